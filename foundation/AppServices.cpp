@@ -1,0 +1,245 @@
+#include "foundation/AppServices.h"
+
+#include "platform/ProcessPaths.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace foundation {
+
+namespace {
+
+AppServices& headless()
+{
+    static AppServices services;
+    return services;
+}
+
+std::atomic<AppServices*> g_installed{nullptr};
+
+constexpr int kGlobalLockCount = 21;
+
+std::array<std::recursive_mutex, kGlobalLockCount>& globalLocks()
+{
+    static std::array<std::recursive_mutex, kGlobalLockCount> locks;
+    return locks;
+}
+
+// How often the current thread holds each numbered lock.
+thread_local std::array<int, kGlobalLockCount> t_lockDepth{};
+
+std::string withSlash(std::string path)
+{
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path;
+}
+
+} // namespace
+
+AppServices& App()
+{
+    AppServices* s = g_installed.load(std::memory_order_acquire);
+    return s ? *s : headless();
+}
+
+AppServices* InstallAppServices(AppServices* services)
+{
+    return g_installed.exchange(services, std::memory_order_acq_rel);
+}
+
+double GetCurrentTimeSeconds()
+{
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return static_cast<double>(ms) / 1000.0;
+}
+
+void AppServices::ReportException(const std::exception* e, bool record)
+{
+    if (!m_errorReporting || !record)
+        return;
+    std::string text;
+    if (!e) {
+        text = "No information available.";
+    } else {
+        const char* what = nullptr;
+        try {
+            what = e->what();
+        } catch (...) {
+        }
+        text = what ? std::string("General Exception: ") + what
+                    : std::string("General Exception: Error message could not be retrieved.");
+    }
+    AddMessage(kSourceException, text, kMessageError);
+}
+
+void AppServices::ReportFileException(const std::string& fileName, const std::string& cause)
+{
+    AddMessage(kSourceException,
+               "Processing of " + (fileName.empty() ? std::string("a file") : fileName) + " failed because " + cause,
+               kMessageError);
+}
+
+void AppServices::ReportSlowProcessing(double startSeconds, const std::string& tag)
+{
+    if (startSeconds == 0.0)
+        return;
+    const double elapsed = GetCurrentTimeSeconds() - startSeconds;
+    if (elapsed < 60.0)
+        return;
+    AddMessage(kSourceCompact,
+               "Compacting the portfolio files may resolve processing delays (" + tag + ":" +
+                   std::to_string(static_cast<long long>(elapsed)) + ").",
+               kMessageInfo);
+}
+
+void AppServices::AddMessage(int source, const std::string& text, int type, int flags, DateTime)
+{
+    std::lock_guard lock(m_mutex);
+    m_messages.push_back({source, text, type, flags, 0, 0});
+}
+
+void AppServices::AddSeriesMessage(long long dataId, const std::string& text, int type, int flags, DateTime)
+{
+    std::lock_guard lock(m_mutex);
+    m_messages.push_back({0, text, type, flags, dataId, 0});
+}
+
+void AppServices::AddFieldMessage(long long fieldId, const std::string& text, int type, int flags, DateTime)
+{
+    std::lock_guard lock(m_mutex);
+    m_messages.push_back({0, text, type, flags, 0, fieldId});
+}
+
+std::vector<RecordedMessage> AppServices::Messages() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_messages;
+}
+
+void AppServices::ClearMessages()
+{
+    std::lock_guard lock(m_mutex);
+    m_messages.clear();
+}
+
+std::string AppServices::GetInstallDirectory() const
+{
+    return withSlash(platform::installationRoot().generic_string());
+}
+
+std::string AppServices::GetDefaultWorkDirectory() const
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::filesystem::path base;
+    if (data && *data)
+        base = data;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".local/share";
+    else
+        base = std::filesystem::temp_directory_path();
+    return withSlash((base / "orvanta/Work").generic_string());
+}
+
+std::string AppServices::GetUserFunctionDllDirectory() const
+{
+    return withSlash((std::filesystem::path(GetWorkDirectory()) / "Functions").generic_string());
+}
+
+void AppServices::SetWorkDirectory(const std::string& dir)
+{
+    m_workDirectory = withSlash(dir);
+}
+
+bool AppServices::DeleteFileIfExists(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return true;
+    if (std::filesystem::remove(path, ec) && !ec)
+        return true;
+    ReportFileException(path, ec.message() + " (for delete)");
+    return false;
+}
+
+std::string AppServices::GetSetting(const std::string&, const std::string& defaultValue) const
+{
+    return defaultValue;
+}
+
+bool AppServices::GetDataSourceAccount(long long, std::string&, std::string&) const
+{
+    return false;
+}
+
+std::string AppServices::GetMonthName(int month, bool abbreviated) const
+{
+    static const char* const kNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+    if (month < 1 || month > 12)
+        return {};
+    std::string name = kNames[month - 1];
+    return abbreviated ? name.substr(0, 3) : name;
+}
+
+TaskHandle AppServices::AddTask(TaskHandle, int, const std::string&, int) { return 0; }
+TaskHandle AppServices::AddSeriesTask(TaskHandle, int, long long, int, const std::string&) { return 0; }
+TaskHandle AppServices::AddGroupTask(TaskHandle, int, long long, int, const std::string&) { return 0; }
+TaskHandle AppServices::AddFieldProcessingTask(long long, void*, bool, bool) { return 0; }
+
+int AppServices::LockSeriesForRead(long long) { return 1; }
+int AppServices::LockSeriesForWrite(long long) { return 1; }
+
+void AppServices::NotifySeriesChanged(long long, long long, unsigned, DateTime, DateTime, long long) {}
+void AppServices::NotifyFieldChanged(long long, int, DateTime, DateTime, long long) {}
+
+void AppServices::BeginUpdate(const std::string& name)
+{
+    std::lock_guard lock(m_mutex);
+    m_updateStack.push_back(name);
+}
+
+void AppServices::EndUpdate(const std::string& name, bool)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_updateStack.rbegin(); it != m_updateStack.rend(); ++it) {
+        if (*it == name) {
+            m_updateStack.erase(std::next(it).base());
+            break;
+        }
+    }
+}
+
+bool AppServices::AcquireGlobalLock(int lockNumber)
+{
+    if (lockNumber < 0 || lockNumber >= kGlobalLockCount)
+        return false;
+    for (int higher = kGlobalLockCount - 1; higher > lockNumber; --higher) {
+        if (t_lockDepth[higher] > 0) {
+            AddMessage(kSourceException,
+                       "Internal error. Global lock #" + std::to_string(lockNumber) + " requested under #" +
+                           std::to_string(higher) + ".",
+                       kMessageError);
+            return false;
+        }
+    }
+    globalLocks()[lockNumber].lock();
+    ++t_lockDepth[lockNumber];
+    return true;
+}
+
+void AppServices::ReleaseGlobalLock(int lockNumber)
+{
+    if (lockNumber < 0 || lockNumber >= kGlobalLockCount || t_lockDepth[lockNumber] == 0)
+        return;
+    --t_lockDepth[lockNumber];
+    globalLocks()[lockNumber].unlock();
+}
+
+} // namespace foundation

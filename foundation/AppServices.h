@@ -1,0 +1,162 @@
+#pragma once
+
+#include "foundation/DateTime.h"
+
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CDaoException;
+
+namespace foundation {
+
+// Message types of the message list.
+enum MessageType : int {
+    kMessageError = 0,
+    kMessageWarning = 1,
+    kMessageInfo = 2,
+    kMessageAlert = 3,
+    kMessageAlertOld = 4,
+    kMessageDiagnostic = 5,
+};
+
+// Message sources that storage code uses.
+enum MessageSource : int {
+    kSourceException = -1,
+    kSourceCompact = -3,
+    kSourceDelete = -4,
+};
+
+// Opaque handle of an entry of the current-tasks list; 0 means "no task".
+using TaskHandle = std::intptr_t;
+
+// A message as the headless services keep it (tests read them back).
+struct RecordedMessage {
+    int source = 0;
+    std::string text;
+    int type = 0;
+    int flags = 0;
+    long long dataId = 0;
+    long long fieldId = 0;
+};
+
+// What storage and computation need of the application object and the main frame: reporting,
+// messages, folders, tasks, series locks, change notifications and a few main-window states.
+//
+// The lower layers only see this interface. The application installs its own implementation at
+// start-up; until then (and in tests) this base class is the headless implementation: messages
+// are kept in memory, there is no task manager, no data manager and no main window, and every
+// operation answers the way the program does when that part is absent.
+class AppServices {
+public:
+    AppServices() = default;
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+    virtual ~AppServices() = default;
+
+    // ---- reporters (texts fixed here so that every implementation words them alike) ----
+    // "Database Exception <n>: <description>" (or "No information available.") as an error from
+    // source -1, when error reporting is on and record is true. Never throws.
+    void ReportDaoException(const CDaoException* e, bool record = true);
+    // "General Exception: <what>" likewise; "No information available." without an exception.
+    void ReportException(const std::exception* e, bool record = true);
+    // "Processing of <file> failed because <cause>".
+    void ReportFileException(const std::string& fileName, const std::string& cause);
+    // When start is not 0 and 60 s or more have passed: the compaction hint from source -3.
+    void ReportSlowProcessing(double startSeconds, const std::string& tag);
+
+    bool IsErrorReportingOn() const { return m_errorReporting; }
+    void SetErrorReporting(bool on) { m_errorReporting = on; }
+    bool IsDiagnosticMode() const { return m_diagnosticMode; }
+    void SetDiagnosticMode(bool on) { m_diagnosticMode = on; }
+    static bool IsDiagnosticBuild() { return false; }
+
+    // ---- messages ----
+    virtual void AddMessage(int source, const std::string& text, int type, int flags = 0,
+                            DateTime date = DateTime::Null());
+    virtual void AddSeriesMessage(long long dataId, const std::string& text, int type, int flags = 0,
+                                  DateTime date = DateTime::Null());
+    virtual void AddFieldMessage(long long fieldId, const std::string& text, int type, int flags = 0,
+                                 DateTime date = DateTime::Null());
+    virtual void FireMessageEvent(const std::string& text) { (void)text; }
+    virtual bool HasAuto() const { return false; }
+    virtual void SetProcessingState(int changeCode) { (void)changeCode; }
+
+    // Messages kept by the headless implementation, oldest first.
+    std::vector<RecordedMessage> Messages() const;
+    void ClearMessages();
+
+    // ---- folders and settings (paths end with "/") ----
+    virtual std::string GetInstallDirectory() const;
+    virtual std::string GetWorkDirectory() const { return m_workDirectory; }
+    virtual std::string GetDefaultWorkDirectory() const;
+    virtual std::string GetUserFunctionDllDirectory() const;
+    void SetWorkDirectory(const std::string& dir);
+    // True when the file is gone afterwards; a failure is reported with " (for delete)".
+    virtual bool DeleteFileIfExists(const std::string& path);
+    virtual std::string GetSetting(const std::string& key, const std::string& defaultValue) const;
+    virtual bool GetDataSourceAccount(long long dataSourceId, std::string& user, std::string& password) const;
+    virtual std::string GetMonthName(int month, bool abbreviated) const;
+
+    // ---- tasks and progress (no task manager: no tasks) ----
+    virtual TaskHandle AddTask(TaskHandle parent, int kind, const std::string& name, int steps);
+    virtual TaskHandle AddSeriesTask(TaskHandle parent, int kind, long long dataId, int steps, const std::string& name);
+    virtual TaskHandle AddGroupTask(TaskHandle parent, int kind, long long groupId, int steps, const std::string& name);
+    virtual TaskHandle AddFieldProcessingTask(long long fieldId, void* portfolio, bool batch, bool flag);
+    virtual void AdvanceTaskProgress(TaskHandle task, int steps) { (void)task, (void)steps; }
+    virtual void CompleteTask(TaskHandle task, bool failed) { (void)task, (void)failed; }
+    virtual void DisableTaskCancel(TaskHandle task) { (void)task; }
+    virtual void AddTaskOpenSeries(TaskHandle task, long long dataId) { (void)task, (void)dataId; }
+    virtual void RemoveTaskOpenSeries(TaskHandle task, long long dataId) { (void)task, (void)dataId; }
+
+    // ---- series locks and notifications (no data manager: busy / nothing) ----
+    virtual int LockSeriesForRead(long long dataId);
+    virtual void UnlockSeriesForRead(long long dataId) { (void)dataId; }
+    virtual int LockSeriesForWrite(long long dataId);
+    virtual void UnlockSeriesForWrite(long long dataId) { (void)dataId; }
+    virtual bool IsSeriesInUse(long long dataId) const { (void)dataId; return false; }
+    virtual bool IsSeriesStreaming(long long dataId) const { (void)dataId; return false; }
+    virtual int MarkSeriesDeleted(long long dataId) { (void)dataId; return 0; }
+    virtual void NotifySeriesChanged(long long dataId, long long groupId, unsigned changeFlags, DateTime first,
+                                     DateTime last, long long extra);
+    virtual void NotifyFieldChanged(long long fieldId, int changeKind, DateTime first, DateTime last, long long extra);
+    virtual void QueueFieldUpdate(long long fieldId) { (void)fieldId; }
+    virtual void BeginUpdate(const std::string& name);
+    virtual void EndUpdate(const std::string& name, bool flag);
+
+    // ---- numbered global locks 0..20, taken in ascending order only ----
+    virtual bool AcquireGlobalLock(int lockNumber);
+    virtual void ReleaseGlobalLock(int lockNumber);
+
+    // ---- main-window states (no main window: never ready, never hidden) ----
+    virtual bool IsInterfaceReady() const { return false; }
+    virtual bool HasDockingPanes() const { return false; }
+    virtual bool IsHiddenInTray() const { return false; }
+    virtual bool IsProgressActive() const { return false; }
+    virtual void BeginProgress(const std::string& text, int steps) { (void)text, (void)steps; }
+    virtual void StepProgress() {}
+    virtual void EndProgress() {}
+    virtual void RequestNewToolbarButtons() { m_offerNewToolbarButtons = true; }
+    bool NewToolbarButtonsRequested() const { return m_offerNewToolbarButtons; }
+
+protected:
+    mutable std::mutex m_mutex;
+    std::vector<RecordedMessage> m_messages;
+    std::vector<std::string> m_updateStack;
+    std::string m_workDirectory;
+    bool m_errorReporting = true;
+    bool m_diagnosticMode = false;
+    bool m_offerNewToolbarButtons = false;
+};
+
+// The installed services; the headless base until the application installs its own.
+AppServices& App();
+// Installs services (not owned; nullptr goes back to the headless ones). Returns the previous.
+AppServices* InstallAppServices(AppServices* services);
+
+// Seconds since 1 January 1970 with milliseconds as the fraction, for slow-operation reports.
+double GetCurrentTimeSeconds();
+
+} // namespace foundation
