@@ -1,6 +1,8 @@
 #pragma once
 
 #include <compare>
+#include <string>
+#include <string_view>
 
 namespace foundation {
 
@@ -14,12 +16,18 @@ class DateTime {
 public:
     enum class Status { Valid, Invalid, Null };
 
-    static constexpr double kMinValue = -657434.0;          // 1 January 100
-    static constexpr double kMaxValue = 2958465.99999999;   // 31 December 9999, 23:59:59
+    static constexpr double kMinValue = -657434.0;        // 1 January 100
+    static constexpr double kMaxValue = 2958465.99999999; // 31 December 9999, 23:59:59
 
     DateTime() = default;
     explicit DateTime(double days);
     DateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
+    // How ParseDateTime reads a date of three numbers without a month name.
+    enum class DateOrder { MDY, DMY, YMD };
+    // ParseDateTime flags: keep only the time of day, or only the date.
+    static constexpr unsigned kTimeValueOnly = 1;
+    static constexpr unsigned kDateValueOnly = 2;
 
     static DateTime Now();
     static DateTime Null();
@@ -59,6 +67,22 @@ public:
 
     bool operator==(const DateTime& other) const { return m_dt == other.m_dt && m_status == other.m_status; }
     std::partial_ordering operator<=>(const DateTime& other) const { return linear() <=> other.linear(); }
+
+    // strftime-like text, independent of the process locale: %d %m %Y %y %H %I %M %S %p %j %w %a %A
+    // %b %B %c %x %X %%, with "#" after "%" dropping leading zeros ("%m/%d/%Y %#H:%#M:%S" gives
+    // "01/05/2004 9:5:00"). Month names come from the application's month-name table; day names
+    // are English. A null date formats as "", an invalid one as "Invalid DateTime".
+    std::string Format(std::string_view format) const;
+    // The US English short form: "M/D/YYYY h:mm:ss AM", the date alone at midnight and the time
+    // alone on day 0.
+    std::string Format() const;
+
+    // Reads date and time text in US English notation by default ("12/31/2008 9:30:00 PM",
+    // "Dec 31, 2008", "2008-12-31 21:30", "9:30"); order says how three bare numbers are read when
+    // the first is not a four-digit year. A text without a date is a time on day 0; two-digit years
+    // below 30 are 20xx, the others 19xx. On failure the value becomes invalid and false is
+    // returned.
+    bool ParseDateTime(std::string_view text, unsigned flags = 0, DateOrder order = DateOrder::MDY);
 
     // Serial day number of a civil date (0 = 30 Dec 1899) and back; proleptic Gregorian calendar.
     static long long DaysFromCivil(int year, int month, int day);
