@@ -93,6 +93,7 @@ public:
     virtual std::string GetWorkDirectory() const { return m_workDirectory; }
     virtual std::string GetDefaultWorkDirectory() const;
     virtual std::string GetUserFunctionDllDirectory() const;
+    virtual std::string GetUserDataDirectory() const { return {}; } // program folder under the user's documents
     void SetWorkDirectory(const std::string& dir);
     // True when the file is gone afterwards; a failure is reported with " (for delete)".
     virtual bool DeleteFileIfExists(const std::string& path);
