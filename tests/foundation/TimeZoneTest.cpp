@@ -1,4 +1,5 @@
 #include "foundation/TimeZone.h"
+#include "foundation/ExchangeInfo.h"
 #include "foundation/SystemTimeZones.h"
 
 #include <gtest/gtest.h>
@@ -445,6 +446,11 @@ TEST(SystemTimeZones, MachineZoneIsReadAfresh)
         DateTime utcTime;
         ASSERT_TRUE(LocalTimeToZoneTime(DateTime(2024, 7, 1, 12, 0, 0), Rule(0, {}, {}), utcTime));
         EXPECT_TRUE(SameSecond(utcTime, DateTime(2024, 7, 1, 3, 0, 0)));
+
+        // An exchange on UTC runs nine hours behind the machine.
+        CExchangeInfo exchange;
+        exchange.m_zone = Rule(0, {}, {});
+        EXPECT_NEAR(exchange.GetOffsetFromLocalTime() * 24.0, -9.0, 1.0 / 3600.0);
     }
 }
 
