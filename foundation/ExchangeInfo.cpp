@@ -3,12 +3,13 @@
 #include <cmath>
 
 using foundation::DateTime;
+using foundation::PeriodicityCode;
 
 namespace {
 
-constexpr std::int32_t kIntradayBit = 0x10000;
-constexpr std::int32_t kWeekly = 0x20007;
-constexpr std::int32_t kMonthly = 0x2001E;
+constexpr PeriodicityCode kIntradayBit = 0x10000;
+constexpr PeriodicityCode kWeekly = foundation::kPeriodWeekly;
+constexpr PeriodicityCode kMonthly = foundation::kPeriodMonthly;
 constexpr int kWednesday = 3;
 constexpr double kMinutesPerDay = 1440.0;
 
@@ -18,9 +19,9 @@ bool IsZeroDate(const DateTime& d)
 }
 
 // A code of mixed kinds, without a bar length or with the mixed-lengths bit has no neighbour bars.
-bool HasAdjacentBars(std::int32_t code)
+bool HasAdjacentBars(PeriodicityCode code)
 {
-    const int kind = (code >> 16) & 0xFF;
+    const int kind = foundation::PeriodKind(code);
     const auto count = static_cast<std::int16_t>(code & 0xFFFF);
     return kind != 3 && count > 0;
 }
@@ -138,17 +139,17 @@ int CExchangeInfo::GetSessionMinutes() const
     return m != 0 && m <= 1440 ? m : 1;
 }
 
-DateTime CExchangeInfo::GetNextPeriodDate(const DateTime& date, std::int32_t periodicityCode) const
+DateTime CExchangeInfo::GetNextPeriodDate(const DateTime& date, PeriodicityCode periodicityCode) const
 {
     return StepPeriod(date, periodicityCode, +1);
 }
 
-DateTime CExchangeInfo::GetPreviousPeriodDate(const DateTime& date, std::int32_t periodicityCode) const
+DateTime CExchangeInfo::GetPreviousPeriodDate(const DateTime& date, PeriodicityCode periodicityCode) const
 {
     return StepPeriod(date, periodicityCode, -1);
 }
 
-DateTime CExchangeInfo::StepPeriod(const DateTime& date, std::int32_t code, int direction) const
+DateTime CExchangeInfo::StepPeriod(const DateTime& date, PeriodicityCode code, int direction) const
 {
     DateTime start = date;
     bool stepFirst = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/DateTime.h"
+#include "foundation/PeriodArithmetic.h"
 #include "foundation/TimeZone.h"
 
 #include <array>
@@ -43,8 +44,10 @@ public:
 
     // The date of the next (previous) bar of a series with this periodicity code, on traded days
     // and within trading hours. Invalid when the exchange trades on no weekday the search can reach.
-    foundation::DateTime GetNextPeriodDate(const foundation::DateTime& date, std::int32_t periodicityCode) const;
-    foundation::DateTime GetPreviousPeriodDate(const foundation::DateTime& date, std::int32_t periodicityCode) const;
+    foundation::DateTime GetNextPeriodDate(const foundation::DateTime& date,
+                                           foundation::PeriodicityCode periodicityCode) const;
+    foundation::DateTime GetPreviousPeriodDate(const foundation::DateTime& date,
+                                               foundation::PeriodicityCode periodicityCode) const;
 
     std::int32_t m_exchangeId = 0; // 0: no exchange
     std::int32_t m_symbolSourceGroupId = 0;
@@ -55,5 +58,6 @@ public:
     std::string m_zoneName;
 
 private:
-    foundation::DateTime StepPeriod(const foundation::DateTime& date, std::int32_t code, int direction) const;
+    foundation::DateTime StepPeriod(const foundation::DateTime& date, foundation::PeriodicityCode code,
+                                    int direction) const;
 };
