@@ -3,7 +3,6 @@
 #include "foundation/AppServices.h"
 #include "foundation/DateTimeFormat.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -248,9 +247,20 @@ void appendNumber(std::string& out, int value, int width, bool noLeadingZeros)
     out += digits;
 }
 
+// Character classes of our own: the C library's depend on the process locale. Bytes of non-ASCII
+// UTF-8 characters count as letters, so that month names of the user's language form words.
+bool isDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isWordChar(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
+}
+
 char lower(char c)
 {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b)
@@ -391,9 +401,9 @@ bool DateTime::ParseDateTime(std::string_view text, unsigned flags, DateOrder or
     std::vector<Token> tokens;
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (std::isdigit(c)) {
+        if (isDigit(c)) {
             size_t j = i;
-            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+            while (j < text.size() && isDigit(static_cast<unsigned char>(text[j])))
                 ++j;
             if (j - i > 9)
                 return fail();
@@ -401,9 +411,9 @@ bool DateTime::ParseDateTime(std::string_view text, unsigned flags, DateOrder or
             std::from_chars(text.data() + i, text.data() + j, t.value);
             tokens.push_back(t);
             i = j;
-        } else if (std::isalpha(c)) {
+        } else if (isWordChar(c)) {
             size_t j = i;
-            while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j])))
+            while (j < text.size() && isWordChar(static_cast<unsigned char>(text[j])))
                 ++j;
             tokens.push_back({Token::Word, text.substr(i, j - i)});
             i = j;

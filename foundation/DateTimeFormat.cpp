@@ -22,14 +22,31 @@ char lowerAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool sameThreeLetters(std::string_view text, std::string_view name)
+// Bytes taken by the first three characters of a UTF-8 name; 0 when it has fewer.
+size_t threeCharacterBytes(std::string_view name)
 {
-    if (name.size() < 3)
-        return false;
-    for (size_t i = 0; i < 3; ++i)
+    size_t bytes = 0;
+    for (int chars = 0; chars < 3; ++chars) {
+        if (bytes >= name.size())
+            return 0;
+        ++bytes;
+        while (bytes < name.size() && (static_cast<unsigned char>(name[bytes]) & 0xC0) == 0x80)
+            ++bytes;
+    }
+    return bytes;
+}
+
+// The length of the matching beginning of text when it starts with the first three characters of
+// name (ASCII letters compared without case); 0 otherwise.
+size_t matchThreeCharacters(std::string_view text, std::string_view name)
+{
+    const size_t n = threeCharacterBytes(name);
+    if (n == 0 || n > text.size())
+        return 0;
+    for (size_t i = 0; i < n; ++i)
         if (lowerAscii(text[i]) != lowerAscii(name[i]))
-            return false;
-    return true;
+            return 0;
+    return n;
 }
 
 // One pass over the text; see ParseDateTime.
@@ -103,13 +120,15 @@ private:
             m_component >= static_cast<int>(m_f.m_order.size()) || m_f.m_order[m_component] != 'M' ||
             i + 3 > text.size())
             return false;
-        const std::string_view three = text.substr(i, 3);
+        const std::string_view rest = text.substr(i);
         for (int m = 1; m <= 12; ++m) {
-            if (sameThreeLetters(three, kMonthAbbreviations[m - 1]) ||
-                sameThreeLetters(three, App().GetMonthName(m, true))) {
+            size_t n = matchThreeCharacters(rest, kMonthAbbreviations[m - 1]);
+            if (n == 0)
+                n = matchThreeCharacters(rest, App().GetMonthName(m, true));
+            if (n != 0) {
                 m_number = m;
                 m_digits = 2;
-                i += 2;
+                i += n - 1;
                 return endComponent(text[i]);
             }
         }

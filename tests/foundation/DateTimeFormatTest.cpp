@@ -1,4 +1,5 @@
 #include "foundation/DateTimeFormat.h"
+#include "foundation/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -104,4 +105,45 @@ TEST(DateTimeFormat, CopyResetAndEquality)
     b.Reset();
     EXPECT_TRUE(b.IsEqual(CDateTimeFormat()));
     EXPECT_TRUE(b.m_order.empty());
+}
+
+namespace {
+
+// Month names of a user whose language is German, with a non-ASCII abbreviation.
+class GermanMonths : public foundation::AppServices {
+public:
+    std::string GetMonthName(int month, bool abbreviated) const override
+    {
+        static const char* const full[] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                                           "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+        static const char* const abbr[] = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun",
+                                           "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+        return month < 1 || month > 12 ? std::string() : (abbreviated ? abbr : full)[month - 1];
+    }
+};
+
+class WithGermanMonths : public ::testing::Test {
+protected:
+    void SetUp() override { m_previous = foundation::InstallAppServices(&m_services); }
+    void TearDown() override { foundation::InstallAppServices(m_previous); }
+    GermanMonths m_services;
+    foundation::AppServices* m_previous = nullptr;
+};
+
+} // namespace
+
+TEST_F(WithGermanMonths, MonthNamesOfTheUsersLanguage)
+{
+    const CDateTimeFormat dmy = makeFormat("DMY", '.', 0, 0, false, false, 0);
+    EXPECT_EQ(ParseDateTime("31.Dez.08", dmy), DateTime(2008, 12, 31));
+    EXPECT_EQ(ParseDateTime("1.mär.08", dmy), DateTime(2008, 3, 1));
+    EXPECT_EQ(ParseDateTime("1.Mar.08", dmy), DateTime(2008, 3, 1)); // the English abbreviations still work
+    EXPECT_FALSE(ParseDateTime("1.Mrz.08", dmy).IsValid());
+
+    DateTime d;
+    ASSERT_TRUE(d.ParseDateTime("31. Oktober 2008", 0, DateTime::DateOrder::DMY));
+    EXPECT_EQ(d, DateTime(2008, 10, 31));
+    ASSERT_TRUE(d.ParseDateTime("3 März 2008"));
+    EXPECT_EQ(d, DateTime(2008, 3, 3));
+    EXPECT_EQ(DateTime(2008, 3, 3).Format("%#d. %B (%b)"), "3. März (Mär)");
 }
