@@ -1,0 +1,32 @@
+#include "network/components/BackFullSynapse.h"
+
+#include <algorithm>
+
+void BackFullSynapse::ResizeWeights()
+{
+    SetWeightCount(m_inputCount * m_outputCount, false);
+}
+
+void BackFullSynapse::Propagate()
+{
+    float* r = ReceiverFrame();
+    if (!r || !m_current || !m_twin || !m_twin->ActivityAt(0))
+        return;
+    const int nR = std::min(m_outputCount, m_frameSize);
+    const int nS = m_inputCount;
+    const std::size_t count = static_cast<std::size_t>(m_outputCount) * static_cast<std::size_t>(nS);
+    if (static_cast<std::size_t>(m_twin->GetWeightCount()) < count || m_weights.size() < count ||
+        ReceiverLimit() < nS || m_twin->GetFrameSize() < nS)
+        return;
+    const float* w = m_twin->WeightAt(0);
+    const float* y = m_twin->ActivityAt(0);
+    float* g = m_weights.data();
+    for (int j = 0; j < nR; ++j) {
+        const float x = m_current[j];
+        const std::size_t row = static_cast<std::size_t>(j) * nS;
+        for (int i = 0; i < nS; ++i) {
+            r[i] += w[row + i] * x;
+            g[row + i] += x * y[i];
+        }
+    }
+}

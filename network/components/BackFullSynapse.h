@@ -1,0 +1,16 @@
+#pragma once
+
+#include "network/components/BackSynapse.h"
+
+// Dual of FullSynapse: passes W^T x to the dual of the twin's sender and sums the outer product
+// x y^T (x the error at the twin's receiver, y the twin's sender output) into gradients laid out
+// as the twin's weights.
+class BackFullSynapse : public BackSynapse {
+public:
+    explicit BackFullSynapse(network::NetContext& context) : BackSynapse(context) {}
+
+    void ResizeWeights() override;
+    void Propagate() override;
+    const char* GetPerformName() const override { return "performBackFullSynapse"; }
+    const char* GetTypeName() const override { return "BackFullSynapse"; }
+};

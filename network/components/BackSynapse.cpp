@@ -1,0 +1,48 @@
+#include "network/components/BackSynapse.h"
+
+#include <algorithm>
+
+void BackSynapse::SetForwardTwin(Synapse* twin)
+{
+    m_twin = twin;
+    if (twin)
+        SetFrameCount(twin->GetFrameCount());
+}
+
+void BackSynapse::BeginBackward()
+{
+    if (!m_twin)
+        return;
+    m_twin->SaveActivityPosition();
+    const int back = 1 - m_twin->GetFrameCount();
+    for (int i = 0; i < back; ++i)
+        m_twin->StepActivityBack();
+    for (int i = 0; i > back; --i)
+        m_twin->StepActivityForward();
+}
+
+void BackSynapse::EndBackward()
+{
+    if (m_twin)
+        m_twin->RestoreActivityPosition();
+}
+
+void BackSynapse::Fire()
+{
+    Synapse::Fire();
+    DeliverWeightProbes();
+}
+
+void BackSynapse::StepActivityForward()
+{
+    if (m_twin)
+        m_twin->StepActivityBack();
+    Synapse::StepActivityForward();
+}
+
+void BackSynapse::RandomizeWeights()
+{
+    Synapse::RandomizeWeights();
+    std::fill(m_weights.begin(), m_weights.end(), 0.0f);
+    DeliverWeightProbes();
+}

@@ -1,0 +1,157 @@
+#include "network/components/Criterion.h"
+
+#include "network/components/DataAccess.h"
+#include "network/components/NetContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+Criterion::Criterion(network::NetContext& context) : Axon(context) {}
+
+Criterion::~Criterion() = default;
+
+bool Criterion::CostWanted() const
+{
+    return m_checkEnabled;
+}
+
+void Criterion::Activate()
+{
+    if (m_desiredAccess)
+        m_desiredAccess->Deliver();
+    if (CostWanted()) {
+        ++m_exemplarCount;
+        ComputeCost();
+    }
+    ComputeError();
+}
+
+void Criterion::ComputeCost()
+{
+    m_costSum += m_exemplarCost;
+    m_exemplarCost /= static_cast<float>(m_outputCount);
+    m_exemplarCost = 0.0f;
+}
+
+float Criterion::ComputeEpochCost(bool withStatistics, bool reset)
+{
+    (void)withStatistics;
+    if (m_exemplarCount > 0) {
+        const float c = m_costSum / static_cast<float>(m_outputCount * m_exemplarCount);
+        if (m_pass == 1) {
+            m_crossValidationCost = c;
+            if (reset)
+                m_costSum = c;
+            if (m_newBest) {
+                m_newBest = false;
+                m_crossValidationCostAtBest = c;
+            }
+        } else {
+            m_trainingCost = c;
+            if (reset)
+                m_costSum = c;
+            if (m_trainingCost < 0.0f || std::isnan(m_trainingCost))
+                m_trainingCost = 1e10f;
+            if (m_trainingCost < m_bestTrainingCost) {
+                m_newBest = true;
+                m_bestTrainingCost = m_trainingCost;
+            }
+        }
+    }
+    if (m_useBestValues) {
+        m_crossValidationCost = m_crossValidationCostAtBest;
+        m_trainingCost = m_bestTrainingCost;
+        m_costSum = m_pass == 1 ? m_crossValidationCost : m_trainingCost;
+    }
+    if (reset) {
+        m_costSum = 0.0f;
+        m_exemplarCount = 0;
+    }
+    return m_pass == 1 ? m_crossValidationCost : m_trainingCost;
+}
+
+float Criterion::SetCrossValidationPass(int flag)
+{
+    float result = 0.0f;
+    if (flag) {
+        m_savedExemplarCount = m_exemplarCount;
+        m_savedCostSum = m_costSum;
+        m_exemplarCount = 0;
+        m_costSum = 0.0f;
+    } else {
+        result = ComputeEpochCost(true, true);
+        m_exemplarCount = m_savedExemplarCount;
+        m_costSum = m_savedCostSum;
+    }
+    m_pass = flag;
+    return result;
+}
+
+bool Criterion::CheckBestCost(float cost, bool force)
+{
+    if (!m_checkEnabled || m_pass == 1)
+        return false;
+    ++m_checkCounter;
+    bool trigger = m_checkCounter >= m_checkInterval;
+    bool rose = false;
+    if (!trigger && m_checkOnRise) {
+        rose = cost >= m_previousCost;
+        trigger = rose;
+    }
+    trigger = trigger || force;
+    m_pendingCost = trigger ? 1e9f : cost;
+    m_previousCost = cost;
+    if (!trigger)
+        return false;
+    const bool result = cost < m_bestCost && cost > 1e-20f;
+    if (result)
+        m_bestCost = cost;
+    // A rise leaves the counter running, so the interval still comes round.
+    if (!rose)
+        m_checkCounter = 0;
+    return result;
+}
+
+void Criterion::SetDesiredAccess(DataAccess* access)
+{
+    m_desiredAccess = access;
+    if (access)
+        access->Configure(m_desired.data(), m_rows, m_columns);
+}
+
+void Criterion::EndEpoch()
+{
+    m_savedExemplarCount = 0;
+    m_savedCostSum = 0.0f;
+}
+
+void Criterion::ClearActivity()
+{
+    m_previousCost = m_bestTrainingCost = m_crossValidationCostAtBest = 1e9f;
+    m_savedCostSum = 0.0f;
+    m_costSum = 0.0f;
+    m_checkCounter = 0;
+    m_exemplarCount = 0;
+    m_savedExemplarCount = 0;
+    Axon::ClearActivity();
+}
+
+void Criterion::StepActivityForward()
+{
+    std::fill(m_desired.begin(), m_desired.end(), 0.0f);
+    Axon::StepActivityForward();
+}
+
+void Criterion::RandomizeWeights()
+{
+    Axon::RandomizeWeights();
+    m_bestTrainingCost = m_crossValidationCostAtBest = 1e9f;
+}
+
+void Criterion::ReallocateActivity()
+{
+    Axon::ReallocateActivity();
+    m_desired.assign(static_cast<std::size_t>(m_outputCount), 0.0f);
+    if (m_desiredAccess)
+        m_desiredAccess->Configure(m_desired.data(), m_rows, m_columns);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class Criterion;
+class NetComponent;
+
+namespace network {
+struct NetContext;
+class Stream;
+} // namespace network
+
+// Turns accumulated gradients into weight changes. A search is paired with one weighted forward
+// component and with that component's backpropagation dual, whose weight array is the gradient
+// accumulator (holding the descent direction). When the training loop decides that an update is
+// due it calls ApplyUpdate with the forward component: the search changes the forward weights by
+// its rule and empties the accumulator. Not a network component: it has no ring.
+class GradientSearch {
+public:
+    explicit GradientSearch(network::NetContext& context);
+    virtual ~GradientSearch();
+    GradientSearch(const GradientSearch&) = delete;
+    GradientSearch& operator=(const GradientSearch&) = delete;
+
+    // The searches whose weights a coordinating search moves together (not owned).
+    virtual void SetMemberCount(int n);
+    // m = max(n, 1); subclasses re-allocate their per-weight arrays.
+    virtual void SetWeightCount(int n);
+    virtual void Prepare() {}
+    virtual const char* GetPerformName() const { return nullptr; }
+    // The class name under which weight files name the search.
+    virtual const char* GetTypeName() const { return "GradientSearch"; }
+    virtual void ReadWeights(network::Stream& file, std::uint16_t version);
+    virtual void ReadParameters(network::Stream&, std::uint16_t) {}
+    virtual void WriteWeights(network::Stream& file);
+    virtual void WriteParameters(network::Stream&) {}
+    virtual void Restart() { Reset(); }
+    virtual void SetLimit(float limit) { m_limit = limit; }
+    // The update rule; here it only records the forward component.
+    virtual void Update(NetComponent* forward);
+    // Empties the gradients.
+    virtual void Reset();
+
+    // Pairs the search with a dual and sizes it to the dual's weights.
+    void SetComponent(NetComponent* dual);
+    // Update, then the dual's weight probe delivers and non-finite forward weights become 0.
+    void ApplyUpdate(NetComponent* forward);
+    void SetMember(int index, GradientSearch* member);
+    GradientSearch* GetMember(int index) const { return m_members[static_cast<std::size_t>(index)]; }
+    int GetMemberCount() const { return static_cast<int>(m_members.size()); }
+    void SetCriterion(Criterion* criterion) { m_criterion = criterion; }
+    Criterion* GetCriterion() const { return m_criterion; }
+    NetComponent* GetComponent() const { return m_gradient; }
+    NetComponent* GetCurrentComponent() const { return m_currentComponent; }
+    int GetWeightCount() const { return m_weightCount; }
+    float GetLimit() const { return m_limit; }
+
+protected:
+    // The dual's accumulated values and their number (0 without a dual).
+    float* Gradients() const;
+    int GradientCount() const;
+    // The number of weights an update may touch: within the forward component, the dual and m.
+    int UpdateCount(const NetComponent* forward) const;
+    void DeliverGradients() const;
+
+    network::NetContext& m_context;
+    NetComponent* m_gradient = nullptr;
+    NetComponent* m_currentComponent = nullptr;
+    std::vector<GradientSearch*> m_members;
+    Criterion* m_criterion = nullptr;
+    int m_weightCount = 1;
+    float m_limit = 10000.0f;
+};

@@ -1,0 +1,141 @@
+#include "network/components/Momentum.h"
+
+#include "network/components/DataAccess.h"
+#include "network/components/NetComponent.h"
+#include "network/components/NetContext.h"
+#include "network/components/Stream.h"
+
+#include <algorithm>
+
+Momentum::Momentum(network::NetContext& context) : Step(context)
+{
+    m_momentums.assign(1, m_baseMomentum);
+    m_previousUpdates.assign(1, 0.0f);
+}
+
+void Momentum::SetWeightCount(int n)
+{
+    Step::SetWeightCount(n);
+    m_previousUpdates.assign(static_cast<std::size_t>(m_weightCount), 0.0f);
+    if (m_previousUpdateProbe)
+        m_previousUpdateProbe->Configure(m_previousUpdates.data(), m_weightCount, 1);
+    m_momentums.assign(m_individualMomentums ? static_cast<std::size_t>(m_weightCount) : 1, 0.0f);
+    SetMomentum(m_baseMomentum);
+    if (m_momentumProbe)
+        m_momentumProbe->Configure(m_momentums.data(), static_cast<int>(m_momentums.size()), 1);
+}
+
+void Momentum::SetMomentum(float value)
+{
+    m_baseMomentum = value;
+    std::fill(m_momentums.begin(), m_momentums.end(), value);
+    DeliverMomentums();
+}
+
+void Momentum::SetIndividualMomentums(bool on)
+{
+    m_individualMomentums = on;
+    SetWeightCount(m_weightCount);
+}
+
+void Momentum::SetMomentumProbe(DataAccess* probe)
+{
+    m_momentumProbe = probe;
+    if (probe)
+        probe->Configure(m_momentums.data(), static_cast<int>(m_momentums.size()), 1);
+}
+
+void Momentum::SetPreviousUpdateProbe(DataAccess* probe)
+{
+    m_previousUpdateProbe = probe;
+    if (probe)
+        probe->Configure(m_previousUpdates.data(), static_cast<int>(m_previousUpdates.size()), 1);
+}
+
+void Momentum::DeliverMomentums() const
+{
+    if (m_momentumProbe)
+        m_momentumProbe->Deliver();
+}
+
+void Momentum::DeliverPreviousUpdates() const
+{
+    if (m_previousUpdateProbe)
+        m_previousUpdateProbe->Deliver();
+}
+
+void Momentum::AddToMomentums(float x)
+{
+    for (float& a : m_momentums)
+        a += x;
+    DeliverMomentums();
+}
+
+void Momentum::ScaleMomentums(float x)
+{
+    for (float& a : m_momentums)
+        a *= x;
+    DeliverMomentums();
+}
+
+void Momentum::MomentumUpdate(NetComponent* forward)
+{
+    GradientSearch::Update(forward);
+    float* g = Gradients();
+    const int m = UpdateCount(forward);
+    float* w = m > 0 ? forward->WeightAt(0) : nullptr;
+    const float alpha = m_momentums[0];
+    for (int j = 0; j < m; ++j) {
+        m_previousUpdates[j] = alpha * m_previousUpdates[j] + StepSizeAt(j) * g[j];
+        w[j] = Decayed(w[j], m_previousUpdates[j]);
+        g[j] = 0.0f;
+    }
+    DeliverPreviousUpdates();
+}
+
+void Momentum::Update(NetComponent* forward)
+{
+    MomentumUpdate(forward);
+}
+
+void Momentum::Reset()
+{
+    std::fill(m_previousUpdates.begin(), m_previousUpdates.end(), 0.0f);
+    {
+        network::QuietScope quiet(m_context);
+        DeliverPreviousUpdates();
+    }
+    std::fill(m_momentums.begin(), m_momentums.end(), m_baseMomentum);
+    Step::Reset();
+}
+
+void Momentum::ReadArray(network::Stream& file, std::vector<float>& values) const
+{
+    const int n = file.ReadInt();
+    const int limit = std::min(GradientCount(), static_cast<int>(values.size()));
+    for (int i = 0; i < n; ++i) {
+        const float value = file.ReadFloat();
+        if (i < limit)
+            values[static_cast<std::size_t>(i)] = value;
+    }
+}
+
+void Momentum::WriteArray(network::Stream& file, const std::vector<float>& values) const
+{
+    const int n = std::min(GradientCount(), static_cast<int>(values.size()));
+    file.WriteInt(GradientCount(), " ");
+    for (int i = 0; i < GradientCount(); ++i)
+        file.WriteReal(i < n ? values[static_cast<std::size_t>(i)] : 0.0f, " ");
+}
+
+void Momentum::ReadParameters(network::Stream& file, std::uint16_t version)
+{
+    if (version >= 124)
+        ReadArray(file, m_previousUpdates);
+}
+
+void Momentum::WriteParameters(network::Stream& file)
+{
+    WriteArray(file, m_previousUpdates);
+    file.Write("\n\n");
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "network/components/Step.h"
+
+#include <vector>
+
+// Gradient steps with momentum, the search of every learning network:
+// Delta_j = alpha Delta_j + eta_j g_j, w_j += Delta_j, alpha being the first momentum entry.
+// The previous updates are part of its weight-file section.
+class Momentum : public Step {
+public:
+    explicit Momentum(network::NetContext& context);
+
+    virtual void SetMomentum(float value);
+    virtual void SetIndividualMomentums(bool on);
+    // The probe views the momentums, count x 1.
+    virtual void SetMomentumProbe(DataAccess* probe);
+
+    void SetWeightCount(int n) override;
+    const char* GetPerformName() const override { return "performMomentum"; }
+    const char* GetTypeName() const override { return "Momentum"; }
+    // "%d" count and the previous updates, from version 124 on.
+    void ReadParameters(network::Stream& file, std::uint16_t version) override;
+    void WriteParameters(network::Stream& file) override;
+    void Update(NetComponent* forward) override;
+    void Reset() override;
+
+    float GetMomentum() const { return m_baseMomentum; }
+    void AddToMomentums(float x);
+    void ScaleMomentums(float x);
+    bool GetIndividualMomentums() const { return m_individualMomentums; }
+    const std::vector<float>& Momentums() const { return m_momentums; }
+    const std::vector<float>& PreviousUpdates() const { return m_previousUpdates; }
+    // The probe views the previous updates, m x 1.
+    void SetPreviousUpdateProbe(DataAccess* probe);
+
+protected:
+    // The momentum step with the current step sizes.
+    void MomentumUpdate(NetComponent* forward);
+    void DeliverMomentums() const;
+    void DeliverPreviousUpdates() const;
+    // Reads "%d" n and n values into values[0 .. min(n, weight total)).
+    void ReadArray(network::Stream& file, std::vector<float>& values) const;
+    void WriteArray(network::Stream& file, const std::vector<float>& values) const;
+
+    float m_baseMomentum = 0.5f;
+    std::vector<float> m_momentums;
+    std::vector<float> m_previousUpdates;
+    DataAccess* m_momentumProbe = nullptr;
+    DataAccess* m_previousUpdateProbe = nullptr;
+    bool m_individualMomentums = false;
+};

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class DataAccess;
+
+namespace network {
+struct NetContext;
+class Stream;
+} // namespace network
+
+// The common base of every neural component: a ring of activity frames and a weight array, and
+// the virtual operations through which a network dimensions, connects, fires, randomises, saves
+// and restores its components without knowing their classes.
+//
+// The ring is frame count + 1 frames laid end to end; the current frame is where the component
+// reads and writes its activity this step. A component may view another's ring instead of owning
+// one (synapses, memory components); it must be re-attached whenever the owner reallocates.
+// All numbers are single precision; components use their network's random generator and quiet
+// flag, so the context they are made with must outlive them.
+class NetComponent {
+public:
+    explicit NetComponent(network::NetContext& context);
+    virtual ~NetComponent();
+    NetComponent(const NetComponent&) = delete;
+    NetComponent& operator=(const NetComponent&) = delete;
+
+    // Called by the training loop at the end of every epoch.
+    virtual void EndEpoch() {}
+    // The component's weight-file data: the weight count and the weights, then the parameters.
+    // Readers throw network::DataError on malformed or out-of-range data.
+    virtual void ReadWeights(network::Stream& file, std::uint16_t version);
+    virtual void ReadParameters(network::Stream& file, std::uint16_t version);
+    virtual void WriteWeights(network::Stream& file);
+    virtual void WriteParameters(network::Stream& file);
+    virtual const char* GetPerformName() const { return nullptr; }
+    // The class name under which weight files name the component.
+    virtual const char* GetTypeName() const { return "NetComponent"; }
+    // Non-finite weights become 0; subclasses first clip their parameters to their limits.
+    virtual void ClearInvalidWeights();
+    virtual void ResetMemory() {}
+    // Zeroes the whole ring (with the quiet flag set) and lets the activity probe deliver.
+    virtual void ClearActivity();
+    virtual bool IsAxonKind() const { return false; }
+    virtual bool IsSynapseKind() const { return false; }
+    virtual void SaveActivityPosition();
+    virtual void RestoreActivityPosition();
+    virtual void SetWeightCount(int count, bool force);
+    virtual void StepActivityBack();
+    virtual void Fire();
+    virtual void FireWithoutData();
+    virtual void StepActivityForward();
+    virtual void JitterWeights();
+    virtual void RandomizeWeights();
+    virtual void NotifyActivityProbe();
+    virtual void NotifyWeightProbes();
+    virtual void SetInputCount(int n) { m_inputCount = n; }
+    virtual void RemoveInputConnection(NetComponent*) {}
+    virtual void RemoveReceiver(NetComponent*) {}
+    virtual void AddInputConnection(NetComponent*) {}
+    virtual void AddReceiver(NetComponent*) {}
+    virtual void SetOutputCount(int n) { m_outputCount = n; }
+    virtual void SetFrameCount(int n) { m_frameCount = n; }
+
+    int GetInputCount() const { return m_inputCount; }
+    int GetOutputCount() const { return m_outputCount; }
+    int GetWeightCount() const { return static_cast<int>(m_weights.size()); }
+    int GetWeightTotal() const { return GetWeightCount(); }
+    int GetFrameCount() const { return m_frameCount; }
+    int GetFrameSize() const { return m_frameSize; }
+    // Number of frames in the ring (0 when there is none).
+    int GetRingFrames() const;
+    float* ActivityAt(int i) const { return m_current + i; }
+    float* WeightAt(int i) { return m_weights.data() + i; }
+    const float* WeightAt(int i) const { return m_weights.data() + i; }
+    void StepFrameBack();
+    void StepFrameForward();
+    // Views other's ring lagged by lag steps (raising other's frame count when it keeps too few);
+    // null detaches.
+    void ShareActivityBuffer(NetComponent* other, int lag);
+    void SetRandomRange(float range);
+    void SetRandomOffset(float offset);
+    float GetRandomRange() const { return m_randomRange; }
+    float GetRandomOffset() const { return m_randomOffset; }
+    void SetWeightsLocked(bool locked) { m_weightsLocked = locked; }
+    bool GetWeightsLocked() const { return m_weightsLocked; }
+    void SetActivityProbe(DataAccess* probe);
+    void SetWeightProbe(DataAccess* probe);
+    DataAccess* GetActivityProbe() const { return m_activityProbe; }
+    DataAccess* GetWeightProbe() const { return m_weightProbe; }
+    NetComponent* GetNextComponent() const { return m_next; }
+    void SetNextComponent(NetComponent* next) { m_next = next; }
+    bool OwnsActivity() const { return m_activityOwned; }
+    network::NetContext& Context() const { return m_context; }
+
+protected:
+    // Lets both weight probes deliver (after the weights changed).
+    void DeliverWeightProbes();
+    // A new owned ring of frames x frameSize zeroed floats; the old ring's last frame is kept when
+    // the frame size is unchanged.
+    void AllocateRing(int frames, int frameSize);
+    // Forgets the ring without freeing a viewed one.
+    void DetachRing();
+    // Reads "%d" n then n values into dest[0 .. limit), discarding the surplus.
+    static void ReadValues(network::Stream& file, float* dest, int limit);
+    static void WriteValues(network::Stream& file, const float* values, int count);
+
+    network::NetContext& m_context;
+    int m_frameSize = 0;
+    float* m_ringStart = nullptr;
+    float* m_current = nullptr;
+    float* m_ringEnd = nullptr;
+    float* m_savedFrame = nullptr;
+    std::vector<float> m_ring;
+    std::vector<float> m_weights;
+    int m_inputCount = 0;
+    int m_outputCount = 0;
+    float m_randomRange = 0.5f;
+    float m_randomOffset = 0.0f;
+    int m_frameCount = 1;
+    bool m_weightsLocked = false;
+    bool m_activityOwned = true;
+    NetComponent* m_next = nullptr;
+    DataAccess* m_activityProbe = nullptr;
+    DataAccess* m_weightProbe = nullptr;
+};
