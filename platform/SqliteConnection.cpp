@@ -1,0 +1,157 @@
+#include "platform/SqliteConnection.h"
+
+#include "platform/SqliteError.h"
+
+#include <sqlite3.h>
+
+namespace platform {
+
+namespace {
+
+// Enough for the statements of a few record sets and the repeated updates of a table class.
+constexpr std::size_t kMaxIdleStatements = 64;
+
+} // namespace
+
+CachedStatement& CachedStatement::operator=(CachedStatement&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_owner = other.m_owner;
+        m_statement = std::move(other.m_statement);
+        other.m_owner = nullptr;
+    }
+    return *this;
+}
+
+CachedStatement::~CachedStatement()
+{
+    reset();
+}
+
+void CachedStatement::reset()
+{
+    if (m_statement && m_owner)
+        m_owner->Release(std::move(m_statement));
+    m_statement.reset();
+    m_owner = nullptr;
+}
+
+SqliteConnection::SqliteConnection(const std::string& path, const Options& options) : m_path(path)
+{
+    int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (options.create && !options.readOnly)
+        flags |= SQLITE_OPEN_CREATE;
+    // Each connection is used by one thread at a time; the library's own mutexes are not needed.
+    flags |= SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        SqliteError error(rc, m_db ? sqlite3_extended_errcode(m_db) : rc,
+                          m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw error;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    // "text" is an identifier, never a string literal, in every statement of this connection.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
+    sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    ClearStatementCache();
+    sqlite3_close_v2(m_db);
+}
+
+void SqliteConnection::Configure(bool walJournal)
+{
+    // Reading the schema is what detects a file that is not a database.
+    QueryInt64("SELECT count(*) FROM sqlite_master");
+    if (walJournal && !IsReadOnly()) {
+        Exec("PRAGMA journal_mode=WAL");
+        // With WAL, NORMAL keeps the file consistent after a crash and syncs at checkpoints.
+        Exec("PRAGMA synchronous=NORMAL");
+    }
+    Exec("PRAGMA cache_size=-8192");
+}
+
+void SqliteConnection::Exec(std::string_view sql)
+{
+    std::string text(sql);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        SqliteError error(rc, sqlite3_extended_errcode(m_db), message ? message : sqlite3_errmsg(m_db));
+        sqlite3_free(message);
+        throw error;
+    }
+}
+
+std::unique_ptr<SqliteStatement> SqliteConnection::Prepare(std::string_view sql)
+{
+    return std::make_unique<SqliteStatement>(m_db, sql);
+}
+
+CachedStatement SqliteConnection::Acquire(const std::string& sql)
+{
+    auto it = m_idle.find(sql);
+    if (it != m_idle.end()) {
+        auto statement = std::move(it->second);
+        m_idle.erase(it);
+        return CachedStatement(this, std::move(statement));
+    }
+    return CachedStatement(this, Prepare(sql));
+}
+
+void SqliteConnection::Release(std::unique_ptr<SqliteStatement> statement)
+{
+    statement->Reset();
+    if (m_idle.size() >= kMaxIdleStatements)
+        return; // dropped: finalized here
+    const std::string key = statement->Sql();
+    m_idle.emplace(key, std::move(statement));
+}
+
+std::int64_t SqliteConnection::QueryInt64(const std::string& sql)
+{
+    auto statement = Acquire(sql);
+    std::int64_t value = 0;
+    if (statement->Step())
+        value = statement->ColumnInt64(0);
+    statement->Reset();
+    return value;
+}
+
+std::int64_t SqliteConnection::LastInsertRowid() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int SqliteConnection::Changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+bool SqliteConnection::IsReadOnly() const
+{
+    return sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+bool SqliteConnection::InTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+void SqliteConnection::SetBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+void SqliteConnection::ClearStatementCache()
+{
+    m_idle.clear();
+}
+
+} // namespace platform

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/SqliteStatement.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+
+namespace platform {
+
+class SqliteConnection;
+
+// A statement borrowed from a connection's cache; it goes back (reset) when this handle ends.
+// The handle must not outlive its connection.
+class CachedStatement {
+public:
+    CachedStatement() = default;
+    CachedStatement(SqliteConnection* owner, std::unique_ptr<SqliteStatement> statement)
+        : m_owner(owner), m_statement(std::move(statement))
+    {
+    }
+    CachedStatement(CachedStatement&& other) noexcept = default;
+    CachedStatement& operator=(CachedStatement&& other) noexcept;
+    ~CachedStatement();
+
+    explicit operator bool() const { return m_statement != nullptr; }
+    SqliteStatement* operator->() const { return m_statement.get(); }
+    SqliteStatement& operator*() const { return *m_statement; }
+    SqliteStatement* get() const { return m_statement.get(); }
+    void reset();
+
+private:
+    SqliteConnection* m_owner = nullptr;
+    std::unique_ptr<SqliteStatement> m_statement;
+};
+
+// One open connection to one SQLite database file, configured the way every database of the
+// program needs it: extended result codes, double-quoted strings never taken for literals, a
+// busy timeout, and (for files opened for writing) the WAL journal. Keeps a small cache of
+// prepared statements keyed by their text, so that repeated statements are prepared once.
+// A connection belongs to one thread at a time.
+class SqliteConnection {
+public:
+    struct Options {
+        bool readOnly = false;
+        bool create = false; // create the file when it is missing
+        int busyTimeoutMs = 2000;
+    };
+
+    // Opens the file (throws SqliteError). Nothing is read from it yet.
+    SqliteConnection(const std::string& path, const Options& options);
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+    ~SqliteConnection();
+
+    // Reads the file's header and sets the journal and cache pragmas; the first place where a
+    // file that is not a database shows itself.
+    void Configure(bool walJournal);
+
+    sqlite3* Handle() const { return m_db; }
+    const std::string& Path() const { return m_path; }
+
+    // Runs statements without parameters (pragmas, transaction control).
+    void Exec(std::string_view sql);
+    // A fresh statement owned by the caller.
+    std::unique_ptr<SqliteStatement> Prepare(std::string_view sql);
+    // A statement from the cache (prepared on first use).
+    CachedStatement Acquire(const std::string& sql);
+    // The first column of the first row as an integer (0 without rows).
+    std::int64_t QueryInt64(const std::string& sql);
+
+    std::int64_t LastInsertRowid() const;
+    int Changes() const;
+    bool IsReadOnly() const;
+    bool InTransaction() const;
+    void SetBusyTimeout(int milliseconds);
+    void ClearStatementCache();
+
+private:
+    friend class CachedStatement;
+    void Release(std::unique_ptr<SqliteStatement> statement);
+
+    sqlite3* m_db = nullptr;
+    std::string m_path;
+    std::unordered_multimap<std::string, std::unique_ptr<SqliteStatement>> m_idle;
+};
+
+} // namespace platform
