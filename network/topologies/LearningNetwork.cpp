@@ -1,0 +1,934 @@
+#include "network/topologies/LearningNetwork.h"
+
+#include "network/components/Axon.h"
+#include "network/components/BackAxon.h"
+#include "network/components/BackCriterion.h"
+#include "network/components/BackLinearAxon.h"
+#include "network/components/BackSynapse.h"
+#include "network/components/BackTDNNAxon.h"
+#include "network/components/ExemplarDataAccess.h"
+#include "network/components/L2TemporalCriterion.h"
+#include "network/components/Momentum.h"
+#include "network/components/Stream.h"
+#include "network/components/Synapse.h"
+#include "network/components/TDNNAxon.h"
+#include "network/topologies/ComponentFactory.h"
+#include "network/topologies/WeightFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using network::kEngineBadArgument;
+using network::kEngineInvalidData;
+using network::kEngineNotForLearning;
+using network::kEngineOk;
+
+namespace {
+
+// Exemplars per update that the stored step sizes are divided by when the network is dimensioned.
+constexpr float kDimensioningExemplars = 468.0f;
+constexpr float kInitialMomentum = 0.7f;
+constexpr float kTanhDerivativeOffset = 0.001f;
+constexpr float kNoBestCost = 1e9f;
+constexpr int kInputSearchIterations = 10000;
+constexpr float kInputSearchRate = 0.1f;
+
+} // namespace
+
+LearningNetwork::LearningNetwork(const network::TopologyDefinition& topology)
+    : RecallNetwork(topology), customExemplarsPerUpdate_(topology.dynamic ? 117 : 468)
+{
+    for (const auto& entry : topology.stepSizes)
+        stepSizes_.push_back(entry.stepSize);
+}
+
+LearningNetwork::~LearningNetwork() = default;
+
+void LearningNetwork::BuildComponents()
+{
+    RecallNetwork::BuildComponents();
+    const auto& components = Topology().components;
+    duals_.clear();
+    gradients_.clear();
+    duals_.resize(components.size());
+    gradients_.resize(components.size());
+    auto build = [&](std::size_t i) {
+        duals_[i] = network::CreateDual(components[i].type, context_);
+        if (network::HasGradient(components[i].type))
+            gradients_[i] = std::make_unique<Momentum>(context_);
+    };
+    for (std::size_t i = 0; i < components.size(); ++i)
+        if (static_cast<int>(i) != Topology().outputAxon)
+            build(i);
+    criterion_ = std::make_unique<L2TemporalCriterion>(context_);
+    criterionDual_ = std::make_unique<BackCriterion>(context_);
+    build(static_cast<std::size_t>(Topology().outputAxon));
+    desiredAccess_ = std::make_unique<ExemplarDataAccess>();
+}
+
+void LearningNetwork::DimensionComponents()
+{
+    RecallNetwork::DimensionComponents();
+    const auto& t = Topology();
+    auto touchesDelaySynapse = [&](int axon) {
+        for (const auto& arrow : t.arrows)
+            if ((arrow.sender == axon && t.IsDelaySynapse(arrow.receiver)) ||
+                (arrow.receiver == axon && t.IsDelaySynapse(arrow.sender)))
+                return true;
+        return false;
+    };
+    for (std::size_t i = 0; i < duals_.size(); ++i) {
+        const auto& definition = t.components[i];
+        NetComponent* dual = duals_[i].get();
+        if (network::IsSynapseType(definition.type)) {
+            if (t.IsDelaySynapse(static_cast<int>(i)))
+                dual->SetFrameCount(1);
+        } else {
+            const auto* twin = static_cast<const Axon*>(Forward(static_cast<int>(i)));
+            if (network::IsMemoryType(definition.type))
+                static_cast<BackTDNNAxon*>(dual)->SetTaps(static_cast<const TDNNAxon*>(twin)->GetTaps());
+            if (network::IsMemoryType(definition.type) || touchesDelaySynapse(static_cast<int>(i)))
+                dual->SetFrameCount(2);
+            static_cast<Axon*>(dual)->SetRows(twin->GetRows());
+            if (definition.type == network::ComponentType::TanhAxon)
+                static_cast<BackLinearAxon*>(dual)->SetDerivativeOffset(kTanhDerivativeOffset);
+            else if (network::IsContextType(definition.type))
+                static_cast<BackLinearAxon*>(dual)->SetDerivativeOffset(0.0f);
+        }
+    }
+    for (std::size_t k = 0; k < t.stepSizes.size(); ++k) {
+        Momentum* gradient = gradients_[static_cast<std::size_t>(t.stepSizes[k].component)].get();
+        gradient->SetMomentum(kInitialMomentum);
+        gradient->SetStepSize(stepSizes_[k] / kDimensioningExemplars);
+    }
+
+    L2TemporalCriterion& c = *criterion_;
+    c.SetSampleCount(468);
+    c.SetCrossValidationSampleCount(0);
+    c.SetLargeChangeRightDirectionScale(0.8f);
+    c.SetLargeChangeWrongDirectionScale(1.5f);
+    c.SetSmallChangeRightDirectionScale(0.5f);
+    c.SetSmallChangeWrongDirectionScale(1.2f);
+    c.SetRightDirectionScale(0.5f);
+    c.SetWrongDirectionScale(1.5f);
+    c.SetLargeChangeScale(1.5f);
+    c.SetSmallChangeScale(0.5f);
+    c.SetDiscountRate(6.0f);
+    c.SetUseMagnitudeOfChangeScaling(false);
+    c.SetUseDirectionOfChangeScaling(false);
+    c.SetUseRecencyOfObservationScaling(false);
+    c.SetDataPreDifferenced(false);
+    c.SetBestCostCheckEnabled(true);
+    c.SetBestCostCheckInterval(1);
+    c.SetBestCostCheckOnRise(true);
+    c.SetBestCost(kNoBestCost);
+    if (t.dynamic)
+        c.SetFrameCount(4);
+    c.SetRows(outputCount_);
+    criterionDual_->SetRows(outputCount_);
+    desiredAccess_->SetCallback(&LearningNetwork::DeliverDesired, this);
+}
+
+void LearningNetwork::ConnectComponents()
+{
+    RecallNetwork::ConnectComponents();
+    const auto& t = Topology();
+    for (std::size_t i = 0; i < duals_.size(); ++i) {
+        if (network::IsSynapseType(t.components[i].type))
+            static_cast<BackSynapse*>(duals_[i].get())->SetForwardTwin(static_cast<Synapse*>(Forward(static_cast<int>(i))));
+        else
+            static_cast<BackAxon*>(duals_[i].get())->SetForwardTwin(static_cast<Axon*>(Forward(static_cast<int>(i))));
+    }
+    criterionDual_->SetForwardTwin(criterion_.get());
+    // The plane is the forward graph reversed.
+    for (const auto& arrow : t.arrows) {
+        NetComponent* senderDual = duals_[static_cast<std::size_t>(arrow.sender)].get();
+        NetComponent* receiverDual = duals_[static_cast<std::size_t>(arrow.receiver)].get();
+        receiverDual->AddReceiver(senderDual);
+        senderDual->AddInputConnection(receiverDual);
+    }
+    criterion_->AddInputConnection(OutputAxon());
+    OutputAxon()->AddReceiver(criterion_.get());
+    NetComponent* outputDual = duals_[static_cast<std::size_t>(t.outputAxon)].get();
+    criterionDual_->AddReceiver(outputDual);
+    outputDual->AddInputConnection(criterionDual_.get());
+    for (std::size_t i = 0; i < gradients_.size(); ++i)
+        if (gradients_[i])
+            gradients_[i]->SetComponent(duals_[i].get());
+    criterion_->SetDesiredAccess(desiredAccess_.get());
+}
+
+NetComponent* LearningNetwork::Dual(const std::string& forwardName) const
+{
+    int index = Topology().Find(forwardName);
+    return index >= 0 && static_cast<std::size_t>(index) < duals_.size() ? duals_[static_cast<std::size_t>(index)].get()
+                                                                          : nullptr;
+}
+
+Momentum* LearningNetwork::Gradient(const std::string& forwardName) const
+{
+    int index = Topology().Find(forwardName);
+    return index >= 0 && static_cast<std::size_t>(index) < gradients_.size()
+               ? gradients_[static_cast<std::size_t>(index)].get()
+               : nullptr;
+}
+
+BackAxon* LearningNetwork::InputDual() const
+{
+    return static_cast<BackAxon*>(duals_[static_cast<std::size_t>(Topology().inputAxon)].get());
+}
+
+void LearningNetwork::DeliverDesired(float* data, int rows, int columns, void* user)
+{
+    auto* net = static_cast<LearningNetwork*>(user);
+    if (!net->desiredCursor_ || !data)
+        return;
+    const int n = std::min(rows * columns, net->outputCount_);
+    const bool normalize = net->outputNormalization_ && static_cast<int>(net->outputScale_.size()) >= n;
+    for (int i = 0; i < n; ++i) {
+        float value = net->desiredCursor_[i];
+        if (normalize)
+            value = value * net->outputScale_[static_cast<std::size_t>(i)] + net->outputOffset_[static_cast<std::size_t>(i)];
+        data[i] = value;
+    }
+}
+
+// The plane in build order: every forward component's dual but the output axon's, then the output
+// axon's. The criterion's dual moves the criterion like every other dual moves its twin.
+void LearningNetwork::PrepareBackward()
+{
+    const auto& t = Topology();
+    for (std::size_t i = 0; i < duals_.size(); ++i) {
+        if (network::IsSynapseType(t.components[i].type))
+            static_cast<BackSynapse*>(duals_[i].get())->BeginBackward();
+        else
+            static_cast<BackAxon*>(duals_[i].get())->BeginBackward();
+    }
+    criterionDual_->BeginBackward();
+}
+
+void LearningNetwork::FireBackward()
+{
+    for (int synapse : Topology().delaySynapses)
+        duals_[static_cast<std::size_t>(synapse)]->Fire();
+    criterionDual_->Fire();
+}
+
+void LearningNetwork::RestoreAfterBackward()
+{
+    const auto& t = Topology();
+    for (std::size_t i = 0; i < duals_.size(); ++i) {
+        if (network::IsSynapseType(t.components[i].type))
+            static_cast<BackSynapse*>(duals_[i].get())->EndBackward();
+        else
+            static_cast<BackAxon*>(duals_[i].get())->EndBackward();
+    }
+    criterionDual_->EndBackward();
+}
+
+void LearningNetwork::ApplyUpdates()
+{
+    const auto& t = Topology();
+    for (std::size_t i = 0; i < gradients_.size(); ++i)
+        if (gradients_[i] && static_cast<int>(i) != t.outputAxon)
+            gradients_[i]->ApplyUpdate(Forward(static_cast<int>(i)));
+    gradients_[static_cast<std::size_t>(t.outputAxon)]->ApplyUpdate(OutputAxon());
+}
+
+int LearningNetwork::RandomizeWeights()
+{
+    RecallNetwork::RandomizeWeights();
+    for (auto& dual : duals_)
+        dual->RandomizeWeights();
+    criterionDual_->RandomizeWeights();
+    for (auto& gradient : gradients_)
+        if (gradient)
+            gradient->Restart();
+    return kEngineOk;
+}
+
+int LearningNetwork::Reset()
+{
+    RecallNetwork::Reset();
+    criterion_->SetBestCost(kNoBestCost);
+    epochOfBestCost_ = 0;
+    epochsTrained_ = 0;
+    for (auto& dual : duals_)
+        dual->ClearActivity();
+    criterionDual_->ClearActivity();
+    criterion_->ClearActivity();
+    for (auto& gradient : gradients_)
+        if (gradient)
+            gradient->Reset();
+    for (auto& dual : duals_)
+        dual->RandomizeWeights();
+    criterionDual_->RandomizeWeights();
+    for (auto& gradient : gradients_)
+        if (gradient)
+            gradient->Restart();
+    return kEngineOk;
+}
+
+int LearningNetwork::Free()
+{
+    // The plane views the forward components; it goes first.
+    gradients_.clear();
+    duals_.clear();
+    criterionDual_.reset();
+    criterion_.reset();
+    desiredAccess_.reset();
+    RecallNetwork::Free();
+    bestWeightsPath_.clear();
+    trainingCosts_.clear();
+    crossValidationCosts_.clear();
+    hasCrossValidationCosts_ = false;
+    epochsTrained_ = 0;
+    return kEngineOk;
+}
+
+void LearningNetwork::DiscardPendingCost()
+{
+    // Responses, sensitivities and input searches fire the criterion as well; what they summed
+    // belongs to no epoch.
+    if (criterion_->GetExemplarCount() > 0)
+        criterion_->ComputeEpochCost(false, true);
+    criterion_->SetExemplarIndex(0);
+}
+
+std::vector<std::vector<float>> LearningNetwork::SaveGradientSums() const
+{
+    std::vector<std::vector<float>> sums;
+    for (const auto& dual : duals_)
+        sums.emplace_back(dual->WeightAt(0), dual->WeightAt(0) + dual->GetWeightTotal());
+    return sums;
+}
+
+void LearningNetwork::RestoreGradientSums(const std::vector<std::vector<float>>& sums)
+{
+    for (std::size_t i = 0; i < duals_.size() && i < sums.size(); ++i)
+        if (duals_[i]->GetWeightTotal() == static_cast<int>(sums[i].size()))
+            std::copy(sums[i].begin(), sums[i].end(), duals_[i]->WeightAt(0));
+}
+
+int LearningNetwork::GetResponse(int exemplars, const float* inputs, float* outputs)
+{
+    desiredCursor_ = nullptr;
+    criterion_->SetSampleCount(exemplars);
+    criterion_->PrepareEpoch();
+    return RecallNetwork::GetResponse(exemplars, inputs, outputs);
+}
+
+int LearningNetwork::GetSensitivity(int exemplars, const float* inputs, float** sensitivity, float dither)
+{
+    desiredCursor_ = nullptr;
+    criterion_->SetSampleCount(exemplars);
+    criterion_->PrepareEpoch();
+    return RecallNetwork::GetSensitivity(exemplars, inputs, sensitivity, dither);
+}
+
+namespace {
+
+struct Range {
+    float min;
+    float max;
+    void Take(float v)
+    {
+        if (v < min)
+            min = v;
+        else if (v > max)
+            max = v;
+    }
+};
+
+} // namespace
+
+void LearningNetwork::ComputeInputNormalization(int samples, const float* inputs)
+{
+    const int active = ActiveInputCount();
+    inputScale_.assign(static_cast<std::size_t>(active), 0.0f);
+    inputOffset_.assign(static_cast<std::size_t>(active), 0.0f);
+    auto channel = [&](int i) { return hasInputMask_ ? inputMask_[static_cast<std::size_t>(i)] : i; };
+    auto value = [&](int row, int i) { return inputs[static_cast<std::ptrdiff_t>(row) * inputCount_ + channel(i)]; };
+    auto coefficients = [&](Range r, float& scale, float& offset) {
+        if (r.min != r.max) {
+            scale = (inputMax_ - inputMin_) / (r.max - r.min);
+            offset = (r.max * inputMin_ - r.min * inputMax_) / (r.max - r.min);
+        } else {
+            // A constant input enters as -1 whatever it is later.
+            scale = 0.0f;
+            offset = -1.0f;
+        }
+    };
+    if (inputByChannel_) {
+        for (int i = 0; i < active; ++i) {
+            Range r{value(0, i), value(0, i)};
+            for (int j = 1; j < samples; ++j)
+                r.Take(value(j, i));
+            coefficients(r, inputScale_[static_cast<std::size_t>(i)], inputOffset_[static_cast<std::size_t>(i)]);
+        }
+    } else if (active > 0) {
+        Range r{value(0, 0), value(0, 0)};
+        for (int j = 0; j < samples; ++j)
+            for (int i = 0; i < active; ++i)
+                if (j > 0 || i > 0)
+                    r.Take(value(j, i));
+        float scale = 0.0f;
+        float offset = 0.0f;
+        coefficients(r, scale, offset);
+        std::fill(inputScale_.begin(), inputScale_.end(), scale);
+        std::fill(inputOffset_.begin(), inputOffset_.end(), offset);
+    }
+    inputNormalization_ = true;
+}
+
+void LearningNetwork::ComputeOutputNormalization(int samples, const float* desired)
+{
+    const int outputs = outputCount_;
+    outputScale_.assign(static_cast<std::size_t>(outputs), 0.0f);
+    outputOffset_.assign(static_cast<std::size_t>(outputs), 0.0f);
+    auto value = [&](int row, int i) { return desired[static_cast<std::ptrdiff_t>(row) * outputs + i]; };
+    auto coefficients = [&](Range r, float& scale, float& offset) {
+        if (r.min != r.max) {
+            scale = (outputMax_ - outputMin_) / (r.max - r.min);
+            offset = (r.max * outputMin_ - r.min * outputMax_) / (r.max - r.min);
+        } else {
+            // A desired channel that never changes still maps to -1, but with a scale of 1, so that
+            // the responses on it stay finite (a scale of 0 would divide them by zero).
+            scale = 1.0f;
+            offset = -1.0f - r.min;
+        }
+    };
+    if (outputByChannel_) {
+        for (int i = 0; i < outputs; ++i) {
+            Range r{value(0, i), value(0, i)};
+            for (int j = 1; j < samples; ++j)
+                r.Take(value(j, i));
+            coefficients(r, outputScale_[static_cast<std::size_t>(i)], outputOffset_[static_cast<std::size_t>(i)]);
+        }
+    } else if (outputs > 0) {
+        Range r{value(0, 0), value(0, 0)};
+        for (int j = 0; j < samples; ++j)
+            for (int i = 0; i < outputs; ++i)
+                if (j > 0 || i > 0)
+                    r.Take(value(j, i));
+        float scale = 0.0f;
+        float offset = 0.0f;
+        coefficients(r, scale, offset);
+        std::fill(outputScale_.begin(), outputScale_.end(), scale);
+        std::fill(outputOffset_.begin(), outputOffset_.end(), offset);
+    }
+    outputNormalization_ = true;
+}
+
+void LearningNetwork::ComputeDesiredStatistics(int samples, const float* desired)
+{
+    const int outputs = outputCount_;
+    const bool normalized = outputNormalization_ && static_cast<int>(outputScale_.size()) >= outputs;
+    const bool preDifferenced = criterion_->GetDataPreDifferenced();
+    if (criterion_->GetWeightTotal() < 2 * outputs)
+        return;
+    for (int i = 0; i < outputs; ++i) {
+        auto value = [&](int row) {
+            float x = desired[static_cast<std::ptrdiff_t>(row) * outputs + i];
+            return normalized ? x * outputScale_[static_cast<std::size_t>(i)] + outputOffset_[static_cast<std::size_t>(i)]
+                              : x;
+        };
+        double sum = 0.0;
+        double squares = 0.0;
+        int n = 0;
+        if (preDifferenced) {
+            for (int j = 0; j < samples; ++j) {
+                const float x = value(j);
+                sum += x;
+                squares += static_cast<double>(x * x);
+            }
+            n = samples;
+        } else {
+            float previous = samples > 0 ? value(0) : 0.0f;
+            for (int j = 1; j < samples; ++j) {
+                const float current = value(j);
+                const float x = current - previous;
+                previous = current;
+                sum += x;
+                squares += static_cast<double>(x * x);
+            }
+            n = samples - 1;
+        }
+        float deviation = 0.0f;
+        if (n > 0) {
+            const double nn = static_cast<double>(n);
+            const double variance = (nn * squares - sum * sum) / (nn * nn);
+            deviation = static_cast<float>(std::sqrt(std::max(variance, 0.0)));
+        }
+        *criterion_->WeightAt(i) = deviation;
+        *criterion_->WeightAt(outputs + i) = normalized ? outputOffset_[static_cast<std::size_t>(i)] : 0.0f;
+    }
+}
+
+bool LearningNetwork::WriteBestWeights(bool crossValidation)
+{
+    std::string comment = crossValidation ? "// Saved During Cross Validation, Epoch " : "// Saved During Training, Epoch ";
+    comment += std::to_string(epochsTrained_);
+    return network::WriteWeightFile(*this, bestWeightsPath_, comment) == 0;
+}
+
+int LearningNetwork::Train(int epochs, int samples, const float* inputs, const float* desired, int cvSamples,
+                           const float* cvInputs, const float* cvDesired)
+{
+    if (samples < 1)
+        return kEngineInvalidData;
+    if (!inputs || !desired || (crossValidation_ && cvSamples > 0 && (!cvInputs || !cvDesired)))
+        return kEngineBadArgument;
+    const bool dynamic = Topology().dynamic;
+    L2TemporalCriterion& c = *criterion_;
+
+    // 1. Coefficients and desired statistics.
+    if (autoInputNormalization_)
+        ComputeInputNormalization(samples, inputs);
+    if (autoOutputNormalization_)
+        ComputeOutputNormalization(samples, desired);
+    ComputeDesiredStatistics(samples, desired);
+
+    // 2. to 6. Counts, check interval and step sizes.
+    c.SetSampleCount(samples);
+    c.SetCrossValidationSampleCount(crossValidation_ ? std::max(cvSamples, 0) : cvSamples);
+    const int perExemplar = SamplesPerExemplarValue();
+    if (dynamic && samples % perExemplar != 0)
+        return kEngineInvalidData;
+    const int exemplars = samples / perExemplar;
+    c.SetBestCostCheckInterval(epochs);
+    int perUpdate = updateMethod_ == 0 ? 1 : updateMethod_ == 1 ? exemplars : customExemplarsPerUpdate_;
+    perUpdate = std::max(perUpdate, 1);
+    const float divisor = static_cast<float>(perUpdate) * static_cast<float>(BackpropSamplesValue());
+    const auto& stepOrder = Topology().stepSizes;
+    for (std::size_t k = 0; k < stepOrder.size(); ++k)
+        gradients_[static_cast<std::size_t>(stepOrder[k].component)]->SetStepSize(stepSizes_[k] / divisor);
+
+    // 7. Cost records.
+    trainingCosts_.assign(static_cast<std::size_t>(std::max(epochs, 0)), 0.0f);
+    hasCrossValidationCosts_ = crossValidation_;
+    crossValidationCosts_.assign(crossValidation_ ? static_cast<std::size_t>(std::max(epochs, 0)) : 0, 0.0f);
+    epochsTrained_ = 0;
+    int sinceUpdate = 0;
+    DiscardPendingCost();
+    c.PrepareEpoch();
+
+    // 8. Epochs.
+    if (epochs <= 0)
+        return network::kEngineBadArgument;
+    bool lastWriteFailed = false;
+    const int backpropSamples = BackpropSamplesValue();
+    for (int epoch = 0; epoch < epochs; ++epoch) {
+        desiredCursor_ = desired;
+        for (int x = 0; x < exemplars; ++x) {
+            for (int s = 0; s < perExemplar; ++s) {
+                LoadInput(x * perExemplar + s, inputs);
+                FireNetwork();
+                desiredCursor_ += outputCount_;
+            }
+            PrepareBackward();
+            for (int k = 0; k < backpropSamples; ++k)
+                FireBackward();
+            RestoreAfterBackward();
+            if (++sinceUpdate >= perUpdate) {
+                ApplyUpdates();
+                sinceUpdate = 0;
+            }
+        }
+        const float cost = c.ComputeEpochCost(true, true);
+        currentCost_ = cost;
+        // An epoch whose cost is exactly 0 is not recorded; its cross-validation cost then is not
+        // either, so both records stay paired by epoch.
+        const bool recorded = cost != 0.0f;
+        if (recorded)
+            trainingCosts_[static_cast<std::size_t>(epochsTrained_++)] = cost;
+        if (saveBestForTraining_ || !crossValidation_) {
+            if (c.CheckBestCost(cost, false)) {
+                epochOfBestCost_ = epochsTrained_;
+                if (saveBestWeights_)
+                    lastWriteFailed = !WriteBestWeights(false);
+            }
+        }
+        if (crossValidation_) {
+            desiredCursor_ = cvDesired;
+            c.SetCrossValidationPass(1);
+            for (int l = 0; l < cvSamples; ++l) {
+                LoadInput(l, cvInputs);
+                FireNetwork();
+                desiredCursor_ += outputCount_;
+            }
+            const float cvCost = c.ComputeEpochCost(true, true);
+            currentCrossValidationCost_ = cvCost;
+            if (recorded && epochsTrained_ > 0)
+                crossValidationCosts_[static_cast<std::size_t>(epochsTrained_ - 1)] = cvCost;
+            c.SetCrossValidationPass(0);
+            if (!saveBestForTraining_ && c.CheckBestCost(cvCost, false)) {
+                epochOfBestCost_ = epochsTrained_;
+                if (saveBestWeights_)
+                    lastWriteFailed = !WriteBestWeights(true);
+            }
+        }
+        c.EndEpoch();
+        if (epochCallback_ && epochCallback_(static_cast<RecallNetwork*>(this)) != 0)
+            break;
+    }
+
+    // 9. The forced check of the last unchecked cost.
+    EndTraining();
+    if (c.CheckBestCost(c.GetPendingCost(), true)) {
+        epochOfBestCost_ = epochsTrained_;
+        if (saveBestWeights_)
+            lastWriteFailed = !WriteBestWeights(crossValidation_);
+    }
+    desiredCursor_ = nullptr;
+    return lastWriteFailed ? kEngineNotForLearning : kEngineOk;
+}
+
+void LearningNetwork::EndTraining()
+{
+    criterion_->SetExemplarIndex(0);
+}
+
+void LearningNetwork::AccumulateExemplarGradient(int exemplar, const float* inputs, const float* desired)
+{
+    const int perExemplar = SamplesPerExemplarValue();
+    criterion_->SetSampleCount(perExemplar);
+    criterion_->PrepareEpoch();
+    desiredCursor_ = desired + static_cast<std::ptrdiff_t>(exemplar) * perExemplar * outputCount_;
+    for (int s = 0; s < perExemplar; ++s) {
+        LoadInput(exemplar * perExemplar + s, inputs);
+        FireNetwork();
+        desiredCursor_ += outputCount_;
+    }
+    PrepareBackward();
+    for (int k = 0; k < BackpropSamplesValue(); ++k)
+        FireBackward();
+    RestoreAfterBackward();
+    desiredCursor_ = nullptr;
+}
+
+int LearningNetwork::GetInput(const float* initialInputs, const float* desiredOutputs, float tolerance, float* inputs)
+{
+    if (!initialInputs || !desiredOutputs || !inputs)
+        return kEngineBadArgument;
+    const auto sums = SaveGradientSums();
+    desiredCursor_ = desiredOutputs;
+    std::copy(initialInputs, initialInputs + inputCount_, inputs);
+    BackAxon* inputDual = InputDual();
+    const int active = ActiveInputCount();
+    int iterations = 0;
+    float stepSum = 0.0f;
+    do {
+        criterion_->SetSampleCount(1);
+        LoadInput(0, inputs);
+        FireNetwork();
+        PrepareBackward();
+        FireBackward();
+        RestoreAfterBackward();
+        inputDual->StepFrameBack();
+        stepSum = 0.0f;
+        for (int k = 0; k < active; ++k) {
+            const float d = kInputSearchRate * *inputDual->ActivityAt(k);
+            inputs[hasInputMask_ ? inputMask_[static_cast<std::size_t>(k)] : k] += d;
+            stepSum += std::fabs(d);
+        }
+        inputDual->StepFrameForward();
+        criterion_->SetExemplarIndex(0);
+    } while (stepSum > tolerance && ++iterations < kInputSearchIterations);
+    desiredCursor_ = nullptr;
+    // The search trains nothing: the gradients it summed must not reach the next update.
+    RestoreGradientSums(sums);
+    return kEngineOk;
+}
+
+void LearningNetwork::FollowResizedAxons()
+{
+    RecallNetwork::FollowResizedAxons();
+    const auto& t = Topology();
+    for (std::size_t i = 0; i < duals_.size(); ++i) {
+        if (network::IsSynapseType(t.components[i].type))
+            continue;
+        auto* twin = static_cast<Axon*>(Forward(static_cast<int>(i)));
+        if (network::IsMemoryType(t.components[i].type))
+            static_cast<BackTDNNAxon*>(duals_[i].get())->SetTaps(static_cast<TDNNAxon*>(twin)->GetTaps());
+        static_cast<BackAxon*>(duals_[i].get())->SetForwardTwin(twin);
+    }
+    if (criterion_->GetRows() != OutputAxon()->GetRows())
+        criterion_->SetRows(OutputAxon()->GetRows());
+    criterionDual_->SetForwardTwin(criterion_.get());
+    for (std::size_t i = 0; i < duals_.size(); ++i) {
+        if (!network::IsSynapseType(t.components[i].type))
+            continue;
+        auto* dual = static_cast<BackSynapse*>(duals_[i].get());
+        dual->SetForwardTwin(static_cast<Synapse*>(Forward(static_cast<int>(i))));
+        dual->UpdateDimensions();
+    }
+    for (std::size_t i = 0; i < gradients_.size(); ++i)
+        if (gradients_[i] && gradients_[i]->GetWeightCount() != std::max(duals_[i]->GetWeightTotal(), 1))
+            gradients_[i]->SetComponent(duals_[i].get());
+}
+
+int LearningNetwork::ReadComponentSections(network::Stream& file)
+{
+    if (int result = RecallNetwork::ReadComponentSections(file); result != 0)
+        return result;
+    const auto& t = Topology();
+    auto read = [&](NetComponent* component, const std::string& name) {
+        if (!network::FindWeightFileSection(file, component->GetTypeName(), name))
+            return false;
+        component->ReadWeights(file, weightFileVersion_);
+        return true;
+    };
+    auto readGradient = [&](std::size_t i) {
+        const std::string name = t.components[i].name + "BackpropGradient";
+        if (!network::FindWeightFileSection(file, gradients_[i]->GetTypeName(), name))
+            return false;
+        gradients_[i]->ReadWeights(file, weightFileVersion_);
+        return true;
+    };
+    for (std::size_t i = 0; i < duals_.size(); ++i) {
+        if (static_cast<int>(i) == t.outputAxon)
+            continue;
+        const auto type = t.components[i].type;
+        const std::string dualName = t.components[i].name + "Backprop";
+        if ((network::IsSynapseType(type) || type == network::ComponentType::TDNNAxon ||
+             network::IsContextType(type)) &&
+            !read(duals_[i].get(), dualName))
+            return 1;
+        if (gradients_[i] && !readGradient(i))
+            return 1;
+    }
+    const int outputRows = criterion_->GetRows();
+    if (!read(criterion_.get(), "criterion"))
+        return 1;
+    if (criterion_->GetRows() != outputRows) {
+        criterion_->SetRows(outputRows);
+        FollowResizedAxons();
+        return 2;
+    }
+    if (!readGradient(static_cast<std::size_t>(t.outputAxon)))
+        return 1;
+    return 0;
+}
+
+void LearningNetwork::WriteComponentSections(network::Stream& file)
+{
+    RecallNetwork::WriteComponentSections(file);
+    const auto& t = Topology();
+    auto write = [&](NetComponent* component, const std::string& name) {
+        network::WriteSectionHeader(file, component->GetTypeName(), name);
+        component->WriteWeights(file);
+    };
+    auto writeGradient = [&](std::size_t i) {
+        network::WriteSectionHeader(file, gradients_[i]->GetTypeName(), t.components[i].name + "BackpropGradient");
+        gradients_[i]->WriteWeights(file);
+    };
+    for (std::size_t i = 0; i < duals_.size(); ++i) {
+        if (static_cast<int>(i) == t.outputAxon)
+            continue;
+        const auto type = t.components[i].type;
+        if (network::IsSynapseType(type) || type == network::ComponentType::TDNNAxon || network::IsContextType(type))
+            write(duals_[i].get(), t.components[i].name + "Backprop");
+        if (gradients_[i])
+            writeGradient(i);
+    }
+    write(criterion_.get(), "criterion");
+    writeGradient(static_cast<std::size_t>(t.outputAxon));
+}
+
+int LearningNetwork::SetBestCost(float cost)
+{
+    criterion_->SetBestCost(cost);
+    return kEngineOk;
+}
+
+int LearningNetwork::GetBestCost(float* out)
+{
+    if (!out)
+        return kEngineBadArgument;
+    *out = criterion_->GetBestCost();
+    return kEngineOk;
+}
+
+int LearningNetwork::GetEpochOfBestCost(int* out)
+{
+    if (!out)
+        return kEngineBadArgument;
+    *out = epochOfBestCost_;
+    return kEngineOk;
+}
+
+int LearningNetwork::SetBestWeightsPathName(const char* path)
+{
+    bestWeightsPath_ = path ? path : "";
+    return kEngineOk;
+}
+
+int LearningNetwork::GetBestWeightsPathName(char* buffer, int size, int* length)
+{
+    const int n = static_cast<int>(bestWeightsPath_.size());
+    if (length)
+        *length = n;
+    if (!buffer)
+        return kEngineOk;
+    if (size < n + 1)
+        return kEngineNotForLearning;
+    std::memcpy(buffer, bestWeightsPath_.c_str(), static_cast<std::size_t>(n) + 1);
+    return kEngineOk;
+}
+
+namespace {
+
+template <typename T> int Store(T* out, T value)
+{
+    if (!out)
+        return kEngineBadArgument;
+    *out = value;
+    return kEngineOk;
+}
+
+} // namespace
+
+int LearningNetwork::SetSaveBestWeightsEnabled(bool on)
+{
+    saveBestWeights_ = on;
+    return kEngineOk;
+}
+int LearningNetwork::GetSaveBestWeightsEnabled(bool* out)
+{
+    return Store(out, saveBestWeights_);
+}
+int LearningNetwork::SetSaveBestWeightsForTraining(bool on)
+{
+    saveBestForTraining_ = on;
+    return kEngineOk;
+}
+int LearningNetwork::GetSaveBestWeightsForTraining(bool* out)
+{
+    return Store(out, saveBestForTraining_);
+}
+int LearningNetwork::SetCrossValidationEnabled(bool on)
+{
+    crossValidation_ = on;
+    return kEngineOk;
+}
+int LearningNetwork::GetCrossValidationEnabled(bool* out)
+{
+    return Store(out, crossValidation_);
+}
+int LearningNetwork::SetAutoComputeInputNormCoeff(bool on)
+{
+    autoInputNormalization_ = on;
+    return kEngineOk;
+}
+int LearningNetwork::GetAutoComputeInputNormCoeff(bool* out)
+{
+    return Store(out, autoInputNormalization_);
+}
+int LearningNetwork::SetAutoComputeOutputNormCoeff(bool on)
+{
+    autoOutputNormalization_ = on;
+    return kEngineOk;
+}
+int LearningNetwork::GetAutoComputeOutputNormCoeff(bool* out)
+{
+    return Store(out, autoOutputNormalization_);
+}
+int LearningNetwork::RemoveInputNormalization()
+{
+    inputNormalization_ = false;
+    autoInputNormalization_ = false;
+    return kEngineOk;
+}
+int LearningNetwork::RemoveOutputNormalization()
+{
+    outputNormalization_ = false;
+    autoOutputNormalization_ = false;
+    return kEngineOk;
+}
+int LearningNetwork::SetInputNormMin(float value)
+{
+    inputMin_ = value;
+    return kEngineOk;
+}
+int LearningNetwork::GetInputNormMin(float* out)
+{
+    return Store(out, inputMin_);
+}
+int LearningNetwork::SetInputNormMax(float value)
+{
+    inputMax_ = value;
+    return kEngineOk;
+}
+int LearningNetwork::GetInputNormMax(float* out)
+{
+    return Store(out, inputMax_);
+}
+int LearningNetwork::SetOutputNormMin(float value)
+{
+    outputMin_ = value;
+    return kEngineOk;
+}
+int LearningNetwork::GetOutputNormMin(float* out)
+{
+    return Store(out, outputMin_);
+}
+int LearningNetwork::SetOutputNormMax(float value)
+{
+    outputMax_ = value;
+    return kEngineOk;
+}
+int LearningNetwork::GetOutputNormMax(float* out)
+{
+    return Store(out, outputMax_);
+}
+int LearningNetwork::SetNormalizeInputByChannel(bool on)
+{
+    inputByChannel_ = on;
+    return kEngineOk;
+}
+int LearningNetwork::GetNormalizeInputByChannel(bool* out)
+{
+    return Store(out, inputByChannel_);
+}
+int LearningNetwork::SetNormalizeOutputByChannel(bool on)
+{
+    outputByChannel_ = on;
+    return kEngineOk;
+}
+int LearningNetwork::GetNormalizeOutputByChannel(bool* out)
+{
+    return Store(out, outputByChannel_);
+}
+
+int LearningNetwork::GetCostData(float* costs)
+{
+    if (trainingCosts_.empty() || epochsTrained_ == 0)
+        return kEngineNotForLearning;
+    if (!costs)
+        return kEngineBadArgument;
+    std::copy(trainingCosts_.begin(), trainingCosts_.begin() + epochsTrained_, costs);
+    return kEngineOk;
+}
+
+int LearningNetwork::GetCrossValidationCostData(float* costs)
+{
+    if (!hasCrossValidationCosts_ || crossValidationCosts_.empty() || epochsTrained_ == 0)
+        return kEngineNotForLearning;
+    if (!costs)
+        return kEngineBadArgument;
+    std::copy(crossValidationCosts_.begin(), crossValidationCosts_.begin() + epochsTrained_, costs);
+    return kEngineOk;
+}
+
+int LearningNetwork::GetNumberOfEpochsTrained(int* out)
+{
+    return Store(out, epochsTrained_);
+}
+
+int LearningNetwork::SeedRandom(unsigned seed)
+{
+    context_.random.Seed(seed);
+    return kEngineOk;
+}

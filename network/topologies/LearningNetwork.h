@@ -1,0 +1,144 @@
+#pragma once
+
+// The network object of createNetwork type 1 and the base of the extended class: supervised
+// training by backpropagation. Beside the forward components it holds a backpropagation plane
+// (one dual per forward component, a momentum search per weighted one), the error criterion fed
+// with the desired signal, automatic normalization, the epoch loop with optional cross validation,
+// best-weights files, per-epoch costs and input optimisation. Static topologies (families 0 to 2)
+// take one sample per exemplar, dynamic ones (3 and 4) several.
+
+#include "network/topologies/RecallNetwork.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class BackAxon;
+class ExemplarDataAccess;
+class L2TemporalCriterion;
+class BackCriterion;
+class Momentum;
+
+class LearningNetwork : public RecallNetwork {
+public:
+    explicit LearningNetwork(const network::TopologyDefinition& topology);
+    ~LearningNetwork() override;
+
+    int RandomizeWeights() override;
+    int Reset() override;
+    int GetResponse(int exemplars, const float* inputs, float* outputs) override;
+    int GetSensitivity(int exemplars, const float* inputs, float** sensitivity, float dither) override;
+    int Free() override;
+
+    int Train(int epochs, int samples, const float* inputs, const float* desired, int cvSamples,
+              const float* cvInputs, const float* cvDesired) override;
+    int SetBestCost(float cost) override;
+    int GetBestCost(float* out) override;
+    int GetEpochOfBestCost(int* out) override;
+    int SetBestWeightsPathName(const char* path) override;
+    int GetBestWeightsPathName(char* buffer, int size, int* length) override;
+    int SetSaveBestWeightsEnabled(bool on) override;
+    int GetSaveBestWeightsEnabled(bool* out) override;
+    int SetSaveBestWeightsForTraining(bool on) override;
+    int GetSaveBestWeightsForTraining(bool* out) override;
+    int SetCrossValidationEnabled(bool on) override;
+    int GetCrossValidationEnabled(bool* out) override;
+    int GetInput(const float* initialInputs, const float* desiredOutputs, float tolerance, float* inputs) override;
+    int SetAutoComputeInputNormCoeff(bool on) override;
+    int GetAutoComputeInputNormCoeff(bool* out) override;
+    int SetAutoComputeOutputNormCoeff(bool on) override;
+    int GetAutoComputeOutputNormCoeff(bool* out) override;
+    int RemoveInputNormalization() override;
+    int RemoveOutputNormalization() override;
+    int SetInputNormMin(float value) override;
+    int GetInputNormMin(float* out) override;
+    int SetInputNormMax(float value) override;
+    int GetInputNormMax(float* out) override;
+    int SetOutputNormMin(float value) override;
+    int GetOutputNormMin(float* out) override;
+    int SetOutputNormMax(float value) override;
+    int GetOutputNormMax(float* out) override;
+    int SetNormalizeInputByChannel(bool on) override;
+    int GetNormalizeInputByChannel(bool* out) override;
+    int SetNormalizeOutputByChannel(bool on) override;
+    int GetNormalizeOutputByChannel(bool* out) override;
+    int GetCostData(float* costs) override;
+    int GetCrossValidationCostData(float* costs) override;
+    int GetNumberOfEpochsTrained(int* out) override;
+    int SeedRandom(unsigned seed) override;
+
+    void BuildComponents() override;
+    void DimensionComponents() override;
+    void ConnectComponents() override;
+    int ReadComponentSections(network::Stream& file) override;
+    void WriteComponentSections(network::Stream& file) override;
+
+    int UnsupportedCode() const override { return network::kEngineNotForLearning; }
+
+    // For tests.
+    NetComponent* Dual(const std::string& forwardName) const;
+    Momentum* Gradient(const std::string& forwardName) const;
+    L2TemporalCriterion* CriterionComponent() const { return criterion_.get(); }
+    // Fires the network over the samples of one exemplar and back-propagates it, without any
+    // weight update: the gradient sums of the duals then hold the exemplar's gradient.
+    void AccumulateExemplarGradient(int exemplar, const float* inputs, const float* desired);
+
+protected:
+    // Samples per exemplar and back-propagated samples (1 in static topologies).
+    int SamplesPerExemplarValue() const { return Topology().dynamic ? samplesPerExemplar_ : 1; }
+    int BackpropSamplesValue() const { return Topology().dynamic ? backpropSamples_ : 1; }
+
+    void PrepareBackward();
+    void FireBackward();
+    void RestoreAfterBackward();
+    void ApplyUpdates();
+    void EndTraining();
+    void ComputeInputNormalization(int samples, const float* inputs);
+    void ComputeOutputNormalization(int samples, const float* desired);
+    void ComputeDesiredStatistics(int samples, const float* desired);
+    // Writes the best-weights file; false when it could not be written.
+    bool WriteBestWeights(bool crossValidation);
+    // Re-attaches synapses, duals and gradient searches after axons changed size.
+    void FollowResizedAxons() override;
+    // Gradient sums and the criterion's accumulators that a run without training must not leave
+    // behind for the next training run.
+    std::vector<std::vector<float>> SaveGradientSums() const;
+    void RestoreGradientSums(const std::vector<std::vector<float>>& sums);
+    void DiscardPendingCost();
+    BackAxon* InputDual() const;
+    static void DeliverDesired(float* data, int rows, int columns, void* user);
+
+    // The plane, indexed by forward component (the output axon's dual and search included).
+    std::vector<std::unique_ptr<NetComponent>> duals_;
+    std::vector<std::unique_ptr<Momentum>> gradients_;
+    std::unique_ptr<L2TemporalCriterion> criterion_;
+    std::unique_ptr<BackCriterion> criterionDual_;
+    std::unique_ptr<ExemplarDataAccess> desiredAccess_;
+
+    std::vector<float> stepSizes_; // step-size order
+    const float* desiredCursor_ = nullptr;
+    std::string bestWeightsPath_;
+    bool saveBestWeights_ = false;
+    int epochOfBestCost_ = 0;
+    bool saveBestForTraining_ = true;
+    bool crossValidation_ = false;
+    int updateMethod_ = 1;
+    int customExemplarsPerUpdate_;
+    bool autoInputNormalization_ = true;
+    bool autoOutputNormalization_ = true;
+    float inputMin_ = -1.0f;
+    float inputMax_ = 1.0f;
+    float outputMin_ = -1.0f;
+    float outputMax_ = 1.0f;
+    bool inputByChannel_ = true;
+    bool outputByChannel_ = true;
+    int samplesPerExemplar_ = 4;
+    int backpropSamples_ = 4;
+    std::vector<float> trainingCosts_;
+    std::vector<float> crossValidationCosts_;
+    bool hasCrossValidationCosts_ = false;
+    int epochsTrained_ = 0;
+    network::EpochCallback epochCallback_ = nullptr;
+    float currentCost_ = 0.0f;
+    float currentCrossValidationCost_ = 0.0f;
+};

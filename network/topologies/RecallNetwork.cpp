@@ -1,0 +1,458 @@
+#include "network/topologies/RecallNetwork.h"
+
+#include "network/components/Axon.h"
+#include "network/components/NetComponent.h"
+#include "network/components/Stream.h"
+#include "network/components/Synapse.h"
+#include "network/components/TDNNAxon.h"
+#include "network/topologies/ComponentFactory.h"
+#include "network/topologies/WeightFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+using network::kEngineBadArgument;
+using network::kEngineOk;
+
+RecallNetwork::RecallNetwork(const network::TopologyDefinition& topology) : topology_(topology) {}
+
+RecallNetwork::~RecallNetwork() = default;
+
+int RecallNetwork::Init()
+{
+    context_.random.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+    BuildComponents();
+    DimensionComponents();
+    ConnectComponents();
+    return kEngineOk;
+}
+
+void RecallNetwork::BuildComponents()
+{
+    forward_.clear();
+    for (const auto& definition : topology_.components)
+        forward_.push_back(network::CreateComponent(definition.type, context_));
+}
+
+void RecallNetwork::DimensionComponents()
+{
+    for (std::size_t i = 0; i < forward_.size(); ++i) {
+        const auto& definition = topology_.components[i];
+        NetComponent* component = forward_[i].get();
+        if (network::IsContextType(definition.type)) {
+            // The context gains start at exactly 0.8.
+            component->SetRandomOffset(0.8f);
+            component->SetRandomRange(0.0f);
+        }
+        if (network::IsMemoryType(definition.type))
+            static_cast<TDNNAxon*>(component)->SetTaps(definition.taps);
+        if (definition.frames > 0)
+            component->SetFrameCount(definition.frames);
+        if (!network::IsSynapseType(definition.type))
+            static_cast<Axon*>(component)->SetRows(definition.rows);
+    }
+    inputCount_ = InputAxon()->GetInputCount();
+    outputCount_ = OutputAxon()->GetOutputCount();
+    activeInputCount_ = inputCount_;
+}
+
+void RecallNetwork::ConnectComponents()
+{
+    for (const auto& arrow : topology_.arrows) {
+        NetComponent* sender = Forward(arrow.sender);
+        NetComponent* receiver = Forward(arrow.receiver);
+        sender->AddReceiver(receiver);
+        receiver->AddInputConnection(sender);
+    }
+}
+
+Axon* RecallNetwork::InputAxon() const
+{
+    return static_cast<Axon*>(forward_[static_cast<std::size_t>(topology_.inputAxon)].get());
+}
+
+Axon* RecallNetwork::OutputAxon() const
+{
+    return static_cast<Axon*>(forward_[static_cast<std::size_t>(topology_.outputAxon)].get());
+}
+
+NetComponent* RecallNetwork::ForwardComponent(const std::string& name) const
+{
+    int index = topology_.Find(name);
+    return index >= 0 && static_cast<std::size_t>(index) < forward_.size() ? Forward(index) : nullptr;
+}
+
+int RecallNetwork::ActiveInputCount() const
+{
+    return hasInputMask_ ? activeInputCount_ : inputCount_;
+}
+
+void RecallNetwork::FireNetwork()
+{
+    for (int synapse : topology_.delaySynapses)
+        Forward(synapse)->Fire();
+    InputAxon()->Fire();
+}
+
+void RecallNetwork::LoadInput(int exemplar, const float* inputs)
+{
+    Axon* input = InputAxon();
+    const int active = ActiveInputCount();
+    const float* row = inputs + static_cast<std::ptrdiff_t>(exemplar) * inputCount_;
+    const bool normalize = inputNormalization_ && static_cast<int>(inputScale_.size()) >= active;
+    for (int i = 0; i < active; ++i) {
+        float value = row[hasInputMask_ ? inputMask_[static_cast<std::size_t>(i)] : i];
+        if (normalize)
+            value = value * inputScale_[static_cast<std::size_t>(i)] + inputOffset_[static_cast<std::size_t>(i)];
+        *input->ActivityAt(i) = value;
+    }
+}
+
+void RecallNetwork::StoreOutput(int exemplar, float* outputs)
+{
+    Axon* output = OutputAxon();
+    float* row = outputs + static_cast<std::ptrdiff_t>(exemplar) * outputCount_;
+    const bool denormalize = outputNormalization_ && static_cast<int>(outputScale_.size()) >= outputCount_;
+    for (int i = 0; i < outputCount_; ++i) {
+        float y = *output->ActivityAt(i);
+        row[i] = denormalize ? (y - outputOffset_[static_cast<std::size_t>(i)]) / outputScale_[static_cast<std::size_t>(i)]
+                             : y;
+    }
+}
+
+void RecallNetwork::StoreRawOutput(int exemplar, float* outputs)
+{
+    Axon* output = OutputAxon();
+    float* row = outputs + static_cast<std::ptrdiff_t>(exemplar) * outputCount_;
+    for (int i = 0; i < outputCount_; ++i)
+        row[i] = *output->ActivityAt(i);
+}
+
+int RecallNetwork::GetResponse(int exemplars, const float* inputs, float* outputs)
+{
+    if (exemplars < 0 || (exemplars > 0 && (!inputs || !outputs)))
+        return kEngineBadArgument;
+    Axon* output = OutputAxon();
+    for (int j = 0; j < exemplars; ++j) {
+        LoadInput(j, inputs);
+        FireNetwork();
+        // The frame just computed lies one back; read it without disturbing the ring.
+        output->StepFrameBack();
+        StoreOutput(j, outputs);
+        output->StepFrameForward();
+    }
+    return kEngineOk;
+}
+
+int RecallNetwork::GetSensitivity(int exemplars, const float* inputs, float** sensitivity, float dither)
+{
+    if (exemplars < 0 || !sensitivity || !*sensitivity || (exemplars > 0 && !inputs))
+        return kEngineBadArgument;
+    float* result = *sensitivity;
+    std::fill(result, result + static_cast<std::ptrdiff_t>(inputCount_) * outputCount_, 0.0f);
+    std::vector<float> base(static_cast<std::size_t>(outputCount_));
+    std::vector<float> dithered(static_cast<std::size_t>(outputCount_));
+    Axon* input = InputAxon();
+    Axon* output = OutputAxon();
+    const int active = ActiveInputCount();
+    for (int j = 0; j < exemplars; ++j) {
+        LoadInput(j, inputs);
+        FireNetwork();
+        output->StepFrameBack();
+        StoreRawOutput(0, base.data());
+        output->StepFrameForward();
+        for (int k = 0; k < active; ++k) {
+            LoadInput(j, inputs);
+            *input->ActivityAt(k) += dither;
+            FireNetwork();
+            output->StepFrameBack();
+            StoreRawOutput(0, dithered.data());
+            output->StepFrameForward();
+            const int channel = hasInputMask_ ? inputMask_[static_cast<std::size_t>(k)] : k;
+            float* row = result + static_cast<std::ptrdiff_t>(channel) * outputCount_;
+            for (int l = 0; l < outputCount_; ++l)
+                row[l] += std::fabs(dithered[static_cast<std::size_t>(l)] - base[static_cast<std::size_t>(l)]);
+        }
+    }
+    return kEngineOk;
+}
+
+int RecallNetwork::RandomizeWeights()
+{
+    for (auto& component : forward_)
+        component->RandomizeWeights();
+    return kEngineOk;
+}
+
+int RecallNetwork::Reset()
+{
+    for (auto& component : forward_)
+        component->ClearActivity();
+    for (auto& component : forward_)
+        component->RandomizeWeights();
+    return kEngineOk;
+}
+
+int RecallNetwork::Free()
+{
+    forward_.clear();
+    inputScale_.clear();
+    inputOffset_.clear();
+    outputScale_.clear();
+    outputOffset_.clear();
+    inputMask_.clear();
+    hasInputMask_ = false;
+    return kEngineOk;
+}
+
+int RecallNetwork::GetInputOutputInfo(int* inputs, int* outputs) const
+{
+    if (inputs)
+        *inputs = inputCount_;
+    if (outputs)
+        *outputs = outputCount_;
+    return kEngineOk;
+}
+
+int RecallNetwork::LoadWeights(const char* path)
+{
+    return network::ReadWeightFile(*this, path ? path : "");
+}
+
+int RecallNetwork::SaveWeights(const char* path)
+{
+    return network::WriteWeightFile(*this, path ? path : "", {});
+}
+
+void RecallNetwork::UpdateForwardSynapses()
+{
+    for (std::size_t i = 0; i < forward_.size(); ++i)
+        if (network::IsSynapseType(topology_.components[i].type))
+            static_cast<Synapse*>(forward_[i].get())->UpdateDimensions();
+}
+
+void RecallNetwork::FollowResizedAxons()
+{
+    UpdateForwardSynapses();
+}
+
+std::vector<int> RecallNetwork::AxonShapes() const
+{
+    std::vector<int> shapes;
+    for (std::size_t i = 0; i < forward_.size(); ++i) {
+        const auto type = topology_.components[i].type;
+        if (network::IsSynapseType(type))
+            continue;
+        const auto* axon = static_cast<const Axon*>(forward_[i].get());
+        shapes.push_back(axon->GetRows());
+        shapes.push_back(axon->GetColumns());
+        shapes.push_back(network::IsMemoryType(type) ? static_cast<const TDNNAxon*>(axon)->GetTaps() : 0);
+    }
+    return shapes;
+}
+
+int RecallNetwork::CheckFileDimensions(network::Stream& file)
+{
+    // A file for other input or output counts would resize the network's end layers; it is refused
+    // before anything changes, so the caller's buffers always match the network.
+    auto count = [&](int index, const char* what) -> int {
+        const auto& definition = topology_.components[static_cast<std::size_t>(index)];
+        if (!network::FindWeightFileSection(file, Forward(index)->GetTypeName(), definition.name))
+            return -1;
+        if (network::IsMemoryType(definition.type))
+            file.ReadInt(); // taps
+        (void)what;
+        const int rows = file.ReadInt();
+        const int columns = file.ReadInt();
+        if (rows < 1 || rows > 1000000 || columns < 1 || columns > 1000000)
+            return -2;
+        return rows * columns;
+    };
+    const int inputs = count(topology_.inputAxon, "input");
+    if (inputs == -1)
+        return 1;
+    const int outputs = count(topology_.outputAxon, "output");
+    if (outputs == -1)
+        return 1;
+    if (inputs != ActiveInputCount() || outputs != outputCount_)
+        return 2;
+    return 0;
+}
+
+int RecallNetwork::ReadComponentSections(network::Stream& file)
+{
+    weightFileVersion_ = network::ReadWeightFileVersion(file);
+    if (int check = CheckFileDimensions(file); check != 0)
+        return check;
+    const std::vector<int> before = AxonShapes();
+    int result = 0;
+    try {
+        for (std::size_t i = 0; i < forward_.size() && result == 0; ++i) {
+            const auto& definition = topology_.components[i];
+            NetComponent* component = forward_[i].get();
+            if (!network::FindWeightFileSection(file, component->GetTypeName(), definition.name)) {
+                result = 1;
+                break;
+            }
+            if (network::IsSynapseType(definition.type))
+                static_cast<Synapse*>(component)->UpdateDimensions();
+            component->ReadWeights(file, weightFileVersion_);
+        }
+    } catch (...) {
+        if (AxonShapes() != before)
+            FollowResizedAxons();
+        throw;
+    }
+    // A hidden layer of another size in the file leaves the synapses read before it with the old
+    // shape; they follow now, so nothing reads or writes past a frame.
+    if (AxonShapes() != before)
+        FollowResizedAxons();
+    if (result != 0)
+        return result;
+    return InputAxon()->GetInputCount() == ActiveInputCount() && OutputAxon()->GetOutputCount() == outputCount_ ? 0
+                                                                                                                : 2;
+}
+
+void RecallNetwork::WriteComponentSections(network::Stream& file)
+{
+    for (std::size_t i = 0; i < forward_.size(); ++i) {
+        network::WriteSectionHeader(file, forward_[i]->GetTypeName(), topology_.components[i].name);
+        forward_[i]->WriteWeights(file);
+    }
+}
+
+void RecallNetwork::WriteNormalizationSections(network::Stream& file)
+{
+    auto write = [&](const char* name, const std::vector<float>& scale, const std::vector<float>& offset) {
+        network::WriteSectionHeader(file, "File", name);
+        file.WriteInt(static_cast<int>(scale.size()), "\n");
+        for (std::size_t i = 0; i < scale.size(); ++i) {
+            file.WriteReal(scale[i], " ");
+            file.WriteReal(offset[i], "\n");
+        }
+        file.Write("\n");
+    };
+    if (inputNormalization_)
+        write("inputFile", inputScale_, inputOffset_);
+    if (outputNormalization_)
+        write("desiredFile", outputScale_, outputOffset_);
+}
+
+int RecallNetwork::ReadNormalizationSections(network::Stream& file)
+{
+    auto read = [&](int expected, std::vector<float>& scale, std::vector<float>& offset) -> bool {
+        const int count = file.ReadInt();
+        if (count != expected)
+            return false;
+        std::vector<float> newScale(static_cast<std::size_t>(count));
+        std::vector<float> newOffset(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            newScale[static_cast<std::size_t>(i)] = file.ReadFloat();
+            newOffset[static_cast<std::size_t>(i)] = file.ReadFloat();
+        }
+        scale = std::move(newScale);
+        offset = std::move(newOffset);
+        return true;
+    };
+    if (network::FindWeightFileSection(file, "File", "inputFile")) {
+        if (!read(ActiveInputCount(), inputScale_, inputOffset_))
+            return 1;
+        inputNormalization_ = true;
+    } else {
+        inputNormalization_ = false;
+    }
+    if (!network::FindWeightFileSection(file, "File", "desiredFile")) {
+        outputNormalization_ = false;
+        return 0;
+    }
+    if (!read(outputCount_, outputScale_, outputOffset_))
+        return 1;
+    outputNormalization_ = true;
+    return 0;
+}
+
+// Operations of the learning classes: a recall network answers UnsupportedCode() and changes
+// nothing.
+int RecallNetwork::Train(int, int, const float*, const float*, int, const float*, const float*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetBestCost(float) { return UnsupportedCode(); }
+int RecallNetwork::GetBestCost(float*) { return UnsupportedCode(); }
+int RecallNetwork::GetEpochOfBestCost(int*) { return UnsupportedCode(); }
+int RecallNetwork::SetBestWeightsPathName(const char*) { return UnsupportedCode(); }
+int RecallNetwork::GetBestWeightsPathName(char*, int, int*) { return UnsupportedCode(); }
+int RecallNetwork::SetSaveBestWeightsEnabled(bool) { return UnsupportedCode(); }
+int RecallNetwork::GetSaveBestWeightsEnabled(bool*) { return UnsupportedCode(); }
+int RecallNetwork::SetSaveBestWeightsForTraining(bool) { return UnsupportedCode(); }
+int RecallNetwork::GetSaveBestWeightsForTraining(bool*) { return UnsupportedCode(); }
+int RecallNetwork::SetCrossValidationEnabled(bool) { return UnsupportedCode(); }
+int RecallNetwork::GetCrossValidationEnabled(bool*) { return UnsupportedCode(); }
+int RecallNetwork::GetInput(const float*, const float*, float, float*) { return UnsupportedCode(); }
+int RecallNetwork::SetAutoComputeInputNormCoeff(bool) { return UnsupportedCode(); }
+int RecallNetwork::GetAutoComputeInputNormCoeff(bool*) { return UnsupportedCode(); }
+int RecallNetwork::SetAutoComputeOutputNormCoeff(bool) { return UnsupportedCode(); }
+int RecallNetwork::GetAutoComputeOutputNormCoeff(bool*) { return UnsupportedCode(); }
+int RecallNetwork::RemoveInputNormalization() { return UnsupportedCode(); }
+int RecallNetwork::RemoveOutputNormalization() { return UnsupportedCode(); }
+int RecallNetwork::SetInputNormMin(float) { return UnsupportedCode(); }
+int RecallNetwork::GetInputNormMin(float*) { return UnsupportedCode(); }
+int RecallNetwork::SetInputNormMax(float) { return UnsupportedCode(); }
+int RecallNetwork::GetInputNormMax(float*) { return UnsupportedCode(); }
+int RecallNetwork::SetOutputNormMin(float) { return UnsupportedCode(); }
+int RecallNetwork::GetOutputNormMin(float*) { return UnsupportedCode(); }
+int RecallNetwork::SetOutputNormMax(float) { return UnsupportedCode(); }
+int RecallNetwork::GetOutputNormMax(float*) { return UnsupportedCode(); }
+int RecallNetwork::SetNormalizeInputByChannel(bool) { return UnsupportedCode(); }
+int RecallNetwork::GetNormalizeInputByChannel(bool*) { return UnsupportedCode(); }
+int RecallNetwork::SetNormalizeOutputByChannel(bool) { return UnsupportedCode(); }
+int RecallNetwork::GetNormalizeOutputByChannel(bool*) { return UnsupportedCode(); }
+int RecallNetwork::GetCostData(float*) { return UnsupportedCode(); }
+int RecallNetwork::GetCrossValidationCostData(float*) { return UnsupportedCode(); }
+int RecallNetwork::GetNumberOfEpochsTrained(int*) { return UnsupportedCode(); }
+int RecallNetwork::SeedRandom(unsigned) { return UnsupportedCode(); }
+int RecallNetwork::SetUpdateMethod(int) { return UnsupportedCode(); }
+int RecallNetwork::GetUpdateMethod(int*) { return UnsupportedCode(); }
+int RecallNetwork::SetCustomExemplarsPerUpdate(int) { return UnsupportedCode(); }
+int RecallNetwork::GetCustomExemplarsPerUpdate(int*) { return UnsupportedCode(); }
+int RecallNetwork::GetGradient(const float*, float*) { return UnsupportedCode(); }
+int RecallNetwork::SetNumberOfInputs(int) { return UnsupportedCode(); }
+int RecallNetwork::SetNumberOfOutputs(int) { return UnsupportedCode(); }
+int RecallNetwork::GetNumberOfHiddenLayers(int*) { return UnsupportedCode(); }
+int RecallNetwork::SetNumberOfHiddenLayerPEs(int, int) { return UnsupportedCode(); }
+int RecallNetwork::GetNumberOfHiddenLayerPEs(int, int*) { return UnsupportedCode(); }
+int RecallNetwork::GetNumberOfStepSizes(int*) { return UnsupportedCode(); }
+int RecallNetwork::SetStepSize(int, float) { return UnsupportedCode(); }
+int RecallNetwork::GetStepSize(int, float*) { return UnsupportedCode(); }
+int RecallNetwork::BumpStepSizes(float) { return UnsupportedCode(); }
+int RecallNetwork::GetNumberOfMomentums(int*) { return UnsupportedCode(); }
+int RecallNetwork::SetMomentum(int, float) { return UnsupportedCode(); }
+int RecallNetwork::GetMomentum(int, float*) { return UnsupportedCode(); }
+int RecallNetwork::SetSamplesPerExemplar(int) { return UnsupportedCode(); }
+int RecallNetwork::GetSamplesPerExemplar(int*) { return UnsupportedCode(); }
+int RecallNetwork::SetSamplesPerExemplarBackprop(int) { return UnsupportedCode(); }
+int RecallNetwork::GetSamplesPerExemplarBackprop(int*) { return UnsupportedCode(); }
+int RecallNetwork::IsDynamicNetwork(bool*) { return UnsupportedCode(); }
+int RecallNetwork::GetNumberOfTDNNAxons(int*) { return UnsupportedCode(); }
+int RecallNetwork::SetNumberOfTDNNAxonTaps(int, int) { return UnsupportedCode(); }
+int RecallNetwork::GetNumberOfTDNNAxonTaps(int, int*) { return UnsupportedCode(); }
+int RecallNetwork::SetOnEpochEndedFunctionPointer(network::EpochCallback) { return UnsupportedCode(); }
+int RecallNetwork::GetCurrentCost(float*) { return UnsupportedCode(); }
+int RecallNetwork::GetCurrentCrossValidationCost(float*) { return UnsupportedCode(); }
+int RecallNetwork::SetInputDataMask(const int*) { return UnsupportedCode(); }
+int RecallNetwork::GetInputDataMask(int*) { return UnsupportedCode(); }
+int RecallNetwork::RemoveInputDataMask(bool) { return UnsupportedCode(); }
+int RecallNetwork::SetUseRecencyOfObservationScaling(bool) { return UnsupportedCode(); }
+int RecallNetwork::SetUseDirectionOfChangeScaling(bool) { return UnsupportedCode(); }
+int RecallNetwork::SetUseMagnitudeOfChangeScaling(bool) { return UnsupportedCode(); }
+int RecallNetwork::SetSmallChangeScale(float) { return UnsupportedCode(); }
+int RecallNetwork::SetLargeChangeScale(float) { return UnsupportedCode(); }
+int RecallNetwork::SetRightDirectionScale(float) { return UnsupportedCode(); }
+int RecallNetwork::SetWrongDirectionScale(float) { return UnsupportedCode(); }
+int RecallNetwork::SetSmallChangeRightDirectionScale(float) { return UnsupportedCode(); }
+int RecallNetwork::SetLargeChangeRightDirectionScale(float) { return UnsupportedCode(); }
+int RecallNetwork::SetSmallChangeWrongDirectionScale(float) { return UnsupportedCode(); }
+int RecallNetwork::SetLargeChangeWrongDirectionScale(float) { return UnsupportedCode(); }
+int RecallNetwork::SetDiscountRate(float) { return UnsupportedCode(); }
+int RecallNetwork::SetDataPreDifferenced(bool) { return UnsupportedCode(); }

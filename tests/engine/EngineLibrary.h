@@ -1,0 +1,175 @@
+#pragma once
+
+// Test helpers: an engine library loaded with dlopen from the build tree, its exports called by
+// name, and a temporary directory per test.
+
+#include "network/topologies/EngineInterface.h"
+#include "network/topologies/TopologyDefinition.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace enginetest {
+
+inline std::string TopologyDir()
+{
+    if (const char* build = std::getenv("ORVANTA_BUILD_DIR"))
+        return std::string(build) + "/lib/orvanta/Topology";
+    return ORVANTA_TEST_TOPOLOGY_DIR;
+}
+
+inline std::string LibraryPath(std::uint16_t code)
+{
+    return TopologyDir() + "/" + network::EngineLibraryName(code);
+}
+
+class EngineLibrary {
+public:
+    explicit EngineLibrary(std::uint16_t code) : path_(LibraryPath(code))
+    {
+        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle_)
+            throw std::runtime_error(std::string("cannot load ") + path_ + ": " + dlerror());
+    }
+    ~EngineLibrary()
+    {
+        if (handle_)
+            dlclose(handle_);
+    }
+    EngineLibrary(const EngineLibrary&) = delete;
+    EngineLibrary& operator=(const EngineLibrary&) = delete;
+
+    // Calls an export with exactly the argument types given.
+    template <typename... A> int Call(const char* name, A... args)
+    {
+        void* symbol = Symbol(name);
+        return reinterpret_cast<int (*)(A...)>(symbol)(args...);
+    }
+
+    void* Symbol(const char* name)
+    {
+        auto it = symbols_.find(name);
+        if (it != symbols_.end())
+            return it->second;
+        void* symbol = dlsym(handle_, name);
+        if (!symbol)
+            throw std::runtime_error(std::string("missing export ") + name);
+        symbols_[name] = symbol;
+        return symbol;
+    }
+
+    // A network of the given type; throws when the library refuses it.
+    void* Create(int type)
+    {
+        void* handle = nullptr;
+        int result = Call("createNetwork", &handle, type, type == 2 ? network::kEngineAccessString : nullptr);
+        if (result != 0)
+            throw std::runtime_error("createNetwork failed: " + std::to_string(result));
+        return handle;
+    }
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    void* handle_ = nullptr;
+    std::map<std::string, void*> symbols_;
+};
+
+// A network that is destroyed with the scope.
+class Network {
+public:
+    Network(EngineLibrary& library, int type) : library_(library), handle_(library.Create(type)) {}
+    ~Network() { library_.Call("destroyNetwork", handle_); }
+    Network(const Network&) = delete;
+    Network& operator=(const Network&) = delete;
+    void* Handle() const { return handle_; }
+    template <typename... A> int operator()(const char* name, A... args) { return library_.Call(name, handle_, args...); }
+
+private:
+    EngineLibrary& library_;
+    void* handle_;
+};
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-engine-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Section headers ("#name type") of a weight file, in file order, without the version line.
+inline std::vector<std::pair<std::string, std::string>> Sections(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> sections;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] != '#' || line.rfind("#PQWeightFileVersion", 0) == 0)
+            continue;
+        std::istringstream words(line.substr(1));
+        std::string name, type;
+        words >> name >> type;
+        sections.emplace_back(name, type);
+    }
+    return sections;
+}
+
+// Rows of a series of inputs and next values: channel i of sample j is sin(0.3 (j + i)), the
+// desired value of output o is sin(0.3 (j + inputs + o)).
+struct SineData {
+    std::vector<float> inputs;
+    std::vector<float> desired;
+};
+
+inline SineData MakeSine(int samples, int inputs, int outputs, float phase = 0.0f)
+{
+    SineData data;
+    for (int j = 0; j < samples; ++j) {
+        for (int i = 0; i < inputs; ++i)
+            data.inputs.push_back(std::sin(0.3f * static_cast<float>(j + i) + phase));
+        for (int o = 0; o < outputs; ++o)
+            data.desired.push_back(std::sin(0.3f * static_cast<float>(j + inputs + o) + phase));
+    }
+    return data;
+}
+
+} // namespace enginetest

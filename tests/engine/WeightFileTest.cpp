@@ -1,0 +1,207 @@
+#include "EngineLibrary.h"
+
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+
+namespace {
+
+const float* const kNone = nullptr;
+
+// A trained static network and its weight file.
+class WeightFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        lib = std::make_unique<EngineLibrary>(0x0200);
+        learner = std::make_unique<Network>(*lib, 1);
+        data = MakeSine(32, 8, 6);
+        ASSERT_EQ((*learner)("train", 4, 32, data.inputs.data(), data.desired.data(), 0, kNone, kNone), 0);
+        path = dir.File("trained.pqw");
+        ASSERT_EQ((*learner)("saveWeights", path.c_str()), 0);
+        text = ReadText(path);
+    }
+
+    std::vector<float> Response(Network& net)
+    {
+        std::vector<float> out(4 * 6);
+        net("getResponse", 4, data.inputs.data(), out.data());
+        return out;
+    }
+
+    std::string Edited(const std::string& from, const std::string& to)
+    {
+        std::string edited = text;
+        auto at = edited.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            edited.replace(at, from.size(), to);
+        return edited;
+    }
+
+    int Load(Network& net, const std::string& content)
+    {
+        const std::string file = dir.File("edited.pqw");
+        WriteText(file, content);
+        return net("loadWeights", file.c_str());
+    }
+
+    TempDir dir;
+    std::unique_ptr<EngineLibrary> lib;
+    std::unique_ptr<Network> learner;
+    SineData data;
+    std::string path;
+    std::string text;
+};
+
+} // namespace
+
+TEST_F(WeightFiles, BeginWithTheVersionLineAndThreeEmptyLines)
+{
+    EXPECT_EQ(text.rfind("#PQWeightFileVersion 215;\n\n\n\n#inputAxon Axon\n", 0), 0u);
+}
+
+TEST_F(WeightFiles, RoundTripExactly)
+{
+    Network copy(*lib, 1);
+    ASSERT_EQ(copy("loadWeights", path.c_str()), 0);
+    const std::string again = dir.File("again.pqw");
+    ASSERT_EQ(copy("saveWeights", again.c_str()), 0);
+    EXPECT_EQ(ReadText(again), text);
+    EXPECT_EQ(Response(copy), Response(*learner));
+}
+
+TEST_F(WeightFiles, ReadWindowsLineEnds)
+{
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    Network recall(*lib, 0);
+    ASSERT_EQ(Load(recall, crlf), 0);
+    EXPECT_EQ(Response(recall), Response(*learner));
+}
+
+TEST_F(WeightFiles, LoadWithoutVersionLine)
+{
+    Network recall(*lib, 0);
+    EXPECT_EQ(Load(recall, Edited("#PQWeightFileVersion 215;", "")), 0);
+    EXPECT_EQ(Response(recall), Response(*learner));
+}
+
+TEST_F(WeightFiles, MissingDesiredSectionTurnsOutputNormalizationOff)
+{
+    std::string edited = text.substr(0, text.find("#desiredFile File"));
+    Network recall(*lib, 0);
+    ASSERT_EQ(Load(recall, edited), 0);
+    const std::string again = dir.File("again.pqw");
+    recall("saveWeights", again.c_str());
+    const std::string saved = ReadText(again);
+    EXPECT_NE(saved.find("#inputFile File"), std::string::npos);
+    EXPECT_EQ(saved.find("#desiredFile File"), std::string::npos);
+}
+
+TEST_F(WeightFiles, SectionOfAnotherTypeDoesNotMatch)
+{
+    // The search stops at the first section of the name, even when a right one follows.
+    std::string edited = Edited("#hidden1Axon TanhAxon", "#hidden1Axon LinearAxon");
+    auto at = text.find("#hidden1Axon TanhAxon");
+    auto end = text.find("#hidden2Synapse");
+    edited += text.substr(at, end - at);
+    Network recall(*lib, 0);
+    EXPECT_EQ(Load(recall, edited), 2);
+}
+
+TEST_F(WeightFiles, OtherInputOrOutputCountsAreRefusedWithoutChange)
+{
+    Network recall(*lib, 0);
+    ASSERT_EQ(recall("loadWeights", path.c_str()), 0);
+    const auto before = Response(recall);
+    EXPECT_EQ(Load(recall, Edited("#inputAxon Axon\n8 1", "#inputAxon Axon\n5 1")), 2);
+    EXPECT_EQ(Load(recall, Edited("#outputAxon BiasAxon\n6 1", "#outputAxon BiasAxon\n7 1")), 2);
+    int inputs = 0, outputs = 0;
+    recall("getInputOutputInfo", &inputs, &outputs);
+    EXPECT_EQ(inputs, 8);
+    EXPECT_EQ(outputs, 6);
+    EXPECT_EQ(Response(recall), before);
+}
+
+TEST_F(WeightFiles, BadDataGivesAResultInsteadOfEndingTheProcess)
+{
+    Network recall(*lib, 0);
+    EXPECT_EQ(Load(recall, Edited("#hidden1Axon TanhAxon\n4 1", "#hidden1Axon TanhAxon\n0 1")), 3);
+    EXPECT_EQ(Load(recall, Edited("#hidden1Axon TanhAxon\n4 1", "#hidden1Axon TanhAxon\n1000001 1")), 3);
+    EXPECT_EQ(Load(recall, Edited("#hidden1Axon TanhAxon\n4 1\n4 ", "#hidden1Axon TanhAxon\n4 1\n4 x")), 3);
+    // Data that ends where values were announced.
+    EXPECT_EQ(Load(recall, text.substr(0, text.find("#desiredFile File\n6\n") + 40)), 3);
+    // A file cut between sections lacks the later ones.
+    EXPECT_EQ(Load(recall, text.substr(0, text.find("#hidden2Synapse"))), 2);
+    // The network still answers.
+    EXPECT_EQ(Response(recall).size(), 24u);
+}
+
+// A hidden layer of another size in the file resizes the network in place; everything attached
+// to it follows, so the network keeps answering.
+TEST_F(WeightFiles, HiddenSizesFromTheFileAreFollowed)
+{
+    EngineLibrary extendedLib(0x0200);
+    Network wide(extendedLib, 2);
+    ASSERT_EQ(wide("setNumberOfHiddenLayerPEs", 1, 7), 0);
+    ASSERT_EQ(wide("train", 2, 32, data.inputs.data(), data.desired.data(), 0, kNone, kNone), 0);
+    const std::string widePath = dir.File("wide.pqw");
+    ASSERT_EQ(wide("saveWeights", widePath.c_str()), 0);
+    Network recall(*lib, 0);
+    EXPECT_NE(recall("loadWeights", widePath.c_str()), 1);
+    EXPECT_EQ(Response(recall).size(), 24u);
+    // Dimensioned to the file first, a network reads it exactly.
+    Network sized(extendedLib, 2);
+    ASSERT_EQ(sized("setNumberOfHiddenLayerPEs", 1, 7), 0);
+    ASSERT_EQ(sized("loadWeights", widePath.c_str()), 0);
+    EXPECT_EQ(Response(sized), Response(wide));
+}
+
+TEST_F(WeightFiles, MaskedInputsWriteTheirOwnNormalizationCount)
+{
+    Network net(*lib, 2);
+    std::vector<int> mask = {1, 0, 1, 1, 0, 1, 1, 0};
+    ASSERT_EQ(net("setInputDataMask", static_cast<const int*>(mask.data())), 0);
+    ASSERT_EQ(net("train", 2, 32, data.inputs.data(), data.desired.data(), 0, kNone, kNone), 0);
+    const std::string masked = dir.File("masked.pqw");
+    ASSERT_EQ(net("saveWeights", masked.c_str()), 0);
+    const std::string saved = ReadText(masked);
+    EXPECT_NE(saved.find("#inputFile File\n5\n"), std::string::npos);
+    EXPECT_NE(saved.find("#inputAxon Axon\n5 1"), std::string::npos);
+    int inputs = 0, outputs = 0;
+    net("getInputOutputInfo", &inputs, &outputs);
+    EXPECT_EQ(inputs, 8);
+
+    Network other(*lib, 2);
+    EXPECT_EQ(other("loadWeights", masked.c_str()), 2); // 8 active inputs
+    ASSERT_EQ(other("setInputDataMask", static_cast<const int*>(mask.data())), 0);
+    EXPECT_EQ(other("loadWeights", masked.c_str()), 0);
+    EXPECT_EQ(Response(other), Response(net));
+}
+
+TEST_F(WeightFiles, BestWeightsOfCrossValidationNameTheirEpoch)
+{
+    Network net(*lib, 1);
+    const std::string best = dir.File("best.pqw");
+    net("setBestWeightsPathName", best.c_str());
+    net("setSaveBestWeightsEnabled", true);
+    net("setSaveBestWeightsForTraining", false);
+    net("setCrossValidationEnabled", true);
+    const SineData cv = MakeSine(16, 8, 6, 0.5f);
+    ASSERT_EQ(net("train", 6, 32, data.inputs.data(), data.desired.data(), 16, cv.inputs.data(), cv.desired.data()),
+              0);
+    int epoch = 0;
+    net("getEpochOfBestCost", &epoch);
+    ASSERT_GT(epoch, 0);
+    const std::string saved = ReadText(best);
+    EXPECT_NE(saved.find("\n\n// Saved During Cross Validation, Epoch " + std::to_string(epoch) + "\n\n#inputAxon"),
+              std::string::npos);
+    std::vector<float> costs(6), cvCosts(6);
+    EXPECT_EQ(net("getCostData", costs.data()), 0);
+    EXPECT_EQ(net("getCrossValidationCostData", cvCosts.data()), 0);
+}
