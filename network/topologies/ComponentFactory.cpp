@@ -23,15 +23,24 @@ namespace network {
 std::unique_ptr<NetComponent> CreateComponent(ComponentType type, NetContext& context)
 {
     switch (type) {
-    case ComponentType::Axon: return std::make_unique<Axon>(context);
-    case ComponentType::BiasAxon: return std::make_unique<BiasAxon>(context);
-    case ComponentType::TanhAxon: return std::make_unique<TanhAxon>(context);
-    case ComponentType::ContextAxon: return std::make_unique<ContextAxon>(context);
-    case ComponentType::IntegratorAxon: return std::make_unique<IntegratorAxon>(context);
-    case ComponentType::TDNNAxon: return std::make_unique<TDNNAxon>(context);
-    case ComponentType::GammaAxon: return std::make_unique<GammaAxon>(context);
-    case ComponentType::LaguarreAxon: return std::make_unique<LaguarreAxon>(context);
-    case ComponentType::FullSynapse: return std::make_unique<FullSynapse>(context);
+    case ComponentType::Axon:
+        return std::make_unique<Axon>(context);
+    case ComponentType::BiasAxon:
+        return std::make_unique<BiasAxon>(context);
+    case ComponentType::TanhAxon:
+        return std::make_unique<TanhAxon>(context);
+    case ComponentType::ContextAxon:
+        return std::make_unique<ContextAxon>(context);
+    case ComponentType::IntegratorAxon:
+        return std::make_unique<IntegratorAxon>(context);
+    case ComponentType::TDNNAxon:
+        return std::make_unique<TDNNAxon>(context);
+    case ComponentType::GammaAxon:
+        return std::make_unique<GammaAxon>(context);
+    case ComponentType::LaguarreAxon:
+        return std::make_unique<LaguarreAxon>(context);
+    case ComponentType::FullSynapse:
+        return std::make_unique<FullSynapse>(context);
     }
     return nullptr;
 }
@@ -39,15 +48,24 @@ std::unique_ptr<NetComponent> CreateComponent(ComponentType type, NetContext& co
 std::unique_ptr<NetComponent> CreateDual(ComponentType type, NetContext& context)
 {
     switch (type) {
-    case ComponentType::Axon: return std::make_unique<BackAxon>(context);
-    case ComponentType::BiasAxon: return std::make_unique<BackBiasAxon>(context);
-    case ComponentType::TanhAxon: return std::make_unique<BackTanhAxon>(context);
-    case ComponentType::ContextAxon: return std::make_unique<BackContextAxon>(context);
-    case ComponentType::IntegratorAxon: return std::make_unique<BackIntegratorAxon>(context);
-    case ComponentType::TDNNAxon: return std::make_unique<BackTDNNAxon>(context);
-    case ComponentType::GammaAxon: return std::make_unique<BackGammaAxon>(context);
-    case ComponentType::LaguarreAxon: return std::make_unique<BackLaguarreAxon>(context);
-    case ComponentType::FullSynapse: return std::make_unique<BackFullSynapse>(context);
+    case ComponentType::Axon:
+        return std::make_unique<BackAxon>(context);
+    case ComponentType::BiasAxon:
+        return std::make_unique<BackBiasAxon>(context);
+    case ComponentType::TanhAxon:
+        return std::make_unique<BackTanhAxon>(context);
+    case ComponentType::ContextAxon:
+        return std::make_unique<BackContextAxon>(context);
+    case ComponentType::IntegratorAxon:
+        return std::make_unique<BackIntegratorAxon>(context);
+    case ComponentType::TDNNAxon:
+        return std::make_unique<BackTDNNAxon>(context);
+    case ComponentType::GammaAxon:
+        return std::make_unique<BackGammaAxon>(context);
+    case ComponentType::LaguarreAxon:
+        return std::make_unique<BackLaguarreAxon>(context);
+    case ComponentType::FullSynapse:
+        return std::make_unique<BackFullSynapse>(context);
     }
     return nullptr;
 }

@@ -11,12 +11,12 @@ namespace network {
 
 enum EngineResult : int {
     kEngineOk = 0,
-    kEngineNotForRecall = 1,     // not supported by a recall network; unknown type; file cannot be opened
-    kEngineNotForLearning = 2,   // not supported by a learning network; file mismatch; no data; buffer too small
-    kEngineInvalidData = 3,      // invalid data or not applicable to this topology
-    kEngineBadArgument = 4,      // bad argument (also: a handle this library did not create)
-    kEngineClipped = 5,          // value out of range or clipped
-    kEngineTiedLayer = 6,        // layer follows the input or output count
+    kEngineNotForRecall = 1,   // not supported by a recall network; unknown type; file cannot be opened
+    kEngineNotForLearning = 2, // not supported by a learning network; file mismatch; no data; buffer too small
+    kEngineInvalidData = 3,    // invalid data or not applicable to this topology
+    kEngineBadArgument = 4,    // bad argument (also: a handle this library did not create)
+    kEngineClipped = 5,        // value out of range or clipped
+    kEngineTiedLayer = 6,      // layer follows the input or output count
 };
 
 enum EngineNetworkType : int {

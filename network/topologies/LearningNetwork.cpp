@@ -136,7 +136,8 @@ void LearningNetwork::ConnectComponents()
     const auto& t = Topology();
     for (std::size_t i = 0; i < duals_.size(); ++i) {
         if (network::IsSynapseType(t.components[i].type))
-            static_cast<BackSynapse*>(duals_[i].get())->SetForwardTwin(static_cast<Synapse*>(Forward(static_cast<int>(i))));
+            static_cast<BackSynapse*>(duals_[i].get())
+                ->SetForwardTwin(static_cast<Synapse*>(Forward(static_cast<int>(i))));
         else
             static_cast<BackAxon*>(duals_[i].get())->SetForwardTwin(static_cast<Axon*>(Forward(static_cast<int>(i))));
     }
@@ -163,7 +164,7 @@ NetComponent* LearningNetwork::Dual(const std::string& forwardName) const
 {
     int index = Topology().Find(forwardName);
     return index >= 0 && static_cast<std::size_t>(index) < duals_.size() ? duals_[static_cast<std::size_t>(index)].get()
-                                                                          : nullptr;
+                                                                         : nullptr;
 }
 
 Momentum* LearningNetwork::Gradient(const std::string& forwardName) const
@@ -189,7 +190,8 @@ void LearningNetwork::DeliverDesired(float* data, int rows, int columns, void* u
     for (int i = 0; i < n; ++i) {
         float value = net->desiredCursor_[i];
         if (normalize)
-            value = value * net->outputScale_[static_cast<std::size_t>(i)] + net->outputOffset_[static_cast<std::size_t>(i)];
+            value = value * net->outputScale_[static_cast<std::size_t>(i)] +
+                    net->outputOffset_[static_cast<std::size_t>(i)];
         data[i] = value;
     }
 }
@@ -431,8 +433,9 @@ void LearningNetwork::ComputeDesiredStatistics(int samples, const float* desired
     for (int i = 0; i < outputs; ++i) {
         auto value = [&](int row) {
             float x = desired[static_cast<std::ptrdiff_t>(row) * outputs + i];
-            return normalized ? x * outputScale_[static_cast<std::size_t>(i)] + outputOffset_[static_cast<std::size_t>(i)]
-                              : x;
+            return normalized
+                       ? x * outputScale_[static_cast<std::size_t>(i)] + outputOffset_[static_cast<std::size_t>(i)]
+                       : x;
         };
         double sum = 0.0;
         double squares = 0.0;
@@ -468,7 +471,8 @@ void LearningNetwork::ComputeDesiredStatistics(int samples, const float* desired
 
 bool LearningNetwork::WriteBestWeights(bool crossValidation)
 {
-    std::string comment = crossValidation ? "// Saved During Cross Validation, Epoch " : "// Saved During Training, Epoch ";
+    std::string comment =
+        crossValidation ? "// Saved During Cross Validation, Epoch " : "// Saved During Training, Epoch ";
     comment += std::to_string(epochsTrained_);
     return network::WriteWeightFile(*this, bestWeightsPath_, comment) == 0;
 }

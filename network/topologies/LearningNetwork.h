@@ -30,8 +30,8 @@ public:
     int GetSensitivity(int exemplars, const float* inputs, float** sensitivity, float dither) override;
     int Free() override;
 
-    int Train(int epochs, int samples, const float* inputs, const float* desired, int cvSamples,
-              const float* cvInputs, const float* cvDesired) override;
+    int Train(int epochs, int samples, const float* inputs, const float* desired, int cvSamples, const float* cvInputs,
+              const float* cvDesired) override;
     int SetBestCost(float cost) override;
     int GetBestCost(float* out) override;
     int GetEpochOfBestCost(int* out) override;

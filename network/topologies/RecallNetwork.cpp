@@ -116,8 +116,9 @@ void RecallNetwork::StoreOutput(int exemplar, float* outputs)
     const bool denormalize = outputNormalization_ && static_cast<int>(outputScale_.size()) >= outputCount_;
     for (int i = 0; i < outputCount_; ++i) {
         float y = *output->ActivityAt(i);
-        row[i] = denormalize ? (y - outputOffset_[static_cast<std::size_t>(i)]) / outputScale_[static_cast<std::size_t>(i)]
-                             : y;
+        row[i] = denormalize
+                     ? (y - outputOffset_[static_cast<std::size_t>(i)]) / outputScale_[static_cast<std::size_t>(i)]
+                     : y;
     }
 }
 
@@ -310,8 +311,7 @@ int RecallNetwork::ReadComponentSections(network::Stream& file)
         FollowResizedAxons();
     if (result != 0)
         return result;
-    return InputAxon()->GetInputCount() == ActiveInputCount() && OutputAxon()->GetOutputCount() == outputCount_ ? 0
-                                                                                                                : 2;
+    return InputAxon()->GetInputCount() == ActiveInputCount() && OutputAxon()->GetOutputCount() == outputCount_ ? 0 : 2;
 }
 
 void RecallNetwork::WriteComponentSections(network::Stream& file)
@@ -378,81 +378,315 @@ int RecallNetwork::Train(int, int, const float*, const float*, int, const float*
 {
     return UnsupportedCode();
 }
-int RecallNetwork::SetBestCost(float) { return UnsupportedCode(); }
-int RecallNetwork::GetBestCost(float*) { return UnsupportedCode(); }
-int RecallNetwork::GetEpochOfBestCost(int*) { return UnsupportedCode(); }
-int RecallNetwork::SetBestWeightsPathName(const char*) { return UnsupportedCode(); }
-int RecallNetwork::GetBestWeightsPathName(char*, int, int*) { return UnsupportedCode(); }
-int RecallNetwork::SetSaveBestWeightsEnabled(bool) { return UnsupportedCode(); }
-int RecallNetwork::GetSaveBestWeightsEnabled(bool*) { return UnsupportedCode(); }
-int RecallNetwork::SetSaveBestWeightsForTraining(bool) { return UnsupportedCode(); }
-int RecallNetwork::GetSaveBestWeightsForTraining(bool*) { return UnsupportedCode(); }
-int RecallNetwork::SetCrossValidationEnabled(bool) { return UnsupportedCode(); }
-int RecallNetwork::GetCrossValidationEnabled(bool*) { return UnsupportedCode(); }
-int RecallNetwork::GetInput(const float*, const float*, float, float*) { return UnsupportedCode(); }
-int RecallNetwork::SetAutoComputeInputNormCoeff(bool) { return UnsupportedCode(); }
-int RecallNetwork::GetAutoComputeInputNormCoeff(bool*) { return UnsupportedCode(); }
-int RecallNetwork::SetAutoComputeOutputNormCoeff(bool) { return UnsupportedCode(); }
-int RecallNetwork::GetAutoComputeOutputNormCoeff(bool*) { return UnsupportedCode(); }
-int RecallNetwork::RemoveInputNormalization() { return UnsupportedCode(); }
-int RecallNetwork::RemoveOutputNormalization() { return UnsupportedCode(); }
-int RecallNetwork::SetInputNormMin(float) { return UnsupportedCode(); }
-int RecallNetwork::GetInputNormMin(float*) { return UnsupportedCode(); }
-int RecallNetwork::SetInputNormMax(float) { return UnsupportedCode(); }
-int RecallNetwork::GetInputNormMax(float*) { return UnsupportedCode(); }
-int RecallNetwork::SetOutputNormMin(float) { return UnsupportedCode(); }
-int RecallNetwork::GetOutputNormMin(float*) { return UnsupportedCode(); }
-int RecallNetwork::SetOutputNormMax(float) { return UnsupportedCode(); }
-int RecallNetwork::GetOutputNormMax(float*) { return UnsupportedCode(); }
-int RecallNetwork::SetNormalizeInputByChannel(bool) { return UnsupportedCode(); }
-int RecallNetwork::GetNormalizeInputByChannel(bool*) { return UnsupportedCode(); }
-int RecallNetwork::SetNormalizeOutputByChannel(bool) { return UnsupportedCode(); }
-int RecallNetwork::GetNormalizeOutputByChannel(bool*) { return UnsupportedCode(); }
-int RecallNetwork::GetCostData(float*) { return UnsupportedCode(); }
-int RecallNetwork::GetCrossValidationCostData(float*) { return UnsupportedCode(); }
-int RecallNetwork::GetNumberOfEpochsTrained(int*) { return UnsupportedCode(); }
-int RecallNetwork::SeedRandom(unsigned) { return UnsupportedCode(); }
-int RecallNetwork::SetUpdateMethod(int) { return UnsupportedCode(); }
-int RecallNetwork::GetUpdateMethod(int*) { return UnsupportedCode(); }
-int RecallNetwork::SetCustomExemplarsPerUpdate(int) { return UnsupportedCode(); }
-int RecallNetwork::GetCustomExemplarsPerUpdate(int*) { return UnsupportedCode(); }
-int RecallNetwork::GetGradient(const float*, float*) { return UnsupportedCode(); }
-int RecallNetwork::SetNumberOfInputs(int) { return UnsupportedCode(); }
-int RecallNetwork::SetNumberOfOutputs(int) { return UnsupportedCode(); }
-int RecallNetwork::GetNumberOfHiddenLayers(int*) { return UnsupportedCode(); }
-int RecallNetwork::SetNumberOfHiddenLayerPEs(int, int) { return UnsupportedCode(); }
-int RecallNetwork::GetNumberOfHiddenLayerPEs(int, int*) { return UnsupportedCode(); }
-int RecallNetwork::GetNumberOfStepSizes(int*) { return UnsupportedCode(); }
-int RecallNetwork::SetStepSize(int, float) { return UnsupportedCode(); }
-int RecallNetwork::GetStepSize(int, float*) { return UnsupportedCode(); }
-int RecallNetwork::BumpStepSizes(float) { return UnsupportedCode(); }
-int RecallNetwork::GetNumberOfMomentums(int*) { return UnsupportedCode(); }
-int RecallNetwork::SetMomentum(int, float) { return UnsupportedCode(); }
-int RecallNetwork::GetMomentum(int, float*) { return UnsupportedCode(); }
-int RecallNetwork::SetSamplesPerExemplar(int) { return UnsupportedCode(); }
-int RecallNetwork::GetSamplesPerExemplar(int*) { return UnsupportedCode(); }
-int RecallNetwork::SetSamplesPerExemplarBackprop(int) { return UnsupportedCode(); }
-int RecallNetwork::GetSamplesPerExemplarBackprop(int*) { return UnsupportedCode(); }
-int RecallNetwork::IsDynamicNetwork(bool*) { return UnsupportedCode(); }
-int RecallNetwork::GetNumberOfTDNNAxons(int*) { return UnsupportedCode(); }
-int RecallNetwork::SetNumberOfTDNNAxonTaps(int, int) { return UnsupportedCode(); }
-int RecallNetwork::GetNumberOfTDNNAxonTaps(int, int*) { return UnsupportedCode(); }
-int RecallNetwork::SetOnEpochEndedFunctionPointer(network::EpochCallback) { return UnsupportedCode(); }
-int RecallNetwork::GetCurrentCost(float*) { return UnsupportedCode(); }
-int RecallNetwork::GetCurrentCrossValidationCost(float*) { return UnsupportedCode(); }
-int RecallNetwork::SetInputDataMask(const int*) { return UnsupportedCode(); }
-int RecallNetwork::GetInputDataMask(int*) { return UnsupportedCode(); }
-int RecallNetwork::RemoveInputDataMask(bool) { return UnsupportedCode(); }
-int RecallNetwork::SetUseRecencyOfObservationScaling(bool) { return UnsupportedCode(); }
-int RecallNetwork::SetUseDirectionOfChangeScaling(bool) { return UnsupportedCode(); }
-int RecallNetwork::SetUseMagnitudeOfChangeScaling(bool) { return UnsupportedCode(); }
-int RecallNetwork::SetSmallChangeScale(float) { return UnsupportedCode(); }
-int RecallNetwork::SetLargeChangeScale(float) { return UnsupportedCode(); }
-int RecallNetwork::SetRightDirectionScale(float) { return UnsupportedCode(); }
-int RecallNetwork::SetWrongDirectionScale(float) { return UnsupportedCode(); }
-int RecallNetwork::SetSmallChangeRightDirectionScale(float) { return UnsupportedCode(); }
-int RecallNetwork::SetLargeChangeRightDirectionScale(float) { return UnsupportedCode(); }
-int RecallNetwork::SetSmallChangeWrongDirectionScale(float) { return UnsupportedCode(); }
-int RecallNetwork::SetLargeChangeWrongDirectionScale(float) { return UnsupportedCode(); }
-int RecallNetwork::SetDiscountRate(float) { return UnsupportedCode(); }
-int RecallNetwork::SetDataPreDifferenced(bool) { return UnsupportedCode(); }
+int RecallNetwork::SetBestCost(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetBestCost(float*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetEpochOfBestCost(int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetBestWeightsPathName(const char*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetBestWeightsPathName(char*, int, int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetSaveBestWeightsEnabled(bool)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetSaveBestWeightsEnabled(bool*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetSaveBestWeightsForTraining(bool)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetSaveBestWeightsForTraining(bool*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetCrossValidationEnabled(bool)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetCrossValidationEnabled(bool*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetInput(const float*, const float*, float, float*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetAutoComputeInputNormCoeff(bool)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetAutoComputeInputNormCoeff(bool*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetAutoComputeOutputNormCoeff(bool)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetAutoComputeOutputNormCoeff(bool*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::RemoveInputNormalization()
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::RemoveOutputNormalization()
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetInputNormMin(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetInputNormMin(float*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetInputNormMax(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetInputNormMax(float*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetOutputNormMin(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetOutputNormMin(float*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetOutputNormMax(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetOutputNormMax(float*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetNormalizeInputByChannel(bool)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetNormalizeInputByChannel(bool*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetNormalizeOutputByChannel(bool)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetNormalizeOutputByChannel(bool*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetCostData(float*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetCrossValidationCostData(float*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetNumberOfEpochsTrained(int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SeedRandom(unsigned)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetUpdateMethod(int)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetUpdateMethod(int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetCustomExemplarsPerUpdate(int)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetCustomExemplarsPerUpdate(int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetGradient(const float*, float*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetNumberOfInputs(int)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetNumberOfOutputs(int)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetNumberOfHiddenLayers(int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetNumberOfHiddenLayerPEs(int, int)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetNumberOfHiddenLayerPEs(int, int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetNumberOfStepSizes(int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetStepSize(int, float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetStepSize(int, float*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::BumpStepSizes(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetNumberOfMomentums(int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetMomentum(int, float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetMomentum(int, float*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetSamplesPerExemplar(int)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetSamplesPerExemplar(int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetSamplesPerExemplarBackprop(int)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetSamplesPerExemplarBackprop(int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::IsDynamicNetwork(bool*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetNumberOfTDNNAxons(int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetNumberOfTDNNAxonTaps(int, int)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetNumberOfTDNNAxonTaps(int, int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetOnEpochEndedFunctionPointer(network::EpochCallback)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetCurrentCost(float*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetCurrentCrossValidationCost(float*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetInputDataMask(const int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::GetInputDataMask(int*)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::RemoveInputDataMask(bool)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetUseRecencyOfObservationScaling(bool)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetUseDirectionOfChangeScaling(bool)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetUseMagnitudeOfChangeScaling(bool)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetSmallChangeScale(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetLargeChangeScale(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetRightDirectionScale(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetWrongDirectionScale(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetSmallChangeRightDirectionScale(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetLargeChangeRightDirectionScale(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetSmallChangeWrongDirectionScale(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetLargeChangeWrongDirectionScale(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetDiscountRate(float)
+{
+    return UnsupportedCode();
+}
+int RecallNetwork::SetDataPreDifferenced(bool)
+{
+    return UnsupportedCode();
+}

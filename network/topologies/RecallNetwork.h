@@ -164,7 +164,7 @@ protected:
     int CheckFileDimensions(network::Stream& file);
 
     const network::TopologyDefinition& topology_;
-    network::NetContext context_; // outlives every component
+    network::NetContext context_;                        // outlives every component
     std::vector<std::unique_ptr<NetComponent>> forward_; // build order
 
     std::vector<float> inputScale_;

@@ -14,15 +14,24 @@ namespace network {
 const char* ComponentTypeName(ComponentType type)
 {
     switch (type) {
-    case ComponentType::Axon: return "Axon";
-    case ComponentType::BiasAxon: return "BiasAxon";
-    case ComponentType::TanhAxon: return "TanhAxon";
-    case ComponentType::ContextAxon: return "ContextAxon";
-    case ComponentType::IntegratorAxon: return "IntegratorAxon";
-    case ComponentType::TDNNAxon: return "TDNNAxon";
-    case ComponentType::GammaAxon: return "GammaAxon";
-    case ComponentType::LaguarreAxon: return "LaguarreAxon";
-    case ComponentType::FullSynapse: return "FullSynapse";
+    case ComponentType::Axon:
+        return "Axon";
+    case ComponentType::BiasAxon:
+        return "BiasAxon";
+    case ComponentType::TanhAxon:
+        return "TanhAxon";
+    case ComponentType::ContextAxon:
+        return "ContextAxon";
+    case ComponentType::IntegratorAxon:
+        return "IntegratorAxon";
+    case ComponentType::TDNNAxon:
+        return "TDNNAxon";
+    case ComponentType::GammaAxon:
+        return "GammaAxon";
+    case ComponentType::LaguarreAxon:
+        return "LaguarreAxon";
+    case ComponentType::FullSynapse:
+        return "FullSynapse";
     }
     return "";
 }
@@ -30,15 +39,24 @@ const char* ComponentTypeName(ComponentType type)
 const char* DualTypeName(ComponentType type)
 {
     switch (type) {
-    case ComponentType::Axon: return "BackAxon";
-    case ComponentType::BiasAxon: return "BackBiasAxon";
-    case ComponentType::TanhAxon: return "BackTanhAxon";
-    case ComponentType::ContextAxon: return "BackContextAxon";
-    case ComponentType::IntegratorAxon: return "BackIntegratorAxon";
-    case ComponentType::TDNNAxon: return "BackTDNNAxon";
-    case ComponentType::GammaAxon: return "BackGammaAxon";
-    case ComponentType::LaguarreAxon: return "BackLaguarreAxon";
-    case ComponentType::FullSynapse: return "BackFullSynapse";
+    case ComponentType::Axon:
+        return "BackAxon";
+    case ComponentType::BiasAxon:
+        return "BackBiasAxon";
+    case ComponentType::TanhAxon:
+        return "BackTanhAxon";
+    case ComponentType::ContextAxon:
+        return "BackContextAxon";
+    case ComponentType::IntegratorAxon:
+        return "BackIntegratorAxon";
+    case ComponentType::TDNNAxon:
+        return "BackTDNNAxon";
+    case ComponentType::GammaAxon:
+        return "BackGammaAxon";
+    case ComponentType::LaguarreAxon:
+        return "BackLaguarreAxon";
+    case ComponentType::FullSynapse:
+        return "BackFullSynapse";
     }
     return "";
 }
@@ -65,8 +83,10 @@ bool HasGradient(ComponentType type)
     case ComponentType::TanhAxon:
     case ComponentType::BiasAxon:
     case ComponentType::GammaAxon:
-    case ComponentType::LaguarreAxon: return true;
-    default: return false;
+    case ComponentType::LaguarreAxon:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -136,8 +156,7 @@ bool Derive(std::uint16_t code, TopologyDefinition& t)
     }
     k.Add("inputAxon", inputType, kInputRows, inputTaps, axonFrames);
     k.Add("hidden1Synapse", ComponentType::FullSynapse);
-    k.Add("hidden1Axon", ComponentType::TanhAxon, kHidden1Rows, 0,
-          t.family == 2 ? 2 : axonFrames);
+    k.Add("hidden1Axon", ComponentType::TanhAxon, kHidden1Rows, 0, t.family == 2 ? 2 : axonFrames);
     if (b == 2) {
         k.Add("hidden2Synapse", ComponentType::FullSynapse);
         k.Add("hidden2Axon", ComponentType::TanhAxon, kHidden2Rows, 0, axonFrames);
@@ -224,8 +243,7 @@ bool Derive(std::uint16_t code, TopologyDefinition& t)
         static constexpr int kSourceRows[] = {kInputRows, kHidden1Rows, kHidden2Rows, kOutputRows};
         if (d > 3 || (d == 2 && b != 2))
             return false;
-        k.Add("contextAxon", c == 0 ? ComponentType::IntegratorAxon : ComponentType::ContextAxon, kSourceRows[d], 0,
-              2);
+        k.Add("contextAxon", c == 0 ? ComponentType::IntegratorAxon : ComponentType::ContextAxon, kSourceRows[d], 0, 2);
         k.Add("contextSynapse", ComponentType::FullSynapse, 0, 0, 1);
         k.Link(kSources[d], "contextAxon");
         k.Link("contextAxon", "contextSynapse");
@@ -281,7 +299,8 @@ bool Derive(std::uint16_t code, TopologyDefinition& t)
         }
         break;
     }
-    default: return false;
+    default:
+        return false;
     }
 
     t.outputAxon = k.Add("outputAxon", ComponentType::BiasAxon, kOutputRows, 0, axonFrames);

@@ -27,9 +27,9 @@ enum class ComponentType : std::uint8_t {
 const char* ComponentTypeName(ComponentType type);
 const char* DualTypeName(ComponentType type);
 bool IsSynapseType(ComponentType type);
-bool IsMemoryType(ComponentType type);   // TDNNAxon, GammaAxon, LaguarreAxon
-bool IsContextType(ComponentType type);  // ContextAxon, IntegratorAxon
-bool HasGradient(ComponentType type);    // trainable weights, so a gradient search
+bool IsMemoryType(ComponentType type);  // TDNNAxon, GammaAxon, LaguarreAxon
+bool IsContextType(ComponentType type); // ContextAxon, IntegratorAxon
+bool HasGradient(ComponentType type);   // trainable weights, so a gradient search
 
 struct ComponentDefinition {
     std::string name;
@@ -73,7 +73,7 @@ struct TopologyDefinition {
 
     int inputAxon = 0;
     int outputAxon = 0;
-    int contextAxon = -1;  // family 2
+    int contextAxon = -1; // family 2
     int contextSource = -1;
 
     int Find(const std::string& name) const; // -1 when absent

@@ -15,7 +15,7 @@ constexpr StepSizeEntry k0110[] = {{"inputAxonToOutputAxonSynapse", 0.1f},
                                    {"hidden1Axon", 1.0f},
                                    {"outputSynapse", 0.1f},
                                    {"outputAxon", 0.1f}};
-constexpr StepSizeEntry k0200[] = {{"hidden1Synapse", 1.0f}, {"hidden1Axon", 1.0f},     {"hidden2Synapse", 0.1f},
+constexpr StepSizeEntry k0200[] = {{"hidden1Synapse", 1.0f}, {"hidden1Axon", 1.0f},    {"hidden2Synapse", 0.1f},
                                    {"hidden2Axon", 0.1f},    {"outputSynapse", 0.01f}, {"outputAxon", 0.01f}};
 constexpr StepSizeEntry k0210[] = {{"inputAxonToHidden2AxonSynapse", 0.1f},
                                    {"hidden1AxonToOutputAxonSynapse", 0.01f},
@@ -27,26 +27,22 @@ constexpr StepSizeEntry k0210[] = {{"inputAxonToHidden2AxonSynapse", 0.1f},
                                    {"outputSynapse", 0.01f},
                                    {"outputAxon", 0.01f}};
 
-constexpr StepSizeEntry k1100[] = {{"outputAxon", 0.1f},         {"hidden1LowerSynapse", 1.0f},
-                                   {"hidden1LowerAxon", 1.0f},   {"outputLowerSynapse", 0.1f},
-                                   {"hidden1Synapse", 1.0f},     {"hidden1Axon", 1.0f},
-                                   {"outputSynapse", 0.1f}};
-constexpr StepSizeEntry k1110[] = {{"I2OSynapse", 0.1f},         {"outputAxon", 0.1f},
-                                   {"hidden1LowerSynapse", 1.0f}, {"hidden1LowerAxon", 1.0f},
-                                   {"outputLowerSynapse", 0.1f},  {"hidden1Synapse", 1.0f},
-                                   {"hidden1Axon", 1.0f},         {"outputSynapse", 0.1f}};
-constexpr StepSizeEntry k1200[] = {{"outputAxon", 0.01f},        {"hidden1LowerSynapse", 1.0f},
-                                   {"hidden1LowerAxon", 1.0f},   {"hidden2LowerSynapse", 0.1f},
-                                   {"hidden2LowerAxon", 0.1f},   {"outputLowerSynapse", 0.01f},
-                                   {"hidden1Synapse", 1.0f},     {"hidden1Axon", 1.0f},
-                                   {"hidden2Synapse", 0.1f},     {"hidden2Axon", 0.1f},
-                                   {"outputSynapse", 0.01f}};
-constexpr StepSizeEntry k1210[] = {{"I2OSynapse", 0.01f},        {"outputAxon", 0.01f},
-                                   {"hidden1LowerSynapse", 1.0f}, {"hidden1LowerAxon", 1.0f},
-                                   {"hidden2LowerSynapse", 0.1f}, {"hidden2LowerAxon", 0.1f},
-                                   {"outputLowerSynapse", 0.01f}, {"hidden1Synapse", 1.0f},
-                                   {"hidden1Axon", 1.0f},         {"hidden2Synapse", 0.1f},
-                                   {"hidden2Axon", 0.1f},         {"outputSynapse", 0.01f}};
+constexpr StepSizeEntry k1100[] = {
+    {"outputAxon", 0.1f},     {"hidden1LowerSynapse", 1.0f}, {"hidden1LowerAxon", 1.0f}, {"outputLowerSynapse", 0.1f},
+    {"hidden1Synapse", 1.0f}, {"hidden1Axon", 1.0f},         {"outputSynapse", 0.1f}};
+constexpr StepSizeEntry k1110[] = {
+    {"I2OSynapse", 0.1f},         {"outputAxon", 0.1f},     {"hidden1LowerSynapse", 1.0f}, {"hidden1LowerAxon", 1.0f},
+    {"outputLowerSynapse", 0.1f}, {"hidden1Synapse", 1.0f}, {"hidden1Axon", 1.0f},         {"outputSynapse", 0.1f}};
+constexpr StepSizeEntry k1200[] = {
+    {"outputAxon", 0.01f},         {"hidden1LowerSynapse", 1.0f}, {"hidden1LowerAxon", 1.0f},
+    {"hidden2LowerSynapse", 0.1f}, {"hidden2LowerAxon", 0.1f},    {"outputLowerSynapse", 0.01f},
+    {"hidden1Synapse", 1.0f},      {"hidden1Axon", 1.0f},         {"hidden2Synapse", 0.1f},
+    {"hidden2Axon", 0.1f},         {"outputSynapse", 0.01f}};
+constexpr StepSizeEntry k1210[] = {
+    {"I2OSynapse", 0.01f},         {"outputAxon", 0.01f},         {"hidden1LowerSynapse", 1.0f},
+    {"hidden1LowerAxon", 1.0f},    {"hidden2LowerSynapse", 0.1f}, {"hidden2LowerAxon", 0.1f},
+    {"outputLowerSynapse", 0.01f}, {"hidden1Synapse", 1.0f},      {"hidden1Axon", 1.0f},
+    {"hidden2Synapse", 0.1f},      {"hidden2Axon", 0.1f},         {"outputSynapse", 0.01f}};
 constexpr StepSizeEntry k1220[] = {{"hidden1AxonToOutputAxonSynapse", 0.01f},
                                    {"outputAxon", 0.01f},
                                    {"hidden1LowerAxonToOutputAxonSynapse", 0.01f},
@@ -80,26 +76,26 @@ constexpr StepSizeEntry k21xx[] = {{"contextSynapse", 0.1f},
                                    {"hidden1Axon", 0.1f},
                                    {"outputSynapse", 0.1f},
                                    {"outputAxon", 0.1f}};
-constexpr StepSizeEntry k22xx[] = {{"contextSynapse", 0.1f}, {"hidden1Synapse", 0.1f},  {"hidden1Axon", 0.1f},
+constexpr StepSizeEntry k22xx[] = {{"contextSynapse", 0.1f},  {"hidden1Synapse", 0.1f}, {"hidden1Axon", 0.1f},
                                    {"hidden2Synapse", 0.01f}, {"hidden2Axon", 0.01f},   {"outputSynapse", 0.01f},
                                    {"outputAxon", 0.01f}};
 
 constexpr StepSizeEntry k3101[] = {
     {"hidden1Synapse", 0.1f}, {"hidden1Axon", 0.1f}, {"outputSynapse", 0.01f}, {"outputAxon", 0.01f}};
-constexpr StepSizeEntry k3102[] = {{"memory1Axon", 0.001f}, {"hidden1Synapse", 0.1f}, {"hidden1Axon", 0.1f},
-                                   {"outputSynapse", 0.01f}, {"outputAxon", 0.01f},   {"inputAxon", 0.001f}};
+constexpr StepSizeEntry k3102[] = {{"memory1Axon", 0.001f},  {"hidden1Synapse", 0.1f}, {"hidden1Axon", 0.1f},
+                                   {"outputSynapse", 0.01f}, {"outputAxon", 0.01f},    {"inputAxon", 0.001f}};
 constexpr StepSizeEntry k3112[] = {{"hidden1Synapse", 0.1f},
                                    {"hidden1Axon", 0.1f},
                                    {"outputSynapse", 0.01f},
                                    {"outputAxon", 0.01f},
                                    {"inputAxon", 0.001f}};
-constexpr StepSizeEntry k3201[] = {{"hidden1Synapse", 0.1f},  {"hidden1Axon", 0.1f},     {"hidden2Synapse", 0.01f},
-                                   {"hidden2Axon", 0.01f},    {"outputSynapse", 0.001f}, {"outputAxon", 0.001f}};
-constexpr StepSizeEntry k3202[] = {{"memory1Axon", 0.001f},   {"memory2Axon", 0.0001f}, {"hidden1Synapse", 0.1f},
+constexpr StepSizeEntry k3201[] = {{"hidden1Synapse", 0.1f}, {"hidden1Axon", 0.1f},     {"hidden2Synapse", 0.01f},
+                                   {"hidden2Axon", 0.01f},   {"outputSynapse", 0.001f}, {"outputAxon", 0.001f}};
+constexpr StepSizeEntry k3202[] = {{"memory1Axon", 0.001f},   {"memory2Axon", 0.0001f},  {"hidden1Synapse", 0.1f},
                                    {"hidden1Axon", 0.1f},     {"hidden2Synapse", 0.01f}, {"hidden2Axon", 0.01f},
-                                   {"outputSynapse", 0.001f}, {"inputAxon", 0.001f},    {"outputAxon", 0.001f}};
-constexpr StepSizeEntry k3212[] = {{"hidden1Synapse", 0.1f},  {"hidden1Axon", 0.1f},  {"hidden2Synapse", 0.01f},
-                                   {"hidden2Axon", 0.01f},    {"outputSynapse", 0.001f}, {"inputAxon", 0.001f},
+                                   {"outputSynapse", 0.001f}, {"inputAxon", 0.001f},     {"outputAxon", 0.001f}};
+constexpr StepSizeEntry k3212[] = {{"hidden1Synapse", 0.1f}, {"hidden1Axon", 0.1f},     {"hidden2Synapse", 0.01f},
+                                   {"hidden2Axon", 0.01f},   {"outputSynapse", 0.001f}, {"inputAxon", 0.001f},
                                    {"outputAxon", 0.001f}};
 
 constexpr StepSizeEntry k4100[] = {{"recurrentSynapse", 0.1f}, {"forwardSynapse", 0.1f}, {"hidden1Synapse", 1.0f},

@@ -16,8 +16,8 @@ struct StepSizeEntry {
 };
 
 struct TopologyRow {
-    std::uint16_t code;          // four decimal digits read as hexadecimal, e.g. 0x3203
-    const char* description;     // short human-readable name
+    std::uint16_t code;                       // four decimal digits read as hexadecimal, e.g. 0x3203
+    const char* description;                  // short human-readable name
     std::span<const StepSizeEntry> stepSizes; // index order, 1-based in the engine interface
 };
 

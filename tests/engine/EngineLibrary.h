@@ -94,7 +94,10 @@ public:
     Network(const Network&) = delete;
     Network& operator=(const Network&) = delete;
     void* Handle() const { return handle_; }
-    template <typename... A> int operator()(const char* name, A... args) { return library_.Call(name, handle_, args...); }
+    template <typename... A> int operator()(const char* name, A... args)
+    {
+        return library_.Call(name, handle_, args...);
+    }
 
 private:
     EngineLibrary& library_;

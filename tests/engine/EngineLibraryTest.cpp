@@ -178,8 +178,8 @@ TEST(EngineLibraries, TrainedWeightsAnswerTheSameInARecallNetwork)
     ASSERT_EQ(learner("randomizeWeights"), 0);
     ASSERT_EQ(learner("setUpdateMethod", 0), 0);
     const SineData data = MakeSine(400, 8, 6);
-    ASSERT_EQ(learner("train", 60, 400, data.inputs.data(), data.desired.data(), 0,
-                      static_cast<const float*>(nullptr), static_cast<const float*>(nullptr)),
+    ASSERT_EQ(learner("train", 60, 400, data.inputs.data(), data.desired.data(), 0, static_cast<const float*>(nullptr),
+                      static_cast<const float*>(nullptr)),
               0);
     const auto costs = CostData(learner);
     ASSERT_EQ(costs.size(), 60u);

@@ -129,10 +129,10 @@ TEST_F(ResultCodes, BadArgumentsGiveFour)
     EXPECT_EQ(net("setNumberOfTDNNAxonTaps", 4, 3), 4);
     EXPECT_EQ(net("setSamplesPerExemplar", 0), 4);
     EXPECT_EQ(net("setSamplesPerExemplarBackprop", -1), 4);
-    for (const char* setter : {"setSmallChangeScale", "setLargeChangeScale", "setRightDirectionScale",
-                               "setWrongDirectionScale", "setSmallChangeRightDirectionScale",
-                               "setLargeChangeRightDirectionScale", "setSmallChangeWrongDirectionScale",
-                               "setLargeChangeWrongDirectionScale", "setDiscountRate"}) {
+    for (const char* setter :
+         {"setSmallChangeScale", "setLargeChangeScale", "setRightDirectionScale", "setWrongDirectionScale",
+          "setSmallChangeRightDirectionScale", "setLargeChangeRightDirectionScale", "setSmallChangeWrongDirectionScale",
+          "setLargeChangeWrongDirectionScale", "setDiscountRate"}) {
         EXPECT_EQ(net(setter, -0.5f), 4) << setter;
         EXPECT_EQ(net(setter, std::nanf("")), 4) << setter;
         EXPECT_EQ(net(setter, 0.5f), 0) << setter;

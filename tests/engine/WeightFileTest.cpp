@@ -193,8 +193,7 @@ TEST_F(WeightFiles, BestWeightsOfCrossValidationNameTheirEpoch)
     net("setSaveBestWeightsForTraining", false);
     net("setCrossValidationEnabled", true);
     const SineData cv = MakeSine(16, 8, 6, 0.5f);
-    ASSERT_EQ(net("train", 6, 32, data.inputs.data(), data.desired.data(), 16, cv.inputs.data(), cv.desired.data()),
-              0);
+    ASSERT_EQ(net("train", 6, 32, data.inputs.data(), data.desired.data(), 16, cv.inputs.data(), cv.desired.data()), 0);
     int epoch = 0;
     net("getEpochOfBestCost", &epoch);
     ASSERT_GT(epoch, 0);

@@ -60,14 +60,19 @@ ENGINE_EXPORT int createNetwork(void** handle, int type, const char* access)
     const network::TopologyDefinition& topology = network::EngineTopology();
     std::unique_ptr<RecallNetwork> net;
     switch (type) {
-    case network::kRecallNetwork: net.reset(new (std::nothrow) RecallNetwork(topology)); break;
-    case network::kLearningNetwork: net.reset(new (std::nothrow) LearningNetwork(topology)); break;
+    case network::kRecallNetwork:
+        net.reset(new (std::nothrow) RecallNetwork(topology));
+        break;
+    case network::kLearningNetwork:
+        net.reset(new (std::nothrow) LearningNetwork(topology));
+        break;
     case network::kExtendedLearningNetwork:
         if (!access || std::strcmp(access, network::kEngineAccessString) != 0)
             return kEngineBadArgument;
         net.reset(new (std::nothrow) ExtendedLearningNetwork(topology));
         break;
-    default: return network::kEngineNotForRecall;
+    default:
+        return network::kEngineNotForRecall;
     }
     if (!net)
         return network::kEngineNotForLearning;
@@ -152,9 +157,8 @@ FORWARD4(getSensitivity, GetSensitivity, int, const float*, float**, float)
 ENGINE_EXPORT int train(void* h, int epochs, int samples, const float* inputs, const float* desired, int cvSamples,
                         const float* cvInputs, const float* cvDesired)
 {
-    return Call(h, [&](RecallNetwork& n) {
-        return n.Train(epochs, samples, inputs, desired, cvSamples, cvInputs, cvDesired);
-    });
+    return Call(
+        h, [&](RecallNetwork& n) { return n.Train(epochs, samples, inputs, desired, cvSamples, cvInputs, cvDesired); });
 }
 
 FORWARD1(setBestCost, SetBestCost, float)
