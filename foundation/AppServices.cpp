@@ -131,7 +131,21 @@ void AppServices::ClearMessages()
 
 std::string AppServices::GetInstallDirectory() const
 {
-    return withSlash(platform::installationRoot().generic_string());
+    // The program's data files (the symbol database, the "Seed" folder, sounds) live in the data
+    // folder of the installed tree; the build tree has the same layout.
+    if (!m_installDirectory.empty())
+        return m_installDirectory;
+    return withSlash((platform::installationRoot() / "share/orvanta").generic_string());
+}
+
+std::string AppServices::GetTopologyDirectory() const
+{
+    return withSlash((platform::installationRoot() / "lib/orvanta/Topology").generic_string());
+}
+
+void AppServices::SetInstallDirectory(const std::string& dir)
+{
+    m_installDirectory = dir.empty() ? std::string() : withSlash(dir);
 }
 
 std::string AppServices::GetDefaultWorkDirectory() const

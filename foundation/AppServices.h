@@ -89,7 +89,12 @@ public:
     void ClearMessages();
 
     // ---- folders and settings (paths end with "/") ----
+    // The installation's data folder: the symbol database, the "Seed" folder, sounds, help.
     virtual std::string GetInstallDirectory() const;
+    // The folder of the network engine libraries.
+    virtual std::string GetTopologyDirectory() const;
+    // Overrides the data folder (tests, or a program started from elsewhere); empty: the default.
+    void SetInstallDirectory(const std::string& dir);
     virtual std::string GetWorkDirectory() const { return m_workDirectory; }
     virtual std::string GetDefaultWorkDirectory() const;
     virtual std::string GetUserFunctionDllDirectory() const;
@@ -147,6 +152,7 @@ protected:
     std::vector<RecordedMessage> m_messages;
     std::vector<std::string> m_updateStack;
     std::string m_workDirectory;
+    std::string m_installDirectory;
     bool m_errorReporting = true;
     bool m_diagnosticMode = false;
     bool m_offerNewToolbarButtons = false;
