@@ -11,6 +11,8 @@
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteError.h"
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,7 +163,19 @@ void CDaoDatabase::Open(const std::string& path, bool exclusive, bool readOnly, 
         ThrowDaoException(e, "DBOpen: open");
     }
     try {
-        connection->Configure(!readOnly);
+        try {
+            connection->Configure(!readOnly);
+        } catch (const platform::SqliteError& e) {
+            // A database in WAL mode needs its shared-memory file; read-only in a folder where that
+            // cannot be made, the file is read as one that nobody changes.
+            if (!readOnly || (e.Code() & 0xff) != SQLITE_CANTOPEN)
+                throw;
+            platform::SqliteConnection::Options options;
+            options.immutable = true;
+            connection.reset();
+            connection = std::make_unique<platform::SqliteConnection>(path, options);
+            connection->Configure(false);
+        }
         SetCommitProperties();
     } catch (const platform::SqliteError& e) {
         ThrowDaoException(e, "DBOpen: properties");

@@ -68,6 +68,11 @@ CDaoTableDef::CDaoTableDef(CDaoDatabase* database) : m_pDatabase(database) {}
 
 CDaoTableDef::~CDaoTableDef() = default;
 
+bool CDaoTableDef::Usable() const
+{
+    return IsOpen() && m_pDatabase && m_pDatabase->Connection();
+}
+
 void CDaoTableDef::Release()
 {
     m_state = State::Closed;
@@ -151,7 +156,7 @@ void CDaoTableDef::CreateTableNow(const char* operation)
 
 void CDaoTableDef::Append()
 {
-    if (m_state != State::Prepared)
+    if (m_state != State::Prepared || !Usable())
         return;
     const dao::SlowOperationTimer timer("APP");
     if (m_linked)
@@ -177,7 +182,7 @@ void CDaoTableDef::Append()
 void CDaoTableDef::CreateField(const std::string& rawName, short type, long size, long attributes, bool required)
 {
     const std::string name = StripBrackets(rawName);
-    if (name.empty() || !IsOpen())
+    if (name.empty() || !Usable())
         return;
     daoschema::ColumnSpec column;
     column.name = name;
@@ -223,7 +228,7 @@ void CDaoTableDef::CreateFieldFromInfo(const CDaoFieldInfo& info)
 
 void CDaoTableDef::CreateIndex(const CDaoIndexInfo& info)
 {
-    if (!IsOpen() || info.m_fields.empty())
+    if (!Usable() || info.m_fields.empty())
         return;
     const dao::SlowOperationTimer timer("CRI");
     dao::WithRetries(dao::RetrySet::CreateIndex, nullptr, [&] {
@@ -251,7 +256,7 @@ void CDaoTableDef::CreateIndex(const CDaoIndexInfo& info)
 
 void CDaoTableDef::DeleteField(const std::string& name)
 {
-    if (!IsOpen() || name.empty())
+    if (!Usable() || name.empty())
         return;
     const dao::SlowOperationTimer timer("DLF");
     if (!ColumnExists(name, "DTDelF"))
@@ -270,7 +275,7 @@ void CDaoTableDef::DeleteField(const std::string& name)
 
 void CDaoTableDef::DeleteIndex(const std::string& name)
 {
-    if (!IsOpen())
+    if (!Usable())
         return;
     const dao::SlowOperationTimer timer("DLI");
     if (m_state == State::Prepared) {
@@ -321,7 +326,7 @@ void CDaoTableDef::ThrowColumnNotFound(const char* operation)
 
 short CDaoTableDef::GetFieldCount()
 {
-    if (!IsOpen())
+    if (!Usable())
         return 0;
     return static_cast<short>(ColumnNames("DTFCount").size());
 }
@@ -362,7 +367,7 @@ void CDaoTableDef::RenameField(const std::string& rawOld, const std::string& raw
 {
     const std::string oldName = StripBrackets(rawOld);
     const std::string newName = StripBrackets(rawNew);
-    if (oldName.empty() || newName.empty() || !IsOpen())
+    if (oldName.empty() || newName.empty() || !Usable())
         return;
     const dao::SlowOperationTimer timer("RENF");
     if (!ColumnExists(oldName, "DTRenameF"))
@@ -385,7 +390,7 @@ void CDaoTableDef::RenameField(const std::string& rawOld, const std::string& raw
 void CDaoTableDef::SetFieldAllowZeroLength(const std::string& rawName, bool)
 {
     const std::string name = StripBrackets(rawName);
-    if (name.empty() || !IsOpen())
+    if (name.empty() || !Usable())
         return;
     if (!ColumnExists(name, "DTSFPAZL"))
         ThrowColumnNotFound("DTSFPAZL");
@@ -394,7 +399,7 @@ void CDaoTableDef::SetFieldAllowZeroLength(const std::string& rawName, bool)
 long CDaoTableDef::GetFieldAutoIncrementSeed(const std::string& rawName)
 {
     const std::string name = StripBrackets(rawName);
-    if (name.empty() || !IsOpen())
+    if (name.empty() || !Usable())
         return 0;
     if (m_state == State::Prepared) {
         for (const auto& [column, seed] : m_pendingSeeds)
@@ -428,7 +433,7 @@ long CDaoTableDef::GetFieldAutoIncrementSeed(const std::string& rawName)
 void CDaoTableDef::SetFieldAutoIncrementSeed(const std::string& rawName, long seed)
 {
     const std::string name = StripBrackets(rawName);
-    if (name.empty() || !IsOpen())
+    if (name.empty() || !Usable())
         return;
     if (m_state == State::Prepared) {
         m_pendingSeeds.emplace_back(name, seed);

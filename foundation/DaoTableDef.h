@@ -64,6 +64,8 @@ private:
     };
 
     void Release();
+    // Bound to a table of an open database.
+    bool Usable() const;
     void CreateTableNow(const char* operation);
     std::vector<std::string> ColumnNames(const char* operation);
     bool ColumnExists(const std::string& name, const char* operation);

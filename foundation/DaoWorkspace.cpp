@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 void CDaoWorkspace::CompactDatabase(const std::string& sourcePath, const std::string& destinationPath,
                                     const std::string&, int, const std::string&)
@@ -32,11 +33,20 @@ void CDaoWorkspace::CompactDatabase(const std::string& sourcePath, const std::st
                           "Could not create '" + destinationPath + "'; " + std::strerror(errno) + ".", "DWCompact");
     ::close(fd);
     try {
-        platform::SqliteConnection::Options options;
-        options.readOnly = true;
-        platform::SqliteConnection source(sourcePath, options);
-        source.Configure(false);
-        auto vacuum = source.Prepare("VACUUM INTO ?");
+        // Written back into the file first, the journal leaves nothing that could later be applied
+        // to the copy once the files are swapped.
+        std::unique_ptr<platform::SqliteConnection> source;
+        try {
+            source = std::make_unique<platform::SqliteConnection>(sourcePath, platform::SqliteConnection::Options{});
+            source->Configure(false);
+            source->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        } catch (const platform::SqliteError&) {
+            platform::SqliteConnection::Options options;
+            options.readOnly = true;
+            source = std::make_unique<platform::SqliteConnection>(sourcePath, options);
+            source->Configure(false);
+        }
+        auto vacuum = source->Prepare("VACUUM INTO ?");
         vacuum->BindText(1, destinationPath);
         vacuum->Run();
     } catch (const platform::SqliteError& e) {

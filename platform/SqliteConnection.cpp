@@ -11,6 +11,24 @@ namespace {
 // Enough for the statements of a few record sets and the repeated updates of a table class.
 constexpr std::size_t kMaxIdleStatements = 64;
 
+std::string uriPath(const std::string& path)
+{
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 CachedStatement& CachedStatement::operator=(CachedStatement&& other) noexcept
@@ -39,12 +57,17 @@ void CachedStatement::reset()
 
 SqliteConnection::SqliteConnection(const std::string& path, const Options& options) : m_path(path)
 {
-    int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    if (options.create && !options.readOnly)
+    int flags = options.readOnly || options.immutable ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (options.create && !options.readOnly && !options.immutable)
         flags |= SQLITE_OPEN_CREATE;
     // Each connection is used by one thread at a time; the library's own mutexes are not needed.
     flags |= SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    std::string name = path;
+    if (options.immutable) {
+        flags |= SQLITE_OPEN_URI;
+        name = "file:" + uriPath(path) + "?immutable=1";
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         SqliteError error(rc, m_db ? sqlite3_extended_errcode(m_db) : rc,
                           m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));

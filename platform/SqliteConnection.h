@@ -49,6 +49,9 @@ public:
     struct Options {
         bool readOnly = false;
         bool create = false; // create the file when it is missing
+        // Read-only and never changed by anyone while open: no locks, no journal files (a
+        // shipped database in a folder the program cannot write to).
+        bool immutable = false;
         int busyTimeoutMs = 2000;
     };
 

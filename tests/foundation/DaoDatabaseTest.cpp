@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <thread>
 
 using daotest::CatchDao;
 using daotest::EndsWith;
@@ -304,4 +305,37 @@ TEST(DaoException, CopiesKeepTheirErrorInformationAndReportsHaveTheirText)
     EXPECT_EQ(messages[0].source, -1);
     EXPECT_EQ(messages[0].type, 0);
     EXPECT_EQ(messages[1].text, "No information available.");
+}
+
+TEST(DaoDatabaseThreads, ConnectionsOnTwoThreadsWriteTheSameFile)
+{
+    TempDir dir;
+    const std::string path = dir.File("BWVQPort.mdb");
+    {
+        CDaoDatabase db;
+        db.Create(path);
+        db.Execute("CREATE TABLE x (thread INTEGER, n INTEGER)");
+    }
+    auto worker = [&](int thread) {
+        CDaoDatabase db;
+        db.Open(path);
+        for (int batch = 0; batch < 20; ++batch) {
+            // A reader left open across writes, as the table classes do.
+            CDaoRecordset reading(&db);
+            reading.Open(kDaoReadOnly, "SELECT * FROM [x]");
+            db.BeginTrans("W");
+            for (int i = 0; i < 10; ++i)
+                db.Execute("INSERT INTO [x] ([thread], [n]) VALUES (?, ?)", {DbValue(thread), DbValue(batch * 10 + i)});
+            db.CommitTrans("W");
+            while (reading.IsEOF() == 0)
+                reading.MoveNext();
+            db.Execute("UPDATE [x] SET [n] = [n] + 0 WHERE [thread] = ?", {DbValue(thread)});
+        }
+    };
+    std::thread a(worker, 1), b(worker, 2);
+    a.join();
+    b.join();
+    RawConnection raw(path);
+    EXPECT_EQ(raw.Int("SELECT count(*) FROM x WHERE thread = 1"), 200);
+    EXPECT_EQ(raw.Int("SELECT count(*) FROM x WHERE thread = 2"), 200);
 }
