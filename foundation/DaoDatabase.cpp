@@ -433,6 +433,9 @@ bool CDaoDatabase::TableExists(const std::string& name, bool skipRefresh)
 {
     if (!skipRefresh)
         RefreshTableDefs();
+    // Without a connection there is no table to find (a table definition would open nothing).
+    if (!m_connection)
+        return false;
     try {
         CDaoTableDef table(this);
         table.Open(name);

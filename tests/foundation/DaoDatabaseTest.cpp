@@ -283,6 +283,8 @@ TEST_F(DatabaseFixture, TablesAndSpace)
     EXPECT_LT(ratio, 1.0);
     db.DeleteTableDef("T");
     EXPECT_FALSE(db.TableExists("T"));
+    db.Close();
+    EXPECT_FALSE(db.TableExists("Anything"));
 }
 
 TEST(DaoException, CopiesKeepTheirErrorInformationAndReportsHaveTheirText)
