@@ -1,0 +1,149 @@
+#pragma once
+
+// The kind and state words of a field, shared by the fields table, the portfolio database object,
+// the processing driver, the field edit model and automation.
+
+#include <cstdint>
+
+// Bits of a field's "[Origin Flags]" word: what kind of field it is and a few states.
+enum FieldOriginFlags : std::uint32_t {
+    kOriginRawData = 0x1,
+    kOriginFunction = 0x2, // a calculation unless one of 0x200, 0x4000, 0x10000 is also set
+    kOriginPrediction = 0x4,
+    kOriginHasInputs = 0x10,
+    kOriginPrimaryOutput = 0x20, // rows without it are secondary outputs of a multi-output definition
+    kOriginPlaceholder = 0x40,   // group-level field reflecting a field of the group's series
+    kOriginFixed = 0x80,         // never given processing work
+    kOriginOptimalSignal = 0x100,
+    kOriginEntryExit = 0x200,
+    kOriginCommittee = 0x400,
+    kOriginSignalAnalysis = 0x800,
+    kOriginPartialPending = 0x2000, // a recalculation that does not start at the beginning
+    kOriginQuantiset = 0x4000,
+    kOriginSkipPostprocessing = 0x8000, // after the next prediction analysis of a signal field
+    kOriginAlert = 0x10000,
+    kOriginNoDisabledInputs = 0x100000,
+    kOriginBit200000 = 0x200000, // set elsewhere; never written to the definition text
+    kOriginSuppliedWeights = 0x400000,
+    kOriginDllUsage = 0x800000,
+    kOriginBit1000000 = 0x1000000, // set elsewhere; never written to the definition text
+    kOriginAnnounceAnalysis = 0x2000000,
+    kOriginHeldBack = 0x10000000,       // held back from processing until enabled
+    kOriginChangeReported = 0x20000000, // cleared (and reported as a change) by a recalculation request
+    kOriginNotProcessed = 0xF0000000,   // any of these: never handed to the task manager
+    kOriginWrittenMask = 0xDF0FBF,      // the bits the definition text carries
+};
+
+// The work pending on a field ("[Processing Type]"). A larger value supersedes a smaller one.
+enum FieldProcessingType : short {
+    kProcessNone = 0,
+    kProcessAnalyzeSignal = 576,
+    kProcessAnalyzePrediction = 640,
+    kProcessRecalculate = 1152,
+    kProcessPostprocess = 1600,
+    kProcessPostprocessAfterAnalysis = 1664,
+    kProcessAnalyzeBeforePostprocess = 2112,
+    kProcessRecalculateBeforeAnalysis = 2176,
+    kProcessReuseTraining = 2592,
+    kProcessTrainVariant = 2624,
+    kProcessTrain = 2688,
+    kProcessOptimize = 3200,
+};
+
+// A change of the field's column in its series value table still to be applied
+// ("[Pending Update Type]").
+enum PendingUpdateType : short {
+    kPendingNone = 0,
+    kPendingAdd = 1,
+    kPendingRename = 2, // "[Pending Update Name]" holds the column's present name
+    kPendingDelete = 3, // the field is being deleted and counts as absent everywhere
+    kPendingGroupUpdate = 256,
+};
+
+// Update-kind bits of "[Priority Flags]": a change of the field itself, and twice the value for the
+// same kind arriving from a field this one requires. kPriorityInUse carries a use count in bits 16
+// to 21 (steps of kPriorityUseStep).
+enum FieldPriorityFlags : std::uint32_t {
+    kPriorityOwn4 = 0x4,
+    kPriorityRequired8 = 0x8,
+    kPriorityOwn10 = 0x10,
+    kPriorityRequired20 = 0x20,
+    kPriorityOwn40 = 0x40,
+    kPriorityRequired80 = 0x80,
+    kPriorityInUse = 0x400000,
+    kPriorityInUseRequired = 0x800000,
+    kPriorityUseStep = 0x10000,
+    kPriorityUseCountMask = 0x3F0000,
+    kPriorityUseByte = 0xFF0000,
+};
+
+// Actions of a priority change (the "[Action]" of a "Field Updates" row).
+enum FieldPriorityAction : int {
+    kPrioritySet = 1,
+    kPriorityRelease = 2,
+    kPriorityReleaseAll = 3,
+    kPriorityClearByte = 4,
+};
+
+// The field kinds under which automation and the field edit model name them.
+enum FieldKindCode : int {
+    kFieldKindRawData = 1,
+    kFieldKindCalculation = 2,
+    kFieldKindPrediction = 3,
+    kFieldKindOptimalSignal = 4,
+    kFieldKindEntryExit = 5,
+    kFieldKindCommittee = 6,
+    kFieldKindSignalAnalysis = 7,
+    kFieldKindAlert = 8,
+    kFieldKindQuantiset = 9,
+};
+
+// Value types of a field's column ("[Type]").
+enum FieldValueType : short {
+    kFieldTypeValue = 30,
+    kFieldTypeSignal = 40,
+};
+
+// The kind of a field from its origin word; 0 when none of the kind bits is set.
+constexpr FieldKindCode FieldKindFromOrigin(std::uint32_t origin)
+{
+    if (origin & kOriginRawData)
+        return kFieldKindRawData;
+    if (origin & kOriginPrediction)
+        return kFieldKindPrediction;
+    if (origin & kOriginOptimalSignal)
+        return kFieldKindOptimalSignal;
+    if (origin & kOriginEntryExit)
+        return kFieldKindEntryExit;
+    if (origin & kOriginCommittee)
+        return kFieldKindCommittee;
+    if (origin & kOriginSignalAnalysis)
+        return kFieldKindSignalAnalysis;
+    if (origin & kOriginAlert)
+        return kFieldKindAlert;
+    if (origin & kOriginQuantiset)
+        return kFieldKindQuantiset;
+    if (origin & kOriginFunction)
+        return kFieldKindCalculation;
+    return static_cast<FieldKindCode>(0);
+}
+
+// The kind-related columns of a "Fields" row, passed between the fields set and the portfolio
+// database object. A new record holds the defaults of a raw field (origin 1, type 30).
+struct CUDBFieldTypeInfo {
+    std::uint32_t m_nOriginFlags = kOriginRawData;
+    short m_nType = kFieldTypeValue;
+    std::int32_t m_lFormatID = 0;
+    short m_nIndexOffset = 0;
+    std::int32_t m_lDefinitionFieldID = 0;
+
+    // Type 30, no format, offset or definition field; origin raw data, or held back when not raw.
+    void Init(bool raw)
+    {
+        m_nType = kFieldTypeValue;
+        m_nOriginFlags = raw ? kOriginRawData : kOriginHeldBack;
+        m_lFormatID = 0;
+        m_nIndexOffset = 0;
+        m_lDefinitionFieldID = 0;
+    }
+};
