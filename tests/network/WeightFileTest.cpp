@@ -78,8 +78,8 @@ TEST(Stream, TokensAreParsedStrictlyAndWidthLimited)
     EXPECT_EQ(stream->TryReadFloat(value), Stream::Status::End);
     EXPECT_FALSE(stream->ReadWord(word, 127));
 
-    const char* malformed[] = {"abc", "1.5x", "-", "--1", std::string(80, '7').c_str()};
-    for (const char* text : malformed) {
+    const std::string malformed[] = {"abc", "1.5x", "-", "--1", std::string(80, '7')};
+    for (const std::string& text : malformed) {
         auto bad = TextStream(text);
         EXPECT_THROW(bad->ReadFloat(), network::DataError) << text;
         auto badInt = TextStream(text);
