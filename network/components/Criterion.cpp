@@ -12,11 +12,29 @@ Criterion::~Criterion() = default;
 
 bool Criterion::CostWanted() const
 {
-    return m_checkEnabled;
+    return m_checkEnabled || m_epochCostProbe || m_exemplarCostProbe || m_statistics.AnyProbe();
+}
+
+void Criterion::SetEpochCostProbe(DataAccess* probe)
+{
+    m_epochCostProbe = probe;
+    if (probe)
+        probe->Configure(&m_costSum, 1, 1);
+}
+
+void Criterion::SetExemplarCostProbe(DataAccess* probe)
+{
+    m_exemplarCostProbe = probe;
+    if (probe)
+        probe->Configure(&m_exemplarCost, 1, 1);
 }
 
 void Criterion::Activate()
 {
+    if (m_sensitivity.IsRecording()) {
+        m_sensitivity.Record(m_current);
+        return;
+    }
     if (m_desiredAccess)
         m_desiredAccess->Deliver();
     if (CostWanted()) {
@@ -28,14 +46,23 @@ void Criterion::Activate()
 
 void Criterion::ComputeCost()
 {
+    if (m_pass == 0 && m_costScale && m_costScaleSize > 0) {
+        if (m_costScalePosition < 0 || m_costScalePosition >= m_costScaleSize)
+            m_costScalePosition = 0;
+        m_exemplarCost *= m_costScale[m_costScalePosition];
+        if (++m_costScalePosition >= m_costScaleSize)
+            m_costScalePosition = 0;
+    }
     m_costSum += m_exemplarCost;
     m_exemplarCost /= static_cast<float>(m_outputCount);
+    if (m_exemplarCostProbe)
+        m_exemplarCostProbe->Deliver();
     m_exemplarCost = 0.0f;
+    m_statistics.Accumulate(m_desired.data(), m_current);
 }
 
 float Criterion::ComputeEpochCost(bool withStatistics, bool reset)
 {
-    (void)withStatistics;
     if (m_exemplarCount > 0) {
         const float c = m_costSum / static_cast<float>(m_outputCount * m_exemplarCount);
         if (m_pass == 1) {
@@ -57,12 +84,17 @@ float Criterion::ComputeEpochCost(bool withStatistics, bool reset)
                 m_bestTrainingCost = m_trainingCost;
             }
         }
+        if (withStatistics)
+            m_statistics.EndPass(m_exemplarCount);
     }
     if (m_useBestValues) {
         m_crossValidationCost = m_crossValidationCostAtBest;
         m_trainingCost = m_bestTrainingCost;
         m_costSum = m_pass == 1 ? m_crossValidationCost : m_trainingCost;
     }
+    // The probe reads the cost sum, which now holds the epoch cost.
+    if (withStatistics && m_exemplarCount > 0 && m_epochCostProbe)
+        m_epochCostProbe->Deliver();
     if (reset) {
         m_costSum = 0.0f;
         m_exemplarCount = 0;
@@ -76,12 +108,14 @@ float Criterion::SetCrossValidationPass(int flag)
     if (flag) {
         m_savedExemplarCount = m_exemplarCount;
         m_savedCostSum = m_costSum;
+        m_statistics.SaveAccumulators();
         m_exemplarCount = 0;
         m_costSum = 0.0f;
     } else {
         result = ComputeEpochCost(true, true);
         m_exemplarCount = m_savedExemplarCount;
         m_costSum = m_savedCostSum;
+        m_statistics.RestoreAccumulators();
     }
     m_pass = flag;
     return result;
@@ -133,6 +167,14 @@ void Criterion::ClearActivity()
     m_checkCounter = 0;
     m_exemplarCount = 0;
     m_savedExemplarCount = 0;
+    m_statistics.Clear(m_context);
+    {
+        network::QuietScope quiet(m_context);
+        if (m_epochCostProbe)
+            m_epochCostProbe->Deliver();
+        if (m_exemplarCostProbe)
+            m_exemplarCostProbe->Deliver();
+    }
     Axon::ClearActivity();
 }
 
@@ -154,4 +196,6 @@ void Criterion::ReallocateActivity()
     m_desired.assign(static_cast<std::size_t>(m_outputCount), 0.0f);
     if (m_desiredAccess)
         m_desiredAccess->Configure(m_desired.data(), m_rows, m_columns);
+    m_statistics.Resize(m_outputCount, m_rows, m_columns);
+    m_sensitivity.SetChannels(m_inputCount);
 }

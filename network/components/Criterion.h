@@ -1,6 +1,8 @@
 #pragma once
 
 #include "network/components/Axon.h"
+#include "network/components/CriterionStatistics.h"
+#include "network/components/SensitivityRecorder.h"
 
 #include <vector>
 
@@ -11,6 +13,10 @@ class DataAccess;
 // computes and accumulates the exemplar's cost and turns its activity into the error vector that
 // the backpropagation plane carries back. It keeps the costs of the training pass and of the
 // cross-validation pass apart and decides when weights are worth saving (the best-cost check).
+//
+// Optional measures (correlation, performance, confusion, ROC, costs per exemplar and epoch) go to
+// attached probes; a cost scale table weights the exemplars of training passes cyclically; and in
+// sensitivity recording mode the criterion only records how its input moves against a baseline.
 class Criterion : public Axon {
 public:
     explicit Criterion(network::NetContext& context);
@@ -52,6 +58,29 @@ public:
     int GetExemplarCount() const { return m_exemplarCount; }
     float* Desired() { return m_desired.data(); }
 
+    // Probes of the measures; each is configured with its array at once and on every resize.
+    void SetEpochCostProbe(DataAccess* probe);
+    void SetExemplarCostProbe(DataAccess* probe);
+    void SetCorrelationProbe(DataAccess* probe) { m_statistics.SetCorrelationProbe(probe); }
+    void SetPerformanceProbe(DataAccess* probe) { m_statistics.SetPerformanceProbe(probe); }
+    void SetConfusionProbe(DataAccess* probe) { m_statistics.SetConfusionProbe(probe); }
+    void SetConfusionPercentProbe(DataAccess* probe) { m_statistics.SetConfusionPercentProbe(probe); }
+    void SetRocProbe(DataAccess* probe) { m_statistics.SetRocProbe(probe); }
+    void SetClassificationThreshold(float threshold) { m_statistics.SetClassificationThreshold(threshold); }
+    network::CriterionStatistics& Statistics() { return m_statistics; }
+    // A caller's table (not owned) of factors applied cyclically to training exemplars.
+    void SetCostScaleTable(const float* table, int size)
+    {
+        m_costScale = table;
+        m_costScaleSize = size;
+    }
+    void SetCostScalePosition(int position) { m_costScalePosition = position; }
+    int GetCostScalePosition() const { return m_costScalePosition; }
+    // Sensitivity series (R rows of perturbed exemplars after each baseline).
+    void SetSensitivityRows(int rows) { m_sensitivity.SetRows(rows); }
+    void SetSensitivityRecording(bool on) { m_sensitivity.SetRecording(on); }
+    network::SensitivityRecorder& Sensitivity() { return m_sensitivity; }
+
     void EndEpoch() override;
     const char* GetPerformName() const override { return "performCriterion"; }
     void ClearActivity() override;
@@ -85,4 +114,11 @@ protected:
     float m_bestCost = 1e9f;
     float m_previousCost = 1e9f;
     float m_pendingCost = 1e9f;
+    DataAccess* m_epochCostProbe = nullptr;
+    DataAccess* m_exemplarCostProbe = nullptr;
+    const float* m_costScale = nullptr;
+    int m_costScaleSize = 0;
+    int m_costScalePosition = 0;
+    network::CriterionStatistics m_statistics;
+    network::SensitivityRecorder m_sensitivity;
 };

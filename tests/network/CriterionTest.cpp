@@ -269,3 +269,127 @@ TEST(L2TemporalCriterion, RecencyAndPassBookkeeping)
     EXPECT_EQ(criterion.GetExemplarIndex(), 0);
     EXPECT_EQ(criterion.GetWeightCount(), 2);
 }
+
+TEST(CriterionStatistics, ConfusionMatrices)
+{
+    network::NetContext context;
+    L2Criterion one(context);
+    Driver single(one, 1);
+    CountingProbe confusion;
+    CountingProbe percent;
+    one.SetConfusionProbe(&confusion);
+    one.SetConfusionPercentProbe(&percent);
+    ASSERT_EQ(confusion.GetRows(), 2);
+    const float pairs[][2] = {{0.0f, 1}, {-0.5f, 1}, {0.3f, -1}, {-0.2f, -1}}; // output, desired
+    for (const auto& p : pairs)
+        single.Exemplar({p[0]}, {p[1]});
+    one.ComputeEpochCost(true, true);
+    // Rows: desired class; columns: output class. An output equal to the threshold is class 1.
+    EXPECT_EQ(confusion.seen, (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_EQ(percent.seen, (std::vector<float>{50, 50, 50, 50}));
+    EXPECT_EQ(one.Statistics().Confusion(), (std::vector<float>{0, 0, 0, 0})); // emptied for the next pass
+
+    L2Criterion two(context);
+    Driver pairDriver(two, 2);
+    CountingProbe matrix;
+    two.SetConfusionProbe(&matrix);
+    pairDriver.Exemplar({0.5f, 0.5f}, {0, 1}); // tie in the output: the lower index
+    two.ComputeEpochCost(true, true);
+    EXPECT_EQ(matrix.seen, (std::vector<float>{0, 0, 1, 0}));
+}
+
+TEST(CriterionStatistics, RocCorrelationAndPerformance)
+{
+    network::NetContext context;
+    L2Criterion criterion(context);
+    Driver driver(criterion, 1);
+    CountingProbe roc;
+    CountingProbe correlation;
+    CountingProbe performance;
+    criterion.SetRocProbe(&roc);
+    criterion.SetCorrelationProbe(&correlation);
+    criterion.SetPerformanceProbe(&performance);
+    const float y[] = {-0.8f, 0.1f, 0.4f, 0.9f};
+    const float d[] = {-1.0f, -0.5f, 0.0f, -0.25f};
+    for (int i = 0; i < 4; ++i)
+        driver.Exemplar({y[i]}, {d[i]});
+    criterion.ComputeEpochCost(true, true);
+
+    // No desired positives: every true-positive rate is 0; every output is above -1.
+    ASSERT_EQ(roc.seen.size(), 300u);
+    for (int j = 0; j < 100; ++j)
+        EXPECT_EQ(roc.seen[static_cast<std::size_t>(j * 3 + 1)], 0.0f);
+    EXPECT_EQ(roc.seen[0], -1.0f);
+    EXPECT_EQ(roc.seen[2], 1.0f);
+
+    double sd = 0, sy = 0, sdy = 0, sdd = 0, syy = 0, se = 0, pe = 0;
+    for (int i = 0; i < 4; ++i) {
+        sd += d[i];
+        sy += y[i];
+        sdy += d[i] * y[i];
+        sdd += d[i] * d[i];
+        syy += y[i] * y[i];
+        se += (d[i] - y[i]) * (d[i] - y[i]);
+        if (d[i] != 0)
+            pe += std::fabs((d[i] - y[i]) / d[i]) * 100;
+    }
+    const double r = (4 * sdy - sd * sy) / std::sqrt((4 * sdd - sd * sd) * (4 * syy - sy * sy));
+    const double mse = se / 4;
+    EXPECT_NEAR(correlation.seen[0], r, 1e-5);
+    ASSERT_EQ(performance.seen.size(), 6u);
+    EXPECT_NEAR(performance.seen[0], mse, 1e-6);
+    EXPECT_NEAR(performance.seen[1], se / ((4 * sdd - sd * sd) / 4), 1e-5);
+    EXPECT_NEAR(performance.seen[2], r, 1e-5);
+    EXPECT_NEAR(performance.seen[3], pe / 4, 1e-4);
+    EXPECT_NEAR(performance.seen[4], 4 * std::log(mse), 1e-4); // k = 0: AIC = MDL = N ln(MSE)
+    EXPECT_EQ(performance.seen[5], performance.seen[4]);
+}
+
+TEST(CriterionStatistics, CostScaleTableAndCostProbes)
+{
+    network::NetContext context;
+    L2Criterion criterion(context);
+    Driver driver(criterion, 1);
+    const float table[] = {1, 10, 100};
+    criterion.SetCostScaleTable(table, 3);
+    CountingProbe exemplarCost;
+    CountingProbe epochCost;
+    criterion.SetExemplarCostProbe(&exemplarCost);
+    criterion.SetEpochCostProbe(&epochCost);
+    float expected = 0;
+    for (int k = 0; k < 7; ++k) {
+        driver.Exemplar({0}, {1}); // 0.5 each, scaled by 1, 10, 100, 1, 10, 100, 1
+        expected += 0.5f * table[k % 3];
+        EXPECT_EQ(exemplarCost.seen[0], 0.5f * table[k % 3]);
+    }
+    EXPECT_EQ(criterion.GetCostSum(), expected);
+    EXPECT_EQ(criterion.GetCostScalePosition(), 1);
+    criterion.SetCrossValidationPass(1);
+    driver.Exemplar({0}, {1});
+    EXPECT_EQ(criterion.GetCostScalePosition(), 1); // cross validation is neither scaled nor counted
+    EXPECT_EQ(criterion.ComputeEpochCost(true, true), 0.5f);
+    EXPECT_EQ(epochCost.seen[0], 0.5f);
+}
+
+TEST(CriterionStatistics, SensitivitySeries)
+{
+    network::NetContext context;
+    L2Criterion criterion(context);
+    Driver driver(criterion, 2);
+    criterion.SetSensitivityRows(2);
+    criterion.SetSensitivityRecording(true);
+    const std::vector<std::vector<float>> outputs = {{1, 1}, {2, 1}, {1, 3}, {0, 0}, {1, 0}, {0, 4}};
+    for (const auto& y : outputs)
+        driver.Exemplar(y, {0, 0});
+    EXPECT_EQ(criterion.GetExemplarCount(), 0); // no cost while recording
+    auto& s = criterion.Sensitivity();
+    // Baselines (1, 1) and (0, 0); rows 0 and 1 receive |y - baseline| of exemplars 2, 5 and 3, 6.
+    EXPECT_EQ(std::vector<float>(s.Sensitivity().GetData(), s.Sensitivity().GetData() + 4),
+              (std::vector<float>{2, 0, 0, 6}));
+    criterion.SetSensitivityRecording(false);
+    EXPECT_EQ(std::vector<float>(s.RawSensitivity().GetData(), s.RawSensitivity().GetData() + 4),
+              (std::vector<float>{2, 0, 0, 6}));
+    EXPECT_EQ(std::vector<float>(s.Sensitivity().GetData(), s.Sensitivity().GetData() + 4),
+              (std::vector<float>{100, 0, 0, 100}));
+    EXPECT_EQ(std::vector<float>(s.Totals().GetData(), s.Totals().GetData() + 2), (std::vector<float>{25, 75}));
+}
