@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 using namespace nettest;
 
@@ -348,4 +349,43 @@ TEST(Synapse, TwoSynapsesIntoOneReceiverFireItOnce)
     EXPECT_EQ(*target.ActivityAt(0), 5.0f);
     EXPECT_EQ(log.size(), 2u); // called by both synapses
     EXPECT_EQ(target.GetInputConnectionCount(), 2);
+}
+
+TEST(Network, SeededNetworksOnTwoThreadsRepeatTheirRuns)
+{
+    // Each network draws from its own generator: runs on two threads at once give exactly what
+    // each gives alone.
+    auto run = [](std::uint32_t seed) {
+        network::NetContext context;
+        context.random.Seed(seed);
+        Axon in(context);
+        FullSynapse synapse(context);
+        TanhAxon out(context);
+        in.SetRows(4);
+        out.SetRows(3);
+        Connect(&in, &synapse);
+        Connect(&synapse, &out);
+        std::vector<float> outputs;
+        for (int step = 0; step < 2000; ++step) {
+            synapse.RandomizeWeights();
+            for (int i = 0; i < 4; ++i)
+                *in.ActivityAt(i) = static_cast<float>(context.random.Next()) / 32767.0f;
+            in.Fire();
+            out.StepFrameBack();
+            outputs.insert(outputs.end(), out.ActivityAt(0), out.ActivityAt(0) + 3);
+            out.StepFrameForward();
+        }
+        return outputs;
+    };
+    const auto aloneA = run(11);
+    const auto aloneB = run(12);
+    std::vector<float> a;
+    std::vector<float> b;
+    std::thread first([&] { a = run(11); });
+    std::thread second([&] { b = run(12); });
+    first.join();
+    second.join();
+    EXPECT_EQ(a, aloneA);
+    EXPECT_EQ(b, aloneB);
+    EXPECT_NE(aloneA, aloneB);
 }
