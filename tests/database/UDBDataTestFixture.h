@@ -93,9 +93,9 @@ struct IndexHistory {
 
 struct TableHistory {
     std::string golden;
-    std::vector<ColumnHistory> columns;
-    std::vector<IndexHistory> indexes;
-    std::vector<int> otherSteps; // thresholds of steps that leave the layout as it is
+    std::vector<ColumnHistory> columns = {};
+    std::vector<IndexHistory> indexes = {};
+    std::vector<int> otherSteps = {}; // thresholds of steps that leave the layout as it is
 };
 
 namespace detail {
