@@ -23,8 +23,49 @@ public:
     // ---- data series, groups, exchanges and views ----
 
     // ---- fields and formats ----
+    // Minimal forms for the field tables, reading the rows directly; the pseudo-fields of the bar
+    // columns come with the portfolio object itself.
+
+    // The field's "[Name]", with its "[Data ID]" and "[Group ID]" (0 when not found). A field
+    // pending deletion counts as not found unless includeDeleted. Ids of 0 and below name no row.
+    std::string GetFieldName(long fieldId, long* dataId = nullptr, long* groupId = nullptr, bool plainName = false,
+                             bool includeDeleted = false);
+    // As GetFieldName, also filling info from the row when it is found (left as it was otherwise).
+    std::string GetFieldNameAndTypeInfo(long fieldId, struct CUDBFieldTypeInfo& info, long* dataId = nullptr,
+                                        long* groupId = nullptr, bool plainName = false, bool includeDeleted = false);
+    // "[Field ID]" of the field of that name in the data series; 0 when none.
+    long FindSeriesFieldId(long dataId, const std::string& name, bool ignorePendingDeletion);
+    // The field that holds the definition a field follows: the field itself when it has its own
+    // definition, is raw data, or no group search is asked; otherwise the same-named field with
+    // its own definition of the series' groups. 0 when none.
+    long GetDefinitionFieldId(long fieldId, bool followPrimaryOutput, bool searchGroups);
+    // Name of the field's display format: its own, else that of the same-named field of its group,
+    // else "Signal" for signal fields, "Integer" for volume and open interest, otherwise "Price".
+    std::string GetFieldFormatName(long fieldId);
+    std::string GetFormatName(long formatId);
+    long FindFormatId(const std::string& name);
+    // The series' "[Ticker]", then a tab and its "[Period Flags]" unless daily; empty when the id is
+    // below 1 or has no "Data" row.
+    std::string GetSeriesKey(long dataId);
+    // Merges the first and last date and the period code of the series' "Data" row into the
+    // arguments (reset first unless mode has 0x1000); mode bits 0x1, 0x2, 0x10, 0x20, 0x40 choose
+    // which dates win.
+    void MergeSeriesDateRange(long dataId, foundation::DateTime& first, foundation::DateTime& last,
+                              std::int32_t& period, int mode);
+    // The last bar date of the series' value table, and the date count bars after the first bar on
+    // or after date (the last date when there is none); zero dates for a missing table. What a
+    // completed recalculation needs to know of the value table.
+    foundation::DateTime GetSeriesLastDate(long dataId);
+    foundation::DateTime GetSeriesDateAfter(long dataId, const foundation::DateTime& date, int count);
+    // Name of a function definition for the field header text; false when the function database
+    // is not available. Nothing here reaches the function database: the connection pool's owner of
+    // the portfolio object overrides it.
+    virtual bool LookupFunctionDefName(long functionDefId, std::string& name);
 
     // ---- field settings tables ----
+
+    // "[State Flags]" of the field's "Field Analysis" row of subset 0; 0 when none.
+    unsigned short GetAnalysisStateFlags(long fieldId);
 
     // ---- series value tables ----
 

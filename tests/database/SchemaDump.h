@@ -206,4 +206,66 @@ inline std::string Edit(std::string dump, const std::vector<std::string>& dropLi
     return out;
 }
 
+// A dump with its column lines sorted (indexes stay sorted after them), to compare an upgraded
+// table with a new one.
+inline std::string Canonical(const std::string& dump)
+{
+    std::vector<std::string> columns;
+    std::vector<std::string> indexes;
+    std::size_t pos = 0;
+    while (pos < dump.size()) {
+        auto end = dump.find('\n', pos);
+        if (end == std::string::npos)
+            end = dump.size();
+        const std::string line = dump.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.empty())
+            continue;
+        (line.rfind("index ", 0) == 0 ? indexes : columns).push_back(line + "\n");
+    }
+    std::sort(columns.begin(), columns.end());
+    std::sort(indexes.begin(), indexes.end());
+    std::string out;
+    for (const auto& line : columns)
+        out += line;
+    for (const auto& line : indexes)
+        out += line;
+    return out;
+}
+
+// One upgrade step of a table as the layout shows it: below threshold, the lines beginning with
+// the texts of added are missing, and each pair's first text reads as its second.
+struct UpgradeStep {
+    int threshold;
+    std::vector<std::string> added;
+    std::vector<std::pair<std::string, std::string>> changed = {};
+};
+
+// The layout a table had when the file was stored at version: the current one without every step
+// whose threshold lies above it.
+inline std::string LayoutAt(const std::string& current, const std::vector<UpgradeStep>& steps, int version)
+{
+    std::string layout = current;
+    for (const auto& step : steps)
+        if (version < step.threshold)
+            layout = Edit(layout, step.added, step.changed);
+    return layout;
+}
+
+// The stored versions an upgrade test covers: one below each threshold, and the highest
+// threshold itself (nothing to do).
+inline std::vector<int> VersionsToTest(const std::vector<UpgradeStep>& steps)
+{
+    std::vector<int> versions;
+    int highest = 0;
+    for (const auto& step : steps) {
+        versions.push_back(step.threshold - 1);
+        highest = std::max(highest, step.threshold);
+    }
+    versions.push_back(highest);
+    std::sort(versions.begin(), versions.end());
+    versions.erase(std::unique(versions.begin(), versions.end()), versions.end());
+    return versions;
+}
+
 } // namespace schemadump

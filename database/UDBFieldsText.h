@@ -1,0 +1,33 @@
+#pragma once
+
+// The keyword text lines in which a field's records travel through field definition texts and
+// quantiset files: " KEYWORD: value" or a bare " KEYWORD" flag, a record closed by an empty line.
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace database {
+
+// Writes keyword (with its leading blanks and ": ") followed by the value and "\n".
+void WriteTextLine(std::ostream& out, std::string_view keyword, std::string_view value);
+void WriteTextLine(std::ostream& out, std::string_view keyword, long long value);
+// Doubles with 15 decimals, trailing zeros and a trailing point removed.
+void WriteTextLine(std::ostream& out, std::string_view keyword, double value);
+std::string FormatTextDouble(double value);
+
+// Splits a line at its first ": ": the keyword with its leading blanks, and the value (the rest of
+// the line without a trailing "\r"). A line without ": " is all keyword (a flag) with no value.
+struct TextLine {
+    std::string_view keyword;
+    std::string_view value;
+    bool hasValue = false;
+};
+TextLine SplitTextLine(std::string_view line);
+
+// Numbers of a line's value, read locale-independently; false (out untouched) for anything that
+// is not one whole number.
+bool ParseTextInt(std::string_view value, long long& out);
+bool ParseTextDouble(std::string_view value, double& out);
+
+} // namespace database

@@ -1,0 +1,134 @@
+#pragma once
+
+// The fixture of the field tables' tests: a fresh portfolio file in a directory of its own, and the
+// checks every table class gets (new layout, upgrades from each stored version).
+
+#include "database/UDBDatabase.h"
+#include "foundation/AppServices.h"
+
+#include "SchemaDump.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fieldtest {
+
+namespace fs = std::filesystem;
+
+// A portfolio whose function database knows a few definition names.
+class TestPortfolio : public CUDBDatabase {
+public:
+    bool LookupFunctionDefName(long functionDefId, std::string& name) override
+    {
+        for (const auto& [id, text] : functionNames)
+            if (id == functionDefId) {
+                name = text;
+                return true;
+            }
+        return false;
+    }
+    std::vector<std::pair<long, std::string>> functionNames;
+};
+
+// Application services that record what the field tables hand to the task and data managers.
+class RecordingServices : public foundation::AppServices {
+public:
+    RecordingServices() { m_previous = foundation::InstallAppServices(this); }
+    ~RecordingServices() override { foundation::InstallAppServices(m_previous); }
+
+    foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void* portfolio, bool batch, bool flag) override
+    {
+        (void)portfolio;
+        tasks.push_back({fieldId, batch, flag});
+        return 1;
+    }
+    bool IsSeriesStreaming(long long dataId) const override { return dataId == streamingDataId; }
+    void QueueFieldUpdate(long long fieldId) override { queuedUpdates.push_back(fieldId); }
+
+    struct Task {
+        long long fieldId;
+        bool batch;
+        bool noPriority;
+    };
+    std::vector<Task> tasks;
+    std::vector<long long> queuedUpdates;
+    long long streamingDataId = -1;
+
+private:
+    foundation::AppServices* m_previous;
+};
+
+class PortfolioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("orvanta-fields-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(dir);
+        db.Create((dir / "BWVQPort.mdb").string());
+        foundation::App().ClearMessages();
+        foundation::App().SetDiagnosticMode(false);
+    }
+    void TearDown() override
+    {
+        db.Close();
+        fs::remove_all(dir);
+        foundation::App().SetDiagnosticMode(false);
+    }
+
+    // Creating the table gives the golden layout, without a message.
+    template <typename Table> void ExpectNewLayout(const std::string& name, const std::string& golden)
+    {
+        Table table(&db);
+        EXPECT_TRUE(table.OpenOrCreate(true, 0)) << name;
+        table.Close();
+        EXPECT_EQ(schemadump::DumpTable(db, name), golden) << name;
+        ExpectNoMessages();
+    }
+
+    // For every stored version the steps name, a table in that version's layout upgrades to the
+    // columns and indexes of a new one.
+    template <typename Table>
+    void ExpectUpgrades(const std::string& name, const std::string& golden,
+                        const std::vector<schemadump::UpgradeStep>& steps)
+    {
+        for (int version : schemadump::VersionsToTest(steps)) {
+            SCOPED_TRACE("stored version " + std::to_string(version));
+            if (db.TableExists(name))
+                db.DeleteTableDef(name);
+            schemadump::CreateFromDump(db, name, schemadump::LayoutAt(golden, steps, version));
+            Table table(&db);
+            EXPECT_TRUE(table.OpenOrCreate(true, version));
+            table.Close();
+            EXPECT_EQ(schemadump::DumpTable(db, name, true), schemadump::Canonical(golden));
+            ExpectNoMessages();
+        }
+    }
+
+    void ExpectNoMessages()
+    {
+        for (const auto& m : foundation::App().Messages())
+            ADD_FAILURE() << "message: " << m.text;
+        foundation::App().ClearMessages();
+    }
+
+    // Lines of a text, each without its "\n".
+    static std::vector<std::string> Lines(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    fs::path dir;
+    TestPortfolio db;
+};
+
+} // namespace fieldtest
