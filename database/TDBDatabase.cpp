@@ -1,0 +1,37 @@
+#include "database/TDBDatabase.h"
+
+#include "database/UserSettingKeys.h"
+#include "foundation/AppServices.h"
+#include "foundation/DaoException.h"
+
+void CTDBDatabase::Open()
+{
+    m_nStatus = kKDBOpen;
+    const std::string path = foundation::App().GetInstallDirectory() + kFileName;
+    const std::string connect = ";PWD=" + database::GetDatabasePassword();
+    try {
+        Open(path, false, true, connect);
+    } catch (CDaoException& e) {
+        m_strFailureReason = "The symbol database could not be opened.\n";
+        if (e.HasErrorInfo() && !e.GetDescription().empty())
+            m_strFailureReason += "\nError:\t" + e.GetDescription();
+        m_nStatus = kKDBFailed;
+    } catch (std::exception& e) {
+        // Leaves the status as it is with the database not open; the pool tests IsOpen.
+        foundation::App().ReportException(&e);
+    }
+}
+
+CTDBDatabase::OnDemand::OnDemand(CTDBDatabase& database) : m_database(database)
+{
+    if (m_database.IsOpen())
+        return;
+    m_database.Open();
+    m_opened = m_database.IsOpen();
+}
+
+CTDBDatabase::OnDemand::~OnDemand()
+{
+    if (m_opened)
+        m_database.Close();
+}
