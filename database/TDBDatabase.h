@@ -4,20 +4,7 @@
 
 #include <string>
 
-namespace database {
-// The members of a series' trading data that the symbol database fills: the market type, the
-// flags (bit 1: a FOREX pair quoted against the US dollar as counter) and the figures of trade
-// simulation.
-struct TradingFigures {
-    short marketType = 0;
-    int flags = 0;
-    double minPriceMovement = 0.0;
-    double minPriceEquivalent = 0.0;
-    double bidAskSpread = 0.0;
-    double marginInitial = 0.0;
-    double marginMaint = 0.0;
-};
-} // namespace database
+class CUDBDataTradingData;
 
 // The symbol database object ("BWVQSym.mdb" in the installation's data folder): reference data
 // that comes with the program, opened shared and read-only. It turns a vendor's symbol into a
@@ -52,7 +39,7 @@ public:
     // contract was found. Members the market type does not concern are left as they are. Uses the
     // database as it is (no opening on demand).
     bool LookupTradingSettings(short marketType, const std::string& symbol, long dataSource,
-                               database::TradingFigures& settings);
+                               CUDBDataTradingData& settings);
     // "EUR/USD" with an optional note in parentheses, or empty when the symbol is no FOREX pair
     // in that vendor's notation.
     std::string ConvertForexSymbol(const std::string& symbol, long dataSource);

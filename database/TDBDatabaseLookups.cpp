@@ -4,6 +4,7 @@
 #include "database/TDBSymbolSourceGroupDefinitionsSet.h"
 #include "database/TDBSymbolSourcesSet.h"
 #include "database/TDBSymbolsSet.h"
+#include "database/UDBDataTradingData.h"
 #include "foundation/AppServices.h"
 #include "foundation/DaoException.h"
 #include "foundation/StringHelpers.h"
@@ -22,13 +23,7 @@ constexpr long kESignal = 3;
 constexpr long kIQFeed = 4;
 constexpr long kInteractiveBrokers = 9;
 
-// Market types.
-constexpr short kMarketUnknown = 0;
-constexpr short kMarketStock = 1;
-constexpr short kMarketMutualFund = 2;
-constexpr short kMarketIndex = 3;
-constexpr short kMarketForex = 4;
-constexpr short kMarketFutures = 5;
+// The two market types that only the Interactive Brokers notation tells; they have no name.
 constexpr short kMarketOption = 6;
 constexpr short kMarketFuturesOption = 7;
 
@@ -90,11 +85,11 @@ short kindOfSymbolType(short type)
 {
     switch (type & 0xFF) {
     case 0:
-        return kMarketStock;
+        return kMarketStockEtf;
     case 2:
         return kMarketMutualFund;
     case 5:
-        return kMarketIndex;
+        return kMarketIndexData;
     default:
         return kMarketUnknown;
     }
@@ -398,7 +393,7 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
             if (q != std::string::npos) {
                 const std::string type = exchange.substr(q + 1);
                 if (type == "STK")
-                    marketType = kMarketStock;
+                    marketType = kMarketStockEtf;
                 else if (type == "OPT")
                     marketType = kMarketOption;
                 else if (type == "FUT")
@@ -406,15 +401,15 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
                 else if (type == "FOP")
                     marketType = kMarketFuturesOption;
                 else if (type == "CASH")
-                    marketType = kMarketForex;
+                    marketType = kMarketForexSpot;
                 else if (type == "IND")
-                    marketType = kMarketIndex;
+                    marketType = kMarketIndexData;
                 exchange = exchange.substr(0, q);
             }
         }
     }
 
-    if (marketType != kMarketForex && marketType != kMarketFutures) {
+    if (marketType != kMarketForexSpot && marketType != kMarketFutures) {
         OnDemand open(*this);
         if (open.IsOpen()) {
             try {
@@ -463,10 +458,10 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
         }
     }
 
-    if (name.empty() && (marketType == kMarketUnknown || marketType == kMarketForex)) {
+    if (name.empty() && (marketType == kMarketUnknown || marketType == kMarketForexSpot)) {
         name = ConvertForexSymbol(symbol, dataSource);
         if (!name.empty())
-            marketType = kMarketForex;
+            marketType = kMarketForexSpot;
     }
     if (name.empty() && (marketType == kMarketUnknown || marketType == kMarketFutures)) {
         name = GetFuturesContractName(symbol, dataSource);
@@ -479,34 +474,34 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
 }
 
 bool CTDBDatabase::LookupTradingSettings(short marketType, const std::string& symbol, long dataSource,
-                                         database::TradingFigures& settings)
+                                         CUDBDataTradingData& settings)
 {
-    settings.marketType = marketType;
+    settings.m_nMarketType = marketType;
     switch (marketType) {
     case kMarketUnknown:
-        settings.marketType = kMarketStock;
+        settings.m_nMarketType = kMarketStockEtf;
         return false;
-    case kMarketForex:
-        settings.minPriceMovement = 0.0;
-        settings.bidAskSpread = 5.0;
+    case kMarketForexSpot:
+        settings.m_dMinPriceMovement = 0.0;
+        settings.m_dBidAskSpread = 5.0;
         if (IsUsdCounterPair(symbol, dataSource))
-            settings.flags |= 1;
+            settings.m_lFlags |= 1;
         return false;
     case kMarketFutures: {
-        settings.minPriceMovement = 0.0;
-        settings.minPriceEquivalent = 0.0;
-        settings.marginInitial = 0.0;
-        settings.marginMaint = 0.0;
+        settings.m_dMinPriceMovement = 0.0;
+        settings.m_dMinPriceEquivalent = 0.0;
+        settings.m_dMarginInitial = 0.0;
+        settings.m_dMarginMaint = 0.0;
         try {
             CTDBFuturesSet set(this);
             set.SetFilterEquals(CTDBFuturesSet::kSymbol, DbValue(GetFuturesRoot(symbol, dataSource)));
             set.Open(kFirstRow);
             if (set.IsEOF())
                 return false;
-            settings.minPriceMovement = set.m_dTickMinimum;
-            settings.minPriceEquivalent = set.m_dTickEquivalent;
-            settings.marginInitial = set.m_lInitialMargin;
-            settings.marginMaint = set.m_lMaintenanceMargin;
+            settings.m_dMinPriceMovement = set.m_dTickMinimum;
+            settings.m_dMinPriceEquivalent = set.m_dTickEquivalent;
+            settings.m_dMarginInitial = set.m_lInitialMargin;
+            settings.m_dMarginMaint = set.m_lMaintenanceMargin;
             return true;
         } catch (const std::exception& e) {
             reportLookupFailure(e);

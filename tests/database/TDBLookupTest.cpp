@@ -1,6 +1,7 @@
 #include "TDBTestSupport.h"
 
 #include "database/TDBDatabase.h"
+#include "database/UDBDataTradingData.h"
 
 #include <gtest/gtest.h>
 
@@ -221,62 +222,63 @@ namespace {
 
 class TradingSettings : public SymbolLookups {
 protected:
-    database::TradingFigures Untouched()
+    CUDBDataTradingData Untouched()
     {
-        database::TradingFigures f;
-        f.flags = 0x10;
-        f.minPriceMovement = f.minPriceEquivalent = f.bidAskSpread = f.marginInitial = f.marginMaint = -7.0;
+        CUDBDataTradingData f;
+        f.m_lFlags = 0x10;
+        f.m_dMinPriceMovement = f.m_dMinPriceEquivalent = f.m_dBidAskSpread = f.m_dMarginInitial = f.m_dMarginMaint =
+            -7.0;
         return f;
     }
 };
 
 TEST_F(TradingSettings, UnknownMarketBecomesStock)
 {
-    database::TradingFigures f = Untouched();
+    CUDBDataTradingData f = Untouched();
     EXPECT_FALSE(db.LookupTradingSettings(0, "IBM", kAny, f));
-    EXPECT_EQ(f.marketType, 1);
-    EXPECT_EQ(f.minPriceMovement, -7.0);
+    EXPECT_EQ(f.m_nMarketType, 1);
+    EXPECT_EQ(f.m_dMinPriceMovement, -7.0);
     f = Untouched();
     EXPECT_FALSE(db.LookupTradingSettings(3, "^DJI", kAny, f));
-    EXPECT_EQ(f.marketType, 3);
-    EXPECT_EQ(f.marginInitial, -7.0);
+    EXPECT_EQ(f.m_nMarketType, 3);
+    EXPECT_EQ(f.m_dMarginInitial, -7.0);
 }
 
 TEST_F(TradingSettings, ForexPairsGetTheSpreadAndTheUsdCounterFlag)
 {
-    database::TradingFigures f = Untouched();
+    CUDBDataTradingData f = Untouched();
     EXPECT_FALSE(db.LookupTradingSettings(4, "EURUSD", kAny, f));
-    EXPECT_EQ(f.marketType, 4);
-    EXPECT_EQ(f.bidAskSpread, 5.0);
-    EXPECT_EQ(f.minPriceMovement, 0.0);
-    EXPECT_EQ(f.flags, 0x11);
-    EXPECT_EQ(f.marginInitial, -7.0) << "other members stay";
+    EXPECT_EQ(f.m_nMarketType, 4);
+    EXPECT_EQ(f.m_dBidAskSpread, 5.0);
+    EXPECT_EQ(f.m_dMinPriceMovement, 0.0);
+    EXPECT_EQ(f.m_lFlags, 0x11);
+    EXPECT_EQ(f.m_dMarginInitial, -7.0) << "other members stay";
     f = Untouched();
     EXPECT_FALSE(db.LookupTradingSettings(4, "USDJPY", kAny, f));
-    EXPECT_EQ(f.flags, 0x10);
+    EXPECT_EQ(f.m_lFlags, 0x10);
 }
 
 TEST_F(TradingSettings, FuturesTakeTheContractsFigures)
 {
     db.Open();
     ASSERT_TRUE(db.IsOpen());
-    database::TradingFigures f = Untouched();
+    CUDBDataTradingData f = Untouched();
     EXPECT_TRUE(db.LookupTradingSettings(5, "@ESH5", kIQFeed, f));
-    EXPECT_EQ(f.marketType, 5);
-    EXPECT_DOUBLE_EQ(f.minPriceMovement, 0.25);
-    EXPECT_DOUBLE_EQ(f.minPriceEquivalent, 12.5);
-    EXPECT_GT(f.marginInitial, 0.0);
-    EXPECT_GT(f.marginMaint, 0.0);
-    EXPECT_EQ(f.bidAskSpread, -7.0);
+    EXPECT_EQ(f.m_nMarketType, 5);
+    EXPECT_DOUBLE_EQ(f.m_dMinPriceMovement, 0.25);
+    EXPECT_DOUBLE_EQ(f.m_dMinPriceEquivalent, 12.5);
+    EXPECT_GT(f.m_dMarginInitial, 0.0);
+    EXPECT_GT(f.m_dMarginMaint, 0.0);
+    EXPECT_EQ(f.m_dBidAskSpread, -7.0);
 
     f = Untouched();
     EXPECT_TRUE(db.LookupTradingSettings(5, "FGBL Z25", kAny, f));
-    EXPECT_DOUBLE_EQ(f.minPriceEquivalent, 10.0);
+    EXPECT_DOUBLE_EQ(f.m_dMinPriceEquivalent, 10.0);
 
     f = Untouched();
     EXPECT_FALSE(db.LookupTradingSettings(5, "QQQ H5", kAny, f));
-    EXPECT_EQ(f.minPriceMovement, 0.0) << "the figures are cleared when no contract is known";
-    EXPECT_EQ(f.marginInitial, 0.0);
+    EXPECT_EQ(f.m_dMinPriceMovement, 0.0) << "the figures are cleared when no contract is known";
+    EXPECT_EQ(f.m_dMarginInitial, 0.0);
 }
 
 } // namespace
