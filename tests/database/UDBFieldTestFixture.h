@@ -4,6 +4,7 @@
 // checks every table class gets (new layout, upgrades from each stored version).
 
 #include "database/UDBDatabase.h"
+#include "database/UDBFieldsTable.h"
 #include "foundation/AppServices.h"
 
 #include "SchemaDump.h"
@@ -108,6 +109,44 @@ protected:
             EXPECT_EQ(schemadump::DumpTable(db, name, true), schemadump::Canonical(golden));
             ExpectNoMessages();
         }
+    }
+
+    // A "Fields" row (the table is created when missing); returns its id.
+    long AddFieldRow(const std::string& name, std::uint32_t origin, short type, long dataId = 1, long groupId = 0)
+    {
+        if (!db.TableExists("Fields")) {
+            CUDBFieldsTable table(&db);
+            EXPECT_TRUE(table.OpenOrCreate(true, 0));
+        }
+        CUDBFieldsSet set(&db);
+        set.Open();
+        set.AddNew();
+        set.m_strName = name;
+        set.m_nOriginFlags = origin;
+        set.m_nType = type;
+        set.m_lDataID = dataId;
+        set.m_lGroupID = groupId;
+        set.Update();
+        CUDBFieldsSet last(&db);
+        last.m_strSort = "[Field ID] DESC";
+        last.Open(kDaoReadOnly);
+        return last.m_lFieldID;
+    }
+
+    // A "Data" row with the columns the field look-ups read (the table is made when missing).
+    void AddSeriesRow(long dataId, const std::string& ticker, long periodFlags = 0x20001, double start = 0,
+                      double end = 0)
+    {
+        if (!db.TableExists("Data"))
+            schemadump::CreateFromDump(db, "Data",
+                                       "Data ID INTEGER\nTicker VARCHAR(255)\nPeriod Flags INTEGER\n"
+                                       "Start Date DATETIME REAL\nEnd Date DATETIME REAL\n");
+        std::vector<foundation::DbValue> values{foundation::DbValue(dataId), foundation::DbValue(ticker),
+                                                foundation::DbValue(periodFlags), foundation::DbValue(start),
+                                                foundation::DbValue(end)};
+        db.Execute("INSERT INTO [Data] ([Data ID], [Ticker], [Period Flags], [Start Date], [End Date]) "
+                   "VALUES (?, ?, ?, ?, ?)",
+                   values);
     }
 
     void ExpectNoMessages()

@@ -78,23 +78,6 @@ protected:
         ASSERT_TRUE(table.OpenOrCreate(true, 0));
     }
 
-    long AddField(const std::string& name, std::uint32_t origin, short type, long dataId = 1, long groupId = 0)
-    {
-        CUDBFieldsSet set(&db);
-        set.Open();
-        set.AddNew();
-        set.m_strName = name;
-        set.m_nOriginFlags = origin;
-        set.m_nType = type;
-        set.m_lDataID = dataId;
-        set.m_lGroupID = groupId;
-        set.Update();
-        CUDBFieldsSet last(&db);
-        last.m_strSort = "[Field ID] DESC";
-        last.Open(kDaoReadOnly);
-        return last.m_lFieldID;
-    }
-
     // A fields set positioned on one row.
     std::unique_ptr<CUDBFieldsSet> OpenField(long id)
     {
@@ -138,7 +121,7 @@ TEST_F(FieldsTable, WideningTheOriginFlagsKeepsTheirValues)
 
 TEST_F(FieldsTable, NewRowHoldsTheDefaults)
 {
-    const long id = AddField("X", 1, 0);
+    const long id = AddFieldRow("X", 1, 0);
     CUDBFieldsSet fresh(&db);
     fresh.SetDefaults();
     auto set = OpenField(id);
@@ -358,11 +341,7 @@ TEST_F(FieldsTable, CompletionAnnouncesTheAnalysis)
 TEST_F(FieldsTable, CompletedRecalculationKeepsWhatIsStillPending)
 {
     // Series 1 starts on 5 January and has bars from the 5th to the 8th.
-    schemadump::CreateFromDump(db, "Data",
-                               "Data ID INTEGER\nTicker VARCHAR(255)\nPeriod Flags INTEGER\n"
-                               "Start Date DATETIME REAL\nEnd Date DATETIME REAL\n");
-    schemadump::Exec(db, "INSERT INTO Data VALUES (1, 'MSFT', 131073, " + std::to_string(kJan5.Value()) + ", " +
-                             std::to_string(kJan8.Value()) + ")");
+    AddSeriesRow(1, "MSFT", 131073, kJan5.Value(), kJan8.Value());
     schemadump::CreateFromDump(db, "Data Series:1", "Date DATETIME REAL\nClose DOUBLE\n");
     for (const DateTime& d : {kJan5, kJan6, kJan7, kJan8})
         schemadump::Exec(db, "INSERT INTO \"Data Series:1\" VALUES (" + std::to_string(d.Value()) + ", 1.0)");
@@ -520,7 +499,7 @@ TEST_F(FieldsTable, PendingColumnChangesAndQueueing)
 
 TEST_F(FieldsTable, PriorityFlagsCountTheirUsers)
 {
-    const long id = AddField("Calc", 0x22, 30);
+    const long id = AddFieldRow("Calc", 0x22, 30);
     struct Step {
         std::uint32_t bits;
         int action;
@@ -571,7 +550,7 @@ TEST_F(FieldsTable, PriorityFlagsCountTheirUsers)
 
 TEST_F(FieldsTable, PriorityFlagsOfAVanishedOrDeletedField)
 {
-    const long id = AddField("Calc", 0x22, 30);
+    const long id = AddFieldRow("Calc", 0x22, 30);
     {
         auto set = OpenField(id);
         set->Edit();
@@ -581,7 +560,7 @@ TEST_F(FieldsTable, PriorityFlagsOfAVanishedOrDeletedField)
     EXPECT_FALSE(OpenField(id)->ChangePriorityFlags(0x400000, 1));
     EXPECT_EQ(OpenField(id)->m_nPriorityFlags, 0u);
 
-    const long other = AddField("Other", 0x22, 30);
+    const long other = AddFieldRow("Other", 0x22, 30);
     auto set = OpenField(other);
     db.DeleteWhere("Fields", "[Field ID]", other);
     EXPECT_FALSE(set->ChangePriorityFlags(0x40, 1)) << "a row gone is passed over";
@@ -590,9 +569,8 @@ TEST_F(FieldsTable, PriorityFlagsOfAVanishedOrDeletedField)
 
 TEST_F(FieldsTable, HeaderTextLines)
 {
-    schemadump::CreateFromDump(db, "Data", "Data ID INTEGER\nTicker VARCHAR(255)\nPeriod Flags INTEGER\n");
-    schemadump::Exec(db, "INSERT INTO Data VALUES (1, 'MSFT', 131073)");
-    schemadump::Exec(db, "INSERT INTO Data VALUES (2, 'IBM', 131079)");
+    AddSeriesRow(1, "MSFT");
+    AddSeriesRow(2, "IBM", 131079);
     CUDBFormatsTable formats(&db);
     ASSERT_TRUE(formats.OpenOrCreate(true, 0));
     formats.Close();
@@ -604,9 +582,9 @@ TEST_F(FieldsTable, HeaderTextLines)
         set.Update();
     }
     db.functionNames = {{12, "Moving Average"}};
-    const long prediction = AddField("Net", 0x26 | kOriginSuppliedWeights, 30);
-    const long secondary = AddField("Net Out 2", 0x4 | 0x40 | 0x200000 | 0x1000000 | 0x2000, 40);
-    const long calc = AddField("Avg", 0x32, 30, 2);
+    const long prediction = AddFieldRow("Net", 0x26 | kOriginSuppliedWeights, 30);
+    const long secondary = AddFieldRow("Net Out 2", 0x4 | 0x40 | 0x200000 | 0x1000000 | 0x2000, 40);
+    const long calc = AddFieldRow("Avg", 0x32, 30, 2);
     {
         auto set = OpenField(calc);
         set->Edit();
@@ -672,13 +650,8 @@ TEST_F(FieldsTable, HeaderTextLines)
 // The portfolio look-ups the field tables rely on.
 TEST_F(FieldsTable, FieldAndSeriesLookups)
 {
-    schemadump::CreateFromDump(db, "Data",
-                               "Data ID INTEGER\nTicker VARCHAR(255)\nPeriod Flags INTEGER\n"
-                               "Start Date DATETIME REAL\nEnd Date DATETIME REAL\n");
-    schemadump::Exec(db, "INSERT INTO Data VALUES (1, 'MSFT', 131073, " + std::to_string(kJan6.Value()) + ", " +
-                             std::to_string(kJan7.Value()) + ")");
-    schemadump::Exec(db, "INSERT INTO Data VALUES (2, 'ES', 65541, " + std::to_string(kJan5.Value()) + ", " +
-                             std::to_string(kJan8.Value()) + ")");
+    AddSeriesRow(1, "MSFT", 131073, kJan6.Value(), kJan7.Value());
+    AddSeriesRow(2, "ES", 65541, kJan5.Value(), kJan8.Value());
     schemadump::CreateFromDump(db, "Data Groups", "Data ID INTEGER\nGroup ID INTEGER\n");
     schemadump::Exec(db, "INSERT INTO \"Data Groups\" VALUES (1, 3)");
     CUDBFormatsTable formats(&db);
@@ -686,17 +659,17 @@ TEST_F(FieldsTable, FieldAndSeriesLookups)
     formats.Close();
     schemadump::Exec(db, "INSERT INTO Formats (Name, Flags) VALUES ('Currency', 3442)");
 
-    const long close = AddField("Close", 0x21, 30);
-    const long volume = AddField("Volume", 0x21, 30);
-    const long groupAvg = AddField("Avg", 0x32, 30, 0, 3);
+    const long close = AddFieldRow("Close", 0x21, 30);
+    const long volume = AddFieldRow("Volume", 0x21, 30);
+    const long groupAvg = AddFieldRow("Avg", 0x32, 30, 0, 3);
     {
         auto set = OpenField(groupAvg);
         set->Edit();
         set->m_lFormatID = 1;
         set->Update();
     }
-    const long avg = AddField("Avg", 0x22, 30);
-    const long gone = AddField("Gone", 0x22, 30);
+    const long avg = AddFieldRow("Avg", 0x22, 30);
+    const long gone = AddFieldRow("Gone", 0x22, 30);
     {
         auto set = OpenField(gone);
         set->Edit();
