@@ -158,6 +158,7 @@ void LearningNetwork::ConnectComponents()
         if (gradients_[i])
             gradients_[i]->SetComponent(duals_[i].get());
     criterion_->SetDesiredAccess(desiredAccess_.get());
+    CollectPlane();
 }
 
 NetComponent* LearningNetwork::Dual(const std::string& forwardName) const
@@ -198,44 +199,59 @@ void LearningNetwork::DeliverDesired(float* data, int rows, int columns, void* u
 
 // The plane in build order: every forward component's dual but the output axon's, then the output
 // axon's. The criterion's dual moves the criterion like every other dual moves its twin.
-void LearningNetwork::PrepareBackward()
+void LearningNetwork::CollectPlane()
 {
     const auto& t = Topology();
+    axonDuals_.clear();
+    synapseDuals_.clear();
+    updates_.clear();
     for (std::size_t i = 0; i < duals_.size(); ++i) {
         if (network::IsSynapseType(t.components[i].type))
-            static_cast<BackSynapse*>(duals_[i].get())->BeginBackward();
+            synapseDuals_.push_back(static_cast<BackSynapse*>(duals_[i].get()));
         else
-            static_cast<BackAxon*>(duals_[i].get())->BeginBackward();
+            axonDuals_.push_back(static_cast<BackAxon*>(duals_[i].get()));
     }
-    criterionDual_->BeginBackward();
+    axonDuals_.push_back(criterionDual_.get());
+    for (std::size_t i = 0; i < gradients_.size(); ++i)
+        if (gradients_[i] && static_cast<int>(i) != t.outputAxon)
+            updates_.emplace_back(gradients_[i].get(), Forward(static_cast<int>(i)));
+    updates_.emplace_back(gradients_[static_cast<std::size_t>(t.outputAxon)].get(), OutputAxon());
+    backwardStarters_.clear();
+    for (int synapse : t.delaySynapses)
+        backwardStarters_.push_back(duals_[static_cast<std::size_t>(synapse)].get());
+    backwardStarters_.push_back(criterionDual_.get());
 }
 
+// Every dual moves its twin onto the frame of the last sample; the criterion's dual moves the
+// criterion like every other dual moves its twin.
+void LearningNetwork::PrepareBackward()
+{
+    for (BackAxon* dual : axonDuals_)
+        dual->BeginBackward();
+    for (BackSynapse* dual : synapseDuals_)
+        dual->BeginBackward();
+}
+
+// One firing of the plane: the duals of the delay synapses, then the criterion's dual.
 void LearningNetwork::FireBackward()
 {
-    for (int synapse : Topology().delaySynapses)
-        duals_[static_cast<std::size_t>(synapse)]->Fire();
-    criterionDual_->Fire();
+    for (NetComponent* starter : backwardStarters_)
+        starter->Fire();
 }
 
 void LearningNetwork::RestoreAfterBackward()
 {
-    const auto& t = Topology();
-    for (std::size_t i = 0; i < duals_.size(); ++i) {
-        if (network::IsSynapseType(t.components[i].type))
-            static_cast<BackSynapse*>(duals_[i].get())->EndBackward();
-        else
-            static_cast<BackAxon*>(duals_[i].get())->EndBackward();
-    }
-    criterionDual_->EndBackward();
+    for (BackAxon* dual : axonDuals_)
+        dual->EndBackward();
+    for (BackSynapse* dual : synapseDuals_)
+        dual->EndBackward();
 }
 
+// In plane order: the forward components' searches, the output axon's last.
 void LearningNetwork::ApplyUpdates()
 {
-    const auto& t = Topology();
-    for (std::size_t i = 0; i < gradients_.size(); ++i)
-        if (gradients_[i] && static_cast<int>(i) != t.outputAxon)
-            gradients_[i]->ApplyUpdate(Forward(static_cast<int>(i)));
-    gradients_[static_cast<std::size_t>(t.outputAxon)]->ApplyUpdate(OutputAxon());
+    for (const auto& [gradient, forward] : updates_)
+        gradient->ApplyUpdate(forward);
 }
 
 int LearningNetwork::RandomizeWeights()
@@ -275,6 +291,10 @@ int LearningNetwork::Reset()
 int LearningNetwork::Free()
 {
     // The plane views the forward components; it goes first.
+    axonDuals_.clear();
+    synapseDuals_.clear();
+    updates_.clear();
+    backwardStarters_.clear();
     gradients_.clear();
     duals_.clear();
     criterionDual_.reset();

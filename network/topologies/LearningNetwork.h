@@ -14,6 +14,7 @@
 #include <vector>
 
 class BackAxon;
+class BackSynapse;
 class ExemplarDataAccess;
 class L2TemporalCriterion;
 class BackCriterion;
@@ -88,6 +89,8 @@ protected:
     int SamplesPerExemplarValue() const { return Topology().dynamic ? samplesPerExemplar_ : 1; }
     int BackpropSamplesValue() const { return Topology().dynamic ? backpropSamples_ : 1; }
 
+    // Lists the plane for the per-exemplar loops.
+    void CollectPlane();
     void PrepareBackward();
     void FireBackward();
     void RestoreAfterBackward();
@@ -114,6 +117,11 @@ protected:
     std::unique_ptr<L2TemporalCriterion> criterion_;
     std::unique_ptr<BackCriterion> criterionDual_;
     std::unique_ptr<ExemplarDataAccess> desiredAccess_;
+    // The same plane, listed for the per-exemplar loops.
+    std::vector<BackAxon*> axonDuals_; // the criterion's dual last
+    std::vector<BackSynapse*> synapseDuals_;
+    std::vector<std::pair<Momentum*, NetComponent*>> updates_;
+    std::vector<NetComponent*> backwardStarters_;
 
     std::vector<float> stepSizes_; // step-size order
     const float* desiredCursor_ = nullptr;
