@@ -68,8 +68,26 @@ public:
     unsigned short GetAnalysisStateFlags(long fieldId);
 
     // ---- series value tables ----
+    // The services the series value tables call. They are the least those tables need; the
+    // portfolio object's own versions (with the group ranges, the dependency walk and the
+    // exchange look-up of the data series topic) replace their bodies in a later step.
+
+    // The calendar of the exchange with that id; false, with the calendar left as the caller
+    // reset it, when there is no such row (or no "Exchanges" table).
+    bool GetExchange(long exchangeId, class CExchangeInfo& exchange);
+    // Recomputes the first and last bar dates of a data series from its value table and stores
+    // them in its "Data" row when they changed. flag is kept for the callers' signature.
+    void UpdateSeriesDateRange(long dataId, int flag);
+    // Requests recalculation of the fields computed on the data series over the changed dates
+    // (empty dates: unbounded); changeFlags 256 from the value tables, 512 from the bar writers.
+    void MarkFieldsForChangedData(long dataId, const foundation::DateTime& first, const foundation::DateTime& last,
+                                  int changeFlags);
 
     // ---- messages, notes, settings and trading tables ----
 
     // ---- period arithmetic ----
+    // These forward to foundation/PeriodArithmetic.h; code is a foundation::PeriodicityCode.
+    foundation::DateTime GetBarEndTime(const foundation::DateTime& date, std::int32_t code) const;
+    int GetPeriodType(std::int32_t code) const;
+    int GetPeriodMinutes(std::int32_t code) const;
 };
