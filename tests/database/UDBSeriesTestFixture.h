@@ -1,0 +1,190 @@
+#pragma once
+
+// Fixture of the series value table tests: a portfolio file with a "Data" table, series made of a
+// few bars, and application services with a data manager's series locks that the test can make
+// refuse, recording notifications and task progress.
+
+#include "UDBDataTestFixture.h"
+#include "database/UDBDataTable.h"
+#include "database/UDBSeriesSet.h"
+#include "database/UDBSeriesTable.h"
+
+#include "foundation/AppServices.h"
+#include "foundation/DateTime.h"
+#include "foundation/MissingValue.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace seriestest {
+
+using foundation::DateTime;
+using foundation::DbValue;
+
+// Series locks as the data manager grants them: shared readers, an exclusive writer; data id 0
+// (a group's table) is refused like the program refuses it.
+class LockingServices : public foundation::AppServices {
+public:
+    struct Notification {
+        long long dataId;
+        long long groupId;
+        unsigned flags;
+        DateTime first, last;
+    };
+
+    int LockSeriesForRead(long long dataId) override
+    {
+        if (dataId == 0)
+            return 1;
+        if (refuseRead != 0)
+            return refuseRead;
+        if (writers[dataId] > 0)
+            return 1;
+        ++readers[dataId];
+        ++readLocksTaken;
+        return 0;
+    }
+    void UnlockSeriesForRead(long long dataId) override
+    {
+        if (dataId != 0)
+            --readers[dataId];
+    }
+    int LockSeriesForWrite(long long dataId) override
+    {
+        if (dataId == 0 || refuseWrite || readers[dataId] > 0 || writers[dataId] > 0)
+            return 1;
+        ++writers[dataId];
+        return 0;
+    }
+    void UnlockSeriesForWrite(long long dataId) override
+    {
+        if (dataId != 0)
+            --writers[dataId];
+    }
+    void NotifySeriesChanged(long long dataId, long long groupId, unsigned changeFlags, DateTime first, DateTime last,
+                             long long) override
+    {
+        notifications.push_back({dataId, groupId, changeFlags, first, last});
+    }
+    foundation::TaskHandle AddSeriesTask(foundation::TaskHandle, int kind, long long, int steps,
+                                         const std::string&) override
+    {
+        taskKind = kind;
+        taskSteps = steps;
+        return 77;
+    }
+    void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override { progress[task] += steps; }
+    void CompleteTask(foundation::TaskHandle task, bool failed) override { completed[task] = failed ? 2 : 1; }
+    void AddTaskOpenSeries(foundation::TaskHandle task, long long dataId) override { openSeries[task] = dataId; }
+    void RemoveTaskOpenSeries(foundation::TaskHandle task, long long) override { openSeries.erase(task); }
+
+    int HeldReadLocks() const
+    {
+        int n = 0;
+        for (const auto& [id, count] : readers)
+            n += count;
+        return n;
+    }
+
+    int refuseRead = 0; // 1 busy, 2 being deleted
+    bool refuseWrite = false;
+    int readLocksTaken = 0;
+    std::map<long long, int> readers, writers;
+    std::vector<Notification> notifications;
+    int taskKind = 0, taskSteps = 0;
+    std::map<foundation::TaskHandle, int> progress, completed;
+    std::map<foundation::TaskHandle, long long> openSeries;
+};
+
+class SeriesTest : public udbtest::PortfolioTest {
+protected:
+    void SetUp() override
+    {
+        udbtest::PortfolioTest::SetUp();
+        previous = foundation::InstallAppServices(&services);
+        Create<CUDBDataTable>();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(services.HeldReadLocks(), 0) << "every read lock is given back";
+        foundation::InstallAppServices(previous);
+        udbtest::PortfolioTest::TearDown();
+    }
+
+    // A "Data" row and the value table with value columns of the given names; returns the id.
+    long AddSeries(std::int32_t periodFlags, const std::vector<std::string>& columns = {"Close"},
+                   std::int32_t exchangeId = 0)
+    {
+        CUDBDataSet data(&db);
+        data.Open();
+        data.AddNew();
+        data.m_strName = "S";
+        data.m_lPeriodFlags = periodFlags;
+        data.m_lExchangeId = exchangeId;
+        data.Update();
+        data.Close();
+        CUDBDataSet last(&db);
+        last.SetSortOrder(CUDBDataSet::kDataId, true);
+        last.Open();
+        const long id = last.m_lDataId;
+        CUDBSeriesTable table(&db, id, 0);
+        EXPECT_TRUE(table.OpenOrCreate(true, 0));
+        for (const auto& c : columns)
+            EXPECT_TRUE(table.AddFieldColumn(c, CUDBSeriesTable::kTypeValue));
+        return id;
+    }
+
+    // Rows on the dates with values value(i) in every column (the column of index c gets
+    // value(i) * (c + 1)); a missing value stores a null.
+    void AddRows(long id, const std::vector<DateTime>& dates, const std::vector<std::string>& columns = {"Close"},
+                 const std::vector<double>& values = {})
+    {
+        std::string names = "[Date]", marks = "?";
+        for (const auto& c : columns) {
+            names += ", [" + c + "]";
+            marks += ", ?";
+        }
+        for (std::size_t i = 0; i < dates.size(); ++i) {
+            std::vector<DbValue> params{DbValue(dates[i])};
+            const double v = values.empty() ? static_cast<double>(i + 1) : values[i];
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                params.push_back(foundation::IsMissing(v) ? DbValue::Null() : DbValue(v * static_cast<double>(c + 1)));
+            db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(id, 0)) + " (" + names +
+                           ") VALUES (" + marks + ")",
+                       params);
+        }
+    }
+
+    static std::vector<DateTime> Days(const DateTime& first, int count, int step = 1)
+    {
+        std::vector<DateTime> dates;
+        for (int i = 0; i < count; ++i)
+            dates.push_back(first + static_cast<double>(i * step));
+        return dates;
+    }
+
+    // Monday to Friday from the given Monday on, count bars.
+    static std::vector<DateTime> Weekdays(const DateTime& monday, int count)
+    {
+        std::vector<DateTime> dates;
+        for (int day = 0; static_cast<int>(dates.size()) < count; ++day)
+            if (day % 7 < 5)
+                dates.push_back(monday + static_cast<double>(day));
+        return dates;
+    }
+
+    LockingServices services;
+    foundation::AppServices* previous = nullptr;
+};
+
+inline std::string Text(const DateTime& date)
+{
+    if (date.GetStatus() == DateTime::Status::Null)
+        return "none";
+    if (!date.IsValid())
+        return "invalid";
+    return date.Format("%Y-%m-%d %H:%M");
+}
+
+} // namespace seriestest
