@@ -15,7 +15,10 @@
 #include "foundation/ExchangeInfo.h"
 #include "foundation/PeriodArithmetic.h"
 
+#include <cctype>
+#include <set>
 #include <string>
+#include <vector>
 
 using foundation::DateTime;
 using foundation::DbValue;
@@ -41,6 +44,38 @@ int intOrZero(CDaoRecordset& set, const char* column)
     return value.HasValue() ? static_cast<int>(value.AsInt()) : 0;
 }
 
+// The columns of a row read by name, absent ones as empty values: a layout that lacks the later
+// columns still gives its calendar.
+class RowReader {
+public:
+    explicit RowReader(CDaoRecordset& set) : m_set(set)
+    {
+        std::vector<std::string> names;
+        set.GetFieldNames(names);
+        for (auto& name : names) {
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            m_names.insert(std::move(name));
+        }
+    }
+    DbValue Get(const std::string& column) const
+    {
+        std::string key = column;
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return m_names.count(key) ? m_set.GetFieldVariantByName(column) : DbValue();
+    }
+    int Int(const std::string& column) const
+    {
+        const DbValue value = Get(column);
+        return value.HasValue() ? static_cast<int>(value.AsInt()) : 0;
+    }
+
+private:
+    CDaoRecordset& m_set;
+    std::set<std::string> m_names;
+};
+
 // Processing type of a recalculation request; larger types supersede it.
 constexpr int kRecalculate = 1152;
 constexpr std::int32_t kOriginRawData = 0x1;
@@ -65,29 +100,30 @@ bool CUDBDatabase::GetExchange(long exchangeId, CExchangeInfo& exchange)
         set.Open(kDaoReadOnly | kDaoForwardOnly, std::string("SELECT * FROM ") + kdb::Bracketed(tables::kExchanges));
         if (set.IsEOF())
             return false;
+        const RowReader row(set);
         CExchangeInfo info;
-        info.m_exchangeId = intOrZero(set, "Exchange ID");
-        info.m_symbolSourceGroupId = intOrZero(set, "Symbol Source Group ID");
-        info.m_weekdayMask = intOrZero(set, "Flags");
+        info.m_exchangeId = row.Int("Exchange ID");
+        info.m_symbolSourceGroupId = row.Int("Symbol Source Group ID");
+        info.m_weekdayMask = row.Int("Flags");
         for (int d = 0; d < 7; ++d) {
-            info.m_openTimes[d] = dateOrZero(set.GetFieldVariantByName("Open Time:" + std::to_string(d)));
-            info.m_closeTimes[d] = dateOrZero(set.GetFieldVariantByName("Close Time:" + std::to_string(d)));
+            info.m_openTimes[d] = dateOrZero(row.Get("Open Time:" + std::to_string(d)));
+            info.m_closeTimes[d] = dateOrZero(row.Get("Close Time:" + std::to_string(d)));
         }
         auto& zone = info.m_zone;
-        zone.Bias = intOrZero(set, "TZI Bias");
-        zone.StandardBias = intOrZero(set, "TZI Standard Bias");
-        zone.DaylightBias = intOrZero(set, "TZI Daylight Bias");
+        zone.Bias = row.Int("TZI Bias");
+        zone.StandardBias = row.Int("TZI Standard Bias");
+        zone.DaylightBias = row.Int("TZI Daylight Bias");
         const auto transition = [&](const std::string& season, foundation::SystemTime& when) {
             when = {};
-            when.wMonth = static_cast<std::uint16_t>(intOrZero(set, ("TZI " + season + " Month").c_str()));
-            when.wDayOfWeek = static_cast<std::uint16_t>(intOrZero(set, ("TZI " + season + " DayOfWeek").c_str()));
-            when.wDay = static_cast<std::uint16_t>(intOrZero(set, ("TZI " + season + " Day").c_str()));
-            when.wHour = static_cast<std::uint16_t>(intOrZero(set, ("TZI " + season + " Hour").c_str()));
-            when.wMinute = static_cast<std::uint16_t>(intOrZero(set, ("TZI " + season + " Minute").c_str()));
+            when.wMonth = static_cast<std::uint16_t>(row.Int("TZI " + season + " Month"));
+            when.wDayOfWeek = static_cast<std::uint16_t>(row.Int("TZI " + season + " DayOfWeek"));
+            when.wDay = static_cast<std::uint16_t>(row.Int("TZI " + season + " Day"));
+            when.wHour = static_cast<std::uint16_t>(row.Int("TZI " + season + " Hour"));
+            when.wMinute = static_cast<std::uint16_t>(row.Int("TZI " + season + " Minute"));
         };
         transition("Standard", zone.StandardDate);
         transition("Daylight", zone.DaylightDate);
-        info.m_zoneName = set.GetFieldVariantByName("Time Zone Name").AsText();
+        info.m_zoneName = row.Get("Time Zone Name").AsText();
         exchange = info;
         return true;
     } catch (const std::exception& e) {
