@@ -168,8 +168,7 @@ void CUDBDatabase::UpdateSeriesDateRange(long dataId, int flag)
     }
 }
 
-void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& first, const DateTime& last,
-                                            int changeFlags)
+void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& first, const DateTime& last, int changeFlags)
 {
     (void)changeFlags;
     if (dataId < 1 || !IsOpen() || !TableExists(tables::kFields))
@@ -183,7 +182,8 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& first, 
                            kdb::Bracketed(tables::kFields));
         for (; !fields.IsEOF(); fields.MoveNext()) {
             const auto origin = static_cast<std::int32_t>(intOrZero(fields, "Origin Flags"));
-            if ((origin & (kOriginRawData | kOriginFixed)) || intOrZero(fields, "Pending Update Type") == kPendingDelete)
+            if ((origin & (kOriginRawData | kOriginFixed)) ||
+                intOrZero(fields, "Pending Update Type") == kPendingDelete)
                 continue;
             const int type = intOrZero(fields, "Processing Type");
             if (type > kRecalculate)

@@ -1200,8 +1200,7 @@ void CUDBSeriesSet::AdvanceToDate(const DateTime& target, const CExchangeInfo* d
         return;
 
     const auto barEnd = [&](const DateTime& date) {
-        return date.Value() == 0.0 || date.Value() == kLargest ? kLargest
-                                                               : NormalizeDate(date, m_nPeriodFlags).Value();
+        return date.Value() == 0.0 || date.Value() == kLargest ? kLargest : NormalizeDate(date, m_nPeriodFlags).Value();
     };
     double p = barEnd(m_rowDates[m_nCurrentBuffer]);
     while (p <= when.Value()) {

@@ -111,7 +111,8 @@ public:
     foundation::DateTime GetDateBefore(const foundation::DateTime& date, int n);
     int GetRowCount();
     // Rows before date and, with a from date, on or after it.
-    int CountRowsBefore(const foundation::DateTime& date, const foundation::DateTime& from = foundation::DateTime::Null());
+    int CountRowsBefore(const foundation::DateTime& date,
+                        const foundation::DateTime& from = foundation::DateTime::Null());
     int CountRowsInRange(const foundation::DateTime& first, const foundation::DateTime& last);
     double GetBarsPerYear();
     bool IsRecentlyUpdated() const;

@@ -28,8 +28,8 @@ CUDBSeriesSet* CUDBSeriesSetPtrList::FindOrAddSeries(CUDBDatabase* database, lon
     if (lag & 0x8000)
         lag = 0;
     for (const auto& set : m_sets) {
-        const bool same = dataId != 0 ? set->GetDataId() == dataId
-                                      : set->GetDataId() == 0 && set->GetGroupId() == groupId;
+        const bool same =
+            dataId != 0 ? set->GetDataId() == dataId : set->GetDataId() == 0 && set->GetGroupId() == groupId;
         if (same && set->GetLag() == lag)
             return set.get();
     }

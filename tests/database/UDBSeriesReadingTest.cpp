@@ -235,8 +235,11 @@ TEST_F(SeriesTest, SignalLookAhead)
     struct Peek {
         std::vector<double> later;
         double direction;
-    } peeks[] = {{{0.3, kMissingValue, -0.6}, -1.0}, {{-0.3, -0.6}, 0.0}, {{0.3, 0.7}, 0.0},
-                 {{0.1, 0.8}, 1.0},                  {{0.0, 0.1}, 0.0}};
+    } peeks[] = {{{0.3, kMissingValue, -0.6}, -1.0},
+                 {{-0.3, -0.6}, 0.0},
+                 {{0.3, 0.7}, 0.0},
+                 {{0.1, 0.8}, 1.0},
+                 {{0.0, 0.1}, 0.0}};
     for (const auto& p : peeks) {
         const long peekId = AddSeries(kDaily, {"Signal"});
         std::vector<double> values{0.0};

@@ -198,10 +198,10 @@ TEST_F(SeriesTest, WritingValuesAndAddingDates)
 struct DateCase {
     const char* name;
     DateTime date;
-    int before;         // CountRowsBefore
-    const char* back;   // GetDateBefore(date, 1), both paths
-    const char* ahead;  // GetDateAfter(date, 1), both paths
-    bool on;            // HasDate
+    int before;        // CountRowsBefore
+    const char* back;  // GetDateBefore(date, 1), both paths
+    const char* ahead; // GetDateAfter(date, 1), both paths
+    bool on;           // HasDate
 };
 
 TEST_F(SeriesTest, DateQueriesAgreeCachedAndUncached)
@@ -347,9 +347,12 @@ Processing Type SMALLINT
 Processing Start Date DATETIME REAL
 Processing End Date DATETIME REAL
 )");
-        db.Execute("INSERT INTO [Fields] ([Data ID], [Origin Flags], [Processing Type]) VALUES (?, 2, 0)", {DbValue(id)});
-        db.Execute("INSERT INTO [Fields] ([Data ID], [Origin Flags], [Processing Type]) VALUES (?, 1, 0)", {DbValue(id)});
-        db.Execute("INSERT INTO [Fields] ([Data ID], [Origin Flags], [Processing Type]) VALUES (?, 2, 2688)", {DbValue(id)});
+        db.Execute("INSERT INTO [Fields] ([Data ID], [Origin Flags], [Processing Type]) VALUES (?, 2, 0)",
+                   {DbValue(id)});
+        db.Execute("INSERT INTO [Fields] ([Data ID], [Origin Flags], [Processing Type]) VALUES (?, 1, 0)",
+                   {DbValue(id)});
+        db.Execute("INSERT INTO [Fields] ([Data ID], [Origin Flags], [Processing Type]) VALUES (?, 2, 2688)",
+                   {DbValue(id)});
     }
     int Rows()
     {
@@ -422,7 +425,8 @@ TEST_F(SeriesDeletion, AFailedDeletionDeletesNothing)
     // Inside a caller's transaction only this deletion's part goes back.
     foundation::App().ClearMessages();
     db.BeginTrans("outer");
-    db.Execute("DELETE FROM [Data Series:" + std::to_string(id) + "] WHERE [Date] = ?", {DbValue(DateTime(2004, 1, 10))});
+    db.Execute("DELETE FROM [Data Series:" + std::to_string(id) + "] WHERE [Date] = ?",
+               {DbValue(DateTime(2004, 1, 10))});
     EXPECT_FALSE(set.DeleteDates({DateTime(2004, 1, 5), DateTime(2004, 1, 9)}, 0));
     db.CommitTrans("outer");
     EXPECT_EQ(Rows(), 5);
