@@ -141,9 +141,10 @@ long CUDBDatabase::GetDefinitionFieldId(long fieldId, bool followPrimaryOutput, 
                     chain.insert(chain.begin(), g);
                     if (!haveGroups)
                         break;
-                    const auto row = firstRow(this, "SELECT [Parent ID] FROM [Groups & Portfolios]", "[Group ID] = ?",
-                                              {DbValue(g)}, 1);
-                    g = row.empty() ? 0 : static_cast<long>(row[0].AsInt());
+                    CUDBGroupsSet group(this);
+                    group.SetFilterId(CUDBGroupsTable::kGroupID, g);
+                    group.Open(kDaoReadOnly);
+                    g = group.IsEOF() ? 0 : group.m_lParentID;
                 }
                 for (long g : chain)
                     if (std::find(groups.begin(), groups.end(), g) == groups.end())

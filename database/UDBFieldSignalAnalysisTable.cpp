@@ -27,8 +27,8 @@ void CUDBFieldSigAnalTable::Upgrade(int storedVersion)
 {
     if (storedVersion < 25) {
         try {
-            AddDoubleField(kAnnualTrades);
-            AddDoubleField(kAnnualGain);
+            CreateField(kAnnualTrades, kColumnDouble, 0);
+            CreateField(kAnnualGain, kColumnDouble, 0);
         } catch (const CDaoException&) {
             // Silently: the failure leaves the old summary readable.
         } catch (const std::exception& e) {

@@ -74,7 +74,7 @@ void CUDBFieldsTable::Upgrade(int storedVersion)
 {
     if (storedVersion < 12) {
         try {
-            AddLongField(kFormatID);
+            CreateField(kFormatID, kColumnLong, 0);
         } catch (const CDaoException&) {
             // Older files may already carry it; nothing to tell.
         } catch (const std::exception& e) {
@@ -319,8 +319,10 @@ bool CUDBFieldsSet::MarkForRecalculation(bool enable, const DateTime& start, con
 
 bool CUDBFieldsSet::CompleteRange(const DateTime& processedStart, const DateTime& processedEnd, bool& result)
 {
-    if (isZeroDate(processedStart) || isZeroDate(processedEnd) || isZeroDate(m_dtProcessingStart) ||
-        isZeroDate(m_dtProcessingEnd))
+    // A null or unreadable date is as unbounded as the zero date.
+    auto unbounded = [](const DateTime& d) { return !d.IsValid() || d.Value() == 0.0; };
+    if (unbounded(processedStart) || unbounded(processedEnd) || unbounded(m_dtProcessingStart) ||
+        unbounded(m_dtProcessingEnd))
         return false;
     auto& app = foundation::App();
     bool handled = false;

@@ -1,6 +1,7 @@
 #include "database/FieldTypes.h"
 #include "database/UDBFieldsTable.h"
 #include "database/UDBFormatsTable.h"
+#include "database/UDBGroupsTable.h"
 #include "foundation/DaoException.h"
 
 #include "UDBFieldTestFixture.h"
@@ -116,6 +117,18 @@ TEST_F(FieldsTable, WideningTheOriginFlagsKeepsTheirValues)
     ASSERT_FALSE(set->IsEOF());
     EXPECT_EQ(set->m_nOriginFlags, 16417u);
     EXPECT_EQ(set->m_strName, "Close");
+    ExpectNoMessages();
+}
+
+TEST_F(FieldsTable, AFormatColumnAlreadyThereIsNoError)
+{
+    db.DeleteTableDef("Fields");
+    schemadump::CreateFromDump(db, "Fields",
+                               schemadump::LayoutAt(kFieldsLayout, kFieldsSteps, 11) + "Format ID INTEGER\n");
+    CUDBFieldsTable table(&db);
+    EXPECT_TRUE(table.OpenOrCreate(true, 11));
+    table.Close();
+    EXPECT_EQ(schemadump::DumpTable(db, "Fields", true), schemadump::Canonical(kFieldsLayout));
     ExpectNoMessages();
 }
 
@@ -696,6 +709,22 @@ TEST_F(FieldsTable, FieldAndSeriesLookups)
 
     EXPECT_EQ(db.GetDefinitionFieldId(close, true, true), close);
     EXPECT_EQ(db.GetDefinitionFieldId(avg, true, true), groupAvg) << "an instance follows its group's field";
+
+    // With the group tree, the outermost group holding the definition wins.
+    {
+        CUDBGroupsTable groups(&db);
+        ASSERT_TRUE(groups.OpenOrCreate(true, 0));
+        CUDBGroupsSet set(&db);
+        set.Open();
+        for (int parent : {0, 1, 2}) {
+            set.AddNew();
+            set.m_lParentID = parent;
+            set.Update();
+        }
+    }
+    const long rootAvg = AddFieldRow("Avg", 0x32, 30, 0, 1);
+    EXPECT_EQ(db.GetDefinitionFieldId(avg, true, true), rootAvg);
+    EXPECT_EQ(db.GetDefinitionFieldId(groupAvg, true, true), groupAvg) << "a group field holding its own definition";
     EXPECT_EQ(db.GetDefinitionFieldId(avg, false, false), avg);
     EXPECT_EQ(db.GetDefinitionFieldId(0, true, true), 0);
 
