@@ -52,14 +52,22 @@ TEST(EngineLibraries, ExportExactlyTheInterfaceAndNeedOnlyTheCRuntime)
     for (const auto& row : network::TopologyRows()) {
         const std::string path = LibraryPath(row.code);
         ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        // One listing per library: defined symbols carry an address, imports do not.
         std::set<std::string> exported;
-        std::istringstream symbols(RunCommand("nm -D --defined-only '" + path + "'"));
+        std::istringstream symbols(RunCommand("nm -D '" + path + "'"));
         std::string line;
         while (std::getline(symbols, line)) {
             std::istringstream words(line);
-            std::string address, kind, name;
-            if (words >> address >> kind >> name)
-                exported.insert(name);
+            std::vector<std::string> fields;
+            for (std::string word; words >> word;)
+                fields.push_back(word);
+            if (fields.size() == 3) {
+                exported.insert(fields[2]);
+            } else if (fields.size() == 2) {
+                // Bad data gives a result code; nothing in a library may end the process.
+                const std::string name = fields[1].substr(0, fields[1].find('@'));
+                EXPECT_TRUE(name != "exit" && name != "_exit" && name != "quick_exit") << path << " imports " << name;
+            }
         }
         EXPECT_EQ(exported, expected) << path;
         std::istringstream dynamic(RunCommand("readelf -d '" + path + "'"));
