@@ -21,6 +21,17 @@ public:
     // ---- open, create and upgrade ----
 
     // ---- data series, groups, exchanges and views ----
+    // Minimal forms for the portfolio tables, reading the rows directly.
+
+    // The series' "[Name]" (its "[Ticker]" with useTicker), with withPeriod followed by the
+    // description of its periodicity; for a group (data id 0) the group's name. Empty when
+    // either id is negative, both are 0, or the row is missing.
+    std::string GetSeriesOrGroupName(long dataId, long groupId, bool withPeriod, bool useTicker);
+    // The periodicity code of the series, or of the group when the data id is 0; 0 when not found.
+    std::int32_t GetPeriodFlags(long dataId, long groupId);
+    // A periodicity code in words ("Weekly Bars", "15-Minute Bars"; "Weekly", "15min" in the short
+    // form); daily gives nothing with omitDaily; in parentheses: " (" + text + ")" when not empty.
+    static std::string DescribePeriodFlags(std::int32_t flags, bool shortForm, bool inParentheses, bool omitDaily);
 
     // ---- fields and formats ----
     // Minimal forms for the field tables, reading the rows directly; the pseudo-fields of the bar
@@ -84,6 +95,12 @@ public:
                                   int changeFlags);
 
     // ---- messages, notes, settings and trading tables ----
+
+    // The value stored under the key in "UDB Settings"; the default when the key is missing or the
+    // database is not open.
+    std::string GetSetting(const std::string& key, const std::string& defaultValue);
+    // Stores the value under the key (an empty value removes the key).
+    void SetSetting(const std::string& key, const std::string& value);
 
     // ---- period arithmetic ----
     // These forward to foundation/PeriodArithmetic.h; code is a foundation::PeriodicityCode.
