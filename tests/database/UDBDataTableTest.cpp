@@ -121,4 +121,18 @@ TEST_F(UDBData, ColumnsAddedByAnUpgradeReadAsEmptyOnOldRows)
     EXPECT_EQ(MessageTexts(), "");
 }
 
+TEST_F(UDBData, AFailingUpgradeStepIsReportedAndTheLaterOnesStillRun)
+{
+    // A damaged version-37 table without "[Last File Path]": the step that allows empty paths fails.
+    schemadump::CreateFromDump(db, "Data", schemadump::Edit(LayoutAt(kData, 37), {"Last File Path "}));
+    CUDBDataTable table(&db);
+    EXPECT_FALSE(table.OpenOrCreate(true, 37));
+    EXPECT_EQ(table.GetState(), CKDBTable::kFailed);
+    EXPECT_NE(MessageTexts(), "");
+    table.Close();
+    const std::string dump = schemadump::DumpTable(db, "Data");
+    EXPECT_NE(dump.find("Exchange ID INTEGER"), std::string::npos);
+    EXPECT_NE(dump.find("Base Conversion Data ID INTEGER"), std::string::npos);
+}
+
 } // namespace
