@@ -63,11 +63,6 @@ public:
     // which dates win.
     void MergeSeriesDateRange(long dataId, foundation::DateTime& first, foundation::DateTime& last,
                               std::int32_t& period, int mode);
-    // The last bar date of the series' value table, and the date count bars after the first bar on
-    // or after date (the last date when there is none); zero dates for a missing table. What a
-    // completed recalculation needs to know of the value table.
-    foundation::DateTime GetSeriesLastDate(long dataId);
-    foundation::DateTime GetSeriesDateAfter(long dataId, const foundation::DateTime& date, int count);
     // Name of a function definition for the field header text; false when the function database
     // is not available. Nothing here reaches the function database: the connection pool's owner of
     // the portfolio object overrides it.

@@ -323,40 +323,6 @@ void CUDBDatabase::MergeSeriesDateRange(long dataId, DateTime& first, DateTime& 
     }
 }
 
-DateTime CUDBDatabase::GetSeriesLastDate(long dataId)
-{
-    const std::string table = std::string(tables::kDataSeriesPrefix) + std::to_string(dataId);
-    try {
-        if (dataId <= 0 || !TableExists(table))
-            return DateTime(0.0);
-        const auto row = firstRow(this, "SELECT Max([Date]) AS Result FROM " + kdb::Bracketed(table), {}, {}, 1);
-        if (!row.empty() && row[0].HasValue())
-            return DateTime(row[0].AsDouble());
-    } catch (const std::exception& e) {
-        report(e);
-    }
-    return DateTime(0.0);
-}
-
-DateTime CUDBDatabase::GetSeriesDateAfter(long dataId, const DateTime& date, int count)
-{
-    const std::string table = std::string(tables::kDataSeriesPrefix) + std::to_string(dataId);
-    if (dataId <= 0 || !TableExists(table))
-        return DateTime(0.0);
-    if (date.IsValid() && date.Value() != 0.0 && count != 0) {
-        CDaoRecordset set(this);
-        set.m_strFilter = "[Date] >= ?";
-        set.m_filterParams = {DbValue(date)};
-        set.m_strSort = "[Date]";
-        set.Open(kDaoReadOnly, "SELECT [Date] FROM " + kdb::Bracketed(table));
-        for (int i = 0; i < count && set.IsOpen() && !set.IsEOF(); ++i)
-            set.MoveNext();
-        if (set.IsOpen() && !set.IsEOF())
-            return DateTime(set.GetFieldVariantByIndex(0).AsDouble());
-    }
-    return GetSeriesLastDate(dataId);
-}
-
 bool CUDBDatabase::LookupFunctionDefName(long functionDefId, std::string& name)
 {
     (void)functionDefId;

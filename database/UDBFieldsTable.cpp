@@ -3,6 +3,7 @@
 #include "database/TableNames.h"
 #include "database/UDBDatabase.h"
 #include "database/UDBFieldsText.h"
+#include "database/UDBSeriesSet.h"
 #include "foundation/AppServices.h"
 #include "foundation/DaoException.h"
 
@@ -345,12 +346,15 @@ bool CUDBFieldsSet::CompleteRange(const DateTime& processedStart, const DateTime
             result = false;
             return true;
         }
-        const DateTime last = m_pUDBDatabase ? m_pUDBDatabase->GetSeriesLastDate(m_lDataID) : DateTime(0.0);
-        if (processedEnd < last) {
+        // Values read by the series set come under its read lock; its failures are reported
+        // there and answered with a null date.
+        CUDBSeriesSet series(m_pUDBDatabase, m_lDataID, 0);
+        const DateTime last = series.GetLastDate();
+        if (last.IsValid() && processedEnd < last) {
             handled = true;
             DateTime next(0.0);
             try {
-                next = m_pUDBDatabase->GetSeriesDateAfter(m_lDataID, processedEnd, 1);
+                next = series.GetDateAfter(processedEnd, 1);
             } catch (const std::exception& e) {
                 report(e);
                 next = DateTime(0.0);

@@ -3,6 +3,7 @@
 // The fixture of the field tables' tests: a fresh portfolio file in a directory of its own, and the
 // checks every table class gets (new layout, upgrades from each stored version).
 
+#include "database/UDBDataTable.h"
 #include "database/UDBDatabase.h"
 #include "database/UDBFieldsTable.h"
 #include "foundation/AppServices.h"
@@ -50,6 +51,9 @@ public:
     }
     bool IsSeriesStreaming(long long dataId) const override { return dataId == streamingDataId; }
     void QueueFieldUpdate(long long fieldId) override { queuedUpdates.push_back(fieldId); }
+    // Series locks are always granted (a data manager without other users).
+    int LockSeriesForRead(long long dataId) override { return dataId > 0 ? 0 : 1; }
+    int LockSeriesForWrite(long long dataId) override { return dataId > 0 ? 0 : 1; }
 
     struct Task {
         long long fieldId;
@@ -133,14 +137,14 @@ protected:
         return last.m_lFieldID;
     }
 
-    // A "Data" row with the columns the field look-ups read (the table is made when missing).
+    // A "Data" row holding what the field look-ups read (the table is made when missing).
     void AddSeriesRow(long dataId, const std::string& ticker, long periodFlags = 0x20001, double start = 0,
                       double end = 0)
     {
-        if (!db.TableExists("Data"))
-            schemadump::CreateFromDump(db, "Data",
-                                       "Data ID INTEGER\nTicker VARCHAR(255)\nPeriod Flags INTEGER\n"
-                                       "Start Date DATETIME REAL\nEnd Date DATETIME REAL\n");
+        if (!db.TableExists("Data")) {
+            CUDBDataTable table(&db);
+            EXPECT_TRUE(table.OpenOrCreate(true, 0));
+        }
         std::vector<foundation::DbValue> values{foundation::DbValue(dataId), foundation::DbValue(ticker),
                                                 foundation::DbValue(periodFlags), foundation::DbValue(start),
                                                 foundation::DbValue(end)};

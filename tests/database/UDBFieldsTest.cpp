@@ -358,6 +358,7 @@ TEST_F(FieldsTable, CompletedRecalculationKeepsWhatIsStillPending)
     schemadump::CreateFromDump(db, "Data Series:1", "Date DATETIME REAL\nClose DOUBLE\n");
     for (const DateTime& d : {kJan5, kJan6, kJan7, kJan8})
         schemadump::Exec(db, "INSERT INTO \"Data Series:1\" VALUES (" + std::to_string(d.Value()) + ", 1.0)");
+    fieldtest::RecordingServices services;
     foundation::App().SetDiagnosticMode(true);
 
     struct Case {
