@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -196,7 +197,9 @@ void EngineRecall(benchmark::State& state)
         close(fd);
     e.Call("saveWeights", learner, static_cast<const char*>(path));
     e.Call("destroyNetwork", learner);
-    void* net = e.Create(0);
+    // A recall network has the default sizes; other sizes recall through an extended network.
+    const bool defaultSizes = kInputs == 8 && kHidden1 == 4 && kHidden2 == 2 && kOutputs == 6;
+    void* net = defaultSizes ? e.Create(0) : EngineLearner(1);
     const int loaded = e.Call("loadWeights", net, static_cast<const char*>(path));
     std::remove(path);
     if (loaded != 0)
@@ -243,10 +246,27 @@ public:
     void ReportRuns(const std::vector<Run>& reports) override
     {
         ConsoleReporter::ReportRuns(reports);
+        // With repetitions the medians stand for their benchmark.
         for (const auto& run : reports) {
             auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end())
-                rates_[run.benchmark_name()] = it->second;
+            if (it == run.counters.end())
+                continue;
+            std::string name = run.benchmark_name();
+            const auto suffix = name.rfind('_');
+            if (suffix != std::string::npos) {
+                const std::string aggregate = name.substr(suffix + 1);
+                if (aggregate == "mean" || aggregate == "stddev" || aggregate == "cv")
+                    continue;
+                if (aggregate == "median") {
+                    name.resize(suffix);
+                    medians_.insert(name);
+                } else if (medians_.count(name)) {
+                    continue;
+                }
+            } else if (medians_.count(name)) {
+                continue;
+            }
+            rates_[name] = it->second;
         }
     }
     void Finalize() override
@@ -270,6 +290,7 @@ public:
 
 private:
     std::map<std::string, double> rates_;
+    std::set<std::string> medians_;
 };
 
 } // namespace
