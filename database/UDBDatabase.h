@@ -81,6 +81,10 @@ public:
     // The calendar of the exchange with that id; false, with the calendar left as the caller
     // reset it, when there is no such row (or no "Exchanges" table).
     bool GetExchange(long exchangeId, class CExchangeInfo& exchange);
+    // Finds the field of that name in the data series (fields pending deletion count as absent)
+    // and fills info from it; false when there is none. create is not served here: a field is
+    // made through the field model.
+    bool FindOrCreateSeriesField(long dataId, const std::string& name, bool create, struct CUDBFieldTypeInfo& info);
     // Recomputes the first and last bar dates of a data series from its value table and stores
     // them in its "Data" row when they changed. flag is kept for the callers' signature.
     void UpdateSeriesDateRange(long dataId, int flag);

@@ -1,5 +1,6 @@
 #include "database/UDBSeriesSet.h"
 
+#include "database/FieldTypes.h"
 #include "database/TableNames.h"
 #include "database/UDBDatabase.h"
 #include "database/UDBSeriesTable.h"
@@ -483,6 +484,26 @@ void CUDBSeriesSet::SetValueAt(int position, double value)
     SetFieldValueByIndex(position, foundation::IsMissing(value) ? DbValue::Null() : DbValue(value));
     if (m_bCached)
         DropCache();
+}
+
+bool CUDBSeriesSet::WriteValueToField(const std::string& columnName, double value)
+{
+    if (columnName.empty() || m_nDataId == 0 || !m_pUDBDatabase)
+        return false;
+    try {
+        CUDBFieldTypeInfo info;
+        info.Init(true);
+        if (!m_pUDBDatabase->FindOrCreateSeriesField(m_nDataId, columnName, false, info) ||
+            !(info.m_nOriginFlags & kOriginRawData))
+            return false;
+        std::string name = columnName;
+        SetFieldValueByName(foundation::DotToTilde(name),
+                            foundation::IsMissing(value) ? DbValue::Null() : DbValue(value));
+        return true;
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    return false;
 }
 
 bool CUDBSeriesSet::AddDate(const DateTime& date)

@@ -91,6 +91,9 @@ public:
     // Sets the field at a record position of the row being edited or added (the missing value
     // stores a null) and drops the cache. Throws.
     void SetValueAt(int position, double value);
+    // Sets the named column of the current row, which must be the column of a raw-data field of the
+    // series; false otherwise, for a group's table, or on failure (reported).
+    bool WriteValueToField(const std::string& columnName, double value);
     // Appends a row holding only [Date]; false when the date is there already or on failure.
     bool AddDate(const foundation::DateTime& date);
     bool HasDate(const foundation::DateTime& date);

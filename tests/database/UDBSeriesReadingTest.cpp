@@ -1,4 +1,5 @@
 #include "UDBSeriesTestFixture.h"
+#include "database/UDBExchangesTable.h"
 #include "database/UDBSeriesSetPtrList.h"
 
 #include <gtest/gtest.h>
@@ -176,13 +177,17 @@ TEST_F(SeriesTest, DailyDrivingSeriesReadsTheLastCompletedWeek)
 // An intraday input on another exchange follows the driving bars in its own local time.
 TEST_F(SeriesTest, LockstepAcrossExchangeTimeZones)
 {
-    schemadump::CreateFromDump(db, "Exchanges", R"(Exchange ID INTEGER key
-Name VARCHAR(255)
-Flags INTEGER
-TZI Bias INTEGER
-)");
-    db.Execute("INSERT INTO [Exchanges] ([Name], [Flags], [TZI Bias]) VALUES ('New York', 2130706432, 300)");
-    db.Execute("INSERT INTO [Exchanges] ([Name], [Flags], [TZI Bias]) VALUES ('London', 2130706432, 0)");
+    Create<CUDBExchangesTable>();
+    CUDBExchangesSet exchanges(&db);
+    exchanges.Open();
+    for (const auto& [name, bias] : {std::pair{"New York", 300}, std::pair{"London", 0}}) {
+        exchanges.AddNew();
+        exchanges.m_strName = name;
+        exchanges.m_lFlags = CUDBExchangesSet::kAllWeekdays;
+        exchanges.m_lBias = bias;
+        exchanges.Update();
+    }
+    exchanges.Close();
     const long ny = AddSeries(kHourly, {"Close"}, 1);
     AddRows(ny, {DateTime(2004, 1, 5, 10, 0, 0), DateTime(2004, 1, 5, 11, 0, 0)});
     const long london = AddSeries(kHourly, {"Close"}, 2);

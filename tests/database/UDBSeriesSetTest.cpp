@@ -177,6 +177,22 @@ TEST_F(SeriesTest, WritingValuesAndAddingDates)
         read.push_back(check.GetValueByName("Out"));
     EXPECT_EQ(read, (std::vector<double>{10.0, kMissingValue, 30.0}));
 
+    // Values by field name go only to raw-data fields of the series.
+    AddField(id, "Close", 0x1);
+    AddField(id, "Out", 0x22);
+    CUDBSeriesSet byName(&db, id, 0, 0);
+    byName.m_bWritable = true;
+    ASSERT_EQ(byName.OpenLocked(0, 0), CUDBSeriesSet::kOpened);
+    byName.Edit();
+    EXPECT_TRUE(byName.WriteValueToField("Close", 5.5));
+    EXPECT_FALSE(byName.WriteValueToField("Out", 6.0)) << "a computed field";
+    EXPECT_FALSE(byName.WriteValueToField("Nope", 6.0));
+    EXPECT_FALSE(byName.WriteValueToField("", 6.0));
+    byName.Update();
+    EXPECT_EQ(byName.GetValueByName("Close"), 5.5);
+    byName.Close();
+    EXPECT_FALSE(CUDBSeriesSet(&db, 0, 4, 0).WriteValueToField("Close", 1.0)) << "a group's table";
+
     EXPECT_FALSE(check.AddDate(DateTime(2004, 1, 6))) << "the date is there already";
     EXPECT_TRUE(check.AddDate(DateTime(2004, 1, 9, 16, 0, 0)));
     EXPECT_FALSE(check.IsCached()) << "a write drops the cache";
@@ -338,21 +354,11 @@ protected:
         id = AddSeries(kDaily);
         AddRows(id, Days(DateTime(2004, 1, 5), 6));
         db.UpdateSeriesDateRange(id, 0);
-        // Two fields computed on the series and one of raw data: the deletions mark the former.
-        schemadump::CreateFromDump(db, "Fields", R"(Field ID INTEGER key
-Data ID INTEGER
-Origin Flags INTEGER
-Pending Update Type SMALLINT
-Processing Type SMALLINT
-Processing Start Date DATETIME REAL
-Processing End Date DATETIME REAL
-)");
-        db.Execute("INSERT INTO [Fields] ([Data ID], [Origin Flags], [Processing Type]) VALUES (?, 2, 0)",
-                   {DbValue(id)});
-        db.Execute("INSERT INTO [Fields] ([Data ID], [Origin Flags], [Processing Type]) VALUES (?, 1, 0)",
-                   {DbValue(id)});
-        db.Execute("INSERT INTO [Fields] ([Data ID], [Origin Flags], [Processing Type]) VALUES (?, 2, 2688)",
-                   {DbValue(id)});
+        // Two fields computed on the series and one of raw data: the deletions mark the first
+        // (the third has larger work pending).
+        AddField(id, "Avg", 0x22);
+        AddField(id, "Close", 0x1);
+        AddField(id, "Net", 0x26, 2688);
     }
     int Rows()
     {

@@ -6,6 +6,7 @@
 
 #include "UDBDataTestFixture.h"
 #include "database/UDBDataTable.h"
+#include "database/UDBFieldsTable.h"
 #include "database/UDBSeriesSet.h"
 #include "database/UDBSeriesTable.h"
 
@@ -154,6 +155,25 @@ protected:
                            ") VALUES (" + marks + ")",
                        params);
         }
+    }
+
+    // A "Fields" row of the series; returns its id.
+    long AddField(long dataId, const std::string& name, std::uint32_t originFlags, short processingType = 0)
+    {
+        if (!db.TableExists("Fields")) {
+            CUDBFieldsTable table(&db);
+            EXPECT_TRUE(table.OpenOrCreate(true, 0));
+        }
+        CUDBFieldsSet set(&db);
+        set.Open();
+        set.AddNew();
+        set.m_lDataID = dataId;
+        set.m_strName = name;
+        set.m_nOriginFlags = originFlags;
+        set.m_nProcessingType = processingType;
+        set.Update();
+        set.Close();
+        return db.FindSeriesFieldId(dataId, name, true);
     }
 
     static std::vector<DateTime> Days(const DateTime& first, int count, int step = 1)
