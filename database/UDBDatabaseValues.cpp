@@ -6,9 +6,9 @@
 // dependants in other series and over group fields follows with the settings topic), and a series
 // field is found but not made (making one is the field model's work).
 
+#include "database/FieldTypes.h"
 #include "database/TableNames.h"
 #include "database/UDBDatabase.h"
-#include "database/FieldTypes.h"
 #include "database/UDBExchangesTable.h"
 #include "database/UDBFieldsTable.h"
 
@@ -109,8 +109,7 @@ void CUDBDatabase::UpdateSeriesDateRange(long dataId, int flag)
     }
 }
 
-void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& first, const DateTime& last,
-                                            int changeFlags)
+void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& first, const DateTime& last, int changeFlags)
 {
     (void)changeFlags;
     if (dataId < 1 || !IsOpen() || !TableExists(tables::kFields))
