@@ -1,0 +1,36 @@
+#pragma once
+
+#include "database/DatabaseManagerOpener.h"
+
+#include <array>
+#include <memory>
+
+namespace database {
+
+// The program's opener of the pool. It opens the symbol database itself (CTDBDatabase::Open).
+// The portfolio and function databases are made and opened by the opener of their kind that
+// their own code installs with SetKindOpener; every service of that kind goes to it as well.
+// Until one is installed, an acquisition of the kind fails with the pool's "could not be opened"
+// message and the reason that no opener is installed.
+class DatabaseManagerStandardOpener : public DatabaseManagerOpener {
+public:
+    void SetKindOpener(int kind, std::unique_ptr<DatabaseManagerOpener> opener);
+
+    std::unique_ptr<CKDBDatabase> CreateDatabase(int kind) override;
+    void OpenFull(CKDBDatabase& database, int kind, unsigned options) override;
+    void OpenQuick(CKDBDatabase& database, int kind, unsigned options) override;
+
+    std::string GetSettingValue(CKDBDatabase& functionDatabase, const std::string& key,
+                                const std::string& defaultValue) override;
+    void SetSettingValue(CKDBDatabase& functionDatabase, const std::string& key, const std::string& value) override;
+    bool CheckSizeAndRemindCompact(CKDBDatabase& portfolio, bool post, bool skipReminder) override;
+    bool IsNearSizeLimit(CKDBDatabase& portfolio) override;
+    bool GetExchangeSymbolSourceGroup(CKDBDatabase& portfolio, long exchangeId, long& groupId) override;
+
+private:
+    DatabaseManagerOpener* KindOpener(int kind) const;
+
+    std::array<std::unique_ptr<DatabaseManagerOpener>, 2> m_kindOpeners; // portfolio, function
+};
+
+} // namespace database
