@@ -11,9 +11,12 @@
 #include "foundation/StringHelpers.h"
 #include "platform/SqliteConnection.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 
 using foundation::App;
@@ -195,30 +198,37 @@ void CUDBSeriesSet::Move(long count)
 {
     if (m_bCached)
         m_cache.SetCursor(m_cache.GetCursor() + static_cast<int>(count));
-    else
+    else {
         CDaoRecordset::Move(count);
+        m_bAtFirstRow = false;
+    }
 }
 
 void CUDBSeriesSet::MoveFirst()
 {
     if (m_bCached)
         m_cache.SetCursor(0);
-    else
+    else {
         CDaoRecordset::MoveFirst();
+        m_bAtFirstRow = true;
+    }
 }
 
 void CUDBSeriesSet::MoveLast()
 {
     if (m_bCached)
         m_cache.SetCursor(m_cache.GetRows() - 1);
-    else
+    else {
         CDaoRecordset::MoveLast();
+        m_bAtFirstRow = false;
+    }
 }
 
 void CUDBSeriesSet::MoveNext()
 {
     if (!m_bCached) {
         CDaoRecordset::MoveNext();
+        m_bAtFirstRow = false;
         return;
     }
     if (m_cache.GetCursor() < m_cache.GetRows())
@@ -229,6 +239,7 @@ void CUDBSeriesSet::MovePrev()
 {
     if (!m_bCached) {
         CDaoRecordset::MovePrev();
+        m_bAtFirstRow = false;
         return;
     }
     if (m_cache.GetCursor() >= 0)
@@ -357,6 +368,7 @@ int CUDBSeriesSet::OpenLocked(unsigned options, TaskHandle owner)
         CKDBRecordSet::Open(options, BuildSelectSql());
         if (!CDaoRecordset::IsOpen())
             result = kFailed;
+        m_bAtFirstRow = true;
     } catch (const CDaoException& e) {
         const long number = e.GetErrorCode();
         if (number == 0 || number == foundation::jet::kTooFewParameters || number == 3066) {
@@ -384,7 +396,10 @@ bool CUDBSeriesSet::CacheRows()
     m_bClosingForCache = true;
     bool ok = false;
     try {
-        ok = GetRowsIntoMatrix(m_cache);
+        // From the first row the statement is read once more straight into the matrix, with no
+        // value objects between; from anywhere else the record set hands over its remaining rows.
+        ok = m_bAtFirstRow ? ReadAllRowsIntoCache() : GetRowsIntoMatrix(m_cache);
+        m_bAtFirstRow = false;
         if (ok) {
             if (m_columnNames.empty()) {
                 std::vector<std::string> names;
@@ -403,6 +418,71 @@ bool CUDBSeriesSet::CacheRows()
     }
     m_bClosingForCache = false;
     return ok;
+}
+
+bool CUDBSeriesSet::ReadAllRowsIntoCache()
+{
+    std::string sql = BuildSelectSql();
+    if (!m_strFilter.empty())
+        sql += " WHERE " + m_strFilter;
+    if (!m_strSort.empty())
+        sql += " ORDER BY " + m_strSort;
+    return dao::WithRetries(dao::RetrySet::A, nullptr, [&] {
+        return dao::Guarded("SSCache", [&] {
+            const daosql::Statement statement =
+                daosql::Translate(sql, m_filterParams.empty() ? nullptr : &m_filterParams);
+            platform::SqliteConnection& connection = *m_pDatabase->Connection();
+            // Counted first (on the date index alone), so that the rows go straight into a matrix
+            // of their size.
+            std::string counting = "SELECT count(*) FROM " + statement.from.text;
+            std::vector<DbValue> countParams = statement.from.params;
+            if (!statement.where.empty()) {
+                counting += " WHERE " + statement.where.text;
+                countParams.insert(countParams.end(), statement.where.params.begin(), statement.where.params.end());
+            }
+            auto count = connection.Acquire(counting);
+            dao::BindAll(*count, 1, countParams);
+            const long long expected = count->Step() ? count->ColumnInt64(0) : 0;
+            count->Reset();
+
+            auto select = connection.Acquire(statement.sql.text);
+            dao::BindAll(*select, 1, statement.sql.params);
+            const int columns = select->ColumnCount();
+            CNumericMatrix rows;
+            if (expected <= 0 || expected > INT_MAX || !rows.Allocate(static_cast<int>(expected), columns))
+                return false;
+            sqlite3_stmt* handle = select->Handle();
+            int row = 0;
+            while (select->Step()) {
+                if (row == rows.GetRows()) {
+                    // Rows arrived after the count (this connection wrote them): make room.
+                    CNumericMatrix larger;
+                    if (!larger.Allocate(row * 2, columns))
+                        return false;
+                    std::copy_n(rows.Data(), static_cast<long long>(row) * columns, larger.Data());
+                    rows = std::move(larger);
+                }
+                double* cells = rows.Row(row++);
+                for (int c = 0; c < columns; ++c) {
+                    const int type = sqlite3_column_type(handle, c);
+                    // Null is a missing value; text is no number either.
+                    cells[c] = type == SQLITE_FLOAT || type == SQLITE_INTEGER ? sqlite3_column_double(handle, c)
+                                                                              : kMissingValue;
+                }
+            }
+            select->Reset();
+            if (row == 0)
+                return false;
+            if (row == rows.GetRows()) {
+                m_cache = std::move(rows);
+            } else if (m_cache.Allocate(row, columns)) {
+                std::copy_n(rows.Data(), static_cast<long long>(row) * columns, m_cache.Data());
+            } else {
+                return false;
+            }
+            return true;
+        });
+    });
 }
 
 void CUDBSeriesSet::DropCache()
@@ -643,10 +723,14 @@ DateTime CUDBSeriesSet::GetDateAtIndex(int index, const DateTime& anchor, bool d
     try {
         if (index == -1) {
             CDaoRecordset::MoveLast();
+            m_bAtFirstRow = false;
         } else {
             CDaoRecordset::MoveFirst();
-            if (index != 0 && !CDaoRecordset::IsEOF())
+            m_bAtFirstRow = true;
+            if (index != 0 && !CDaoRecordset::IsEOF()) {
                 CDaoRecordset::Move(index);
+                m_bAtFirstRow = false;
+            }
         }
         if (CDaoRecordset::IsEOF() || CDaoRecordset::IsBOF())
             return DateTime::Null();
@@ -826,7 +910,7 @@ DateTime CUDBSeriesSet::QueryDateAt(const std::string& where, const std::vector<
                     statement->BindDouble(index++, value);
                 statement->BindInt64(index, offset);
                 DateTime result = DateTime::Null();
-                if (statement->Step() && statement->ColumnType(0) != 5 /* null */)
+                if (statement->Step() && statement->ColumnType(0) != SQLITE_NULL)
                     result = DateTime(statement->ColumnDouble(0));
                 statement->Reset();
                 return result;
@@ -1086,18 +1170,21 @@ int CUDBSeriesSet::OpenDescendingWindow(const DateTime& end, const DateTime& sta
             m_filterParams.emplace_back(from);
         }
         const int result = OpenLocked(kCacheOption, 0);
-        m_strSort = kDate;
-        if (result != kOpened)
+        if (result != kOpened) {
+            m_strSort = kDate;
             return result;
+        }
         LoadCurrentRow();
         m_bBeforeStart = CDaoRecordset::IsEOF() != 0;
         const bool cached = CacheRows();
+        m_strSort = kDate;
         m_bCacheDescending = m_bCached;
         m_nValueBuffer = m_bBeforeStart ? 1 - m_nCurrentBuffer : m_nCurrentBuffer;
         return cached ? kOpened : kFailed;
     } catch (const std::exception& e) {
         report(e);
     }
+    m_strSort = kDate;
     return kFailed;
 }
 
@@ -1140,6 +1227,7 @@ void CUDBSeriesSet::MoveNextRow()
                 m_cache.SetCursor(m_cache.GetCursor() + 1);
         } else if (CDaoRecordset::IsOpen() && !CDaoRecordset::IsEOF()) {
             CDaoRecordset::MoveNext();
+            m_bAtFirstRow = false;
         }
     } catch (const std::exception& e) {
         report(e);
@@ -1153,8 +1241,10 @@ void CUDBSeriesSet::MoveFirstRow()
     try {
         if (m_bCached)
             m_cache.SetCursor(0);
-        else if (CDaoRecordset::IsOpen())
+        else if (CDaoRecordset::IsOpen()) {
             CDaoRecordset::MoveFirst();
+            m_bAtFirstRow = true;
+        }
     } catch (const std::exception& e) {
         report(e);
     }
@@ -1171,6 +1261,7 @@ void CUDBSeriesSet::MovePrevRow()
                 m_cache.SetCursor(m_cache.GetCursor() - 1);
         } else if (CDaoRecordset::IsOpen() && !CDaoRecordset::IsBOF()) {
             CDaoRecordset::MovePrev();
+            m_bAtFirstRow = false;
         }
     } catch (const std::exception& e) {
         report(e);
@@ -1211,28 +1302,41 @@ bool CUDBSeriesSet::RewindSteps()
     return true;
 }
 
+const DateTime& CUDBSeriesSet::BufferBarEnd(int buffer)
+{
+    // A row's bar end is asked for again and again while secondary inputs follow the driving
+    // bars; it is worked out once per row.
+    const DateTime& date = m_rowDates[buffer];
+    if (!m_bBarEndKnown[buffer] || !(m_barEndOf[buffer] == date)) {
+        m_barEnd[buffer] = NormalizeDate(date, m_nPeriodFlags);
+        m_barEndOf[buffer] = date;
+        m_bBarEndKnown[buffer] = true;
+    }
+    return m_barEnd[buffer];
+}
+
 void CUDBSeriesSet::AdvanceToDate(const DateTime& target, const CExchangeInfo* drivingExchange)
 {
     DateTime when = target;
     if ((m_nPeriodFlags & 0x10000) && drivingExchange && drivingExchange->m_exchangeId != m_exchange.m_exchangeId)
         when = m_exchange.ConvertFromExchangeTime(when, drivingExchange);
-    m_bBeforeStart = NormalizeDate(m_rowDates[m_nValueBuffer], m_nPeriodFlags) > when;
+    m_bBeforeStart = BufferBarEnd(m_nValueBuffer) > when;
     if (!m_bCached && !CDaoRecordset::IsOpen())
         return;
 
-    const auto barEnd = [&](const DateTime& date) {
-        return date.Value() == 0.0 || date.Value() == kLargest ? kLargest : NormalizeDate(date, m_nPeriodFlags).Value();
+    // The end of the loaded row's bar; none (the largest date) once the rows are exhausted.
+    bool exhausted = false;
+    const auto loadedBarEnd = [&]() -> const DateTime& {
+        const double day = m_rowDates[m_nCurrentBuffer].Value();
+        exhausted = day == 0.0 || day == kLargest;
+        return BufferBarEnd(m_nCurrentBuffer);
     };
-    double p = barEnd(m_rowDates[m_nCurrentBuffer]);
-    while (p <= when.Value()) {
+    for (const DateTime* p = &loadedBarEnd(); !exhausted && *p <= when; p = &loadedBarEnd())
         MoveNextRow();
-        p = barEnd(m_rowDates[m_nCurrentBuffer]);
-    }
     m_nValueBuffer = 1 - m_nCurrentBuffer;
 
-    if (p == kLargest) {
-        // The rows are exhausted: the series has ended when its nominal next bar would have ended
-        // by the target.
+    if (exhausted) {
+        // The series has ended when its nominal next bar would have ended by the target.
         CExchangeInfo nominal;
         nominal.Reset();
         const DateTime next = nominal.GetNextPeriodDate(m_rowDates[m_nValueBuffer], m_nPeriodFlags);

@@ -175,9 +175,13 @@ private:
     class QueryLock;
 
     void DropCache();
+    // Every row of the open statement straight into the cache; false when there is none. Throws.
+    bool ReadAllRowsIntoCache();
     void CloseRecordset();
     bool AllocateBuffers();
     void ClearRow(int buffer);
+    // The end of the bar of a row buffer's date, worked out once per row.
+    const foundation::DateTime& BufferBarEnd(int buffer);
     // Rows of the cache with a date before date (order-independent) and the time-ordered index
     // of the last row on or before date (-1: none), as the cache holds them in time order.
     int CachedCountBefore(double date) const;
@@ -210,11 +214,16 @@ private:
     std::string m_strSelection = "*";
     foundation::PeriodicityCode m_nPeriodFlags = 0;
     CExchangeInfo m_exchange;
+    foundation::DateTime m_barEnd[2];
+    foundation::DateTime m_barEndOf[2];
+    bool m_bBarEndKnown[2] = {false, false};
     int m_nCurrentBuffer = 0;
     int m_nValueBuffer = 0;
     CNumericMatrix m_cache;
     bool m_bCached = false;
     bool m_bCacheDescending = false;
     bool m_bClosingForCache = false;
+    bool m_bAtFirstRow = false; // the open recordset has not moved from its first row
+
     CKStringPtrList m_columnNames;
 };
