@@ -167,6 +167,9 @@ bool CMDBFunctionDLLsSet::ReadText(std::istream& in, bool store)
                 std::string end;
                 database::ReadTextLine(in, end);
                 result = end == kCodeEnd;
+                // Bytes without their end line may have been changed: such a library is not kept.
+                if (!result && keep)
+                    app.DeleteFileIfExists(target);
             }
         } else {
             result = false;

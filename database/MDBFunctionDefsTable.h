@@ -31,6 +31,7 @@ inline constexpr const char* FunctionDefKindArticles[kFunctionDefKindCount] = {"
 // Bits of "[Flags]" of a definition that function files carry.
 enum FunctionDefFlags : std::int32_t {
     kFunctionDefLocked = 0x1,
+    kFunctionDefFromSeed = 0x2, // installed from the seed function file; not carried by files
     kFunctionDefHasDate = 0x10,
     kFunctionDefHasBuffer = 0x20,
     kFunctionDefSystemOnly = 0x40,

@@ -447,7 +447,7 @@ private:
         if (!childFormula.empty())
             set.m_strNameInFormula = childFormula;
         // Definitions of the installation are locked and marked as coming from the seed file.
-        set.m_lFlags |= kFunctionDefLocked | 0x2;
+        set.m_lFlags |= kFunctionDefLocked | kFunctionDefFromSeed;
         if (type != kFunctionDefRuleSet && type != kFunctionDefRule) {
             if (name.empty() || set.m_strNameInFormula.empty())
                 Fail("\"" + line + "\": a definition needs a name and a \"   FORMULA: \" line");
