@@ -1,6 +1,6 @@
 #include "database/MDBSeedBuilder.h"
-#include "foundation/DaoRecordset.h"
 #include "database/MDBDatabase.h"
+#include "foundation/DaoRecordset.h"
 
 #include <gtest/gtest.h>
 
