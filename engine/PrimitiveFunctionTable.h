@@ -1,0 +1,142 @@
+#pragma once
+
+class CFunctionStep;
+
+// A built-in primitive: computes the value of the step that calls it for the current bar from
+// the step's inputs (Part of the formula engine); the missing value when it has none.
+using PrimitiveFunction = double (*)(CFunctionStep& step);
+
+inline constexpr int kPrimitiveFunctionCount = 102;
+
+// The built-in primitives indexed by primitive ID (0 to 101).
+extern const PrimitiveFunction PrimitiveFunctionTable[kPrimitiveFunctionCount];
+
+namespace engine {
+
+// Primitive IDs by the table's own names (users see the names of the "Function Defs" rows).
+enum class Primitive : int {
+    Missing = 0,
+    AbsoluteValue = 1,
+    Add = 2,
+    LogicalAnd = 3,
+    ArcCosine = 4,
+    ArcSine = 5,
+    ArcTangent = 6,
+    ArcTangent2 = 7,
+    BarsBackCounter = 8,
+    BufferPositionCounter = 9,
+    BarsSinceTrue = 10,
+    Ceiling = 11,
+    Cosine = 12,
+    BarDayOfMonth = 13,
+    BarDayOfWeek = 14,
+    BarDayOfYear = 15,
+    Divide = 16,
+    LogicalXor = 17,
+    Exponential = 18,
+    Factorial = 19,
+    Floor = 20,
+    FractionalPart = 21,
+    Highest = 22,
+    BarsSinceHighest = 23,
+    HyperbolicCosine = 24,
+    HyperbolicSine = 25,
+    HyperbolicTangent = 26,
+    Hypotenuse = 27,
+    Identity = 28,
+    IfThenElse = 29,
+    IntegerPart = 30,
+    IsEqual = 31,
+    IsGreater = 32,
+    IsGreaterOrEqual = 33,
+    IsLess = 34,
+    IsLessOrEqual = 35,
+    IsNotEqual = 36,
+    IsPresent = 37,
+    IsMissing = 38,
+    ValueBarsAgo = 39,
+    LogBase10 = 40,
+    NaturalLog = 41,
+    Lowest = 42,
+    BarsSinceLowest = 43,
+    Maximum = 44,
+    Median = 45,
+    Minimum = 46,
+    Modulo = 47,
+    BarMonth = 48,
+    Multiply = 49,
+    Negate = 50,
+    LogicalNot = 51,
+    LogicalOr = 52,
+    PiConstant = 53,
+    Power = 54,
+    PreviousRuleOutput = 55,
+    RandomUnit = 56,
+    RoundHalfAway = 57,
+    Sign = 58,
+    Sine = 59,
+    SquareRoot = 60,
+    Subtract = 61,
+    Sum = 62,
+    Tangent = 63,
+    AnyTrue = 64,
+    BarYear = 65,
+    ValueBarsAhead = 66,
+    BarHour = 67,
+    BarMinute = 68,
+    BarSecond = 69,
+    BarDateOnly = 70,
+    DateFromParts = 71,
+    BarsSinceTrueVariable = 72,
+    HighestVariable = 73,
+    BarsSinceHighestVariable = 74,
+    ValueBarsAgoVariable = 75,
+    ValueBarsAheadVariable = 76,
+    LowestVariable = 77,
+    BarsSinceLowestVariable = 78,
+    MedianVariable = 79,
+    PreviousRuleOutputVariable = 80,
+    SumVariable = 81,
+    AnyTrueVariable = 82,
+    Missing83 = 83,
+    ConstantOne = 84,
+    ConstantMinusOne = 85,
+    ConstantMinusPoint3 = 86,
+    ConstantPoint3 = 87,
+    ConstantZero = 88,
+    ConstantPoint5 = 89,
+    ConstantMinusPoint5 = 90,
+    ConstantMinusPoint2 = 91,
+    ConstantPoint2 = 92,
+    DayOfMonth = 93,
+    DayOfWeek = 94,
+    DayOfYear = 95,
+    Month = 96,
+    Year = 97,
+    PreviousSystemOutput = 98,
+    PreviousSystemOutputVariable = 99,
+    BarDate = 100,
+    BarTimeUtc = 101,
+};
+
+// The table's name of a primitive ID; "" outside 0 to 101.
+const char* PrimitiveName(int id);
+
+// How a primitive's parameter sets the extents of the step that calls it: the input position
+// that holds the window or the lead (0: none), what it sets, and whether the primitive reads the
+// formula's own earlier outputs that far back.
+struct PrimitiveExtentRule {
+    enum Effect { kNone, kLag, kLagLessOne, kLead };
+    int position = 0;
+    Effect effect = kNone;
+    bool ownOutput = false;
+};
+PrimitiveExtentRule GetPrimitiveExtentRule(int id);
+
+// True for the primitives that read the formula's own earlier outputs.
+inline bool ReadsOwnPreviousOutput(int id)
+{
+    return id == 55 || id == 80 || id == 98 || id == 99;
+}
+
+} // namespace engine
