@@ -3,9 +3,9 @@
 #include "database/DatabaseManagerMessageBox.h"
 #include "database/DatabaseManagerOpener.h"
 #include "database/DatabaseManagerStandardOpener.h"
+#include "database/MDBDatabase.h"
 #include "database/TDBDatabase.h"
 #include "database/UDBDatabase.h"
-#include "database/UserSettingKeys.h"
 #include "foundation/AppServices.h"
 #include "foundation/DaoException.h"
 #include "foundation/DaoWorkspace.h"
@@ -202,9 +202,13 @@ CUDBDatabase* CDatabaseManager::AcquirePortfolioDatabase(const DatabaseOwnerTag&
     return portfolio;
 }
 
-CKDBDatabase* CDatabaseManager::AcquireFunctionDatabase(const DatabaseOwnerTag& tag, unsigned options)
+CMDBDatabase* CDatabaseManager::AcquireFunctionDatabase(const DatabaseOwnerTag& tag, unsigned options)
 {
-    return AcquireDatabase(tag, kFunctionDatabase, options);
+    CKDBDatabase* database = AcquireDatabase(tag, kFunctionDatabase, options);
+    auto* functions = dynamic_cast<CMDBDatabase*>(database);
+    if (database && !functions)
+        ReleaseDatabase(tag, database);
+    return functions;
 }
 
 CTDBDatabase* CDatabaseManager::AcquireSymbolDatabase(const DatabaseOwnerTag& tag, unsigned options)
@@ -609,7 +613,7 @@ bool CDatabaseManager::CompactPortfolioFiles(int kind, double& sizeBefore, doubl
         if (removeStale(compacted) && removeStale(backup)) {
             bool compactedOk = false;
             try {
-                const std::string connect = ";PWD=" + database::GetDatabasePassword();
+                const std::string connect = CMDBDatabase::GetConnectText();
                 database->GetWorkspace()->CompactDatabase(path, compacted, connect, 0, connect);
                 compactedOk = true;
             } catch (const CDaoException& e) {

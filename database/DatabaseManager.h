@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/DatabaseManagerOpener.h"
 #include "foundation/KDBDatabase.h"
 #include "foundation/KStringPtrList.h"
 
@@ -11,27 +12,32 @@
 #include <thread>
 #include <vector>
 
+class CMDBDatabase;
 class CTDBDatabase;
 class CUDBDatabase;
 
 namespace database {
 class DatabaseManagerMessageBox;
-class DatabaseManagerOpener;
 } // namespace database
 
 // The short tag under which a caller acquires and releases a database ("DM:SSV", "App:HCD").
 using DatabaseOwnerTag = std::string;
 
-// Option bits of an acquisition. The same word goes to the object's open, where the portfolio
-// database reads its own bits (0x2, 0x4, 0x8).
-enum DatabaseAcquireOptions : unsigned {
-    kAcquireAnyStatus = 0x1,       // accept an object whose status is not "open and valid"
-    kAcquirePrivate = 0x2,         // a new object, closed when its last user releases it
-    kAcquireValidate = 0x8,        // a new object; the first open of its kind runs every check
-    kAcquireNotShareable = 0x10,   // a new object, never reused, closed on release
-    kAcquireCloseOnRelease = 0x20, // a new object that serves nested acquisitions, closed on release
-    kAcquireNoMessageBox = 0x1000, // never show the failure box
-};
+// Option bits of an acquisition (one word, combined with the open options of the database
+// objects, so plain constants). The same word goes to the object's open, where the portfolio and
+// function databases read their own bits (0x2, 0x4, 0x8).
+// 0x1: accept an object whose status is not "open and valid" (the caller checks it).
+inline constexpr unsigned kAcquireAnyStatus = 0x1;
+// 0x2: a new object, closed when its last user releases it.
+inline constexpr unsigned kAcquirePrivate = 0x2;
+// 0x8: a new object; while its kind is not validated, the open runs every check.
+inline constexpr unsigned kAcquireValidate = 0x8;
+// 0x10: a new object, never reused, closed on release.
+inline constexpr unsigned kAcquireNotShareable = 0x10;
+// 0x20: a new object that serves nested acquisitions and is closed on release.
+inline constexpr unsigned kAcquireCloseOnRelease = 0x20;
+// 0x1000: never show the failure box.
+inline constexpr unsigned kAcquireNoMessageBox = 0x1000;
 
 // One pooled database object: the thread it belongs to, its current users and their tags, and
 // how many acquisitions it has served.
@@ -93,7 +99,7 @@ public:
     CKDBDatabase* AcquireDatabase(const DatabaseOwnerTag& tag, int kind, unsigned options = 0);
     // The same for one kind; null also when the object of that kind is not of the program's class.
     CUDBDatabase* AcquirePortfolioDatabase(const DatabaseOwnerTag& tag, unsigned options = 0);
-    CKDBDatabase* AcquireFunctionDatabase(const DatabaseOwnerTag& tag, unsigned options = 0);
+    CMDBDatabase* AcquireFunctionDatabase(const DatabaseOwnerTag& tag, unsigned options = 0);
     CTDBDatabase* AcquireSymbolDatabase(const DatabaseOwnerTag& tag, unsigned options = 0);
     // Gives an acquisition back; nothing for null or for an object that the pool does not hold.
     void ReleaseDatabase(const DatabaseOwnerTag& tag, CKDBDatabase* database);

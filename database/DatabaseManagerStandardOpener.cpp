@@ -1,5 +1,6 @@
 #include "database/DatabaseManagerStandardOpener.h"
 
+#include "database/MDBDatabase.h"
 #include "database/TDBDatabase.h"
 
 namespace database {
@@ -34,36 +35,44 @@ DatabaseManagerOpener* DatabaseManagerStandardOpener::KindOpener(int kind) const
 
 std::unique_ptr<CKDBDatabase> DatabaseManagerStandardOpener::CreateDatabase(int kind)
 {
-    if (kind == kSymbolDatabase)
-        return std::make_unique<CTDBDatabase>();
     if (DatabaseManagerOpener* opener = KindOpener(kind))
         return opener->CreateDatabase(kind);
+    if (kind == kSymbolDatabase)
+        return std::make_unique<CTDBDatabase>();
+    if (kind == kFunctionDatabase)
+        return std::make_unique<CMDBDatabase>();
     return std::make_unique<UnavailableDatabase>(kind);
 }
 
 void DatabaseManagerStandardOpener::OpenFull(CKDBDatabase& database, int kind, unsigned options)
 {
-    if (kind == kSymbolDatabase) {
-        if (auto* symbols = dynamic_cast<CTDBDatabase*>(&database))
-            symbols->Open();
-    } else if (DatabaseManagerOpener* opener = KindOpener(kind)) {
+    if (DatabaseManagerOpener* opener = KindOpener(kind)) {
         opener->OpenFull(database, kind, options);
+    } else if (auto* symbols = dynamic_cast<CTDBDatabase*>(&database)) {
+        symbols->Open();
+    } else if (auto* functions = dynamic_cast<CMDBDatabase*>(&database)) {
+        functions->OpenAndUpgrade(options);
     }
 }
 
 void DatabaseManagerStandardOpener::OpenQuick(CKDBDatabase& database, int kind, unsigned options)
 {
-    if (kind == kSymbolDatabase)
-        OpenFull(database, kind, options);
-    else if (DatabaseManagerOpener* opener = KindOpener(kind))
+    if (DatabaseManagerOpener* opener = KindOpener(kind)) {
         opener->OpenQuick(database, kind, options);
+    } else if (auto* symbols = dynamic_cast<CTDBDatabase*>(&database)) {
+        symbols->Open();
+    } else if (auto* functions = dynamic_cast<CMDBDatabase*>(&database)) {
+        functions->OpenExisting();
+    }
 }
 
 std::string DatabaseManagerStandardOpener::GetSettingValue(CKDBDatabase& functionDatabase, const std::string& key,
                                                            const std::string& defaultValue)
 {
-    DatabaseManagerOpener* opener = KindOpener(kFunctionDatabase);
-    return opener ? opener->GetSettingValue(functionDatabase, key, defaultValue) : defaultValue;
+    if (DatabaseManagerOpener* opener = KindOpener(kFunctionDatabase))
+        return opener->GetSettingValue(functionDatabase, key, defaultValue);
+    auto* functions = dynamic_cast<CMDBDatabase*>(&functionDatabase);
+    return functions ? functions->GetSettingValue(key, defaultValue) : defaultValue;
 }
 
 void DatabaseManagerStandardOpener::SetSettingValue(CKDBDatabase& functionDatabase, const std::string& key,
@@ -71,6 +80,8 @@ void DatabaseManagerStandardOpener::SetSettingValue(CKDBDatabase& functionDataba
 {
     if (DatabaseManagerOpener* opener = KindOpener(kFunctionDatabase))
         opener->SetSettingValue(functionDatabase, key, value);
+    else if (auto* functions = dynamic_cast<CMDBDatabase*>(&functionDatabase))
+        functions->SetSettingValue(key, value);
 }
 
 bool DatabaseManagerStandardOpener::CheckSizeAndRemindCompact(CKDBDatabase& portfolio, bool post, bool skipReminder)

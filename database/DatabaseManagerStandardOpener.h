@@ -7,11 +7,13 @@
 
 namespace database {
 
-// The program's opener of the pool. It opens the symbol database itself (CTDBDatabase::Open).
-// The portfolio and function databases are made and opened by the opener of their kind that
-// their own code installs with SetKindOpener; every service of that kind goes to it as well.
-// Until one is installed, an acquisition of the kind fails with the pool's "could not be opened"
-// message and the reason that no opener is installed.
+// The program's opener of the pool. It opens the function database (CMDBDatabase: the first,
+// full open with OpenAndUpgrade, later ones with OpenExisting; the settings rows through it) and
+// the symbol database (CTDBDatabase::Open) itself. The portfolio database is made and opened by
+// the opener that its own code installs with SetKindOpener (which can also replace the built-in
+// function database opener); every service of that kind goes to it as well. Until one is
+// installed, an acquisition of the portfolio fails with the pool's "could not be opened" message
+// and the reason that no opener is installed.
 class DatabaseManagerStandardOpener : public DatabaseManagerOpener {
 public:
     void SetKindOpener(int kind, std::unique_ptr<DatabaseManagerOpener> opener);

@@ -1,6 +1,6 @@
 #include "database/TDBDatabase.h"
 
-#include "database/UserSettingKeys.h"
+#include "database/MDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/DaoException.h"
 
@@ -8,7 +8,8 @@ void CTDBDatabase::Open()
 {
     m_nStatus = kKDBOpen;
     const std::string path = foundation::App().GetInstallDirectory() + kFileName;
-    const std::string connect = ";PWD=" + database::GetDatabasePassword();
+    // The one database password of the program, kept by the function database.
+    const std::string connect = CMDBDatabase::GetConnectText();
     try {
         Open(path, false, true, connect);
     } catch (CDaoException& e) {

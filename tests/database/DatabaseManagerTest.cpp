@@ -4,6 +4,7 @@
 #include "database/DatabaseManagerMessageBox.h"
 #include "database/DatabaseManagerOpener.h"
 #include "database/DatabaseManagerStandardOpener.h"
+#include "database/MDBDatabase.h"
 #include "database/TDBDatabase.h"
 #include "foundation/DaoException.h"
 #include "foundation/DaoRecordset.h"
@@ -552,11 +553,11 @@ TEST_F(Pool, TheStandardOpenerOpensTheSymbolDatabase)
     EXPECT_EQ(standard.GetForexCurrency("GBP A0-FX", "", 3, true), "GBP");
 
     services.automation = true;
-    EXPECT_EQ(standard.AcquireDatabase("T", kFunctionDatabase), nullptr);
+    EXPECT_EQ(standard.AcquireDatabase("T", kPortfolioDatabase), nullptr);
     ASSERT_EQ(services.events.size(), 1u);
-    EXPECT_EQ(services.events[0], "Suppressed Database Error: Function database could not be opened.\n\n"
+    EXPECT_EQ(services.events[0], "Suppressed Database Error: Portfolio database could not be opened.\n\n"
                                   "Reason: No opener is installed for this database.");
-    EXPECT_EQ(standard.GetSetting("Startup Option", "Welcome"), "Welcome");
+    EXPECT_FALSE(standard.IsPortfolioTooLargeForImport());
     EXPECT_EQ(services.events.size(), 2u);
 
     foundation::App().SetInstallDirectory(tdbtest::UniqueTempFolder("orvanta-dm-").string());
@@ -567,6 +568,38 @@ TEST_F(Pool, TheStandardOpenerOpensTheSymbolDatabase)
                                        0),
               0u);
     fs::remove_all(foundation::App().GetInstallDirectory());
+}
+
+TEST_F(Pool, TheStandardOpenerOpensTheFunctionDatabaseFullyOnceAndThenQuickly)
+{
+    const fs::path work = tdbtest::UniqueTempFolder("orvanta-dm-");
+    foundation::App().SetInstallDirectory(tdbtest::BuildDataFolder());
+    foundation::App().SetWorkDirectory(work.string());
+    {
+        CDatabaseManager standard;
+        services.automation = true;
+        EXPECT_EQ(standard.AcquireFunctionDatabase("T"), nullptr) << "no file, and no leave to create one";
+        ASSERT_EQ(services.events.size(), 1u);
+        EXPECT_EQ(services.events[0].rfind("Suppressed Database Error: Function database could not be opened.", 0), 0u)
+            << services.events[0];
+
+        CMDBDatabase* functions = standard.AcquireFunctionDatabase("T", kMDBOpenCreate | kAcquireValidate);
+        ASSERT_NE(functions, nullptr);
+        EXPECT_EQ(functions->GetStatus(), kKDBOpen);
+        standard.SetSetting("Restore Option", "Always"); // nested acquisition of the same object
+        standard.ReleaseDatabase("T", functions);
+        const std::string seen = OnWorker([&] {
+            CMDBDatabase* mine = standard.AcquireFunctionDatabase("W");
+            EXPECT_NE(mine, nullptr);
+            std::string value = mine ? mine->GetSettingValue("Restore Option", "Never") : "";
+            standard.ReleaseDatabase("W", mine);
+            return value;
+        });
+        EXPECT_EQ(seen, "Always");
+        EXPECT_EQ(standard.GetSetting("Restore Option", "Never"), "Always");
+        EXPECT_TRUE(standard.AreAllReleased());
+    }
+    fs::remove_all(work);
 }
 
 // ---- compaction of the portfolio files ----
