@@ -8,6 +8,7 @@
 
 #include "database/FieldTypes.h"
 #include "database/TableNames.h"
+#include "database/UDBDataTable.h"
 #include "database/UDBDatabase.h"
 #include "database/UDBExchangesTable.h"
 #include "database/UDBFieldsTable.h"
@@ -37,6 +38,9 @@ DateTime dateOrZero(const DbValue& value)
 {
     return value.HasValue() ? DateTime(value.AsDouble()) : DateTime(0.0);
 }
+
+// The key column of the value tables.
+constexpr const char* kDate = "[Date]";
 
 bool isEmptyDate(const DateTime& date)
 {
@@ -84,25 +88,23 @@ void CUDBDatabase::UpdateSeriesDateRange(long dataId, int flag)
         if (TableExists(tables::kDataSeriesPrefix + std::to_string(dataId))) {
             CDaoRecordset limits(this);
             limits.Open(kDaoReadOnly | kDaoForwardOnly,
-                        "SELECT Min([Date]) AS First, Max([Date]) AS Last FROM " + values);
+                        "SELECT Min(" + std::string(kDate) + ") AS First, Max(" + kDate + ") AS Last FROM " + values);
             if (!limits.IsEOF()) {
                 first = dateOrZero(limits.GetFieldVariantByName("First"));
                 last = dateOrZero(limits.GetFieldVariantByName("Last"));
             }
         }
-        CDaoRecordset row(this);
-        row.m_strFilter = "[Data ID] = ?";
-        row.m_filterParams = {DbValue(dataId)};
-        row.Open(0, "SELECT [Data ID], [Start Date], [End Date] FROM " + kdb::Bracketed(tables::kData));
+        CUDBDataSet row(this);
+        row.SetFilterId(CUDBDataSet::kDataId, dataId);
+        row.Open();
         if (row.IsEOF())
             return;
-        const DateTime storedFirst = dateOrZero(row.GetFieldVariantByName("Start Date"));
-        const DateTime storedLast = dateOrZero(row.GetFieldVariantByName("End Date"));
-        if (storedFirst.Value() == first.Value() && storedLast.Value() == last.Value())
+        if (row.m_dtStartDate.Value() == first.Value() && row.m_dtEndDate.Value() == last.Value() &&
+            row.m_dtStartDate.IsValid() && row.m_dtEndDate.IsValid())
             return;
         row.Edit();
-        row.SetFieldValueByName("Start Date", DbValue(first));
-        row.SetFieldValueByName("End Date", DbValue(last));
+        row.m_dtStartDate = first;
+        row.m_dtEndDate = last;
         row.Update();
     } catch (const std::exception& e) {
         report(e);

@@ -2,6 +2,7 @@
 
 #include "database/FieldTypes.h"
 #include "database/TableNames.h"
+#include "database/UDBDataTable.h"
 #include "database/UDBDatabase.h"
 #include "database/UDBSeriesTable.h"
 
@@ -30,6 +31,11 @@ namespace daosql = foundation::daosql;
 namespace {
 
 constexpr const char* kDate = "[Date]";
+// The conditions on [Date] that the queries join; the date is bound to the "?".
+constexpr const char* kDateOnOrAfter = "[Date] >= ?";
+constexpr const char* kDateOnOrBefore = "[Date] <= ?";
+constexpr const char* kDateBefore = "[Date] < ?";
+constexpr const char* kDateIs = "[Date] = ?";
 constexpr const char* kQuotedDate = "\"Date\"";
 // Task kind of the deletions of rows.
 constexpr int kDeleteRowsTask = 22;
@@ -145,9 +151,10 @@ CUDBSeriesSet::CUDBSeriesSet(CUDBDatabase* database, long dataId, long groupId, 
         return;
     try {
         CDaoRecordset data(database);
-        data.m_strFilter = "[Data ID] = ?";
+        data.m_strFilter = std::string(CUDBDataSet::kDataId) + " = ?";
         data.m_filterParams = {DbValue(dataId)};
-        data.Open(kFirstRowOptions, "SELECT [Period Flags], [Exchange ID] FROM " + kdb::Bracketed(tables::kData));
+        data.Open(kFirstRowOptions, std::string("SELECT ") + CUDBDataSet::kPeriodFlags + ", " +
+                                        CUDBDataSet::kExchangeId + " FROM " + kdb::Bracketed(tables::kData));
         long exchangeId = 0;
         if (!data.IsEOF()) {
             m_nPeriodFlags = static_cast<foundation::PeriodicityCode>(data.GetFieldVariantByIndex(0).AsInt());
@@ -311,13 +318,13 @@ void CUDBSeriesSet::SetDateFilter(const DateTime& start, const DateTime& end)
 {
     ClearFilter();
     if (!isEmptyDate(start)) {
-        m_strFilter = "[Date] >= ?";
+        m_strFilter = kDateOnOrAfter;
         m_filterParams.emplace_back(start);
     }
     if (m_nLag == 0 && !isEmptyDate(end)) {
         if (!m_strFilter.empty())
             m_strFilter += " AND ";
-        m_strFilter += "[Date] <= ?";
+        m_strFilter += kDateOnOrBefore;
         m_filterParams.emplace_back(end);
     }
 }
@@ -595,7 +602,7 @@ bool CUDBSeriesSet::AddDate(const DateTime& date)
     const std::vector<DbValue> params = m_filterParams;
     const std::string selection = m_strSelection;
     m_strSelection = kDate;
-    m_strFilter = "[Date] = ?";
+    m_strFilter = kDateIs;
     m_filterParams = {DbValue(date)};
     m_bWritable = true;
     bool added = false;
@@ -803,10 +810,10 @@ int CUDBSeriesSet::CountRowsBefore(const DateTime& date, const DateTime& from)
         const int count = CachedCountBefore(date.Value()) - (withFrom ? CachedCountBefore(from.Value()) : 0);
         return std::max(count, 0);
     }
-    std::string filter = "[Date] < ?";
+    std::string filter = kDateBefore;
     std::vector<DbValue> params{DbValue(date)};
     if (withFrom) {
-        filter += " AND [Date] >= ?";
+        filter += std::string(" AND ") + kDateOnOrAfter;
         params.emplace_back(from);
     }
     return QueryCount(filter, params);
@@ -824,7 +831,7 @@ int CUDBSeriesSet::CountRowsInRange(const DateTime& first, const DateTime& last)
         }
         return count;
     }
-    return QueryCount("[Date] >= ? AND [Date] <= ?", {DbValue(first), DbValue(last)});
+    return QueryCount(std::string(kDateOnOrAfter) + " AND " + kDateOnOrBefore, {DbValue(first), DbValue(last)});
 }
 
 double CUDBSeriesSet::GetBarsPerYear()
@@ -988,7 +995,7 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
         m_pDatabase->PrepareForWrite();
         m_pDatabase->Connection()->Exec("SAVEPOINT " + kSavepoint);
         try {
-            const std::string sql = "DELETE FROM " + m_strTableName + " WHERE [Date] = ?";
+            const std::string sql = "DELETE FROM " + m_strTableName + " WHERE " + std::string(kDateIs);
             for (const DateTime& date : dates) {
                 m_pDatabase->Execute(sql, std::vector<DbValue>{DbValue(date)});
                 Advance(task, 1);
@@ -1041,7 +1048,8 @@ bool CUDBSeriesSet::DeleteDateRange(const DateTime& start, const DateTime& end, 
     Advance(task, 1);
     bool ok = true;
     try {
-        m_pDatabase->Execute("DELETE FROM " + m_strTableName + " WHERE [Date] >= ? AND [Date] <= ?",
+        m_pDatabase->Execute("DELETE FROM " + m_strTableName + " WHERE " + std::string(kDateOnOrAfter) + " AND " +
+                                 kDateOnOrBefore,
                              std::vector<DbValue>{DbValue(start), DbValue(end)});
     } catch (const std::exception& e) {
         report(e);
@@ -1100,7 +1108,7 @@ int CUDBSeriesSet::OpenRange(unsigned options, const DateTime& start, const Date
         DateTime s = start;
         DateTime e = end;
         if (!m_bBeforeStart && !m_bStepping) {
-            s = QueryDateLimit(true, "[Date] <= ?", {DbValue(start)});
+            s = QueryDateLimit(true, kDateOnOrBefore, {DbValue(start)});
             if (s.GetStatus() == DateTime::Status::Null)
                 return kBusy;
             if (drivingFlags != 0 && drivingFlags != m_nPeriodFlags) {
@@ -1111,18 +1119,18 @@ int CUDBSeriesSet::OpenRange(unsigned options, const DateTime& start, const Date
                     if (s == first) {
                         m_bBeforeStart = true;
                     } else {
-                        s = QueryDateLimit(true, "[Date] < ?", {DbValue(s)});
+                        s = QueryDateLimit(true, kDateBefore, {DbValue(s)});
                         if (s.GetStatus() == DateTime::Status::Null)
                             return kBusy;
                     }
                 } else if (p > q) {
                     // The driving bar is longer: start at the last row that ends within it.
-                    s = QueryDateLimit(true, "[Date] <= ?", {DbValue(p)});
+                    s = QueryDateLimit(true, kDateOnOrBefore, {DbValue(p)});
                     if (!isEmptyDate(end)) {
                         const DateTime pEnd = NormalizeDate(end, drivingFlags);
-                        e = QueryDateLimit(true, "[Date] <= ?", {DbValue(pEnd)});
+                        e = QueryDateLimit(true, kDateOnOrBefore, {DbValue(pEnd)});
                         if (isSetDate(e) && NormalizeDate(e, m_nPeriodFlags) > pEnd)
-                            e = QueryDateLimit(true, "[Date] < ?", {DbValue(e)});
+                            e = QueryDateLimit(true, kDateBefore, {DbValue(e)});
                     }
                 }
             }
@@ -1159,14 +1167,14 @@ int CUDBSeriesSet::OpenDescendingWindow(const DateTime& end, const DateTime& sta
     try {
         ClearFilter();
         if (end.Value() != 0.0) {
-            m_strFilter = "[Date] <= ?";
+            m_strFilter = kDateOnOrBefore;
             m_filterParams.emplace_back(end);
         }
         m_strSort = std::string(kDate) + " DESC";
         if (end.Value() != 0.0 && isSetDate(start) && flags != 0) {
             const DateTime earlier = start < end ? start : end;
             const DateTime from = earlier - static_cast<double>(lookBackDays(flags));
-            m_strFilter += m_strFilter.empty() ? "[Date] >= ?" : " AND [Date] >= ?";
+            m_strFilter += m_strFilter.empty() ? std::string(kDateOnOrAfter) : std::string(" AND ") + kDateOnOrAfter;
             m_filterParams.emplace_back(from);
         }
         const int result = OpenLocked(kCacheOption, 0);
