@@ -212,7 +212,7 @@ double parseReal(const CsvTable& table, const CsvRow& row, const std::string& te
     return value;
 }
 
-std::set<std::int32_t> addTopologies(CMDBDatabase& db, const fs::path& path)
+std::set<std::int32_t> addTopologies(CMDBDatabase& db, const fs::path& path, const std::set<std::int32_t>& builtIn)
 {
     std::set<std::int32_t> codes;
     if (!fs::exists(path))
@@ -223,6 +223,8 @@ std::set<std::int32_t> addTopologies(CMDBDatabase& db, const fs::path& path)
     set.Open(kDaoForwardOnly);
     for (const auto& row : table.rows) {
         const auto code = static_cast<std::int32_t>(parseInteger(table, row, row.fields[at[0]], 0, 0xffff));
+        if (builtIn.count(code))
+            table.Fail(row.line, "the topology " + row.fields[at[0]] + " is an engine topology, its rows are built in");
         if (!codes.insert(code).second)
             table.Fail(row.line, "the topology " + row.fields[at[0]] + " is listed twice");
         set.AddNew();
@@ -632,7 +634,8 @@ void removeDatabaseFiles(const std::string& path)
 
 } // namespace
 
-bool MDBSeedBuilder::Build(const std::string& sourceFolder, const std::string& outputFile, std::string& error)
+bool MDBSeedBuilder::Build(const std::string& sourceFolder, const std::string& outputFile, std::string& error,
+                           const BuiltInRows& builtInRows)
 {
     const fs::path source(sourceFolder);
     const fs::path output(outputFile);
@@ -661,7 +664,8 @@ bool MDBSeedBuilder::Build(const std::string& sourceFolder, const std::string& o
                 CMDBSettingsSet settings(&db);
                 settings.StoreValue(CMDBDatabase::kVersionKey, std::to_string(CMDBDatabase::kCurrentVersion));
             }
-            const auto codes = addTopologies(db, source / kTopologiesFile);
+            const auto builtIn = builtInRows ? builtInRows(db) : std::set<std::int32_t>{};
+            const auto codes = addTopologies(db, source / kTopologiesFile, builtIn);
             addComponents(db, source / kComponentsFile, codes);
             const fs::path definitions = source / kDefinitionsFile;
             if (fs::exists(definitions)) {

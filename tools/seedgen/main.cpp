@@ -5,6 +5,7 @@
 
 #include "database/MDBDatabase.h"
 #include "database/MDBSeedBuilder.h"
+#include "tools/seedgen/TopologyRows.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
     const fs::path seed = share / CMDBDatabase::kSeedFolder / CMDBDatabase::kSeedFileName;
 
     std::string error;
-    if (!database::MDBSeedBuilder::Build(source.string(), seed.string(), error)) {
+    if (!database::MDBSeedBuilder::Build(source.string(), seed.string(), error, seedgen::AddEngineTopologies)) {
         std::fprintf(stderr, "seedgen: %s\n", error.c_str());
         return 1;
     }
