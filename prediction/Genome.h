@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// One candidate of the genetic algorithm: its genes and its last fitness.
+class CGenome {
+public:
+    std::vector<float> Genes;
+    float Fitness = 0.0f;
+    std::uint8_t Evaluated = 0;
+
+    int GeneCount() const { return static_cast<int>(Genes.size()); }
+
+    void Allocate(int count);
+    void CopyFrom(const CGenome& other);
+    void Grow(int count);
+    void RemoveGene(int index);
+    void CopyGenes(const CGenome& other, int first, int last);
+    bool Equals(const CGenome& other) const;
+};

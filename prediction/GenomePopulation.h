@@ -1,0 +1,53 @@
+#pragma once
+
+#include "prediction/Genome.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CGeneticAlgorithm;
+
+// The genomes of one generation with their evaluation state. The owning algorithm supplies the
+// gene definitions, the random numbers and the generation count.
+class CGenomePopulation {
+public:
+    // Returns the genome's fitness; setting abort to 1 drops the value and ends the run.
+    using FitnessFunction = float (*)(CGenome& genome, int& abort);
+    using GenerationEndFunction = void (*)();
+    using ProgressFunction = void (*)(int evaluated);
+
+    CGenomePopulation(CGeneticAlgorithm* owner, FitnessFunction fitness, int size);
+
+    std::int32_t Size = 0;
+    std::uint8_t Maximize = 0;
+    std::uint8_t Initialized = 0;
+    std::uint8_t AllEvaluated = 0;
+    std::uint8_t Sorted = 0;
+    CGeneticAlgorithm* Owner = nullptr;
+    FitnessFunction Fitness = nullptr;
+    std::vector<std::unique_ptr<CGenome>> Genomes;
+    CGenome EmptyGenome;
+    std::uint8_t Busy = 0;
+    GenerationEndFunction GenerationEndCallback = nullptr;
+    ProgressFunction ProgressCallback = nullptr;
+
+    // 0 built, 1 size not positive, 2 no genes.
+    int Initialize();
+    // Evaluates every genome (index -1) or one. 0 done, 1 set-up failed, 2 generation limit,
+    // 3 aborted by the fitness function, 4 busy, 5 time limit, 6 index outside the population.
+    int Evaluate(int index = -1);
+    void Sort();
+    CGenome& GetBest(bool evaluate);
+    float GetMinFitness() const;
+    float GetMaxFitness() const;
+    float GetAverageFitness() const;
+    float GetFitnessDeviation() const;
+    // True when a is strictly better than b in this population's direction.
+    bool Better(float a, float b) const { return Maximize ? a > b : a < b; }
+
+    // Takes genomes, flags and callbacks of another population (the owner stays).
+    void CopyFrom(const CGenomePopulation& other);
+    void Resize(int size);
+    void Invalidate();
+};

@@ -1,0 +1,126 @@
+#include "prediction/GeneticRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// The generator exactly as published (ran2 with a negative seed to initialise), written out
+// independently of the engine's class so that a slip in either shows.
+class ReferenceRan2 {
+public:
+    explicit ReferenceRan2(long seed) : idum(-seed) {}
+
+    double Next()
+    {
+        constexpr long IM1 = 2147483563, IM2 = 2147483399, IMM1 = IM1 - 1;
+        constexpr long IA1 = 40014, IA2 = 40692, IQ1 = 53668, IQ2 = 52774, IR1 = 12211, IR2 = 3791;
+        constexpr int NTAB = 32;
+        constexpr long NDIV = 1 + IMM1 / NTAB;
+        constexpr double AM = 1.0 / IM1, RNMX = 1.0 - 1.2e-7;
+        long k;
+        if (idum <= 0) {
+            idum = -idum < 1 ? 1 : -idum;
+            idum2 = idum;
+            for (int j = NTAB + 7; j >= 0; j--) {
+                k = idum / IQ1;
+                idum = IA1 * (idum - k * IQ1) - k * IR1;
+                if (idum < 0)
+                    idum += IM1;
+                if (j < NTAB)
+                    iv[j] = idum;
+            }
+            iy = iv[0];
+        }
+        k = idum / IQ1;
+        idum = IA1 * (idum - k * IQ1) - k * IR1;
+        if (idum < 0)
+            idum += IM1;
+        k = idum2 / IQ2;
+        idum2 = IA2 * (idum2 - k * IQ2) - k * IR2;
+        if (idum2 < 0)
+            idum2 += IM2;
+        const int j = static_cast<int>(iy / NDIV);
+        iy = iv[j] - idum2;
+        iv[j] = idum;
+        if (iy < 1)
+            iy += IMM1;
+        lastInteger = iy;
+        const double temp = AM * iy;
+        return temp > RNMX ? RNMX : temp;
+    }
+
+    long lastInteger = 0;
+
+private:
+    long idum;
+    long idum2 = 123456789;
+    long iy = 0;
+    long iv[32] = {};
+};
+
+TEST(GeneticRandom, MatchesThePublishedGeneratorForFixedSeeds)
+{
+    for (long seed : {1L, 7L, 12345L, 2147483000L}) {
+        CGeneticRandom random;
+        random.Seed(static_cast<std::int32_t>(seed));
+        ReferenceRan2 reference(seed);
+        for (int i = 0; i < 2000; ++i) {
+            const double expected = reference.Next();
+            // The engine scales by the rounded constant; both agree to the last bits.
+            ASSERT_NEAR(random.Uniform(), expected, 1e-15) << "seed " << seed << " draw " << i;
+            ASSERT_DOUBLE_EQ(std::round(expected * 2147483563.0), static_cast<double>(reference.lastInteger));
+        }
+    }
+}
+
+TEST(GeneticRandom, NonPositiveSeedsActAsOne)
+{
+    CGeneticRandom one, zero, negative;
+    one.Seed(1);
+    zero.Seed(0);
+    negative.Seed(-42);
+    for (int i = 0; i < 100; ++i) {
+        const double u = one.Uniform();
+        ASSERT_EQ(zero.Uniform(), u);
+        ASSERT_EQ(negative.Uniform(), u);
+    }
+}
+
+TEST(GeneticRandom, DrawsStayInTheirRanges)
+{
+    CGeneticRandom random;
+    random.Seed(99);
+    double sum = 0.0, squares = 0.0;
+    constexpr int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        const double u = random.Uniform();
+        ASSERT_GT(u, 0.0);
+        ASSERT_LE(u, 0.99999988);
+        const int index = random.UniformIndex(3, 7);
+        ASSERT_GE(index, 3);
+        ASSERT_LE(index, 7);
+        const double rounded = random.UniformRounded(-2.0, 2.0);
+        ASSERT_EQ(rounded, std::round(rounded));
+        const double g = random.Gaussian();
+        sum += g;
+        squares += g * g;
+    }
+    EXPECT_NEAR(sum / n, 0.0, 0.05);
+    EXPECT_NEAR(squares / n, 1.0, 0.05);
+}
+
+TEST(GeneticRandom, ReseedingRestartsGaussianPairs)
+{
+    CGeneticRandom a, b;
+    a.Seed(5);
+    a.Gaussian(); // leaves the pair's second value waiting
+    a.Seed(5);
+    b.Seed(5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(a.Gaussian(), b.Gaussian());
+}
+
+} // namespace
