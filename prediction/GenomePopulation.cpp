@@ -84,10 +84,18 @@ void CGenomePopulation::Sort()
 {
     if (Sorted)
         return;
-    if (Maximize)
-        std::sort(Genomes.begin(), Genomes.end(), [](const auto& a, const auto& b) { return a->Fitness > b->Fitness; });
-    else
-        std::sort(Genomes.begin(), Genomes.end(), [](const auto& a, const auto& b) { return a->Fitness < b->Fitness; });
+    const bool maximize = Maximize != 0;
+    const auto before = [maximize](const std::unique_ptr<CGenome>& a, const std::unique_ptr<CGenome>& b) {
+        return maximize ? a->Fitness > b->Fitness : a->Fitness < b->Fitness;
+    };
+    // A steady-state step changes only the last genome: moving it into place keeps that step linear.
+    const auto end = std::is_sorted_until(Genomes.begin(), Genomes.end(), before);
+    if (end != Genomes.end()) {
+        if (end + 1 == Genomes.end())
+            std::rotate(std::upper_bound(Genomes.begin(), end, *end, before), end, Genomes.end());
+        else
+            std::sort(Genomes.begin(), Genomes.end(), before);
+    }
     Sorted = 1;
 }
 

@@ -676,3 +676,37 @@ TEST(GenomePopulation, BestAndFitnessFigures)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GenomePopulation, SortsBestFirstAfterAnyChange)
+{
+    CGenerationalGeneticAlgorithm ga(&Sphere);
+    ga.Random.Seed(2);
+    ga.AddRealGene(0, 1, 0, 2);
+    ga.SetPopulationSize(30);
+    CGenomePopulation& population = *ga.Population;
+    ASSERT_EQ(population.Initialize(), 0);
+    auto fitness = [&](std::size_t i) -> float& { return population.Genomes[i]->Fitness; };
+    auto check = [&](bool maximize) {
+        population.Sorted = 0;
+        population.Sort();
+        for (std::size_t i = 1; i < population.Genomes.size(); ++i)
+            ASSERT_TRUE(maximize ? fitness(i - 1) >= fitness(i) : fitness(i - 1) <= fitness(i)) << i;
+    };
+    for (int maximize : {0, 1}) {
+        ga.SetMaximize(maximize);
+        for (std::size_t i = 0; i < 30; ++i)
+            fitness(i) = static_cast<float>(ga.Random.Uniform());
+        check(maximize);
+        fitness(29) = maximize ? 5.0f : -5.0f; // the replaced worst becomes the best
+        check(maximize);
+        EXPECT_EQ(fitness(0), maximize ? 5.0f : -5.0f);
+        fitness(29) = fitness(14); // a tie in the middle
+        check(maximize);
+        fitness(3) = maximize ? -1.0f : 9.0f; // not the last genome
+        check(maximize);
+    }
+}
+
+} // namespace
