@@ -1,6 +1,7 @@
 #include "engine/FunctionDefinition.h"
 
 #include "engine/ExternalFunctionLibrary.h"
+#include "engine/FunctionDatabaseSource.h"
 #include "engine/FunctionDefinitionSource.h"
 #include "engine/FunctionStateStore.h"
 #include "engine/PrimitiveFunctionTable.h"
@@ -60,6 +61,18 @@ bool CFunctionDefinition::Load(engine::FunctionDefinitionSource& source, std::in
 {
     std::vector<std::int32_t> loading;
     return load(source, definitionId, loading);
+}
+
+bool CFunctionDefinition::Load(CKDBDatabase* functionDatabase, std::int32_t definitionId)
+{
+    if (!functionDatabase) {
+        Clear();
+        m_definitionId = definitionId;
+        m_failed = true;
+        return false;
+    }
+    engine::FunctionDatabaseSource source(functionDatabase);
+    return Load(source, definitionId);
 }
 
 bool CFunctionDefinition::load(engine::FunctionDefinitionSource& source, std::int32_t definitionId,
@@ -213,6 +226,14 @@ bool CFunctionDefinition::LoadInputGeneKinds(engine::FunctionDefinitionSource* s
         return false;
     }
     return true;
+}
+
+bool CFunctionDefinition::LoadInputGeneKinds(CKDBDatabase* functionDatabase)
+{
+    if (!functionDatabase)
+        return false;
+    engine::FunctionDatabaseSource source(functionDatabase);
+    return LoadInputGeneKinds(&source);
 }
 
 short CFunctionDefinition::GetInputGeneKind(int index) const

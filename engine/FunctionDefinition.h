@@ -11,6 +11,7 @@
 #include <vector>
 
 class CExchangeInfo;
+class CKDBDatabase;
 
 namespace engine {
 class ExternalFunctionLibrary;
@@ -42,12 +43,15 @@ public:
     // Builds the definition from its rows; false (and IsFailed) when it cannot be compiled. A
     // failed definition must not be evaluated.
     bool Load(engine::FunctionDefinitionSource& source, std::int32_t definitionId);
+    // The same from the function database (open on the calling thread).
+    bool Load(CKDBDatabase* functionDatabase, std::int32_t definitionId);
     // Releases the steps (and the definitions they call), the buffer, the gene kinds and an
     // external library.
     void Clear();
 
     // Integer or real genes per input for the optimiser: 1 series (or unlisted), 2 integer, 3 real.
     bool LoadInputGeneKinds(engine::FunctionDefinitionSource* source);
+    bool LoadInputGeneKinds(CKDBDatabase* functionDatabase);
     short GetInputGeneKind(int index) const;
 
     // Lag, lead and depth for the set-up values (date flag + input count values: each constant
@@ -78,6 +82,7 @@ public:
 
     // ---- names the calculation function uses for the same operations ----
     bool Prepare(const CNumericVector& constants) { return ComputeLags(constants); }
+    bool LoadInputTypes(CKDBDatabase* functionDatabase) { return LoadInputGeneKinds(functionDatabase); }
     short GetInputType(int index) const { return GetInputGeneKind(index); }
     void ClearMemory() { ClearState(); }
     bool NeedsExchangeInfo() const { return UsesExchangeTime(); }

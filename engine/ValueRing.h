@@ -90,18 +90,17 @@ public:
         if (firstLag < 0 || firstLag >= m_rows || count <= 0)
             return 0;
         const int n = std::min(count, m_rows - firstLag);
-        int r = RowIndex(firstLag);
+        // Two straight runs: from the first row back to row 0, then from the last row back.
+        const int r = RowIndex(firstLag);
+        const int first = std::min(n, r + 1);
         const double* p = m_data + static_cast<long long>(r) * m_columns + column;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < first; ++i, p -= m_columns)
             if (!visit(*p))
                 return i + 1;
-            if (--r < 0) {
-                r = m_rows - 1;
-                p = m_data + static_cast<long long>(r) * m_columns + column;
-            } else {
-                p -= m_columns;
-            }
-        }
+        p = m_data + static_cast<long long>(m_rows - 1) * m_columns + column;
+        for (int i = first; i < n; ++i, p -= m_columns)
+            if (!visit(*p))
+                return i + 1;
         return n;
     }
 

@@ -193,7 +193,8 @@ TEST(Load, InputGeneKinds)
     CFunctionDefinition d;
     ASSERT_TRUE(d.Load(source, 20000));
     EXPECT_EQ(d.GetInputGeneKind(1), 1); // nothing loaded yet
-    EXPECT_FALSE(d.LoadInputGeneKinds(nullptr));
+    EXPECT_FALSE(d.LoadInputGeneKinds(static_cast<engine::FunctionDefinitionSource*>(nullptr)));
+    EXPECT_FALSE(d.LoadInputGeneKinds(static_cast<CKDBDatabase*>(nullptr)));
     ASSERT_TRUE(d.LoadInputGeneKinds(&source));
     EXPECT_FALSE(d.LoadInputGeneKinds(&source)); // only once
     const short expected[] = {1, 2, 3, 2, 3, 1};
