@@ -1,6 +1,13 @@
 #pragma once
 
 #include "foundation/KDBDatabase.h"
+#include "foundation/TimeZone.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CKDBTable;
 
 // The portfolio database object ("BWVQPort.mdb"): the data series, groups, fields and every
 // setting of every field, with the value tables of the fields.
@@ -19,6 +26,57 @@ public:
     int GetDatabaseKind() const override { return kPortfolioDatabase; }
 
     // ---- open, create and upgrade ----
+
+    // Bits of the argument of Open; other bits are ignored.
+    enum PortfolioOpenFlags : int {
+        kOpenCreate = 0x2,       // create the file when it does not exist
+        kOpenAllowUpgrade = 0x4, // an older file may be upgraded (without it: status 1, untouched)
+        kOpenCheckSchema = 0x8,  // read the stored version, open every table, upgrade, defaults
+    };
+
+    // Both CDaoDatabase::Open and the portfolio's own Open stay callable.
+    using CDaoDatabase::Open;
+
+    // Opens (or with kOpenCreate creates) "BWVQPort.mdb" in the work directory; the caller reads
+    // the status (2 open, 1 older file not allowed to upgrade, 3 failed) and the failure reason.
+    void Open(int flags);
+    // Opens the existing file without any table work: status 2, or 3 with the reason.
+    void OpenFile();
+    // Opens the table (creating it when missing) with the stored version and closes it again; a
+    // failure makes the whole database failed.
+    void OpenTableForVersion(CKDBTable& table, long storedVersion);
+    // The portfolio file's path in the work directory.
+    static std::string GetPortfolioPath();
+
+    // Runs the upgrade ladder for a file stored at version; false when any step failed (the
+    // caller then leaves the stored version as it was, so the upgrade is tried again).
+    bool RunUpgradeLadder(long storedVersion);
+    // The ladder's rows that run for a stored version, in order (1 to 46).
+    static std::vector<int> PlanUpgradeLadder(long storedVersion);
+    // Runs one ladder row; false when its work failed.
+    virtual bool RunUpgradeRow(int row, long storedVersion);
+
+    // The built-in rows of a portfolio. Each writes by id or name, never duplicating a row.
+    void CreateDefaultDataSources(std::intptr_t parentTask = 0);
+    long CreateDefaultExchanges(std::intptr_t parentTask = 0);
+    void CreateDefaultSignalAnalysisSettings();
+    void CreateDefaultGroup();
+    // Adds the data source when its id is missing, else edits it keeping the user's bits
+    // 0xF00000 of "[Flags]"; 0x10000000 is always set. False when the row could not be written.
+    bool SaveDataSource(long id, const std::string& name, const std::string& notes, std::int32_t flags,
+                        short delayForEod, const std::string& linkForInfo, const std::string& linkForSignup);
+    // Writes the exchange by "[Name]" (added when missing) trading Monday to Friday from open to
+    // close, or from Sunday's open to Friday's close; returns its "[Exchange ID]", 0 on failure.
+    long SaveWeekdayExchange(const std::string& name, long symbolSourceGroupId, const foundation::DateTime& open,
+                             const foundation::DateTime& close, const std::string& zoneName,
+                             const foundation::TimeZoneInformation& rule);
+    long SaveContinuousExchange(const std::string& name, long symbolSourceGroupId, const foundation::DateTime& open,
+                                const foundation::DateTime& close, const std::string& zoneName,
+                                const foundation::TimeZoneInformation& rule);
+    // The yearly rule of a Windows zone in force now, from the system's zone database; the given
+    // fallback when the database does not know the zone.
+    static foundation::TimeZoneInformation CurrentZoneRule(const std::string& windowsZoneName,
+                                                           const foundation::TimeZoneInformation& fallback);
 
     // ---- data series, groups, exchanges and views ----
     // Minimal forms for the portfolio tables, reading the rows directly.
