@@ -15,8 +15,10 @@
 #include "database/UDBFieldOptimizationRangeTable.h"
 #include "database/UDBFieldOptimizationTable.h"
 #include "database/UDBFieldPerfectTable.h"
+#include "database/UDBFieldProgressTable.h"
 #include "database/UDBFieldTrainingTable.h"
 #include "database/UDBFieldsTable.h"
+#include "database/UDBSeriesTable.h"
 #include "database/UDBTradingUsageTable.h"
 #include "database/UDBUpgradeNotices.h"
 #include "foundation/AppServices.h"
@@ -355,6 +357,43 @@ bool upgradeTrainingRanges(CUDBDatabase& db)
     });
 }
 
+// Value tables and progress tables get their primary index again (older files lost it).
+bool upgradeRecreateSeriesIndexes(CUDBDatabase& db)
+{
+    return guarded([&] {
+        std::vector<long> series;
+        CUDBDataSet data(&db);
+        data.Open();
+        for (; !data.IsEOF(); data.MoveNext())
+            series.push_back(data.m_lDataId);
+        data.Close();
+        for (long id : series) {
+            CUDBSeriesTable table(&db, id, 0);
+            if (table.OpenOrCreate(false, 0)) {
+                table.RecreatePrimaryIndex("[Date]");
+                table.Close();
+            }
+        }
+        struct Prediction {
+            long id;
+            bool signal;
+        };
+        std::vector<Prediction> predictions;
+        CUDBFieldsSet fields(&db);
+        fields.SetFilterId(CUDBFieldsTable::kGroupID, 0);
+        fields.Open();
+        for (; !fields.IsEOF(); fields.MoveNext())
+            if (fields.m_nPendingUpdateType != kPendingDelete && !(fields.m_nOriginFlags & 0x40) &&
+                (fields.m_nOriginFlags & 4))
+                predictions.push_back({fields.m_lFieldID, fields.m_nType == kFieldTypeSignal});
+        fields.Close();
+        for (const auto& p : predictions)
+            for (const char* suffix : {"_L", "_T", "_S"})
+                if (std::string(suffix) != "_S" || p.signal)
+                    CUDBFieldProgressTable(&db, p.id, suffix).CreatePrimaryIndex();
+    });
+}
+
 bool resetColumns(CUDBDatabase& db, const std::string& table, std::initializer_list<const char*> columns,
                   const std::vector<DbValue>& values)
 {
@@ -521,6 +560,8 @@ bool CUDBDatabase::RunUpgradeRow(int row, long storedVersion)
         return resetColumns(db, tables::kData,
                             {CUDBDataSet::kSignalPrimary, CUDBDataSet::kSignalSecondary, CUDBDataSet::kSignalService},
                             {DbValue(0), DbValue(0), DbValue(0)});
+    case 12:
+        return upgradeRecreateSeriesIndexes(db);
     case 13:
         return resetColumns(db, tables::kTradingUsage,
                             {CUDBTradingUsageSet::kStartOffset, CUDBTradingUsageSet::kStartOffsetUnits},
