@@ -54,8 +54,12 @@ public:
         Advance();
         double* row = m_data + static_cast<long long>(m_current) * m_columns;
         count = std::clamp(count, 0, m_columns);
-        std::copy_n(values, count, row);
-        std::fill(row + count, row + m_columns, foundation::kMissingValue);
+        // Rows are a few values: plain loops beat the library's block copies here.
+        int i = 0;
+        for (; i < count; ++i)
+            row[i] = values[i];
+        for (; i < m_columns; ++i)
+            row[i] = foundation::kMissingValue;
     }
 
     bool HasLag(int lag) const { return static_cast<unsigned>(lag) < static_cast<unsigned>(m_rows); }
