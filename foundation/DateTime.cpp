@@ -291,13 +291,13 @@ std::string DateTime::Format(std::string_view format) const
             continue;
         }
         bool noZeros = false;
-        char spec = format[++i];
-        if (spec == '#' && i + 1 < format.size()) {
+        char conversion = format[++i];
+        if (conversion == '#' && i + 1 < format.size()) {
             noZeros = true;
-            spec = format[++i];
+            conversion = format[++i];
         }
         const int hour12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
-        switch (spec) {
+        switch (conversion) {
         case 'a':
             out.append(kDayNames[p.dayOfWeek - 1], 3);
             break;
@@ -362,7 +362,7 @@ std::string DateTime::Format(std::string_view format) const
             out += '%';
             if (noZeros)
                 out += '#';
-            out += spec;
+            out += conversion;
             break;
         }
     }
