@@ -276,6 +276,16 @@ void CDaoDatabase::BeginTrans(const std::string& owner)
 
 void CDaoDatabase::CommitTrans(const std::string& owner)
 {
+    CloseOwnerTransaction(owner, "CommitTrans:");
+}
+
+void CDaoDatabase::EndTrans(const std::string& owner)
+{
+    CloseOwnerTransaction(owner, "EndTrans:");
+}
+
+void CDaoDatabase::CloseOwnerTransaction(const std::string& owner, const char* operation)
+{
     if (m_owners.empty() || m_owners.back() != owner)
         return;
     m_owners.pop_back();
@@ -292,28 +302,7 @@ void CDaoDatabase::CommitTrans(const std::string& owner)
             } catch (const platform::SqliteError&) {
             }
         }
-        ThrowDaoException(e, "CommitTrans:" + owner);
-    }
-}
-
-void CDaoDatabase::EndTrans(const std::string& owner)
-{
-    if (m_owners.empty() || m_owners.back() != owner)
-        return;
-    m_owners.pop_back();
-    if (!m_owners.empty() || !m_connection)
-        return;
-    try {
-        PrepareForWrite();
-        m_connection->Exec("COMMIT");
-    } catch (const platform::SqliteError& e) {
-        if (m_connection->InTransaction()) {
-            try {
-                m_connection->Exec("ROLLBACK");
-            } catch (const platform::SqliteError&) {
-            }
-        }
-        ThrowDaoException(e, "EndTrans:" + owner);
+        ThrowDaoException(e, operation + owner);
     }
 }
 

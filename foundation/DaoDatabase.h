@@ -97,6 +97,8 @@ protected:
 
 private:
     void CloseConnection();
+    // Pops the owner; the outermost one commits (operation names the failure).
+    void CloseOwnerTransaction(const std::string& owner, const char* operation);
     void ExecuteTranslated(const std::string& sql, const std::vector<foundation::DbValue>* params);
 
     std::unique_ptr<CDaoWorkspace> m_pWorkspace;
