@@ -463,6 +463,30 @@ void CMDBDatabase::CheckTable(CKDBTable& table, int storedVersion, bool create)
 // ---------------------------------------------------------------------------------------------
 // conversions of older files
 
+namespace {
+
+// Walks every row of the set's table; edit(set) changes the row and says whether it changed, and
+// only changed rows are written. A failure is reported and ends the walk of that table only.
+template <typename Set, typename Edit> void editEveryRow(CMDBDatabase* db, Edit edit)
+{
+    try {
+        Set set(db);
+        set.Open(kDaoForwardOnly);
+        for (; !set.IsEOF(); set.MoveNext()) {
+            set.Edit();
+            if (edit(set))
+                set.Update();
+            else
+                set.CancelUpdate();
+        }
+        set.Close();
+    } catch (const std::exception& e) {
+        report(e);
+    }
+}
+
+} // namespace
+
 void CMDBDatabase::ConvertTypeCodes()
 {
     auto convert = [](short type, bool definitions) -> short {
@@ -479,80 +503,38 @@ void CMDBDatabase::ConvertTypeCodes()
             return type;
         }
     };
-    try {
-        CMDBFunctionDefsSet set(this);
-        set.Open(kDaoForwardOnly);
-        for (; !set.IsEOF(); set.MoveNext()) {
-            const short type = convert(set.m_nType, true);
-            if (type != set.m_nType) {
-                set.Edit();
-                set.m_nType = type;
-                set.Update();
-            }
-        }
-        set.Close();
-    } catch (const std::exception& e) {
-        report(e);
-    }
-    try {
-        CMDBFunctionGroupsSet set(this);
-        set.Open(kDaoForwardOnly);
-        for (; !set.IsEOF(); set.MoveNext()) {
-            const short type = convert(set.m_nType, false);
-            if (type != set.m_nType) {
-                set.Edit();
-                set.m_nType = type;
-                set.Update();
-            }
-        }
-        set.Close();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    editEveryRow<CMDBFunctionDefsSet>(this, [&](CMDBFunctionDefsSet& set) {
+        const short type = convert(set.m_nType, true);
+        const bool changed = type != set.m_nType;
+        set.m_nType = type;
+        return changed;
+    });
+    editEveryRow<CMDBFunctionGroupsSet>(this, [&](CMDBFunctionGroupsSet& set) {
+        const short type = convert(set.m_nType, false);
+        const bool changed = type != set.m_nType;
+        set.m_nType = type;
+        return changed;
+    });
 }
 
 void CMDBDatabase::ConvertSourcePeriodicity()
 {
-    try {
-        CMDBSolutionInfoSet set(this);
-        set.Open(kDaoForwardOnly);
-        for (; !set.IsEOF(); set.MoveNext()) {
-            set.Edit();
-            set.m_lSourcePeriodicity = set.m_lSourcePeriodicity == 2 ? 0x10001 : 0x20001;
-            set.Update();
-        }
-        set.Close();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    editEveryRow<CMDBSolutionInfoSet>(this, [](CMDBSolutionInfoSet& set) {
+        set.m_lSourcePeriodicity = set.m_lSourcePeriodicity == 2 ? 0x10001 : 0x20001;
+        return true;
+    });
 }
 
 void CMDBDatabase::InitVersion8Columns()
 {
-    try {
-        CMDBFunctionDefsSet set(this);
-        set.Open(kDaoForwardOnly);
-        for (; !set.IsEOF(); set.MoveNext()) {
-            set.Edit();
-            set.ClearDefaultFormatAndPreprocessing();
-            set.Update();
-        }
-        set.Close();
-    } catch (const std::exception& e) {
-        report(e);
-    }
-    try {
-        CMDBFunctionDefInputsSet set(this);
-        set.Open(kDaoForwardOnly);
-        for (; !set.IsEOF(); set.MoveNext()) {
-            set.Edit();
-            set.InitOptimizationRange();
-            set.Update();
-        }
-        set.Close();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    editEveryRow<CMDBFunctionDefsSet>(this, [](CMDBFunctionDefsSet& set) {
+        set.ClearDefaultFormatAndPreprocessing();
+        return true;
+    });
+    editEveryRow<CMDBFunctionDefInputsSet>(this, [](CMDBFunctionDefInputsSet& set) {
+        set.InitOptimizationRange();
+        return true;
+    });
 }
 
 namespace {
