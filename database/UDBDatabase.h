@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/IDList.h"
 #include "foundation/KDBDatabase.h"
 #include "foundation/TimeZone.h"
 
@@ -79,7 +80,8 @@ public:
                                                            const foundation::TimeZoneInformation& fallback);
 
     // ---- data series, groups, exchanges and views ----
-    // Minimal forms for the portfolio tables, reading the rows directly.
+    // Read-only queries answer with an empty text, 0 or false when a row is missing; a database
+    // failure is reported and the query answers with what it had found.
 
     // The series' "[Name]" (its "[Ticker]" with useTicker), with withPeriod followed by the
     // description of its periodicity; for a group (data id 0) the group's name. Empty when
@@ -90,20 +92,117 @@ public:
     // A periodicity code in words ("Weekly Bars", "15-Minute Bars"; "Weekly", "15min" in the short
     // form); daily gives nothing with omitDaily; in parentheses: " (" + text + ")" when not empty.
     static std::string DescribePeriodFlags(std::int32_t flags, bool shortForm, bool inParentheses, bool omitDaily);
+    // The market type of the series' "Data Trading" row; for a group the type from 1 to 5 held by
+    // most series of the group tree (ties to the lower type), 0 when none has one.
+    short GetMarketType(long dataId, long groupId);
+    // The subgroups below the group at every depth, with withSeries plus the series memberships of
+    // the group and of each subgroup.
+    int CountSubgroupsAndSeries(long groupId, bool withSeries);
+    // The series' fields that are not pending deletion and not fixed (origin 0x80); for a group
+    // (data id 0) the largest such count among the series of its tree.
+    int CountSeriesFields(long dataId, long groupId);
+    // "[Parent ID]" of the group; 0 for a top-level or missing group.
+    long GetParentGroupId(long groupId);
+    // Appends the group's ancestors, the top-level group first and the direct parent last; stops
+    // at an ancestor the list holds already (so a loop in the tree ends).
+    void AddAncestorGroupIds(long groupId, CIDList& ids);
+
+    // Writes the value into the named column of the series' bar at that date (the missing value
+    // as Null); false without writing when an argument is empty, the series cannot be opened or
+    // no bar has that date.
+    bool SetSeriesValueAt(long dataId, const std::string& column, const foundation::DateTime& date, double value);
+    // The series' "[Ticker]", then a tab and its "[Period Flags]" unless daily; empty when the id is
+    // below 1 or has no "Data" row.
+    std::string GetSeriesKey(long dataId);
+    std::string GetSeriesTicker(long dataId);
+    // Appends the groups whose parent is the group, in "[Order]", skipping ids already listed;
+    // recursive: each appended child is followed at once by its own subtree.
+    void GetChildGroupIds(long groupId, CIDList& ids, bool recursive);
+    // True when every entry of the style's trading-field lists is found in the series or group
+    // ("High" and "Low" always pass, "Open" when there is no "High" field).
+    bool TradingFieldsResolve(const class CUDBTradingStyleData& style, long dataId, long groupId);
+    // Whether the series has a "Data Views" row of that name and source.
+    bool DataViewExists(long dataId, const std::string& name, short source);
+
+    // Whether a "Data" row has the id (0 gives false).
+    bool SeriesExists(long dataId);
+    // "[Flags]" of the series' "Data" row; 0 when none.
+    std::int32_t GetSeriesFlags(long dataId);
+    // The series with that ticker and periodicity; with add, a missing one is created (named after
+    // the ticker when the name is empty). 0 when none.
+    long FindOrAddSeries(const std::string& ticker, std::int32_t periodFlags, bool add, const std::string& name = {});
+    // Appends the group's series (and with withSubgroups those of its subgroups, depth first)
+    // that the list does not hold yet.
+    void GetGroupSeriesIds(long groupId, CIDList& ids, bool withSubgroups);
+    // The groups whose "Data Groups" rows hold the series, with withAncestors each group's parent
+    // chain root first before it, without duplicates.
+    void GetSeriesGroupIds(long dataId, CIDList& ids, bool withAncestors);
+    // Names of up to ten series for a message, each on a new line after a tab.
+    std::string DescribeSeriesList(const CIDList& ids, bool withTicker);
+    // Merges the first and last date and the period code of the series' "Data" row into the
+    // arguments (reset first unless mode has 0x1000); mode bits 0x1, 0x2, 0x10, 0x20, 0x40 choose
+    // which dates win.
+    void MergeSeriesDateRange(long dataId, foundation::DateTime& first, foundation::DateTime& last,
+                              std::int32_t& period, int mode);
+    // The same over the group's stored earliest and latest first and last dates.
+    void MergeGroupDateRange(long groupId, foundation::DateTime& first, foundation::DateTime& last,
+                             std::int32_t& period, int mode);
+    // Merges every series and group that holds one of the fields.
+    void MergeFieldDateRange(const CIDList& fieldIds, foundation::DateTime& first, foundation::DateTime& last,
+                             std::int32_t& period, int mode);
+    // The first exchange of symbol-source group 52 by id; 0 when none.
+    long GetDefaultExchangeId();
+    // Keeps one automatically saved view (" LAST ") per series and view source, the one with the
+    // lowest restore order (reset to 0), deleting the others with their field and subchart rows.
+    void PruneLastViews();
+    // Clears the series' signal columns that name the field.
+    void ClearSeriesSignalField(long dataId, long fieldId);
 
     // ---- fields and formats ----
-    // Minimal forms for the field tables, reading the rows directly; the pseudo-fields of the bar
-    // columns come with the portfolio object itself.
+    // Ids 0 to -22 name the built-in pseudo-fields: columns every series shows that are not rows
+    // of "Fields" (-10 to -12 stand for the series' primary, secondary and service signal).
 
+    // The built-in name of id 0 to -22 without brackets; empty for any other id.
+    static std::string GetBuiltInFieldName(long fieldId);
     // The field's "[Name]", with its "[Data ID]" and "[Group ID]" (0 when not found). A field
-    // pending deletion counts as not found unless includeDeleted. Ids of 0 and below name no row.
+    // pending deletion counts as not found unless includeDeleted. Ids 0 to -22 give the built-in
+    // name in angle brackets (bare with plainName); ids below -22 give an empty name.
     std::string GetFieldName(long fieldId, long* dataId = nullptr, long* groupId = nullptr, bool plainName = false,
                              bool includeDeleted = false);
-    // As GetFieldName, also filling info from the row when it is found (left as it was otherwise).
+    // As GetFieldName; info is reset to its defaults, then filled from the row when it counts.
     std::string GetFieldNameAndTypeInfo(long fieldId, struct CUDBFieldTypeInfo& info, long* dataId = nullptr,
                                         long* groupId = nullptr, bool plainName = false, bool includeDeleted = false);
-    // "[Field ID]" of the field of that name in the data series; 0 when none.
+    // The field's name (empty for id 0), with qualify preceded by its series' (with period) or
+    // group's name and ":".
+    std::string GetQualifiedFieldName(long fieldId, bool plainName, bool qualify);
+    bool FieldExists(long fieldId, bool ignorePendingDeletion);
+    short GetFieldPendingUpdateType(long fieldId);
+    // The id of a built-in name (with or without angle brackets), compared case-sensitively with
+    // the entries -1 to -22; 0 when none.
+    static long GetBuiltInFieldId(const std::string& name);
+    // The series' field behind a signal pseudo-field (either sign of 10, 11, 12) when it exists and
+    // is not pending deletion; 0 otherwise.
+    long ResolveBuiltInFieldId(long dataId, long builtInId);
+    // "[Field ID]" of the field of that name in the data series (a signal pseudo-field name in
+    // angle brackets gives the series' signal field); 0 when none.
     long FindSeriesFieldId(long dataId, const std::string& name, bool ignorePendingDeletion);
+    // The group-level field of that name (never one pending deletion); a built-in name in angle
+    // brackets gives its negative id; 0 when none.
+    long FindGroupFieldId(long groupId, const std::string& name);
+    // FindSeriesFieldId (ignoring fields pending deletion) with a series, else FindGroupFieldId.
+    long FindFieldId(const std::string& name, long dataId, long groupId);
+    // The field of the series or group named as the given field.
+    long FindSameNamedField(long fieldId, long dataId, long groupId);
+    // The field a reference names: series key, tab, [period flags, tab,] field name; 0 when none.
+    long FindFieldByReference(const std::string& reference);
+    // Appends the fields a group-level field stands for in the group tree: same-named fields of
+    // the member series, and of child groups the same-named group field (a placeholder only with
+    // includePlaceholders, descending into it; an own definition ends the descent).
+    void CollectGroupFieldInstances(long groupId, const std::string& name, CIDList& ids, bool includePlaceholders);
+    void GetGroupFieldInstances(long fieldId, CIDList& ids, bool includePlaceholders);
+    // The text naming the fields in warnings: up to ten entries, each on a new line after a tab.
+    std::string DescribeFieldList(const CIDList& ids, bool qualify, bool withHeader);
+
     // The field that holds the definition a field follows: the field itself when it has its own
     // definition, is raw data, or no group search is asked; otherwise the same-named field with
     // its own definition of the series' groups. 0 when none.
@@ -113,14 +212,6 @@ public:
     std::string GetFieldFormatName(long fieldId);
     std::string GetFormatName(long formatId);
     long FindFormatId(const std::string& name);
-    // The series' "[Ticker]", then a tab and its "[Period Flags]" unless daily; empty when the id is
-    // below 1 or has no "Data" row.
-    std::string GetSeriesKey(long dataId);
-    // Merges the first and last date and the period code of the series' "Data" row into the
-    // arguments (reset first unless mode has 0x1000); mode bits 0x1, 0x2, 0x10, 0x20, 0x40 choose
-    // which dates win.
-    void MergeSeriesDateRange(long dataId, foundation::DateTime& first, foundation::DateTime& last,
-                              std::int32_t& period, int mode);
     // Name of a function definition for the field header text; false when the function database
     // is not available. Nothing here reaches the function database: the connection pool's owner of
     // the portfolio object overrides it.

@@ -1,22 +1,25 @@
-// The portfolio object's look-ups of fields, formats and the few series facts the field tables
-// need. These are the minimal forms: they read the rows directly with bound values.
+// The portfolio object's look-ups of fields by id and by name, the built-in pseudo-fields of the bar
+// columns, the instances of group fields, and the display formats. None of them changes the
+// database; a failure is reported and the look-up answers with what it had found.
 
 #include "database/UDBDatabase.h"
 
 #include "database/FieldTypes.h"
 #include "database/TableNames.h"
+#include "database/UDBDataTable.h"
 #include "database/UDBFieldsTable.h"
 #include "database/UDBFormatsTable.h"
-#include "database/UDBGroupsTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/DaoException.h"
 #include "foundation/DaoRecordset.h"
-#include "foundation/PeriodArithmetic.h"
+#include "foundation/StringHelpers.h"
 
-#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <set>
+#include <string_view>
 #include <vector>
 
-using foundation::DateTime;
 using foundation::DbValue;
 
 namespace {
@@ -29,31 +32,53 @@ void report(const std::exception& e)
         foundation::App().ReportException(&e);
 }
 
-bool isSet(const DateTime& date)
-{
-    return date.IsValid() && date.Value() != 0.0;
-}
+constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
 
-// The first row of a read-only query with bound values, as column values; empty when none.
-std::vector<DbValue> firstRow(CDaoDatabase* db, const std::string& sql, const std::string& filter,
-                              std::vector<DbValue> params, int columns, const std::string& sort = {})
-{
-    std::vector<DbValue> row;
-    CDaoRecordset set(db);
-    set.m_strFilter = filter;
-    set.m_filterParams = std::move(params);
-    set.m_strSort = sort;
-    set.Open(kDaoReadOnly, sql);
-    if (set.IsOpen() && !set.IsEOF())
-        for (int i = 0; i < columns; ++i)
-            row.push_back(set.GetFieldVariantByIndex(i));
-    set.Close();
-    return row;
-}
+// Indexed by the negated id; the entries without a name keep their place.
+constexpr std::array<std::string_view, 23> kBuiltInFieldNames = {
+    "Error",
+    "Display Date",
+    "Start Date",
+    "End Date",
+    "Total Samples",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "Primary Signal",
+    "Secondary Signal",
+    "Service Signal",
+    "",
+    "",
+    "Tick Price",
+    "Tick Volume",
+    "Tick Time",
+    "Bid Price",
+    "Bid Size",
+    "Ask Price",
+    "Ask Size",
+    "Bid/Ask Time",
+};
+constexpr long kLowestBuiltInId = -22;
+
+constexpr long kPrimarySignalId = 10;
+constexpr long kSecondarySignalId = 11;
+constexpr long kServiceSignalId = 12;
+
+// Entries written by DescribeFieldList before the rest is summed up.
+constexpr int kDescribedFields = 10;
 
 } // namespace
 
 // ---- fields and formats ----
+
+std::string CUDBDatabase::GetBuiltInFieldName(long fieldId)
+{
+    if (fieldId > 0 || fieldId < kLowestBuiltInId)
+        return {};
+    return std::string(kBuiltInFieldNames[static_cast<size_t>(-fieldId)]);
+}
 
 std::string CUDBDatabase::GetFieldName(long fieldId, long* dataId, long* groupId, bool plainName, bool includeDeleted)
 {
@@ -64,17 +89,21 @@ std::string CUDBDatabase::GetFieldName(long fieldId, long* dataId, long* groupId
 std::string CUDBDatabase::GetFieldNameAndTypeInfo(long fieldId, CUDBFieldTypeInfo& info, long* dataId, long* groupId,
                                                   bool plainName, bool includeDeleted)
 {
-    (void)plainName;
+    info = CUDBFieldTypeInfo();
     if (dataId)
         *dataId = 0;
     if (groupId)
         *groupId = 0;
-    if (fieldId <= 0)
-        return {};
+    if (fieldId <= 0) {
+        if (fieldId < kLowestBuiltInId)
+            return {};
+        const std::string name = GetBuiltInFieldName(fieldId);
+        return plainName ? name : foundation::WrapInAngleBrackets(name);
+    }
     try {
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
-        set.Open(kDaoReadOnly);
+        set.Open(kFirstRowReadOnly);
         if (set.IsEOF() || (!includeDeleted && set.m_nPendingUpdateType == kPendingDelete))
             return {};
         if (dataId)
@@ -85,18 +114,104 @@ std::string CUDBDatabase::GetFieldNameAndTypeInfo(long fieldId, CUDBFieldTypeInf
         return set.m_strName;
     } catch (const std::exception& e) {
         report(e);
-        return {};
     }
+    return {};
+}
+
+std::string CUDBDatabase::GetQualifiedFieldName(long fieldId, bool plainName, bool qualify)
+{
+    if (fieldId == 0)
+        return {};
+    long dataId = 0;
+    long groupId = 0;
+    const std::string name = GetFieldName(fieldId, &dataId, &groupId, plainName, false);
+    if (qualify && (dataId != 0 || groupId != 0))
+        return GetSeriesOrGroupName(dataId, dataId != 0 ? 0 : groupId, true, false) + ":" + name;
+    return name;
+}
+
+bool CUDBDatabase::FieldExists(long fieldId, bool ignorePendingDeletion)
+{
+    if (fieldId <= 0)
+        return false;
+    try {
+        CUDBFieldsSet set(this);
+        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        set.Open(kFirstRowReadOnly);
+        return !set.IsEOF() && (!ignorePendingDeletion || set.m_nPendingUpdateType != kPendingDelete);
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    return false;
+}
+
+short CUDBDatabase::GetFieldPendingUpdateType(long fieldId)
+{
+    if (fieldId < 1)
+        return 0;
+    try {
+        CUDBFieldsSet set(this);
+        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        set.Open(kFirstRowReadOnly);
+        if (!set.IsEOF())
+            return set.m_nPendingUpdateType;
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    return 0;
+}
+
+long CUDBDatabase::GetBuiltInFieldId(const std::string& name)
+{
+    // An empty text names no field (only "<>" stands for the first unnamed entry).
+    if (name.empty())
+        return 0;
+    std::string bare = name;
+    foundation::UnwrapAngleBrackets(bare);
+    for (long id = -1; id >= kLowestBuiltInId; --id)
+        if (kBuiltInFieldNames[static_cast<size_t>(-id)] == bare)
+            return id;
+    return 0;
+}
+
+long CUDBDatabase::ResolveBuiltInFieldId(long dataId, long builtInId)
+{
+    if (dataId <= 0 || builtInId == 0)
+        return 0;
+    const long which = std::labs(builtInId);
+    if (which != kPrimarySignalId && which != kSecondarySignalId && which != kServiceSignalId)
+        return 0;
+    long fieldId = 0;
+    try {
+        CUDBDataSet set(this);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open(kFirstRowReadOnly);
+        if (set.IsEOF())
+            return 0;
+        fieldId = which == kPrimarySignalId     ? set.m_lSignalPrimary
+                  : which == kSecondarySignalId ? set.m_lSignalSecondary
+                                                : set.m_lSignalService;
+    } catch (const std::exception& e) {
+        report(e);
+        return 0;
+    }
+    return FieldExists(fieldId, true) ? fieldId : 0;
 }
 
 long CUDBDatabase::FindSeriesFieldId(long dataId, const std::string& name, bool ignorePendingDeletion)
 {
-    if (name.empty())
+    if (dataId <= 0 || name.empty())
         return 0;
+    if (foundation::IsInAngleBrackets(name)) {
+        const long builtIn = GetBuiltInFieldId(name);
+        if (builtIn < 0)
+            return ResolveBuiltInFieldId(dataId, builtIn);
+    }
     try {
         CUDBFieldsSet set(this);
         set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kDataID, dataId);
-        set.Open(kDaoReadOnly);
+        set.Open(kDaoForwardOnly | kDaoReadOnly);
+        // A field pending deletion may still share its name with the field that replaced it.
         for (; !set.IsEOF(); set.MoveNext())
             if (!ignorePendingDeletion || set.m_nPendingUpdateType != kPendingDelete)
                 return set.m_lFieldID;
@@ -106,85 +221,146 @@ long CUDBDatabase::FindSeriesFieldId(long dataId, const std::string& name, bool 
     return 0;
 }
 
-long CUDBDatabase::GetDefinitionFieldId(long fieldId, bool followPrimaryOutput, bool searchGroups)
+long CUDBDatabase::FindGroupFieldId(long groupId, const std::string& name)
 {
-    if (fieldId <= 0)
+    if (groupId <= 0 || name.empty())
         return 0;
-    CUDBFieldTypeInfo info;
-    long dataId = 0;
-    long groupId = 0;
-    const std::string name = GetFieldNameAndTypeInfo(fieldId, info, &dataId, &groupId, false, true);
-    if (name.empty())
-        return 0;
-    auto primaryOf = [&](long id) -> long {
-        CUDBFieldsSet set(this);
-        set.SetFilterId(CUDBFieldsTable::kFieldID, id);
-        set.Open(kDaoReadOnly);
-        if (!set.IsEOF() && set.m_nPendingUpdateType != kPendingDelete &&
-            !(set.m_nOriginFlags & (kOriginPrimaryOutput | kOriginRawData)) && set.m_lPrimaryOutputFieldID >= 1)
-            return set.m_lPrimaryOutputFieldID;
-        return id;
-    };
+    if (foundation::IsInAngleBrackets(name)) {
+        const long builtIn = GetBuiltInFieldId(name);
+        if (builtIn < 0)
+            return builtIn;
+    }
     try {
-        long result = 0;
-        if ((info.m_nOriginFlags & (kOriginHasInputs | kOriginRawData)) || !searchGroups) {
-            result = fieldId;
-            if (info.m_nOriginFlags & (kOriginPrimaryOutput | kOriginRawData))
-                return result;
-        } else {
-            // The series' groups and their ancestors, or the group's own ancestors, root first.
-            std::vector<long> groups;
-            const bool haveGroups = TableExists(tables::kGroupsAndPortfolios);
-            auto addAncestors = [&](long group) {
-                std::vector<long> chain;
-                for (long g = group; g > 0 && chain.size() < 256;) {
-                    chain.insert(chain.begin(), g);
-                    if (!haveGroups)
-                        break;
-                    CUDBGroupsSet group(this);
-                    group.SetFilterId(CUDBGroupsTable::kGroupID, g);
-                    group.Open(kDaoReadOnly);
-                    g = group.IsEOF() ? 0 : group.m_lParentID;
-                }
-                for (long g : chain)
-                    if (std::find(groups.begin(), groups.end(), g) == groups.end())
-                        groups.push_back(g);
-            };
-            if (dataId > 0 && TableExists(tables::kDataGroups)) {
-                CDaoRecordset set(this);
-                set.m_strFilter = "[Data ID] = ?";
-                set.m_filterParams = {DbValue(dataId)};
-                set.Open(kDaoReadOnly, "SELECT [Group ID] FROM [Data Groups]");
-                std::vector<long> direct;
-                for (; set.IsOpen() && !set.IsEOF(); set.MoveNext())
-                    direct.push_back(static_cast<long>(set.GetFieldVariantByIndex(0).AsInt()));
-                set.Close();
-                for (long g : direct)
-                    addAncestors(g);
-            } else if (dataId <= 0) {
-                addAncestors(groupId);
-            }
-            for (long g : groups) {
-                CUDBFieldsSet set(this);
-                set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, g);
-                set.Open(kDaoReadOnly);
-                if (set.IsEOF() || set.m_nPendingUpdateType == kPendingDelete ||
-                    !(set.m_nOriginFlags & kOriginHasInputs))
-                    continue;
-                result = set.m_lFieldID;
-                if (followPrimaryOutput && !(set.m_nOriginFlags & (kOriginRawData | kOriginPrimaryOutput)) &&
-                    set.m_lPrimaryOutputFieldID >= 1)
-                    return set.m_lPrimaryOutputFieldID;
-                break;
-            }
-        }
-        if (result != 0 && followPrimaryOutput)
-            result = primaryOf(result);
-        return result;
+        CUDBFieldsSet set(this);
+        set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
+        set.Open(kDaoForwardOnly | kDaoReadOnly);
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_nPendingUpdateType != kPendingDelete)
+                return set.m_lFieldID;
     } catch (const std::exception& e) {
         report(e);
-        return 0;
     }
+    return 0;
+}
+
+long CUDBDatabase::FindFieldId(const std::string& name, long dataId, long groupId)
+{
+    if (name.empty() || dataId < 0 || groupId < 0)
+        return 0;
+    if (dataId > 0)
+        return FindSeriesFieldId(dataId, name, true);
+    if (groupId > 0)
+        return FindGroupFieldId(groupId, name);
+    return 0;
+}
+
+long CUDBDatabase::FindSameNamedField(long fieldId, long dataId, long groupId)
+{
+    if (fieldId == 0 || dataId < 0 || groupId < 0 || (dataId == 0 && groupId == 0))
+        return 0;
+    const std::string name = GetQualifiedFieldName(fieldId, false, false);
+    return name.empty() ? 0 : FindFieldId(name, dataId, groupId);
+}
+
+long CUDBDatabase::FindFieldByReference(const std::string& reference)
+{
+    if (reference.find('\t') == std::string::npos)
+        return 0;
+    std::string fieldName;
+    std::string seriesKey;
+    long periodFlags = 0;
+    foundation::ParseTabbedReference(reference, fieldName, seriesKey, periodFlags);
+    if (seriesKey.empty())
+        return 0;
+    if (const long dataId = FindOrAddSeries(seriesKey, static_cast<std::int32_t>(periodFlags), false))
+        if (const long fieldId = FindSeriesFieldId(dataId, fieldName, true))
+            return fieldId;
+    // Older references name the series rather than its ticker.
+    std::vector<long> named;
+    try {
+        CUDBDataSet set(this);
+        set.SetFilterEquals(CUDBDataSet::kName, DbValue(seriesKey));
+        set.m_strSort = "rowid";
+        set.Open(kDaoForwardOnly | kDaoReadOnly);
+        for (; !set.IsEOF(); set.MoveNext())
+            named.push_back(set.m_lDataId);
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    for (long dataId : named)
+        if (const long fieldId = FindSeriesFieldId(dataId, fieldName, true))
+            return fieldId;
+    return 0;
+}
+
+void CUDBDatabase::CollectGroupFieldInstances(long groupId, const std::string& name, CIDList& ids,
+                                              bool includePlaceholders)
+{
+    // The groups descended into, so that a loop in a damaged group tree ends.
+    std::set<long> visited;
+    auto collect = [&](auto& self, long group, bool placeholders) -> void {
+        if (group <= 0 || name.empty() || !visited.insert(group).second)
+            return;
+        CIDList series;
+        GetGroupSeriesIds(group, series, false);
+        for (long dataId : series)
+            if (const long fieldId = FindSeriesFieldId(dataId, name, true))
+                ids.push_back(fieldId);
+        CIDList children;
+        GetChildGroupIds(group, children, false);
+        for (long child : children) {
+            const long fieldId = FindGroupFieldId(child, name);
+            if (fieldId <= 0)
+                continue;
+            CUDBFieldTypeInfo info;
+            GetFieldNameAndTypeInfo(fieldId, info);
+            if (info.m_nOriginFlags & kOriginPlaceholder) {
+                if (placeholders)
+                    ids.push_back(fieldId);
+                self(self, child, true);
+            } else {
+                ids.push_back(fieldId);
+            }
+        }
+    };
+    collect(collect, groupId, includePlaceholders);
+}
+
+void CUDBDatabase::GetGroupFieldInstances(long fieldId, CIDList& ids, bool includePlaceholders)
+{
+    long dataId = 0;
+    long groupId = 0;
+    const std::string name = GetFieldName(fieldId, &dataId, &groupId, false, false);
+    if (dataId == 0 && groupId > 0)
+        CollectGroupFieldInstances(groupId, name, ids, includePlaceholders);
+}
+
+std::string CUDBDatabase::DescribeFieldList(const CIDList& ids, bool qualify, bool withHeader)
+{
+    std::string text;
+    if (withHeader)
+        text = std::string(" the following field") + (ids.size() > 1 ? "s" : "") + ":";
+    int written = 0;
+    for (size_t i = 0; i < ids.size() && written < kDescribedFields; ++i) {
+        CUDBFieldTypeInfo info;
+        long dataId = 0;
+        long groupId = 0;
+        const std::string name = GetFieldNameAndTypeInfo(ids[i], info, &dataId, &groupId, true, false);
+        if (info.m_nOriginFlags & kOriginFixed)
+            continue;
+        std::string entry;
+        if (written == kDescribedFields - 1 && i + 1 < ids.size())
+            entry = "and " + std::to_string(ids.size() - (kDescribedFields - 1)) + " others...";
+        else if (qualify && (dataId != 0 || groupId != 0))
+            entry = GetSeriesOrGroupName(dataId, dataId != 0 ? 0 : groupId, true, false) + ":" + name;
+        else
+            entry = name;
+        if (written > 0)
+            text += ",";
+        text += "\n\t" + entry;
+        ++written;
+    }
+    return text;
 }
 
 std::string CUDBDatabase::GetFormatName(long formatId)
@@ -227,7 +403,6 @@ std::string CUDBDatabase::GetFieldFormatName(long fieldId)
             std::string name = GetFormatName(set.m_lFormatID);
             if (name.empty() && set.m_lDataID != 0 && TableExists(tables::kDataGroups)) {
                 // A series field without a format of its own shows as its group's field does.
-                std::vector<long> groups;
                 CDaoRecordset member(this);
                 member.m_strFilter = "[Data ID] = ?";
                 member.m_filterParams = {DbValue(static_cast<long>(set.m_lDataID))};
@@ -255,74 +430,6 @@ std::string CUDBDatabase::GetFieldFormatName(long fieldId)
     return "Price";
 }
 
-std::string CUDBDatabase::GetSeriesKey(long dataId)
-{
-    if (dataId <= 0)
-        return {};
-    try {
-        const auto row =
-            firstRow(this, "SELECT [Ticker], [Period Flags] FROM [Data]", "[Data ID] = ?", {DbValue(dataId)}, 2);
-        if (row.empty())
-            return {};
-        std::string key = row[0].AsText();
-        const long long period = row[1].HasValue() ? row[1].AsInt() : 0;
-        if (period != foundation::kPeriodDaily)
-            key += "\t" + std::to_string(period);
-        return key;
-    } catch (const std::exception& e) {
-        report(e);
-        return {};
-    }
-}
-
-void CUDBDatabase::MergeSeriesDateRange(long dataId, DateTime& first, DateTime& last, std::int32_t& period, int mode)
-{
-    if (dataId <= 0)
-        return;
-    if (!(mode & 0x1000)) {
-        first = DateTime(0.0);
-        last = DateTime(0.0);
-        period = 0;
-    }
-    std::vector<DbValue> row;
-    try {
-        row = firstRow(this, "SELECT [Start Date], [End Date], [Period Flags] FROM [Data]", "[Data ID] = ?",
-                       {DbValue(dataId)}, 3);
-    } catch (const std::exception& e) {
-        report(e);
-        return;
-    }
-    if (row.empty())
-        return;
-    const DateTime s = row[0].HasValue() ? DateTime(row[0].AsDouble()) : DateTime(0.0);
-    const DateTime e = row[1].HasValue() ? DateTime(row[1].AsDouble()) : DateTime(0.0);
-    const auto f = static_cast<std::int32_t>(row[2].HasValue() ? row[2].AsInt() : 0);
-    if (isSet(s)) {
-        if (!isSet(first))
-            first = s;
-        else if (mode & 0x1) {
-            if (s < first)
-                first = s;
-        } else if ((mode & 0x2) && s > first) {
-            first = s;
-        }
-    }
-    if (isSet(e)) {
-        const bool replace = !isSet(last) || ((mode & 0x10) && e < last) || ((mode & 0x20) && e > last);
-        if (replace && (!(mode & 0x40) || (f & foundation::kPeriodEndOfDayBit)))
-            last = e;
-    }
-    if (period == 0) {
-        period = f;
-    } else {
-        const std::int32_t combined = period | (f & 0xFF0000);
-        if ((period & 0xFFFF) != static_cast<std::int32_t>(static_cast<short>(f & 0xFFFF)))
-            period = (combined & 0xFF0000) | 0x8000;
-        else
-            period = combined;
-    }
-}
-
 bool CUDBDatabase::LookupFunctionDefName(long functionDefId, std::string& name)
 {
     (void)functionDefId;
@@ -339,10 +446,18 @@ unsigned short CUDBDatabase::GetAnalysisStateFlags(long fieldId)
     try {
         if (!TableExists(tables::kFieldAnalysis))
             return 0;
-        const auto row = firstRow(this, "SELECT [State Flags] FROM [Field Analysis]", "[Field ID] = ? AND [Subset] = 0",
-                                  {DbValue(fieldId)}, 1);
-        if (!row.empty() && row[0].HasValue())
-            return static_cast<unsigned short>(row[0].AsInt());
+        CDaoRecordset set(this);
+        set.m_strFilter = "[Field ID] = ? AND [Subset] = 0";
+        set.m_filterParams = {DbValue(fieldId)};
+        set.Open(kDaoReadOnly, "SELECT [State Flags] FROM [Field Analysis]");
+        unsigned short flags = 0;
+        if (set.IsOpen() && !set.IsEOF()) {
+            const DbValue value = set.GetFieldVariantByIndex(0);
+            if (value.HasValue())
+                flags = static_cast<unsigned short>(value.AsInt());
+        }
+        set.Close();
+        return flags;
     } catch (const std::exception& e) {
         report(e);
     }

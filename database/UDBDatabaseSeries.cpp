@@ -1,13 +1,26 @@
-// The portfolio object's look-ups of series and group names and periodicities that the portfolio
-// tables need. These are the minimal forms: they read the rows directly with bound values.
+// The portfolio object's small queries about data series and groups: names, periodicities, market
+// types, counts, the group tree, and the accessors of one series (its key, one bar value, its views,
+// whether a trading style's price fields resolve in it).
 
 #include "database/UDBDatabase.h"
 
+#include "database/FieldTypes.h"
 #include "database/UDBDataTable.h"
+#include "database/UDBDataTradingTable.h"
+#include "database/UDBDataViewsTable.h"
+#include "database/UDBFieldsTable.h"
 #include "database/UDBGroupsTable.h"
+#include "database/UDBSeriesSet.h"
+#include "database/UDBTradingStyleData.h"
 #include "foundation/AppServices.h"
 #include "foundation/DaoException.h"
 #include "foundation/PeriodArithmetic.h"
+
+#include <algorithm>
+#include <set>
+
+using foundation::DateTime;
+using foundation::DbValue;
 
 namespace {
 
@@ -20,6 +33,14 @@ void report(const std::exception& e)
 }
 
 constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
+constexpr unsigned kReadForward = kDaoForwardOnly | kDaoReadOnly;
+
+constexpr short kHighestMarketType = 5;
+
+bool contains(const CIDList& ids, long id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 } // namespace
 
@@ -93,4 +114,246 @@ std::string CUDBDatabase::DescribePeriodFlags(std::int32_t flags, bool shortForm
     if (inParentheses && !text.empty())
         text = " (" + text + ")";
     return text;
+}
+
+short CUDBDatabase::GetMarketType(long dataId, long groupId)
+{
+    if (dataId > 0) {
+        try {
+            CUDBDataTradingSet set(this);
+            set.SetFilterId(CUDBDataTradingSet::kDataId, dataId);
+            set.Open(kFirstRowReadOnly);
+            return set.IsEOF() ? 0 : set.m_nMarketType;
+        } catch (const std::exception& e) {
+            report(e);
+        }
+        return 0;
+    }
+    if (groupId <= 0)
+        return 0;
+    CIDList series;
+    GetGroupSeriesIds(groupId, series, true);
+    std::array<int, kHighestMarketType + 1> counts{};
+    for (long id : series) {
+        const short type = GetMarketType(id, 0);
+        if (type >= 0 && type <= kHighestMarketType)
+            ++counts[static_cast<size_t>(type)];
+    }
+    short result = 0;
+    int best = 0;
+    for (short type = 1; type <= kHighestMarketType; ++type)
+        if (counts[static_cast<size_t>(type)] > best) {
+            best = counts[static_cast<size_t>(type)];
+            result = type;
+        }
+    return result;
+}
+
+int CUDBDatabase::CountSubgroupsAndSeries(long groupId, bool withSeries)
+{
+    // The groups counted so far, so that a loop in a damaged group tree ends.
+    std::set<long> visited;
+    auto count = [&](auto& self, long group) -> int {
+        if (group <= 0 || !visited.insert(group).second)
+            return 0;
+        int total = 0;
+        CIDList children;
+        GetChildGroupIds(group, children, false);
+        for (long child : children)
+            if (!visited.count(child))
+                total += 1 + self(self, child);
+        if (withSeries) {
+            try {
+                CDaoRecordset set(this);
+                set.m_strFilter = "[Group ID] = ?";
+                set.m_filterParams = {DbValue(group)};
+                set.Open(kReadForward, "SELECT COUNT(*) FROM [Data Groups]");
+                if (set.IsOpen() && !set.IsEOF())
+                    total += static_cast<int>(set.GetFieldVariantByIndex(0).AsInt());
+                set.Close();
+            } catch (const std::exception& e) {
+                report(e);
+            }
+        }
+        return total;
+    };
+    return count(count, groupId);
+}
+
+int CUDBDatabase::CountSeriesFields(long dataId, long groupId)
+{
+    if (dataId <= 0) {
+        if (dataId < 0 || groupId <= 0)
+            return 0;
+        CIDList series;
+        GetGroupSeriesIds(groupId, series, true);
+        int largest = 0;
+        for (long id : series)
+            largest = std::max(largest, CountSeriesFields(id, 0));
+        return largest;
+    }
+    int count = 0;
+    try {
+        CUDBFieldsSet set(this);
+        set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
+        set.Open(kReadForward);
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_nPendingUpdateType != kPendingDelete && !(set.m_nOriginFlags & kOriginFixed))
+                ++count;
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    return count;
+}
+
+long CUDBDatabase::GetParentGroupId(long groupId)
+{
+    if (groupId <= 0)
+        return 0;
+    try {
+        CUDBGroupsSet set(this);
+        set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
+        set.Open(kFirstRowReadOnly);
+        return set.IsEOF() ? 0 : set.m_lParentID;
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    return 0;
+}
+
+void CUDBDatabase::AddAncestorGroupIds(long groupId, CIDList& ids)
+{
+    // Walked upwards and appended root first; a parent already listed (or met twice on the way,
+    // in a damaged tree) ends the walk.
+    CIDList chain;
+    for (long group = groupId; group > 0;) {
+        const long parent = GetParentGroupId(group);
+        if (parent == 0 || parent == groupId || contains(ids, parent) || contains(chain, parent))
+            break;
+        chain.push_back(parent);
+        group = parent;
+    }
+    ids.insert(ids.end(), chain.rbegin(), chain.rend());
+}
+
+bool CUDBDatabase::SetSeriesValueAt(long dataId, const std::string& column, const DateTime& date, double value)
+{
+    if (dataId <= 0 || column.empty() || !date.IsValid() || date.Value() == 0.0)
+        return false;
+    bool written = false;
+    CUDBSeriesSet set(this, dataId, 0);
+    try {
+        set.m_bWritable = true;
+        set.SetDateFilter(date, date);
+        if (set.OpenLocked(kDaoFirstRowOnly, 0) != CUDBSeriesSet::kOpened)
+            return false;
+        if (!set.IsEOF()) {
+            set.Edit();
+            if (set.WriteValueToField(column, value)) {
+                set.Update();
+                written = true;
+            } else {
+                set.CancelUpdate();
+            }
+        }
+    } catch (const std::exception& e) {
+        report(e);
+        written = false;
+    }
+    set.Close();
+    return written;
+}
+
+std::string CUDBDatabase::GetSeriesKey(long dataId)
+{
+    if (dataId <= 0)
+        return {};
+    try {
+        CUDBDataSet set(this);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open(kFirstRowReadOnly);
+        if (set.IsEOF())
+            return {};
+        std::string key = set.m_strTicker;
+        if (set.m_lPeriodFlags != foundation::kPeriodDaily)
+            key += "\t" + std::to_string(set.m_lPeriodFlags);
+        return key;
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    return {};
+}
+
+std::string CUDBDatabase::GetSeriesTicker(long dataId)
+{
+    if (dataId <= 0)
+        return {};
+    try {
+        CUDBDataSet set(this);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open(kFirstRowReadOnly);
+        return set.IsEOF() ? std::string() : set.m_strTicker;
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    return {};
+}
+
+void CUDBDatabase::GetChildGroupIds(long groupId, CIDList& ids, bool recursive)
+{
+    if (groupId < 1)
+        return;
+    CIDList children;
+    try {
+        CUDBGroupsSet set(this);
+        set.SetFilterId(CUDBGroupsTable::kParentID, groupId);
+        set.SetSortOrder(CUDBGroupsTable::kOrder);
+        set.Open(kReadForward);
+        for (; !set.IsEOF(); set.MoveNext())
+            children.push_back(set.m_lGroupID);
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    for (long child : children) {
+        if (contains(ids, child))
+            continue;
+        ids.push_back(child);
+        if (recursive)
+            GetChildGroupIds(child, ids, true);
+    }
+}
+
+bool CUDBDatabase::TradingFieldsResolve(const CUDBTradingStyleData& style, long dataId, long groupId)
+{
+    if (dataId < 1 && groupId < 1)
+        return false;
+    for (const CUDBTradingFieldsList& list : style.m_tradingFields) {
+        for (const CUDBTradingFieldData& entry : list) {
+            const std::string name =
+                entry.m_nFieldId != 0 ? GetQualifiedFieldName(entry.m_nFieldId, false, false) : entry.m_strFieldName;
+            if (!name.empty() && FindFieldId(name, dataId, groupId) != 0)
+                continue;
+            // The simulator falls back to the close for a missing high, low or (without a high) open.
+            if (name == "High" || name == "Low")
+                continue;
+            if (name == "Open" && FindFieldId("High", dataId, groupId) == 0)
+                continue;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CUDBDatabase::DataViewExists(long dataId, const std::string& name, short source)
+{
+    try {
+        CUDBDataViewsSet set(this);
+        set.SetFilterThreeTerms(CUDBDataViewsSet::kDataId, DbValue(dataId), CUDBDataViewsSet::kName, DbValue(name),
+                                CUDBDataViewsSet::kSource, DbValue(static_cast<long>(source)));
+        set.Open(kFirstRowReadOnly);
+        return !set.IsEOF();
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    return false;
 }

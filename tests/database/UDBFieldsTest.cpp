@@ -672,6 +672,10 @@ TEST_F(FieldsTable, FieldAndSeriesLookups)
     ASSERT_TRUE(formats.OpenOrCreate(true, 0));
     formats.Close();
     schemadump::Exec(db, "INSERT INTO Formats (Name, Flags) VALUES ('Currency', 3442)");
+    {
+        CUDBGroupsTable groups(&db);
+        ASSERT_TRUE(groups.OpenOrCreate(true, 0));
+    }
 
     const long close = AddFieldRow("Close", 0x21, 30);
     const long volume = AddFieldRow("Volume", 0x21, 30);
@@ -698,7 +702,7 @@ TEST_F(FieldsTable, FieldAndSeriesLookups)
     EXPECT_EQ(db.GetFieldName(gone, &dataId), "");
     EXPECT_EQ(dataId, 0);
     EXPECT_EQ(db.GetFieldName(gone, nullptr, nullptr, false, true), "Gone");
-    EXPECT_EQ(db.GetFieldName(0), "");
+    EXPECT_EQ(db.GetFieldName(0), "<Error>") << "id 0 is the first built-in pseudo-field";
     CUDBFieldTypeInfo info;
     db.GetFieldNameAndTypeInfo(avg, info);
     EXPECT_EQ(info.m_nOriginFlags, 0x22u);

@@ -1,0 +1,127 @@
+#pragma once
+
+// Fixture of the portfolio look-up tests: a new portfolio with every table (and its default rows)
+// in a work directory of the test's own, and small builders of series, groups and fields.
+
+#include "database/UDBDataGroupsTable.h"
+#include "database/UDBDataTable.h"
+#include "database/UDBDatabase.h"
+#include "database/UDBFieldsTable.h"
+#include "database/UDBGroupsTable.h"
+#include "foundation/AppServices.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+
+namespace lookuptest {
+
+namespace fs = std::filesystem;
+
+class LookupsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("orvanta-lookups-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        fs::create_directories(dir);
+        foundation::App().SetWorkDirectory(dir.string() + "/");
+        db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
+        ASSERT_EQ(db.GetStatus(), kKDBOpen) << db.GetFailureReason();
+        foundation::App().ClearMessages();
+    }
+    void TearDown() override
+    {
+        ExpectNoMessages();
+        db.Close();
+        fs::remove_all(dir);
+    }
+
+    long AddSeries(const std::string& ticker, std::int32_t period = 0x20001, const std::string& name = {})
+    {
+        const long id = db.FindOrAddSeries(ticker, period, true, name);
+        EXPECT_GT(id, 0);
+        return id;
+    }
+
+    long AddGroup(const std::string& name, long parent = 0, short order = 1)
+    {
+        CUDBGroupsSet set(&db);
+        set.Open();
+        set.AddNew();
+        set.m_strName = name;
+        set.m_lParentID = parent;
+        set.m_nOrder = order;
+        set.Update();
+        set.Close();
+        CUDBGroupsSet last(&db);
+        last.SetSortOrder(CUDBGroupsTable::kGroupID, true);
+        last.Open(kDaoReadOnly);
+        return last.m_lGroupID;
+    }
+
+    void AddMember(long dataId, long groupId)
+    {
+        CUDBDataGroupsSet set(&db);
+        set.Open();
+        set.AddNew();
+        set.m_lDataId = dataId;
+        set.m_lGroupId = groupId;
+        set.Update();
+    }
+
+    struct Field {
+        std::string name;
+        std::uint32_t origin = kOriginRawData;
+        long dataId = 0;
+        long groupId = 0;
+        short pending = 0;
+        short type = kFieldTypeValue;
+        long primaryOutput = 0;
+    };
+    long AddField(const Field& f)
+    {
+        CUDBFieldsSet set(&db);
+        set.Open();
+        set.AddNew();
+        set.m_strName = f.name;
+        set.m_nOriginFlags = f.origin;
+        set.m_lDataID = f.dataId;
+        set.m_lGroupID = f.groupId;
+        set.m_nPendingUpdateType = f.pending;
+        set.m_nType = f.type;
+        set.m_lPrimaryOutputFieldID = f.primaryOutput;
+        set.Update();
+        set.Close();
+        CUDBFieldsSet last(&db);
+        last.SetSortOrder(CUDBFieldsTable::kFieldID, true);
+        last.Open(kDaoReadOnly);
+        return last.m_lFieldID;
+    }
+
+    void EditSeries(long dataId, const std::function<void(CUDBDataSet&)>& edit)
+    {
+        CUDBDataSet set(&db);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open();
+        ASSERT_FALSE(set.IsEOF());
+        set.Edit();
+        edit(set);
+        set.Update();
+    }
+
+    void ExpectNoMessages()
+    {
+        for (const auto& m : foundation::App().Messages())
+            ADD_FAILURE() << "message: " << m.text;
+        foundation::App().ClearMessages();
+    }
+
+    fs::path dir;
+    CUDBDatabase db;
+};
+
+} // namespace lookuptest
