@@ -189,7 +189,7 @@ TEST_F(SeedDefinitions, NamesAreUniqueAndEveryDefinitionStandsInAGroup)
     }
 }
 
-TEST_F(SeedDefinitions, WindowsAndLeadsComeFromIntegerConstants)
+TEST_F(SeedDefinitions, WindowsComeFromIntegerConstantsOfArrayFunctions)
 {
     // The extent of a step is fixed when the formula is prepared, from the constant at the
     // primitive's parameter position; a series there would leave the formula without history.
@@ -203,7 +203,6 @@ TEST_F(SeedDefinitions, WindowsAndLeadsComeFromIntegerConstants)
         const InputRow& parameter = def.inputs.at(static_cast<short>(rule.position));
         EXPECT_EQ(parameter.type, engine::kInputInteger) << parameter.name;
         EXPECT_GE(parameter.defaultValue, 1.0) << parameter.name;
-        EXPECT_NE(def.flags & kFunctionDefHasBuffer, 0);
     }
 
     // The optimiser treats those parameters as whole numbers.
@@ -212,6 +211,16 @@ TEST_F(SeedDefinitions, WindowsAndLeadsComeFromIntegerConstants)
     ASSERT_TRUE(highest.LoadInputGeneKinds(seed.get()));
     EXPECT_EQ(highest.GetInputGeneKind(0), 1);
     EXPECT_EQ(highest.GetInputGeneKind(1), 2);
+
+    // The formula editor takes the buffer flag for an array function (one that reads its first
+    // input over several bars) and recomputes the expressions below it that use a bar counter: a
+    // flagged counter would never be recomputed. The previous-output primitives read only the
+    // formula's own results; the editor passes over 55 and 80 by id, so 98 and 99 stay unflagged.
+    for (int id = 1; id < kPrimitiveFunctionCount; ++id) {
+        const auto rule = engine::GetPrimitiveExtentRule(id);
+        const bool array = (rule.position != 0 && !engine::ReadsOwnPreviousOutput(id)) || id == 55 || id == 80;
+        EXPECT_EQ((definitions[id].flags & kFunctionDefHasBuffer) != 0, array) << definitions[id].name;
+    }
 }
 
 namespace {
