@@ -191,9 +191,9 @@ void BindFunctionInputs(CUDBDatabase& database, const CUDBFieldsSet& row, CFunct
             short order = 0;
             for (auto& list : style.m_tradingFields) {
                 for (auto& entry : list) {
-                    if (entry.m_nFieldId == 0 && row.m_lDataID > 0)
+                    if (entry.m_nFieldId == 0)
                         entry.m_nFieldId = static_cast<std::int32_t>(
-                            database.FindSeriesFieldId(row.m_lDataID, entry.m_strFieldName, true));
+                            database.FindFieldId(entry.m_strFieldName, row.m_lDataID, row.m_lGroupID));
                     short lead = entry.m_nOffset;
                     if (function->IsOptimalSignal())
                         lead = static_cast<short>(lead + function->GetLead() - 1);

@@ -1,6 +1,5 @@
 #include "engine/FunctionInput.h"
 
-#include "database/UDBDataTable.h"
 #include "database/UDBDatabase.h"
 #include "database/UDBFieldInputsTable.h"
 #include "database/UDBFieldsTable.h"
@@ -11,7 +10,6 @@
 #include "foundation/NumericVector.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 using foundation::kMissingValue;
 
@@ -20,30 +18,6 @@ namespace {
 constexpr std::uint32_t kOriginInnerFunction = 0x80;
 constexpr std::uint32_t kOriginErrorMarks = 0xF0000000;
 constexpr short kFirstPendingProcessing = kProcessRecalculate;
-
-// The field a signal pseudo field (-10, -11, -12) stands for in a data series; 0 for the other
-// pseudo fields, which have no field of their own.
-std::int32_t resolveBuiltInFieldId(CUDBDatabase* database, std::int32_t dataId, std::int32_t pseudoId)
-{
-    const std::int32_t id = std::abs(pseudoId);
-    if (dataId <= 0 || (id != 10 && id != 11 && id != 12))
-        return 0;
-    CUDBDataSet data(database);
-    data.SetFilterId(CUDBDataSet::kDataId, dataId);
-    data.Open();
-    if (data.IsEOF())
-        return 0;
-    const std::int32_t fieldId =
-        id == 10 ? data.m_lSignalPrimary : (id == 11 ? data.m_lSignalSecondary : data.m_lSignalService);
-    data.Close();
-    if (fieldId <= 0)
-        return 0;
-    CUDBFieldsSet field(database);
-    field.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
-    field.Open();
-    const bool present = !field.IsEOF() && field.m_nPendingUpdateType != kPendingDelete;
-    return present ? fieldId : 0;
-}
 
 } // namespace
 
@@ -163,8 +137,9 @@ void CFunctionInput::Resolve(CUDBDatabase* database, std::int32_t dataId, bool p
     m_lDataId = dataId;
     m_lGroupId = 0;
     try {
-        std::int32_t found = pseudo ? resolveBuiltInFieldId(database, dataId, m_lSourceFieldId)
-                                    : static_cast<std::int32_t>(database->FindSeriesFieldId(dataId, m_strName, true));
+        std::int32_t found = pseudo
+                                 ? static_cast<std::int32_t>(database->ResolveBuiltInFieldId(dataId, m_lSourceFieldId))
+                                 : static_cast<std::int32_t>(database->FindSeriesFieldId(dataId, m_strName, true));
         if (found == 0 && priceFallback && (m_strName == "High" || m_strName == "Low" || m_strName == "Open")) {
             found = static_cast<std::int32_t>(database->FindSeriesFieldId(dataId, "Close", true));
             if (found != 0)
