@@ -356,7 +356,7 @@ bool SaveFieldFunctionState(CUDBDatabase& database, CFunction* function, const D
         row.Open();
         if (!row.IsEOF() && !isPendingDeletion(row)) {
             row.Edit();
-            row.m_dtLastProcessed = saved ? lastProcessed : DateTime::Null();
+            row.m_dtLastProcessed = saved ? lastProcessed : DateTime(0.0); // the table's empty date
             row.Update();
             rowUpdated = true;
         }

@@ -24,6 +24,10 @@ CFunctionOutput::CFunctionOutput(const CUDBFieldsSet& row)
       m_nPending(row.m_nPendingUpdateType != kPendingNone ? 1 : 0), m_nAlertMark(row.m_nOriginFlags & kOriginAlertMark),
       m_nSignal(row.m_nType == kFieldTypeSignal ? 1 : 0)
 {
+    // The fields table keeps an unset date as 0.
+    for (foundation::DateTime* date : {&m_dtProcessingStart, &m_dtProcessingEnd})
+        if (date->IsValid() && date->Value() == 0.0)
+            *date = foundation::DateTime::Null();
 }
 
 CFunctionOutput::CFunctionOutput(std::int32_t dataId)

@@ -491,6 +491,7 @@ TEST_F(FunctionObjectTest, Outputs)
     EXPECT_EQ(output.m_lDataId, series);
     EXPECT_NE(output.m_nAlertMark, 0u);
     EXPECT_NE(output.m_nSignal, 0u);
+    EXPECT_EQ(output.m_dtProcessingStart.GetStatus(), DateTime::Status::Null) << "unset dates are null";
     EXPECT_TRUE(output.Validate(&db));
 
     AddInput(out, -2, close, {.processingSize = 3});
