@@ -1,5 +1,6 @@
 #include "engine/FunctionInput.h"
 
+#include "database/UDBDataTable.h"
 #include "database/UDBDatabase.h"
 #include "database/UDBFieldInputsTable.h"
 #include "database/UDBFieldsTable.h"
@@ -7,9 +8,12 @@
 #include "engine/FieldFunctionFactory.h"
 #include "engine/Function.h"
 #include "engine/FunctionOutput.h"
+#include "foundation/ExchangeInfo.h"
 #include "foundation/NumericVector.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 using foundation::kMissingValue;
 
@@ -18,6 +22,31 @@ namespace {
 constexpr std::uint32_t kOriginInnerFunction = 0x80;
 constexpr std::uint32_t kOriginErrorMarks = 0xF0000000;
 constexpr short kFirstPendingProcessing = kProcessRecalculate;
+constexpr std::int32_t kIntradayPeriod = 0x10000;
+constexpr double kSecond = 1.0 / 86400.0;
+
+// The columns of a "Data" row the external data check compares.
+struct SeriesEnd {
+    bool found = false;
+    foundation::DateTime end{0.0};
+    std::int32_t periodFlags = 0;
+    std::int32_t exchangeId = 0;
+};
+
+SeriesEnd readSeriesEnd(CUDBDatabase* database, std::int32_t dataId)
+{
+    SeriesEnd row;
+    CUDBDataSet data(database);
+    data.SetFilterId(CUDBDataSet::kDataId, dataId);
+    data.Open();
+    if (!data.IsEOF()) {
+        row.found = true;
+        row.end = data.m_dtEndDate;
+        row.periodFlags = data.m_lPeriodFlags;
+        row.exchangeId = data.m_lExchangeId;
+    }
+    return row;
+}
 
 } // namespace
 
@@ -450,6 +479,86 @@ std::int32_t CFunctionInputPtrList::FindWaitingInput() const
     for (const auto& input : m_inputs)
         if (input->m_nDataState == 4)
             return input->m_lSourceFieldId;
+    return 0;
+}
+
+int CFunctionInputPtrList::CheckExternalData(CUDBDatabase* database, std::int32_t dataId)
+{
+    if (!database || dataId < 1)
+        return 0;
+    bool waiting = false;
+    try {
+        const SeriesEnd own = readSeriesEnd(database, dataId);
+        const bool intraday = (own.periodFlags & kIntradayPeriod) != 0;
+        const double barMinutes = intraday ? static_cast<double>(own.periodFlags & 0xFFFF) : 0.0;
+        const double oneBar = barMinutes / 1440.0 + kSecond;
+        SeriesEnd input;
+        std::int32_t inputId = 0;
+        for (const auto& entry : m_inputs) {
+            CFunctionInput& in = *entry;
+            if (in.m_lDataId == 0 || in.m_lDataId == dataId)
+                continue;
+            if (in.m_lDataId != inputId) {
+                inputId = in.m_lDataId;
+                input = readSeriesEnd(database, inputId);
+            }
+            bool waitTest = false;
+            const double ownEnd = own.end.Value(), inputEnd = input.end.Value();
+            if (own.periodFlags == input.periodFlags && ownEnd <= inputEnd) {
+                in.m_nDataState = 1;
+                waitTest = intraday && ownEnd != inputEnd && inputEnd - ownEnd <= oneBar;
+            } else if (own.periodFlags == input.periodFlags && own.exchangeId == input.exchangeId) {
+                in.m_nDataState = 3;
+                waitTest = intraday && ownEnd - inputEnd <= oneBar;
+            } else {
+                CExchangeInfo exchange;
+                exchange.Reset();
+                foundation::DateTime from = input.end, until = own.end;
+                if (own.periodFlags != input.periodFlags) {
+                    from = database->GetBarEndTime(from, input.periodFlags);
+                    until = database->GetBarEndTime(until, own.periodFlags);
+                }
+                foundation::DateTime next = foundation::DateTime(0.0);
+                if (database->GetExchange(input.exchangeId, exchange))
+                    next = exchange.GetNextPeriodDate(from, input.periodFlags);
+                if (!next.IsValid() || next.Value() == 0.0 || next.Value() > until.Value()) {
+                    in.m_nDataState = 2;
+                } else {
+                    in.m_nDataState = 3;
+                    waitTest = intraday && until.Value() - next.Value() <= oneBar;
+                }
+            }
+            if (!waitTest || !foundation::App().IsSeriesStreaming(inputId))
+                continue;
+            // The input's bar is due: wait a quarter of our own bar, at most 5 minutes.
+            const double allowedMinutes = std::min(barMinutes / 4.0, 5.0);
+            const foundation::DateTime now = foundation::DateTime::Now();
+            const bool pausing = m_dtPauseStart.IsValid() && m_dtPauseStart.Value() != 0.0;
+            if (pausing && (now.Value() - m_dtPauseStart.Value()) * 1440.0 > allowedMinutes) {
+                if (foundation::App().IsDiagnosticMode()) {
+                    const int seconds = static_cast<int>(std::lround(allowedMinutes * 60.0));
+                    char pause[32];
+                    std::snprintf(pause, sizeof pause, "%d:%02d", seconds / 60, seconds % 60);
+                    const char* format = "%m/%d/%Y %#I:%M:%S%p";
+                    foundation::App().AddSeriesMessage(dataId,
+                                                       std::string("BWMode: External data pause of ") + pause +
+                                                           " elapsed (" + m_dtPauseStart.Format(format) + " to " +
+                                                           now.Format(format) + ").",
+                                                       foundation::kMessageDiagnostic);
+                }
+                continue;
+            }
+            if (!pausing)
+                m_dtPauseStart = now;
+            in.m_nDataState = 4;
+            waiting = true;
+        }
+    } catch (...) {
+        engine::ReportCurrentException();
+    }
+    if (waiting)
+        return 1;
+    m_dtPauseStart = foundation::DateTime(0.0);
     return 0;
 }
 

@@ -196,6 +196,12 @@ public:
     std::int32_t FindErroneousSource(bool includeDisabled) const;
     std::int32_t FindWaitingInput() const;
 
+    // Run before a field is processed: compares the series of every input from another data series
+    // with the field's own series (dataId) and records each input's data state. 1 when processing
+    // must wait for a bar of a streaming input that is at most one bar late; waiting ends after a
+    // quarter of the field's bar (at most 5 minutes) counted from the pause start.
+    int CheckExternalData(CUDBDatabase* database, std::int32_t dataId);
+
     // ---- tests ----
     bool AreAllInputsAvailable() const;
     bool AreAllResolved() const;

@@ -514,3 +514,63 @@ TEST_F(FunctionObjectTest, Outputs)
     EXPECT_FALSE(output.Validate(&db));
     EXPECT_FALSE(output.Validate(nullptr));
 }
+
+// The data state of inputs from other series, and the wait for a streaming input's bar: the first
+// check starts the pause and waits; once a quarter of the field's bar has passed it no longer
+// waits and the pause is over.
+TEST_F(FunctionObjectTest, ExternalDataCheck)
+{
+    constexpr std::int32_t kFiveMinutes = 0x10005;
+    const long own = AddSeries({"Close"}, kFiveMinutes);
+    const long behind = AddSeries({"Close"}, kFiveMinutes);
+    const long ahead = AddSeries({"Close"}, kFiveMinutes);
+    const long daily = AddSeries({"Close"}, kDaily);
+    auto setEnd = [&](long id, const DateTime& end) {
+        db.Execute("UPDATE [Data] SET [End Date] = ? WHERE [Data ID] = ?",
+                   {DbValue(end), DbValue(static_cast<std::int32_t>(id))});
+    };
+    const DateTime end(2004, 1, 5, 10, 5, 0);
+    setEnd(own, end);
+    setEnd(behind, DateTime(2004, 1, 5, 10, 0, 0));
+    setEnd(ahead, DateTime(2004, 1, 5, 10, 10, 0));
+    setEnd(daily, DateTime(2004, 1, 2));
+    CFunctionInputPtrList list;
+    auto add = [&](long dataId) {
+        auto input = std::make_unique<CFunctionInput>();
+        input->m_lSourceFieldId = 1;
+        input->m_lDataId = static_cast<std::int32_t>(dataId);
+        list.AddTail(std::move(input));
+    };
+    add(own);
+    add(ahead);
+    add(daily);
+    add(behind);
+
+    EXPECT_EQ(list.CheckExternalData(&db, static_cast<std::int32_t>(own)), 0) << "nothing streams";
+    EXPECT_EQ(list[0]->m_nDataState, 0) << "the field's own series is not checked";
+    EXPECT_EQ(list[1]->m_nDataState, 1);
+    EXPECT_EQ(list[2]->m_nDataState, 2) << "another period on an exchange that cannot be read";
+    EXPECT_EQ(list[3]->m_nDataState, 3);
+    EXPECT_EQ(list.FindWaitingInput(), 0);
+
+    services.streaming.insert(behind);
+    EXPECT_EQ(list.CheckExternalData(&db, static_cast<std::int32_t>(own)), 1);
+    EXPECT_EQ(list[3]->m_nDataState, 4);
+    EXPECT_EQ(list.FindWaitingInput(), 1);
+    const DateTime started = list.m_dtPauseStart;
+    EXPECT_NE(started.Value(), 0.0);
+    EXPECT_EQ(list.CheckExternalData(&db, static_cast<std::int32_t>(own)), 1) << "still within the pause";
+    EXPECT_EQ(list.m_dtPauseStart.Value(), started.Value());
+
+    // A quarter of five minutes has passed.
+    foundation::App().SetDiagnosticMode(true);
+    list.m_dtPauseStart = DateTime(started.Value() - 2.0 / 1440.0);
+    EXPECT_EQ(list.CheckExternalData(&db, static_cast<std::int32_t>(own)), 0);
+    foundation::App().SetDiagnosticMode(false);
+    EXPECT_EQ(list.m_dtPauseStart.Value(), 0.0);
+    EXPECT_NE(MessageTexts().find("BWMode: External data pause of 1:15 elapsed ("), std::string::npos)
+        << MessageTexts();
+
+    EXPECT_EQ(list.CheckExternalData(nullptr, static_cast<std::int32_t>(own)), 0);
+    EXPECT_EQ(list.CheckExternalData(&db, 0), 0);
+}

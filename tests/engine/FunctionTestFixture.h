@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ public:
     }
     void UnlockSeriesForRead(long long dataId) override { --readers[dataId]; }
     int LockSeriesForWrite(long long) override { return 1; }
+    bool IsSeriesStreaming(long long dataId) const override { return streaming.count(dataId) != 0; }
     int HeldReadLocks() const
     {
         int n = 0;
@@ -59,6 +61,7 @@ public:
 
     int refuseRead = 0;
     std::map<long long, int> readers;
+    std::set<long long> streaming;
 };
 
 // What a "Fields" row gets besides its series and name.
