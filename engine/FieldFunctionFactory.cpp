@@ -37,9 +37,14 @@ std::mutex& creatorMutex()
     return mutex;
 }
 
-std::array<FunctionCreator, 6>& creators()
+std::array<FunctionCreator, kFunctionClassCount>& creators()
 {
-    static std::array<FunctionCreator, 6> table{};
+    static std::array<FunctionCreator, kFunctionClassCount> table = [] {
+        std::array<FunctionCreator, kFunctionClassCount> built{};
+        for (std::size_t i = 0; i < built.size(); ++i)
+            built[i] = BuiltInFunctionCreator(static_cast<FunctionClass>(i));
+        return built;
+    }();
     return table;
 }
 
@@ -47,6 +52,11 @@ void setStatus(FieldFunctionStatus* status, FieldFunctionStatus value)
 {
     if (status)
         *status = value;
+}
+
+bool isFallbackPrice(const std::string& name)
+{
+    return name == "High" || name == "Low" || name == "Open";
 }
 
 bool isPendingDeletion(const CUDBFieldsSet& row)
@@ -194,11 +204,16 @@ void BindFunctionInputs(CUDBDatabase& database, const CUDBFieldsSet& row, CFunct
                     if (entry.m_nFieldId == 0)
                         entry.m_nFieldId = static_cast<std::int32_t>(
                             database.FindFieldId(entry.m_strFieldName, row.m_lDataID, row.m_lGroupID));
+                    std::int32_t sourceId = entry.m_nFieldId;
+                    // A series without that price reads its close, as by-name trading inputs do.
+                    if (sourceId == 0 && isFallbackPrice(entry.m_strFieldName))
+                        sourceId =
+                            static_cast<std::int32_t>(database.FindFieldId("Close", row.m_lDataID, row.m_lGroupID));
                     short lead = entry.m_nOffset;
                     if (function->IsOptimalSignal())
                         lead = static_cast<short>(lead + function->GetLead() - 1);
                     tradingInputs.push_back(
-                        std::make_unique<CFunctionInput>(&database, entry.m_nFieldId, lead, ++order, row.m_lDataID));
+                        std::make_unique<CFunctionInput>(&database, sourceId, lead, ++order, row.m_lDataID));
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include "foundation/DateTime.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ enum class FunctionClass {
     kCommittee,      // origin 0x400
     kSignalAnalysis, // origin 0x800
 };
+inline constexpr std::size_t kFunctionClassCount = 6;
 
 // The class of a row that defines a function of its own (origin 0x10), tested in the order
 // above; kNone for other rows.
@@ -37,8 +39,13 @@ FunctionClass ClassifyFunction(std::uint32_t originFlags);
 using FunctionCreator = std::unique_ptr<CFunction> (*)(CUDBDatabase& database, const CUDBFieldsSet& row,
                                                        std::int32_t fieldId);
 
+// The creator a class starts with (FunctionCreators.cpp: each function class adds its own line
+// there); null for a class the program cannot compute yet.
+FunctionCreator BuiltInFunctionCreator(FunctionClass functionClass);
+
 // Installs (or with null removes) the creator of a class. A class without a creator is answered
-// with FieldFunctionStatus::kNotAvailable: the program has no computation for that kind yet.
+// with FieldFunctionStatus::kNotAvailable: the program has no computation for that kind yet
+// (prediction, committee, optimal signal and signal analysis until their classes exist).
 void SetFunctionCreator(FunctionClass functionClass, FunctionCreator creator);
 FunctionCreator GetFunctionCreator(FunctionClass functionClass);
 

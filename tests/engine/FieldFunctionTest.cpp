@@ -67,13 +67,15 @@ protected:
     void SetUp() override
     {
         FunctionTest::SetUp();
+        savedCalculation = engine::GetFunctionCreator(FunctionClass::kCalculation);
+        savedOptimalSignal = engine::GetFunctionCreator(FunctionClass::kOptimalSignal);
         engine::SetFunctionCreator(FunctionClass::kCalculation, &CreateKind<FunctionClass::kCalculation>);
         engine::SetFunctionCreator(FunctionClass::kOptimalSignal, &CreateKind<FunctionClass::kOptimalSignal>);
     }
     void TearDown() override
     {
-        engine::SetFunctionCreator(FunctionClass::kCalculation, nullptr);
-        engine::SetFunctionCreator(FunctionClass::kOptimalSignal, nullptr);
+        engine::SetFunctionCreator(FunctionClass::kCalculation, savedCalculation);
+        engine::SetFunctionCreator(FunctionClass::kOptimalSignal, savedOptimalSignal);
         engine::StreamingFunctionCache().clear();
         FunctionTest::TearDown();
     }
@@ -101,6 +103,9 @@ protected:
                     (input->m_lDataId != 0 && input->m_strName == "High" ? "h" : "");
         return text;
     }
+
+    engine::FunctionCreator savedCalculation = nullptr;
+    engine::FunctionCreator savedOptimalSignal = nullptr;
 
     DateTime LastProcessed(long fieldId)
     {
@@ -195,7 +200,8 @@ TEST_F(FieldFunctionTest, TakenFromTheStreamingCache)
 }
 
 // Ordinary inputs in ascending order, then the trading style's price fields (with the optimal
-// signal's window added to their lead), then the desired outputs in descending order.
+// signal's window added to their lead; a missing high, low or open reads the close), then the
+// desired outputs in descending order.
 TEST_F(FieldFunctionTest, InputsBoundInOrder)
 {
     const long series = AddSeries({"Close", "High"});
@@ -212,12 +218,15 @@ TEST_F(FieldFunctionTest, InputsBoundInOrder)
     static_cast<KindFunction&>(*f).m_lead = 3;
     f->GetTradingStyle().m_tradingFields[kTradingValue].push_back({static_cast<std::int32_t>(close), "Close", 0});
     f->GetTradingStyle().m_tradingFields[kTradingHigh].push_back({0, "High", 1}); // found by name
+    f->GetTradingStyle().m_tradingFields[kTradingOpen].push_back({0, "Open", 0}); // the series has none
 
     CFunctionInputPtrList inputs;
     inputs.AddTail(std::make_unique<CFunctionInput>()); // emptied first
     engine::BindFunctionInputs(db, row, f.get(), inputs);
-    EXPECT_EQ(Orders(inputs), "1 2 3 1 2h -1 -2");
-    ASSERT_EQ(inputs.size(), 7u);
+    EXPECT_EQ(Orders(inputs), "1 2 3 1 2h 3 -1 -2");
+    ASSERT_EQ(inputs.size(), 8u);
+    EXPECT_EQ(inputs[5]->m_strName, "Close") << "a missing open price reads the close";
+    EXPECT_EQ(inputs[5]->m_lSourceFieldId, close);
     EXPECT_EQ(inputs[3]->m_nLead, 2) << "offset 0 + lead 3 - 1";
     EXPECT_EQ(inputs[4]->m_nLead, 3);
     EXPECT_TRUE(inputs.AreAllResolved());
