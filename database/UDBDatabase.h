@@ -250,6 +250,72 @@ public:
     // Stores the value under the key (an empty value removes the key).
     void SetSetting(const std::string& key, const std::string& value);
 
+    // ---- deletion ----
+    // Deletions are sequences of steps, not transactions: each step commits as it goes, a failing
+    // step is reported and the next one still runs. Each runs as a named update of the application.
+
+    // Deletes the field with everything that hangs on it; a series field is marked (pending update
+    // type 3) and its column is dropped later by the data manager. Not forced, a group placeholder
+    // stays while a series of its group still has a field of its name.
+    void DeleteField(long fieldId, bool forced, std::intptr_t parentTask = 0);
+    // Deletes the series, its fields, memberships, value table and every row of it; false only when
+    // the series stays in use (a warning when report is set).
+    bool DeleteSeries(long dataId, std::intptr_t parentTask = 0, bool report = false);
+    // Takes the series out of the group and withdraws the group fields it supplied. moving and
+    // report are accepted for the callers and have no effect.
+    void RemoveSeriesFromGroup(long dataId, long groupId, bool moving = false, std::intptr_t parentTask = 0,
+                               bool report = false);
+    // Deletes the group with its subgroups, the series that belong to no other group and its
+    // group-level fields; false when the id is not positive or a subgroup or series stayed.
+    bool DeleteGroup(long groupId, std::intptr_t parentTask = 0, bool report = false);
+    // Removes a deleted group's hold on the series that survive it.
+    void RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, std::intptr_t parentTask = 0);
+    // Withdraws the group-level fields of groupLeft named like the fields of the departing series
+    // (dataId) or group (groupId), each through the conditional field deletion.
+    void DeleteGroupFieldInstances(long dataId, long groupId, long groupLeft, std::intptr_t parentTask = 0);
+    // One saved view with its field and subchart rows.
+    void DeleteDataView(long dataViewId);
+    void DeleteRowsById(const std::string& table, const std::string& column, long id);
+    // The field's settings, inputs (with orphaned fixed inputs), trading usage and private styles.
+    void DeleteFieldSettingsRows(long fieldId);
+    // The field's "Field Inputs" rows, then every fixed input field that no other field needs.
+    void DeleteFieldInputsAndOrphans(long fieldId, const std::vector<long>* keep = nullptr);
+    bool IsFixedField(long fieldId);
+    // Drops the named table; a missing table is no failure. False when nothing was dropped.
+    bool DeleteTableSafe(const std::string& table);
+    // "PQ Weights <id>.pqw" (or "PQ State <id>.pqw") in the work directory; empty for an id below 1.
+    static std::string GetNetworkFileName(long fieldId, bool stateFile);
+
+    // ---- groups and membership ----
+
+    // Adds a group as the last child of parent; the new "[Group ID]", 0 on failure.
+    long AddGroup(const std::string& name, long parentGroupId);
+    // Makes the series a member of the group (moving it out of sourceGroupId when that is not 0);
+    // false when the membership could not be written.
+    bool AddSeriesToGroup(long dataId, long groupId, long sourceGroupId = 0, std::intptr_t parentTask = 0,
+                          bool withoutNotification = false);
+    // Reflects the fields of the series (or of the source group) in the target group as placeholders.
+    void CreateGroupFieldsFrom(long dataId, long sourceGroupId, long targetGroupId);
+    // Appends the field as the group's last display column; false when it is a column of the group
+    // or of an ancestor already, or on failure.
+    bool AddFieldToGroupDisplay(long groupId, long fieldId, bool narrow);
+
+    // ---- bars ----
+
+    // Adds a row holding only the date unless the series has one there; true when added.
+    bool SeriesHasBarAt(long dataId, const foundation::DateTime& date);
+    // Adds a bar with the given values (the missing value leaves a column empty); false when the
+    // series has a bar at the date already or a value could not be written.
+    bool UpdateSeriesBar(long dataId, const foundation::DateTime& date, double open, double high, double low,
+                         double close, double volume, double openInterest);
+    double GetBarsPerYear(long dataId);
+    // Deletes the bars that fall outside the exchange's trading hours; reports through a message.
+    void RemoveBarsOutsideExchangeHours(long dataId, long exchangeId, std::intptr_t parentTask = 0);
+    void RemoveGroupBarsOutsideExchangeHours(long groupId, long exchangeId, std::intptr_t parentTask = 0);
+    // The smallest price step of the series from up to 100 Close values; halfPips when they are
+    // quoted in halves of the last decimal.
+    void DetectPriceDecimals(long dataId, double& minimumPriceMovement, bool& halfPips);
+
     // ---- period arithmetic ----
     // These forward to foundation/PeriodArithmetic.h; code is a foundation::PeriodicityCode.
     foundation::DateTime GetBarEndTime(const foundation::DateTime& date, std::int32_t code) const;

@@ -1,0 +1,487 @@
+#include "database/UDBGroupTree.h"
+
+#include "database/FieldTypes.h"
+#include "database/TableNames.h"
+#include "database/UDBDataGroupsTable.h"
+#include "database/UDBDataTable.h"
+#include "database/UDBDatabase.h"
+#include "database/UDBFieldDisplayTable.h"
+#include "database/UDBFieldInputsTable.h"
+#include "database/UDBFieldUpdatesTable.h"
+#include "database/UDBFieldsTable.h"
+#include "database/UDBGroupsTable.h"
+
+#include "foundation/DaoException.h"
+#include "foundation/DaoRecordset.h"
+#include "foundation/PeriodArithmetic.h"
+
+#include <algorithm>
+
+using foundation::DateTime;
+using foundation::DbValue;
+
+namespace database::grouptree {
+
+namespace {
+
+constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
+constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
+// A parent chain longer than this is a loop in stored rows, not a tree.
+constexpr std::size_t kMaxDepth = 256;
+
+bool isSet(const DateTime& date)
+{
+    return date.IsValid() && date.Value() != 0.0;
+}
+
+bool contains(const std::vector<long>& list, long id)
+{
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+} // namespace
+
+void Report(const std::exception& e)
+{
+    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
+        foundation::App().ReportDaoException(dao);
+    else
+        foundation::App().ReportException(&e);
+}
+
+void AddUnique(std::vector<long>& list, long id)
+{
+    if (!contains(list, id))
+        list.push_back(id);
+}
+
+void SeriesGroupIds(CUDBDatabase& db, long dataId, std::vector<long>& list, bool withAncestors)
+{
+    if (dataId < 1)
+        return;
+    std::vector<long> direct;
+    try {
+        CUDBDataGroupsSet set(&db);
+        set.SetFilterId(CUDBDataGroupsSet::kDataId, dataId);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            direct.push_back(set.m_lGroupId);
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+    for (long group : direct) {
+        AddUnique(list, group);
+        if (!withAncestors)
+            continue;
+        std::size_t depth = 0;
+        for (long parent = ParentGroupId(db, group); parent > 0 && depth < kMaxDepth;
+             parent = ParentGroupId(db, parent), ++depth)
+            AddUnique(list, parent);
+    }
+}
+
+void GroupSeriesIds(CUDBDatabase& db, long groupId, std::vector<long>& list, bool withSubgroups)
+{
+    // Visited groups guard against a loop in stored parent rows.
+    std::vector<long> visited;
+    auto visit = [&](auto&& self, long group) -> void {
+        if (group < 1 || contains(visited, group) || visited.size() > 10000)
+            return;
+        visited.push_back(group);
+        try {
+            CUDBDataGroupsSet set(&db);
+            set.SetFilterId(CUDBDataGroupsSet::kGroupId, group);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                AddUnique(list, set.m_lDataId);
+        } catch (const std::exception& e) {
+            Report(e);
+        }
+        if (!withSubgroups)
+            return;
+        std::vector<long> children;
+        ChildGroupIds(db, group, children, false);
+        for (long child : children)
+            self(self, child);
+    };
+    visit(visit, groupId);
+}
+
+void ChildGroupIds(CUDBDatabase& db, long groupId, std::vector<long>& list, bool recursive)
+{
+    if (groupId < 1)
+        return;
+    std::vector<long> children;
+    try {
+        CUDBGroupsSet set(&db);
+        set.SetFilterId(CUDBGroupsTable::kParentID, groupId);
+        set.SetSortOrder(CUDBGroupsTable::kOrder);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_lGroupID != groupId)
+                children.push_back(set.m_lGroupID);
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+    for (long child : children) {
+        if (contains(list, child))
+            continue;
+        list.push_back(child);
+        if (recursive)
+            ChildGroupIds(db, child, list, true);
+    }
+}
+
+long ParentGroupId(CUDBDatabase& db, long groupId)
+{
+    if (groupId < 1)
+        return 0;
+    try {
+        CUDBGroupsSet set(&db);
+        set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
+        set.Open(kFirstRowReadOnly);
+        if (!set.IsEOF() && set.m_lParentID != groupId)
+            return set.m_lParentID;
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+    return 0;
+}
+
+short GroupFlags(CUDBDatabase& db, long groupId)
+{
+    if (groupId < 1)
+        return 0;
+    try {
+        CUDBGroupsSet set(&db);
+        set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
+        set.Open(kFirstRowReadOnly);
+        if (!set.IsEOF())
+            return set.m_nFlags;
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+    return 0;
+}
+
+long GroupFieldId(CUDBDatabase& db, long groupId, const std::string& name)
+{
+    if (groupId < 1 || name.empty())
+        return 0;
+    try {
+        CUDBFieldsSet set(&db);
+        set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_lDataID == 0 && set.m_nPendingUpdateType != kPendingDelete)
+                return set.m_lFieldID;
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+    return 0;
+}
+
+bool GroupHasFieldInstance(CUDBDatabase& db, long groupId, const std::string& name)
+{
+    if (groupId < 1 || name.empty())
+        return false;
+    std::vector<long> series;
+    GroupSeriesIds(db, groupId, series, false);
+    for (long dataId : series)
+        if (db.FindSeriesFieldId(dataId, name, true) != 0)
+            return true;
+    std::vector<long> children;
+    ChildGroupIds(db, groupId, children, false);
+    for (long child : children)
+        if (GroupFieldId(db, child, name) != 0)
+            return true;
+    return false;
+}
+
+bool IsFieldInGroupDisplay(CUDBDatabase& db, long groupId, long fieldId, bool includeAncestors)
+{
+    std::size_t depth = 0;
+    for (long group = groupId; group > 0 && depth < kMaxDepth; ++depth) {
+        try {
+            CUDBFieldDisplaySet set(&db);
+            set.SetFilterTwoIds(CUDBFieldDisplayTable::kGroupID, group, CUDBFieldDisplayTable::kFieldID, fieldId);
+            set.Open(kFirstRowReadOnly);
+            if (!set.IsEOF())
+                return true;
+        } catch (const std::exception& e) {
+            Report(e);
+        }
+        if (!includeAncestors)
+            break;
+        group = ParentGroupId(db, group);
+    }
+    return false;
+}
+
+long CreateGroupField(CUDBDatabase& db, long groupId, const std::string& name, int flags, const CUDBFieldTypeInfo& info)
+{
+    if (groupId < 1 || name.empty())
+        return 0;
+    if (const long existing = GroupFieldId(db, groupId, name))
+        return existing;
+    if (!(flags & 1))
+        return 0;
+    try {
+        CUDBFieldsSet set(&db);
+        set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
+        set.Open();
+        set.AddNew();
+        set.m_lGroupID = groupId;
+        set.m_lDataID = 0;
+        set.m_strName = name;
+        set.SetTypeInfo(info, true);
+        set.Update();
+        set.Close();
+    } catch (const std::exception& e) {
+        Report(e);
+        return 0;
+    }
+    return GroupFieldId(db, groupId, name);
+}
+
+bool FieldInputIdsInGroup(CUDBDatabase& db, long fieldId, long groupId, std::vector<long>& list)
+{
+    if (fieldId < 1)
+        return false;
+    try {
+        CUDBFieldInputsSet set(&db);
+        set.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, fieldId);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext()) {
+            const long input = set.m_lInputFieldID;
+            if (input == 0)
+                continue;
+            if (input < 0) {
+                list.push_back(input);
+                continue;
+            }
+            long inputGroup = 0;
+            const std::string name = db.GetFieldName(input, nullptr, &inputGroup);
+            const long mapped = inputGroup == groupId ? input : GroupFieldId(db, groupId, name);
+            if (mapped == 0)
+                return false;
+            list.push_back(mapped);
+        }
+    } catch (const std::exception& e) {
+        Report(e);
+        return false;
+    }
+    return true;
+}
+
+void FlagSeriesForGroupUpdate(CUDBDatabase& db, long dataId)
+{
+    if (dataId < 1)
+        return;
+    try {
+        CUDBDataSet set(&db);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open();
+        if (set.IsEOF() || (set.m_lFlags & CUDBDataSet::kFlagGroupUpdatePending))
+            return;
+        set.Edit();
+        set.m_lFlags |= CUDBDataSet::kFlagGroupUpdatePending;
+        set.Update();
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+}
+
+void UpdateGroupDateRange(CUDBDatabase& db, long groupId)
+{
+    std::vector<long> visited;
+    for (long group = groupId; group > 0 && !contains(visited, group) && visited.size() < kMaxDepth;
+         group = ParentGroupId(db, group)) {
+        visited.push_back(group);
+        try {
+            DateTime earliestFirst(0.0), latestFirst(0.0), earliestLast(0.0), latestLast(0.0), latestLastEod(0.0);
+            std::int32_t period = 0;
+            bool any = false;
+            auto lower = [](DateTime& target, const DateTime& d) {
+                if (isSet(d) && (!isSet(target) || d < target))
+                    target = d;
+            };
+            auto higher = [](DateTime& target, const DateTime& d) {
+                if (isSet(d) && (!isSet(target) || d > target))
+                    target = d;
+            };
+            // Kinds combine; a differing bar length makes the group one of mixed lengths.
+            auto mergePeriod = [&](std::int32_t f) {
+                if (!any) {
+                    period = f;
+                    any = true;
+                    return;
+                }
+                const std::int32_t combined = period | (f & 0xFF0000);
+                if ((period & 0xFFFF) != static_cast<std::int32_t>(static_cast<short>(f & 0xFFFF)))
+                    period = (combined & 0xFF0000) | foundation::kPeriodMixedLengthsBit;
+                else
+                    period = combined;
+            };
+            std::vector<long> series;
+            GroupSeriesIds(db, group, series, false);
+            for (long dataId : series) {
+                CUDBDataSet data(&db);
+                data.SetFilterId(CUDBDataSet::kDataId, dataId);
+                data.Open(kFirstRowReadOnly);
+                if (data.IsEOF())
+                    continue;
+                lower(earliestFirst, data.m_dtStartDate);
+                higher(latestFirst, data.m_dtStartDate);
+                lower(earliestLast, data.m_dtEndDate);
+                higher(latestLast, data.m_dtEndDate);
+                if (data.m_lPeriodFlags & foundation::kPeriodEndOfDayBit)
+                    higher(latestLastEod, data.m_dtEndDate);
+                mergePeriod(data.m_lPeriodFlags);
+            }
+            std::vector<long> children;
+            ChildGroupIds(db, group, children, false);
+            for (long child : children) {
+                CUDBGroupsSet sub(&db);
+                sub.SetFilterId(CUDBGroupsTable::kGroupID, child);
+                sub.Open(kFirstRowReadOnly);
+                if (sub.IsEOF() || sub.m_lPeriodFlags == 0)
+                    continue;
+                lower(earliestFirst, sub.m_dtEarliestFirst);
+                higher(latestFirst, sub.m_dtLatestFirst);
+                lower(earliestLast, sub.m_dtEarliestLast);
+                higher(latestLast, sub.m_dtLatestLast);
+                higher(latestLastEod, sub.m_dtLatestLastEOD);
+                mergePeriod(sub.m_lPeriodFlags);
+            }
+            CUDBGroupsSet row(&db);
+            row.SetFilterId(CUDBGroupsTable::kGroupID, group);
+            row.Open();
+            if (row.IsEOF())
+                continue;
+            row.Edit();
+            row.m_dtEarliestFirst = earliestFirst;
+            row.m_dtLatestFirst = latestFirst;
+            row.m_dtEarliestLast = earliestLast;
+            row.m_dtLatestLast = latestLast;
+            row.m_dtLatestLastEOD = latestLastEod;
+            row.m_lPeriodFlags = period;
+            row.Update();
+        } catch (const std::exception& e) {
+            Report(e);
+        }
+    }
+}
+
+void ClearSeriesSignalField(CUDBDatabase& db, long dataId, long fieldId)
+{
+    if (dataId < 1 || fieldId < 1)
+        return;
+    try {
+        CUDBDataSet set(&db);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open();
+        if (set.IsEOF())
+            return;
+        set.Edit();
+        bool changed = false;
+        for (std::int32_t* column : {&set.m_lSignalPrimary, &set.m_lSignalSecondary, &set.m_lSignalService})
+            if (*column == fieldId) {
+                *column = 0;
+                changed = true;
+            }
+        if (changed)
+            set.Update();
+        else
+            set.CancelUpdate();
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+}
+
+void SetSeriesSignalField(CUDBDatabase& db, int which, long dataId, long fieldId)
+{
+    if (dataId < 1 || which < 10 || which > 12)
+        return;
+    try {
+        CUDBDataSet set(&db);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open();
+        if (set.IsEOF())
+            return;
+        std::int32_t& column =
+            which == 10 ? set.m_lSignalPrimary : (which == 11 ? set.m_lSignalSecondary : set.m_lSignalService);
+        if (column == fieldId)
+            return;
+        set.Edit();
+        column = fieldId;
+        set.Update();
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+}
+
+void AddFieldUpdate(CUDBDatabase& db, long fieldId, std::uint32_t bits, int action)
+{
+    if (fieldId < 1)
+        return;
+    try {
+        CUDBFieldUpdatesSet set(&db);
+        set.SetFilterId(CUDBFieldUpdatesTable::kFieldID, fieldId);
+        set.Open();
+        set.AddNew();
+        set.m_lFieldID = fieldId;
+        set.m_lAction = action;
+        set.m_nPriorityUpdate = bits;
+        set.Update();
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+}
+
+void ClearFieldFunctionState(CUDBDatabase& db, long fieldId, bool deleteNetworkFile)
+{
+    if (fieldId < 1)
+        return;
+    db.DeleteWhere(tables::kFieldFunctionState, "[Field ID]", DbValue(fieldId));
+    if (!deleteNetworkFile)
+        return;
+    auto& app = foundation::App();
+    if (app.AcquireGlobalLock(1)) {
+        app.DeleteFileIfExists(CUDBDatabase::GetNetworkFileName(fieldId, true));
+        app.ReleaseGlobalLock(1);
+    }
+}
+
+void DeleteFieldDependencies(CUDBDatabase& db, long fieldId)
+{
+    if (fieldId >= 1)
+        db.DeleteWhere(tables::kFieldDependency, "[Field ID]", DbValue(fieldId));
+}
+
+bool HasDependants(CUDBDatabase& db, const std::vector<long>& fields, const std::vector<long>& exclude)
+{
+    for (long field : fields) {
+        if (field < 1)
+            continue;
+        try {
+            CUDBFieldInputsSet set(&db);
+            set.SetFilterId(CUDBFieldInputsTable::kInputFieldID, field);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext()) {
+                const long user = set.m_lPrimaryOutputFieldID;
+                if (contains(exclude, user))
+                    continue;
+                long dataId = 0;
+                // A user that is itself pending deletion needs nothing any more.
+                if (!db.GetFieldName(user, &dataId).empty())
+                    return true;
+            }
+        } catch (const std::exception& e) {
+            Report(e);
+        }
+    }
+    return false;
+}
+
+} // namespace database::grouptree
