@@ -178,7 +178,7 @@ void CUDBDatabase::RemoveGroupBarsOutsideExchangeHours(long groupId, long exchan
     if (groupId <= 0 || exchangeId <= 0)
         return;
     std::vector<long> series;
-    gt::GroupSeriesIds(*this, groupId, series, true);
+    GetGroupSeriesIds(groupId, series, true);
     if (series.empty())
         return;
     auto& app = App();

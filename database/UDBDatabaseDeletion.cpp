@@ -64,22 +64,6 @@ std::string progressTable(long fieldId, const char* suffix)
     return tables::kFieldProgressPrefix + std::to_string(fieldId) + suffix;
 }
 
-// The same-named series fields of a group-level field in the series of its group tree.
-std::vector<long> groupFieldInstances(CUDBDatabase& db, long fieldId)
-{
-    std::vector<long> instances;
-    long dataId = 0, groupId = 0;
-    const std::string name = db.GetFieldName(fieldId, &dataId, &groupId, false, true);
-    if (name.empty() || dataId != 0 || groupId < 1)
-        return instances;
-    std::vector<long> series;
-    gt::GroupSeriesIds(db, groupId, series, true);
-    for (long id : series)
-        if (const long instance = db.FindSeriesFieldId(id, name, true))
-            gt::AddUnique(instances, instance);
-    return instances;
-}
-
 } // namespace
 
 // ---- deletion ----
@@ -135,8 +119,7 @@ void CUDBDatabase::DeleteFieldInputsAndOrphans(long fieldId, const std::vector<l
     std::vector<long> orphans;
     // F with its instances in the series of its group: their own inputs do not keep an input alive.
     std::vector<long> exclude{fieldId};
-    for (long instance : groupFieldInstances(*this, fieldId))
-        gt::AddUnique(exclude, instance);
+    GetGroupFieldInstances(fieldId, exclude, true);
     try {
         std::vector<long> inputs;
         {
@@ -152,8 +135,7 @@ void CUDBDatabase::DeleteFieldInputsAndOrphans(long fieldId, const std::vector<l
             std::vector<long> stands;
             if (const long definition = GetDefinitionFieldId(input, false, true)) {
                 stands.push_back(definition);
-                for (long instance : groupFieldInstances(*this, definition))
-                    gt::AddUnique(stands, instance);
+                GetGroupFieldInstances(definition, stands, true);
             }
             gt::AddUnique(stands, input);
             if (!gt::HasDependants(*this, stands, exclude))
@@ -251,7 +233,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
     const bool fixed = (origin & kOriginFixed) != 0;
     const bool prediction = (origin & kOriginPrediction) != 0;
     if (seriesField) {
-        gt::ClearSeriesSignalField(*this, dataId, fieldId);
+        ClearSeriesSignalField(dataId, fieldId);
     } else if (groupId != 0) {
         try {
             short removedOrder = 0;
@@ -287,7 +269,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
         } catch (const std::exception& e) {
             gt::Report(e);
         }
-        // The top group's fields are the ones trading styles name; the style keeps the name.
+        // Trading styles name fields of group 1; a style keeps the name of the field it lost.
         if (groupId == 1) {
             try {
                 CUDBTradingFieldsSet trading(this);
@@ -326,7 +308,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
             DeleteWhere(tables::kFields, kFieldId, id);
 
             std::vector<long> series;
-            gt::GroupSeriesIds(*this, groupId, series, false);
+            GetGroupSeriesIds(groupId, series, false);
             if (!series.empty()) {
                 const TaskHandle sub =
                     gt::SubTask(task, kTaskDeleting, "Underlying Data Fields", static_cast<int>(series.size()));
@@ -344,12 +326,12 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
             }
 
             std::vector<long> children;
-            gt::ChildGroupIds(*this, groupId, children, false);
+            GetChildGroupIds(groupId, children, false);
             if (!children.empty()) {
                 const TaskHandle sub =
                     gt::SubTask(task, kTaskDeleting, "Underlying Subgroup Fields", static_cast<int>(children.size()));
                 for (long child : children) {
-                    if (const long childField = gt::GroupFieldId(*this, child, name))
+                    if (const long childField = FindGroupFieldId(child, name))
                         DeleteField(childField, true, sub);
                     else
                         app.AdvanceTaskProgress(sub, 1);
@@ -359,8 +341,8 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                 app.AdvanceTaskProgress(task, 1);
             }
 
-            const long parent = gt::ParentGroupId(*this, groupId);
-            if (const long parentField = gt::GroupFieldId(*this, parent, name))
+            const long parent = GetParentGroupId(groupId);
+            if (const long parentField = FindGroupFieldId(parent, name))
                 DeleteField(parentField, false, task);
             else
                 app.AdvanceTaskProgress(task, 1);
@@ -404,12 +386,12 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
         }
 
         std::vector<long> groups;
-        gt::SeriesGroupIds(*this, dataId, groups, false);
+        GetSeriesGroupIds(dataId, groups, false);
         if (!groups.empty()) {
             const TaskHandle sub =
                 gt::SubTask(task, kTaskDeleting, "Group References", static_cast<int>(groups.size()));
             for (long group : groups) {
-                if (const long groupField = gt::GroupFieldId(*this, group, name))
+                if (const long groupField = FindGroupFieldId(group, name))
                     DeleteField(groupField, false, sub);
                 else
                     app.AdvanceTaskProgress(sub, 1);
@@ -493,7 +475,7 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
     app.NotifySeriesChanged(dataId, 0, kChangeRemoved, kZeroDate, kZeroDate, 0);
 
     std::vector<long> groups;
-    gt::SeriesGroupIds(*this, dataId, groups, false);
+    GetSeriesGroupIds(dataId, groups, false);
     std::vector<long> fields;
     try {
         CUDBFieldsSet set(this);
@@ -621,7 +603,7 @@ void CUDBDatabase::DeleteGroupFieldInstances(long dataId, long groupId, long gro
                             : dataId > 0 ? app.AddSeriesTask(parentTask, kTaskDeleting, dataId, steps, {})
                                          : app.AddGroupTask(parentTask, kTaskDeleting, groupId, steps, {});
     for (const auto& name : names) {
-        if (const long groupField = gt::GroupFieldId(*this, groupLeft, name))
+        if (const long groupField = FindGroupFieldId(groupLeft, name))
             DeleteField(groupField, false, task);
         else
             app.AdvanceTaskProgress(task, 1);
@@ -656,8 +638,8 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
     }
 
     std::vector<long> children, series;
-    gt::ChildGroupIds(*this, groupId, children, false);
-    gt::GroupSeriesIds(*this, groupId, series, false);
+    GetChildGroupIds(groupId, children, false);
+    GetGroupSeriesIds(groupId, series, false);
     const TaskHandle task =
         gt::SubTask(parentTask, kTaskDeleting, name, static_cast<int>(children.size() + series.size()) + 3);
 
@@ -772,7 +754,7 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
         gt::Report(e);
     }
     std::vector<long> series;
-    gt::GroupSeriesIds(*this, groupId, series, false);
+    GetGroupSeriesIds(groupId, series, false);
     const TaskHandle task =
         gt::SubTask(parentTask, kTaskDeleting, "Data Copies", static_cast<int>(definitions.size() + series.size()) + 1);
 

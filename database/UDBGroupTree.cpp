@@ -55,99 +55,6 @@ void AddUnique(std::vector<long>& list, long id)
         list.push_back(id);
 }
 
-void SeriesGroupIds(CUDBDatabase& db, long dataId, std::vector<long>& list, bool withAncestors)
-{
-    if (dataId < 1)
-        return;
-    std::vector<long> direct;
-    try {
-        CUDBDataGroupsSet set(&db);
-        set.SetFilterId(CUDBDataGroupsSet::kDataId, dataId);
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
-            direct.push_back(set.m_lGroupId);
-    } catch (const std::exception& e) {
-        Report(e);
-    }
-    for (long group : direct) {
-        AddUnique(list, group);
-        if (!withAncestors)
-            continue;
-        std::size_t depth = 0;
-        for (long parent = ParentGroupId(db, group); parent > 0 && depth < kMaxDepth;
-             parent = ParentGroupId(db, parent), ++depth)
-            AddUnique(list, parent);
-    }
-}
-
-void GroupSeriesIds(CUDBDatabase& db, long groupId, std::vector<long>& list, bool withSubgroups)
-{
-    // Visited groups guard against a loop in stored parent rows.
-    std::vector<long> visited;
-    auto visit = [&](auto&& self, long group) -> void {
-        if (group < 1 || contains(visited, group) || visited.size() > 10000)
-            return;
-        visited.push_back(group);
-        try {
-            CUDBDataGroupsSet set(&db);
-            set.SetFilterId(CUDBDataGroupsSet::kGroupId, group);
-            set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext())
-                AddUnique(list, set.m_lDataId);
-        } catch (const std::exception& e) {
-            Report(e);
-        }
-        if (!withSubgroups)
-            return;
-        std::vector<long> children;
-        ChildGroupIds(db, group, children, false);
-        for (long child : children)
-            self(self, child);
-    };
-    visit(visit, groupId);
-}
-
-void ChildGroupIds(CUDBDatabase& db, long groupId, std::vector<long>& list, bool recursive)
-{
-    if (groupId < 1)
-        return;
-    std::vector<long> children;
-    try {
-        CUDBGroupsSet set(&db);
-        set.SetFilterId(CUDBGroupsTable::kParentID, groupId);
-        set.SetSortOrder(CUDBGroupsTable::kOrder);
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_lGroupID != groupId)
-                children.push_back(set.m_lGroupID);
-    } catch (const std::exception& e) {
-        Report(e);
-    }
-    for (long child : children) {
-        if (contains(list, child))
-            continue;
-        list.push_back(child);
-        if (recursive)
-            ChildGroupIds(db, child, list, true);
-    }
-}
-
-long ParentGroupId(CUDBDatabase& db, long groupId)
-{
-    if (groupId < 1)
-        return 0;
-    try {
-        CUDBGroupsSet set(&db);
-        set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
-        set.Open(kFirstRowReadOnly);
-        if (!set.IsEOF() && set.m_lParentID != groupId)
-            return set.m_lParentID;
-    } catch (const std::exception& e) {
-        Report(e);
-    }
-    return 0;
-}
-
 short GroupFlags(CUDBDatabase& db, long groupId)
 {
     if (groupId < 1)
@@ -164,36 +71,19 @@ short GroupFlags(CUDBDatabase& db, long groupId)
     return 0;
 }
 
-long GroupFieldId(CUDBDatabase& db, long groupId, const std::string& name)
-{
-    if (groupId < 1 || name.empty())
-        return 0;
-    try {
-        CUDBFieldsSet set(&db);
-        set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_lDataID == 0 && set.m_nPendingUpdateType != kPendingDelete)
-                return set.m_lFieldID;
-    } catch (const std::exception& e) {
-        Report(e);
-    }
-    return 0;
-}
-
 bool GroupHasFieldInstance(CUDBDatabase& db, long groupId, const std::string& name)
 {
     if (groupId < 1 || name.empty())
         return false;
     std::vector<long> series;
-    GroupSeriesIds(db, groupId, series, false);
+    db.GetGroupSeriesIds(groupId, series, false);
     for (long dataId : series)
         if (db.FindSeriesFieldId(dataId, name, true) != 0)
             return true;
     std::vector<long> children;
-    ChildGroupIds(db, groupId, children, false);
+    db.GetChildGroupIds(groupId, children, false);
     for (long child : children)
-        if (GroupFieldId(db, child, name) != 0)
+        if (db.FindGroupFieldId(child, name) != 0)
             return true;
     return false;
 }
@@ -213,7 +103,7 @@ bool IsFieldInGroupDisplay(CUDBDatabase& db, long groupId, long fieldId, bool in
         }
         if (!includeAncestors)
             break;
-        group = ParentGroupId(db, group);
+        group = db.GetParentGroupId(group);
     }
     return false;
 }
@@ -222,7 +112,7 @@ long CreateGroupField(CUDBDatabase& db, long groupId, const std::string& name, i
 {
     if (groupId < 1 || name.empty())
         return 0;
-    if (const long existing = GroupFieldId(db, groupId, name))
+    if (const long existing = db.FindGroupFieldId(groupId, name))
         return existing;
     if (!(flags & 1))
         return 0;
@@ -241,7 +131,7 @@ long CreateGroupField(CUDBDatabase& db, long groupId, const std::string& name, i
         Report(e);
         return 0;
     }
-    return GroupFieldId(db, groupId, name);
+    return db.FindGroupFieldId(groupId, name);
 }
 
 bool FieldInputIdsInGroup(CUDBDatabase& db, long fieldId, long groupId, std::vector<long>& list)
@@ -262,7 +152,7 @@ bool FieldInputIdsInGroup(CUDBDatabase& db, long fieldId, long groupId, std::vec
             }
             long inputGroup = 0;
             const std::string name = db.GetFieldName(input, nullptr, &inputGroup);
-            const long mapped = inputGroup == groupId ? input : GroupFieldId(db, groupId, name);
+            const long mapped = inputGroup == groupId ? input : db.FindGroupFieldId(groupId, name);
             if (mapped == 0)
                 return false;
             list.push_back(mapped);
@@ -296,7 +186,7 @@ void UpdateGroupDateRange(CUDBDatabase& db, long groupId)
 {
     std::vector<long> visited;
     for (long group = groupId; group > 0 && !contains(visited, group) && visited.size() < kMaxDepth;
-         group = ParentGroupId(db, group)) {
+         group = db.GetParentGroupId(group)) {
         visited.push_back(group);
         try {
             DateTime earliestFirst(0.0), latestFirst(0.0), earliestLast(0.0), latestLast(0.0), latestLastEod(0.0);
@@ -324,7 +214,7 @@ void UpdateGroupDateRange(CUDBDatabase& db, long groupId)
                     period = combined;
             };
             std::vector<long> series;
-            GroupSeriesIds(db, group, series, false);
+            db.GetGroupSeriesIds(group, series, false);
             for (long dataId : series) {
                 CUDBDataSet data(&db);
                 data.SetFilterId(CUDBDataSet::kDataId, dataId);
@@ -340,7 +230,7 @@ void UpdateGroupDateRange(CUDBDatabase& db, long groupId)
                 mergePeriod(data.m_lPeriodFlags);
             }
             std::vector<long> children;
-            ChildGroupIds(db, group, children, false);
+            db.GetChildGroupIds(group, children, false);
             for (long child : children) {
                 CUDBGroupsSet sub(&db);
                 sub.SetFilterId(CUDBGroupsTable::kGroupID, child);
@@ -370,32 +260,6 @@ void UpdateGroupDateRange(CUDBDatabase& db, long groupId)
         } catch (const std::exception& e) {
             Report(e);
         }
-    }
-}
-
-void ClearSeriesSignalField(CUDBDatabase& db, long dataId, long fieldId)
-{
-    if (dataId < 1 || fieldId < 1)
-        return;
-    try {
-        CUDBDataSet set(&db);
-        set.SetFilterId(CUDBDataSet::kDataId, dataId);
-        set.Open();
-        if (set.IsEOF())
-            return;
-        set.Edit();
-        bool changed = false;
-        for (std::int32_t* column : {&set.m_lSignalPrimary, &set.m_lSignalSecondary, &set.m_lSignalService})
-            if (*column == fieldId) {
-                *column = 0;
-                changed = true;
-            }
-        if (changed)
-            set.Update();
-        else
-            set.CancelUpdate();
-    } catch (const std::exception& e) {
-        Report(e);
     }
 }
 
@@ -443,14 +307,16 @@ void ClearFieldFunctionState(CUDBDatabase& db, long fieldId, bool deleteNetworkF
 {
     if (fieldId < 1)
         return;
-    db.DeleteWhere(tables::kFieldFunctionState, "[Field ID]", DbValue(fieldId));
-    if (!deleteNetworkFile)
-        return;
+    // Lock 0 guards the saved function state, lock 1 the network files; taken in that order.
     auto& app = foundation::App();
-    if (app.AcquireGlobalLock(1)) {
+    const bool stateLocked = app.AcquireGlobalLock(0);
+    db.DeleteWhere(tables::kFieldFunctionState, "[Field ID]", DbValue(fieldId));
+    if (deleteNetworkFile && app.AcquireGlobalLock(1)) {
         app.DeleteFileIfExists(CUDBDatabase::GetNetworkFileName(fieldId, true));
         app.ReleaseGlobalLock(1);
     }
+    if (stateLocked)
+        app.ReleaseGlobalLock(0);
 }
 
 void DeleteFieldDependencies(CUDBDatabase& db, long fieldId)

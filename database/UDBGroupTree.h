@@ -1,10 +1,11 @@
 #pragma once
 
-// Least forms of the group-tree, signal-column and field-engine services that the deletion,
-// membership and bar operations of the portfolio object call. They read and write the rows
-// directly with bound values; the portfolio object's own look-ups and the field engine replace
-// them where they give more (the "Field Updates" queue wakes no data manager here, and the change
-// queue of dependent fields is left to the data manager's next scan).
+// Least forms of the group, signal-column and field-engine services that the deletion,
+// membership and bar operations of the portfolio object call and that no other part of the
+// portfolio object provides yet. They read and write the rows directly with bound values. Where
+// they give less than the full service: the "Field Updates" row wakes no data manager, a group's
+// date range is recomputed from its members' stored dates, and a dependant is a field that takes
+// one of the fields as a direct input.
 
 #include "foundation/AppServices.h"
 
@@ -24,20 +25,8 @@ void Report(const std::exception& e);
 // Appends id unless the list holds it already.
 void AddUnique(std::vector<long>& list, long id);
 
-// The groups whose "Data Groups" rows hold the series, in table order; with ancestors, each
-// followed by its parent chain. Nothing for an id below 1.
-void SeriesGroupIds(CUDBDatabase& db, long dataId, std::vector<long>& list, bool withAncestors);
-// The series directly in the group in table order; with subgroups, then those of each child group
-// depth-first in display order.
-void GroupSeriesIds(CUDBDatabase& db, long groupId, std::vector<long>& list, bool withSubgroups);
-// The child groups in display order; recursive appends each child's descendants after it.
-void ChildGroupIds(CUDBDatabase& db, long groupId, std::vector<long>& list, bool recursive);
-// "[Parent ID]" of the group, 0 when none.
-long ParentGroupId(CUDBDatabase& db, long groupId);
 // "[Flags]" of the group, 0 when it is not found.
 short GroupFlags(CUDBDatabase& db, long groupId);
-// The group-level field of that name ("[Data ID]" 0), 0 when none.
-long GroupFieldId(CUDBDatabase& db, long groupId, const std::string& name);
 // Whether a direct member series has a field of that name (not pending deletion), or a direct
 // child group a group-level field of it.
 bool GroupHasFieldInstance(CUDBDatabase& db, long groupId, const std::string& name);
@@ -57,8 +46,6 @@ void FlagSeriesForGroupUpdate(CUDBDatabase& db, long dataId);
 // Recomputes the group's stored first and last dates and period code from its member series and
 // child groups, then those of its ancestors.
 void UpdateGroupDateRange(CUDBDatabase& db, long groupId);
-// Zeroes each of the series' three signal columns that holds the field.
-void ClearSeriesSignalField(CUDBDatabase& db, long dataId, long fieldId);
 // Stores fieldId in signal column which (10 primary, 11 secondary, 12 service) of the series.
 void SetSeriesSignalField(CUDBDatabase& db, int which, long dataId, long fieldId);
 

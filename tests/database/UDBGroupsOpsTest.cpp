@@ -4,9 +4,11 @@
 #include "UDBGroupsTestFixture.h"
 
 #include "database/FieldTypes.h"
+#include "database/UDBGroupsTable.h"
 
 namespace {
 
+using groupstest::DateTime;
 using groupstest::DbValue;
 
 class GroupOps : public groupstest::PortfolioFixture {
@@ -156,6 +158,37 @@ TEST_F(GroupOps, DisplayColumnsAppendOnceAcrossTheAncestors)
     EXPECT_FALSE(db.AddFieldToGroupDisplay(g, 0, false));
     EXPECT_FALSE(db.AddFieldToGroupDisplay(-1, f1, false));
     EXPECT_EQ(Count("Field Display", "[Group ID] = ?", {DbValue(g)}), 3);
+}
+
+TEST_F(GroupOps, MembershipChangesRecomputeTheGroupsDatesAndPeriod)
+{
+    const long g = db.AddGroup("G", top);
+    auto addWithDates = [&](const std::string& ticker, std::int32_t period, DateTime first, DateTime last) {
+        const long s = AddSeries(ticker, period);
+        db.Execute("UPDATE [Data] SET [Start Date] = ?, [End Date] = ? WHERE [Data ID] = ?",
+                   {DbValue(first), DbValue(last), DbValue(s)});
+        EXPECT_TRUE(db.AddSeriesToGroup(s, g));
+        return s;
+    };
+    auto groupValue = [&](const std::string& column) {
+        CUDBGroupsSet set(&db);
+        set.SetFilterId(CUDBGroupsTable::kGroupID, g);
+        set.Open(kDaoReadOnly);
+        if (column == "period")
+            return static_cast<double>(set.m_lPeriodFlags);
+        return column == "first" ? set.m_dtEarliestFirst.Value() : set.m_dtLatestLast.Value();
+    };
+    const long s1 = addWithDates("S1", 0x20001, DateTime(2001, 1, 2), DateTime(2004, 6, 30));
+    addWithDates("S2", 0x20001, DateTime(1999, 5, 3), DateTime(2003, 12, 31));
+    EXPECT_EQ(groupValue("first"), DateTime(1999, 5, 3).Value());
+    EXPECT_EQ(groupValue("last"), DateTime(2004, 6, 30).Value());
+    EXPECT_EQ(groupValue("period"), 0x20001);
+
+    EXPECT_TRUE(db.DeleteSeries(s1));
+    EXPECT_EQ(groupValue("last"), DateTime(2003, 12, 31).Value());
+
+    addWithDates("S3", 0x20007, DateTime(1999, 5, 3), DateTime(2003, 12, 31));
+    EXPECT_EQ(groupValue("period"), 0x28000) << "end-of-day bars of two lengths";
 }
 
 } // namespace
