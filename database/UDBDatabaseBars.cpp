@@ -15,9 +15,10 @@
 #include "foundation/PeriodArithmetic.h"
 #include "foundation/StringHelpers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 using foundation::App;
@@ -64,19 +65,23 @@ bool CUDBDatabase::UpdateSeriesBar(long dataId, const DateTime& date, double ope
     if (!set.AddDate(date))
         return false;
     bool result = true;
+    const double values[] = {open, high, low, close, volume, openInterest};
+    const bool anyValue =
+        std::any_of(std::begin(values), std::end(values), [](double v) { return !foundation::IsMissing(v); });
     try {
         set.SetDateFilter(date, date);
         set.m_bWritable = true;
-        if (set.OpenLocked(kFirstRowEditable, 0) == CUDBSeriesSet::kOpened) {
+        if (set.OpenLocked(kFirstRowEditable, 0) != CUDBSeriesSet::kOpened) {
+            // The bar stands without its values: the caller must not take it as written.
+            result = !anyValue;
+        } else {
             if (set.IsEOF()) {
                 result = false;
             } else {
                 set.Edit();
-                const std::pair<const char*, double> values[] = {{"Open", open},     {"High", high},
-                                                                 {"Low", low},       {"Close", close},
-                                                                 {"Volume", volume}, {"Open Interest", openInterest}};
-                for (const auto& [column, value] : values)
-                    if (!foundation::IsMissing(value) && !set.WriteValueToField(column, value))
+                static const char* const columns[] = {"Open", "High", "Low", "Close", "Volume", "Open Interest"};
+                for (int i = 0; i < 6; ++i)
+                    if (!foundation::IsMissing(values[i]) && !set.WriteValueToField(columns[i], values[i]))
                         result = false;
                 set.Update();
             }

@@ -659,6 +659,8 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
                 ++memberships;
         } catch (const std::exception& e) {
             gt::Report(e);
+            // Unknown memberships: a series that may belong elsewhere is kept, not deleted.
+            memberships = 2;
         }
         if (memberships < 2) {
             if (!DeleteSeries(member, task, false))

@@ -15,6 +15,9 @@
 #include "foundation/AppServices.h"
 #include "foundation/DaoException.h"
 
+#include <algorithm>
+#include <climits>
+
 using foundation::App;
 using foundation::DateTime;
 using foundation::TaskHandle;
@@ -114,7 +117,8 @@ bool CUDBDatabase::AddSeriesToGroup(long dataId, long groupId, long sourceGroupI
         set.Open(kFirstRowEditable);
         if (set.IsEOF()) {
             set.AddNew();
-            set.m_nLastSortOrder = static_cast<short>(count);
+            // The column is 16-bit: past its range memberships tie instead of wrapping around.
+            set.m_nLastSortOrder = static_cast<short>(std::min<long>(count, SHRT_MAX));
             set.m_lGroupId = groupId;
             set.m_lDataId = dataId;
             set.Update();

@@ -98,6 +98,25 @@ TEST_F(Bars, BarIsWrittenWithItsValuesOnceAndMissingValuesStayEmpty)
     EXPECT_EQ(Count("Data Series:" + std::to_string(s)), 2);
 }
 
+TEST_F(Bars, BarWhoseValuesCannotBeWrittenIsNotReportedAsWritten)
+{
+    const long s = AddBarSeries();
+    // As many read locks as adding a date alone takes: the values' open is then refused.
+    const int before = services.readLocksTaken;
+    ASSERT_TRUE(db.SeriesHasBarAt(s, DateTime(2004, 1, 2)));
+    const int forTheDate = services.readLocksTaken - before;
+    const double m = foundation::kMissingValue;
+
+    services.grantReads = forTheDate;
+    EXPECT_FALSE(db.UpdateSeriesBar(s, DateTime(2004, 1, 5), 1, 2, 0.5, 1.5, 100, m));
+    services.grantReads = forTheDate;
+    EXPECT_TRUE(db.UpdateSeriesBar(s, DateTime(2004, 1, 6), m, m, m, m, m, m)) << "nothing to write";
+    services.grantReads = -1;
+
+    EXPECT_EQ(Count("Data Series:" + std::to_string(s)), 3) << "the dates stay";
+    EXPECT_EQ(services.notifications.size(), 2u) << "the change is still announced";
+}
+
 TEST_F(Bars, BarsPerYearFallsBackOnThePeriodAndTheExchange)
 {
     const long exchange = AddExchange();

@@ -252,6 +252,24 @@ TEST_F(Deletion, RemovingASeriesFromAGroupWithdrawsWhatItSupplied)
     EXPECT_EQ(services.notifications[0].flags, 0x1000000u);
 }
 
+TEST_F(Deletion, LeavingOrLosingAServiceGroupClearsTheSeriesServiceMarks)
+{
+    const long other = db.AddGroup("Other", top);
+    ASSERT_TRUE(db.AddSeriesToGroup(c, other));
+    db.Execute("UPDATE [Groups & Portfolios] SET [Flags] = 8192 WHERE [Group ID] = ?", {DbValue(g)});
+    db.Execute("UPDATE [Data] SET [Flags] = 268435456, [Signal Service] = ? WHERE [Data ID] IN (?, ?)",
+               {DbValue(aSig), DbValue(b), DbValue(c)});
+    ASSERT_NE(ScalarLongP("SELECT [Flags] FROM [Data] WHERE [Data ID] = ?", {DbValue(c)}) & 0x10000000, 0);
+
+    db.RemoveSeriesFromGroup(b, g);
+    EXPECT_EQ(ScalarLongP("SELECT [Flags] FROM [Data] WHERE [Data ID] = ?", {DbValue(b)}) & 0x10000000, 0);
+    EXPECT_EQ(ScalarLongP("SELECT [Signal Service] FROM [Data] WHERE [Data ID] = ?", {DbValue(b)}), 0);
+
+    EXPECT_TRUE(db.DeleteGroup(g));
+    EXPECT_EQ(ScalarLongP("SELECT [Flags] FROM [Data] WHERE [Data ID] = ?", {DbValue(c)}) & 0x10000000, 0)
+        << "a series that survives the group loses the mark too";
+}
+
 TEST_F(Deletion, GroupGoesWithItsSeriesFieldsAndRowsAndSiblingsCloseRanks)
 {
     const long before = db.AddGroup("Before", top);

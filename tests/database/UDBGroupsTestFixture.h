@@ -54,6 +54,15 @@ public:
         tasks.push_back({parent, kind, "group", groupId, steps});
         return static_cast<TaskHandle>(tasks.size());
     }
+    // With grantReads at 0 or more, only that many further read locks are granted.
+    int LockSeriesForRead(long long dataId) override
+    {
+        if (grantReads == 0)
+            return 1;
+        if (grantReads > 0)
+            --grantReads;
+        return LockingServices::LockSeriesForRead(dataId);
+    }
     int MarkSeriesDeleted(long long dataId) override { return busySeries.count(dataId) ? 1 : 0; }
     void NotifyFieldChanged(long long fieldId, int changeKind, DateTime, DateTime, long long) override
     {
@@ -91,6 +100,7 @@ public:
     std::vector<std::string> updates;
     int openUpdates = 0;
     bool refuseGlobalLock = false;
+    int grantReads = -1;
 };
 
 class PortfolioFixture : public ::testing::Test {
