@@ -1,5 +1,7 @@
 #include "network/components/BackFullSynapse.h"
 
+#include "network/components/ElementLoops.h"
+
 #include <algorithm>
 
 void BackFullSynapse::ResizeWeights()
@@ -21,12 +23,10 @@ void BackFullSynapse::Propagate()
     const float* w = m_twin->WeightAt(0);
     const float* y = m_twin->ActivityAt(0);
     float* g = m_weights.data();
+    const float* x = m_current;
     for (int j = 0; j < nR; ++j) {
-        const float x = m_current[j];
         const std::size_t row = static_cast<std::size_t>(j) * nS;
-        for (int i = 0; i < nS; ++i) {
-            r[i] += w[row + i] * x;
-            g[row + i] += x * y[i];
-        }
+        network::AddScaled(r, w + row, x[j], nS);
+        network::AddScaledBy(g + row, x[j], y, nS);
     }
 }

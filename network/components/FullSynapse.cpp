@@ -1,6 +1,7 @@
 #include "network/components/FullSynapse.h"
 
 #include "network/components/DataAccess.h"
+#include "network/components/ElementLoops.h"
 
 #include <algorithm>
 
@@ -18,12 +19,7 @@ void FullSynapse::Propagate()
     const int outputs = std::min(m_outputCount, m_frameSize);
     if (GetWeightCount() < m_inputCount * m_outputCount)
         return;
-    const float* w = m_weights.data();
-    for (int j = 0; j < inputs; ++j) {
-        const float* row = w + static_cast<std::size_t>(j) * m_outputCount;
-        for (int i = 0; i < outputs; ++i)
-            r[j] += row[i] * m_current[i];
-    }
+    network::AddMatrixProduct(r, m_weights.data(), m_current, inputs, outputs, m_outputCount);
 }
 
 void FullSynapse::NotifyWeightProbes()

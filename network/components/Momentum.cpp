@@ -78,17 +78,45 @@ void Momentum::ScaleMomentums(float x)
     DeliverMomentums();
 }
 
+namespace {
+
+// The momentum step over m weights; the step size and decay choices are made once per update
+// rather than per weight. The weights, the gradient sums and the previous updates are separate
+// arrays.
+template <bool Individual, bool Decay>
+void MomentumSteps(float* __restrict w, float* __restrict g, float* __restrict previous, const float* __restrict eta,
+                   float alpha, float decayRate, int m)
+{
+    for (int j = 0; j < m; ++j) {
+        const float change = alpha * previous[j] + eta[Individual ? j : 0] * g[j];
+        previous[j] = change;
+        w[j] = Decay ? w[j] + change - decayRate * w[j] : w[j] + change;
+        g[j] = 0.0f;
+    }
+}
+
+} // namespace
+
 void Momentum::MomentumUpdate(NetComponent* forward)
 {
     GradientSearch::Update(forward);
     float* g = Gradients();
-    const int m = UpdateCount(forward);
-    float* w = m > 0 ? forward->WeightAt(0) : nullptr;
-    const float alpha = m_momentums[0];
-    for (int j = 0; j < m; ++j) {
-        m_previousUpdates[j] = alpha * m_previousUpdates[j] + StepSizeAt(j) * g[j];
-        w[j] = Decayed(w[j], m_previousUpdates[j]);
-        g[j] = 0.0f;
+    const int m = std::min(UpdateCount(forward), static_cast<int>(m_previousUpdates.size()));
+    if (m > 0) {
+        float* w = forward->WeightAt(0);
+        float* previous = m_previousUpdates.data();
+        const float* eta = m_stepSizes.data();
+        const float alpha = m_momentums[0];
+        if (m_individualStepSizes && static_cast<int>(m_stepSizes.size()) >= m) {
+            if (m_weightDecay)
+                MomentumSteps<true, true>(w, g, previous, eta, alpha, m_decayRate, m);
+            else
+                MomentumSteps<true, false>(w, g, previous, eta, alpha, m_decayRate, m);
+        } else if (m_weightDecay) {
+            MomentumSteps<false, true>(w, g, previous, eta, alpha, m_decayRate, m);
+        } else {
+            MomentumSteps<false, false>(w, g, previous, eta, alpha, m_decayRate, m);
+        }
     }
     DeliverPreviousUpdates();
 }

@@ -1,6 +1,7 @@
 #include "network/components/NetComponent.h"
 
 #include "network/components/DataAccess.h"
+#include "network/components/ElementLoops.h"
 #include "network/components/NetContext.h"
 #include "network/components/Stream.h"
 
@@ -60,9 +61,11 @@ void NetComponent::WriteParameters(network::Stream&) {}
 
 void NetComponent::ClearInvalidWeights()
 {
-    for (float& w : m_weights)
-        if (!std::isfinite(w))
-            w = 0.0f;
+    // Runs after every update: the scan is the common case, the clearing the rare one.
+    if (network::AnyNonFinite(m_weights.data(), GetWeightCount()))
+        for (float& w : m_weights)
+            if (!std::isfinite(w))
+                w = 0.0f;
     DeliverWeightProbes();
 }
 

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+// The per-element loops of the components' hot paths. The arrays a loop reads and writes never
+// overlap (rings, weights and gradient sums are separate buffers), which the restrict pointers
+// tell the compiler so that it can vectorise; every element is computed with exactly the
+// operations and rounding order of the plain loop, so results are bit for bit those of it.
+namespace network {
+
+// dst[i] += src[i] * x.
+inline void AddScaled(float* __restrict dst, const float* __restrict src, float x, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] += src[i] * x;
+}
+
+// dst[i] += x * src[i].
+inline void AddScaledBy(float* __restrict dst, float x, const float* __restrict src, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] += x * src[i];
+}
+
+// dst[i] += src[i].
+inline void AddTo(float* __restrict dst, const float* __restrict src, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] += src[i];
+}
+
+// r[j] += sum over i of w[j * stride + i] x[i], summed from i = 0 up as a plain loop does. Four
+// rows run side by side: their sums are independent, so they need not wait on one another.
+inline void AddMatrixProduct(float* __restrict r, const float* __restrict w, const float* __restrict x, int rows,
+                             int columns, int stride)
+{
+    int j = 0;
+    for (; j + 4 <= rows; j += 4) {
+        const float* w0 = w + static_cast<std::ptrdiff_t>(j) * stride;
+        const float* w1 = w0 + stride;
+        const float* w2 = w1 + stride;
+        const float* w3 = w2 + stride;
+        float a0 = r[j], a1 = r[j + 1], a2 = r[j + 2], a3 = r[j + 3];
+        for (int i = 0; i < columns; ++i) {
+            const float xi = x[i];
+            a0 += w0[i] * xi;
+            a1 += w1[i] * xi;
+            a2 += w2[i] * xi;
+            a3 += w3[i] * xi;
+        }
+        r[j] = a0;
+        r[j + 1] = a1;
+        r[j + 2] = a2;
+        r[j + 3] = a3;
+    }
+    for (; j < rows; ++j) {
+        const float* row = w + static_cast<std::ptrdiff_t>(j) * stride;
+        float a = r[j];
+        for (int i = 0; i < columns; ++i)
+            a += row[i] * x[i];
+        r[j] = a;
+    }
+}
+
+// True when some value is an infinity or a NaN (all exponent bits set). Counting keeps the loop
+// free of branches.
+inline bool AnyNonFinite(const float* __restrict values, int n)
+{
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        count += (std::bit_cast<std::uint32_t>(values[i]) & 0x7f800000u) == 0x7f800000u;
+    return count != 0;
+}
+
+} // namespace network
