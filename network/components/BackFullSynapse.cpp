@@ -24,9 +24,7 @@ void BackFullSynapse::Propagate()
     const float* y = m_twin->ActivityAt(0);
     float* g = m_weights.data();
     const float* x = m_current;
-    for (int j = 0; j < nR; ++j) {
-        const std::size_t row = static_cast<std::size_t>(j) * nS;
-        network::AddScaled(r, w + row, x[j], nS);
-        network::AddScaledBy(g + row, x[j], y, nS);
-    }
+    network::AddTransposedProduct(r, w, x, nR, nS);
+    for (int j = 0; j < nR; ++j)
+        network::AddScaledBy(g + static_cast<std::size_t>(j) * nS, x[j], y, nS);
 }

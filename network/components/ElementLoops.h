@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 // The per-element loops of the components' hot paths. The arrays a loop reads and writes never
 // overlap (rings, weights and gradient sums are separate buffers), which the restrict pointers
@@ -60,6 +61,42 @@ inline void AddMatrixProduct(float* __restrict r, const float* __restrict w, con
         for (int i = 0; i < columns; ++i)
             a += row[i] * x[i];
         r[j] = a;
+    }
+}
+
+// Four floats in one register; arithmetic on it is element by element, in single precision.
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float4 Load4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store4(float* p, Float4 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// r[i] += sum over j of w[j * columns + i] x[j], summed from j = 0 up as a plain loop over the
+// rows does. Four columns at a time keep their sums in a register across all rows instead of
+// storing and reloading them for every row.
+inline void AddTransposedProduct(float* __restrict r, const float* __restrict w, const float* __restrict x, int rows,
+                                 int columns)
+{
+    int i = 0;
+    for (; i + 4 <= columns; i += 4) {
+        Float4 a = Load4(r + i);
+        for (int j = 0; j < rows; ++j)
+            a += Load4(w + static_cast<std::ptrdiff_t>(j) * columns + i) * x[j];
+        Store4(r + i, a);
+    }
+    for (; i < columns; ++i) {
+        float a = r[i];
+        for (int j = 0; j < rows; ++j)
+            a += w[static_cast<std::ptrdiff_t>(j) * columns + i] * x[j];
+        r[i] = a;
     }
 }
 

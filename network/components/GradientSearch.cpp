@@ -63,23 +63,6 @@ void GradientSearch::ApplyUpdate(NetComponent* forward)
         forward->ClearInvalidWeights();
 }
 
-float* GradientSearch::Gradients() const
-{
-    return m_gradient ? m_gradient->WeightAt(0) : nullptr;
-}
-
-int GradientSearch::GradientCount() const
-{
-    return m_gradient ? m_gradient->GetWeightTotal() : 0;
-}
-
-int GradientSearch::UpdateCount(const NetComponent* forward) const
-{
-    if (!forward)
-        return 0;
-    return std::min({forward->GetWeightTotal(), GradientCount(), m_weightCount});
-}
-
 void GradientSearch::DeliverGradients() const
 {
     if (m_gradient && m_gradient->GetWeightProbe())

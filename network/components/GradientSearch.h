@@ -1,10 +1,12 @@
 #pragma once
 
+#include "network/components/NetComponent.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 class Criterion;
-class NetComponent;
 
 namespace network {
 struct NetContext;
@@ -58,10 +60,15 @@ public:
 
 protected:
     // The dual's accumulated values and their number (0 without a dual).
-    float* Gradients() const;
-    int GradientCount() const;
+    float* Gradients() const { return m_gradient ? m_gradient->WeightAt(0) : nullptr; }
+    int GradientCount() const { return m_gradient ? m_gradient->GetWeightTotal() : 0; }
     // The number of weights an update may touch: within the forward component, the dual and m.
-    int UpdateCount(const NetComponent* forward) const;
+    int UpdateCount(const NetComponent* forward) const
+    {
+        if (!forward)
+            return 0;
+        return std::min({forward->GetWeightTotal(), GradientCount(), m_weightCount});
+    }
     void DeliverGradients() const;
 
     network::NetContext& m_context;

@@ -67,10 +67,14 @@ void L2TemporalCriterion::ComputeCost()
         (m_direction && m_previousOutput.size() != n))
         AllocateArrays();
 
-    const float s = m_discountRate;
     const int k = m_exemplarIndex;
-    const float exponent = s - 2.0f * s * static_cast<float>(k + 1) / static_cast<float>(m_currentSampleCount);
-    const float r = static_cast<float>(1.0 / (std::exp(static_cast<double>(exponent)) + 1.0));
+    // The recency weight, only where the recency scaling is on.
+    float r = 1.0f;
+    if (m_recency) {
+        const float s = m_discountRate;
+        const float exponent = s - 2.0f * s * static_cast<float>(k + 1) / static_cast<float>(m_currentSampleCount);
+        r = static_cast<float>(1.0 / (std::exp(static_cast<double>(exponent)) + 1.0));
+    }
 
     const float* d = m_desired.data();
     const float* y = m_current;

@@ -98,20 +98,6 @@ void NetComponent::SetWeightCount(int count, bool force)
     NotifyWeightProbes();
 }
 
-void NetComponent::StepFrameForward()
-{
-    m_current += m_frameSize;
-    if (m_current >= m_ringEnd)
-        m_current = m_ringStart;
-}
-
-void NetComponent::StepFrameBack()
-{
-    m_current -= m_frameSize;
-    if (m_current < m_ringStart)
-        m_current = m_ringEnd - m_frameSize;
-}
-
 void NetComponent::StepActivityBack()
 {
     StepFrameBack();

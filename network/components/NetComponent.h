@@ -74,8 +74,18 @@ public:
     float* ActivityAt(int i) const { return m_current + i; }
     float* WeightAt(int i) { return m_weights.data() + i; }
     const float* WeightAt(int i) const { return m_weights.data() + i; }
-    void StepFrameBack();
-    void StepFrameForward();
+    void StepFrameBack()
+    {
+        m_current -= m_frameSize;
+        if (m_current < m_ringStart)
+            m_current = m_ringEnd - m_frameSize;
+    }
+    void StepFrameForward()
+    {
+        m_current += m_frameSize;
+        if (m_current >= m_ringEnd)
+            m_current = m_ringStart;
+    }
     // Views other's ring lagged by lag steps (raising other's frame count when it keeps too few);
     // null detaches.
     void ShareActivityBuffer(NetComponent* other, int lag);

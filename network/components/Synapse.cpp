@@ -17,16 +17,6 @@ Synapse::~Synapse()
     DetachRing();
 }
 
-float* Synapse::ReceiverFrame() const
-{
-    return m_receiver ? m_receiver->ActivityAt(0) : nullptr;
-}
-
-int Synapse::ReceiverLimit() const
-{
-    return m_receiver && m_receiver->ActivityAt(0) ? std::min(m_inputCount, m_receiver->GetFrameSize()) : 0;
-}
-
 void Synapse::Propagate()
 {
     float* r = ReceiverFrame();

@@ -2,6 +2,8 @@
 
 #include "network/components/NetComponent.h"
 
+#include <algorithm>
+
 // A connection from one sender axon to one receiver axon. It does not copy the sender's output:
 // it views the sender's ring, lagged by its frame count, and when it fires it adds its
 // contribution into the receiver's current frame and fires the receiver. Synapse itself connects
@@ -41,8 +43,11 @@ public:
 
 protected:
     // The receiver's current frame and the number of elements that may be written there.
-    float* ReceiverFrame() const;
-    int ReceiverLimit() const;
+    float* ReceiverFrame() const { return m_receiver ? m_receiver->ActivityAt(0) : nullptr; }
+    int ReceiverLimit() const
+    {
+        return m_receiver && m_receiver->ActivityAt(0) ? std::min(m_inputCount, m_receiver->GetFrameSize()) : 0;
+    }
 
     NetComponent* m_sender = nullptr;
     NetComponent* m_receiver = nullptr;
