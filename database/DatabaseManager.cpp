@@ -70,7 +70,7 @@ CDatabaseEntry::~CDatabaseEntry()
 // ---- CDatabaseManager ----
 
 CDatabaseManager::CDatabaseManager(std::unique_ptr<database::DatabaseManagerOpener> opener)
-    : m_pOpener(opener ? std::move(opener) : std::make_unique<database::DatabaseManagerStandardOpener>()),
+    : m_pOpener(opener ? std::move(opener) : std::make_unique<database::DatabaseManagerStandardOpener>(this)),
       m_wait([](int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); })
 {
 }

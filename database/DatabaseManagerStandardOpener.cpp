@@ -1,5 +1,6 @@
 #include "database/DatabaseManagerStandardOpener.h"
 
+#include "database/DatabaseManagerPortfolioOpener.h"
 #include "database/MDBDatabase.h"
 #include "database/TDBDatabase.h"
 
@@ -21,6 +22,12 @@ private:
 };
 
 } // namespace
+
+DatabaseManagerStandardOpener::DatabaseManagerStandardOpener(CDatabaseManager* pool)
+{
+    if (pool)
+        m_kindOpeners[kPortfolioDatabase] = std::make_unique<DatabaseManagerPortfolioOpener>(*pool);
+}
 
 void DatabaseManagerStandardOpener::SetKindOpener(int kind, std::unique_ptr<DatabaseManagerOpener> opener)
 {

@@ -5,17 +5,21 @@
 #include <array>
 #include <memory>
 
+class CDatabaseManager;
+
 namespace database {
 
 // The program's opener of the pool. It opens the function database (CMDBDatabase: the first,
 // full open with OpenAndUpgrade, later ones with OpenExisting; the settings rows through it) and
 // the symbol database (CTDBDatabase::Open) itself. The portfolio database is made and opened by
-// the opener that its own code installs with SetKindOpener (which can also replace the built-in
-// function database opener); every service of that kind goes to it as well. Until one is
-// installed, an acquisition of the portfolio fails with the pool's "could not be opened" message
-// and the reason that no opener is installed.
+// the opener installed for it with SetKindOpener (which can also replace the built-in function
+// database opener); every service of that kind goes to it as well. Made for a pool, it starts
+// with the portfolio opener of that pool installed; without one, an acquisition of the portfolio
+// fails with the pool's "could not be opened" message and the reason that no opener is installed.
 class DatabaseManagerStandardOpener : public DatabaseManagerOpener {
 public:
+    explicit DatabaseManagerStandardOpener(CDatabaseManager* pool = nullptr);
+
     void SetKindOpener(int kind, std::unique_ptr<DatabaseManagerOpener> opener);
 
     std::unique_ptr<CKDBDatabase> CreateDatabase(int kind) override;

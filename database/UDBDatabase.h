@@ -207,6 +207,32 @@ public:
     // definition, is raw data, or no group search is asked; otherwise the same-named field with
     // its own definition of the series' groups. 0 when none.
     long GetDefinitionFieldId(long fieldId, bool followPrimaryOutput, bool searchGroups);
+    // Appends (once each) the fields that carry the definition behind the field: itself when it has
+    // its own, else with searchGroups the nearest defining field of its groups, root first, and for
+    // a group placeholder the definitions of its instances below.
+    void CollectDefinitionFieldIds(long fieldId, CIDList& ids, bool searchGroups);
+    // The column name of the field (or of the same-named field) in the series ("." as "~"); with
+    // wantPendingName the name a pending rename still gives the column. Empty when none.
+    std::string GetFieldNameInSeries(long fieldId, long dataId, bool wantPendingName, bool& pendingNameUsed);
+    // Input preprocessing a field or function definition suggests: kPreprocessPercentChange,
+    // kPreprocessChange or kPreprocessValue, and its input-processing word.
+    enum DefaultPreprocessing : int { kPreprocessPercentChange = 1, kPreprocessChange = 2, kPreprocessValue = 3 };
+    int GetDefaultPreprocessing(long id, bool isFunctionDef);
+    std::int32_t GetDefaultPreprocessingFlags(long id, bool isFunctionDef);
+    // The stored default preprocessing (0, 1 or 2) of a function definition; false when the
+    // function database is not available. The pool's portfolio object overrides it.
+    virtual bool LookupFunctionDefPreprocessing(long functionDefId, short& value);
+    // The automation class that represents the field, chosen by its origin flags.
+    const struct FieldAutomationClass& GetFieldAutomationClass(long fieldId);
+    // The data-trading settings of the series, or of the field's own primary output; false (record
+    // cleared) when there are none.
+    bool GetDataTrading(class CUDBDataTradingData& settings, long dataId, long fieldId);
+    // The trading style of the series' (or group's) first trading-usage row, else the default style
+    // of its market type.
+    long GetSeriesOrGroupTradingStyleId(long dataId, long groupId);
+    // The shared style of the market type flagged as its default (the last read); else with
+    // lowestAsFallback the lowest-numbered one, and with otherMarketsAsFallback that of another type.
+    long GetDefaultTradingStyleId(short marketType, bool lowestAsFallback, bool otherMarketsAsFallback);
     // Name of the field's display format: its own, else that of the same-named field of its group,
     // else "Signal" for signal fields, "Integer" for volume and open interest, otherwise "Price".
     std::string GetFieldFormatName(long fieldId);

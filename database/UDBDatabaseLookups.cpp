@@ -4,19 +4,24 @@
 
 #include "database/UDBDatabase.h"
 
+#include "database/FieldAutomationClass.h"
 #include "database/FieldTypes.h"
 #include "database/TableNames.h"
 #include "database/UDBDataGroupsTable.h"
 #include "database/UDBDataTable.h"
+#include "database/UDBDataTradingData.h"
+#include "database/UDBDataTradingTable.h"
 #include "database/UDBDataViewFieldsTable.h"
 #include "database/UDBDataViewSubchartsTable.h"
 #include "database/UDBDataViewsTable.h"
 #include "database/UDBExchangesTable.h"
 #include "database/UDBFieldsTable.h"
 #include "database/UDBGroupsTable.h"
+#include "database/UDBTradingUsageTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/DaoException.h"
 #include "foundation/PeriodArithmetic.h"
+#include "foundation/StringHelpers.h"
 
 #include <algorithm>
 #include <set>
@@ -41,6 +46,9 @@ constexpr unsigned kReadForward = kDaoForwardOnly | kDaoReadOnly;
 constexpr long kDefaultExchangeSourceGroup = 52;
 // The name of the view each series keeps of its last window.
 constexpr const char* kLastViewName = "' LAST '";
+// Flag of the shared trading style that is its market type's default.
+constexpr std::uint32_t kDefaultTradingStyleFlag = 0x20000000;
+constexpr short kHighestMarketType = 5;
 // Series named in a message before the rest is summed up.
 constexpr size_t kDescribedSeries = 10;
 
@@ -67,6 +75,25 @@ void mergePeriod(std::int32_t& period, std::int32_t flags)
         period = (combined & 0xFF0000) | 0x8000;
     else
         period = combined;
+}
+
+// The group's field of that name that holds its own definition (the first row not pending
+// deletion); a field id of 0 when there is none. Throws.
+struct DefiningField {
+    long fieldId = 0;
+    std::uint32_t origin = 0;
+    long primaryOutput = 0;
+};
+DefiningField definingGroupField(CUDBDatabase& db, long groupId, const std::string& name)
+{
+    CUDBFieldsSet set(&db);
+    set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
+    set.Open(kReadForward);
+    while (!set.IsEOF() && set.m_nPendingUpdateType == kPendingDelete)
+        set.MoveNext();
+    if (set.IsEOF() || !(set.m_nOriginFlags & kOriginHasInputs))
+        return {};
+    return {set.m_lFieldID, set.m_nOriginFlags, set.m_lPrimaryOutputFieldID};
 }
 
 } // namespace
@@ -409,17 +436,13 @@ long CUDBDatabase::GetDefinitionFieldId(long fieldId, bool followPrimaryOutput, 
             AddAncestorGroupIds(groupId, groups);
         try {
             for (long group : groups) {
-                CUDBFieldsSet set(this);
-                set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, group);
-                set.Open(kReadForward);
-                while (!set.IsEOF() && set.m_nPendingUpdateType == kPendingDelete)
-                    set.MoveNext();
-                if (set.IsEOF() || !(set.m_nOriginFlags & kOriginHasInputs))
+                const DefiningField found = definingGroupField(*this, group, name);
+                if (found.fieldId == 0)
                     continue;
-                if (followPrimaryOutput && !(set.m_nOriginFlags & (kOriginRawData | kOriginPrimaryOutput)) &&
-                    set.m_lPrimaryOutputFieldID >= 1)
-                    return set.m_lPrimaryOutputFieldID;
-                result = set.m_lFieldID;
+                if (followPrimaryOutput && !(found.origin & (kOriginRawData | kOriginPrimaryOutput)) &&
+                    found.primaryOutput >= 1)
+                    return found.primaryOutput;
+                result = found.fieldId;
                 break;
             }
         } catch (const std::exception& e) {
@@ -440,4 +463,260 @@ long CUDBDatabase::GetDefinitionFieldId(long fieldId, bool followPrimaryOutput, 
         }
     }
     return result;
+}
+
+void CUDBDatabase::CollectDefinitionFieldIds(long fieldId, CIDList& ids, bool searchGroups)
+{
+    // The fields visited, so that a loop in a damaged group tree ends.
+    std::set<long> visited;
+    auto collect = [&](auto& self, long field, bool search) -> void {
+        if (field < 1 || !visited.insert(field).second)
+            return;
+        CUDBFieldTypeInfo info;
+        long dataId = 0;
+        long groupId = 0;
+        const std::string name = GetFieldNameAndTypeInfo(field, info, &dataId, &groupId);
+        if (info.m_nOriginFlags & kOriginHasInputs) {
+            if (!contains(ids, field))
+                ids.push_back(field);
+            return;
+        }
+        if (name.empty())
+            return;
+        if (search) {
+            CIDList groups;
+            if (dataId != 0)
+                GetSeriesGroupIds(dataId, groups, true);
+            else if (groupId != 0)
+                AddAncestorGroupIds(groupId, groups);
+            try {
+                for (long group : groups) {
+                    const long defining = definingGroupField(*this, group, name).fieldId;
+                    if (defining > 0) {
+                        if (!contains(ids, defining))
+                            ids.push_back(defining);
+                        return;
+                    }
+                }
+            } catch (const std::exception& e) {
+                report(e);
+                return;
+            }
+        }
+        if (dataId != 0 || groupId == 0)
+            return;
+        CIDList series;
+        GetGroupSeriesIds(groupId, series, false);
+        for (long id : series)
+            self(self, FindSeriesFieldId(id, name, true), false);
+        CIDList children;
+        GetChildGroupIds(groupId, children, false);
+        for (long child : children)
+            self(self, FindGroupFieldId(child, name), false);
+    };
+    collect(collect, fieldId, searchGroups);
+}
+
+std::string CUDBDatabase::GetFieldNameInSeries(long fieldId, long dataId, bool wantPendingName, bool& pendingNameUsed)
+{
+    pendingNameUsed = false;
+    std::string name;
+    try {
+        CUDBFieldsSet set(this);
+        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        set.Open(kFirstRowReadOnly);
+        if (set.IsEOF())
+            return {};
+        name = set.m_strName;
+        short pendingType = set.m_nPendingUpdateType;
+        std::string pendingName = set.m_strPendingUpdateName;
+        if (set.m_lGroupID != 0 && dataId != 0) {
+            // A group field's column in a series is that of the series' field of the same name.
+            CUDBFieldsSet instance(this);
+            instance.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kDataID, dataId);
+            instance.Open(kFirstRowReadOnly);
+            if (instance.IsEOF()) {
+                name.clear();
+            } else {
+                pendingType = instance.m_nPendingUpdateType;
+                pendingName = instance.m_strPendingUpdateName;
+            }
+        } else if (dataId != 0 && dataId != set.m_lDataID) {
+            name.clear();
+        }
+        if (!name.empty() && wantPendingName && pendingType == kPendingRename && !pendingName.empty()) {
+            name = pendingName;
+            pendingNameUsed = true;
+        }
+    } catch (const std::exception& e) {
+        report(e);
+        pendingNameUsed = false;
+        return {};
+    }
+    return foundation::DotToTilde(name);
+}
+
+int CUDBDatabase::GetDefaultPreprocessing(long id, bool isFunctionDef)
+{
+    long functionDefId = id;
+    if (!isFunctionDef) {
+        if (id == 0)
+            return kPreprocessValue;
+        CUDBFieldTypeInfo info;
+        const std::string name = GetFieldNameAndTypeInfo(id, info);
+        if (info.m_nType == kFieldTypeSignal || (info.m_nOriginFlags & kOriginAlert))
+            return kPreprocessValue;
+        if (info.m_nOriginFlags & kOriginRawData)
+            return name == "Volume" || name == "Open Interest" ? kPreprocessValue : kPreprocessPercentChange;
+        if (!(info.m_nOriginFlags & kOriginFunction))
+            return kPreprocessValue;
+        long definition = GetDefinitionFieldId(id, true, true);
+        if (definition == 0)
+            definition = id;
+        functionDefId = 0;
+        try {
+            CUDBFieldsSet set(this);
+            set.SetFilterId(CUDBFieldsTable::kFieldID, definition);
+            set.Open(kFirstRowReadOnly);
+            if (!set.IsEOF())
+                functionDefId = set.m_lFunctionDefID;
+        } catch (const std::exception& e) {
+            report(e);
+        }
+    }
+    if (functionDefId == 0)
+        return kPreprocessValue;
+    short stored = 0;
+    if (!LookupFunctionDefPreprocessing(functionDefId, stored))
+        return kPreprocessValue;
+    switch (stored) {
+    case 0:
+        return kPreprocessValue;
+    case 1:
+        return kPreprocessChange;
+    case 2:
+        return kPreprocessPercentChange;
+    default:
+        return kPreprocessValue;
+    }
+}
+
+std::int32_t CUDBDatabase::GetDefaultPreprocessingFlags(long id, bool isFunctionDef)
+{
+    switch (GetDefaultPreprocessing(id, isFunctionDef)) {
+    case kPreprocessPercentChange:
+        return 0x2000004;
+    case kPreprocessChange:
+        return 0x2000002;
+    default:
+        return 0x2000000;
+    }
+}
+
+bool CUDBDatabase::LookupFunctionDefPreprocessing(long functionDefId, short& value)
+{
+    (void)functionDefId;
+    value = 0;
+    return false;
+}
+
+const FieldAutomationClass& CUDBDatabase::GetFieldAutomationClass(long fieldId)
+{
+    std::uint32_t origin = 0;
+    if (fieldId > 0) {
+        try {
+            CUDBFieldsSet set(this);
+            set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+            set.Open(kFirstRowReadOnly);
+            if (!set.IsEOF())
+                origin = set.m_nOriginFlags;
+        } catch (const std::exception& e) {
+            report(e);
+        }
+    }
+    return FieldAutomationClassForOrigin(origin);
+}
+
+bool CUDBDatabase::GetDataTrading(CUDBDataTradingData& settings, long dataId, long fieldId)
+{
+    settings.Clear();
+    const long definition = fieldId != 0 ? GetDefinitionFieldId(fieldId, true, false) : 0;
+    // A field that is gone has no settings (its 0 would match the rows of the series).
+    if (fieldId != 0 && definition == 0)
+        return false;
+    try {
+        CUDBDataTradingSet set(this);
+        if (fieldId != 0)
+            set.SetFilterId(CUDBDataTradingSet::kFieldId, definition);
+        else
+            set.SetFilterId(CUDBDataTradingSet::kDataId, dataId);
+        set.Open(kFirstRowReadOnly);
+        if (set.IsEOF())
+            return false;
+        settings.LoadFromSet(set);
+        return true;
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    return false;
+}
+
+long CUDBDatabase::GetSeriesOrGroupTradingStyleId(long dataId, long groupId)
+{
+    if (dataId == 0 && groupId == 0)
+        return 0;
+    long styleId = 0;
+    try {
+        CUDBTradingUsageSet set(this);
+        if (dataId != 0)
+            set.SetFilterId(CUDBTradingUsageSet::kDataId, dataId);
+        else
+            set.SetFilterId(CUDBTradingUsageSet::kGroupId, groupId);
+        set.Open(kFirstRowReadOnly);
+        if (!set.IsEOF())
+            styleId = set.m_nTradingStyleId;
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    if (styleId == 0)
+        styleId = GetDefaultTradingStyleId(GetMarketType(dataId, groupId), true, true);
+    return styleId;
+}
+
+long CUDBDatabase::GetDefaultTradingStyleId(short marketType, bool lowestAsFallback, bool otherMarketsAsFallback)
+{
+    long flagged = 0;
+    long lowest = 0;
+    try {
+        // A portfolio of an older layout may not have the table yet.
+        if (!TableExists(tables::kTradingStyles))
+            return 0;
+        CDaoRecordset set(this);
+        set.m_strFilter = "[Market Type] = ? AND [Parent Field ID] = 0";
+        set.m_filterParams = {DbValue(static_cast<long>(marketType))};
+        set.m_strSort = "rowid";
+        set.Open(kReadForward, "SELECT [Trading Style ID], [Flags] FROM [Trading Styles]");
+        for (; set.IsOpen() && !set.IsEOF(); set.MoveNext()) {
+            const long id = static_cast<long>(set.GetFieldVariantByIndex(0).AsInt());
+            const DbValue flags = set.GetFieldVariantByIndex(1);
+            if (flags.HasValue() && (static_cast<std::uint32_t>(flags.AsInt()) & kDefaultTradingStyleFlag))
+                flagged = id;
+            if (lowest == 0 || id < lowest)
+                lowest = id;
+        }
+        set.Close();
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    if (flagged != 0)
+        return flagged;
+    if (!lowestAsFallback)
+        return 0;
+    if (lowest != 0 || !otherMarketsAsFallback)
+        return lowest;
+    for (short type = 0; type <= kHighestMarketType; ++type)
+        if (type != marketType)
+            if (const long id = GetDefaultTradingStyleId(type, true, false))
+                return id;
+    return 0;
 }
