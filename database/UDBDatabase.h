@@ -342,6 +342,38 @@ public:
     // quoted in halves of the last decimal.
     void DetectPriceDecimals(long dataId, double& minimumPriceMovement, bool& halfPips);
 
+    // ---- trading styles ----
+
+    // The field's genetic settings of the type: its own row, else the stored defaults (field -1
+    // for the quick variant, else 0), else the built-in defaults.
+    void LoadGeneticSettings(class CUDBFieldGeneticData& settings, long fieldId, short type, bool quick);
+    // True when no trading style has the name (also when the table cannot be read).
+    bool IsTradingStyleNameFree(const std::string& name);
+    // The ID of the style with that name; 0 for an empty name or when none has it.
+    long FindTradingStyleId(const std::string& name);
+
+    // Fills the style from its stored rows, found by its ID or, when that is 0, by its name, with
+    // the data-trading settings of the series (found from the field when dataId is 0) or, with
+    // fieldDataTrading, of the field itself. False, with "Internal Defaults", when no row has it.
+    bool LoadTradingStyle(class CUDBTradingStyleData& style, long dataId, long fieldId, bool fieldDataTrading);
+    // Adds or replaces the style's rows, giving a new style its ID and the trading-field entries
+    // their missing IDs and names, then marks the users of a changed style (the style's own field
+    // left out with exceptParent). False when any part was not written.
+    bool SaveTradingStyle(class CUDBTradingStyleData& style, bool exceptParent);
+    // Makes sure the built-in styles exist with today's settings, one default per market type;
+    // an outdated built-in style still in use is kept under a new name.
+    void CreateDefaultTradingStyles();
+
+    // Appends (each once) the fields whose trading usage names the style, with includeDerived also
+    // the owners of the styles derived from it.
+    void CollectFieldsUsingTradingStyle(long styleId, std::vector<long>& fieldIds, bool includeDerived);
+    // Deletes the style's rows; unless skipMarking, its users are marked first.
+    void DeleteTradingStyle(long styleId, bool skipMarking);
+    // Asks the fields that trade with the style to be processed again: post-processing for
+    // predictions and post-processed fields, a recalculation for signal fields unless
+    // onlyPostprocessing. clearReferences and the series' default-style users are not served here.
+    void MarkFieldsUsingTradingStyle(long styleId, bool onlyPostprocessing, bool clearReferences, long exceptFieldId);
+
     // ---- period arithmetic ----
     // These forward to foundation/PeriodArithmetic.h; code is a foundation::PeriodicityCode.
     foundation::DateTime GetBarEndTime(const foundation::DateTime& date, std::int32_t code) const;

@@ -40,6 +40,7 @@
 #include "database/UDBSigAnalSettingsTable.h"
 #include "database/UDBTradingFieldsTable.h"
 #include "database/UDBTradingFitnessTable.h"
+#include "database/UDBTradingStylesTable.h"
 #include "database/UDBTradingUsageTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/DaoException.h"
@@ -198,12 +199,15 @@ void CUDBDatabase::Open(int flags)
     openTable<CUDBSigAnalSettingsTable>(*this, version);
     openTable<CUDBTradingFieldsTable>(*this, version);
     openTable<CUDBTradingFitnessTable>(*this, version);
+    openTable<CUDBTradingStylesTable>(*this, version);
     openTable<CUDBTradingUsageTable>(*this, version);
 
     if (m_nStatus == kKDBFailed) {
         m_strFailureReason = "The portfolio database does not contain the expected tables.";
         return;
     }
+    if (created)
+        CreateDefaultTradingStyles();
 
     bool stamp = version < kCurrentVersion;
     if (version >= 1 && version < kCurrentVersion && !RunUpgradeLadder(version)) {

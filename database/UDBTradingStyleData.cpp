@@ -1,5 +1,6 @@
 #include "database/UDBTradingStyleData.h"
 
+#include "database/UDBTradingStylesTable.h"
 #include "foundation/MissingValue.h"
 
 #include <algorithm>
@@ -244,6 +245,44 @@ bool CUDBTradingStyleData::ResolveMarketType()
         return true;
     m_nMarketType = kMarketStockEtf;
     return false;
+}
+
+void CUDBTradingStyleData::FromRecordSet(const CUDBTradingStylesSet& row)
+{
+    m_lTradingStyleId = row.m_lTradingStyleId;
+    m_strName = row.m_strName;
+    m_dInvestment = row.m_dInvestment;
+    m_dCommissionMinimum = row.m_dCommissionMinimum;
+    m_dCommissionPercent = row.m_dCommissionPercent;
+    m_dLimit = row.m_dDefaultLimit;
+    m_dStop = row.m_dDefaultStop;
+    m_dStopProfit = row.m_dDefaultStopProfit;
+    m_nStopLength = row.m_nDefaultStopLength;
+    m_dSlippage = row.m_dSlippage;
+    m_lBenchmarkId = row.m_lBenchmarkId;
+    m_lFlags = row.m_lFlags;
+    m_enterStart = row.m_intradayEnterStart;
+    m_enterEnd = row.m_intradayEnterEnd;
+    m_exitTime = row.m_intradayExitTime;
+    m_nMarketType = row.m_nMarketType;
+    m_nStoredMarketType = row.m_nMarketType;
+    m_dPositionSize = row.m_dPositionSize;
+    m_dLotSize = row.m_dLotSize;
+    m_nMaximumLeverage = row.m_nMaximumLeverage;
+    m_lFitnessFlags = row.m_lFitnessFlags;
+    m_dFitnessMin = row.m_dFitnessMin;
+    m_dFitnessMax = row.m_dFitnessMax;
+    m_lParentFieldId = row.m_lParentFieldId;
+    m_lBaseTradingStyleId = row.m_lBaseTradingStyleId;
+    m_lOptimizationFlags = row.m_lOptimizationFlags;
+    m_dLimitOptMin = row.m_dLimitOptMin;
+    m_dLimitOptMax = row.m_dLimitOptMax;
+    m_dStopLossOptMin = row.m_dStopLossOptMin;
+    m_dStopLossOptMax = row.m_dStopLossOptMax;
+    m_dStopProfitOptMin = row.m_dStopProfitOptMin;
+    m_dStopProfitOptMax = row.m_dStopProfitOptMax;
+    m_nStopLengthOptMin = row.m_nStopLengthOptMin;
+    m_nStopLengthOptMax = row.m_nStopLengthOptMax;
 }
 
 void CUDBTradingStyleData::MakePrivateToField(std::int32_t fieldId, bool analysis, const std::string& fieldName,

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+class CUDBTradingStylesSet;
+
 // Bits of a trading style's flags word ("[Flags]").
 enum TradingStyleFlags : std::int32_t {
     kTradeDirectionMask = 0x0000000F, // 1 long only, 2 short only, 3 both
@@ -117,6 +119,9 @@ public:
     // figures suit it, else the figures' own, else Stock/ETF (false).
     bool ResolveMarketType();
     void SetBaseConversionSeries(std::int32_t dataId) { m_lBaseConversionDataId = dataId; }
+    // Every column of the row into the record, [Market Type] into both market types; the lists,
+    // the inherited flag, the data-trading settings and the usage members stay as they are.
+    void FromRecordSet(const CUDBTradingStylesSet& row);
     void MakePrivateToField(std::int32_t fieldId, bool analysis, const std::string& fieldName, bool keepBase);
     // The optimisation flags reduced to the settings the style uses.
     std::int32_t GetEffectiveOptimizationFlags(bool withTimes) const;

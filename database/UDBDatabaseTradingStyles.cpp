@@ -1,0 +1,498 @@
+// Trading styles of the portfolio: loading and saving a style with its trading-field and fitness
+// rows, the built-in default styles, the users of a style, the style name check and the genetic
+// settings lookup.
+
+#include "database/UDBDatabase.h"
+
+#include "database/FieldTypes.h"
+#include "database/MarketType.h"
+#include "database/TableNames.h"
+#include "database/UDBDataTable.h"
+#include "database/UDBDataTradingTable.h"
+#include "database/UDBFieldGeneticData.h"
+#include "database/UDBFieldGeneticTable.h"
+#include "database/UDBFieldsTable.h"
+#include "database/UDBTradingFieldsTable.h"
+#include "database/UDBTradingFitnessTable.h"
+#include "database/UDBTradingStyleData.h"
+#include "database/UDBTradingStylesTable.h"
+#include "database/UDBTradingUsageTable.h"
+#include "foundation/AppServices.h"
+#include "foundation/DaoException.h"
+
+#include <algorithm>
+
+using foundation::DbValue;
+
+namespace {
+
+void report(const std::exception& e)
+{
+    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
+        foundation::App().ReportDaoException(dao);
+    else
+        foundation::App().ReportException(&e);
+}
+
+// Runs the block of database work; a failure is reported and the caller goes on.
+template <typename Body> bool guarded(Body&& body)
+{
+    try {
+        body();
+        return true;
+    } catch (const std::exception& e) {
+        report(e);
+        return false;
+    }
+}
+
+constexpr const char* kInternalDefaults = "Internal Defaults";
+constexpr const char* kStyleV30 = "Default Trading Style for v3.0";
+constexpr const char* kStyleV21 = "Default Trading Style for v2.1";
+constexpr long kRootGroupId = 1;
+
+using Styles = CUDBTradingStylesSet;
+
+void addOnce(std::vector<long>& ids, long id)
+{
+    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(id);
+}
+
+// The unqualified name of a trading-field entry's field; empty when the field is gone.
+std::string entryFieldName(CUDBDatabase& db, long fieldId)
+{
+    return fieldId == 0 ? std::string() : db.GetFieldName(fieldId, nullptr, nullptr, true, false);
+}
+
+// The group-level field of that name in the root group, where the price fields that styles name
+// live; 0 when there is none (a field pending deletion never counts).
+long rootGroupFieldId(CUDBDatabase& db, const std::string& name)
+{
+    long id = 0;
+    guarded([&] {
+        CUDBFieldsSet set(&db);
+        set.m_strFilter = std::string(CUDBFieldsTable::kGroupID) + " = ? AND " + CUDBFieldsTable::kName + " = ? AND " +
+                          CUDBFieldsTable::kPendingUpdateType + " <> ?";
+        set.m_filterParams = {DbValue(kRootGroupId), DbValue(name), DbValue(static_cast<long>(kPendingDelete))};
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        if (!set.IsEOF())
+            id = set.m_lFieldID;
+    });
+    return id;
+}
+
+// The series' data-trading settings, or the field's own with a field ID; false when there is no row.
+bool readDataTrading(CUDBDatabase& db, CUDBDataTradingData& data, long dataId, long fieldId)
+{
+    data.Clear();
+    bool found = false;
+    guarded([&] {
+        CUDBDataTradingSet set(&db);
+        if (fieldId > 0)
+            set.SetFilterId(CUDBDataTradingSet::kFieldId, db.GetDefinitionFieldId(fieldId, true, false));
+        else
+            set.SetFilterTwoIds(CUDBDataTradingSet::kDataId, dataId, CUDBDataTradingSet::kFieldId, 0);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        if (!set.IsEOF()) {
+            data.LoadFromSet(set);
+            found = true;
+        }
+    });
+    return found;
+}
+
+// The shared style of the market type that carries the market-default flag (the last one read);
+// 0 when none does.
+long flaggedDefaultStyleId(CUDBDatabase& db, short marketType)
+{
+    long id = 0;
+    guarded([&] {
+        Styles set(&db);
+        set.SetFilterTwoIds(Styles::kMarketType, marketType, Styles::kParentFieldId, 0);
+        set.SetSortOrder(Styles::kTradingStyleId);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_lFlags & kMarketDefaultStyle)
+                id = set.m_lTradingStyleId;
+    });
+    return id;
+}
+
+// The work a changed trading condition asks of one field.
+void markFieldForTradingChange(CUDBDatabase& db, long fieldId, bool onlyPostprocessing)
+{
+    guarded([&] {
+        CUDBFieldsSet set(&db);
+        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        set.Open();
+        if (set.IsEOF() || set.m_nPendingUpdateType == kPendingDelete)
+            return;
+        const std::uint32_t origin = set.m_nOriginFlags;
+        short code = kProcessNone;
+        if (origin & (kOriginOptimalSignal | kOriginSignalAnalysis))
+            code = onlyPostprocessing ? kProcessNone : kProcessRecalculate;
+        else if (origin & kOriginPrediction)
+            code = kProcessPostprocessAfterAnalysis;
+        else if (origin & kOriginSuppliedWeights)
+            code = kProcessPostprocess;
+        if (code == kProcessNone)
+            return;
+        set.Edit();
+        if (set.RaiseProcessingType(code))
+            set.Update();
+        else
+            set.CancelUpdate();
+    });
+}
+
+} // namespace
+
+void CUDBDatabase::LoadGeneticSettings(CUDBFieldGeneticData& settings, long fieldId, short type, bool quick)
+{
+    settings.SetDefaultsFor(type, quick, false);
+    guarded([&] {
+        CUDBFieldGeneticSet set(this);
+        if (fieldId != 0 && fieldId != -1) {
+            set.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, fieldId, CUDBFieldGeneticTable::kType, type);
+            set.Open(kDaoReadOnly | kDaoForwardOnly);
+            if (!set.IsEOF()) {
+                settings.LoadFromSet(set);
+                return;
+            }
+            set.Close();
+        }
+        set.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, quick ? -1 : 0, CUDBFieldGeneticTable::kType, type);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        if (!set.IsEOF())
+            settings.LoadFromSet(set);
+    });
+}
+
+bool CUDBDatabase::IsTradingStyleNameFree(const std::string& name)
+{
+    bool free = true;
+    guarded([&] {
+        CUDBTradingStylesSet set(this);
+        set.SetFilterEquals(CUDBTradingStylesSet::kName, DbValue(name));
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        free = set.IsEOF() != 0;
+    });
+    return free;
+}
+
+long CUDBDatabase::FindTradingStyleId(const std::string& name)
+{
+    long id = 0;
+    if (name.empty())
+        return 0;
+    guarded([&] {
+        Styles set(this);
+        set.SetFilterEquals(Styles::kName, DbValue(name));
+        set.SetSortOrder(Styles::kTradingStyleId);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        if (!set.IsEOF())
+            id = set.m_lTradingStyleId;
+    });
+    return id;
+}
+
+bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, long fieldId, bool fieldDataTrading)
+{
+    style.Reset(false);
+    bool found = false;
+    if (style.m_lTradingStyleId != 0 || !style.m_strName.empty()) {
+        guarded([&] {
+            Styles set(this);
+            if (style.m_lTradingStyleId != 0)
+                set.SetFilterId(Styles::kTradingStyleId, style.m_lTradingStyleId);
+            else
+                set.SetFilterEquals(Styles::kName, DbValue(style.m_strName));
+            set.SetSortOrder(Styles::kTradingStyleId);
+            set.Open(kDaoReadOnly | kDaoForwardOnly);
+            if (!set.IsEOF()) {
+                style.FromRecordSet(set);
+                found = true;
+            }
+        });
+    }
+    if (found) {
+        style.m_bInherited = false;
+        const long id = style.m_lTradingStyleId;
+        guarded([&] {
+            CUDBTradingFieldsSet set(this);
+            set.SetFilterId(CUDBTradingFieldsSet::kTradingStyleId, id);
+            set.SetSortOrder(CUDBTradingFieldsSet::kOrder);
+            set.Open(kDaoReadOnly | kDaoForwardOnly);
+            for (; !set.IsEOF(); set.MoveNext()) {
+                if (set.m_nType < 0 || set.m_nType >= kTradingFieldKindCount)
+                    continue;
+                auto& list = style.m_tradingFields[set.m_nType];
+                const std::size_t before = list.size();
+                style.AddTradingField(set.m_nType, set.m_nFieldId, set.m_strFieldName, set.m_nOffset);
+                if (list.size() == before)
+                    continue;
+                // The stored name may be outdated: the field's present name wins, and an entry whose
+                // field is gone keeps its name to be found again.
+                CUDBTradingFieldData& entry = list.back();
+                if (entry.m_nFieldId != 0) {
+                    const std::string name = entryFieldName(*this, entry.m_nFieldId);
+                    if (name.empty())
+                        entry.m_nFieldId = 0;
+                    else
+                        entry.m_strFieldName = name;
+                }
+                if (entry.m_nFieldId == 0 && !entry.m_strFieldName.empty())
+                    entry.m_nFieldId = rootGroupFieldId(*this, entry.m_strFieldName);
+            }
+        });
+        guarded([&] {
+            CUDBTradingFitnessSet set(this);
+            set.SetFilterId(CUDBTradingFitnessSet::kTradingStyleId, id);
+            set.SetSortOrder(CUDBTradingFitnessSet::kType);
+            set.Open(kDaoReadOnly | kDaoForwardOnly);
+            for (; !set.IsEOF(); set.MoveNext())
+                style.AddFitnessEntry(set.m_nType, set.m_dThreshold, set.m_nWeight);
+        });
+    } else {
+        style.m_lTradingStyleId = 0;
+        style.m_strName = kInternalDefaults;
+        style.SetDefaults();
+    }
+
+    if (fieldId > 0 && dataId == 0)
+        GetFieldName(fieldId, &dataId);
+    style.m_nMarketType = style.m_nStoredMarketType;
+    if (dataId <= 0)
+        return found;
+
+    CUDBDataTradingData data;
+    if (fieldDataTrading && fieldId > 0 && readDataTrading(*this, data, 0, fieldId)) {
+        style.m_lUsageFlags |= 1;
+    } else {
+        readDataTrading(*this, data, dataId, 0);
+        style.m_lUsageFlags &= ~1;
+    }
+    style.m_dataTrading = data;
+    if (data.m_nMarketType == kMarketForexSpot)
+        guarded([&] {
+            CUDBDataSet set(this);
+            set.SetFilterId(CUDBDataSet::kDataId, dataId);
+            set.Open(kDaoReadOnly | kDaoForwardOnly);
+            if (!set.IsEOF())
+                style.SetBaseConversionSeries(set.m_lBaseConversionDataId);
+        });
+    style.ResolveMarketType();
+    return found;
+}
+
+bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptParent)
+{
+    bool settingsChanged = true;
+    bool fitnessChanged = true;
+    if (style.m_lTradingStyleId != 0) {
+        CUDBTradingStyleData stored;
+        stored.m_lTradingStyleId = style.m_lTradingStyleId;
+        if (LoadTradingStyle(stored, 0, 0, true)) {
+            settingsChanged = !stored.IsSameAs(style);
+            fitnessChanged = !stored.IsSameFitness(style);
+        }
+    } else if (style.m_strName.empty()) {
+        return false;
+    }
+
+    bool ok = true;
+    bool existed = false;
+    bool isNew = false;
+    ok = guarded([&] {
+        Styles set(this);
+        set.SetFilterId(Styles::kTradingStyleId, style.m_lTradingStyleId);
+        set.Open();
+        if (set.IsEOF() || style.m_lTradingStyleId == 0) {
+            set.AddNew();
+            isNew = true;
+        } else {
+            set.Edit();
+            existed = true;
+        }
+        set.FromRecord(style);
+        set.Update();
+    });
+    if (!ok)
+        return false;
+
+    if (isNew) {
+        // The newest matching row is the one just added: an older style may share the name (or,
+        // for a private style, the field and flags).
+        long id = 0;
+        guarded([&] {
+            Styles set(this);
+            if (style.m_lParentFieldId != 0)
+                set.SetFilterTwoIds(Styles::kParentFieldId, style.m_lParentFieldId, Styles::kFlags, style.m_lFlags);
+            else
+                set.SetFilterEquals(Styles::kName, DbValue(style.m_strName));
+            set.SetSortOrder(Styles::kTradingStyleId, true);
+            set.Open(kDaoReadOnly | kDaoForwardOnly);
+            if (!set.IsEOF())
+                id = set.m_lTradingStyleId;
+        });
+        if (id == 0)
+            return false;
+        style.m_lTradingStyleId = id;
+    }
+    const long id = style.m_lTradingStyleId;
+
+    ok = guarded([&] {
+             DeleteWhere(tables::kTradingFields, CUDBTradingFieldsSet::kTradingStyleId, DbValue(id));
+             CUDBTradingFieldsSet set(this);
+             set.SetFilterId(CUDBTradingFieldsSet::kTradingStyleId, id);
+             set.Open();
+             for (short kind = 0; kind < kTradingFieldKindCount; ++kind) {
+                 short order = 1;
+                 for (CUDBTradingFieldData& entry : style.m_tradingFields[kind]) {
+                     if (entry.m_nFieldId == 0 && entry.m_strFieldName.empty()) {
+                         ok = false;
+                         continue;
+                     }
+                     if (entry.m_nFieldId == 0)
+                         entry.m_nFieldId = rootGroupFieldId(*this, entry.m_strFieldName);
+                     else if (entry.m_strFieldName.empty())
+                         entry.m_strFieldName = entryFieldName(*this, entry.m_nFieldId);
+                     set.AddNew();
+                     set.m_nTradingStyleId = id;
+                     set.m_nType = kind;
+                     set.m_nOrder = order++;
+                     set.StoreData(entry);
+                     set.Update();
+                 }
+             }
+         }) &&
+         ok;
+
+    ok = guarded([&] {
+             DeleteWhere(tables::kTradingFitness, CUDBTradingFitnessSet::kTradingStyleId, DbValue(id));
+             CUDBTradingFitnessSet set(this);
+             set.SetFilterId(CUDBTradingFitnessSet::kTradingStyleId, id);
+             set.Open();
+             for (const CUDBTradingFitnessData& entry : style.m_fitnessList) {
+                 set.AddNew();
+                 set.m_nTradingStyleId = id;
+                 set.StoreData(entry);
+                 set.Update();
+             }
+         }) &&
+         ok;
+
+    if (existed && ok && (settingsChanged || fitnessChanged))
+        MarkFieldsUsingTradingStyle(id, !settingsChanged, false, exceptParent ? style.m_lParentFieldId : 0);
+    return ok;
+}
+
+void CUDBDatabase::CreateDefaultTradingStyles()
+{
+    for (const short marketType : {kMarketStockEtf, kMarketMutualFund, kMarketForexSpot, kMarketFutures}) {
+        guarded([&] {
+            CUDBTradingStyleData style;
+            style.SetDefaultsForMarketType(marketType);
+            style.m_strName = std::string("Default ") + MarketTypeName(marketType) + " Trading Style";
+            style.m_lFlags |= kBuiltInDefaultStyle;
+            if (flaggedDefaultStyleId(*this, marketType) == 0)
+                style.m_lFlags |= kMarketDefaultStyle;
+
+            const long storedId = IsTradingStyleNameFree(style.m_strName) ? 0 : FindTradingStyleId(style.m_strName);
+            if (storedId != 0) {
+                CUDBTradingStyleData stored;
+                stored.m_lTradingStyleId = storedId;
+                LoadTradingStyle(stored, 0, 0, false);
+                if (stored.IsSameAs(style))
+                    return;
+                if (stored.m_lFlags & kMarketDefaultStyle)
+                    style.m_lFlags |= kMarketDefaultStyle;
+                std::vector<long> users;
+                CollectFieldsUsingTradingStyle(storedId, users, true);
+                if (users.empty()) {
+                    DeleteTradingStyle(storedId, false);
+                } else {
+                    std::string oldName = style.m_strName + " Old";
+                    for (int n = 2; !IsTradingStyleNameFree(oldName); ++n)
+                        oldName = style.m_strName + " Old #" + std::to_string(n);
+                    Styles set(this);
+                    set.SetFilterId(Styles::kTradingStyleId, storedId);
+                    set.Open();
+                    if (!set.IsEOF()) {
+                        set.Edit();
+                        set.m_strName = oldName;
+                        set.m_lFlags &= ~kMarketDefaultStyle;
+                        set.Update();
+                    }
+                }
+            }
+            SaveTradingStyle(style, false);
+        });
+    }
+    if (IsTradingStyleNameFree(kStyleV30))
+        guarded([&] {
+            CUDBTradingStyleData style;
+            style.SetDefaults();
+            style.m_strName = kStyleV30;
+            style.m_lFlags |= kBuiltInDefaultStyle;
+            SaveTradingStyle(style, false);
+        });
+    if (IsTradingStyleNameFree(kStyleV21))
+        guarded([&] {
+            CUDBTradingStyleData style;
+            style.SetDefaultsWithFitness();
+            style.m_strName = kStyleV21;
+            style.m_lFlags |= kBuiltInDefaultStyle;
+            SaveTradingStyle(style, false);
+        });
+}
+
+void CUDBDatabase::CollectFieldsUsingTradingStyle(long styleId, std::vector<long>& fieldIds, bool includeDerived)
+{
+    if (styleId < 1)
+        return;
+    guarded([&] {
+        CUDBTradingUsageSet set(this);
+        set.SetFilterTwoIds(CUDBTradingUsageSet::kTradingStyleId, styleId, CUDBTradingUsageSet::kType, 0);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_nFieldId != 0)
+                addOnce(fieldIds, set.m_nFieldId);
+    });
+    if (!includeDerived)
+        return;
+    guarded([&] {
+        Styles set(this);
+        set.SetFilterId(Styles::kBaseTradingStyleId, styleId);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        std::vector<long> owners;
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_lParentFieldId > 0)
+                owners.push_back(set.m_lParentFieldId);
+        set.Close();
+        for (long owner : owners)
+            if (!GetFieldName(owner).empty()) // the owner exists and is not pending deletion
+                addOnce(fieldIds, owner);
+    });
+}
+
+void CUDBDatabase::DeleteTradingStyle(long styleId, bool skipMarking)
+{
+    if (!skipMarking)
+        MarkFieldsUsingTradingStyle(styleId, true, true, 0);
+    DeleteWhere(tables::kTradingStyles, Styles::kTradingStyleId, DbValue(styleId));
+    DeleteWhere(tables::kTradingFields, CUDBTradingFieldsSet::kTradingStyleId, DbValue(styleId));
+    DeleteWhere(tables::kTradingFitness, CUDBTradingFitnessSet::kTradingStyleId, DbValue(styleId));
+}
+
+void CUDBDatabase::MarkFieldsUsingTradingStyle(long styleId, bool onlyPostprocessing, bool clearReferences,
+                                               long exceptFieldId)
+{
+    (void)clearReferences;
+    std::vector<long> users;
+    CollectFieldsUsingTradingStyle(styleId, users, false);
+    for (long fieldId : users)
+        if (fieldId != exceptFieldId)
+            markFieldForTradingChange(*this, fieldId, onlyPostprocessing);
+}
