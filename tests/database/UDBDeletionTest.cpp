@@ -346,7 +346,7 @@ TEST_F(Deletion, ThirdOfFiveDisplayColumnsCloseRanksAndTradingStylesKeepTheName)
     EXPECT_EQ(orders, (std::vector<long>{1, 2, 3, 4}));
     EXPECT_EQ(
         ScalarLongP("SELECT [Field ID] FROM [Trading Fields] WHERE [Field Name] = ?", {DbValue(std::string("T2"))}), 0);
-    EXPECT_EQ(Count("Trading Fields"), 1);
+    EXPECT_EQ(CountById("Trading Fields", "Trading Style ID", 7), 1); // a new portfolio has its default styles too
 }
 
 TEST_F(Deletion, DependantsGoOrOnlyLoseTheInputByHowTheyUseIt)
