@@ -408,6 +408,20 @@ TEST_F(Deletion, RefusedGlobalLockLeavesTheNetworkFilesAndGoesOn)
     EXPECT_EQ(PendingType(p), kPendingDelete);
 }
 
+TEST_F(Deletion, FieldTakesItsPrivateTradingStylesAlong)
+{
+    if (!db.TableExists("Trading Styles"))
+        db.Execute("CREATE TABLE [Trading Styles] ([Trading Style ID] INTEGER PRIMARY KEY, [Parent Field ID] INTEGER)");
+    Insert("Trading Styles", {{"Parent Field ID", DbValue(aSig)}});
+    Insert("Trading Styles", {{"Parent Field ID", DbValue(0L)}});
+    const long shared = CountById("Trading Styles", "Parent Field ID", 0);
+
+    db.DeleteField(aSig, true, 0);
+
+    EXPECT_EQ(CountById("Trading Styles", "Parent Field ID", aSig), 0);
+    EXPECT_EQ(CountById("Trading Styles", "Parent Field ID", 0), shared) << "shared styles stay";
+}
+
 TEST_F(Deletion, FixedInputGoesWithItsOnlyUserAndStaysForASharedOne)
 {
     const long fixedOnly = AddField(b, 0, "aux1", kOriginFunction | kOriginFixed | kOriginHasInputs);
