@@ -1,7 +1,9 @@
 #include "database/UDBTradingStyleData.h"
 
+#include "database/UDBDatabase.h"
 #include "database/UDBTradingStylesTable.h"
 #include "foundation/MissingValue.h"
+#include "foundation/StringHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -531,4 +533,296 @@ double CUDBTradingStyleData::ComputeFuturesPositionSize(double equity, double pr
         return 0.0;
     }
     return quantity;
+}
+
+// ---- the trading-style block of the quantiset text ----
+
+namespace {
+
+using foundation::FormatDouble;
+using foundation::StringToDouble;
+using foundation::StringToInt;
+
+constexpr const char* kStyle = "STYLE: ";
+constexpr const char* kMarketTypeKey = " VQ_MARKETTYPE: ";
+constexpr const char* kInvestment = " VQ_INVESTMENT: ";
+constexpr const char* kPositionSize = " VQ_POSSIZE: ";
+constexpr const char* kLotSize = " VQ_LOTSIZE: ";
+constexpr const char* kCommissionMinimum = " VQ_COM_MINIMUM: ";
+constexpr const char* kCommissionPercent = " VQ_COM_PERCENT: ";
+constexpr const char* kLimit = " VQ_LIMIT: ";
+constexpr const char* kStop = " VQ_STOP: ";
+constexpr const char* kStopProfit = " VQ_STOPPROFIT: ";
+constexpr const char* kStopLength = " VQ_STOPLENGTH: ";
+constexpr const char* kSlippage = " VQ_SLIPPAGE: ";
+constexpr const char* kMaxLeverage = " VQ_MAXLEVERAGE: ";
+constexpr const char* kFlags = " VQ_FLAGS: ";
+constexpr const char* kEnterStart = " VQ_IENTER_START: ";
+constexpr const char* kEnterEnd = " VQ_IENTER_END: ";
+constexpr const char* kExitTime = " VQ_IEXIT_TIME: ";
+constexpr const char* kBaseStyle = " VQ_BASESTYLE: ";
+constexpr const char* kOptFlags = " VQ_OPTFLAGS: ";
+constexpr const char* kLimitOptMin = " VQ_LIMIT_OPTMIN: ";
+constexpr const char* kLimitOptMax = " VQ_LIMIT_OPTMAX: ";
+constexpr const char* kStopOptMin = " VQ_STOP_OPTMIN: ";
+constexpr const char* kStopOptMax = " VQ_STOP_OPTMAX: ";
+constexpr const char* kStopProfitOptMin = " VQ_STOPPROFIT_OPTMIN: ";
+constexpr const char* kStopProfitOptMax = " VQ_STOPPROFIT_OPTMAX: ";
+constexpr const char* kStopLengthOptMin = " VQ_STOPLENGTH_OPTMIN: ";
+constexpr const char* kStopLengthOptMax = " VQ_STOPLENGTH_OPTMAX: ";
+constexpr const char* kFitnessFlags = " VQ_FITNESSFLAGS: ";
+constexpr const char* kFitnessMinimum = " VQ_FITNESSMINIMUM: ";
+constexpr const char* kFitnessMaximum = " VQ_FITNESSMAXIMUM: ";
+constexpr const char* kFieldType = " VQF_TYPE: ";
+constexpr const char* kFitnessType = " FIT_TYPE: ";
+constexpr const char* kEndOfStyle = " END OF STYLE";
+constexpr const char* kUsageStyle = " TU_STYLE: ";
+constexpr const char* kChildDefault = "<CHILD DEFAULT>";
+constexpr const char* kChildCurrent = "<CHILD CURRENT>";
+constexpr const char* kTimeFormat = "%#H:%#M:%S";
+
+// Marks a lot size that the text did not give: the older layout has none.
+constexpr double kNoLotSize = -1.0;
+
+std::string number(double value)
+{
+    return FormatDouble(value, 15, true);
+}
+
+// A private style's name carries its field: "Name (12)".
+std::string qualifiedName(const std::string& name, std::int32_t parentFieldId)
+{
+    return parentFieldId != 0 ? name + " (" + std::to_string(parentFieldId) + ")" : name;
+}
+
+void writeIfSet(std::ostream& out, const char* key, double value)
+{
+    if (value != 0.0)
+        out << key << number(value) << "\n";
+}
+
+void removeLineEnds(std::string& line)
+{
+    std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
+}
+
+DateTime parseTime(const std::string& text)
+{
+    DateTime time;
+    time.ParseDateTime(text, DateTime::kTimeValueOnly);
+    return time;
+}
+
+} // namespace
+
+void CUDBTradingStyleData::WriteText(std::ostream& out, CUDBDatabase* database) const
+{
+    out << kStyle << qualifiedName(m_strName, m_lParentFieldId) << "\n";
+    out << kMarketTypeKey << m_nStoredMarketType << "\n";
+    out << kInvestment << number(m_dInvestment) << "\n";
+    out << kPositionSize << number(m_dPositionSize) << "\n";
+    out << kLotSize << number(m_dLotSize) << "\n";
+    writeIfSet(out, kCommissionMinimum, m_dCommissionMinimum);
+    writeIfSet(out, kCommissionPercent, m_dCommissionPercent);
+    writeIfSet(out, kLimit, m_dLimit);
+    writeIfSet(out, kStop, m_dStop);
+    writeIfSet(out, kStopProfit, m_dStopProfit);
+    if (m_nStopLength != 0)
+        out << kStopLength << m_nStopLength << "\n";
+    writeIfSet(out, kSlippage, m_dSlippage);
+    if (m_nStoredMarketType == kMarketForexSpot)
+        out << kMaxLeverage << m_nMaximumLeverage << "\n";
+    out << kFlags << (m_lFlags & ~kBookkeepingMask) << "\n";
+    // The enter window exists only with a start time.
+    if (IsTimeSet(m_enterStart)) {
+        out << kEnterStart << m_enterStart.Format(kTimeFormat) << "\n";
+        out << kEnterEnd << m_enterEnd.Format(kTimeFormat) << "\n";
+    }
+    if (IsTimeSet(m_exitTime))
+        out << kExitTime << m_exitTime.Format(kTimeFormat) << "\n";
+    if (database && m_lBaseTradingStyleId != 0 && m_lBaseTradingStyleId != m_lTradingStyleId) {
+        CUDBTradingStyleData base;
+        base.m_lTradingStyleId = m_lBaseTradingStyleId;
+        if (database->LoadTradingStyle(base, 0, 0, true))
+            base.WriteBaseStyleText(out);
+    }
+    out << kOptFlags << m_lOptimizationFlags << "\n";
+    const std::int32_t effective = GetEffectiveOptimizationFlags(true);
+    if (effective & kOptLimitValue)
+        out << kLimitOptMin << number(m_dLimitOptMin) << "\n" << kLimitOptMax << number(m_dLimitOptMax) << "\n";
+    if (effective & kOptStopLossValue)
+        out << kStopOptMin << number(m_dStopLossOptMin) << "\n" << kStopOptMax << number(m_dStopLossOptMax) << "\n";
+    if (effective & kOptStopProfitValue)
+        out << kStopProfitOptMin << number(m_dStopProfitOptMin) << "\n"
+            << kStopProfitOptMax << number(m_dStopProfitOptMax) << "\n";
+    if (effective & kOptStopLengthValue)
+        out << kStopLengthOptMin << m_nStopLengthOptMin << "\n" << kStopLengthOptMax << m_nStopLengthOptMax << "\n";
+    out << kFitnessFlags << m_lFitnessFlags << "\n";
+    for (int i = 0; i < kFitnessPairs; ++i) {
+        if (!IsMissing(m_dFitnessMin[i]))
+            out << kFitnessMinimum << i << "," << number(m_dFitnessMin[i]) << "\n";
+        if (!IsMissing(m_dFitnessMax[i]))
+            out << kFitnessMaximum << i << "," << number(m_dFitnessMax[i]) << "\n";
+    }
+    for (int kind = 0; kind < kTradingFieldKindCount; ++kind)
+        for (const CUDBTradingFieldData& entry : m_tradingFields[kind]) {
+            out << kFieldType << kind << "\n";
+            entry.WriteText(out);
+        }
+    for (const CUDBTradingFitnessData& entry : m_fitnessList)
+        entry.WriteText(out);
+    out << kEndOfStyle << "\n\n";
+}
+
+void CUDBTradingStyleData::WriteBaseStyleText(std::ostream& out) const
+{
+    if (!m_strName.empty())
+        out << kBaseStyle << qualifiedName(m_strName, m_lParentFieldId) << "\n";
+}
+
+void CUDBTradingStyleData::WriteUsageStyleText(std::ostream& out, bool withDates) const
+{
+    std::string name;
+    if (!m_strName.empty())
+        name = qualifiedName(m_strName, m_lParentFieldId);
+    else if (m_lTradingStyleId == -1)
+        name = kChildDefault;
+    else if (m_lTradingStyleId == -2)
+        name = kChildCurrent;
+    else
+        return;
+    out << kUsageStyle << name << "\n";
+    if (withDates)
+        m_usageDates.WriteText(out);
+    out << "\n";
+}
+
+bool CUDBTradingStyleData::ReadText(std::istream& in, bool& converted)
+{
+    converted = false;
+    m_dCommissionMinimum = 0.0;
+    m_dCommissionPercent = 0.0;
+    m_lFitnessFlags = 240;
+    m_dLotSize = kNoLotSize;
+    bool ok = true;
+
+    auto shortValue = [](const std::string& text) { return static_cast<short>(StringToInt(text)); };
+    std::string line;
+    while (std::getline(in, line)) {
+        removeLineEnds(line);
+        if (line.empty())
+            break;
+        const std::size_t colon = line.find(": ");
+        const std::string key = colon == std::string::npos ? line : line.substr(0, colon + 2);
+        const std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 2);
+        if (key == kEndOfStyle)
+            break;
+        if (key == kStyle) {
+            m_strName = value;
+            m_strNameAsRead = value;
+        } else if (key == kMarketTypeKey) {
+            m_nStoredMarketType = shortValue(value);
+            m_nMarketType = m_nStoredMarketType;
+        } else if (key == kInvestment) {
+            m_dInvestment = StringToDouble(value);
+        } else if (key == kCommissionMinimum) {
+            m_dCommissionMinimum = StringToDouble(value);
+        } else if (key == kCommissionPercent) {
+            m_dCommissionPercent = StringToDouble(value);
+        } else if (key == kLimit) {
+            m_dLimit = StringToDouble(value);
+        } else if (key == kStop) {
+            m_dStop = StringToDouble(value);
+        } else if (key == kStopProfit) {
+            m_dStopProfit = StringToDouble(value);
+        } else if (key == kSlippage) {
+            m_dSlippage = StringToDouble(value);
+        } else if (key == kPositionSize) {
+            m_dPositionSize = StringToDouble(value);
+        } else if (key == kLotSize) {
+            m_dLotSize = StringToDouble(value);
+        } else if (key == kStopLength) {
+            m_nStopLength = shortValue(value);
+        } else if (key == kMaxLeverage) {
+            m_nMaximumLeverage = shortValue(value);
+        } else if (key == kFlags) {
+            m_lFlags = static_cast<std::int32_t>(foundation::StringToLong(value));
+        } else if (key == kFitnessFlags) {
+            m_lFitnessFlags = static_cast<std::int32_t>(foundation::StringToLong(value));
+        } else if (key == kOptFlags) {
+            m_lOptimizationFlags = static_cast<std::int32_t>(foundation::StringToLong(value));
+        } else if (key == kLimitOptMin) {
+            m_dLimitOptMin = StringToDouble(value);
+        } else if (key == kLimitOptMax) {
+            m_dLimitOptMax = StringToDouble(value);
+        } else if (key == kStopOptMin) {
+            m_dStopLossOptMin = StringToDouble(value);
+        } else if (key == kStopOptMax) {
+            m_dStopLossOptMax = StringToDouble(value);
+        } else if (key == kStopProfitOptMin) {
+            m_dStopProfitOptMin = StringToDouble(value);
+        } else if (key == kStopProfitOptMax) {
+            m_dStopProfitOptMax = StringToDouble(value);
+        } else if (key == kStopLengthOptMin) {
+            m_nStopLengthOptMin = shortValue(value);
+        } else if (key == kStopLengthOptMax) {
+            m_nStopLengthOptMax = shortValue(value);
+        } else if (key == kFitnessMinimum || key == kFitnessMaximum) {
+            const int index = StringToInt(foundation::GetToken(value, ',', 0));
+            if (index >= 0 && index < kFitnessPairs)
+                (key == kFitnessMinimum ? m_dFitnessMin : m_dFitnessMax)[index] =
+                    StringToDouble(foundation::GetToken(value, ',', 1));
+        } else if (key == kEnterStart) {
+            m_enterStart = parseTime(value);
+        } else if (key == kEnterEnd) {
+            m_enterEnd = parseTime(value);
+        } else if (key == kExitTime) {
+            m_exitTime = parseTime(value);
+        } else if (key == kBaseStyle) {
+            m_strBaseStyleNameAsRead = value;
+        } else if (key == kFieldType) {
+            const int kind = StringToInt(value);
+            if (kind < 0 || kind >= kTradingFieldKindCount) {
+                // The entry's lines are read as lines of the style; its closing empty line ends it.
+                ok = false;
+                continue;
+            }
+            CUDBTradingFieldData entry;
+            if (entry.ReadText(in))
+                m_tradingFields[kind].push_back(std::move(entry));
+            else
+                ok = false;
+        } else if (key == kFitnessType) {
+            CUDBTradingFitnessData entry;
+            entry.m_nType = shortValue(value);
+            if (entry.ReadText(in))
+                m_fitnessList.push_back(entry);
+            else
+                ok = false;
+        }
+    }
+
+    if (m_dLotSize == kNoLotSize) {
+        // The older layout counted positions without lots and kept money sizes in the investment.
+        converted = true;
+        if (m_lFlags & kOldUnroundedQuantities) {
+            m_lFlags &= ~kOldUnroundedQuantities;
+            m_dLotSize = 0.0;
+        } else {
+            m_dLotSize = 1.0;
+        }
+        switch (m_lFlags & kSizingMask) {
+        case kSizingPercentOfAccount:
+            m_dPositionSize = 100.0;
+            break;
+        case kSizingFixedAmount:
+        case kSizingFixedUnits:
+            m_dPositionSize = m_dInvestment;
+            m_dInvestment = 0.0;
+            break;
+        default:
+            break;
+        }
+    }
+    return ok;
 }

@@ -11,8 +11,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <istream>
+#include <ostream>
 #include <string>
 
+class CUDBDatabase;
 class CUDBTradingStylesSet;
 
 // Bits of a trading style's flags word ("[Flags]").
@@ -125,6 +128,19 @@ public:
     void MakePrivateToField(std::int32_t fieldId, bool analysis, const std::string& fieldName, bool keepBase);
     // The optimisation flags reduced to the settings the style uses.
     std::int32_t GetEffectiveOptimizationFlags(bool withTimes) const;
+
+    // ---- the trading-style block of the quantiset text ----
+    // The "STYLE: " block up to " END OF STYLE" and an empty line. The base style's name is read
+    // through database; without one that line is left out.
+    void WriteText(std::ostream& out, CUDBDatabase* database) const;
+    // The " VQ_BASESTYLE: " line naming this style; nothing for a nameless one.
+    void WriteBaseStyleText(std::ostream& out) const;
+    // The " TU_STYLE: " line of a field's block (with the usage dates when asked) and an empty
+    // line; nothing for a nameless style other than the two child styles.
+    void WriteUsageStyleText(std::ostream& out, bool withDates) const;
+    // Reads one block from the current line into the record, which keeps what the text leaves
+    // out; converted tells an older layout (without lot size). False when an entry failed.
+    bool ReadText(std::istream& in, bool& converted);
 
     // ---- prices, commission and sizing (missing arguments give missing results) ----
     double OffsetPrice(double price, double offset, bool up) const;
