@@ -4,8 +4,12 @@
 #include "UDBDataTestFixture.h"
 #include "database/UDBFieldGeneticData.h"
 #include "database/UDBFieldGeneticTable.h"
+#include "database/UDBFieldsTable.h"
+#include "database/UDBTradingFieldsTable.h"
+#include "database/UDBTradingFitnessTable.h"
 #include "database/UDBTradingStyleData.h"
 #include "database/UDBTradingStylesTable.h"
+#include "database/UDBTradingUsageTable.h"
 #include "foundation/MissingValue.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +221,139 @@ TEST_F(TradingStylesTable, GeneticSettingsFallBackFromFieldToStoredToBuiltIn)
         if (c.population < 0)
             EXPECT_TRUE(settings.IsEqual(expected));
     }
+}
+
+} // namespace
+
+namespace {
+
+class TradingStyleStorage : public TradingStylesTable {
+protected:
+    void SetUp() override
+    {
+        TradingStylesTable::SetUp();
+        Create<CUDBTradingFieldsTable>();
+        Create<CUDBTradingFitnessTable>();
+        Create<CUDBTradingUsageTable>();
+        Create<CUDBFieldsTable>();
+    }
+    long CountRows(const std::string& table)
+    {
+        const auto rows = schemadump::detail::Query(db, "SELECT COUNT(*) FROM " + schemadump::Quoted(table));
+        return rows.empty() ? -1 : std::stol(rows[0][0]);
+    }
+};
+
+TEST_F(TradingStyleStorage, ASavedStyleLoadsByIdOrNameWithItsLists)
+{
+    CUDBTradingStyleData style;
+    style.SetDefaults();
+    style.m_strName = "Swing \"A\"";
+    style.m_dStop = 7.5;
+    style.AddFitnessEntry(3, 0.5, 2);
+    style.AddFitnessEntry(1, 2.0, 1);
+    ASSERT_TRUE(db.SaveTradingStyle(style, false)) << MessageTexts();
+    ASSERT_GT(style.m_lTradingStyleId, 0);
+    EXPECT_EQ(CountRows("Trading Fields"), 7);
+
+    for (bool byName : {false, true}) {
+        CUDBTradingStyleData read;
+        read.m_lTradingStyleId = byName ? 0 : style.m_lTradingStyleId;
+        read.m_strName = byName ? style.m_strName : "";
+        ASSERT_TRUE(db.LoadTradingStyle(read, 0, 0, false));
+        EXPECT_EQ(read.m_lTradingStyleId, style.m_lTradingStyleId);
+        EXPECT_FALSE(read.m_bInherited);
+        EXPECT_TRUE(read.IsSameAs(style));
+        ASSERT_EQ(read.m_fitnessList.size(), 2u);
+        EXPECT_EQ(read.m_fitnessList[0].m_nType, 1) << "fitness rows come by type";
+        EXPECT_EQ(read.m_tradingFields[kTradingValue][0].m_nOffset, 1);
+    }
+
+    CUDBTradingStyleData missing;
+    missing.m_lTradingStyleId = 999;
+    missing.m_dStop = 1;
+    EXPECT_FALSE(db.LoadTradingStyle(missing, 0, 0, false));
+    EXPECT_EQ(missing.m_lTradingStyleId, 0);
+    EXPECT_EQ(missing.m_strName, "Internal Defaults");
+    EXPECT_EQ(missing.m_dStop, 5.0);
+    EXPECT_EQ(missing.m_tradingFields[kTradingValue].size(), 1u);
+
+    CUDBTradingStyleData nameless;
+    EXPECT_FALSE(db.SaveTradingStyle(nameless, false));
+    CUDBTradingStyleData emptyEntry;
+    emptyEntry.m_strName = "Broken";
+    emptyEntry.m_tradingFields[kLimitBasis].push_back({});
+    EXPECT_FALSE(db.SaveTradingStyle(emptyEntry, false));
+    EXPECT_NE(emptyEntry.m_lTradingStyleId, 0) << "the row itself is written";
+    EXPECT_EQ(MessageTexts(), "");
+}
+
+TEST_F(TradingStyleStorage, ANewPrivateStyleFindsItsOwnRowBesideASameNamedOne)
+{
+    CUDBTradingStyleData shared;
+    shared.m_strName = "Trading Style for F";
+    ASSERT_TRUE(db.SaveTradingStyle(shared, false));
+    CUDBTradingStyleData older;
+    older.MakePrivateToField(12, false, "F", false);
+    ASSERT_TRUE(db.SaveTradingStyle(older, false));
+    CUDBTradingStyleData style;
+    style.MakePrivateToField(12, false, "F", false);
+    style.AddFitnessEntry(4, 1, 1);
+    ASSERT_TRUE(db.SaveTradingStyle(style, false));
+    EXPECT_NE(style.m_lTradingStyleId, shared.m_lTradingStyleId);
+    EXPECT_NE(style.m_lTradingStyleId, older.m_lTradingStyleId) << "the newest matching row is its own";
+    CUDBTradingStyleData read;
+    read.m_lTradingStyleId = style.m_lTradingStyleId;
+    ASSERT_TRUE(db.LoadTradingStyle(read, 0, 0, false));
+    EXPECT_EQ(read.m_lParentFieldId, 12);
+    EXPECT_EQ(read.m_fitnessList.size(), 1u);
+}
+
+TEST_F(TradingStyleStorage, DefaultStylesAreMadeOnceAndAnOutdatedOneInUseIsKeptAsOld)
+{
+    db.CreateDefaultTradingStyles();
+    EXPECT_EQ(CountRows("Trading Styles"), 6);
+    const long futures = db.FindTradingStyleId("Default Futures Trading Style");
+    db.CreateDefaultTradingStyles();
+    EXPECT_EQ(CountRows("Trading Styles"), 6);
+    EXPECT_EQ(db.FindTradingStyleId("Default Futures Trading Style"), futures);
+
+    // The stored built-in style differs from today's and a field trades with it.
+    schemadump::Exec(db, "UPDATE [Trading Styles] SET [Investment] = 1234 WHERE [Trading Style ID] = " +
+                             std::to_string(futures));
+    schemadump::Exec(db, "INSERT INTO [Trading Usage] ([Data ID], [Group ID], [Field ID], [Trading Style ID], [Type]) "
+                         "VALUES (0, 0, 40, " +
+                             std::to_string(futures) + ", 0)");
+    db.CreateDefaultTradingStyles();
+    EXPECT_EQ(db.FindTradingStyleId("Default Futures Trading Style Old"), futures);
+    const long current = db.FindTradingStyleId("Default Futures Trading Style");
+    EXPECT_NE(current, futures);
+    CUDBTradingStyleData old, now;
+    old.m_lTradingStyleId = futures;
+    now.m_lTradingStyleId = current;
+    db.LoadTradingStyle(old, 0, 0, false);
+    db.LoadTradingStyle(now, 0, 0, false);
+    EXPECT_FALSE(old.m_lFlags & kMarketDefaultStyle);
+    EXPECT_TRUE(now.m_lFlags & kMarketDefaultStyle) << "the market default passes to the new style";
+
+    schemadump::Exec(db, "UPDATE [Trading Styles] SET [Investment] = 99 WHERE [Trading Style ID] = " +
+                             std::to_string(current));
+    schemadump::Exec(db, "INSERT INTO [Trading Usage] ([Data ID], [Group ID], [Field ID], [Trading Style ID], [Type]) "
+                         "VALUES (0, 0, 41, " +
+                             std::to_string(current) + ", 0)");
+    db.CreateDefaultTradingStyles();
+    EXPECT_EQ(db.FindTradingStyleId("Default Futures Trading Style Old #2"), current);
+
+    // An unused outdated style is replaced; a deleted older built-in style comes back.
+    const long stock = db.FindTradingStyleId("Default Stock/ETF Trading Style");
+    schemadump::Exec(db, "UPDATE [Trading Styles] SET [Investment] = 1 WHERE [Trading Style ID] = " +
+                             std::to_string(stock));
+    db.DeleteTradingStyle(db.FindTradingStyleId("Default Trading Style for v2.1"), true);
+    db.CreateDefaultTradingStyles();
+    EXPECT_EQ(db.FindTradingStyleId("Default Stock/ETF Trading Style Old"), 0);
+    EXPECT_NE(db.FindTradingStyleId("Default Stock/ETF Trading Style"), stock);
+    EXPECT_NE(db.FindTradingStyleId("Default Trading Style for v2.1"), 0);
+    EXPECT_EQ(MessageTexts(), "");
 }
 
 } // namespace
