@@ -59,66 +59,6 @@ void addOnce(std::vector<long>& ids, long id)
         ids.push_back(id);
 }
 
-// The unqualified name of a trading-field entry's field; empty when the field is gone.
-std::string entryFieldName(CUDBDatabase& db, long fieldId)
-{
-    return fieldId == 0 ? std::string() : db.GetFieldName(fieldId, nullptr, nullptr, true, false);
-}
-
-// The group-level field of that name in the root group, where the price fields that styles name
-// live; 0 when there is none (a field pending deletion never counts).
-long rootGroupFieldId(CUDBDatabase& db, const std::string& name)
-{
-    long id = 0;
-    guarded([&] {
-        CUDBFieldsSet set(&db);
-        set.m_strFilter = std::string(CUDBFieldsTable::kGroupID) + " = ? AND " + CUDBFieldsTable::kName + " = ? AND " +
-                          CUDBFieldsTable::kPendingUpdateType + " <> ?";
-        set.m_filterParams = {DbValue(kRootGroupId), DbValue(name), DbValue(static_cast<long>(kPendingDelete))};
-        set.Open(kDaoReadOnly | kDaoForwardOnly);
-        if (!set.IsEOF())
-            id = set.m_lFieldID;
-    });
-    return id;
-}
-
-// The series' data-trading settings, or the field's own with a field ID; false when there is no row.
-bool readDataTrading(CUDBDatabase& db, CUDBDataTradingData& data, long dataId, long fieldId)
-{
-    data.Clear();
-    bool found = false;
-    guarded([&] {
-        CUDBDataTradingSet set(&db);
-        if (fieldId > 0)
-            set.SetFilterId(CUDBDataTradingSet::kFieldId, db.GetDefinitionFieldId(fieldId, true, false));
-        else
-            set.SetFilterTwoIds(CUDBDataTradingSet::kDataId, dataId, CUDBDataTradingSet::kFieldId, 0);
-        set.Open(kDaoReadOnly | kDaoForwardOnly);
-        if (!set.IsEOF()) {
-            data.LoadFromSet(set);
-            found = true;
-        }
-    });
-    return found;
-}
-
-// The shared style of the market type that carries the market-default flag (the last one read);
-// 0 when none does.
-long flaggedDefaultStyleId(CUDBDatabase& db, short marketType)
-{
-    long id = 0;
-    guarded([&] {
-        Styles set(&db);
-        set.SetFilterTwoIds(Styles::kMarketType, marketType, Styles::kParentFieldId, 0);
-        set.SetSortOrder(Styles::kTradingStyleId);
-        set.Open(kDaoReadOnly | kDaoForwardOnly);
-        for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_lFlags & kMarketDefaultStyle)
-                id = set.m_lTradingStyleId;
-    });
-    return id;
-}
-
 // The work a changed trading condition asks of one field.
 void markFieldForTradingChange(CUDBDatabase& db, long fieldId, bool onlyPostprocessing)
 {
@@ -236,14 +176,14 @@ bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, lo
                 // field is gone keeps its name to be found again.
                 CUDBTradingFieldData& entry = list.back();
                 if (entry.m_nFieldId != 0) {
-                    const std::string name = entryFieldName(*this, entry.m_nFieldId);
+                    const std::string name = GetQualifiedFieldName(entry.m_nFieldId, false, false);
                     if (name.empty())
                         entry.m_nFieldId = 0;
                     else
                         entry.m_strFieldName = name;
                 }
                 if (entry.m_nFieldId == 0 && !entry.m_strFieldName.empty())
-                    entry.m_nFieldId = rootGroupFieldId(*this, entry.m_strFieldName);
+                    entry.m_nFieldId = FindGroupFieldId(kRootGroupId, entry.m_strFieldName);
             }
         });
         guarded([&] {
@@ -267,10 +207,10 @@ bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, lo
         return found;
 
     CUDBDataTradingData data;
-    if (fieldDataTrading && fieldId > 0 && readDataTrading(*this, data, 0, fieldId)) {
+    if (fieldDataTrading && fieldId > 0 && GetDataTrading(data, 0, fieldId)) {
         style.m_lUsageFlags |= 1;
     } else {
-        readDataTrading(*this, data, dataId, 0);
+        GetDataTrading(data, dataId, 0);
         style.m_lUsageFlags &= ~1;
     }
     style.m_dataTrading = data;
@@ -355,9 +295,9 @@ bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptPare
                          continue;
                      }
                      if (entry.m_nFieldId == 0)
-                         entry.m_nFieldId = rootGroupFieldId(*this, entry.m_strFieldName);
+                         entry.m_nFieldId = FindGroupFieldId(kRootGroupId, entry.m_strFieldName);
                      else if (entry.m_strFieldName.empty())
-                         entry.m_strFieldName = entryFieldName(*this, entry.m_nFieldId);
+                         entry.m_strFieldName = GetQualifiedFieldName(entry.m_nFieldId, false, false);
                      set.AddNew();
                      set.m_nTradingStyleId = id;
                      set.m_nType = kind;
@@ -396,7 +336,7 @@ void CUDBDatabase::CreateDefaultTradingStyles()
             style.SetDefaultsForMarketType(marketType);
             style.m_strName = std::string("Default ") + MarketTypeName(marketType) + " Trading Style";
             style.m_lFlags |= kBuiltInDefaultStyle;
-            if (flaggedDefaultStyleId(*this, marketType) == 0)
+            if (GetDefaultTradingStyleId(marketType, false, false) == 0)
                 style.m_lFlags |= kMarketDefaultStyle;
 
             const long storedId = IsTradingStyleNameFree(style.m_strName) ? 0 : FindTradingStyleId(style.m_strName);
