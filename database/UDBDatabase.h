@@ -233,6 +233,10 @@ public:
     // The shared style of the market type flagged as its default (the last read); else with
     // lowestAsFallback the lowest-numbered one, and with otherMarketsAsFallback that of another type.
     long GetDefaultTradingStyleId(short marketType, bool lowestAsFallback, bool otherMarketsAsFallback);
+    // Copies the field's definition onto its own data series or group as new fields through the
+    // field edit model; the id of the copy's primary output, 0 when nothing was copied (no series
+    // or group, no definition, or more than 246 fields). The task advances one step either way.
+    long CopyField(long fieldId, std::intptr_t task);
     // Name of the field's display format: its own, else that of the same-named field of its group,
     // else "Signal" for signal fields, "Integer" for volume and open interest, otherwise "Price".
     std::string GetFieldFormatName(long fieldId);
