@@ -133,7 +133,7 @@ TEST_F(FieldFunctionTest, CreatedFromOriginFlags)
     const long group = AddField(0, "G", {.origin = 0x32, .groupId = 4});
     struct Case {
         const char* name;
-        FieldSpec spec;
+        FieldOptions options;
         long dataId;
         FieldFunctionStatus status;
     } cases[] = {
@@ -157,14 +157,14 @@ TEST_F(FieldFunctionTest, CreatedFromOriginFlags)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const long id = AddField(c.dataId, c.name, c.spec);
+        const long id = AddField(c.dataId, c.name, c.options);
         FieldFunctionStatus status = FieldFunctionStatus::kFailed;
         std::unique_ptr<CFunction> f = Create(id, status);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(f != nullptr, c.status == FieldFunctionStatus::kCreated);
         if (f) {
             EXPECT_EQ(f->GetOutputFieldId(), id);
-            EXPECT_EQ(f->GetFieldId(), c.spec.definitionFieldId ? group : id);
+            EXPECT_EQ(f->GetFieldId(), c.options.definitionFieldId ? group : id);
             EXPECT_EQ(f->GetDatabase(), &db);
         }
     }

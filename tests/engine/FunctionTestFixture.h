@@ -65,7 +65,7 @@ public:
 };
 
 // What a "Fields" row gets besides its series and name.
-struct FieldSpec {
+struct FieldOptions {
     std::uint32_t origin = 0x1;
     short type = 30;
     std::int32_t groupId = 0;
@@ -77,7 +77,7 @@ struct FieldSpec {
 };
 
 // What a "Field Inputs" row gets besides its owner, order and source.
-struct InputSpec {
+struct InputOptions {
     double value = M;
     short lead = 0;
     std::int32_t processing = 0;
@@ -154,21 +154,21 @@ protected:
 
     static DateTime Day(int i) { return DateTime(2004, 1, 1) + static_cast<double>(i); }
 
-    long AddField(long dataId, const std::string& name, const FieldSpec& spec = {})
+    long AddField(long dataId, const std::string& name, const FieldOptions& options = {})
     {
         CUDBFieldsSet set(&db);
         set.Open();
         set.AddNew();
         set.m_lDataID = static_cast<std::int32_t>(dataId);
-        set.m_lGroupID = spec.groupId;
+        set.m_lGroupID = options.groupId;
         set.m_strName = name;
-        set.m_nOriginFlags = spec.origin;
-        set.m_nType = spec.type;
-        set.m_lDefinitionFieldID = spec.definitionFieldId;
-        set.m_lPrimaryOutputFieldID = spec.primaryOutputFieldId;
-        set.m_nOutputFieldOrder = spec.outputOrder;
-        set.m_nProcessingType = spec.processingType;
-        set.m_nPendingUpdateType = spec.pendingUpdate;
+        set.m_nOriginFlags = options.origin;
+        set.m_nType = options.type;
+        set.m_lDefinitionFieldID = options.definitionFieldId;
+        set.m_lPrimaryOutputFieldID = options.primaryOutputFieldId;
+        set.m_nOutputFieldOrder = options.outputOrder;
+        set.m_nProcessingType = options.processingType;
+        set.m_nPendingUpdateType = options.pendingUpdate;
         set.Update();
         set.Close();
         CUDBFieldsSet last(&db);
@@ -177,7 +177,7 @@ protected:
         return last.m_lFieldID;
     }
 
-    void AddInput(long ownerId, short order, long sourceId, const InputSpec& spec = {})
+    void AddInput(long ownerId, short order, long sourceId, const InputOptions& options = {})
     {
         CUDBFieldInputsSet set(&db);
         set.Open();
@@ -185,11 +185,11 @@ protected:
         set.m_lPrimaryOutputFieldID = static_cast<std::int32_t>(ownerId);
         set.m_nOrder = order;
         set.m_lInputFieldID = static_cast<std::int32_t>(sourceId);
-        set.m_dNumericValue = spec.value;
-        set.m_nLeadSize = spec.lead;
-        set.m_lProcessing = spec.processing;
-        set.m_nProcessingSize = spec.processingSize;
-        set.m_nSamples = spec.samples;
+        set.m_dNumericValue = options.value;
+        set.m_nLeadSize = options.lead;
+        set.m_lProcessing = options.processing;
+        set.m_nProcessingSize = options.processingSize;
+        set.m_nSamples = options.samples;
         set.Update();
     }
 
