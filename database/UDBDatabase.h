@@ -79,6 +79,36 @@ public:
     static foundation::TimeZoneInformation CurrentZoneRule(const std::string& windowsZoneName,
                                                            const foundation::TimeZoneInformation& fallback);
 
+    // Clears the in-use bits 0xFF0000 of "[Priority Flags]" of every field not pending deletion, so
+    // that no field stays marked as worked on by a run of the program that ended.
+    void ClearInterruptedProcessingFlags();
+
+    // The ladder's steps. Each catches and reports its own failures and answers false when its
+    // work failed; a borrowed database it cannot have makes it do nothing (and succeed).
+    bool UpgradeNextDaySignalAnalysis();
+    bool UpgradeRepairGroupFields();
+    bool UpgradeProfitOptionsToTradingStyles();
+    // Appends the field's trading inputs (order above 0) to the record's first trading-field list
+    // with the offset (negative: each input's own lead) and deletes the input rows.
+    bool MoveTradingInputsToStyle(long fieldId, class CUDBTradingStyleData& style, int offset);
+    bool UpgradeResetDateRanges(bool resetPeriods);
+    bool UpgradeRebuildFieldDependencies();
+    // The series' bars checked, their periods, exchanges and data sources set, the built-in data
+    // sources and exchanges written; also the set-up of a file that has no stored version.
+    bool UpgradeDataSourcesAndExchanges(bool fromLadder);
+    bool UpgradeFieldPriorities();
+    bool UpgradeRenameOldDefaultStyles();
+    bool UpgradeFixPrevFunction();
+    bool UpgradeFixPredictedChanges();
+    bool UpgradeFixCommittees();
+    bool UpgradeTradingStyleSizing();
+    bool UpgradeDefaultTradingStyle();
+    bool UpgradeTradingUsage();
+    bool UpgradeFieldDllUsage();
+    bool UpgradeTradingStyleOptimization();
+    // The default trading styles made sure of, as a ladder step.
+    bool UpgradeCreateDefaultTradingStyles();
+
     // ---- data series, groups, exchanges and views ----
     // Read-only queries answer with an empty text, 0 or false when a row is missing; a database
     // failure is reported and the query answers with what it had found.

@@ -224,11 +224,11 @@ void CUDBDatabase::Open(int flags)
         SetSetting(kVersionKey, std::to_string(kCurrentVersion));
 
     if (version == 0) {
-        CreateDefaultDataSources();
-        CreateDefaultExchanges();
+        UpgradeDataSourcesAndExchanges(false);
         CreateDefaultSignalAnalysisSettings();
         CreateDefaultGroup();
     }
+    ClearInterruptedProcessingFlags();
 }
 
 void CUDBDatabase::OpenTableForVersion(CKDBTable& table, long storedVersion)

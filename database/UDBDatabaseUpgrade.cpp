@@ -20,6 +20,7 @@
 #include "database/UDBFieldsTable.h"
 #include "database/UDBSeriesTable.h"
 #include "database/UDBTradingUsageTable.h"
+#include "database/UDBDatabaseUpgradeSupport.h"
 #include "database/UDBUpgradeNotices.h"
 #include "foundation/AppServices.h"
 #include "foundation/DaoException.h"
@@ -30,6 +31,7 @@
 #include <vector>
 
 using foundation::DbValue;
+using namespace database::upgrade;
 
 namespace {
 
@@ -152,26 +154,6 @@ bool rowRuns(int row, long v, LadderMarks& m)
 
 constexpr int kLadderRows = 46;
 
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
-// Runs one step's work; a failure is reported and ends the step, and the caller learns of it.
-template <typename Body> bool guarded(Body&& body)
-{
-    try {
-        body();
-        return true;
-    } catch (const std::exception& e) {
-        report(e);
-        return false;
-    }
-}
-
 std::string sqlUpdate(const std::string& table, std::initializer_list<const char*> columns)
 {
     std::string sql = "UPDATE " + kdb::Bracketed(table) + " SET ";
@@ -192,7 +174,7 @@ constexpr int kGeneticTypeTraining = 10;
 
 bool upgradeCorrelationResults(CUDBDatabase& db)
 {
-    return guarded([&] {
+    return Guarded([&] {
         if (!db.TableExists(tables::kFieldCorrelation))
             return;
         CDaoRecordset probe(&db);
@@ -213,14 +195,21 @@ bool upgradeCorrelationResults(CUDBDatabase& db)
 
 bool upgradeSignalAnalyses(CUDBDatabase& db)
 {
-    return guarded([&] {
+    return Guarded([&] {
         CUDBFieldsSet fields(&db);
         fields.SetFilterEquals(CUDBFieldsTable::kType, DbValue(kFieldTypeSignal));
         fields.Open();
         for (; !fields.IsEOF(); fields.MoveNext())
             if (fields.m_lDataID != 0 && fields.m_nPendingUpdateType != kPendingDelete &&
-                !(fields.m_nOriginFlags & kOriginFixed) && fields.m_nProcessingType == 0)
-                fields.RaiseProcessingType(kProcessAnalyseSignal);
+                !(fields.m_nOriginFlags & kOriginFixed) && fields.m_nProcessingType == 0) {
+                fields.Edit();
+                if (fields.RaiseProcessingType(kProcessAnalyseSignal)) {
+                    fields.Update();
+                    fields.QueueProcessing(false);
+                } else {
+                    fields.CancelUpdate();
+                }
+            }
         fields.Close();
         std::vector<long> dateFields;
         CUDBFieldsSet named(&db);
@@ -237,7 +226,7 @@ bool upgradeSignalAnalyses(CUDBDatabase& db)
 // Optimal signals that limit their drawdown take the type that says so (4 becomes 8).
 bool upgradeOptimalSignalTypes(CUDBDatabase& db)
 {
-    return guarded([&] {
+    return Guarded([&] {
         std::vector<long> ids;
         CUDBFieldsSet fields(&db);
         fields.SetFilterEquals(CUDBFieldsTable::kType, DbValue(kFieldTypeSignal));
@@ -262,24 +251,10 @@ bool upgradeOptimalSignalTypes(CUDBDatabase& db)
     });
 }
 
-// A progress task of the upgrade's kind over a number of rows, not cancellable.
-class UpgradeTask {
-public:
-    UpgradeTask(const std::string& name, int steps) : m_task(foundation::App().AddTask(0, 34, name, steps))
-    {
-        foundation::App().DisableTaskCancel(m_task);
-    }
-    ~UpgradeTask() { foundation::App().CompleteTask(m_task, false); }
-    void Step() { foundation::App().AdvanceTaskProgress(m_task, 1); }
-
-private:
-    foundation::TaskHandle m_task;
-};
-
 // Dependencies on another series' field name that series; all others none.
 bool upgradeRequiredDataIds(CUDBDatabase& db)
 {
-    return guarded([&] {
+    return Guarded([&] {
         CUDBFieldDependencySet set(&db);
         set.Open();
         UpgradeTask task("Field Dependencies", static_cast<int>(set.GetRecordCount()));
@@ -303,7 +278,7 @@ bool upgradeRequiredDataIds(CUDBDatabase& db)
 
 bool upgradeTrainingSettings(CUDBDatabase& db)
 {
-    return guarded([&] {
+    return Guarded([&] {
         CUDBFieldTrainingSet training(&db);
         training.Open();
         UpgradeTask task("Training Settings", static_cast<int>(training.GetRecordCount()));
@@ -332,7 +307,7 @@ bool upgradeTrainingSettings(CUDBDatabase& db)
 
 bool upgradeTrainingRanges(CUDBDatabase& db)
 {
-    return guarded([&] {
+    return Guarded([&] {
         CUDBFieldAnalysisSet analysis(&db);
         analysis.Open();
         UpgradeTask task("Training Ranges", static_cast<int>(analysis.GetRecordCount()));
@@ -360,7 +335,7 @@ bool upgradeTrainingRanges(CUDBDatabase& db)
 // Value tables and progress tables get their primary index again (older files lost it).
 bool upgradeRecreateSeriesIndexes(CUDBDatabase& db)
 {
-    return guarded([&] {
+    return Guarded([&] {
         std::vector<long> series;
         CUDBDataSet data(&db);
         data.Open();
@@ -397,12 +372,12 @@ bool upgradeRecreateSeriesIndexes(CUDBDatabase& db)
 bool resetColumns(CUDBDatabase& db, const std::string& table, std::initializer_list<const char*> columns,
                   const std::vector<DbValue>& values)
 {
-    return guarded([&] { db.Execute(sqlUpdate(table, columns), values); });
+    return Guarded([&] { db.Execute(sqlUpdate(table, columns), values); });
 }
 
 bool upgradeExchangeTradingDays(CUDBDatabase& db)
 {
-    return guarded([&] {
+    return Guarded([&] {
         using foundation::DateTime;
         CUDBExchangesSet set(&db);
         set.Open();
@@ -426,7 +401,7 @@ bool upgradeExchangeTradingDays(CUDBDatabase& db)
 
 bool upgradeSeriesMarketTypes(CUDBDatabase& db, bool copyType)
 {
-    return guarded([&] {
+    return Guarded([&] {
         CUDBDataSet data(&db);
         data.Open();
         for (; !data.IsEOF(); data.MoveNext()) {
@@ -467,7 +442,7 @@ bool upgradeSeriesMarketTypes(CUDBDatabase& db, bool copyType)
 
 bool upgradeGeneticFlags(CUDBDatabase& db)
 {
-    return guarded([&] {
+    return Guarded([&] {
         CUDBFieldGeneticSet set(&db);
         set.SetFilterEquals(CUDBFieldGeneticTable::kType, DbValue(kGeneticTypeTraining));
         set.Open();
@@ -479,7 +454,7 @@ bool upgradeGeneticFlags(CUDBDatabase& db)
 
 bool upgradeCheckImprovementGenerations(CUDBDatabase& db)
 {
-    return guarded([&] {
+    return Guarded([&] {
         CUDBFieldGeneticSet set(&db);
         set.Open();
         for (; !set.IsEOF(); set.MoveNext()) {
@@ -497,7 +472,7 @@ bool upgradeCheckImprovementGenerations(CUDBDatabase& db)
 
 bool resetGeneticTopologyFlags(CUDBDatabase& db, int first, int last)
 {
-    return guarded([&] {
+    return Guarded([&] {
         CUDBFieldGeneticSet set(&db);
         set.Open();
         for (; !set.IsEOF(); set.MoveNext()) {
@@ -550,7 +525,7 @@ bool CUDBDatabase::RunUpgradeRow(int row, long storedVersion)
     case 3: {
         bool ok = true;
         if (TableExists(tables::kFieldProfit))
-            ok = guarded([&] { DeleteWhere(tables::kFieldProfit); });
+            ok = Guarded([&] { DeleteWhere(tables::kFieldProfit); });
         return upgradeSignalAnalyses(db) && ok;
     }
     case 6:
@@ -590,7 +565,7 @@ bool CUDBDatabase::RunUpgradeRow(int row, long storedVersion)
     case 24: {
         const bool drawdown = resetColumns(db, tables::kFieldPerfect, {CUDBFieldOptimalTable::kMaximumDrawdown},
                                            {DbValue(foundation::kMissingValue)});
-        const bool bounds = guarded([&] {
+        const bool bounds = Guarded([&] {
             const std::string value = CUDBFieldInputsTable::kNumericValue;
             Execute("UPDATE " + kdb::Bracketed(tables::kFieldInputs) + " SET " +
                     CUDBFieldInputsTable::kOptimizationMinimum + " = " + value + ", " +
@@ -600,7 +575,7 @@ bool CUDBDatabase::RunUpgradeRow(int row, long storedVersion)
     }
     case 25: {
         const bool flags = upgradeGeneticFlags(db);
-        const bool styles = guarded([&] {
+        const bool styles = Guarded([&] {
             // The trading styles of an older file; a file without them has nothing to convert.
             if (!TableExists(tables::kTradingStyles))
                 return;
@@ -638,6 +613,44 @@ bool CUDBDatabase::RunUpgradeRow(int row, long storedVersion)
         return true;
     case 46:
         return resetGeneticTopologyFlags(db, 0, 1);
+    case 1:
+        return UpgradeNextDaySignalAnalysis();
+    case 4:
+        return UpgradeRepairGroupFields();
+    case 5:
+        return UpgradeProfitOptionsToTradingStyles();
+    case 7:
+        return UpgradeResetDateRanges(true);
+    case 9:
+        return UpgradeRebuildFieldDependencies();
+    case 10:
+        return UpgradeResetDateRanges(false);
+    case 14:
+        return UpgradeDataSourcesAndExchanges(true);
+    case 15:
+        return Guarded([&] { database::upgrade::UpdateAllGroupDateRanges(*this); });
+    case 17:
+        return UpgradeFieldPriorities();
+    case 28:
+        return UpgradeRenameOldDefaultStyles();
+    case 29:
+        return UpgradeFixPrevFunction();
+    case 31:
+        return UpgradeFixPredictedChanges();
+    case 33:
+        return UpgradeFixCommittees();
+    case 34:
+        return UpgradeTradingStyleSizing();
+    case 39:
+        return storedVersion < 75 ? UpgradeDefaultTradingStyle() : UpgradeCreateDefaultTradingStyles();
+    case 40:
+        return UpgradeTradingUsage();
+    case 42:
+        return UpgradeFieldDllUsage();
+    case 43:
+        return UpgradeTradingStyleOptimization();
+    case 44:
+        return UpgradeCreateDefaultTradingStyles();
     default:
         foundation::App().AddMessage(0,
                                      "The portfolio conversion step " + std::to_string(row) +

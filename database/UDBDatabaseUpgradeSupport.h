@@ -1,0 +1,130 @@
+#pragma once
+
+// What the source files of the portfolio upgrade share: the guard every step runs in, progress
+// feedback, borrowed databases, and the least forms of the neighbouring look-ups and services the
+// steps call. Internal to the upgrade; nothing else includes it.
+
+#include "foundation/AppServices.h"
+#include "foundation/DateTime.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+class CUDBDatabase;
+class CKDBDatabase;
+class CMDBDatabase;
+class CTDBDatabase;
+
+namespace database::upgrade {
+
+// A database exception to the database reporter, any other to the general one.
+void Report(const std::exception& e);
+
+// Runs one step's work; a failure is reported and ends the step, and the caller learns of it.
+template <typename Body> bool Guarded(Body&& body)
+{
+    try {
+        body();
+        return true;
+    } catch (const std::exception& e) {
+        Report(e);
+        return false;
+    }
+}
+
+// A progress task of the upgrade's kind (34); without a parent it cannot be cancelled.
+class UpgradeTask {
+public:
+    UpgradeTask(const std::string& name, int steps, foundation::TaskHandle parent = 0);
+    ~UpgradeTask();
+    UpgradeTask(const UpgradeTask&) = delete;
+    UpgradeTask& operator=(const UpgradeTask&) = delete;
+    void Step();
+    foundation::TaskHandle Handle() const { return m_task; }
+
+private:
+    foundation::TaskHandle m_task;
+};
+
+// The main window's status-bar progress, taken only when nobody else shows progress there.
+class StatusProgress {
+public:
+    static constexpr const char* kAnalyzing = "Analyzing:";
+    static constexpr const char* kProcessing = "Processing:";
+    StatusProgress(const char* text, int steps);
+    ~StatusProgress();
+    StatusProgress(const StatusProgress&) = delete;
+    StatusProgress& operator=(const StatusProgress&) = delete;
+    void Step();
+
+private:
+    bool m_active = false;
+};
+
+// A database borrowed from the pool through the installed upgrade services for one step; null
+// when unavailable. Given back when the step ends, also after a failure.
+class BorrowedFunctionDatabase {
+public:
+    explicit BorrowedFunctionDatabase(const std::string& ownerTag);
+    ~BorrowedFunctionDatabase();
+    BorrowedFunctionDatabase(const BorrowedFunctionDatabase&) = delete;
+    BorrowedFunctionDatabase& operator=(const BorrowedFunctionDatabase&) = delete;
+    CMDBDatabase* Get() const { return m_database; }
+
+private:
+    std::string m_tag;
+    CMDBDatabase* m_database = nullptr;
+};
+
+class BorrowedSymbolDatabase {
+public:
+    explicit BorrowedSymbolDatabase(const std::string& ownerTag);
+    ~BorrowedSymbolDatabase();
+    BorrowedSymbolDatabase(const BorrowedSymbolDatabase&) = delete;
+    BorrowedSymbolDatabase& operator=(const BorrowedSymbolDatabase&) = delete;
+    CTDBDatabase* Get() const { return m_database; }
+
+private:
+    std::string m_tag;
+    CTDBDatabase* m_database = nullptr;
+};
+
+// Field words the steps test.
+inline constexpr short kPendingDeletion = 3;
+inline constexpr short kSignalType = 40;
+inline constexpr short kProcessSignalAnalysis = 576;
+inline constexpr short kProcessRecalculation = 1152;
+
+// ---- least forms of the neighbouring services ----
+// The portfolio object's full versions belong to other topics; these do what the steps rely on.
+
+// Requests the processing for the field (no date range) and hands it to the task manager; for a
+// group-level field, for the same-named field of every series of the group. False when no row
+// took the request.
+bool MarkFieldForProcessing(CUDBDatabase& db, long fieldId, short processingType);
+// The field's name; with qualify preceded by its series' or group's name and ":". Empty for an id
+// that names no field (or one pending deletion).
+std::string QualifiedFieldName(CUDBDatabase& db, long fieldId, bool qualify);
+// Names of the fields for a notice: a line break and a tab before each, "," between them, fixed
+// fields left out, nine names and "and N others..." for a longer list.
+std::string DescribeFieldList(CUDBDatabase& db, const std::vector<long>& fieldIds, bool qualify);
+// The groups whose membership rows hold the series, in row order, without duplicates.
+std::vector<long> SeriesGroupIds(CUDBDatabase& db, long dataId);
+// Names of the series for a notice, each on a new line after a tab, with " (ticker)" when asked;
+// ten names at most (nine and "and others..." for a longer list).
+std::string DescribeSeriesList(CUDBDatabase& db, const std::vector<long>& dataIds, bool withTicker);
+// The periodicity code that up to five bar dates show: intraday (0x10000 + the smallest gap in
+// minutes) when any has a time of day, else daily, weekly (gaps over 4 days) or monthly (over 20
+// days); low 16 bits 0 when no bar length can be derived.
+std::int32_t DetectPeriodFlags(const std::vector<foundation::DateTime>& dates);
+// Recomputes the five dates and the period code of every group from its own series and its child
+// groups, highest group id first (children, created later, before their parents).
+void UpdateAllGroupDateRanges(CUDBDatabase& db);
+// Deletes the field's "Field Dependency" rows and writes them again from its definition's inputs
+// (resolved to the field's own series or group). Linked fields and trading-style price fields are
+// not followed: the dependency walk of the field engine adds them when the field is next saved.
+void RebuildFieldDependencies(CUDBDatabase& db, long fieldId);
+
+} // namespace database::upgrade
