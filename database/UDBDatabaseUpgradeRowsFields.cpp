@@ -305,7 +305,7 @@ bool CUDBDatabase::UpgradeFixPredictedChanges()
                 "and did not include current or previous values of the desired output as an input.\n"
                 "Any models of the current value of an optimal signal would not be affected.\n\n"
                 "The following fields will be recalculated to repair potential missing values:") +
-                DescribeFieldList(*this, collected, true) + kVerifyPositions +
+                DescribeFieldList(collected, true, false) + kVerifyPositions +
                 "\n\nIt is also a good idea to run File -> Repair Portfolio on this portfolio.",
             true);
         recalculate(*this, collected, &progress);
@@ -331,7 +331,7 @@ bool CUDBDatabase::UpgradeFixCommittees()
                         "committees using special signal processing to potentially produce incorrect\n"
                         "values following partial data updates or overwrites.\n\n"
                         "The following fields will be recalculated to repair potential missing values:") +
-                DescribeFieldList(*this, collected, true) + kVerifyPositions,
+                DescribeFieldList(collected, true, false) + kVerifyPositions,
             true);
         recalculate(*this, collected, &progress);
     });

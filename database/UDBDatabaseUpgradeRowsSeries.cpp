@@ -3,6 +3,7 @@
 
 #include "database/UDBDatabase.h"
 
+#include "database/DetectPeriodFlags.h"
 #include "database/TDBDatabase.h"
 #include "database/TableNames.h"
 #include "database/UDBDataTable.h"
@@ -13,6 +14,7 @@
 #include "database/UDBUpgradeNotices.h"
 #include "foundation/AppServices.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -45,7 +47,8 @@ std::vector<long> dataIds(CUDBDatabase& db)
 
 // What the walk over a series' bars found.
 struct BarCheck {
-    std::vector<DateTime> dates; // up to five kept bar dates
+    std::array<DateTime, 5> dates{}; // the first kept bar dates
+    std::size_t kept = 0;
     bool invalid = false;
     bool tick = false;
 };
@@ -81,8 +84,8 @@ BarCheck checkBars(CUDBDatabase& db, long dataId, std::int32_t oldFlags)
                            std::fmod(seconds, 60.0) != 0.0) {
                     check.tick = true;
                     removed.push_back(day);
-                } else if (check.dates.size() < 5) {
-                    check.dates.emplace_back(day);
+                } else if (check.kept < check.dates.size()) {
+                    check.dates[check.kept++] = DateTime(day);
                 }
             }
         }
@@ -131,8 +134,8 @@ bool CUDBDatabase::UpgradeDataSourcesAndExchanges(bool fromLadder)
     const long usExchange = CreateDefaultExchanges(task.Handle());
     task.Step();
 
-    std::vector<long> invalidSeries;
-    std::vector<long> tickSeries;
+    CIDList invalidSeries;
+    CIDList tickSeries;
     const bool skipDuplicates = foundation::App().GetSetting("Service Skip Duplicates", "False") == "True";
     bool ok = true;
     {
@@ -173,7 +176,8 @@ bool CUDBDatabase::UpgradeDataSourcesAndExchanges(bool fromLadder)
                     data.m_nType != kTypeForex)
                     source = 2;
                 if (data.m_lFlags & kServiceSeries) {
-                    const auto groups = SeriesGroupIds(*this, id);
+                    CIDList groups;
+                    GetSeriesGroupIds(id, groups, false);
                     if (!skipDuplicates || groups.size() == 1)
                         source = 1;
                 }
@@ -220,14 +224,14 @@ bool CUDBDatabase::UpgradeDataSourcesAndExchanges(bool fromLadder)
                                     "\n\nThese records either had no date information or had time"
                                     "\ninformation for records in an end-of-day data series."
                                     "\n\nInvalid records have been removed from the following data series:" +
-                                        DescribeSeriesList(*this, invalidSeries, true),
+                                        DescribeSeriesList(invalidSeries, true),
                                     true);
     if (!tickSeries.empty())
         database::ShowUpgradeNotice("Tick Data Modified",
                                     "Orvanta no longer includes partial support for tick data."
                                     "\n\nThe following data series have been modified to remove records"
                                     "\nwhere multiple ticks occurred for individual minutes:" +
-                                        DescribeSeriesList(*this, tickSeries, true),
+                                        DescribeSeriesList(tickSeries, true),
                                     true);
     return ok;
 }

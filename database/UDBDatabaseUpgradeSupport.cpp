@@ -17,7 +17,6 @@
 #include "foundation/DaoException.h"
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 #include <utility>
 
@@ -138,17 +137,6 @@ bool markOne(CUDBDatabase& db, long fieldId, short processingType)
     return true;
 }
 
-long groupFieldId(CUDBDatabase& db, long groupId, const std::string& name)
-{
-    CUDBFieldsSet set(&db);
-    set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
-    set.Open(kDaoReadOnly);
-    for (; !set.IsEOF(); set.MoveNext())
-        if (set.m_lDataID == 0 && set.m_nPendingUpdateType != kPendingDeletion)
-            return set.m_lFieldID;
-    return 0;
-}
-
 // Combines a member's period code into the group's, as the merged date ranges do: the kinds are
 // joined, and differing bar lengths leave only the kinds with the mixed-lengths bit.
 std::int32_t mergePeriod(std::int32_t period, std::int32_t member, bool& taken)
@@ -183,101 +171,6 @@ bool MarkFieldForProcessing(CUDBDatabase& db, long fieldId, short processingType
         if (const long instance = db.FindSeriesFieldId(series, name, true))
             any = markOne(db, instance, processingType) || any;
     return any;
-}
-
-std::string QualifiedFieldName(CUDBDatabase& db, long fieldId, bool qualify)
-{
-    if (fieldId <= 0)
-        return {};
-    long dataId = 0;
-    long groupId = 0;
-    const std::string name = db.GetFieldName(fieldId, &dataId, &groupId, true);
-    if (name.empty() || !qualify || (dataId == 0 && groupId == 0))
-        return name;
-    return db.GetSeriesOrGroupName(dataId, dataId ? 0 : groupId, true, false) + ":" + name;
-}
-
-std::string DescribeFieldList(CUDBDatabase& db, const std::vector<long>& fieldIds, bool qualify)
-{
-    std::string text;
-    int written = 0;
-    for (std::size_t i = 0; i < fieldIds.size() && written < 10; ++i) {
-        CUDBFieldTypeInfo info;
-        long dataId = 0;
-        long groupId = 0;
-        const std::string name = db.GetFieldNameAndTypeInfo(fieldIds[i], info, &dataId, &groupId, true);
-        if (info.m_nOriginFlags & kOriginFixed)
-            continue;
-        std::string entry;
-        if (written == 9 && i + 1 < fieldIds.size())
-            entry = "and " + std::to_string(fieldIds.size() - 9) + " others...";
-        else if (qualify && (dataId != 0 || groupId != 0))
-            entry = db.GetSeriesOrGroupName(dataId, dataId ? 0 : groupId, true, false) + ":" + name;
-        else
-            entry = name;
-        if (written > 0)
-            text += ",";
-        text += "\n\t" + entry;
-        ++written;
-    }
-    return text;
-}
-
-std::vector<long> SeriesGroupIds(CUDBDatabase& db, long dataId)
-{
-    std::vector<long> groups;
-    if (dataId < 1)
-        return groups;
-    for (long g : idColumn(db, "SELECT [Group ID] FROM [Data Groups]", "[Data ID] = ?", {DbValue(dataId)}))
-        if (std::find(groups.begin(), groups.end(), g) == groups.end())
-            groups.push_back(g);
-    return groups;
-}
-
-std::string DescribeSeriesList(CUDBDatabase& db, const std::vector<long>& dataIds, bool withTicker)
-{
-    std::string text;
-    for (std::size_t i = 0; i < dataIds.size(); ++i) {
-        if (i == 9 && i + 1 < dataIds.size())
-            return text + ",\n\tand others...";
-        if (i >= 1)
-            text += ",";
-        text += "\n\t" + db.GetSeriesOrGroupName(dataIds[i], 0, true, false);
-        if (withTicker)
-            text += " (" + db.GetSeriesOrGroupName(dataIds[i], 0, false, true) + ")";
-    }
-    return text;
-}
-
-std::int32_t DetectPeriodFlags(const std::vector<DateTime>& dates)
-{
-    std::vector<double> days;
-    bool intraday = false;
-    for (const auto& d : dates) {
-        if (!d.IsValid())
-            continue;
-        days.push_back(d.Value());
-        if (std::fabs(d.Value() - std::floor(d.Value())) * 1440.0 >= 0.5)
-            intraday = true;
-    }
-    std::sort(days.begin(), days.end());
-    double gap = 0.0;
-    for (std::size_t i = 1; i < days.size(); ++i) {
-        const double g = days[i] - days[i - 1];
-        if (g > 0.0 && (gap == 0.0 || g < gap))
-            gap = g;
-    }
-    if (intraday) {
-        const long minutes = std::lround(gap * 1440.0);
-        return 0x10000 + static_cast<std::int32_t>(std::clamp(minutes, 0L, 0xFFFFL));
-    }
-    if (gap == 0.0)
-        return 0x20000;
-    if (gap > 20.0)
-        return 0x2001E;
-    if (gap > 4.0)
-        return 0x20007;
-    return 0x20001;
 }
 
 void UpdateAllGroupDateRanges(CUDBDatabase& db)
@@ -397,7 +290,7 @@ void RebuildFieldDependencies(CUDBDatabase& db, long fieldId)
                 if (dataId != inputData)
                     resolved = db.FindSeriesFieldId(dataId, name, true);
                 else if (groupId != inputGroup)
-                    resolved = groupFieldId(db, groupId, name);
+                    resolved = db.FindGroupFieldId(groupId, name);
                 if (throughGroup)
                     cls |= 1;
             } else {

@@ -104,21 +104,6 @@ inline constexpr short kProcessRecalculation = 1152;
 // group-level field, for the same-named field of every series of the group. False when no row
 // took the request.
 bool MarkFieldForProcessing(CUDBDatabase& db, long fieldId, short processingType);
-// The field's name; with qualify preceded by its series' or group's name and ":". Empty for an id
-// that names no field (or one pending deletion).
-std::string QualifiedFieldName(CUDBDatabase& db, long fieldId, bool qualify);
-// Names of the fields for a notice: a line break and a tab before each, "," between them, fixed
-// fields left out, nine names and "and N others..." for a longer list.
-std::string DescribeFieldList(CUDBDatabase& db, const std::vector<long>& fieldIds, bool qualify);
-// The groups whose membership rows hold the series, in row order, without duplicates.
-std::vector<long> SeriesGroupIds(CUDBDatabase& db, long dataId);
-// Names of the series for a notice, each on a new line after a tab, with " (ticker)" when asked;
-// ten names at most (nine and "and others..." for a longer list).
-std::string DescribeSeriesList(CUDBDatabase& db, const std::vector<long>& dataIds, bool withTicker);
-// The periodicity code that up to five bar dates show: intraday (0x10000 + the smallest gap in
-// minutes) when any has a time of day, else daily, weekly (gaps over 4 days) or monthly (over 20
-// days); low 16 bits 0 when no bar length can be derived.
-std::int32_t DetectPeriodFlags(const std::vector<foundation::DateTime>& dates);
 // Recomputes the five dates and the period code of every group from its own series and its child
 // groups, highest group id first (children, created later, before their parents).
 void UpdateAllGroupDateRanges(CUDBDatabase& db);
