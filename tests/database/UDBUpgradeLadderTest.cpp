@@ -300,9 +300,9 @@ TEST_F(UpgradeLadder, SeriesOfVersion41LoseInvalidBarsAndGetPeriodsAndSources)
         Exec(db, "CREATE TABLE \"Data Series:2\" (\"Date\" DATETIME REAL PRIMARY KEY, Close DOUBLE)");
         const double ten = 45000 + 10.0 / 24;
         const double minute = 1.0 / 1440;
-        Exec(db, "INSERT INTO \"Data Series:2\" VALUES (" + std::to_string(ten) + ", 1), (" +
-                     std::to_string(ten + 5 * minute) + ", 2), (" + std::to_string(ten + 30 * minute + 15.0 / 86400) +
-                     ", 3)");
+        db.Execute("INSERT INTO [Data Series:2] ([Date], [Close]) VALUES (?, 1), (?, 2), (?, 3)",
+                   {foundation::DbValue(ten), foundation::DbValue(ten + 5 * minute),
+                    foundation::DbValue(ten + 30 * minute + 15.0 / 86400)});
         Exec(db, "CREATE TABLE \"Data Series:3\" (\"Date\" DATETIME REAL PRIMARY KEY, Close DOUBLE)");
         Exec(db, "INSERT INTO \"Data Series:3\" VALUES (45000, 1), (45007, 2), (45014, 3)");
     });
