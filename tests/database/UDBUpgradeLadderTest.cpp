@@ -15,6 +15,7 @@
 #include "database/UDBGroupsTable.h"
 #include "database/UDBProfitOptionsTable.h"
 #include "database/UDBSettingsTable.h"
+#include "database/UDBTradingStylesTable.h"
 #include "database/UDBUpgradeNotices.h"
 #include "foundation/AppServices.h"
 
@@ -241,7 +242,7 @@ TEST_F(UpgradeLadder, FieldsComputedWronglyByVersion62AreRecalculatedAndFlagged)
     });
     CUDBDatabase db;
     OpenUpgraded(db);
-    EXPECT_EQ(db.GetSetting("UDB Version", ""), "62") << "the trading-style rows are still to come";
+    EXPECT_EQ(db.GetSetting("UDB Version", ""), "83");
 
     struct Case {
         int field;
@@ -404,6 +405,12 @@ TEST_F(UpgradeLadder, FieldsOfVersion18AreRepaired)
               "1");
     EXPECT_TRUE(app.queued.count(2));
     EXPECT_TRUE(app.notices.count("Signal Analysis Fields Corrected"));
+    // The profit options became a shared trading style that the field uses.
+    EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM \"Profit Options\""), "0");
+    EXPECT_EQ(Rows(db, "SELECT u.Type, s.Name FROM \"Trading Usage\" u JOIN \"Trading Styles\" s ON "
+                       "s.\"Trading Style ID\" = u.\"Trading Style ID\" WHERE u.\"Field ID\" = 2 ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"0", "Migrated Trading Style"}, {"1", "Migrated Trading Style"}}));
+    EXPECT_TRUE(app.notices.count("Settings Converted to Trading Styles"));
     // The group field's instance is its definition's primary output again.
     EXPECT_EQ(std::stol(Value(db, "SELECT \"Origin Flags\" FROM Fields WHERE \"Field ID\" = 4")) & 0x20, 0x20);
     EXPECT_TRUE(app.notices.count("Group Field Settings Repaired"));
@@ -413,6 +420,27 @@ TEST_F(UpgradeLadder, FieldsOfVersion18AreRepaired)
                        "\"Field Dependency\" ORDER BY 1, 2"),
               (std::vector<std::vector<std::string>>{
                   {"2", "1", "1", "1", "0"}, {"6", "1", "1", "1", "0"}, {"6", "5", "1", "1", "2"}}));
+}
+
+// Version 57 trading styles: the old default style of version 2.1 named as such, sizing moved to
+// its own columns, optimisation ranges set, and today's default styles added.
+TEST_F(UpgradeLadder, TradingStylesOfVersion57GetTheirNewSettings)
+{
+    Fabricate<CUDBTradingStylesTable>(57, [](CUDBDatabase& db) {
+        Exec(db, "INSERT INTO \"Trading Styles\" (\"Trading Style ID\", Name, Investment, Flags, \"Fitness Flags\", "
+                 "\"Parent Field ID\") VALUES (5, 'Default Trading Style for v3.0', 2000, " +
+                     std::to_string(0x40010) + ", 240, 0)");
+        db.SetSetting("Default SigOpt Style", "5");
+    });
+    CUDBDatabase db;
+    OpenUpgraded(db);
+    EXPECT_EQ(db.GetSetting("UDB Version", ""), "83");
+    EXPECT_EQ(Rows(db, "SELECT Name, Flags, \"Lot Size\", \"Position Size\", Investment, \"Market Type\", "
+                       "\"Optimization Flags\" FROM \"Trading Styles\" WHERE \"Trading Style ID\" = 5"),
+              (std::vector<std::vector<std::string>>{
+                  {"Default Trading Style for v2.1", "16", "0.0", "2000.0", "0.0", "1", "170"}}));
+    EXPECT_EQ(db.GetSetting("Default SigOpt Style", ""), "0");
+    EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM \"Trading Styles\" WHERE Name = 'Default Futures Trading Style'"), "1");
 }
 
 TEST_F(UpgradeLadder, InterruptedProcessingIsClearedOnEveryOpen)
