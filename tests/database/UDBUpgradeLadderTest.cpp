@@ -427,9 +427,9 @@ TEST_F(UpgradeLadder, FieldsOfVersion18AreRepaired)
 TEST_F(UpgradeLadder, TradingStylesOfVersion57GetTheirNewSettings)
 {
     Fabricate<CUDBTradingStylesTable>(57, [](CUDBDatabase& db) {
-        Exec(db, "INSERT INTO \"Trading Styles\" (\"Trading Style ID\", Name, Investment, Flags, \"Fitness Flags\", "
-                 "\"Parent Field ID\") VALUES (5, 'Default Trading Style for v3.0', 2000, " +
-                     std::to_string(0x40010) + ", 240, 0)");
+        Exec(db, "INSERT INTO \"Trading Styles\" (\"Trading Style ID\", Name, Investment, Flags) "
+                 "VALUES (5, 'Default Trading Style for v3.0', 2000, " +
+                     std::to_string(0x40010) + ")");
         db.SetSetting("Default SigOpt Style", "5");
     });
     CUDBDatabase db;
