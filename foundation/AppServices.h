@@ -81,6 +81,11 @@ public:
     virtual void AddFieldMessage(long long fieldId, const std::string& text, int type, int flags = 0,
                                  DateTime date = DateTime::Null());
     virtual void FireMessageEvent(const std::string& text) { (void)text; }
+    // The automation alert event of a field's alert; nothing without automation clients.
+    virtual void FireAlertEvent(long long fieldId, DateTime date, const std::string& text, bool newest)
+    {
+        (void)fieldId, (void)date, (void)text, (void)newest;
+    }
     virtual bool HasAuto() const { return false; }
     virtual void SetProcessingState(int changeCode) { (void)changeCode; }
 
@@ -113,6 +118,15 @@ public:
     virtual TaskHandle AddFieldProcessingTask(long long fieldId, void* portfolio, bool batch, bool flag);
     virtual void AdvanceTaskProgress(TaskHandle task, int steps) { (void)task, (void)steps; }
     virtual void CompleteTask(TaskHandle task, bool failed) { (void)task, (void)failed; }
+    // Optimisation progress of a task: its step count, the iteration shown, a learning-curve point
+    // (the missing value marks a value not given) and whether the user asked to stop the search.
+    virtual void SetTaskStepCount(TaskHandle task, long long steps) { (void)task, (void)steps; }
+    virtual void SetTaskIterationInfo(TaskHandle task, int iteration, int count) { (void)task, (void)iteration, (void)count; }
+    virtual void AddTaskLearningCurvePoint(TaskHandle task, double first, double second, double third)
+    {
+        (void)task, (void)first, (void)second, (void)third;
+    }
+    virtual bool IsTaskStopRequested(TaskHandle task) const { (void)task; return false; }
     virtual void DisableTaskCancel(TaskHandle task) { (void)task; }
     virtual void AddTaskOpenSeries(TaskHandle task, long long dataId) { (void)task, (void)dataId; }
     virtual void RemoveTaskOpenSeries(TaskHandle task, long long dataId) { (void)task, (void)dataId; }

@@ -1,0 +1,196 @@
+#pragma once
+
+// Fixture of the calculation and optimisable function tests: the portfolio of FunctionTest plus a
+// function database file of the test's own with definitions written row by row, reached by the
+// calculation functions through the installed function database access.
+
+#include "FunctionTestFixture.h"
+
+#include "database/MDBDatabase.h"
+#include "database/MDBFunctionDLLsTable.h"
+#include "database/MDBFunctionDefInputsTable.h"
+#include "database/MDBFunctionDefsTable.h"
+#include "database/MDBFunctionStepInputsTable.h"
+#include "database/MDBFunctionStepsTable.h"
+#include "database/UDBFieldGeneticTable.h"
+#include "database/UDBFieldOptimizationTable.h"
+#include "database/UDBSeriesSetPtrList.h"
+#include "engine/CalculationFunction.h"
+#include "engine/FunctionDefinitionSource.h"
+#include "engine/FunctionInput.h"
+#include "engine/FunctionOutput.h"
+#include "engine/PrimitiveFunctionTable.h"
+#include "foundation/NumericVector.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace calctest {
+
+using namespace functest;
+using engine::Primitive;
+
+// One argument of a step: input n of the definition, the value of step m, or a constant.
+struct Arg {
+    short column = 0;
+    double value = 0.0;
+};
+inline Arg In(int n)
+{
+    return {static_cast<short>(n), 0.0};
+}
+inline Arg StepValue(int m)
+{
+    return {static_cast<short>(-m), 0.0};
+}
+inline Arg C(double v)
+{
+    return {0, v};
+}
+
+class CalculationTest : public FunctionTest {
+protected:
+    void SetUp() override
+    {
+        FunctionTest::SetUp();
+        functions.Create((dir / CMDBDatabase::kFileName).string());
+        CMDBFunctionDefsTable defs(&functions);
+        CMDBFunctionDefInputsTable defInputs(&functions);
+        CMDBFunctionStepsTable steps(&functions);
+        CMDBFunctionStepInputsTable stepInputs(&functions);
+        CMDBFunctionDLLsTable dlls(&functions);
+        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&defs, &defInputs, &steps, &stepInputs, &dlls}) {
+            ASSERT_TRUE(table->OpenOrCreate(true, 0));
+            table->Close();
+        }
+        CUDBFieldOptimizationTable optimization(&db);
+        CUDBFieldGeneticTable genetic(&db);
+        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&optimization, &genetic}) {
+            ASSERT_TRUE(table->OpenOrCreate(true, 0));
+            table->Close();
+        }
+        engine::SetFunctionDatabaseAccess({[this](const std::string&) -> CKDBDatabase* {
+                                               if (!available)
+                                                   return nullptr;
+                                               ++acquired;
+                                               return &functions;
+                                           },
+                                           [this](const std::string&, CKDBDatabase*) { --acquired; }});
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(acquired, 0) << "the function database is given back";
+        engine::SetFunctionDatabaseAccess({});
+        functions.Close();
+        FunctionTest::TearDown();
+    }
+
+    void AddDefinition(int id, short kind, short inputs, int flags = 0)
+    {
+        functions.Execute("INSERT INTO [Function Defs] ([Function Def ID], [Type], [Number Of Inputs], [Flags], "
+                          "[Name In Formula]) VALUES (?, ?, ?, ?, ?)",
+                          {id, static_cast<int>(kind), static_cast<int>(inputs), flags, "F" + std::to_string(id)});
+    }
+    void AddStep(int definitionId, int performId, const std::vector<Arg>& args)
+    {
+        const int stepId = ++lastStepId;
+        const int order = ++orders[definitionId];
+        functions.Execute("INSERT INTO [Function Steps] ([Function Step ID], [Function Def ID], [Order], "
+                          "[Perform Function Def ID], [Flags]) VALUES (?, ?, ?, ?, 0)",
+                          {stepId, definitionId, order, performId});
+        for (int i = 1; i <= static_cast<int>(args.size()); ++i)
+            functions.Execute("INSERT INTO [Function Step Inputs] ([Function Step ID], [Order], [Input Column], "
+                              "[Numeric Value]) VALUES (?, ?, ?, ?)",
+                              {stepId, i, static_cast<int>(args[i - 1].column), args[i - 1].value});
+    }
+    void AddStep(int definitionId, Primitive p, const std::vector<Arg>& args)
+    {
+        AddStep(definitionId, static_cast<int>(p), args);
+    }
+    void AddDefInput(int definitionId, int order, short type)
+    {
+        functions.Execute("INSERT INTO [Function Def Inputs] ([Function Def ID], [Order], [Type], [Default Value]) "
+                          "VALUES (?, ?, ?, 0)",
+                          {definitionId, order, static_cast<int>(type)});
+    }
+    // The alert's rule set: a definition row whose primary definition is the alert, with notes.
+    void AddAlertText(int alertId, const std::string& notes)
+    {
+        functions.Execute("INSERT INTO [Function Defs] ([Function Def ID], [Type], [Primary Function Def ID], "
+                          "[Notes], [Name In Formula]) VALUES (?, 2, ?, ?, ?)",
+                          {alertId + 500, alertId, notes, "R" + std::to_string(alertId)});
+    }
+
+    // A calculation field of the series computing the definition; its row is read into row.
+    long AddCalculation(long dataId, const std::string& name, int definitionId)
+    {
+        const long id = AddField(dataId, name, {.origin = 0x32});
+        db.Execute("UPDATE [Fields] SET [Function Def ID] = ? WHERE [Field ID] = ?",
+                   {DbValue(definitionId), DbValue(static_cast<std::int32_t>(id))});
+        return id;
+    }
+    std::unique_ptr<CCalculationFunction> MakeFunction(long fieldId)
+    {
+        CUDBFieldsSet row(&db);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        row.Open();
+        EXPECT_FALSE(row.IsEOF());
+        return std::make_unique<CCalculationFunction>(row, static_cast<std::int32_t>(fieldId));
+    }
+    void LoadInputs(CFunctionInputPtrList& list, long ownerId, long dataId)
+    {
+        CUDBFieldInputsSet rows(&db);
+        rows.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, ownerId);
+        rows.SetSortOrder(CUDBFieldInputsTable::kOrder);
+        rows.Open();
+        for (; !rows.IsEOF(); rows.MoveNext()) {
+            auto input = std::make_unique<CFunctionInput>();
+            input->InitFromRecord(rows, static_cast<std::int32_t>(dataId), true);
+            list.AddTail(std::move(input));
+        }
+    }
+    void LoadOutputs(CFunctionOutputPtrList& list, long fieldId)
+    {
+        CUDBFieldsSet row(&db);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        row.Open();
+        list.AddTail(std::make_unique<CFunctionOutput>(row));
+    }
+
+    // Runs the function over the series from start to end as the recalculation driver does and
+    // returns the first output of every bar.
+    std::vector<double> Run(CFunction& f, CFunctionInputPtrList& inputs, CFunctionOutputPtrList& outputs,
+                            const DateTime& start, const DateTime& end = DateTime::Null())
+    {
+        CUDBSeriesSetPtrList series;
+        EXPECT_EQ(outputs.OpenOutputSeries(&db, series, false, 0), kSeriesOpened);
+        EXPECT_EQ(inputs.OpenInputSeries(&db, series, kFilterOpenInputs, false, 0), kSeriesOpened);
+        EXPECT_EQ(series.OpenAllRange(0, start, end, 0), 0);
+        const int extra = f.UsesDateInput() ? 1 : 0;
+        CNumericVector in(static_cast<int>(inputs.size()) + extra), out(1);
+        std::vector<double> values;
+        while (!series.IsAtEnd()) {
+            inputs.ReadInputValues(in, kFilterReadInputs, false, nullptr);
+            if (extra)
+                in[in.Size() - 1] = series[0]->GetValueRowDate().Value();
+            if (!series.HasPendingLag()) {
+                f.Perform(in, out);
+                values.push_back(out[0]);
+            }
+            series.StepAll();
+        }
+        inputs.ClearSeriesLinks();
+        outputs.ClearSeriesLinks();
+        series.CloseAll();
+        return values;
+    }
+
+    CMDBDatabase functions;
+    bool available = true;
+    int acquired = 0;
+    int lastStepId = 0;
+    std::map<int, int> orders;
+};
+
+} // namespace calctest
