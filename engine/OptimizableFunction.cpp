@@ -1,8 +1,11 @@
 #include "engine/OptimizableFunction.h"
 
+#include "database/FieldTypes.h"
 #include "database/IDList.h"
+#include "database/MarketType.h"
 #include "database/UDBDatabase.h"
 #include "database/UDBFieldGeneticTable.h"
+#include "database/UDBFieldInputsTable.h"
 #include "database/UDBFieldOptimizationTable.h"
 #include "database/UDBFieldProgressTable.h"
 #include "database/UDBFieldsTable.h"
@@ -608,12 +611,13 @@ bool COptimizableFunction::SaveProgressRows(CUDBDatabase* database, std::int32_t
     if (fieldId == 0 || !database)
         return false;
     try {
-        database->DeleteWhere(CUDBFieldProgressTable::TableName(fieldId, "_S"));
-        if (!m_pSearch)
-            return true;
+        // Made on demand: the first optimisation of a field has no table yet.
         CUDBFieldProgressTable table(database, fieldId, "_S");
         table.OpenOrCreate(true, 0);
         table.Close();
+        database->DeleteWhere(CUDBFieldProgressTable::TableName(fieldId, "_S"));
+        if (!m_pSearch)
+            return true;
         CUDBFieldProgressSet set(database, fieldId, "_S");
         set.Open();
         const float none = GetNoFitnessValue();
@@ -730,8 +734,13 @@ void COptimizableFunction::SplitDataSetSizes(int n)
 
 void COptimizableFunction::SplitByPercentages()
 {
-    for (int s = 0; s < kSubsetCount; ++s)
+    // Nothing of an earlier split survives: without a range there are no subsets.
+    m_nFirstBar = -1;
+    for (int s = 0; s < kSubsetCount; ++s) {
         m_subsetStart[s] = m_subsetEnd[s] = DateTime::Null();
+        m_subsetFirst[s] = m_subsetLast[s] = -1;
+        m_subsetCount[s] = 0;
+    }
     if (!isUsableDate(m_dtOptimizationStart) || !isUsableDate(m_dtOptimizationEnd))
         return;
     const double from = m_dtOptimizationStart.Value(), to = m_dtOptimizationEnd.Value();
@@ -742,7 +751,6 @@ void COptimizableFunction::SplitByPercentages()
         return d >= from && d <= to;
     };
     int n = 0;
-    m_nFirstBar = -1;
     for (int b = 0; b < GetBarCount(); ++b) {
         if (!inRange(m_inputVectors[static_cast<std::size_t>(b)]))
             continue;
@@ -854,18 +862,188 @@ void COptimizableFunction::SplitSecondPeriod()
 
 // ---- trading-style genes and results ----
 
-void COptimizableFunction::AddStyleGenes(engine::GeneticSearch&) {}
+namespace {
 
-bool COptimizableFunction::ApplyStyleGenes(std::span<const float>, int&)
+// The style's genes in their order: the optimisation flag that asks for each.
+constexpr std::int32_t kStyleGeneFlags[] = {
+    kOptLimitUse,        kOptLimitValue,     kOptStopLossKind,    kOptStopLossValue, kOptStopProfitUse,
+    kOptStopProfitValue, kOptStopLengthKind, kOptStopLengthValue, kOptReentry,       kOptDirection};
+
+bool countsInPoints(const CUDBTradingStyleData& style)
 {
+    return (style.m_nMarketType == kMarketForexSpot || style.m_nMarketType == kMarketFutures) &&
+           (style.m_lFlags & kOffsetsInPoints);
+}
+
+int modeOf(std::int32_t flags, std::int32_t first, std::int32_t second)
+{
+    return (flags & first) ? 1 : (flags & second) ? 2 : 0;
+}
+
+} // namespace
+
+void COptimizableFunction::AddStyleGenes(engine::GeneticSearch& search)
+{
+    const CUDBTradingStyleData& style = GetTradingStyle();
+    const std::int32_t wanted = style.GetEffectiveOptimizationFlags(IsIntraday());
+    const bool points = countsInPoints(style);
+    const std::int32_t flags = style.m_lFlags;
+    auto mode = [&](float maximum, float initial) { search.AddIntegerGene(0.0f, maximum, initial, 2, 0); };
+    auto value = [&](double minimum, double maximum, double initial, bool integer) {
+        if (integer)
+            search.AddIntegerGene(static_cast<float>(minimum), static_cast<float>(maximum), static_cast<float>(initial),
+                                  1, 0);
+        else
+            search.AddRealGene(static_cast<float>(minimum), static_cast<float>(maximum), static_cast<float>(initial), 1,
+                               0);
+    };
+    for (std::int32_t gene : kStyleGeneFlags) {
+        if (!(wanted & gene))
+            continue;
+        switch (gene) {
+        case kOptLimitUse:
+            mode(2.0f, !(flags & kLimitOrders) ? 0.0f : style.m_dLimit > 0 ? 1.0f : 2.0f);
+            break;
+        case kOptLimitValue:
+            value(style.m_dLimitOptMin, style.m_dLimitOptMax, std::fabs(style.m_dLimit), points);
+            break;
+        case kOptStopLossKind:
+            mode(2.0f, static_cast<float>(modeOf(flags, kFixedStopLoss, kTrailingStopLoss)));
+            break;
+        case kOptStopLossValue:
+            value(style.m_dStopLossOptMin, style.m_dStopLossOptMax, style.m_dStop, points);
+            break;
+        case kOptStopProfitUse:
+            search.AddIntegerGene(0.0f, 1.0f, (flags & kProfitStop) ? 1.0f : 0.0f, 2, 0);
+            break;
+        case kOptStopProfitValue:
+            value(style.m_dStopProfitOptMin, style.m_dStopProfitOptMax, style.m_dStopProfit, points);
+            break;
+        case kOptStopLengthKind:
+            mode(2.0f, static_cast<float>(modeOf(flags, kFixedStopLength, kTrailingStopLength)));
+            break;
+        case kOptStopLengthValue:
+            value(style.m_nStopLengthOptMin, style.m_nStopLengthOptMax, style.m_nStopLength, true);
+            break;
+        case kOptReentry:
+            search.AddIntegerGene(0.0f, 4.0f, static_cast<float>((flags & kReentryMask) >> 20), 2, 0);
+            break;
+        case kOptDirection:
+            search.AddIntegerGene(1.0f, 3.0f, static_cast<float>(flags & kTradeDirectionMask), 2, 0);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool COptimizableFunction::ApplyStyleGenes(std::span<const float> genes, int& position)
+{
+    CUDBTradingStyleData& style = GetTradingStyle();
+    const std::int32_t wanted = style.GetEffectiveOptimizationFlags(IsIntraday());
+    for (std::int32_t gene : kStyleGeneFlags) {
+        if (!(wanted & gene))
+            continue;
+        if (position < 0 || position >= static_cast<int>(genes.size()))
+            return false;
+        const double g = genes[static_cast<std::size_t>(position++)];
+        const int mode = static_cast<int>(g);
+        std::int32_t& flags = style.m_lFlags;
+        switch (gene) {
+        case kOptLimitUse:
+            flags &= ~kLimitOrders;
+            if (mode > 0) {
+                flags |= kLimitOrders;
+                style.m_dLimit = mode == 1 ? std::fabs(style.m_dLimit) : -std::fabs(style.m_dLimit);
+            }
+            break;
+        case kOptLimitValue:
+            style.m_dLimit = style.m_dLimit < 0 ? -g : g;
+            break;
+        case kOptStopLossKind:
+            flags &= ~kStopLossMask;
+            flags |= mode == 1 ? kFixedStopLoss : mode == 2 ? kTrailingStopLoss : 0;
+            break;
+        case kOptStopLossValue:
+            style.m_dStop = g;
+            break;
+        case kOptStopProfitUse:
+            flags &= ~kProfitStop;
+            if (mode == 1)
+                flags |= kProfitStop;
+            break;
+        case kOptStopProfitValue:
+            style.m_dStopProfit = g;
+            break;
+        case kOptStopLengthKind:
+            flags &= ~kStopLengthMask;
+            flags |= mode == 1 ? kFixedStopLength : mode == 2 ? kTrailingStopLength : 0;
+            break;
+        case kOptStopLengthValue:
+            style.m_nStopLength = static_cast<short>(g);
+            break;
+        case kOptReentry:
+            flags = (flags & ~kReentryMask) | ((mode << 20) & kReentryMask);
+            break;
+        case kOptDirection:
+            flags = (flags & ~kTradeDirectionMask) | (mode & kTradeDirectionMask);
+            break;
+        default:
+            break;
+        }
+    }
     return true;
 }
 
 void COptimizableFunction::StoreOptimizedSettings(CFunctionInputPtrList& inputs)
 {
-    if (GetGeneticFlags() & kGeneticConstants)
+    CUDBDatabase* database = GetDatabase();
+    if ((GetGeneticFlags() & kGeneticConstants)) {
         WriteConstantsToInputs(inputs);
+        if (database && GetOutputFieldId() != 0) {
+            try {
+                CUDBFieldInputsSet rows(database);
+                rows.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, GetOutputFieldId());
+                rows.SetSortOrder(CUDBFieldInputsTable::kOrder);
+                rows.Open();
+                for (const auto& input : inputs) {
+                    // Rows of lower order belong to no input of the list.
+                    while (!rows.IsEOF() && rows.m_nOrder < input->m_nOrder)
+                        rows.MoveNext();
+                    if (!rows.IsEOF()) {
+                        if (rows.m_nOrder == input->m_nOrder)
+                            input->WriteOptimizedValue(rows);
+                    } else {
+                        input->StoreToRecord(GetOutputFieldId(), 0, rows, true);
+                    }
+                }
+                rows.Close();
+            } catch (...) {
+                engine::ReportCurrentException();
+            }
+        }
+    }
+    // The style is stored by the trading-style layer of the portfolio once it offers it.
     UpdateFieldRecord();
 }
 
-void COptimizableFunction::UpdateFieldRecord() {}
+void COptimizableFunction::UpdateFieldRecord()
+{
+    CUDBDatabase* database = GetDatabase();
+    if (GetOutputFieldId() == 0 || !database)
+        return;
+    try {
+        CUDBFieldsSet row(database);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, GetOutputFieldId());
+        row.Open();
+        if (!row.IsEOF()) {
+            row.Edit();
+            row.m_nOriginFlags |= kOriginSuppliedWeights;
+            row.Update();
+        }
+        row.Close();
+        foundation::App().NotifyFieldChanged(GetOutputFieldId(), 0x4000, DateTime(0.0), DateTime(0.0), 0);
+    } catch (...) {
+        engine::ReportCurrentException();
+    }
+}
