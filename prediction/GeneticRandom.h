@@ -10,7 +10,21 @@ public:
     CGeneticRandom();
 
     void Seed(std::int32_t seed);
-    double Uniform();
+    // Inline: a mutation pass draws once per gene.
+    double Uniform()
+    {
+        m_state1 = step(m_state1, A1, Q1, R1, M1);
+        m_state2 = step(m_state2, A2, Q2, R2, M2);
+        const int j = m_output / Divisor;
+        std::int32_t output = m_table[j] - m_state2;
+        m_table[j] = m_state1;
+        // Folded without a branch: the sign of the difference is a coin toss, and a mispredicted
+        // jump costs more than the rest of the draw.
+        output += (M1 - 1) & -static_cast<std::int32_t>(output < 1);
+        m_output = output;
+        const double u = output * Scale;
+        return u > Largest ? Largest : u;
+    }
 
     int Coin() { return Uniform() > 0.5 ? 1 : 0; }
     bool Chance(double p) { return Uniform() <= p; }
@@ -22,6 +36,20 @@ public:
 
 private:
     static constexpr int TableSize = 32;
+    static constexpr std::int32_t M1 = 2147483563, A1 = 40014, Q1 = 53668, R1 = 12211;
+    static constexpr std::int32_t M2 = 2147483399, A2 = 40692, Q2 = 52774, R2 = 3791;
+    static constexpr std::int32_t Divisor = 67108862; // 1 + (M1 - 1) / 32
+    static constexpr double Scale = 4.656613057391769e-10;
+    static constexpr double Largest = 0.99999988;
+
+    // Schrage's method keeps a * s mod m inside 32 bits.
+    static std::int32_t step(std::int32_t s, std::int32_t a, std::int32_t q, std::int32_t r, std::int32_t m)
+    {
+        const std::int32_t k = s / q;
+        s = a * (s - k * q) - k * r;
+        return s < 0 ? s + m : s;
+    }
+
     std::int32_t m_state1 = 0;
     std::int32_t m_state2 = 123456789;
     std::int32_t m_output = 0;
