@@ -236,6 +236,7 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
     const bool intraday = isIntraday();
     const bool timeExit = intraday && CUDBTradingStyleData::IsTimeSet(m_style.m_exitTime);
     const bool returns = (m_nRequiredStatistics & 0x0F00) != 0;
+    const bool lean = !intraday && !(m_nRequiredStatistics & kLeanlessStatistics);
     auto fillRecord = [this](CEquityByBarData& record, double startEquity, double endEquity) {
         record.m_nPosition = m_nPosition;
         record.m_nAction = m_nAction;
@@ -290,13 +291,19 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
             record.m_dStopProfitLevel = m_dStopProfitLevel;
             record.m_values = m_bar;
         }
-        StepBar(tradeList, barList ? &record.m_dActionPrice : nullptr);
+        double* actionPrice = barList ? &record.m_dActionPrice : nullptr;
+        if (lean)
+            stepBar<true>(tradeList, actionPrice);
+        else
+            stepBar<false>(tradeList, actionPrice);
 
         if (barList || returns) {
             const double e1 = equityAtBasis();
             const double d = e1 - e0;
-            const double p = e0 > 1e-8 ? (d == 0.0 ? 0.0 : d / e0) : kMissingValue;
-            const std::uint16_t req = m_nRequiredStatistics;
+            // A bar without an equity change adds nothing to any sum (a zero return adds +0.0,
+            // which leaves every sum as it is), so flat stretches skip the return statistics.
+            const std::uint16_t req = d != 0.0 ? m_nRequiredStatistics : 0;
+            const double p = req && e0 > 1e-8 ? d / e0 : kMissingValue;
             if (req & kStatReturns) {
                 m_dReturnSum += d;
                 m_dReturnSquareSum += d * d;
@@ -361,8 +368,16 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
 
 void CTradeSimulator::StepBar(CEquityByTradeDataPtrList* tradeList, double* out)
 {
+    stepBar<false>(tradeList, out);
+}
+
+// Inlined into Run's loop: a fitness run steps every bar of a long list. Lean: daily bars and none
+// of the statistics that follow a position bar by bar, so those checks drop out at compile time.
+template <bool Lean> inline void CTradeSimulator::stepBar(CEquityByTradeDataPtrList* tradeList, double* out)
+{
     if (m_nDataPeriod == 0)
         return;
+    const std::uint16_t req = Lean ? m_nRequiredStatistics & ~kLeanlessStatistics : m_nRequiredStatistics;
     m_dStepResult = kMissingValue;
     m_dTradedSignal = m_bar.m_dSignal;
     m_pTradeList = tradeList;
@@ -371,7 +386,7 @@ void CTradeSimulator::StepBar(CEquityByTradeDataPtrList* tradeList, double* out)
     if (isSet(m_bar.m_dEquityBasis))
         m_dLastEquityBasis = m_bar.m_dEquityBasis;
 
-    const bool intraday = isIntraday();
+    const bool intraday = !Lean && isIntraday();
     if (m_nPosition != 0 && intraday && CUDBTradingStyleData::IsTimeSet(m_style.m_exitTime) &&
         (secondsOfDay(m_bar.m_date) >= secondsOfDay(m_style.m_exitTime) || dayOf(m_bar.m_date) != dayOf(m_lastBarDate)))
         setStepResult(exitPosition(kExitTime));
@@ -379,7 +394,7 @@ void CTradeSimulator::StepBar(CEquityByTradeDataPtrList* tradeList, double* out)
     if (isSet(m_dPendingSignal)) {
         const double s = m_dPendingSignal;
         const bool exitSignalled = (m_nPosition == 1 && s <= -0.2) || (m_nPosition == -1 && s >= 0.2);
-        if (m_nPosition == 0 || (!exitSignalled && !(m_nRequiredStatistics & kStatExcursions))) {
+        if (m_nPosition == 0 || (!exitSignalled && !(req & kStatExcursions))) {
             if (m_nReentryBlock != 0) {
                 double threshold = DBL_MAX;
                 switch (m_style.GetReentryMode()) {
@@ -432,33 +447,37 @@ void CTradeSimulator::StepBar(CEquityByTradeDataPtrList* tradeList, double* out)
         }
     }
 
-    const bool detail = (m_nRequiredStatistics & kStatDetail) != 0;
-    if (m_nPosition != 0 && detail)
-        trackStopLossDetail();
-    if (m_nPosition != 0 && stopLossTouched())
-        setStepResult(exitPosition(kExitStopLoss));
-    if (m_nPosition != 0 && detail)
-        trackStopProfitDetail();
-    if (m_nPosition != 0 && stopProfitTouched())
-        setStepResult(exitPosition(kExitStopProfit));
-    if (m_nPosition != 0 && m_style.HasStopLength() && m_nStopLengthCounter != 0) {
-        const int headroom = m_nStopLengthCounter - GetBarsSinceChange() - 1;
-        m_nStopLengthHeadroom = std::min(m_nStopLengthHeadroom, headroom);
-        if (headroom < 1)
-            setStepResult(exitPosition(kExitStopLength));
+    const bool detail = (req & kStatDetail) != 0;
+    if (m_nPosition != 0) {
+        // An exit may be deferred to the next bar (stops acting as exit signals): each check
+        // looks at the position again.
+        if (detail)
+            trackStopLossDetail();
+        if (stopLossTouched())
+            setStepResult(exitPosition(kExitStopLoss));
+        if (m_nPosition != 0 && detail)
+            trackStopProfitDetail();
+        if (m_nPosition != 0 && stopProfitTouched())
+            setStepResult(exitPosition(kExitStopProfit));
+        if (m_nPosition != 0 && m_style.HasStopLength() && m_nStopLengthCounter != 0) {
+            const int headroom = m_nStopLengthCounter - GetBarsSinceChange() - 1;
+            m_nStopLengthHeadroom = std::min(m_nStopLengthHeadroom, headroom);
+            if (headroom < 1)
+                setStepResult(exitPosition(kExitStopLength));
+        }
+        if (m_nPosition != 0 && detail)
+            updateHighProfitCounters();
+        if (m_nPosition != 0)
+            checkMargin();
     }
-    if (m_nPosition != 0 && detail)
-        updateHighProfitCounters();
-    if (m_nPosition != 0)
-        checkMargin();
 
     prepareOrders();
 
     if (m_nPosition != 0 && (m_style.HasTrailingStopLoss() || m_style.HasTrailingStopLength() || detail))
         updateTrailingStops();
-    if (m_nRequiredStatistics & (kStatDrawdowns | kStatExcursions))
+    if (req & (kStatDrawdowns | kStatExcursions))
         updateDrawdowns();
-    if (m_nRequiredStatistics & kStatTradedSignal)
+    if (req & kStatTradedSignal)
         applyStyleToSignal();
 
     if (out)

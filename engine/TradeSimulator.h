@@ -251,7 +251,11 @@ private:
     double equityAtBasis() const;
     bool entryWindowClosed(double timeOfDay) const;
 
-    void prepareOrders();
+    // Statistics that follow an open position bar by bar: a run without them steps lean.
+    static constexpr std::uint16_t kLeanlessStatistics =
+        kStatDetail | kStatExcursions | kStatDrawdowns | kStatTradedSignal;
+    template <bool Lean> [[gnu::always_inline]] void stepBar(CEquityByTradeDataPtrList* tradeList, double* out);
+    [[gnu::always_inline]] void prepareOrders();
     bool checkLimitEntry(int direction);
     double enterPosition();
     double exitPosition(int type);
@@ -260,7 +264,7 @@ private:
     void trackStopProfitDetail();
     bool stopLossTouched() const;
     bool stopProfitTouched() const;
-    void checkMargin();
+    [[gnu::always_inline]] void checkMargin();
     void updateTrailingStops();
     void updateDrawdowns();
     void updateExcursions(double price);
