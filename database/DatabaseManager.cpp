@@ -31,14 +31,6 @@ constexpr KindWords kKindWords[] = {
     {"symbol database", "Symbol database"},
 };
 
-void reportClosing(const std::exception& e, bool record)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao, record);
-    else
-        foundation::App().ReportException(&e, record);
-}
-
 std::string reasonOf(const CKDBDatabase& database)
 {
     const std::string& reason = database.GetFailureReason();
@@ -62,7 +54,7 @@ CDatabaseEntry::~CDatabaseEntry()
         if (m_pDatabase->IsOpen())
             m_pDatabase->Close();
     } catch (const std::exception& e) {
-        reportClosing(e, true);
+        foundation::App().ReportAnyException(e, true);
     }
     m_pDatabase.reset();
 }
@@ -404,7 +396,7 @@ std::string CDatabaseManager::GetSetting(const std::string& key, const std::stri
     try {
         value = m_pOpener->GetSettingValue(*database, key, defaultValue);
     } catch (const std::exception& e) {
-        reportClosing(e, true);
+        foundation::App().ReportAnyException(e, true);
     }
     ReleaseDatabase("DM:GSV", database);
     return value;
@@ -418,7 +410,7 @@ void CDatabaseManager::SetSetting(const std::string& key, const std::string& val
     try {
         m_pOpener->SetSettingValue(*database, key, value);
     } catch (const std::exception& e) {
-        reportClosing(e, true);
+        foundation::App().ReportAnyException(e, true);
     }
     ReleaseDatabase("DM:SSV", database);
 }
@@ -449,7 +441,7 @@ bool CDatabaseManager::IsCompactRecommended(bool post, bool skipReminder)
     try {
         recommended = m_pOpener->CheckSizeAndRemindCompact(*portfolio, post, skipReminder);
     } catch (const std::exception& e) {
-        reportClosing(e, true);
+        foundation::App().ReportAnyException(e, true);
     }
     ReleaseDatabase("DM:ICR", portfolio);
     return recommended;
@@ -464,7 +456,7 @@ bool CDatabaseManager::IsPortfolioTooLargeForImport()
     try {
         tooLarge = m_pOpener->IsNearSizeLimit(*portfolio);
     } catch (const std::exception& e) {
-        reportClosing(e, true);
+        foundation::App().ReportAnyException(e, true);
     }
     ReleaseDatabase("DM:IDTLFI", portfolio);
     return tooLarge;
@@ -491,7 +483,7 @@ std::string CDatabaseManager::GetSecurityName(const std::string& symbol, short& 
                 if (!m_pOpener->GetExchangeSymbolSourceGroup(*portfolio, exchangeId, group))
                     group = 0;
             } catch (const std::exception& e) {
-                reportClosing(e, true);
+                foundation::App().ReportAnyException(e, true);
                 group = 0;
             }
             ReleaseDatabase("DM:NFTS", portfolio);

@@ -15,14 +15,6 @@ namespace {
 constexpr const char* kFunctionNameTag = "FS:E";
 constexpr const char* kPreprocessingTag = "UDB:DPTFID";
 
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 } // namespace
 
 bool PooledPortfolioDatabase::LookupFunctionDefName(long functionDefId, std::string& name)
@@ -34,7 +26,7 @@ bool PooledPortfolioDatabase::LookupFunctionDefName(long functionDefId, std::str
     try {
         name = functions->GetFunctionDefName(static_cast<std::int32_t>(functionDefId));
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     m_pool.ReleaseDatabase(kFunctionNameTag, functions);
     return true;
@@ -57,7 +49,7 @@ bool PooledPortfolioDatabase::LookupFunctionDefPreprocessing(long functionDefId,
         }
         set.Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     m_pool.ReleaseDatabase(kPreprocessingTag, functions);
     return found;

@@ -18,14 +18,6 @@ namespace database {
 
 namespace {
 
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 // The per-field settings tables a copy carries, each keyed by "[Field ID]".
 constexpr const char* kSettingsTables[] = {
     tables::kFieldTraining,       tables::kFieldGenetic,      tables::kFieldComponents,
@@ -174,7 +166,7 @@ bool FieldRowsEdit::Load(CUDBDatabase& db, long fieldId)
         m_inputs = readRows(db, tables::kFieldInputs, "Primary Output Field ID", primary);
         return true;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     m_outputs.clear();
     return false;
@@ -314,7 +306,7 @@ bool FieldRowsEdit::SaveCopy(CUDBDatabase& db)
             set.Close();
         }
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         // A copy is made whole or not at all: what was written of it goes again.
         for (long id : added) {
             db.DeleteWhere(tables::kFields, CUDBFieldsTable::kFieldID, DbValue(id));

@@ -50,14 +50,6 @@ std::string& configuredPassword()
     return password;
 }
 
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 std::string errorSuffix(const CDaoException& e)
 {
     return e.HasErrorInfo() ? "\nError:\t" + e.GetDescription() : std::string();
@@ -177,7 +169,7 @@ void CMDBDatabase::ReleaseAfterFailure()
     try {
         CDaoDatabase::Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
 
@@ -481,7 +473,7 @@ template <typename Set, typename Edit> void editEveryRow(CMDBDatabase* db, Edit 
         }
         set.Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
 
@@ -576,14 +568,14 @@ bool CMDBDatabase::RefreshComponentsAndTopologies()
         begun = true;
         Connection()->Exec(kSavepoint);
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         failure = "Could not update components.";
     }
     if (failure.empty()) {
         try {
             copyAllRows<CMDBComponentsSet>(seed, *this, tables::kComponents);
         } catch (const std::exception& e) {
-            report(e);
+            foundation::App().ReportAnyException(e);
             failure = "Could not update components.";
         }
     }
@@ -591,7 +583,7 @@ bool CMDBDatabase::RefreshComponentsAndTopologies()
         try {
             copyAllRows<CMDBTopologiesSet>(seed, *this, tables::kTopologies);
         } catch (const std::exception& e) {
-            report(e);
+            foundation::App().ReportAnyException(e);
             failure = "Could not update topologies.";
         }
     }
@@ -600,7 +592,7 @@ bool CMDBDatabase::RefreshComponentsAndTopologies()
             CMDBSettingsSet settings(this);
             settings.StoreValue(kVersionKey, std::to_string(kCurrentVersion));
         } catch (const std::exception& e) {
-            report(e);
+            foundation::App().ReportAnyException(e);
             failure = "Could not update topologies.";
         }
     }
@@ -612,14 +604,14 @@ bool CMDBDatabase::RefreshComponentsAndTopologies()
             if (connection)
                 connection->Exec("RELEASE mdb_refresh");
         } catch (const std::exception& e) {
-            report(e);
+            foundation::App().ReportAnyException(e);
             if (failure.empty())
                 failure = "Could not update topologies.";
         }
         try {
             CommitTrans(kOwner);
         } catch (const std::exception& e) {
-            report(e);
+            foundation::App().ReportAnyException(e);
             if (failure.empty())
                 failure = "Could not update topologies.";
         }
@@ -659,7 +651,7 @@ void CMDBDatabase::DeleteChildren(std::int32_t functionDefId, std::vector<std::i
             children.push_back(set.m_lFunctionDefId);
         set.Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     for (const auto child : children) {
         // A damaged file could make a definition its own owner.
@@ -678,7 +670,7 @@ void CMDBDatabase::DeleteChildren(std::int32_t functionDefId, std::vector<std::i
             steps.push_back(set.m_lFunctionStepId);
         set.Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     for (const auto step : steps)
         DeleteWhere(tables::kFunctionStepInputs, CMDBFunctionStepInputsTable::kFunctionStepId,
@@ -694,7 +686,7 @@ void CMDBDatabase::DeleteChildren(std::int32_t functionDefId, std::vector<std::i
         quantiset = !set.IsEOF() && set.m_nType == kFunctionDefSolution;
         set.Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     if (quantiset) {
         DeleteWhere(tables::kSolutionInfo, CMDBSolutionInfoTable::kFunctionDefId, id);
@@ -716,7 +708,7 @@ void CMDBDatabase::DeleteFunctionDef(std::int32_t functionDefId)
             set.Delete();
         set.Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
 
@@ -731,7 +723,7 @@ std::string CMDBDatabase::GetFunctionDefName(std::int32_t functionDefId, bool na
             name = nameInFormula ? set.m_strNameInFormula : set.m_strNameInSelection;
         set.Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         name.clear();
     }
     return name;
@@ -803,7 +795,7 @@ bool CMDBDatabase::WriteEmbeddedFile(const std::string& path, std::ostream& out)
         }
         return copied == size && out.good();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         return false;
     }
 }

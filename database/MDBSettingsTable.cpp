@@ -9,14 +9,6 @@ namespace {
 
 using Table = CMDBSettingsTable;
 
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 } // namespace
 
 CMDBSettingsTable::CMDBSettingsTable(CKDBDatabase* database) : CMDBTable(database, tables::kSettings) {}
@@ -60,7 +52,7 @@ std::string CMDBSettingsSet::GetValue(const std::string& key, const std::string&
             result = m_strValue;
         Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         result = defaultValue;
     }
     return result;
@@ -91,7 +83,7 @@ void CMDBSettingsSet::SetValue(const std::string& key, const std::string& value)
     try {
         StoreValue(key, value);
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         try {
             if (IsOpen())
                 Close();

@@ -73,14 +73,6 @@ size_t codeStart(const std::string& symbol)
     return std::string::npos;
 }
 
-void reportLookupFailure(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 short kindOfSymbolType(short type)
 {
     switch (type & 0xFF) {
@@ -117,7 +109,7 @@ bool CTDBDatabase::IsQuotedAsUsd(const std::string& currency)
         set.Open(kFirstRow);
         return !set.IsEOF() && set.m_bAsUsd != 0;
     } catch (const std::exception& e) {
-        reportLookupFailure(e);
+        foundation::App().ReportAnyException(e);
         return false;
     }
 }
@@ -291,7 +283,7 @@ std::string CTDBDatabase::GetFuturesContractName(const std::string& symbolText, 
             if (!set.IsEOF())
                 name = set.m_strName;
         } catch (const std::exception& e) {
-            reportLookupFailure(e);
+            foundation::App().ReportAnyException(e);
         }
     }
     if (name.empty() || code.size() <= 1)
@@ -453,7 +445,7 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
                     }
                 }
             } catch (const std::exception& e) {
-                reportLookupFailure(e);
+                foundation::App().ReportAnyException(e);
             }
         }
     }
@@ -504,7 +496,7 @@ bool CTDBDatabase::LookupTradingSettings(short marketType, const std::string& sy
             settings.m_dMarginMaint = set.m_lMaintenanceMargin;
             return true;
         } catch (const std::exception& e) {
-            reportLookupFailure(e);
+            foundation::App().ReportAnyException(e);
             return false;
         }
     }

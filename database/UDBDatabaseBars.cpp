@@ -88,7 +88,7 @@ bool CUDBDatabase::UpdateSeriesBar(long dataId, const DateTime& date, double ope
             set.Close();
         }
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
         set.Close();
     }
     MarkFieldsForChangedData(dataId, date, date, kMarkBarWriters);
@@ -133,7 +133,7 @@ double CUDBDatabase::GetBarsPerYear(long dataId)
                 result /= length;
         }
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
     return result;
 }
@@ -163,7 +163,7 @@ void CUDBDatabase::RemoveBarsOutsideExchangeHours(long dataId, long exchangeId, 
             }
         }
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
     set.Close();
     if (outside.empty()) {
@@ -227,7 +227,7 @@ void CUDBDatabase::DetectPriceDecimals(long dataId, double& minimumPriceMovement
         }
         set.Close();
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
     minimumPriceMovement = count < 0 ? 0.0 : std::pow(10.0, -count);
 }

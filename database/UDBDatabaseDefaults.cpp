@@ -23,14 +23,6 @@ namespace {
 
 constexpr int kDefaultsTaskKind = 34;
 
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 DateTime timeOfDay(int hour, int minute, int second = 0)
 {
     return DateTime(hour / 24.0 + minute / 1440.0 + second / 86400.0);
@@ -286,7 +278,7 @@ bool CUDBDatabase::SaveDataSource(long id, const std::string& name, const std::s
         set.Close();
         return true;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         return false;
     }
 }
@@ -345,7 +337,7 @@ long saveExchange(CUDBDatabase& db, const std::string& name, long symbolSourceGr
         check.Close();
         return id;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         return 0;
     }
 }
@@ -394,7 +386,7 @@ long CUDBDatabase::CreateDefaultExchanges(std::intptr_t parentTask)
         }
         set.Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     long unitedStatesId = 0;
     for (const auto& row : kExchanges) {
@@ -422,7 +414,7 @@ void CUDBDatabase::CreateDefaultSignalAnalysisSettings()
             set.AddSetting(row.order, row.name, row.flags);
         set.Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
 
@@ -439,6 +431,6 @@ void CUDBDatabase::CreateDefaultGroup()
         }
         set.Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
 }

@@ -142,7 +142,7 @@ void CUDBDatabase::DeleteFieldInputsAndOrphans(long fieldId, const std::vector<l
                 orphans.push_back(input);
         }
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
     DeleteWhere(tables::kFieldInputs, CUDBFieldInputsTable::kPrimaryOutputFieldID, DbValue(fieldId));
     for (long orphan : orphans)
@@ -198,7 +198,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
             type = set.m_nType;
         }
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
     if (!found) {
         app.AdvanceTaskProgress(parentTask, 1);
@@ -220,6 +220,21 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
     }
 
     const TaskHandle task = gt::SubTask(parentTask, kTaskDeleting, name, 4);
+    // The same-named field of each group goes too, counted as one step of this task.
+    auto deleteInGroups = [&](const std::vector<long>& groups, const char* title, bool forceEach) {
+        if (groups.empty()) {
+            app.AdvanceTaskProgress(task, 1);
+            return;
+        }
+        const TaskHandle sub = gt::SubTask(task, kTaskDeleting, title, static_cast<int>(groups.size()));
+        for (long group : groups) {
+            if (const long groupField = FindGroupFieldId(group, name))
+                DeleteField(groupField, forceEach, sub);
+            else
+                app.AdvanceTaskProgress(sub, 1);
+        }
+        app.CompleteTask(sub, false);
+    };
     app.BeginUpdate("DField");
     app.NotifyFieldChanged(fieldId, 2, kZeroDate, kZeroDate, 0);
     bool failed = false;
@@ -267,7 +282,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                 }
             }
         } catch (const std::exception& e) {
-            gt::Report(e);
+            foundation::App().ReportAnyException(e);
         }
         // Trading styles name fields of group 1; a style keeps the name of the field it lost.
         if (groupId == 1) {
@@ -281,7 +296,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                     trading.Update();
                 }
             } catch (const std::exception& e) {
-                gt::Report(e);
+                foundation::App().ReportAnyException(e);
             }
         }
     }
@@ -327,19 +342,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
 
             std::vector<long> children;
             GetChildGroupIds(groupId, children, false);
-            if (!children.empty()) {
-                const TaskHandle sub =
-                    gt::SubTask(task, kTaskDeleting, "Underlying Subgroup Fields", static_cast<int>(children.size()));
-                for (long child : children) {
-                    if (const long childField = FindGroupFieldId(child, name))
-                        DeleteField(childField, true, sub);
-                    else
-                        app.AdvanceTaskProgress(sub, 1);
-                }
-                app.CompleteTask(sub, false);
-            } else {
-                app.AdvanceTaskProgress(task, 1);
-            }
+            deleteInGroups(children, "Underlying Subgroup Fields", true);
 
             const long parent = GetParentGroupId(groupId);
             if (const long parentField = FindGroupFieldId(parent, name))
@@ -364,7 +367,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                     set.Update();
                 }
             } catch (const std::exception& e) {
-                gt::Report(e);
+                foundation::App().ReportAnyException(e);
             }
             app.AdvanceTaskProgress(task, 1);
             if (prediction) {
@@ -387,19 +390,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
 
         std::vector<long> groups;
         GetSeriesGroupIds(dataId, groups, false);
-        if (!groups.empty()) {
-            const TaskHandle sub =
-                gt::SubTask(task, kTaskDeleting, "Group References", static_cast<int>(groups.size()));
-            for (long group : groups) {
-                if (const long groupField = FindGroupFieldId(group, name))
-                    DeleteField(groupField, false, sub);
-                else
-                    app.AdvanceTaskProgress(sub, 1);
-            }
-            app.CompleteTask(sub, false);
-        } else {
-            app.AdvanceTaskProgress(task, 1);
-        }
+        deleteInGroups(groups, "Group References", false);
         if (!fixed)
             app.QueueFieldUpdate(fieldId);
     }
@@ -437,7 +428,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
             gt::AddUnique(detach ? toDetach : toDelete, row.user);
         }
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
 
     if (origin & kOriginHasInputs) {
@@ -449,7 +440,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                 if (outputs.m_lFieldID != fieldId && outputs.m_nPendingUpdateType != kPendingDelete)
                     gt::AddUnique(toDelete, outputs.m_lFieldID);
         } catch (const std::exception& e) {
-            gt::Report(e);
+            foundation::App().ReportAnyException(e);
         }
     }
 
@@ -485,7 +476,7 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
             if (set.m_nPendingUpdateType != kPendingDelete)
                 fields.push_back(set.m_lFieldID);
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
 
     bool deleted = false;
@@ -519,7 +510,7 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
             for (; !set.IsEOF(); set.MoveNext())
                 views.push_back(set.m_lDataViewId);
         } catch (const std::exception& e) {
-            gt::Report(e);
+            foundation::App().ReportAnyException(e);
         }
         for (long view : views)
             DeleteDataView(view);
@@ -551,7 +542,7 @@ void CUDBDatabase::RemoveSeriesFromGroup(long dataId, long groupId, bool moving,
         if (!set.IsEOF())
             set.Delete();
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
     app.AdvanceTaskProgress(task, 1);
     gt::UpdateGroupDateRange(*this, groupId);
@@ -569,7 +560,7 @@ void CUDBDatabase::RemoveSeriesFromGroup(long dataId, long groupId, bool moving,
                 data.Update();
             }
         } catch (const std::exception& e) {
-            gt::Report(e);
+            foundation::App().ReportAnyException(e);
         }
         gt::SetSeriesSignalField(*this, 12, dataId, 0);
     }
@@ -596,7 +587,7 @@ void CUDBDatabase::DeleteGroupFieldInstances(long dataId, long groupId, long gro
             if (dataId == 0 || set.m_nPendingUpdateType != kPendingDelete)
                 names.push_back(set.m_strName);
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
     const int steps = static_cast<int>(names.size());
     const TaskHandle task = !parentTask  ? 0
@@ -634,7 +625,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
             activeSolutions = (set.m_nFlags & kGroupActiveSolutions) != 0;
         }
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
 
     std::vector<long> children, series;
@@ -658,7 +649,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
             for (; !set.IsEOF(); set.MoveNext())
                 ++memberships;
         } catch (const std::exception& e) {
-            gt::Report(e);
+            foundation::App().ReportAnyException(e);
             // Unknown memberships: a series that may belong elsewhere is kept, not deleted.
             memberships = 2;
         }
@@ -692,7 +683,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
                 if (set.m_nPendingUpdateType != kPendingDelete)
                     fields.push_back(set.m_lFieldID);
         } catch (const std::exception& e) {
-            gt::Report(e);
+            foundation::App().ReportAnyException(e);
         }
         if (!fields.empty()) {
             const TaskHandle sub =
@@ -723,7 +714,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
                         siblings.Update();
                     }
             } catch (const std::exception& e) {
-                gt::Report(e);
+                foundation::App().ReportAnyException(e);
             }
             gt::UpdateGroupDateRange(*this, parent);
         }
@@ -753,7 +744,7 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
                 set.m_lDataID == 0)
                 definitions.push_back(set.m_lFieldID);
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
     std::vector<long> series;
     GetGroupSeriesIds(groupId, series, false);
@@ -777,7 +768,7 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
                     data.Update();
                 }
             } catch (const std::exception& e) {
-                gt::Report(e);
+                foundation::App().ReportAnyException(e);
             }
         }
         // Instances whose only definition lived in the deleted group.
@@ -791,7 +782,7 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
                     set.m_nPendingUpdateType != kPendingDelete)
                     candidates.push_back(set.m_lFieldID);
         } catch (const std::exception& e) {
-            gt::Report(e);
+            foundation::App().ReportAnyException(e);
         }
         for (long field : candidates)
             if (GetDefinitionFieldId(field, false, true) == 0)

@@ -24,14 +24,6 @@ using foundation::DbValue;
 
 namespace {
 
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
 
 // Indexed by the negated id; the entries without a name keep their place.
@@ -113,7 +105,7 @@ std::string CUDBDatabase::GetFieldNameAndTypeInfo(long fieldId, CUDBFieldTypeInf
         set.GetTypeInfo(info);
         return set.m_strName;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return {};
 }
@@ -140,7 +132,7 @@ bool CUDBDatabase::FieldExists(long fieldId, bool ignorePendingDeletion)
         set.Open(kFirstRowReadOnly);
         return !set.IsEOF() && (!ignorePendingDeletion || set.m_nPendingUpdateType != kPendingDelete);
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return false;
 }
@@ -156,7 +148,7 @@ short CUDBDatabase::GetFieldPendingUpdateType(long fieldId)
         if (!set.IsEOF())
             return set.m_nPendingUpdateType;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return 0;
 }
@@ -192,7 +184,7 @@ long CUDBDatabase::ResolveBuiltInFieldId(long dataId, long builtInId)
                   : which == kSecondarySignalId ? set.m_lSignalSecondary
                                                 : set.m_lSignalService;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         return 0;
     }
     return FieldExists(fieldId, true) ? fieldId : 0;
@@ -216,7 +208,7 @@ long CUDBDatabase::FindSeriesFieldId(long dataId, const std::string& name, bool 
             if (!ignorePendingDeletion || set.m_nPendingUpdateType != kPendingDelete)
                 return set.m_lFieldID;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return 0;
 }
@@ -238,7 +230,7 @@ long CUDBDatabase::FindGroupFieldId(long groupId, const std::string& name)
             if (set.m_nPendingUpdateType != kPendingDelete)
                 return set.m_lFieldID;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return 0;
 }
@@ -285,7 +277,7 @@ long CUDBDatabase::FindFieldByReference(const std::string& reference)
         for (; !set.IsEOF(); set.MoveNext())
             named.push_back(set.m_lDataId);
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     for (long dataId : named)
         if (const long fieldId = FindSeriesFieldId(dataId, fieldName, true))
@@ -374,7 +366,7 @@ std::string CUDBDatabase::GetFormatName(long formatId)
         if (!set.IsEOF())
             return set.m_strName;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return {};
 }
@@ -388,7 +380,7 @@ long CUDBDatabase::FindFormatId(const std::string& name)
         if (!set.IsEOF())
             return set.m_lFormatID;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return 0;
 }
@@ -425,7 +417,7 @@ std::string CUDBDatabase::GetFieldFormatName(long fieldId)
                 return "Integer";
         }
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return "Price";
 }
@@ -459,7 +451,7 @@ unsigned short CUDBDatabase::GetAnalysisStateFlags(long fieldId)
         set.Close();
         return flags;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return 0;
 }

@@ -57,7 +57,7 @@ long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId)
         if (!set.IsEOF())
             highest = set.m_nOrder;
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
     long groupId = 0;
     const auto order = static_cast<short>(highest + 1);
@@ -74,7 +74,7 @@ long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId)
         if (!set.IsEOF())
             groupId = set.m_lGroupID;
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
     App().NotifySeriesChanged(0, parentGroupId, kChangeGroupAdded, kZeroDate, kZeroDate, 0);
     return groupId;
@@ -105,7 +105,7 @@ bool CUDBDatabase::AddSeriesToGroup(long dataId, long groupId, long sourceGroupI
         all.Open(kScan | kDaoCountRecords);
         count = all.GetRecordCount();
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
     app.AdvanceTaskProgress(task, 1);
 
@@ -126,7 +126,7 @@ bool CUDBDatabase::AddSeriesToGroup(long dataId, long groupId, long sourceGroupI
         }
         stored = true;
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
     app.AdvanceTaskProgress(task, 1);
 
@@ -183,7 +183,7 @@ void CUDBDatabase::CreateGroupFieldsFrom(long dataId, long sourceGroupId, long t
             sources.push_back(std::move(source));
         }
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
     }
     for (const auto& source : sources)
         gt::CreateGroupField(*this, targetGroupId, source.name, 3, source.info);
@@ -211,7 +211,7 @@ bool CUDBDatabase::AddFieldToGroupDisplay(long groupId, long fieldId, bool narro
         set.Update();
         set.Close();
     } catch (const std::exception& e) {
-        gt::Report(e);
+        foundation::App().ReportAnyException(e);
         return false;
     }
     App().NotifySeriesChanged(0, groupId, kChangeDisplayColumns, kZeroDate, kZeroDate, 0);

@@ -31,14 +31,6 @@ using foundation::DbValue;
 
 namespace {
 
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
 constexpr unsigned kReadForward = kDaoForwardOnly | kDaoReadOnly;
 
@@ -110,7 +102,7 @@ bool CUDBDatabase::SeriesExists(long dataId)
         set.Open(kFirstRowReadOnly);
         return !set.IsEOF();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return false;
 }
@@ -125,7 +117,7 @@ std::int32_t CUDBDatabase::GetSeriesFlags(long dataId)
         set.Open(kFirstRowReadOnly);
         return set.IsEOF() ? 0 : set.m_lFlags;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return 0;
 }
@@ -160,7 +152,7 @@ long CUDBDatabase::FindOrAddSeries(const std::string& ticker, std::int32_t perio
         added.Open(kFirstRowReadOnly);
         return added.IsEOF() ? 0 : added.m_lDataId;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return 0;
 }
@@ -181,7 +173,7 @@ void CUDBDatabase::GetGroupSeriesIds(long groupId, CIDList& ids, bool withSubgro
                 if (!contains(ids, set.m_lDataId))
                     ids.push_back(set.m_lDataId);
         } catch (const std::exception& e) {
-            report(e);
+            foundation::App().ReportAnyException(e);
         }
         if (!withSubgroups)
             return;
@@ -206,7 +198,7 @@ void CUDBDatabase::GetSeriesGroupIds(long dataId, CIDList& ids, bool withAncesto
         for (; !set.IsEOF(); set.MoveNext())
             holders.push_back(set.m_lGroupId);
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     for (long group : holders) {
         if (withAncestors)
@@ -256,7 +248,7 @@ void CUDBDatabase::MergeSeriesDateRange(long dataId, DateTime& first, DateTime& 
         end = set.m_dtEndDate;
         flags = set.m_lPeriodFlags;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         return;
     }
     if (!isUnset(start)) {
@@ -308,7 +300,7 @@ void CUDBDatabase::MergeGroupDateRange(long groupId, DateTime& first, DateTime& 
             take(last, set.m_dtLatestLast, false);
         mergePeriod(period, set.m_lPeriodFlags);
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
 
@@ -346,7 +338,7 @@ long CUDBDatabase::GetDefaultExchangeId()
         set.Open(kFirstRowReadOnly);
         return set.IsEOF() ? 0 : set.m_lExchangeId;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return 0;
 }
@@ -380,7 +372,7 @@ void CUDBDatabase::PruneLastViews()
         }
         set.Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
 
@@ -406,7 +398,7 @@ void CUDBDatabase::ClearSeriesSignalField(long dataId, long fieldId)
         else
             set.CancelUpdate();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
 
@@ -446,7 +438,7 @@ long CUDBDatabase::GetDefinitionFieldId(long fieldId, bool followPrimaryOutput, 
                 break;
             }
         } catch (const std::exception& e) {
-            report(e);
+            foundation::App().ReportAnyException(e);
             return result;
         }
     }
@@ -459,7 +451,7 @@ long CUDBDatabase::GetDefinitionFieldId(long fieldId, bool followPrimaryOutput, 
                 !(set.m_nOriginFlags & (kOriginPrimaryOutput | kOriginRawData)) && set.m_lPrimaryOutputFieldID >= 1)
                 result = set.m_lPrimaryOutputFieldID;
         } catch (const std::exception& e) {
-            report(e);
+            foundation::App().ReportAnyException(e);
         }
     }
     return result;
@@ -499,7 +491,7 @@ void CUDBDatabase::CollectDefinitionFieldIds(long fieldId, CIDList& ids, bool se
                     }
                 }
             } catch (const std::exception& e) {
-                report(e);
+                foundation::App().ReportAnyException(e);
                 return;
             }
         }
@@ -549,7 +541,7 @@ std::string CUDBDatabase::GetFieldNameInSeries(long fieldId, long dataId, bool w
             pendingNameUsed = true;
         }
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         pendingNameUsed = false;
         return {};
     }
@@ -581,7 +573,7 @@ int CUDBDatabase::GetDefaultPreprocessing(long id, bool isFunctionDef)
             if (!set.IsEOF())
                 functionDefId = set.m_lFunctionDefID;
         } catch (const std::exception& e) {
-            report(e);
+            foundation::App().ReportAnyException(e);
         }
     }
     if (functionDefId == 0)
@@ -631,7 +623,7 @@ const FieldAutomationClass& CUDBDatabase::GetFieldAutomationClass(long fieldId)
             if (!set.IsEOF())
                 origin = set.m_nOriginFlags;
         } catch (const std::exception& e) {
-            report(e);
+            foundation::App().ReportAnyException(e);
         }
     }
     return FieldAutomationClassForOrigin(origin);
@@ -656,7 +648,7 @@ bool CUDBDatabase::GetDataTrading(CUDBDataTradingData& settings, long dataId, lo
         settings.LoadFromSet(set);
         return true;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return false;
 }
@@ -676,7 +668,7 @@ long CUDBDatabase::GetSeriesOrGroupTradingStyleId(long dataId, long groupId)
         if (!set.IsEOF())
             styleId = set.m_nTradingStyleId;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     if (styleId == 0)
         styleId = GetDefaultTradingStyleId(GetMarketType(dataId, groupId), true, true);
@@ -706,7 +698,7 @@ long CUDBDatabase::GetDefaultTradingStyleId(short marketType, bool lowestAsFallb
         }
         set.Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     if (flagged != 0)
         return flagged;

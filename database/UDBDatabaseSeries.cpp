@@ -24,14 +24,6 @@ using foundation::DbValue;
 
 namespace {
 
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
 constexpr unsigned kReadForward = kDaoForwardOnly | kDaoReadOnly;
 
@@ -67,7 +59,7 @@ std::string CUDBDatabase::GetSeriesOrGroupName(long dataId, long groupId, bool w
         set.Open(kFirstRowReadOnly);
         return set.IsEOF() ? std::string() : set.m_strName;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return {};
 }
@@ -88,7 +80,7 @@ std::int32_t CUDBDatabase::GetPeriodFlags(long dataId, long groupId)
             return set.IsEOF() ? 0 : set.m_lPeriodFlags;
         }
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return 0;
 }
@@ -125,7 +117,7 @@ short CUDBDatabase::GetMarketType(long dataId, long groupId)
             set.Open(kFirstRowReadOnly);
             return set.IsEOF() ? 0 : set.m_nMarketType;
         } catch (const std::exception& e) {
-            report(e);
+            foundation::App().ReportAnyException(e);
         }
         return 0;
     }
@@ -172,7 +164,7 @@ int CUDBDatabase::CountSubgroupsAndSeries(long groupId, bool withSeries)
                     total += static_cast<int>(set.GetFieldVariantByIndex(0).AsInt());
                 set.Close();
             } catch (const std::exception& e) {
-                report(e);
+                foundation::App().ReportAnyException(e);
             }
         }
         return total;
@@ -201,7 +193,7 @@ int CUDBDatabase::CountSeriesFields(long dataId, long groupId)
             if (set.m_nPendingUpdateType != kPendingDelete && !(set.m_nOriginFlags & kOriginFixed))
                 ++count;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return count;
 }
@@ -216,7 +208,7 @@ long CUDBDatabase::GetParentGroupId(long groupId)
         set.Open(kFirstRowReadOnly);
         return set.IsEOF() ? 0 : set.m_lParentID;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return 0;
 }
@@ -257,7 +249,7 @@ bool CUDBDatabase::SetSeriesValueAt(long dataId, const std::string& column, cons
             }
         }
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         written = false;
     }
     set.Close();
@@ -279,7 +271,7 @@ std::string CUDBDatabase::GetSeriesKey(long dataId)
             key += "\t" + std::to_string(set.m_lPeriodFlags);
         return key;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return {};
 }
@@ -294,7 +286,7 @@ std::string CUDBDatabase::GetSeriesTicker(long dataId)
         set.Open(kFirstRowReadOnly);
         return set.IsEOF() ? std::string() : set.m_strTicker;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return {};
 }
@@ -312,7 +304,7 @@ void CUDBDatabase::GetChildGroupIds(long groupId, CIDList& ids, bool recursive)
         for (; !set.IsEOF(); set.MoveNext())
             children.push_back(set.m_lGroupID);
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     for (long child : children) {
         if (contains(ids, child))
@@ -353,7 +345,7 @@ bool CUDBDatabase::DataViewExists(long dataId, const std::string& name, short so
         set.Open(kFirstRowReadOnly);
         return !set.IsEOF();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return false;
 }

@@ -26,14 +26,6 @@ using foundation::DbValue;
 
 namespace {
 
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 // Runs the block of database work; a failure is reported and the caller goes on.
 template <typename Body> bool guarded(Body&& body)
 {
@@ -41,7 +33,7 @@ template <typename Body> bool guarded(Body&& body)
         body();
         return true;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         return false;
     }
 }

@@ -25,14 +25,6 @@ using foundation::DbValue;
 
 namespace database::upgrade {
 
-void Report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 UpgradeTask::UpgradeTask(const std::string& name, int steps, foundation::TaskHandle parent)
     : m_task(foundation::App().AddTask(parent, 34, name, steps))
 {
@@ -192,8 +184,8 @@ void UpdateAllGroupDateRanges(CUDBDatabase& db)
                     into = d;
             };
             if (haveMembers)
-                for (long series : idColumn(db, "SELECT [Data ID] FROM [Data Groups]", "[Group ID] = ?",
-                                            {DbValue(groupId)})) {
+                for (long series :
+                     idColumn(db, "SELECT [Data ID] FROM [Data Groups]", "[Group ID] = ?", {DbValue(groupId)})) {
                     CUDBDataSet data(&db);
                     data.SetFilterId(CUDBDataSet::kDataId, series);
                     data.Open(kDaoReadOnly);
@@ -280,8 +272,7 @@ void RebuildFieldDependencies(CUDBDatabase& db, long fieldId)
             CUDBFieldTypeInfo inputInfo;
             long inputData = 0;
             long inputGroup = 0;
-            const std::string name =
-                db.GetFieldNameAndTypeInfo(input, inputInfo, &inputData, &inputGroup, true, true);
+            const std::string name = db.GetFieldNameAndTypeInfo(input, inputInfo, &inputData, &inputGroup, true, true);
             if (name.empty())
                 continue;
             long resolved = input;
@@ -303,8 +294,8 @@ void RebuildFieldDependencies(CUDBDatabase& db, long fieldId)
                 db.GetFieldNameAndTypeInfo(resolved, inputInfo, nullptr, nullptr, true, true);
             if ((inputInfo.m_nOriginFlags & kOriginFixed) || (disabled && leavesOutDisabled))
                 cls |= 8;
-            else if (prediction && ((inputs.m_nOrder < 0 && !(inputs.m_lProcessing & 0x6)) || disabled ||
-                                    (twoPasses && pass == 1)))
+            else if (prediction &&
+                     ((inputs.m_nOrder < 0 && !(inputs.m_lProcessing & 0x6)) || disabled || (twoPasses && pass == 1)))
                 cls |= 4;
             required.insert({cls, resolved});
         }

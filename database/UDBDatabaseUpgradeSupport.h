@@ -19,9 +19,6 @@ class CTDBDatabase;
 
 namespace database::upgrade {
 
-// A database exception to the database reporter, any other to the general one.
-void Report(const std::exception& e);
-
 // Runs one step's work; a failure is reported and ends the step, and the caller learns of it.
 template <typename Body> bool Guarded(Body&& body)
 {
@@ -29,7 +26,7 @@ template <typename Body> bool Guarded(Body&& body)
         body();
         return true;
     } catch (const std::exception& e) {
-        Report(e);
+        foundation::App().ReportAnyException(e);
         return false;
     }
 }

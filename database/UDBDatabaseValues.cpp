@@ -26,14 +26,6 @@ using foundation::DbValue;
 
 namespace {
 
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 DateTime dateOrZero(const DbValue& value)
 {
     return value.HasValue() ? DateTime(value.AsDouble()) : DateTime(0.0);
@@ -62,7 +54,7 @@ bool CUDBDatabase::GetExchange(long exchangeId, CExchangeInfo& exchange)
         set.GetExchangeRecord(exchange);
         return true;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     return false;
 }
@@ -107,7 +99,7 @@ void CUDBDatabase::UpdateSeriesDateRange(long dataId, int flag)
         row.m_dtEndDate = last;
         row.Update();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
 
@@ -134,7 +126,7 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& first, 
             fields.QueueProcessing(false);
         }
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
 

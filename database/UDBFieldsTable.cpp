@@ -18,14 +18,6 @@ bool isZeroDate(const DateTime& date)
     return date.IsValid() && date.Value() == 0.0;
 }
 
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 void exchangeBits(CDaoRecordset& set, CDaoFieldExchange& fx, std::string_view name, std::uint32_t& value)
 {
     std::int32_t stored = static_cast<std::int32_t>(value);
@@ -100,7 +92,7 @@ void CUDBFieldsTable::Upgrade(int storedVersion)
         try {
             CreateSingleColumnIndex(kName, false, true);
         } catch (const std::exception& e) {
-            report(e);
+            foundation::App().ReportAnyException(e);
         }
     }
 }
@@ -356,7 +348,7 @@ bool CUDBFieldsSet::CompleteRange(const DateTime& processedStart, const DateTime
             try {
                 next = series.GetDateAfter(processedEnd, 1);
             } catch (const std::exception& e) {
-                report(e);
+                foundation::App().ReportAnyException(e);
                 next = DateTime(0.0);
             }
             const std::string clipped = "BWMode: Calc through " + m_dtProcessingEnd.Format(kDiagnosticDateFormat) +
@@ -540,12 +532,12 @@ bool CUDBFieldsSet::ChangePriorityFlags(std::uint32_t bits, int action)
             try {
                 CancelUpdate();
             } catch (const std::exception& cancel) {
-                report(cancel);
+                foundation::App().ReportAnyException(cancel);
             }
         }
         return changed;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         return changed;
     }
 }
@@ -575,7 +567,7 @@ bool CUDBFieldsSet::WriteText(std::ostream& out, bool withSeriesKey, long dataId
             if (!definition.IsEOF() && (definition.m_nOriginFlags & kOriginSuppliedWeights))
                 origin |= kOriginSuppliedWeights;
         } catch (const std::exception& e) {
-            report(e);
+            foundation::App().ReportAnyException(e);
         }
     }
     database::WriteTextLine(out, kTextOrigin, static_cast<long long>(origin & kOriginWrittenMask));

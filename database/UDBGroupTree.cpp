@@ -41,14 +41,6 @@ bool contains(const std::vector<long>& list, long id)
 
 } // namespace
 
-void Report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 void AddUnique(std::vector<long>& list, long id)
 {
     if (!contains(list, id))
@@ -66,7 +58,7 @@ short GroupFlags(CUDBDatabase& db, long groupId)
         if (!set.IsEOF())
             return set.m_nFlags;
     } catch (const std::exception& e) {
-        Report(e);
+        foundation::App().ReportAnyException(e);
     }
     return 0;
 }
@@ -99,7 +91,7 @@ bool IsFieldInGroupDisplay(CUDBDatabase& db, long groupId, long fieldId, bool in
             if (!set.IsEOF())
                 return true;
         } catch (const std::exception& e) {
-            Report(e);
+            foundation::App().ReportAnyException(e);
         }
         if (!includeAncestors)
             break;
@@ -128,7 +120,7 @@ long CreateGroupField(CUDBDatabase& db, long groupId, const std::string& name, i
         set.Update();
         set.Close();
     } catch (const std::exception& e) {
-        Report(e);
+        foundation::App().ReportAnyException(e);
         return 0;
     }
     return db.FindGroupFieldId(groupId, name);
@@ -158,7 +150,7 @@ bool FieldInputIdsInGroup(CUDBDatabase& db, long fieldId, long groupId, std::vec
             list.push_back(mapped);
         }
     } catch (const std::exception& e) {
-        Report(e);
+        foundation::App().ReportAnyException(e);
         return false;
     }
     return true;
@@ -178,7 +170,7 @@ void FlagSeriesForGroupUpdate(CUDBDatabase& db, long dataId)
         set.m_lFlags |= CUDBDataSet::kFlagGroupUpdatePending;
         set.Update();
     } catch (const std::exception& e) {
-        Report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
 
@@ -258,7 +250,7 @@ void UpdateGroupDateRange(CUDBDatabase& db, long groupId)
             row.m_lPeriodFlags = period;
             row.Update();
         } catch (const std::exception& e) {
-            Report(e);
+            foundation::App().ReportAnyException(e);
         }
     }
 }
@@ -281,7 +273,7 @@ void SetSeriesSignalField(CUDBDatabase& db, int which, long dataId, long fieldId
         column = fieldId;
         set.Update();
     } catch (const std::exception& e) {
-        Report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
 
@@ -299,7 +291,7 @@ void AddFieldUpdate(CUDBDatabase& db, long fieldId, std::uint32_t bits, int acti
         set.m_nPriorityUpdate = bits;
         set.Update();
     } catch (const std::exception& e) {
-        Report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
 
@@ -344,7 +336,7 @@ bool HasDependants(CUDBDatabase& db, const std::vector<long>& fields, const std:
                     return true;
             }
         } catch (const std::exception& e) {
-            Report(e);
+            foundation::App().ReportAnyException(e);
         }
     }
     return false;

@@ -19,9 +19,6 @@ struct CUDBFieldTypeInfo;
 
 namespace database::grouptree {
 
-// Reports the exception through the application, a database exception as such.
-void Report(const std::exception& e);
-
 // Appends id unless the list holds it already.
 void AddUnique(std::vector<long>& list, long id);
 

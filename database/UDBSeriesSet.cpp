@@ -49,14 +49,6 @@ constexpr unsigned kAppendOptions = kDaoFirstRowOnly | kDaoForwardOnly;
 constexpr unsigned kCacheOption = 0x1;
 constexpr double kLargest = DBL_MAX;
 
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        App().ReportDaoException(dao);
-    else
-        App().ReportException(&e);
-}
-
 // A column value as the row buffers hold it: numbers and dates as doubles (true is -1), anything
 // else (null, text) the missing value.
 double toDouble(const DbValue& v)
@@ -164,7 +156,7 @@ CUDBSeriesSet::CUDBSeriesSet(CUDBDatabase* database, long dataId, long groupId, 
         if (exchangeId != 0)
             database->GetExchange(exchangeId, m_exchange);
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
 }
 
@@ -174,7 +166,7 @@ CUDBSeriesSet::~CUDBSeriesSet()
         if (CDaoRecordset::IsOpen())
             CDaoRecordset::Close();
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     ReleaseReadLock();
 }
@@ -505,7 +497,7 @@ void CUDBSeriesSet::CloseRecordset()
         if (CDaoRecordset::IsOpen())
             CDaoRecordset::Close();
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     ReleaseReadLock();
 }
@@ -528,7 +520,7 @@ double CUDBSeriesSet::GetValueAt(int index, bool fromRecord)
         if (!m_bCached && CDaoRecordset::IsOpen() && !CDaoRecordset::IsEOF())
             return toDouble(GetFieldVariantByIndex(index));
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     return kMissingValue;
 }
@@ -554,7 +546,7 @@ double CUDBSeriesSet::GetValueByName(const std::string& name)
         if (CDaoRecordset::IsOpen() && !CDaoRecordset::IsEOF())
             return toDouble(GetFieldVariantByName(key));
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     return kMissingValue;
 }
@@ -588,7 +580,7 @@ bool CUDBSeriesSet::WriteValueToField(const std::string& columnName, double valu
                             foundation::IsMissing(value) ? DbValue::Null() : DbValue(value));
         return true;
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     return false;
 }
@@ -614,7 +606,7 @@ bool CUDBSeriesSet::AddDate(const DateTime& date)
             added = true;
         }
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     CloseRecordset();
     m_bWritable = false;
@@ -655,7 +647,7 @@ DateTime CUDBSeriesSet::GetCurrentDate()
             return value.HasValue() ? DateTime(value.AsDouble()) : DateTime::Null();
         }
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     return DateTime::Null();
 }
@@ -744,7 +736,7 @@ DateTime CUDBSeriesSet::GetDateAtIndex(int index, const DateTime& anchor, bool d
         const DbValue value = GetFieldVariantByName(kDate);
         return value.HasValue() ? DateTime(value.AsDouble()) : DateTime::Null();
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     return DateTime::Null();
 }
@@ -924,7 +916,7 @@ DateTime CUDBSeriesSet::QueryDateAt(const std::string& where, const std::vector<
             });
         });
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     return DateTime::Null();
 }
@@ -943,7 +935,7 @@ int CUDBSeriesSet::QueryCount(const std::string& filter, const std::vector<DbVal
         counter.Close();
         return count;
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     return -1;
 }
@@ -1006,7 +998,7 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
             }
             m_pDatabase->Connection()->Exec("RELEASE " + kSavepoint);
         } catch (const std::exception& e) {
-            report(e);
+            App().ReportAnyException(e);
             ok = false;
             m_pDatabase->Connection()->Exec("ROLLBACK TO " + kSavepoint);
             m_pDatabase->Connection()->Exec("RELEASE " + kSavepoint);
@@ -1024,7 +1016,7 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
         try {
             m_pDatabase->CommitTrans(kOwner);
         } catch (const std::exception& e) {
-            report(e);
+            App().ReportAnyException(e);
         }
     }
     App().UnlockSeriesForWrite(m_nDataId);
@@ -1052,7 +1044,7 @@ bool CUDBSeriesSet::DeleteDateRange(const DateTime& start, const DateTime& end, 
                                  kDateOnOrBefore,
                              std::vector<DbValue>{DbValue(start), DbValue(end)});
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
         ok = false;
     }
     Advance(task, 1);
@@ -1151,7 +1143,7 @@ int CUDBSeriesSet::OpenRange(unsigned options, const DateTime& start, const Date
         m_nValueBuffer = m_bBeforeStart && !m_bStepping ? 1 - m_nCurrentBuffer : m_nCurrentBuffer;
         return kOpened;
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     return kFailed;
 }
@@ -1190,7 +1182,7 @@ int CUDBSeriesSet::OpenDescendingWindow(const DateTime& end, const DateTime& sta
         m_nValueBuffer = m_bBeforeStart ? 1 - m_nCurrentBuffer : m_nCurrentBuffer;
         return cached ? kOpened : kFailed;
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     m_strSort = kDate;
     return kFailed;
@@ -1222,7 +1214,7 @@ void CUDBSeriesSet::LoadCurrentRow()
             return;
         }
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     ClearRow(b);
 }
@@ -1238,7 +1230,7 @@ void CUDBSeriesSet::MoveNextRow()
             m_bAtFirstRow = false;
         }
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     m_nCurrentBuffer = 1 - m_nCurrentBuffer;
     LoadCurrentRow();
@@ -1254,7 +1246,7 @@ void CUDBSeriesSet::MoveFirstRow()
             m_bAtFirstRow = true;
         }
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     m_nLagCountdown = 0;
     m_nCurrentBuffer = 1 - m_nCurrentBuffer;
@@ -1272,7 +1264,7 @@ void CUDBSeriesSet::MovePrevRow()
             m_bAtFirstRow = false;
         }
     } catch (const std::exception& e) {
-        report(e);
+        App().ReportAnyException(e);
     }
     m_nLagCountdown = 0;
     m_nCurrentBuffer = 1 - m_nCurrentBuffer;

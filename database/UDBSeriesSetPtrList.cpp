@@ -72,10 +72,7 @@ int CUDBSeriesSetPtrList::OpenAllRange(unsigned options, const DateTime& start, 
                 if (set->IsOpen() || set->IsCached())
                     set->Close();
             } catch (const std::exception& e) {
-                if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-                    foundation::App().ReportDaoException(dao);
-                else
-                    foundation::App().ReportException(&e);
+                foundation::App().ReportAnyException(e);
             }
         }
     }

@@ -6,18 +6,6 @@
 
 using S = CUDBSettingsSet;
 
-namespace {
-
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
-} // namespace
-
 CUDBSettingsTable::CUDBSettingsTable(CKDBDatabase* database) : CUDBTable(database, tables::kUdbSettings) {}
 
 void CUDBSettingsTable::CreateFields()
@@ -71,7 +59,7 @@ std::string CUDBSettingsSet::GetValue(const std::string& key, const std::string&
             value = m_strValue;
         Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         value = defaultValue;
     }
     return value;
@@ -97,6 +85,6 @@ void CUDBSettingsSet::SetValue(const std::string& key, const std::string& value)
         }
         Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
 }

@@ -62,6 +62,8 @@ public:
     void ReportDaoException(const CDaoException* e, bool record = true);
     // "General Exception: <what>" likewise; "No information available." without an exception.
     void ReportException(const std::exception* e, bool record = true);
+    // Either of the two above, chosen by the exception's type.
+    void ReportAnyException(const std::exception& e, bool record = true);
     // "Processing of <file> failed because <cause>".
     void ReportFileException(const std::string& fileName, const std::string& cause);
     // When start is not 0 and 60 s or more have passed: the compaction hint from source -3.
@@ -121,12 +123,19 @@ public:
     // Optimisation progress of a task: its step count, the iteration shown, a learning-curve point
     // (the missing value marks a value not given) and whether the user asked to stop the search.
     virtual void SetTaskStepCount(TaskHandle task, long long steps) { (void)task, (void)steps; }
-    virtual void SetTaskIterationInfo(TaskHandle task, int iteration, int count) { (void)task, (void)iteration, (void)count; }
+    virtual void SetTaskIterationInfo(TaskHandle task, int iteration, int count)
+    {
+        (void)task, (void)iteration, (void)count;
+    }
     virtual void AddTaskLearningCurvePoint(TaskHandle task, double first, double second, double third)
     {
         (void)task, (void)first, (void)second, (void)third;
     }
-    virtual bool IsTaskStopRequested(TaskHandle task) const { (void)task; return false; }
+    virtual bool IsTaskStopRequested(TaskHandle task) const
+    {
+        (void)task;
+        return false;
+    }
     virtual void DisableTaskCancel(TaskHandle task) { (void)task; }
     virtual void AddTaskOpenSeries(TaskHandle task, long long dataId) { (void)task, (void)dataId; }
     virtual void RemoveTaskOpenSeries(TaskHandle task, long long dataId) { (void)task, (void)dataId; }
@@ -136,9 +145,21 @@ public:
     virtual void UnlockSeriesForRead(long long dataId) { (void)dataId; }
     virtual int LockSeriesForWrite(long long dataId);
     virtual void UnlockSeriesForWrite(long long dataId) { (void)dataId; }
-    virtual bool IsSeriesInUse(long long dataId) const { (void)dataId; return false; }
-    virtual bool IsSeriesStreaming(long long dataId) const { (void)dataId; return false; }
-    virtual int MarkSeriesDeleted(long long dataId) { (void)dataId; return 0; }
+    virtual bool IsSeriesInUse(long long dataId) const
+    {
+        (void)dataId;
+        return false;
+    }
+    virtual bool IsSeriesStreaming(long long dataId) const
+    {
+        (void)dataId;
+        return false;
+    }
+    virtual int MarkSeriesDeleted(long long dataId)
+    {
+        (void)dataId;
+        return 0;
+    }
     virtual void NotifySeriesChanged(long long dataId, long long groupId, unsigned changeFlags, DateTime first,
                                      DateTime last, long long extra);
     virtual void NotifyFieldChanged(long long fieldId, int changeKind, DateTime first, DateTime last, long long extra);

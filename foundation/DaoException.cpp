@@ -144,6 +144,14 @@ void AppServices::ReportDaoException(const CDaoException* e, bool record)
     }
 }
 
+void AppServices::ReportAnyException(const std::exception& e, bool record)
+{
+    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
+        ReportDaoException(dao, record);
+    else
+        ReportException(&e, record);
+}
+
 } // namespace foundation
 
 void ThrowDaoException(const platform::SqliteError& error, std::string_view operation)

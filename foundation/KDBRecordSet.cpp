@@ -10,14 +10,6 @@ using foundation::DbValue;
 
 namespace {
 
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 // A cell as the matrix takes it: numbers, dates and booleans (true is -1); anything else is the
 // missing value, as for any value that is not a number.
 bool cellToDouble(const DbValue& v, double& out)
@@ -52,7 +44,7 @@ CKDBRecordSet::~CKDBRecordSet()
         if (IsOpen())
             CDaoRecordset::Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
 
@@ -73,12 +65,11 @@ bool CKDBRecordSet::GetRowsIntoMatrix(CNumericMatrix& matrix)
         if (IsBOF() || IsEOF())
             return false;
         const foundation::DbValueArray rows = GetRows(-1, DbValue(0));
-        return matrix.LoadFromSafeArray(static_cast<int>(rows.Columns()), static_cast<int>(rows.Rows()),
-                                        [&rows](int column, int row, double& value) {
-                                            return cellToDouble(rows.At(column, row), value);
-                                        });
+        return matrix.LoadFromSafeArray(
+            static_cast<int>(rows.Columns()), static_cast<int>(rows.Rows()),
+            [&rows](int column, int row, double& value) { return cellToDouble(rows.At(column, row), value); });
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         return false;
     }
 }
@@ -91,8 +82,8 @@ DbValue CKDBRecordSet::SelectMinMax(const std::string& expression, bool max, con
         CDaoRecordset set(m_pDatabase);
         set.m_strFilter = filter;
         set.m_filterParams = filterParams;
-        set.Open(kDaoReadOnly, std::string("SELECT ") + (max ? "Max" : "Min") + "(" + expression +
-                                   ") AS Result FROM " + m_strTableName);
+        set.Open(kDaoReadOnly, std::string("SELECT ") + (max ? "Max" : "Min") + "(" + expression + ") AS Result FROM " +
+                                   m_strTableName);
         if (set.IsOpen() && !set.IsEOF())
             set.GetFieldValueByName("Result", result);
         set.Close();
@@ -145,8 +136,8 @@ void CKDBRecordSet::SetFilterThreeTerms(const std::string& column1, const DbValu
     m_filterParams = {value1, value2, value3};
 }
 
-void CKDBRecordSet::SetFilterTextAndId(const std::string& column1, const std::string& text,
-                                       const std::string& column2, long id)
+void CKDBRecordSet::SetFilterTextAndId(const std::string& column1, const std::string& text, const std::string& column2,
+                                       long id)
 {
     m_strFilter = column1 + " = ? AND " + column2 + " = ?";
     m_filterParams = {DbValue(text), DbValue(id)};

@@ -4,18 +4,6 @@
 #include "foundation/DaoException.h"
 #include "foundation/KDBDatabase.h"
 
-namespace {
-
-void report(const std::exception& e)
-{
-    if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
-} // namespace
-
 CKDBTable::CKDBTable(CKDBDatabase* database, std::string tableName)
     : CDaoTableDef(database), m_pKDBDatabase(database), m_strTableName(std::move(tableName))
 {
@@ -32,14 +20,14 @@ void CKDBTable::Close()
     try {
         CDaoTableDef::Close();
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
     m_nState = kClosed;
 }
 
 void CKDBTable::ReportAndFail(const std::exception& e)
 {
-    report(e);
+    foundation::App().ReportAnyException(e);
     m_nState = kFailed;
 }
 
@@ -87,7 +75,7 @@ bool CKDBTable::OpenOrCreate(bool create, int storedVersion)
                     CDaoTableDef::Close();
                     m_pDatabase->DeleteTableDef(m_strTableName);
                 } catch (const std::exception& e) {
-                    report(e);
+                    foundation::App().ReportAnyException(e);
                 }
                 m_nState = kFailed;
             }
@@ -129,7 +117,7 @@ bool CKDBTable::AddField(const std::string& name, short type, long size, long at
         if (GetFieldCount() >= 255)
             return false;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         return false;
     }
     if (!RebuildTable())
@@ -138,7 +126,7 @@ bool CKDBTable::AddField(const std::string& name, short type, long size, long at
         CreateField(name, type, size, attributes, false);
         return true;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         return false;
     }
 }
@@ -162,7 +150,7 @@ bool CKDBTable::RebuildTable()
         CDaoTableDef::Open(m_strTableName);
         m_nState = kOpen;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         ok = false;
     }
     foundation::App().ReportSlowProcessing(start, "SCF-TMF");
@@ -180,7 +168,7 @@ bool CKDBTable::AddMemoField(const std::string& name)
         CreateFieldFromInfo(info);
         return true;
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         return false;
     }
 }
@@ -213,8 +201,8 @@ void CKDBTable::CreateSingleColumnIndex(const std::string& column, bool primary,
 
 void CKDBTable::CreateTwoColumnIndex(const std::string& column1, const std::string& column2, bool primary)
 {
-    CreateIndexOn(StripColumnBrackets(column1) + "_" + StripColumnBrackets(column2), {column1, column2}, primary,
-                  false, true);
+    CreateIndexOn(StripColumnBrackets(column1) + "_" + StripColumnBrackets(column2), {column1, column2}, primary, false,
+                  true);
 }
 
 void CKDBTable::CreateFourColumnIndex(const std::string& column1, const std::string& column2,
@@ -228,13 +216,13 @@ void CKDBTable::RecreatePrimaryIndex(const std::string& column)
     try {
         DeleteIndex(StripColumnBrackets(column));
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         return;
     }
     try {
         CreateSingleColumnIndex(column, true, false);
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
 
@@ -243,12 +231,12 @@ void CKDBTable::RecreateTwoColumnIndex(const std::string& column1, const std::st
     try {
         DeleteIndex(StripColumnBrackets(column1) + "_" + StripColumnBrackets(column2));
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
         return;
     }
     try {
         CreateTwoColumnIndex(column1, column2, true);
     } catch (const std::exception& e) {
-        report(e);
+        foundation::App().ReportAnyException(e);
     }
 }
