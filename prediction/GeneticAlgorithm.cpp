@@ -187,6 +187,21 @@ int CGeneticAlgorithm::AddRealGene(float minimum, float maximum, float initial, 
     return AddGene(RealGene, minimum, maximum, initial, mutation, custom);
 }
 
+namespace {
+
+// The plain setters: refused while a run is busy (3), refused out of range (1), else stored (0).
+template <typename T> int SetWhenIdle(bool busy, bool inRange, T& member, T value)
+{
+    if (busy)
+        return 3;
+    if (!inRange)
+        return 1;
+    member = value;
+    return 0;
+}
+
+} // namespace
+
 int CGeneticAlgorithm::SetPopulationSize(int size)
 {
     if (IsBusy())
@@ -258,62 +273,32 @@ int CGeneticAlgorithm::SetCrossover(int type, CustomCrossoverFunction custom)
 
 int CGeneticAlgorithm::SetCrossoverRate(float rate)
 {
-    if (IsBusy())
-        return 3;
-    if (!(rate >= 0.0f && rate <= 1.0f))
-        return 1;
-    CrossoverRate = rate;
-    return 0;
+    return SetWhenIdle(IsBusy(), rate >= 0.0f && rate <= 1.0f, CrossoverRate, rate);
 }
 
 int CGeneticAlgorithm::SetMutationRate(float rate)
 {
-    if (IsBusy())
-        return 3;
-    if (!(rate >= 0.0f && rate <= 1.0f))
-        return 1;
-    MutationRate = rate;
-    return 0;
+    return SetWhenIdle(IsBusy(), rate >= 0.0f && rate <= 1.0f, MutationRate, rate);
 }
 
 int CGeneticAlgorithm::SetMutationRetries(int retries)
 {
-    if (IsBusy())
-        return 3;
-    if (retries < 1 || retries > 999)
-        return 1;
-    MutationRetries = retries;
-    return 0;
+    return SetWhenIdle(IsBusy(), retries >= 1 && retries <= 999, MutationRetries, retries);
 }
 
 int CGeneticAlgorithm::SetTerminationFlags(int flags)
 {
-    if (IsBusy())
-        return 3;
-    if (flags < 0 || flags > 31)
-        return 1;
-    TerminationFlags = flags;
-    return 0;
+    return SetWhenIdle(IsBusy(), flags >= 0 && flags <= 31, TerminationFlags, flags);
 }
 
 int CGeneticAlgorithm::SetMaxGenerations(int generations)
 {
-    if (IsBusy())
-        return 3;
-    if (generations <= 0)
-        return 1;
-    MaxGenerations = generations;
-    return 0;
+    return SetWhenIdle(IsBusy(), generations > 0, MaxGenerations, generations);
 }
 
 int CGeneticAlgorithm::SetMaxSeconds(int seconds)
 {
-    if (IsBusy())
-        return 3;
-    if (seconds < 1 || seconds > 8639999)
-        return 1;
-    MaxSeconds = seconds;
-    return 0;
+    return SetWhenIdle(IsBusy(), seconds >= 1 && seconds <= 8639999, MaxSeconds, seconds);
 }
 
 int CGeneticAlgorithm::SetStatisticsInterval(int interval)
