@@ -80,7 +80,7 @@ void Axon::FireNow()
     for (std::size_t i = m_receivers.size(); i-- > 0;) {
         NetComponent* receiver = m_receivers[i];
         m_next = receiver;
-        if (receiver->IsAxonKind())
+        if (m_receiverIsAxon[i])
             AddActivityToNext();
         receiver->Fire();
     }
@@ -157,13 +157,16 @@ void Axon::AddReceiver(NetComponent* component)
     if (static_cast<int>(m_receivers.size()) >= kMaxReceivers)
         throw std::length_error("An axon holds at most 128 receivers.");
     m_receivers.push_back(component);
+    m_receiverIsAxon.push_back(component->IsAxonKind() ? 1 : 0);
 }
 
 void Axon::RemoveReceiver(NetComponent* component)
 {
     auto it = std::find(m_receivers.begin(), m_receivers.end(), component);
-    if (it != m_receivers.end())
+    if (it != m_receivers.end()) {
+        m_receiverIsAxon.erase(m_receiverIsAxon.begin() + (it - m_receivers.begin()));
         m_receivers.erase(it);
+    }
 }
 
 void Axon::SetRows(int n)

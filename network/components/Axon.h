@@ -63,4 +63,6 @@ protected:
     int m_arrivals = 0;
     int m_inputConnections = 0;
     std::vector<NetComponent*> m_receivers;
+    // Per receiver: whether it is an axon (then this axon's output is added into it first).
+    std::vector<char> m_receiverIsAxon;
 };

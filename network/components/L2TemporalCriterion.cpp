@@ -67,6 +67,20 @@ void L2TemporalCriterion::ComputeCost()
         (m_direction && m_previousOutput.size() != n))
         AllocateArrays();
 
+    if (m_mode == 0 && m_exemplarWeights.size() == n) {
+        // The plain squared error (every training run's setting): every weight is 1.
+        const float* d = m_desired.data();
+        const float* y = m_current;
+        for (std::size_t i = 0; i < n; ++i) {
+            m_exemplarWeights[i] = 1.0f;
+            const float diff = d[i] - y[i];
+            m_exemplarCost += 0.5f * diff * diff;
+        }
+        ++m_exemplarIndex;
+        Criterion::ComputeCost();
+        return;
+    }
+
     const int k = m_exemplarIndex;
     // The recency weight, only where the recency scaling is on.
     float r = 1.0f;
