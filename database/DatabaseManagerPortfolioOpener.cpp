@@ -6,6 +6,11 @@
 #include "foundation/AppServices.h"
 #include "foundation/DaoException.h"
 #include "foundation/ExchangeInfo.h"
+#include "foundation/StringHelpers.h"
+
+#include <cmath>
+#include <cstdint>
+#include <ctime>
 
 namespace database {
 
@@ -15,7 +20,63 @@ namespace {
 constexpr const char* kFunctionNameTag = "FS:E";
 constexpr const char* kPreprocessingTag = "UDB:DPTFID";
 
+constexpr std::uint64_t kReclaimableWorthCompacting = 10'000'000;
+constexpr std::uint64_t kWarningSize = 1'500'000'000;
+constexpr std::uint64_t kLimitSize = 1'750'000'000;
+constexpr double kSecondsPerDay = 86'400;
+constexpr const char* kLastReminderKey = "Remind Compact Last Date";
+constexpr int kCompactSource = -3;
+constexpr int kWarningMessage = 1;
+constexpr int kInfoMessage = 2;
+constexpr int kProcessingStateChanged = 2;
+
+void postCompactMessage(CUDBDatabase& portfolio, const std::string& text, int type, double now)
+{
+    foundation::App().AddMessage(kCompactSource, text, type);
+    portfolio.SetSetting(kLastReminderKey, foundation::FormatDouble(now, 15, true));
+    foundation::App().SetProcessingState(kProcessingStateChanged);
+}
+
 } // namespace
+
+bool CheckPortfolioSizeAndRemindCompact(CUDBDatabase& portfolio, bool post, bool ignoreInterval, double now)
+{
+    std::uint64_t reclaimable = 0;
+    std::uint64_t fileSize = 0;
+    double ratio = 0;
+    portfolio.GetSpaceUsage(reclaimable, fileSize, ratio);
+    if (reclaimable < kReclaimableWorthCompacting)
+        return false;
+    if (fileSize >= kWarningSize) {
+        if (post)
+            postCompactMessage(portfolio,
+                               fileSize >= kLimitSize ? "The portfolio database is about to reach the 2GB size limit. "
+                                                        "Please compact the portfolio now."
+                                                      : "The portfolio database is larger than 1.5GB. The largest it "
+                                                        "can be is 2GB. Please compact the portfolio soon.",
+                               kWarningMessage, now);
+        return true;
+    }
+    if (post && !ignoreInterval) {
+        const double last = foundation::StringToDouble(portfolio.GetSetting(kLastReminderKey, {}));
+        // Whole days after the first 86,399 seconds: due two days less one second after the last.
+        if (std::trunc((now - last - (kSecondsPerDay - 1)) / kSecondsPerDay) < 1)
+            return false;
+    }
+    if (post)
+        postCompactMessage(portfolio, "Compacting the portfolio files will reclaim unused disk space.", kInfoMessage,
+                           now);
+    return true;
+}
+
+bool IsPortfolioNearSizeLimit(CUDBDatabase& portfolio)
+{
+    std::uint64_t reclaimable = 0;
+    std::uint64_t fileSize = 0;
+    double ratio = 0;
+    portfolio.GetSpaceUsage(reclaimable, fileSize, ratio);
+    return fileSize >= kLimitSize;
+}
 
 bool PooledPortfolioDatabase::LookupFunctionDefName(long functionDefId, std::string& name)
 {
@@ -72,6 +133,18 @@ void DatabaseManagerPortfolioOpener::OpenQuick(CKDBDatabase& database, int, unsi
 {
     if (auto* portfolio = dynamic_cast<CUDBDatabase*>(&database))
         portfolio->OpenFile();
+}
+
+bool DatabaseManagerPortfolioOpener::CheckSizeAndRemindCompact(CKDBDatabase& portfolio, bool post, bool skipReminder)
+{
+    auto* udb = dynamic_cast<CUDBDatabase*>(&portfolio);
+    return udb && CheckPortfolioSizeAndRemindCompact(*udb, post, skipReminder, static_cast<double>(std::time(nullptr)));
+}
+
+bool DatabaseManagerPortfolioOpener::IsNearSizeLimit(CKDBDatabase& portfolio)
+{
+    auto* udb = dynamic_cast<CUDBDatabase*>(&portfolio);
+    return udb && IsPortfolioNearSizeLimit(*udb);
 }
 
 bool DatabaseManagerPortfolioOpener::GetExchangeSymbolSourceGroup(CKDBDatabase& portfolio, long exchangeId,

@@ -32,9 +32,20 @@ public:
     void OpenFull(CKDBDatabase& database, int kind, unsigned options) override;
     void OpenQuick(CKDBDatabase& database, int kind, unsigned options) override;
     bool GetExchangeSymbolSourceGroup(CKDBDatabase& portfolio, long exchangeId, long& groupId) override;
+    bool CheckSizeAndRemindCompact(CKDBDatabase& portfolio, bool post, bool skipReminder) override;
+    bool IsNearSizeLimit(CKDBDatabase& portfolio) override;
 
 private:
     CDatabaseManager& m_pool;
 };
+
+// The portfolio file's size check behind the compact reminder. Compacting is advisable when it
+// would reclaim at least 10,000,000 bytes and the file is 1,500,000,000 bytes or more (a warning,
+// whatever the interval), or when the last message is two days old (not counting that with
+// ignoreInterval). With post, the message is added (source -3), now (seconds since 1970) is stored
+// under "Remind Compact Last Date" and processing state 2 is announced.
+bool CheckPortfolioSizeAndRemindCompact(CUDBDatabase& portfolio, bool post, bool ignoreInterval, double now);
+// True when the portfolio file is 1,750,000,000 bytes or more: too close to the limit for an import.
+bool IsPortfolioNearSizeLimit(CUDBDatabase& portfolio);
 
 } // namespace database

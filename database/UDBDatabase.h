@@ -277,6 +277,21 @@ public:
     // the portfolio object overrides it.
     virtual bool LookupFunctionDefName(long functionDefId, std::string& name);
 
+    // ---- display formats ----
+
+    // The five built-in formats ("Currency", "Integer", "Percentage", "Price", "Signal"), each
+    // added when no row has its name; for a new portfolio file.
+    void CreateDefaultFormats();
+    // Adds the format when no "Formats" row has the name; an existing row keeps its flags.
+    void AddFormatIfMissing(const std::string& name, std::int32_t flags);
+
+    // The groups of the solution service, found by their "[Flags]" (0x1000; with 0x2000 the active
+    // solutions) and given back their fixed names when renamed: which 0 "Solution Service" below
+    // group 1, 1 its child "Active Solutions", any other "Previous Solutions". With create a
+    // missing group is made as the last child of its parent. 0 when there is none or on failure.
+    long GetServiceGroupId(int which, bool create);
+    long FindOrAddChildGroup(long parentGroupId, const std::string& name, bool active, bool create);
+
     // ---- field settings tables ----
 
     // "[State Flags]" of the field's "Field Analysis" row of subset 0; 0 when none.

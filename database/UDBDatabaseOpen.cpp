@@ -190,6 +190,8 @@ void CUDBDatabase::Open(int flags)
     openTable<CUDBFieldTrainingTable>(*this, version);
     openTable<CUDBFieldUpdatesTable>(*this, version);
     openTable<CUDBFormatsTable>(*this, version);
+    if (created && m_nStatus != kKDBFailed)
+        CreateDefaultFormats();
     openTable<CUDBGroupsTable>(*this, version);
     openTable<CUDBMessagesTable>(*this, version);
     openTable<CUDBNotesTable>(*this, version);

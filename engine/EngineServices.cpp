@@ -1,0 +1,63 @@
+#include "engine/EngineServices.h"
+
+#include "database/DatabaseManager.h"
+#include "database/MDBDatabase.h"
+#include "engine/CalculationFunction.h"
+#include "engine/UpgradeServices.h"
+
+#include <memory>
+#include <mutex>
+
+namespace engine {
+
+namespace {
+
+std::mutex& servicesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The installed upgrade services; kept until replaced or removed, as the upgrade holds only a
+// borrowed pointer.
+std::unique_ptr<UpgradeServices>& installedUpgrade()
+{
+    static std::unique_ptr<UpgradeServices> services;
+    return services;
+}
+
+} // namespace
+
+void InstallEngineServices(CDatabaseManager& pool)
+{
+    std::lock_guard lock(servicesMutex());
+    RegisterCalculationFunction();
+
+    auto& upgrade = installedUpgrade();
+    if (upgrade && &upgrade->Pool() == &pool &&
+        database::GetUDBUpgradeServices() == static_cast<database::UDBUpgradeServices*>(upgrade.get()))
+        return;
+
+    CDatabaseManager* target = &pool;
+    SetFunctionDatabaseAccess(
+        {[target](const std::string& tag) -> CKDBDatabase* { return target->AcquireFunctionDatabase(tag); },
+         [target](const std::string& tag, CKDBDatabase* database) { target->ReleaseDatabase(tag, database); }});
+    auto next = std::make_unique<UpgradeServices>(pool);
+    database::InstallUDBUpgradeServices(next.get());
+    // The old services are deleted only after the new ones are in place.
+    upgrade = std::move(next);
+}
+
+void RemoveEngineServices()
+{
+    std::lock_guard lock(servicesMutex());
+    auto& upgrade = installedUpgrade();
+    if (!upgrade)
+        return;
+    if (database::GetUDBUpgradeServices() == static_cast<database::UDBUpgradeServices*>(upgrade.get()))
+        database::InstallUDBUpgradeServices(nullptr);
+    SetFunctionDatabaseAccess({});
+    upgrade.reset();
+}
+
+} // namespace engine

@@ -1,0 +1,268 @@
+// The services the engine installs at start-up, over a connection pool with the seeded function
+// database and the installation's symbol database: old portfolios opened through the pool get the
+// upgrade steps that borrow those databases done.
+
+#include "engine/EngineServices.h"
+#include "database/DatabaseManager.h"
+#include "database/FieldTypes.h"
+#include "database/MDBDatabase.h"
+#include "database/UDBDataGroupsTable.h"
+#include "database/UDBDataTable.h"
+#include "database/UDBDatabase.h"
+#include "database/UDBDatabaseUpgradeServices.h"
+#include "database/UDBFieldsTable.h"
+#include "database/UDBGroupsTable.h"
+#include "database/UDBSettingsTable.h"
+#include "engine/CalculationFunction.h"
+#include "foundation/AppServices.h"
+
+#include "../database/SchemaDump.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using schemadump::Exec;
+
+std::vector<std::vector<std::string>> Rows(CDaoDatabase& db, const std::string& sql)
+{
+    return schemadump::detail::Query(db, sql);
+}
+
+// Gives a table the layout it had at a stored version: the current layout less the columns its
+// own upgrade adds for that version (found over a stand-in table in a scratch file).
+template <typename Table> void MakeOldTable(CUDBDatabase& db, CUDBDatabase& scratch, int version)
+{
+    Table current(&db);
+    ASSERT_TRUE(current.OpenOrCreate(true, 0));
+    const std::string name = current.GetTableName();
+    current.Close();
+
+    Exec(scratch, "CREATE TABLE " + schemadump::Quoted(name) + " (\"stand-in\" INTEGER)");
+    scratch.RefreshTableDefs();
+    {
+        Table standIn(&scratch);
+        standIn.OpenOrCreate(false, version);
+        standIn.Close();
+    }
+    std::set<std::string> added;
+    for (const auto& row : Rows(scratch, "PRAGMA table_info(" + schemadump::Quoted(name) + ")"))
+        if (row[1] != "stand-in")
+            added.insert(row[1]);
+    Exec(scratch, "DROP TABLE " + schemadump::Quoted(name));
+    for (const auto& index : Rows(db, "PRAGMA index_list(" + schemadump::Quoted(name) + ")"))
+        if (index[3] == "c")
+            Exec(db, "DROP INDEX " + schemadump::Quoted(index[1]));
+    for (const auto& column : added)
+        Exec(db, "ALTER TABLE " + schemadump::Quoted(name) + " DROP COLUMN " + schemadump::Quoted(column));
+    db.RefreshTableDefs();
+}
+
+// The application as the upgrade sees it: profile settings, granted series locks, and the fields
+// handed to the task manager.
+class TestApp : public foundation::AppServices {
+public:
+    TestApp() { m_previous = foundation::InstallAppServices(this); }
+    ~TestApp() override { foundation::InstallAppServices(m_previous); }
+    std::string GetSetting(const std::string& key, const std::string& defaultValue) const override
+    {
+        const auto it = settings.find(key);
+        return it == settings.end() ? defaultValue : it->second;
+    }
+    int LockSeriesForRead(long long dataId) override { return dataId > 0 ? 0 : 1; }
+    int LockSeriesForWrite(long long dataId) override { return dataId > 0 ? 0 : 1; }
+    foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void*, bool, bool) override
+    {
+        queued.insert(fieldId);
+        return 1;
+    }
+
+    std::map<std::string, std::string> settings;
+    std::set<long long> queued;
+
+private:
+    foundation::AppServices* m_previous = nullptr;
+};
+
+class EngineServices : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* build = std::getenv("ORVANTA_BUILD_DIR");
+        ASSERT_NE(build, nullptr);
+        const fs::path data = fs::path(build) / "share/orvanta";
+        std::random_device rd;
+        root = fs::temp_directory_path() / ("orvanta-engsvc-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        fs::create_directories(root / "install/Seed");
+        fs::create_directories(root / "work");
+        fs::copy_file(data / "Seed" / CMDBDatabase::kSeedFileName, root / "install/Seed" / CMDBDatabase::kSeedFileName);
+        fs::copy_file(data / "BWVQSym.mdb", root / "install/BWVQSym.mdb");
+        app.SetInstallDirectory((root / "install").string() + "/");
+        app.SetWorkDirectory((root / "work").string() + "/");
+        pool = std::make_unique<CDatabaseManager>();
+        // The function database comes from the seed and stays open for the test.
+        functions = pool->AcquireFunctionDatabase("T", kAcquireValidate | kMDBOpenCreate);
+        ASSERT_NE(functions, nullptr);
+    }
+    void TearDown() override
+    {
+        engine::RemoveEngineServices();
+        if (functions)
+            pool->ReleaseDatabase("T", functions);
+        pool.reset();
+        fs::remove_all(root);
+    }
+
+    std::string PortfolioPath() const { return (root / "work/BWVQPort.mdb").string(); }
+
+    // A portfolio stored at version holding the given tables in that version's layout.
+    template <typename... Tables, typename Fill> void Fabricate(int version, Fill&& fill)
+    {
+        CUDBDatabase db;
+        db.Create(PortfolioPath());
+        CUDBDatabase scratch;
+        scratch.Create((root / "scratch.mdb").string());
+        CUDBSettingsTable settings(&db);
+        ASSERT_TRUE(settings.OpenOrCreate(true, 0));
+        settings.Close();
+        (MakeOldTable<Tables>(db, scratch, version), ...);
+        db.SetSetting("UDB Version", std::to_string(version));
+        fill(db);
+        db.Close();
+        scratch.Close();
+        app.ClearMessages();
+    }
+
+    // The portfolio acquired through the pool with the upgrade allowed, as the program opens it.
+    CUDBDatabase* OpenThroughPool()
+    {
+        CUDBDatabase* db = pool->AcquirePortfolioDatabase("T", kAcquireValidate | CUDBDatabase::kOpenAllowUpgrade);
+        std::string messages;
+        for (const auto& m : app.Messages())
+            messages += m.text + "\n";
+        EXPECT_NE(db, nullptr) << messages;
+        return db;
+    }
+
+    TestApp app;
+    fs::path root;
+    std::unique_ptr<CDatabaseManager> pool;
+    CMDBDatabase* functions = nullptr;
+};
+
+// Version 62 fields: one on the seed's "Previous Output" definition (reads its own earlier
+// outputs), one on "Add", one on a user definition computed by a library, and a prediction.
+TEST_F(EngineServices, Version62FieldsOnOwnPreviousDefinitionsAreRecalculatedAndLibraryUsersFlagged)
+{
+    engine::InstallEngineServices(*pool);
+    functions->Execute("INSERT INTO [Function DLLs] ([Function Def ID], [DLL Name], [DLL Path]) VALUES (?, ?, ?)",
+                       {10500, std::string("mine.so"), std::string("/opt/")});
+    Fabricate<CUDBFieldsTable>(62, [](CUDBDatabase& db) {
+        Exec(db, "INSERT INTO Fields (\"Field ID\", \"Data ID\", \"Group ID\", Name, \"Origin Flags\", Type, "
+                 "\"Function Def ID\", \"Processing Type\", \"Pending Update Type\") VALUES "
+                 "(1, 1, 0, 'Close', 1, 30, 0, 0, 0),"
+                 "(2, 1, 0, 'Echo', 50, 30, 55, 0, 0),"
+                 "(3, 1, 0, 'Sum', 50, 30, 2, 0, 0),"
+                 "(4, 1, 0, 'Mine', 50, 30, 10500, 0, 0),"
+                 "(5, 1, 0, 'Forecast', 52, 30, 0, 0, 0)");
+    });
+    CUDBDatabase* db = OpenThroughPool();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->GetSetting("UDB Version", ""), "83");
+
+    struct Case {
+        int field;
+        const char* processing;
+        bool libraryFlag;
+    };
+    const Case cases[] = {
+        {1, "0", false},    // raw data
+        {2, "1152", false}, // reads its own earlier outputs: recalculated
+        {3, "0", false},    // plain arithmetic
+        {4, "0", true},     // its definition is computed by a library
+        {5, "0", true},     // predictions run in an engine library
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const auto row = Rows(*db, "SELECT \"Processing Type\", \"Origin Flags\" FROM Fields WHERE \"Field ID\" = " +
+                                       std::to_string(c.field));
+        ASSERT_EQ(row.size(), 1u);
+        EXPECT_EQ(row[0][0], c.processing);
+        EXPECT_EQ((std::stol(row[0][1]) & kOriginDllUsage) != 0, c.libraryFlag);
+    }
+    EXPECT_EQ(app.queued, (std::set<long long>{2}));
+    pool->ReleaseDatabase("T", db);
+}
+
+// Version 40 series: one whose ticker the symbol database knows and one it does not, both service
+// series; one of them is held by two groups and duplicates are skipped.
+TEST_F(EngineServices, Version40SeriesGetExchangesFromTheSymbolDatabaseAndTheOverrideIsWritten)
+{
+    engine::InstallEngineServices(*pool);
+    engine::InstallEngineServices(*pool); // a second call changes nothing
+    app.settings["Service Skip Duplicates"] = "True";
+    pool->SetSetting("Service Source Override", "True");
+    Fabricate<CUDBDataTable, CUDBGroupsTable, CUDBDataGroupsTable, CUDBFieldsTable>(40, [](CUDBDatabase& db) {
+        Exec(db, "INSERT INTO Data (\"Data ID\", Name, Ticker, \"Period Flags\", Type, Flags) VALUES "
+                 "(1, 'Coke', 'KO', 1, 0, 268435456), (2, 'Unknown', 'NOPE', 1, 0, 268435456)");
+        Exec(db, "INSERT INTO \"Groups & Portfolios\" (\"Group ID\", \"Parent ID\", Name) VALUES (1, 0, 'A'), "
+                 "(2, 0, 'B')");
+        Exec(db, "INSERT INTO \"Data Groups\" (\"Data ID\", \"Group ID\") VALUES (1, 1), (2, 1), (2, 2)");
+    });
+    CUDBDatabase* db = OpenThroughPool();
+    ASSERT_NE(db, nullptr);
+
+    const std::string us = Rows(*db, "SELECT \"Exchange ID\" FROM Exchanges WHERE Name = "
+                                     "'All United States Exchanges'")[0][0];
+    EXPECT_EQ(Rows(*db, "SELECT \"Data ID\", \"Exchange ID\", \"Data Source ID\" FROM Data ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"1", us, "1"}, {"2", "0", "0"}}));
+    EXPECT_EQ(pool->GetSetting("Service Source Override", ""), "False");
+    pool->ReleaseDatabase("T", db);
+}
+
+// Without the services (headless start) the same file upgrades but assigns no exchange, and the
+// installed services give the databases they borrowed back to the pool.
+TEST_F(EngineServices, ServicesAreInstalledOnceAndRemoved)
+{
+    engine::InstallEngineServices(*pool);
+    database::UDBUpgradeServices* installed = database::GetUDBUpgradeServices();
+    ASSERT_NE(installed, nullptr);
+    engine::InstallEngineServices(*pool);
+    EXPECT_EQ(database::GetUDBUpgradeServices(), installed);
+
+    CMDBDatabase* borrowed = installed->AcquireFunctionDatabase("UDB:RFWPF");
+    EXPECT_EQ(borrowed, functions) << "the thread's pooled object is shared";
+    installed->Release("UDB:RFWPF", borrowed);
+    bool usesOwn = true;
+    EXPECT_TRUE(installed->DefinitionUsesOwnPreviousValues(*functions, 2, usesOwn));
+    EXPECT_FALSE(usesOwn);
+    EXPECT_TRUE(installed->DefinitionUsesOwnPreviousValues(*functions, 80, usesOwn));
+    EXPECT_TRUE(usesOwn);
+    EXPECT_FALSE(installed->DefinitionUsesOwnPreviousValues(*functions, 999999, usesOwn)) << "no such definition";
+
+    engine::RemoveEngineServices();
+    EXPECT_EQ(database::GetUDBUpgradeServices(), nullptr);
+
+    Fabricate<CUDBDataTable, CUDBGroupsTable, CUDBDataGroupsTable>(40, [](CUDBDatabase& db) {
+        Exec(db, "INSERT INTO Data (\"Data ID\", Name, Ticker, \"Period Flags\", Type, Flags) VALUES "
+                 "(1, 'Coke', 'KO', 1, 0, 0)");
+    });
+    CUDBDatabase* db = OpenThroughPool();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(Rows(*db, "SELECT \"Exchange ID\" FROM Data")[0][0], "0");
+    pool->ReleaseDatabase("T", db);
+    pool->ReleaseDatabase("T", functions);
+    functions = nullptr;
+    EXPECT_TRUE(pool->AreAllReleased());
+}
+
+} // namespace
