@@ -143,11 +143,13 @@ void Axon::SetFrameCount(int n)
 void Axon::AddInputConnection(NetComponent*)
 {
     ++m_inputConnections;
+    WiringChanged();
 }
 
 void Axon::RemoveInputConnection(NetComponent*)
 {
     --m_inputConnections;
+    WiringChanged();
 }
 
 void Axon::AddReceiver(NetComponent* component)
@@ -158,6 +160,7 @@ void Axon::AddReceiver(NetComponent* component)
         throw std::length_error("An axon holds at most 128 receivers.");
     m_receivers.push_back(component);
     m_receiverIsAxon.push_back(component->IsAxonKind() ? 1 : 0);
+    WiringChanged();
 }
 
 void Axon::RemoveReceiver(NetComponent* component)
@@ -166,6 +169,7 @@ void Axon::RemoveReceiver(NetComponent* component)
     if (it != m_receivers.end()) {
         m_receiverIsAxon.erase(m_receiverIsAxon.begin() + (it - m_receivers.begin()));
         m_receivers.erase(it);
+        WiringChanged();
     }
 }
 

@@ -27,6 +27,9 @@ public:
     const char* GetPerformName() const override { return "performAxon"; }
     const char* GetTypeName() const override { return "Axon"; }
     bool IsAxonKind() const override { return true; }
+    FireProtocol GetFireProtocol() const override { return FireProtocol::Axon; }
+    // A subclass that overrides Fire answers Custom from GetFireProtocol unless its Fire only adds
+    // the delivery of the weight probes after it.
     void Fire() override;
     void FireWithoutData() override;
     void StepActivityForward() override;
@@ -50,6 +53,8 @@ public:
     NetComponent* GetReceiver(int i) const { return m_receivers[static_cast<std::size_t>(i)]; }
 
 protected:
+    friend class network::FiringPlan;
+
     // Steps 2 to 6 of the firing protocol: activate, probe, receivers, step forward.
     void FireNow();
     // Reads "%d" rows and "%d" columns, checks their range and applies them.

@@ -57,10 +57,14 @@ void GradientSearch::SetComponent(NetComponent* dual)
 
 void GradientSearch::ApplyUpdate(NetComponent* forward)
 {
+    m_leftFinite = false;
     Update(forward);
     DeliverGradients();
-    if (forward)
+    if (forward) {
+        if (m_leftFinite)
+            forward->NoteWeightsFinite();
         forward->ClearInvalidWeights();
+    }
 }
 
 void GradientSearch::DeliverGradients() const

@@ -78,4 +78,6 @@ protected:
     Criterion* m_criterion = nullptr;
     int m_weightCount = 1;
     float m_limit = 10000.0f;
+    // Set by an update that wrote every forward weight and saw them all finite.
+    bool m_leftFinite = false;
 };

@@ -6,6 +6,8 @@
 #include "network/components/Stream.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 Momentum::Momentum(network::NetContext& context) : Step(context)
 {
@@ -82,17 +84,22 @@ namespace {
 
 // The momentum step over m weights; the step size and decay choices are made once per update
 // rather than per weight. The weights, the gradient sums and the previous updates are separate
-// arrays.
+// arrays. Answers how many new weights are infinite or NaN (all exponent bits set), counted here
+// where each weight is written anyway rather than in a second pass over them.
 template <bool Individual, bool Decay>
-void MomentumSteps(float* __restrict w, float* __restrict g, float* __restrict previous, const float* __restrict eta,
-                   float alpha, float decayRate, int m)
+int MomentumSteps(float* __restrict w, float* __restrict g, float* __restrict previous, const float* __restrict eta,
+                  float alpha, float decayRate, int m)
 {
+    int nonFinite = 0;
     for (int j = 0; j < m; ++j) {
         const float change = alpha * previous[j] + eta[Individual ? j : 0] * g[j];
         previous[j] = change;
-        w[j] = Decay ? w[j] + change - decayRate * w[j] : w[j] + change;
+        const float updated = Decay ? w[j] + change - decayRate * w[j] : w[j] + change;
+        w[j] = updated;
         g[j] = 0.0f;
+        nonFinite += (std::bit_cast<std::uint32_t>(updated) & 0x7f800000u) == 0x7f800000u;
     }
+    return nonFinite;
 }
 
 } // namespace
@@ -107,16 +114,19 @@ void Momentum::MomentumUpdate(NetComponent* forward)
         float* previous = m_previousUpdates.data();
         const float* eta = m_stepSizes.data();
         const float alpha = m_momentums[0];
+        int nonFinite = 0;
         if (m_individualStepSizes && static_cast<int>(m_stepSizes.size()) >= m) {
             if (m_weightDecay)
-                MomentumSteps<true, true>(w, g, previous, eta, alpha, m_decayRate, m);
+                nonFinite = MomentumSteps<true, true>(w, g, previous, eta, alpha, m_decayRate, m);
             else
-                MomentumSteps<true, false>(w, g, previous, eta, alpha, m_decayRate, m);
+                nonFinite = MomentumSteps<true, false>(w, g, previous, eta, alpha, m_decayRate, m);
         } else if (m_weightDecay) {
-            MomentumSteps<false, true>(w, g, previous, eta, alpha, m_decayRate, m);
+            nonFinite = MomentumSteps<false, true>(w, g, previous, eta, alpha, m_decayRate, m);
         } else {
-            MomentumSteps<false, false>(w, g, previous, eta, alpha, m_decayRate, m);
+            nonFinite = MomentumSteps<false, false>(w, g, previous, eta, alpha, m_decayRate, m);
         }
+        // Every weight was written and all are finite: the check after the update can skip its scan.
+        m_leftFinite = nonFinite == 0 && m == forward->GetWeightCount();
     }
     DeliverPreviousUpdates();
 }

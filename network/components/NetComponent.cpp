@@ -8,12 +8,27 @@
 #include <algorithm>
 #include <cmath>
 
-NetComponent::NetComponent(network::NetContext& context) : m_context(context) {}
+NetComponent::NetComponent(network::NetContext& context) : m_context(context)
+{
+    WiringChanged();
+}
 
 NetComponent::~NetComponent()
 {
+    WiringChanged();
     // Probes are not owned and may already be gone: they are not touched here.
     DetachRing();
+}
+
+void NetComponent::WiringChanged()
+{
+    ++m_context.wiring;
+}
+
+void NetComponent::SetNextComponent(NetComponent* next)
+{
+    m_next = next;
+    WiringChanged();
 }
 
 int NetComponent::GetRingFrames() const
@@ -61,8 +76,11 @@ void NetComponent::WriteParameters(network::Stream&) {}
 
 void NetComponent::ClearInvalidWeights()
 {
-    // Runs after every update: the scan is the common case, the clearing the rare one.
-    if (network::AnyNonFinite(m_weights.data(), GetWeightCount()))
+    // Runs after every update: the scan is the common case, the clearing the rare one. A search
+    // that wrote every weight has already looked at them.
+    const bool knownFinite = m_weightsKnownFinite;
+    m_weightsKnownFinite = false;
+    if (!knownFinite && network::AnyNonFinite(m_weights.data(), GetWeightCount()))
         for (float& w : m_weights)
             if (!std::isfinite(w))
                 w = 0.0f;
@@ -199,12 +217,14 @@ void NetComponent::SetRandomOffset(float offset)
 void NetComponent::SetActivityProbe(DataAccess* probe)
 {
     m_activityProbe = probe;
+    WiringChanged();
     NotifyActivityProbe();
 }
 
 void NetComponent::SetWeightProbe(DataAccess* probe)
 {
     m_weightProbe = probe;
+    WiringChanged();
     NotifyWeightProbes();
 }
 

@@ -8,6 +8,7 @@ class DataAccess;
 namespace network {
 struct NetContext;
 class Stream;
+class FiringPlan;
 } // namespace network
 
 // The common base of every neural component: a ring of activity frames and a weight array, and
@@ -26,6 +27,16 @@ public:
     NetComponent(const NetComponent&) = delete;
     NetComponent& operator=(const NetComponent&) = delete;
 
+    // How Fire proceeds, so that a firing plan can replay it in its elementary steps. A class
+    // whose Fire does anything but the steps of its protocol answers Custom.
+    enum class FireProtocol {
+        Custom,
+        Axon,    // waits for every input connection, then activates, feeds and fires each receiver
+                 // (the last connected first) and steps its frame forward
+        Synapse, // propagates into the receiver, steps its frame forward and fires the receiver
+    };
+    virtual FireProtocol GetFireProtocol() const { return FireProtocol::Custom; }
+
     // Called by the training loop at the end of every epoch.
     virtual void EndEpoch() {}
     // The component's weight-file data: the weight count and the weights, then the parameters.
@@ -39,6 +50,9 @@ public:
     virtual const char* GetTypeName() const { return "NetComponent"; }
     // Non-finite weights become 0; subclasses first clip their parameters to their limits.
     virtual void ClearInvalidWeights();
+    // The next ClearInvalidWeights may skip its scan: a search has just written every weight and
+    // seen them all finite.
+    void NoteWeightsFinite() { m_weightsKnownFinite = true; }
     virtual void ResetMemory() {}
     // Zeroes the whole ring (with the quiet flag set) and lets the activity probe deliver.
     virtual void ClearActivity();
@@ -100,11 +114,15 @@ public:
     DataAccess* GetActivityProbe() const { return m_activityProbe; }
     DataAccess* GetWeightProbe() const { return m_weightProbe; }
     NetComponent* GetNextComponent() const { return m_next; }
-    void SetNextComponent(NetComponent* next) { m_next = next; }
+    void SetNextComponent(NetComponent* next);
     bool OwnsActivity() const { return m_activityOwned; }
     network::NetContext& Context() const { return m_context; }
 
 protected:
+    friend class network::FiringPlan;
+
+    // The network's wiring changed (see NetContext::wiring).
+    void WiringChanged();
     // Lets both weight probes deliver (after the weights changed).
     void DeliverWeightProbes();
     // A new owned ring of frames x frameSize zeroed floats; the old ring's last frame is kept when
@@ -131,6 +149,7 @@ protected:
     int m_frameCount = 1;
     bool m_weightsLocked = false;
     bool m_activityOwned = true;
+    bool m_weightsKnownFinite = false;
     NetComponent* m_next = nullptr;
     DataAccess* m_activityProbe = nullptr;
     DataAccess* m_weightProbe = nullptr;

@@ -2,6 +2,8 @@
 
 #include "network/components/Random.h"
 
+#include <cstdint>
+
 namespace network {
 
 // What every component of one network shares: the random generator and the quiet flag. The
@@ -12,6 +14,9 @@ namespace network {
 struct NetContext {
     Random random;
     bool quiet = false;
+    // Changes whenever a component of the network is made or destroyed, is connected or
+    // disconnected, or gains or loses a probe: a firing plan recorded at another value is stale.
+    std::uint64_t wiring = 0;
 };
 
 // Sets the quiet flag for its lifetime and restores the previous value afterwards.

@@ -55,6 +55,7 @@ void Synapse::Fire()
 
 void Synapse::AddInputConnection(NetComponent* sender)
 {
+    WiringChanged();
     m_sender = sender;
     ShareActivityBuffer(sender, m_frameCount);
     if (m_frameCount != 0 && sender)
@@ -66,6 +67,7 @@ void Synapse::AddInputConnection(NetComponent* sender)
 void Synapse::AddReceiver(NetComponent* receiver)
 {
     m_next = m_receiver = receiver;
+    WiringChanged();
     m_inputCount = receiver ? receiver->GetInputCount() : 0;
     if (m_sender && m_receiver)
         ResizeWeights();
@@ -73,6 +75,7 @@ void Synapse::AddReceiver(NetComponent* receiver)
 
 void Synapse::RemoveInputConnection(NetComponent*)
 {
+    WiringChanged();
     m_sender = nullptr;
     DetachRing();
     m_outputCount = 0;
@@ -84,6 +87,7 @@ void Synapse::RemoveInputConnection(NetComponent*)
 void Synapse::RemoveReceiver(NetComponent*)
 {
     m_next = m_receiver = nullptr;
+    WiringChanged();
     m_inputCount = 0;
     m_weights.clear();
     NotifyWeightProbes();
@@ -92,12 +96,14 @@ void Synapse::RemoveReceiver(NetComponent*)
 void Synapse::SetFrameCount(int n)
 {
     m_frameCount = n;
+    WiringChanged();
     if (m_sender)
         AddInputConnection(m_sender);
 }
 
 void Synapse::UpdateDimensions()
 {
+    WiringChanged();
     m_inputCount = m_receiver ? m_receiver->GetInputCount() : 0;
     ShareActivityBuffer(m_sender, m_frameCount);
     if (m_frameCount != 0 && m_sender)

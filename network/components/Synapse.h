@@ -27,6 +27,9 @@ public:
     const char* GetTypeName() const override { return "Synapse"; }
     void ResetMemory() override;
     bool IsSynapseKind() const override { return true; }
+    FireProtocol GetFireProtocol() const override { return FireProtocol::Synapse; }
+    // A subclass that overrides Fire answers Custom from GetFireProtocol unless its Fire only adds
+    // the delivery of the weight probes after it.
     void Fire() override;
     void SetInputCount(int) override {}
     void SetOutputCount(int) override {}

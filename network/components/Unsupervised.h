@@ -36,6 +36,7 @@ public:
     void ResizeWeights() override;
     void Propagate() override;
     void Fire() override;
+    FireProtocol GetFireProtocol() const override { return FireProtocol::Custom; }
     void ClearActivity() override;
     const char* GetPerformName() const override { return "performUnsupervised"; }
     const char* GetTypeName() const override { return "Unsupervised"; }

@@ -235,6 +235,12 @@ void LearningNetwork::PrepareBackward()
 // One firing of the plane: the duals of the delay synapses, then the criterion's dual.
 void LearningNetwork::FireBackward()
 {
+    if (!backwardPlan_.IsCurrent(context_))
+        backwardPlan_.Record(context_, backwardStarters_);
+    if (backwardPlan_.IsUsable()) {
+        backwardPlan_.Run();
+        return;
+    }
     for (NetComponent* starter : backwardStarters_)
         starter->Fire();
 }

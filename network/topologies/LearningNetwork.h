@@ -80,6 +80,7 @@ public:
     NetComponent* Dual(const std::string& forwardName) const;
     Momentum* Gradient(const std::string& forwardName) const;
     L2TemporalCriterion* CriterionComponent() const { return criterion_.get(); }
+    bool ReplaysBackwardFiring() const { return backwardPlan_.IsUsable(); }
     // Fires the network over the samples of one exemplar and back-propagates it, without any
     // weight update: the gradient sums of the duals then hold the exemplar's gradient.
     void AccumulateExemplarGradient(int exemplar, const float* inputs, const float* desired);
@@ -122,6 +123,7 @@ protected:
     std::vector<BackSynapse*> synapseDuals_;
     std::vector<std::pair<Momentum*, NetComponent*>> updates_;
     std::vector<NetComponent*> backwardStarters_;
+    network::FiringPlan backwardPlan_;
 
     std::vector<float> stepSizes_; // step-size order
     const float* desiredCursor_ = nullptr;

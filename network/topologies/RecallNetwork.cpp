@@ -90,6 +90,17 @@ int RecallNetwork::ActiveInputCount() const
 
 void RecallNetwork::FireNetwork()
 {
+    if (!forwardPlan_.IsCurrent(context_)) {
+        std::vector<NetComponent*> starters;
+        for (int synapse : topology_.delaySynapses)
+            starters.push_back(Forward(synapse));
+        starters.push_back(InputAxon());
+        forwardPlan_.Record(context_, starters);
+    }
+    if (forwardPlan_.IsUsable()) {
+        forwardPlan_.Run();
+        return;
+    }
     for (int synapse : topology_.delaySynapses)
         Forward(synapse)->Fire();
     InputAxon()->Fire();

@@ -5,6 +5,7 @@
 // the input mask, and computes responses and input sensitivities. The operations of the training
 // and extended exports are stubs here that answer UnsupportedCode().
 
+#include "network/components/FiringPlan.h"
 #include "network/components/NetContext.h"
 #include "network/topologies/EngineInterface.h"
 #include "network/topologies/TopologyDefinition.h"
@@ -144,6 +145,8 @@ public:
 
     // For tests: a forward component by name, or nullptr.
     NetComponent* ForwardComponent(const std::string& name) const;
+    // For tests: the last forward firing replayed its recorded plan.
+    bool ReplaysForwardFiring() const { return forwardPlan_.IsUsable(); }
 
 protected:
     void FireNetwork();
@@ -166,6 +169,7 @@ protected:
     const network::TopologyDefinition& topology_;
     network::NetContext context_;                        // outlives every component
     std::vector<std::unique_ptr<NetComponent>> forward_; // build order
+    network::FiringPlan forwardPlan_;
 
     std::vector<float> inputScale_;
     std::vector<float> inputOffset_;
