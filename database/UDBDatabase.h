@@ -409,6 +409,16 @@ public:
     // their missing IDs and names, then marks the users of a changed style (the style's own field
     // left out with exceptParent). False when any part was not written.
     bool SaveTradingStyle(class CUDBTradingStyleData& style, bool exceptParent);
+    // The style a field uses for a usage type (0 trading, 1 analysis): its own "Trading Usage" row,
+    // else (with useDefaults) its definition field's row (usage 1: the usage 0 style), else the
+    // default of its series or group. targetFieldId (0: the field) decides the data-trading
+    // settings. Child styles (-1, -2) are not followed: the series default stands in for them.
+    void GetFieldTradingStyle(long fieldId, short usageType, class CUDBTradingStyleData& style, long targetFieldId,
+                              bool useDefaults);
+    // Stores the field's row for a usage type (4096: 0, then 1), saving the style first when it is
+    // the field's private one, deleting a private style it replaces. False when a part failed.
+    bool SetFieldTradingStyle(long fieldId, short usageType, class CUDBTradingStyleData& style, bool storeDates,
+                              bool noUserMarks);
     // Makes sure the built-in styles exist with today's settings, one default per market type;
     // an outdated built-in style still in use is kept under a new name.
     void CreateDefaultTradingStyles();

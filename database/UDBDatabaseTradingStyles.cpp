@@ -428,3 +428,187 @@ void CUDBDatabase::MarkFieldsUsingTradingStyle(long styleId, bool onlyPostproces
         if (fieldId != exceptFieldId)
             markFieldForTradingChange(*this, fieldId, onlyPostprocessing);
 }
+
+// ---- the style a field uses (what the optimisation of a field needs of it) ----
+
+namespace {
+
+constexpr short kUsageTrading = 0;
+constexpr short kUsageAnalysis = 1;
+constexpr short kUsageBoth = 4096;
+
+// The style a data series (or, with dataId 0, a group) uses by default: the style and dates of its
+// first usage row, else the portfolio row's dates with the default style of its market type.
+void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTradingStyleData& style)
+{
+    style.Reset(true);
+    style.m_lTradingStyleId = 0;
+    if (dataId <= 0 && groupId <= 0)
+        return;
+    CUDBTradingUsageDateInfo dates;
+    long styleId = 0;
+    bool found = false;
+    guarded([&] {
+        CUDBTradingUsageSet set(&db);
+        if (dataId != 0)
+            set.SetFilterId(CUDBTradingUsageSet::kDataId, dataId);
+        else
+            set.SetFilterId(CUDBTradingUsageSet::kGroupId, groupId);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        if (!set.IsEOF()) {
+            found = true;
+            styleId = set.m_nTradingStyleId;
+            dates = set.GetDateInfo();
+        }
+    });
+    if (!found)
+        guarded([&] {
+            CUDBTradingUsageSet set(&db);
+            set.SetFilterId(CUDBTradingUsageSet::kGroupId, kRootGroupId);
+            set.Open(kDaoReadOnly | kDaoForwardOnly);
+            if (!set.IsEOF())
+                dates = set.GetDateInfo();
+        });
+    const long series = dataId > 0 ? dataId : 0;
+    if (styleId != 0) {
+        style.m_lTradingStyleId = static_cast<std::int32_t>(styleId);
+        db.LoadTradingStyle(style, series, 0, false);
+        style.m_bInherited = false;
+        if (style.m_lTradingStyleId != 0) {
+            style.m_usageDates = dates;
+            return;
+        }
+    }
+    short marketType = db.GetMarketType(dataId, groupId);
+    if (marketType == 0)
+        marketType = kMarketStockEtf;
+    if (const long id = db.GetDefaultTradingStyleId(marketType, true, true)) {
+        style.m_lTradingStyleId = static_cast<std::int32_t>(id);
+        db.LoadTradingStyle(style, series, 0, false);
+        style.m_bInherited = true;
+    } else {
+        style.m_bInherited = false;
+        style.m_nMarketType = style.m_nStoredMarketType = 0;
+    }
+    style.m_usageDates = dates;
+}
+
+// The field's own usage row of the type: its style id, dates and flags; false when there is none.
+bool readFieldUsage(CUDBDatabase& db, long fieldId, short usageType, long& styleId, CUDBTradingUsageDateInfo& dates,
+                    std::int32_t& flags)
+{
+    bool found = false;
+    guarded([&] {
+        CUDBTradingUsageSet set(&db);
+        set.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, fieldId, CUDBTradingUsageSet::kType, usageType);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        if (!set.IsEOF()) {
+            found = true;
+            styleId = set.m_nTradingStyleId;
+            dates = set.GetDateInfo();
+            flags = set.m_nFlags;
+        }
+    });
+    return found;
+}
+
+} // namespace
+
+void CUDBDatabase::GetFieldTradingStyle(long fieldId, short usageType, CUDBTradingStyleData& style, long targetFieldId,
+                                        bool useDefaults)
+{
+    style.Reset(true);
+    style.m_lTradingStyleId = 0;
+    if (fieldId <= 0)
+        return;
+    CUDBTradingUsageDateInfo dates;
+    bool ownDataTrading = true;
+    long styleId = 0;
+    std::int32_t flags = 0;
+    if (readFieldUsage(*this, fieldId, usageType, styleId, dates, flags) && usageType == kUsageAnalysis)
+        ownDataTrading = (flags & 1) != 0;
+    if (styleId == 0 && useDefaults) {
+        if (usageType == kUsageAnalysis) {
+            GetFieldTradingStyle(fieldId, kUsageTrading, style, targetFieldId, true);
+            styleId = style.m_lTradingStyleId;
+        } else {
+            const long definitionField = GetDefinitionFieldId(fieldId, true, true);
+            if (definitionField > 0 && definitionField != fieldId)
+                readFieldUsage(*this, definitionField, usageType, styleId, dates, flags);
+        }
+    }
+    if (styleId > 0) {
+        style.m_lTradingStyleId = static_cast<std::int32_t>(styleId);
+        LoadTradingStyle(style, 0, targetFieldId != 0 ? targetFieldId : fieldId, ownDataTrading);
+        style.m_usageDates = dates;
+        style.m_bInherited = false;
+        return;
+    }
+    if (styleId == 0 && !useDefaults)
+        return;
+    long dataId = 0, groupId = 0;
+    GetFieldName(targetFieldId > 0 ? targetFieldId : fieldId, &dataId, &groupId);
+    if (dataId != 0 || groupId != 0)
+        loadDefaultTradingStyle(*this, dataId, groupId, style);
+    if (styleId < 0) {
+        // A child style: the trading input's style is not followed here; the default stands in.
+        style.m_usageDates = dates;
+        style.m_bInherited = false;
+    } else {
+        style.m_bInherited = true;
+    }
+}
+
+bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradingStyleData& style, bool storeDates,
+                                        bool noUserMarks)
+{
+    if (fieldId <= 0)
+        return false;
+    const short type = usageType == kUsageBoth ? kUsageTrading : usageType;
+    auto privateToField = [&](const CUDBTradingStyleData& s) {
+        return s.m_lParentFieldId == fieldId && ((s.m_lFlags & kAnalysisStyle) != 0) == (type == kUsageAnalysis);
+    };
+    long oldId = 0;
+    CUDBTradingUsageDateInfo oldDates;
+    std::int32_t oldFlags = 0;
+    readFieldUsage(*this, fieldId, type, oldId, oldDates, oldFlags);
+    bool oldPrivate = false;
+    if (oldId > 0) {
+        CUDBTradingStyleData old;
+        old.m_lTradingStyleId = static_cast<std::int32_t>(oldId);
+        if (LoadTradingStyle(old, 0, 0, false) && privateToField(old)) {
+            oldPrivate = true;
+            // The private style is updated in place.
+            if (privateToField(style))
+                style.m_lTradingStyleId = static_cast<std::int32_t>(oldId);
+        }
+    }
+    bool ok = true;
+    if (privateToField(style))
+        ok = SaveTradingStyle(style, noUserMarks);
+    else if (oldPrivate && oldId != style.m_lTradingStyleId)
+        DeleteTradingStyle(oldId, noUserMarks);
+    ok = ok && guarded([&] {
+             CUDBTradingUsageSet set(this);
+             set.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, fieldId, CUDBTradingUsageSet::kType, type);
+             set.Open();
+             if (set.IsEOF()) {
+                 set.AddNew();
+                 set.m_nFieldId = static_cast<std::int32_t>(fieldId);
+                 set.m_nDataId = 0;
+                 set.m_nGroupId = 0;
+                 set.m_nType = type;
+             } else {
+                 set.Edit();
+             }
+             set.StoreFromTradingStyle(style.m_lTradingStyleId, style.m_lUsageFlags,
+                                       storeDates ? &style.m_usageDates : nullptr);
+             // An inherited analysis style follows the defaults.
+             if (type == kUsageAnalysis && style.m_bInherited)
+                 set.m_nTradingStyleId = 0;
+             set.Update();
+         });
+    if (usageType == kUsageBoth)
+        ok = SetFieldTradingStyle(fieldId, kUsageAnalysis, style, storeDates, noUserMarks) && ok;
+    return ok;
+}
