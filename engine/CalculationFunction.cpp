@@ -4,6 +4,7 @@
 #include "database/UDBDataTable.h"
 #include "database/UDBDatabase.h"
 #include "database/UDBFieldsTable.h"
+#include "engine/FieldFunctionEdit.h"
 #include "engine/FieldFunctionFactory.h"
 #include "engine/FunctionDefinition.h"
 #include "engine/FunctionDefinitionSource.h"
@@ -328,10 +329,12 @@ void CCalculationFunction::AddGenes(engine::GeneticSearch& search)
         return;
     int i = 0;
     for (const auto& input : *m_pInputs) {
-        if (input->m_lSourceFieldId == 0 && (input->m_nProcessingFlags & kInputOptimize)) {
-            const double initial = m_pOptimizationConstants && i < m_pOptimizationConstants->Size()
-                                       ? (*m_pOptimizationConstants)[i]
-                                       : kMissingValue;
+        const double initial = m_pOptimizationConstants && i < m_pOptimizationConstants->Size()
+                                   ? (*m_pOptimizationConstants)[i]
+                                   : kMissingValue;
+        // A constant without a value takes no gene, as ApplyGenes reads none for it: a gene here
+        // would shift every later gene, the style's among them.
+        if (input->m_lSourceFieldId == 0 && (input->m_nProcessingFlags & kInputOptimize) && !IsMissing(initial)) {
             const auto minimum = static_cast<float>(input->m_dOptimizationMinimum);
             const auto maximum = static_cast<float>(input->m_dOptimizationMaximum);
             if (m_pDefinition->GetInputType(i) == engine::kInputInteger)
@@ -419,9 +422,42 @@ void CCalculationFunction::WriteConstantsToInputs(CFunctionInputPtrList& inputs)
 
 std::int32_t CCalculationFunction::StoreOptimizedInputs(std::int32_t dataId, CFunctionInputPtrList& inputs)
 {
-    (void)dataId;
-    (void)inputs;
-    return 0;
+    CUDBDatabase* database = GetDatabase();
+    if (dataId == 0 || m_lDefinitionId == 0 || !database)
+        return 0;
+    auto edit = engine::CreateFieldFunctionEdit();
+    if (!edit)
+        return 0;
+    try {
+        edit->ResetToDefaults();
+        if (!edit->LoadNew(*database, dataId))
+            return 0;
+        edit->ConvertToCalculation();
+        edit->SetFunctionDefID(m_lDefinitionId);
+        edit->SetCurrentInput(0);
+        constexpr double kTolerance = 1e-8;
+        for (const auto& input : inputs) {
+            if (input->m_lSourceFieldId != 0) {
+                edit->SetCurrentInputField(input->m_lSourceFieldId);
+            } else if (engine::FieldFunctionInputEdit* current = edit->GetCurrentInput()) {
+                const double value = input->m_dNumericValue;
+                const double before = current->GetValue();
+                if (value <= before - kTolerance || value >= before + kTolerance || current->GetSourceFieldId() != 0)
+                    current->SetConstant(value, foundation::FormatDouble(value, 15, true));
+            }
+            edit->SetCurrentInput(edit->GetCurrentInputIndex() + 1);
+        }
+        // An identical field already there is used instead of a copy.
+        if (edit->FindMatchingFieldByName(*database, edit->GetDefaultName()))
+            return static_cast<std::int32_t>(edit->GetPrimaryOutputFieldID());
+        edit->UpdateDefaultOutputName();
+        if (!edit->Save(*database))
+            return 0;
+        return static_cast<std::int32_t>(edit->GetPrimaryOutputFieldID());
+    } catch (...) {
+        engine::ReportCurrentException();
+        return 0;
+    }
 }
 
 // ---- alerts ----

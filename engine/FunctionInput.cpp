@@ -8,6 +8,7 @@
 #include "engine/FieldFunctionFactory.h"
 #include "engine/Function.h"
 #include "engine/FunctionOutput.h"
+#include "engine/OptimizableFunction.h"
 #include "foundation/ExchangeInfo.h"
 #include "foundation/NumericVector.h"
 
@@ -323,6 +324,56 @@ bool CFunctionInput::HasOptimizableConstants() const
     return false;
 }
 
+COptimizableFunction* CFunctionInput::InnerOptimizable() const
+{
+    if (!m_pInnerFunction || !m_pInnerInputs)
+        return nullptr;
+    return dynamic_cast<COptimizableFunction*>(m_pInnerFunction.get());
+}
+
+int CFunctionInput::CollectInnerInputs(CUDBDatabase* database)
+{
+    if (!m_pInnerFunction || !m_pInnerInputs)
+        return 0;
+    COptimizableFunction* inner = InnerOptimizable();
+    if (!inner)
+        return 2;
+    // The inner function is driven by the dates of the input's series.
+    CFunctionOutputPtrList outputs;
+    outputs.AddTail(std::make_unique<CFunctionOutput>(m_lDataId));
+    return inner->CollectInputVectors(database, *m_pInnerInputs, outputs, false);
+}
+
+bool CFunctionInput::FillInnerInputs(std::vector<CNumericVector*>& samples, int column, int count)
+{
+    COptimizableFunction* inner = InnerOptimizable();
+    return inner && inner->PerformInnerForSamples(samples, column, count);
+}
+
+std::int32_t CFunctionInput::StoreInnerOptimizedValues()
+{
+    COptimizableFunction* inner = InnerOptimizable();
+    return inner ? inner->StoreOptimizedInputs(m_lDataId, *m_pInnerInputs) : 0;
+}
+
+void CFunctionInput::AddInnerGenes(engine::GeneticSearch& search)
+{
+    if (COptimizableFunction* inner = InnerOptimizable())
+        inner->AddGenes(search);
+}
+
+bool CFunctionInput::ApplyInnerGenes(std::span<const float> genes, int& position)
+{
+    COptimizableFunction* inner = InnerOptimizable();
+    return inner && inner->ApplyGenes(genes, position);
+}
+
+void CFunctionInput::WriteInnerConstants()
+{
+    if (COptimizableFunction* inner = InnerOptimizable())
+        inner->WriteConstantsToInputs(*m_pInnerInputs);
+}
+
 double CFunctionInput::GetCurrentValue() const
 {
     if (!IsBound())
@@ -580,6 +631,17 @@ bool CFunctionInputPtrList::HasSampledInputs() const
     return std::any_of(m_inputs.begin(), m_inputs.end(), [](const auto& input) {
         return (input->m_nProcessingFlags & (kInputSampled20 | kInputSampled40)) != 0;
     });
+}
+
+int CFunctionInputPtrList::InitInnerFunctions(CUDBDatabase* database)
+{
+    if (!database)
+        return 5;
+    for (const auto& input : m_inputs)
+        if (input->HasInnerFunction())
+            if (const int code = input->CollectInnerInputs(database); code != 0)
+                return code;
+    return 0;
 }
 
 bool CFunctionInputPtrList::HasInnerFunctions() const

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 class CFunction;
+class COptimizableFunction;
 class CFunctionInputPtrList;
 class CNumericVector;
 class CUDBDatabase;
@@ -17,6 +19,10 @@ class CUDBFieldInputsSet;
 class CUDBFieldsSet;
 class CUDBSeriesSet;
 class CUDBSeriesSetPtrList;
+
+namespace engine {
+class GeneticSearch;
+} // namespace engine
 
 // Bits of an input's "[Processing]" word.
 enum FunctionInputProcessing : std::int32_t {
@@ -96,6 +102,18 @@ public:
     void PrepareInnerOutputs();
     // The inner list has a constant whose value is set.
     bool HasOptimizableConstants() const;
+    // ---- relays to the inner function (without one: nothing, 0 or false) ----
+    // Has the inner function keep the input vectors of every bar of the input's series; a result
+    // code of COptimizableFunction::CollectInputVectors, 2 when the inner function cannot keep them.
+    int CollectInnerInputs(CUDBDatabase* database);
+    // Writes the inner function's output into the column of the samples, matched by date.
+    bool FillInnerInputs(std::vector<CNumericVector*>& samples, int column, int count);
+    // Keeps the inner function with its optimised constants as a field of the input's series; its
+    // id, 0 when none.
+    std::int32_t StoreInnerOptimizedValues();
+    void AddInnerGenes(engine::GeneticSearch& search);
+    bool ApplyInnerGenes(std::span<const float> genes, int& position);
+    void WriteInnerConstants();
 
     bool IsBound() const { return m_lSourceFieldId != 0; }
     bool IsConstant() const { return m_lSourceFieldId == 0; }
@@ -139,6 +157,8 @@ private:
     bool ReadSourceRow(CUDBDatabase* database, std::int32_t fieldId, bool full, bool withName,
                        std::uint32_t* originFlags = nullptr);
     void BuildInnerFunction(CUDBDatabase* database, std::int32_t sourceFieldId, std::uint32_t originFlags);
+    // The inner function when it can be optimised and has its inputs; else null.
+    COptimizableFunction* InnerOptimizable() const;
     void MarkUnresolved();
 
     std::unique_ptr<CFunction> m_pInnerFunction;
@@ -178,6 +198,9 @@ public:
     // Done before the series sets are freed.
     void ClearSeriesLinks();
     void PrepareInnerFunctions();
+    // Collects the input vectors of every inner function; 5 without a database, else the first
+    // code other than 0.
+    int InitInnerFunctions(CUDBDatabase* database);
 
     // ---- counts (skipDisabled leaves disabled inputs out) ----
     // Samples of the inputs of order 0 and up.
