@@ -4,7 +4,6 @@
 #include "database/IDList.h"
 #include "database/MarketType.h"
 #include "database/UDBDatabase.h"
-#include "database/UDBFieldGeneticTable.h"
 #include "database/UDBFieldInputsTable.h"
 #include "database/UDBFieldOptimizationTable.h"
 #include "database/UDBFieldProgressTable.h"
@@ -36,6 +35,8 @@ constexpr short kGeneticSettingsType = 20;
 constexpr int kUnlimitedGenerations = 1000000;
 constexpr int kDefaultPlannedGenerations = 100;
 constexpr float kFlaggedNoFitness = -1e38f;
+constexpr short kTradingUsage = 0;
+constexpr short kOptimizedStyleUsage = 4096; // trading and analysis usage alike
 
 bool isUnsetDate(const DateTime& date)
 {
@@ -272,17 +273,12 @@ void COptimizableFunction::SetInputVectors(std::vector<std::unique_ptr<CNumericV
 
 void COptimizableFunction::LoadGeneticSettings(std::int32_t fieldId)
 {
-    CUDBDatabase* database = GetDatabase();
-    if (database) {
+    if (CUDBDatabase* database = GetDatabase()) {
         try {
+            // The definition field's own settings, else the stored defaults, else the built-in ones.
             const long definitionField = database->GetDefinitionFieldId(fieldId, false, false);
-            CUDBFieldGeneticSet set(database);
-            set.SetFilterTwoIds("[Field ID]", definitionField != 0 ? definitionField : fieldId, "[Type]",
-                                kGeneticSettingsType);
-            set.Open();
-            if (!set.IsEOF())
-                m_geneticSettings.LoadFromSet(set);
-            set.Close();
+            database->LoadGeneticSettings(m_geneticSettings, definitionField != 0 ? definitionField : fieldId,
+                                          kGeneticSettingsType, false);
         } catch (...) {
             engine::ReportCurrentException();
         }
@@ -361,8 +357,10 @@ bool COptimizableFunction::ConfigureGeneticAlgorithm(engine::GeneticSearch& sear
     std::int32_t seed = g.m_lSeed;
     if (seed == INT_MAX) {
         // A different search on every run.
+        // The product of two draws overflows a signed int: taken unsigned and folded into range.
         std::srand(static_cast<unsigned>(std::time(nullptr)));
-        seed = std::rand() * std::rand();
+        const unsigned product = static_cast<unsigned>(std::rand()) * static_cast<unsigned>(std::rand());
+        seed = static_cast<std::int32_t>(product % static_cast<unsigned>(INT_MAX));
     }
     search.Seed(seed);
     search.SetMaxGenerations(g.m_lMaximumGenerations != 0 ? g.m_lMaximumGenerations : kUnlimitedGenerations);
@@ -678,7 +676,15 @@ int COptimizableFunction::RunOptimization(engine::GeneticSearch& search, foundat
 
 void COptimizableFunction::LoadOptimizationSetup(std::int32_t usageFieldId)
 {
-    // The style that applies to the field for this use is the one the caller gave the function.
+    // The style the field trades with; usageFieldId decides its data-trading settings.
+    if (GetDatabase() && GetOutputFieldId() > 0) {
+        try {
+            GetDatabase()->GetFieldTradingStyle(GetOutputFieldId(), kTradingUsage, GetTradingStyle(), usageFieldId,
+                                                true);
+        } catch (...) {
+            engine::ReportCurrentException();
+        }
+    }
     if (GetGeneticFlags() & kGeneticPeriodMask) {
         if (IsPrediction())
             LoadTrainingPeriods();
@@ -1023,7 +1029,18 @@ void COptimizableFunction::StoreOptimizedSettings(CFunctionInputPtrList& inputs)
             }
         }
     }
-    // The style is stored by the trading-style layer of the portfolio once it offers it.
+    if ((GetGeneticFlags() & kGeneticStyle) && database && GetOutputFieldId() > 0) {
+        try {
+            CUDBTradingStyleData& style = GetTradingStyle();
+            const bool own = style.m_lParentFieldId == GetOutputFieldId() && !(style.m_lFlags & kAnalysisStyle);
+            if (!own)
+                style.MakePrivateToField(GetOutputFieldId(), false,
+                                         database->GetQualifiedFieldName(GetOutputFieldId(), false, true), false);
+            database->SetFieldTradingStyle(GetOutputFieldId(), kOptimizedStyleUsage, style, false, false);
+        } catch (...) {
+            engine::ReportCurrentException();
+        }
+    }
     UpdateFieldRecord();
 }
 
