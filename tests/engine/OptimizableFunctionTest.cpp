@@ -331,6 +331,27 @@ TEST_F(OptimizableFunctionTest, GenesOfTheConstants)
     EXPECT_EQ(inputs[0]->m_lSourceFieldId, close) << "a field input stays bound";
 }
 
+// An optimised constant without a value takes no gene, so the genes that follow stay in line
+// with what ApplyGenes reads. Without stored genetic settings the built-in ones apply.
+TEST_F(OptimizableFunctionTest, ValuelessConstantTakesNoGene)
+{
+    const long field = AddCalculation(series, "F", kTwoConstants);
+    AddInput(field, 1, close);
+    AddOptimizedConstant(field, 2, M, 1.0, 3.0);
+    AddOptimizedConstant(field, 3, 5.0, 0.0, 10.0);
+    CFunctionInputPtrList inputs;
+    CFunctionOutputPtrList outputs;
+    auto f = Prepare(field, inputs, outputs);
+    f->LoadGeneticSettings(field);
+    EXPECT_EQ(f->GetGeneticFlags(), 2059u) << "the built-in settings of a calculation";
+    f->SetGeneticSettings(Settings(kGeneticConstants, 1));
+    Search search;
+    ASSERT_TRUE(f->PrepareOptimization(&db, &search, 0, 0));
+    EXPECT_EQ(search.GeneCount(), 1);
+    ASSERT_TRUE(f->ApplyGenome(std::vector<float>{7.0f}));
+    EXPECT_EQ((*f->GetOptimizationConstants())[2], 7.0);
+}
+
 // End to end: a threshold field on a cyclic series, with its genetic settings and trading style
 // stored in the portfolio, is searched from a poor start to the threshold that scores best of all
 // (found by trying each), the threshold is written into its input row and the field marked; the
