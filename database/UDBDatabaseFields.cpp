@@ -373,6 +373,8 @@ std::string CUDBDatabase::GetFormatName(long formatId)
 
 long CUDBDatabase::FindFormatId(const std::string& name)
 {
+    if (name.empty())
+        return 0;
     try {
         CUDBFormatsSet set(this);
         set.SetFilterEquals(CUDBFormatsTable::kName, DbValue(name));

@@ -2,6 +2,7 @@
 
 #include "database/DatabaseManager.h"
 #include "database/MDBDatabase.h"
+#include "database/MDBPoolFormatNames.h"
 #include "engine/CalculationFunction.h"
 #include "engine/UpgradeServices.h"
 
@@ -26,6 +27,13 @@ std::unique_ptr<UpgradeServices>& installedUpgrade()
     return services;
 }
 
+// The display-format look-up of definition lines over the same pool.
+std::unique_ptr<database::MDBPoolFormatNames>& installedFormatNames()
+{
+    static std::unique_ptr<database::MDBPoolFormatNames> lookup;
+    return lookup;
+}
+
 } // namespace
 
 void InstallEngineServices(CDatabaseManager& pool)
@@ -44,8 +52,11 @@ void InstallEngineServices(CDatabaseManager& pool)
          [target](const std::string& tag, CKDBDatabase* database) { target->ReleaseDatabase(tag, database); }});
     auto next = std::make_unique<UpgradeServices>(pool);
     database::InstallUDBUpgradeServices(next.get());
+    auto formats = std::make_unique<database::MDBPoolFormatNames>(pool);
+    database::InstallMDBFormatNames(formats.get());
     // The old services are deleted only after the new ones are in place.
     upgrade = std::move(next);
+    installedFormatNames() = std::move(formats);
 }
 
 void RemoveEngineServices()
@@ -58,6 +69,10 @@ void RemoveEngineServices()
         database::InstallUDBUpgradeServices(nullptr);
     SetFunctionDatabaseAccess({});
     upgrade.reset();
+    auto& formats = installedFormatNames();
+    if (formats && database::GetMDBFormatNames() == formats.get())
+        database::InstallMDBFormatNames(nullptr);
+    formats.reset();
 }
 
 } // namespace engine

@@ -39,6 +39,7 @@ TEST_F(FormatsTable, FormatsLayoutUpgradeAndDefaults)
     EXPECT_EQ(db.FindFormatId("signal"), 2);
     EXPECT_EQ(db.GetFormatName(0), "");
     EXPECT_EQ(db.FindFormatId("Currency"), 0);
+    EXPECT_EQ(db.FindFormatId(""), 0) << "an empty name finds no format, not the unnamed row";
 
     ExpectUpgrades<CUDBFormatsTable>(
         "Formats", kFormatsLayout, {{35, {}, {{"index Format ID unique (Format ID)", "index Format ID (Format ID)"}}}});

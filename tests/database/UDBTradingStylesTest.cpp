@@ -218,8 +218,9 @@ TEST_F(TradingStylesTable, GeneticSettingsFallBackFromFieldToStoredToBuiltIn)
         expected.SetDefaultsFor(c.type, c.quick, false);
         EXPECT_EQ(settings.m_lPopulationSize, c.population < 0 ? expected.m_lPopulationSize : c.population)
             << c.fieldId << " " << c.type << " " << c.quick;
-        if (c.population < 0)
+        if (c.population < 0) {
             EXPECT_TRUE(settings.IsEqual(expected));
+        }
     }
 }
 
