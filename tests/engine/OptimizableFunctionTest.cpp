@@ -352,6 +352,58 @@ TEST_F(OptimizableFunctionTest, ValuelessConstantTakesNoGene)
     EXPECT_EQ((*f->GetOptimizationConstants())[2], 7.0);
 }
 
+// The style's genes: modes as integer genes, values as integer genes only for a style counting in
+// points; a genome writes them back into the style, and one too short is unusable.
+TEST_F(OptimizableFunctionTest, StyleGenesFollowTheStyle)
+{
+    const long field = AddCalculation(series, "F", kConstantSignal);
+    auto f = MakeFunction(field);
+    CUDBTradingStyleData& style = f->GetTradingStyle();
+    style.m_lFlags = kTradeLong | kLimitOrders;
+    style.m_dLimit = -0.5;
+    style.m_lOptimizationFlags = kOptLimitUse | kOptLimitValue;
+    const CUDBTradingStyleData start = style;
+    {
+        Search search;
+        f->AddStyleGenes(search);
+        const auto& genes = search.GetAlgorithm().Genes;
+        ASSERT_EQ(genes.size(), 2u);
+        EXPECT_EQ(genes[0].Kind, CGeneticAlgorithm::IntegerGene);
+        EXPECT_EQ(genes[0].Initial, 2.0f) << "limit orders on, limit below the price";
+        EXPECT_EQ(genes[1].Kind, CGeneticAlgorithm::RealGene);
+        EXPECT_EQ(genes[1].Initial, 0.5f);
+    }
+    struct Case {
+        std::vector<float> genome;
+        bool limitOrders;
+        double sign; // of the limit: the gene sets its size
+    };
+    for (const Case& c : std::vector<Case>{{{1.0f, 0.8f}, true, 1.0}, {{0.0f, 0.8f}, false, -1.0}}) {
+        style.Assign(start, true);
+        int position = 0;
+        ASSERT_TRUE(f->ApplyStyleGenes(c.genome, position));
+        EXPECT_EQ(position, 2);
+        EXPECT_EQ((style.m_lFlags & kLimitOrders) != 0, c.limitOrders);
+        EXPECT_DOUBLE_EQ(style.m_dLimit, c.sign * 0.8f);
+    }
+    int position = 0;
+    EXPECT_FALSE(f->ApplyStyleGenes(std::vector<float>{1.0f}, position));
+
+    // Values in points are whole numbers.
+    style.Assign(start, true);
+    style.m_lOptimizationFlags = kOptLimitValue | kOptStopLossValue | kOptStopProfitValue;
+    style.m_lFlags |= kFixedStopLoss | kProfitStop;
+    for (const bool points : {true, false}) {
+        style.m_nMarketType = points ? kMarketForexSpot : kMarketStockEtf;
+        style.m_lFlags = points ? (style.m_lFlags | kOffsetsInPoints) : (style.m_lFlags & ~kOffsetsInPoints);
+        Search search;
+        f->AddStyleGenes(search);
+        ASSERT_EQ(search.GeneCount(), 3);
+        for (const auto& gene : search.GetAlgorithm().Genes)
+            EXPECT_EQ(gene.Kind, points ? CGeneticAlgorithm::IntegerGene : CGeneticAlgorithm::RealGene);
+    }
+}
+
 // End to end: a threshold field on a cyclic series, with its genetic settings and trading style
 // stored in the portfolio, is searched from a poor start to the threshold that scores best of all
 // (found by trying each), the threshold is written into its input row and the field marked; the
@@ -442,6 +494,43 @@ TEST_F(OptimizableFunctionTest, SearchFindsTheBestThresholdAndStoresIt)
     for (; !rows.IsEOF(); rows.MoveNext())
         ++count;
     EXPECT_EQ(count, 2 + 8);
+}
+
+// With second-fitness checking the search stops once the fitness on the cross-validation bars has
+// not improved for the improvement generations.
+TEST_F(OptimizableFunctionTest, SearchStopsWhenTheSecondFitnessNoLongerImproves)
+{
+    std::vector<double> prices;
+    const long cycle = AddCycleSeries(prices);
+    const long osc = AddField(cycle, "Osc");
+    const long field = AddCalculation(cycle, "Sig", kBelowThreshold);
+    AddInput(field, 1, osc);
+    AddOptimizedConstant(field, 2, 1.0, 1.0, 9.0);
+    CUDBTradingStyleData style = ProfitStyle("Cycle Style");
+    ASSERT_TRUE(db.SetFieldTradingStyle(field, 0, style, false, true));
+
+    CFunctionInputPtrList inputs;
+    CFunctionOutputPtrList outputs;
+    LoadInputs(inputs, field, cycle);
+    LoadOutputs(outputs, field);
+    auto f = MakeFunction(field);
+    f->Initialize(inputs, outputs, true);
+    ASSERT_EQ(f->CollectInputVectors(&db, inputs, outputs, false), 0);
+    f->SetPeriodFlags(kDaily); // as the driver does when it binds the outputs
+    CUDBFieldGeneticData settings = Settings(kGeneticTraining | kGeneticSecondFitness | kGeneticConstants, 5);
+    settings.m_lMaximumGenerations = 200;
+    settings.m_lImprovementGenerations = 3;
+    f->SetGeneticSettings(settings);
+    f->SetOptimizationRange(Day(0), Day(39), 20, 20, 0);
+    Search search;
+    ASSERT_TRUE(f->PrepareOptimization(&db, &search, 0, field));
+    f->GetFirstTradingValues() = TradingValues(prices);
+    f->SplitSecondPeriod();
+    ASSERT_EQ(f->GetSecondTradingValues().size(), 8u) << "the cross-validation bars";
+    f->RunOptimization(search, 0);
+    EXPECT_TRUE(f->IsStopRequested());
+    EXPECT_LT(f->GetGenerationCounter(), 20);
+    EXPECT_GT(f->GetBestFitness(), f->GetInitialFitness());
 }
 
 // With the style optimised too, the field gets a private copy of its style with the genes found,
