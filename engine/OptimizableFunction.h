@@ -43,8 +43,11 @@ enum GeneticFlags : std::uint32_t {
 //   (GetFirstTradingValues) filled; SplitSecondPeriod; SetTask with GetTotalEvaluations steps;
 //   search->Run() (fitness through EvaluateFunctionGenome); then HasBestGenome, ApplyBestGenome,
 //   SaveProgressRows, SetTask(0), StoreOptimizedSettings(inputs).
-// RunOptimization does all of this but the loading of the trading values, which the caller
-// passes in.
+// PrepareOptimization loads the trading style the output field trades with from the portfolio;
+// StoreOptimizedSettings writes the constants into the field's "Field Inputs" rows and, when the
+// style was searched, keeps it as the field's private style for trading and analysis.
+// RunOptimization does the search, the best genome and the progress rows; the trading values
+// are the caller's.
 class COptimizableFunction : public CFunction {
 public:
     // Subsets of the optimisation range.

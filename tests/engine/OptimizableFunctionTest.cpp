@@ -15,6 +15,7 @@
 #include "database/UDBTradingUsageTable.h"
 
 #include <cfloat>
+#include <climits>
 
 using namespace calctest;
 
@@ -350,6 +351,35 @@ TEST_F(OptimizableFunctionTest, ValuelessConstantTakesNoGene)
     EXPECT_EQ(search.GeneCount(), 1);
     ASSERT_TRUE(f->ApplyGenome(std::vector<float>{7.0f}));
     EXPECT_EQ((*f->GetOptimizationConstants())[2], 7.0);
+}
+
+// The stored seed is passed on; INT_MAX asks for a fresh one, which must be a valid seed.
+TEST_F(OptimizableFunctionTest, SeedIsStoredOrDrawnInRange)
+{
+    struct RecordingSearch : Search {
+        void Seed(std::int32_t seed) override
+        {
+            seeds.push_back(seed);
+            Search::Seed(seed);
+        }
+        std::vector<std::int32_t> seeds;
+    };
+    const long field = AddCalculation(series, "F", kTwoConstants);
+    AddInput(field, 1, close);
+    AddOptimizedConstant(field, 2, 2.0, 1.0, 3.0);
+    AddOptimizedConstant(field, 3, 5.0, 0.0, 10.0);
+    CFunctionInputPtrList inputs;
+    CFunctionOutputPtrList outputs;
+    auto f = Prepare(field, inputs, outputs);
+    RecordingSearch search;
+    f->SetGeneticSettings(Settings(kGeneticConstants, 17));
+    ASSERT_TRUE(f->PrepareOptimization(&db, &search, 0, 0));
+    f->SetGeneticSettings(Settings(kGeneticConstants, INT_MAX));
+    ASSERT_TRUE(f->ConfigureGeneticAlgorithm(search));
+    ASSERT_EQ(search.seeds.size(), 2u);
+    EXPECT_EQ(search.seeds[0], 17);
+    EXPECT_GE(search.seeds[1], 0);
+    EXPECT_LT(search.seeds[1], INT_MAX);
 }
 
 // The style's genes: modes as integer genes, values as integer genes only for a style counting in
