@@ -7,6 +7,7 @@
 #include "engine/GeneticAlgorithmSearch.h"
 #include "prediction/GenerationalGeneticAlgorithm.h"
 
+#include "database/MarketType.h"
 #include "database/UDBDataTradingTable.h"
 #include "database/UDBTradingFieldsTable.h"
 #include "database/UDBTradingFitnessTable.h"
@@ -561,6 +562,32 @@ TEST_F(OptimizableFunctionTest, SearchStopsWhenTheSecondFitnessNoLongerImproves)
     EXPECT_TRUE(f->IsStopRequested());
     EXPECT_LT(f->GetGenerationCounter(), 20);
     EXPECT_GT(f->GetBestFitness(), f->GetInitialFitness());
+}
+
+// The style a field trades with: its own row for the usage; without one the default of its
+// series' market type (inherited), and for analysis the trading style.
+TEST_F(OptimizableFunctionTest, FieldStyleFallsBackToTheDefaults)
+{
+    const long field = AddCalculation(series, "F", kConstantSignal);
+    CUDBTradingStyleData style;
+    db.GetFieldTradingStyle(field, 0, style, 0, true);
+    EXPECT_EQ(style.m_lTradingStyleId, 0) << "no style stored at all";
+    db.CreateDefaultTradingStyles();
+    const long marketDefault = db.GetDefaultTradingStyleId(kMarketStockEtf, true, true);
+    ASSERT_GT(marketDefault, 0);
+    db.GetFieldTradingStyle(field, 0, style, 0, true);
+    EXPECT_EQ(style.m_lTradingStyleId, marketDefault);
+    EXPECT_TRUE(style.m_bInherited);
+    db.GetFieldTradingStyle(field, 0, style, 0, false);
+    EXPECT_EQ(style.m_lTradingStyleId, 0) << "without defaults only the field's own row counts";
+
+    CUDBTradingStyleData own = ProfitStyle("Own Style");
+    ASSERT_TRUE(db.SetFieldTradingStyle(field, 0, own, false, true));
+    for (short usage : {0, 1}) {
+        db.GetFieldTradingStyle(field, usage, style, 0, true);
+        EXPECT_EQ(style.m_lTradingStyleId, own.m_lTradingStyleId) << "usage " << usage;
+        EXPECT_FALSE(style.m_bInherited);
+    }
 }
 
 // With the style optimised too, the field gets a private copy of its style with the genes found,
