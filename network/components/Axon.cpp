@@ -1,6 +1,7 @@
 #include "network/components/Axon.h"
 
 #include "network/components/DataAccess.h"
+#include "network/components/ElementLoops.h"
 #include "network/components/NetworkError.h"
 #include "network/components/Stream.h"
 
@@ -114,7 +115,7 @@ void Axon::StepActivityForward()
 {
     StepFrameForward();
     if (m_current)
-        std::fill(m_current, m_current + m_frameSize, 0.0f);
+        network::ClearFrame(m_current, m_frameSize);
 }
 
 void Axon::NotifyActivityProbe()

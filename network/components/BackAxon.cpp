@@ -18,13 +18,16 @@ void BackAxon::CreateMemory()
 
 void BackAxon::EndBackward()
 {
-    if (m_twin)
+    if (m_twinPlain)
+        m_twin->RestoreFrame();
+    else if (m_twin)
         m_twin->RestoreActivityPosition();
 }
 
 void BackAxon::SetForwardTwin(Axon* twin)
 {
     m_twin = twin;
+    m_twinPlain = twin && twin->HasPlainPosition();
     if (!twin || (m_inputCount == twin->GetOutputCount() && m_outputCount == twin->GetInputCount()))
         return;
     m_inputCount = twin->GetOutputCount();
@@ -36,10 +39,13 @@ void BackAxon::SetForwardTwin(Axon* twin)
 
 void BackAxon::BeginBackward()
 {
-    if (!m_twin)
-        return;
-    m_twin->SaveActivityPosition();
-    m_twin->StepActivityBack();
+    if (m_twinPlain) {
+        m_twin->SaveFrame();
+        m_twin->StepFrameBack();
+    } else if (m_twin) {
+        m_twin->SaveActivityPosition();
+        m_twin->StepActivityBack();
+    }
 }
 
 void BackAxon::SetBackpropFrames(int n)
@@ -56,7 +62,9 @@ void BackAxon::Fire()
 
 void BackAxon::StepActivityForward()
 {
-    if (m_twin)
+    if (m_twinPlain)
+        m_twin->StepFrameBack();
+    else if (m_twin)
         m_twin->StepActivityBack();
     if (m_memory)
         m_memory->StepActivityForward();

@@ -44,6 +44,7 @@ public:
     // With a memory component: the memory moves with the dual, is cleared by ResetMemory and is
     // written to weight files ("%d " output count and the values, read back from version 124).
     void ResetMemory() override;
+    bool HasPlainPosition() const override { return false; }
     void SaveActivityPosition() override;
     void RestoreActivityPosition() override;
     void StepActivityBack() override;
@@ -57,5 +58,6 @@ protected:
     void CreateMemory();
 
     Axon* m_twin = nullptr;
+    bool m_twinPlain = false; // the twin's HasPlainPosition
     std::unique_ptr<NetComponent> m_memory;
 };

@@ -25,6 +25,5 @@ void BackFullSynapse::Propagate()
     float* g = m_weights.data();
     const float* x = m_current;
     network::AddTransposedProduct(r, w, x, nR, nS);
-    for (int j = 0; j < nR; ++j)
-        network::AddScaledBy(g + static_cast<std::size_t>(j) * nS, x[j], y, nS);
+    network::AddOuterProduct(g, x, y, nR, nS);
 }

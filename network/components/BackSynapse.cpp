@@ -5,6 +5,7 @@
 void BackSynapse::SetForwardTwin(Synapse* twin)
 {
     m_twin = twin;
+    m_twinPlain = twin && twin->HasPlainPosition();
     if (twin)
         SetFrameCount(twin->GetFrameCount());
 }
@@ -13,8 +14,13 @@ void BackSynapse::BeginBackward()
 {
     if (!m_twin)
         return;
-    m_twin->SaveActivityPosition();
     const int back = 1 - m_twin->GetFrameCount();
+    if (m_twinPlain && back == 1) {
+        m_twin->SaveFrame();
+        m_twin->StepFrameBack();
+        return;
+    }
+    m_twin->SaveActivityPosition();
     for (int i = 0; i < back; ++i)
         m_twin->StepActivityBack();
     for (int i = 0; i > back; --i)
@@ -23,7 +29,9 @@ void BackSynapse::BeginBackward()
 
 void BackSynapse::EndBackward()
 {
-    if (m_twin)
+    if (m_twinPlain)
+        m_twin->RestoreFrame();
+    else if (m_twin)
         m_twin->RestoreActivityPosition();
 }
 
@@ -35,7 +43,9 @@ void BackSynapse::Fire()
 
 void BackSynapse::StepActivityForward()
 {
-    if (m_twin)
+    if (m_twinPlain)
+        m_twin->StepFrameBack();
+    else if (m_twin)
         m_twin->StepActivityBack();
     Synapse::StepActivityForward();
 }

@@ -27,4 +27,5 @@ public:
 
 protected:
     Synapse* m_twin = nullptr;
+    bool m_twinPlain = false; // the twin's HasPlainPosition
 };

@@ -21,6 +21,7 @@ public:
     const char* GetTypeName() const override { return "ContextAxon"; }
     void ClearInvalidWeights() override;
     void ResetMemory() override;
+    bool HasPlainPosition() const override { return false; }
     void SaveActivityPosition() override;
     void RestoreActivityPosition() override;
     void StepActivityBack() override;

@@ -79,6 +79,22 @@ inline void Store4(float* p, Float4 v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// g[j * columns + i] += x[j] * y[i]: AddScaledBy over every row, with the four-wide steps written
+// out, so that rows of a few elements do not pay the vectoriser's checks and remainders per row.
+inline void AddOuterProduct(float* __restrict g, const float* __restrict x, const float* __restrict y, int rows,
+                            int columns)
+{
+    for (int j = 0; j < rows; ++j) {
+        float* row = g + static_cast<std::ptrdiff_t>(j) * columns;
+        const float xj = x[j];
+        int i = 0;
+        for (; i + 4 <= columns; i += 4)
+            Store4(row + i, Load4(row + i) + xj * Load4(y + i));
+        for (; i < columns; ++i)
+            row[i] += xj * y[i];
+    }
+}
+
 // r[i] += sum over j of w[j * columns + i] x[j], summed from j = 0 up as a plain loop over the
 // rows does. Four columns at a time keep their sums in a register across all rows instead of
 // storing and reloading them for every row.
@@ -98,6 +114,17 @@ inline void AddTransposedProduct(float* __restrict r, const float* __restrict w,
             a += w[static_cast<std::ptrdiff_t>(j) * columns + i] * x[j];
         r[i] = a;
     }
+}
+
+// p[i] = 0 for i < n. Frames of small networks hold a few values: a call to memset for them costs
+// more than the stores.
+inline void ClearFrame(float* p, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        Store4(p + i, Float4{});
+    for (; i < n; ++i)
+        p[i] = 0.0f;
 }
 
 // True when some value is an infinity or a NaN (all exponent bits set). Counting keeps the loop

@@ -159,7 +159,14 @@ void L2TemporalCriterion::ComputeCost()
 void L2TemporalCriterion::ComputeError()
 {
     const float* d = m_desired.data();
-    for (int i = 0; i < m_outputCount; ++i)
+    const int n = m_outputCount;
+    if (static_cast<int>(m_exemplarWeights.size()) >= n) {
+        const float* w = m_exemplarWeights.data();
+        for (int i = 0; i < n; ++i)
+            m_current[i] = (d[i] - m_current[i]) * w[i];
+        return;
+    }
+    for (int i = 0; i < n; ++i)
         m_current[i] = (d[i] - m_current[i]) * GetExemplarWeight(i);
 }
 

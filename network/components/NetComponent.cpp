@@ -98,13 +98,12 @@ void NetComponent::ClearActivity()
 
 void NetComponent::SaveActivityPosition()
 {
-    m_savedFrame = m_current;
+    SaveFrame();
 }
 
 void NetComponent::RestoreActivityPosition()
 {
-    m_current = m_savedFrame;
-    m_savedFrame = nullptr;
+    RestoreFrame();
 }
 
 void NetComponent::SetWeightCount(int count, bool force)

@@ -58,6 +58,10 @@ public:
     virtual void ClearActivity();
     virtual bool IsAxonKind() const { return false; }
     virtual bool IsSynapseKind() const { return false; }
+    // A class that overrides SaveActivityPosition, RestoreActivityPosition or StepActivityBack
+    // answers false from HasPlainPosition; for the others the duals move the frame themselves
+    // (SaveFrame, RestoreFrame, StepFrameBack) rather than through a call per move.
+    virtual bool HasPlainPosition() const { return true; }
     virtual void SaveActivityPosition();
     virtual void RestoreActivityPosition();
     virtual void SetWeightCount(int count, bool force);
@@ -88,6 +92,12 @@ public:
     float* ActivityAt(int i) const { return m_current + i; }
     float* WeightAt(int i) { return m_weights.data() + i; }
     const float* WeightAt(int i) const { return m_weights.data() + i; }
+    void SaveFrame() { m_savedFrame = m_current; }
+    void RestoreFrame()
+    {
+        m_current = m_savedFrame;
+        m_savedFrame = nullptr;
+    }
     void StepFrameBack()
     {
         m_current -= m_frameSize;

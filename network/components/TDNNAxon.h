@@ -30,6 +30,7 @@ public:
     void SetInputCount(int n) override;
     void SetFrameCount(int n) override;
     void ResetMemory() override;
+    bool HasPlainPosition() const override { return false; }
     void SaveActivityPosition() override;
     void RestoreActivityPosition() override;
     void StepActivityBack() override;

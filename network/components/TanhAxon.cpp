@@ -5,8 +5,7 @@
 void TanhAxon::Activate()
 {
     const float* b = m_weights.data();
-    for (int i = 0; i < m_outputCount; ++i) {
-        const float z = m_beta * m_current[i] + b[i];
-        m_current[i] = network::FloatTanh(z);
-    }
+    for (int i = 0; i < m_outputCount; ++i)
+        m_current[i] = m_beta * m_current[i] + b[i];
+    network::FloatTanhInPlace(m_current, m_outputCount);
 }

@@ -135,6 +135,8 @@ TEST(EngineLibraries, ForeignAndDestroyedHandlesAreRefused)
     int notANetwork = 0;
     EXPECT_EQ(lib.Call("getInputOutputInfo", static_cast<void*>(&notANetwork), &inputs, &outputs), 4);
     void* handle = lib.Create(1);
+    // A handle used just before its network is destroyed is refused all the same.
+    EXPECT_EQ(lib.Call("getInputOutputInfo", handle, &inputs, &outputs), 0);
     EXPECT_EQ(lib.Call("destroyNetwork", handle), 0);
     EXPECT_EQ(lib.Call("getInputOutputInfo", handle, &inputs, &outputs), 4);
     EXPECT_EQ(lib.Call("destroyNetwork", handle), 4);

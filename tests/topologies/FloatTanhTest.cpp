@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -46,4 +47,31 @@ TEST(FloatTanh, SpecialValues)
         EXPECT_EQ(Bits(network::FloatTanh(z)), Bits(Reference(z)));
     }
     EXPECT_TRUE(std::isnan(network::FloatTanh(std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST(FloatTanh, InPlaceTwoAtATimeMatchesBitForBit)
+{
+    // The sweep in pairs (each value beside its negation and beside its neighbour in the sweep),
+    // special values in either lane, and an odd count for the remainder.
+    std::vector<float> values;
+    for (std::uint32_t u = 1; u <= Bits(24.0f); u += 1009) {
+        const float z = std::bit_cast<float>(u);
+        values.push_back(z);
+        values.push_back(-z);
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float z : {0.0f, -0.0f, inf, -inf, 1e-45f, 0x1p-100f, 20.0f, -19.99f, 3e38f, 0.5f, 1e-30f})
+        values.insert(values.end(), {z, 0.25f, -0.75f, z});
+    values.push_back(0.3f);
+    std::vector<float> result = values;
+    network::FloatTanhInPlace(result.data(), static_cast<int>(result.size()));
+    int mismatches = 0;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (Bits(result[i]) != Bits(Reference(values[i])) && ++mismatches < 5)
+            ADD_FAILURE() << std::hexfloat << values[i];
+    EXPECT_EQ(mismatches, 0);
+    float nan[2] = {std::numeric_limits<float>::quiet_NaN(), 0.5f};
+    network::FloatTanhInPlace(nan, 2);
+    EXPECT_TRUE(std::isnan(nan[0]));
+    EXPECT_EQ(Bits(nan[1]), Bits(Reference(0.5f)));
 }

@@ -6,6 +6,8 @@
 #include "network/topologies/EngineSelection.h"
 #include "network/topologies/ExtendedLearningNetwork.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -31,10 +33,29 @@ std::unordered_set<const void*>& Handles()
     return handles;
 }
 
+// Counts destroyed networks, so that a thread's remembered handle is trusted only while no network
+// has been destroyed since it was checked.
+std::atomic<std::uint64_t> destroyedNetworks{0};
+
+struct CheckedHandle {
+    const void* handle;
+    std::uint64_t destroyed;
+};
+
+// The handle this thread checked last: a recall loop calls with the same handle many thousand
+// times, and a lock and a hash look-up per call would cost as much as recalling a small network.
+thread_local CheckedHandle lastChecked{nullptr, 0};
+
 RecallNetwork* Lookup(void* handle)
 {
+    const std::uint64_t destroyed = destroyedNetworks.load(std::memory_order_acquire);
+    if (handle && lastChecked.handle == handle && lastChecked.destroyed == destroyed)
+        return static_cast<RecallNetwork*>(handle);
     std::lock_guard lock(HandleMutex());
-    return Handles().count(handle) ? static_cast<RecallNetwork*>(handle) : nullptr;
+    if (!Handles().count(handle))
+        return nullptr;
+    lastChecked = {handle, destroyedNetworks.load(std::memory_order_relaxed)};
+    return static_cast<RecallNetwork*>(handle);
 }
 
 // Runs one operation with the network's own random state and quiet flag in force.
@@ -97,8 +118,10 @@ ENGINE_EXPORT int destroyNetwork(void* handle)
     RecallNetwork* net = nullptr;
     {
         std::lock_guard lock(HandleMutex());
-        if (Handles().erase(handle))
+        if (Handles().erase(handle)) {
             net = static_cast<RecallNetwork*>(handle);
+            destroyedNetworks.fetch_add(1, std::memory_order_acq_rel);
+        }
     }
     if (!net)
         return kEngineBadArgument;
