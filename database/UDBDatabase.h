@@ -433,6 +433,97 @@ public:
     // onlyPostprocessing. clearReferences and the series' default-style users are not served here.
     void MarkFieldsUsingTradingStyle(long styleId, bool onlyPostprocessing, bool clearReferences, long exceptFieldId);
 
+    // ---- processing code ----
+    // Every request for work on a field and every end of such work goes through these two.
+
+    // Bits announced through the application's field-change notice.
+    enum FieldChangeBits : int {
+        kChangeHighCode = 0x200,      // moved between no or a low code and a code of 1152 or above
+        kChangeAnalysisReady = 0x400, // an analysis result is ready
+        kChangeWhilePending = 0x800,  // a code was set while another one was pending
+    };
+    // Caller flags handed on to the marking of dependants; these two are read here.
+    enum ProcessingRequestFlags : long {
+        kRequestClearErrors = 0xE, // any of them clears the field's error flags on a recalculation
+        kRequestNewData = 0x1000,  // the recalculation is for newly arrived bars
+    };
+
+    // Sets (raises) or clears (completes) the code on the field's row; false for an id below 1, a
+    // missing, pending-deletion or fixed field, and when the row did not change. Codes of 1152 and
+    // above mark the field's dependants.
+    bool SetFieldProcessingCode(long fieldId, short code, bool set, const foundation::DateTime& start,
+                                const foundation::DateTime& end, long flags, const foundation::DateTime& firstChanged);
+    // The same on a "Fields" row already open (positioned, not in edit mode); hands the field to the
+    // task manager and announces the change; noPropagation leaves the dependants alone.
+    bool SetRecordProcessingCode(class CUDBFieldsSet& row, short code, bool set, const foundation::DateTime& start,
+                                 const foundation::DateTime& end, long flags, const foundation::DateTime& firstChanged,
+                                 bool noPropagation);
+
+    // ---- marking fields for processing ----
+    // A date range of two zero dates means the whole series.
+
+    // After the values of a field changed between two dates: its dependants get recalculation over
+    // those dates (and for changeFlags bits 0x103 the signal analyses and correlations reading it).
+    void MarkDependentFieldsForProcessing(long fieldId, const foundation::DateTime& start,
+                                          const foundation::DateTime& end, long changeFlags);
+    // Requests the code on a series field; for a group field on the same-named field of every
+    // series of its group tree. True when any field's code or range changed.
+    bool MarkFieldForProcessing(long fieldId, short code, const foundation::DateTime& start,
+                                const foundation::DateTime& end, long flags);
+    // Marks one field that depends on another series for recalculation from start (open end). When
+    // an intraday series of another bar length changed, the start moves onto the field's own bar
+    // that covers the changed bar; nothing is marked while no complete bar covers it yet.
+    bool MarkFieldForChangedSeries(long fieldId, long changedDataId, const foundation::DateTime& start,
+                                   long changeFlags);
+
+    // After a series' signal field changed: the fields of the series whose definition reads the
+    // signal pseudo-field (either sign of 10, 11, 12) are recalculated with their linked outputs.
+    void MarkSignalReaders(long pseudoFieldId, long dataId, const foundation::DateTime& start,
+                           const foundation::DateTime& end, long flags);
+
+    // ---- field dependencies ----
+    // "Field Dependency" holds one row per requirement of a field (type 1 input, 2 a prediction's
+    // requirement outside its recall, 16 a signal's trading price, 32 an input that asks for no
+    // reprocessing; reference 1 direct, 256 through a group definition, 16 a trading style).
+    // Queries append to the list, never an id it holds already, unless said otherwise.
+
+    // Writes the rows of the field and of the fields linked to it again from the current inputs
+    // and trading styles. With compare, true when the rows of any class changed in number; false
+    // otherwise, for an id below 1 and for a field of no data series (its rows untouched).
+    bool RebuildFieldDependencies(long fieldId, bool compare);
+    void DeleteFieldDependencies(long fieldId);
+    // Rebuilds the rows of every field that requires the field.
+    void RebuildDependentFieldDependencies(long fieldId);
+    // The fields the field requires through rows of the type mask, by their primary outputs, each
+    // after its own requirements when recursive; never the field itself. With a progress task a
+    // child task counts the steps; a stop empties the list (the caller's sign of a cancelled walk).
+    void GetRequiredFieldIds(long fieldId, CIDList& ids, long typeMask, bool recursive, std::intptr_t progress = 0);
+    // The fields that require the field through rows of the type mask; recursive: from every
+    // field linked to it, with the dependants of the dependants.
+    void GetDependentFieldIds(long fieldId, CIDList& ids, long typeMask, bool recursive);
+    // Empties the list and fills it with the fields that share the field's definition in its own
+    // place, the field included; false, with an empty list, when the set is incomplete.
+    bool GetLinkedFieldIds(long fieldId, CIDList& ids);
+    // The input fields of the field's definition as they resolve in the target place (both 0: the
+    // place of its primary output). flags: 1 inputs of the definition's own place, 2 inputs from
+    // elsewhere, 4 fixed inputs, 8 the direct inputs of a per-series optimised definition's
+    // instances, 0x100 the answer of the trading inputs. False when a wanted input does not
+    // resolve; without a list it only tests.
+    bool GetFieldInputIds(long fieldId, CIDList* ids, long flags, long targetDataId = 0, long targetGroupId = 0);
+    // The price fields the field's trading style of that usage reads, found in the target place
+    // (both 0: the field's own), "High" and "Low" and (without a "High") "Open" falling back to
+    // "Close". True when no style applies; false when one is missing.
+    bool GetTradingInputFieldIds(long fieldId, CIDList* ids, short usageType, long targetDataId = 0,
+                                 long targetGroupId = 0);
+    // Whether the field's definition could be set up in that series or group.
+    bool CanApplyFieldTo(long fieldId, long dataId, long groupId);
+    // Whether every name names a field of that series or group (an empty list: true).
+    bool AllFieldNamesExist(const class CKStringPtrList& names, long dataId, long groupId);
+    // Appends the plain names of the field's inputs.
+    void GetFieldInputNames(long fieldId, class CKStringPtrList& names);
+    // Removes from the list the fields of that series or group, and of everything below the group.
+    void RemoveFieldsOfSeriesOrGroup(long dataId, long groupId, CIDList& ids);
+
     // ---- period arithmetic ----
     // These forward to foundation/PeriodArithmetic.h; code is a foundation::PeriodicityCode.
     foundation::DateTime GetBarEndTime(const foundation::DateTime& date, std::int32_t code) const;

@@ -147,7 +147,7 @@ bool CUDBDatabase::UpgradeNextDaySignalAnalysis()
             } else {
                 continue;
             }
-            MarkFieldForProcessing(*this, field, kProcessRecalculation);
+            database::upgrade::MarkFieldForProcessing(*this, field, kProcessRecalculation);
             corrected = true;
         }
         options.Close();
@@ -202,7 +202,7 @@ bool CUDBDatabase::UpgradeRebuildFieldDependencies()
         StatusProgress progress(StatusProgress::kAnalyzing, static_cast<int>(fields.size()));
         for (const auto& field : fields) {
             if (field.pending != kPendingDeletion && (field.origin & kOriginPrimaryOutput))
-                RebuildFieldDependencies(*this, field.id);
+                database::upgrade::RebuildFieldDependencies(*this, field.id);
             progress.Step();
         }
     });
@@ -272,7 +272,7 @@ bool CUDBDatabase::UpgradeFixPrevFunction()
         for (const auto& field : readFields(*this))
             if (std::find(kept.begin(), kept.end(), field.functionDefId) != kept.end() &&
                 field.pending != kPendingDeletion && !(field.origin & kOriginFixed))
-                MarkFieldForProcessing(*this, field.id, kProcessRecalculation);
+                database::upgrade::MarkFieldForProcessing(*this, field.id, kProcessRecalculation);
     });
 }
 

@@ -2,7 +2,6 @@
 
 #include "database/UDBDatabaseUpgradeSupport.h"
 
-#include "database/FieldTypes.h"
 #include "database/MDBDatabase.h"
 #include "database/TDBDatabase.h"
 #include "database/TableNames.h"
@@ -10,14 +9,10 @@
 #include "database/UDBDataTable.h"
 #include "database/UDBDatabase.h"
 #include "database/UDBDatabaseUpgradeServices.h"
-#include "database/UDBFieldDependencyTable.h"
-#include "database/UDBFieldInputsTable.h"
-#include "database/UDBFieldsTable.h"
 #include "database/UDBGroupsTable.h"
 #include "foundation/DaoException.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 using foundation::DateTime;
@@ -112,23 +107,6 @@ std::vector<long> idColumn(CUDBDatabase& db, const std::string& sql, const std::
     return ids;
 }
 
-bool markOne(CUDBDatabase& db, long fieldId, short processingType)
-{
-    CUDBFieldsSet set(&db);
-    set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
-    set.Open();
-    if (set.IsEOF() || set.m_nPendingUpdateType == kPendingDeletion)
-        return false;
-    set.Edit();
-    if (set.RaiseProcessingType(processingType))
-        set.Update();
-    else
-        set.CancelUpdate();
-    set.QueueProcessing(false);
-    set.Close();
-    return true;
-}
-
 // Combines a member's period code into the group's, as the merged date ranges do: the kinds are
 // joined, and differing bar lengths leave only the kinds with the mixed-lengths bit.
 std::int32_t mergePeriod(std::int32_t period, std::int32_t member, bool& taken)
@@ -149,20 +127,7 @@ std::int32_t mergePeriod(std::int32_t period, std::int32_t member, bool& taken)
 
 bool MarkFieldForProcessing(CUDBDatabase& db, long fieldId, short processingType)
 {
-    if (fieldId <= 0)
-        return false;
-    long dataId = 0;
-    long groupId = 0;
-    const std::string name = db.GetFieldName(fieldId, &dataId, &groupId, true);
-    if (name.empty())
-        return false;
-    if (dataId != 0 || groupId == 0)
-        return markOne(db, fieldId, processingType);
-    bool any = false;
-    for (long series : idColumn(db, "SELECT [Data ID] FROM [Data Groups]", "[Group ID] = ?", {DbValue(groupId)}))
-        if (const long instance = db.FindSeriesFieldId(series, name, true))
-            any = markOne(db, instance, processingType) || any;
-    return any;
+    return db.MarkFieldForProcessing(fieldId, processingType, DateTime(0.0), DateTime(0.0), 0);
 }
 
 void UpdateAllGroupDateRanges(CUDBDatabase& db)
@@ -234,84 +199,7 @@ void UpdateAllGroupDateRanges(CUDBDatabase& db)
 
 void RebuildFieldDependencies(CUDBDatabase& db, long fieldId)
 {
-    CUDBFieldTypeInfo info;
-    long dataId = 0;
-    long groupId = 0;
-    if (fieldId <= 0 || db.GetFieldNameAndTypeInfo(fieldId, info, &dataId, &groupId, true).empty() || dataId == 0)
-        return;
-    db.DeleteWhere(tables::kFieldDependency, CUDBFieldDependencyTable::kFieldID,
-                   DbValue(static_cast<std::int32_t>(fieldId)));
-
-    const long definition = info.m_lDefinitionFieldID > 0 ? info.m_lDefinitionFieldID : fieldId;
-    long contextData = dataId;
-    long contextGroup = groupId;
-    if (definition != fieldId)
-        db.GetFieldName(definition, &contextData, &contextGroup, true, true);
-    long inputOwner = db.GetDefinitionFieldId(definition, true, false);
-    if (inputOwner <= 0)
-        inputOwner = definition;
-
-    const bool prediction = (info.m_nOriginFlags & kOriginPrediction) != 0;
-    const bool twoPasses = prediction && (info.m_nOriginFlags & kOriginBit200000);
-    const bool leavesOutDisabled = (info.m_nOriginFlags & kOriginNoDisabledInputs) != 0;
-    constexpr std::int32_t kInputDisabled = 0x1000000;
-
-    std::set<std::pair<int, long>> required; // (class, required field)
-    for (int pass = 1; pass <= (twoPasses ? 2 : 1); ++pass) {
-        const long owner = pass == 1 ? inputOwner : fieldId;
-        const long placeData = pass == 1 ? contextData : dataId;
-        const long placeGroup = pass == 1 ? contextGroup : groupId;
-        const bool throughGroup = placeData == 0;
-        CUDBFieldInputsSet inputs(&db);
-        inputs.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, owner);
-        inputs.Open(kDaoReadOnly);
-        for (; !inputs.IsEOF(); inputs.MoveNext()) {
-            const long input = inputs.m_lInputFieldID;
-            if (input <= 0)
-                continue; // constants, and the bar columns every series has
-            CUDBFieldTypeInfo inputInfo;
-            long inputData = 0;
-            long inputGroup = 0;
-            const std::string name = db.GetFieldNameAndTypeInfo(input, inputInfo, &inputData, &inputGroup, true, true);
-            if (name.empty())
-                continue;
-            long resolved = input;
-            int cls = 0;
-            if (inputData == placeData && inputGroup == placeGroup) {
-                if (dataId != inputData)
-                    resolved = db.FindSeriesFieldId(dataId, name, true);
-                else if (groupId != inputGroup)
-                    resolved = db.FindGroupFieldId(groupId, name);
-                if (throughGroup)
-                    cls |= 1;
-            } else {
-                cls |= 2;
-            }
-            if (resolved <= 0)
-                continue;
-            const bool disabled = (inputs.m_lProcessing & kInputDisabled) != 0;
-            if (resolved != input)
-                db.GetFieldNameAndTypeInfo(resolved, inputInfo, nullptr, nullptr, true, true);
-            if ((inputInfo.m_nOriginFlags & kOriginFixed) || (disabled && leavesOutDisabled))
-                cls |= 8;
-            else if (prediction &&
-                     ((inputs.m_nOrder < 0 && !(inputs.m_lProcessing & 0x6)) || disabled || (twoPasses && pass == 1)))
-                cls |= 4;
-            required.insert({cls, resolved});
-        }
-        inputs.Close();
-    }
-
-    CUDBFieldDependencySet rows(&db);
-    rows.Open();
-    for (const auto& [cls, id] : required) {
-        long requiredData = 0;
-        if (cls & 2)
-            db.GetFieldName(id, &requiredData, nullptr, true, true);
-        const short type = (cls & 8) ? 32 : (cls & 4) ? 2 : 1;
-        rows.AddDependency(fieldId, id, type, (cls & 1) ? 256 : 1, requiredData);
-    }
-    rows.Close();
+    db.RebuildFieldDependencies(fieldId, false);
 }
 
 } // namespace database::upgrade

@@ -97,16 +97,13 @@ inline constexpr short kProcessRecalculation = 1152;
 // ---- least forms of the neighbouring services ----
 // The portfolio object's full versions belong to other topics; these do what the steps rely on.
 
-// Requests the processing for the field (no date range) and hands it to the task manager; for a
-// group-level field, for the same-named field of every series of the group. False when no row
-// took the request.
+// Requests the processing for the field over the whole series (the portfolio's own marking, which
+// also marks its dependants); for a group-level field, for its instances. False when nothing changed.
 bool MarkFieldForProcessing(CUDBDatabase& db, long fieldId, short processingType);
 // Recomputes the five dates and the period code of every group from its own series and its child
 // groups, highest group id first (children, created later, before their parents).
 void UpdateAllGroupDateRanges(CUDBDatabase& db);
-// Deletes the field's "Field Dependency" rows and writes them again from its definition's inputs
-// (resolved to the field's own series or group). Linked fields and trading-style price fields are
-// not followed: the dependency walk of the field engine adds them when the field is next saved.
+// Writes the field's "Field Dependency" rows again (the portfolio's own rebuild).
 void RebuildFieldDependencies(CUDBDatabase& db, long fieldId);
 
 } // namespace database::upgrade

@@ -34,11 +34,6 @@ DateTime dateOrZero(const DbValue& value)
 // The key column of the value tables.
 constexpr const char* kDate = "[Date]";
 
-bool isEmptyDate(const DateTime& date)
-{
-    return date.GetStatus() == DateTime::Status::Null || (date.IsValid() && date.Value() == 0.0);
-}
-
 } // namespace
 
 bool CUDBDatabase::GetExchange(long exchangeId, CExchangeInfo& exchange)
@@ -98,33 +93,6 @@ void CUDBDatabase::UpdateSeriesDateRange(long dataId, int flag)
         row.m_dtStartDate = first;
         row.m_dtEndDate = last;
         row.Update();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-}
-
-void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& first, const DateTime& last, int changeFlags)
-{
-    (void)changeFlags;
-    if (dataId < 1 || !IsOpen() || !TableExists(tables::kFields))
-        return;
-    try {
-        CUDBFieldsSet fields(this);
-        fields.SetFilterId(CUDBFieldsTable::kDataID, dataId);
-        fields.Open();
-        for (; !fields.IsEOF(); fields.MoveNext()) {
-            // Raw data holds the change itself; fixed fields are never given work.
-            if ((fields.m_nOriginFlags & (kOriginRawData | kOriginFixed)) ||
-                fields.m_nPendingUpdateType == kPendingDelete)
-                continue;
-            fields.Edit();
-            if (!fields.MarkForRecalculation(false, first, last, !isEmptyDate(first))) {
-                fields.CancelUpdate();
-                continue;
-            }
-            fields.Update();
-            fields.QueueProcessing(false);
-        }
     } catch (const std::exception& e) {
         foundation::App().ReportAnyException(e);
     }

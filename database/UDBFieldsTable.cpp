@@ -273,8 +273,9 @@ bool CUDBFieldsSet::RaiseProcessingType(short type)
 bool CUDBFieldsSet::MarkForRecalculation(bool enable, const DateTime& start, const DateTime& end, bool partial)
 {
     bool changed = false;
-    if (m_nProcessingType == kProcessRecalculate) {
-        // Widen the range; a zero or null side is already unbounded.
+    if (m_nProcessingType >= kProcessRecalculate) {
+        // Widen the range (also under a higher code, which runs a recalculation later); a zero or
+        // null side is already unbounded.
         if (m_dtProcessingStart.IsValid() && m_dtProcessingStart.Value() != 0.0) {
             if (start.GetStatus() == DateTime::Status::Null || isZeroDate(start) ||
                 (start.IsValid() && start < m_dtProcessingStart)) {

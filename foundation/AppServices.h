@@ -136,6 +136,26 @@ public:
         (void)task;
         return false;
     }
+    // Whether the worker running the task must stop now; ask also counts a stop the task
+    // manager wants for its own reasons (a shut-down). Headless: the stop request alone.
+    virtual bool ShouldTaskStop(TaskHandle task, bool ask) const
+    {
+        (void)ask;
+        return IsTaskStopRequested(task);
+    }
+    // Whether the task is still the one the task manager means to run (no task manager: yes).
+    virtual bool IsCurrentTask(TaskHandle task) const
+    {
+        (void)task;
+        return true;
+    }
+    // A progress sub-task of a field's processing (kind 4 a recalculation, 5 one continued from
+    // saved state).
+    virtual TaskHandle AddFieldTask(TaskHandle parent, int kind, long long fieldId, int steps)
+    {
+        (void)parent, (void)kind, (void)fieldId, (void)steps;
+        return 0;
+    }
     virtual void DisableTaskCancel(TaskHandle task) { (void)task; }
     virtual void AddTaskOpenSeries(TaskHandle task, long long dataId) { (void)task, (void)dataId; }
     virtual void RemoveTaskOpenSeries(TaskHandle task, long long dataId) { (void)task, (void)dataId; }
@@ -164,6 +184,21 @@ public:
                                      DateTime last, long long extra);
     virtual void NotifyFieldChanged(long long fieldId, int changeKind, DateTime first, DateTime last, long long extra);
     virtual void QueueFieldUpdate(long long fieldId) { (void)fieldId; }
+    // Whether the task manager holds a task for the field (no task manager: none).
+    virtual bool HasTaskForField(long long fieldId) const
+    {
+        (void)fieldId;
+        return false;
+    }
+    // A series being changed pauses the tasks that use it; the task manager can be suspended in
+    // nested levels. Without a task manager there is nothing to pause.
+    virtual void BeginSeriesChange(long long dataId, long long groupId, bool flag)
+    {
+        (void)dataId, (void)groupId, (void)flag;
+    }
+    virtual void EndSeriesChange(long long dataId, long long groupId) { (void)dataId, (void)groupId; }
+    virtual void SuspendTaskManager() {}
+    virtual void ResumeTaskManager() {}
     virtual void BeginUpdate(const std::string& name);
     virtual void EndUpdate(const std::string& name, bool flag);
 

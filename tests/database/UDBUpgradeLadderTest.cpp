@@ -414,12 +414,14 @@ TEST_F(UpgradeLadder, FieldsOfVersion18AreRepaired)
     // The group field's instance is its definition's primary output again.
     EXPECT_EQ(std::stol(Value(db, "SELECT \"Origin Flags\" FROM Fields WHERE \"Field ID\" = 4")) & 0x20, 0x20);
     EXPECT_TRUE(app.notices.count("Group Field Settings Repaired"));
-    // Dependencies rebuilt from the inputs; the stale row is gone. An input of another series
-    // names that series.
+    // Dependencies rebuilt from the inputs and the migrated style's price field (reference 16);
+    // the stale row is gone. An input of another series names that series.
     EXPECT_EQ(Rows(db, "SELECT \"Field ID\", \"Required ID\", Type, Reference, \"Required Data ID\" FROM "
-                       "\"Field Dependency\" ORDER BY 1, 2"),
-              (std::vector<std::vector<std::string>>{
-                  {"2", "1", "1", "1", "0"}, {"6", "1", "1", "1", "0"}, {"6", "5", "1", "1", "2"}}));
+                       "\"Field Dependency\" ORDER BY 1, 2, 4"),
+              (std::vector<std::vector<std::string>>{{"2", "1", "1", "1", "0"},
+                                                     {"2", "1", "1", "16", "0"},
+                                                     {"6", "1", "1", "1", "0"},
+                                                     {"6", "5", "1", "1", "2"}}));
 }
 
 // Version 57 trading styles: the old default style of version 2.1 named as such, sizing moved to

@@ -1,0 +1,264 @@
+#pragma once
+
+// Fixture of the processing-code, dependency and marking tests: a complete new portfolio in a work
+// directory of its own, helpers that write field, input and dependency rows directly, and
+// application services that record what reaches the task manager and the views.
+
+#include "UDBSeriesTestFixture.h"
+#include "database/UDBDatabase.h"
+#include "database/UDBFieldsTable.h"
+#include "database/UDBSeriesTable.h"
+
+#include "foundation/AppServices.h"
+#include "foundation/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace markingtest {
+
+using foundation::DateTime;
+using foundation::DbValue;
+
+class MarkingServices : public seriestest::LockingServices {
+public:
+    struct Change {
+        long long fieldId;
+        int bits;
+    };
+
+    foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void*, bool, bool) override
+    {
+        queued.push_back(fieldId);
+        return 1;
+    }
+    bool HasTaskForField(long long fieldId) const override { return fieldsWithTask.count(fieldId) != 0; }
+    bool IsSeriesStreaming(long long dataId) const override { return streaming.count(dataId) != 0; }
+    void NotifyFieldChanged(long long fieldId, int bits, DateTime, DateTime, long long) override
+    {
+        changes.push_back({fieldId, bits});
+    }
+    void BeginUpdate(const std::string& name) override
+    {
+        updates.push_back("+" + name);
+        ++openUpdates;
+    }
+    void EndUpdate(const std::string& name, bool) override
+    {
+        updates.push_back("-" + name);
+        --openUpdates;
+    }
+    void BeginSeriesChange(long long dataId, long long, bool) override { seriesChanges.push_back(dataId); }
+    void EndSeriesChange(long long dataId, long long) override { seriesChanges.push_back(-dataId); }
+    foundation::TaskHandle AddFieldTask(foundation::TaskHandle, int, long long, int) override { return ++lastTask; }
+    // With stopAfterChecks at 0 or more, the stop is asked for after that many checks.
+    bool ShouldTaskStop(foundation::TaskHandle, bool) const override
+    {
+        return stopAfterChecks >= 0 && stopChecks++ >= stopAfterChecks;
+    }
+    void SuspendTaskManager() override { ++suspended; }
+    void ResumeTaskManager() override { --suspended; }
+
+    // The bits announced for the field, 0 when none.
+    int BitsFor(long long fieldId) const
+    {
+        int bits = 0;
+        for (const auto& c : changes)
+            if (c.fieldId == fieldId)
+                bits |= c.bits;
+        return bits;
+    }
+    void Forget()
+    {
+        queued.clear();
+        changes.clear();
+        updates.clear();
+        seriesChanges.clear();
+    }
+
+    std::vector<long long> queued;
+    std::vector<Change> changes;
+    std::vector<std::string> updates;
+    std::vector<long long> seriesChanges;
+    std::set<long long> fieldsWithTask;
+    std::set<long long> streaming;
+    int openUpdates = 0;
+    int suspended = 0;
+    foundation::TaskHandle lastTask = 100;
+    int stopAfterChecks = -1;
+    mutable int stopChecks = 0;
+};
+
+class MarkingFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device rd;
+        dir = std::filesystem::temp_directory_path() /
+              ("orvanta-marking-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(dir);
+        previous = foundation::InstallAppServices(&services);
+        services.SetWorkDirectory(dir.string() + "/");
+        db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
+        ASSERT_EQ(db.GetStatus(), kKDBOpen) << db.GetFailureReason();
+        services.ClearMessages();
+        services.Forget();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(services.openUpdates, 0) << "every named update that began has ended";
+        EXPECT_EQ(services.suspended, 0) << "every suspension of the task manager is undone";
+        EXPECT_EQ(services.HeldReadLocks(), 0) << "every read lock is given back";
+        db.Close();
+        foundation::InstallAppServices(previous);
+        std::filesystem::remove_all(dir);
+    }
+
+    void Insert(const std::string& table, const std::vector<std::pair<std::string, DbValue>>& columns)
+    {
+        std::string names, marks;
+        std::vector<DbValue> params;
+        for (const auto& [name, value] : columns) {
+            names += (names.empty() ? "[" : ", [") + name + "]";
+            marks += marks.empty() ? "?" : ", ?";
+            params.push_back(value);
+        }
+        db.Execute("INSERT INTO [" + table + "] (" + names + ") VALUES (" + marks + ")", params);
+    }
+    void Exec(const std::string& sql, const std::vector<DbValue>& params = {}) { db.Execute(sql, params); }
+
+    // A series with a value table holding "Close" and a raw "Close" field; returns its data id.
+    long AddSeries(const std::string& ticker, std::int32_t period = 0x20001)
+    {
+        CUDBDataSet set(&db);
+        set.Open();
+        set.AddNew();
+        set.m_strTicker = ticker;
+        set.m_strName = ticker;
+        set.m_lPeriodFlags = period;
+        set.Update();
+        set.Close();
+        CUDBDataSet last(&db);
+        last.SetSortOrder(CUDBDataSet::kDataId, true);
+        last.Open(kDaoReadOnly);
+        const long id = last.m_lDataId;
+        last.Close();
+        CUDBSeriesTable table(&db, id, 0);
+        EXPECT_TRUE(table.OpenOrCreate(true, 0));
+        EXPECT_TRUE(table.AddFieldColumn("Close", CUDBSeriesTable::kTypeValue));
+        AddField(id, 0, "Close", kOriginRawData);
+        return id;
+    }
+    void AddBars(long dataId, const std::vector<DateTime>& dates)
+    {
+        for (const auto& d : dates)
+            Exec("INSERT INTO [" + CUDBSeriesTable::TableNameFor(dataId, 0) + "] ([Date], [Close]) VALUES (?, 1)",
+                 {DbValue(d)});
+    }
+
+    // A "Fields" row; a primary output names itself as its primary output. Returns its id.
+    long AddField(long dataId, long groupId, const std::string& name, std::uint32_t origin, short type = 30,
+                  short processing = 0, long primaryOutput = 0, short outputOrder = 0)
+    {
+        CUDBFieldsSet set(&db);
+        set.Open();
+        set.AddNew();
+        set.m_lDataID = dataId;
+        set.m_lGroupID = groupId;
+        set.m_strName = name;
+        set.m_nOriginFlags = origin;
+        set.m_nType = type;
+        set.m_nProcessingType = processing;
+        set.m_nOutputFieldOrder = outputOrder;
+        set.Update();
+        set.Close();
+        CUDBFieldsSet last(&db);
+        last.SetSortOrder(CUDBFieldsTable::kFieldID, true);
+        last.Open(kDaoReadOnly);
+        const long id = last.m_lFieldID;
+        last.Close();
+        if (primaryOutput != 0 || (origin & kOriginPrimaryOutput))
+            Exec("UPDATE [Fields] SET [Primary Output Field ID] = ? WHERE [Field ID] = ?",
+                 {DbValue(primaryOutput ? primaryOutput : id), DbValue(id)});
+        return id;
+    }
+    // A calculation of its own definition with the given inputs (its dependency rows not written).
+    long AddCalculation(long dataId, long groupId, const std::string& name, const std::vector<long>& inputs,
+                        std::uint32_t extraOrigin = 0, short type = 30)
+    {
+        const long id = AddField(dataId, groupId, name,
+                                 kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput | extraOrigin, type);
+        short order = 1;
+        for (long input : inputs)
+            AddInput(id, input, 0, order++);
+        return id;
+    }
+    void AddInput(long user, long input, std::int32_t processing = 0, short order = 1)
+    {
+        Insert("Field Inputs", {{"Primary Output Field ID", DbValue(user)},
+                                {"Order", DbValue(static_cast<long>(order))},
+                                {"Input Field ID", DbValue(input)},
+                                {"Processing", DbValue(static_cast<long>(processing))}});
+    }
+    void AddDependency(long fieldId, long requiredId, short type = 1, short reference = 1, long requiredData = 0)
+    {
+        Insert("Field Dependency", {{"Field ID", DbValue(fieldId)},
+                                    {"Required ID", DbValue(requiredId)},
+                                    {"Required Data ID", DbValue(requiredData)},
+                                    {"Type", DbValue(static_cast<long>(type))},
+                                    {"Reference", DbValue(static_cast<long>(reference))}});
+    }
+
+    struct Pending {
+        short code = -1;
+        double start = -1;
+        double end = -1;
+        std::uint32_t origin = 0;
+    };
+    Pending Read(long fieldId)
+    {
+        CUDBFieldsSet set(&db);
+        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        set.Open(kDaoReadOnly);
+        if (set.IsEOF())
+            return {};
+        return {set.m_nProcessingType, set.m_dtProcessingStart.Value(), set.m_dtProcessingEnd.Value(),
+                set.m_nOriginFlags};
+    }
+    void SetPending(long fieldId, short code, double start = 0, double end = 0)
+    {
+        Exec("UPDATE [Fields] SET [Processing Type] = ?, [Processing Start Date] = ?, [Processing End Date] = ? "
+             "WHERE [Field ID] = ?",
+             {DbValue(static_cast<long>(code)), DbValue(start), DbValue(end), DbValue(fieldId)});
+    }
+
+    // The first column of the first row of the query with bound values; -1 when none or null.
+    long ScalarLong(const std::string& select, const std::string& filter, const std::vector<DbValue>& params)
+    {
+        CDaoRecordset set(&db);
+        set.m_strFilter = filter;
+        set.m_filterParams = params;
+        set.Open(kDaoReadOnly | kDaoForwardOnly, select);
+        if (!set.IsOpen() || set.IsEOF())
+            return -1;
+        const DbValue v = set.GetFieldVariantByIndex(0);
+        return v.HasValue() ? static_cast<long>(v.AsInt()) : -1;
+    }
+    long ScalarFlags(long correlationField)
+    {
+        return ScalarLong("SELECT [Flags] FROM [Field Correlation]", "[Field ID] = ?", {DbValue(correlationField)});
+    }
+
+    std::filesystem::path dir;
+    MarkingServices services;
+    foundation::AppServices* previous = nullptr;
+    CUDBDatabase db;
+};
+
+} // namespace markingtest
