@@ -313,12 +313,13 @@ void ClearFieldFunctionState(CUDBDatabase& db, long fieldId, bool deleteNetworkF
 
 void DeleteFieldDependencies(CUDBDatabase& db, long fieldId)
 {
-    if (fieldId >= 1)
-        db.DeleteWhere(tables::kFieldDependency, "[Field ID]", DbValue(fieldId));
+    db.DeleteFieldDependencies(fieldId);
 }
 
 bool HasDependants(CUDBDatabase& db, const std::vector<long>& fields, const std::vector<long>& exclude)
 {
+    // A user that is itself pending deletion needs nothing any more.
+    auto needs = [&](long user) { return !contains(exclude, user) && db.FieldExists(user, true); };
     for (long field : fields) {
         if (field < 1)
             continue;
@@ -326,18 +327,20 @@ bool HasDependants(CUDBDatabase& db, const std::vector<long>& fields, const std:
             CUDBFieldInputsSet set(&db);
             set.SetFilterId(CUDBFieldInputsTable::kInputFieldID, field);
             set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext()) {
-                const long user = set.m_lPrimaryOutputFieldID;
-                if (contains(exclude, user))
-                    continue;
-                long dataId = 0;
-                // A user that is itself pending deletion needs nothing any more.
-                if (!db.GetFieldName(user, &dataId).empty())
+            for (; !set.IsEOF(); set.MoveNext())
+                if (needs(set.m_lPrimaryOutputFieldID))
                     return true;
-            }
         } catch (const std::exception& e) {
             foundation::App().ReportAnyException(e);
         }
+        // Requirements recorded only as dependency rows (a group definition's input resolved in a
+        // series, a trading style's price field) keep the field too.
+        CIDList users;
+        if (db.TableExists(tables::kFieldDependency))
+            db.GetDependentFieldIds(field, users, 0xFFFF, false);
+        for (long user : users)
+            if (needs(user))
+                return true;
     }
     return false;
 }

@@ -3,9 +3,8 @@
 // Least forms of the group, signal-column and field-engine services that the deletion,
 // membership and bar operations of the portfolio object call and that no other part of the
 // portfolio object provides yet. They read and write the rows directly with bound values. Where
-// they give less than the full service: the "Field Updates" row wakes no data manager, a group's
-// date range is recomputed from its members' stored dates, and a dependant is a field that takes
-// one of the fields as a direct input.
+// they give less than the full service: the "Field Updates" row wakes no data manager, and a
+// group's date range is recomputed from its members' stored dates.
 
 #include "foundation/AppServices.h"
 
@@ -51,9 +50,10 @@ void AddFieldUpdate(CUDBDatabase& db, long fieldId, std::uint32_t bits, int acti
 // Deletes the field's "Field Function State" rows and, when asked, its state file under global
 // lock 1.
 void ClearFieldFunctionState(CUDBDatabase& db, long fieldId, bool deleteNetworkFile);
-// Deletes the "Field Dependency" rows of the field.
+// Deletes the "Field Dependency" rows of the field (the portfolio's own deletion).
 void DeleteFieldDependencies(CUDBDatabase& db, long fieldId);
-// Whether any field outside exclude takes one of the fields as an input.
+// Whether any field outside exclude, not pending deletion, takes one of the fields as an input or
+// requires it through a dependency row.
 bool HasDependants(CUDBDatabase& db, const std::vector<long>& fields, const std::vector<long>& exclude);
 
 // A task under parent when there is one; the application gives 0 without a task manager.

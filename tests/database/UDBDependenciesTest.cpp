@@ -372,5 +372,21 @@ TEST_F(DependenciesTest, FieldsOfASeriesOrGroupTreeAreRemoved)
     EXPECT_FALSE(db.AllFieldNamesExist(names, outside, 0));
 }
 
+TEST_F(DependenciesTest, FixedInputKeptWhileADependencyRowRequiresIt)
+{
+    const long data = AddSeries("AAA");
+    const long kept = AddField(data, 0, "K1", kOriginFixed);
+    const long orphan = AddField(data, 0, "K2", kOriginFixed);
+    const long f = AddCalculation(data, 0, "F", {kept, orphan});
+    const long g = AddCalculation(data, 0, "G", {});
+    AddDependency(g, kept, 32);
+
+    db.DeleteField(f, true);
+
+    EXPECT_FALSE(db.FieldExists(f, true));
+    EXPECT_FALSE(db.FieldExists(orphan, true)) << "a fixed input nobody else needs goes with its user";
+    EXPECT_TRUE(db.FieldExists(kept, true));
+}
+
 } // namespace
 } // namespace markingtest
