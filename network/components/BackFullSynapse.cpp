@@ -24,6 +24,5 @@ void BackFullSynapse::Propagate()
     const float* y = m_twin->ActivityAt(0);
     float* g = m_weights.data();
     const float* x = m_current;
-    network::AddTransposedProduct(r, w, x, nR, nS);
-    network::AddOuterProduct(g, x, y, nR, nS);
+    network::AddBackwardProducts(r, g, w, x, y, nR, nS);
 }

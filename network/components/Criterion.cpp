@@ -1,6 +1,7 @@
 #include "network/components/Criterion.h"
 
 #include "network/components/DataAccess.h"
+#include "network/components/ElementLoops.h"
 #include "network/components/NetContext.h"
 
 #include <algorithm>
@@ -180,7 +181,7 @@ void Criterion::ClearActivity()
 
 void Criterion::StepActivityForward()
 {
-    std::fill(m_desired.begin(), m_desired.end(), 0.0f);
+    network::ClearFrame(m_desired.data(), static_cast<int>(m_desired.size()));
     Axon::StepActivityForward();
 }
 

@@ -79,39 +79,33 @@ inline void Store4(float* p, Float4 v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// g[j * columns + i] += x[j] * y[i]: AddScaledBy over every row, with the four-wide steps written
-// out, so that rows of a few elements do not pay the vectoriser's checks and remainders per row.
-inline void AddOuterProduct(float* __restrict g, const float* __restrict x, const float* __restrict y, int rows,
-                            int columns)
-{
-    for (int j = 0; j < rows; ++j) {
-        float* row = g + static_cast<std::ptrdiff_t>(j) * columns;
-        const float xj = x[j];
-        int i = 0;
-        for (; i + 4 <= columns; i += 4)
-            Store4(row + i, Load4(row + i) + xj * Load4(y + i));
-        for (; i < columns; ++i)
-            row[i] += xj * y[i];
-    }
-}
-
-// r[i] += sum over j of w[j * columns + i] x[j], summed from j = 0 up as a plain loop over the
-// rows does. Four columns at a time keep their sums in a register across all rows instead of
-// storing and reloading them for every row.
-inline void AddTransposedProduct(float* __restrict r, const float* __restrict w, const float* __restrict x, int rows,
-                                 int columns)
+// The backward step of a full weight matrix in one pass over it: r[i] += sum over j of
+// w[j * columns + i] x[j], summed from j = 0 up as a plain loop over the rows does, and
+// g[j * columns + i] += x[j] y[i]. Four columns at a time keep their sums in a register across all
+// rows; each row's gradients are updated in the same visit.
+inline void AddBackwardProducts(float* __restrict r, float* __restrict g, const float* __restrict w,
+                                const float* __restrict x, const float* __restrict y, int rows, int columns)
 {
     int i = 0;
     for (; i + 4 <= columns; i += 4) {
         Float4 a = Load4(r + i);
-        for (int j = 0; j < rows; ++j)
-            a += Load4(w + static_cast<std::ptrdiff_t>(j) * columns + i) * x[j];
+        const Float4 yi = Load4(y + i);
+        for (int j = 0; j < rows; ++j) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j) * columns + i;
+            const float xj = x[j];
+            a += Load4(w + at) * xj;
+            Store4(g + at, Load4(g + at) + xj * yi);
+        }
         Store4(r + i, a);
     }
     for (; i < columns; ++i) {
         float a = r[i];
-        for (int j = 0; j < rows; ++j)
-            a += w[static_cast<std::ptrdiff_t>(j) * columns + i] * x[j];
+        const float yi = y[i];
+        for (int j = 0; j < rows; ++j) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j) * columns + i;
+            a += w[at] * x[j];
+            g[at] += x[j] * yi;
+        }
         r[i] = a;
     }
 }
@@ -121,10 +115,15 @@ inline void AddTransposedProduct(float* __restrict r, const float* __restrict w,
 inline void ClearFrame(float* p, int n)
 {
     int i = 0;
-    for (; i + 4 <= n; i += 4)
+    for (; i + 4 <= n; i += 4) {
         Store4(p + i, Float4{});
-    for (; i < n; ++i)
+        // An opaque index keeps the compiler from turning the loop back into a call to memset.
+        asm("" : "+r"(i));
+    }
+    for (; i < n; ++i) {
         p[i] = 0.0f;
+        asm("" : "+r"(i));
+    }
 }
 
 // True when some value is an infinity or a NaN (all exponent bits set). Counting keeps the loop
