@@ -31,39 +31,6 @@ inline void AddTo(float* __restrict dst, const float* __restrict src, int n)
         dst[i] += src[i];
 }
 
-// r[j] += sum over i of w[j * stride + i] x[i], summed from i = 0 up as a plain loop does. Four
-// rows run side by side: their sums are independent, so they need not wait on one another.
-inline void AddMatrixProduct(float* __restrict r, const float* __restrict w, const float* __restrict x, int rows,
-                             int columns, int stride)
-{
-    int j = 0;
-    for (; j + 4 <= rows; j += 4) {
-        const float* w0 = w + static_cast<std::ptrdiff_t>(j) * stride;
-        const float* w1 = w0 + stride;
-        const float* w2 = w1 + stride;
-        const float* w3 = w2 + stride;
-        float a0 = r[j], a1 = r[j + 1], a2 = r[j + 2], a3 = r[j + 3];
-        for (int i = 0; i < columns; ++i) {
-            const float xi = x[i];
-            a0 += w0[i] * xi;
-            a1 += w1[i] * xi;
-            a2 += w2[i] * xi;
-            a3 += w3[i] * xi;
-        }
-        r[j] = a0;
-        r[j + 1] = a1;
-        r[j + 2] = a2;
-        r[j + 3] = a3;
-    }
-    for (; j < rows; ++j) {
-        const float* row = w + static_cast<std::ptrdiff_t>(j) * stride;
-        float a = r[j];
-        for (int i = 0; i < columns; ++i)
-            a += row[i] * x[i];
-        r[j] = a;
-    }
-}
-
 // Four floats in one register; arithmetic on it is element by element, in single precision.
 using Float4 = float __attribute__((vector_size(16)));
 
@@ -77,6 +44,48 @@ inline Float4 Load4(const float* p)
 inline void Store4(float* p, Float4 v)
 {
     std::memcpy(p, &v, sizeof v);
+}
+
+// r[j] += sum over i of w[j * stride + i] x[i], summed from i = 0 up as a plain loop does. Four
+// rows run side by side in the lanes of one register: a tile of four rows by four columns is
+// transposed so that each column's weights of the four rows are added in one step, column after
+// column, which keeps every row's order of additions.
+inline void AddMatrixProduct(float* __restrict r, const float* __restrict w, const float* __restrict x, int rows,
+                             int columns, int stride)
+{
+    int j = 0;
+    for (; j + 4 <= rows; j += 4) {
+        const float* w0 = w + static_cast<std::ptrdiff_t>(j) * stride;
+        const float* w1 = w0 + stride;
+        const float* w2 = w1 + stride;
+        const float* w3 = w2 + stride;
+        Float4 a = Load4(r + j);
+        int i = 0;
+        for (; i + 4 <= columns; i += 4) {
+            const Float4 c0 = Load4(w0 + i);
+            const Float4 c1 = Load4(w1 + i);
+            const Float4 c2 = Load4(w2 + i);
+            const Float4 c3 = Load4(w3 + i);
+            const Float4 low01 = __builtin_shufflevector(c0, c1, 0, 4, 1, 5);
+            const Float4 low23 = __builtin_shufflevector(c2, c3, 0, 4, 1, 5);
+            const Float4 high01 = __builtin_shufflevector(c0, c1, 2, 6, 3, 7);
+            const Float4 high23 = __builtin_shufflevector(c2, c3, 2, 6, 3, 7);
+            a += __builtin_shufflevector(low01, low23, 0, 1, 4, 5) * x[i];
+            a += __builtin_shufflevector(low01, low23, 2, 3, 6, 7) * x[i + 1];
+            a += __builtin_shufflevector(high01, high23, 0, 1, 4, 5) * x[i + 2];
+            a += __builtin_shufflevector(high01, high23, 2, 3, 6, 7) * x[i + 3];
+        }
+        for (; i < columns; ++i)
+            a += Float4{w0[i], w1[i], w2[i], w3[i]} * x[i];
+        Store4(r + j, a);
+    }
+    for (; j < rows; ++j) {
+        const float* row = w + static_cast<std::ptrdiff_t>(j) * stride;
+        float a = r[j];
+        for (int i = 0; i < columns; ++i)
+            a += row[i] * x[i];
+        r[j] = a;
+    }
 }
 
 // The backward step of a full weight matrix in one pass over it: r[i] += sum over j of

@@ -1,6 +1,7 @@
 #include "network/components/Momentum.h"
 
 #include "network/components/DataAccess.h"
+#include "network/components/ElementLoops.h"
 #include "network/components/NetComponent.h"
 #include "network/components/NetContext.h"
 #include "network/components/Stream.h"
@@ -85,13 +86,34 @@ namespace {
 // The momentum step over m weights; the step size and decay choices are made once per update
 // rather than per weight. The weights, the gradient sums and the previous updates are separate
 // arrays. Answers how many new weights are infinite or NaN (all exponent bits set), counted here
-// where each weight is written anyway rather than in a second pass over them.
+// where each weight is written anyway rather than in a second pass over them. Four weights go
+// at a time in a loop written out, so that the few weights of a small layer do not pay the
+// vectoriser's set-up and remainders at every update; each weight gets the operations of the
+// plain loop.
 template <bool Individual, bool Decay>
 int MomentumSteps(float* __restrict w, float* __restrict g, float* __restrict previous, const float* __restrict eta,
                   float alpha, float decayRate, int m)
 {
-    int nonFinite = 0;
-    for (int j = 0; j < m; ++j) {
+    using network::Float4;
+    using network::Load4;
+    using network::Store4;
+    using Int4 = std::int32_t __attribute__((vector_size(16)));
+    constexpr std::int32_t kExponent = 0x7f800000;
+    Int4 nonFiniteLanes{};
+    int j = 0;
+    for (; j + 4 <= m; j += 4) {
+        const Float4 step = Individual ? Load4(eta + j) : Float4{} + eta[0];
+        const Float4 change = alpha * Load4(previous + j) + step * Load4(g + j);
+        Store4(previous + j, change);
+        const Float4 old = Load4(w + j);
+        const Float4 updated = Decay ? old + change - decayRate * old : old + change;
+        Store4(w + j, updated);
+        Store4(g + j, Float4{});
+        // A lane that compares true is -1.
+        nonFiniteLanes += (std::bit_cast<Int4>(updated) & kExponent) == kExponent;
+    }
+    int nonFinite = -(nonFiniteLanes[0] + nonFiniteLanes[1] + nonFiniteLanes[2] + nonFiniteLanes[3]);
+    for (; j < m; ++j) {
         const float change = alpha * previous[j] + eta[Individual ? j : 0] * g[j];
         previous[j] = change;
         const float updated = Decay ? w[j] + change - decayRate * w[j] : w[j] + change;
