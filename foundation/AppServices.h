@@ -175,6 +175,8 @@ public:
         (void)dataId;
         return false;
     }
+    // Whether any data source streams at all.
+    virtual bool IsStreaming() const { return false; }
     virtual int MarkSeriesDeleted(long long dataId)
     {
         (void)dataId;
