@@ -4,6 +4,7 @@
 
 #include "database/FieldTypes.h"
 #include "database/UDBDatabase.h"
+#include "database/UDBFieldUpdatesTable.h"
 #include "database/UDBFieldsTable.h"
 #include "database/UDBGroupTree.h"
 #include "engine/FieldFunctionFactory.h"
@@ -258,6 +259,18 @@ int dispatch(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandl
     }
 }
 
+// Whether a "Field Updates" row already asks for the field's alert priority.
+bool isAlertUpdateQueued(CUDBDatabase& database, std::int32_t fieldId)
+{
+    CUDBFieldUpdatesSet rows(&database);
+    rows.SetFilterId(CUDBFieldUpdatesTable::kFieldID, fieldId);
+    rows.Open(kDaoForwardOnly | kDaoReadOnly);
+    for (; !rows.IsEOF(); rows.MoveNext())
+        if (rows.m_lAction == kPrioritySet && (rows.m_nPriorityUpdate & kPriorityAlert))
+            return true;
+    return false;
+}
+
 // Step 16: whether another pass follows; notes an input-error mark to be cleared and queues the
 // alert priority of an alert field.
 bool rereadRow(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle task, bool& carriedInputErrors)
@@ -277,7 +290,8 @@ bool rereadRow(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHan
         if ((row.m_nOriginFlags & kOriginAlert) && !(row.m_nPriorityFlags & kPriorityAlert) &&
             row.m_nPendingUpdateType != kPendingDelete) {
             row.Close();
-            database::grouptree::AddFieldUpdate(database, fieldId, kPriorityAlert, kPrioritySet);
+            if (!isAlertUpdateQueued(database, fieldId))
+                database::grouptree::AddFieldUpdate(database, fieldId, kPriorityAlert, kPrioritySet);
         }
         return again;
     } catch (...) {

@@ -406,6 +406,25 @@ TEST_F(FieldProcessingTest, InputErrorMarkGoesAfterACleanRun)
     EXPECT_EQ(ReadField(field).origin & (kFailedFlag | kInputErrorFlag), 0u);
 }
 
+// An alert field without its alert priority asks the data manager for it once.
+TEST_F(FieldProcessingTest, AlertFieldAsksForItsPriorityOnce)
+{
+    const long field = AddPendingCalculation("Mom", kMomentum);
+    SetOrigin(field, 0x10032);
+    for (int run = 0; run < 2; ++run) {
+        SetCode(field, kProcessRecalculate);
+        ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    }
+    CUDBFieldUpdatesSet rows(&db);
+    rows.Open();
+    ASSERT_FALSE(rows.IsEOF());
+    EXPECT_EQ(rows.m_lFieldID, field);
+    EXPECT_EQ(rows.m_lAction, kPrioritySet);
+    EXPECT_EQ(rows.m_nPriorityUpdate, 0x4u);
+    rows.MoveNext();
+    EXPECT_TRUE(rows.IsEOF());
+}
+
 // A signal field goes on to its signal analysis in the same call; while that operation is not part
 // of the program the call ends with 9 and leaves the analysis pending, the values written.
 TEST_F(FieldProcessingTest, SignalAnalysisStageStaysPendingWhileNotAvailable)
