@@ -103,12 +103,12 @@ protected:
         SetCode(field, code);
         return field;
     }
-    void SetCode(long field, short code, const DateTime& start = DateTime(0.0))
+    void SetCode(long field, short code, const DateTime& start = DateTime(0.0), const DateTime& end = DateTime(0.0))
     {
-        db.Execute(
-            "UPDATE [Fields] SET [Processing Type] = ?, [Processing Start Date] = ?, "
-            "[Processing End Date] = 0 WHERE [Field ID] = ?",
-            {DbValue(static_cast<int>(code)), DbValue(start.Value()), DbValue(static_cast<std::int32_t>(field))});
+        db.Execute("UPDATE [Fields] SET [Processing Type] = ?, [Processing Start Date] = ?, "
+                   "[Processing End Date] = ? WHERE [Field ID] = ?",
+                   {DbValue(static_cast<int>(code)), DbValue(start.Value()), DbValue(end.Value()),
+                    DbValue(static_cast<std::int32_t>(field))});
     }
     void SetOrigin(long field, std::uint32_t origin)
     {
@@ -255,6 +255,24 @@ TEST_F(FieldProcessingTest, AppendedBarsContinueFromTheSavedState)
     EXPECT_EQ(state.processingType, 0);
     EXPECT_EQ(state.start.Value(), 0.0);
     EXPECT_EQ(state.lastProcessed, Day(12));
+}
+
+// A request for one bar of a field with a lag of 2 reads 2 bars before it and writes up to 2 bars
+// after it, the bars whose values it changes; nothing outside is touched.
+TEST_F(FieldProcessingTest, PartialRequestWritesTheBarsItsLagReaches)
+{
+    const long field = AddPendingCalculation("Avg", kAverage, {3});
+    ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    for (int i = 2; i <= 9; ++i)
+        WriteCell("Avg", i, 999);
+    SetCode(field, kProcessRecalculate, Day(5), Day(5));
+    ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+
+    const std::vector<double> values = Column("Avg");
+    for (int i = 2; i <= 9; ++i)
+        EXPECT_DOUBLE_EQ(values[i], i >= 5 && i <= 7 ? Average(i, 3) : 999) << "bar " << i;
+    EXPECT_EQ(tasks.subTaskSteps.back(), 5) << "bars 3 to 7 read";
+    EXPECT_EQ(ReadField(field).processingType, 0);
 }
 
 // On a streaming intraday series the function goes to the streaming cache after its run, and the
