@@ -384,6 +384,9 @@ TEST_F(FieldProcessingTest, ResultsOfFieldsThatCannotBeProcessed)
              return f;
          },
          engine::kProcessWaiting, 0, nullptr, true},
+        {"a kind this program cannot compute yet",
+         [&] { return AddField(series, "Other", {.origin = 0x34, .processingType = kProcessTrain}); },
+         engine::kProcessSetupFailed, kFailedFlag, engine::kFunctionNotAvailableText},
         {"unknown code", [&] { return AddPendingCalculation("Other", kMomentum, {}, 5); }, engine::kProcessFailed,
          kFailedFlag, "Internal Error. Unknown processing type."},
     };
