@@ -2,10 +2,8 @@
 // table, continuing from the saved state where it can.
 
 #include "database/FieldTypes.h"
-#include "database/TableNames.h"
+#include "database/IDList.h"
 #include "database/UDBDatabase.h"
-#include "database/UDBDatabaseUpgradeSupport.h"
-#include "database/UDBFieldDependencyTable.h"
 #include "database/UDBFieldsTable.h"
 #include "database/UDBSeriesSetPtrList.h"
 #include "engine/CalculationFunction.h"
@@ -79,26 +77,13 @@ DateTime readLastProcessed(CUDBDatabase& database, std::int32_t fieldId)
     return DateTime::Null();
 }
 
-// The fields that take the field as an input of any kind of dependency.
-std::vector<long> dependentFieldIds(CUDBDatabase& database, std::int32_t fieldId)
-{
-    std::vector<long> ids;
-    if (!database.TableExists(tables::kFieldDependency))
-        return ids;
-    CUDBFieldDependencySet rows(&database);
-    rows.SetFilterId(CUDBFieldDependencyTable::kRequiredID, fieldId);
-    rows.Open(kDaoForwardOnly | kDaoReadOnly);
-    for (; !rows.IsEOF(); rows.MoveNext())
-        if ((rows.m_nType & 255) != 0)
-            ids.push_back(rows.m_lFieldID);
-    return ids;
-}
-
-// Step 23 for one output: the input-error mark of its dependants is lifted by a new request.
+// Step 23 for one output: dependants held back by its input errors are asked to recalculate.
 void markDependantsWithInputErrors(CUDBDatabase& database, std::int32_t outputId)
 {
-    try {
-        for (long dependant : dependentFieldIds(database, outputId)) {
+    CIDList dependants;
+    database.GetDependentFieldIds(outputId, dependants, 255, false);
+    for (long dependant : dependants) {
+        try {
             CUDBFieldsSet row(&database);
             row.SetFilterId(CUDBFieldsTable::kFieldID, dependant);
             row.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
@@ -106,10 +91,10 @@ void markDependantsWithInputErrors(CUDBDatabase& database, std::int32_t outputId
                 !row.IsEOF() && row.m_nPendingUpdateType != kPendingDelete && (row.m_nOriginFlags & kOriginInputErrors);
             row.Close();
             if (marked)
-                database::upgrade::MarkFieldForProcessing(database, dependant, kProcessRecalculate);
+                database.MarkFieldForProcessing(dependant, kProcessRecalculate, DateTime(0.0), DateTime(0.0), 0);
+        } catch (...) {
+            ReportCurrentException();
         }
-    } catch (...) {
-        ReportCurrentException();
     }
 }
 

@@ -257,6 +257,27 @@ TEST_F(FieldProcessingTest, AppendedBarsContinueFromTheSavedState)
     EXPECT_EQ(state.lastProcessed, Day(12));
 }
 
+// A recalculated field hands the work on to the fields that read it, the one held back by the
+// input errors it had included.
+TEST_F(FieldProcessingTest, DependantsAreMarkedForRecalculation)
+{
+    const long mom = AddPendingCalculation("Mom", kMomentum);
+    const long clean = AddCalculation(series, "Avg", kAverage);
+    const long heldBack = AddCalculation(series, "Other", kMomentum);
+    SetOrigin(heldBack, 0x32 | kInputErrorFlag);
+    for (long dependant : {clean, heldBack}) {
+        AddInput(dependant, 1, mom);
+        db.Execute("INSERT INTO [Field Dependency] ([Field ID], [Required ID], [Type], [Reference], "
+                   "[Required Data ID]) VALUES (?, ?, 1, 1, ?)",
+                   {DbValue(static_cast<std::int32_t>(dependant)), DbValue(static_cast<std::int32_t>(mom)),
+                    DbValue(static_cast<std::int32_t>(series))});
+    }
+    ASSERT_EQ(Process(mom), engine::kProcessDone) << MessageTexts();
+    EXPECT_EQ(ReadField(mom).processingType, 0);
+    EXPECT_EQ(ReadField(clean).processingType, kProcessRecalculate);
+    EXPECT_EQ(ReadField(heldBack).processingType, kProcessRecalculate);
+}
+
 // A request for one bar of a field with a lag of 2 reads 2 bars before it and writes up to 2 bars
 // after it, the bars whose values it changes; nothing outside is touched.
 TEST_F(FieldProcessingTest, PartialRequestWritesTheBarsItsLagReaches)
