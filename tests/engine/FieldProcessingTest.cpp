@@ -10,6 +10,7 @@
 #include "database/UDBFieldUpdatesTable.h"
 #include "engine/FieldFunctionFactory.h"
 #include "engine/FieldProcessing.h"
+#include "engine/FieldProcessingOperations.h"
 #include "engine/FunctionDefinition.h"
 #include "engine/FunctionPtrList.h"
 
@@ -477,6 +478,37 @@ TEST_F(FieldProcessingTest, SignalAnalysisStageStaysPendingWhileNotAvailable)
     EXPECT_EQ(ReadField(field).processingType, kProcessAnalyzeSignal);
     EXPECT_DOUBLE_EQ(Column("Mom")[9], closes[9] - closes[8]);
     EXPECT_EQ(MessageTexts(), "");
+}
+
+// A signal analysis that completes its code: the recalculation and the analysis run in one call.
+// On a streaming series the analysis is skipped with result 1 and the code stays.
+TEST_F(FieldProcessingTest, StagesRunInOneCallThroughTheInstalledOperations)
+{
+    struct Analysis : engine::FieldProcessingOperations {
+        int AnalyzeSignal(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle) override
+        {
+            ++calls;
+            database.SetFieldProcessingCode(fieldId, kProcessAnalyzeSignal, false, DateTime(0.0), DateTime(0.0), 0,
+                                            DateTime(0.0));
+            return engine::kProcessDone;
+        }
+        int calls = 0;
+    } analysis;
+    engine::InstallProcessingOperations(&analysis);
+
+    const long field = AddPendingCalculation("Mom", kMomentum);
+    db.Execute("UPDATE [Fields] SET [Type] = 40 WHERE [Field ID] = ?", {DbValue(static_cast<std::int32_t>(field))});
+    EXPECT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    EXPECT_EQ(analysis.calls, 1);
+    EXPECT_EQ(ReadField(field).processingType, 0);
+    EXPECT_DOUBLE_EQ(Column("Mom")[9], closes[9] - closes[8]);
+
+    tasks.streaming.insert(series);
+    SetCode(field, kProcessAnalyzeSignal);
+    EXPECT_EQ(Process(field), engine::kProcessNothingFurther);
+    EXPECT_EQ(analysis.calls, 1);
+    EXPECT_EQ(ReadField(field).processingType, kProcessAnalyzeSignal);
+    engine::InstallProcessingOperations(nullptr);
 }
 
 // Progress steps by code, for a value field and a signal field.
