@@ -511,6 +511,20 @@ TEST_F(FieldProcessingTest, StagesRunInOneCallThroughTheInstalledOperations)
     engine::InstallProcessingOperations(nullptr);
 }
 
+// A series without bars: nothing to compute, no sub-task, and the request is done.
+TEST_F(FieldProcessingTest, SeriesWithoutBarsCompletesTheRequest)
+{
+    const long empty = AddSeries({"Close", "Mom"});
+    const long input = AddField(empty, "Close");
+    const long field = AddCalculation(empty, "Mom", kMomentum);
+    AddInput(field, 1, input);
+    SetCode(field, kProcessRecalculate);
+    EXPECT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    EXPECT_EQ(ReadField(field).processingType, 0);
+    EXPECT_TRUE(tasks.subTaskKinds.empty());
+    EXPECT_EQ(Messages(foundation::kMessageError), "");
+}
+
 // Progress steps by code, for a value field and a signal field.
 TEST_F(FieldProcessingTest, StepCountsByCode)
 {
