@@ -47,11 +47,6 @@ struct FiringPlan::Steps {
     }
 };
 
-bool FiringPlan::IsCurrent(const NetContext& context) const
-{
-    return m_recorded && m_wiring == context.wiring;
-}
-
 void FiringPlan::Record(const NetContext& context, const std::vector<NetComponent*>& starters)
 {
     m_steps.clear();

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "network/components/NetContext.h"
+
 #include <cstdint>
 #include <vector>
 
 class NetComponent;
 
 namespace network {
-
-struct NetContext;
 
 // A network's firing as a flat list of its elementary steps. Firing a component walks the network
 // re-entrantly: an axon counts the arrivals of its input connections, and at the last one
@@ -23,7 +23,7 @@ struct NetContext;
 class FiringPlan {
 public:
     // True when the plan was recorded at the context's present wiring.
-    bool IsCurrent(const NetContext& context) const;
+    bool IsCurrent(const NetContext& context) const { return m_recorded && m_wiring == context.wiring; }
     // Records the firing of each starter in turn, as starter->Fire() would walk it.
     void Record(const NetContext& context, const std::vector<NetComponent*>& starters);
     bool IsUsable() const { return m_usable; }

@@ -389,12 +389,17 @@ void LearningNetwork::ComputeInputNormalization(int samples, const float* inputs
         }
     };
     if (inputByChannel_) {
-        for (int i = 0; i < active; ++i) {
-            Range r{value(0, i), value(0, i)};
-            for (int j = 1; j < samples; ++j)
-                r.Take(value(j, i));
-            coefficients(r, inputScale_[static_cast<std::size_t>(i)], inputOffset_[static_cast<std::size_t>(i)]);
-        }
+        // Row by row, each channel's range seeing its values in the same order as channel by
+        // channel, but reading the inputs in their order in memory.
+        std::vector<Range> ranges;
+        for (int i = 0; i < active; ++i)
+            ranges.push_back({value(0, i), value(0, i)});
+        for (int j = 1; j < samples; ++j)
+            for (int i = 0; i < active; ++i)
+                ranges[static_cast<std::size_t>(i)].Take(value(j, i));
+        for (int i = 0; i < active; ++i)
+            coefficients(ranges[static_cast<std::size_t>(i)], inputScale_[static_cast<std::size_t>(i)],
+                         inputOffset_[static_cast<std::size_t>(i)]);
     } else if (active > 0) {
         Range r{value(0, 0), value(0, 0)};
         for (int j = 0; j < samples; ++j)
@@ -428,12 +433,15 @@ void LearningNetwork::ComputeOutputNormalization(int samples, const float* desir
         }
     };
     if (outputByChannel_) {
-        for (int i = 0; i < outputs; ++i) {
-            Range r{value(0, i), value(0, i)};
-            for (int j = 1; j < samples; ++j)
-                r.Take(value(j, i));
-            coefficients(r, outputScale_[static_cast<std::size_t>(i)], outputOffset_[static_cast<std::size_t>(i)]);
-        }
+        std::vector<Range> ranges;
+        for (int i = 0; i < outputs; ++i)
+            ranges.push_back({value(0, i), value(0, i)});
+        for (int j = 1; j < samples; ++j)
+            for (int i = 0; i < outputs; ++i)
+                ranges[static_cast<std::size_t>(i)].Take(value(j, i));
+        for (int i = 0; i < outputs; ++i)
+            coefficients(ranges[static_cast<std::size_t>(i)], outputScale_[static_cast<std::size_t>(i)],
+                         outputOffset_[static_cast<std::size_t>(i)]);
     } else if (outputs > 0) {
         Range r{value(0, 0), value(0, 0)};
         for (int j = 0; j < samples; ++j)
@@ -456,42 +464,48 @@ void LearningNetwork::ComputeDesiredStatistics(int samples, const float* desired
     const bool preDifferenced = criterion_->GetDataPreDifferenced();
     if (criterion_->GetWeightTotal() < 2 * outputs)
         return;
-    for (int i = 0; i < outputs; ++i) {
-        auto value = [&](int row) {
-            float x = desired[static_cast<std::ptrdiff_t>(row) * outputs + i];
-            return normalized
-                       ? x * outputScale_[static_cast<std::size_t>(i)] + outputOffset_[static_cast<std::size_t>(i)]
-                       : x;
-        };
-        double sum = 0.0;
-        double squares = 0.0;
-        int n = 0;
-        if (preDifferenced) {
-            for (int j = 0; j < samples; ++j) {
-                const float x = value(j);
-                sum += x;
-                squares += static_cast<double>(x * x);
+    auto value = [&](int row, int i) {
+        const float x = desired[static_cast<std::ptrdiff_t>(row) * outputs + i];
+        return normalized ? x * outputScale_[static_cast<std::size_t>(i)] + outputOffset_[static_cast<std::size_t>(i)]
+                          : x;
+    };
+    // Row by row with one sum per channel: every channel adds its values in the same order as a
+    // pass per channel would, and the channels' sums do not wait on one another.
+    const std::size_t n = static_cast<std::size_t>(outputs);
+    std::vector<double> sums(n, 0.0);
+    std::vector<double> squares(n, 0.0);
+    auto add = [&](std::size_t i, float x) {
+        sums[i] += x;
+        squares[i] += static_cast<double>(x * x);
+    };
+    int count = 0;
+    if (preDifferenced) {
+        for (int j = 0; j < samples; ++j)
+            for (int i = 0; i < outputs; ++i)
+                add(static_cast<std::size_t>(i), value(j, i));
+        count = samples;
+    } else {
+        std::vector<float> previous(n, 0.0f);
+        if (samples > 0)
+            for (int i = 0; i < outputs; ++i)
+                previous[static_cast<std::size_t>(i)] = value(0, i);
+        for (int j = 1; j < samples; ++j)
+            for (int i = 0; i < outputs; ++i) {
+                const float current = value(j, i);
+                add(static_cast<std::size_t>(i), current - previous[static_cast<std::size_t>(i)]);
+                previous[static_cast<std::size_t>(i)] = current;
             }
-            n = samples;
-        } else {
-            float previous = samples > 0 ? value(0) : 0.0f;
-            for (int j = 1; j < samples; ++j) {
-                const float current = value(j);
-                const float x = current - previous;
-                previous = current;
-                sum += x;
-                squares += static_cast<double>(x * x);
-            }
-            n = samples - 1;
-        }
+        count = samples - 1;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
         float deviation = 0.0f;
-        if (n > 0) {
-            const double nn = static_cast<double>(n);
-            const double variance = (nn * squares - sum * sum) / (nn * nn);
+        if (count > 0) {
+            const double nn = static_cast<double>(count);
+            const double variance = (nn * squares[i] - sums[i] * sums[i]) / (nn * nn);
             deviation = static_cast<float>(std::sqrt(std::max(variance, 0.0)));
         }
-        *criterion_->WeightAt(i) = deviation;
-        *criterion_->WeightAt(outputs + i) = normalized ? outputOffset_[static_cast<std::size_t>(i)] : 0.0f;
+        *criterion_->WeightAt(static_cast<int>(i)) = deviation;
+        *criterion_->WeightAt(outputs + static_cast<int>(i)) = normalized ? outputOffset_[i] : 0.0f;
     }
 }
 

@@ -67,25 +67,10 @@ void RecallNetwork::ConnectComponents()
     }
 }
 
-Axon* RecallNetwork::InputAxon() const
-{
-    return static_cast<Axon*>(forward_[static_cast<std::size_t>(topology_.inputAxon)].get());
-}
-
-Axon* RecallNetwork::OutputAxon() const
-{
-    return static_cast<Axon*>(forward_[static_cast<std::size_t>(topology_.outputAxon)].get());
-}
-
 NetComponent* RecallNetwork::ForwardComponent(const std::string& name) const
 {
     int index = topology_.Find(name);
     return index >= 0 && static_cast<std::size_t>(index) < forward_.size() ? Forward(index) : nullptr;
-}
-
-int RecallNetwork::ActiveInputCount() const
-{
-    return hasInputMask_ ? activeInputCount_ : inputCount_;
 }
 
 void RecallNetwork::FireNetwork()

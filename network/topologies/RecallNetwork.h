@@ -5,6 +5,7 @@
 // the input mask, and computes responses and input sensitivities. The operations of the training
 // and extended exports are stubs here that answer UnsupportedCode().
 
+#include "network/components/Axon.h"
 #include "network/components/FiringPlan.h"
 #include "network/components/NetContext.h"
 #include "network/topologies/EngineInterface.h"
@@ -15,9 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class NetComponent;
-class Axon;
 
 namespace network {
 class Stream;
@@ -133,7 +131,7 @@ public:
     int GetInputOutputInfo(int* inputs, int* outputs) const;
     int LoadWeights(const char* path);
     int SaveWeights(const char* path);
-    int ActiveInputCount() const;
+    int ActiveInputCount() const { return hasInputMask_ ? activeInputCount_ : inputCount_; }
     int InputCount() const { return inputCount_; }
     int OutputCount() const { return outputCount_; }
     std::uint16_t WeightFileVersion() const { return weightFileVersion_; }
@@ -153,8 +151,14 @@ protected:
     void LoadInput(int exemplar, const float* inputs);
     void StoreOutput(int exemplar, float* outputs);
     void StoreRawOutput(int exemplar, float* outputs);
-    Axon* InputAxon() const;
-    Axon* OutputAxon() const;
+    Axon* InputAxon() const
+    {
+        return static_cast<Axon*>(forward_[static_cast<std::size_t>(topology_.inputAxon)].get());
+    }
+    Axon* OutputAxon() const
+    {
+        return static_cast<Axon*>(forward_[static_cast<std::size_t>(topology_.outputAxon)].get());
+    }
     NetComponent* Forward(int index) const { return forward_[index].get(); }
     // Re-attaches every forward synapse to the current sizes of its axons.
     void UpdateForwardSynapses();
