@@ -310,5 +310,44 @@ TEST_F(MarkingTest, StreamedBarsDropTheDateFieldsAnalysisOtherChangesAskForIt)
     EXPECT_EQ(Read(dateField).code, kProcessAnalyzeSignal);
 }
 
+TEST_F(MarkingTest, GroupFieldChangeMarksTheInstancesDependantsWithoutTouchingAnalyses)
+{
+    const long group = db.AddGroup("G", 0);
+    const long s1 = AddSeries("S1");
+    ASSERT_TRUE(db.AddSeriesToGroup(s1, group));
+    const long groupField = AddField(0, group, "Avg", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput);
+    const long instance = AddField(s1, 0, "Avg", kOriginFunction | kOriginPrimaryOutput);
+    const long user = AddCalculation(s1, 0, "U", {instance});
+    const long trader = AddCalculation(s1, 0, "T", {}, 0, kFieldTypeSignal);
+    AddDependency(user, instance);
+    AddDependency(trader, instance, 16, 16);
+
+    db.MarkDependentFieldsForProcessing(groupField, DateTime(40.0), DateTime(0.0), 0x1);
+
+    EXPECT_EQ(Read(user).code, kProcessRecalculate);
+    EXPECT_EQ(Read(user).start, 40.0);
+    EXPECT_EQ(Read(trader).code, 0) << "the instance's change comes with no flags";
+}
+
+TEST_F(MarkingTest, SignalReadersAreRecalculatedWithTheirOutputs)
+{
+    const long data = AddSeries("AAA");
+    // A prediction with two outputs reads the primary signal.
+    const long reader = AddField(data, 0, "R", kOriginPrediction | kOriginHasInputs | kOriginPrimaryOutput);
+    AddInput(reader, -10, 0, 1);
+    const long readerLow = AddField(data, 0, "R.Low", kOriginPrediction | kOriginHasInputs, 30, 0, reader, 1);
+    const long secondaryReader = AddCalculation(data, 0, "S", {});
+    AddInput(secondaryReader, -11, 0, 1);
+    const long other = AddCalculation(data, 0, "O", {db.FindSeriesFieldId(data, "Close", true)});
+
+    db.MarkSignalReaders(10, data, DateTime(70.0), DateTime(0.0), 0);
+
+    EXPECT_EQ(Read(reader).code, kProcessRecalculate);
+    EXPECT_EQ(Read(readerLow).code, kProcessRecalculate);
+    EXPECT_EQ(Read(reader).start, 70.0);
+    EXPECT_EQ(Read(secondaryReader).code, 0);
+    EXPECT_EQ(Read(other).code, 0);
+}
+
 } // namespace
 } // namespace markingtest
