@@ -524,6 +524,13 @@ public:
     // Removes from the list the fields of that series or group, and of everything below the group.
     void RemoveFieldsOfSeriesOrGroup(long dataId, long groupId, CIDList& ids);
 
+    // ---- stranded inputs ----
+
+    // Appends (once each) the definition fields of the inputs that nothing would use any more once
+    // the listed fields (by their definitions) are deleted, following the inputs of those in turn;
+    // the inputs of the fields in keep are not looked at.
+    void CollectStrandedInputFields(const CIDList& fieldIds, CIDList& stranded, const CIDList& keep);
+
     // ---- period arithmetic ----
     // These forward to foundation/PeriodArithmetic.h; code is a foundation::PeriodicityCode.
     foundation::DateTime GetBarEndTime(const foundation::DateTime& date, std::int32_t code) const;
