@@ -37,17 +37,6 @@ void BackAxon::SetForwardTwin(Axon* twin)
     ReallocateActivity();
 }
 
-void BackAxon::BeginBackward()
-{
-    if (m_twinPlain) {
-        m_twin->SaveFrame();
-        m_twin->StepFrameBack();
-    } else if (m_twin) {
-        m_twin->SaveActivityPosition();
-        m_twin->StepActivityBack();
-    }
-}
-
 void BackAxon::SetBackpropFrames(int n)
 {
     if (m_twin)

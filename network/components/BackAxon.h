@@ -26,7 +26,16 @@ public:
     // Links the twin and, when the counts do not yet mirror it, takes its shape and reallocates.
     virtual void SetForwardTwin(Axon* twin);
     // The twin remembers its position and steps back onto the frame of the last sample.
-    void BeginBackward();
+    void BeginBackward()
+    {
+        if (m_twinPlain) {
+            m_twin->SaveFrame();
+            m_twin->StepFrameBack();
+        } else if (m_twin) {
+            m_twin->SaveActivityPosition();
+            m_twin->StepActivityBack();
+        }
+    }
     // The twin keeps at least n frames (and at least as many as this dual).
     void SetBackpropFrames(int n);
     Axon* GetForwardTwin() const { return m_twin; }

@@ -10,29 +10,14 @@ void BackSynapse::SetForwardTwin(Synapse* twin)
         SetFrameCount(twin->GetFrameCount());
 }
 
-void BackSynapse::BeginBackward()
+void BackSynapse::MoveLaggedTwin()
 {
-    if (!m_twin)
-        return;
     const int back = 1 - m_twin->GetFrameCount();
-    if (m_twinPlain && back == 1) {
-        m_twin->SaveFrame();
-        m_twin->StepFrameBack();
-        return;
-    }
     m_twin->SaveActivityPosition();
     for (int i = 0; i < back; ++i)
         m_twin->StepActivityBack();
     for (int i = 0; i > back; --i)
         m_twin->StepActivityForward();
-}
-
-void BackSynapse::EndBackward()
-{
-    if (m_twinPlain)
-        m_twin->RestoreFrame();
-    else if (m_twin)
-        m_twin->RestoreActivityPosition();
 }
 
 void BackSynapse::Fire()

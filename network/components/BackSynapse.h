@@ -15,8 +15,22 @@ public:
 
     // Links the twin and takes its lag.
     virtual void SetForwardTwin(Synapse* twin);
-    void BeginBackward();
-    void EndBackward();
+    void BeginBackward()
+    {
+        if (m_twinPlain && m_twin->GetFrameCount() == 0) {
+            m_twin->SaveFrame();
+            m_twin->StepFrameBack();
+        } else if (m_twin) {
+            MoveLaggedTwin();
+        }
+    }
+    void EndBackward()
+    {
+        if (m_twinPlain)
+            m_twin->RestoreFrame();
+        else if (m_twin)
+            m_twin->RestoreActivityPosition();
+    }
     Synapse* GetForwardTwin() const { return m_twin; }
 
     const char* GetPerformName() const override { return "performBackSynapse"; }
@@ -26,6 +40,9 @@ public:
     void RandomizeWeights() override;
 
 protected:
+    // BeginBackward for a lagged twin or one with frame moves of its own.
+    void MoveLaggedTwin();
+
     Synapse* m_twin = nullptr;
     bool m_twinPlain = false; // the twin's HasPlainPosition
 };

@@ -37,11 +37,6 @@ void GradientSearch::WriteWeights(network::Stream& file)
     file.Write("\n");
 }
 
-void GradientSearch::Update(NetComponent* forward)
-{
-    m_currentComponent = forward;
-}
-
 void GradientSearch::Reset()
 {
     float* g = Gradients();
@@ -65,10 +60,4 @@ void GradientSearch::ApplyUpdate(NetComponent* forward)
             forward->NoteWeightsFinite();
         forward->ClearInvalidWeights();
     }
-}
-
-void GradientSearch::DeliverGradients() const
-{
-    if (m_gradient && m_gradient->GetWeightProbe())
-        m_gradient->GetWeightProbe()->Deliver();
 }

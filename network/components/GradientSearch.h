@@ -40,7 +40,7 @@ public:
     virtual void Restart() { Reset(); }
     virtual void SetLimit(float limit) { m_limit = limit; }
     // The update rule; here it only records the forward component.
-    virtual void Update(NetComponent* forward);
+    virtual void Update(NetComponent* forward) { m_currentComponent = forward; }
     // Empties the gradients.
     virtual void Reset();
 
@@ -69,7 +69,11 @@ protected:
             return 0;
         return std::min({forward->GetWeightTotal(), GradientCount(), m_weightCount});
     }
-    void DeliverGradients() const;
+    void DeliverGradients() const
+    {
+        if (m_gradient && m_gradient->GetWeightProbe())
+            m_gradient->GetWeightProbe()->Deliver();
+    }
 
     network::NetContext& m_context;
     NetComponent* m_gradient = nullptr;

@@ -61,12 +61,6 @@ void Momentum::DeliverMomentums() const
         m_momentumProbe->Deliver();
 }
 
-void Momentum::DeliverPreviousUpdates() const
-{
-    if (m_previousUpdateProbe)
-        m_previousUpdateProbe->Deliver();
-}
-
 void Momentum::AddToMomentums(float x)
 {
     for (float& a : m_momentums)

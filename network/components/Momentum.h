@@ -38,7 +38,11 @@ protected:
     // The momentum step with the current step sizes.
     void MomentumUpdate(NetComponent* forward);
     void DeliverMomentums() const;
-    void DeliverPreviousUpdates() const;
+    void DeliverPreviousUpdates() const
+    {
+        if (m_previousUpdateProbe)
+            m_previousUpdateProbe->Deliver();
+    }
     // Reads "%d" n and n values into values[0 .. min(n, weight total)).
     void ReadArray(network::Stream& file, std::vector<float>& values) const;
     void WriteArray(network::Stream& file, const std::vector<float>& values) const;

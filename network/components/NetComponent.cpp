@@ -171,12 +171,6 @@ void NetComponent::NotifyWeightProbes()
         m_weightProbe->Configure(m_weights.data(), GetWeightCount(), 1);
 }
 
-void NetComponent::DeliverWeightProbes()
-{
-    if (m_weightProbe)
-        m_weightProbe->Deliver();
-}
-
 void NetComponent::ShareActivityBuffer(NetComponent* other, int lag)
 {
     if (!other) {

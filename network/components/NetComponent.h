@@ -1,9 +1,9 @@
 #pragma once
 
+#include "network/components/DataAccess.h"
+
 #include <cstdint>
 #include <vector>
-
-class DataAccess;
 
 namespace network {
 struct NetContext;
@@ -134,7 +134,11 @@ protected:
     // The network's wiring changed (see NetContext::wiring).
     void WiringChanged();
     // Lets both weight probes deliver (after the weights changed).
-    void DeliverWeightProbes();
+    void DeliverWeightProbes()
+    {
+        if (m_weightProbe)
+            m_weightProbe->Deliver();
+    }
     // A new owned ring of frames x frameSize zeroed floats; the old ring's last frame is kept when
     // the frame size is unchanged.
     void AllocateRing(int frames, int frameSize);
