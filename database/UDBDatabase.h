@@ -312,8 +312,10 @@ public:
     // Recomputes the first and last bar dates of a data series from its value table and stores
     // them in its "Data" row when they changed. flag is kept for the callers' signature.
     void UpdateSeriesDateRange(long dataId, int flag);
-    // Requests recalculation of the fields computed on the data series over the changed dates
-    // (empty dates: unbounded); changeFlags 256 from the value tables, 512 from the bar writers.
+    // After the values of the data series changed between the dates (zero dates: the whole
+    // series): its computed fields and the fields of other series reading it are marked for
+    // recalculation. changeFlags: 0x100 values deleted (optimisation ranges and usage dates kept
+    // inside the stored dates), 8 bars streamed, 0x200 a bar replaced; all handed on.
     void MarkFieldsForChangedData(long dataId, const foundation::DateTime& first, const foundation::DateTime& last,
                                   int changeFlags);
 
