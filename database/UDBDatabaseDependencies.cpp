@@ -12,6 +12,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/DaoException.h"
+#include "foundation/Guarded.h"
 #include "foundation/KStringPtrList.h"
 
 #include <algorithm>
@@ -48,17 +49,6 @@ bool addUnique(CIDList& list, long id)
     return true;
 }
 
-template <typename Body> bool guarded(Body&& body)
-{
-    try {
-        body();
-        return true;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        return false;
-    }
-}
-
 struct FieldRow {
     std::string name; // plain name; empty when the row is missing
     CUDBFieldTypeInfo info;
@@ -86,7 +76,7 @@ using ClassCounts = std::array<int, 17>;
 
 void countRows(CUDBDatabase& db, long fieldId, ClassCounts& counts)
 {
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldDependencySet set(&db);
         set.SetFilterId(CUDBFieldDependencyTable::kFieldID, fieldId);
         set.Open(kScan);
@@ -120,7 +110,7 @@ long tradingStyleIdOf(CUDBDatabase& db, long fieldId, short usageType, bool with
 {
     auto ownRow = [&](long id) {
         long style = 0;
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBTradingUsageSet set(&db);
             set.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, id, CUDBTradingUsageSet::kType, usageType);
             set.Open(kScan);
@@ -182,7 +172,7 @@ void CUDBDatabase::DeleteFieldDependencies(long fieldId)
 {
     if (fieldId < 1)
         return;
-    guarded([&] {
+    foundation::Guarded([&] {
         DeleteWhere(tables::kFieldDependency, CUDBFieldDependencyTable::kFieldID,
                     DbValue(static_cast<std::int32_t>(fieldId)));
     });
@@ -228,12 +218,12 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
         const long placeData = pass == 1 ? contextData : field.dataId;
         const long placeGroup = pass == 1 ? contextGroup : field.groupId;
         std::vector<InputRow> inputs;
-        if (!guarded([&] { inputs = readInputs(*this, owner); }))
+        if (!foundation::Guarded([&] { inputs = readInputs(*this, owner); }))
             continue;
         for (const InputRow& input : inputs) {
             if (input.inputId == 0)
                 continue;
-            guarded([&] {
+            foundation::Guarded([&] {
                 long inputData = 0;
                 long inputGroup = 0;
                 // A pseudo-field keeps its angle brackets: a signal one names the series' field.
@@ -267,7 +257,7 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
         }
     }
 
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldDependencySet rows(this);
         rows.Open();
         for (int cls = 0; cls < 16; ++cls)
@@ -282,7 +272,7 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
     });
 
     // The price fields the definition's trading style reads in this field's place.
-    guarded([&] {
+    foundation::Guarded([&] {
         CIDList prices;
         const long style = tradingStyleIdOf(*this, definition, 0, false);
         if (style > 0)
@@ -298,7 +288,7 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
 
     // A signal field trades with its own style, the series' default when it names none.
     for (long target : targets)
-        guarded([&] {
+        foundation::Guarded([&] {
             const FieldRow row = target == fieldId ? field : readField(*this, target);
             if (row.info.m_nType != kFieldTypeSignal || (row.info.m_nOriginFlags & kOriginFixed) || row.dataId == 0)
                 return;
@@ -327,7 +317,7 @@ void CUDBDatabase::RebuildDependentFieldDependencies(long fieldId)
     if (fieldId < 1)
         return;
     CIDList dependants;
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldDependencySet set(this);
         set.SetFilterId(CUDBFieldDependencyTable::kRequiredID, fieldId);
         set.Open(kScan);
@@ -362,7 +352,7 @@ void requiredFields(CUDBDatabase& db, long fieldId, RequiredWalk& walk, TaskHand
     CIDList collected;
     if (definition >= 1 && !contains(walk.ids, definition) && !contains(walk.path, definition) &&
         walk.path.size() < kMaxDepth)
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBFieldDependencySet set(&db);
             set.SetFilterId(CUDBFieldDependencyTable::kFieldID, definition);
             set.Open(kScan);
@@ -431,7 +421,7 @@ void CUDBDatabase::GetDependentFieldIds(long fieldId, CIDList& ids, long typeMas
     }
     for (long from : start) {
         CIDList collected;
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBFieldDependencySet set(this);
             set.SetFilterId(CUDBFieldDependencyTable::kRequiredID, from);
             set.Open(kScan);
@@ -676,7 +666,7 @@ bool CUDBDatabase::GetTradingInputFieldIds(long fieldId, CIDList* ids, short usa
     if (targetDataId == 0 && targetGroupId == 0)
         GetFieldName(fieldId, &targetDataId, &targetGroupId, true, true);
     bool ok = false;
-    guarded([&] { ok = resolveStyleFields(*this, style, fieldId, ids, targetDataId, targetGroupId); });
+    foundation::Guarded([&] { ok = resolveStyleFields(*this, style, fieldId, ids, targetDataId, targetGroupId); });
     return ok;
 }
 

@@ -19,24 +19,13 @@
 #include "database/UDBTradingUsageTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/DaoException.h"
+#include "foundation/Guarded.h"
 
 #include <algorithm>
 
 using foundation::DbValue;
 
 namespace {
-
-// Runs the block of database work; a failure is reported and the caller goes on.
-template <typename Body> bool guarded(Body&& body)
-{
-    try {
-        body();
-        return true;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        return false;
-    }
-}
 
 constexpr const char* kInternalDefaults = "Internal Defaults";
 constexpr const char* kStyleV30 = "Default Trading Style for v3.0";
@@ -54,7 +43,7 @@ void addOnce(std::vector<long>& ids, long id)
 // The work a changed trading condition asks of one field.
 void markFieldForTradingChange(CUDBDatabase& db, long fieldId, bool onlyPostprocessing)
 {
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldsSet set(&db);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open();
@@ -83,7 +72,7 @@ void markFieldForTradingChange(CUDBDatabase& db, long fieldId, bool onlyPostproc
 void CUDBDatabase::LoadGeneticSettings(CUDBFieldGeneticData& settings, long fieldId, short type, bool quick)
 {
     settings.SetDefaultsFor(type, quick, false);
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldGeneticSet set(this);
         if (fieldId != 0 && fieldId != -1) {
             set.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, fieldId, CUDBFieldGeneticTable::kType, type);
@@ -104,7 +93,7 @@ void CUDBDatabase::LoadGeneticSettings(CUDBFieldGeneticData& settings, long fiel
 bool CUDBDatabase::IsTradingStyleNameFree(const std::string& name)
 {
     bool free = true;
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBTradingStylesSet set(this);
         set.SetFilterEquals(CUDBTradingStylesSet::kName, DbValue(name));
         set.Open(kDaoReadOnly | kDaoForwardOnly);
@@ -118,7 +107,7 @@ long CUDBDatabase::FindTradingStyleId(const std::string& name)
     long id = 0;
     if (name.empty())
         return 0;
-    guarded([&] {
+    foundation::Guarded([&] {
         Styles set(this);
         set.SetFilterEquals(Styles::kName, DbValue(name));
         set.SetSortOrder(Styles::kTradingStyleId);
@@ -134,7 +123,7 @@ bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, lo
     style.Reset(false);
     bool found = false;
     if (style.m_lTradingStyleId != 0 || !style.m_strName.empty()) {
-        guarded([&] {
+        foundation::Guarded([&] {
             Styles set(this);
             if (style.m_lTradingStyleId != 0)
                 set.SetFilterId(Styles::kTradingStyleId, style.m_lTradingStyleId);
@@ -151,7 +140,7 @@ bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, lo
     if (found) {
         style.m_bInherited = false;
         const long id = style.m_lTradingStyleId;
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBTradingFieldsSet set(this);
             set.SetFilterId(CUDBTradingFieldsSet::kTradingStyleId, id);
             set.SetSortOrder(CUDBTradingFieldsSet::kOrder);
@@ -178,7 +167,7 @@ bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, lo
                     entry.m_nFieldId = FindGroupFieldId(kRootGroupId, entry.m_strFieldName);
             }
         });
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBTradingFitnessSet set(this);
             set.SetFilterId(CUDBTradingFitnessSet::kTradingStyleId, id);
             set.SetSortOrder(CUDBTradingFitnessSet::kType);
@@ -207,7 +196,7 @@ bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, lo
     }
     style.m_dataTrading = data;
     if (data.m_nMarketType == kMarketForexSpot)
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBDataSet set(this);
             set.SetFilterId(CUDBDataSet::kDataId, dataId);
             set.Open(kDaoReadOnly | kDaoForwardOnly);
@@ -236,7 +225,7 @@ bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptPare
     bool ok = true;
     bool existed = false;
     bool isNew = false;
-    ok = guarded([&] {
+    ok = foundation::Guarded([&] {
         Styles set(this);
         set.SetFilterId(Styles::kTradingStyleId, style.m_lTradingStyleId);
         set.Open();
@@ -257,7 +246,7 @@ bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptPare
         // The newest matching row is the one just added: an older style may share the name (or,
         // for a private style, the field and flags).
         long id = 0;
-        guarded([&] {
+        foundation::Guarded([&] {
             Styles set(this);
             if (style.m_lParentFieldId != 0)
                 set.SetFilterTwoIds(Styles::kParentFieldId, style.m_lParentFieldId, Styles::kFlags, style.m_lFlags);
@@ -274,7 +263,7 @@ bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptPare
     }
     const long id = style.m_lTradingStyleId;
 
-    ok = guarded([&] {
+    ok = foundation::Guarded([&] {
              DeleteWhere(tables::kTradingFields, CUDBTradingFieldsSet::kTradingStyleId, DbValue(id));
              CUDBTradingFieldsSet set(this);
              set.SetFilterId(CUDBTradingFieldsSet::kTradingStyleId, id);
@@ -301,7 +290,7 @@ bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptPare
          }) &&
          ok;
 
-    ok = guarded([&] {
+    ok = foundation::Guarded([&] {
              DeleteWhere(tables::kTradingFitness, CUDBTradingFitnessSet::kTradingStyleId, DbValue(id));
              CUDBTradingFitnessSet set(this);
              set.SetFilterId(CUDBTradingFitnessSet::kTradingStyleId, id);
@@ -323,7 +312,7 @@ bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptPare
 void CUDBDatabase::CreateDefaultTradingStyles()
 {
     for (const short marketType : {kMarketStockEtf, kMarketMutualFund, kMarketForexSpot, kMarketFutures}) {
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBTradingStyleData style;
             style.SetDefaultsForMarketType(marketType);
             style.m_strName = std::string("Default ") + MarketTypeName(marketType) + " Trading Style";
@@ -363,7 +352,7 @@ void CUDBDatabase::CreateDefaultTradingStyles()
         });
     }
     if (IsTradingStyleNameFree(kStyleV30))
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBTradingStyleData style;
             style.SetDefaults();
             style.m_strName = kStyleV30;
@@ -371,7 +360,7 @@ void CUDBDatabase::CreateDefaultTradingStyles()
             SaveTradingStyle(style, false);
         });
     if (IsTradingStyleNameFree(kStyleV21))
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBTradingStyleData style;
             style.SetDefaultsWithFitness();
             style.m_strName = kStyleV21;
@@ -384,7 +373,7 @@ void CUDBDatabase::CollectFieldsUsingTradingStyle(long styleId, std::vector<long
 {
     if (styleId < 1)
         return;
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBTradingUsageSet set(this);
         set.SetFilterTwoIds(CUDBTradingUsageSet::kTradingStyleId, styleId, CUDBTradingUsageSet::kType, 0);
         set.Open(kDaoReadOnly | kDaoForwardOnly);
@@ -394,7 +383,7 @@ void CUDBDatabase::CollectFieldsUsingTradingStyle(long styleId, std::vector<long
     });
     if (!includeDerived)
         return;
-    guarded([&] {
+    foundation::Guarded([&] {
         Styles set(this);
         set.SetFilterId(Styles::kBaseTradingStyleId, styleId);
         set.Open(kDaoReadOnly | kDaoForwardOnly);
@@ -448,7 +437,7 @@ void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTr
     CUDBTradingUsageDateInfo dates;
     long styleId = 0;
     bool found = false;
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBTradingUsageSet set(&db);
         if (dataId != 0)
             set.SetFilterId(CUDBTradingUsageSet::kDataId, dataId);
@@ -462,7 +451,7 @@ void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTr
         }
     });
     if (!found)
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBTradingUsageSet set(&db);
             set.SetFilterId(CUDBTradingUsageSet::kGroupId, kRootGroupId);
             set.Open(kDaoReadOnly | kDaoForwardOnly);
@@ -498,7 +487,7 @@ bool readFieldUsage(CUDBDatabase& db, long fieldId, short usageType, long& style
                     std::int32_t& flags)
 {
     bool found = false;
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBTradingUsageSet set(&db);
         set.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, fieldId, CUDBTradingUsageSet::kType, usageType);
         set.Open(kDaoReadOnly | kDaoForwardOnly);
@@ -588,7 +577,7 @@ bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
         ok = SaveTradingStyle(style, noUserMarks);
     else if (oldPrivate && oldId != style.m_lTradingStyleId)
         DeleteTradingStyle(oldId, noUserMarks);
-    ok = ok && guarded([&] {
+    ok = ok && foundation::Guarded([&] {
              CUDBTradingUsageSet set(this);
              set.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, fieldId, CUDBTradingUsageSet::kType, type);
              set.Open();

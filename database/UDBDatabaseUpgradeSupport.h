@@ -6,6 +6,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/DateTime.h"
+#include "foundation/Guarded.h"
 
 #include <cstdint>
 #include <exception>
@@ -19,17 +20,7 @@ class CTDBDatabase;
 
 namespace database::upgrade {
 
-// Runs one step's work; a failure is reported and ends the step, and the caller learns of it.
-template <typename Body> bool Guarded(Body&& body)
-{
-    try {
-        body();
-        return true;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        return false;
-    }
-}
+using foundation::Guarded;
 
 // A progress task of the upgrade's kind (34); without a parent it cannot be cancelled.
 class UpgradeTask {
