@@ -533,6 +533,18 @@ public:
     // the inputs of the fields in keep are not looked at.
     void CollectStrandedInputFields(const CIDList& fieldIds, CIDList& stranded, const CIDList& keep);
 
+    // ---- pending processing work ----
+    // A database failure is reported; the answer reached so far stands.
+
+    // Whether the field has work waiting ("[Processing Type]" not 0, or 1152 and above with
+    // recalculationOrAbove). A field with any of the origin bits 0xF0000000 (failed or held back)
+    // is not pending with ignoreFailed. A missing field, one pending deletion or an id below 1
+    // answers !ignoreFailed.
+    bool IsFieldPendingProcessing(long fieldId, bool recalculationOrAbove, bool ignoreFailed);
+    // Whether any field has work waiting, fields pending deletion included; failed or held-back
+    // fields count only with countFailed.
+    bool AnyFieldPendingProcessing(bool countFailed);
+
     // ---- period arithmetic ----
     // These forward to foundation/PeriodArithmetic.h; code is a foundation::PeriodicityCode.
     foundation::DateTime GetBarEndTime(const foundation::DateTime& date, std::int32_t code) const;
