@@ -545,6 +545,24 @@ public:
     // fields count only with countFailed.
     bool AnyFieldPendingProcessing(bool countFailed);
 
+    // ---- display formats of fields ----
+    // A field's format: its own, else (inherited) that of the same-named field of the parent of a
+    // group field's group, or for a series field of the fallback group (group 1 when 0), else the
+    // default by kind: "Signal" for signal fields, "Integer" for "Volume" and "Open Interest",
+    // otherwise "Price".
+
+    // The flags of the format that applies; a field with processing of 1152 or above pending or in
+    // a failed state (origin bits 0xF0000000) inherits nothing. addMarkers adds 0x2000000 for a
+    // failed field, else 0x1000000 for pending processing. 0 for an id of 0 or below.
+    std::int32_t GetFieldFormatFlags(long fieldId, long fallbackGroupId, bool addMarkers);
+    // The name of the format that applies (ignoreOwnFormat: as if the field had none of its own);
+    // "Price" for an id of 0 or below.
+    std::string GetFieldFormatName(long fieldId, long fallbackGroupId, bool ignoreOwnFormat);
+    // "[Flags]" of the stored format of that name when not 0, else the built-in flags of the name.
+    std::int32_t GetFormatFlagsByName(const std::string& name);
+    // Flags of the built-in formats; any other name gets those of "Price".
+    static std::int32_t GetBuiltInFormatFlags(const std::string& name);
+
     // ---- period arithmetic ----
     // These forward to foundation/PeriodArithmetic.h; code is a foundation::PeriodicityCode.
     foundation::DateTime GetBarEndTime(const foundation::DateTime& date, std::int32_t code) const;
