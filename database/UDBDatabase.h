@@ -563,6 +563,38 @@ public:
     // Flags of the built-in formats; any other name gets those of "Price".
     static std::int32_t GetBuiltInFormatFlags(const std::string& name);
 
+    // ---- exchange look-ups ----
+
+    // Whether a "Data" row names the exchange; with intradayOnly, a row of an intraday series
+    // ("[Period Flags]" bit 0x10000).
+    bool IsExchangeUsed(long exchangeId, bool intradayOnly);
+    // The exchange's "[Name]"; empty for an id of 0 or below or a missing row.
+    std::string GetExchangeName(long exchangeId);
+
+    // ---- analysis date ranges ----
+
+    // The combinations of a trained or optimised field's data sets a caller can ask for.
+    enum AnalysisRangeKind : short {
+        kRangeTraining = 0,
+        kRangeCrossValidation = 1,
+        kRangeTesting = 2,
+        kRangeTrainingAndCrossValidation = 3,
+        kRangeCrossValidationAndTesting = 4,
+        kRangeAllSets = 5,
+        kRangeBeforeTraining = 6,
+        kRangeAfterTraining = 7, // the production data
+        kRangeTestingAndProduction = 8,
+        kRangeWholeData = 9,
+    };
+    // The dates of the kind's sets (their earliest start and latest end; 0.0 an open bound); false,
+    // with the reason appended to (for kinds 6 and 7 set in) message, when they cannot be given.
+    // An id below 1, and kind 6 for a group's field, refuse without a text. Both dates are null
+    // first.
+    bool CheckAnalysisRange(long fieldId, short kind, foundation::DateTime& start, foundation::DateTime& end,
+                            std::string& message);
+    // "[Passes Completed]" of the field's "Field Analysis" row of subset 0; 0 when none.
+    short GetAnalysisPassesCompleted(long fieldId);
+
     // ---- period arithmetic ----
     // These forward to foundation/PeriodArithmetic.h; code is a foundation::PeriodicityCode.
     foundation::DateTime GetBarEndTime(const foundation::DateTime& date, std::int32_t code) const;
