@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,20 @@ inline std::string TopologyDir()
     if (const char* build = std::getenv("ORVANTA_BUILD_DIR"))
         return std::string(build) + "/lib/orvanta/Topology";
     return ORVANTA_TEST_TOPOLOGY_DIR;
+}
+
+// One code per family and memory kind, with and without the optional synapses: the networks the
+// tests that walk every family run over.
+inline const std::vector<std::uint16_t> kFamilyCodes{0x0100, 0x0210, 0x1100, 0x1230, 0x2100, 0x2111,
+                                                     0x2203, 0x2212, 0x3101, 0x3102, 0x3103, 0x3203,
+                                                     0x3212, 0x4100, 0x4111, 0x4202, 0x4213};
+
+// The name of a test run for one code: "Code0210".
+inline std::string CodeName(std::uint16_t code)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "Code%04X", static_cast<unsigned>(code));
+    return name;
 }
 
 inline std::string LibraryPath(std::uint16_t code)

@@ -85,15 +85,8 @@ TEST_P(FiringPlan, ReplayMatchesTheWalkBitForBit)
     EXPECT_TRUE(SameBits(replayed.responses, walked.responses));
 }
 
-// One code per family and memory kind, with and without the optional synapses.
-INSTANTIATE_TEST_SUITE_P(Families, FiringPlan,
-                         ::testing::Values(0x0100, 0x0210, 0x1100, 0x1230, 0x2100, 0x2111, 0x2203, 0x2212, 0x3101,
-                                           0x3102, 0x3103, 0x3203, 0x3212, 0x4100, 0x4111, 0x4202, 0x4213),
-                         [](const auto& info) {
-                             char name[16];
-                             std::snprintf(name, sizeof name, "Code%04X", static_cast<unsigned>(info.param));
-                             return std::string(name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Families, FiringPlan, ::testing::ValuesIn(kFamilyCodes),
+                         [](const auto& info) { return CodeName(info.param); });
 
 TEST(FiringPlanWiring, NewWiringAndProbesAreFollowed)
 {
