@@ -3,12 +3,15 @@
 // Test helpers for the table classes: a text dump of a table's stored layout to compare with a
 // golden text, and fabrication of old layouts for the upgrade tests.
 
+#include "database/UDBDatabase.h"
 #include "foundation/DaoDatabase.h"
 #include "platform/SqliteConnection.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -266,6 +269,44 @@ inline std::vector<int> VersionsToTest(const std::vector<UpgradeStep>& steps)
     std::sort(versions.begin(), versions.end());
     versions.erase(std::unique(versions.begin(), versions.end()), versions.end());
     return versions;
+}
+
+// The rows of a query as text, in the order the file gives them.
+inline std::vector<std::vector<std::string>> Rows(CDaoDatabase& db, const std::string& sql)
+{
+    return detail::Query(db, sql);
+}
+
+// Gives a table of the portfolio the layout it had at a stored version: the current layout less
+// the columns that the table's own upgrade adds for that version (found by running the upgrade
+// over an empty stand-in table in a scratch file), without its secondary indexes.
+template <typename Table> void MakeOldTable(CUDBDatabase& db, CUDBDatabase& scratch, int version)
+{
+    Table current(&db);
+    ASSERT_TRUE(current.OpenOrCreate(true, 0));
+    const std::string name = current.GetTableName();
+    current.Close();
+
+    Exec(scratch, "CREATE TABLE " + Quoted(name) + " (\"stand-in\" INTEGER)");
+    scratch.RefreshTableDefs();
+    {
+        Table standIn(&scratch);
+        standIn.OpenOrCreate(false, version);
+        standIn.Close();
+    }
+    std::set<std::string> added;
+    for (const auto& row : Rows(scratch, "PRAGMA table_info(" + Quoted(name) + ")"))
+        if (row[1] != "stand-in")
+            added.insert(row[1]);
+    Exec(scratch, "DROP TABLE " + Quoted(name));
+
+    // The indexes go too: the upgrade adds those of its version, and the others only speed up.
+    for (const auto& index : Rows(db, "PRAGMA index_list(" + Quoted(name) + ")"))
+        if (index[3] == "c")
+            Exec(db, "DROP INDEX " + Quoted(index[1]));
+    for (const auto& column : added)
+        Exec(db, "ALTER TABLE " + Quoted(name) + " DROP COLUMN " + Quoted(column));
+    db.RefreshTableDefs();
 }
 
 } // namespace schemadump

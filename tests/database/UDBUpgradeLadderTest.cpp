@@ -34,48 +34,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using schemadump::Exec;
-
-std::vector<std::vector<std::string>> Rows(CDaoDatabase& db, const std::string& sql)
-{
-    return schemadump::detail::Query(db, sql);
-}
+using schemadump::MakeOldTable;
+using schemadump::Rows;
 
 std::string Value(CDaoDatabase& db, const std::string& sql)
 {
     const auto rows = Rows(db, sql);
     return rows.empty() ? "<none>" : rows[0][0];
-}
-
-// Gives a table of the portfolio the layout it had at a stored version: the current layout less
-// the columns that the table's own upgrade adds for that version (found by running the upgrade
-// over an empty stand-in table in a scratch file), without its secondary indexes.
-template <typename Table> void MakeOldTable(CUDBDatabase& db, CUDBDatabase& scratch, int version)
-{
-    Table current(&db);
-    ASSERT_TRUE(current.OpenOrCreate(true, 0));
-    const std::string name = current.GetTableName();
-    current.Close();
-
-    Exec(scratch, "CREATE TABLE " + schemadump::Quoted(name) + " (\"stand-in\" INTEGER)");
-    scratch.RefreshTableDefs();
-    {
-        Table standIn(&scratch);
-        standIn.OpenOrCreate(false, version);
-        standIn.Close();
-    }
-    std::set<std::string> added;
-    for (const auto& row : Rows(scratch, "PRAGMA table_info(" + schemadump::Quoted(name) + ")"))
-        if (row[1] != "stand-in")
-            added.insert(row[1]);
-    Exec(scratch, "DROP TABLE " + schemadump::Quoted(name));
-
-    // The indexes go too: the upgrade adds those of its version, and the others only speed up.
-    for (const auto& index : Rows(db, "PRAGMA index_list(" + schemadump::Quoted(name) + ")"))
-        if (index[3] == "c")
-            Exec(db, "DROP INDEX " + schemadump::Quoted(index[1]));
-    for (const auto& column : added)
-        Exec(db, "ALTER TABLE " + schemadump::Quoted(name) + " DROP COLUMN " + schemadump::Quoted(column));
-    db.RefreshTableDefs();
 }
 
 // Records the notices the upgrade shows (as if the main window were up).

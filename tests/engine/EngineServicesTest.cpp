@@ -32,40 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using schemadump::Exec;
-
-std::vector<std::vector<std::string>> Rows(CDaoDatabase& db, const std::string& sql)
-{
-    return schemadump::detail::Query(db, sql);
-}
-
-// Gives a table the layout it had at a stored version: the current layout less the columns its
-// own upgrade adds for that version (found over a stand-in table in a scratch file).
-template <typename Table> void MakeOldTable(CUDBDatabase& db, CUDBDatabase& scratch, int version)
-{
-    Table current(&db);
-    ASSERT_TRUE(current.OpenOrCreate(true, 0));
-    const std::string name = current.GetTableName();
-    current.Close();
-
-    Exec(scratch, "CREATE TABLE " + schemadump::Quoted(name) + " (\"stand-in\" INTEGER)");
-    scratch.RefreshTableDefs();
-    {
-        Table standIn(&scratch);
-        standIn.OpenOrCreate(false, version);
-        standIn.Close();
-    }
-    std::set<std::string> added;
-    for (const auto& row : Rows(scratch, "PRAGMA table_info(" + schemadump::Quoted(name) + ")"))
-        if (row[1] != "stand-in")
-            added.insert(row[1]);
-    Exec(scratch, "DROP TABLE " + schemadump::Quoted(name));
-    for (const auto& index : Rows(db, "PRAGMA index_list(" + schemadump::Quoted(name) + ")"))
-        if (index[3] == "c")
-            Exec(db, "DROP INDEX " + schemadump::Quoted(index[1]));
-    for (const auto& column : added)
-        Exec(db, "ALTER TABLE " + schemadump::Quoted(name) + " DROP COLUMN " + schemadump::Quoted(column));
-    db.RefreshTableDefs();
-}
+using schemadump::MakeOldTable;
+using schemadump::Rows;
 
 // The application as the upgrade sees it: profile settings, granted series locks, and the fields
 // handed to the task manager.
