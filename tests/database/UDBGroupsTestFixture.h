@@ -4,6 +4,7 @@
 // default rows) in a work directory of its own, and application services that grant series locks
 // and record tasks, updates, notifications and file deletions.
 
+#include "PortfolioRows.h"
 #include "UDBSeriesTestFixture.h"
 #include "database/UDBDataGroupsTable.h"
 #include "database/UDBDatabase.h"
@@ -17,7 +18,6 @@
 
 #include <filesystem>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -107,10 +107,7 @@ class PortfolioFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() /
-              ("orvanta-groups-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
+        dir = portfoliorows::MakeTempDir("orvanta-groups-");
         previous = foundation::InstallAppServices(&services);
         services.SetWorkDirectory(dir.string() + "/");
         db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
@@ -134,14 +131,7 @@ protected:
 
     void Insert(const std::string& table, const std::vector<std::pair<std::string, DbValue>>& columns)
     {
-        std::string names, marks;
-        std::vector<DbValue> params;
-        for (const auto& [name, value] : columns) {
-            names += (names.empty() ? "[" : ", [") + name + "]";
-            marks += marks.empty() ? "?" : ", ?";
-            params.push_back(value);
-        }
-        db.Execute("INSERT INTO [" + table + "] (" + names + ") VALUES (" + marks + ")", params);
+        portfoliorows::Insert(db, table, columns);
     }
 
     long Count(const std::string& table, const std::string& where = {}, const std::vector<DbValue>& params = {})
@@ -163,46 +153,25 @@ protected:
     // A series with a value table and raw "Close" field; returns its data id.
     long AddSeries(const std::string& ticker, std::int32_t period = 0x20001, std::int32_t exchangeId = 0)
     {
-        const long id = db.FindOrAddSeriesForTest(ticker, period, exchangeId);
-        CUDBSeriesTable table(&db, id, 0);
-        EXPECT_TRUE(table.OpenOrCreate(true, 0));
-        EXPECT_TRUE(table.AddFieldColumn("Close", CUDBSeriesTable::kTypeValue));
-        AddField(id, 0, "Close", kOriginRawData);
-        return id;
+        return portfoliorows::AddSeries(db, ticker, period, exchangeId);
     }
 
     // A "Fields" row; returns its id.
     long AddField(long dataId, long groupId, const std::string& name, std::uint32_t origin, short type = 30,
                   long primaryOutput = 0, std::uint32_t priority = 0)
     {
-        CUDBFieldsSet set(&db);
-        set.Open();
-        set.AddNew();
-        set.m_lDataID = dataId;
-        set.m_lGroupID = groupId;
-        set.m_strName = name;
-        set.m_nOriginFlags = origin;
-        set.m_nType = type;
-        set.m_nPriorityFlags = priority;
-        set.Update();
-        set.Close();
-        CUDBFieldsSet last(&db);
-        last.SetSortOrder(CUDBFieldsTable::kFieldID, true);
-        last.Open(kDaoReadOnly);
-        const long id = last.m_lFieldID;
-        last.Close();
-        if (primaryOutput != 0 || (origin & kOriginPrimaryOutput))
-            db.Execute("UPDATE [Fields] SET [Primary Output Field ID] = ? WHERE [Field ID] = ?",
-                       {DbValue(primaryOutput ? primaryOutput : id), DbValue(id)});
-        return id;
+        return portfoliorows::AddField(db, {.dataId = dataId,
+                                            .groupId = groupId,
+                                            .name = name,
+                                            .origin = origin,
+                                            .type = type,
+                                            .priority = priority,
+                                            .primaryOutput = primaryOutput});
     }
 
     void AddInput(long user, long input, std::int32_t processing = 0, short order = 1)
     {
-        Insert("Field Inputs", {{"Primary Output Field ID", DbValue(user)},
-                                {"Order", DbValue(static_cast<long>(order))},
-                                {"Input Field ID", DbValue(input)},
-                                {"Processing", DbValue(static_cast<long>(processing))}});
+        portfoliorows::AddInput(db, user, input, processing, order);
     }
 
     short PendingType(long fieldId)
@@ -217,18 +186,10 @@ protected:
     // bound to params; -1 when there is no row or the value is null.
     long ScalarLong(const std::string& sql, const std::vector<DbValue>& params = {})
     {
-        CDaoRecordset set(&db);
-        std::string select = sql;
-        if (const auto where = sql.find(" WHERE "); where != std::string::npos) {
-            select = sql.substr(0, where);
-            set.m_strFilter = sql.substr(where + 7);
-            set.m_filterParams = params;
-        }
-        set.Open(kDaoReadOnly | kDaoForwardOnly, select);
-        if (!set.IsOpen() || set.IsEOF())
-            return -1;
-        const DbValue v = set.GetFieldVariantByIndex(0);
-        return v.HasValue() ? static_cast<long>(v.AsInt()) : -1;
+        const auto where = sql.find(" WHERE ");
+        if (where == std::string::npos)
+            return portfoliorows::ScalarLong(db, sql, {}, {});
+        return portfoliorows::ScalarLong(db, sql.substr(0, where), sql.substr(where + 7), params);
     }
     long ScalarLongP(const std::string& sql, const std::vector<DbValue>& params) { return ScalarLong(sql, params); }
 
@@ -239,19 +200,7 @@ protected:
     public:
         long FindOrAddSeriesForTest(const std::string& ticker, std::int32_t period, std::int32_t exchangeId)
         {
-            CUDBDataSet set(this);
-            set.Open();
-            set.AddNew();
-            set.m_strTicker = ticker;
-            set.m_strName = ticker;
-            set.m_lPeriodFlags = period;
-            set.m_lExchangeId = exchangeId;
-            set.Update();
-            set.Close();
-            CUDBDataSet last(this);
-            last.SetSortOrder(CUDBDataSet::kDataId, true);
-            last.Open(kDaoReadOnly);
-            return last.m_lDataId;
+            return portfoliorows::AddSeriesRow(*this, ticker, period, exchangeId);
         }
     } db;
 };

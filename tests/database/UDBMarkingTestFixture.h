@@ -4,6 +4,7 @@
 // directory of its own, helpers that write field, input and dependency rows directly, and
 // application services that record what reaches the task manager and the views.
 
+#include "PortfolioRows.h"
 #include "UDBSeriesTestFixture.h"
 #include "database/UDBDatabase.h"
 #include "database/UDBFieldsTable.h"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -99,10 +99,7 @@ class MarkingFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() /
-              ("orvanta-marking-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
+        dir = portfoliorows::MakeTempDir("orvanta-marking-");
         previous = foundation::InstallAppServices(&services);
         services.SetWorkDirectory(dir.string() + "/");
         db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
@@ -122,38 +119,14 @@ protected:
 
     void Insert(const std::string& table, const std::vector<std::pair<std::string, DbValue>>& columns)
     {
-        std::string names, marks;
-        std::vector<DbValue> params;
-        for (const auto& [name, value] : columns) {
-            names += (names.empty() ? "[" : ", [") + name + "]";
-            marks += marks.empty() ? "?" : ", ?";
-            params.push_back(value);
-        }
-        db.Execute("INSERT INTO [" + table + "] (" + names + ") VALUES (" + marks + ")", params);
+        portfoliorows::Insert(db, table, columns);
     }
     void Exec(const std::string& sql, const std::vector<DbValue>& params = {}) { db.Execute(sql, params); }
 
     // A series with a value table holding "Close" and a raw "Close" field; returns its data id.
     long AddSeries(const std::string& ticker, std::int32_t period = 0x20001)
     {
-        CUDBDataSet set(&db);
-        set.Open();
-        set.AddNew();
-        set.m_strTicker = ticker;
-        set.m_strName = ticker;
-        set.m_lPeriodFlags = period;
-        set.Update();
-        set.Close();
-        CUDBDataSet last(&db);
-        last.SetSortOrder(CUDBDataSet::kDataId, true);
-        last.Open(kDaoReadOnly);
-        const long id = last.m_lDataId;
-        last.Close();
-        CUDBSeriesTable table(&db, id, 0);
-        EXPECT_TRUE(table.OpenOrCreate(true, 0));
-        EXPECT_TRUE(table.AddFieldColumn("Close", CUDBSeriesTable::kTypeValue));
-        AddField(id, 0, "Close", kOriginRawData);
-        return id;
+        return portfoliorows::AddSeries(db, ticker, period);
     }
     void AddBars(long dataId, const std::vector<DateTime>& dates)
     {
@@ -166,27 +139,14 @@ protected:
     long AddField(long dataId, long groupId, const std::string& name, std::uint32_t origin, short type = 30,
                   short processing = 0, long primaryOutput = 0, short outputOrder = 0)
     {
-        CUDBFieldsSet set(&db);
-        set.Open();
-        set.AddNew();
-        set.m_lDataID = dataId;
-        set.m_lGroupID = groupId;
-        set.m_strName = name;
-        set.m_nOriginFlags = origin;
-        set.m_nType = type;
-        set.m_nProcessingType = processing;
-        set.m_nOutputFieldOrder = outputOrder;
-        set.Update();
-        set.Close();
-        CUDBFieldsSet last(&db);
-        last.SetSortOrder(CUDBFieldsTable::kFieldID, true);
-        last.Open(kDaoReadOnly);
-        const long id = last.m_lFieldID;
-        last.Close();
-        if (primaryOutput != 0 || (origin & kOriginPrimaryOutput))
-            Exec("UPDATE [Fields] SET [Primary Output Field ID] = ? WHERE [Field ID] = ?",
-                 {DbValue(primaryOutput ? primaryOutput : id), DbValue(id)});
-        return id;
+        return portfoliorows::AddField(db, {.dataId = dataId,
+                                            .groupId = groupId,
+                                            .name = name,
+                                            .origin = origin,
+                                            .type = type,
+                                            .processing = processing,
+                                            .outputOrder = outputOrder,
+                                            .primaryOutput = primaryOutput});
     }
     // A calculation of its own definition with the given inputs (its dependency rows not written).
     long AddCalculation(long dataId, long groupId, const std::string& name, const std::vector<long>& inputs,
@@ -201,10 +161,7 @@ protected:
     }
     void AddInput(long user, long input, std::int32_t processing = 0, short order = 1)
     {
-        Insert("Field Inputs", {{"Primary Output Field ID", DbValue(user)},
-                                {"Order", DbValue(static_cast<long>(order))},
-                                {"Input Field ID", DbValue(input)},
-                                {"Processing", DbValue(static_cast<long>(processing))}});
+        portfoliorows::AddInput(db, user, input, processing, order);
     }
     void AddDependency(long fieldId, long requiredId, short type = 1, short reference = 1, long requiredData = 0)
     {
@@ -241,14 +198,7 @@ protected:
     // The first column of the first row of the query with bound values; -1 when none or null.
     long ScalarLong(const std::string& select, const std::string& filter, const std::vector<DbValue>& params)
     {
-        CDaoRecordset set(&db);
-        set.m_strFilter = filter;
-        set.m_filterParams = params;
-        set.Open(kDaoReadOnly | kDaoForwardOnly, select);
-        if (!set.IsOpen() || set.IsEOF())
-            return -1;
-        const DbValue v = set.GetFieldVariantByIndex(0);
-        return v.HasValue() ? static_cast<long>(v.AsInt()) : -1;
+        return portfoliorows::ScalarLong(db, select, filter, params);
     }
     long ScalarFlags(long correlationField)
     {
