@@ -21,14 +21,7 @@ protected:
     void SetUp() override
     {
         CalculationTest::SetUp();
-        // Close minus the close one bar ago.
-        AddDefinition(kMomentum, engine::kDefinitionFunction, 1);
-        AddStep(kMomentum, Primitive::ValueBarsAgo, {In(1), C(1)});
-        AddStep(kMomentum, Primitive::Subtract, {In(1), StepValue(1)});
-        // The average of the last n values (n a constant input).
-        AddDefinition(kAverage, engine::kDefinitionFunction, 2);
-        AddStep(kAverage, Primitive::Sum, {In(1), In(2)});
-        AddStep(kAverage, Primitive::Divide, {StepValue(1), In(2)});
+        AddMomentumAndAverage(kMomentum, kAverage);
 
         series = AddSeries({"Close", "Mom", "Avg", "Alert"});
         AddRows(series, closes, {"Close"});
@@ -38,12 +31,7 @@ protected:
     // A calculation field of the definition with the close as input 1 and the constants after it.
     long AddCalculationOnClose(const std::string& name, int definition, const std::vector<double>& constants = {})
     {
-        const long field = AddCalculation(series, name, definition);
-        AddInput(field, 1, close);
-        short order = 1;
-        for (double c : constants)
-            AddInput(field, ++order, 0, {.value = c});
-        return field;
+        return AddCalculationOn(series, close, name, definition, constants);
     }
 
     std::vector<double> closes{10, 12, 11, 15, 14, 18, 20, 19, 25, 24};

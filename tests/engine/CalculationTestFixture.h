@@ -122,6 +122,30 @@ protected:
                           {alertId + 500, alertId, notes, "R" + std::to_string(alertId)});
     }
 
+    // Two definitions whose values the tests work out by hand: the close minus the close one bar
+    // ago, and the average of the last n values (n a constant input).
+    void AddMomentumAndAverage(int momentumId, int averageId)
+    {
+        AddDefinition(momentumId, engine::kDefinitionFunction, 1);
+        AddStep(momentumId, Primitive::ValueBarsAgo, {In(1), C(1)});
+        AddStep(momentumId, Primitive::Subtract, {In(1), StepValue(1)});
+        AddDefinition(averageId, engine::kDefinitionFunction, 2);
+        AddStep(averageId, Primitive::Sum, {In(1), In(2)});
+        AddStep(averageId, Primitive::Divide, {StepValue(1), In(2)});
+    }
+    // A calculation field of the definition with the source field as input 1 and the constants
+    // after it.
+    long AddCalculationOn(long dataId, long source, const std::string& name, int definition,
+                          const std::vector<double>& constants)
+    {
+        const long field = AddCalculation(dataId, name, definition);
+        AddInput(field, 1, source);
+        short order = 1;
+        for (double c : constants)
+            AddInput(field, ++order, 0, {.value = c});
+        return field;
+    }
+
     // A calculation field of the series computing the definition; its row is read into row.
     long AddCalculation(long dataId, const std::string& name, int definitionId)
     {

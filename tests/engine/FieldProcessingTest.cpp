@@ -71,13 +71,7 @@ protected:
         foundation::InstallAppServices(&tasks);
         engine::RegisterCalculationFunction();
 
-        // Close minus the close one bar ago; the average of the last n closes.
-        AddDefinition(kMomentum, engine::kDefinitionFunction, 1);
-        AddStep(kMomentum, Primitive::ValueBarsAgo, {In(1), C(1)});
-        AddStep(kMomentum, Primitive::Subtract, {In(1), StepValue(1)});
-        AddDefinition(kAverage, engine::kDefinitionFunction, 2);
-        AddStep(kAverage, Primitive::Sum, {In(1), In(2)});
-        AddStep(kAverage, Primitive::Divide, {StepValue(1), In(2)});
+        AddMomentumAndAverage(kMomentum, kAverage);
 
         series = AddSeries({"Close", "Mom", "Avg", "Other"});
         AddRows(series, closes);
@@ -96,11 +90,7 @@ protected:
     long AddPendingCalculation(const std::string& name, int definition, const std::vector<double>& constants = {},
                                short code = kProcessRecalculate)
     {
-        const long field = AddCalculation(series, name, definition);
-        AddInput(field, 1, close);
-        short order = 1;
-        for (double c : constants)
-            AddInput(field, ++order, 0, {.value = c});
+        const long field = AddCalculationOn(series, close, name, definition, constants);
         SetCode(field, code);
         return field;
     }

@@ -77,14 +77,32 @@ protected:
                     DbValue(static_cast<std::int32_t>(order))});
     }
 
+    // "F" on the close scaled by an optimisable constant (1 to 3) plus another (5, 0 to 10).
+    long AddTwoConstantsField(double scale = 2.0)
+    {
+        const long field = AddCalculation(series, "F", kTwoConstants);
+        AddInput(field, 1, close);
+        AddOptimizedConstant(field, 2, scale, 1.0, 3.0);
+        AddOptimizedConstant(field, 3, 5.0, 0.0, 10.0);
+        return field;
+    }
+
+    // A function of the field's row and inputs on the series, initialised for optimisation.
+    std::unique_ptr<CCalculationFunction> Initialized(long field, long dataId, CFunctionInputPtrList& inputs,
+                                                      CFunctionOutputPtrList& outputs)
+    {
+        LoadInputs(inputs, field, dataId);
+        LoadOutputs(outputs, field);
+        auto f = MakeFunction(field);
+        f->Initialize(inputs, outputs, true);
+        return f;
+    }
+
     // A function initialised for optimisation with its input vectors collected.
     std::unique_ptr<CCalculationFunction> Prepare(long field, CFunctionInputPtrList& inputs,
                                                   CFunctionOutputPtrList& outputs)
     {
-        LoadInputs(inputs, field, series);
-        LoadOutputs(outputs, field);
-        auto f = MakeFunction(field);
-        f->Initialize(inputs, outputs, true);
+        auto f = Initialized(field, series, inputs, outputs);
         EXPECT_FALSE(f->HasDefinitionError()) << MessageTexts();
         EXPECT_EQ(f->CollectInputVectors(&db, inputs, outputs, false), 0);
         return f;
@@ -133,6 +151,24 @@ protected:
                        {DbValue(Day(i)), DbValue(price), DbValue(static_cast<double>(osc))});
         }
         return id;
+    }
+
+    // "Sig", long while the oscillator of a cycle series is below its optimisable threshold (1,
+    // searched from 1 to 9).
+    struct ThresholdField {
+        std::vector<double> prices;
+        long cycle = 0;
+        long field = 0;
+    };
+    ThresholdField AddThresholdField()
+    {
+        ThresholdField t;
+        t.cycle = AddCycleSeries(t.prices);
+        const long osc = AddField(t.cycle, "Osc");
+        t.field = AddCalculation(t.cycle, "Sig", kBelowThreshold);
+        AddInput(t.field, 1, osc);
+        AddOptimizedConstant(t.field, 2, 1.0, 1.0, 9.0);
+        return t;
     }
 
     void AddGeneticSettings(long field, const CUDBFieldGeneticData& settings)
@@ -294,10 +330,7 @@ TEST_F(OptimizableFunctionTest, PeriodStartsMakeRoomForTheHistory)
 // scores the no-fitness value of the flags.
 TEST_F(OptimizableFunctionTest, GenesOfTheConstants)
 {
-    const long field = AddCalculation(series, "F", kTwoConstants);
-    AddInput(field, 1, close);
-    AddOptimizedConstant(field, 2, 2.0, 1.0, 3.0);
-    AddOptimizedConstant(field, 3, 5.0, 0.0, 10.0);
+    const long field = AddTwoConstantsField();
     CFunctionInputPtrList inputs;
     CFunctionOutputPtrList outputs;
     auto f = Prepare(field, inputs, outputs);
@@ -337,10 +370,7 @@ TEST_F(OptimizableFunctionTest, GenesOfTheConstants)
 // with what ApplyGenes reads. Without stored genetic settings the built-in ones apply.
 TEST_F(OptimizableFunctionTest, ValuelessConstantTakesNoGene)
 {
-    const long field = AddCalculation(series, "F", kTwoConstants);
-    AddInput(field, 1, close);
-    AddOptimizedConstant(field, 2, M, 1.0, 3.0);
-    AddOptimizedConstant(field, 3, 5.0, 0.0, 10.0);
+    const long field = AddTwoConstantsField(M);
     CFunctionInputPtrList inputs;
     CFunctionOutputPtrList outputs;
     auto f = Prepare(field, inputs, outputs);
@@ -365,10 +395,7 @@ TEST_F(OptimizableFunctionTest, SeedIsStoredOrDrawnInRange)
         }
         std::vector<std::int32_t> seeds;
     };
-    const long field = AddCalculation(series, "F", kTwoConstants);
-    AddInput(field, 1, close);
-    AddOptimizedConstant(field, 2, 2.0, 1.0, 3.0);
-    AddOptimizedConstant(field, 3, 5.0, 0.0, 10.0);
+    const long field = AddTwoConstantsField();
     CFunctionInputPtrList inputs;
     CFunctionOutputPtrList outputs;
     auto f = Prepare(field, inputs, outputs);
@@ -441,12 +468,7 @@ TEST_F(OptimizableFunctionTest, StyleGenesFollowTheStyle)
 // same seed repeats the search exactly.
 TEST_F(OptimizableFunctionTest, SearchFindsTheBestThresholdAndStoresIt)
 {
-    std::vector<double> prices;
-    const long cycle = AddCycleSeries(prices);
-    const long osc = AddField(cycle, "Osc");
-    const long field = AddCalculation(cycle, "Sig", kBelowThreshold);
-    AddInput(field, 1, osc);
-    AddOptimizedConstant(field, 2, 1.0, 1.0, 9.0);
+    const auto [prices, cycle, field] = AddThresholdField();
     CUDBFieldGeneticData settings = Settings(kGeneticConstants, 5);
     settings.m_lMaximumGenerations = 8;
     AddGeneticSettings(field, settings);
@@ -454,10 +476,7 @@ TEST_F(OptimizableFunctionTest, SearchFindsTheBestThresholdAndStoresIt)
     ASSERT_TRUE(db.SetFieldTradingStyle(field, 0, style, false, true));
 
     auto prepare = [&](CFunctionInputPtrList& inputs, CFunctionOutputPtrList& outputs, Search* search) {
-        LoadInputs(inputs, field, cycle);
-        LoadOutputs(outputs, field);
-        auto f = MakeFunction(field);
-        f->Initialize(inputs, outputs, true);
+        auto f = Initialized(field, cycle, inputs, outputs);
         EXPECT_FALSE(f->HasDefinitionError()) << MessageTexts();
         EXPECT_EQ(f->CollectInputVectors(&db, inputs, outputs, false), 0);
         f->LoadGeneticSettings(field);
@@ -531,21 +550,13 @@ TEST_F(OptimizableFunctionTest, SearchFindsTheBestThresholdAndStoresIt)
 // not improved for the improvement generations.
 TEST_F(OptimizableFunctionTest, SearchStopsWhenTheSecondFitnessNoLongerImproves)
 {
-    std::vector<double> prices;
-    const long cycle = AddCycleSeries(prices);
-    const long osc = AddField(cycle, "Osc");
-    const long field = AddCalculation(cycle, "Sig", kBelowThreshold);
-    AddInput(field, 1, osc);
-    AddOptimizedConstant(field, 2, 1.0, 1.0, 9.0);
+    const auto [prices, cycle, field] = AddThresholdField();
     CUDBTradingStyleData style = ProfitStyle("Cycle Style");
     ASSERT_TRUE(db.SetFieldTradingStyle(field, 0, style, false, true));
 
     CFunctionInputPtrList inputs;
     CFunctionOutputPtrList outputs;
-    LoadInputs(inputs, field, cycle);
-    LoadOutputs(outputs, field);
-    auto f = MakeFunction(field);
-    f->Initialize(inputs, outputs, true);
+    auto f = Initialized(field, cycle, inputs, outputs);
     ASSERT_EQ(f->CollectInputVectors(&db, inputs, outputs, false), 0);
     f->SetPeriodFlags(kDaily); // as the driver does when it binds the outputs
     CUDBFieldGeneticData settings = Settings(kGeneticTraining | kGeneticSecondFitness | kGeneticConstants, 5);
@@ -594,12 +605,7 @@ TEST_F(OptimizableFunctionTest, FieldStyleFallsBackToTheDefaults)
 // used for trading and analysis alike; the shared style it started from is left as it was.
 TEST_F(OptimizableFunctionTest, OptimisedStyleBecomesTheFieldsOwn)
 {
-    std::vector<double> prices;
-    const long cycle = AddCycleSeries(prices);
-    const long osc = AddField(cycle, "Osc");
-    const long field = AddCalculation(cycle, "Sig", kBelowThreshold);
-    AddInput(field, 1, osc);
-    AddOptimizedConstant(field, 2, 1.0, 1.0, 9.0);
+    const auto [prices, cycle, field] = AddThresholdField();
     CUDBTradingStyleData shared = ProfitStyle("Shared Style");
     shared.m_lOptimizationFlags = kOptDirection;
     ASSERT_TRUE(db.SaveTradingStyle(shared, true));
@@ -607,10 +613,7 @@ TEST_F(OptimizableFunctionTest, OptimisedStyleBecomesTheFieldsOwn)
 
     CFunctionInputPtrList inputs;
     CFunctionOutputPtrList outputs;
-    LoadInputs(inputs, field, cycle);
-    LoadOutputs(outputs, field);
-    auto f = MakeFunction(field);
-    f->Initialize(inputs, outputs, true);
+    auto f = Initialized(field, cycle, inputs, outputs);
     ASSERT_EQ(f->CollectInputVectors(&db, inputs, outputs, false), 0);
     f->SetGeneticSettings(Settings(kGeneticConstants | kGeneticStyle, 3));
     Search search;
@@ -645,10 +648,7 @@ TEST_F(OptimizableFunctionTest, OptimisedStyleBecomesTheFieldsOwn)
 // Storing constants edits the rows of matching order and appends an input whose row is gone.
 TEST_F(OptimizableFunctionTest, StoringConstantsEditsRowsAndAppendsTheMissingOne)
 {
-    const long field = AddCalculation(series, "F", kTwoConstants);
-    AddInput(field, 1, close);
-    AddOptimizedConstant(field, 2, 2.0, 1.0, 3.0);
-    AddOptimizedConstant(field, 3, 5.0, 0.0, 10.0);
+    const long field = AddTwoConstantsField();
     CFunctionInputPtrList inputs;
     CFunctionOutputPtrList outputs;
     auto f = Prepare(field, inputs, outputs);
