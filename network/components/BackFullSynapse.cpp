@@ -1,6 +1,7 @@
 #include "network/components/BackFullSynapse.h"
 
 #include "network/components/ElementLoops.h"
+#include "network/components/Momentum.h"
 
 #include <algorithm>
 
@@ -20,9 +21,11 @@ void BackFullSynapse::Propagate()
     if (static_cast<std::size_t>(m_twin->GetWeightCount()) < count || m_weights.size() < count ||
         ReceiverLimit() < nS || m_twin->GetFrameSize() < nS)
         return;
-    const float* w = m_twin->WeightAt(0);
     const float* y = m_twin->ActivityAt(0);
-    float* g = m_weights.data();
     const float* x = m_current;
+    if (m_stepSearch && m_stepSearch->StepWithBackward(m_twin, r, x, y, nR, nS))
+        return;
+    const float* w = m_twin->WeightAt(0);
+    float* g = m_weights.data();
     network::AddBackwardProducts(r, g, w, x, y, nR, nS);
 }

@@ -2,6 +2,8 @@
 
 #include "network/components/BackSynapse.h"
 
+class Momentum;
+
 // Dual of FullSynapse: passes W^T x to the dual of the twin's sender and sums the outer product
 // x y^T (x the error at the twin's receiver, y the twin's sender output) into gradients laid out
 // as the twin's weights.
@@ -13,4 +15,10 @@ public:
     void Propagate() override;
     const char* GetPerformName() const override { return "performBackFullSynapse"; }
     const char* GetTypeName() const override { return "BackFullSynapse"; }
+    // The search that steps the twin's weights in this dual's backward pass while it is set to
+    // (on-line training); null for the plain backward step.
+    void SetStepSearch(Momentum* search) { m_stepSearch = search; }
+
+private:
+    Momentum* m_stepSearch = nullptr;
 };

@@ -118,6 +118,62 @@ int MomentumSteps(float* __restrict w, float* __restrict g, float* __restrict pr
     return nonFinite;
 }
 
+// AddBackwardProducts with each visited weight stepped as MomentumSteps steps it, right after
+// its old value has joined the backward sum. Each weight is read and written once, so stepping it
+// before the other products are summed changes nothing they read.
+template <bool Individual, bool Decay>
+int BackwardSteps(float* __restrict r, float* __restrict g, float* __restrict w, float* __restrict previous,
+                  const float* __restrict eta, float alpha, float decayRate, const float* __restrict x,
+                  const float* __restrict y, int rows, int columns)
+{
+    using network::Float4;
+    using network::Load4;
+    using network::Store4;
+    using Int4 = std::int32_t __attribute__((vector_size(16)));
+    constexpr std::int32_t kExponent = 0x7f800000;
+    Int4 nonFiniteLanes{};
+    int nonFinite = 0;
+    int i = 0;
+    for (; i + 4 <= columns; i += 4) {
+        Float4 a = Load4(r + i);
+        const Float4 yi = Load4(y + i);
+        for (int j = 0; j < rows; ++j) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j) * columns + i;
+            const float xj = x[j];
+            const Float4 old = Load4(w + at);
+            a += old * xj;
+            const Float4 gradient = Load4(g + at) + xj * yi;
+            const Float4 step = Individual ? Load4(eta + at) : Float4{} + eta[0];
+            const Float4 change = alpha * Load4(previous + at) + step * gradient;
+            Store4(previous + at, change);
+            const Float4 updated = Decay ? old + change - decayRate * old : old + change;
+            Store4(w + at, updated);
+            Store4(g + at, Float4{});
+            nonFiniteLanes += (std::bit_cast<Int4>(updated) & kExponent) == kExponent;
+        }
+        Store4(r + i, a);
+    }
+    nonFinite -= nonFiniteLanes[0] + nonFiniteLanes[1] + nonFiniteLanes[2] + nonFiniteLanes[3];
+    for (; i < columns; ++i) {
+        float a = r[i];
+        const float yi = y[i];
+        for (int j = 0; j < rows; ++j) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j) * columns + i;
+            const float old = w[at];
+            a += old * x[j];
+            const float gradient = g[at] + x[j] * yi;
+            const float change = alpha * previous[at] + eta[Individual ? at : 0] * gradient;
+            previous[at] = change;
+            const float updated = Decay ? old + change - decayRate * old : old + change;
+            w[at] = updated;
+            g[at] = 0.0f;
+            nonFinite += (std::bit_cast<std::uint32_t>(updated) & 0x7f800000u) == 0x7f800000u;
+        }
+        r[i] = a;
+    }
+    return nonFinite;
+}
+
 } // namespace
 
 void Momentum::MomentumUpdate(NetComponent* forward)
@@ -147,8 +203,45 @@ void Momentum::MomentumUpdate(NetComponent* forward)
     DeliverPreviousUpdates();
 }
 
+bool Momentum::StepWithBackward(NetComponent* forward, float* r, const float* x, const float* y, int rows, int columns)
+{
+    if (!m_stepByDual || m_dualStepped || !forward || rows < 1 || columns < 1)
+        return false;
+    const int m = std::min(UpdateCount(forward), static_cast<int>(m_previousUpdates.size()));
+    if (static_cast<long long>(rows) * columns != m)
+        return false;
+    float* g = Gradients();
+    float* w = forward->WeightAt(0);
+    float* previous = m_previousUpdates.data();
+    const float* eta = m_stepSizes.data();
+    const float alpha = m_momentums[0];
+    int nonFinite = 0;
+    if (m_individualStepSizes && static_cast<int>(m_stepSizes.size()) >= m) {
+        if (m_weightDecay)
+            nonFinite = BackwardSteps<true, true>(r, g, w, previous, eta, alpha, m_decayRate, x, y, rows, columns);
+        else
+            nonFinite = BackwardSteps<true, false>(r, g, w, previous, eta, alpha, m_decayRate, x, y, rows, columns);
+    } else if (m_weightDecay) {
+        nonFinite = BackwardSteps<false, true>(r, g, w, previous, eta, alpha, m_decayRate, x, y, rows, columns);
+    } else {
+        nonFinite = BackwardSteps<false, false>(r, g, w, previous, eta, alpha, m_decayRate, x, y, rows, columns);
+    }
+    m_dualStepped = true;
+    m_dualNonFinite = nonFinite;
+    m_dualStepCount = m;
+    return true;
+}
+
 void Momentum::Update(NetComponent* forward)
 {
+    if (m_dualStepped) {
+        // The dual has stepped the weights already; what is left of the update is its record.
+        m_dualStepped = false;
+        GradientSearch::Update(forward);
+        m_leftFinite = m_dualNonFinite == 0 && forward && m_dualStepCount == forward->GetWeightCount();
+        DeliverPreviousUpdates();
+        return;
+    }
     MomentumUpdate(forward);
 }
 

@@ -34,6 +34,22 @@ public:
     // The probe views the previous updates, m x 1.
     void SetPreviousUpdateProbe(DataAccess* probe);
 
+    // On-line training applies each exemplar's gradient at once. While on, a full-synapse dual
+    // whose weights lie as forward's may call StepWithBackward in place of its backward products:
+    // one pass that sums each gradient and steps its weight, sparing the accumulator's round trip
+    // and a second pass; the next Update then only completes the update it did.
+    void SetStepByDual(bool on)
+    {
+        m_stepByDual = on;
+        m_dualStepped = false;
+    }
+    bool StepsByDual() const { return m_stepByDual; }
+    // The dual's backward step (r += W^T x, g += x y^T over rows x columns of forward's weights w)
+    // with this search's step of every weight folded in, each with the operations of an Update
+    // after the plain backward step, so the results are the same bits. False, having done
+    // nothing, when the matrix is not all of the weights an Update would step.
+    bool StepWithBackward(NetComponent* forward, float* r, const float* x, const float* y, int rows, int columns);
+
 protected:
     // The momentum step with the current step sizes.
     void MomentumUpdate(NetComponent* forward);
@@ -53,4 +69,9 @@ protected:
     DataAccess* m_momentumProbe = nullptr;
     DataAccess* m_previousUpdateProbe = nullptr;
     bool m_individualMomentums = false;
+    bool m_stepByDual = false;
+    // Set by StepWithBackward until the Update that completes it.
+    bool m_dualStepped = false;
+    int m_dualNonFinite = 0;
+    int m_dualStepCount = 0;
 };

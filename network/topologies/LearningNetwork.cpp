@@ -3,6 +3,7 @@
 #include "network/components/Axon.h"
 #include "network/components/BackAxon.h"
 #include "network/components/BackCriterion.h"
+#include "network/components/BackFullSynapse.h"
 #include "network/components/BackLinearAxon.h"
 #include "network/components/BackSynapse.h"
 #include "network/components/BackTDNNAxon.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 using network::kEngineBadArgument;
 using network::kEngineInvalidData;
@@ -258,6 +260,20 @@ void LearningNetwork::ApplyUpdates()
 {
     for (const auto& [gradient, forward] : updates_)
         gradient->ApplyUpdate(forward);
+}
+
+void LearningNetwork::SetStepByDuals(bool on)
+{
+    for (const auto& [search, forward] : updates_) {
+        if (!search || typeid(*search) != typeid(Momentum))
+            continue;
+        auto* dual = dynamic_cast<BackFullSynapse*>(search->GetComponent());
+        if (!dual || dual->GetForwardTwin() != forward)
+            continue;
+        const bool step = on && !dual->GetWeightProbe() && !forward->GetWeightProbe();
+        search->SetStepByDual(step);
+        dual->SetStepSearch(step ? search : nullptr);
+    }
 }
 
 int LearningNetwork::RandomizeWeights()
@@ -565,6 +581,9 @@ int LearningNetwork::Train(int epochs, int samples, const float* inputs, const f
     const int backpropSamples = BackpropSamplesValue();
     for (int epoch = 0; epoch < epochs; ++epoch) {
         desiredCursor_ = desired;
+        // Each exemplar's gradient is applied at once: the duals may step the weights as they
+        // compute it. Only within the exemplars, where one backward firing precedes each update.
+        SetStepByDuals(perUpdate == 1 && backpropSamples == 1 && !dynamic);
         for (int x = 0; x < exemplars; ++x) {
             for (int s = 0; s < perExemplar; ++s) {
                 LoadInput(x * perExemplar + s, inputs);
@@ -580,6 +599,7 @@ int LearningNetwork::Train(int epochs, int samples, const float* inputs, const f
                 sinceUpdate = 0;
             }
         }
+        SetStepByDuals(false);
         const float cost = c.ComputeEpochCost(true, true);
         currentCost_ = cost;
         // An epoch whose cost is exactly 0 is not recorded; its cross-validation cost then is not

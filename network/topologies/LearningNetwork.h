@@ -96,6 +96,9 @@ protected:
     void FireBackward();
     void RestoreAfterBackward();
     void ApplyUpdates();
+    // On or off: the full synapses' duals step their twins' weights in the backward pass, where
+    // their searches are plain momentum and nothing watches the weights in between.
+    void SetStepByDuals(bool on);
     void EndTraining();
     void ComputeInputNormalization(int samples, const float* inputs);
     void ComputeOutputNormalization(int samples, const float* desired);
