@@ -1,0 +1,116 @@
+// A full synapse's dual that steps the weights in its backward pass gives the very bits of the
+// plain backward step followed by the momentum update, for each kind of step, and declines a
+// matrix that is not all of the search's weights.
+
+#include "network/components/BackFullSynapse.h"
+#include "network/components/ElementLoops.h"
+#include "network/components/FullSynapse.h"
+#include "network/components/Momentum.h"
+#include "network/components/NetContext.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+struct Pair {
+    network::NetContext context;
+    FullSynapse forward{context};
+    BackFullSynapse dual{context};
+    Momentum search{context};
+
+    Pair(int rows, int columns, bool individual, bool decay)
+    {
+        const int n = rows * columns;
+        forward.SetWeightCount(n, true);
+        dual.SetWeightCount(n, true);
+        for (int k = 0; k < n; ++k) {
+            *forward.WeightAt(k) = 0.37f * static_cast<float>((k * 7) % 11) - 1.9f;
+            *dual.WeightAt(k) = 0.0f;
+        }
+        search.SetComponent(&dual);
+        search.SetIndividualStepSizes(individual);
+        search.SetStepSize(0.03f);
+        search.SetMomentum(0.7f);
+        search.SetWeightDecay(decay);
+        search.SetDecayRate(0.01f);
+    }
+};
+
+std::uint32_t Bits(float v)
+{
+    return std::bit_cast<std::uint32_t>(v);
+}
+
+} // namespace
+
+TEST(DualStep, SameBitsAsBackwardThenUpdate)
+{
+    struct Case {
+        int rows;
+        int columns; // the backward sum goes four columns at a time, then one at a time
+        bool individual;
+        bool decay;
+    };
+    const Case cases[] = {{4, 8, false, false}, {6, 2, false, true}, {3, 5, true, false}, {5, 7, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << "x" << c.columns << " individual " << c.individual << " decay "
+                                        << c.decay);
+        Pair plain(c.rows, c.columns, c.individual, c.decay);
+        Pair stepped(c.rows, c.columns, c.individual, c.decay);
+        stepped.search.SetStepByDual(true);
+        std::vector<float> x(static_cast<std::size_t>(c.rows));
+        std::vector<float> y(static_cast<std::size_t>(c.columns));
+        // Several exemplars, so that the previous updates carry momentum; the last sends one weight
+        // to infinity, which the update clears.
+        for (int round = 0; round < 4; ++round) {
+            for (int j = 0; j < c.rows; ++j)
+                x[static_cast<std::size_t>(j)] = 0.13f * static_cast<float>(j + round) - 0.4f;
+            for (int i = 0; i < c.columns; ++i)
+                y[static_cast<std::size_t>(i)] = 0.8f - 0.21f * static_cast<float>(i * (round + 1) % 5);
+            if (round == 3)
+                x[0] = std::numeric_limits<float>::infinity();
+            std::vector<float> rPlain(static_cast<std::size_t>(c.columns), 0.25f);
+            std::vector<float> rStepped = rPlain;
+            network::AddBackwardProducts(rPlain.data(), plain.dual.WeightAt(0), plain.forward.WeightAt(0), x.data(),
+                                         y.data(), c.rows, c.columns);
+            plain.search.ApplyUpdate(&plain.forward);
+            ASSERT_TRUE(stepped.search.StepWithBackward(&stepped.forward, rStepped.data(), x.data(), y.data(), c.rows,
+                                                        c.columns));
+            stepped.search.ApplyUpdate(&stepped.forward);
+            for (int i = 0; i < c.columns; ++i)
+                EXPECT_EQ(Bits(rStepped[static_cast<std::size_t>(i)]), Bits(rPlain[static_cast<std::size_t>(i)]))
+                    << "round " << round << " error " << i;
+            for (int k = 0; k < c.rows * c.columns; ++k) {
+                EXPECT_EQ(Bits(*stepped.forward.WeightAt(k)), Bits(*plain.forward.WeightAt(k)))
+                    << "round " << round << " weight " << k;
+                EXPECT_EQ(Bits(stepped.search.PreviousUpdates()[static_cast<std::size_t>(k)]),
+                          Bits(plain.search.PreviousUpdates()[static_cast<std::size_t>(k)]))
+                    << "round " << round << " previous update " << k;
+                EXPECT_EQ(*stepped.dual.WeightAt(k), 0.0f);
+            }
+        }
+        EXPECT_EQ(*stepped.forward.WeightAt(0), 0.0f); // the infinite weight was cleared
+    }
+}
+
+TEST(DualStep, DeclinesWhatItCannotStepWhole)
+{
+    Pair pair(3, 4, false, false);
+    std::vector<float> r(4, 0.0f);
+    const std::vector<float> x(3, 0.5f);
+    const std::vector<float> y(4, 0.5f);
+    // Not switched on, then a matrix smaller than the search's weights: nothing is touched.
+    EXPECT_FALSE(pair.search.StepWithBackward(&pair.forward, r.data(), x.data(), y.data(), 3, 4));
+    pair.search.SetStepByDual(true);
+    EXPECT_FALSE(pair.search.StepWithBackward(&pair.forward, r.data(), x.data(), y.data(), 2, 4));
+    EXPECT_EQ(r, std::vector<float>(4, 0.0f));
+    EXPECT_EQ(pair.search.PreviousUpdates(), std::vector<float>(12, 0.0f));
+    // Once stepped, a second backward pass before the update is left to the plain step.
+    EXPECT_TRUE(pair.search.StepWithBackward(&pair.forward, r.data(), x.data(), y.data(), 3, 4));
+    EXPECT_FALSE(pair.search.StepWithBackward(&pair.forward, r.data(), x.data(), y.data(), 3, 4));
+}
