@@ -377,6 +377,51 @@ public:
     // or of an ancestor already, or on failure.
     bool AddFieldToGroupDisplay(long groupId, long fieldId, bool narrow);
 
+    // ---- group queries ----
+    // Each reads and closes its record set in one step; a failure is reported and the query answers
+    // as if nothing was found.
+
+    // "[Flags]" of the group; 0 for an id below 1 or a missing group.
+    short GetGroupFlags(long groupId);
+    // Whether the group, or any group below it, holds a series.
+    bool GroupHasSeries(long groupId);
+    bool GroupHasChildren(long groupId);
+    // Whether a "Field Display" row of the group (with searchAncestors, of the group or one of its
+    // ancestors) shows the field; false for a negative group id or field id 0.
+    bool IsFieldInGroupDisplay(long groupId, long fieldId, bool searchAncestors);
+    bool GroupExists(long groupId);
+    // "[Group ID]" of the first group of that name; 0 for an empty name or when none has it.
+    long FindGroupId(const std::string& name);
+
+    // ---- field update queue and data-manager scans ----
+    // Changes of "[Priority Flags]" travel as "Field Updates" rows that the data manager's scan
+    // thread applies one at a time, so that one thread alone changes a field's bits.
+
+    // Bits of the application's field-change notice and of the data manager's requests.
+    static constexpr int kChangePriorityFlags = 0x2000;
+    static constexpr unsigned kRequestFieldUpdates = 0x100;
+
+    // Queues a change of the field's bits (action: FieldPriorityAction 1 to 3) and wakes the data
+    // manager; with skipIfQueued nothing is added when a row of the same bits and action waits.
+    void AddFieldUpdate(long fieldId, long bits, long action, bool skipIfQueued);
+    // Takes the oldest queued row and applies it, passing first-hand bits on to the field's
+    // inputs; false when the queue was empty (or could not be read).
+    bool ApplyNextFieldUpdate();
+    // Tells the application of every field with a pending column update.
+    void ScanPendingFieldUpdates();
+    // Hands every field with pending processing to the task manager.
+    void ScanFieldsForProcessing();
+    // Queues for the data manager every series whose group fields must be applied again.
+    void ScanDataSeriesForUpdates();
+    // Brings the display bits (0x10 signal fields, 0x40 others) of the fields of the series, or of
+    // every series below the group, in line with the display columns of their groups. groupCovered
+    // is the group whose names (with its ancestors') the caller has put into names already.
+    void QueueUpdatesForChangedData(long dataId, long groupId, long groupCovered,
+                                    const class CKStringPtrList* names, std::intptr_t task);
+    // Appends the plain names of the group's display columns, with withAncestors those of every
+    // ancestor too.
+    void CollectGroupDisplayNames(long groupId, class CKStringPtrList& names, bool withAncestors);
+
     // ---- bars ----
 
     // Adds a row holding only the date unless the series has one there; true when added.

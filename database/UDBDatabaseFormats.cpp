@@ -148,5 +148,8 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
     }
     if (added)
         foundation::App().NotifySeriesChanged(0, parentGroupId, kChangeGroupAdded, none, none, 0);
+    // Found or made, the group's display columns decide the display bits of its fields.
+    if (result != 0)
+        QueueUpdatesForChangedData(0, result, 0, nullptr, 0);
     return result;
 }

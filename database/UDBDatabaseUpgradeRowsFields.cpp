@@ -11,6 +11,7 @@
 #include "database/UDBDatabaseUpgradeSupport.h"
 #include "database/UDBFieldInputsTable.h"
 #include "database/UDBFieldsTable.h"
+#include "database/UDBGroupsTable.h"
 #include "database/UDBProfitOptionsTable.h"
 #include "database/UDBUpgradeNotices.h"
 #include "foundation/AppServices.h"
@@ -228,9 +229,23 @@ bool CUDBDatabase::UpgradeFieldPriorities()
             }
         }
         set.Close();
-        // The display priorities are queued by the field engine's update queue, which this library
-        // does not hold; the data manager works them out again when it next runs the fields.
+        // The display bits cleared above come back from the groups' display columns; every top-level
+        // group is walked, since the queue's own entry takes one series or group at a time.
         UpgradeTask display("Display Field Priorities", 1);
+        CIDList roots;
+        try {
+            CUDBGroupsSet groups(this);
+            groups.SetFilterId(CUDBGroupsTable::kParentID, 0);
+            groups.SetSortOrder(CUDBGroupsTable::kOrder);
+            groups.Open(kDaoForwardOnly | kDaoReadOnly);
+            for (; !groups.IsEOF(); groups.MoveNext())
+                roots.push_back(groups.m_lGroupID);
+        } catch (const std::exception& e) {
+            // Bits that stay unset cost priority, not data: the upgrade goes on.
+            foundation::App().ReportAnyException(e);
+        }
+        for (long root : roots)
+            QueueUpdatesForChangedData(0, root, 0, nullptr, display.Handle());
         display.Step();
     });
     foundation::App().RequestNewToolbarButtons();

@@ -5,9 +5,7 @@
 #include "database/UDBDataGroupsTable.h"
 #include "database/UDBDataTable.h"
 #include "database/UDBDatabase.h"
-#include "database/UDBFieldDisplayTable.h"
 #include "database/UDBFieldInputsTable.h"
-#include "database/UDBFieldUpdatesTable.h"
 #include "database/UDBFieldsTable.h"
 #include "database/UDBGroupsTable.h"
 
@@ -49,18 +47,7 @@ void AddUnique(std::vector<long>& list, long id)
 
 short GroupFlags(CUDBDatabase& db, long groupId)
 {
-    if (groupId < 1)
-        return 0;
-    try {
-        CUDBGroupsSet set(&db);
-        set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
-        set.Open(kFirstRowReadOnly);
-        if (!set.IsEOF())
-            return set.m_nFlags;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return 0;
+    return db.GetGroupFlags(groupId);
 }
 
 bool GroupHasFieldInstance(CUDBDatabase& db, long groupId, const std::string& name)
@@ -82,22 +69,7 @@ bool GroupHasFieldInstance(CUDBDatabase& db, long groupId, const std::string& na
 
 bool IsFieldInGroupDisplay(CUDBDatabase& db, long groupId, long fieldId, bool includeAncestors)
 {
-    std::size_t depth = 0;
-    for (long group = groupId; group > 0 && depth < kMaxDepth; ++depth) {
-        try {
-            CUDBFieldDisplaySet set(&db);
-            set.SetFilterTwoIds(CUDBFieldDisplayTable::kGroupID, group, CUDBFieldDisplayTable::kFieldID, fieldId);
-            set.Open(kFirstRowReadOnly);
-            if (!set.IsEOF())
-                return true;
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
-        if (!includeAncestors)
-            break;
-        group = db.GetParentGroupId(group);
-    }
-    return false;
+    return db.IsFieldInGroupDisplay(groupId, fieldId, includeAncestors);
 }
 
 long CreateGroupField(CUDBDatabase& db, long groupId, const std::string& name, int flags, const CUDBFieldTypeInfo& info)
@@ -279,20 +251,7 @@ void SetSeriesSignalField(CUDBDatabase& db, int which, long dataId, long fieldId
 
 void AddFieldUpdate(CUDBDatabase& db, long fieldId, std::uint32_t bits, int action)
 {
-    if (fieldId < 1)
-        return;
-    try {
-        CUDBFieldUpdatesSet set(&db);
-        set.SetFilterId(CUDBFieldUpdatesTable::kFieldID, fieldId);
-        set.Open();
-        set.AddNew();
-        set.m_lFieldID = fieldId;
-        set.m_lAction = action;
-        set.m_nPriorityUpdate = bits;
-        set.Update();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    db.AddFieldUpdate(fieldId, static_cast<long>(bits), action, false);
 }
 
 void ClearFieldFunctionState(CUDBDatabase& db, long fieldId, bool deleteNetworkFile)

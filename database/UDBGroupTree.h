@@ -3,8 +3,8 @@
 // Least forms of the group, signal-column and field-engine services that the deletion,
 // membership and bar operations of the portfolio object call and that no other part of the
 // portfolio object provides yet. They read and write the rows directly with bound values. Where
-// they give less than the full service: the "Field Updates" row wakes no data manager, and a
-// group's date range is recomputed from its members' stored dates.
+// they give less than the full service: a group's date range is recomputed from its members'
+// stored dates. The group look-ups and the update queue forward to the portfolio object.
 
 #include "foundation/AppServices.h"
 
@@ -45,7 +45,7 @@ void UpdateGroupDateRange(CUDBDatabase& db, long groupId);
 // Stores fieldId in signal column which (10 primary, 11 secondary, 12 service) of the series.
 void SetSeriesSignalField(CUDBDatabase& db, int which, long dataId, long fieldId);
 
-// Appends a "Field Updates" row for the field with the bits and the action.
+// Queues the change of the field's bits (CUDBDatabase::AddFieldUpdate, no duplicate check).
 void AddFieldUpdate(CUDBDatabase& db, long fieldId, std::uint32_t bits, int action);
 // Deletes the field's "Field Function State" rows and, when asked, its state file under global
 // lock 1.

@@ -201,6 +201,14 @@ public:
     virtual void EndSeriesChange(long long dataId, long long groupId) { (void)dataId, (void)groupId; }
     virtual void SuspendTaskManager() {}
     virtual void ResumeTaskManager() {}
+    // The data manager: a wake-up for its request bits (0x100 drains the field update queue), a
+    // series queued to have its group fields applied, nested suspension, and whether it was
+    // stopped (its scans end then). Without a data manager nothing is queued and it never stops.
+    virtual void RequestDataUpdate(unsigned requestBits) { (void)requestBits; }
+    virtual void QueueSeriesUpdate(long long dataId) { (void)dataId; }
+    virtual void SuspendDataManager() {}
+    virtual void ResumeDataManager() {}
+    virtual bool IsDataManagerStopped() const { return false; }
     virtual void BeginUpdate(const std::string& name);
     virtual void EndUpdate(const std::string& name, bool flag);
 

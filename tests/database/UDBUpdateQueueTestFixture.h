@@ -1,0 +1,281 @@
+#pragma once
+
+// Fixture of the group-query and field-update-queue tests: a complete new portfolio in a work
+// directory of its own, helpers that write group, membership, display, field and dependency rows
+// directly, and application services that record what reaches the data and task managers.
+
+#include "database/UDBDataTable.h"
+#include "database/UDBDatabase.h"
+#include "database/UDBFieldsTable.h"
+#include "database/UDBGroupsTable.h"
+
+#include "foundation/AppServices.h"
+#include "foundation/DaoRecordset.h"
+#include "foundation/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace queuetest {
+
+using foundation::DateTime;
+using foundation::DbValue;
+using foundation::TaskHandle;
+
+// A "Field Updates" row as the tests compare it.
+struct QueuedRow {
+    long fieldId;
+    long action;
+    long bits;
+    bool operator==(const QueuedRow& o) const { return fieldId == o.fieldId && action == o.action && bits == o.bits; }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const QueuedRow& r)
+{
+    return out << "{" << r.fieldId << ", " << r.action << ", 0x" << std::hex << r.bits << std::dec << "}";
+}
+
+class QueueServices : public foundation::AppServices {
+public:
+    struct Task {
+        TaskHandle parent;
+        int kind;
+        std::string name;
+        int steps;
+    };
+
+    void RequestDataUpdate(unsigned bits) override { requests.push_back(bits); }
+    void QueueSeriesUpdate(long long dataId) override { queuedSeries.push_back(dataId); }
+    void SuspendDataManager() override { ++dataSuspended; }
+    void ResumeDataManager() override { --dataSuspended; }
+    // With stopAfterChecks at 0 or more, the data manager counts as stopped after that many checks.
+    bool IsDataManagerStopped() const override { return stopAfterChecks >= 0 && stopChecks++ >= stopAfterChecks; }
+    void SuspendTaskManager() override { ++taskSuspended; }
+    void ResumeTaskManager() override { --taskSuspended; }
+    TaskHandle AddFieldProcessingTask(long long fieldId, void*, bool, bool) override
+    {
+        handed.push_back(fieldId);
+        handedWhileSuspended = handedWhileSuspended && taskSuspended > 0;
+        return 1;
+    }
+    bool IsSeriesStreaming(long long dataId) const override { return streaming.count(dataId) != 0; }
+    void QueueFieldUpdate(long long fieldId) override { pendingNotices.push_back(fieldId); }
+    void NotifyFieldChanged(long long fieldId, int bits, DateTime, DateTime, long long) override
+    {
+        changes.emplace_back(fieldId, bits);
+    }
+    // Group changes only (the series id is 0 in them): group id and flags.
+    void NotifySeriesChanged(long long, long long groupId, unsigned flags, DateTime, DateTime, long long) override
+    {
+        seriesChanges.emplace_back(groupId, flags);
+    }
+    TaskHandle AddTask(TaskHandle parent, int kind, const std::string& name, int steps) override
+    {
+        tasks.push_back({parent, kind, name, steps});
+        return static_cast<TaskHandle>(tasks.size());
+    }
+    void AdvanceTaskProgress(TaskHandle task, int steps) override { progress.emplace_back(task, steps); }
+    void CompleteTask(TaskHandle task, bool) override { completed.push_back(task); }
+
+    void Forget()
+    {
+        requests.clear();
+        queuedSeries.clear();
+        handed.clear();
+        pendingNotices.clear();
+        changes.clear();
+        seriesChanges.clear();
+        tasks.clear();
+        progress.clear();
+        completed.clear();
+    }
+
+    std::vector<unsigned> requests;
+    std::vector<long long> queuedSeries;
+    std::vector<long long> handed;
+    std::vector<long long> pendingNotices;
+    std::vector<std::pair<long long, int>> changes;
+    std::vector<std::pair<long long, unsigned>> seriesChanges;
+    std::vector<Task> tasks;
+    std::vector<std::pair<TaskHandle, int>> progress;
+    std::vector<TaskHandle> completed;
+    std::set<long long> streaming;
+    int dataSuspended = 0;
+    int taskSuspended = 0;
+    bool handedWhileSuspended = true;
+    int stopAfterChecks = -1;
+    mutable int stopChecks = 0;
+};
+
+class QueueFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device rd;
+        dir = std::filesystem::temp_directory_path() /
+              ("orvanta-queue-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(dir);
+        previous = foundation::InstallAppServices(&services);
+        services.SetWorkDirectory(dir.string() + "/");
+        db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
+        ASSERT_EQ(db.GetStatus(), kKDBOpen) << db.GetFailureReason();
+        services.ClearMessages();
+        services.Forget();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(services.dataSuspended, 0) << "every suspension of the data manager is undone";
+        EXPECT_EQ(services.taskSuspended, 0) << "every suspension of the task manager is undone";
+        EXPECT_TRUE(services.Messages().empty()) << services.Messages().front().text;
+        db.Close();
+        foundation::InstallAppServices(previous);
+        std::filesystem::remove_all(dir);
+    }
+
+    void Insert(const std::string& table, const std::vector<std::pair<std::string, DbValue>>& columns)
+    {
+        std::string names, marks;
+        std::vector<DbValue> params;
+        for (const auto& [name, value] : columns) {
+            names += (names.empty() ? "[" : ", [") + name + "]";
+            marks += marks.empty() ? "?" : ", ?";
+            params.push_back(value);
+        }
+        db.Execute("INSERT INTO [" + table + "] (" + names + ") VALUES (" + marks + ")", params);
+    }
+    void Exec(const std::string& sql, const std::vector<DbValue>& params = {}) { db.Execute(sql, params); }
+
+    long LastId(const std::string& table, const std::string& column)
+    {
+        CDaoRecordset set(&db);
+        set.Open(kDaoReadOnly | kDaoForwardOnly, "SELECT MAX([" + column + "]) FROM [" + table + "]");
+        return static_cast<long>(set.GetFieldVariantByIndex(0).AsInt());
+    }
+
+    long AddGroup(const std::string& name, long parent, short flags = 0, short order = 1)
+    {
+        Insert("Groups & Portfolios", {{"Name", DbValue(name)},
+                                       {"Parent ID", DbValue(parent)},
+                                       {"Flags", DbValue(static_cast<long>(flags))},
+                                       {"Order", DbValue(static_cast<long>(order))}});
+        return LastId("Groups & Portfolios", "Group ID");
+    }
+    long AddSeries(const std::string& ticker, std::int32_t flags = 0)
+    {
+        Insert("Data", {{"Ticker", DbValue(ticker)},
+                        {"Name", DbValue(ticker)},
+                        {"Period Flags", DbValue(0x20001L)},
+                        {"Flags", DbValue(static_cast<long>(flags))}});
+        return LastId("Data", "Data ID");
+    }
+    void AddMember(long dataId, long groupId)
+    {
+        Insert("Data Groups", {{"Data ID", DbValue(dataId)}, {"Group ID", DbValue(groupId)}});
+    }
+    void AddDisplay(long groupId, long fieldId, short order = 1)
+    {
+        Insert("Field Display", {{"Group ID", DbValue(groupId)},
+                                 {"Order", DbValue(static_cast<long>(order))},
+                                 {"Field ID", DbValue(fieldId)},
+                                 {"Width", DbValue(-1L)}});
+    }
+
+    struct FieldSpec {
+        long dataId = 0;
+        long groupId = 0;
+        std::string name;
+        std::uint32_t origin = kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput;
+        short type = 30;
+        std::uint32_t priority = 0;
+        short processing = 0;
+        short pending = 0;
+    };
+    long AddField(const FieldSpec& f)
+    {
+        Insert("Fields", {{"Data ID", DbValue(f.dataId)},
+                          {"Group ID", DbValue(f.groupId)},
+                          {"Name", DbValue(f.name)},
+                          {"Origin Flags", DbValue(static_cast<long long>(f.origin))},
+                          {"Type", DbValue(static_cast<long>(f.type))},
+                          {"Priority Flags", DbValue(static_cast<long long>(f.priority))},
+                          {"Processing Type", DbValue(static_cast<long>(f.processing))},
+                          {"Pending Update Type", DbValue(static_cast<long>(f.pending))}});
+        const long id = LastId("Fields", "Field ID");
+        Exec("UPDATE [Fields] SET [Primary Output Field ID] = ? WHERE [Field ID] = ?", {DbValue(id), DbValue(id)});
+        return id;
+    }
+    // A calculation of the series that requires the inputs (type 1 dependency rows).
+    long AddCalculation(long dataId, const std::string& name, const std::vector<long>& inputs,
+                        std::uint32_t priority = 0)
+    {
+        FieldSpec spec;
+        spec.dataId = dataId;
+        spec.name = name;
+        spec.priority = priority;
+        const long id = AddField(spec);
+        for (long input : inputs)
+            Insert("Field Dependency", {{"Field ID", DbValue(id)},
+                                        {"Required ID", DbValue(input)},
+                                        {"Required Data ID", DbValue(0L)},
+                                        {"Type", DbValue(1L)},
+                                        {"Reference", DbValue(1L)}});
+        return id;
+    }
+
+    long ScalarFlags(long dataId)
+    {
+        CUDBDataSet set(&db);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open(kDaoReadOnly);
+        return set.IsEOF() ? -1 : set.m_lFlags;
+    }
+    std::uint32_t Priority(long fieldId)
+    {
+        CUDBFieldsSet set(&db);
+        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        set.Open(kDaoReadOnly);
+        return set.IsEOF() ? 0xFFFFFFFFu : set.m_nPriorityFlags;
+    }
+    void SetPriority(long fieldId, std::uint32_t flags)
+    {
+        Exec("UPDATE [Fields] SET [Priority Flags] = ? WHERE [Field ID] = ?",
+             {DbValue(static_cast<long long>(flags)), DbValue(fieldId)});
+    }
+
+    using Row = QueuedRow;
+    // The queued rows, oldest first.
+    std::vector<Row> Queue()
+    {
+        CDaoRecordset set(&db);
+        set.Open(kDaoReadOnly | kDaoForwardOnly,
+                 "SELECT [Field ID], [Action], [Priority Update] FROM [Field Updates] ORDER BY [Index]");
+        std::vector<Row> rows;
+        for (; !set.IsEOF(); set.MoveNext())
+            rows.push_back({static_cast<long>(set.GetFieldVariantByIndex(0).AsInt()),
+                            static_cast<long>(set.GetFieldVariantByIndex(1).AsInt()),
+                            static_cast<long>(set.GetFieldVariantByIndex(2).AsInt())});
+        return rows;
+    }
+    // Applies queued rows until the queue is empty; the number applied.
+    int Drain()
+    {
+        int n = 0;
+        while (db.ApplyNextFieldUpdate() && n < 1000)
+            ++n;
+        return n;
+    }
+
+    std::filesystem::path dir;
+    QueueServices services;
+    foundation::AppServices* previous = nullptr;
+    CUDBDatabase db;
+};
+
+} // namespace queuetest
