@@ -310,7 +310,8 @@ public:
     // made through the field model.
     bool FindOrCreateSeriesField(long dataId, const std::string& name, bool create, struct CUDBFieldTypeInfo& info);
     // Recomputes the first and last bar dates of a data series from its value table and stores
-    // them in its "Data" row when they changed. flag is kept for the callers' signature.
+    // them in its "Data" row when they changed, then updates the groups that hold it. flag not 0:
+    // bars were only appended (the groups' latest last date may only grow).
     void UpdateSeriesDateRange(long dataId, int flag);
     // After the values of the data series changed between the dates (zero dates: the whole
     // series): its computed fields and the fields of other series reading it are marked for
@@ -376,6 +377,20 @@ public:
     // Appends the field as the group's last display column; false when it is a column of the group
     // or of an ancestor already, or on failure.
     bool AddFieldToGroupDisplay(long groupId, long fieldId, bool narrow);
+
+    // ---- date ranges of groups ----
+
+    // Recomputes the group's five stored dates and merged period flags from its direct series and
+    // subgroups, then its parent's when they changed. With onlySeriesId or onlyChildGroupId the
+    // stored values are only widened by that member; with a set newLastDate only the latest last
+    // date may grow. noNotify keeps the application's change notice back.
+    void UpdateGroupDateRange(long groupId, long onlySeriesId, long onlyChildGroupId, bool noNotify,
+                              const foundation::DateTime& newLastDate);
+    // Every group, highest id first.
+    void UpdateAllGroupDateRanges(bool noNotify);
+    // Sets the series' "[Flags]" bit 0x1000 and queues it for the data manager, which applies its
+    // groups' fields to it.
+    void FlagSeriesForGroupUpdate(long dataId);
 
     // ---- group queries ----
     // Each reads and closes its record set in one step; a failure is reported and the query answers

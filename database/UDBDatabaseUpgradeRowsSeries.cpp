@@ -119,7 +119,7 @@ bool CUDBDatabase::UpgradeResetDateRanges(bool resetPeriods)
         }
         for (long id : dataIds(*this))
             UpdateSeriesDateRange(id, 1);
-        UpdateAllGroupDateRanges(*this);
+        database::upgrade::UpdateAllGroupDateRanges(*this);
     });
 }
 

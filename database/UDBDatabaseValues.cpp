@@ -24,18 +24,6 @@
 using foundation::DateTime;
 using foundation::DbValue;
 
-namespace {
-
-DateTime dateOrZero(const DbValue& value)
-{
-    return value.HasValue() ? DateTime(value.AsDouble()) : DateTime(0.0);
-}
-
-// The key column of the value tables.
-constexpr const char* kDate = "[Date]";
-
-} // namespace
-
 bool CUDBDatabase::GetExchange(long exchangeId, CExchangeInfo& exchange)
 {
     if (!IsOpen() || !TableExists(tables::kExchanges))
@@ -62,40 +50,6 @@ bool CUDBDatabase::FindOrCreateSeriesField(long dataId, const std::string& name,
         return false;
     GetFieldNameAndTypeInfo(fieldId, info);
     return true;
-}
-
-void CUDBDatabase::UpdateSeriesDateRange(long dataId, int flag)
-{
-    (void)flag;
-    if (dataId < 1 || !IsOpen() || !TableExists(tables::kData))
-        return;
-    const std::string values = kdb::Bracketed(tables::kDataSeriesPrefix + std::to_string(dataId));
-    try {
-        DateTime first(0.0), last(0.0);
-        if (TableExists(tables::kDataSeriesPrefix + std::to_string(dataId))) {
-            CDaoRecordset limits(this);
-            limits.Open(kDaoReadOnly | kDaoForwardOnly,
-                        "SELECT Min(" + std::string(kDate) + ") AS First, Max(" + kDate + ") AS Last FROM " + values);
-            if (!limits.IsEOF()) {
-                first = dateOrZero(limits.GetFieldVariantByName("First"));
-                last = dateOrZero(limits.GetFieldVariantByName("Last"));
-            }
-        }
-        CUDBDataSet row(this);
-        row.SetFilterId(CUDBDataSet::kDataId, dataId);
-        row.Open();
-        if (row.IsEOF())
-            return;
-        if (row.m_dtStartDate.Value() == first.Value() && row.m_dtEndDate.Value() == last.Value() &&
-            row.m_dtStartDate.IsValid() && row.m_dtEndDate.IsValid())
-            return;
-        row.Edit();
-        row.m_dtStartDate = first;
-        row.m_dtEndDate = last;
-        row.Update();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
 }
 
 DateTime CUDBDatabase::GetBarEndTime(const DateTime& date, std::int32_t code) const

@@ -24,13 +24,6 @@ namespace {
 
 constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
 constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
-// A parent chain longer than this is a loop in stored rows, not a tree.
-constexpr std::size_t kMaxDepth = 256;
-
-bool isSet(const DateTime& date)
-{
-    return date.IsValid() && date.Value() != 0.0;
-}
 
 bool contains(const std::vector<long>& list, long id)
 {
@@ -130,101 +123,13 @@ bool FieldInputIdsInGroup(CUDBDatabase& db, long fieldId, long groupId, std::vec
 
 void FlagSeriesForGroupUpdate(CUDBDatabase& db, long dataId)
 {
-    if (dataId < 1)
-        return;
-    try {
-        CUDBDataSet set(&db);
-        set.SetFilterId(CUDBDataSet::kDataId, dataId);
-        set.Open();
-        if (set.IsEOF() || (set.m_lFlags & CUDBDataSet::kFlagGroupUpdatePending))
-            return;
-        set.Edit();
-        set.m_lFlags |= CUDBDataSet::kFlagGroupUpdatePending;
-        set.Update();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    db.FlagSeriesForGroupUpdate(dataId);
 }
 
 void UpdateGroupDateRange(CUDBDatabase& db, long groupId)
 {
-    std::vector<long> visited;
-    for (long group = groupId; group > 0 && !contains(visited, group) && visited.size() < kMaxDepth;
-         group = db.GetParentGroupId(group)) {
-        visited.push_back(group);
-        try {
-            DateTime earliestFirst(0.0), latestFirst(0.0), earliestLast(0.0), latestLast(0.0), latestLastEod(0.0);
-            std::int32_t period = 0;
-            bool any = false;
-            auto lower = [](DateTime& target, const DateTime& d) {
-                if (isSet(d) && (!isSet(target) || d < target))
-                    target = d;
-            };
-            auto higher = [](DateTime& target, const DateTime& d) {
-                if (isSet(d) && (!isSet(target) || d > target))
-                    target = d;
-            };
-            // Kinds combine; a differing bar length makes the group one of mixed lengths.
-            auto mergePeriod = [&](std::int32_t f) {
-                if (!any) {
-                    period = f;
-                    any = true;
-                    return;
-                }
-                const std::int32_t combined = period | (f & 0xFF0000);
-                if ((period & 0xFFFF) != static_cast<std::int32_t>(static_cast<short>(f & 0xFFFF)))
-                    period = (combined & 0xFF0000) | foundation::kPeriodMixedLengthsBit;
-                else
-                    period = combined;
-            };
-            std::vector<long> series;
-            db.GetGroupSeriesIds(group, series, false);
-            for (long dataId : series) {
-                CUDBDataSet data(&db);
-                data.SetFilterId(CUDBDataSet::kDataId, dataId);
-                data.Open(kFirstRowReadOnly);
-                if (data.IsEOF())
-                    continue;
-                lower(earliestFirst, data.m_dtStartDate);
-                higher(latestFirst, data.m_dtStartDate);
-                lower(earliestLast, data.m_dtEndDate);
-                higher(latestLast, data.m_dtEndDate);
-                if (data.m_lPeriodFlags & foundation::kPeriodEndOfDayBit)
-                    higher(latestLastEod, data.m_dtEndDate);
-                mergePeriod(data.m_lPeriodFlags);
-            }
-            std::vector<long> children;
-            db.GetChildGroupIds(group, children, false);
-            for (long child : children) {
-                CUDBGroupsSet sub(&db);
-                sub.SetFilterId(CUDBGroupsTable::kGroupID, child);
-                sub.Open(kFirstRowReadOnly);
-                if (sub.IsEOF() || sub.m_lPeriodFlags == 0)
-                    continue;
-                lower(earliestFirst, sub.m_dtEarliestFirst);
-                higher(latestFirst, sub.m_dtLatestFirst);
-                lower(earliestLast, sub.m_dtEarliestLast);
-                higher(latestLast, sub.m_dtLatestLast);
-                higher(latestLastEod, sub.m_dtLatestLastEOD);
-                mergePeriod(sub.m_lPeriodFlags);
-            }
-            CUDBGroupsSet row(&db);
-            row.SetFilterId(CUDBGroupsTable::kGroupID, group);
-            row.Open();
-            if (row.IsEOF())
-                continue;
-            row.Edit();
-            row.m_dtEarliestFirst = earliestFirst;
-            row.m_dtLatestFirst = latestFirst;
-            row.m_dtEarliestLast = earliestLast;
-            row.m_dtLatestLast = latestLast;
-            row.m_dtLatestLastEOD = latestLastEod;
-            row.m_lPeriodFlags = period;
-            row.Update();
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
-    }
+    // The membership and deletion callers send their own change notices.
+    db.UpdateGroupDateRange(groupId, 0, 0, true, DateTime(0.0));
 }
 
 void SetSeriesSignalField(CUDBDatabase& db, int which, long dataId, long fieldId)

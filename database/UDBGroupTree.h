@@ -2,9 +2,8 @@
 
 // Least forms of the group, signal-column and field-engine services that the deletion,
 // membership and bar operations of the portfolio object call and that no other part of the
-// portfolio object provides yet. They read and write the rows directly with bound values. Where
-// they give less than the full service: a group's date range is recomputed from its members'
-// stored dates. The group look-ups and the update queue forward to the portfolio object.
+// portfolio object provides yet. They read and write the rows directly with bound values. The
+// group look-ups, the date ranges and the update queue forward to the portfolio object.
 
 #include "foundation/AppServices.h"
 
@@ -37,7 +36,7 @@ long CreateGroupField(CUDBDatabase& db, long groupId, const std::string& name, i
 // pseudo-fields taken as they are); false when an input has no field of its name there.
 bool FieldInputIdsInGroup(CUDBDatabase& db, long fieldId, long groupId, std::vector<long>& list);
 
-// Sets the pending group-update bit 0x1000 of the series' "[Flags]".
+// Sets the pending group-update bit 0x1000 of the series' "[Flags]" and queues the series.
 void FlagSeriesForGroupUpdate(CUDBDatabase& db, long dataId);
 // Recomputes the group's stored first and last dates and period code from its member series and
 // child groups, then those of its ancestors.
