@@ -17,15 +17,8 @@ using foundation::DbValue;
 
 namespace {
 
-struct DefaultFormat {
-    const char* name;
-    std::int32_t flags;
-};
-
-// In the order a new portfolio numbers them.
-constexpr DefaultFormat kDefaultFormats[] = {
-    {"Currency", 3442}, {"Integer", 3344}, {"Percentage", 3506}, {"Price", 3380}, {"Signal", 0x200000B1},
-};
+// In the order a new portfolio numbers them; their flags are the built-in ones.
+constexpr const char* kDefaultFormatNames[] = {"Currency", "Integer", "Percentage", "Price", "Signal"};
 
 constexpr short kServiceGroupFlag = 0x1000;
 constexpr short kActiveSolutionsFlag = 0x2000;
@@ -47,8 +40,8 @@ bool isServiceGroup(short flags, bool active)
 
 void CUDBDatabase::CreateDefaultFormats()
 {
-    for (const DefaultFormat& format : kDefaultFormats)
-        AddFormatIfMissing(format.name, format.flags);
+    for (const char* name : kDefaultFormatNames)
+        AddFormatIfMissing(name, GetBuiltInFormatFlags(name));
 }
 
 void CUDBDatabase::AddFormatIfMissing(const std::string& name, std::int32_t flags)
