@@ -4,6 +4,7 @@
 // golden text, and fabrication of old layouts for the upgrade tests.
 
 #include "database/UDBDatabase.h"
+#include "database/UDBSettingsTable.h"
 #include "foundation/DaoDatabase.h"
 #include "platform/SqliteConnection.h"
 
@@ -307,6 +308,25 @@ template <typename Table> void MakeOldTable(CUDBDatabase& db, CUDBDatabase& scra
     for (const auto& column : added)
         Exec(db, "ALTER TABLE " + Quoted(name) + " DROP COLUMN " + Quoted(column));
     db.RefreshTableDefs();
+}
+
+// Writes a portfolio file at path stored at version, holding the given tables in that version's
+// layout (a scratch file beside it works out each layout); fill adds rows with plain SQL.
+template <typename... Tables, typename Fill>
+void FabricatePortfolio(const std::string& path, const std::string& scratchPath, int version, Fill&& fill)
+{
+    CUDBDatabase db;
+    db.Create(path);
+    CUDBDatabase scratch;
+    scratch.Create(scratchPath);
+    CUDBSettingsTable settings(&db);
+    ASSERT_TRUE(settings.OpenOrCreate(true, 0));
+    settings.Close();
+    (MakeOldTable<Tables>(db, scratch, version), ...);
+    db.SetSetting("UDB Version", std::to_string(version));
+    fill(db);
+    db.Close();
+    scratch.Close();
 }
 
 } // namespace schemadump

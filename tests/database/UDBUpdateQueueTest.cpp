@@ -182,7 +182,7 @@ TEST_F(UpdateQueue, FieldsThatCarryNoBitsAreLeftAlone)
     const long group = AddGroup("G", 0);
     struct Case {
         const char* what;
-        FieldSpec spec;
+        NewFieldRow row;
         bool exists = true;
     };
     const Case cases[] = {
@@ -194,7 +194,7 @@ TEST_F(UpdateQueue, FieldsThatCarryNoBitsAreLeftAlone)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        const long id = AddField(k.spec);
+        const long id = AddField(k.row);
         if (!k.exists)
             Exec("DELETE FROM [Fields] WHERE [Field ID] = ?", {DbValue(id)});
         services.changes.clear();
@@ -215,10 +215,10 @@ TEST_F(UpdateQueue, ScansHandPendingFieldsAndSeriesOver)
 
     auto field = [&](long dataId, long groupId, const char* name, short processing, std::uint32_t extraOrigin = 0,
                      short pending = 0) {
-        FieldSpec spec{
+        NewFieldRow row{
             .dataId = dataId, .groupId = groupId, .name = name, .processing = processing, .pending = pending};
-        spec.origin |= extraOrigin;
-        return AddField(spec);
+        row.origin |= extraOrigin;
+        return AddField(row);
     };
     const long due = field(series, 0, "Due", 1152);
     const long lowCode = field(series, 0, "Low", 576);

@@ -187,7 +187,7 @@ protected:
                                  {"Width", DbValue(-1L)}});
     }
 
-    struct FieldSpec {
+    struct NewFieldRow {
         long dataId = 0;
         long groupId = 0;
         std::string name;
@@ -197,7 +197,7 @@ protected:
         short processing = 0;
         short pending = 0;
     };
-    long AddField(const FieldSpec& f)
+    long AddField(const NewFieldRow& f)
     {
         Insert("Fields", {{"Data ID", DbValue(f.dataId)},
                           {"Group ID", DbValue(f.groupId)},
@@ -215,11 +215,11 @@ protected:
     long AddCalculation(long dataId, const std::string& name, const std::vector<long>& inputs,
                         std::uint32_t priority = 0)
     {
-        FieldSpec spec;
-        spec.dataId = dataId;
-        spec.name = name;
-        spec.priority = priority;
-        const long id = AddField(spec);
+        NewFieldRow row;
+        row.dataId = dataId;
+        row.name = name;
+        row.priority = priority;
+        const long id = AddField(row);
         for (long input : inputs)
             Insert("Field Dependency", {{"Field ID", DbValue(id)},
                                         {"Required ID", DbValue(input)},

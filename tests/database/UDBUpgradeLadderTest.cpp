@@ -34,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using schemadump::Exec;
+using schemadump::FabricatePortfolio;
 using schemadump::MakeOldTable;
 using schemadump::Rows;
 
@@ -78,10 +79,7 @@ public:
         password = "secret";
         return true;
     }
-    void ShowNotice(const std::string& title, const std::string& text, bool) override
-    {
-        notices[title] = text;
-    }
+    void ShowNotice(const std::string& title, const std::string& text, bool) override { notices[title] = text; }
 
     std::map<std::string, std::string> notices;
     std::set<long long> queued;
@@ -156,18 +154,7 @@ protected:
     // with plain SQL.
     template <typename... Tables, typename Fill> void Fabricate(int version, Fill&& fill)
     {
-        CUDBDatabase db;
-        db.Create(Path());
-        CUDBDatabase scratch;
-        scratch.Create((dir / "scratch.mdb").string());
-        CUDBSettingsTable settings(&db);
-        ASSERT_TRUE(settings.OpenOrCreate(true, 0));
-        settings.Close();
-        (MakeOldTable<Tables>(db, scratch, version), ...);
-        db.SetSetting("UDB Version", std::to_string(version));
-        fill(db);
-        db.Close();
-        scratch.Close();
+        FabricatePortfolio<Tables...>(Path(), (dir / "scratch.mdb").string(), version, std::forward<Fill>(fill));
         foundation::App().ClearMessages();
     }
 
@@ -286,9 +273,9 @@ TEST_F(UpgradeLadder, SeriesOfVersion41LoseInvalidBarsAndGetPeriodsAndSources)
         int flags;
     };
     const Case cases[] = {
-        {1, "Alpha", 0x20001, 1, 0x10000030},  // service series in exactly one group
-        {2, "(TICK) Beta", 0x10005, 0, 0},     // intraday: no end-of-day vendor
-        {3, "Gamma", 0x20007, 2, 0x30},        // weekly bars from the vendor with an account
+        {1, "Alpha", 0x20001, 1, 0x10000030}, // service series in exactly one group
+        {2, "(TICK) Beta", 0x10005, 0, 0},    // intraday: no end-of-day vendor
+        {3, "Gamma", 0x20007, 2, 0x30},       // weekly bars from the vendor with an account
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -340,8 +327,8 @@ TEST_F(UpgradeLadder, FieldsOfVersion18AreRepaired)
 {
     NoticeRecorder app;
     FakeUpgradeServices services(dir);
-    Fabricate<CUDBFieldsTable, CUDBFieldInputsTable, CUDBFieldDependencyTable, CUDBProfitOptionsTable,
-              CUDBDataTable, CUDBGroupsTable, CUDBDataGroupsTable>(18, [](CUDBDatabase& db) {
+    Fabricate<CUDBFieldsTable, CUDBFieldInputsTable, CUDBFieldDependencyTable, CUDBProfitOptionsTable, CUDBDataTable,
+              CUDBGroupsTable, CUDBDataGroupsTable>(18, [](CUDBDatabase& db) {
         Exec(db, "INSERT INTO Data (\"Data ID\", Name, Ticker) VALUES (1, 'Alpha', 'AAA'), (2, 'Beta', 'BBB')");
         Exec(db, "INSERT INTO \"Groups & Portfolios\" (\"Group ID\", \"Parent ID\", Name) VALUES (1, 0, 'G')");
         Exec(db, "INSERT INTO \"Data Groups\" (\"Data ID\", \"Group ID\") VALUES (1, 1)");
@@ -372,9 +359,10 @@ TEST_F(UpgradeLadder, FieldsOfVersion18AreRepaired)
     EXPECT_TRUE(app.notices.count("Signal Analysis Fields Corrected"));
     // The profit options became a shared trading style that the field uses.
     EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM \"Profit Options\""), "0");
-    EXPECT_EQ(Rows(db, "SELECT u.Type, s.Name FROM \"Trading Usage\" u JOIN \"Trading Styles\" s ON "
-                       "s.\"Trading Style ID\" = u.\"Trading Style ID\" WHERE u.\"Field ID\" = 2 ORDER BY 1"),
-              (std::vector<std::vector<std::string>>{{"0", "Migrated Trading Style"}, {"1", "Migrated Trading Style"}}));
+    EXPECT_EQ(
+        Rows(db, "SELECT u.Type, s.Name FROM \"Trading Usage\" u JOIN \"Trading Styles\" s ON "
+                 "s.\"Trading Style ID\" = u.\"Trading Style ID\" WHERE u.\"Field ID\" = 2 ORDER BY 1"),
+        (std::vector<std::vector<std::string>>{{"0", "Migrated Trading Style"}, {"1", "Migrated Trading Style"}}));
     EXPECT_TRUE(app.notices.count("Settings Converted to Trading Styles"));
     // The group field's instance is its definition's primary output again.
     EXPECT_EQ(std::stol(Value(db, "SELECT \"Origin Flags\" FROM Fields WHERE \"Field ID\" = 4")) & 0x20, 0x20);

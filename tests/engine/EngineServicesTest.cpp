@@ -95,18 +95,8 @@ protected:
     // A portfolio stored at version holding the given tables in that version's layout.
     template <typename... Tables, typename Fill> void Fabricate(int version, Fill&& fill)
     {
-        CUDBDatabase db;
-        db.Create(PortfolioPath());
-        CUDBDatabase scratch;
-        scratch.Create((root / "scratch.mdb").string());
-        CUDBSettingsTable settings(&db);
-        ASSERT_TRUE(settings.OpenOrCreate(true, 0));
-        settings.Close();
-        (MakeOldTable<Tables>(db, scratch, version), ...);
-        db.SetSetting("UDB Version", std::to_string(version));
-        fill(db);
-        db.Close();
-        scratch.Close();
+        schemadump::FabricatePortfolio<Tables...>(PortfolioPath(), (root / "scratch.mdb").string(), version,
+                                                  std::forward<Fill>(fill));
         app.ClearMessages();
     }
 
