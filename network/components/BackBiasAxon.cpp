@@ -1,10 +1,19 @@
 #include "network/components/BackBiasAxon.h"
 
-void BackBiasAxon::Activate()
+#include "network/components/Momentum.h"
+
+void BackBiasAxon::AddGradients(const float* c)
 {
+    if (m_stepSearch && m_stepSearch->StepWithAddedGradients(m_twin, c, m_inputCount))
+        return;
     float* g = m_weights.data();
     for (int i = 0; i < m_inputCount; ++i)
-        g[i] += m_current[i];
+        g[i] += c[i];
+}
+
+void BackBiasAxon::Activate()
+{
+    AddGradients(m_current);
 }
 
 void BackBiasAxon::ReallocateActivity()

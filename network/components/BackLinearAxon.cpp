@@ -16,10 +16,7 @@ float BackLinearAxon::TwinBeta() const
 void BackLinearAxon::Activate()
 {
     const float beta = TwinBeta();
-    float* g = m_weights.data();
-    for (int i = 0; i < m_inputCount; ++i) {
-        const float c = beta * m_current[i];
-        m_current[i] = c;
-        g[i] += c;
-    }
+    for (int i = 0; i < m_inputCount; ++i)
+        m_current[i] = beta * m_current[i];
+    AddGradients(m_current);
 }

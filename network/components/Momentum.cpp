@@ -83,10 +83,10 @@ namespace {
 // where each weight is written anyway rather than in a second pass over them. Four weights go
 // at a time in a loop written out, so that the few weights of a small layer do not pay the
 // vectoriser's set-up and remainders at every update; each weight gets the operations of the
-// plain loop.
-template <bool Individual, bool Decay>
+// plain loop. With Add, added[j] first joins g[j] as the dual's own sum would have joined it.
+template <bool Individual, bool Decay, bool Add = false>
 int MomentumSteps(float* __restrict w, float* __restrict g, float* __restrict previous, const float* __restrict eta,
-                  float alpha, float decayRate, int m)
+                  float alpha, float decayRate, int m, const float* __restrict added = nullptr)
 {
     using network::Float4;
     using network::Load4;
@@ -97,7 +97,8 @@ int MomentumSteps(float* __restrict w, float* __restrict g, float* __restrict pr
     int j = 0;
     for (; j + 4 <= m; j += 4) {
         const Float4 step = Individual ? Load4(eta + j) : Float4{} + eta[0];
-        const Float4 change = alpha * Load4(previous + j) + step * Load4(g + j);
+        const Float4 gradient = Add ? Load4(g + j) + Load4(added + j) : Load4(g + j);
+        const Float4 change = alpha * Load4(previous + j) + step * gradient;
         Store4(previous + j, change);
         const Float4 old = Load4(w + j);
         const Float4 updated = Decay ? old + change - decayRate * old : old + change;
@@ -108,7 +109,8 @@ int MomentumSteps(float* __restrict w, float* __restrict g, float* __restrict pr
     }
     int nonFinite = -(nonFiniteLanes[0] + nonFiniteLanes[1] + nonFiniteLanes[2] + nonFiniteLanes[3]);
     for (; j < m; ++j) {
-        const float change = alpha * previous[j] + eta[Individual ? j : 0] * g[j];
+        const float gradient = Add ? g[j] + added[j] : g[j];
+        const float change = alpha * previous[j] + eta[Individual ? j : 0] * gradient;
         previous[j] = change;
         const float updated = Decay ? w[j] + change - decayRate * w[j] : w[j] + change;
         w[j] = updated;
@@ -225,6 +227,35 @@ bool Momentum::StepWithBackward(NetComponent* forward, float* r, const float* x,
         nonFinite = BackwardSteps<false, true>(r, g, w, previous, eta, alpha, m_decayRate, x, y, rows, columns);
     } else {
         nonFinite = BackwardSteps<false, false>(r, g, w, previous, eta, alpha, m_decayRate, x, y, rows, columns);
+    }
+    m_dualStepped = true;
+    m_dualNonFinite = nonFinite;
+    m_dualStepCount = m;
+    return true;
+}
+
+bool Momentum::StepWithAddedGradients(NetComponent* forward, const float* added, int n)
+{
+    if (!m_stepByDual || m_dualStepped || !forward || !added || n < 1)
+        return false;
+    const int m = std::min(UpdateCount(forward), static_cast<int>(m_previousUpdates.size()));
+    if (n != m)
+        return false;
+    float* g = Gradients();
+    float* w = forward->WeightAt(0);
+    float* previous = m_previousUpdates.data();
+    const float* eta = m_stepSizes.data();
+    const float alpha = m_momentums[0];
+    int nonFinite = 0;
+    if (m_individualStepSizes && static_cast<int>(m_stepSizes.size()) >= m) {
+        if (m_weightDecay)
+            nonFinite = MomentumSteps<true, true, true>(w, g, previous, eta, alpha, m_decayRate, m, added);
+        else
+            nonFinite = MomentumSteps<true, false, true>(w, g, previous, eta, alpha, m_decayRate, m, added);
+    } else if (m_weightDecay) {
+        nonFinite = MomentumSteps<false, true, true>(w, g, previous, eta, alpha, m_decayRate, m, added);
+    } else {
+        nonFinite = MomentumSteps<false, false, true>(w, g, previous, eta, alpha, m_decayRate, m, added);
     }
     m_dualStepped = true;
     m_dualNonFinite = nonFinite;

@@ -49,6 +49,24 @@ public:
     // after the plain backward step, so the results are the same bits. False, having done
     // nothing, when the matrix is not all of the weights an Update would step.
     bool StepWithBackward(NetComponent* forward, float* r, const float* x, const float* y, int rows, int columns);
+    // The same for a dual whose gradients lie one to one as forward's weights (the bias axons'
+    // duals): g += added over n gradients, each weight stepped as an Update would step it right
+    // after its gradient is summed. False, having done nothing, when n is not every weight.
+    bool StepWithAddedGradients(NetComponent* forward, const float* added, int n);
+    // The rest of an update after the dual stepped, when nothing is left to do for it: every
+    // weight was stepped and is finite, no probe waits for a delivery and forward's weight check
+    // is the plain one (the caller knows its class). Does what ApplyUpdate would do; false, having
+    // done nothing, when ApplyUpdate is needed.
+    bool CompleteDualStep(NetComponent* forward)
+    {
+        if (!m_dualStepped || m_dualNonFinite != 0 || m_previousUpdateProbe || m_gradient->GetWeightProbe() ||
+            forward->GetWeightProbe() || m_dualStepCount != forward->GetWeightCount())
+            return false;
+        m_dualStepped = false;
+        m_currentComponent = forward;
+        m_leftFinite = true;
+        return true;
+    }
 
 protected:
     // The momentum step with the current step sizes.

@@ -2,17 +2,22 @@
 
 #include "network/components/Axon.h"
 #include "network/components/BackAxon.h"
+#include "network/components/BackBiasAxon.h"
 #include "network/components/BackCriterion.h"
 #include "network/components/BackFullSynapse.h"
 #include "network/components/BackLinearAxon.h"
 #include "network/components/BackSynapse.h"
 #include "network/components/BackTDNNAxon.h"
+#include "network/components/BackTanhAxon.h"
+#include "network/components/BiasAxon.h"
 #include "network/components/ExemplarDataAccess.h"
+#include "network/components/FullSynapse.h"
 #include "network/components/L2TemporalCriterion.h"
 #include "network/components/Momentum.h"
 #include "network/components/Stream.h"
 #include "network/components/Synapse.h"
 #include "network/components/TDNNAxon.h"
+#include "network/components/TanhAxon.h"
 #include "network/topologies/ComponentFactory.h"
 #include "network/topologies/WeightFile.h"
 
@@ -216,8 +221,8 @@ void LearningNetwork::CollectPlane()
     axonDuals_.push_back(criterionDual_.get());
     for (std::size_t i = 0; i < gradients_.size(); ++i)
         if (gradients_[i] && static_cast<int>(i) != t.outputAxon)
-            updates_.emplace_back(gradients_[i].get(), Forward(static_cast<int>(i)));
-    updates_.emplace_back(gradients_[static_cast<std::size_t>(t.outputAxon)].get(), OutputAxon());
+            updates_.push_back({gradients_[i].get(), Forward(static_cast<int>(i)), false});
+    updates_.push_back({gradients_[static_cast<std::size_t>(t.outputAxon)].get(), OutputAxon(), false});
     backwardStarters_.clear();
     for (int synapse : t.delaySynapses)
         backwardStarters_.push_back(duals_[static_cast<std::size_t>(synapse)].get());
@@ -258,21 +263,38 @@ void LearningNetwork::RestoreAfterBackward()
 // In plane order: the forward components' searches, the output axon's last.
 void LearningNetwork::ApplyUpdates()
 {
-    for (const auto& [gradient, forward] : updates_)
-        gradient->ApplyUpdate(forward);
+    for (const Update& update : updates_)
+        if (!update.dualStepped || !update.search->CompleteDualStep(update.forward))
+            update.search->ApplyUpdate(update.forward);
 }
 
 void LearningNetwork::SetStepByDuals(bool on)
 {
-    for (const auto& [search, forward] : updates_) {
+    for (Update& update : updates_) {
+        Momentum* search = update.search;
+        NetComponent* forward = update.forward;
+        update.dualStepped = false;
         if (!search || typeid(*search) != typeid(Momentum))
             continue;
-        auto* dual = dynamic_cast<BackFullSynapse*>(search->GetComponent());
-        if (!dual || dual->GetForwardTwin() != forward)
-            continue;
-        const bool step = on && !dual->GetWeightProbe() && !forward->GetWeightProbe();
-        search->SetStepByDual(step);
-        dual->SetStepSearch(step ? search : nullptr);
+        NetComponent* dual = search->GetComponent();
+        const bool step = on && dual && !dual->GetWeightProbe() && !forward->GetWeightProbe();
+        // The twins' classes are those of these duals' fused steps; none of them clips its weights
+        // in ClearInvalidWeights, and the axons' biases are read in the forward pass only.
+        if (auto* synapseDual = dynamic_cast<BackFullSynapse*>(dual);
+            synapseDual && synapseDual->GetForwardTwin() == forward) {
+            search->SetStepByDual(step);
+            synapseDual->SetStepSearch(step ? search : nullptr);
+            update.dualStepped = step && typeid(*forward) == typeid(FullSynapse);
+        } else if (auto* axonDual = dynamic_cast<BackBiasAxon*>(dual);
+                   axonDual && axonDual->GetForwardTwin() == forward &&
+                   (typeid(*axonDual) == typeid(BackBiasAxon) || typeid(*axonDual) == typeid(BackLinearAxon) ||
+                    typeid(*axonDual) == typeid(BackTanhAxon))) {
+            const std::type_info& twin = typeid(*forward);
+            const bool plainTwin = twin == typeid(BiasAxon) || twin == typeid(LinearAxon) || twin == typeid(TanhAxon);
+            search->SetStepByDual(step && plainTwin);
+            axonDual->SetStepSearch(step && plainTwin ? search : nullptr);
+            update.dualStepped = step && plainTwin;
+        }
     }
 }
 

@@ -96,8 +96,9 @@ protected:
     void FireBackward();
     void RestoreAfterBackward();
     void ApplyUpdates();
-    // On or off: the full synapses' duals step their twins' weights in the backward pass, where
-    // their searches are plain momentum and nothing watches the weights in between.
+    // On or off: the duals of full synapses and of bias, linear and tanh axons step their twins'
+    // weights in the backward pass, where their searches are plain momentum and nothing watches
+    // the weights in between.
     void SetStepByDuals(bool on);
     void EndTraining();
     void ComputeInputNormalization(int samples, const float* inputs);
@@ -124,7 +125,14 @@ protected:
     // The same plane, listed for the per-exemplar loops.
     std::vector<BackAxon*> axonDuals_; // the criterion's dual last
     std::vector<BackSynapse*> synapseDuals_;
-    std::vector<std::pair<Momentum*, NetComponent*>> updates_;
+    struct Update {
+        Momentum* search;
+        NetComponent* forward;
+        // Set while the dual steps the weights and forward's weight check is the plain one: the
+        // update may be completed without ApplyUpdate.
+        bool dualStepped;
+    };
+    std::vector<Update> updates_;
     std::vector<NetComponent*> backwardStarters_;
     network::FiringPlan backwardPlan_;
 
