@@ -16,14 +16,6 @@ void BackAxon::CreateMemory()
     m_frameCount = std::max(m_frameCount, kDelay + 1);
 }
 
-void BackAxon::EndBackward()
-{
-    if (m_twinPlain)
-        m_twin->RestoreFrame();
-    else if (m_twin)
-        m_twin->RestoreActivityPosition();
-}
-
 void BackAxon::SetForwardTwin(Axon* twin)
 {
     m_twin = twin;

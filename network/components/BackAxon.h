@@ -22,7 +22,13 @@ public:
     ~BackAxon() override;
 
     // The twin returns to the position it had before BeginBackward.
-    virtual void EndBackward();
+    void EndBackward()
+    {
+        if (m_twinPlain)
+            m_twin->RestoreFrame();
+        else if (m_twin)
+            m_twin->RestoreActivityPosition();
+    }
     // Links the twin and, when the counts do not yet mirror it, takes its shape and reallocates.
     virtual void SetForwardTwin(Axon* twin);
     // The twin remembers its position and steps back onto the frame of the last sample.
@@ -39,6 +45,8 @@ public:
     // The twin keeps at least n frames (and at least as many as this dual).
     void SetBackpropFrames(int n);
     Axon* GetForwardTwin() const { return m_twin; }
+    // The twin moves by SaveFrame, StepFrameBack and RestoreFrame alone (see HasPlainPosition).
+    bool MovesTwinPlainly() const { return m_twinPlain; }
 
     const char* GetPerformName() const override { return "performBackAxon"; }
     const char* GetTypeName() const override { return "BackAxon"; }

@@ -32,6 +32,8 @@ public:
             m_twin->RestoreActivityPosition();
     }
     Synapse* GetForwardTwin() const { return m_twin; }
+    // The twin moves by SaveFrame, StepFrameBack and RestoreFrame alone while it has no lag.
+    bool MovesTwinPlainly() const { return m_twinPlain; }
 
     const char* GetPerformName() const override { return "performBackSynapse"; }
     const char* GetTypeName() const override { return "BackSynapse"; }

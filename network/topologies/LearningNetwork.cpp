@@ -227,15 +227,50 @@ void LearningNetwork::CollectPlane()
     for (int synapse : t.delaySynapses)
         backwardStarters_.push_back(duals_[static_cast<std::size_t>(synapse)].get());
     backwardStarters_.push_back(criterionDual_.get());
+    CollectFrameMoves();
 }
 
-// Every dual moves its twin onto the frame of the last sample; the criterion's dual moves the
+// Every twin's moves are independent of the others', so the plain ones may go first.
+void LearningNetwork::CollectFrameMoves()
+{
+    plainAxonTwins_.clear();
+    otherAxonDuals_.clear();
+    plainSynapseTwins_.clear();
+    otherSynapseDuals_.clear();
+    for (BackAxon* dual : axonDuals_) {
+        if (dual->MovesTwinPlainly())
+            plainAxonTwins_.push_back(dual->GetForwardTwin());
+        else if (dual->GetForwardTwin())
+            otherAxonDuals_.push_back(dual);
+    }
+    for (BackSynapse* dual : synapseDuals_) {
+        if (dual->MovesTwinPlainly())
+            plainSynapseTwins_.emplace_back(dual->GetForwardTwin(), dual);
+        else if (dual->GetForwardTwin())
+            otherSynapseDuals_.push_back(dual);
+    }
+}
+
+// Every dual moves its twin onto the frame of the last sample (BackAxon::BeginBackward and
+// BackSynapse::BeginBackward, the plain cases written out); the criterion's dual moves the
 // criterion like every other dual moves its twin.
 void LearningNetwork::PrepareBackward()
 {
-    for (BackAxon* dual : axonDuals_)
+    for (NetComponent* twin : plainAxonTwins_) {
+        twin->SaveFrame();
+        twin->StepFrameBack();
+    }
+    for (BackAxon* dual : otherAxonDuals_)
         dual->BeginBackward();
-    for (BackSynapse* dual : synapseDuals_)
+    for (const auto& [twin, dual] : plainSynapseTwins_) {
+        if (twin->GetFrameCount() == 0) {
+            twin->SaveFrame();
+            twin->StepFrameBack();
+        } else {
+            dual->BeginBackward();
+        }
+    }
+    for (BackSynapse* dual : otherSynapseDuals_)
         dual->BeginBackward();
 }
 
@@ -254,9 +289,13 @@ void LearningNetwork::FireBackward()
 
 void LearningNetwork::RestoreAfterBackward()
 {
-    for (BackAxon* dual : axonDuals_)
+    for (NetComponent* twin : plainAxonTwins_)
+        twin->RestoreFrame();
+    for (BackAxon* dual : otherAxonDuals_)
         dual->EndBackward();
-    for (BackSynapse* dual : synapseDuals_)
+    for (const auto& [twin, dual] : plainSynapseTwins_)
+        twin->RestoreFrame();
+    for (BackSynapse* dual : otherSynapseDuals_)
         dual->EndBackward();
 }
 
@@ -337,6 +376,7 @@ int LearningNetwork::Free()
     // The plane views the forward components; it goes first.
     axonDuals_.clear();
     synapseDuals_.clear();
+    CollectFrameMoves();
     updates_.clear();
     backwardStarters_.clear();
     gradients_.clear();
@@ -753,6 +793,7 @@ void LearningNetwork::FollowResizedAxons()
     for (std::size_t i = 0; i < gradients_.size(); ++i)
         if (gradients_[i] && gradients_[i]->GetWeightCount() != std::max(duals_[i]->GetWeightTotal(), 1))
             gradients_[i]->SetComponent(duals_[i].get());
+    CollectFrameMoves();
 }
 
 int LearningNetwork::ReadComponentSections(network::Stream& file)

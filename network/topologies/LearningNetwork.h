@@ -92,6 +92,7 @@ protected:
 
     // Lists the plane for the per-exemplar loops.
     void CollectPlane();
+    void CollectFrameMoves();
     void PrepareBackward();
     void FireBackward();
     void RestoreAfterBackward();
@@ -125,6 +126,13 @@ protected:
     // The same plane, listed for the per-exemplar loops.
     std::vector<BackAxon*> axonDuals_; // the criterion's dual last
     std::vector<BackSynapse*> synapseDuals_;
+    // The frame moves around the backward pass, listed by CollectFrameMoves: the twins that move
+    // plainly are moved here in one flat pass, without their duals; the other duals move theirs.
+    // A synapse twin moves plainly only while it has no lag, which is checked at each move.
+    std::vector<NetComponent*> plainAxonTwins_;
+    std::vector<BackAxon*> otherAxonDuals_;
+    std::vector<std::pair<NetComponent*, BackSynapse*>> plainSynapseTwins_;
+    std::vector<BackSynapse*> otherSynapseDuals_;
     struct Update {
         Momentum* search;
         NetComponent* forward;
