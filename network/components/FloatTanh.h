@@ -1,144 +1,73 @@
 #pragma once
 
-#include <bit>
-#include <cmath>
-#include <cstdint>
+#include "network/components/ElementLoops.h"
 
-// tanh of a single-precision value, rounded to single precision: exactly
-// static_cast<float>(std::tanh(static_cast<double>(z))), at a fraction of its cost.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+// tanh in single precision for the hidden layers, four values at a time.
 //
-// A short double-precision evaluation (relative error below 1e-14) decides the result whenever
-// it lies clearly away from a point halfway between two floats; then the true tanh and the
-// library's (within a few units of the last double place) round to the same float. Only when it
-// falls that close to a halfway point, a few times in a million, does the library decide.
+// A layer's tanh lies on the path from one layer to the next, so what counts is the latency of
+// one evaluation: tanh(x) = x P(x^2) / Q(x^2) with P of degree 5 and Q of degree 4, a rational
+// fit of relative error below 1.5e-9 on [0, 9.1] (beyond 9.01 tanh rounds to 1), evaluated in
+// Estrin's scheme so that the chain of dependent operations is short. Results lie within a few
+// units of the last place of the correctly rounded tanh, are odd, never exceed 1 in magnitude and
+// are the same bits on every build: plain IEEE operations, no library call (the components are
+// compiled without multiply-add contraction).
 namespace network {
 
 namespace detail {
 
-// e^x - 1 for x in [-40, 0], relative error below 1e-15: x = k ln 2 + r with |r| <= ln 2 / 2,
-// e^r - 1 = r + r^2 q(r) by its Taylor series to r^13 (q evaluated in Estrin's scheme, for a short
-// chain of dependent operations), then e^x - 1 = 2^k (e^r - 1) + (2^k - 1).
-inline double ExpM1NonPositive(double x)
-{
-    constexpr double kInvLn2 = 1.44269504088896338700e+00;
-    constexpr double kLn2Hi = 6.93147180369123816490e-01; // trailing zeros: k kLn2Hi is exact
-    constexpr double kLn2Lo = 1.90821492927058770002e-10;
-    const int k = static_cast<int>(x * kInvLn2 - 0.5);
-    const double kd = static_cast<double>(k);
-    const double r = (x - kd * kLn2Hi) - kd * kLn2Lo;
-    const double r2 = r * r;
-    const double r4 = r2 * r2;
-    // q(r) = sum of r^i / (i + 2)! for i = 0 .. 11.
-    const double q01 = 1.0 / 2.0 + r * (1.0 / 6.0);
-    const double q23 = 1.0 / 24.0 + r * (1.0 / 120.0);
-    const double q45 = 1.0 / 720.0 + r * (1.0 / 5040.0);
-    const double q67 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
-    const double q89 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
-    const double q1011 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
-    const double q03 = q01 + r2 * q23;
-    const double q47 = q45 + r2 * q67;
-    const double q811 = q89 + r2 * q1011;
-    const double p = r + r2 * (q03 + r4 * (q47 + r4 * q811));
-    if (k == 0)
-        return p;
-    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + k) << 52);
-    return scale * p + (scale - 1.0);
-}
+using Int4 = std::int32_t __attribute__((vector_size(16)));
 
-// The float result from t, tanh(|z|) evaluated in double as above, or the library's where t lies
-// too close to a point halfway between two floats.
-inline float RoundTanh(float z, double t)
+inline Float4 Tanh4(Float4 z)
 {
-    // Rounding to float drops the low 29 of the 52 fraction bits; it rounds the same way for
-    // every value within the error bounds (2^-41 relative, far above the 1e-14 of t and the few
-    // double units of the library) unless those bits lie that close to the halfway point.
-    constexpr std::uint64_t kDropped = (std::uint64_t{1} << 29) - 1;
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << 28;
-    constexpr std::uint64_t kMargin = 2048;
-    const std::uint64_t low = std::bit_cast<std::uint64_t>(t) & kDropped;
-    if (low - (kHalf - kMargin) < 2 * kMargin)
-        return static_cast<float>(std::tanh(static_cast<double>(z)));
-    const float f = static_cast<float>(t);
-    return z < 0.0f ? -f : f;
-}
-
-// Whether |z| lies where the short evaluation applies.
-inline bool TanhEvaluable(float a)
-{
-    return a > 0x1p-100f && a < 20.0f;
-}
-
-// Two doubles in one register; arithmetic on them is lane by lane, in double precision.
-using Double2 = double __attribute__((vector_size(16)));
-using Bits2 = std::int64_t __attribute__((vector_size(16)));
-
-// tanh(a) for two magnitudes at once, each lane computed with the operations of the scalar
-// evaluation (only the choice of k differs: rounded to nearest here, which bounds r the same).
-// Lanes outside (2^-100, 20) hold meaningless values.
-inline Double2 TanhOfMagnitudes(Double2 a)
-{
-    constexpr double kInvLn2 = 1.44269504088896338700e+00;
-    constexpr double kLn2Hi = 6.93147180369123816490e-01;
-    constexpr double kLn2Lo = 1.90821492927058770002e-10;
-    // Adding 1.5 x 2^52 rounds to an integer and leaves it in the low bits of the sum.
-    constexpr double kShift = 0x1.8p52;
-    const Double2 x = a * -2.0;
-    const Double2 shifted = x * kInvLn2 + kShift;
-    const Double2 kd = shifted - kShift;
-    const Double2 r = (x - kd * kLn2Hi) - kd * kLn2Lo;
-    const Double2 r2 = r * r;
-    const Double2 r4 = r2 * r2;
-    const Double2 q01 = 1.0 / 2.0 + r * (1.0 / 6.0);
-    const Double2 q23 = 1.0 / 24.0 + r * (1.0 / 120.0);
-    const Double2 q45 = 1.0 / 720.0 + r * (1.0 / 5040.0);
-    const Double2 q67 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
-    const Double2 q89 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
-    const Double2 q1011 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
-    const Double2 q03 = q01 + r2 * q23;
-    const Double2 q47 = q45 + r2 * q67;
-    const Double2 q811 = q89 + r2 * q1011;
-    const Double2 p = r + r2 * (q03 + r4 * (q47 + r4 * q811));
-    // 2^k from k's bits; with k = 0 the scale is 1 and e is p exactly, as in the scalar form.
-    const Bits2 k = std::bit_cast<Bits2>(shifted) - std::bit_cast<std::int64_t>(kShift);
-    const Double2 scale = std::bit_cast<Double2>((k + 1023) << 52);
-    const Double2 e = scale * p + (scale - 1.0);
-    return -e / (2.0 + e);
+    constexpr std::int32_t kSign = static_cast<std::int32_t>(0x80000000u);
+    const Int4 bits = std::bit_cast<Int4>(z);
+    Float4 x = std::bit_cast<Float4>(bits & ~kSign);
+    // NaN compares false and becomes 9.1 here; it is put back at the end.
+    x = x < 9.1f ? x : Float4{} + 9.1f;
+    const Float4 s = x * x;
+    const Float4 s2 = s * s;
+    const Float4 s4 = s2 * s2;
+    const Float4 p = (0.99999999856196311775f + 0.13676145057370502284f * s) +
+                     s2 * (0.0038636029785561656405f + 0.000027912112725999740223f * s) +
+                     s4 * (3.0355853063727463897e-8f + -1.2033794054563716836e-11f * s);
+    const Float4 q = (1.0f + 0.47009476999549989678f * s) +
+                     s2 * (0.027228548745209527511f + 0.00039302999831850204f * s) + s4 * 1.2807056835598657201e-6f;
+    Float4 t = x * p / q;
+    // From 9.02 on tanh rounds to 1 (the fit itself ends just below it).
+    t = t < 1.0f && x < 9.02f ? t : Float4{} + 1.0f;
+    const Float4 signed_ = std::bit_cast<Float4>(std::bit_cast<Int4>(t) | (bits & kSign));
+    return z == z ? signed_ : z;
 }
 
 } // namespace detail
 
 inline float FloatTanh(float z)
 {
-    const float a = std::fabs(z);
-    if (!detail::TanhEvaluable(a)) {
-        // 0 keeps its sign; beyond 20 the double tanh is already +-1; tiny values (whose tanh
-        // is not a normal float) and NaN go to the library.
-        if (a == 0.0f)
-            return z;
-        if (a >= 20.0f)
-            return std::copysign(1.0f, z);
-        return static_cast<float>(std::tanh(static_cast<double>(z)));
-    }
-    const double e = detail::ExpM1NonPositive(-2.0 * static_cast<double>(a));
-    return detail::RoundTanh(z, -e / (2.0 + e));
+    return detail::Tanh4(Float4{z, z, z, z})[0];
 }
 
-// v[i] = FloatTanh(v[i]) for i < n, two at a time: a layer's values are independent, and one
-// evaluation in both halves of a register takes the time of one.
-inline void FloatTanhInPlace(float* v, int n)
+// v[i] = FloatTanh(beta v[i] + b[i]) for i < n: the bias and gain of a tanh layer joined with its
+// tanh, four values at a time (the remainder through a padded register, so that every value gets
+// the same operations wherever it lies).
+inline void BiasedTanhInPlace(float* v, const float* b, float beta, int n)
 {
     int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const float z0 = v[i];
-        const float z1 = v[i + 1];
-        const float a0 = std::fabs(z0);
-        const float a1 = std::fabs(z1);
-        const detail::Double2 t = detail::TanhOfMagnitudes(detail::Double2{a0, a1});
-        v[i] = detail::TanhEvaluable(a0) ? detail::RoundTanh(z0, t[0]) : FloatTanh(z0);
-        v[i + 1] = detail::TanhEvaluable(a1) ? detail::RoundTanh(z1, t[1]) : FloatTanh(z1);
+    for (; i + 4 <= n; i += 4) {
+        Store4(v + i, detail::Tanh4(beta * Load4(v + i) + Load4(b + i)));
     }
-    for (; i < n; ++i)
-        v[i] = FloatTanh(v[i]);
+    if (i < n) {
+        const auto rest = static_cast<std::size_t>(n - i) * sizeof(float);
+        Float4 x{};
+        Float4 bias{};
+        std::memcpy(&x, v + i, rest);
+        std::memcpy(&bias, b + i, rest);
+        x = detail::Tanh4(beta * x + bias);
+        std::memcpy(v + i, &x, rest);
+    }
 }
 
 } // namespace network

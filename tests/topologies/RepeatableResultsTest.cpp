@@ -48,19 +48,19 @@ constexpr int kSamples = 64;
 constexpr int kEpochs = 6;
 
 const PinnedRun kRuns[] = {
-    {0x0210, 0, {}, 0x1c8134d71f29e952ull, 0x38663b115fd42a9aull, 0x127f8b35c554b52aull},
-    {0x0210, 1, {}, 0x744833582f96ab2bull, 0x5f42beab1eefb181ull, 0x8074cc26a28d16e9ull},
-    {0x1230, 0, {}, 0xa90a8364d902ec2dull, 0xc251d53c156008d9ull, 0x99fe8638b9354921ull},
-    {0x1230, 1, {}, 0x368668d023ff6d98ull, 0x2364a6913532a241ull, 0xa2c029152ad4d2d1ull},
-    {0x2201, 0, {}, 0xa17e69e831b8fe97ull, 0x5e000d2441facf58ull, 0x7d7265b182437bbfull},
-    {0x2201, 1, {}, 0xe13e42047cf52daeull, 0xbf5c718b3f2fcdcfull, 0x091163b507328a8dull},
-    {0x3202, 0, {}, 0x3e2121e50a937f11ull, 0x96aa845d925a4dbeull, 0xb73858138217ce6eull},
-    {0x3202, 1, {}, 0xe88093d74b64a034ull, 0x60e02b7f49dada4full, 0xa0b1f6ef0c5b7a4bull},
-    {0x4212, 0, {}, 0xed596fbf359776cbull, 0x2261311f92a7f833ull, 0x6c11433d70e215efull},
-    {0x4212, 1, {}, 0x0d15c2af0025e332ull, 0xbb01adf9118321c8ull, 0x77fb11b9d44a5887ull},
+    {0x0210, 0, {}, 0x33aa683053786337ull, 0xf1ea189ac2e9996eull, 0x67613cb4a9b85a34ull},
+    {0x0210, 1, {}, 0x255629d83c63007cull, 0x99f17b28be92091dull, 0x6d74b7a543b5aaccull},
+    {0x1230, 0, {}, 0xb13689a7290f0785ull, 0x475ac45751dfa405ull, 0xe9131790eb82dc8eull},
+    {0x1230, 1, {}, 0xf1ad90d730ed62e3ull, 0x65aebe76f88f1d75ull, 0x220370fc751f7ec1ull},
+    {0x2201, 0, {}, 0x81780af423207c40ull, 0x3e73c10c8155eefdull, 0x2f0ecf14795444bbull},
+    {0x2201, 1, {}, 0xe13e42047cf52daeull, 0xd0082ee10a9f4789ull, 0x515424c809187f46ull},
+    {0x3202, 0, {}, 0x7b7751fad47f9c8dull, 0xa490974f222f9f87ull, 0x41882ffdca5c97a1ull},
+    {0x3202, 1, {}, 0x538ba5bace25c3fdull, 0x782b0667867b635eull, 0x287ffc33815ef617ull},
+    {0x4212, 0, {}, 0xe4225ff59346b770ull, 0x87eabcb2368074c6ull, 0xed1fa9f4d3d8f7fcull},
+    {0x4212, 1, {}, 0x0d15c2af0025e332ull, 0x0dca0121ab4ed001ull, 0x0bb66f15416403fdull},
     // Odd sizes, so that every loop runs through its remainder.
-    {0x0210, 0, {13, 9, 7, 5}, 0xaef19d6aa56b6400ull, 0x0b4b23334dd6d1fbull, 0x6303e938c73bc2caull},
-    {0x0210, 1, {13, 9, 7, 5}, 0x7b3923e2a19e4b1dull, 0xb9a66e00f92b22dfull, 0x00e91b7b70285989ull},
+    {0x0210, 0, {13, 9, 7, 5}, 0x0bc1464d7f7ad052ull, 0xb3b2865ed0c99b1bull, 0x6347fb5977cb88bcull},
+    {0x0210, 1, {13, 9, 7, 5}, 0x9270cb1983943d75ull, 0x268a626275bf04ffull, 0xbc9af54cd3d5ef6dull},
 };
 
 } // namespace
