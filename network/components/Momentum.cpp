@@ -228,9 +228,7 @@ bool Momentum::StepWithBackward(NetComponent* forward, float* r, const float* x,
     } else {
         nonFinite = BackwardSteps<false, false>(r, g, w, previous, eta, alpha, m_decayRate, x, y, rows, columns);
     }
-    m_dualStepped = true;
-    m_dualNonFinite = nonFinite;
-    m_dualStepCount = m;
+    NoteDualStep(forward, nonFinite, m);
     return true;
 }
 
@@ -257,9 +255,7 @@ bool Momentum::StepWithAddedGradients(NetComponent* forward, const float* added,
     } else {
         nonFinite = MomentumSteps<false, false, true>(w, g, previous, eta, alpha, m_decayRate, m, added);
     }
-    m_dualStepped = true;
-    m_dualNonFinite = nonFinite;
-    m_dualStepCount = m;
+    NoteDualStep(forward, nonFinite, m);
     return true;
 }
 

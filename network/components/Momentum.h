@@ -54,21 +54,29 @@ public:
     // after its gradient is summed. False, having done nothing, when n is not every weight.
     bool StepWithAddedGradients(NetComponent* forward, const float* added, int n);
     // The rest of an update after the dual stepped, when nothing is left to do for it: every
-    // weight was stepped and is finite, no probe waits for a delivery and forward's weight check
-    // is the plain one (the caller knows its class). Does what ApplyUpdate would do; false, having
-    // done nothing, when ApplyUpdate is needed.
+    // weight was stepped and is finite, no probe watched the dual's or forward's weights as they
+    // were stepped nor watches the previous updates, and forward's weight check is the plain one
+    // (the caller knows its class). Does what ApplyUpdate would do; false, having done nothing,
+    // when ApplyUpdate is needed.
     bool CompleteDualStep(NetComponent* forward)
     {
-        if (!m_dualStepped || m_dualNonFinite != 0 || m_previousUpdateProbe || m_gradient->GetWeightProbe() ||
-            forward->GetWeightProbe() || m_dualStepCount != forward->GetWeightCount())
+        if (!m_dualStepped || !m_dualComplete || m_previousUpdateProbe)
             return false;
         m_dualStepped = false;
         m_currentComponent = forward;
-        m_leftFinite = true;
         return true;
     }
 
 protected:
+    // The record of a step by the dual over m weights.
+    void NoteDualStep(const NetComponent* forward, int nonFinite, int m)
+    {
+        m_dualStepped = true;
+        m_dualNonFinite = nonFinite;
+        m_dualStepCount = m;
+        m_dualComplete = nonFinite == 0 && m == forward->GetWeightCount() && !m_gradient->GetWeightProbe() &&
+                         !forward->GetWeightProbe();
+    }
     // The momentum step with the current step sizes.
     void MomentumUpdate(NetComponent* forward);
     void DeliverMomentums() const;
@@ -90,6 +98,9 @@ protected:
     bool m_stepByDual = false;
     // Set by StepWithBackward until the Update that completes it.
     bool m_dualStepped = false;
+    // With m_dualStepped: what CompleteDualStep needs of the step, noted while the step's data is
+    // at hand.
+    bool m_dualComplete = false;
     int m_dualNonFinite = 0;
     int m_dualStepCount = 0;
 };
