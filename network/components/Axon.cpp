@@ -111,13 +111,6 @@ void Axon::FireWithoutData()
     }
 }
 
-void Axon::StepActivityForward()
-{
-    StepFrameForward();
-    if (m_current)
-        network::ClearFrame(m_current, m_frameSize);
-}
-
 void Axon::NotifyActivityProbe()
 {
     if (m_activityProbe)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/components/ElementLoops.h"
 #include "network/components/NetComponent.h"
 
 #include <vector>
@@ -32,7 +33,13 @@ public:
     // the delivery of the weight probes after it.
     void Fire() override;
     void FireWithoutData() override;
-    void StepActivityForward() override;
+    // Inline, so that the duals' frame steps, which end with it, make no further call.
+    void StepActivityForward() override
+    {
+        StepFrameForward();
+        if (m_current)
+            network::ClearFrame(m_current, m_frameSize);
+    }
     void NotifyActivityProbe() override;
     void SetInputCount(int n) override;
     void SetOutputCount(int) override {}

@@ -120,11 +120,6 @@ void NetComponent::StepActivityBack()
     StepFrameBack();
 }
 
-void NetComponent::StepActivityForward()
-{
-    StepFrameForward();
-}
-
 void NetComponent::Fire()
 {
     StepActivityForward();

@@ -68,7 +68,7 @@ public:
     virtual void StepActivityBack();
     virtual void Fire();
     virtual void FireWithoutData();
-    virtual void StepActivityForward();
+    virtual void StepActivityForward() { StepFrameForward(); }
     virtual void JitterWeights();
     virtual void RandomizeWeights();
     virtual void NotifyActivityProbe();
