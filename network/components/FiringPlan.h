@@ -36,6 +36,10 @@ public:
 
 private:
     struct Steps;
+    template <class A> struct ActivateStep;
+    template <class C> struct FinishStep;
+    template <class S> struct PropagateStep;
+    template <class S> struct PropagateFromStep;
     struct Step {
         void (*run)(NetComponent*, NetComponent*);
         NetComponent* component;

@@ -60,13 +60,16 @@ inline void BiasedTanhInPlace(float* v, const float* b, float beta, int n)
         Store4(v + i, detail::Tanh4(beta * Load4(v + i) + Load4(b + i)));
     }
     if (i < n) {
-        const auto rest = static_cast<std::size_t>(n - i) * sizeof(float);
+        const int rest = n - i;
         Float4 x{};
         Float4 bias{};
-        std::memcpy(&x, v + i, rest);
-        std::memcpy(&bias, b + i, rest);
+        for (int k = 0; k < rest; ++k) {
+            x[k] = v[i + k];
+            bias[k] = b[i + k];
+        }
         x = detail::Tanh4(beta * x + bias);
-        std::memcpy(v + i, &x, rest);
+        for (int k = 0; k < rest; ++k)
+            v[i + k] = x[k];
     }
 }
 

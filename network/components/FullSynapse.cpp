@@ -10,18 +10,6 @@ void FullSynapse::ResizeWeights()
     SetWeightCount(m_inputCount * m_outputCount, false);
 }
 
-void FullSynapse::Propagate()
-{
-    float* r = ReceiverFrame();
-    if (!r || !m_current)
-        return;
-    const int inputs = ReceiverLimit();
-    const int outputs = std::min(m_outputCount, m_frameSize);
-    if (GetWeightCount() < m_inputCount * m_outputCount)
-        return;
-    network::AddMatrixProduct(r, m_weights.data(), m_current, inputs, outputs, m_outputCount);
-}
-
 void FullSynapse::NotifyWeightProbes()
 {
     if (m_weightProbe)
