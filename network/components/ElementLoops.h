@@ -46,6 +46,42 @@ inline void Store4(float* p, Float4 v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// {x, x, x, x}. Not Float4{} + x, which turns a negative zero positive.
+inline Float4 Broadcast4(float x)
+{
+    return Float4{x, x, x, x};
+}
+
+// Two floats at p and two at q in one register: {p[0], p[1], q[0], q[1]}. Two rows of a matrix
+// with two columns left over share a register this way.
+inline Float4 Load2x2(const float* p, const float* q)
+{
+    float v[4];
+    std::memcpy(v, p, 2 * sizeof(float));
+    std::memcpy(v + 2, q, 2 * sizeof(float));
+    return Load4(v);
+}
+
+inline void Store2x2(float* p, float* q, Float4 v)
+{
+    float u[4];
+    Store4(u, v);
+    std::memcpy(p, u, 2 * sizeof(float));
+    std::memcpy(q, u + 2, 2 * sizeof(float));
+}
+
+// {v[0], v[1], 0, 0} and {v[2], v[3], 0, 0}: the halves of a register that holds two rows of two
+// columns, to be added to sums kept in the low lanes.
+inline Float4 LowPair(Float4 v)
+{
+    return __builtin_shufflevector(v, Float4{}, 0, 1, 4, 5);
+}
+
+inline Float4 HighPair(Float4 v)
+{
+    return __builtin_shufflevector(v, Float4{}, 2, 3, 4, 5);
+}
+
 // r[j] += sum over i of w[j * stride + i] x[i], summed from i = 0 up as a plain loop does. Four
 // rows run side by side in the lanes of one register: a tile of four rows by four columns is
 // transposed so that each column's weights of the four rows are added in one step, column after
@@ -79,6 +115,32 @@ inline void AddMatrixProduct(float* __restrict r, const float* __restrict w, con
             a += Float4{w0[i], w1[i], w2[i], w3[i]} * x[i];
         Store4(r + j, a);
     }
+    if (j + 2 <= rows) {
+        // Two rows left over share the low lanes of one register: the pair of products of each
+        // column joins the pair of sums in one step, column after column.
+        const float* w0 = w + static_cast<std::ptrdiff_t>(j) * stride;
+        const float* w1 = w0 + stride;
+        Float4 a{r[j], r[j + 1], 0.0f, 0.0f};
+        int i = 0;
+        for (; i + 4 <= columns; i += 4) {
+            const Float4 c0 = Load4(w0 + i);
+            const Float4 c1 = Load4(w1 + i);
+            const Float4 xi = Load4(x + i);
+            const Float4 low =
+                __builtin_shufflevector(c0, c1, 0, 4, 1, 5) * __builtin_shufflevector(xi, xi, 0, 0, 1, 1);
+            const Float4 high =
+                __builtin_shufflevector(c0, c1, 2, 6, 3, 7) * __builtin_shufflevector(xi, xi, 2, 2, 3, 3);
+            a += LowPair(low);
+            a += HighPair(low);
+            a += LowPair(high);
+            a += HighPair(high);
+        }
+        for (; i < columns; ++i)
+            a += Float4{w0[i], w1[i], 0.0f, 0.0f} * x[i];
+        r[j] = a[0];
+        r[j + 1] = a[1];
+        j += 2;
+    }
     for (; j < rows; ++j) {
         const float* row = w + static_cast<std::ptrdiff_t>(j) * stride;
         float a = r[j];
@@ -106,6 +168,34 @@ inline void AddBackwardProducts(float* __restrict r, float* __restrict g, const 
             Store4(g + at, Load4(g + at) + xj * yi);
         }
         Store4(r + i, a);
+    }
+    if (i + 2 <= columns) {
+        // Two columns left over go two rows at a time, lanes holding columns i and i + 1 of row j,
+        // then of row j + 1.
+        Float4 a{r[i], r[i + 1], 0.0f, 0.0f};
+        const Float4 yi{y[i], y[i + 1], y[i], y[i + 1]};
+        int j = 0;
+        for (; j + 2 <= rows; j += 2) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j) * columns + i;
+            const std::ptrdiff_t next = at + columns;
+            const Float4 xj{x[j], x[j], x[j + 1], x[j + 1]};
+            const Float4 product = Load2x2(w + at, w + next) * xj;
+            a += LowPair(product);
+            a += HighPair(product);
+            Store2x2(g + at, g + next, Load2x2(g + at, g + next) + xj * yi);
+        }
+        float a0 = a[0];
+        float a1 = a[1];
+        if (j < rows) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j) * columns + i;
+            a0 += w[at] * x[j];
+            g[at] += x[j] * y[i];
+            a1 += w[at + 1] * x[j];
+            g[at + 1] += x[j] * y[i + 1];
+        }
+        r[i] = a0;
+        r[i + 1] = a1;
+        i += 2;
     }
     for (; i < columns; ++i) {
         float a = r[i];

@@ -96,7 +96,7 @@ int MomentumSteps(float* __restrict w, float* __restrict g, float* __restrict pr
     Int4 nonFiniteLanes{};
     int j = 0;
     for (; j + 4 <= m; j += 4) {
-        const Float4 step = Individual ? Load4(eta + j) : Float4{} + eta[0];
+        const Float4 step = Individual ? Load4(eta + j) : network::Broadcast4(eta[0]);
         const Float4 gradient = Add ? Load4(g + j) + Load4(added + j) : Load4(g + j);
         const Float4 change = alpha * Load4(previous + j) + step * gradient;
         Store4(previous + j, change);
@@ -122,7 +122,9 @@ int MomentumSteps(float* __restrict w, float* __restrict g, float* __restrict pr
 
 // AddBackwardProducts with each visited weight stepped as MomentumSteps steps it, right after
 // its old value has joined the backward sum. Each weight is read and written once, so stepping it
-// before the other products are summed changes nothing they read.
+// before the other products are summed changes nothing they read. Two columns left over go two
+// rows at a time in one register, as a small layer's last columns would otherwise go one weight
+// at a time.
 template <bool Individual, bool Decay>
 int BackwardSteps(float* __restrict r, float* __restrict g, float* __restrict w, float* __restrict previous,
                   const float* __restrict eta, float alpha, float decayRate, const float* __restrict x,
@@ -135,42 +137,75 @@ int BackwardSteps(float* __restrict r, float* __restrict g, float* __restrict w,
     constexpr std::int32_t kExponent = 0x7f800000;
     Int4 nonFiniteLanes{};
     int nonFinite = 0;
+    // The weights at at .. at + 3 (in whatever rows and columns), their backward products
+    // product = old * xj; answers the stepped weights.
+    auto step4 = [&](auto load, auto store, Float4 xj, Float4 yi, Float4& product) {
+        const Float4 old = load(w);
+        product = old * xj;
+        const Float4 gradient = load(g) + xj * yi;
+        const Float4 stepSize = Individual ? load(eta) : network::Broadcast4(eta[0]);
+        const Float4 change = alpha * load(previous) + stepSize * gradient;
+        store(previous, change);
+        const Float4 updated = Decay ? old + change - decayRate * old : old + change;
+        store(w, updated);
+        store(g, Float4{});
+        nonFiniteLanes += (std::bit_cast<Int4>(updated) & kExponent) == kExponent;
+    };
+    auto step1 = [&](std::ptrdiff_t at, float xj, float yi, float& a) {
+        const float old = w[at];
+        a += old * xj;
+        const float gradient = g[at] + xj * yi;
+        const float change = alpha * previous[at] + eta[Individual ? at : 0] * gradient;
+        previous[at] = change;
+        const float updated = Decay ? old + change - decayRate * old : old + change;
+        w[at] = updated;
+        g[at] = 0.0f;
+        nonFinite += (std::bit_cast<std::uint32_t>(updated) & 0x7f800000u) == 0x7f800000u;
+    };
     int i = 0;
     for (; i + 4 <= columns; i += 4) {
         Float4 a = Load4(r + i);
         const Float4 yi = Load4(y + i);
         for (int j = 0; j < rows; ++j) {
             const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j) * columns + i;
-            const float xj = x[j];
-            const Float4 old = Load4(w + at);
-            a += old * xj;
-            const Float4 gradient = Load4(g + at) + xj * yi;
-            const Float4 step = Individual ? Load4(eta + at) : Float4{} + eta[0];
-            const Float4 change = alpha * Load4(previous + at) + step * gradient;
-            Store4(previous + at, change);
-            const Float4 updated = Decay ? old + change - decayRate * old : old + change;
-            Store4(w + at, updated);
-            Store4(g + at, Float4{});
-            nonFiniteLanes += (std::bit_cast<Int4>(updated) & kExponent) == kExponent;
+            Float4 product;
+            step4([at](const float* p) { return Load4(p + at); }, [at](float* p, Float4 v) { Store4(p + at, v); },
+                  network::Broadcast4(x[j]), yi, product);
+            a += product;
         }
         Store4(r + i, a);
+    }
+    if (i + 2 <= columns) {
+        // Lanes: columns i and i + 1 of row j, then of row j + 1.
+        Float4 a{r[i], r[i + 1], 0.0f, 0.0f};
+        const Float4 yi{y[i], y[i + 1], y[i], y[i + 1]};
+        int j = 0;
+        for (; j + 2 <= rows; j += 2) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j) * columns + i;
+            const std::ptrdiff_t next = at + columns;
+            Float4 product;
+            step4([at, next](const float* p) { return network::Load2x2(p + at, p + next); },
+                  [at, next](float* p, Float4 v) { network::Store2x2(p + at, p + next, v); },
+                  Float4{x[j], x[j], x[j + 1], x[j + 1]}, yi, product);
+            a += network::LowPair(product);
+            a += network::HighPair(product);
+        }
+        float a0 = a[0];
+        float a1 = a[1];
+        if (j < rows) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j) * columns + i;
+            step1(at, x[j], y[i], a0);
+            step1(at + 1, x[j], y[i + 1], a1);
+        }
+        r[i] = a0;
+        r[i + 1] = a1;
+        i += 2;
     }
     nonFinite -= nonFiniteLanes[0] + nonFiniteLanes[1] + nonFiniteLanes[2] + nonFiniteLanes[3];
     for (; i < columns; ++i) {
         float a = r[i];
-        const float yi = y[i];
-        for (int j = 0; j < rows; ++j) {
-            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j) * columns + i;
-            const float old = w[at];
-            a += old * x[j];
-            const float gradient = g[at] + x[j] * yi;
-            const float change = alpha * previous[at] + eta[Individual ? at : 0] * gradient;
-            previous[at] = change;
-            const float updated = Decay ? old + change - decayRate * old : old + change;
-            w[at] = updated;
-            g[at] = 0.0f;
-            nonFinite += (std::bit_cast<std::uint32_t>(updated) & 0x7f800000u) == 0x7f800000u;
-        }
+        for (int j = 0; j < rows; ++j)
+            step1(static_cast<std::ptrdiff_t>(j) * columns + i, x[j], y[i], a);
         r[i] = a;
     }
     return nonFinite;
