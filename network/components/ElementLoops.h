@@ -31,6 +31,21 @@ inline void AddTo(float* __restrict dst, const float* __restrict src, int n)
         dst[i] += src[i];
 }
 
+// dst[i] = src[i] * scale[i] + offset[i]: data entering or leaving the network on its scale.
+inline void ScaleAndShift(float* __restrict dst, const float* __restrict src, const float* __restrict scale,
+                          const float* __restrict offset, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = src[i] * scale[i] + offset[i];
+}
+
+// dst[i] = src[i].
+inline void CopyTo(float* __restrict dst, const float* __restrict src, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = src[i];
+}
+
 // Four floats in one register; arithmetic on it is element by element, in single precision.
 using Float4 = float __attribute__((vector_size(16)));
 

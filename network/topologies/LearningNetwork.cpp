@@ -10,6 +10,7 @@
 #include "network/components/BackTDNNAxon.h"
 #include "network/components/BackTanhAxon.h"
 #include "network/components/BiasAxon.h"
+#include "network/components/ElementLoops.h"
 #include "network/components/ExemplarDataAccess.h"
 #include "network/components/FullSynapse.h"
 #include "network/components/L2TemporalCriterion.h"
@@ -194,14 +195,10 @@ void LearningNetwork::DeliverDesired(float* data, int rows, int columns, void* u
     if (!net->desiredCursor_ || !data)
         return;
     const int n = std::min(rows * columns, net->outputCount_);
-    const bool normalize = net->outputNormalization_ && static_cast<int>(net->outputScale_.size()) >= n;
-    for (int i = 0; i < n; ++i) {
-        float value = net->desiredCursor_[i];
-        if (normalize)
-            value = value * net->outputScale_[static_cast<std::size_t>(i)] +
-                    net->outputOffset_[static_cast<std::size_t>(i)];
-        data[i] = value;
-    }
+    if (net->outputNormalization_ && static_cast<int>(net->outputScale_.size()) >= n)
+        network::ScaleAndShift(data, net->desiredCursor_, net->outputScale_.data(), net->outputOffset_.data(), n);
+    else
+        network::CopyTo(data, net->desiredCursor_, n);
 }
 
 // The plane in build order: every forward component's dual but the output axon's, then the output
@@ -447,6 +444,119 @@ struct Range {
     }
 };
 
+using network::Float4;
+using network::Load4;
+using network::Store4;
+using Double2 = double __attribute__((vector_size(16)));
+
+// Rows of data are visited in blocks of this many, each block once per group of four channels,
+// so that a group's sums stay in registers while the block stays in the cache.
+constexpr int kBlockRows = 64;
+
+// The first channel of each group of four: 0, 4, 8, ... and, when the count is not a multiple of
+// four, a last group that ends at the last channel and so shares some channels with the group
+// before it (those lanes compute the same values twice). Needs four channels at least.
+std::vector<int> GroupStarts(int channels)
+{
+    std::vector<int> starts;
+    for (int c = 0; c + 4 <= channels; c += 4)
+        starts.push_back(c);
+    if (channels % 4 != 0)
+        starts.push_back(channels - 4);
+    return starts;
+}
+
+// Each channel's Range over rows of data, stride apart, as Range::Take takes the values row after
+// row: a select on "less" and one on "greater" give what its two branches give, as a minimum never
+// exceeds its maximum (a NaN first value stays both). Four channels go at a time.
+void ChannelRanges(const float* data, int rows, std::ptrdiff_t stride, int channels, float* mins, float* maxs)
+{
+    const std::vector<int> starts = GroupStarts(channels);
+    struct Range4 {
+        Float4 min;
+        Float4 max;
+    };
+    std::vector<Range4> ranges;
+    for (int c : starts)
+        ranges.push_back({Load4(data + c), Load4(data + c)});
+    for (int begin = 1; begin < rows; begin += kBlockRows) {
+        const int end = std::min(rows, begin + kBlockRows);
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            Float4 min = ranges[k].min;
+            Float4 max = ranges[k].max;
+            for (int j = begin; j < end; ++j) {
+                const Float4 v = Load4(data + j * stride + starts[k]);
+                min = v < min ? v : min;
+                max = v > max ? v : max;
+            }
+            ranges[k] = {min, max};
+        }
+    }
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        Store4(mins + starts[k], ranges[k].min);
+        Store4(maxs + starts[k], ranges[k].max);
+    }
+}
+
+Double2 LowToDouble(Float4 v)
+{
+    return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), Double2);
+}
+
+Double2 HighToDouble(Float4 v)
+{
+    return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), Double2);
+}
+
+// Each channel's sum and sum of squares in double precision of its values (each value's square
+// taken in single precision) or, with differenced, of the differences of its successive values,
+// added row after row as a plain loop per channel adds them; a value is x * scale + offset when
+// scale is given. Four channels go at a time.
+void ChannelMoments(const float* data, int rows, std::ptrdiff_t stride, int channels, const float* scale,
+                    const float* offset, bool differenced, double* sums, double* squares)
+{
+    const std::vector<int> starts = GroupStarts(channels);
+    struct Moments4 {
+        Double2 sumLow, sumHigh, squareLow, squareHigh;
+        Float4 previous;
+    };
+    auto value = [&](int j, int c) {
+        const Float4 x = Load4(data + j * stride + c);
+        return scale ? x * Load4(scale + c) + Load4(offset + c) : x;
+    };
+    std::vector<Moments4> moments;
+    for (int c : starts) {
+        Moments4 m{};
+        if (rows > 0)
+            m.previous = value(0, c);
+        moments.push_back(m);
+    }
+    for (int begin = differenced ? 1 : 0; begin < rows; begin += kBlockRows) {
+        const int end = std::min(rows, begin + kBlockRows);
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            Moments4 m = moments[k];
+            for (int j = begin; j < end; ++j) {
+                const Float4 current = value(j, starts[k]);
+                const Float4 x = differenced ? current - m.previous : current;
+                m.previous = current;
+                const Float4 square = x * x;
+                m.sumLow += LowToDouble(x);
+                m.sumHigh += HighToDouble(x);
+                m.squareLow += LowToDouble(square);
+                m.squareHigh += HighToDouble(square);
+            }
+            moments[k] = m;
+        }
+    }
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const Moments4& m = moments[k];
+        std::memcpy(sums + starts[k], &m.sumLow, sizeof m.sumLow);
+        std::memcpy(sums + starts[k] + 2, &m.sumHigh, sizeof m.sumHigh);
+        std::memcpy(squares + starts[k], &m.squareLow, sizeof m.squareLow);
+        std::memcpy(squares + starts[k] + 2, &m.squareHigh, sizeof m.squareHigh);
+    }
+}
+
 } // namespace
 
 void LearningNetwork::ComputeInputNormalization(int samples, const float* inputs)
@@ -466,7 +576,13 @@ void LearningNetwork::ComputeInputNormalization(int samples, const float* inputs
             offset = -1.0f;
         }
     };
-    if (inputByChannel_) {
+    if (inputByChannel_ && !hasInputMask_ && active >= 4 && samples > 0) {
+        std::vector<float> mins(static_cast<std::size_t>(active));
+        std::vector<float> maxs(static_cast<std::size_t>(active));
+        ChannelRanges(inputs, samples, inputCount_, active, mins.data(), maxs.data());
+        for (std::size_t i = 0; i < mins.size(); ++i)
+            coefficients({mins[i], maxs[i]}, inputScale_[i], inputOffset_[i]);
+    } else if (inputByChannel_) {
         // Row by row, each channel's range seeing its values in the same order as channel by
         // channel, but reading the inputs in their order in memory.
         std::vector<Range> ranges;
@@ -510,7 +626,13 @@ void LearningNetwork::ComputeOutputNormalization(int samples, const float* desir
             offset = -1.0f - r.min;
         }
     };
-    if (outputByChannel_) {
+    if (outputByChannel_ && outputs >= 4 && samples > 0) {
+        std::vector<float> mins(static_cast<std::size_t>(outputs));
+        std::vector<float> maxs(static_cast<std::size_t>(outputs));
+        ChannelRanges(desired, samples, outputs, outputs, mins.data(), maxs.data());
+        for (std::size_t i = 0; i < mins.size(); ++i)
+            coefficients({mins[i], maxs[i]}, outputScale_[i], outputOffset_[i]);
+    } else if (outputByChannel_) {
         std::vector<Range> ranges;
         for (int i = 0; i < outputs; ++i)
             ranges.push_back({value(0, i), value(0, i)});
@@ -557,7 +679,11 @@ void LearningNetwork::ComputeDesiredStatistics(int samples, const float* desired
         squares[i] += static_cast<double>(x * x);
     };
     int count = 0;
-    if (preDifferenced) {
+    if (outputs >= 4) {
+        ChannelMoments(desired, samples, outputs, outputs, normalized ? outputScale_.data() : nullptr,
+                       outputOffset_.data(), !preDifferenced, sums.data(), squares.data());
+        count = preDifferenced ? samples : samples - 1;
+    } else if (preDifferenced) {
         for (int j = 0; j < samples; ++j)
             for (int i = 0; i < outputs; ++i)
                 add(static_cast<std::size_t>(i), value(j, i));

@@ -1,6 +1,7 @@
 #include "network/topologies/RecallNetwork.h"
 
 #include "network/components/Axon.h"
+#include "network/components/ElementLoops.h"
 #include "network/components/NetComponent.h"
 #include "network/components/Stream.h"
 #include "network/components/Synapse.h"
@@ -93,28 +94,41 @@ void RecallNetwork::FireNetwork()
 
 void RecallNetwork::LoadInput(int exemplar, const float* inputs)
 {
-    Axon* input = InputAxon();
     const int active = ActiveInputCount();
-    const float* row = inputs + static_cast<std::ptrdiff_t>(exemplar) * inputCount_;
+    const float* __restrict row = inputs + static_cast<std::ptrdiff_t>(exemplar) * inputCount_;
+    float* __restrict activity = InputAxon()->ActivityAt(0);
     const bool normalize = inputNormalization_ && static_cast<int>(inputScale_.size()) >= active;
-    for (int i = 0; i < active; ++i) {
-        float value = row[hasInputMask_ ? inputMask_[static_cast<std::size_t>(i)] : i];
+    // The choices are made once per exemplar, leaving loops the compiler can vectorise.
+    const float* __restrict scale = inputScale_.data();
+    const float* __restrict offset = inputOffset_.data();
+    if (hasInputMask_) {
+        const int* mask = inputMask_.data();
         if (normalize)
-            value = value * inputScale_[static_cast<std::size_t>(i)] + inputOffset_[static_cast<std::size_t>(i)];
-        *input->ActivityAt(i) = value;
+            for (int i = 0; i < active; ++i)
+                activity[i] = row[mask[i]] * scale[i] + offset[i];
+        else
+            for (int i = 0; i < active; ++i)
+                activity[i] = row[mask[i]];
+    } else if (normalize) {
+        network::ScaleAndShift(activity, row, scale, offset, active);
+    } else {
+        network::CopyTo(activity, row, active);
     }
 }
 
 void RecallNetwork::StoreOutput(int exemplar, float* outputs)
 {
-    Axon* output = OutputAxon();
-    float* row = outputs + static_cast<std::ptrdiff_t>(exemplar) * outputCount_;
+    const float* __restrict activity = OutputAxon()->ActivityAt(0);
+    float* __restrict row = outputs + static_cast<std::ptrdiff_t>(exemplar) * outputCount_;
     const bool denormalize = outputNormalization_ && static_cast<int>(outputScale_.size()) >= outputCount_;
-    for (int i = 0; i < outputCount_; ++i) {
-        float y = *output->ActivityAt(i);
-        row[i] = denormalize
-                     ? (y - outputOffset_[static_cast<std::size_t>(i)]) / outputScale_[static_cast<std::size_t>(i)]
-                     : y;
+    if (denormalize) {
+        const float* __restrict scale = outputScale_.data();
+        const float* __restrict offset = outputOffset_.data();
+        for (int i = 0; i < outputCount_; ++i)
+            row[i] = (activity[i] - offset[i]) / scale[i];
+    } else {
+        for (int i = 0; i < outputCount_; ++i)
+            row[i] = activity[i];
     }
 }
 
