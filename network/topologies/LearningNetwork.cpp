@@ -466,6 +466,34 @@ std::vector<int> GroupStarts(int channels)
     return starts;
 }
 
+// Runs step(state, j, c) for the rows j from first up to rows - 1 for each group of channels that
+// starts at c, a group's state kept in registers over a block of rows. Two groups go side by side,
+// as each group's sums wait on one another row after row while those of two groups do not.
+template <typename State, typename Step>
+void ForGroups(const std::vector<int>& starts, std::vector<State>& states, int first, int rows, Step step)
+{
+    for (int begin = first; begin < rows; begin += kBlockRows) {
+        const int end = std::min(rows, begin + kBlockRows);
+        std::size_t k = 0;
+        for (; k + 2 <= starts.size(); k += 2) {
+            State a = states[k];
+            State b = states[k + 1];
+            for (int j = begin; j < end; ++j) {
+                step(a, j, starts[k]);
+                step(b, j, starts[k + 1]);
+            }
+            states[k] = a;
+            states[k + 1] = b;
+        }
+        if (k < starts.size()) {
+            State a = states[k];
+            for (int j = begin; j < end; ++j)
+                step(a, j, starts[k]);
+            states[k] = a;
+        }
+    }
+}
+
 // Each channel's Range over rows of data, stride apart, as Range::Take takes the values row after
 // row: a select on "less" and one on "greater" give what its two branches give, as a minimum never
 // exceeds its maximum (a NaN first value stays both). Four channels go at a time.
@@ -479,19 +507,11 @@ void ChannelRanges(const float* data, int rows, std::ptrdiff_t stride, int chann
     std::vector<Range4> ranges;
     for (int c : starts)
         ranges.push_back({Load4(data + c), Load4(data + c)});
-    for (int begin = 1; begin < rows; begin += kBlockRows) {
-        const int end = std::min(rows, begin + kBlockRows);
-        for (std::size_t k = 0; k < starts.size(); ++k) {
-            Float4 min = ranges[k].min;
-            Float4 max = ranges[k].max;
-            for (int j = begin; j < end; ++j) {
-                const Float4 v = Load4(data + j * stride + starts[k]);
-                min = v < min ? v : min;
-                max = v > max ? v : max;
-            }
-            ranges[k] = {min, max};
-        }
-    }
+    ForGroups(starts, ranges, 1, rows, [&](Range4& r, int j, int c) {
+        const Float4 v = Load4(data + j * stride + c);
+        r.min = v < r.min ? v : r.min;
+        r.max = v > r.max ? v : r.max;
+    });
     for (std::size_t k = 0; k < starts.size(); ++k) {
         Store4(mins + starts[k], ranges[k].min);
         Store4(maxs + starts[k], ranges[k].max);
@@ -505,7 +525,10 @@ Double2 LowToDouble(Float4 v)
 
 Double2 HighToDouble(Float4 v)
 {
-    return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), Double2);
+    Float4 high = __builtin_shufflevector(v, v, 2, 3, 2, 3);
+    // Opaque to the compiler, which would otherwise convert the two lanes one at a time.
+    asm("" : "+x"(high));
+    return LowToDouble(high);
 }
 
 // Each channel's sum and sum of squares in double precision of its values (each value's square
@@ -531,23 +554,16 @@ void ChannelMoments(const float* data, int rows, std::ptrdiff_t stride, int chan
             m.previous = value(0, c);
         moments.push_back(m);
     }
-    for (int begin = differenced ? 1 : 0; begin < rows; begin += kBlockRows) {
-        const int end = std::min(rows, begin + kBlockRows);
-        for (std::size_t k = 0; k < starts.size(); ++k) {
-            Moments4 m = moments[k];
-            for (int j = begin; j < end; ++j) {
-                const Float4 current = value(j, starts[k]);
-                const Float4 x = differenced ? current - m.previous : current;
-                m.previous = current;
-                const Float4 square = x * x;
-                m.sumLow += LowToDouble(x);
-                m.sumHigh += HighToDouble(x);
-                m.squareLow += LowToDouble(square);
-                m.squareHigh += HighToDouble(square);
-            }
-            moments[k] = m;
-        }
-    }
+    ForGroups(starts, moments, differenced ? 1 : 0, rows, [&](Moments4& m, int j, int c) {
+        const Float4 current = value(j, c);
+        const Float4 x = differenced ? current - m.previous : current;
+        m.previous = current;
+        const Float4 square = x * x;
+        m.sumLow += LowToDouble(x);
+        m.sumHigh += HighToDouble(x);
+        m.squareLow += LowToDouble(square);
+        m.squareHigh += HighToDouble(square);
+    });
     for (std::size_t k = 0; k < starts.size(); ++k) {
         const Moments4& m = moments[k];
         std::memcpy(sums + starts[k], &m.sumLow, sizeof m.sumLow);
