@@ -685,37 +685,38 @@ void LearningNetwork::ComputeDesiredStatistics(int samples, const float* desired
         return normalized ? x * outputScale_[static_cast<std::size_t>(i)] + outputOffset_[static_cast<std::size_t>(i)]
                           : x;
     };
-    // Row by row with one sum per channel: every channel adds its values in the same order as a
-    // pass per channel would, and the channels' sums do not wait on one another.
     const std::size_t n = static_cast<std::size_t>(outputs);
     std::vector<double> sums(n, 0.0);
     std::vector<double> squares(n, 0.0);
-    auto add = [&](std::size_t i, float x) {
-        sums[i] += x;
-        squares[i] += static_cast<double>(x * x);
-    };
-    int count = 0;
+    const int count = preDifferenced ? samples : samples - 1;
     if (outputs >= 4) {
         ChannelMoments(desired, samples, outputs, outputs, normalized ? outputScale_.data() : nullptr,
                        outputOffset_.data(), !preDifferenced, sums.data(), squares.data());
-        count = preDifferenced ? samples : samples - 1;
-    } else if (preDifferenced) {
-        for (int j = 0; j < samples; ++j)
-            for (int i = 0; i < outputs; ++i)
-                add(static_cast<std::size_t>(i), value(j, i));
-        count = samples;
     } else {
-        std::vector<float> previous(n, 0.0f);
-        if (samples > 0)
-            for (int i = 0; i < outputs; ++i)
-                previous[static_cast<std::size_t>(i)] = value(0, i);
-        for (int j = 1; j < samples; ++j)
-            for (int i = 0; i < outputs; ++i) {
-                const float current = value(j, i);
-                add(static_cast<std::size_t>(i), current - previous[static_cast<std::size_t>(i)]);
-                previous[static_cast<std::size_t>(i)] = current;
+        // A few channels, one at a time with its sums in registers; their rows are a few floats
+        // long, so that every pass reads the same cache lines.
+        for (std::size_t i = 0; i < n; ++i) {
+            const int channel = static_cast<int>(i);
+            double sum = 0.0;
+            double square = 0.0;
+            auto add = [&](float x) {
+                sum += x;
+                square += static_cast<double>(x * x);
+            };
+            if (preDifferenced) {
+                for (int j = 0; j < samples; ++j)
+                    add(value(j, channel));
+            } else if (samples > 0) {
+                float previous = value(0, channel);
+                for (int j = 1; j < samples; ++j) {
+                    const float current = value(j, channel);
+                    add(current - previous);
+                    previous = current;
+                }
             }
-        count = samples - 1;
+            sums[i] = sum;
+            squares[i] = square;
+        }
     }
     for (std::size_t i = 0; i < n; ++i) {
         float deviation = 0.0f;
