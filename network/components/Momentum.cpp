@@ -223,17 +223,9 @@ void Momentum::MomentumUpdate(NetComponent* forward)
         float* previous = m_previousUpdates.data();
         const float* eta = m_stepSizes.data();
         const float alpha = m_momentums[0];
-        int nonFinite = 0;
-        if (m_individualStepSizes && static_cast<int>(m_stepSizes.size()) >= m) {
-            if (m_weightDecay)
-                nonFinite = MomentumSteps<true, true>(w, g, previous, eta, alpha, m_decayRate, m);
-            else
-                nonFinite = MomentumSteps<true, false>(w, g, previous, eta, alpha, m_decayRate, m);
-        } else if (m_weightDecay) {
-            nonFinite = MomentumSteps<false, true>(w, g, previous, eta, alpha, m_decayRate, m);
-        } else {
-            nonFinite = MomentumSteps<false, false>(w, g, previous, eta, alpha, m_decayRate, m);
-        }
+        const int nonFinite = WithStepKind(m, [&](auto individual, auto decay) {
+            return MomentumSteps<individual, decay>(w, g, previous, eta, alpha, m_decayRate, m);
+        });
         // Every weight was written and all are finite: the check after the update can skip its scan.
         m_leftFinite = nonFinite == 0 && m == forward->GetWeightCount();
     }
@@ -252,17 +244,9 @@ bool Momentum::StepWithBackward(NetComponent* forward, float* r, const float* x,
     float* previous = m_previousUpdates.data();
     const float* eta = m_stepSizes.data();
     const float alpha = m_momentums[0];
-    int nonFinite = 0;
-    if (m_individualStepSizes && static_cast<int>(m_stepSizes.size()) >= m) {
-        if (m_weightDecay)
-            nonFinite = BackwardSteps<true, true>(r, g, w, previous, eta, alpha, m_decayRate, x, y, rows, columns);
-        else
-            nonFinite = BackwardSteps<true, false>(r, g, w, previous, eta, alpha, m_decayRate, x, y, rows, columns);
-    } else if (m_weightDecay) {
-        nonFinite = BackwardSteps<false, true>(r, g, w, previous, eta, alpha, m_decayRate, x, y, rows, columns);
-    } else {
-        nonFinite = BackwardSteps<false, false>(r, g, w, previous, eta, alpha, m_decayRate, x, y, rows, columns);
-    }
+    const int nonFinite = WithStepKind(m, [&](auto individual, auto decay) {
+        return BackwardSteps<individual, decay>(r, g, w, previous, eta, alpha, m_decayRate, x, y, rows, columns);
+    });
     NoteDualStep(forward, nonFinite, m);
     return true;
 }
@@ -279,17 +263,9 @@ bool Momentum::StepWithAddedGradients(NetComponent* forward, const float* added,
     float* previous = m_previousUpdates.data();
     const float* eta = m_stepSizes.data();
     const float alpha = m_momentums[0];
-    int nonFinite = 0;
-    if (m_individualStepSizes && static_cast<int>(m_stepSizes.size()) >= m) {
-        if (m_weightDecay)
-            nonFinite = MomentumSteps<true, true, true>(w, g, previous, eta, alpha, m_decayRate, m, added);
-        else
-            nonFinite = MomentumSteps<true, false, true>(w, g, previous, eta, alpha, m_decayRate, m, added);
-    } else if (m_weightDecay) {
-        nonFinite = MomentumSteps<false, true, true>(w, g, previous, eta, alpha, m_decayRate, m, added);
-    } else {
-        nonFinite = MomentumSteps<false, false, true>(w, g, previous, eta, alpha, m_decayRate, m, added);
-    }
+    const int nonFinite = WithStepKind(m, [&](auto individual, auto decay) {
+        return MomentumSteps<individual, decay, true>(w, g, previous, eta, alpha, m_decayRate, m, added);
+    });
     NoteDualStep(forward, nonFinite, m);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "network/components/Step.h"
 
+#include <type_traits>
 #include <vector>
 
 // Gradient steps with momentum, the search of every learning network:
@@ -79,6 +80,16 @@ protected:
     }
     // The momentum step with the current step sizes.
     void MomentumUpdate(NetComponent* forward);
+    // steps(individual, decay) with this search's kind of step over m weights as two compile-time
+    // flags (std::bool_constant): a step size per weight, and weight decay.
+    template <class Steps> int WithStepKind(int m, Steps&& steps) const
+    {
+        using Yes = std::true_type;
+        using No = std::false_type;
+        if (m_individualStepSizes && static_cast<int>(m_stepSizes.size()) >= m)
+            return m_weightDecay ? steps(Yes{}, Yes{}) : steps(Yes{}, No{});
+        return m_weightDecay ? steps(No{}, Yes{}) : steps(No{}, No{});
+    }
     void DeliverMomentums() const;
     void DeliverPreviousUpdates() const
     {

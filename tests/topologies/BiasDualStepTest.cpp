@@ -14,6 +14,8 @@
 #include "network/components/TanhAxon.h"
 #include "network/topologies/ExtendedLearningNetwork.h"
 
+#include "StepSearchSetup.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -51,23 +53,15 @@ struct Layer {
         forward->SetRows(n);
         dual->SetForwardTwin(forward.get());
         for (int k = 0; k < n; ++k) {
-            *forward->WeightAt(k) = 0.37f * static_cast<float>((k * 7) % 11) - 1.9f;
+            *forward->WeightAt(k) = steptest::StartWeight(k);
             *forward->ActivityAt(k) = 0.9f - 0.23f * static_cast<float>(k % 5);
             *dual->WeightAt(k) = 0.0f;
         }
-        search.SetComponent(dual.get());
-        search.SetIndividualStepSizes(individual);
-        search.SetStepSize(0.03f);
-        search.SetMomentum(0.7f);
-        search.SetWeightDecay(decay);
-        search.SetDecayRate(0.01f);
+        steptest::SetUpSearch(search, dual.get(), individual, decay);
     }
 };
 
-std::uint32_t Bits(float v)
-{
-    return std::bit_cast<std::uint32_t>(v);
-}
+using steptest::Bits;
 
 bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
 {

@@ -8,6 +8,8 @@
 #include "network/components/Momentum.h"
 #include "network/components/NetContext.h"
 
+#include "StepSearchSetup.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -29,22 +31,14 @@ struct Pair {
         forward.SetWeightCount(n, true);
         dual.SetWeightCount(n, true);
         for (int k = 0; k < n; ++k) {
-            *forward.WeightAt(k) = 0.37f * static_cast<float>((k * 7) % 11) - 1.9f;
+            *forward.WeightAt(k) = steptest::StartWeight(k);
             *dual.WeightAt(k) = 0.0f;
         }
-        search.SetComponent(&dual);
-        search.SetIndividualStepSizes(individual);
-        search.SetStepSize(0.03f);
-        search.SetMomentum(0.7f);
-        search.SetWeightDecay(decay);
-        search.SetDecayRate(0.01f);
+        steptest::SetUpSearch(search, &dual, individual, decay);
     }
 };
 
-std::uint32_t Bits(float v)
-{
-    return std::bit_cast<std::uint32_t>(v);
-}
+using steptest::Bits;
 
 } // namespace
 
