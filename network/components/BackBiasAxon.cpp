@@ -2,8 +2,16 @@
 
 #include "network/components/Momentum.h"
 
+void BackBiasAxon::SetStepSearch(Momentum* search)
+{
+    m_stepSearch = search;
+    m_stepPrepared = search && search->PrepareDualSteps(m_twin, m_inputCount, 0);
+}
+
 void BackBiasAxon::AddGradients(const float* c)
 {
+    if (m_stepPrepared && m_stepSearch->StepPreparedAdded(c))
+        return;
     if (m_stepSearch && m_stepSearch->StepWithAddedGradients(m_twin, c, m_inputCount))
         return;
     float* g = m_weights.data();

@@ -16,7 +16,8 @@ public:
     // The search that steps the twin's biases as this dual sums their gradients while it is set to
     // (on-line training); null for the plain sum. Only for duals whose twin's biases nothing reads
     // in the backward pass.
-    void SetStepSearch(Momentum* search) { m_stepSearch = search; }
+    // The steps of a training pass are prepared here.
+    void SetStepSearch(Momentum* search);
 
 protected:
     // g += c over the input count, or the step search's fused step of it.
@@ -24,4 +25,5 @@ protected:
 
 private:
     Momentum* m_stepSearch = nullptr;
+    bool m_stepPrepared = false;
 };

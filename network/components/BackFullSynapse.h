@@ -17,8 +17,14 @@ public:
     const char* GetTypeName() const override { return "BackFullSynapse"; }
     // The search that steps the twin's weights in this dual's backward pass while it is set to
     // (on-line training); null for the plain backward step.
-    void SetStepSearch(Momentum* search) { m_stepSearch = search; }
+    // The steps of a training pass are prepared here, with the shape this dual passes.
+    void SetStepSearch(Momentum* search);
 
 private:
+    // The shape of the backward step (rows x columns of the twin's weights) when all of its
+    // arrays are in place, else false.
+    bool StepShape(int& rows, int& columns) const;
+
     Momentum* m_stepSearch = nullptr;
+    bool m_stepPrepared = false;
 };

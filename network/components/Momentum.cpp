@@ -270,6 +270,53 @@ bool Momentum::StepWithAddedGradients(NetComponent* forward, const float* added,
     return true;
 }
 
+bool Momentum::PrepareDualSteps(NetComponent* forward, int rows, int columns)
+{
+    m_prepared = {};
+    if (!m_stepByDual || !forward || rows < 1 || columns < 0)
+        return false;
+    const int m = std::min(UpdateCount(forward), static_cast<int>(m_previousUpdates.size()));
+    const long long n = columns > 0 ? static_cast<long long>(rows) * columns : rows;
+    if (n != m)
+        return false;
+    m_prepared = {forward,
+                  Gradients(),
+                  forward->WeightAt(0),
+                  m_previousUpdates.data(),
+                  rows,
+                  columns,
+                  m,
+                  m == forward->GetWeightCount() && !m_gradient->GetWeightProbe() && !forward->GetWeightProbe()};
+    return true;
+}
+
+bool Momentum::StepPrepared(float* r, const float* x, const float* y)
+{
+    const PreparedSteps& p = m_prepared;
+    if (!p.forward || p.columns < 1 || m_dualStepped)
+        return false;
+    const float* eta = m_stepSizes.data();
+    const float alpha = m_momentums[0];
+    NotePreparedStep(WithStepKind(p.m, [&](auto individual, auto decay) {
+        return BackwardSteps<individual, decay>(r, p.g, p.w, p.previous, eta, alpha, m_decayRate, x, y, p.rows,
+                                                p.columns);
+    }));
+    return true;
+}
+
+bool Momentum::StepPreparedAdded(const float* added)
+{
+    const PreparedSteps& p = m_prepared;
+    if (!p.forward || p.columns != 0 || m_dualStepped)
+        return false;
+    const float* eta = m_stepSizes.data();
+    const float alpha = m_momentums[0];
+    NotePreparedStep(WithStepKind(p.m, [&](auto individual, auto decay) {
+        return MomentumSteps<individual, decay, true>(p.w, p.g, p.previous, eta, alpha, m_decayRate, p.m, added);
+    }));
+    return true;
+}
+
 void Momentum::Update(NetComponent* forward)
 {
     if (m_dualStepped) {

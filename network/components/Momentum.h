@@ -43,6 +43,7 @@ public:
     {
         m_stepByDual = on;
         m_dualStepped = false;
+        m_prepared = {};
     }
     bool StepsByDual() const { return m_stepByDual; }
     // The dual's backward step (r += W^T x, g += x y^T over rows x columns of forward's weights w)
@@ -54,6 +55,14 @@ public:
     // duals): g += added over n gradients, each weight stepped as an Update would step it right
     // after its gradient is summed. False, having done nothing, when n is not every weight.
     bool StepWithAddedGradients(NetComponent* forward, const float* added, int n);
+    // A training pass's steps by one dual, checked once as the pass starts (after
+    // SetStepByDual(true)): forward and the shape the dual would pass to StepWithBackward (rows x
+    // columns), or to StepWithAddedGradients (rows, columns 0). True when the steps are prepared;
+    // then StepPrepared / StepPreparedAdded do what those calls would do without checking again.
+    // Nothing of it changes during a pass: the weights are not resized while training runs.
+    bool PrepareDualSteps(NetComponent* forward, int rows, int columns);
+    bool StepPrepared(float* r, const float* x, const float* y);
+    bool StepPreparedAdded(const float* added);
     // The rest of an update after the dual stepped, when nothing is left to do for it: every
     // weight was stepped and is finite, no probe watched the dual's or forward's weights as they
     // were stepped nor watches the previous updates, and forward's weight check is the plain one
@@ -77,6 +86,25 @@ protected:
         m_dualStepCount = m;
         m_dualComplete = nonFinite == 0 && m == forward->GetWeightCount() && !m_gradient->GetWeightProbe() &&
                          !forward->GetWeightProbe();
+    }
+    // What PrepareDualSteps checked and found: null forward when nothing is prepared.
+    struct PreparedSteps {
+        NetComponent* forward = nullptr;
+        float* g = nullptr;
+        float* w = nullptr;
+        float* previous = nullptr;
+        int rows = 0;
+        int columns = 0;
+        int m = 0;
+        // Every weight of forward is stepped and no probe watches its or the dual's weights.
+        bool whole = false;
+    };
+    void NotePreparedStep(int nonFinite)
+    {
+        m_dualStepped = true;
+        m_dualNonFinite = nonFinite;
+        m_dualStepCount = m_prepared.m;
+        m_dualComplete = nonFinite == 0 && m_prepared.whole;
     }
     // The momentum step with the current step sizes.
     void MomentumUpdate(NetComponent* forward);
@@ -114,4 +142,5 @@ protected:
     bool m_dualComplete = false;
     int m_dualNonFinite = 0;
     int m_dualStepCount = 0;
+    PreparedSteps m_prepared;
 };

@@ -57,6 +57,10 @@ TEST(DualStep, SameBitsAsBackwardThenUpdate)
         Pair plain(c.rows, c.columns, c.individual, c.decay);
         Pair stepped(c.rows, c.columns, c.individual, c.decay);
         stepped.search.SetStepByDual(true);
+        // The same steps checked once as a training pass starts.
+        Pair prepared(c.rows, c.columns, c.individual, c.decay);
+        prepared.search.SetStepByDual(true);
+        ASSERT_TRUE(prepared.search.PrepareDualSteps(&prepared.forward, c.rows, c.columns));
         std::vector<float> x(static_cast<std::size_t>(c.rows));
         std::vector<float> y(static_cast<std::size_t>(c.columns));
         // Several exemplars, so that the previous updates carry momentum; the last sends one weight
@@ -70,12 +74,19 @@ TEST(DualStep, SameBitsAsBackwardThenUpdate)
                 x[0] = std::numeric_limits<float>::infinity();
             std::vector<float> rPlain(static_cast<std::size_t>(c.columns), 0.25f);
             std::vector<float> rStepped = rPlain;
+            std::vector<float> rPrepared = rPlain;
             network::AddBackwardProducts(rPlain.data(), plain.dual.WeightAt(0), plain.forward.WeightAt(0), x.data(),
                                          y.data(), c.rows, c.columns);
             plain.search.ApplyUpdate(&plain.forward);
             ASSERT_TRUE(stepped.search.StepWithBackward(&stepped.forward, rStepped.data(), x.data(), y.data(), c.rows,
                                                         c.columns));
             stepped.search.ApplyUpdate(&stepped.forward);
+            ASSERT_TRUE(prepared.search.StepPrepared(rPrepared.data(), x.data(), y.data()));
+            prepared.search.ApplyUpdate(&prepared.forward);
+            EXPECT_EQ(rPrepared, rStepped);
+            for (int k = 0; k < c.rows * c.columns; ++k)
+                EXPECT_EQ(Bits(*prepared.forward.WeightAt(k)), Bits(*stepped.forward.WeightAt(k)));
+            EXPECT_EQ(prepared.search.PreviousUpdates(), stepped.search.PreviousUpdates());
             for (int i = 0; i < c.columns; ++i)
                 EXPECT_EQ(Bits(rStepped[static_cast<std::size_t>(i)]), Bits(rPlain[static_cast<std::size_t>(i)]))
                     << "round " << round << " error " << i;
@@ -107,4 +118,31 @@ TEST(DualStep, DeclinesWhatItCannotStepWhole)
     // Once stepped, a second backward pass before the update is left to the plain step.
     EXPECT_TRUE(pair.search.StepWithBackward(&pair.forward, r.data(), x.data(), y.data(), 3, 4));
     EXPECT_FALSE(pair.search.StepWithBackward(&pair.forward, r.data(), x.data(), y.data(), 3, 4));
+}
+
+TEST(DualStep, PreparedStepsHoldForOnePassOnly)
+{
+    Pair pair(3, 4, false, false);
+    std::vector<float> r(4, 0.0f);
+    const std::vector<float> x(3, 0.5f);
+    const std::vector<float> y(4, 0.5f);
+    // Nothing is prepared before stepping is switched on, nor for a shape that is not every weight.
+    EXPECT_FALSE(pair.search.PrepareDualSteps(&pair.forward, 3, 4));
+    EXPECT_FALSE(pair.search.StepPrepared(r.data(), x.data(), y.data()));
+    pair.search.SetStepByDual(true);
+    EXPECT_FALSE(pair.search.PrepareDualSteps(&pair.forward, 2, 4));
+    EXPECT_FALSE(pair.search.StepPrepared(r.data(), x.data(), y.data()));
+    // A backward step prepared is not an added-gradients step, and steps once per update.
+    ASSERT_TRUE(pair.search.PrepareDualSteps(&pair.forward, 3, 4));
+    EXPECT_FALSE(pair.search.StepPreparedAdded(x.data()));
+    EXPECT_TRUE(pair.search.StepPrepared(r.data(), x.data(), y.data()));
+    EXPECT_FALSE(pair.search.StepPrepared(r.data(), x.data(), y.data()));
+    pair.search.ApplyUpdate(&pair.forward);
+    EXPECT_TRUE(pair.search.StepPrepared(r.data(), x.data(), y.data()));
+    pair.search.ApplyUpdate(&pair.forward);
+    // Switching stepping off or on again ends the pass's preparation: nothing more is added.
+    const std::vector<float> afterTwoSteps = r;
+    pair.search.SetStepByDual(true);
+    EXPECT_FALSE(pair.search.StepPrepared(r.data(), x.data(), y.data()));
+    EXPECT_EQ(r, afterTwoSteps);
 }
