@@ -84,7 +84,9 @@ namespace {
 // at a time in a loop written out, so that the few weights of a small layer do not pay the
 // vectoriser's set-up and remainders at every update; each weight gets the operations of the
 // plain loop. With Add, added[j] first joins g[j] as the dual's own sum would have joined it.
-template <bool Individual, bool Decay, bool Add = false>
+// Without FourAtATime every weight goes one at a time, which suits a bias layer's few weights
+// whose sums its dual has only just written (measured faster there than reading them four at once).
+template <bool Individual, bool Decay, bool Add = false, bool FourAtATime = true>
 int MomentumSteps(float* __restrict w, float* __restrict g, float* __restrict previous, const float* __restrict eta,
                   float alpha, float decayRate, int m, const float* __restrict added = nullptr)
 {
@@ -95,7 +97,7 @@ int MomentumSteps(float* __restrict w, float* __restrict g, float* __restrict pr
     constexpr std::int32_t kExponent = 0x7f800000;
     Int4 nonFiniteLanes{};
     int j = 0;
-    for (; j + 4 <= m; j += 4) {
+    for (; FourAtATime && j + 4 <= m; j += 4) {
         const Float4 step = Individual ? Load4(eta + j) : network::Broadcast4(eta[0]);
         const Float4 gradient = Add ? Load4(g + j) + Load4(added + j) : Load4(g + j);
         const Float4 change = alpha * Load4(previous + j) + step * gradient;
@@ -312,7 +314,7 @@ bool Momentum::StepPreparedAdded(const float* added)
     const float* eta = m_stepSizes.data();
     const float alpha = m_momentums[0];
     NotePreparedStep(WithStepKind(p.m, [&](auto individual, auto decay) {
-        return MomentumSteps<individual, decay, true>(p.w, p.g, p.previous, eta, alpha, m_decayRate, p.m, added);
+        return MomentumSteps<individual, decay, true, false>(p.w, p.g, p.previous, eta, alpha, m_decayRate, p.m, added);
     }));
     return true;
 }
