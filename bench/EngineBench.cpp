@@ -1,12 +1,14 @@
 // Training and recall speed of an engine library (topology 0210, a multilayer perceptron with
 // shortcut synapses) against FANN with the same layers, the same shortcuts, the same data, single
 // precision and momentum 0.7, measured in the same run. Reports exemplar updates per second for
-// on-line and batch training, microseconds per recall of one exemplar, and the ratios.
+// on-line and batch training, microseconds per recall of one exemplar, and the ratios (medians of
+// interleaved repetitions).
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fann.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -299,6 +301,19 @@ int main(int argc, char** argv)
 {
     if (const char* sizes = std::getenv("ENGINE_BENCH_SIZES"))
         std::sscanf(sizes, "%d,%d,%d,%d", &kInputs, &kHidden1, &kHidden2, &kOutputs);
+    // On a shared machine single runs of the two sides can meet different loads: unless told
+    // otherwise, each side runs six times, interleaved with the other's runs, and the medians count.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=6";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    const bool told = std::any_of(args.begin() + 1, args.end(), [](const char* a) {
+        return std::string(a).rfind("--benchmark_repetitions", 0) == 0;
+    });
+    if (!told)
+        args.insert(args.begin() + 1, {repetitions.data(), interleaving.data(), aggregates.data()});
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
