@@ -126,8 +126,9 @@ int MomentumSteps(float* __restrict w, float* __restrict g, float* __restrict pr
 // its old value has joined the backward sum. Each weight is read and written once, so stepping it
 // before the other products are summed changes nothing they read. Two columns left over go two
 // rows at a time in one register, as a small layer's last columns would otherwise go one weight
-// at a time.
-template <bool Individual, bool Decay>
+// at a time. Without Accumulated every gradient sum is known to be +0: 0 + x y is added all the
+// same (the sum's bits), but the sums are neither read nor written back.
+template <bool Individual, bool Decay, bool Accumulated = true>
 int BackwardSteps(float* __restrict r, float* __restrict g, float* __restrict w, float* __restrict previous,
                   const float* __restrict eta, float alpha, float decayRate, const float* __restrict x,
                   const float* __restrict y, int rows, int columns)
@@ -144,24 +145,26 @@ int BackwardSteps(float* __restrict r, float* __restrict g, float* __restrict w,
     auto step4 = [&](auto load, auto store, Float4 xj, Float4 yi, Float4& product) {
         const Float4 old = load(w);
         product = old * xj;
-        const Float4 gradient = load(g) + xj * yi;
+        const Float4 gradient = (Accumulated ? load(g) : Float4{}) + xj * yi;
         const Float4 stepSize = Individual ? load(eta) : network::Broadcast4(eta[0]);
         const Float4 change = alpha * load(previous) + stepSize * gradient;
         store(previous, change);
         const Float4 updated = Decay ? old + change - decayRate * old : old + change;
         store(w, updated);
-        store(g, Float4{});
+        if constexpr (Accumulated)
+            store(g, Float4{});
         nonFiniteLanes += (std::bit_cast<Int4>(updated) & kExponent) == kExponent;
     };
     auto step1 = [&](std::ptrdiff_t at, float xj, float yi, float& a) {
         const float old = w[at];
         a += old * xj;
-        const float gradient = g[at] + xj * yi;
+        const float gradient = (Accumulated ? g[at] : 0.0f) + xj * yi;
         const float change = alpha * previous[at] + eta[Individual ? at : 0] * gradient;
         previous[at] = change;
         const float updated = Decay ? old + change - decayRate * old : old + change;
         w[at] = updated;
-        g[at] = 0.0f;
+        if constexpr (Accumulated)
+            g[at] = 0.0f;
         nonFinite += (std::bit_cast<std::uint32_t>(updated) & 0x7f800000u) == 0x7f800000u;
     };
     int i = 0;
@@ -289,17 +292,27 @@ bool Momentum::PrepareDualSteps(NetComponent* forward, int rows, int columns)
                   columns,
                   m,
                   m == forward->GetWeightCount() && !m_gradient->GetWeightProbe() && !forward->GetWeightProbe()};
+    const float* g = m_prepared.g;
+    m_prepared.zeroSums = std::all_of(g, g + m, [](float v) { return std::bit_cast<std::uint32_t>(v) == 0; });
     return true;
 }
 
 bool Momentum::StepPrepared(float* r, const float* x, const float* y)
 {
     const PreparedSteps& p = m_prepared;
-    if (!p.forward || p.columns < 1 || m_dualStepped)
+    if (!p.forward || p.columns < 1)
         return false;
+    if (m_dualStepped) {
+        // A second backward firing before the update: the plain products add to the sums.
+        m_prepared.zeroSums = false;
+        return false;
+    }
     const float* eta = m_stepSizes.data();
     const float alpha = m_momentums[0];
     NotePreparedStep(WithStepKind(p.m, [&](auto individual, auto decay) {
+        if (p.zeroSums)
+            return BackwardSteps<individual, decay, false>(r, p.g, p.w, p.previous, eta, alpha, m_decayRate, x, y,
+                                                           p.rows, p.columns);
         return BackwardSteps<individual, decay>(r, p.g, p.w, p.previous, eta, alpha, m_decayRate, x, y, p.rows,
                                                 p.columns);
     }));

@@ -98,6 +98,9 @@ protected:
         int m = 0;
         // Every weight of forward is stepped and no probe watches its or the dual's weights.
         bool whole = false;
+        // Every gradient sum is +0, as each prepared step leaves it: the steps neither read nor
+        // write them.
+        bool zeroSums = false;
     };
     void NotePreparedStep(int nonFinite)
     {

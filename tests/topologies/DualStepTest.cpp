@@ -146,3 +146,35 @@ TEST(DualStep, PreparedStepsHoldForOnePassOnly)
     EXPECT_FALSE(pair.search.StepPrepared(r.data(), x.data(), y.data()));
     EXPECT_EQ(r, afterTwoSteps);
 }
+
+TEST(DualStep, PreparedStepsReadSumsLeftByASecondFiring)
+{
+    // A second backward firing before the update is left to the plain products, whose sums wait
+    // for the next step: the prepared steps, which skip sums known to be zero, must read them then.
+    Pair prepared(3, 4, false, false);
+    Pair plain(3, 4, false, false);
+    prepared.search.SetStepByDual(true);
+    plain.search.SetStepByDual(true);
+    ASSERT_TRUE(prepared.search.PrepareDualSteps(&prepared.forward, 3, 4));
+    const std::vector<float> x{0.5f, -0.25f, 0.75f};
+    const std::vector<float> y{0.3f, -0.6f, 0.9f, 0.1f};
+    std::vector<float> r(4, 0.0f);
+    for (Pair* pair : {&prepared, &plain}) {
+        const bool isPrepared = pair == &prepared;
+        auto step = [&] {
+            return isPrepared ? pair->search.StepPrepared(r.data(), x.data(), y.data())
+                              : pair->search.StepWithBackward(&pair->forward, r.data(), x.data(), y.data(), 3, 4);
+        };
+        ASSERT_TRUE(step());
+        ASSERT_FALSE(step());
+        network::AddBackwardProducts(r.data(), pair->dual.WeightAt(0), pair->forward.WeightAt(0), x.data(), y.data(), 3,
+                                     4);
+        pair->search.ApplyUpdate(&pair->forward);
+        ASSERT_TRUE(step());
+        pair->search.ApplyUpdate(&pair->forward);
+    }
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(Bits(*prepared.forward.WeightAt(k)), Bits(*plain.forward.WeightAt(k))) << k;
+        EXPECT_EQ(*prepared.dual.WeightAt(k), 0.0f) << k;
+    }
+}
