@@ -237,98 +237,98 @@ void Momentum::MomentumUpdate(NetComponent* forward)
     DeliverPreviousUpdates();
 }
 
-bool Momentum::StepWithBackward(NetComponent* forward, float* r, const float* x, const float* y, int rows, int columns)
+Momentum::PreparedSteps Momentum::StepArrays(NetComponent* forward, int rows, int columns)
 {
-    if (!m_stepByDual || m_dualStepped || !forward || rows < 1 || columns < 1)
-        return false;
+    if (!m_stepByDual || !forward || rows < 1 || columns < 0)
+        return {};
     const int m = std::min(UpdateCount(forward), static_cast<int>(m_previousUpdates.size()));
-    if (static_cast<long long>(rows) * columns != m)
-        return false;
-    float* g = Gradients();
-    float* w = forward->WeightAt(0);
-    float* previous = m_previousUpdates.data();
+    const long long n = columns > 0 ? static_cast<long long>(rows) * columns : rows;
+    if (n != m)
+        return {};
+    return {forward,
+            Gradients(),
+            forward->WeightAt(0),
+            m_previousUpdates.data(),
+            rows,
+            columns,
+            m,
+            m == forward->GetWeightCount() && !m_gradient->GetWeightProbe() && !forward->GetWeightProbe(),
+            false};
+}
+
+int Momentum::BackwardStep(const PreparedSteps& p, float* r, const float* x, const float* y)
+{
     const float* eta = m_stepSizes.data();
     const float alpha = m_momentums[0];
-    const int nonFinite = WithStepKind(m, [&](auto individual, auto decay) {
-        return BackwardSteps<individual, decay>(r, g, w, previous, eta, alpha, m_decayRate, x, y, rows, columns);
+    return WithStepKind(p.m, [&](auto individual, auto decay) {
+        if (p.zeroSums)
+            return BackwardSteps<individual, decay, false>(r, p.g, p.w, p.previous, eta, alpha, m_decayRate, x, y,
+                                                           p.rows, p.columns);
+        return BackwardSteps<individual, decay>(r, p.g, p.w, p.previous, eta, alpha, m_decayRate, x, y, p.rows,
+                                                p.columns);
     });
-    NoteDualStep(forward, nonFinite, m);
+}
+
+int Momentum::AddedStep(const PreparedSteps& p, const float* added)
+{
+    const float* eta = m_stepSizes.data();
+    const float alpha = m_momentums[0];
+    return WithStepKind(p.m, [&](auto individual, auto decay) {
+        return MomentumSteps<individual, decay, true, false>(p.w, p.g, p.previous, eta, alpha, m_decayRate, p.m, added);
+    });
+}
+
+bool Momentum::StepWithBackward(NetComponent* forward, float* r, const float* x, const float* y, int rows, int columns)
+{
+    if (m_dualStepped)
+        return false;
+    const PreparedSteps p = StepArrays(forward, rows, columns);
+    if (!p.forward || p.columns < 1)
+        return false;
+    NoteStep(p, BackwardStep(p, r, x, y));
     return true;
 }
 
 bool Momentum::StepWithAddedGradients(NetComponent* forward, const float* added, int n)
 {
-    if (!m_stepByDual || m_dualStepped || !forward || !added || n < 1)
+    if (m_dualStepped || !added)
         return false;
-    const int m = std::min(UpdateCount(forward), static_cast<int>(m_previousUpdates.size()));
-    if (n != m)
+    const PreparedSteps p = StepArrays(forward, n, 0);
+    if (!p.forward)
         return false;
-    float* g = Gradients();
-    float* w = forward->WeightAt(0);
-    float* previous = m_previousUpdates.data();
-    const float* eta = m_stepSizes.data();
-    const float alpha = m_momentums[0];
-    const int nonFinite = WithStepKind(m, [&](auto individual, auto decay) {
-        return MomentumSteps<individual, decay, true>(w, g, previous, eta, alpha, m_decayRate, m, added);
-    });
-    NoteDualStep(forward, nonFinite, m);
+    NoteStep(p, AddedStep(p, added));
     return true;
 }
 
 bool Momentum::PrepareDualSteps(NetComponent* forward, int rows, int columns)
 {
-    m_prepared = {};
-    if (!m_stepByDual || !forward || rows < 1 || columns < 0)
+    m_prepared = StepArrays(forward, rows, columns);
+    if (!m_prepared.forward)
         return false;
-    const int m = std::min(UpdateCount(forward), static_cast<int>(m_previousUpdates.size()));
-    const long long n = columns > 0 ? static_cast<long long>(rows) * columns : rows;
-    if (n != m)
-        return false;
-    m_prepared = {forward,
-                  Gradients(),
-                  forward->WeightAt(0),
-                  m_previousUpdates.data(),
-                  rows,
-                  columns,
-                  m,
-                  m == forward->GetWeightCount() && !m_gradient->GetWeightProbe() && !forward->GetWeightProbe()};
     const float* g = m_prepared.g;
-    m_prepared.zeroSums = std::all_of(g, g + m, [](float v) { return std::bit_cast<std::uint32_t>(v) == 0; });
+    m_prepared.zeroSums =
+        std::all_of(g, g + m_prepared.m, [](float v) { return std::bit_cast<std::uint32_t>(v) == 0; });
     return true;
 }
 
 bool Momentum::StepPrepared(float* r, const float* x, const float* y)
 {
-    const PreparedSteps& p = m_prepared;
-    if (!p.forward || p.columns < 1)
+    if (!m_prepared.forward || m_prepared.columns < 1)
         return false;
     if (m_dualStepped) {
         // A second backward firing before the update: the plain products add to the sums.
         m_prepared.zeroSums = false;
         return false;
     }
-    const float* eta = m_stepSizes.data();
-    const float alpha = m_momentums[0];
-    NotePreparedStep(WithStepKind(p.m, [&](auto individual, auto decay) {
-        if (p.zeroSums)
-            return BackwardSteps<individual, decay, false>(r, p.g, p.w, p.previous, eta, alpha, m_decayRate, x, y,
-                                                           p.rows, p.columns);
-        return BackwardSteps<individual, decay>(r, p.g, p.w, p.previous, eta, alpha, m_decayRate, x, y, p.rows,
-                                                p.columns);
-    }));
+    NoteStep(m_prepared, BackwardStep(m_prepared, r, x, y));
     return true;
 }
 
 bool Momentum::StepPreparedAdded(const float* added)
 {
-    const PreparedSteps& p = m_prepared;
-    if (!p.forward || p.columns != 0 || m_dualStepped)
+    if (!m_prepared.forward || m_prepared.columns != 0 || m_dualStepped)
         return false;
-    const float* eta = m_stepSizes.data();
-    const float alpha = m_momentums[0];
-    NotePreparedStep(WithStepKind(p.m, [&](auto individual, auto decay) {
-        return MomentumSteps<individual, decay, true, false>(p.w, p.g, p.previous, eta, alpha, m_decayRate, p.m, added);
-    }));
+    NoteStep(m_prepared, AddedStep(m_prepared, added));
     return true;
 }
 

@@ -78,16 +78,7 @@ public:
     }
 
 protected:
-    // The record of a step by the dual over m weights.
-    void NoteDualStep(const NetComponent* forward, int nonFinite, int m)
-    {
-        m_dualStepped = true;
-        m_dualNonFinite = nonFinite;
-        m_dualStepCount = m;
-        m_dualComplete = nonFinite == 0 && m == forward->GetWeightCount() && !m_gradient->GetWeightProbe() &&
-                         !forward->GetWeightProbe();
-    }
-    // What PrepareDualSteps checked and found: null forward when nothing is prepared.
+    // A step by the dual checked: what it steps and how. Null forward: nothing prepared.
     struct PreparedSteps {
         NetComponent* forward = nullptr;
         float* g = nullptr;
@@ -102,13 +93,21 @@ protected:
         // write them.
         bool zeroSums = false;
     };
-    void NotePreparedStep(int nonFinite)
+    // The record of a step by the dual that stepped p's weights and found nonFinite of them not finite.
+    void NoteStep(const PreparedSteps& p, int nonFinite)
     {
         m_dualStepped = true;
         m_dualNonFinite = nonFinite;
-        m_dualStepCount = m_prepared.m;
-        m_dualComplete = nonFinite == 0 && m_prepared.whole;
+        m_dualStepCount = p.m;
+        m_dualComplete = nonFinite == 0 && p.whole;
     }
+    // The arrays and shape of a step by the dual (columns 0: an added-gradients step over rows),
+    // checked as StepWithBackward and StepWithAddedGradients need; null forward when no such step
+    // can be taken.
+    PreparedSteps StepArrays(NetComponent* forward, int rows, int columns);
+    // The steps themselves; each answers how many stepped weights are not finite.
+    int BackwardStep(const PreparedSteps& p, float* r, const float* x, const float* y);
+    int AddedStep(const PreparedSteps& p, const float* added);
     // The momentum step with the current step sizes.
     void MomentumUpdate(NetComponent* forward);
     // steps(individual, decay) with this search's kind of step over m weights as two compile-time
