@@ -54,11 +54,6 @@ constexpr const char* kGroupId = "[Group ID]";
 
 const DateTime kZeroDate(0.0);
 
-bool contains(const std::vector<long>& list, long id)
-{
-    return std::find(list.begin(), list.end(), id) != list.end();
-}
-
 std::string progressTable(long fieldId, const char* suffix)
 {
     return tables::kFieldProgressPrefix + std::to_string(fieldId) + suffix;
@@ -130,14 +125,14 @@ void CUDBDatabase::DeleteFieldInputsAndOrphans(long fieldId, const std::vector<l
                 inputs.push_back(set.m_lInputFieldID);
         }
         for (long input : inputs) {
-            if (input == 0 || contains(orphans, input) || (keep && contains(*keep, input)) || !IsFixedField(input))
+            if (input == 0 || ContainsId(orphans, input) || (keep && ContainsId(*keep, input)) || !IsFixedField(input))
                 continue;
             std::vector<long> stands;
             if (const long definition = GetDefinitionFieldId(input, false, true)) {
                 stands.push_back(definition);
                 GetGroupFieldInstances(definition, stands, true);
             }
-            gt::AddUnique(stands, input);
+            AddUniqueId(stands, input);
             if (!gt::HasDependants(*this, stands, exclude))
                 orphans.push_back(input);
         }
@@ -425,7 +420,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                 detach = user.IsEOF() || (user.m_lDataID != 0 && (user.m_nOriginFlags & kOriginBit200000) &&
                                           user.m_nProcessingType >= kProcessOptimize);
             }
-            gt::AddUnique(detach ? toDetach : toDelete, row.user);
+            AddUniqueId(detach ? toDetach : toDelete, row.user);
         }
     } catch (const std::exception& e) {
         foundation::App().ReportAnyException(e);
@@ -438,7 +433,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
             outputs.Open(kScan);
             for (; !outputs.IsEOF(); outputs.MoveNext())
                 if (outputs.m_lFieldID != fieldId && outputs.m_nPendingUpdateType != kPendingDelete)
-                    gt::AddUnique(toDelete, outputs.m_lFieldID);
+                    AddUniqueId(toDelete, outputs.m_lFieldID);
         } catch (const std::exception& e) {
             foundation::App().ReportAnyException(e);
         }
@@ -786,7 +781,7 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
         }
         for (long field : candidates)
             if (GetDefinitionFieldId(field, false, true) == 0)
-                gt::AddUnique(stranded, field);
+                AddUniqueId(stranded, field);
         app.AdvanceTaskProgress(task, 1);
     }
 

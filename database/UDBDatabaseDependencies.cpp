@@ -36,19 +36,6 @@ constexpr long kServiceSignal = 12;
 // A walk deeper than this follows a loop in stored rows.
 constexpr std::size_t kMaxDepth = 512;
 
-bool contains(const CIDList& list, long id)
-{
-    return std::find(list.begin(), list.end(), id) != list.end();
-}
-
-bool addUnique(CIDList& list, long id)
-{
-    if (contains(list, id))
-        return false;
-    list.push_back(id);
-    return true;
-}
-
 struct FieldRow {
     std::string name; // plain name; empty when the row is missing
     CUDBFieldTypeInfo info;
@@ -158,7 +145,7 @@ bool resolveStyleFields(CUDBDatabase& db, long styleId, long fieldId, CIDList* i
             if (found == 0)
                 return false;
             if (ids)
-                addUnique(*ids, found);
+                AddUniqueId(*ids, found);
         }
     }
     return true;
@@ -252,7 +239,7 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
                 else if (prediction && ((input.order < 0 && !(input.processing & kInputDesiredProcessing)) ||
                                         disabled || (twoPasses && pass == 1)))
                     cls |= 4;
-                addUnique(byClass[cls], resolved);
+                AddUniqueId(byClass[cls], resolved);
             });
         }
     }
@@ -323,7 +310,7 @@ void CUDBDatabase::RebuildDependentFieldDependencies(long fieldId)
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
             if (set.m_lFieldID != 0)
-                addUnique(dependants, set.m_lFieldID);
+                AddUniqueId(dependants, set.m_lFieldID);
     });
     for (long dependant : dependants)
         RebuildFieldDependencies(dependant, false);
@@ -350,7 +337,7 @@ void requiredFields(CUDBDatabase& db, long fieldId, RequiredWalk& walk, TaskHand
         return;
     const long definition = db.GetDefinitionFieldId(fieldId, true, false);
     CIDList collected;
-    if (definition >= 1 && !contains(walk.ids, definition) && !contains(walk.path, definition) &&
+    if (definition >= 1 && !ContainsId(walk.ids, definition) && !ContainsId(walk.path, definition) &&
         walk.path.size() < kMaxDepth)
         foundation::Guarded([&] {
             CUDBFieldDependencySet set(&db);
@@ -358,7 +345,7 @@ void requiredFields(CUDBDatabase& db, long fieldId, RequiredWalk& walk, TaskHand
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
                 if ((static_cast<unsigned>(set.m_nType) & static_cast<unsigned>(walk.typeMask) & 0xFFFF) != 0)
-                    addUnique(collected, set.m_lRequiredID);
+                    AddUniqueId(collected, set.m_lRequiredID);
         });
     if (collected.empty()) {
         if (progress)
@@ -371,14 +358,14 @@ void requiredFields(CUDBDatabase& db, long fieldId, RequiredWalk& walk, TaskHand
     for (long id : collected) {
         const long required = db.GetDefinitionFieldId(id, true, false);
         bool ran = false;
-        if (required >= 1 && !contains(walk.ids, required) && !contains(walk.path, required)) {
+        if (required >= 1 && !ContainsId(walk.ids, required) && !ContainsId(walk.path, required)) {
             if (walk.recursive) {
                 requiredFields(db, required, walk, child);
                 ran = true;
             }
             if (walk.stopped)
                 break;
-            addUnique(walk.ids, required);
+            AddUniqueId(walk.ids, required);
         }
         if (child) {
             if (!ran)
@@ -427,11 +414,11 @@ void CUDBDatabase::GetDependentFieldIds(long fieldId, CIDList& ids, long typeMas
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
                 if ((static_cast<unsigned>(set.m_nType) & static_cast<unsigned>(typeMask) & 0xFFFF) != 0)
-                    addUnique(collected, set.m_lFieldID);
+                    AddUniqueId(collected, set.m_lFieldID);
         });
         // An id already listed is never expanded again, so the walk ends on any set of rows.
         for (long id : collected)
-            if (addUnique(ids, id) && recursive)
+            if (AddUniqueId(ids, id) && recursive)
                 GetDependentFieldIds(id, ids, typeMask, true);
     }
 }
@@ -507,14 +494,14 @@ bool CUDBDatabase::GetLinkedFieldIds(long fieldId, CIDList& ids)
                 if (!GetLinkedFieldIds(instance, set) || set.empty())
                     fail();
                 if (set.size() == 1) {
-                    addUnique(ids, fieldId);
+                    AddUniqueId(ids, fieldId);
                     return;
                 }
                 for (long id : set) {
                     const long mapped = FindGroupFieldId(field.groupId, GetFieldName(id, nullptr, nullptr, true));
                     if (mapped == 0)
                         fail();
-                    addUnique(ids, mapped);
+                    AddUniqueId(ids, mapped);
                 }
             };
             for (long member : series)
@@ -534,7 +521,7 @@ bool CUDBDatabase::GetLinkedFieldIds(long fieldId, CIDList& ids)
                             return;
                         const long withOwn = memberField(member, isSeries);
                         CIDList set;
-                        if (withOwn == 0 || !GetLinkedFieldIds(withOther, set) || !contains(set, withOwn))
+                        if (withOwn == 0 || !GetLinkedFieldIds(withOther, set) || !ContainsId(set, withOwn))
                             fail();
                     };
                     for (long member : series)
@@ -543,7 +530,7 @@ bool CUDBDatabase::GetLinkedFieldIds(long fieldId, CIDList& ids)
                         check(member, false);
                 }
         }
-        if (!contains(ids, fieldId))
+        if (!ContainsId(ids, fieldId))
             fail();
     } catch (const Incomplete&) {
         ok = false;
@@ -626,7 +613,7 @@ bool CUDBDatabase::GetFieldInputIds(long fieldId, CIDList* ids, long flags, long
                 break;
             }
             if (ids)
-                addUnique(*ids, resolved);
+                AddUniqueId(*ids, resolved);
         }
     } catch (const std::exception& e) {
         foundation::App().ReportAnyException(e);
@@ -646,7 +633,7 @@ bool CUDBDatabase::GetFieldInputIds(long fieldId, CIDList* ids, long flags, long
                 CUDBFieldTypeInfo info;
                 GetFieldNameAndTypeInfo(id, info, nullptr, nullptr, true);
                 if (info.m_nOriginFlags & kOriginHasInputs)
-                    addUnique(*ids, id);
+                    AddUniqueId(*ids, id);
             }
         }
     }
@@ -718,7 +705,7 @@ void CUDBDatabase::RemoveFieldsOfSeriesOrGroup(long dataId, long groupId, CIDLis
                                  }),
                   ids.end());
         // A group also holds its series and subgroups; a loop in the tree is walked once.
-        if (data == 0 && addUnique(visited, group)) {
+        if (data == 0 && AddUniqueId(visited, group)) {
             CIDList series;
             GetGroupSeriesIds(group, series, false);
             for (long s : series)

@@ -30,10 +30,8 @@ bool CUDBDatabase::IsExchangeUsed(long exchangeId, bool intradayOnly)
             if (flags.HasValue() && (flags.AsInt() & kIntradayPeriodBit) != 0)
                 return true;
         }
-    } catch (const CDaoException& e) {
-        foundation::App().ReportDaoException(&e);
     } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
+        foundation::App().ReportAnyException(e);
     }
     return false;
 }
@@ -48,10 +46,8 @@ std::string CUDBDatabase::GetExchangeName(long exchangeId)
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         if (!set.IsEOF())
             return set.m_strName;
-    } catch (const CDaoException& e) {
-        foundation::App().ReportDaoException(&e);
     } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
+        foundation::App().ReportAnyException(e);
     }
     return {};
 }

@@ -44,11 +44,6 @@ constexpr short kHighestMarketType = 5;
 // Series named in a message before the rest is summed up.
 constexpr size_t kDescribedSeries = 10;
 
-bool contains(const CIDList& ids, long id)
-{
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
 // A missing date (null, or the zero date) is replaced by any merged date.
 bool isUnset(const DateTime& date)
 {
@@ -170,7 +165,7 @@ void CUDBDatabase::GetGroupSeriesIds(long groupId, CIDList& ids, bool withSubgro
             set.m_strSort = "rowid";
             set.Open(kReadForward);
             for (; !set.IsEOF(); set.MoveNext())
-                if (!contains(ids, set.m_lDataId))
+                if (!ContainsId(ids, set.m_lDataId))
                     ids.push_back(set.m_lDataId);
         } catch (const std::exception& e) {
             foundation::App().ReportAnyException(e);
@@ -203,7 +198,7 @@ void CUDBDatabase::GetSeriesGroupIds(long dataId, CIDList& ids, bool withAncesto
     for (long group : holders) {
         if (withAncestors)
             AddAncestorGroupIds(group, ids);
-        if (!contains(ids, group))
+        if (!ContainsId(ids, group))
             ids.push_back(group);
     }
 }
@@ -318,9 +313,9 @@ void CUDBDatabase::MergeFieldDateRange(const CIDList& fieldIds, DateTime& first,
         long dataId = 0;
         long groupId = 0;
         GetFieldName(fieldId, &dataId, &groupId);
-        if (dataId != 0 && !contains(series, dataId))
+        if (dataId != 0 && !ContainsId(series, dataId))
             series.push_back(dataId);
-        else if (groupId != 0 && !contains(groups, groupId))
+        else if (groupId != 0 && !ContainsId(groups, groupId))
             groups.push_back(groupId);
     }
     for (long groupId : groups)
@@ -469,7 +464,7 @@ void CUDBDatabase::CollectDefinitionFieldIds(long fieldId, CIDList& ids, bool se
         long groupId = 0;
         const std::string name = GetFieldNameAndTypeInfo(field, info, &dataId, &groupId);
         if (info.m_nOriginFlags & kOriginHasInputs) {
-            if (!contains(ids, field))
+            if (!ContainsId(ids, field))
                 ids.push_back(field);
             return;
         }
@@ -485,7 +480,7 @@ void CUDBDatabase::CollectDefinitionFieldIds(long fieldId, CIDList& ids, bool se
                 for (long group : groups) {
                     const long defining = definingGroupField(*this, group, name).fieldId;
                     if (defining > 0) {
-                        if (!contains(ids, defining))
+                        if (!ContainsId(ids, defining))
                             ids.push_back(defining);
                         return;
                     }

@@ -30,10 +30,8 @@ bool CUDBDatabase::IsFieldPendingProcessing(long fieldId, bool recalculationOrAb
         if (pending && ignoreFailed && (set.m_nOriginFlags & kOriginNotProcessed) != 0)
             return false;
         return pending;
-    } catch (const CDaoException& e) {
-        foundation::App().ReportDaoException(&e);
     } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
+        foundation::App().ReportAnyException(e);
     }
     return defaultAnswer;
 }
@@ -47,10 +45,8 @@ bool CUDBDatabase::AnyFieldPendingProcessing(bool countFailed)
         for (; !set.IsEOF(); set.MoveNext())
             if (countFailed || (set.m_nOriginFlags & kOriginNotProcessed) == 0)
                 return true;
-    } catch (const CDaoException& e) {
-        foundation::App().ReportDaoException(&e);
     } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
+        foundation::App().ReportAnyException(e);
     }
     return false;
 }

@@ -29,11 +29,6 @@ constexpr unsigned kReadForward = kDaoForwardOnly | kDaoReadOnly;
 
 constexpr short kHighestMarketType = 5;
 
-bool contains(const CIDList& ids, long id)
-{
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
 } // namespace
 
 // ---- data series, groups, exchanges and views ----
@@ -220,7 +215,7 @@ void CUDBDatabase::AddAncestorGroupIds(long groupId, CIDList& ids)
     CIDList chain;
     for (long group = groupId; group > 0;) {
         const long parent = GetParentGroupId(group);
-        if (parent == 0 || parent == groupId || contains(ids, parent) || contains(chain, parent))
+        if (parent == 0 || parent == groupId || ContainsId(ids, parent) || ContainsId(chain, parent))
             break;
         chain.push_back(parent);
         group = parent;
@@ -307,7 +302,7 @@ void CUDBDatabase::GetChildGroupIds(long groupId, CIDList& ids, bool recursive)
         foundation::App().ReportAnyException(e);
     }
     for (long child : children) {
-        if (contains(ids, child))
+        if (ContainsId(ids, child))
             continue;
         ids.push_back(child);
         if (recursive)

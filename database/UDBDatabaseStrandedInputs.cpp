@@ -21,11 +21,6 @@ constexpr std::uint32_t kPriorityKeepsField = 0x400054;
 constexpr std::uint32_t kOriginBit1000000 = 0x1000000;
 constexpr short kTypeMarker = 10;
 
-bool contains(const CIDList& list, long id)
-{
-    return std::find(list.begin(), list.end(), id) != list.end();
-}
-
 // Whether a row of the table names the field in the column; a failed look-up counts as none.
 bool named(CUDBDatabase& db, const char* table, long fieldId)
 {
@@ -78,13 +73,13 @@ bool canRemoveField(CUDBDatabase& db, long fieldId, const CIDList& ignore)
         set.Open(kScan);
         for (; !set.IsEOF() && !needed; set.MoveNext()) {
             const long user = set.m_lFieldID;
-            if (!(set.m_nType & 0xF) || !(set.m_nReference & 0x11) || contains(ignore, user))
+            if (!(set.m_nType & 0xF) || !(set.m_nReference & 0x11) || ContainsId(ignore, user))
                 continue;
             CUDBFieldTypeInfo userInfo;
             if (db.GetFieldNameAndTypeInfo(user, userInfo, nullptr, nullptr, true).empty())
                 continue; // gone or pending deletion
             // An instance goes with the definition it follows.
-            if (!(userInfo.m_nOriginFlags & kOriginHasInputs) && contains(ignore, userInfo.m_lDefinitionFieldID))
+            if (!(userInfo.m_nOriginFlags & kOriginHasInputs) && ContainsId(ignore, userInfo.m_lDefinitionFieldID))
                 continue;
             needed = true;
         }
@@ -107,7 +102,7 @@ void CUDBDatabase::CollectStrandedInputFields(const CIDList& fieldIds, CIDList& 
         appended = false;
         for (std::size_t i = 0; i < deletion.size(); ++i) {
             const long field = deletion[i];
-            if (contains(keep, field))
+            if (ContainsId(keep, field))
                 continue;
             CIDList inputs;
             GetFieldInputIds(field, &inputs, 15);
@@ -116,14 +111,14 @@ void CUDBDatabase::CollectStrandedInputFields(const CIDList& fieldIds, CIDList& 
                     continue;
                 CIDList definitions;
                 CollectDefinitionFieldIds(input, definitions, true);
-                if (definitions.empty() ||
-                    std::any_of(definitions.begin(), definitions.end(), [&](long d) { return contains(deletion, d); }))
+                if (definitions.empty() || std::any_of(definitions.begin(), definitions.end(),
+                                                       [&](long d) { return ContainsId(deletion, d); }))
                     continue;
                 if (!std::all_of(definitions.begin(), definitions.end(),
                                  [&](long d) { return canRemoveField(*this, d, deletion); }))
                     continue;
                 for (long d : definitions) {
-                    if (!contains(stranded, d))
+                    if (!ContainsId(stranded, d))
                         stranded.push_back(d);
                     deletion.push_back(d);
                 }

@@ -25,18 +25,7 @@ namespace {
 constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
 constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
 
-bool contains(const std::vector<long>& list, long id)
-{
-    return std::find(list.begin(), list.end(), id) != list.end();
-}
-
 } // namespace
-
-void AddUnique(std::vector<long>& list, long id)
-{
-    if (!contains(list, id))
-        list.push_back(id);
-}
 
 short GroupFlags(CUDBDatabase& db, long groupId)
 {
@@ -183,7 +172,7 @@ void DeleteFieldDependencies(CUDBDatabase& db, long fieldId)
 bool HasDependants(CUDBDatabase& db, const std::vector<long>& fields, const std::vector<long>& exclude)
 {
     // A user that is itself pending deletion needs nothing any more.
-    auto needs = [&](long user) { return !contains(exclude, user) && db.FieldExists(user, true); };
+    auto needs = [&](long user) { return !ContainsId(exclude, user) && db.FieldExists(user, true); };
     for (long field : fields) {
         if (field < 1)
             continue;

@@ -17,9 +17,6 @@ struct CUDBFieldTypeInfo;
 
 namespace database::grouptree {
 
-// Appends id unless the list holds it already.
-void AddUnique(std::vector<long>& list, long id);
-
 // "[Flags]" of the group, 0 when it is not found.
 short GroupFlags(CUDBDatabase& db, long groupId);
 // Whether a direct member series has a field of that name (not pending deletion), or a direct
