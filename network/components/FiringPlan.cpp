@@ -99,10 +99,9 @@ template <class... Classes> struct Kinds {
     }
 };
 
+// The axons' activation and finishing steps are both called directly for these classes.
 using AxonKinds = Kinds<Axon, BiasAxon, LinearAxon, TanhAxon, Criterion, L2Criterion, L2TemporalCriterion, BackAxon,
                         BackBiasAxon, BackLinearAxon, BackTanhAxon, BackCriterion>;
-using FinishKinds = Kinds<Axon, BiasAxon, LinearAxon, TanhAxon, Criterion, L2Criterion, L2TemporalCriterion, BackAxon,
-                          BackBiasAxon, BackLinearAxon, BackTanhAxon, BackCriterion>;
 using SynapseKinds = Kinds<Synapse, FullSynapse, BackSynapse, BackFullSynapse>;
 
 } // namespace
@@ -167,7 +166,7 @@ bool FiringPlan::Walk(NetComponent* component, NetComponent* sender, std::vector
             if (!Walk(receiver, axon, arrivals, depth + 1))
                 return false;
         }
-        m_steps.push_back({FinishKinds::For<FinishStep>(*axon), axon, nullptr});
+        m_steps.push_back({AxonKinds::For<FinishStep>(*axon), axon, nullptr});
         return true;
     }
     case NetComponent::FireProtocol::Synapse: {

@@ -4,6 +4,8 @@
 // directory of its own, helpers that write group, membership, display, field and dependency rows
 // directly, and application services that record what reaches the data and task managers.
 
+#include "PortfolioRows.h"
+
 #include "database/UDBDataTable.h"
 #include "database/UDBDatabase.h"
 #include "database/UDBFieldsTable.h"
@@ -17,7 +19,6 @@
 
 #include <filesystem>
 #include <ostream>
-#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -118,10 +119,7 @@ class QueueFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() /
-              ("orvanta-queue-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
+        dir = portfoliorows::MakeTempDir("orvanta-queue-");
         previous = foundation::InstallAppServices(&services);
         services.SetWorkDirectory(dir.string() + "/");
         db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
@@ -141,14 +139,7 @@ protected:
 
     void Insert(const std::string& table, const std::vector<std::pair<std::string, DbValue>>& columns)
     {
-        std::string names, marks;
-        std::vector<DbValue> params;
-        for (const auto& [name, value] : columns) {
-            names += (names.empty() ? "[" : ", [") + name + "]";
-            marks += marks.empty() ? "?" : ", ?";
-            params.push_back(value);
-        }
-        db.Execute("INSERT INTO [" + table + "] (" + names + ") VALUES (" + marks + ")", params);
+        portfoliorows::Insert(db, table, columns);
     }
     void Exec(const std::string& sql, const std::vector<DbValue>& params = {}) { db.Execute(sql, params); }
 
