@@ -3,10 +3,10 @@
 // two times. Target: the record set within 2x of the plain loop for reads and for writes inside
 // one transaction.
 
-#include "foundation/DaoDatabase.h"
-#include "foundation/DaoRecordset.h"
-#include "foundation/DaoTableDef.h"
-#include "foundation/DateTime.h"
+#include "foundation/dao/DaoDatabase.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoTableDef.h"
+#include "foundation/time/DateTime.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -6,10 +6,10 @@
 // Two forms of the formula: flat (Sum, Divide, Sum, Divide, Subtract) and as users write it, a
 // moving-average definition called twice from the outer one.
 
-#include "engine/FunctionDefinition.h"
-#include "engine/MemoryDefinitionSource.h"
-#include "engine/PrimitiveFunctionTable.h"
-#include "foundation/MissingValue.h"
+#include "engine/formula/FunctionDefinition.h"
+#include "engine/formula/MemoryDefinitionSource.h"
+#include "engine/formula/PrimitiveFunctionTable.h"
+#include "foundation/numeric/MissingValue.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,14 +4,14 @@
 // values of one column inside one transaction, and finding the date at a row index. Each reports
 // the ratio of the two times. Target: within 2x of the plain loop for reads and for writes.
 
-#include "database/UDBDataTable.h"
-#include "database/UDBDatabase.h"
-#include "database/UDBSeriesSet.h"
-#include "database/UDBSeriesSetPtrList.h"
-#include "database/UDBSeriesTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 
 #include "foundation/AppServices.h"
-#include "foundation/DateTime.h"
+#include "foundation/time/DateTime.h"
 #include "platform/SqliteConnection.h"
 
 #include <benchmark/benchmark.h>

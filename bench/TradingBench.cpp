@@ -3,7 +3,7 @@
 // through a minimal hand-written signal-to-equity loop with the same rules. Reports ns per bar of
 // both and their ratio. Target: the simulator within 5x of the minimal loop.
 
-#include "engine/TradeSimulator.h"
+#include "engine/trading/TradeSimulator.h"
 
 #include <benchmark/benchmark.h>
 

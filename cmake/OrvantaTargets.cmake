@@ -1,26 +1,47 @@
 # Helpers that keep each folder's CMakeLists.txt to a line or two.
-# Sources are globbed so that parallel work in one folder never fights over a list.
+# Sources are globbed so that parallel work in one folder never fights over a list. A folder's
+# subfolders are part of its target (they only group its files), except a subfolder with a
+# CMakeLists.txt of its own, which is a target of its own.
+
+# orvanta_glob_sources(<out-var> <patterns>...)
+# The files of the calling folder and its subfolders that match the patterns, minus those of
+# subfolders that have their own CMakeLists.txt.
+function(orvanta_glob_sources out)
+    set(_patterns)
+    foreach(_p IN LISTS ARGN)
+        list(APPEND _patterns ${CMAKE_CURRENT_SOURCE_DIR}/${_p})
+    endforeach()
+    file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${_patterns})
+    file(GLOB_RECURSE _own_lists ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(_list IN LISTS _own_lists)
+        get_filename_component(_dir ${_list} DIRECTORY)
+        list(FILTER _files EXCLUDE REGEX "^${_dir}/")
+    endforeach()
+    set(${out} ${_files} PARENT_SCOPE)
+endfunction()
 
 # orvanta_library(<target> [DEPS <libs>...])
-# A static library of every .cpp in the calling folder, with the project root on the include path.
+# A static library of every .cpp in the calling folder and its subfolders, with the project root
+# on the include path.
 function(orvanta_library target)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    add_library(${target} STATIC ${_sources} ${_headers})
+    orvanta_glob_sources(_sources *.cpp *.h)
+    add_library(${target} STATIC ${_sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
 # orvanta_test(<name> [DEPS <libs>...])
-# One GoogleTest binary of every .cpp in the calling tests folder; each test case is its own CTest
-# test so that ctest -j spreads them over the cores.
+# One GoogleTest binary of every .cpp in the calling tests folder and its subfolders; each test
+# case is its own CTest test so that ctest -j spreads them over the cores. The folder's shared
+# fixtures lie at its top and are included by bare name from any subfolder.
 function(orvanta_test name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    orvanta_glob_sources(_sources *.cpp)
     add_executable(${name} ${_sources})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    target_include_directories(${name} PRIVATE
+        ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

@@ -1,9 +1,9 @@
 #include "engine/EngineServices.h"
 
-#include "database/DatabaseManager.h"
-#include "database/MDBDatabase.h"
-#include "database/MDBPoolFormatNames.h"
-#include "engine/CalculationFunction.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/pool/MDBPoolFormatNames.h"
+#include "engine/functions/CalculationFunction.h"
 #include "engine/UpgradeServices.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "engine/UpgradeServices.h"
 
-#include "database/DatabaseManager.h"
-#include "database/MDBDatabase.h"
-#include "database/TDBDatabase.h"
-#include "engine/FunctionDefinition.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/symboldb/TDBDatabase.h"
+#include "engine/formula/FunctionDefinition.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/UDBDatabaseUpgradeServices.h"
+#include "database/portfolio/UDBDatabaseUpgradeServices.h"
 
 class CDatabaseManager;
 

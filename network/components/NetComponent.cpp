@@ -1,9 +1,9 @@
 #include "network/components/NetComponent.h"
 
-#include "network/components/DataAccess.h"
+#include "network/components/data/DataAccess.h"
 #include "network/components/ElementLoops.h"
 #include "network/components/NetContext.h"
-#include "network/components/Stream.h"
+#include "network/components/data/Stream.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/components/DataAccess.h"
+#include "network/components/data/DataAccess.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,11 +1,11 @@
 #include "network/topologies/ExtendedLearningNetwork.h"
 
-#include "network/components/Axon.h"
-#include "network/components/BackAxon.h"
-#include "network/components/BackCriterion.h"
-#include "network/components/L2TemporalCriterion.h"
-#include "network/components/Momentum.h"
-#include "network/components/TDNNAxon.h"
+#include "network/components/axons/Axon.h"
+#include "network/components/axons/BackAxon.h"
+#include "network/components/criteria/BackCriterion.h"
+#include "network/components/criteria/L2TemporalCriterion.h"
+#include "network/components/searches/Momentum.h"
+#include "network/components/axons/TDNNAxon.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "network/topologies/RecallNetwork.h"
 
-#include "network/components/Axon.h"
+#include "network/components/axons/Axon.h"
 #include "network/components/ElementLoops.h"
 #include "network/components/NetComponent.h"
-#include "network/components/Stream.h"
-#include "network/components/Synapse.h"
-#include "network/components/TDNNAxon.h"
+#include "network/components/data/Stream.h"
+#include "network/components/synapses/Synapse.h"
+#include "network/components/axons/TDNNAxon.h"
 #include "network/topologies/ComponentFactory.h"
 #include "network/topologies/WeightFile.h"
 

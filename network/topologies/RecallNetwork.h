@@ -5,7 +5,7 @@
 // the input mask, and computes responses and input sensitivities. The operations of the training
 // and extended exports are stubs here that answer UnsupportedCode().
 
-#include "network/components/Axon.h"
+#include "network/components/axons/Axon.h"
 #include "network/components/FiringPlan.h"
 #include "network/components/NetContext.h"
 #include "network/topologies/EngineInterface.h"

@@ -1,7 +1,7 @@
 #include "network/topologies/WeightFile.h"
 
 #include "network/components/NetworkError.h"
-#include "network/components/Stream.h"
+#include "network/components/data/Stream.h"
 #include "network/topologies/RecallNetwork.h"
 
 #include <cstdio>

@@ -3,13 +3,13 @@
 // Rows written straight into a test's portfolio (series, fields, inputs, any table's row) and
 // scalar queries read back, shared by the fixtures that build their cases row by row.
 
-#include "database/FieldTypes.h"
-#include "database/UDBDataTable.h"
-#include "database/UDBDatabase.h"
-#include "database/UDBFieldsTable.h"
-#include "database/UDBSeriesTable.h"
+#include "database/common/FieldTypes.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 
-#include "foundation/DaoRecordset.h"
+#include "foundation/dao/DaoRecordset.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // Test helpers for the table classes: a text dump of a table's stored layout to compare with a
 // golden text, and fabrication of old layouts for the upgrade tests.
 
-#include "database/UDBDatabase.h"
-#include "database/UDBSettingsTable.h"
-#include "foundation/DaoDatabase.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBSettingsTable.h"
+#include "foundation/dao/DaoDatabase.h"
 #include "platform/SqliteConnection.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 // layout test that every table instantiates with its golden layout and upgrade history.
 
 #include "SchemaDump.h"
-#include "database/UDBDatabase.h"
+#include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
-#include "foundation/KDBTable.h"
+#include "foundation/dao/KDBTable.h"
 
 #include <gtest/gtest.h>
 

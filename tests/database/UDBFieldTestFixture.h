@@ -3,9 +3,9 @@
 // The fixture of the field tables' tests: a fresh portfolio file in a directory of its own, and the
 // checks every table class gets (new layout, upgrades from each stored version).
 
-#include "database/UDBDataTable.h"
-#include "database/UDBDatabase.h"
-#include "database/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/AppServices.h"
 
 #include "SchemaDump.h"

@@ -6,13 +6,13 @@
 
 #include "PortfolioRows.h"
 #include "UDBSeriesTestFixture.h"
-#include "database/UDBDataGroupsTable.h"
-#include "database/UDBDatabase.h"
-#include "database/UDBFieldsTable.h"
-#include "database/UDBSeriesTable.h"
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 
 #include "foundation/AppServices.h"
-#include "foundation/DateTime.h"
+#include "foundation/time/DateTime.h"
 
 #include <gtest/gtest.h>
 

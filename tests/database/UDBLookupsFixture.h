@@ -3,11 +3,11 @@
 // Fixture of the portfolio look-up tests: a new portfolio with every table (and its default rows)
 // in a work directory of the test's own, and small builders of series, groups and fields.
 
-#include "database/UDBDataGroupsTable.h"
-#include "database/UDBDataTable.h"
-#include "database/UDBDatabase.h"
-#include "database/UDBFieldsTable.h"
-#include "database/UDBGroupsTable.h"
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/AppServices.h"
 
 #include <gtest/gtest.h>

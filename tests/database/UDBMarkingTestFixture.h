@@ -6,12 +6,12 @@
 
 #include "PortfolioRows.h"
 #include "UDBSeriesTestFixture.h"
-#include "database/UDBDatabase.h"
-#include "database/UDBFieldsTable.h"
-#include "database/UDBSeriesTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 
 #include "foundation/AppServices.h"
-#include "foundation/DateTime.h"
+#include "foundation/time/DateTime.h"
 
 #include <gtest/gtest.h>
 

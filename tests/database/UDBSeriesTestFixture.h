@@ -5,14 +5,14 @@
 // refuse, recording notifications and task progress.
 
 #include "UDBDataTestFixture.h"
-#include "database/UDBDataTable.h"
-#include "database/UDBFieldsTable.h"
-#include "database/UDBSeriesSet.h"
-#include "database/UDBSeriesTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 
 #include "foundation/AppServices.h"
-#include "foundation/DateTime.h"
-#include "foundation/MissingValue.h"
+#include "foundation/time/DateTime.h"
+#include "foundation/numeric/MissingValue.h"
 
 #include <map>
 #include <string>

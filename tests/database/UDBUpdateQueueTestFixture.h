@@ -6,14 +6,14 @@
 
 #include "PortfolioRows.h"
 
-#include "database/UDBDataTable.h"
-#include "database/UDBDatabase.h"
-#include "database/UDBFieldsTable.h"
-#include "database/UDBGroupsTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 
 #include "foundation/AppServices.h"
-#include "foundation/DaoRecordset.h"
-#include "foundation/DateTime.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "foundation/time/DateTime.h"
 
 #include <gtest/gtest.h>
 

@@ -3,20 +3,20 @@
 // upgrade steps that borrow those databases done.
 
 #include "engine/EngineServices.h"
-#include "database/DatabaseManager.h"
-#include "database/FieldTypes.h"
-#include "database/MDBDatabase.h"
-#include "database/UDBDataGroupsTable.h"
-#include "database/UDBDataTable.h"
-#include "database/UDBDatabase.h"
-#include "database/UDBDatabaseUpgradeServices.h"
-#include "database/UDBFieldsTable.h"
-#include "database/UDBGroupsTable.h"
-#include "database/UDBSettingsTable.h"
-#include "engine/CalculationFunction.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/common/FieldTypes.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/UDBDatabaseUpgradeServices.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
+#include "database/portfolio/tables/UDBSettingsTable.h"
+#include "engine/functions/CalculationFunction.h"
 #include "foundation/AppServices.h"
 
-#include "../database/SchemaDump.h"
+#include "database/SchemaDump.h"
 
 #include <gtest/gtest.h>
 

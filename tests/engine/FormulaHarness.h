@@ -2,10 +2,10 @@
 
 // Building and running formulas in memory for the formula tests.
 
-#include "engine/FunctionDefinition.h"
-#include "engine/MemoryDefinitionSource.h"
-#include "engine/PrimitiveFunctionTable.h"
-#include "foundation/MissingValue.h"
+#include "engine/formula/FunctionDefinition.h"
+#include "engine/formula/MemoryDefinitionSource.h"
+#include "engine/formula/PrimitiveFunctionTable.h"
+#include "foundation/numeric/MissingValue.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,15 @@
 // "Field Inputs" and "Field Function State", daily series of a few bars, and application
 // services whose data manager grants series read locks (or refuses them on request).
 
-#include "database/UDBDataTable.h"
-#include "database/UDBDatabase.h"
-#include "database/UDBFieldFunctionStateTable.h"
-#include "database/UDBFieldInputsTable.h"
-#include "database/UDBFieldsTable.h"
-#include "database/UDBSeriesTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldFunctionStateTable.h"
+#include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/AppServices.h"
-#include "foundation/DateTime.h"
-#include "foundation/MissingValue.h"
+#include "foundation/time/DateTime.h"
+#include "foundation/numeric/MissingValue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "foundation/AppServices.h"
-#include "foundation/DaoDatabase.h"
-#include "foundation/DaoException.h"
-#include "foundation/DaoSupport.h"
+#include "foundation/dao/DaoDatabase.h"
+#include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -3,9 +3,9 @@
 
 #include "NetTestSupport.h"
 
-#include "network/components/ConjugateGradientSearch.h"
-#include "network/components/ExemplarDataAccess.h"
-#include "network/components/L2Criterion.h"
+#include "network/components/searches/ConjugateGradientSearch.h"
+#include "network/components/data/ExemplarDataAccess.h"
+#include "network/components/criteria/L2Criterion.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 
 #include "NetTestSupport.h"
 
-#include "network/components/DeltaThresholdControl.h"
-#include "network/components/ExponentialScheduler.h"
-#include "network/components/LinearScheduler.h"
-#include "network/components/ReciprocalScheduler.h"
-#include "network/components/ThresholdControl.h"
+#include "network/components/control/DeltaThresholdControl.h"
+#include "network/components/control/ExponentialScheduler.h"
+#include "network/components/control/LinearScheduler.h"
+#include "network/components/control/ReciprocalScheduler.h"
+#include "network/components/control/ThresholdControl.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 
 #include "NetTestSupport.h"
 
-#include "network/components/ExemplarDataAccess.h"
-#include "network/components/L2Criterion.h"
-#include "network/components/L2RecordingCriterion.h"
-#include "network/components/L2TemporalCriterion.h"
-#include "network/components/LpCriterion.h"
+#include "network/components/data/ExemplarDataAccess.h"
+#include "network/components/criteria/L2Criterion.h"
+#include "network/components/criteria/L2RecordingCriterion.h"
+#include "network/components/criteria/L2TemporalCriterion.h"
+#include "network/components/criteria/LpCriterion.h"
 
 #include <gtest/gtest.h>
 

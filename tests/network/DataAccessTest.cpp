@@ -2,9 +2,9 @@
 
 #include "NetTestSupport.h"
 
-#include "network/components/BufferedDataAccess.h"
-#include "network/components/ExemplarDataAccess.h"
-#include "network/components/File.h"
+#include "network/components/data/BufferedDataAccess.h"
+#include "network/components/data/ExemplarDataAccess.h"
+#include "network/components/data/File.h"
 #include "network/components/NetworkError.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include "NetTestSupport.h"
 
-#include "network/components/ExemplarDataAccess.h"
-#include "network/components/L2Criterion.h"
+#include "network/components/data/ExemplarDataAccess.h"
+#include "network/components/criteria/L2Criterion.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 
 #include "NetTestSupport.h"
 
-#include "network/components/ColumnStep.h"
-#include "network/components/DeltaBarDelta.h"
-#include "network/components/ModulatedFullSynapse.h"
-#include "network/components/Momentum.h"
-#include "network/components/Quickprop.h"
+#include "network/components/searches/ColumnStep.h"
+#include "network/components/searches/DeltaBarDelta.h"
+#include "network/components/synapses/ModulatedFullSynapse.h"
+#include "network/components/searches/Momentum.h"
+#include "network/components/searches/Quickprop.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include "NetTestSupport.h"
 
-#include "network/components/GaussianAxon.h"
-#include "network/components/MultiplyAxon.h"
-#include "network/components/SoftMaxAxon.h"
-#include "network/components/WinnerTakeAllAxon.h"
+#include "network/components/axons/GaussianAxon.h"
+#include "network/components/axons/MultiplyAxon.h"
+#include "network/components/axons/SoftMaxAxon.h"
+#include "network/components/axons/WinnerTakeAllAxon.h"
 
 #include <gtest/gtest.h>
 

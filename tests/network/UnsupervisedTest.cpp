@@ -3,13 +3,13 @@
 
 #include "NetTestSupport.h"
 
-#include "network/components/BufferedDataAccess.h"
-#include "network/components/ConscienceCompetitive.h"
-#include "network/components/ExponentialScheduler.h"
-#include "network/components/HebbianUnsupervised.h"
-#include "network/components/LinearScheduler.h"
-#include "network/components/PrototypeUnsupervised.h"
-#include "network/components/SquareKohonen.h"
+#include "network/components/data/BufferedDataAccess.h"
+#include "network/components/synapses/ConscienceCompetitive.h"
+#include "network/components/control/ExponentialScheduler.h"
+#include "network/components/synapses/HebbianUnsupervised.h"
+#include "network/components/control/LinearScheduler.h"
+#include "network/components/synapses/PrototypeUnsupervised.h"
+#include "network/components/synapses/SquareKohonen.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 
 #include "NetTestSupport.h"
 
-#include "network/components/BackContextAxon.h"
-#include "network/components/DeltaBarDelta.h"
-#include "network/components/GaussianAxon.h"
-#include "network/components/L2TemporalCriterion.h"
-#include "network/components/Momentum.h"
+#include "network/components/axons/BackContextAxon.h"
+#include "network/components/searches/DeltaBarDelta.h"
+#include "network/components/axons/GaussianAxon.h"
+#include "network/components/criteria/L2TemporalCriterion.h"
+#include "network/components/searches/Momentum.h"
 #include "network/components/NetworkError.h"
-#include "network/components/Quickprop.h"
-#include "network/components/SparseSynapse.h"
+#include "network/components/searches/Quickprop.h"
+#include "network/components/synapses/SparseSynapse.h"
 
 #include <gtest/gtest.h>
 

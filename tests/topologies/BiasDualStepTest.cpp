@@ -4,14 +4,14 @@
 
 #include "EngineLibrary.h"
 
-#include "network/components/BackBiasAxon.h"
-#include "network/components/BackLinearAxon.h"
-#include "network/components/BackTanhAxon.h"
-#include "network/components/BiasAxon.h"
-#include "network/components/DataAccess.h"
-#include "network/components/Momentum.h"
+#include "network/components/axons/BackBiasAxon.h"
+#include "network/components/axons/BackLinearAxon.h"
+#include "network/components/axons/BackTanhAxon.h"
+#include "network/components/axons/BiasAxon.h"
+#include "network/components/data/DataAccess.h"
+#include "network/components/searches/Momentum.h"
 #include "network/components/NetContext.h"
-#include "network/components/TanhAxon.h"
+#include "network/components/axons/TanhAxon.h"
 #include "network/topologies/ExtendedLearningNetwork.h"
 
 #include "StepSearchSetup.h"

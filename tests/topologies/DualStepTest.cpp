@@ -2,10 +2,10 @@
 // plain backward step followed by the momentum update, for each kind of step, and declines a
 // matrix that is not all of the search's weights.
 
-#include "network/components/BackFullSynapse.h"
+#include "network/components/synapses/BackFullSynapse.h"
 #include "network/components/ElementLoops.h"
-#include "network/components/FullSynapse.h"
-#include "network/components/Momentum.h"
+#include "network/components/synapses/FullSynapse.h"
+#include "network/components/searches/Momentum.h"
 #include "network/components/NetContext.h"
 
 #include "StepSearchSetup.h"

@@ -4,9 +4,9 @@
 // broadcast loses.
 
 #include "network/components/ElementLoops.h"
-#include "network/components/BackFullSynapse.h"
-#include "network/components/FullSynapse.h"
-#include "network/components/Momentum.h"
+#include "network/components/synapses/BackFullSynapse.h"
+#include "network/components/synapses/FullSynapse.h"
+#include "network/components/searches/Momentum.h"
 #include "network/components/NetContext.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "EngineLibrary.h"
 
-#include "network/components/DataAccess.h"
+#include "network/components/data/DataAccess.h"
 #include "network/components/NetComponent.h"
 #include "network/topologies/ExtendedLearningNetwork.h"
 

@@ -1,7 +1,7 @@
 // The hidden layers' tanh: close to the true tanh everywhere, odd, bounded by 1, and the same
 // value for a number wherever it lies in a layer.
 
-#include "network/components/FloatTanh.h"
+#include "network/components/axons/FloatTanh.h"
 
 #include <gtest/gtest.h>
 

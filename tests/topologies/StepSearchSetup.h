@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/components/Momentum.h"
+#include "network/components/searches/Momentum.h"
 #include "network/components/NetComponent.h"
 
 #include <bit>

@@ -3,7 +3,7 @@
 
 #include "EngineLibrary.h"
 
-#include "network/components/Axon.h"
+#include "network/components/axons/Axon.h"
 #include "network/topologies/RecallNetwork.h"
 #include "network/topologies/TopologyTable.h"
 

@@ -1,9 +1,9 @@
 // The momentum search looks at each weight as it writes it, so the check after an update skips its
 // own scan only when the search wrote every weight and saw all of them finite.
 
-#include "network/components/BackBiasAxon.h"
-#include "network/components/BiasAxon.h"
-#include "network/components/Momentum.h"
+#include "network/components/axons/BackBiasAxon.h"
+#include "network/components/axons/BiasAxon.h"
+#include "network/components/searches/Momentum.h"
 #include "network/components/NetContext.h"
 
 #include <gtest/gtest.h>

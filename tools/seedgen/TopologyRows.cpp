@@ -1,8 +1,8 @@
 #include "tools/seedgen/TopologyRows.h"
 
-#include "database/MDBComponentsTable.h"
-#include "database/MDBDatabase.h"
-#include "database/MDBTopologiesTable.h"
+#include "database/functiondb/MDBComponentsTable.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/functiondb/MDBTopologiesTable.h"
 #include "network/topologies/TopologyDefinition.h"
 #include "network/topologies/TopologyTable.h"
 

@@ -1,10 +1,10 @@
-// Builds the installation's seed files from the reviewable sources of database/seed:
+// Builds the installation's seed files from the reviewable sources of database/functiondb/seed:
 //   <share>/Seed/BWVQSeed.mdb  the seed function database every new work directory starts from;
 //   <share>/BWVQSeed.vqf       the seed function file (the built-in definitions as a function file).
 // Usage: orvanta_seedgen <source folder> <share folder>
 
-#include "database/MDBDatabase.h"
-#include "database/MDBSeedBuilder.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/functiondb/MDBSeedBuilder.h"
 #include "tools/seedgen/TopologyRows.h"
 
 #include <cstdio>

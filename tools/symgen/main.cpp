@@ -1,20 +1,20 @@
 // symgen <folder of CSV files> <output file>
 //
-// Writes the symbol database from the CSV sources kept in database/symbols (see the README there).
+// Writes the symbol database from the CSV sources kept in database/symboldb/symbols (see the README there).
 // Every value is checked before anything is written; a bad file stops the build with its name and
 // line. The database is written under a temporary name and moved into place when complete, in
 // the rollback journal mode so that it can be read from a folder nobody may write to.
 
-#include "database/TDBForexSet.h"
-#include "database/TDBFuturesSet.h"
-#include "database/TDBSymbolSourceGroupDefinitionsSet.h"
-#include "database/TDBSymbolSourceGroupsSet.h"
-#include "database/TDBSymbolSourcesSet.h"
-#include "database/TDBSymbolsSet.h"
-#include "foundation/DaoException.h"
-#include "foundation/DaoTableDef.h"
-#include "foundation/KDBDatabase.h"
-#include "foundation/KDBTable.h"
+#include "database/symboldb/TDBForexSet.h"
+#include "database/symboldb/TDBFuturesSet.h"
+#include "database/symboldb/TDBSymbolSourceGroupDefinitionsSet.h"
+#include "database/symboldb/TDBSymbolSourceGroupsSet.h"
+#include "database/symboldb/TDBSymbolSourcesSet.h"
+#include "database/symboldb/TDBSymbolsSet.h"
+#include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoTableDef.h"
+#include "foundation/dao/KDBDatabase.h"
+#include "foundation/dao/KDBTable.h"
 #include "platform/SqliteConnection.h"
 
 #include <charconv>

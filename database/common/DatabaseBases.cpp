@@ -1,0 +1,41 @@
+#include "database/common/DatabaseBases.h"
+
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+#include "foundation/dao/KDBDatabase.h"
+
+void CUDBTable::CreateThreeColumnIndex(const std::string& column1, const std::string& column2,
+                                       const std::string& column3, bool primary)
+{
+    CreateIndexOn(StripColumnBrackets(column1) + "_3", {column1, column2, column3}, primary, false, true);
+}
+
+void CUDBTable::ChangeFieldType(const std::string& column)
+{
+    const std::string bare = StripColumnBrackets(column);
+    const std::string bracketed = kdb::Bracketed(bare);
+    const std::string oldName = bare + " OLD";
+    try {
+        RenameField(bracketed, oldName);
+        AddField(bare, kColumnLong);
+        CDaoRecordset set(m_pDatabase);
+        set.Open(kDaoForwardOnly, "SELECT " + kdb::Bracketed(oldName) + "," + bracketed + " FROM " +
+                                      kdb::Bracketed(GetTableName()));
+        while (!set.IsEOF()) {
+            set.Edit();
+            foundation::DbValue old;
+            set.GetFieldValueByName(oldName, old);
+            // A null stays null: there is no 16-bit content to widen.
+            if (old.HasValue())
+                set.SetFieldValueByName(bare, foundation::DbValue(static_cast<int>(static_cast<short>(old.AsInt()))));
+            set.Update();
+            set.MoveNext();
+        }
+        set.Close();
+        DeleteField(oldName);
+    } catch (const CDaoException& e) {
+        foundation::App().ReportDaoException(&e);
+    } catch (const std::exception& e) {
+        foundation::App().ReportException(&e);
+    }
+}

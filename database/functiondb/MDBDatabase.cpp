@@ -1,0 +1,877 @@
+#include "database/functiondb/MDBDatabase.h"
+
+#include "database/functiondb/MDBComponentsTable.h"
+#include "database/functiondb/MDBFunctionDLLsTable.h"
+#include "database/functiondb/MDBFunctionDefInputsTable.h"
+#include "database/functiondb/MDBFunctionDefsTable.h"
+#include "database/functiondb/MDBFunctionGroupsTable.h"
+#include "database/functiondb/MDBFunctionStepInputsTable.h"
+#include "database/functiondb/MDBFunctionStepsTable.h"
+#include "database/functiondb/MDBSettingsTable.h"
+#include "database/functiondb/MDBSolutionInfoTable.h"
+#include "database/functiondb/MDBTextLines.h"
+#include "database/functiondb/MDBTopologiesTable.h"
+#include "database/functiondb/MDBUserQuestions.h"
+#include "database/common/TableNames.h"
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+#include "foundation/text/PathHelpers.h"
+#include "foundation/text/StringHelpers.h"
+#include "platform/SqliteConnection.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The default of the database password setting.
+constexpr const char* kDefaultDatabasePassword = "kmqvhzra";
+
+std::mutex& passwordMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string& configuredPassword()
+{
+    static std::string password;
+    return password;
+}
+
+std::string errorSuffix(const CDaoException& e)
+{
+    return e.HasErrorInfo() ? "\nError:\t" + e.GetDescription() : std::string();
+}
+
+bool endsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Files that the database layer keeps beside a database (its lock file, SQLite's journals): they
+// belong to whoever has the seed open, not to the seed installation.
+bool isDatabaseSidecar(std::string_view name)
+{
+    return endsWith(name, ".lock") || endsWith(name, "-wal") || endsWith(name, "-shm") || endsWith(name, "-journal");
+}
+
+// Copies a file to a target that must not exist yet; the copy is readable by its owner only.
+// A failed copy leaves no target behind.
+bool copyNewFile(const std::string& source, const std::string& target)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(target.c_str());
+    return ok;
+}
+
+// Reads the byte-count line of an embedded file; 0 when it is missing or not a usable count.
+long long readEmbeddedCount(std::istream& in)
+{
+    std::string line;
+    if (!database::ReadTextLine(in, line))
+        return 0;
+    const long long count = foundation::StringToLong(line);
+    if (count <= 0 || count > CMDBDatabase::kMaxEmbeddedFileSize)
+        return 0;
+    return count;
+}
+
+// Moves the finished temporary file to the target, replacing it only when asked.
+bool publishFile(const std::string& temp, const std::string& target, bool replace)
+{
+    if (replace)
+        return ::rename(temp.c_str(), target.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: a hard link never replaces either.
+    if (::link(temp.c_str(), target.c_str()) != 0)
+        return false;
+    ::unlink(temp.c_str());
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// password
+
+void CMDBDatabase::SetDatabasePassword(const std::string& password)
+{
+    std::lock_guard lock(passwordMutex());
+    configuredPassword() = password;
+}
+
+std::string CMDBDatabase::GetDatabasePassword()
+{
+    std::lock_guard lock(passwordMutex());
+    return configuredPassword().empty() ? std::string(kDefaultDatabasePassword) : configuredPassword();
+}
+
+std::string CMDBDatabase::GetConnectText()
+{
+    return ";PWD=" + GetDatabasePassword();
+}
+
+// ---------------------------------------------------------------------------------------------
+// open protocol
+
+void CMDBDatabase::ReleaseAfterFailure()
+{
+    // A failed object keeps no claim on the file; the status and the reason stay.
+    try {
+        CDaoDatabase::Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+}
+
+void CMDBDatabase::OpenWorkFile(const std::string& path, bool& existed)
+{
+    try {
+        Open(path, true, false, GetConnectText());
+    } catch (const CDaoException& e) {
+        switch (e.GetErrorCode()) {
+        case foundation::jet::kFileNotFound:
+            existed = false;
+            break;
+        case foundation::jet::kFileInUse:
+            m_nStatus = kKDBFailed;
+            m_strFailureReason = "The function database is currently being used by another application.";
+            m_bInUse = true;
+            break;
+        case foundation::jet::kFileReadOnly:
+            m_nStatus = kKDBFailed;
+            m_strFailureReason =
+                "The function database file is currently marked as read-only.\n\nIf you copied this work directory "
+                "from a read-only media, such as a CD-ROM,\nyou will need to modify the properties of the files in "
+                "the work directory to not be read-only.";
+            break;
+        default:
+            m_nStatus = kKDBFailed;
+            m_strFailureReason = "The function database could not be opened." + errorSuffix(e);
+            if (e.GetErrorCode() == foundation::jet::kNotADatabase)
+                m_bCorrupt = true;
+            break;
+        }
+    } catch (const std::exception& e) {
+        foundation::App().ReportException(&e);
+        m_nStatus = kKDBFailed;
+        m_strFailureReason = "An error occurred while opening the function database. (OC1)";
+    }
+}
+
+bool CMDBDatabase::DecidePreload(bool& proceed, unsigned options) const
+{
+    proceed = true;
+    auto& app = foundation::App();
+    if (app.GetWorkDirectory() == app.GetDefaultWorkDirectory())
+        return true;
+    // Without a sample portfolio in the installation there is nothing to offer.
+    std::error_code ec;
+    const std::string sample = app.GetInstallDirectory() + kSeedFolder + "/" + kSamplePortfolioFileName;
+    if (!fs::is_regular_file(sample, ec))
+        return false;
+    auto* questions = database::GetMDBUserQuestions();
+    if (!(options & kMDBOpenAskPreload) || !questions || !app.IsInterfaceReady() || app.IsHiddenInTray())
+        return false;
+    switch (questions->AskYesNoCancel("Preload Sample Data?",
+                                      "This appears to be a new Work directory.\n\nWould you like to have the "
+                                      "sample data pre-loaded into your new portfolio?")) {
+    case database::MDBUserQuestions::Answer::Yes:
+        return true;
+    case database::MDBUserQuestions::Answer::No:
+        return false;
+    case database::MDBUserQuestions::Answer::Cancel:
+        proceed = false;
+        return false;
+    }
+    return false;
+}
+
+bool CMDBDatabase::CopySeedFiles(bool preload)
+{
+    auto& app = foundation::App();
+    const std::string seedFolder = app.GetInstallDirectory() + kSeedFolder;
+    const std::string workDir = app.GetWorkDirectory();
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(seedFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError))
+            names.push_back(it->path().filename().string());
+    }
+    if (ec)
+        return false;
+    std::sort(names.begin(), names.end());
+
+    std::vector<std::string> created;
+    bool ok = true;
+    for (const auto& name : names) {
+        if (name.empty() || name.back() == '.' || isDatabaseSidecar(name))
+            continue;
+        if (!preload && name == kSamplePortfolioFileName)
+            continue;
+        const std::string target = workDir + (name == kSeedFileName ? std::string(kFileName) : name);
+        if (!copyNewFile(seedFolder + "/" + name, target)) {
+            ok = false;
+            break;
+        }
+        created.push_back(target);
+    }
+    if (!ok) {
+        // A half set of seed files would block every later attempt.
+        for (const auto& path : created)
+            ::unlink(path.c_str());
+    }
+    return ok;
+}
+
+void CMDBDatabase::OpenAndUpgrade(unsigned options)
+{
+    auto& app = foundation::App();
+    m_nStatus = kKDBOpen;
+    m_bCorrupt = false;
+    m_strFailureReason.clear();
+    bool existed = true;
+    const std::string path = app.GetWorkDirectory() + kFileName;
+
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        if (options & kMDBOpenCreate) {
+            existed = false;
+        } else {
+            m_nStatus = kKDBFailed;
+            m_strFailureReason = "The function database does not exist.";
+        }
+    } else {
+        OpenWorkFile(path, existed);
+    }
+
+    if (!existed) {
+        if (!(options & kMDBOpenCreate)) {
+            m_nStatus = kKDBFailed;
+            m_strFailureReason = "The function database could not be found.";
+        } else {
+            bool proceed = true;
+            const bool preload = DecidePreload(proceed, options);
+            if (!proceed || !CopySeedFiles(preload)) {
+                m_nStatus = kKDBFailed;
+                m_strFailureReason = "The function database files could not be created in the work directory.";
+            } else {
+                try {
+                    Open(path, true, false, GetConnectText());
+                } catch (const CDaoException&) {
+                    m_nStatus = kKDBFailed;
+                    m_strFailureReason = "The function database could not be opened in the work directory.";
+                } catch (const std::exception& e) {
+                    app.ReportException(&e);
+                    m_nStatus = kKDBFailed;
+                    m_strFailureReason = "An error occurred while opening the function database. (OC2)";
+                }
+                if (m_nStatus != kKDBFailed) {
+                    struct stat st {};
+                    const std::string seedFile = app.GetInstallDirectory() + kSeedFunctionFileName;
+                    if (::stat(seedFile.c_str(), &st) == 0)
+                        SetSettingValue(kSeedFileDateKey, std::to_string(static_cast<long long>(st.st_mtime)));
+                }
+            }
+        }
+    }
+
+    if (m_nStatus != kKDBFailed && (options & kMDBOpenValidate))
+        Validate(options);
+    if (m_nStatus == kKDBFailed)
+        ReleaseAfterFailure();
+}
+
+void CMDBDatabase::Validate(unsigned options)
+{
+    long storedVersion = 0;
+    {
+        CMDBSettingsTable settings(this);
+        settings.OpenOrCreate(false, 0);
+        if (settings.GetState() != CKDBTable::kOpen) {
+            m_nStatus = kKDBFailed;
+            m_strFailureReason = "The settings values in the function database have been corrupted.";
+        } else {
+            storedVersion = foundation::StringToLong(GetSettingValue(kVersionKey, ""));
+            if (storedVersion == 0) {
+                m_nStatus = kKDBFailed;
+                m_strFailureReason = "The settings values in the function database could not be found.";
+            }
+        }
+        settings.Close();
+    }
+    if (m_nStatus == kKDBFailed)
+        return;
+
+    const std::string workDir = foundation::App().GetWorkDirectory();
+    if (storedVersion > kCurrentVersion) {
+        m_nStatus = kKDBFailed;
+        m_strFailureReason = std::string("The function database in the following Work directory") +
+                             "\ncannot be opened by this version of Orvanta:\n\n" + workDir +
+                             "\n\nThis database was previously converted by a more recent version.";
+        return;
+    }
+    if (storedVersion < kCurrentVersion && !(options & kMDBOpenAllowUpgrade)) {
+        m_nStatus = kKDBNeedsConversion;
+        return;
+    }
+
+    const int version = static_cast<int>(storedVersion);
+    {
+        CMDBComponentsTable components(this);
+        CheckTable(components, version, false);
+        CMDBFunctionGroupsTable groups(this);
+        CheckTable(groups, version, false);
+        CMDBFunctionDefsTable defs(this);
+        CheckTable(defs, version, false);
+        CMDBFunctionDLLsTable dlls(this);
+        CheckTable(dlls, version, true);
+        CMDBFunctionDefInputsTable inputs(this);
+        CheckTable(inputs, version, false);
+        CMDBFunctionStepsTable steps(this);
+        CheckTable(steps, version, false);
+        CMDBFunctionStepInputsTable stepInputs(this);
+        CheckTable(stepInputs, version, false);
+        CMDBSolutionInfoTable solutionInfo(this);
+        CheckTable(solutionInfo, version, true);
+        CMDBTopologiesTable topologies(this);
+        CheckTable(topologies, version, true);
+    }
+    if (m_nStatus == kKDBFailed) {
+        m_strFailureReason = "The function database tables could not be initialized.\n\nPlease delete the function "
+                             "database (" +
+                             workDir + kFileName + ") and restart the program.";
+        return;
+    }
+
+    if (storedVersion < kCurrentVersion) {
+        if (storedVersion < 5)
+            ConvertTypeCodes();
+        if (storedVersion < 6)
+            ConvertSourcePeriodicity();
+        if (storedVersion < 8)
+            InitVersion8Columns();
+        // The data conversions are done; should the refresh fail, the next open only repeats it
+        // (the conversions must not run twice).
+        if (storedVersion < 8)
+            SetSettingValue(kVersionKey, "8");
+        RefreshComponentsAndTopologies();
+    }
+}
+
+void CMDBDatabase::OpenExisting()
+{
+    m_nStatus = kKDBFailed;
+    try {
+        Open(foundation::App().GetWorkDirectory() + kFileName, true, false, GetConnectText());
+        if (!IsOpen())
+            m_strFailureReason = "The function database open failed.";
+        else
+            m_nStatus = kKDBOpen;
+    } catch (const CDaoException& e) {
+        m_strFailureReason = "The function database could not be opened." + errorSuffix(e);
+    } catch (const std::exception& e) {
+        foundation::App().ReportException(&e);
+        m_strFailureReason = "An error occurred while opening the function database. (OLC)";
+    }
+    if (m_nStatus == kKDBFailed)
+        ReleaseAfterFailure();
+}
+
+void CMDBDatabase::OpenSeedDatabase()
+{
+    m_nStatus = kKDBOpen;
+    try {
+        Open(foundation::App().GetInstallDirectory() + kSeedFolder + "/" + kSeedFileName, false, true,
+             GetConnectText());
+    } catch (const CDaoException& e) {
+        m_nStatus = kKDBFailed;
+        m_strFailureReason = "Seed database could not opened.\n" + errorSuffix(e);
+    } catch (const std::exception& e) {
+        foundation::App().ReportException(&e);
+    }
+}
+
+void CMDBDatabase::CheckTable(CKDBTable& table, int storedVersion, bool create)
+{
+    table.OpenOrCreate(create, storedVersion);
+    if (table.GetState() != CKDBTable::kOpen) {
+        m_nStatus = kKDBFailed;
+        m_strFailureReason = "Could not open table \"" + table.GetTableName() + "\".";
+    }
+    table.Close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// conversions of older files
+
+namespace {
+
+// Walks every row of the set's table; edit(set) changes the row and says whether it changed, and
+// only changed rows are written. A failure is reported and ends the walk of that table only.
+template <typename Set, typename Edit> void editEveryRow(CMDBDatabase* db, Edit edit)
+{
+    try {
+        Set set(db);
+        set.Open(kDaoForwardOnly);
+        for (; !set.IsEOF(); set.MoveNext()) {
+            set.Edit();
+            if (edit(set))
+                set.Update();
+            else
+                set.CancelUpdate();
+        }
+        set.Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+}
+
+} // namespace
+
+void CMDBDatabase::ConvertTypeCodes()
+{
+    auto convert = [](short type, bool definitions) -> short {
+        switch (type) {
+        case 10:
+            return kFunctionDefSystem;
+        case 20:
+            return definitions ? static_cast<short>(kFunctionDefRuleSet) : type;
+        case 30:
+            return definitions ? static_cast<short>(kFunctionDefRule) : type;
+        case 50:
+            return kFunctionDefSolution;
+        default:
+            return type;
+        }
+    };
+    editEveryRow<CMDBFunctionDefsSet>(this, [&](CMDBFunctionDefsSet& set) {
+        const short type = convert(set.m_nType, true);
+        const bool changed = type != set.m_nType;
+        set.m_nType = type;
+        return changed;
+    });
+    editEveryRow<CMDBFunctionGroupsSet>(this, [&](CMDBFunctionGroupsSet& set) {
+        const short type = convert(set.m_nType, false);
+        const bool changed = type != set.m_nType;
+        set.m_nType = type;
+        return changed;
+    });
+}
+
+void CMDBDatabase::ConvertSourcePeriodicity()
+{
+    editEveryRow<CMDBSolutionInfoSet>(this, [](CMDBSolutionInfoSet& set) {
+        set.m_lSourcePeriodicity = set.m_lSourcePeriodicity == 2 ? 0x10001 : 0x20001;
+        return true;
+    });
+}
+
+void CMDBDatabase::InitVersion8Columns()
+{
+    editEveryRow<CMDBFunctionDefsSet>(this, [](CMDBFunctionDefsSet& set) {
+        set.ClearDefaultFormatAndPreprocessing();
+        return true;
+    });
+    editEveryRow<CMDBFunctionDefInputsSet>(this, [](CMDBFunctionDefInputsSet& set) {
+        set.InitOptimizationRange();
+        return true;
+    });
+}
+
+namespace {
+
+template <typename Set> void copyAllRows(CMDBDatabase& from, CMDBDatabase& to, const char* table)
+{
+    to.Execute("DELETE FROM " + kdb::Bracketed(table));
+    Set source(&from);
+    source.Open(kDaoForwardOnly | kDaoReadOnly);
+    Set target(&to);
+    target.Open(kDaoForwardOnly);
+    for (; !source.IsEOF(); source.MoveNext()) {
+        target.AddNew();
+        target.SetDefaults();
+        target.CopyFrom(source);
+        target.Update();
+    }
+    target.Close();
+    source.Close();
+}
+
+} // namespace
+
+bool CMDBDatabase::RefreshComponentsAndTopologies()
+{
+    CMDBDatabase seed;
+    seed.OpenSeedDatabase();
+    if (seed.GetStatus() != kKDBOpen || !seed.IsOpen())
+        return false;
+
+    // The catalogue is replaced whole or not at all, and the version is stored with it, so that
+    // a failed refresh is tried again at the next open instead of leaving empty tables behind.
+    static constexpr const char* kOwner = "MDB:RCT";
+    static constexpr const char* kSavepoint = "SAVEPOINT mdb_refresh";
+    std::string failure;
+    bool begun = false;
+    try {
+        BeginTrans(kOwner);
+        begun = true;
+        Connection()->Exec(kSavepoint);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        failure = "Could not update components.";
+    }
+    if (failure.empty()) {
+        try {
+            copyAllRows<CMDBComponentsSet>(seed, *this, tables::kComponents);
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+            failure = "Could not update components.";
+        }
+    }
+    if (failure.empty()) {
+        try {
+            copyAllRows<CMDBTopologiesSet>(seed, *this, tables::kTopologies);
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+            failure = "Could not update topologies.";
+        }
+    }
+    if (failure.empty()) {
+        try {
+            CMDBSettingsSet settings(this);
+            settings.StoreValue(kVersionKey, std::to_string(kCurrentVersion));
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+            failure = "Could not update topologies.";
+        }
+    }
+    if (begun) {
+        try {
+            auto* connection = Connection();
+            if (connection && !failure.empty())
+                connection->Exec("ROLLBACK TO mdb_refresh");
+            if (connection)
+                connection->Exec("RELEASE mdb_refresh");
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+            if (failure.empty())
+                failure = "Could not update topologies.";
+        }
+        try {
+            CommitTrans(kOwner);
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+            if (failure.empty())
+                failure = "Could not update topologies.";
+        }
+    }
+    seed.Close();
+    if (!failure.empty()) {
+        m_nStatus = kKDBFailed;
+        m_strFailureReason = failure;
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// definitions
+
+void CMDBDatabase::DeleteFunctionDefChildren(std::int32_t functionDefId)
+{
+    std::vector<std::int32_t> path;
+    DeleteChildren(functionDefId, path);
+}
+
+void CMDBDatabase::DeleteChildren(std::int32_t functionDefId, std::vector<std::int32_t>& path)
+{
+    // No definition has an id of 0 or below; "owned by 0" would be every definition of its own.
+    if (functionDefId <= 0)
+        return;
+    path.push_back(functionDefId);
+    const foundation::DbValue id(functionDefId);
+
+    std::vector<std::int32_t> children;
+    try {
+        CMDBFunctionDefsSet set(this);
+        set.SetFilterId(CMDBFunctionDefsTable::kPrimaryFunctionDefId, functionDefId);
+        set.Open(kDaoForwardOnly | kDaoReadOnly);
+        for (; !set.IsEOF(); set.MoveNext())
+            children.push_back(set.m_lFunctionDefId);
+        set.Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    for (const auto child : children) {
+        // A damaged file could make a definition its own owner.
+        if (std::find(path.begin(), path.end(), child) == path.end())
+            DeleteChildren(child, path);
+    }
+    DeleteWhere(tables::kFunctionDefs, CMDBFunctionDefsTable::kPrimaryFunctionDefId, id);
+    DeleteWhere(tables::kFunctionDefInputs, CMDBFunctionDefInputsTable::kFunctionDefId, id);
+
+    std::vector<std::int32_t> steps;
+    try {
+        CMDBFunctionStepsSet set(this);
+        set.SetFilterId(CMDBFunctionStepsTable::kFunctionDefId, functionDefId);
+        set.Open(kDaoForwardOnly | kDaoReadOnly);
+        for (; !set.IsEOF(); set.MoveNext())
+            steps.push_back(set.m_lFunctionStepId);
+        set.Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    for (const auto step : steps)
+        DeleteWhere(tables::kFunctionStepInputs, CMDBFunctionStepInputsTable::kFunctionStepId,
+                    foundation::DbValue(step));
+    DeleteWhere(tables::kFunctionSteps, CMDBFunctionStepsTable::kFunctionDefId, id);
+    DeleteWhere(tables::kFunctionDlls, CMDBFunctionDLLsTable::kFunctionDefId, id);
+
+    bool quantiset = false;
+    try {
+        CMDBFunctionDefsSet set(this);
+        set.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, functionDefId);
+        set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
+        quantiset = !set.IsEOF() && set.m_nType == kFunctionDefSolution;
+        set.Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    if (quantiset) {
+        DeleteWhere(tables::kSolutionInfo, CMDBSolutionInfoTable::kFunctionDefId, id);
+        DeleteSolutionFiles(functionDefId);
+    }
+    path.pop_back();
+}
+
+void CMDBDatabase::DeleteFunctionDef(std::int32_t functionDefId)
+{
+    if (functionDefId <= 0)
+        return;
+    DeleteFunctionDefChildren(functionDefId);
+    try {
+        CMDBFunctionDefsSet set(this);
+        set.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, functionDefId);
+        set.Open(kDaoFirstRowOnly | kDaoForwardOnly);
+        if (!set.IsEOF())
+            set.Delete();
+        set.Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+}
+
+std::string CMDBDatabase::GetFunctionDefName(std::int32_t functionDefId, bool nameInFormula)
+{
+    std::string name;
+    try {
+        CMDBFunctionDefsSet set(this);
+        set.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, functionDefId);
+        set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
+        if (!set.IsEOF())
+            name = nameInFormula ? set.m_strNameInFormula : set.m_strNameInSelection;
+        set.Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        name.clear();
+    }
+    return name;
+}
+
+std::string CMDBDatabase::FormatFunctionDefNameList(const std::vector<std::int32_t>& ids)
+{
+    constexpr std::size_t kMaxEntries = 10;
+    std::string text;
+    for (std::size_t i = 0; i < ids.size() && i < kMaxEntries; ++i) {
+        if (i > 0)
+            text += ",";
+        if (i == kMaxEntries - 1 && ids.size() > kMaxEntries) {
+            text += "\n\tand others...";
+            break;
+        }
+        text += "\n\t" + GetFunctionDefName(ids[i], false);
+    }
+    return text;
+}
+
+bool CMDBDatabase::NameIdListContains(const NameIdList& list, const std::string& name, std::int32_t id)
+{
+    return std::any_of(list.begin(), list.end(),
+                       [&](const auto& entry) { return entry.first == name && entry.second == id; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// settings
+
+std::string CMDBDatabase::GetSettingValue(const std::string& key, const std::string& defaultValue)
+{
+    if (m_nStatus != kKDBOpen)
+        return defaultValue;
+    CMDBSettingsSet set(this);
+    return set.GetValue(key, defaultValue);
+}
+
+void CMDBDatabase::SetSettingValue(const std::string& key, const std::string& value)
+{
+    CMDBSettingsSet set(this);
+    set.SetValue(key, value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// files
+
+bool CMDBDatabase::WriteEmbeddedFile(const std::string& path, std::ostream& out)
+{
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return false;
+        std::error_code ec;
+        const auto size = fs::file_size(path, ec);
+        if (ec || size == 0 || size > static_cast<std::uintmax_t>(kMaxEmbeddedFileSize))
+            return false;
+        database::WriteTextLine(out, std::to_string(size));
+        char buffer[65536];
+        std::uintmax_t copied = 0;
+        while (copied < size && in) {
+            const auto want = static_cast<std::streamsize>(std::min<std::uintmax_t>(sizeof buffer, size - copied));
+            in.read(buffer, want);
+            const auto got = in.gcount();
+            if (got <= 0)
+                break;
+            out.write(buffer, got);
+            copied += static_cast<std::uintmax_t>(got);
+        }
+        return copied == size && out.good();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        return false;
+    }
+}
+
+bool CMDBDatabase::SkipEmbeddedFile(std::istream& in)
+{
+    const long long count = readEmbeddedCount(in);
+    if (count <= 0)
+        return false;
+    in.ignore(count);
+    return in.gcount() == count;
+}
+
+bool CMDBDatabase::ReadEmbeddedFile(std::istream& in, const std::string& targetPath, bool replaceExisting)
+{
+    const std::string folder = foundation::GetDirectoryPart(targetPath);
+    const std::string name = foundation::GetFileNamePart(targetPath, true);
+    if (name.empty() || (!folder.empty() && !foundation::EnsureDirectory(folder, true)))
+        return false;
+    const long long count = readEmbeddedCount(in);
+    if (count <= 0)
+        return false;
+
+    // The bytes go to a file of our own first, so that a short read never leaves a broken
+    // target and an existing target is replaced, if at all, in one step.
+    std::string temp = (folder.empty() ? std::string("./") : folder) + "." + name + ".part-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    char buffer[65536];
+    for (long long left = count; left > 0 && ok;) {
+        const auto want = static_cast<std::streamsize>(std::min<long long>(sizeof buffer, left));
+        in.read(buffer, want);
+        const auto got = in.gcount();
+        if (got != want)
+            ok = false;
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t w = ::write(fd, buffer + done, static_cast<std::size_t>(got - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                ok = false;
+            else
+                done += w;
+        }
+        left -= got;
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok)
+        ok = publishFile(temp, targetPath, replaceExisting);
+    ::unlink(temp.c_str());
+    return ok;
+}
+
+void CMDBDatabase::DeleteSolutionFiles(std::int32_t functionDefId)
+{
+    auto& app = foundation::App();
+    const std::string base = app.GetWorkDirectory() + "VQ Solution " + std::to_string(functionDefId);
+    const std::string internal = base + ".vqx";
+    try {
+        std::ifstream in(internal, std::ios::binary);
+        std::string line;
+        constexpr std::string_view kWeightFileKey = " T_WEIGHTFILE: ";
+        while (in && database::ReadTextLine(in, line)) {
+            if (!database::StartsWith(line, kWeightFileKey))
+                continue;
+            // The number is kept as the 16-bit value the weight-file lines carry.
+            const auto n = static_cast<std::int16_t>(
+                static_cast<std::uint16_t>(foundation::StringToLong(line.substr(kWeightFileKey.size()))));
+            if (n != 0)
+                app.DeleteFileIfExists(base + " Weights " + std::to_string(n) + ".pqw");
+        }
+    } catch (const std::exception& e) {
+        app.ReportFileException(internal, e.what());
+    }
+    app.DeleteFileIfExists(internal);
+}

@@ -1,0 +1,317 @@
+#include "database/functiondb/MDBFunctionDefsTable.h"
+
+#include "database/functiondb/MDBFormatNames.h"
+#include "database/functiondb/MDBTableSupport.h"
+#include "database/functiondb/MDBTextLines.h"
+#include "database/common/TableNames.h"
+#include "foundation/dao/KDBDatabase.h"
+#include "foundation/text/StringHelpers.h"
+
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Table = CMDBFunctionDefsTable;
+
+constexpr const char* kLockedLine = "   LOCKED";
+constexpr const char* kHasDateLine = "   HASDATE";
+constexpr const char* kHasBufferLine = "   HASBUFFER";
+constexpr const char* kSystemOnlyLine = "   SYSTEMONLY";
+constexpr const char* kFunctionOnlyLine = "   FUNCTIONONLY";
+constexpr const char* kSummaryLine = "   SUMMARY";
+constexpr const char* kExternalDllLine = "   EXTERNALDLL ";
+
+constexpr std::string_view kFormulaKey = "   FORMULA: ";
+constexpr std::string_view kDescKey = "   DESC: ";
+// Each further line of a description that holds line breaks.
+constexpr std::string_view kDescMoreKey = "   DESC+: ";
+constexpr std::string_view kNotesKey = "   NOTES: ";
+constexpr std::string_view kEndOfNotes = "END OF NOTES";
+constexpr std::string_view kFormatKey = "   FORMAT: ";
+constexpr std::string_view kPreprocKey = "   PREPROC: ";
+
+constexpr const char* kCrLf = "\r\n";
+
+struct FlagLine {
+    const char* line;
+    std::int32_t bit;
+};
+// In the order in which the writer puts them after the format lines.
+constexpr FlagLine kTrailingFlags[] = {{kHasDateLine, kFunctionDefHasDate},
+                                       {kHasBufferLine, kFunctionDefHasBuffer},
+                                       {kSystemOnlyLine, kFunctionDefSystemOnly},
+                                       {kFunctionOnlyLine, kFunctionDefFunctionOnly},
+                                       {kExternalDllLine, kFunctionDefExternalDll}};
+constexpr FlagLine kAllFlags[] = {{kLockedLine, kFunctionDefLocked},
+                                  {kHasDateLine, kFunctionDefHasDate},
+                                  {kHasBufferLine, kFunctionDefHasBuffer},
+                                  {kSystemOnlyLine, kFunctionDefSystemOnly},
+                                  {kFunctionOnlyLine, kFunctionDefFunctionOnly},
+                                  {kSummaryLine, kFunctionDefSummary},
+                                  {kExternalDllLine, kFunctionDefExternalDll}};
+
+// The lines of a multi-line text: breaks are CR LF, a lone LF or a lone CR.
+std::vector<std::string> splitLines(std::string_view text)
+{
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+CMDBFunctionDefsTable::CMDBFunctionDefsTable(CKDBDatabase* database) : CMDBTable(database, tables::kFunctionDefs) {}
+
+void CMDBFunctionDefsTable::CreateKeyFields()
+{
+    Guarded([&] { CreateField(kFunctionDefId, kColumnLong, 0, kColumnAutoIncrement); });
+}
+
+void CMDBFunctionDefsTable::CreateFields()
+{
+    using namespace database;
+    Guarded([&] {
+        AddColumn(*this, kFunctionGroupId, kColumnLong);
+        AddColumn(*this, kType, kColumnShort);
+        AddColumn(*this, kPrimaryFunctionDefId, kColumnLong);
+        AddColumn(*this, kOrder, kColumnLong);
+        AddTextColumn(*this, kNameInSelection);
+        AddTextColumn(*this, kNameInFormula);
+        AddMemoColumn(*this, kDescription);
+        AddMemoColumn(*this, kNotes);
+        AddColumn(*this, kNumberOfInputs, kColumnShort);
+        AddColumn(*this, kFlags, kColumnLong);
+        CreateSingleColumnIndex(kFunctionDefId, true, false);
+        AddColumn(*this, kDefaultPreprocessing, kColumnShort);
+        AddColumn(*this, kDefaultFormatId, kColumnLong);
+    });
+}
+
+void CMDBFunctionDefsTable::Upgrade(int storedVersion)
+{
+    if (storedVersion < 4)
+        RecreatePrimaryIndex(kFunctionDefId);
+    if (storedVersion < 8) {
+        Guarded([&] {
+            database::AddMissingColumn(*this, kDefaultFormatId, kColumnLong);
+            database::AddMissingColumn(*this, kDefaultPreprocessing, kColumnShort);
+        });
+    }
+}
+
+CMDBFunctionDefsSet::CMDBFunctionDefsSet(CKDBDatabase* database) : CMDBRecordSet(database, tables::kFunctionDefs)
+{
+    SetDefaults();
+}
+
+void CMDBFunctionDefsSet::SetDefaults()
+{
+    m_lFunctionGroupId = 0;
+    m_nType = 0;
+    m_lPrimaryFunctionDefId = 0;
+    m_nOrder = 0;
+    m_strNameInSelection.clear();
+    m_strNameInFormula.clear();
+    m_strDescription.clear();
+    m_strNotes.clear();
+    m_nNumberOfInputs = 0;
+    m_lFlags = 0;
+    m_lDefaultFormatId = 0;
+    m_nDefaultPreprocessing = 0;
+    m_nFields = 13;
+}
+
+void CMDBFunctionDefsSet::DoFieldExchange(CDaoFieldExchange& fx)
+{
+    fx.SetSpare(0);
+    ExchangeLongNoStore(fx, Table::kFunctionDefId, m_lFunctionDefId);
+    ExchangeLong(fx, Table::kFunctionGroupId, m_lFunctionGroupId);
+    ExchangeShort(fx, Table::kType, m_nType);
+    ExchangeLong(fx, Table::kPrimaryFunctionDefId, m_lPrimaryFunctionDefId);
+    ExchangeShort(fx, Table::kOrder, m_nOrder);
+    ExchangeText(fx, Table::kNameInSelection, m_strNameInSelection);
+    ExchangeText(fx, Table::kNameInFormula, m_strNameInFormula);
+    ExchangeText(fx, Table::kDescription, m_strDescription);
+    ExchangeText(fx, Table::kNotes, m_strNotes);
+    ExchangeShort(fx, Table::kNumberOfInputs, m_nNumberOfInputs);
+    ExchangeLong(fx, Table::kFlags, m_lFlags);
+    ExchangeLong(fx, kdb::Bracketed(Table::kDefaultFormatId), m_lDefaultFormatId);
+    ExchangeShort(fx, kdb::Bracketed(Table::kDefaultPreprocessing), m_nDefaultPreprocessing);
+}
+
+std::string CMDBFunctionDefsSet::GetDescriptionText(bool generate) const
+{
+    if (!m_strDescription.empty() || !generate)
+        return m_strDescription;
+    const char* leadIn = nullptr;
+    switch (m_nType) {
+    case kFunctionDefFunction:
+        leadIn = "Your calculation for";
+        break;
+    case kFunctionDefSystem:
+        leadIn = "The entry/exit system that you call";
+        break;
+    case kFunctionDefAlert:
+        leadIn = "Your alert for";
+        break;
+    case kFunctionDefSolution:
+        leadIn = "The quantiset that you call";
+        break;
+    default:
+        break;
+    }
+    return (leadIn ? std::string(leadIn) : std::string()) + " " + m_strNameInSelection + ".";
+}
+
+void CMDBFunctionDefsSet::WriteText(std::ostream& out) const
+{
+    using database::WriteTextLine;
+    const bool builtIn = m_lFunctionDefId < kFirstUserFunctionDefId;
+    if (m_nType == kFunctionDefRuleSet) {
+        WriteTextLine(out, " RULESET: " + std::to_string(m_nOrder));
+    } else if (m_nType == kFunctionDefRule) {
+        WriteTextLine(out, "  RULE: " + std::to_string(m_nOrder));
+    } else {
+        std::string header;
+        switch (m_nType) {
+        case kFunctionDefFunction:
+            header = builtIn ? "IFUNCTION: " : "FUNCTION: ";
+            break;
+        case kFunctionDefSystem:
+            header = "SYSTEM: ";
+            break;
+        case kFunctionDefAlert:
+            header = "ALERT: ";
+            break;
+        default:
+            break;
+        }
+        if (builtIn)
+            header += std::to_string(m_lFunctionDefId) + "|";
+        WriteTextLine(out, header + m_strNameInSelection);
+        WriteTextLine(out, std::string(kFormulaKey) + m_strNameInFormula);
+        if (m_lFlags & kFunctionDefSummary)
+            WriteTextLine(out, kSummaryLine);
+        if (!builtIn && (m_lFlags & kFunctionDefLocked))
+            WriteTextLine(out, kLockedLine);
+    }
+
+    if (!m_strDescription.empty()) {
+        // A description with line breaks goes on one line per piece; the pieces after the first
+        // get a keyword of their own, so that an empty piece never ends the block and every
+        // break comes back.
+        const auto lines = splitLines(m_strDescription);
+        WriteTextLine(out, std::string(kDescKey) + lines.front());
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            WriteTextLine(out, std::string(kDescMoreKey) + lines[i]);
+    }
+    if (!m_strNotes.empty()) {
+        WriteTextLine(out, kNotesKey);
+        for (const auto& line : splitLines(m_strNotes))
+            WriteTextLine(out, line);
+        WriteTextLine(out, kEndOfNotes);
+    }
+    if (m_lDefaultFormatId != 0) {
+        if (auto* formats = database::GetMDBFormatNames()) {
+            const auto name = formats->GetFormatName(m_lDefaultFormatId, database::MDBFormatNames::kWriteTag);
+            if (name && !name->empty())
+                WriteTextLine(out, std::string(kFormatKey) + *name);
+        }
+    }
+    if (m_nDefaultPreprocessing != 0)
+        WriteTextLine(out, std::string(kPreprocKey) + std::to_string(m_nDefaultPreprocessing));
+    for (const auto& flag : kTrailingFlags)
+        if (m_lFlags & flag.bit)
+            WriteTextLine(out, flag.line);
+    WriteTextLine(out, "");
+}
+
+void CMDBFunctionDefsSet::ReadText(std::istream& in)
+{
+    m_strDescription.clear();
+    m_strNotes.clear();
+    if (m_lFunctionDefId >= kFirstUserFunctionDefId) {
+        m_nNumberOfInputs = 0;
+        m_lFlags = 0;
+    }
+    bool notesMode = false;
+    bool afterDescription = false;
+    std::string line;
+    while (database::ReadTextLine(in, line)) {
+        database::RemoveLineBreaks(line);
+        if (notesMode) {
+            if (line == kEndOfNotes) {
+                notesMode = false;
+            } else {
+                if (!m_strNotes.empty())
+                    m_strNotes += kCrLf;
+                m_strNotes += line;
+            }
+            continue;
+        }
+        if (line.empty())
+            break;
+        const auto [key, value] = database::SplitKeyLine(line);
+        bool continuesDescription = false;
+        if (key == kFormulaKey) {
+            m_strNameInFormula = value;
+        } else if (key == kDescKey) {
+            m_strDescription = value;
+            continuesDescription = true;
+        } else if (key == kDescMoreKey) {
+            m_strDescription += kCrLf;
+            m_strDescription += value;
+            continuesDescription = true;
+        } else if (key == kNotesKey) {
+            if (value.empty())
+                notesMode = true;
+            else
+                m_strNotes = value;
+        } else if (key == kFormatKey) {
+            if (auto* formats = database::GetMDBFormatNames()) {
+                if (const auto id = formats->FindFormatId(value, database::MDBFormatNames::kReadTag))
+                    m_lDefaultFormatId = static_cast<std::int32_t>(*id);
+            }
+        } else if (key == kPreprocKey) {
+            m_nDefaultPreprocessing = static_cast<short>(foundation::StringToInt(value));
+        } else {
+            bool isFlag = false;
+            for (const auto& flag : kAllFlags) {
+                if (line == flag.line) {
+                    m_lFlags |= flag.bit;
+                    isFlag = true;
+                    break;
+                }
+            }
+            if (!isFlag && afterDescription) {
+                // Files of earlier versions put the further lines of a description as they are.
+                m_strDescription += line;
+                continuesDescription = true;
+            }
+        }
+        afterDescription = continuesDescription;
+    }
+}
+
+bool CMDBFunctionDefsSet::IsSameDefinition(const CMDBFunctionDefsSet& other) const
+{
+    return m_strNameInSelection == other.m_strNameInSelection && m_strNameInFormula == other.m_strNameInFormula &&
+           (m_lFlags & kFunctionDefExternalDll) == (other.m_lFlags & kFunctionDefExternalDll) &&
+           m_nType == other.m_nType;
+}
+
+void CMDBFunctionDefsSet::ClearDefaultFormatAndPreprocessing()
+{
+    m_lDefaultFormatId = 0;
+    m_nDefaultPreprocessing = 0;
+}

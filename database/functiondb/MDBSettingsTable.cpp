@@ -1,0 +1,93 @@
+#include "database/functiondb/MDBSettingsTable.h"
+
+#include "database/functiondb/MDBTableSupport.h"
+#include "database/common/TableNames.h"
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+
+namespace {
+
+using Table = CMDBSettingsTable;
+
+} // namespace
+
+CMDBSettingsTable::CMDBSettingsTable(CKDBDatabase* database) : CMDBTable(database, tables::kSettings) {}
+
+void CMDBSettingsTable::CreateFields()
+{
+    using namespace database;
+    Guarded([&] {
+        AddTextColumn(*this, kKey);
+        AddTextColumn(*this, kValue);
+        CreateSingleColumnIndex(kKey, true, false);
+    });
+}
+
+CMDBSettingsSet::CMDBSettingsSet(CKDBDatabase* database) : CMDBRecordSet(database, tables::kSettings)
+{
+    SetDefaults();
+}
+
+void CMDBSettingsSet::SetDefaults()
+{
+    m_strKey.clear();
+    m_strValue.clear();
+    m_nFields = 2;
+}
+
+void CMDBSettingsSet::DoFieldExchange(CDaoFieldExchange& fx)
+{
+    fx.SetSpare(0);
+    ExchangeText(fx, Table::kKey, m_strKey);
+    ExchangeText(fx, Table::kValue, m_strValue);
+}
+
+std::string CMDBSettingsSet::GetValue(const std::string& key, const std::string& defaultValue)
+{
+    std::string result = defaultValue;
+    try {
+        SetFilterEquals(Table::kKey, key);
+        Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
+        if (!IsEOF())
+            result = m_strValue;
+        Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        result = defaultValue;
+    }
+    return result;
+}
+
+void CMDBSettingsSet::StoreValue(const std::string& key, const std::string& value)
+{
+    SetFilterEquals(Table::kKey, key);
+    Open(kDaoFirstRowOnly | kDaoForwardOnly);
+    if (value.empty()) {
+        if (!IsEOF())
+            Delete();
+    } else {
+        if (IsEOF()) {
+            AddNew();
+            m_strKey = key;
+        } else {
+            Edit();
+        }
+        m_strValue = value;
+        Update();
+    }
+    Close();
+}
+
+void CMDBSettingsSet::SetValue(const std::string& key, const std::string& value)
+{
+    try {
+        StoreValue(key, value);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        try {
+            if (IsOpen())
+                Close();
+        } catch (const std::exception&) {
+        }
+    }
+}

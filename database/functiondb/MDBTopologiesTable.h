@@ -1,0 +1,34 @@
+#pragma once
+
+#include "database/common/DatabaseBases.h"
+
+#include <cstdint>
+#include <string>
+
+// The "Topologies" table: the catalogue of network topologies, one row per topology code. It
+// comes with the installation (the seed) and is replaced by the seed's rows on upgrade.
+class CMDBTopologiesTable : public CMDBTable {
+public:
+    static constexpr const char* kTopologyId = "[TopologyID]";
+    static constexpr const char* kName = "[Name]";
+    static constexpr const char* kFlags = "[Flags]";
+
+    explicit CMDBTopologiesTable(CKDBDatabase* database);
+
+    void CreateFields() override;
+};
+
+// Record set over "Topologies".
+class CMDBTopologiesSet : public CMDBRecordSet {
+public:
+    explicit CMDBTopologiesSet(CKDBDatabase* database);
+
+    void SetDefaults() override;
+    void DoFieldExchange(CDaoFieldExchange& fx) override;
+    // Copies every bound member from the other set's current row.
+    void CopyFrom(const CMDBTopologiesSet& other);
+
+    std::int32_t m_lTopologyId;
+    std::string m_strName;
+    short m_nFlags;
+};

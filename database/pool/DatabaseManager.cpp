@@ -1,0 +1,632 @@
+#include "database/pool/DatabaseManager.h"
+
+#include "database/pool/DatabaseManagerMessageBox.h"
+#include "database/pool/DatabaseManagerOpener.h"
+#include "database/pool/DatabaseManagerStandardOpener.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/symboldb/TDBDatabase.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoWorkspace.h"
+#include "foundation/text/StringHelpers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct KindWords {
+    const char* lower;
+    const char* upper;
+};
+
+constexpr KindWords kKindWords[] = {
+    {"portfolio database", "Portfolio database"},
+    {"function database", "Function database"},
+    {"symbol database", "Symbol database"},
+};
+
+std::string reasonOf(const CKDBDatabase& database)
+{
+    const std::string& reason = database.GetFailureReason();
+    return reason.empty() ? std::string() : "\n\nReason: " + reason;
+}
+
+} // namespace
+
+// ---- CDatabaseEntry ----
+
+CDatabaseEntry::CDatabaseEntry(std::unique_ptr<CKDBDatabase> database, std::thread::id thread, int kind)
+    : m_pDatabase(std::move(database)), m_thread(thread), m_nKind(kind)
+{
+}
+
+CDatabaseEntry::~CDatabaseEntry()
+{
+    if (!m_pDatabase)
+        return;
+    try {
+        if (m_pDatabase->IsOpen())
+            m_pDatabase->Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e, true);
+    }
+    m_pDatabase.reset();
+}
+
+// ---- CDatabaseManager ----
+
+CDatabaseManager::CDatabaseManager(std::unique_ptr<database::DatabaseManagerOpener> opener)
+    : m_pOpener(opener ? std::move(opener) : std::make_unique<database::DatabaseManagerStandardOpener>(this)),
+      m_wait([](int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); })
+{
+}
+
+CDatabaseManager::~CDatabaseManager()
+{
+    if (AreAllReleased())
+        return;
+    Guard guard(*this);
+    for (auto& list : m_entries)
+        list.clear();
+}
+
+void CDatabaseManager::SetUserInterfaceThread(std::thread::id thread)
+{
+    Guard guard(*this);
+    m_userInterfaceThread = thread;
+}
+
+void CDatabaseManager::SetMessageBox(database::DatabaseManagerMessageBox* messageBox)
+{
+    Guard guard(*this);
+    m_pMessageBox = messageBox;
+}
+
+void CDatabaseManager::SetSymbolDatabaseWaived(bool waived)
+{
+    Guard guard(*this);
+    m_bSymbolDatabaseWaived = waived;
+}
+
+void CDatabaseManager::SetWaitFunction(std::function<void(int)> wait)
+{
+    Guard guard(*this);
+    m_wait = std::move(wait);
+}
+
+void CDatabaseManager::Lock()
+{
+    const double start = foundation::GetCurrentTimeSeconds();
+    m_mutex.lock();
+    const std::thread::id self = std::this_thread::get_id();
+    if (m_lockOwner != std::thread::id() && m_lockOwner != self)
+        m_nLockDepth = 0;
+    m_lockOwner = self;
+    ++m_nLockDepth;
+    foundation::App().ReportSlowProcessing(start, "DM-GLL");
+}
+
+void CDatabaseManager::Unlock()
+{
+    if (--m_nLockDepth <= 0) {
+        m_nLockDepth = 0;
+        m_lockOwner = std::thread::id();
+    }
+    m_mutex.unlock();
+}
+
+bool CDatabaseManager::IsRefusingFor(std::thread::id thread) const
+{
+    return m_bRefusing || (m_bCompacting && thread != m_compactingThread);
+}
+
+CDatabaseEntry* CDatabaseManager::FindEntry(const CKDBDatabase* database, int& kind)
+{
+    // Found by address alone: a pointer the pool does not hold may be stale and is never used.
+    for (kind = 0; kind < static_cast<int>(m_entries.size()); ++kind)
+        for (auto& entry : m_entries[kind])
+            if (entry->m_pDatabase.get() == database)
+                return entry.get();
+    return nullptr;
+}
+
+CKDBDatabase* CDatabaseManager::AcquireDatabase(const DatabaseOwnerTag& tag, int kind, unsigned options)
+{
+    if (kind < kPortfolioDatabase || kind > kSymbolDatabase)
+        return nullptr;
+    const std::thread::id self = std::this_thread::get_id();
+    std::string failure;
+    {
+        Guard guard(*this);
+        // Checked under the lock, so that no acquisition slips past the start of a refusal.
+        if (IsRefusingFor(self))
+            return nullptr;
+
+        if (!(options & (kAcquirePrivate | kAcquireValidate | kAcquireNotShareable | kAcquireCloseOnRelease))) {
+            for (auto& entry : m_entries[kind]) {
+                if (entry->m_thread == self && entry->m_pDatabase && entry->m_bShareable &&
+                    entry->m_lServed < kMaxServed &&
+                    (entry->m_pDatabase->GetStatus() == kKDBOpen || (options & kAcquireAnyStatus))) {
+                    ++entry->m_lUsers;
+                    ++entry->m_lServed;
+                    entry->m_ownerTags.AddTailCopy(tag);
+                    return entry->m_pDatabase.get();
+                }
+            }
+        }
+
+        // Opening runs under the lock: it serialises with every other acquisition and release.
+        std::unique_ptr<CKDBDatabase> database = OpenDatabaseObject(kind, options, failure);
+        if (database && (database->GetStatus() == kKDBOpen || (options & kAcquireAnyStatus))) {
+            try {
+                auto entry = std::make_unique<CDatabaseEntry>(std::move(database), self, kind);
+                entry->m_bShareable = !(options & kAcquireNotShareable);
+                entry->m_bCloseOnRelease = (options & kAcquireCloseOnRelease) != 0;
+                entry->m_bPrivate = (options & kAcquirePrivate) != 0;
+                entry->m_ownerTags.AddTailCopy(tag);
+                CKDBDatabase* result = entry->m_pDatabase.get();
+                m_entries[kind].push_back(std::move(entry));
+                return result;
+            } catch (const std::bad_alloc&) {
+                // The entry's destructor (or the object's, when the entry was never made) closes it.
+            }
+            return nullptr;
+        }
+    }
+    // The box may wait for the user: never while the pool is locked.
+    if (!failure.empty())
+        ShowOpenFailure(failure, tag, options);
+    return nullptr;
+}
+
+CUDBDatabase* CDatabaseManager::AcquirePortfolioDatabase(const DatabaseOwnerTag& tag, unsigned options)
+{
+    CKDBDatabase* database = AcquireDatabase(tag, kPortfolioDatabase, options);
+    auto* portfolio = dynamic_cast<CUDBDatabase*>(database);
+    if (database && !portfolio)
+        ReleaseDatabase(tag, database);
+    return portfolio;
+}
+
+CMDBDatabase* CDatabaseManager::AcquireFunctionDatabase(const DatabaseOwnerTag& tag, unsigned options)
+{
+    CKDBDatabase* database = AcquireDatabase(tag, kFunctionDatabase, options);
+    auto* functions = dynamic_cast<CMDBDatabase*>(database);
+    if (database && !functions)
+        ReleaseDatabase(tag, database);
+    return functions;
+}
+
+CTDBDatabase* CDatabaseManager::AcquireSymbolDatabase(const DatabaseOwnerTag& tag, unsigned options)
+{
+    CKDBDatabase* database = AcquireDatabase(tag, kSymbolDatabase, options);
+    auto* symbols = dynamic_cast<CTDBDatabase*>(database);
+    if (database && !symbols)
+        ReleaseDatabase(tag, database);
+    return symbols;
+}
+
+void CDatabaseManager::ReleaseDatabase(const DatabaseOwnerTag& tag, CKDBDatabase* database)
+{
+    if (!database)
+        return;
+    const std::thread::id self = std::this_thread::get_id();
+    Guard guard(*this);
+    int kind = 0;
+    CDatabaseEntry* entry = FindEntry(database, kind);
+    // An object the pool does not hold is not the pool's to close or delete: it may already be
+    // gone (a second release of one acquisition).
+    if (!entry)
+        return;
+    --entry->m_lUsers;
+    if (auto it = entry->m_ownerTags.FindExact(tag); it != entry->m_ownerTags.end())
+        entry->m_ownerTags.erase(it);
+    if (entry->m_lUsers > 0)
+        return;
+    const bool keepIdle = !m_bRefusing && !m_bCompacting && m_userInterfaceThread != std::thread::id() &&
+                          self == m_userInterfaceThread && entry->m_bShareable && !entry->m_bPrivate &&
+                          !entry->m_bCloseOnRelease && entry->m_lServed < kMaxServed;
+    if (keepIdle)
+        return;
+    auto& list = m_entries[kind];
+    list.erase(std::find_if(list.begin(), list.end(), [entry](const auto& e) { return e.get() == entry; }));
+}
+
+bool CDatabaseManager::ClaimForCurrentThread(CKDBDatabase* database)
+{
+    if (!database)
+        return false;
+    const std::thread::id self = std::this_thread::get_id();
+    Guard guard(*this);
+    int kind = 0;
+    CDatabaseEntry* entry = FindEntry(database, kind);
+    if (!entry)
+        return false;
+    if (entry->m_thread == self)
+        return true;
+    if (entry->m_lUsers != 1)
+        return false;
+    entry->m_thread = self;
+    return true;
+}
+
+void CDatabaseManager::CloseIdleEntries()
+{
+    Guard guard(*this);
+    for (auto& list : m_entries)
+        std::erase_if(list, [](const auto& entry) { return entry->m_lUsers <= 0; });
+}
+
+bool CDatabaseManager::AreAllReleased()
+{
+    CloseIdleEntries();
+    Guard guard(*this);
+    return std::all_of(m_entries.begin(), m_entries.end(), [](const auto& list) { return list.empty(); });
+}
+
+bool CDatabaseManager::WaitForAllReleased()
+{
+    std::function<void(int)> wait;
+    {
+        Guard guard(*this);
+        m_bRefusing = true;
+        wait = m_wait;
+    }
+    for (int i = 0; i < 22 && !AreAllReleased(); ++i)
+        wait(i * 100);
+    return AreAllReleased();
+}
+
+void CDatabaseManager::ClearShutdownState()
+{
+    Guard guard(*this);
+    m_bRefusing = false;
+    m_bPortfolioValidated = false;
+    m_bFunctionValidated = false;
+}
+
+// ---- opening ----
+
+std::unique_ptr<CKDBDatabase> CDatabaseManager::OpenDatabaseObject(int kind, unsigned options, std::string& message)
+{
+    const KindWords& words = kKindWords[kind];
+    std::unique_ptr<CKDBDatabase> database;
+    try {
+        database = m_pOpener->CreateDatabase(kind);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!database) {
+        message = std::string("Memory Error: ") + words.upper + " could not be allocated.";
+        return nullptr;
+    }
+    message = std::string("Internal error opening ") + words.lower + ".";
+
+    bool* validated = kind == kPortfolioDatabase  ? &m_bPortfolioValidated
+                      : kind == kFunctionDatabase ? &m_bFunctionValidated
+                                                  : nullptr;
+    try {
+        if (!validated || !*validated) {
+            m_pOpener->OpenFull(*database, kind, options);
+            if (validated && database->GetStatus() == kKDBOpen && (options & kAcquireValidate))
+                *validated = true;
+        } else {
+            m_pOpener->OpenQuick(*database, kind, options);
+        }
+    } catch (const CDaoException& e) {
+        foundation::App().ReportDaoException(&e, false);
+    } catch (const std::exception& e) {
+        foundation::App().ReportException(&e);
+    }
+
+    if (options & kAcquireAnyStatus)
+        return database;
+    try {
+        if (!database->IsOpen()) {
+            message = std::string(words.upper) + " could not be opened." + reasonOf(*database);
+            database.reset();
+        } else if (database->GetStatus() != kKDBOpen) {
+            message = std::string(words.upper) + " could not be validated." + reasonOf(*database);
+            database->Close();
+            database.reset();
+        }
+    } catch (const CDaoException& e) {
+        foundation::App().ReportDaoException(&e, false);
+    } catch (const std::exception& e) {
+        foundation::App().ReportException(&e);
+    }
+    return database;
+}
+
+void CDatabaseManager::ShowOpenFailure(const std::string& message, const DatabaseOwnerTag& tag, unsigned options)
+{
+    foundation::AppServices& app = foundation::App();
+    database::DatabaseManagerMessageBox* box = nullptr;
+    {
+        Guard guard(*this);
+        box = m_pMessageBox;
+    }
+    if (!(options & kAcquireNoMessageBox) && box && app.IsInterfaceReady() && app.HasDockingPanes() &&
+        !app.IsHiddenInTray())
+        box->ShowError(message + " (" + tag + ")", "Database Error");
+    else if (app.HasAuto())
+        app.FireMessageEvent("Suppressed Database Error: " + message);
+}
+
+std::unique_ptr<CKDBDatabase> CDatabaseManager::OpenPortfolioDatabase(const DatabaseOwnerTag& tag, unsigned options)
+{
+    std::string message;
+    auto database = OpenDatabaseObject(kPortfolioDatabase, options, message);
+    if (!database)
+        ShowOpenFailure(message, tag, options);
+    return database;
+}
+
+std::unique_ptr<CKDBDatabase> CDatabaseManager::OpenFunctionDatabase(const DatabaseOwnerTag& tag, unsigned options)
+{
+    std::string message;
+    auto database = OpenDatabaseObject(kFunctionDatabase, options, message);
+    if (!database)
+        ShowOpenFailure(message, tag, options);
+    return database;
+}
+
+std::unique_ptr<CKDBDatabase> CDatabaseManager::OpenSymbolDatabase(const DatabaseOwnerTag& tag, unsigned options)
+{
+    std::string message;
+    auto database = OpenDatabaseObject(kSymbolDatabase, options, message);
+    if (!database)
+        ShowOpenFailure(message, tag, options);
+    return database;
+}
+
+// ---- services ----
+
+std::string CDatabaseManager::GetSetting(const std::string& key, const std::string& defaultValue)
+{
+    CKDBDatabase* database = AcquireDatabase("DM:GSV", kFunctionDatabase, 0);
+    if (!database)
+        return defaultValue;
+    std::string value = defaultValue;
+    try {
+        value = m_pOpener->GetSettingValue(*database, key, defaultValue);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e, true);
+    }
+    ReleaseDatabase("DM:GSV", database);
+    return value;
+}
+
+void CDatabaseManager::SetSetting(const std::string& key, const std::string& value)
+{
+    CKDBDatabase* database = AcquireDatabase("DM:SSV", kFunctionDatabase, 0);
+    if (!database)
+        return;
+    try {
+        m_pOpener->SetSettingValue(*database, key, value);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e, true);
+    }
+    ReleaseDatabase("DM:SSV", database);
+}
+
+bool CDatabaseManager::ValidateDatabases(unsigned options)
+{
+    CKDBDatabase* symbols = AcquireDatabase("DM:VD", kSymbolDatabase, 0);
+    CKDBDatabase* functions = AcquireDatabase("DM:VD", kFunctionDatabase, options);
+    CKDBDatabase* portfolio = functions ? AcquireDatabase("DM:VD", kPortfolioDatabase, options) : nullptr;
+    bool waived = false;
+    {
+        Guard guard(*this);
+        waived = m_bSymbolDatabaseWaived;
+    }
+    const bool valid = functions && portfolio && (symbols || waived);
+    ReleaseDatabase("DM:VD", symbols);
+    ReleaseDatabase("DM:VD", functions);
+    ReleaseDatabase("DM:VD", portfolio);
+    return valid;
+}
+
+bool CDatabaseManager::IsCompactRecommended(bool post, bool skipReminder)
+{
+    CKDBDatabase* portfolio = AcquireDatabase("DM:ICR", kPortfolioDatabase, 0);
+    if (!portfolio)
+        return false;
+    bool recommended = false;
+    try {
+        recommended = m_pOpener->CheckSizeAndRemindCompact(*portfolio, post, skipReminder);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e, true);
+    }
+    ReleaseDatabase("DM:ICR", portfolio);
+    return recommended;
+}
+
+bool CDatabaseManager::IsPortfolioTooLargeForImport()
+{
+    CKDBDatabase* portfolio = AcquireDatabase("DM:IDTLFI", kPortfolioDatabase, 0);
+    if (!portfolio)
+        return false;
+    bool tooLarge = false;
+    try {
+        tooLarge = m_pOpener->IsNearSizeLimit(*portfolio);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e, true);
+    }
+    ReleaseDatabase("DM:IDTLFI", portfolio);
+    return tooLarge;
+}
+
+std::string CDatabaseManager::GetForexCurrency(const std::string& symbol, const std::string& fallbackPair,
+                                               long dataSource, bool base)
+{
+    CTDBDatabase* symbols = AcquireSymbolDatabase("DM:FCNFSON", 0);
+    if (!symbols)
+        return {};
+    std::string currency = symbols->GetForexCurrency(symbol, fallbackPair, dataSource, base);
+    ReleaseDatabase("DM:FCNFSON", symbols);
+    return currency;
+}
+
+std::string CDatabaseManager::GetSecurityName(const std::string& symbol, short& marketType, long exchangeId,
+                                              long dataSource)
+{
+    long group = 0;
+    if (exchangeId != 0) {
+        if (CKDBDatabase* portfolio = AcquireDatabase("DM:NFTS", kPortfolioDatabase, kAcquireCloseOnRelease)) {
+            try {
+                if (!m_pOpener->GetExchangeSymbolSourceGroup(*portfolio, exchangeId, group))
+                    group = 0;
+            } catch (const std::exception& e) {
+                foundation::App().ReportAnyException(e, true);
+                group = 0;
+            }
+            ReleaseDatabase("DM:NFTS", portfolio);
+        }
+    }
+    CTDBDatabase* symbols = AcquireSymbolDatabase("DM:NFTS", 0);
+    if (!symbols)
+        return {};
+    std::string name = symbols->LookupSymbolName(symbol, marketType, group, dataSource);
+    ReleaseDatabase("DM:NFTS", symbols);
+    return name;
+}
+
+// ---- compaction ----
+
+bool CDatabaseManager::CompactOrRepairPortfolio(std::string& message, bool repair)
+{
+    bool started = false;
+    {
+        Guard guard(*this);
+        if (m_bCompacting || !AreAllReleased()) {
+            message = "The compact operation could not be started. The database is still in use. Please try "
+                      "again in a few moments.";
+        } else {
+            // Until both files are swapped, no other thread may open an object on them.
+            m_bCompacting = true;
+            m_compactingThread = std::this_thread::get_id();
+            started = true;
+        }
+    }
+
+    bool succeeded = false;
+    double before = 0.0, after = 0.0;
+    if (started) {
+        foundation::AppServices& app = foundation::App();
+        const foundation::TaskHandle task = app.AddTask(0, 6, "Portfolio Files", 2);
+        app.DisableTaskCancel(task);
+        succeeded = CompactPortfolioFiles(kFunctionDatabase, before, after, message, repair) &&
+                    CompactPortfolioFiles(kPortfolioDatabase, before, after, message, repair);
+        app.CompleteTask(task, !succeeded);
+        Guard guard(*this);
+        m_bCompacting = false;
+        m_compactingThread = std::thread::id();
+    }
+
+    if (!succeeded) {
+        message = std::string(repair ? "The repair" : "The compact") +
+                  " operation failed, reporting the following error: " + message;
+        return false;
+    }
+    if (repair) {
+        message = "The repair operation completed successfully.";
+    } else {
+        const double ratio = before > 0.0 ? after / before : 1.0;
+        message = "The compact operation completed successfully. The portfolio files ";
+        if (ratio >= 0.995)
+            message += "were already at their minimum size.";
+        else
+            message += "have been compacted to " +
+                       foundation::FormatInteger(static_cast<long long>(std::floor(ratio * 100.0 + 0.5))) +
+                       "% of their previous size.";
+    }
+    return true;
+}
+
+bool CDatabaseManager::CompactPortfolioFiles(int kind, double& sizeBefore, double& sizeAfter, std::string& message,
+                                             bool repair)
+{
+    CKDBDatabase* database = AcquireDatabase("DM:CD", kind, kAcquireAnyStatus);
+    if (!database) {
+        message = "Could not allocate database to compact it.";
+        return false;
+    }
+    foundation::AppServices& app = foundation::App();
+    bool succeeded = false;
+    std::string path;
+    bool closed = false;
+    try {
+        message = "Could not retrieve database path.";
+        path = database->GetName();
+        message = "Could not access database.";
+        if (database->IsOpen())
+            database->Close();
+        closed = true;
+    } catch (const CDaoException& e) {
+        app.ReportDaoException(&e, false);
+    } catch (const std::exception& e) {
+        app.ReportException(&e);
+    }
+
+    std::error_code ec;
+    const auto fileSize = [&](const std::string& file, double& size) {
+        const auto bytes = fs::file_size(file, ec);
+        if (ec) {
+            app.ReportFileException(file, ec.message());
+            return false;
+        }
+        size += static_cast<double>(bytes);
+        return true;
+    };
+    const auto removeStale = [&](const std::string& file) {
+        if (!fs::exists(file, ec) || (fs::remove(file, ec) && !ec))
+            return true;
+        app.ReportFileException(file, ec.message() + " (for delete)");
+        message = "Could not remove previous temporary files.";
+        return false;
+    };
+    const auto move = [&](const std::string& from, const std::string& to) {
+        fs::rename(from, to, ec);
+        if (ec)
+            app.ReportFileException(from, ec.message() + " (for rename)");
+        return !ec;
+    };
+
+    if (closed && fileSize(path, sizeBefore)) {
+        const std::string name = fs::path(path).filename().string();
+        const std::string compacted = app.GetWorkDirectory() + name + "_compacted";
+        const std::string backup = app.GetWorkDirectory() + name + "_backup";
+        if (removeStale(compacted) && removeStale(backup)) {
+            bool compactedOk = false;
+            try {
+                const std::string connect = CMDBDatabase::GetConnectText();
+                database->GetWorkspace()->CompactDatabase(path, compacted, connect, 0, connect);
+                compactedOk = true;
+            } catch (const CDaoException& e) {
+                app.ReportDaoException(&e, false);
+            } catch (const std::exception& e) {
+                app.ReportException(&e);
+            }
+            if (!compactedOk || !fs::exists(compacted, ec)) {
+                message = std::string(repair ? "Repair" : "Compact") + " operation did not complete successfully.";
+            } else if (!move(path, backup)) {
+                message = "Could not rename existing database. The original database will be restored.";
+            } else if (!move(compacted, path)) {
+                message = "Could not rename compacted database. The original database will be restored.";
+                move(backup, path);
+            } else {
+                if (fs::remove(backup, ec); ec)
+                    app.ReportFileException(backup, ec.message() + " (for delete)");
+                succeeded = fileSize(path, sizeAfter);
+            }
+        }
+    }
+    ReleaseDatabase("DM:CD", database);
+    return succeeded;
+}

@@ -1,0 +1,663 @@
+#pragma once
+
+#include "database/common/IDList.h"
+#include "foundation/dao/KDBDatabase.h"
+#include "foundation/time/TimeZone.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CKDBTable;
+
+// The portfolio database object ("BWVQPort.mdb"): the data series, groups, fields and every
+// setting of every field, with the value tables of the fields.
+//
+// The class is large; its operations are implemented in several source files named
+// UDBDatabase<Topic>.cpp. Declarations are grouped by topic below: add new ones to the group
+// of your topic, so that parallel work on different topics never touches the same lines.
+class CUDBDatabase : public CKDBDatabase {
+public:
+    // The schema version this program writes.
+    static constexpr int kCurrentVersion = 83;
+
+    CUDBDatabase() = default;
+    ~CUDBDatabase() override = default;
+
+    int GetDatabaseKind() const override { return kPortfolioDatabase; }
+
+    // ---- open, create and upgrade ----
+
+    // Bits of the argument of Open; other bits are ignored.
+    enum PortfolioOpenFlags : int {
+        kOpenCreate = 0x2,       // create the file when it does not exist
+        kOpenAllowUpgrade = 0x4, // an older file may be upgraded (without it: status 1, untouched)
+        kOpenCheckSchema = 0x8,  // read the stored version, open every table, upgrade, defaults
+    };
+
+    // Both CDaoDatabase::Open and the portfolio's own Open stay callable.
+    using CDaoDatabase::Open;
+
+    // Opens (or with kOpenCreate creates) "BWVQPort.mdb" in the work directory; the caller reads
+    // the status (2 open, 1 older file not allowed to upgrade, 3 failed) and the failure reason.
+    void Open(int flags);
+    // Opens the existing file without any table work: status 2, or 3 with the reason.
+    void OpenFile();
+    // Opens the table (creating it when missing) with the stored version and closes it again; a
+    // failure makes the whole database failed.
+    void OpenTableForVersion(CKDBTable& table, long storedVersion);
+    // The portfolio file's path in the work directory.
+    static std::string GetPortfolioPath();
+
+    // Runs the upgrade ladder for a file stored at version; false when any step failed (the
+    // caller then leaves the stored version as it was, so the upgrade is tried again).
+    bool RunUpgradeLadder(long storedVersion);
+    // The ladder's rows that run for a stored version, in order (1 to 46).
+    static std::vector<int> PlanUpgradeLadder(long storedVersion);
+    // Runs one ladder row; false when its work failed.
+    virtual bool RunUpgradeRow(int row, long storedVersion);
+
+    // The built-in rows of a portfolio. Each writes by id or name, never duplicating a row.
+    void CreateDefaultDataSources(std::intptr_t parentTask = 0);
+    long CreateDefaultExchanges(std::intptr_t parentTask = 0);
+    void CreateDefaultSignalAnalysisSettings();
+    void CreateDefaultGroup();
+    // Adds the data source when its id is missing, else edits it keeping the user's bits
+    // 0xF00000 of "[Flags]"; 0x10000000 is always set. False when the row could not be written.
+    bool SaveDataSource(long id, const std::string& name, const std::string& notes, std::int32_t flags,
+                        short delayForEod, const std::string& linkForInfo, const std::string& linkForSignup);
+    // Writes the exchange by "[Name]" (added when missing) trading Monday to Friday from open to
+    // close, or from Sunday's open to Friday's close; returns its "[Exchange ID]", 0 on failure.
+    long SaveWeekdayExchange(const std::string& name, long symbolSourceGroupId, const foundation::DateTime& open,
+                             const foundation::DateTime& close, const std::string& zoneName,
+                             const foundation::TimeZoneInformation& rule);
+    long SaveContinuousExchange(const std::string& name, long symbolSourceGroupId, const foundation::DateTime& open,
+                                const foundation::DateTime& close, const std::string& zoneName,
+                                const foundation::TimeZoneInformation& rule);
+    // The yearly rule of a Windows zone in force now, from the system's zone database; the given
+    // fallback when the database does not know the zone.
+    static foundation::TimeZoneInformation CurrentZoneRule(const std::string& windowsZoneName,
+                                                           const foundation::TimeZoneInformation& fallback);
+
+    // Clears the in-use bits 0xFF0000 of "[Priority Flags]" of every field not pending deletion, so
+    // that no field stays marked as worked on by a run of the program that ended.
+    void ClearInterruptedProcessingFlags();
+
+    // The ladder's steps. Each catches and reports its own failures and answers false when its
+    // work failed; a borrowed database it cannot have makes it do nothing (and succeed).
+    bool UpgradeNextDaySignalAnalysis();
+    bool UpgradeRepairGroupFields();
+    bool UpgradeProfitOptionsToTradingStyles();
+    // Appends the field's trading inputs (order above 0) to the record's first trading-field list
+    // with the offset (negative: each input's own lead) and deletes the input rows.
+    bool MoveTradingInputsToStyle(long fieldId, class CUDBTradingStyleData& style, int offset);
+    bool UpgradeResetDateRanges(bool resetPeriods);
+    bool UpgradeRebuildFieldDependencies();
+    // The series' bars checked, their periods, exchanges and data sources set, the built-in data
+    // sources and exchanges written; also the set-up of a file that has no stored version.
+    bool UpgradeDataSourcesAndExchanges(bool fromLadder);
+    bool UpgradeFieldPriorities();
+    bool UpgradeRenameOldDefaultStyles();
+    bool UpgradeFixPrevFunction();
+    bool UpgradeFixPredictedChanges();
+    bool UpgradeFixCommittees();
+    bool UpgradeTradingStyleSizing();
+    bool UpgradeDefaultTradingStyle();
+    bool UpgradeTradingUsage();
+    bool UpgradeFieldDllUsage();
+    bool UpgradeTradingStyleOptimization();
+    // The default trading styles made sure of, as a ladder step.
+    bool UpgradeCreateDefaultTradingStyles();
+
+    // ---- data series, groups, exchanges and views ----
+    // Read-only queries answer with an empty text, 0 or false when a row is missing; a database
+    // failure is reported and the query answers with what it had found.
+
+    // The series' "[Name]" (its "[Ticker]" with useTicker), with withPeriod followed by the
+    // description of its periodicity; for a group (data id 0) the group's name. Empty when
+    // either id is negative, both are 0, or the row is missing.
+    std::string GetSeriesOrGroupName(long dataId, long groupId, bool withPeriod, bool useTicker);
+    // The periodicity code of the series, or of the group when the data id is 0; 0 when not found.
+    std::int32_t GetPeriodFlags(long dataId, long groupId);
+    // A periodicity code in words ("Weekly Bars", "15-Minute Bars"; "Weekly", "15min" in the short
+    // form); daily gives nothing with omitDaily; in parentheses: " (" + text + ")" when not empty.
+    static std::string DescribePeriodFlags(std::int32_t flags, bool shortForm, bool inParentheses, bool omitDaily);
+    // The market type of the series' "Data Trading" row; for a group the type from 1 to 5 held by
+    // most series of the group tree (ties to the lower type), 0 when none has one.
+    short GetMarketType(long dataId, long groupId);
+    // The subgroups below the group at every depth, with withSeries plus the series memberships of
+    // the group and of each subgroup.
+    int CountSubgroupsAndSeries(long groupId, bool withSeries);
+    // The series' fields that are not pending deletion and not fixed (origin 0x80); for a group
+    // (data id 0) the largest such count among the series of its tree.
+    int CountSeriesFields(long dataId, long groupId);
+    // "[Parent ID]" of the group; 0 for a top-level or missing group.
+    long GetParentGroupId(long groupId);
+    // Appends the group's ancestors, the top-level group first and the direct parent last; stops
+    // at an ancestor the list holds already (so a loop in the tree ends).
+    void AddAncestorGroupIds(long groupId, CIDList& ids);
+
+    // Writes the value into the named column of the series' bar at that date (the missing value
+    // as Null); false without writing when an argument is empty, the series cannot be opened or
+    // no bar has that date.
+    bool SetSeriesValueAt(long dataId, const std::string& column, const foundation::DateTime& date, double value);
+    // The series' "[Ticker]", then a tab and its "[Period Flags]" unless daily; empty when the id is
+    // below 1 or has no "Data" row.
+    std::string GetSeriesKey(long dataId);
+    std::string GetSeriesTicker(long dataId);
+    // Appends the groups whose parent is the group, in "[Order]", skipping ids already listed;
+    // recursive: each appended child is followed at once by its own subtree.
+    void GetChildGroupIds(long groupId, CIDList& ids, bool recursive);
+    // True when every entry of the style's trading-field lists is found in the series or group
+    // ("High" and "Low" always pass, "Open" when there is no "High" field).
+    bool TradingFieldsResolve(const class CUDBTradingStyleData& style, long dataId, long groupId);
+    // Whether the series has a "Data Views" row of that name and source.
+    bool DataViewExists(long dataId, const std::string& name, short source);
+
+    // Whether a "Data" row has the id (0 gives false).
+    bool SeriesExists(long dataId);
+    // "[Flags]" of the series' "Data" row; 0 when none.
+    std::int32_t GetSeriesFlags(long dataId);
+    // The series with that ticker and periodicity; with add, a missing one is created (named after
+    // the ticker when the name is empty). 0 when none.
+    long FindOrAddSeries(const std::string& ticker, std::int32_t periodFlags, bool add, const std::string& name = {});
+    // Appends the group's series (and with withSubgroups those of its subgroups, depth first)
+    // that the list does not hold yet.
+    void GetGroupSeriesIds(long groupId, CIDList& ids, bool withSubgroups);
+    // The groups whose "Data Groups" rows hold the series, with withAncestors each group's parent
+    // chain root first before it, without duplicates.
+    void GetSeriesGroupIds(long dataId, CIDList& ids, bool withAncestors);
+    // Names of up to ten series for a message, each on a new line after a tab.
+    std::string DescribeSeriesList(const CIDList& ids, bool withTicker);
+    // Merges the first and last date and the period code of the series' "Data" row into the
+    // arguments (reset first unless mode has 0x1000); mode bits 0x1, 0x2, 0x10, 0x20, 0x40 choose
+    // which dates win.
+    void MergeSeriesDateRange(long dataId, foundation::DateTime& first, foundation::DateTime& last,
+                              std::int32_t& period, int mode);
+    // The same over the group's stored earliest and latest first and last dates.
+    void MergeGroupDateRange(long groupId, foundation::DateTime& first, foundation::DateTime& last,
+                             std::int32_t& period, int mode);
+    // Merges every series and group that holds one of the fields.
+    void MergeFieldDateRange(const CIDList& fieldIds, foundation::DateTime& first, foundation::DateTime& last,
+                             std::int32_t& period, int mode);
+    // The first exchange of symbol-source group 52 by id; 0 when none.
+    long GetDefaultExchangeId();
+    // Keeps one automatically saved view (" LAST ") per series and view source, the one with the
+    // lowest restore order (reset to 0), deleting the others with their field and subchart rows.
+    void PruneLastViews();
+    // Clears the series' signal columns that name the field.
+    void ClearSeriesSignalField(long dataId, long fieldId);
+
+    // ---- fields and formats ----
+    // Ids 0 to -22 name the built-in pseudo-fields: columns every series shows that are not rows
+    // of "Fields" (-10 to -12 stand for the series' primary, secondary and service signal).
+
+    // The built-in name of id 0 to -22 without brackets; empty for any other id.
+    static std::string GetBuiltInFieldName(long fieldId);
+    // The field's "[Name]", with its "[Data ID]" and "[Group ID]" (0 when not found). A field
+    // pending deletion counts as not found unless includeDeleted. Ids 0 to -22 give the built-in
+    // name in angle brackets (bare with plainName); ids below -22 give an empty name.
+    std::string GetFieldName(long fieldId, long* dataId = nullptr, long* groupId = nullptr, bool plainName = false,
+                             bool includeDeleted = false);
+    // As GetFieldName; info is reset to its defaults, then filled from the row when it counts.
+    std::string GetFieldNameAndTypeInfo(long fieldId, struct CUDBFieldTypeInfo& info, long* dataId = nullptr,
+                                        long* groupId = nullptr, bool plainName = false, bool includeDeleted = false);
+    // The field's name (empty for id 0), with qualify preceded by its series' (with period) or
+    // group's name and ":".
+    std::string GetQualifiedFieldName(long fieldId, bool plainName, bool qualify);
+    bool FieldExists(long fieldId, bool ignorePendingDeletion);
+    short GetFieldPendingUpdateType(long fieldId);
+    // The id of a built-in name (with or without angle brackets), compared case-sensitively with
+    // the entries -1 to -22; 0 when none.
+    static long GetBuiltInFieldId(const std::string& name);
+    // The series' field behind a signal pseudo-field (either sign of 10, 11, 12) when it exists and
+    // is not pending deletion; 0 otherwise.
+    long ResolveBuiltInFieldId(long dataId, long builtInId);
+    // "[Field ID]" of the field of that name in the data series (a signal pseudo-field name in
+    // angle brackets gives the series' signal field); 0 when none.
+    long FindSeriesFieldId(long dataId, const std::string& name, bool ignorePendingDeletion);
+    // The group-level field of that name (never one pending deletion); a built-in name in angle
+    // brackets gives its negative id; 0 when none.
+    long FindGroupFieldId(long groupId, const std::string& name);
+    // FindSeriesFieldId (ignoring fields pending deletion) with a series, else FindGroupFieldId.
+    long FindFieldId(const std::string& name, long dataId, long groupId);
+    // The field of the series or group named as the given field.
+    long FindSameNamedField(long fieldId, long dataId, long groupId);
+    // The field a reference names: series key, tab, [period flags, tab,] field name; 0 when none.
+    long FindFieldByReference(const std::string& reference);
+    // Appends the fields a group-level field stands for in the group tree: same-named fields of
+    // the member series, and of child groups the same-named group field (a placeholder only with
+    // includePlaceholders, descending into it; an own definition ends the descent).
+    void CollectGroupFieldInstances(long groupId, const std::string& name, CIDList& ids, bool includePlaceholders);
+    void GetGroupFieldInstances(long fieldId, CIDList& ids, bool includePlaceholders);
+    // The text naming the fields in warnings: up to ten entries, each on a new line after a tab.
+    std::string DescribeFieldList(const CIDList& ids, bool qualify, bool withHeader);
+
+    // The field that holds the definition a field follows: the field itself when it has its own
+    // definition, is raw data, or no group search is asked; otherwise the same-named field with
+    // its own definition of the series' groups. 0 when none.
+    long GetDefinitionFieldId(long fieldId, bool followPrimaryOutput, bool searchGroups);
+    // Appends (once each) the fields that carry the definition behind the field: itself when it has
+    // its own, else with searchGroups the nearest defining field of its groups, root first, and for
+    // a group placeholder the definitions of its instances below.
+    void CollectDefinitionFieldIds(long fieldId, CIDList& ids, bool searchGroups);
+    // The column name of the field (or of the same-named field) in the series ("." as "~"); with
+    // wantPendingName the name a pending rename still gives the column. Empty when none.
+    std::string GetFieldNameInSeries(long fieldId, long dataId, bool wantPendingName, bool& pendingNameUsed);
+    // Input preprocessing a field or function definition suggests: kPreprocessPercentChange,
+    // kPreprocessChange or kPreprocessValue, and its input-processing word.
+    enum DefaultPreprocessing : int { kPreprocessPercentChange = 1, kPreprocessChange = 2, kPreprocessValue = 3 };
+    int GetDefaultPreprocessing(long id, bool isFunctionDef);
+    std::int32_t GetDefaultPreprocessingFlags(long id, bool isFunctionDef);
+    // The stored default preprocessing (0, 1 or 2) of a function definition; false when the
+    // function database is not available. The pool's portfolio object overrides it.
+    virtual bool LookupFunctionDefPreprocessing(long functionDefId, short& value);
+    // The automation class that represents the field, chosen by its origin flags.
+    const struct FieldAutomationClass& GetFieldAutomationClass(long fieldId);
+    // The data-trading settings of the series, or of the field's own primary output; false (record
+    // cleared) when there are none.
+    bool GetDataTrading(class CUDBDataTradingData& settings, long dataId, long fieldId);
+    // The trading style of the series' (or group's) first trading-usage row, else the default style
+    // of its market type.
+    long GetSeriesOrGroupTradingStyleId(long dataId, long groupId);
+    // The shared style of the market type flagged as its default (the last read); else with
+    // lowestAsFallback the lowest-numbered one, and with otherMarketsAsFallback that of another type.
+    long GetDefaultTradingStyleId(short marketType, bool lowestAsFallback, bool otherMarketsAsFallback);
+    // Copies the field's definition onto its own data series or group as new fields through the
+    // field edit model; the id of the copy's primary output, 0 when nothing was copied (no series
+    // or group, no definition, or more than 246 fields). The task advances one step either way.
+    long CopyField(long fieldId, std::intptr_t task);
+    // Name of the field's display format: its own, else that of the same-named field of its group,
+    // else "Signal" for signal fields, "Integer" for volume and open interest, otherwise "Price".
+    std::string GetFieldFormatName(long fieldId);
+    std::string GetFormatName(long formatId);
+    long FindFormatId(const std::string& name);
+    // Name of a function definition for the field header text; false when the function database
+    // is not available. Nothing here reaches the function database: the connection pool's owner of
+    // the portfolio object overrides it.
+    virtual bool LookupFunctionDefName(long functionDefId, std::string& name);
+
+    // ---- display formats ----
+
+    // The five built-in formats ("Currency", "Integer", "Percentage", "Price", "Signal"), each
+    // added when no row has its name; for a new portfolio file.
+    void CreateDefaultFormats();
+    // Adds the format when no "Formats" row has the name; an existing row keeps its flags.
+    void AddFormatIfMissing(const std::string& name, std::int32_t flags);
+
+    // The groups of the solution service, found by their "[Flags]" (0x1000; with 0x2000 the active
+    // solutions) and given back their fixed names when renamed: which 0 "Solution Service" below
+    // group 1, 1 its child "Active Solutions", any other "Previous Solutions". With create a
+    // missing group is made as the last child of its parent. 0 when there is none or on failure.
+    long GetServiceGroupId(int which, bool create);
+    long FindOrAddChildGroup(long parentGroupId, const std::string& name, bool active, bool create);
+
+    // ---- field settings tables ----
+
+    // "[State Flags]" of the field's "Field Analysis" row of subset 0; 0 when none.
+    unsigned short GetAnalysisStateFlags(long fieldId);
+
+    // ---- series value tables ----
+    // The services the series value tables call. They are the least those tables need; the
+    // portfolio object's own versions (with the group ranges, the dependency walk and the
+    // exchange look-up of the data series topic) replace their bodies in a later step.
+
+    // The calendar of the exchange with that id; false, with the calendar left as the caller
+    // reset it, when there is no such row (or no "Exchanges" table).
+    bool GetExchange(long exchangeId, class CExchangeInfo& exchange);
+    // Finds the field of that name in the data series (fields pending deletion count as absent)
+    // and fills info from it; false when there is none. create is not served here: a field is
+    // made through the field model.
+    bool FindOrCreateSeriesField(long dataId, const std::string& name, bool create, struct CUDBFieldTypeInfo& info);
+    // Recomputes the first and last bar dates of a data series from its value table and stores
+    // them in its "Data" row when they changed, then updates the groups that hold it. flag not 0:
+    // bars were only appended (the groups' latest last date may only grow).
+    void UpdateSeriesDateRange(long dataId, int flag);
+    // After the values of the data series changed between the dates (zero dates: the whole
+    // series): its computed fields and the fields of other series reading it are marked for
+    // recalculation. changeFlags: 0x100 values deleted (optimisation ranges and usage dates kept
+    // inside the stored dates), 8 bars streamed, 0x200 a bar replaced; all handed on.
+    void MarkFieldsForChangedData(long dataId, const foundation::DateTime& first, const foundation::DateTime& last,
+                                  int changeFlags);
+
+    // ---- messages, notes, settings and trading tables ----
+
+    // The value stored under the key in "UDB Settings"; the default when the key is missing or the
+    // database is not open.
+    std::string GetSetting(const std::string& key, const std::string& defaultValue);
+    // Stores the value under the key (an empty value removes the key).
+    void SetSetting(const std::string& key, const std::string& value);
+
+    // ---- deletion ----
+    // Deletions are sequences of steps, not transactions: each step commits as it goes, a failing
+    // step is reported and the next one still runs. Each runs as a named update of the application.
+
+    // Deletes the field with everything that hangs on it; a series field is marked (pending update
+    // type 3) and its column is dropped later by the data manager. Not forced, a group placeholder
+    // stays while a series of its group still has a field of its name.
+    void DeleteField(long fieldId, bool forced, std::intptr_t parentTask = 0);
+    // Deletes the series, its fields, memberships, value table and every row of it; false only when
+    // the series stays in use (a warning when report is set).
+    bool DeleteSeries(long dataId, std::intptr_t parentTask = 0, bool report = false);
+    // Takes the series out of the group and withdraws the group fields it supplied. moving and
+    // report are accepted for the callers and have no effect.
+    void RemoveSeriesFromGroup(long dataId, long groupId, bool moving = false, std::intptr_t parentTask = 0,
+                               bool report = false);
+    // Deletes the group with its subgroups, the series that belong to no other group and its
+    // group-level fields; false when the id is not positive or a subgroup or series stayed.
+    bool DeleteGroup(long groupId, std::intptr_t parentTask = 0, bool report = false);
+    // Removes a deleted group's hold on the series that survive it.
+    void RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, std::intptr_t parentTask = 0);
+    // Withdraws the group-level fields of groupLeft named like the fields of the departing series
+    // (dataId) or group (groupId), each through the conditional field deletion.
+    void DeleteGroupFieldInstances(long dataId, long groupId, long groupLeft, std::intptr_t parentTask = 0);
+    // One saved view with its field and subchart rows.
+    void DeleteDataView(long dataViewId);
+    void DeleteRowsById(const std::string& table, const std::string& column, long id);
+    // The field's settings, inputs (with orphaned fixed inputs), trading usage and private styles.
+    void DeleteFieldSettingsRows(long fieldId);
+    // The field's "Field Inputs" rows, then every fixed input field that no other field needs.
+    void DeleteFieldInputsAndOrphans(long fieldId, const std::vector<long>* keep = nullptr);
+    bool IsFixedField(long fieldId);
+    // Drops the named table; a missing table is no failure. False when nothing was dropped.
+    bool DeleteTableSafe(const std::string& table);
+    // "PQ Weights <id>.pqw" (or "PQ State <id>.pqw") in the work directory; empty for an id below 1.
+    static std::string GetNetworkFileName(long fieldId, bool stateFile);
+
+    // ---- groups and membership ----
+
+    // Adds a group as the last child of parent; the new "[Group ID]", 0 on failure.
+    long AddGroup(const std::string& name, long parentGroupId);
+    // Makes the series a member of the group (moving it out of sourceGroupId when that is not 0);
+    // false when the membership could not be written.
+    bool AddSeriesToGroup(long dataId, long groupId, long sourceGroupId = 0, std::intptr_t parentTask = 0,
+                          bool withoutNotification = false);
+    // Reflects the fields of the series (or of the source group) in the target group as placeholders.
+    void CreateGroupFieldsFrom(long dataId, long sourceGroupId, long targetGroupId);
+    // Appends the field as the group's last display column; false when it is a column of the group
+    // or of an ancestor already, or on failure.
+    bool AddFieldToGroupDisplay(long groupId, long fieldId, bool narrow);
+
+    // ---- date ranges of groups ----
+
+    // Recomputes the group's five stored dates and merged period flags from its direct series and
+    // subgroups, then its parent's when they changed. With onlySeriesId or onlyChildGroupId the
+    // stored values are only widened by that member; with a set newLastDate only the latest last
+    // date may grow. noNotify keeps the application's change notice back.
+    void UpdateGroupDateRange(long groupId, long onlySeriesId, long onlyChildGroupId, bool noNotify,
+                              const foundation::DateTime& newLastDate);
+    // Every group, highest id first.
+    void UpdateAllGroupDateRanges(bool noNotify);
+    // Sets the series' "[Flags]" bit 0x1000 and queues it for the data manager, which applies its
+    // groups' fields to it.
+    void FlagSeriesForGroupUpdate(long dataId);
+
+    // ---- group queries ----
+    // Each reads and closes its record set in one step; a failure is reported and the query answers
+    // as if nothing was found.
+
+    // "[Flags]" of the group; 0 for an id below 1 or a missing group.
+    short GetGroupFlags(long groupId);
+    // Whether the group, or any group below it, holds a series.
+    bool GroupHasSeries(long groupId);
+    bool GroupHasChildren(long groupId);
+    // Whether a "Field Display" row of the group (with searchAncestors, of the group or one of its
+    // ancestors) shows the field; false for a negative group id or field id 0.
+    bool IsFieldInGroupDisplay(long groupId, long fieldId, bool searchAncestors);
+    bool GroupExists(long groupId);
+    // "[Group ID]" of the first group of that name; 0 for an empty name or when none has it.
+    long FindGroupId(const std::string& name);
+
+    // ---- field update queue and data-manager scans ----
+    // Changes of "[Priority Flags]" travel as "Field Updates" rows that the data manager's scan
+    // thread applies one at a time, so that one thread alone changes a field's bits.
+
+    // Bits of the application's field-change notice and of the data manager's requests.
+    static constexpr int kChangePriorityFlags = 0x2000;
+    static constexpr unsigned kRequestFieldUpdates = 0x100;
+
+    // Queues a change of the field's bits (action: FieldPriorityAction 1 to 3) and wakes the data
+    // manager; with skipIfQueued nothing is added when a row of the same bits and action waits.
+    void AddFieldUpdate(long fieldId, long bits, long action, bool skipIfQueued);
+    // Takes the oldest queued row and applies it, passing first-hand bits on to the field's
+    // inputs; false when the queue was empty (or could not be read).
+    bool ApplyNextFieldUpdate();
+    // Tells the application of every field with a pending column update.
+    void ScanPendingFieldUpdates();
+    // Hands every field with pending processing to the task manager.
+    void ScanFieldsForProcessing();
+    // Queues for the data manager every series whose group fields must be applied again.
+    void ScanDataSeriesForUpdates();
+    // Brings the display bits (0x10 signal fields, 0x40 others) of the fields of the series, or of
+    // every series below the group, in line with the display columns of their groups. groupCovered
+    // is the group whose names (with its ancestors') the caller has put into names already.
+    void QueueUpdatesForChangedData(long dataId, long groupId, long groupCovered,
+                                    const class CKStringPtrList* names, std::intptr_t task);
+    // Appends the plain names of the group's display columns, with withAncestors those of every
+    // ancestor too.
+    void CollectGroupDisplayNames(long groupId, class CKStringPtrList& names, bool withAncestors);
+
+    // ---- bars ----
+
+    // Adds a row holding only the date unless the series has one there; true when added.
+    bool SeriesHasBarAt(long dataId, const foundation::DateTime& date);
+    // Adds a bar with the given values (the missing value leaves a column empty); false when the
+    // series has a bar at the date already or a value could not be written.
+    bool UpdateSeriesBar(long dataId, const foundation::DateTime& date, double open, double high, double low,
+                         double close, double volume, double openInterest);
+    double GetBarsPerYear(long dataId);
+    // Deletes the bars that fall outside the exchange's trading hours; reports through a message.
+    void RemoveBarsOutsideExchangeHours(long dataId, long exchangeId, std::intptr_t parentTask = 0);
+    void RemoveGroupBarsOutsideExchangeHours(long groupId, long exchangeId, std::intptr_t parentTask = 0);
+    // The smallest price step of the series from up to 100 Close values; halfPips when they are
+    // quoted in halves of the last decimal.
+    void DetectPriceDecimals(long dataId, double& minimumPriceMovement, bool& halfPips);
+
+    // ---- trading styles ----
+
+    // The field's genetic settings of the type: its own row, else the stored defaults (field -1
+    // for the quick variant, else 0), else the built-in defaults.
+    void LoadGeneticSettings(class CUDBFieldGeneticData& settings, long fieldId, short type, bool quick);
+    // True when no trading style has the name (also when the table cannot be read).
+    bool IsTradingStyleNameFree(const std::string& name);
+    // The ID of the style with that name; 0 for an empty name or when none has it.
+    long FindTradingStyleId(const std::string& name);
+
+    // Fills the style from its stored rows, found by its ID or, when that is 0, by its name, with
+    // the data-trading settings of the series (found from the field when dataId is 0) or, with
+    // fieldDataTrading, of the field itself. False, with "Internal Defaults", when no row has it.
+    bool LoadTradingStyle(class CUDBTradingStyleData& style, long dataId, long fieldId, bool fieldDataTrading);
+    // Adds or replaces the style's rows, giving a new style its ID and the trading-field entries
+    // their missing IDs and names, then marks the users of a changed style (the style's own field
+    // left out with exceptParent). False when any part was not written.
+    bool SaveTradingStyle(class CUDBTradingStyleData& style, bool exceptParent);
+    // The style a field uses for a usage type (0 trading, 1 analysis): its own "Trading Usage" row,
+    // else (with useDefaults) its definition field's row (usage 1: the usage 0 style), else the
+    // default of its series or group. targetFieldId (0: the field) decides the data-trading
+    // settings. Child styles (-1, -2) are not followed: the series default stands in for them.
+    void GetFieldTradingStyle(long fieldId, short usageType, class CUDBTradingStyleData& style, long targetFieldId,
+                              bool useDefaults);
+    // Stores the field's row for a usage type (4096: 0, then 1), saving the style first when it is
+    // the field's private one, deleting a private style it replaces. False when a part failed.
+    bool SetFieldTradingStyle(long fieldId, short usageType, class CUDBTradingStyleData& style, bool storeDates,
+                              bool noUserMarks);
+    // Makes sure the built-in styles exist with today's settings, one default per market type;
+    // an outdated built-in style still in use is kept under a new name.
+    void CreateDefaultTradingStyles();
+
+    // Appends (each once) the fields whose trading usage names the style, with includeDerived also
+    // the owners of the styles derived from it.
+    void CollectFieldsUsingTradingStyle(long styleId, std::vector<long>& fieldIds, bool includeDerived);
+    // Deletes the style's rows; unless skipMarking, its users are marked first.
+    void DeleteTradingStyle(long styleId, bool skipMarking);
+    // Asks the fields that trade with the style to be processed again: post-processing for
+    // predictions and post-processed fields, a recalculation for signal fields unless
+    // onlyPostprocessing. clearReferences and the series' default-style users are not served here.
+    void MarkFieldsUsingTradingStyle(long styleId, bool onlyPostprocessing, bool clearReferences, long exceptFieldId);
+
+    // ---- processing code ----
+    // Every request for work on a field and every end of such work goes through these two.
+
+    // Bits announced through the application's field-change notice.
+    enum FieldChangeBits : int {
+        kChangeHighCode = 0x200,      // moved between no or a low code and a code of 1152 or above
+        kChangeAnalysisReady = 0x400, // an analysis result is ready
+        kChangeWhilePending = 0x800,  // a code was set while another one was pending
+    };
+    // Caller flags handed on to the marking of dependants; these two are read here.
+    enum ProcessingRequestFlags : long {
+        kRequestClearErrors = 0xE, // any of them clears the field's error flags on a recalculation
+        kRequestNewData = 0x1000,  // the recalculation is for newly arrived bars
+    };
+
+    // Sets (raises) or clears (completes) the code on the field's row; false for an id below 1, a
+    // missing, pending-deletion or fixed field, and when the row did not change. Codes of 1152 and
+    // above mark the field's dependants.
+    bool SetFieldProcessingCode(long fieldId, short code, bool set, const foundation::DateTime& start,
+                                const foundation::DateTime& end, long flags, const foundation::DateTime& firstChanged);
+    // The same on a "Fields" row already open (positioned, not in edit mode); hands the field to the
+    // task manager and announces the change; noPropagation leaves the dependants alone.
+    bool SetRecordProcessingCode(class CUDBFieldsSet& row, short code, bool set, const foundation::DateTime& start,
+                                 const foundation::DateTime& end, long flags, const foundation::DateTime& firstChanged,
+                                 bool noPropagation);
+
+    // ---- marking fields for processing ----
+    // A date range of two zero dates means the whole series.
+
+    // After the values of a field changed between two dates: its dependants get recalculation over
+    // those dates (and for changeFlags bits 0x103 the signal analyses and correlations reading it).
+    void MarkDependentFieldsForProcessing(long fieldId, const foundation::DateTime& start,
+                                          const foundation::DateTime& end, long changeFlags);
+    // Requests the code on a series field; for a group field on the same-named field of every
+    // series of its group tree. True when any field's code or range changed.
+    bool MarkFieldForProcessing(long fieldId, short code, const foundation::DateTime& start,
+                                const foundation::DateTime& end, long flags);
+    // Marks one field that depends on another series for recalculation from start (open end). When
+    // an intraday series of another bar length changed, the start moves onto the field's own bar
+    // that covers the changed bar; nothing is marked while no complete bar covers it yet.
+    bool MarkFieldForChangedSeries(long fieldId, long changedDataId, const foundation::DateTime& start,
+                                   long changeFlags);
+
+    // After a series' signal field changed: the fields of the series whose definition reads the
+    // signal pseudo-field (either sign of 10, 11, 12) are recalculated with their linked outputs.
+    void MarkSignalReaders(long pseudoFieldId, long dataId, const foundation::DateTime& start,
+                           const foundation::DateTime& end, long flags);
+
+    // ---- field dependencies ----
+    // "Field Dependency" holds one row per requirement of a field (type 1 input, 2 a prediction's
+    // requirement outside its recall, 16 a signal's trading price, 32 an input that asks for no
+    // reprocessing; reference 1 direct, 256 through a group definition, 16 a trading style).
+    // Queries append to the list, never an id it holds already, unless said otherwise.
+
+    // Writes the rows of the field and of the fields linked to it again from the current inputs
+    // and trading styles. With compare, true when the rows of any class changed in number; false
+    // otherwise, for an id below 1 and for a field of no data series (its rows untouched).
+    bool RebuildFieldDependencies(long fieldId, bool compare);
+    void DeleteFieldDependencies(long fieldId);
+    // Rebuilds the rows of every field that requires the field.
+    void RebuildDependentFieldDependencies(long fieldId);
+    // The fields the field requires through rows of the type mask, by their primary outputs, each
+    // after its own requirements when recursive; never the field itself. With a progress task a
+    // child task counts the steps; a stop empties the list (the caller's sign of a cancelled walk).
+    void GetRequiredFieldIds(long fieldId, CIDList& ids, long typeMask, bool recursive, std::intptr_t progress = 0);
+    // The fields that require the field through rows of the type mask; recursive: from every
+    // field linked to it, with the dependants of the dependants.
+    void GetDependentFieldIds(long fieldId, CIDList& ids, long typeMask, bool recursive);
+    // Empties the list and fills it with the fields that share the field's definition in its own
+    // place, the field included; false, with an empty list, when the set is incomplete.
+    bool GetLinkedFieldIds(long fieldId, CIDList& ids);
+    // The input fields of the field's definition as they resolve in the target place (both 0: the
+    // place of its primary output). flags: 1 inputs of the definition's own place, 2 inputs from
+    // elsewhere, 4 fixed inputs, 8 the direct inputs of a per-series optimised definition's
+    // instances, 0x100 the answer of the trading inputs. False when a wanted input does not
+    // resolve; without a list it only tests.
+    bool GetFieldInputIds(long fieldId, CIDList* ids, long flags, long targetDataId = 0, long targetGroupId = 0);
+    // The price fields the field's trading style of that usage reads, found in the target place
+    // (both 0: the field's own), "High" and "Low" and (without a "High") "Open" falling back to
+    // "Close". True when no style applies; false when one is missing.
+    bool GetTradingInputFieldIds(long fieldId, CIDList* ids, short usageType, long targetDataId = 0,
+                                 long targetGroupId = 0);
+    // Whether the field's definition could be set up in that series or group.
+    bool CanApplyFieldTo(long fieldId, long dataId, long groupId);
+    // Whether every name names a field of that series or group (an empty list: true).
+    bool AllFieldNamesExist(const class CKStringPtrList& names, long dataId, long groupId);
+    // Appends the plain names of the field's inputs.
+    void GetFieldInputNames(long fieldId, class CKStringPtrList& names);
+    // Removes from the list the fields of that series or group, and of everything below the group.
+    void RemoveFieldsOfSeriesOrGroup(long dataId, long groupId, CIDList& ids);
+
+    // ---- stranded inputs ----
+
+    // Appends (once each) the definition fields of the inputs that nothing would use any more once
+    // the listed fields (by their definitions) are deleted, following the inputs of those in turn;
+    // the inputs of the fields in keep are not looked at.
+    void CollectStrandedInputFields(const CIDList& fieldIds, CIDList& stranded, const CIDList& keep);
+
+    // ---- pending processing work ----
+    // A database failure is reported; the answer reached so far stands.
+
+    // Whether the field has work waiting ("[Processing Type]" not 0, or 1152 and above with
+    // recalculationOrAbove). A field with any of the origin bits 0xF0000000 (failed or held back)
+    // is not pending with ignoreFailed. A missing field, one pending deletion or an id below 1
+    // answers !ignoreFailed.
+    bool IsFieldPendingProcessing(long fieldId, bool recalculationOrAbove, bool ignoreFailed);
+    // Whether any field has work waiting, fields pending deletion included; failed or held-back
+    // fields count only with countFailed.
+    bool AnyFieldPendingProcessing(bool countFailed);
+
+    // ---- display formats of fields ----
+    // A field's format: its own, else (inherited) that of the same-named field of the parent of a
+    // group field's group, or for a series field of the fallback group (group 1 when 0), else the
+    // default by kind: "Signal" for signal fields, "Integer" for "Volume" and "Open Interest",
+    // otherwise "Price".
+
+    // The flags of the format that applies; a field with processing of 1152 or above pending or in
+    // a failed state (origin bits 0xF0000000) inherits nothing. addMarkers adds 0x2000000 for a
+    // failed field, else 0x1000000 for pending processing. 0 for an id of 0 or below.
+    std::int32_t GetFieldFormatFlags(long fieldId, long fallbackGroupId, bool addMarkers);
+    // The name of the format that applies (ignoreOwnFormat: as if the field had none of its own);
+    // "Price" for an id of 0 or below.
+    std::string GetFieldFormatName(long fieldId, long fallbackGroupId, bool ignoreOwnFormat);
+    // "[Flags]" of the stored format of that name when not 0, else the built-in flags of the name.
+    std::int32_t GetFormatFlagsByName(const std::string& name);
+    // Flags of the built-in formats; any other name gets those of "Price".
+    static std::int32_t GetBuiltInFormatFlags(const std::string& name);
+
+    // ---- exchange look-ups ----
+
+    // Whether a "Data" row names the exchange; with intradayOnly, a row of an intraday series
+    // ("[Period Flags]" bit 0x10000).
+    bool IsExchangeUsed(long exchangeId, bool intradayOnly);
+    // The exchange's "[Name]"; empty for an id of 0 or below or a missing row.
+    std::string GetExchangeName(long exchangeId);
+
+    // ---- analysis date ranges ----
+
+    // The combinations of a trained or optimised field's data sets a caller can ask for.
+    enum AnalysisRangeKind : short {
+        kRangeTraining = 0,
+        kRangeCrossValidation = 1,
+        kRangeTesting = 2,
+        kRangeTrainingAndCrossValidation = 3,
+        kRangeCrossValidationAndTesting = 4,
+        kRangeAllSets = 5,
+        kRangeBeforeTraining = 6,
+        kRangeAfterTraining = 7, // the production data
+        kRangeTestingAndProduction = 8,
+        kRangeWholeData = 9,
+    };
+    // The dates of the kind's sets (their earliest start and latest end; 0.0 an open bound); false,
+    // with the reason appended to (for kinds 6 and 7 set in) message, when they cannot be given.
+    // An id below 1, and kind 6 for a group's field, refuse without a text. Both dates are null
+    // first.
+    bool CheckAnalysisRange(long fieldId, short kind, foundation::DateTime& start, foundation::DateTime& end,
+                            std::string& message);
+    // "[Passes Completed]" of the field's "Field Analysis" row of subset 0; 0 when none.
+    short GetAnalysisPassesCompleted(long fieldId);
+
+    // ---- period arithmetic ----
+    // These forward to foundation/time/PeriodArithmetic.h; code is a foundation::PeriodicityCode.
+    foundation::DateTime GetBarEndTime(const foundation::DateTime& date, std::int32_t code) const;
+    int GetPeriodType(std::int32_t code) const;
+    int GetPeriodMinutes(std::int32_t code) const;
+};

@@ -1,0 +1,188 @@
+// The date ranges of a trained or optimised field's data sets, and figures of its analysis.
+
+#include "database/portfolio/UDBDatabase.h"
+
+#include "database/common/TableNames.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "foundation/time/ExchangeInfo.h"
+
+using foundation::DateTime;
+using foundation::DbValue;
+
+namespace {
+
+// Whether a "Field OptimizationRange" row of the subset takes part in the kind's union.
+bool KindUsesSubset(short kind, short subset)
+{
+    switch (kind) {
+    case CUDBDatabase::kRangeTraining:
+        return subset == 0;
+    case CUDBDatabase::kRangeCrossValidation:
+        return subset == 1;
+    case CUDBDatabase::kRangeTesting:
+    case CUDBDatabase::kRangeTestingAndProduction:
+        return subset == 2;
+    case CUDBDatabase::kRangeTrainingAndCrossValidation:
+        return subset == 0 || subset == 1;
+    case CUDBDatabase::kRangeCrossValidationAndTesting:
+        return subset == 1 || subset == 2;
+    case CUDBDatabase::kRangeAllSets:
+    case CUDBDatabase::kRangeBeforeTraining:
+    case CUDBDatabase::kRangeAfterTraining:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A stored bound that takes part: valid and not the open 0.0.
+bool IsSetBound(const DateTime& date)
+{
+    return date.IsValid() && date.Value() != 0.0;
+}
+
+void ReportFailure(const std::exception& e)
+{
+    if (const auto* dao = dynamic_cast<const CDaoException*>(&e))
+        foundation::App().ReportDaoException(dao);
+    else
+        foundation::App().ReportException(&e);
+}
+
+// One column of the field's "Field Analysis" row of subset 0; 0 when there is none.
+short ReadWholeRangeAnalysis(CUDBDatabase& database, long fieldId, const char* column)
+{
+    if (fieldId < 1)
+        return 0;
+    try {
+        CDaoRecordset set(&database);
+        set.m_strFilter = "[Field ID] = ? AND [Subset] = 0";
+        set.m_filterParams = {DbValue(fieldId)};
+        set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly,
+                 std::string("SELECT ") + column + " FROM [" + tables::kFieldAnalysis + "]");
+        if (set.IsOpen() && !set.IsEOF()) {
+            const DbValue value = set.GetFieldVariantByIndex(0);
+            if (value.HasValue())
+                return static_cast<short>(value.AsInt());
+        }
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+    }
+    return 0;
+}
+
+} // namespace
+
+// ---- analysis date ranges ----
+
+bool CUDBDatabase::CheckAnalysisRange(long fieldId, short kind, DateTime& start, DateTime& end, std::string& message)
+{
+    start = DateTime::Null();
+    end = DateTime::Null();
+    if (fieldId < 1)
+        return false;
+
+    bool hasRows = false;
+    try {
+        CUDBFieldOptimizationRangeSet set(this);
+        set.SetFilterId("[Field ID]", fieldId);
+        set.Open(kDaoForwardOnly | kDaoReadOnly);
+        for (; !set.IsEOF(); set.MoveNext()) {
+            hasRows = true;
+            if (!KindUsesSubset(kind, set.m_nSubset))
+                continue;
+            if (IsSetBound(set.m_dtStart) && (!start.IsValid() || set.m_dtStart < start))
+                start = set.m_dtStart;
+            if (IsSetBound(set.m_dtEnd) && (!end.IsValid() || set.m_dtEnd > end))
+                end = set.m_dtEnd;
+        }
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+    }
+
+    if (kind == kRangeWholeData) {
+        start = DateTime(0.0);
+        end = DateTime(0.0);
+        return true;
+    }
+    if (!start.IsValid() || !end.IsValid()) {
+        if (IsFieldPendingProcessing(fieldId, true, false))
+            message += "The selected field must be trained or optimized before the date ranges can be determined.";
+        else if (hasRows)
+            message += "The selected field does not include the selected date ranges.";
+        else
+            message += "The analysis information for the field could not be found.";
+        return false;
+    }
+    if (kind == kRangeTestingAndProduction) {
+        end = DateTime(0.0);
+        return true;
+    }
+    if (kind != kRangeBeforeTraining && kind != kRangeAfterTraining)
+        return true;
+
+    long dataId = 0;
+    GetFieldName(fieldId, &dataId);
+    // A group's field has no bars of its own: refused, yet the steps below still run on an empty
+    // series row, so kind 7 explains why.
+    bool result = dataId > 0;
+    DateTime seriesStart(0.0), seriesEnd(0.0);
+    std::int32_t periodFlags = 0;
+    CExchangeInfo exchange;
+    exchange.Reset();
+    if (dataId > 0) {
+        try {
+            CDaoRecordset set(this);
+            set.m_strFilter = "[Data ID] = ?";
+            set.m_filterParams = {DbValue(dataId)};
+            set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly,
+                     "SELECT [Start Date], [End Date], [Period Flags], [Exchange ID] FROM [Data]");
+            if (set.IsOpen() && !set.IsEOF()) {
+                const DbValue first = set.GetFieldVariantByIndex(0);
+                const DbValue last = set.GetFieldVariantByIndex(1);
+                const DbValue period = set.GetFieldVariantByIndex(2);
+                const DbValue exchangeId = set.GetFieldVariantByIndex(3);
+                seriesStart = DateTime(first.HasValue() ? first.AsDouble() : 0.0);
+                seriesEnd = DateTime(last.HasValue() ? last.AsDouble() : 0.0);
+                periodFlags = period.HasValue() ? static_cast<std::int32_t>(period.AsInt()) : 0;
+                if (exchangeId.HasValue() && exchangeId.AsInt() != 0)
+                    GetExchange(static_cast<long>(exchangeId.AsInt()), exchange);
+            }
+        } catch (const std::exception& e) {
+            ReportFailure(e);
+            seriesStart = seriesEnd = DateTime(0.0);
+            periodFlags = 0;
+            exchange.Reset();
+        }
+    }
+
+    if (kind == kRangeBeforeTraining) {
+        end = start;
+        start = DateTime(0.0);
+        if (periodFlags != 0)
+            end = exchange.GetPreviousPeriodDate(end, periodFlags);
+        // A calendar without a traded day gives no bar to step to.
+        if (!end.IsValid() || !(end > seriesStart)) {
+            message = "There is no data available prior to the training range.";
+            result = false;
+        }
+    } else {
+        start = end;
+        end = DateTime(0.0);
+        if (periodFlags != 0)
+            start = exchange.GetNextPeriodDate(start, periodFlags);
+        if (!start.IsValid() || !(start < seriesEnd)) {
+            message = "There is no data available after to the training range.";
+            result = false;
+        }
+    }
+    return result;
+}
+
+short CUDBDatabase::GetAnalysisPassesCompleted(long fieldId)
+{
+    return ReadWholeRangeAnalysis(*this, fieldId, "[Passes Completed]");
+}

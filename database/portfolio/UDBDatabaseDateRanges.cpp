@@ -1,0 +1,290 @@
+// The stored date ranges of series and groups: a series' first and last bar, and for a group the
+// earliest and latest first and last dates and the merged period flags of everything below it.
+
+#include "database/portfolio/UDBDatabase.h"
+
+#include "database/common/TableNames.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "foundation/time/PeriodArithmetic.h"
+
+#include <array>
+
+using foundation::App;
+using foundation::DateTime;
+
+namespace {
+
+constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
+constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
+// The application's change flag of a group whose dates changed.
+constexpr unsigned kChangeGroupDates = 0x20000;
+// A parent chain longer than this is a loop in stored rows, not a tree.
+constexpr int kMaxDepth = 256;
+
+bool isSet(const DateTime& date)
+{
+    return date.IsValid() && date.Value() != 0.0;
+}
+
+bool sameDate(const DateTime& a, const DateTime& b)
+{
+    return (isSet(a) ? a.Value() : 0.0) == (isSet(b) ? b.Value() : 0.0);
+}
+
+// The five stored dates of a group with its period flags, and the merges that widen them.
+struct GroupRange {
+    enum { kEarliestFirst, kLatestFirst, kEarliestLast, kLatestLast, kLatestLastEod };
+    std::array<DateTime, 5> dates{DateTime(0.0), DateTime(0.0), DateTime(0.0), DateTime(0.0), DateTime(0.0)};
+    std::int32_t period = 0;
+    bool widened = false;
+
+    void lower(int which, const DateTime& d)
+    {
+        if (isSet(d) && (!isSet(dates[which]) || d < dates[which])) {
+            dates[which] = d;
+            widened = true;
+        }
+    }
+    void raise(int which, const DateTime& d)
+    {
+        if (isSet(d) && (!isSet(dates[which]) || d > dates[which])) {
+            dates[which] = d;
+            widened = true;
+        }
+    }
+    // The first flags are taken as they are; later kinds add up, and a differing bar length makes
+    // the group one of mixed lengths.
+    void mergePeriod(std::int32_t flags)
+    {
+        if (flags == 0)
+            return;
+        std::int32_t merged = period;
+        if (period == 0) {
+            merged = flags;
+        } else {
+            merged |= flags & 0xFF0000;
+            if ((merged & 0xFFFF) != (flags & 0xFFFF))
+                merged = (merged & 0xFF0000) | foundation::kPeriodMixedLengthsBit;
+        }
+        if (merged != period) {
+            period = merged;
+            widened = true;
+        }
+    }
+    void read(const CUDBGroupsSet& row)
+    {
+        dates = {row.m_dtEarliestFirst, row.m_dtLatestFirst, row.m_dtEarliestLast, row.m_dtLatestLast,
+                 row.m_dtLatestLastEOD};
+        period = row.m_lPeriodFlags;
+    }
+    bool equals(const CUDBGroupsSet& row) const
+    {
+        return sameDate(dates[kEarliestFirst], row.m_dtEarliestFirst) &&
+               sameDate(dates[kLatestFirst], row.m_dtLatestFirst) &&
+               sameDate(dates[kEarliestLast], row.m_dtEarliestLast) &&
+               sameDate(dates[kLatestLast], row.m_dtLatestLast) &&
+               sameDate(dates[kLatestLastEod], row.m_dtLatestLastEOD) && period == row.m_lPeriodFlags;
+    }
+    void write(CUDBGroupsSet& row) const
+    {
+        row.m_dtEarliestFirst = dates[kEarliestFirst];
+        row.m_dtLatestFirst = dates[kLatestFirst];
+        row.m_dtEarliestLast = dates[kEarliestLast];
+        row.m_dtLatestLast = dates[kLatestLast];
+        row.m_dtLatestLastEOD = dates[kLatestLastEod];
+        row.m_lPeriodFlags = period;
+    }
+};
+
+void mergeSeries(CUDBDatabase& db, long dataId, GroupRange& range)
+{
+    CUDBDataSet data(&db);
+    data.SetFilterId(CUDBDataSet::kDataId, dataId);
+    data.Open(kFirstRowReadOnly);
+    if (data.IsEOF())
+        return;
+    range.lower(GroupRange::kEarliestFirst, data.m_dtStartDate);
+    range.raise(GroupRange::kLatestFirst, data.m_dtStartDate);
+    range.lower(GroupRange::kEarliestLast, data.m_dtEndDate);
+    range.raise(GroupRange::kLatestLast, data.m_dtEndDate);
+    if (data.m_lPeriodFlags & foundation::kPeriodEndOfDayBit)
+        range.raise(GroupRange::kLatestLastEod, data.m_dtEndDate);
+    range.mergePeriod(data.m_lPeriodFlags);
+}
+
+void mergeChild(CUDBDatabase& db, long childId, GroupRange& range)
+{
+    CUDBGroupsSet child(&db);
+    child.SetFilterId(CUDBGroupsTable::kGroupID, childId);
+    child.Open(kFirstRowReadOnly);
+    if (child.IsEOF())
+        return;
+    range.lower(GroupRange::kEarliestFirst, child.m_dtEarliestFirst);
+    range.raise(GroupRange::kLatestFirst, child.m_dtLatestFirst);
+    range.lower(GroupRange::kEarliestLast, child.m_dtEarliestLast);
+    range.raise(GroupRange::kLatestLast, child.m_dtLatestLast);
+    range.raise(GroupRange::kLatestLastEod, child.m_dtLatestLastEOD);
+    range.mergePeriod(child.m_lPeriodFlags);
+}
+
+// One group, then (when it changed) its parent; depth ends a loop in the stored tree.
+void updateGroup(CUDBDatabase& db, long groupId, long onlySeriesId, long onlyChildId, bool noNotify,
+                 const DateTime& newLast, int depth)
+{
+    if (groupId <= 0 || depth > kMaxDepth)
+        return;
+    const bool incremental = onlySeriesId != 0 || onlyChildId != 0;
+    bool changed = false;
+    try {
+        CUDBGroupsSet row(&db);
+        row.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
+        row.Open();
+        if (row.IsEOF())
+            return;
+        GroupRange range;
+        if (incremental || isSet(newLast))
+            range.read(row);
+        if (isSet(newLast)) {
+            if (isSet(range.dates[GroupRange::kLatestLast]) && !(newLast > range.dates[GroupRange::kLatestLast]) &&
+                range.period != 0)
+                return;
+            range.raise(GroupRange::kLatestLast, newLast);
+        } else {
+            if (onlyChildId == 0) {
+                CIDList series;
+                if (onlySeriesId != 0)
+                    series.push_back(onlySeriesId);
+                else
+                    db.GetGroupSeriesIds(groupId, series, false);
+                for (long dataId : series)
+                    mergeSeries(db, dataId, range);
+            }
+            if (onlySeriesId == 0) {
+                CIDList children;
+                if (onlyChildId != 0)
+                    children.push_back(onlyChildId);
+                else
+                    db.GetChildGroupIds(groupId, children, false);
+                for (long child : children)
+                    mergeChild(db, child, range);
+            }
+            // Widening by one member that widened nothing leaves the row as it is. A full
+            // recomputation always compares, so that dates of bars gone do not stay.
+            if (incremental && !range.widened && range.period != 0)
+                return;
+        }
+        if (!range.equals(row)) {
+            row.Edit();
+            range.write(row);
+            row.Update();
+            changed = true;
+        }
+    } catch (const std::exception& e) {
+        App().ReportAnyException(e);
+        return;
+    }
+    if (!changed)
+        return;
+    if (!noNotify)
+        App().NotifySeriesChanged(0, groupId, kChangeGroupDates, DateTime(0.0), DateTime(0.0), 0);
+    if (const long parent = db.GetParentGroupId(groupId); parent != 0 && parent != groupId)
+        updateGroup(db, parent, 0, incremental ? groupId : 0, noNotify, newLast, depth + 1);
+}
+
+} // namespace
+
+void CUDBDatabase::UpdateSeriesDateRange(long dataId, int flag)
+{
+    const bool appended = flag != 0;
+    if (dataId < 1 || !IsOpen() || !TableExists(tables::kData))
+        return;
+    DateTime newLast(0.0);
+    bool update = false;
+    try {
+        DateTime first(0.0), last(0.0);
+        const std::string values = tables::kDataSeriesPrefix + std::to_string(dataId);
+        if (TableExists(values)) {
+            CDaoRecordset limits(this);
+            limits.Open(kScan, "SELECT Min([Date]) AS First, Max([Date]) AS Last FROM " + kdb::Bracketed(values));
+            if (!limits.IsEOF()) {
+                const auto firstValue = limits.GetFieldVariantByName("First");
+                const auto lastValue = limits.GetFieldVariantByName("Last");
+                first = firstValue.HasValue() ? DateTime(firstValue.AsDouble()) : DateTime(0.0);
+                last = lastValue.HasValue() ? DateTime(lastValue.AsDouble()) : DateTime(0.0);
+            }
+        }
+        CUDBDataSet row(this);
+        row.SetFilterId(CUDBDataSet::kDataId, dataId);
+        row.Open();
+        if (row.IsEOF())
+            return;
+        if (row.m_dtStartDate.IsValid() && row.m_dtEndDate.IsValid() && sameDate(row.m_dtStartDate, first) &&
+            sameDate(row.m_dtEndDate, last))
+            return;
+        const bool grew = isSet(row.m_dtEndDate) && !(last < row.m_dtEndDate);
+        row.Edit();
+        row.m_dtStartDate = first;
+        row.m_dtEndDate = last;
+        row.Update();
+        update = !appended || grew;
+        if (appended)
+            newLast = last;
+    } catch (const std::exception& e) {
+        App().ReportAnyException(e);
+        return;
+    }
+    // A portfolio still being set up, without memberships, has no groups to follow.
+    if (!update || !TableExists(tables::kDataGroups))
+        return;
+    CIDList groups;
+    GetSeriesGroupIds(dataId, groups, false);
+    for (long group : groups)
+        UpdateGroupDateRange(group, 0, 0, false, newLast);
+}
+
+void CUDBDatabase::UpdateGroupDateRange(long groupId, long onlySeriesId, long onlyChildGroupId, bool noNotify,
+                                        const DateTime& newLastDate)
+{
+    updateGroup(*this, groupId, onlySeriesId, onlySeriesId != 0 ? 0 : onlyChildGroupId, noNotify, newLastDate, 0);
+}
+
+void CUDBDatabase::UpdateAllGroupDateRanges(bool noNotify)
+{
+    CIDList groups;
+    try {
+        CUDBGroupsSet set(this);
+        set.SetSortOrder(CUDBGroupsTable::kGroupID, true);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            groups.push_back(set.m_lGroupID);
+    } catch (const std::exception& e) {
+        App().ReportAnyException(e);
+    }
+    for (long group : groups)
+        UpdateGroupDateRange(group, 0, 0, noNotify, DateTime(0.0));
+}
+
+void CUDBDatabase::FlagSeriesForGroupUpdate(long dataId)
+{
+    if (dataId < 1)
+        return;
+    try {
+        CUDBDataSet set(this);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open();
+        if (set.IsEOF())
+            return;
+        if (!(set.m_lFlags & CUDBDataSet::kFlagGroupUpdatePending)) {
+            set.Edit();
+            set.m_lFlags |= CUDBDataSet::kFlagGroupUpdatePending;
+            set.Update();
+        }
+    } catch (const std::exception& e) {
+        App().ReportAnyException(e);
+        return;
+    }
+    App().QueueSeriesUpdate(dataId);
+}

@@ -1,0 +1,797 @@
+// The portfolio object's deletions of fields, series and groups, and of the rows that hang on a
+// field. Each is a sequence of steps that commit as they go: a failing step is reported and the
+// deletion goes on, so that an interrupted deletion leaves less behind, never a half-written row.
+
+#include "database/portfolio/UDBDatabase.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/common/TableNames.h"
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBDataViewsTable.h"
+#include "database/portfolio/tables/UDBFieldDisplayTable.h"
+#include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/UDBGroupTree.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
+#include "database/portfolio/tables/UDBTradingFieldsTable.h"
+
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+
+#include <algorithm>
+
+using foundation::App;
+using foundation::DateTime;
+using foundation::DbValue;
+using foundation::TaskHandle;
+namespace gt = database::grouptree;
+
+namespace {
+
+constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
+constexpr unsigned kFirstRowEditable = kDaoFirstRowOnly | kDaoForwardOnly;
+constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
+
+constexpr int kTaskDeleting = 8;
+constexpr int kTaskRemovingFromGroup = 23;
+
+// Change flags of the application's notifications.
+constexpr unsigned kChangeRemoved = 0x2;
+constexpr unsigned kChangeMembership = 0x1000000;
+constexpr unsigned kChangeGroupAdded = 0x2000000;
+
+// Bit of a group's "[Flags]": its member series carry the service-series flag.
+constexpr short kGroupActiveSolutions = 0x2000;
+
+// Bits of a field input's "[Processing]".
+constexpr std::int32_t kInputDisabled = 0x1000000;
+constexpr std::int32_t kInputAdded = 0x4000000;
+
+constexpr const char* kFieldId = "[Field ID]";
+constexpr const char* kDataId = "[Data ID]";
+constexpr const char* kGroupId = "[Group ID]";
+
+const DateTime kZeroDate(0.0);
+
+std::string progressTable(long fieldId, const char* suffix)
+{
+    return tables::kFieldProgressPrefix + std::to_string(fieldId) + suffix;
+}
+
+} // namespace
+
+// ---- deletion ----
+
+std::string CUDBDatabase::GetNetworkFileName(long fieldId, bool stateFile)
+{
+    if (fieldId < 1)
+        return {};
+    return App().GetWorkDirectory() + (stateFile ? "PQ State " : "PQ Weights ") + std::to_string(fieldId) + ".pqw";
+}
+
+bool CUDBDatabase::DeleteTableSafe(const std::string& table)
+{
+    if (table.empty())
+        return false;
+    try {
+        if (!TableExists(table))
+            return false;
+        DeleteTableDef(table);
+        return true;
+    } catch (const CDaoException&) {
+        // A table that is not there is what the caller wants.
+    } catch (const std::exception& e) {
+        App().ReportException(&e);
+    }
+    return false;
+}
+
+void CUDBDatabase::DeleteRowsById(const std::string& table, const std::string& column, long id)
+{
+    DeleteWhere(table, column, DbValue(id));
+}
+
+void CUDBDatabase::DeleteDataView(long dataViewId)
+{
+    DeleteRowsById(tables::kDataViews, "[Data View ID]", dataViewId);
+    DeleteRowsById(tables::kDataViewFields, "[Data View ID]", dataViewId);
+    DeleteRowsById(tables::kDataViewSubcharts, "[Data View ID]", dataViewId);
+}
+
+bool CUDBDatabase::IsFixedField(long fieldId)
+{
+    CUDBFieldTypeInfo info;
+    info.m_nOriginFlags = 0; // a missing row is not fixed
+    GetFieldNameAndTypeInfo(fieldId, info, nullptr, nullptr, false, true);
+    return (info.m_nOriginFlags & kOriginFixed) != 0;
+}
+
+void CUDBDatabase::DeleteFieldInputsAndOrphans(long fieldId, const std::vector<long>* keep)
+{
+    if (fieldId < 1)
+        return;
+    std::vector<long> orphans;
+    // F with its instances in the series of its group: their own inputs do not keep an input alive.
+    std::vector<long> exclude{fieldId};
+    GetGroupFieldInstances(fieldId, exclude, true);
+    try {
+        std::vector<long> inputs;
+        {
+            CUDBFieldInputsSet set(this);
+            set.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, fieldId);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                inputs.push_back(set.m_lInputFieldID);
+        }
+        for (long input : inputs) {
+            if (input == 0 || ContainsId(orphans, input) || (keep && ContainsId(*keep, input)) || !IsFixedField(input))
+                continue;
+            std::vector<long> stands;
+            if (const long definition = GetDefinitionFieldId(input, false, true)) {
+                stands.push_back(definition);
+                GetGroupFieldInstances(definition, stands, true);
+            }
+            AddUniqueId(stands, input);
+            if (!gt::HasDependants(*this, stands, exclude))
+                orphans.push_back(input);
+        }
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    DeleteWhere(tables::kFieldInputs, CUDBFieldInputsTable::kPrimaryOutputFieldID, DbValue(fieldId));
+    for (long orphan : orphans)
+        DeleteField(orphan, true, 0);
+}
+
+void CUDBDatabase::DeleteFieldSettingsRows(long fieldId)
+{
+    if (fieldId < 1)
+        return;
+    CUDBFieldTypeInfo info;
+    info.m_nOriginFlags = 0;
+    GetFieldNameAndTypeInfo(fieldId, info, nullptr, nullptr, false, true);
+    DeleteFieldInputsAndOrphans(fieldId, nullptr);
+    const DbValue id(fieldId);
+    if (info.m_nOriginFlags & kOriginPrediction) {
+        DeleteWhere(tables::kFieldTraining, kFieldId, id);
+        DeleteWhere(tables::kFieldGenetic, kFieldId, id);
+        DeleteWhere(tables::kFieldComponents, kFieldId, id);
+    }
+    DeleteWhere(tables::kFieldPerfect, kFieldId, id);
+    DeleteWhere(tables::kTradingUsage, kFieldId, id);
+    if (TableExists(tables::kTradingStyles))
+        DeleteWhere(tables::kTradingStyles, "[Parent Field ID]", id);
+    DeleteWhere(tables::kFieldOptimization, kFieldId, id);
+}
+
+void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
+{
+    auto& app = App();
+    if (fieldId < 1) {
+        app.AdvanceTaskProgress(parentTask, 1);
+        return;
+    }
+
+    bool found = false;
+    std::string name;
+    long dataId = 0, groupId = 0;
+    std::uint32_t priority = 0;
+    std::uint32_t origin = 0;
+    short type = 0;
+    try {
+        CUDBFieldsSet set(this);
+        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        set.Open(kFirstRowReadOnly);
+        if (!set.IsEOF() && set.m_nPendingUpdateType != kPendingDelete) {
+            found = true;
+            name = set.m_strName;
+            dataId = set.m_lDataID;
+            groupId = set.m_lGroupID;
+            priority = set.m_nPriorityFlags;
+            origin = set.m_nOriginFlags;
+            type = set.m_nType;
+        }
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    if (!found) {
+        app.AdvanceTaskProgress(parentTask, 1);
+        return;
+    }
+
+    // A placeholder stays while data below its group still carries its name.
+    if (!forced && (origin & kOriginPlaceholder)) {
+        bool keep = gt::GroupHasFieldInstance(*this, groupId, name);
+        if (!keep && (origin & kOriginHasInputs)) {
+            std::vector<long> inputs;
+            gt::FieldInputIdsInGroup(*this, fieldId, groupId, inputs);
+            keep = std::none_of(inputs.begin(), inputs.end(), [](long id) { return id > 0; });
+        }
+        if (keep) {
+            app.AdvanceTaskProgress(parentTask, 1);
+            return;
+        }
+    }
+
+    const TaskHandle task = gt::SubTask(parentTask, kTaskDeleting, name, 4);
+    // The same-named field of each group goes too, counted as one step of this task.
+    auto deleteInGroups = [&](const std::vector<long>& groups, const char* title, bool forceEach) {
+        if (groups.empty()) {
+            app.AdvanceTaskProgress(task, 1);
+            return;
+        }
+        const TaskHandle sub = gt::SubTask(task, kTaskDeleting, title, static_cast<int>(groups.size()));
+        for (long group : groups) {
+            if (const long groupField = FindGroupFieldId(group, name))
+                DeleteField(groupField, forceEach, sub);
+            else
+                app.AdvanceTaskProgress(sub, 1);
+        }
+        app.CompleteTask(sub, false);
+    };
+    app.BeginUpdate("DField");
+    app.NotifyFieldChanged(fieldId, 2, kZeroDate, kZeroDate, 0);
+    bool failed = false;
+
+    // Queued priority changes of the field are cancelled.
+    for (std::uint32_t bit : {0x4u, 0x10u, 0x40u, 0x400000u})
+        if (priority & bit)
+            gt::AddFieldUpdate(*this, fieldId, bit, kPriorityReleaseAll);
+
+    const bool seriesField = dataId != 0;
+    const bool fixed = (origin & kOriginFixed) != 0;
+    const bool prediction = (origin & kOriginPrediction) != 0;
+    if (seriesField) {
+        ClearSeriesSignalField(dataId, fieldId);
+    } else if (groupId != 0) {
+        try {
+            short removedOrder = 0;
+            {
+                CUDBFieldDisplaySet display(this);
+                display.SetFilterId(CUDBFieldDisplayTable::kFieldID, fieldId);
+                display.Open(kFirstRowEditable);
+                if (!display.IsEOF()) {
+                    removedOrder = display.m_nOrder;
+                    display.Delete();
+                }
+            }
+            if (removedOrder != 0) {
+                CUDBFieldDisplaySet columns(this);
+                columns.SetFilterId(CUDBFieldDisplayTable::kGroupID, groupId);
+                columns.Open(kDaoForwardOnly);
+                for (; !columns.IsEOF(); columns.MoveNext())
+                    if (columns.m_nOrder > removedOrder) {
+                        columns.Edit();
+                        --columns.m_nOrder;
+                        columns.Update();
+                    }
+                columns.Close();
+                CUDBGroupsSet group(this);
+                group.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
+                group.Open(kFirstRowEditable);
+                if (!group.IsEOF() && group.m_nParentDisplayOrder >= removedOrder) {
+                    group.Edit();
+                    --group.m_nParentDisplayOrder;
+                    group.Update();
+                }
+            }
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+        }
+        // Trading styles name fields of group 1; a style keeps the name of the field it lost.
+        if (groupId == 1) {
+            try {
+                CUDBTradingFieldsSet trading(this);
+                trading.SetFilterId(CUDBTradingFieldsSet::kFieldId, fieldId);
+                trading.Open(kDaoForwardOnly);
+                for (; !trading.IsEOF(); trading.MoveNext()) {
+                    trading.Edit();
+                    trading.m_nFieldId = 0;
+                    trading.Update();
+                }
+            } catch (const std::exception& e) {
+                foundation::App().ReportAnyException(e);
+            }
+        }
+    }
+
+    const DbValue id(fieldId);
+    if (seriesField) {
+        gt::ClearFieldFunctionState(*this, fieldId, prediction);
+        gt::DeleteFieldDependencies(*this, fieldId);
+        DeleteWhere(tables::kDataViewFields, kFieldId, id);
+        DeleteWhere(tables::kFieldSignalAnalysis, kFieldId, id);
+        DeleteWhere(tables::kDataTrading, kFieldId, id);
+    }
+
+    DeleteFieldSettingsRows(fieldId);
+    DeleteWhere(tables::kFieldCorrelation, kFieldId, id);
+    DeleteWhere(tables::kFieldCorrelationFields, "[Def Field ID]", id);
+    DeleteWhere(tables::kFieldCorrelationFields, "[Corr Field ID]", id);
+    DeleteWhere(tables::kFieldCorrelationData, kFieldId, id);
+    DeleteWhere(tables::kFieldCorrelationData, "[Corr Field ID]", id);
+    app.AdvanceTaskProgress(task, 1);
+
+    if (!seriesField || (origin & kOriginPlaceholder)) {
+        if (groupId != 0) {
+            DeleteWhere(tables::kFields, kFieldId, id);
+
+            std::vector<long> series;
+            GetGroupSeriesIds(groupId, series, false);
+            if (!series.empty()) {
+                const TaskHandle sub =
+                    gt::SubTask(task, kTaskDeleting, "Underlying Data Fields", static_cast<int>(series.size()));
+                for (long member : series) {
+                    if (const long instance = FindSeriesFieldId(member, name, true)) {
+                        DeleteField(instance, true, sub);
+                        gt::FlagSeriesForGroupUpdate(*this, member);
+                    } else {
+                        app.AdvanceTaskProgress(sub, 1);
+                    }
+                }
+                app.CompleteTask(sub, false);
+            } else {
+                app.AdvanceTaskProgress(task, 1);
+            }
+
+            std::vector<long> children;
+            GetChildGroupIds(groupId, children, false);
+            deleteInGroups(children, "Underlying Subgroup Fields", true);
+
+            const long parent = GetParentGroupId(groupId);
+            if (const long parentField = FindGroupFieldId(parent, name))
+                DeleteField(parentField, false, task);
+            else
+                app.AdvanceTaskProgress(task, 1);
+        } else {
+            failed = true;
+        }
+    } else {
+        if (fixed) {
+            DeleteWhere(tables::kFields, kFieldId, id);
+            app.AdvanceTaskProgress(task, 2);
+        } else {
+            try {
+                CUDBFieldsSet set(this);
+                set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+                set.Open(kFirstRowEditable);
+                if (!set.IsEOF() && set.m_nPendingUpdateType != kPendingDelete) {
+                    set.Edit();
+                    set.MarkDeleted();
+                    set.Update();
+                }
+            } catch (const std::exception& e) {
+                foundation::App().ReportAnyException(e);
+            }
+            app.AdvanceTaskProgress(task, 1);
+            if (prediction) {
+                if (app.AcquireGlobalLock(1)) {
+                    app.DeleteFileIfExists(GetNetworkFileName(fieldId, false));
+                    app.DeleteFileIfExists(GetNetworkFileName(fieldId, true));
+                    app.ReleaseGlobalLock(1);
+                }
+                DeleteWhere(tables::kFieldAnalysis, kFieldId, id);
+                DeleteTableSafe(progressTable(fieldId, "_L"));
+                DeleteTableSafe(progressTable(fieldId, "_T"));
+                if (type == kFieldTypeSignal) {
+                    DeleteTableSafe(progressTable(fieldId, "_S"));
+                    DeleteWhere(tables::kFieldPostprocessing, kFieldId, id);
+                }
+            }
+            DeleteWhere(tables::kFieldOptimizationRange, kFieldId, id);
+            app.AdvanceTaskProgress(task, 1);
+        }
+
+        std::vector<long> groups;
+        GetSeriesGroupIds(dataId, groups, false);
+        deleteInGroups(groups, "Group References", false);
+        if (!fixed)
+            app.QueueFieldUpdate(fieldId);
+    }
+
+    // Fields that take this one as an input either go with it or only lose that input.
+    std::vector<long> toDelete, toDetach;
+    try {
+        struct InputRow {
+            long user;
+            std::int32_t processing;
+        };
+        std::vector<InputRow> rows;
+        {
+            CUDBFieldInputsSet set(this);
+            set.SetFilterId(CUDBFieldInputsTable::kInputFieldID, fieldId);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                rows.push_back({set.m_lPrimaryOutputFieldID, set.m_lProcessing});
+        }
+        for (const auto& row : rows) {
+            bool detach = false;
+            if (fixed) {
+                detach = true;
+            } else if (row.processing & kInputDisabled) {
+                CUDBFieldTypeInfo info;
+                GetFieldNameAndTypeInfo(row.user, info);
+                detach = (info.m_nOriginFlags & kOriginNoDisabledInputs) != 0;
+            } else if (row.processing & kInputAdded) {
+                CUDBFieldsSet user(this);
+                user.SetFilterId(CUDBFieldsTable::kFieldID, row.user);
+                user.Open(kFirstRowReadOnly);
+                detach = user.IsEOF() || (user.m_lDataID != 0 && (user.m_nOriginFlags & kOriginBit200000) &&
+                                          user.m_nProcessingType >= kProcessOptimize);
+            }
+            AddUniqueId(detach ? toDetach : toDelete, row.user);
+        }
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+
+    if (origin & kOriginHasInputs) {
+        try {
+            CUDBFieldsSet outputs(this);
+            outputs.SetFilterId(CUDBFieldsTable::kPrimaryOutputFieldID, fieldId);
+            outputs.Open(kScan);
+            for (; !outputs.IsEOF(); outputs.MoveNext())
+                if (outputs.m_lFieldID != fieldId && outputs.m_nPendingUpdateType != kPendingDelete)
+                    AddUniqueId(toDelete, outputs.m_lFieldID);
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+        }
+    }
+
+    for (long dependant : toDelete)
+        DeleteField(dependant, true, 0);
+    // Every input row of the field that names the deleted field goes: one left behind would
+    // name a field that no longer exists.
+    for (long user : toDetach)
+        DeleteWhere(tables::kFieldInputs, CUDBFieldInputsTable::kPrimaryOutputFieldID, DbValue(user),
+                    CUDBFieldInputsTable::kInputFieldID, id);
+
+    app.EndUpdate("DField", false);
+    app.CompleteTask(task, failed);
+}
+
+bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
+{
+    if (dataId < 1)
+        return false;
+    auto& app = App();
+    const std::string name = report ? GetSeriesOrGroupName(dataId, 0, true, false) : std::string();
+    app.BeginUpdate("DData");
+    app.NotifySeriesChanged(dataId, 0, kChangeRemoved, kZeroDate, kZeroDate, 0);
+
+    std::vector<long> groups;
+    GetSeriesGroupIds(dataId, groups, false);
+    std::vector<long> fields;
+    try {
+        CUDBFieldsSet set(this);
+        set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_nPendingUpdateType != kPendingDelete)
+                fields.push_back(set.m_lFieldID);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+
+    bool deleted = false;
+    if (app.MarkSeriesDeleted(dataId) == 1) {
+        if (report)
+            app.AddMessage(foundation::kSourceDelete,
+                           "The \"" + name +
+                               "\" data series could not be accessed to be deleted. Please wait and try again.",
+                           foundation::kMessageWarning, 0, kZeroDate);
+    } else {
+        const TaskHandle task =
+            parentTask ? app.AddSeriesTask(parentTask, kTaskDeleting, dataId, static_cast<int>(fields.size()) + 2, {})
+                       : 0;
+        for (auto it = fields.rbegin(); it != fields.rend(); ++it)
+            DeleteField(*it, true, task);
+        DeleteWhere(tables::kDataGroups, kDataId, DbValue(dataId));
+        for (long group : groups) {
+            gt::UpdateGroupDateRange(*this, group);
+            app.NotifySeriesChanged(0, group, kChangeMembership, kZeroDate, kZeroDate, 0);
+        }
+        app.AdvanceTaskProgress(task, 1);
+        DeleteTableSafe(tables::kDataSeriesPrefix + std::to_string(dataId));
+        for (const char* table :
+             {tables::kTradingUsage, tables::kNotes, tables::kServiceDates, tables::kDataTrading, tables::kData})
+            DeleteWhere(table, kDataId, DbValue(dataId));
+        std::vector<long> views;
+        try {
+            CUDBDataViewsSet set(this);
+            set.SetFilterId(CUDBDataViewsSet::kDataId, dataId);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                views.push_back(set.m_lDataViewId);
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+        }
+        for (long view : views)
+            DeleteDataView(view);
+        app.AdvanceTaskProgress(task, 1);
+        app.CompleteTask(task, false);
+        deleted = true;
+    }
+
+    app.EndUpdate("DData", false);
+    if (report && deleted)
+        app.AddMessage(foundation::kSourceDelete, "The \"" + name + "\" data series has been deleted.",
+                       foundation::kMessageInfo, 0, kZeroDate);
+    return deleted;
+}
+
+void CUDBDatabase::RemoveSeriesFromGroup(long dataId, long groupId, bool moving, TaskHandle parentTask, bool report)
+{
+    (void)moving;
+    (void)report;
+    if (dataId < 1 || groupId < 1)
+        return;
+    auto& app = App();
+    const TaskHandle task = parentTask ? app.AddSeriesTask(parentTask, kTaskRemovingFromGroup, dataId, 4, {}) : 0;
+    app.BeginUpdate("DDataC");
+    try {
+        CUDBDataGroupsSet set(this);
+        set.SetFilterTwoIds(CUDBDataGroupsSet::kGroupId, groupId, CUDBDataGroupsSet::kDataId, dataId);
+        set.Open(kFirstRowEditable);
+        if (!set.IsEOF())
+            set.Delete();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    app.AdvanceTaskProgress(task, 1);
+    gt::UpdateGroupDateRange(*this, groupId);
+    DeleteGroupFieldInstances(dataId, 0, groupId, task);
+    gt::FlagSeriesForGroupUpdate(*this, dataId);
+    app.AdvanceTaskProgress(task, 1);
+    if (gt::GroupFlags(*this, groupId) & kGroupActiveSolutions) {
+        try {
+            CUDBDataSet data(this);
+            data.SetFilterId(CUDBDataSet::kDataId, dataId);
+            data.Open(kFirstRowEditable);
+            if (!data.IsEOF()) {
+                data.Edit();
+                data.m_lFlags &= ~CUDBDataSet::kFlagServiceSeries;
+                data.Update();
+            }
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+        }
+        gt::SetSeriesSignalField(*this, 12, dataId, 0);
+    }
+    app.NotifySeriesChanged(0, groupId, kChangeMembership, kZeroDate, kZeroDate, 0);
+    app.EndUpdate("DDataC", false);
+    app.AdvanceTaskProgress(task, 1);
+    app.CompleteTask(task, false);
+}
+
+void CUDBDatabase::DeleteGroupFieldInstances(long dataId, long groupId, long groupLeft, TaskHandle parentTask)
+{
+    if (dataId < 0 || groupId < 0 || (dataId == 0 && groupId == 0) || groupLeft < 1)
+        return;
+    auto& app = App();
+    std::vector<std::string> names;
+    try {
+        CUDBFieldsSet set(this);
+        if (dataId > 0)
+            set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
+        else
+            set.SetFilterId(CUDBFieldsTable::kGroupID, groupId);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            if (dataId == 0 || set.m_nPendingUpdateType != kPendingDelete)
+                names.push_back(set.m_strName);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    const int steps = static_cast<int>(names.size());
+    const TaskHandle task = !parentTask  ? 0
+                            : dataId > 0 ? app.AddSeriesTask(parentTask, kTaskDeleting, dataId, steps, {})
+                                         : app.AddGroupTask(parentTask, kTaskDeleting, groupId, steps, {});
+    for (const auto& name : names) {
+        if (const long groupField = FindGroupFieldId(groupLeft, name))
+            DeleteField(groupField, false, task);
+        else
+            app.AdvanceTaskProgress(task, 1);
+    }
+    app.CompleteTask(task, false);
+}
+
+bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
+{
+    if (groupId < 1)
+        return false;
+    auto& app = App();
+    app.BeginUpdate("DGroup");
+    app.NotifySeriesChanged(0, groupId, kChangeRemoved, kZeroDate, kZeroDate, 0);
+
+    long parent = 0;
+    short order = 0;
+    std::string name;
+    bool activeSolutions = false;
+    try {
+        CUDBGroupsSet set(this);
+        set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
+        set.Open(kFirstRowReadOnly);
+        if (!set.IsEOF()) {
+            parent = set.m_lParentID == groupId ? 0 : set.m_lParentID;
+            order = set.m_nOrder;
+            name = set.m_strName;
+            activeSolutions = (set.m_nFlags & kGroupActiveSolutions) != 0;
+        }
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+
+    std::vector<long> children, series;
+    GetChildGroupIds(groupId, children, false);
+    GetGroupSeriesIds(groupId, series, false);
+    const TaskHandle task =
+        gt::SubTask(parentTask, kTaskDeleting, name, static_cast<int>(children.size() + series.size()) + 3);
+
+    bool failed = false;
+    for (long child : children)
+        if (!DeleteGroup(child, task, false))
+            failed = true;
+
+    bool survivors = false;
+    for (long member : series) {
+        int memberships = 0;
+        try {
+            CUDBDataGroupsSet set(this);
+            set.SetFilterId(CUDBDataGroupsSet::kDataId, member);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                ++memberships;
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+            // Unknown memberships: a series that may belong elsewhere is kept, not deleted.
+            memberships = 2;
+        }
+        if (memberships < 2) {
+            if (!DeleteSeries(member, task, false))
+                failed = true;
+        } else {
+            survivors = true;
+            app.AdvanceTaskProgress(task, 1);
+        }
+    }
+
+    if (failed) {
+        gt::UpdateGroupDateRange(*this, groupId);
+        if (report)
+            app.AddMessage(foundation::kSourceDelete,
+                           "The \"" + name + "\" group could not be deleted. Please try again in a minute.",
+                           foundation::kMessageError, 0, kZeroDate);
+    } else {
+        if (survivors)
+            RemoveGroupSeriesCopies(groupId, activeSolutions, task);
+        else
+            app.AdvanceTaskProgress(task, 1);
+
+        std::vector<long> fields;
+        try {
+            CUDBFieldsSet set(this);
+            set.SetFilterId(CUDBFieldsTable::kGroupID, groupId);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                if (set.m_nPendingUpdateType != kPendingDelete)
+                    fields.push_back(set.m_lFieldID);
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+        }
+        if (!fields.empty()) {
+            const TaskHandle sub =
+                gt::SubTask(task, kTaskDeleting, "Underlying Fields", static_cast<int>(fields.size()));
+            for (auto it = fields.rbegin(); it != fields.rend(); ++it)
+                DeleteField(*it, true, sub);
+            app.CompleteTask(sub, false);
+        } else {
+            app.AdvanceTaskProgress(task, 1);
+        }
+
+        const DbValue id(groupId);
+        DeleteWhere(tables::kFieldDisplay, kGroupId, id);
+        DeleteWhere(tables::kNotes, kGroupId, id);
+        DeleteWhere(tables::kServiceDates, kGroupId, id);
+        DeleteWhere(tables::kGroupsAndPortfolios, kGroupId, id);
+
+        if (parent != 0) {
+            try {
+                CUDBGroupsSet siblings(this);
+                siblings.SetFilterId(CUDBGroupsTable::kParentID, parent);
+                siblings.SetSortOrder(CUDBGroupsTable::kOrder);
+                siblings.Open(kDaoForwardOnly);
+                for (; !siblings.IsEOF(); siblings.MoveNext())
+                    if (siblings.m_nOrder > order) {
+                        siblings.Edit();
+                        --siblings.m_nOrder;
+                        siblings.Update();
+                    }
+            } catch (const std::exception& e) {
+                foundation::App().ReportAnyException(e);
+            }
+            gt::UpdateGroupDateRange(*this, parent);
+        }
+        if (report)
+            app.AddMessage(foundation::kSourceDelete, "The \"" + name + "\" group has been deleted.",
+                           foundation::kMessageInfo, 0, kZeroDate);
+    }
+
+    if (parent != 0)
+        app.NotifySeriesChanged(0, parent, kChangeGroupAdded, kZeroDate, kZeroDate, 0);
+    app.EndUpdate("DGroup", false);
+    app.AdvanceTaskProgress(task, 1);
+    app.CompleteTask(task, failed);
+    return !failed;
+}
+
+void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, TaskHandle parentTask)
+{
+    auto& app = App();
+    std::vector<long> definitions;
+    try {
+        CUDBFieldsSet set(this);
+        set.SetFilterId(CUDBFieldsTable::kGroupID, groupId);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            if ((set.m_nOriginFlags & kOriginHasInputs) && set.m_nPendingUpdateType != kPendingDelete &&
+                set.m_lDataID == 0)
+                definitions.push_back(set.m_lFieldID);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    std::vector<long> series;
+    GetGroupSeriesIds(groupId, series, false);
+    const TaskHandle task =
+        gt::SubTask(parentTask, kTaskDeleting, "Data Copies", static_cast<int>(definitions.size() + series.size()) + 1);
+
+    for (long field : definitions)
+        DeleteField(field, true, task);
+    DeleteWhere(tables::kDataGroups, kGroupId, DbValue(groupId));
+
+    std::vector<long> stranded;
+    for (long member : series) {
+        if (clearSeriesFlag) {
+            try {
+                CUDBDataSet data(this);
+                data.SetFilterId(CUDBDataSet::kDataId, member);
+                data.Open(kFirstRowEditable);
+                if (!data.IsEOF()) {
+                    data.Edit();
+                    data.m_lFlags &= ~CUDBDataSet::kFlagServiceSeries;
+                    data.Update();
+                }
+            } catch (const std::exception& e) {
+                foundation::App().ReportAnyException(e);
+            }
+        }
+        // Instances whose only definition lived in the deleted group.
+        std::vector<long> candidates;
+        try {
+            CUDBFieldsSet set(this);
+            set.SetFilterId(CUDBFieldsTable::kDataID, member);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                if ((set.m_nOriginFlags & kOriginFunction) && !(set.m_nOriginFlags & kOriginHasInputs) &&
+                    set.m_nPendingUpdateType != kPendingDelete)
+                    candidates.push_back(set.m_lFieldID);
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+        }
+        for (long field : candidates)
+            if (GetDefinitionFieldId(field, false, true) == 0)
+                AddUniqueId(stranded, field);
+        app.AdvanceTaskProgress(task, 1);
+    }
+
+    if (!stranded.empty()) {
+        const TaskHandle sub = gt::SubTask(task, kTaskDeleting, "Remove Fields", static_cast<int>(stranded.size()));
+        for (long field : stranded)
+            DeleteField(field, true, sub);
+        app.CompleteTask(sub, false);
+    } else {
+        app.AdvanceTaskProgress(task, 1);
+    }
+    app.CompleteTask(task, false);
+}

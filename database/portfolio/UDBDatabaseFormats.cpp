@@ -1,0 +1,148 @@
+// The display formats every portfolio starts with, and the groups under which the solution service
+// files its solutions. Both are made only when missing: a format the user has changed keeps its
+// flags, and a service group is found by its flags whatever the user renamed it to.
+
+#include "database/portfolio/UDBDatabase.h"
+
+#include "database/portfolio/tables/UDBFieldDisplayTable.h"
+#include "database/portfolio/tables/UDBFormatsTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
+#include "foundation/AppServices.h"
+
+#include <algorithm>
+#include <cstdint>
+
+using foundation::DateTime;
+using foundation::DbValue;
+
+namespace {
+
+// In the order a new portfolio numbers them; their flags are the built-in ones.
+constexpr const char* kDefaultFormatNames[] = {"Currency", "Integer", "Percentage", "Price", "Signal"};
+
+constexpr short kServiceGroupFlag = 0x1000;
+constexpr short kActiveSolutionsFlag = 0x2000;
+constexpr long kTopGroupId = 1;
+constexpr long kServiceSignalFieldId = -12;
+constexpr short kServiceColumnWidth = 35;
+constexpr unsigned kChangeGroupRenamed = 4;
+constexpr unsigned kChangeGroupAdded = 0x4000000;
+
+bool isServiceGroup(short flags, bool active)
+{
+    return active ? (flags & kActiveSolutionsFlag) != 0
+                  : (flags & kServiceGroupFlag) != 0 && (flags & kActiveSolutionsFlag) == 0;
+}
+
+} // namespace
+
+// ---- display formats ----
+
+void CUDBDatabase::CreateDefaultFormats()
+{
+    for (const char* name : kDefaultFormatNames)
+        AddFormatIfMissing(name, GetBuiltInFormatFlags(name));
+}
+
+void CUDBDatabase::AddFormatIfMissing(const std::string& name, std::int32_t flags)
+{
+    try {
+        CUDBFormatsSet set(this);
+        // The name is bound, never spliced into the filter text.
+        set.SetFilterEquals(CUDBFormatsTable::kName, DbValue(name));
+        set.Open();
+        if (set.IsEOF()) {
+            set.AddNew();
+            set.m_strName = name;
+            set.m_lFlags = flags;
+            set.Update();
+        }
+        set.Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+}
+
+long CUDBDatabase::GetServiceGroupId(int which, bool create)
+{
+    const long service = FindOrAddChildGroup(kTopGroupId, "Solution Service", false, create);
+    if (service == 0 || which == 0)
+        return service;
+    if (which == 1)
+        return FindOrAddChildGroup(service, "Active Solutions", true, create);
+    return FindOrAddChildGroup(service, "Previous Solutions", false, create);
+}
+
+long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& name, bool active, bool create)
+{
+    const DateTime none(0.0);
+    long result = 0;
+    bool added = false;
+    try {
+        CUDBGroupsSet set(this);
+        set.SetFilterId(CUDBGroupsTable::kParentID, parentGroupId);
+        set.SetSortOrder(CUDBGroupsTable::kOrder, true);
+        set.Open();
+        short highest = 0;
+        for (; !set.IsEOF(); set.MoveNext()) {
+            highest = std::max(highest, set.m_nOrder);
+            // The flags, not the name, make the group: the user may have renamed it.
+            if (!isServiceGroup(set.m_nFlags, active))
+                continue;
+            result = set.m_lGroupID;
+            if (set.m_strName != name) {
+                set.Edit();
+                set.m_strName = name;
+                set.Update();
+                foundation::App().NotifySeriesChanged(0, result, kChangeGroupRenamed, none, none, 0);
+            }
+            break;
+        }
+        if (result == 0 && create) {
+            const auto order = static_cast<short>(highest + 1);
+            set.AddNew();
+            set.m_strName = name;
+            set.m_nFlags |= kServiceGroupFlag;
+            set.m_lParentID = static_cast<std::int32_t>(parentGroupId);
+            set.m_nOrder = order;
+            if (active) {
+                set.m_nFlags |= kActiveSolutionsFlag;
+                set.m_nParentDisplayOrder = 1;
+            }
+            set.Update();
+            added = true;
+            // The newest row of that place: an [Order] that wrapped around cannot pick a sibling.
+            CUDBGroupsSet made(this);
+            made.SetFilterTwoIds(CUDBGroupsTable::kParentID, parentGroupId, CUDBGroupsTable::kOrder, order);
+            made.SetSortOrder(CUDBGroupsTable::kGroupID, true);
+            made.Open(kDaoReadOnly);
+            if (!made.IsEOF())
+                result = made.m_lGroupID;
+        }
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+
+    if (added && active && result != 0) {
+        // The service signal's column; the analysis field of that signal is made through the field
+        // edit model, which fills in the column of its own.
+        try {
+            CUDBFieldDisplaySet display(this);
+            display.Open();
+            display.AddNew();
+            display.m_lGroupID = static_cast<std::int32_t>(result);
+            display.m_nOrder = 1;
+            display.m_lFieldID = kServiceSignalFieldId;
+            display.m_nWidth = kServiceColumnWidth;
+            display.Update();
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+        }
+    }
+    if (added)
+        foundation::App().NotifySeriesChanged(0, parentGroupId, kChangeGroupAdded, none, none, 0);
+    // Found or made, the group's display columns decide the display bits of its fields.
+    if (result != 0)
+        QueueUpdatesForChangedData(0, result, 0, nullptr, 0);
+    return result;
+}

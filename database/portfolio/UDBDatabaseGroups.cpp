@@ -1,0 +1,219 @@
+// The portfolio object's group tree and memberships: adding groups, series joining or moving
+// between groups, placeholders reflecting a series' fields in a group, and a group's display
+// columns.
+
+#include "database/portfolio/UDBDatabase.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/common/TableNames.h"
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
+#include "database/portfolio/tables/UDBFieldDisplayTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/UDBGroupTree.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
+
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+
+#include <algorithm>
+#include <climits>
+
+using foundation::App;
+using foundation::DateTime;
+using foundation::TaskHandle;
+namespace gt = database::grouptree;
+
+namespace {
+
+constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
+constexpr unsigned kFirstRowEditable = kDaoFirstRowOnly | kDaoForwardOnly;
+constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
+
+constexpr int kTaskAddToGroup = 1;
+constexpr int kTaskMoveSeries = 15;
+constexpr int kTaskMoveClosing = 33;
+
+constexpr unsigned kChangeMembership = 0x1000000;
+constexpr unsigned kChangeGroupAdded = 0x2000000;
+constexpr unsigned kChangeDisplayColumns = 0x4000000;
+
+constexpr short kNarrowWidth = 35;
+constexpr short kWideWidth = 75;
+
+const DateTime kZeroDate(0.0);
+
+} // namespace
+
+// ---- groups and membership ----
+
+long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId)
+{
+    short highest = 0;
+    try {
+        CUDBGroupsSet set(this);
+        set.SetFilterId(CUDBGroupsTable::kParentID, parentGroupId);
+        set.SetSortOrder(CUDBGroupsTable::kOrder, true);
+        set.Open(kFirstRowReadOnly);
+        if (!set.IsEOF())
+            highest = set.m_nOrder;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    long groupId = 0;
+    const auto order = static_cast<short>(highest + 1);
+    try {
+        CUDBGroupsSet set(this);
+        set.SetFilterTwoIds(CUDBGroupsTable::kParentID, parentGroupId, CUDBGroupsTable::kOrder, order);
+        set.Open(kFirstRowEditable);
+        set.AddNew();
+        set.m_strName = name;
+        set.m_lParentID = parentGroupId;
+        set.m_nOrder = order;
+        set.Update();
+        set.Requery();
+        if (!set.IsEOF())
+            groupId = set.m_lGroupID;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    App().NotifySeriesChanged(0, parentGroupId, kChangeGroupAdded, kZeroDate, kZeroDate, 0);
+    return groupId;
+}
+
+bool CUDBDatabase::AddSeriesToGroup(long dataId, long groupId, long sourceGroupId, TaskHandle parentTask,
+                                    bool withoutNotification)
+{
+    if (dataId < 0 || groupId < 0 || (dataId == 0 && groupId == 0))
+        return false;
+    auto& app = App();
+    const bool moving = sourceGroupId != 0;
+    TaskHandle moveTask = 0;
+    TaskHandle task = 0;
+    if (parentTask) {
+        if (moving) {
+            moveTask = app.AddSeriesTask(parentTask, kTaskMoveSeries, dataId, 3, {});
+            task = app.AddSeriesTask(moveTask, kTaskAddToGroup, dataId, 3, {});
+        } else {
+            task = app.AddSeriesTask(parentTask, kTaskAddToGroup, dataId, 4, {});
+        }
+    }
+
+    // Later memberships sort after earlier ones.
+    long count = 0;
+    try {
+        CUDBDataGroupsSet all(this);
+        all.Open(kScan | kDaoCountRecords);
+        count = all.GetRecordCount();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    app.AdvanceTaskProgress(task, 1);
+
+    bool stored = false;
+    bool newMember = false;
+    try {
+        CUDBDataGroupsSet set(this);
+        set.SetFilterTwoIds(CUDBDataGroupsSet::kGroupId, groupId, CUDBDataGroupsSet::kDataId, dataId);
+        set.Open(kFirstRowEditable);
+        if (set.IsEOF()) {
+            set.AddNew();
+            // The column is 16-bit: past its range memberships tie instead of wrapping around.
+            set.m_nLastSortOrder = static_cast<short>(std::min<long>(count, SHRT_MAX));
+            set.m_lGroupId = groupId;
+            set.m_lDataId = dataId;
+            set.Update();
+            newMember = true;
+        }
+        stored = true;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    app.AdvanceTaskProgress(task, 1);
+
+    if (stored) {
+        if (newMember) {
+            gt::UpdateGroupDateRange(*this, groupId);
+            CreateGroupFieldsFrom(dataId, 0, groupId);
+            app.AdvanceTaskProgress(task, 1);
+        }
+        if (moving) {
+            app.CompleteTask(task, false);
+            RemoveSeriesFromGroup(dataId, sourceGroupId, true, moveTask, false);
+            task = moveTask ? app.AddSeriesTask(moveTask, kTaskMoveClosing, dataId, 1, {}) : 0;
+        }
+        if (newMember || moving) {
+            gt::FlagSeriesForGroupUpdate(*this, dataId);
+            if (!withoutNotification)
+                app.NotifySeriesChanged(0, groupId, kChangeMembership, kZeroDate, kZeroDate, 0);
+        }
+        app.AdvanceTaskProgress(task, 1);
+    }
+    if (task)
+        app.CompleteTask(task, !stored);
+    if (moveTask)
+        app.CompleteTask(moveTask, !stored);
+    return stored;
+}
+
+void CUDBDatabase::CreateGroupFieldsFrom(long dataId, long sourceGroupId, long targetGroupId)
+{
+    if (dataId < 0 || sourceGroupId < 0 || (dataId == 0 && sourceGroupId == 0) || targetGroupId < 1)
+        return;
+    struct Source {
+        std::string name;
+        CUDBFieldTypeInfo info;
+    };
+    std::vector<Source> sources;
+    try {
+        CUDBFieldsSet set(this);
+        if (dataId != 0)
+            set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
+        else
+            set.SetFilterId(CUDBFieldsTable::kGroupID, sourceGroupId);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext()) {
+            if (dataId != 0 && set.m_nPendingUpdateType == kPendingDelete)
+                continue;
+            Source source{set.m_strName, {}};
+            set.GetTypeInfo(source.info);
+            // A placeholder follows the reflected field's definition, or the field itself.
+            if (source.info.m_lDefinitionFieldID == 0)
+                source.info.m_lDefinitionFieldID = set.m_lFieldID;
+            source.info.m_nOriginFlags = (source.info.m_nOriginFlags & ~kOriginHasInputs) | kOriginPlaceholder;
+            sources.push_back(std::move(source));
+        }
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    for (const auto& source : sources)
+        gt::CreateGroupField(*this, targetGroupId, source.name, 3, source.info);
+}
+
+bool CUDBDatabase::AddFieldToGroupDisplay(long groupId, long fieldId, bool narrow)
+{
+    if (groupId < 0 || fieldId == 0 || gt::IsFieldInGroupDisplay(*this, groupId, fieldId, true))
+        return false;
+    try {
+        CUDBFieldDisplaySet set(this);
+        set.SetFilterId(CUDBFieldDisplayTable::kGroupID, groupId);
+        set.SetSortOrder(CUDBFieldDisplayTable::kOrder);
+        set.Open();
+        short last = 0;
+        if (!set.IsEOF()) {
+            set.MoveLast();
+            last = set.m_nOrder;
+        }
+        set.AddNew();
+        set.m_nOrder = static_cast<short>(last + 1);
+        set.m_lGroupID = groupId;
+        set.m_lFieldID = fieldId;
+        set.m_nWidth = narrow ? kNarrowWidth : kWideWidth;
+        set.Update();
+        set.Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        return false;
+    }
+    App().NotifySeriesChanged(0, groupId, kChangeDisplayColumns, kZeroDate, kZeroDate, 0);
+    return true;
+}

@@ -1,0 +1,709 @@
+// The portfolio object's look-ups of series and their groups (existence, ticker and period, group
+// members and holders, date ranges), the default exchange, the automatically saved views, and the
+// fields that hold the definition a field follows.
+
+#include "database/portfolio/UDBDatabase.h"
+
+#include "database/common/FieldAutomationClass.h"
+#include "database/common/FieldTypes.h"
+#include "database/common/TableNames.h"
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/tables/UDBDataTradingTable.h"
+#include "database/portfolio/tables/UDBDataViewFieldsTable.h"
+#include "database/portfolio/tables/UDBDataViewSubchartsTable.h"
+#include "database/portfolio/tables/UDBDataViewsTable.h"
+#include "database/portfolio/tables/UDBExchangesTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+#include "foundation/time/PeriodArithmetic.h"
+#include "foundation/text/StringHelpers.h"
+
+#include <algorithm>
+#include <set>
+
+using foundation::DateTime;
+using foundation::DbValue;
+
+namespace {
+
+constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
+constexpr unsigned kReadForward = kDaoForwardOnly | kDaoReadOnly;
+
+// The exchanges of this symbol-source group are the ones a new series gets by default.
+constexpr long kDefaultExchangeSourceGroup = 52;
+// The name of the view each series keeps of its last window.
+constexpr const char* kLastViewName = "' LAST '";
+// Flag of the shared trading style that is its market type's default.
+constexpr std::uint32_t kDefaultTradingStyleFlag = 0x20000000;
+constexpr short kHighestMarketType = 5;
+// Series named in a message before the rest is summed up.
+constexpr size_t kDescribedSeries = 10;
+
+// A missing date (null, or the zero date) is replaced by any merged date.
+bool isUnset(const DateTime& date)
+{
+    return !date.IsValid() || date.Value() == 0.0;
+}
+
+// The kind bytes combine; different bar lengths keep only the kinds and mark mixed lengths.
+void mergePeriod(std::int32_t& period, std::int32_t flags)
+{
+    if (period == 0) {
+        period = flags;
+        return;
+    }
+    const std::int32_t combined = period | (flags & 0xFF0000);
+    if ((period & 0xFFFF) != static_cast<std::int32_t>(static_cast<short>(flags & 0xFFFF)))
+        period = (combined & 0xFF0000) | 0x8000;
+    else
+        period = combined;
+}
+
+// The group's field of that name that holds its own definition (the first row not pending
+// deletion); a field id of 0 when there is none. Throws.
+struct DefiningField {
+    long fieldId = 0;
+    std::uint32_t origin = 0;
+    long primaryOutput = 0;
+};
+DefiningField definingGroupField(CUDBDatabase& db, long groupId, const std::string& name)
+{
+    CUDBFieldsSet set(&db);
+    set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
+    set.Open(kReadForward);
+    while (!set.IsEOF() && set.m_nPendingUpdateType == kPendingDelete)
+        set.MoveNext();
+    if (set.IsEOF() || !(set.m_nOriginFlags & kOriginHasInputs))
+        return {};
+    return {set.m_lFieldID, set.m_nOriginFlags, set.m_lPrimaryOutputFieldID};
+}
+
+} // namespace
+
+// ---- data series, groups, exchanges and views ----
+
+bool CUDBDatabase::SeriesExists(long dataId)
+{
+    if (dataId == 0)
+        return false;
+    try {
+        CUDBDataSet set(this);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open(kFirstRowReadOnly);
+        return !set.IsEOF();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    return false;
+}
+
+std::int32_t CUDBDatabase::GetSeriesFlags(long dataId)
+{
+    if (dataId <= 0)
+        return 0;
+    try {
+        CUDBDataSet set(this);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open(kFirstRowReadOnly);
+        return set.IsEOF() ? 0 : set.m_lFlags;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    return 0;
+}
+
+long CUDBDatabase::FindOrAddSeries(const std::string& ticker, std::int32_t periodFlags, bool add,
+                                   const std::string& name)
+{
+    if (ticker.empty())
+        return 0;
+    try {
+        {
+            CUDBDataSet set(this);
+            set.SetFilterTextAndId(CUDBDataSet::kTicker, ticker, CUDBDataSet::kPeriodFlags, periodFlags);
+            set.Open(kFirstRowReadOnly);
+            if (!set.IsEOF())
+                return set.m_lDataId;
+        }
+        if (!add)
+            return 0;
+        {
+            CUDBDataSet set(this);
+            set.SetFilterTextAndId(CUDBDataSet::kTicker, ticker, CUDBDataSet::kPeriodFlags, periodFlags);
+            set.Open(kDaoFirstRowOnly);
+            set.AddNew();
+            set.m_strTicker = ticker;
+            set.m_strName = name.empty() ? ticker : name;
+            set.m_lPeriodFlags = periodFlags;
+            set.Update();
+        }
+        CUDBDataSet added(this);
+        added.SetFilterTextAndId(CUDBDataSet::kTicker, ticker, CUDBDataSet::kPeriodFlags, periodFlags);
+        added.Open(kFirstRowReadOnly);
+        return added.IsEOF() ? 0 : added.m_lDataId;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    return 0;
+}
+
+void CUDBDatabase::GetGroupSeriesIds(long groupId, CIDList& ids, bool withSubgroups)
+{
+    // The groups visited, so that a loop in a damaged group tree ends.
+    std::set<long> visited;
+    auto collect = [&](auto& self, long group) -> void {
+        if (group < 1 || !visited.insert(group).second)
+            return;
+        try {
+            CUDBDataGroupsSet set(this);
+            set.SetFilterId(CUDBDataGroupsSet::kGroupId, group);
+            set.m_strSort = "rowid";
+            set.Open(kReadForward);
+            for (; !set.IsEOF(); set.MoveNext())
+                if (!ContainsId(ids, set.m_lDataId))
+                    ids.push_back(set.m_lDataId);
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+        }
+        if (!withSubgroups)
+            return;
+        CIDList children;
+        GetChildGroupIds(group, children, false);
+        for (long child : children)
+            self(self, child);
+    };
+    collect(collect, groupId);
+}
+
+void CUDBDatabase::GetSeriesGroupIds(long dataId, CIDList& ids, bool withAncestors)
+{
+    if (dataId < 1)
+        return;
+    CIDList holders;
+    try {
+        CUDBDataGroupsSet set(this);
+        set.SetFilterId(CUDBDataGroupsSet::kDataId, dataId);
+        set.m_strSort = "rowid";
+        set.Open(kReadForward);
+        for (; !set.IsEOF(); set.MoveNext())
+            holders.push_back(set.m_lGroupId);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    for (long group : holders) {
+        if (withAncestors)
+            AddAncestorGroupIds(group, ids);
+        if (!ContainsId(ids, group))
+            ids.push_back(group);
+    }
+}
+
+std::string CUDBDatabase::DescribeSeriesList(const CIDList& ids, bool withTicker)
+{
+    std::string text;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const bool last = i + 1 == ids.size();
+        if (i == kDescribedSeries - 1 && !last) {
+            text += ",\n\tand others...";
+            break;
+        }
+        if (i > 0)
+            text += ",";
+        text += "\n\t" + GetSeriesOrGroupName(ids[i], 0, true, false);
+        if (withTicker)
+            text += " (" + GetSeriesTicker(ids[i]) + ")";
+    }
+    return text;
+}
+
+void CUDBDatabase::MergeSeriesDateRange(long dataId, DateTime& first, DateTime& last, std::int32_t& period, int mode)
+{
+    if (dataId <= 0)
+        return;
+    if (!(mode & 0x1000)) {
+        first = DateTime(0.0);
+        last = DateTime(0.0);
+        period = 0;
+    }
+    DateTime start;
+    DateTime end;
+    std::int32_t flags = 0;
+    try {
+        CUDBDataSet set(this);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open(kFirstRowReadOnly);
+        if (set.IsEOF())
+            return;
+        start = set.m_dtStartDate;
+        end = set.m_dtEndDate;
+        flags = set.m_lPeriodFlags;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        return;
+    }
+    if (!isUnset(start)) {
+        if (isUnset(first))
+            first = start;
+        else if (mode & 0x1) {
+            if (start < first)
+                first = start;
+        } else if ((mode & 0x2) && start > first) {
+            first = start;
+        }
+    }
+    if (!isUnset(end)) {
+        const bool replace = isUnset(last) || ((mode & 0x10) && end < last) || ((mode & 0x20) && end > last);
+        if (replace && (!(mode & 0x40) || (flags & foundation::kPeriodEndOfDayBit)))
+            last = end;
+    }
+    mergePeriod(period, flags);
+}
+
+void CUDBDatabase::MergeGroupDateRange(long groupId, DateTime& first, DateTime& last, std::int32_t& period, int mode)
+{
+    if (groupId <= 0)
+        return;
+    if (!(mode & 0x1000)) {
+        first = DateTime(0.0);
+        last = DateTime(0.0);
+        period = 0;
+    }
+    try {
+        CUDBGroupsSet set(this);
+        set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
+        set.Open(kFirstRowReadOnly);
+        if (set.IsEOF())
+            return;
+        auto take = [](DateTime& target, const DateTime& candidate, bool earlier) {
+            if (!isUnset(candidate) && (isUnset(target) || (earlier ? candidate < target : candidate > target)))
+                target = candidate;
+        };
+        if (mode & 0x1)
+            take(first, set.m_dtEarliestFirst, true);
+        else
+            take(first, set.m_dtLatestFirst, false);
+        if (mode & 0x10)
+            take(last, set.m_dtEarliestLast, true);
+        else if (mode & 0x40)
+            take(last, set.m_dtLatestLastEOD, false);
+        else
+            take(last, set.m_dtLatestLast, false);
+        mergePeriod(period, set.m_lPeriodFlags);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+}
+
+void CUDBDatabase::MergeFieldDateRange(const CIDList& fieldIds, DateTime& first, DateTime& last, std::int32_t& period,
+                                       int mode)
+{
+    if (!(mode & 0x1000)) {
+        first = DateTime(0.0);
+        last = DateTime(0.0);
+        period = 0;
+    }
+    CIDList series;
+    CIDList groups;
+    for (long fieldId : fieldIds) {
+        long dataId = 0;
+        long groupId = 0;
+        GetFieldName(fieldId, &dataId, &groupId);
+        if (dataId != 0 && !ContainsId(series, dataId))
+            series.push_back(dataId);
+        else if (groupId != 0 && !ContainsId(groups, groupId))
+            groups.push_back(groupId);
+    }
+    for (long groupId : groups)
+        MergeGroupDateRange(groupId, first, last, period, mode | 0x1000);
+    for (long dataId : series)
+        MergeSeriesDateRange(dataId, first, last, period, mode | 0x1000);
+}
+
+long CUDBDatabase::GetDefaultExchangeId()
+{
+    try {
+        CUDBExchangesSet set(this);
+        set.SetFilterId(CUDBExchangesSet::kSymbolSourceGroupId, kDefaultExchangeSourceGroup);
+        set.SetSortOrder(CUDBExchangesSet::kExchangeId);
+        set.Open(kFirstRowReadOnly);
+        return set.IsEOF() ? 0 : set.m_lExchangeId;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    return 0;
+}
+
+void CUDBDatabase::PruneLastViews()
+{
+    try {
+        CUDBDataViewsSet set(this);
+        set.SetFilterEquals(CUDBDataViewsSet::kName, DbValue(std::string(kLastViewName)));
+        set.SetSortThreeColumns(CUDBDataViewsSet::kDataId, CUDBDataViewsSet::kSource, CUDBDataViewsSet::kRestoreOrder);
+        set.Open(kDaoForwardOnly);
+        bool haveRun = false;
+        long runData = 0;
+        short runSource = 0;
+        for (; !set.IsEOF(); set.MoveNext()) {
+            if (!haveRun || set.m_lDataId != runData || set.m_nSource != runSource) {
+                haveRun = true;
+                runData = set.m_lDataId;
+                runSource = set.m_nSource;
+                if (set.m_nRestoreOrder != 0) {
+                    set.Edit();
+                    set.m_nRestoreOrder = 0;
+                    set.Update();
+                }
+                continue;
+            }
+            const long viewId = set.m_lDataViewId;
+            DeleteWhere(tables::kDataViewFields, CUDBDataViewFieldsSet::kDataViewId, DbValue(viewId));
+            DeleteWhere(tables::kDataViewSubcharts, CUDBDataViewSubchartsSet::kDataViewId, DbValue(viewId));
+            set.Delete();
+        }
+        set.Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+}
+
+void CUDBDatabase::ClearSeriesSignalField(long dataId, long fieldId)
+{
+    if (dataId < 1 || fieldId < 1)
+        return;
+    try {
+        CUDBDataSet set(this);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open(kDaoFirstRowOnly);
+        if (set.IsEOF())
+            return;
+        set.Edit();
+        bool changed = false;
+        for (std::int32_t* column : {&set.m_lSignalPrimary, &set.m_lSignalSecondary, &set.m_lSignalService})
+            if (*column == fieldId) {
+                *column = 0;
+                changed = true;
+            }
+        if (changed)
+            set.Update();
+        else
+            set.CancelUpdate();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+}
+
+// ---- fields and formats ----
+
+long CUDBDatabase::GetDefinitionFieldId(long fieldId, bool followPrimaryOutput, bool searchGroups)
+{
+    if (fieldId <= 0)
+        return 0;
+    CUDBFieldTypeInfo info;
+    long dataId = 0;
+    long groupId = 0;
+    const std::string name = GetFieldNameAndTypeInfo(fieldId, info, &dataId, &groupId);
+    // A field that is gone (or pending deletion) follows no definition.
+    if (name.empty())
+        return 0;
+    long result = 0;
+    if ((info.m_nOriginFlags & (kOriginHasInputs | kOriginRawData)) || !searchGroups) {
+        result = fieldId;
+        if (info.m_nOriginFlags & (kOriginPrimaryOutput | kOriginRawData))
+            return result;
+    } else {
+        CIDList groups;
+        if (dataId != 0)
+            GetSeriesGroupIds(dataId, groups, true);
+        else
+            AddAncestorGroupIds(groupId, groups);
+        try {
+            for (long group : groups) {
+                const DefiningField found = definingGroupField(*this, group, name);
+                if (found.fieldId == 0)
+                    continue;
+                if (followPrimaryOutput && !(found.origin & (kOriginRawData | kOriginPrimaryOutput)) &&
+                    found.primaryOutput >= 1)
+                    return found.primaryOutput;
+                result = found.fieldId;
+                break;
+            }
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+            return result;
+        }
+    }
+    if (result != 0 && followPrimaryOutput) {
+        try {
+            CUDBFieldsSet set(this);
+            set.SetFilterId(CUDBFieldsTable::kFieldID, result);
+            set.Open(kFirstRowReadOnly);
+            if (!set.IsEOF() && set.m_nPendingUpdateType != kPendingDelete &&
+                !(set.m_nOriginFlags & (kOriginPrimaryOutput | kOriginRawData)) && set.m_lPrimaryOutputFieldID >= 1)
+                result = set.m_lPrimaryOutputFieldID;
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+        }
+    }
+    return result;
+}
+
+void CUDBDatabase::CollectDefinitionFieldIds(long fieldId, CIDList& ids, bool searchGroups)
+{
+    // The fields visited, so that a loop in a damaged group tree ends.
+    std::set<long> visited;
+    auto collect = [&](auto& self, long field, bool search) -> void {
+        if (field < 1 || !visited.insert(field).second)
+            return;
+        CUDBFieldTypeInfo info;
+        long dataId = 0;
+        long groupId = 0;
+        const std::string name = GetFieldNameAndTypeInfo(field, info, &dataId, &groupId);
+        if (info.m_nOriginFlags & kOriginHasInputs) {
+            if (!ContainsId(ids, field))
+                ids.push_back(field);
+            return;
+        }
+        if (name.empty())
+            return;
+        if (search) {
+            CIDList groups;
+            if (dataId != 0)
+                GetSeriesGroupIds(dataId, groups, true);
+            else if (groupId != 0)
+                AddAncestorGroupIds(groupId, groups);
+            try {
+                for (long group : groups) {
+                    const long defining = definingGroupField(*this, group, name).fieldId;
+                    if (defining > 0) {
+                        if (!ContainsId(ids, defining))
+                            ids.push_back(defining);
+                        return;
+                    }
+                }
+            } catch (const std::exception& e) {
+                foundation::App().ReportAnyException(e);
+                return;
+            }
+        }
+        if (dataId != 0 || groupId == 0)
+            return;
+        CIDList series;
+        GetGroupSeriesIds(groupId, series, false);
+        for (long id : series)
+            self(self, FindSeriesFieldId(id, name, true), false);
+        CIDList children;
+        GetChildGroupIds(groupId, children, false);
+        for (long child : children)
+            self(self, FindGroupFieldId(child, name), false);
+    };
+    collect(collect, fieldId, searchGroups);
+}
+
+std::string CUDBDatabase::GetFieldNameInSeries(long fieldId, long dataId, bool wantPendingName, bool& pendingNameUsed)
+{
+    pendingNameUsed = false;
+    std::string name;
+    try {
+        CUDBFieldsSet set(this);
+        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        set.Open(kFirstRowReadOnly);
+        if (set.IsEOF())
+            return {};
+        name = set.m_strName;
+        short pendingType = set.m_nPendingUpdateType;
+        std::string pendingName = set.m_strPendingUpdateName;
+        if (set.m_lGroupID != 0 && dataId != 0) {
+            // A group field's column in a series is that of the series' field of the same name.
+            CUDBFieldsSet instance(this);
+            instance.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kDataID, dataId);
+            instance.Open(kFirstRowReadOnly);
+            if (instance.IsEOF()) {
+                name.clear();
+            } else {
+                pendingType = instance.m_nPendingUpdateType;
+                pendingName = instance.m_strPendingUpdateName;
+            }
+        } else if (dataId != 0 && dataId != set.m_lDataID) {
+            name.clear();
+        }
+        if (!name.empty() && wantPendingName && pendingType == kPendingRename && !pendingName.empty()) {
+            name = pendingName;
+            pendingNameUsed = true;
+        }
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        pendingNameUsed = false;
+        return {};
+    }
+    return foundation::DotToTilde(name);
+}
+
+int CUDBDatabase::GetDefaultPreprocessing(long id, bool isFunctionDef)
+{
+    long functionDefId = id;
+    if (!isFunctionDef) {
+        if (id == 0)
+            return kPreprocessValue;
+        CUDBFieldTypeInfo info;
+        const std::string name = GetFieldNameAndTypeInfo(id, info);
+        if (info.m_nType == kFieldTypeSignal || (info.m_nOriginFlags & kOriginAlert))
+            return kPreprocessValue;
+        if (info.m_nOriginFlags & kOriginRawData)
+            return name == "Volume" || name == "Open Interest" ? kPreprocessValue : kPreprocessPercentChange;
+        if (!(info.m_nOriginFlags & kOriginFunction))
+            return kPreprocessValue;
+        long definition = GetDefinitionFieldId(id, true, true);
+        if (definition == 0)
+            definition = id;
+        functionDefId = 0;
+        try {
+            CUDBFieldsSet set(this);
+            set.SetFilterId(CUDBFieldsTable::kFieldID, definition);
+            set.Open(kFirstRowReadOnly);
+            if (!set.IsEOF())
+                functionDefId = set.m_lFunctionDefID;
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+        }
+    }
+    if (functionDefId == 0)
+        return kPreprocessValue;
+    short stored = 0;
+    if (!LookupFunctionDefPreprocessing(functionDefId, stored))
+        return kPreprocessValue;
+    switch (stored) {
+    case 0:
+        return kPreprocessValue;
+    case 1:
+        return kPreprocessChange;
+    case 2:
+        return kPreprocessPercentChange;
+    default:
+        return kPreprocessValue;
+    }
+}
+
+std::int32_t CUDBDatabase::GetDefaultPreprocessingFlags(long id, bool isFunctionDef)
+{
+    switch (GetDefaultPreprocessing(id, isFunctionDef)) {
+    case kPreprocessPercentChange:
+        return 0x2000004;
+    case kPreprocessChange:
+        return 0x2000002;
+    default:
+        return 0x2000000;
+    }
+}
+
+bool CUDBDatabase::LookupFunctionDefPreprocessing(long functionDefId, short& value)
+{
+    (void)functionDefId;
+    value = 0;
+    return false;
+}
+
+const FieldAutomationClass& CUDBDatabase::GetFieldAutomationClass(long fieldId)
+{
+    std::uint32_t origin = 0;
+    if (fieldId > 0) {
+        try {
+            CUDBFieldsSet set(this);
+            set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+            set.Open(kFirstRowReadOnly);
+            if (!set.IsEOF())
+                origin = set.m_nOriginFlags;
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+        }
+    }
+    return FieldAutomationClassForOrigin(origin);
+}
+
+bool CUDBDatabase::GetDataTrading(CUDBDataTradingData& settings, long dataId, long fieldId)
+{
+    settings.Clear();
+    const long definition = fieldId != 0 ? GetDefinitionFieldId(fieldId, true, false) : 0;
+    // A field that is gone has no settings (its 0 would match the rows of the series).
+    if (fieldId != 0 && definition == 0)
+        return false;
+    try {
+        CUDBDataTradingSet set(this);
+        if (fieldId != 0)
+            set.SetFilterId(CUDBDataTradingSet::kFieldId, definition);
+        else
+            set.SetFilterId(CUDBDataTradingSet::kDataId, dataId);
+        set.Open(kFirstRowReadOnly);
+        if (set.IsEOF())
+            return false;
+        settings.LoadFromSet(set);
+        return true;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    return false;
+}
+
+long CUDBDatabase::GetSeriesOrGroupTradingStyleId(long dataId, long groupId)
+{
+    if (dataId == 0 && groupId == 0)
+        return 0;
+    long styleId = 0;
+    try {
+        CUDBTradingUsageSet set(this);
+        if (dataId != 0)
+            set.SetFilterId(CUDBTradingUsageSet::kDataId, dataId);
+        else
+            set.SetFilterId(CUDBTradingUsageSet::kGroupId, groupId);
+        set.Open(kFirstRowReadOnly);
+        if (!set.IsEOF())
+            styleId = set.m_nTradingStyleId;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    if (styleId == 0)
+        styleId = GetDefaultTradingStyleId(GetMarketType(dataId, groupId), true, true);
+    return styleId;
+}
+
+long CUDBDatabase::GetDefaultTradingStyleId(short marketType, bool lowestAsFallback, bool otherMarketsAsFallback)
+{
+    long flagged = 0;
+    long lowest = 0;
+    try {
+        // A portfolio of an older layout may not have the table yet.
+        if (!TableExists(tables::kTradingStyles))
+            return 0;
+        CDaoRecordset set(this);
+        set.m_strFilter = "[Market Type] = ? AND [Parent Field ID] = 0";
+        set.m_filterParams = {DbValue(static_cast<long>(marketType))};
+        set.m_strSort = "rowid";
+        set.Open(kReadForward, "SELECT [Trading Style ID], [Flags] FROM [Trading Styles]");
+        for (; set.IsOpen() && !set.IsEOF(); set.MoveNext()) {
+            const long id = static_cast<long>(set.GetFieldVariantByIndex(0).AsInt());
+            const DbValue flags = set.GetFieldVariantByIndex(1);
+            if (flags.HasValue() && (static_cast<std::uint32_t>(flags.AsInt()) & kDefaultTradingStyleFlag))
+                flagged = id;
+            if (lowest == 0 || id < lowest)
+                lowest = id;
+        }
+        set.Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    if (flagged != 0)
+        return flagged;
+    if (!lowestAsFallback)
+        return 0;
+    if (lowest != 0 || !otherMarketsAsFallback)
+        return lowest;
+    for (short type = 0; type <= kHighestMarketType; ++type)
+        if (type != marketType)
+            if (const long id = GetDefaultTradingStyleId(type, true, false))
+                return id;
+    return 0;
+}

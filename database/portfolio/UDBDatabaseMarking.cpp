@@ -1,0 +1,488 @@
+// Marking fields for processing when the values they are computed from change.
+
+#include "database/common/FieldTypes.h"
+#include "database/common/TableNames.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldCorrelationFieldsTable.h"
+#include "database/portfolio/tables/UDBFieldCorrelationTable.h"
+#include "database/portfolio/tables/UDBFieldDependencyTable.h"
+#include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
+
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using foundation::DateTime;
+using foundation::DbValue;
+
+namespace {
+
+constexpr unsigned kScan = kDaoReadOnly | kDaoForwardOnly;
+constexpr std::int32_t kIntradayBit = 0x10000;
+constexpr short kDependencyInput = 1;
+constexpr short kDependencyTrading = 16;
+constexpr unsigned short kCorrelationOutOfDate = 0x1000;
+// Change flags: values deleted, bars streamed, and the bits that touch analyses reading the field.
+constexpr long kChangeDeleted = 0x100;
+constexpr long kChangeStreamed = 0x8;
+constexpr long kChangeAnalyses = 0x103;
+
+bool isSetDate(const DateTime& date)
+{
+    return date.IsValid() && date.Value() != 0.0;
+}
+
+template <typename Body> void guarded(Body&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+}
+
+// A named structural update, ended on every path.
+class UpdateBracket {
+public:
+    explicit UpdateBracket(const char* name) : m_name(name) { foundation::App().BeginUpdate(m_name); }
+    ~UpdateBracket() { foundation::App().EndUpdate(m_name, false); }
+    UpdateBracket(const UpdateBracket&) = delete;
+    UpdateBracket& operator=(const UpdateBracket&) = delete;
+
+private:
+    std::string m_name;
+};
+
+struct DependencyRow {
+    long fieldId;
+    long requiredDataId;
+};
+
+// The "Field Dependency" rows that require the field with exactly that type, in table order.
+std::vector<DependencyRow> dependantsOfType(CUDBDatabase& db, long fieldId, short type)
+{
+    std::vector<DependencyRow> rows;
+    if (!db.TableExists(tables::kFieldDependency))
+        return rows;
+    guarded([&] {
+        CUDBFieldDependencySet set(&db);
+        set.SetFilterTwoIds(CUDBFieldDependencyTable::kRequiredID, fieldId, CUDBFieldDependencyTable::kType, type);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            rows.push_back({set.m_lFieldID, set.m_lRequiredDataID});
+    });
+    return rows;
+}
+
+// Flags the correlation analyses that compare the field as out of date where their range meets
+// the changed dates (always for an open range).
+void flagCorrelations(CUDBDatabase& db, long fieldId, const DateTime& start, const DateTime& end)
+{
+    std::vector<long> analyses;
+    if (!db.TableExists(tables::kFieldCorrelationFields) || !db.TableExists(tables::kFieldCorrelation))
+        return;
+    guarded([&] {
+        CUDBFieldCorrelationFieldsSet set(&db);
+        set.SetFilterId(CUDBFieldCorrelationFieldsTable::kCorrFieldID, fieldId);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            if (std::find(analyses.begin(), analyses.end(), set.m_lDefFieldID) == analyses.end())
+                analyses.push_back(set.m_lDefFieldID);
+    });
+    const bool always = !isSetDate(start) || !isSetDate(end);
+    for (long analysis : analyses)
+        guarded([&] {
+            CUDBFieldCorrelationSet set(&db);
+            set.SetFilterId(CUDBFieldCorrelationTable::kFieldID, analysis);
+            set.Open();
+            if (set.IsEOF() || (set.m_nFlags & kCorrelationOutOfDate))
+                return;
+            if (!always && !(!(start > set.m_dtEnd) && !(end < set.m_dtStart)))
+                return;
+            set.Edit();
+            set.m_nFlags |= kCorrelationOutOfDate;
+            set.Update();
+        });
+}
+
+} // namespace
+
+bool CUDBDatabase::MarkFieldForChangedSeries(long fieldId, long changedDataId, const DateTime& start, long changeFlags)
+{
+    if (fieldId < 1 || changedDataId < 1)
+        return false;
+    DateTime from = start;
+    guarded([&] {
+        if (!isSetDate(start))
+            return;
+        const std::int32_t changedPeriod = GetPeriodFlags(changedDataId, 0);
+        if (!(changedPeriod & kIntradayBit))
+            return;
+        long dataId = 0;
+        long groupId = 0;
+        GetFieldName(fieldId, &dataId, &groupId);
+        const std::int32_t ownPeriod = GetPeriodFlags(dataId, groupId);
+        if (ownPeriod == changedPeriod || !(ownPeriod & kIntradayBit))
+            return;
+        // The changed bar counts once a complete bar of the field's own series covers it.
+        const DateTime barEnd = GetBarEndTime(start, changedPeriod);
+        CUDBSeriesSet series(this, dataId, groupId);
+        const DateTime latest = series.QueryDateLimit(true, "[Date] <= ?", {DbValue(barEnd)});
+        if (!isSetDate(latest)) {
+            from = DateTime(0.0);
+            return;
+        }
+        if (GetBarEndTime(latest, ownPeriod) < barEnd) {
+            from = DateTime::Null();
+            return;
+        }
+        from = latest;
+    });
+    if (from.GetStatus() == DateTime::Status::Null)
+        return false;
+    return SetFieldProcessingCode(fieldId, kProcessRecalculate, true, from, DateTime(0.0), changeFlags,
+                                  DateTime::Null());
+}
+
+void CUDBDatabase::MarkDependentFieldsForProcessing(long fieldId, const DateTime& start, const DateTime& end,
+                                                    long changeFlags)
+{
+    if (fieldId < 1)
+        return;
+    UpdateBracket bracket("MFC");
+    long dataId = 0;
+    long groupId = 0;
+    const std::string name = GetFieldName(fieldId, &dataId, &groupId, true);
+    if (name.empty())
+        return;
+    if (dataId != 0) {
+        for (const DependencyRow& row : dependantsOfType(*this, fieldId, kDependencyInput)) {
+            if (row.requiredDataId != 0)
+                MarkFieldForChangedSeries(row.fieldId, dataId, start, changeFlags);
+            else
+                SetFieldProcessingCode(row.fieldId, kProcessRecalculate, true, start, end, changeFlags,
+                                       DateTime::Null());
+        }
+        if (changeFlags & kChangeAnalyses) {
+            for (const DependencyRow& row : dependantsOfType(*this, fieldId, kDependencyTrading))
+                SetFieldProcessingCode(row.fieldId, kProcessAnalyzeSignal, true, start, end, 0, DateTime::Null());
+            flagCorrelations(*this, fieldId, start, end);
+        }
+        return;
+    }
+    if (groupId != 0) {
+        // A group field's change reaches the dependants of each series' instance, with no flags so
+        // that analyses and correlations are left to the instances' own changes.
+        CIDList series;
+        GetGroupSeriesIds(groupId, series, true);
+        for (long member : series)
+            if (const long instance = FindSeriesFieldId(member, name, true))
+                MarkDependentFieldsForProcessing(instance, start, end, 0);
+    }
+}
+
+bool CUDBDatabase::MarkFieldForProcessing(long fieldId, short code, const DateTime& start, const DateTime& end,
+                                          long flags)
+{
+    if (fieldId < 1)
+        return false;
+    long dataId = 0;
+    long groupId = 0;
+    const std::string name = GetFieldName(fieldId, &dataId, &groupId, true);
+    if (name.empty())
+        return false;
+    if (dataId != 0)
+        return SetFieldProcessingCode(fieldId, code, true, start, end, flags, DateTime::Null());
+    if (groupId == 0)
+        return false;
+    // A group field is computed in the series of its group tree through their same-named fields.
+    UpdateBracket bracket("MFNP");
+    bool any = false;
+    CIDList series;
+    GetGroupSeriesIds(groupId, series, true);
+    for (long member : series)
+        if (const long instance = FindSeriesFieldId(member, name, true))
+            any = SetFieldProcessingCode(instance, code, true, start, end, flags, DateTime::Null()) || any;
+    return any;
+}
+void CUDBDatabase::MarkSignalReaders(long pseudoFieldId, long dataId, const DateTime& start, const DateTime& end,
+                                     long flags)
+{
+    if (pseudoFieldId == 0 || dataId < 1)
+        return;
+    const long reader = -std::labs(pseudoFieldId);
+    std::vector<long> fields;
+    guarded([&] {
+        CUDBFieldsSet set(this);
+        set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_nPendingUpdateType != kPendingDelete && !(set.m_nOriginFlags & kOriginRawData) &&
+                (set.m_nOriginFlags & kOriginPrimaryOutput))
+                fields.push_back(set.m_lFieldID);
+    });
+    for (long field : fields) {
+        const long definition = GetDefinitionFieldId(field, true, true);
+        if (definition < 1)
+            continue;
+        bool reads = false;
+        guarded([&] {
+            CUDBFieldInputsSet inputs(this);
+            inputs.SetFilterTwoIds(CUDBFieldInputsTable::kPrimaryOutputFieldID, definition,
+                                   CUDBFieldInputsTable::kInputFieldID, reader);
+            inputs.Open(kScan);
+            reads = !inputs.IsEOF();
+        });
+        if (!reads)
+            continue;
+        CIDList linked;
+        GetLinkedFieldIds(field, linked);
+        for (long output : linked)
+            MarkFieldForProcessing(output, kProcessRecalculate, start, end, flags);
+    }
+}
+
+namespace {
+
+// The fields of other series or groups whose dependency rows take one of the series' fields as an
+// input (the rows naming it as their required series).
+CIDList fieldsDependingOnData(CUDBDatabase& db, long dataId)
+{
+    CIDList candidates;
+    if (!db.TableExists(tables::kFieldDependency))
+        return candidates;
+    guarded([&] {
+        CUDBFieldDependencySet set(&db);
+        set.SetFilterId(CUDBFieldDependencyTable::kRequiredDataID, dataId);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            if ((set.m_nType & kDependencyInput) &&
+                std::find(candidates.begin(), candidates.end(), set.m_lFieldID) == candidates.end())
+                candidates.push_back(set.m_lFieldID);
+    });
+    CIDList fields;
+    for (long id : candidates)
+        if (db.FieldExists(id, true))
+            fields.push_back(id);
+    return fields;
+}
+
+// Whether the field's optimisation range meets [start, end].
+bool optimizationRangeOverlaps(CUDBDatabase& db, long fieldId, const DateTime& start, const DateTime& end)
+{
+    if (fieldId < 1 || !isSetDate(start) || !isSetDate(end))
+        return false;
+    bool overlaps = false;
+    guarded([&] {
+        CUDBFieldOptimizationSet set(&db);
+        set.SetFilterId(CUDBFieldOptimizationTable::kFieldID, fieldId);
+        set.Open(kScan);
+        overlaps = !set.IsEOF() && !(set.m_dtStart > end) && !(set.m_dtEnd < start);
+    });
+    return overlaps;
+}
+
+// The definition fields of the trained fields on the series, or depending on its trained fields,
+// whose optimisation range meets the changed dates.
+CIDList trainedFieldsUsingDates(CUDBDatabase& db, long dataId, const DateTime& start, const DateTime& end)
+{
+    CIDList result;
+    if (!isSetDate(start) || !isSetDate(end))
+        return result;
+    std::vector<long> trained;
+    guarded([&] {
+        CUDBFieldsSet set(&db);
+        set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext()) {
+            if (set.m_nPendingUpdateType == kPendingDelete)
+                continue;
+            const std::uint32_t origin = set.m_nOriginFlags;
+            if ((origin & kOriginPrediction) ||
+                (set.m_nType == kFieldTypeSignal && (origin & (kOriginFunction | kOriginCommittee))))
+                trained.push_back(set.m_lFieldID);
+        }
+    });
+    auto take = [&](long fieldId) {
+        const long definition = db.GetDefinitionFieldId(fieldId, true, true);
+        if (definition >= 1 && std::find(result.begin(), result.end(), definition) == result.end() &&
+            optimizationRangeOverlaps(db, definition, start, end))
+            result.push_back(definition);
+    };
+    for (long field : trained) {
+        take(field);
+        CIDList dependants;
+        db.GetDependentFieldIds(field, dependants, 0xF, false);
+        for (long dependant : dependants)
+            if (db.FieldExists(dependant, true))
+                take(dependant);
+    }
+    return result;
+}
+
+// Usage dates kept inside the series' stored dates; a zero date stays open.
+bool clipUsageDates(DateTime& start, DateTime& end, const DateTime& first, const DateTime& last)
+{
+    bool changed = false;
+    if (isSetDate(start)) {
+        if (start < first) {
+            start = first;
+            changed = true;
+        } else if (!(start < last)) {
+            start = DateTime(last.Value() - 1.0);
+            changed = true;
+        }
+    }
+    if (isSetDate(end)) {
+        if (end > last) {
+            end = last;
+            changed = true;
+        } else if (!(end > first)) {
+            end = DateTime(first.Value() + 1.0);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// After a deletion: optimisation ranges and usage dates kept inside the series' stored dates.
+void keepRangesInsideSeries(CUDBDatabase& db, long dataId, const DateTime& start, const DateTime& end)
+{
+    DateTime first(0.0);
+    DateTime last(0.0);
+    std::int32_t period = 0;
+    db.MergeSeriesDateRange(dataId, first, last, period, 0x12);
+    if (isSetDate(first) && db.TableExists(tables::kFieldOptimization)) {
+        for (long field : trainedFieldsUsingDates(db, dataId, start, end)) {
+            bool hasRange = false;
+            guarded([&] {
+                CUDBFieldOptimizationSet set(&db);
+                set.SetFilterId(CUDBFieldOptimizationTable::kFieldID, field);
+                set.Open();
+                if (set.IsEOF())
+                    return;
+                hasRange = true;
+                // Moved by whole spans back inside the stored dates, keeping its length where it fits.
+                double shift = 0.0;
+                if (set.m_dtStart < first)
+                    shift = first.Value() - set.m_dtStart.Value();
+                else if (set.m_dtStart > last)
+                    shift = last.Value() - set.m_dtStart.Value();
+                else if (set.m_dtEnd > last)
+                    shift = last.Value() - set.m_dtEnd.Value();
+                DateTime from(set.m_dtStart.Value() + shift);
+                DateTime to(set.m_dtEnd.Value() + shift);
+                if (from < first)
+                    from = first;
+                if (to > last)
+                    to = last;
+                set.Edit();
+                set.m_dtStart = from;
+                set.m_dtEnd = to;
+                set.Update();
+            });
+            if (hasRange)
+                continue;
+            bool clipped = false;
+            guarded([&] {
+                CUDBTradingUsageSet usage(&db);
+                usage.SetFilterId(CUDBTradingUsageSet::kFieldId, field);
+                usage.Open();
+                if (usage.IsEOF() || (!isSetDate(usage.m_startDate) && !isSetDate(usage.m_endDate)))
+                    return;
+                usage.Edit();
+                clipUsageDates(usage.m_startDate, usage.m_endDate, first, last);
+                usage.Update();
+                clipped = true;
+            });
+            if (clipped)
+                db.MarkFieldForProcessing(field, kProcessRecalculate, DateTime(0.0), DateTime(0.0), 0);
+        }
+    }
+    if (isSetDate(first) && isSetDate(last) && db.TableExists(tables::kTradingUsage))
+        guarded([&] {
+            CUDBTradingUsageSet usage(&db);
+            usage.SetFilterTwoIds(CUDBTradingUsageSet::kDataId, dataId, CUDBTradingUsageSet::kFieldId, 0);
+            usage.Open();
+            if (usage.IsEOF())
+                return;
+            DateTime from = usage.m_startDate;
+            DateTime to = usage.m_endDate;
+            if (!clipUsageDates(from, to, first, last))
+                return;
+            usage.Edit();
+            usage.m_startDate = from;
+            usage.m_endDate = to;
+            usage.Update();
+        });
+    // An import that ends on the series' last bar may go on from its file; any other deletion
+    // makes the next import read the file again.
+    if (last.Value() != end.Value() || !last.IsValid())
+        guarded([&] {
+            CUDBDataSet data(&db);
+            data.SetFilterId(CUDBDataSet::kDataId, dataId);
+            data.Open();
+            if (data.IsEOF())
+                return;
+            data.Edit();
+            data.m_dtLastFileTime = DateTime(0.0);
+            data.Update();
+        });
+}
+
+} // namespace
+
+void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& start, const DateTime& end, int changeFlags)
+{
+    // A file without the tables (an older one under upgrade) has nothing to mark.
+    if (dataId < 1 || !IsOpen() || !TableExists(tables::kFields))
+        return;
+    auto& app = foundation::App();
+    {
+        UpdateBracket bracket("MDCD");
+        app.BeginSeriesChange(dataId, 0, true);
+        app.SuspendTaskManager();
+
+        // Raw columns hold the change itself; fixed fields are never given work.
+        CIDList own;
+        guarded([&] {
+            CUDBFieldsSet fields(this);
+            fields.SetFilterId(CUDBFieldsTable::kDataID, dataId);
+            fields.Open(kScan);
+            for (; !fields.IsEOF(); fields.MoveNext())
+                if (fields.m_nPendingUpdateType != kPendingDelete &&
+                    !(fields.m_nOriginFlags & (kOriginRawData | kOriginFixed)))
+                    own.push_back(fields.m_lFieldID);
+        });
+        for (long field : own)
+            SetFieldProcessingCode(field, kProcessRecalculate, true, start, end, changeFlags, DateTime::Null());
+
+        for (long field : fieldsDependingOnData(*this, dataId))
+            MarkFieldForChangedSeries(field, dataId, start, changeFlags);
+
+        if (changeFlags & kChangeDeleted)
+            keepRangesInsideSeries(*this, dataId, start, end);
+
+        app.ResumeTaskManager();
+        app.EndSeriesChange(dataId, 0);
+    }
+
+    const long dateField = FindSeriesFieldId(dataId, "Date", true);
+    if (dateField < 1)
+        return;
+    if (changeFlags & kChangeStreamed)
+        guarded([&] {
+            DeleteWhere(tables::kFieldSignalAnalysis, "[Field ID]", DbValue(static_cast<std::int32_t>(dateField)));
+        });
+    else
+        SetFieldProcessingCode(dateField, kProcessAnalyzeSignal, true, start, end, 0, DateTime::Null());
+}

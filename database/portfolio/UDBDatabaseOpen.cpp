@@ -1,0 +1,264 @@
+// Opening and creating the portfolio file: the stored schema version decides whether the file is
+// current, may be upgraded, or belongs to a newer program.
+
+#include "database/portfolio/UDBDatabase.h"
+
+#include "database/functiondb/MDBDatabase.h"
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
+#include "database/portfolio/tables/UDBDataSourcesTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBDataTradingTable.h"
+#include "database/portfolio/tables/UDBDataViewFieldsTable.h"
+#include "database/portfolio/tables/UDBDataViewSubchartsTable.h"
+#include "database/portfolio/tables/UDBDataViewsTable.h"
+#include "database/portfolio/tables/UDBExchangesTable.h"
+#include "database/portfolio/tables/UDBFieldAnalysisTable.h"
+#include "database/portfolio/tables/UDBFieldComponentsTable.h"
+#include "database/portfolio/tables/UDBFieldCorrelationDataTable.h"
+#include "database/portfolio/tables/UDBFieldCorrelationFieldsTable.h"
+#include "database/portfolio/tables/UDBFieldCorrelationTable.h"
+#include "database/portfolio/tables/UDBFieldDependencyTable.h"
+#include "database/portfolio/tables/UDBFieldDisplayTable.h"
+#include "database/portfolio/tables/UDBFieldFunctionStateTable.h"
+#include "database/portfolio/tables/UDBFieldGeneticTable.h"
+#include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationTable.h"
+#include "database/portfolio/tables/UDBFieldPerfectTable.h"
+#include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
+#include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
+#include "database/portfolio/tables/UDBFieldTrainingTable.h"
+#include "database/portfolio/tables/UDBFieldUpdatesTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBFormatsTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
+#include "database/portfolio/tables/UDBMessagesTable.h"
+#include "database/portfolio/tables/UDBNotesTable.h"
+#include "database/portfolio/tables/UDBProfitOptionsTable.h"
+#include "database/portfolio/tables/UDBServiceDatesTable.h"
+#include "database/portfolio/tables/UDBSettingsTable.h"
+#include "database/portfolio/tables/UDBSigAnalSettingsTable.h"
+#include "database/portfolio/tables/UDBTradingFieldsTable.h"
+#include "database/portfolio/tables/UDBTradingFitnessTable.h"
+#include "database/portfolio/tables/UDBTradingStylesTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr const char* kPortfolioFileName = "BWVQPort.mdb";
+constexpr const char* kVersionKey = "UDB Version";
+
+std::string errorSuffix(const CDaoException& e)
+{
+    return e.HasErrorInfo() ? "\nError:\t" + e.GetDescription() : std::string();
+}
+
+// The C library's decimal reading: leading digits count, anything else reads as 0.
+long parseVersion(const std::string& text)
+{
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
+template <typename Table> void openTable(CUDBDatabase& db, long version)
+{
+    Table table(&db);
+    db.OpenTableForVersion(table, version);
+}
+
+} // namespace
+
+// ---- open, create and upgrade ----
+
+std::string CUDBDatabase::GetPortfolioPath()
+{
+    std::string dir = foundation::App().GetWorkDirectory();
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    return dir + kPortfolioFileName;
+}
+
+void CUDBDatabase::Open(int flags)
+{
+    m_nStatus = kKDBOpen;
+    m_bCorrupt = false;
+    bool created = false;
+
+    const std::string path = GetPortfolioPath();
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (!(flags & kOpenCreate)) {
+            m_strFailureReason = "The portfolio database does not exist.\n";
+            m_nStatus = kKDBFailed;
+            return;
+        }
+        created = true;
+    }
+
+    if (!created) {
+        try {
+            CDaoDatabase::Open(path, true, false, CMDBDatabase::GetConnectText());
+        } catch (const CDaoException& e) {
+            if (e.HasErrorInfo() && e.GetErrorCode() == foundation::jet::kFileNotFound && (flags & kOpenCreate)) {
+                created = true;
+            } else {
+                m_strFailureReason = "The portfolio database could not be opened.\n" + errorSuffix(e);
+                if (e.GetErrorCode() == foundation::jet::kNotADatabase)
+                    m_bCorrupt = true;
+                m_nStatus = kKDBFailed;
+            }
+        } catch (const std::exception& e) {
+            foundation::App().ReportException(&e);
+            m_strFailureReason = "An error occurred while opening the portfolio database. (OC)";
+            m_nStatus = kKDBFailed;
+        }
+    }
+
+    if (created) {
+        try {
+            CKDBDatabase::Close();
+            Create(path, CMDBDatabase::GetConnectText());
+            m_nStatus = kKDBOpen;
+        } catch (const CDaoException& e) {
+            m_strFailureReason = "The portfolio database could not be created.\n" + errorSuffix(e);
+            m_nStatus = kKDBFailed;
+        } catch (const std::exception& e) {
+            foundation::App().ReportException(&e);
+            m_strFailureReason = "An error occurred while creating the portfolio database.";
+            m_nStatus = kKDBFailed;
+        }
+    }
+
+    if (m_nStatus == kKDBFailed || !(flags & kOpenCheckSchema))
+        return;
+
+    long version = 0;
+    {
+        CUDBSettingsTable settings(this);
+        if (!settings.OpenOrCreate(true, 0)) {
+            m_strFailureReason = "The settings values in the portfolio database have been corrupted.";
+            m_nStatus = kKDBFailed;
+            return;
+        }
+        settings.Close();
+        version = parseVersion(GetSetting(kVersionKey, {}));
+    }
+
+    if (version > kCurrentVersion) {
+        m_strFailureReason = "The portfolio database in the following Work directory\n"
+                             "cannot be opened by this version of Orvanta:\n\n" +
+                             foundation::App().GetWorkDirectory() +
+                             "\n\nThis database was previously converted by a more recent version.";
+        m_nStatus = kKDBFailed;
+        return;
+    }
+    if (version != 0 && version < kCurrentVersion && !(flags & kOpenAllowUpgrade)) {
+        m_nStatus = kKDBNeedsConversion;
+        return;
+    }
+
+    openTable<CUDBDataTable>(*this, version);
+    openTable<CUDBDataGroupsTable>(*this, version);
+    openTable<CUDBDataSourcesTable>(*this, version);
+    openTable<CUDBDataTradingTable>(*this, version);
+    openTable<CUDBDataViewsTable>(*this, version);
+    openTable<CUDBDataViewFieldsTable>(*this, version);
+    openTable<CUDBDataViewSubchartsTable>(*this, version);
+    openTable<CUDBExchangesTable>(*this, version);
+    openTable<CUDBFieldsTable>(*this, version);
+    openTable<CUDBFieldAnalysisTable>(*this, version);
+    openTable<CUDBFieldComponentsTable>(*this, version);
+    openTable<CUDBFieldCorrelationTable>(*this, version);
+    openTable<CUDBFieldCorrelationDataTable>(*this, version);
+    openTable<CUDBFieldCorrelationFieldsTable>(*this, version);
+    openTable<CUDBFieldDependencyTable>(*this, version);
+    openTable<CUDBFieldDisplayTable>(*this, version);
+    openTable<CUDBFieldFunctionStateTable>(*this, version);
+    openTable<CUDBFieldGeneticTable>(*this, version);
+    openTable<CUDBFieldInputsTable>(*this, version);
+    openTable<CUDBFieldOptimalTable>(*this, version);
+    openTable<CUDBFieldOptimizationTable>(*this, version);
+    openTable<CUDBFieldOptimizationRangeTable>(*this, version);
+    openTable<CUDBFieldPostprocessingTable>(*this, version);
+    openTable<CUDBFieldSigAnalTable>(*this, version);
+    openTable<CUDBFieldTrainingTable>(*this, version);
+    openTable<CUDBFieldUpdatesTable>(*this, version);
+    openTable<CUDBFormatsTable>(*this, version);
+    if (created && m_nStatus != kKDBFailed)
+        CreateDefaultFormats();
+    openTable<CUDBGroupsTable>(*this, version);
+    openTable<CUDBMessagesTable>(*this, version);
+    openTable<CUDBNotesTable>(*this, version);
+    if (version >= 1 && version <= 23)
+        openTable<CUDBProfitOptionsTable>(*this, version);
+    openTable<CUDBServiceDatesTable>(*this, version);
+    openTable<CUDBSigAnalSettingsTable>(*this, version);
+    openTable<CUDBTradingFieldsTable>(*this, version);
+    openTable<CUDBTradingFitnessTable>(*this, version);
+    openTable<CUDBTradingStylesTable>(*this, version);
+    openTable<CUDBTradingUsageTable>(*this, version);
+
+    if (m_nStatus == kKDBFailed) {
+        m_strFailureReason = "The portfolio database does not contain the expected tables.";
+        return;
+    }
+    if (created)
+        CreateDefaultTradingStyles();
+
+    bool stamp = version < kCurrentVersion;
+    if (version >= 1 && version < kCurrentVersion && !RunUpgradeLadder(version)) {
+        // The stored version stays, so the failed conversion is tried again on the next open
+        // instead of being passed over for good.
+        stamp = false;
+        foundation::App().AddMessage(0,
+                                     "The portfolio database could not be completely converted from version " +
+                                         std::to_string(version) +
+                                         ". The conversion will be tried again the next time it is opened.",
+                                     1);
+    }
+    if (stamp)
+        SetSetting(kVersionKey, std::to_string(kCurrentVersion));
+
+    if (version == 0) {
+        UpgradeDataSourcesAndExchanges(false);
+        CreateDefaultSignalAnalysisSettings();
+        CreateDefaultGroup();
+    }
+    ClearInterruptedProcessingFlags();
+}
+
+void CUDBDatabase::OpenTableForVersion(CKDBTable& table, long storedVersion)
+{
+    table.OpenOrCreate(true, static_cast<int>(storedVersion));
+    if (table.GetState() != CKDBTable::kOpen) {
+        m_strFailureReason = "Could not open table \"" + table.GetTableName() + "\".";
+        m_nStatus = kKDBFailed;
+    }
+    table.Close();
+}
+
+void CUDBDatabase::OpenFile()
+{
+    m_nStatus = kKDBFailed;
+    try {
+        CDaoDatabase::Open(GetPortfolioPath(), true, false, CMDBDatabase::GetConnectText());
+        if (!IsOpen()) {
+            m_strFailureReason = "The portfolio database open failed.";
+            return;
+        }
+        m_nStatus = kKDBOpen;
+    } catch (const CDaoException& e) {
+        m_strFailureReason = "The portfolio database could not be opened." + errorSuffix(e);
+        m_nStatus = kKDBFailed;
+    } catch (const std::exception& e) {
+        foundation::App().ReportException(&e);
+        m_strFailureReason = "An error occurred while opening the portfolio database. (OLC)";
+        m_nStatus = kKDBFailed;
+    }
+}

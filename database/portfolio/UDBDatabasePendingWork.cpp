@@ -1,0 +1,52 @@
+// Whether fields still have processing work waiting, for views, automation, repair and shut-down.
+
+#include "database/common/FieldTypes.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+
+namespace {
+constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
+} // namespace
+
+// ---- pending processing work ----
+
+bool CUDBDatabase::IsFieldPendingProcessing(long fieldId, bool recalculationOrAbove, bool ignoreFailed)
+{
+    // Unknown fields count as busy unless failed ones are ignored: callers waiting for quiet must
+    // not go on while the answer is unsure.
+    const bool defaultAnswer = !ignoreFailed;
+    if (fieldId < 1)
+        return defaultAnswer;
+    try {
+        CUDBFieldsSet set(this);
+        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        set.Open(kFirstRowReadOnly);
+        if (set.IsEOF() || set.m_nPendingUpdateType == kPendingDelete)
+            return defaultAnswer;
+        const bool pending =
+            recalculationOrAbove ? set.m_nProcessingType >= kProcessRecalculate : set.m_nProcessingType != kProcessNone;
+        if (pending && ignoreFailed && (set.m_nOriginFlags & kOriginNotProcessed) != 0)
+            return false;
+        return pending;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    return defaultAnswer;
+}
+
+bool CUDBDatabase::AnyFieldPendingProcessing(bool countFailed)
+{
+    try {
+        CUDBFieldsSet set(this);
+        set.m_strFilter = "[Processing Type] <> 0";
+        set.Open(kDaoForwardOnly | kDaoReadOnly);
+        for (; !set.IsEOF(); set.MoveNext())
+            if (countFailed || (set.m_nOriginFlags & kOriginNotProcessed) == 0)
+                return true;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    return false;
+}

@@ -1,0 +1,161 @@
+// Setting and clearing the pending processing code of a field.
+
+#include "database/common/FieldTypes.h"
+#include "database/common/TableNames.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+
+using foundation::DateTime;
+
+namespace {
+
+bool isZeroDate(const DateTime& date)
+{
+    return date.IsValid() && date.Value() == 0.0;
+}
+
+bool isSetDate(const DateTime& date)
+{
+    return date.IsValid() && date.Value() != 0.0;
+}
+
+// The latest end of the prediction's data subsets; a zero date when it has none. A failing read
+// is reported and the rows read so far count.
+DateTime latestOptimizationEnd(CUDBDatabase& db, long fieldId)
+{
+    DateTime latest(0.0);
+    if (!db.TableExists(tables::kFieldOptimizationRange))
+        return latest;
+    try {
+        CUDBFieldOptimizationRangeSet ranges(&db);
+        ranges.SetFilterId(CUDBFieldOptimizationRangeTable::kFieldID, fieldId);
+        ranges.Open(kDaoReadOnly | kDaoForwardOnly);
+        for (; !ranges.IsEOF(); ranges.MoveNext())
+            if (isSetDate(ranges.m_dtEnd) && (!isSetDate(latest) || ranges.m_dtEnd > latest))
+                latest = ranges.m_dtEnd;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    return latest;
+}
+
+} // namespace
+
+bool CUDBDatabase::SetFieldProcessingCode(long fieldId, short code, bool set, const DateTime& start,
+                                          const DateTime& end, long flags, const DateTime& firstChanged)
+{
+    if (fieldId < 1)
+        return false;
+    try {
+        CUDBFieldsSet row(this);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        row.Open();
+        if (row.IsEOF() || row.m_nPendingUpdateType == kPendingDelete || (row.m_nOriginFlags & kOriginFixed))
+            return false;
+        return SetRecordProcessingCode(row, code, set, start, end, flags, firstChanged, false);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        return false;
+    }
+}
+
+bool CUDBDatabase::SetRecordProcessingCode(CUDBFieldsSet& row, short code, bool set, const DateTime& start,
+                                           const DateTime& end, long flags, const DateTime& firstChanged,
+                                           bool noPropagation)
+{
+    if (!row.IsOpen() || row.IsEOF() || row.m_nPendingUpdateType == kPendingDelete ||
+        (row.m_nOriginFlags & kOriginFixed))
+        return false;
+
+    auto& app = foundation::App();
+    const long fieldId = row.m_lFieldID;
+    const long dataId = row.m_lDataID;
+    const bool signal = row.m_nType == kFieldTypeSignal;
+    const bool prediction = (row.m_nOriginFlags & kOriginPrediction) != 0;
+    const bool primaryOutput = (row.m_nOriginFlags & kOriginPrimaryOutput) != 0;
+    const std::uint32_t oldStatus = row.m_nOriginFlags & kOriginNotProcessed;
+    bool oldPending = row.m_nProcessingType != kProcessNone;
+    bool oldHigh = row.m_nProcessingType >= kProcessRecalculate;
+
+    bool changed = false;
+    bool editing = false;
+    try {
+        row.Edit();
+        editing = true;
+        if (set && code == kProcessRecalculate) {
+            changed = row.MarkForRecalculation((flags & kRequestClearErrors) != 0, start, end,
+                                               (flags & kRequestNewData) != 0);
+        } else if (set) {
+            changed = row.RaiseProcessingType(code);
+        } else if (code == kProcessRecalculate && !isZeroDate(start)) {
+            // Only bars after the last training range changed: the prediction's analysis stays valid.
+            bool appendedOnly = false;
+            if (prediction) {
+                const DateTime from = isSetDate(firstChanged) ? firstChanged : start;
+                const DateTime trainedTo = latestOptimizationEnd(*this, fieldId);
+                appendedOnly = from.IsValid() && from > trainedTo;
+            }
+            changed = row.CompleteProcessing(code, appendedOnly, start, end);
+        } else {
+            changed = row.CompleteProcessing(code, false, DateTime(0.0), DateTime(0.0));
+        }
+        if (changed)
+            row.Update();
+        else
+            row.CancelUpdate();
+        editing = false;
+    } catch (const std::exception& e) {
+        app.ReportAnyException(e);
+        if (editing) {
+            try {
+                row.CancelUpdate();
+            } catch (const std::exception& cancel) {
+                app.ReportAnyException(cancel);
+            }
+        }
+        return false;
+    }
+    if (!changed)
+        return false;
+
+    const bool newPending = row.m_nProcessingType != kProcessNone;
+    const bool newHigh = row.m_nProcessingType >= kProcessRecalculate;
+    const std::uint32_t newStatus = row.m_nOriginFlags & kOriginNotProcessed;
+
+    // A code left pending without a task (the task was dropped) is handed over as if new.
+    if (newPending && oldPending && !app.HasTaskForField(fieldId)) {
+        oldPending = false;
+        oldHigh = false;
+    }
+
+    const bool streaming = dataId != 0 && app.IsSeriesStreaming(dataId);
+    if ((newHigh && !oldHigh) || (!primaryOutput && newPending && !newHigh && !streaming) ||
+        (oldStatus != 0 && newStatus == 0) || (newPending && !oldPending && !streaming))
+        row.QueueProcessing(false);
+
+    int bits = 0;
+    if (oldPending && set)
+        bits |= kChangeWhilePending;
+    if (oldHigh != newHigh) {
+        bits |= kChangeHighCode;
+        if (!oldPending && (prediction || signal))
+            bits |= kChangeAnalysisReady;
+    }
+    if (!newPending && (code == kProcessAnalyzeSignal || (code == kProcessAnalyzePrediction && !signal)))
+        bits |= kChangeAnalysisReady;
+    if (bits != 0)
+        app.NotifyFieldChanged(fieldId, bits, start, end, 0);
+
+    if (!noPropagation && code >= kProcessRecalculate) {
+        DateTime from = start;
+        if (!set && code == kProcessRecalculate && isSetDate(firstChanged) &&
+            (!isSetDate(start) || firstChanged > start))
+            from = firstChanged;
+        MarkDependentFieldsForProcessing(fieldId, from, end, flags);
+    }
+    return true;
+}

@@ -1,0 +1,603 @@
+// Trading styles of the portfolio: loading and saving a style with its trading-field and fitness
+// rows, the built-in default styles, the users of a style, the style name check and the genetic
+// settings lookup.
+
+#include "database/portfolio/UDBDatabase.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/common/MarketType.h"
+#include "database/common/TableNames.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBDataTradingTable.h"
+#include "database/portfolio/tables/UDBFieldGeneticData.h"
+#include "database/portfolio/tables/UDBFieldGeneticTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBTradingFieldsTable.h"
+#include "database/portfolio/tables/UDBTradingFitnessTable.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/tables/UDBTradingStylesTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+#include "foundation/Guarded.h"
+
+#include <algorithm>
+
+using foundation::DbValue;
+
+namespace {
+
+constexpr const char* kInternalDefaults = "Internal Defaults";
+constexpr const char* kStyleV30 = "Default Trading Style for v3.0";
+constexpr const char* kStyleV21 = "Default Trading Style for v2.1";
+constexpr long kRootGroupId = 1;
+
+using Styles = CUDBTradingStylesSet;
+
+void addOnce(std::vector<long>& ids, long id)
+{
+    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(id);
+}
+
+// The work a changed trading condition asks of one field.
+void markFieldForTradingChange(CUDBDatabase& db, long fieldId, bool onlyPostprocessing)
+{
+    foundation::Guarded([&] {
+        CUDBFieldsSet set(&db);
+        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        set.Open();
+        if (set.IsEOF() || set.m_nPendingUpdateType == kPendingDelete)
+            return;
+        const std::uint32_t origin = set.m_nOriginFlags;
+        short code = kProcessNone;
+        if (origin & (kOriginOptimalSignal | kOriginSignalAnalysis))
+            code = onlyPostprocessing ? kProcessNone : kProcessRecalculate;
+        else if (origin & kOriginPrediction)
+            code = kProcessPostprocessAfterAnalysis;
+        else if (origin & kOriginSuppliedWeights)
+            code = kProcessPostprocess;
+        if (code == kProcessNone)
+            return;
+        set.Edit();
+        if (set.RaiseProcessingType(code))
+            set.Update();
+        else
+            set.CancelUpdate();
+    });
+}
+
+} // namespace
+
+void CUDBDatabase::LoadGeneticSettings(CUDBFieldGeneticData& settings, long fieldId, short type, bool quick)
+{
+    settings.SetDefaultsFor(type, quick, false);
+    foundation::Guarded([&] {
+        CUDBFieldGeneticSet set(this);
+        if (fieldId != 0 && fieldId != -1) {
+            set.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, fieldId, CUDBFieldGeneticTable::kType, type);
+            set.Open(kDaoReadOnly | kDaoForwardOnly);
+            if (!set.IsEOF()) {
+                settings.LoadFromSet(set);
+                return;
+            }
+            set.Close();
+        }
+        set.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, quick ? -1 : 0, CUDBFieldGeneticTable::kType, type);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        if (!set.IsEOF())
+            settings.LoadFromSet(set);
+    });
+}
+
+bool CUDBDatabase::IsTradingStyleNameFree(const std::string& name)
+{
+    bool free = true;
+    foundation::Guarded([&] {
+        CUDBTradingStylesSet set(this);
+        set.SetFilterEquals(CUDBTradingStylesSet::kName, DbValue(name));
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        free = set.IsEOF() != 0;
+    });
+    return free;
+}
+
+long CUDBDatabase::FindTradingStyleId(const std::string& name)
+{
+    long id = 0;
+    if (name.empty())
+        return 0;
+    foundation::Guarded([&] {
+        Styles set(this);
+        set.SetFilterEquals(Styles::kName, DbValue(name));
+        set.SetSortOrder(Styles::kTradingStyleId);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        if (!set.IsEOF())
+            id = set.m_lTradingStyleId;
+    });
+    return id;
+}
+
+bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, long fieldId, bool fieldDataTrading)
+{
+    style.Reset(false);
+    bool found = false;
+    if (style.m_lTradingStyleId != 0 || !style.m_strName.empty()) {
+        foundation::Guarded([&] {
+            Styles set(this);
+            if (style.m_lTradingStyleId != 0)
+                set.SetFilterId(Styles::kTradingStyleId, style.m_lTradingStyleId);
+            else
+                set.SetFilterEquals(Styles::kName, DbValue(style.m_strName));
+            set.SetSortOrder(Styles::kTradingStyleId);
+            set.Open(kDaoReadOnly | kDaoForwardOnly);
+            if (!set.IsEOF()) {
+                style.FromRecordSet(set);
+                found = true;
+            }
+        });
+    }
+    if (found) {
+        style.m_bInherited = false;
+        const long id = style.m_lTradingStyleId;
+        foundation::Guarded([&] {
+            CUDBTradingFieldsSet set(this);
+            set.SetFilterId(CUDBTradingFieldsSet::kTradingStyleId, id);
+            set.SetSortOrder(CUDBTradingFieldsSet::kOrder);
+            set.Open(kDaoReadOnly | kDaoForwardOnly);
+            for (; !set.IsEOF(); set.MoveNext()) {
+                if (set.m_nType < 0 || set.m_nType >= kTradingFieldKindCount)
+                    continue;
+                auto& list = style.m_tradingFields[set.m_nType];
+                const std::size_t before = list.size();
+                style.AddTradingField(set.m_nType, set.m_nFieldId, set.m_strFieldName, set.m_nOffset);
+                if (list.size() == before)
+                    continue;
+                // The stored name may be outdated: the field's present name wins, and an entry whose
+                // field is gone keeps its name to be found again.
+                CUDBTradingFieldData& entry = list.back();
+                if (entry.m_nFieldId != 0) {
+                    const std::string name = GetQualifiedFieldName(entry.m_nFieldId, false, false);
+                    if (name.empty())
+                        entry.m_nFieldId = 0;
+                    else
+                        entry.m_strFieldName = name;
+                }
+                if (entry.m_nFieldId == 0 && !entry.m_strFieldName.empty())
+                    entry.m_nFieldId = FindGroupFieldId(kRootGroupId, entry.m_strFieldName);
+            }
+        });
+        foundation::Guarded([&] {
+            CUDBTradingFitnessSet set(this);
+            set.SetFilterId(CUDBTradingFitnessSet::kTradingStyleId, id);
+            set.SetSortOrder(CUDBTradingFitnessSet::kType);
+            set.Open(kDaoReadOnly | kDaoForwardOnly);
+            for (; !set.IsEOF(); set.MoveNext())
+                style.AddFitnessEntry(set.m_nType, set.m_dThreshold, set.m_nWeight);
+        });
+    } else {
+        style.m_lTradingStyleId = 0;
+        style.m_strName = kInternalDefaults;
+        style.SetDefaults();
+    }
+
+    if (fieldId > 0 && dataId == 0)
+        GetFieldName(fieldId, &dataId);
+    style.m_nMarketType = style.m_nStoredMarketType;
+    if (dataId <= 0)
+        return found;
+
+    CUDBDataTradingData data;
+    if (fieldDataTrading && fieldId > 0 && GetDataTrading(data, 0, fieldId)) {
+        style.m_lUsageFlags |= 1;
+    } else {
+        GetDataTrading(data, dataId, 0);
+        style.m_lUsageFlags &= ~1;
+    }
+    style.m_dataTrading = data;
+    if (data.m_nMarketType == kMarketForexSpot)
+        foundation::Guarded([&] {
+            CUDBDataSet set(this);
+            set.SetFilterId(CUDBDataSet::kDataId, dataId);
+            set.Open(kDaoReadOnly | kDaoForwardOnly);
+            if (!set.IsEOF())
+                style.SetBaseConversionSeries(set.m_lBaseConversionDataId);
+        });
+    style.ResolveMarketType();
+    return found;
+}
+
+bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptParent)
+{
+    bool settingsChanged = true;
+    bool fitnessChanged = true;
+    if (style.m_lTradingStyleId != 0) {
+        CUDBTradingStyleData stored;
+        stored.m_lTradingStyleId = style.m_lTradingStyleId;
+        if (LoadTradingStyle(stored, 0, 0, true)) {
+            settingsChanged = !stored.IsSameAs(style);
+            fitnessChanged = !stored.IsSameFitness(style);
+        }
+    } else if (style.m_strName.empty()) {
+        return false;
+    }
+
+    bool ok = true;
+    bool existed = false;
+    bool isNew = false;
+    ok = foundation::Guarded([&] {
+        Styles set(this);
+        set.SetFilterId(Styles::kTradingStyleId, style.m_lTradingStyleId);
+        set.Open();
+        if (set.IsEOF() || style.m_lTradingStyleId == 0) {
+            set.AddNew();
+            isNew = true;
+        } else {
+            set.Edit();
+            existed = true;
+        }
+        set.FromRecord(style);
+        set.Update();
+    });
+    if (!ok)
+        return false;
+
+    if (isNew) {
+        // The newest matching row is the one just added: an older style may share the name (or,
+        // for a private style, the field and flags).
+        long id = 0;
+        foundation::Guarded([&] {
+            Styles set(this);
+            if (style.m_lParentFieldId != 0)
+                set.SetFilterTwoIds(Styles::kParentFieldId, style.m_lParentFieldId, Styles::kFlags, style.m_lFlags);
+            else
+                set.SetFilterEquals(Styles::kName, DbValue(style.m_strName));
+            set.SetSortOrder(Styles::kTradingStyleId, true);
+            set.Open(kDaoReadOnly | kDaoForwardOnly);
+            if (!set.IsEOF())
+                id = set.m_lTradingStyleId;
+        });
+        if (id == 0)
+            return false;
+        style.m_lTradingStyleId = id;
+    }
+    const long id = style.m_lTradingStyleId;
+
+    ok = foundation::Guarded([&] {
+             DeleteWhere(tables::kTradingFields, CUDBTradingFieldsSet::kTradingStyleId, DbValue(id));
+             CUDBTradingFieldsSet set(this);
+             set.SetFilterId(CUDBTradingFieldsSet::kTradingStyleId, id);
+             set.Open();
+             for (short kind = 0; kind < kTradingFieldKindCount; ++kind) {
+                 short order = 1;
+                 for (CUDBTradingFieldData& entry : style.m_tradingFields[kind]) {
+                     if (entry.m_nFieldId == 0 && entry.m_strFieldName.empty()) {
+                         ok = false;
+                         continue;
+                     }
+                     if (entry.m_nFieldId == 0)
+                         entry.m_nFieldId = FindGroupFieldId(kRootGroupId, entry.m_strFieldName);
+                     else if (entry.m_strFieldName.empty())
+                         entry.m_strFieldName = GetQualifiedFieldName(entry.m_nFieldId, false, false);
+                     set.AddNew();
+                     set.m_nTradingStyleId = id;
+                     set.m_nType = kind;
+                     set.m_nOrder = order++;
+                     set.StoreData(entry);
+                     set.Update();
+                 }
+             }
+         }) &&
+         ok;
+
+    ok = foundation::Guarded([&] {
+             DeleteWhere(tables::kTradingFitness, CUDBTradingFitnessSet::kTradingStyleId, DbValue(id));
+             CUDBTradingFitnessSet set(this);
+             set.SetFilterId(CUDBTradingFitnessSet::kTradingStyleId, id);
+             set.Open();
+             for (const CUDBTradingFitnessData& entry : style.m_fitnessList) {
+                 set.AddNew();
+                 set.m_nTradingStyleId = id;
+                 set.StoreData(entry);
+                 set.Update();
+             }
+         }) &&
+         ok;
+
+    if (existed && ok && (settingsChanged || fitnessChanged))
+        MarkFieldsUsingTradingStyle(id, !settingsChanged, false, exceptParent ? style.m_lParentFieldId : 0);
+    return ok;
+}
+
+void CUDBDatabase::CreateDefaultTradingStyles()
+{
+    for (const short marketType : {kMarketStockEtf, kMarketMutualFund, kMarketForexSpot, kMarketFutures}) {
+        foundation::Guarded([&] {
+            CUDBTradingStyleData style;
+            style.SetDefaultsForMarketType(marketType);
+            style.m_strName = std::string("Default ") + MarketTypeName(marketType) + " Trading Style";
+            style.m_lFlags |= kBuiltInDefaultStyle;
+            if (GetDefaultTradingStyleId(marketType, false, false) == 0)
+                style.m_lFlags |= kMarketDefaultStyle;
+
+            const long storedId = IsTradingStyleNameFree(style.m_strName) ? 0 : FindTradingStyleId(style.m_strName);
+            if (storedId != 0) {
+                CUDBTradingStyleData stored;
+                stored.m_lTradingStyleId = storedId;
+                LoadTradingStyle(stored, 0, 0, false);
+                if (stored.IsSameAs(style))
+                    return;
+                if (stored.m_lFlags & kMarketDefaultStyle)
+                    style.m_lFlags |= kMarketDefaultStyle;
+                std::vector<long> users;
+                CollectFieldsUsingTradingStyle(storedId, users, true);
+                if (users.empty()) {
+                    DeleteTradingStyle(storedId, false);
+                } else {
+                    std::string oldName = style.m_strName + " Old";
+                    for (int n = 2; !IsTradingStyleNameFree(oldName); ++n)
+                        oldName = style.m_strName + " Old #" + std::to_string(n);
+                    Styles set(this);
+                    set.SetFilterId(Styles::kTradingStyleId, storedId);
+                    set.Open();
+                    if (!set.IsEOF()) {
+                        set.Edit();
+                        set.m_strName = oldName;
+                        set.m_lFlags &= ~kMarketDefaultStyle;
+                        set.Update();
+                    }
+                }
+            }
+            SaveTradingStyle(style, false);
+        });
+    }
+    if (IsTradingStyleNameFree(kStyleV30))
+        foundation::Guarded([&] {
+            CUDBTradingStyleData style;
+            style.SetDefaults();
+            style.m_strName = kStyleV30;
+            style.m_lFlags |= kBuiltInDefaultStyle;
+            SaveTradingStyle(style, false);
+        });
+    if (IsTradingStyleNameFree(kStyleV21))
+        foundation::Guarded([&] {
+            CUDBTradingStyleData style;
+            style.SetDefaultsWithFitness();
+            style.m_strName = kStyleV21;
+            style.m_lFlags |= kBuiltInDefaultStyle;
+            SaveTradingStyle(style, false);
+        });
+}
+
+void CUDBDatabase::CollectFieldsUsingTradingStyle(long styleId, std::vector<long>& fieldIds, bool includeDerived)
+{
+    if (styleId < 1)
+        return;
+    foundation::Guarded([&] {
+        CUDBTradingUsageSet set(this);
+        set.SetFilterTwoIds(CUDBTradingUsageSet::kTradingStyleId, styleId, CUDBTradingUsageSet::kType, 0);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_nFieldId != 0)
+                addOnce(fieldIds, set.m_nFieldId);
+    });
+    if (!includeDerived)
+        return;
+    foundation::Guarded([&] {
+        Styles set(this);
+        set.SetFilterId(Styles::kBaseTradingStyleId, styleId);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        std::vector<long> owners;
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_lParentFieldId > 0)
+                owners.push_back(set.m_lParentFieldId);
+        set.Close();
+        for (long owner : owners)
+            if (!GetFieldName(owner).empty()) // the owner exists and is not pending deletion
+                addOnce(fieldIds, owner);
+    });
+}
+
+void CUDBDatabase::DeleteTradingStyle(long styleId, bool skipMarking)
+{
+    if (!skipMarking)
+        MarkFieldsUsingTradingStyle(styleId, true, true, 0);
+    DeleteWhere(tables::kTradingStyles, Styles::kTradingStyleId, DbValue(styleId));
+    DeleteWhere(tables::kTradingFields, CUDBTradingFieldsSet::kTradingStyleId, DbValue(styleId));
+    DeleteWhere(tables::kTradingFitness, CUDBTradingFitnessSet::kTradingStyleId, DbValue(styleId));
+}
+
+void CUDBDatabase::MarkFieldsUsingTradingStyle(long styleId, bool onlyPostprocessing, bool clearReferences,
+                                               long exceptFieldId)
+{
+    (void)clearReferences;
+    std::vector<long> users;
+    CollectFieldsUsingTradingStyle(styleId, users, false);
+    for (long fieldId : users)
+        if (fieldId != exceptFieldId)
+            markFieldForTradingChange(*this, fieldId, onlyPostprocessing);
+}
+
+// ---- the style a field uses (what the optimisation of a field needs of it) ----
+
+namespace {
+
+constexpr short kUsageTrading = 0;
+constexpr short kUsageAnalysis = 1;
+constexpr short kUsageBoth = 4096;
+
+// The style a data series (or, with dataId 0, a group) uses by default: the style and dates of its
+// first usage row, else the portfolio row's dates with the default style of its market type.
+void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTradingStyleData& style)
+{
+    style.Reset(true);
+    style.m_lTradingStyleId = 0;
+    if (dataId <= 0 && groupId <= 0)
+        return;
+    CUDBTradingUsageDateInfo dates;
+    long styleId = 0;
+    bool found = false;
+    foundation::Guarded([&] {
+        CUDBTradingUsageSet set(&db);
+        if (dataId != 0)
+            set.SetFilterId(CUDBTradingUsageSet::kDataId, dataId);
+        else
+            set.SetFilterId(CUDBTradingUsageSet::kGroupId, groupId);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        if (!set.IsEOF()) {
+            found = true;
+            styleId = set.m_nTradingStyleId;
+            dates = set.GetDateInfo();
+        }
+    });
+    if (!found)
+        foundation::Guarded([&] {
+            CUDBTradingUsageSet set(&db);
+            set.SetFilterId(CUDBTradingUsageSet::kGroupId, kRootGroupId);
+            set.Open(kDaoReadOnly | kDaoForwardOnly);
+            if (!set.IsEOF())
+                dates = set.GetDateInfo();
+        });
+    const long series = dataId > 0 ? dataId : 0;
+    if (styleId != 0) {
+        style.m_lTradingStyleId = static_cast<std::int32_t>(styleId);
+        db.LoadTradingStyle(style, series, 0, false);
+        style.m_bInherited = false;
+        if (style.m_lTradingStyleId != 0) {
+            style.m_usageDates = dates;
+            return;
+        }
+    }
+    short marketType = db.GetMarketType(dataId, groupId);
+    if (marketType == 0)
+        marketType = kMarketStockEtf;
+    if (const long id = db.GetDefaultTradingStyleId(marketType, true, true)) {
+        style.m_lTradingStyleId = static_cast<std::int32_t>(id);
+        db.LoadTradingStyle(style, series, 0, false);
+        style.m_bInherited = true;
+    } else {
+        style.m_bInherited = false;
+        style.m_nMarketType = style.m_nStoredMarketType = 0;
+    }
+    style.m_usageDates = dates;
+}
+
+// The field's own usage row of the type: its style id, dates and flags; false when there is none.
+bool readFieldUsage(CUDBDatabase& db, long fieldId, short usageType, long& styleId, CUDBTradingUsageDateInfo& dates,
+                    std::int32_t& flags)
+{
+    bool found = false;
+    foundation::Guarded([&] {
+        CUDBTradingUsageSet set(&db);
+        set.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, fieldId, CUDBTradingUsageSet::kType, usageType);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        if (!set.IsEOF()) {
+            found = true;
+            styleId = set.m_nTradingStyleId;
+            dates = set.GetDateInfo();
+            flags = set.m_nFlags;
+        }
+    });
+    return found;
+}
+
+} // namespace
+
+void CUDBDatabase::GetFieldTradingStyle(long fieldId, short usageType, CUDBTradingStyleData& style, long targetFieldId,
+                                        bool useDefaults)
+{
+    style.Reset(true);
+    style.m_lTradingStyleId = 0;
+    if (fieldId <= 0)
+        return;
+    CUDBTradingUsageDateInfo dates;
+    bool ownDataTrading = true;
+    long styleId = 0;
+    std::int32_t flags = 0;
+    if (readFieldUsage(*this, fieldId, usageType, styleId, dates, flags) && usageType == kUsageAnalysis)
+        ownDataTrading = (flags & 1) != 0;
+    if (styleId == 0 && useDefaults) {
+        if (usageType == kUsageAnalysis) {
+            GetFieldTradingStyle(fieldId, kUsageTrading, style, targetFieldId, true);
+            styleId = style.m_lTradingStyleId;
+        } else {
+            const long definitionField = GetDefinitionFieldId(fieldId, true, true);
+            if (definitionField > 0 && definitionField != fieldId)
+                readFieldUsage(*this, definitionField, usageType, styleId, dates, flags);
+        }
+    }
+    if (styleId > 0) {
+        style.m_lTradingStyleId = static_cast<std::int32_t>(styleId);
+        LoadTradingStyle(style, 0, targetFieldId != 0 ? targetFieldId : fieldId, ownDataTrading);
+        style.m_usageDates = dates;
+        style.m_bInherited = false;
+        return;
+    }
+    if (styleId == 0 && !useDefaults)
+        return;
+    long dataId = 0, groupId = 0;
+    GetFieldName(targetFieldId > 0 ? targetFieldId : fieldId, &dataId, &groupId);
+    if (dataId != 0 || groupId != 0)
+        loadDefaultTradingStyle(*this, dataId, groupId, style);
+    if (styleId < 0) {
+        // A child style: the trading input's style is not followed here; the default stands in.
+        style.m_usageDates = dates;
+        style.m_bInherited = false;
+    } else {
+        style.m_bInherited = true;
+    }
+}
+
+bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradingStyleData& style, bool storeDates,
+                                        bool noUserMarks)
+{
+    if (fieldId <= 0)
+        return false;
+    const short type = usageType == kUsageBoth ? kUsageTrading : usageType;
+    auto privateToField = [&](const CUDBTradingStyleData& s) {
+        return s.m_lParentFieldId == fieldId && ((s.m_lFlags & kAnalysisStyle) != 0) == (type == kUsageAnalysis);
+    };
+    long oldId = 0;
+    CUDBTradingUsageDateInfo oldDates;
+    std::int32_t oldFlags = 0;
+    readFieldUsage(*this, fieldId, type, oldId, oldDates, oldFlags);
+    bool oldPrivate = false;
+    if (oldId > 0) {
+        CUDBTradingStyleData old;
+        old.m_lTradingStyleId = static_cast<std::int32_t>(oldId);
+        if (LoadTradingStyle(old, 0, 0, false) && privateToField(old)) {
+            oldPrivate = true;
+            // The private style is updated in place.
+            if (privateToField(style))
+                style.m_lTradingStyleId = static_cast<std::int32_t>(oldId);
+        }
+    }
+    bool ok = true;
+    if (privateToField(style))
+        ok = SaveTradingStyle(style, noUserMarks);
+    else if (oldPrivate && oldId != style.m_lTradingStyleId)
+        DeleteTradingStyle(oldId, noUserMarks);
+    ok = ok && foundation::Guarded([&] {
+             CUDBTradingUsageSet set(this);
+             set.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, fieldId, CUDBTradingUsageSet::kType, type);
+             set.Open();
+             if (set.IsEOF()) {
+                 set.AddNew();
+                 set.m_nFieldId = static_cast<std::int32_t>(fieldId);
+                 set.m_nDataId = 0;
+                 set.m_nGroupId = 0;
+                 set.m_nType = type;
+             } else {
+                 set.Edit();
+             }
+             set.StoreFromTradingStyle(style.m_lTradingStyleId, style.m_lUsageFlags,
+                                       storeDates ? &style.m_usageDates : nullptr);
+             // An inherited analysis style follows the defaults.
+             if (type == kUsageAnalysis && style.m_bInherited)
+                 set.m_nTradingStyleId = 0;
+             set.Update();
+         });
+    if (usageType == kUsageBoth)
+        ok = SetFieldTradingStyle(fieldId, kUsageAnalysis, style, storeDates, noUserMarks) && ok;
+    return ok;
+}

@@ -1,0 +1,331 @@
+// The queue of "[Priority Flags]" changes ("Field Updates") with its application on the data
+// manager's scan thread, the scans that thread runs over the portfolio, and the display bits that
+// follow from the groups' display columns.
+
+#include "database/portfolio/UDBDatabase.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/common/TableNames.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBFieldDisplayTable.h"
+#include "database/portfolio/tables/UDBFieldUpdatesTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "foundation/AppServices.h"
+#include "foundation/text/KStringPtrList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <thread>
+
+using foundation::App;
+using foundation::DbValue;
+using foundation::TaskHandle;
+
+namespace {
+
+constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
+constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
+
+// First-hand bits that pass on to the fields a field requires, as the bit times two.
+constexpr std::uint32_t kPropagatingBits = kPriorityOwn4 | kPriorityOwn10 | kPriorityOwn40 | kPriorityInUse;
+// The passed-on bits: clearing one waits while a dependant still carries the first-hand bit.
+constexpr std::uint32_t kPropagatedBits = kPropagatingBits * 2;
+// The scans give the processor away after this many rows.
+constexpr int kRowsPerYield = 10;
+// The task kind of a group walked by the display-bit update.
+constexpr int kTaskDisplayUpdate = 34;
+constexpr short kSignalFieldType = 40;
+
+bool equalsNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+// Reports the failure of one step; the caller goes on with what it has.
+template <typename Step> void guarded(Step&& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        App().ReportAnyException(e);
+    }
+}
+
+struct FieldState {
+    bool found = false;
+    std::uint32_t priority = 0;
+    short pending = 0;
+};
+
+FieldState readFieldState(CUDBDatabase& db, long fieldId)
+{
+    FieldState state;
+    CUDBFieldsSet set(&db);
+    set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+    set.Open(kFirstRowReadOnly);
+    if (!set.IsEOF())
+        state = {true, set.m_nPriorityFlags, set.m_nPendingUpdateType};
+    return state;
+}
+
+} // namespace
+
+void CUDBDatabase::AddFieldUpdate(long fieldId, long bits, long action, bool skipIfQueued)
+{
+    if (fieldId <= 0 && bits != 0)
+        return;
+    guarded([&] {
+        CUDBFieldUpdatesSet set(this);
+        set.SetFilterId(CUDBFieldUpdatesTable::kFieldID, fieldId);
+        set.Open();
+        if (skipIfQueued)
+            for (; !set.IsEOF(); set.MoveNext())
+                if (set.m_nPriorityUpdate == static_cast<std::uint32_t>(bits) && set.m_lAction == action)
+                    return;
+        set.AddNew();
+        set.m_lFieldID = static_cast<std::int32_t>(fieldId);
+        set.m_lAction = static_cast<std::int32_t>(action);
+        set.m_nPriorityUpdate = static_cast<std::uint32_t>(bits);
+        set.Update();
+    });
+    // Woken also when nothing was added: a queued row may still be waiting.
+    App().RequestDataUpdate(kRequestFieldUpdates);
+}
+
+bool CUDBDatabase::ApplyNextFieldUpdate()
+{
+    long fieldId = 0;
+    std::uint32_t bits = 0;
+    int action = 0;
+    // A row that cannot be taken off the queue answers false, so that the scan thread does not
+    // spin on it.
+    try {
+        CUDBFieldUpdatesSet set(this);
+        set.SetSortOrder(CUDBFieldUpdatesTable::kIndex);
+        set.Open(kDaoFirstRowOnly);
+        if (set.IsEOF())
+            return false;
+        fieldId = set.m_lFieldID;
+        bits = set.m_nPriorityUpdate;
+        action = set.m_lAction;
+        set.Delete();
+    } catch (const std::exception& e) {
+        App().ReportAnyException(e);
+        return false;
+    }
+    // Only the three queued actions change bits; anything else in a row changes nothing.
+    if (fieldId <= 0 || bits == 0 || action < kPrioritySet || action > kPriorityReleaseAll)
+        return true;
+
+    guarded([&] {
+        CUDBFieldsSet row(this);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        row.Open();
+        if (row.IsEOF() || row.m_nPendingUpdateType == kPendingDelete || (row.m_nOriginFlags & kOriginFixed))
+            return;
+        // A passed-on bit stays while a field that requires this one still holds the bit first-hand.
+        if (action == kPriorityRelease && (bits & kPropagatedBits)) {
+            if (!(row.m_nPriorityFlags & bits))
+                return;
+            CIDList dependants;
+            GetDependentFieldIds(fieldId, dependants, 1, false);
+            for (long dependant : dependants) {
+                const FieldState state = readFieldState(*this, dependant);
+                if (state.found && state.pending != kPendingDelete && (state.priority & (bits / 2)))
+                    return;
+            }
+        }
+        if (row.m_lGroupID != 0 || (row.m_nOriginFlags & kOriginRawData))
+            return;
+        if (!row.ChangePriorityFlags(bits, action))
+            return;
+        row.Close();
+        if (bits & kPropagatingBits) {
+            // Inputs lose a passed-on bit only after the check of their other users, which the
+            // release action makes: a deletion's outright clear would take it from them all.
+            const long onward = action == kPriorityReleaseAll ? kPriorityRelease : action;
+            CIDList required;
+            GetRequiredFieldIds(fieldId, required, 1, false);
+            for (long input : required)
+                if (input != fieldId)
+                    AddFieldUpdate(input, static_cast<long>(bits * 2), onward, false);
+        }
+        App().NotifyFieldChanged(fieldId, kChangePriorityFlags, foundation::DateTime(0.0), foundation::DateTime(0.0),
+                                 0);
+    });
+    return true;
+}
+
+void CUDBDatabase::ScanPendingFieldUpdates()
+{
+    guarded([&] {
+        CUDBFieldsSet set(this);
+        set.SetFilterNotEqual(CUDBFieldsTable::kPendingUpdateType, DbValue(0));
+        set.Open(kScan);
+        int rows = 0;
+        for (; !set.IsEOF() && !App().IsDataManagerStopped(); set.MoveNext()) {
+            set.NotifyPendingUpdate();
+            if (++rows % kRowsPerYield == 0)
+                std::this_thread::yield();
+        }
+    });
+}
+
+void CUDBDatabase::ScanFieldsForProcessing()
+{
+    App().SuspendTaskManager();
+    guarded([&] {
+        CUDBFieldsSet set(this);
+        set.SetFilterNotEqual(CUDBFieldsTable::kProcessingType, DbValue(0));
+        set.Open(kScan);
+        int handed = 0;
+        for (; !set.IsEOF() && !App().IsDataManagerStopped(); set.MoveNext()) {
+            if ((set.m_nOriginFlags & kOriginFixed) || set.m_lDataID == 0 || set.m_nPendingUpdateType == kPendingDelete)
+                continue;
+            // Low codes wait while their series streams: the bars still arrive.
+            if (set.m_nProcessingType < kProcessRecalculate && App().IsSeriesStreaming(set.m_lDataID))
+                continue;
+            set.QueueProcessing(false);
+            if (++handed % kRowsPerYield == 0)
+                std::this_thread::yield();
+        }
+    });
+    App().ResumeTaskManager();
+}
+
+void CUDBDatabase::ScanDataSeriesForUpdates()
+{
+    guarded([&] {
+        CUDBDataSet set(this);
+        set.Open(kScan);
+        int rows = 0;
+        for (; !set.IsEOF() && !App().IsDataManagerStopped(); set.MoveNext()) {
+            if (set.m_lFlags & CUDBDataSet::kFlagGroupUpdatePending)
+                App().QueueSeriesUpdate(set.m_lDataId);
+            if (++rows % kRowsPerYield == 0)
+                std::this_thread::yield();
+        }
+    });
+}
+
+void CUDBDatabase::QueueUpdatesForChangedData(long dataId, long groupId, long groupCovered,
+                                              const CKStringPtrList* names, std::intptr_t task)
+{
+    if (dataId < 0 || groupId < 0 || (dataId == 0 && groupId == 0))
+        return;
+    // A portfolio still being set up, without memberships, has no series to bring in line.
+    if (!TableExists(tables::kDataGroups))
+        return;
+    CKStringPtrList listed;
+    if (names)
+        listed = *names;
+    auto& app = App();
+    app.SuspendDataManager();
+
+    if (dataId > 0) {
+        CIDList holders;
+        GetSeriesGroupIds(dataId, holders, false);
+        if (!(holders.size() == 1 && holders.front() == groupCovered))
+            for (long group : holders)
+                CollectGroupDisplayNames(group, listed, true);
+
+        // The series' signal fields stand behind the signal pseudo-fields of the display columns.
+        std::set<long> shownFields;
+        guarded([&] {
+            CUDBDataSet data(this);
+            data.SetFilterId(CUDBDataSet::kDataId, dataId);
+            data.Open(kFirstRowReadOnly);
+            if (data.IsEOF())
+                return;
+            for (const std::string& name : listed) {
+                if (name.size() < 2 || name.front() != '<' || name.back() != '>')
+                    continue;
+                const long builtIn = GetBuiltInFieldId(name);
+                if (builtIn == -10)
+                    shownFields.insert(data.m_lSignalPrimary);
+                else if (builtIn == -11)
+                    shownFields.insert(data.m_lSignalSecondary);
+                else if (builtIn == -12)
+                    shownFields.insert(data.m_lSignalService);
+            }
+        });
+        shownFields.erase(0);
+
+        struct Update {
+            long fieldId;
+            long bit;
+            long action;
+        };
+        std::vector<Update> signalUpdates, otherUpdates;
+        guarded([&] {
+            CUDBFieldsSet set(this);
+            set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
+            set.m_strSort = "rowid";
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext()) {
+                if (set.m_nPendingUpdateType == kPendingDelete)
+                    continue;
+                bool shown = shownFields.count(set.m_lFieldID) != 0;
+                for (auto it = listed.begin(); !shown && it != listed.end(); ++it)
+                    shown = equalsNoCase(*it, set.m_strName);
+                const bool signal = set.m_nType == kSignalFieldType;
+                const std::uint32_t bit = signal ? kPriorityOwn10 : kPriorityOwn40;
+                if (((set.m_nPriorityFlags & bit) != 0) == shown)
+                    continue;
+                (signal ? signalUpdates : otherUpdates)
+                    .push_back({set.m_lFieldID, static_cast<long>(bit), shown ? kPrioritySet : kPriorityRelease});
+            }
+        });
+        for (const auto* updates : {&signalUpdates, &otherUpdates})
+            for (const Update& u : *updates)
+                AddFieldUpdate(u.fieldId, u.bit, u.action, false);
+        if (task)
+            app.AdvanceTaskProgress(task, 1);
+    } else {
+        CollectGroupDisplayNames(groupId, listed, groupCovered == 0);
+        CIDList series, children;
+        GetGroupSeriesIds(groupId, series, false);
+        GetChildGroupIds(groupId, children, false);
+        TaskHandle sub = 0;
+        if (task) {
+            const auto steps = static_cast<int>(series.size() + children.size());
+            if (steps > 0)
+                sub = app.AddTask(task, kTaskDisplayUpdate, GetSeriesOrGroupName(0, groupId, false, false), steps);
+            else
+                app.AdvanceTaskProgress(task, 1);
+        }
+        for (long member : series)
+            QueueUpdatesForChangedData(member, 0, groupId, &listed, sub);
+        for (long child : children)
+            QueueUpdatesForChangedData(0, child, groupId, &listed, sub);
+        if (sub)
+            app.CompleteTask(sub, false);
+    }
+    app.ResumeDataManager();
+}
+
+void CUDBDatabase::CollectGroupDisplayNames(long groupId, CKStringPtrList& names, bool withAncestors)
+{
+    // The groups visited, so that a loop in a damaged tree ends.
+    std::set<long> visited;
+    for (long group = groupId; group >= 1 && visited.insert(group).second;) {
+        CIDList fields;
+        guarded([&] {
+            CUDBFieldDisplaySet set(this);
+            set.SetFilterId(CUDBFieldDisplayTable::kGroupID, group);
+            set.SetSortOrder(CUDBFieldDisplayTable::kOrder);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                fields.push_back(set.m_lFieldID);
+        });
+        for (long field : fields)
+            if (std::string name = GetQualifiedFieldName(field, false, false); !name.empty())
+                names.push_back(std::move(name));
+        if (!withAncestors)
+            break;
+        group = GetParentGroupId(group);
+    }
+}

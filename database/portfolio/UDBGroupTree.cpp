@@ -1,0 +1,201 @@
+#include "database/portfolio/UDBGroupTree.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/common/TableNames.h"
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
+
+#include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "foundation/time/PeriodArithmetic.h"
+
+#include <algorithm>
+
+using foundation::DateTime;
+using foundation::DbValue;
+
+namespace database::grouptree {
+
+namespace {
+
+constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
+constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
+
+} // namespace
+
+short GroupFlags(CUDBDatabase& db, long groupId)
+{
+    return db.GetGroupFlags(groupId);
+}
+
+bool GroupHasFieldInstance(CUDBDatabase& db, long groupId, const std::string& name)
+{
+    if (groupId < 1 || name.empty())
+        return false;
+    std::vector<long> series;
+    db.GetGroupSeriesIds(groupId, series, false);
+    for (long dataId : series)
+        if (db.FindSeriesFieldId(dataId, name, true) != 0)
+            return true;
+    std::vector<long> children;
+    db.GetChildGroupIds(groupId, children, false);
+    for (long child : children)
+        if (db.FindGroupFieldId(child, name) != 0)
+            return true;
+    return false;
+}
+
+bool IsFieldInGroupDisplay(CUDBDatabase& db, long groupId, long fieldId, bool includeAncestors)
+{
+    return db.IsFieldInGroupDisplay(groupId, fieldId, includeAncestors);
+}
+
+long CreateGroupField(CUDBDatabase& db, long groupId, const std::string& name, int flags, const CUDBFieldTypeInfo& info)
+{
+    if (groupId < 1 || name.empty())
+        return 0;
+    if (const long existing = db.FindGroupFieldId(groupId, name))
+        return existing;
+    if (!(flags & 1))
+        return 0;
+    try {
+        CUDBFieldsSet set(&db);
+        set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
+        set.Open();
+        set.AddNew();
+        set.m_lGroupID = groupId;
+        set.m_lDataID = 0;
+        set.m_strName = name;
+        set.SetTypeInfo(info, true);
+        set.Update();
+        set.Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        return 0;
+    }
+    return db.FindGroupFieldId(groupId, name);
+}
+
+bool FieldInputIdsInGroup(CUDBDatabase& db, long fieldId, long groupId, std::vector<long>& list)
+{
+    if (fieldId < 1)
+        return false;
+    try {
+        CUDBFieldInputsSet set(&db);
+        set.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, fieldId);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext()) {
+            const long input = set.m_lInputFieldID;
+            if (input == 0)
+                continue;
+            if (input < 0) {
+                list.push_back(input);
+                continue;
+            }
+            long inputGroup = 0;
+            const std::string name = db.GetFieldName(input, nullptr, &inputGroup);
+            const long mapped = inputGroup == groupId ? input : db.FindGroupFieldId(groupId, name);
+            if (mapped == 0)
+                return false;
+            list.push_back(mapped);
+        }
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        return false;
+    }
+    return true;
+}
+
+void FlagSeriesForGroupUpdate(CUDBDatabase& db, long dataId)
+{
+    db.FlagSeriesForGroupUpdate(dataId);
+}
+
+void UpdateGroupDateRange(CUDBDatabase& db, long groupId)
+{
+    // The membership and deletion callers send their own change notices.
+    db.UpdateGroupDateRange(groupId, 0, 0, true, DateTime(0.0));
+}
+
+void SetSeriesSignalField(CUDBDatabase& db, int which, long dataId, long fieldId)
+{
+    if (dataId < 1 || which < 10 || which > 12)
+        return;
+    try {
+        CUDBDataSet set(&db);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open();
+        if (set.IsEOF())
+            return;
+        std::int32_t& column =
+            which == 10 ? set.m_lSignalPrimary : (which == 11 ? set.m_lSignalSecondary : set.m_lSignalService);
+        if (column == fieldId)
+            return;
+        set.Edit();
+        column = fieldId;
+        set.Update();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+}
+
+void AddFieldUpdate(CUDBDatabase& db, long fieldId, std::uint32_t bits, int action)
+{
+    db.AddFieldUpdate(fieldId, static_cast<long>(bits), action, false);
+}
+
+void ClearFieldFunctionState(CUDBDatabase& db, long fieldId, bool deleteNetworkFile)
+{
+    if (fieldId < 1)
+        return;
+    // Lock 0 guards the saved function state, lock 1 the network files; taken in that order.
+    auto& app = foundation::App();
+    const bool stateLocked = app.AcquireGlobalLock(0);
+    db.DeleteWhere(tables::kFieldFunctionState, "[Field ID]", DbValue(fieldId));
+    if (deleteNetworkFile && app.AcquireGlobalLock(1)) {
+        app.DeleteFileIfExists(CUDBDatabase::GetNetworkFileName(fieldId, true));
+        app.ReleaseGlobalLock(1);
+    }
+    if (stateLocked)
+        app.ReleaseGlobalLock(0);
+}
+
+void DeleteFieldDependencies(CUDBDatabase& db, long fieldId)
+{
+    db.DeleteFieldDependencies(fieldId);
+}
+
+bool HasDependants(CUDBDatabase& db, const std::vector<long>& fields, const std::vector<long>& exclude)
+{
+    // A user that is itself pending deletion needs nothing any more.
+    auto needs = [&](long user) { return !ContainsId(exclude, user) && db.FieldExists(user, true); };
+    for (long field : fields) {
+        if (field < 1)
+            continue;
+        try {
+            CUDBFieldInputsSet set(&db);
+            set.SetFilterId(CUDBFieldInputsTable::kInputFieldID, field);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                if (needs(set.m_lPrimaryOutputFieldID))
+                    return true;
+        } catch (const std::exception& e) {
+            foundation::App().ReportAnyException(e);
+        }
+        // Requirements recorded only as dependency rows (a group definition's input resolved in a
+        // series, a trading style's price field) keep the field too.
+        CIDList users;
+        if (db.TableExists(tables::kFieldDependency))
+            db.GetDependentFieldIds(field, users, 0xFFFF, false);
+        for (long user : users)
+            if (needs(user))
+                return true;
+    }
+    return false;
+}
+
+} // namespace database::grouptree

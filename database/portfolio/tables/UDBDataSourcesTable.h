@@ -1,0 +1,71 @@
+#pragma once
+
+#include "database/common/DatabaseBases.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// The origins from which data series are filled ("Data Sources"): the solution service, vendor
+// feeds and files, each with a description, links, capability flags and a server. The rows are
+// the program's built-in sources, written by id; a series names its source by "[Data Source ID]".
+class CUDBDataSourcesTable : public CUDBTable {
+public:
+    explicit CUDBDataSourcesTable(CKDBDatabase* database);
+
+    void CreateFields() override;
+};
+
+// Rows of "Data Sources", with the tests of whether a source can serve a request.
+class CUDBDataSourcesSet : public CUDBRecordSet {
+public:
+    static constexpr const char* kDataSourceId = "[Data Source ID]";
+    static constexpr const char* kName = "[Name]";
+    static constexpr const char* kNotes = "[Notes]";
+    static constexpr const char* kFlags = "[Flags]";
+    static constexpr const char* kServer = "[Server]";
+    static constexpr const char* kLinkForInfo = "[Link For Info]";
+    static constexpr const char* kLinkForSignup = "[Link For Signup]";
+    static constexpr const char* kDelayForEod = "[Delay For EOD]";
+
+    // Capability bits of "[Flags]".
+    static constexpr std::int32_t kFlagNeedsLogin = 0x1;
+    static constexpr std::int32_t kFlagNeedsServer = 0x10;
+    static constexpr std::int32_t kFlagEndOfDay = 0x100;
+    static constexpr std::int32_t kFlagIntraday = 0x200;
+    static constexpr std::int32_t kFlagIntradayAlt = 0x800;
+    static constexpr std::int32_t kFlagBuiltIn = 0x10000000;
+    static constexpr std::int32_t kFlagsKeptOnRefresh = 0xF00000;
+
+    // Request kinds of IsUsableFor.
+    static constexpr std::int32_t kRequestIntraday = 0x10000;
+    static constexpr std::int32_t kRequestEndOfDay = 0x20000;
+
+    // The solution service's source.
+    static constexpr std::int32_t kSolutionServiceId = 1;
+
+    explicit CUDBDataSourcesSet(CKDBDatabase* database);
+
+    void SetDefaults() override;
+    void DoFieldExchange(CDaoFieldExchange& fx) override;
+
+    // Whether the current row serves a request of these kinds (0: any); source 1 only when
+    // allowed. A kind with both bits is served by either capability.
+    bool IsUsableFor(std::int32_t requestKinds, bool allowSolutionService) const;
+    // Whether the current row is ready for use: a stored account when it needs a login, a
+    // server when it needs one.
+    bool IsConfigured() const;
+
+    std::int32_t m_lDataSourceId = 0;
+    std::string m_strName;
+    std::string m_strNotes;
+    std::int32_t m_lFlags = 0;
+    std::string m_strServer;
+    std::string m_strLinkForInfo;
+    std::string m_strLinkForSignup;
+    short m_nDelayForEod = 0;
+};
+
+// Month codes of futures contract symbols: 0 "?", 1 to 12 January to December, 13 "A".
+inline constexpr std::array<const char*, 14> kFuturesMonthCodes = {"?", "F", "G", "H", "J", "K", "M",
+                                                                   "N", "Q", "U", "V", "X", "Z", "A"};

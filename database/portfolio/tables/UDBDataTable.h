@@ -1,0 +1,69 @@
+#pragma once
+
+#include "database/common/DatabaseBases.h"
+#include "foundation/time/DateTime.h"
+
+#include <cstdint>
+#include <string>
+
+// The catalogue of the portfolio's data series ("Data"): one row per series with its name,
+// ticker, periodicity, bar span, flags, last import file, signal fields, data source, exchange
+// and base-currency series. Its "[Data ID]" is the data id used by every other table.
+class CUDBDataTable : public CUDBTable {
+public:
+    explicit CUDBDataTable(CKDBDatabase* database);
+
+    void CreateKeyFields() override;
+    void CreateFields() override;
+    void Upgrade(int storedVersion) override;
+};
+
+// Rows of "Data".
+class CUDBDataSet : public CUDBRecordSet {
+public:
+    // Column names.
+    static constexpr const char* kDataId = "[Data ID]";
+    static constexpr const char* kName = "[Name]";
+    static constexpr const char* kTicker = "[Ticker]";
+    static constexpr const char* kPeriodFlags = "[Period Flags]";
+    static constexpr const char* kStartDate = "[Start Date]";
+    static constexpr const char* kEndDate = "[End Date]";
+    static constexpr const char* kType = "[Type]";
+    static constexpr const char* kFlags = "[Flags]";
+    static constexpr const char* kLastFilePath = "[Last File Path]";
+    static constexpr const char* kLastFileTime = "[Last File Time]";
+    static constexpr const char* kLastFileType = "[Last File Type]";
+    static constexpr const char* kSignalPrimary = "[Signal Primary]";
+    static constexpr const char* kSignalSecondary = "[Signal Secondary]";
+    static constexpr const char* kSignalService = "[Signal Service]";
+    static constexpr const char* kDataSourceId = "[Data Source ID]";
+    static constexpr const char* kExchangeId = "[Exchange ID]";
+    static constexpr const char* kBaseConversionDataId = "[Base Conversion Data ID]";
+
+    // Flag bits of "[Flags]".
+    static constexpr std::int32_t kFlagGroupUpdatePending = 0x1000;
+    static constexpr std::int32_t kFlagServiceSeries = 0x10000000;
+
+    explicit CUDBDataSet(CKDBDatabase* database);
+
+    void SetDefaults() override;
+    void DoFieldExchange(CDaoFieldExchange& fx) override;
+
+    std::int32_t m_lDataId = 0;
+    std::string m_strName;
+    std::string m_strTicker;
+    std::int32_t m_lPeriodFlags = 0;
+    foundation::DateTime m_dtStartDate;
+    foundation::DateTime m_dtEndDate;
+    std::int32_t m_lFlags = 0;
+    std::string m_strLastFilePath;
+    foundation::DateTime m_dtLastFileTime;
+    short m_nLastFileType = 0;
+    std::int32_t m_lSignalPrimary = 0;
+    std::int32_t m_lSignalSecondary = 0;
+    std::int32_t m_lSignalService = 0;
+    std::int32_t m_lDataSourceId = 0;
+    std::int32_t m_lExchangeId = 0;
+    std::int32_t m_lBaseConversionDataId = 0;
+    short m_nType = 0;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "database/common/DatabaseBases.h"
+#include "foundation/time/DateTime.h"
+
+#include <cstdint>
+#include <string>
+
+// Saved chart and spreadsheet layouts of data series ("Data Views"): one row per view with its
+// date range, load and display sizes, spreadsheet state and window placement. A view is known by
+// name, data id and source together; its fields and subcharts are rows of "Data View Fields" and
+// "Data View Subcharts".
+class CUDBDataViewsTable : public CUDBTable {
+public:
+    explicit CUDBDataViewsTable(CKDBDatabase* database);
+
+    void CreateKeyFields() override;
+    void CreateFields() override;
+    void Upgrade(int storedVersion) override;
+};
+
+// Rows of "Data Views".
+class CUDBDataViewsSet : public CUDBRecordSet {
+public:
+    static constexpr const char* kDataViewId = "[Data View ID]";
+    static constexpr const char* kDataId = "[Data ID]";
+    static constexpr const char* kName = "[Name]";
+    static constexpr const char* kSource = "[Source]";
+    static constexpr const char* kStartDate = "[Start Date]";
+    static constexpr const char* kEndDate = "[End Date]";
+    static constexpr const char* kDataLoadSize = "[Data Load Size]";
+    static constexpr const char* kDataLoadUnits = "[Data Load Units]";
+    static constexpr const char* kChartDisplaySize = "[Chart Display Size]";
+    static constexpr const char* kChartDisplayUnits = "[Chart Display Units]";
+    static constexpr const char* kSheetSortInfo = "[Sheet Sort Info]";
+    static constexpr const char* kSheetLeftColumn = "[Sheet Left Column]";
+    static constexpr const char* kRestoreOrder = "[Restore Order]";
+    static constexpr const char* kRestoreState = "[Restore State]";
+    static constexpr const char* kRestorePositionLeft = "[Restore Position Left]";
+    static constexpr const char* kRestorePositionTop = "[Restore Position Top]";
+    static constexpr const char* kRestorePositionRight = "[Restore Position Right]";
+    static constexpr const char* kRestorePositionBottom = "[Restore Position Bottom]";
+    static constexpr const char* kRestoreMinimizedX = "[Restore Minimized X]";
+    static constexpr const char* kRestoreMinimizedY = "[Restore Minimized Y]";
+
+    // Values of "[Source]".
+    static constexpr short kSourceSpreadsheet = 0;
+    static constexpr short kSourceChart = 1;
+
+    explicit CUDBDataViewsSet(CKDBDatabase* database);
+
+    void SetDefaults() override;
+    void DoFieldExchange(CDaoFieldExchange& fx) override;
+
+    // Clears the window placement of the current row's members (restore order 0: none saved).
+    void ClearRestoreInfo();
+
+    std::int32_t m_lDataViewId = 0;
+    std::int32_t m_lDataId = 0;
+    std::string m_strName;
+    short m_nSource = 0;
+    foundation::DateTime m_dtStartDate;
+    foundation::DateTime m_dtEndDate;
+    std::int32_t m_lDataLoadSize = 0;
+    short m_nDataLoadUnits = 0;
+    std::int32_t m_lChartDisplaySize = 0;
+    short m_nChartDisplayUnits = 0;
+    short m_nSheetSortInfo = 0;
+    short m_nSheetLeftColumn = 0;
+    short m_nRestoreOrder = 0;
+    std::int32_t m_lRestoreState = 0;
+    std::int32_t m_lRestorePositionLeft = 0;
+    std::int32_t m_lRestorePositionTop = 0;
+    std::int32_t m_lRestorePositionRight = 0;
+    std::int32_t m_lRestorePositionBottom = 0;
+    std::int32_t m_lRestoreMinimizedX = 0;
+    std::int32_t m_lRestoreMinimizedY = 0;
+};

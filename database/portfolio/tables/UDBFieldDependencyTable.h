@@ -1,0 +1,41 @@
+#pragma once
+
+#include "database/common/DatabaseBases.h"
+
+#include <cstdint>
+
+class CUDBDatabase;
+
+// The table "Field Dependency": which fields and data series a field requires, rebuilt from its
+// inputs and trading settings whenever its definition is saved; walked to find dependants.
+class CUDBFieldDependencyTable : public CUDBTable {
+public:
+    static constexpr const char* kFieldID = "[Field ID]";
+    static constexpr const char* kRequiredID = "[Required ID]";
+    static constexpr const char* kType = "[Type]";
+    static constexpr const char* kReference = "[Reference]";
+    static constexpr const char* kRequiredDataID = "[Required Data ID]";
+
+    explicit CUDBFieldDependencyTable(CUDBDatabase* database);
+
+    void CreateFields() override;
+    void Upgrade(int storedVersion) override;
+};
+
+// The record set of "Field Dependency".
+class CUDBFieldDependencySet : public CUDBRecordSet {
+public:
+    explicit CUDBFieldDependencySet(CUDBDatabase* database);
+
+    void SetDefaults() override;
+    void DoFieldExchange(CDaoFieldExchange& fx) override;
+
+    // Appends one row.
+    void AddDependency(long fieldId, long requiredId, short type, short reference, long requiredDataId);
+
+    std::int32_t m_lFieldID;
+    std::int32_t m_lRequiredID;
+    std::int32_t m_lRequiredDataID;
+    short m_nType;      // 1 recalculate, 16 signal analysis, 2 and 32 other input kinds
+    short m_nReference; // 1 or 256 for inputs, 16 through the trading settings
+};

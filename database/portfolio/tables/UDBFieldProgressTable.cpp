@@ -1,0 +1,71 @@
+#include "database/portfolio/tables/UDBFieldProgressTable.h"
+
+#include "database/common/TableNames.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+#include "foundation/numeric/MissingValue.h"
+
+using T = CUDBFieldProgressTable;
+
+std::string CUDBFieldProgressTable::TableName(long fieldId, const std::string& suffix)
+{
+    return std::string(tables::kFieldProgressPrefix) + std::to_string(fieldId) + suffix;
+}
+
+CUDBFieldProgressTable::CUDBFieldProgressTable(CUDBDatabase* database, long fieldId, const std::string& suffix)
+    : CUDBTable(database, TableName(fieldId, suffix))
+{
+}
+
+void CUDBFieldProgressTable::CreateFields()
+{
+    Guarded([&] {
+        AddLongField(kIndex);
+        AddDoubleField(kValue1);
+        AddDoubleField(kValue2);
+        AddDoubleField(kValue3);
+        CreateSingleColumnIndex(kIndex, true, false);
+    });
+}
+
+void CUDBFieldProgressTable::CreatePrimaryIndex()
+{
+    if (!OpenOrCreate(false, 0))
+        return;
+    try {
+        CreateSingleColumnIndex(kIndex, true, false);
+    } catch (const CDaoException& e) {
+        foundation::App().ReportDaoException(&e);
+    } catch (const std::exception& e) {
+        foundation::App().ReportException(&e);
+    }
+    Close();
+}
+
+CUDBFieldProgressSet::CUDBFieldProgressSet(CUDBDatabase* database, long fieldId, const std::string& suffix)
+    : CUDBRecordSet(database, CUDBFieldProgressTable::TableName(fieldId, suffix)), m_lOwnerFieldID(fieldId),
+      m_strSuffix(suffix)
+{
+    SetDefaults();
+}
+
+CUDBFieldProgressSet::~CUDBFieldProgressSet() = default;
+
+void CUDBFieldProgressSet::SetDefaults()
+{
+    m_lIndex = 0;
+    m_dValue1 = foundation::kMissingValue;
+    m_dValue2 = foundation::kMissingValue;
+    m_dValue3 = foundation::kMissingValue;
+    m_nFields = 4;
+}
+
+void CUDBFieldProgressSet::DoFieldExchange(CDaoFieldExchange& fx)
+{
+    fx.SetSpare(0);
+    ExchangeLong(fx, T::kIndex, m_lIndex);
+    ExchangeDouble(fx, T::kValue1, m_dValue1);
+    ExchangeDouble(fx, T::kValue2, m_dValue2);
+    ExchangeDouble(fx, T::kValue3, m_dValue3);
+}

@@ -1,0 +1,67 @@
+#include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
+
+#include "database/common/TableNames.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "foundation/dao/DaoException.h"
+
+using T = CUDBFieldSigAnalTable;
+
+CUDBFieldSigAnalTable::CUDBFieldSigAnalTable(CUDBDatabase* database) : CUDBTable(database, tables::kFieldSignalAnalysis)
+{
+}
+
+void CUDBFieldSigAnalTable::CreateFields()
+{
+    Guarded([&] {
+        AddLongField(kFieldID);
+        AddDoubleField(kAnnualTrades);
+        AddDoubleField(kAnnualGain);
+        AddDoubleField(kPercentGain);
+        AddDoubleField(kPercentWins);
+        AddLongField(kNumberOfTrades);
+        CreateSingleColumnIndex(kFieldID, true, false);
+    });
+}
+
+void CUDBFieldSigAnalTable::Upgrade(int storedVersion)
+{
+    if (storedVersion < 25) {
+        try {
+            CreateField(kAnnualTrades, kColumnDouble, 0);
+            CreateField(kAnnualGain, kColumnDouble, 0);
+        } catch (const CDaoException&) {
+            // Silently: the failure leaves the old summary readable.
+        } catch (const std::exception& e) {
+            ReportAndFail(e);
+        }
+    }
+    if (storedVersion < 35)
+        Guarded([&] { RecreatePrimaryIndex(kFieldID); });
+}
+
+CUDBFieldSigAnalSet::CUDBFieldSigAnalSet(CUDBDatabase* database) : CUDBRecordSet(database, tables::kFieldSignalAnalysis)
+{
+    SetDefaults();
+}
+
+void CUDBFieldSigAnalSet::SetDefaults()
+{
+    m_lFieldID = 0;
+    m_dAnnualTrades = 0.0;
+    m_dAnnualGain = 0.0;
+    m_dPercentGain = 0.0;
+    m_dPercentWins = 0.0;
+    m_lNumberOfTrades = 0;
+    m_nFields = 6;
+}
+
+void CUDBFieldSigAnalSet::DoFieldExchange(CDaoFieldExchange& fx)
+{
+    fx.SetSpare(0);
+    ExchangeLong(fx, T::kFieldID, m_lFieldID);
+    ExchangeDouble(fx, T::kAnnualTrades, m_dAnnualTrades);
+    ExchangeDouble(fx, T::kAnnualGain, m_dAnnualGain);
+    ExchangeDouble(fx, T::kPercentGain, m_dPercentGain);
+    ExchangeDouble(fx, T::kPercentWins, m_dPercentWins);
+    ExchangeLong(fx, T::kNumberOfTrades, m_lNumberOfTrades);
+}

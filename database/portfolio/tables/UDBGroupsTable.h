@@ -1,0 +1,58 @@
+#pragma once
+
+#include "database/common/DatabaseBases.h"
+#include "foundation/time/DateTime.h"
+
+#include <cstdint>
+#include <string>
+
+class CUDBDatabase;
+
+// The table "Groups & Portfolios": the tree of named groups in which data series are arranged,
+// with each group's sort field, display position, periodicity and the date span of its members.
+class CUDBGroupsTable : public CUDBTable {
+public:
+    static constexpr const char* kGroupID = "[Group ID]";
+    static constexpr const char* kParentID = "[Parent ID]";
+    static constexpr const char* kName = "[Name]";
+    static constexpr const char* kOrder = "[Order]";
+    static constexpr const char* kFlags = "[Flags]";
+    static constexpr const char* kSortFieldID = "[Sort Field ID]";
+    static constexpr const char* kParentDisplayOrder = "[Parent Display Order]";
+    static constexpr const char* kPeriodFlags = "[Period Flags]";
+    static constexpr const char* kEarliestFirstDate = "[Earliest First Date]";
+    static constexpr const char* kEarliestLastDate = "[Earliest Last Date]";
+    static constexpr const char* kLatestFirstDate = "[Latest First Date]";
+    static constexpr const char* kLatestLastDate = "[Latest Last Date]";
+    static constexpr const char* kLatestLastDateEOD = "[Latest Last Date EOD]";
+
+    explicit CUDBGroupsTable(CUDBDatabase* database);
+
+    void CreateKeyFields() override;
+    void CreateFields() override;
+    void Upgrade(int storedVersion) override;
+};
+
+// The record set of "Groups & Portfolios".
+class CUDBGroupsSet : public CUDBRecordSet {
+public:
+    explicit CUDBGroupsSet(CUDBDatabase* database);
+    ~CUDBGroupsSet() override;
+
+    void SetDefaults() override;
+    void DoFieldExchange(CDaoFieldExchange& fx) override;
+
+    std::int32_t m_lGroupID = 0;
+    std::int32_t m_lParentID;
+    std::string m_strName;
+    short m_nOrder; // 1-based among its siblings
+    short m_nFlags;
+    std::int32_t m_lSortFieldID;
+    short m_nParentDisplayOrder;
+    std::int32_t m_lPeriodFlags; // PeriodicityCode
+    foundation::DateTime m_dtEarliestFirst;
+    foundation::DateTime m_dtEarliestLast;
+    foundation::DateTime m_dtLatestFirst;
+    foundation::DateTime m_dtLatestLast;
+    foundation::DateTime m_dtLatestLastEOD;
+};

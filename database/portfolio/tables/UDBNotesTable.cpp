@@ -1,0 +1,101 @@
+#include "database/portfolio/tables/UDBNotesTable.h"
+
+#include "database/common/TableNames.h"
+
+using S = CUDBNotesSet;
+
+CUDBNotesTable::CUDBNotesTable(CKDBDatabase* database) : CUDBTable(database, tables::kNotes) {}
+
+void CUDBNotesTable::CreateFields()
+{
+    Guarded([&] {
+        AddLongField(S::kDataId);
+        AddLongField(S::kGroupId);
+        AddDateField(S::kDateTime);
+        AddLongField(S::kFlags);
+        AddMemoField(S::kText);
+        CreateThreeColumnIndex(S::kDataId, S::kGroupId, S::kDateTime, true);
+    });
+}
+
+void CUDBNotesTable::Upgrade(int storedVersion)
+{
+    if (storedVersion < 35)
+        Guarded([&] { CreateThreeColumnIndex(S::kDataId, S::kGroupId, S::kDateTime, true); });
+}
+
+CUDBNotesSet::CUDBNotesSet(CKDBDatabase* database) : CUDBRecordSet(database, tables::kNotes)
+{
+    SetDefaults();
+}
+
+void CUDBNotesSet::SetDefaults()
+{
+    m_lDataId = 0;
+    m_lGroupId = 0;
+    m_dtDateTime = foundation::DateTime(0.0);
+    m_lFlags = 0;
+    m_strText.clear();
+    m_nFields = 5;
+}
+
+void CUDBNotesSet::DoFieldExchange(CDaoFieldExchange& fx)
+{
+    fx.SetSpare(0);
+    ExchangeLong(fx, kDataId, m_lDataId);
+    ExchangeLong(fx, kGroupId, m_lGroupId);
+    ExchangeDateTime(fx, kDateTime, m_dtDateTime);
+    ExchangeLong(fx, kFlags, m_lFlags);
+    ExchangeText(fx, kText, m_strText);
+}
+
+void CUDBNotesSet::Delete()
+{
+    if (!(m_lFlags & kFlagKeepOnDelete)) {
+        CUDBRecordSet::Delete();
+        return;
+    }
+    Edit();
+    m_lFlags |= kFlagDeleted;
+    m_strText.clear();
+    Update();
+}
+
+void CUDBNotesSet::WriteText(std::ostream& out) const
+{
+    out << kDateTimeKeyword << m_dtDateTime.Format(kDateTimeFormat) << "\n";
+    out << kTextStart << "\n";
+    out << m_strText << "\n";
+    out << kTextEnd << "\n";
+}
+
+bool CUDBNotesSet::ReadText(std::istream& in, foundation::DateTime& date, std::string& text)
+{
+    auto next = [&in](std::string& line) {
+        if (!std::getline(in, line))
+            return false;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return true;
+    };
+    std::string line;
+    if (!next(line) || line.rfind(kDateTimeKeyword, 0) != 0)
+        return false;
+    foundation::DateTime parsed;
+    if (!parsed.ParseDateTime(std::string_view(line).substr(std::string_view(kDateTimeKeyword).size())))
+        return false;
+    if (!next(line) || line != kTextStart)
+        return false;
+    std::string body;
+    bool first = true;
+    while (next(line)) {
+        if (line == kTextEnd) {
+            date = parsed;
+            text = body;
+            return true;
+        }
+        body += (first ? "" : "\n") + line;
+        first = false;
+    }
+    return false;
+}

@@ -1,0 +1,47 @@
+#include "database/portfolio/tables/UDBServiceDatesTable.h"
+
+#include "database/common/TableNames.h"
+
+using S = CUDBServiceDatesSet;
+
+CUDBServiceDatesTable::CUDBServiceDatesTable(CKDBDatabase* database) : CUDBTable(database, tables::kServiceDates) {}
+
+void CUDBServiceDatesTable::CreateFields()
+{
+    Guarded([&] {
+        AddLongField(S::kDataId);
+        AddLongField(S::kGroupId);
+        AddShortField(S::kType);
+        AddDateField(S::kDateTime);
+        CreateThreeColumnIndex(S::kDataId, S::kGroupId, S::kType, true);
+    });
+}
+
+void CUDBServiceDatesTable::Upgrade(int storedVersion)
+{
+    if (storedVersion < 35)
+        Guarded([&] { CreateThreeColumnIndex(S::kDataId, S::kGroupId, S::kType, true); });
+}
+
+CUDBServiceDatesSet::CUDBServiceDatesSet(CKDBDatabase* database) : CUDBRecordSet(database, tables::kServiceDates)
+{
+    SetDefaults();
+}
+
+void CUDBServiceDatesSet::SetDefaults()
+{
+    m_lDataId = 0;
+    m_lGroupId = 0;
+    m_nType = 0;
+    m_dtDateTime = foundation::DateTime(0.0);
+    m_nFields = 4;
+}
+
+void CUDBServiceDatesSet::DoFieldExchange(CDaoFieldExchange& fx)
+{
+    fx.SetSpare(0);
+    ExchangeLong(fx, kDataId, m_lDataId);
+    ExchangeLong(fx, kGroupId, m_lGroupId);
+    ExchangeShort(fx, kType, m_nType);
+    ExchangeDateTime(fx, kDateTime, m_dtDateTime);
+}

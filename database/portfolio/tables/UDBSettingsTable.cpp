@@ -1,0 +1,90 @@
+#include "database/portfolio/tables/UDBSettingsTable.h"
+
+#include "database/common/TableNames.h"
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+
+using S = CUDBSettingsSet;
+
+CUDBSettingsTable::CUDBSettingsTable(CKDBDatabase* database) : CUDBTable(database, tables::kUdbSettings) {}
+
+void CUDBSettingsTable::CreateFields()
+{
+    Guarded([&] {
+        AddField(S::kKey, kColumnText, 255, kColumnVariableLength);
+        AddField(S::kValue, kColumnText, 255, kColumnVariableLength);
+        CreateSingleColumnIndex(S::kKey, true, false);
+    });
+}
+
+void CUDBSettingsTable::Upgrade(int storedVersion)
+{
+    // Reports and carries on by itself.
+    if (storedVersion < 35)
+        RecreatePrimaryIndex(S::kKey);
+}
+
+CUDBSettingsSet::CUDBSettingsSet(CKDBDatabase* database) : CUDBRecordSet(database, tables::kUdbSettings)
+{
+    SetDefaults();
+}
+
+void CUDBSettingsSet::SetDefaults()
+{
+    m_strKey.clear();
+    m_strValue.clear();
+    m_nFields = 2;
+}
+
+void CUDBSettingsSet::DoFieldExchange(CDaoFieldExchange& fx)
+{
+    fx.SetSpare(0);
+    ExchangeText(fx, kKey, m_strKey);
+    ExchangeText(fx, kValue, m_strValue);
+}
+
+void CUDBSettingsSet::FilterOnKey(const std::string& key)
+{
+    // The key is a bound value, so any text is safe as a key.
+    SetFilterEquals(kKey, foundation::DbValue(key));
+}
+
+std::string CUDBSettingsSet::GetValue(const std::string& key, const std::string& defaultValue)
+{
+    std::string value = defaultValue;
+    try {
+        FilterOnKey(key);
+        Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
+        if (IsOpen() && !IsEOF())
+            value = m_strValue;
+        Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        value = defaultValue;
+    }
+    return value;
+}
+
+void CUDBSettingsSet::SetValue(const std::string& key, const std::string& value)
+{
+    try {
+        FilterOnKey(key);
+        Open(kDaoFirstRowOnly | kDaoForwardOnly);
+        const bool found = IsOpen() && !IsEOF();
+        if (!value.empty()) {
+            if (found) {
+                Edit();
+            } else {
+                AddNew();
+                m_strKey = key;
+            }
+            m_strValue = value;
+            Update();
+        } else if (found) {
+            Delete();
+        }
+        Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+}

@@ -1,0 +1,67 @@
+#include "database/portfolio/tables/UDBSigAnalSettingsTable.h"
+
+#include "database/common/TableNames.h"
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+
+using S = CUDBSigAnalSettingsSet;
+
+CUDBSigAnalSettingsTable::CUDBSigAnalSettingsTable(CKDBDatabase* database)
+    : CUDBTable(database, tables::kSigAnalSettings)
+{
+}
+
+void CUDBSigAnalSettingsTable::CreateFields()
+{
+    Guarded([&] {
+        AddShortField(S::kOrder);
+        AddField(S::kName, kColumnText, 255, kColumnVariableLength);
+        AddLongField(S::kFlags);
+        CreateSingleColumnIndex(S::kName, true, false);
+    });
+}
+
+void CUDBSigAnalSettingsTable::Upgrade(int storedVersion)
+{
+    if (storedVersion >= 35)
+        return;
+    // A failure is reported; the table stays usable without the index.
+    try {
+        CreateSingleColumnIndex(S::kName, true, false);
+    } catch (const CDaoException& e) {
+        foundation::App().ReportDaoException(&e);
+    } catch (const std::exception& e) {
+        foundation::App().ReportException(&e);
+    }
+}
+
+CUDBSigAnalSettingsSet::CUDBSigAnalSettingsSet(CKDBDatabase* database)
+    : CUDBRecordSet(database, tables::kSigAnalSettings)
+{
+    SetDefaults();
+}
+
+void CUDBSigAnalSettingsSet::SetDefaults()
+{
+    m_nOrder = 0;
+    m_strName.clear();
+    m_lFlags = 0;
+    m_nFields = 3;
+}
+
+void CUDBSigAnalSettingsSet::DoFieldExchange(CDaoFieldExchange& fx)
+{
+    fx.SetSpare(0);
+    ExchangeShort(fx, kOrder, m_nOrder);
+    ExchangeText(fx, kName, m_strName);
+    ExchangeLong(fx, kFlags, m_lFlags);
+}
+
+void CUDBSigAnalSettingsSet::AddSetting(short order, const std::string& name, std::int32_t flags)
+{
+    AddNew();
+    m_nOrder = order;
+    m_strName = name;
+    m_lFlags = flags;
+    Update();
+}

@@ -1,0 +1,47 @@
+#include "database/portfolio/tables/UDBTradingFieldData.h"
+
+#include "foundation/text/StringHelpers.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kName = " VQF_NAME: ";
+constexpr const char* kOffset = " VQF_OFFSET: ";
+
+} // namespace
+
+void CUDBTradingFieldData::WriteText(std::ostream& out) const
+{
+    out << kName << m_strFieldName << "\n";
+    if (m_nOffset != 0)
+        out << kOffset << m_nOffset << "\n";
+    out << "\n";
+}
+
+bool CUDBTradingFieldData::ReadText(std::istream& in)
+{
+    bool known = true;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
+        if (line.empty())
+            break;
+        const std::size_t colon = line.find(": ");
+        const std::string keyword = colon == std::string::npos ? line : line.substr(0, colon + 2);
+        const std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 2);
+        if (keyword == kName)
+            m_strFieldName = value;
+        else if (keyword == kOffset)
+            m_nOffset = static_cast<short>(foundation::StringToInt(value));
+        else
+            known = false;
+    }
+    return known;
+}
+
+void CUDBTradingFieldsList::CopyFrom(const CUDBTradingFieldsList& other)
+{
+    if (this != &other)
+        assign(other.begin(), other.end());
+}

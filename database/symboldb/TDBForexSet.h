@@ -1,0 +1,24 @@
+#pragma once
+
+#include "database/common/DatabaseBases.h"
+
+#include <string>
+
+// The symbol database's "Forex" table: the currencies by three-letter code, and whether each is
+// conventionally quoted against the US dollar as currency/USD.
+class CTDBForexSet : public CTDBRecordSet {
+public:
+    static constexpr const char* kTableName = "Forex";
+    static constexpr const char* kSymbol = "[Symbol]";
+    static constexpr const char* kName = "[Name]";
+    static constexpr const char* kAsUsd = "[AsUSD]";
+
+    explicit CTDBForexSet(CKDBDatabase* database);
+
+    void SetDefaults() override;
+    void DoFieldExchange(CDaoFieldExchange& fx) override;
+
+    std::string m_strSymbol;
+    std::string m_strName;
+    int m_bAsUsd; // true: quoted as currency/USD
+};

@@ -1,0 +1,79 @@
+#include "engine/formula/FunctionDatabaseSource.h"
+
+#include "database/functiondb/MDBFunctionDLLsTable.h"
+#include "database/functiondb/MDBFunctionDefInputsTable.h"
+#include "database/functiondb/MDBFunctionDefsTable.h"
+#include "database/functiondb/MDBFunctionStepInputsTable.h"
+#include "database/functiondb/MDBFunctionStepsTable.h"
+#include "foundation/dao/DaoRecordset.h"
+
+namespace engine {
+
+namespace {
+constexpr unsigned kReadOptions = kDaoForwardOnly | kDaoReadOnly;
+} // namespace
+
+bool FunctionDatabaseSource::ReadDefinition(std::int32_t definitionId, FunctionDefRow& row)
+{
+    CMDBFunctionDefsSet set(m_database);
+    set.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, definitionId);
+    set.Open(kReadOptions | kDaoFirstRowOnly);
+    if (set.IsEOF())
+        return false;
+    row.id = set.m_lFunctionDefId;
+    row.type = set.m_nType;
+    row.inputCount = set.m_nNumberOfInputs;
+    row.flags = set.m_lFlags;
+    return true;
+}
+
+std::vector<FunctionStepRow> FunctionDatabaseSource::ReadSteps(std::int32_t definitionId)
+{
+    std::vector<FunctionStepRow> rows;
+    CMDBFunctionStepsSet set(m_database);
+    set.SetFilterId(CMDBFunctionStepsTable::kFunctionDefId, definitionId);
+    set.SetSortOrder(CMDBFunctionStepsTable::kOrder);
+    set.Open(kReadOptions);
+    for (; !set.IsEOF(); set.MoveNext())
+        rows.push_back({set.m_lFunctionStepId, set.m_nOrder, set.m_lPerformFunctionDefId, set.m_lFlags});
+    return rows;
+}
+
+std::vector<FunctionStepInputRow> FunctionDatabaseSource::ReadStepInputs(std::int32_t stepId)
+{
+    std::vector<FunctionStepInputRow> rows;
+    CMDBFunctionStepInputsSet set(m_database);
+    set.SetFilterId(CMDBFunctionStepInputsTable::kFunctionStepId, stepId);
+    set.SetSortOrder(CMDBFunctionStepInputsTable::kOrder);
+    set.Open(kReadOptions);
+    for (; !set.IsEOF(); set.MoveNext())
+        rows.push_back({set.m_nOrder, set.m_nInputColumn, set.m_dNumericValue});
+    return rows;
+}
+
+std::vector<FunctionDefInputRow> FunctionDatabaseSource::ReadDefinitionInputs(std::int32_t definitionId)
+{
+    std::vector<FunctionDefInputRow> rows;
+    CMDBFunctionDefInputsSet set(m_database);
+    set.SetFilterId(CMDBFunctionDefInputsTable::kFunctionDefId, definitionId);
+    set.SetSortOrder(CMDBFunctionDefInputsTable::kOrder);
+    set.Open(kReadOptions);
+    for (; !set.IsEOF(); set.MoveNext())
+        rows.push_back({set.m_nOrder, set.m_dDefaultValue, set.m_nType});
+    return rows;
+}
+
+bool FunctionDatabaseSource::ReadExternalLibrary(std::int32_t definitionId, std::string& fileName, std::string& prefix)
+{
+    CMDBFunctionDLLsSet set(m_database);
+    set.SetFilterId(CMDBFunctionDLLsTable::kFunctionDefId, definitionId);
+    set.Open(kReadOptions | kDaoFirstRowOnly);
+    if (set.IsEOF())
+        return false;
+    prefix = set.m_strFunctionPrefix;
+    // Without a name there is no library, whatever the folder.
+    fileName = set.m_strDllName.empty() ? std::string() : set.GetDllPathName();
+    return true;
+}
+
+} // namespace engine

@@ -1,0 +1,511 @@
+#include "engine/formula/FunctionDefinition.h"
+
+#include "engine/formula/ExternalFunctionLibrary.h"
+#include "engine/formula/FunctionDatabaseSource.h"
+#include "engine/formula/FunctionDefinitionSource.h"
+#include "engine/functions/FunctionStateStore.h"
+#include "engine/formula/PrimitiveFunctionTable.h"
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+using foundation::kMissingValue;
+
+namespace {
+
+constexpr int kMaxExtent = 32767; // the extents are 16-bit
+
+void reportLoadFailure(std::int32_t definitionId, const std::string& text)
+{
+    const std::runtime_error e("Function definition " + std::to_string(definitionId) + ": " + text);
+    foundation::App().ReportException(&e);
+}
+
+// Reports a failure while reading a definition's rows; the caller decides what it costs.
+void reportCurrentException()
+{
+    try {
+        throw;
+    } catch (const CDaoException& e) {
+        foundation::App().ReportDaoException(&e);
+    } catch (const std::exception& e) {
+        foundation::App().ReportException(&e);
+    } catch (...) {
+        foundation::App().ReportException(nullptr);
+    }
+}
+
+} // namespace
+
+CFunctionDefinition::CFunctionDefinition() = default;
+
+CFunctionDefinition::~CFunctionDefinition()
+{
+    Clear();
+}
+
+void CFunctionDefinition::Clear()
+{
+    for (auto& step : m_steps)
+        step->Clear();
+    m_steps.clear();
+    m_buffer.Free();
+    m_inputGeneKinds.reset();
+    m_library.reset();
+}
+
+bool CFunctionDefinition::Load(engine::FunctionDefinitionSource& source, std::int32_t definitionId)
+{
+    std::vector<std::int32_t> loading;
+    return load(source, definitionId, loading);
+}
+
+bool CFunctionDefinition::Load(CKDBDatabase* functionDatabase, std::int32_t definitionId)
+{
+    if (!functionDatabase) {
+        Clear();
+        m_definitionId = definitionId;
+        m_failed = true;
+        return false;
+    }
+    engine::FunctionDatabaseSource source(functionDatabase);
+    return Load(source, definitionId);
+}
+
+bool CFunctionDefinition::load(engine::FunctionDefinitionSource& source, std::int32_t definitionId,
+                               std::vector<std::int32_t>& loading)
+{
+    Clear();
+    m_lag = m_lead = m_depth = m_ownOutputDepth = m_inputCount = m_stepCount = m_kind = 0;
+    m_dateFlag = m_externalFlag = 0;
+    m_failed = false;
+    m_definitionId = definitionId;
+
+    try {
+        engine::FunctionDefRow row;
+        if (!source.ReadDefinition(definitionId, row)) {
+            m_failed = true;
+            return false;
+        }
+        m_inputCount = row.inputCount;
+        m_kind = row.type;
+        m_dateFlag = row.flags & engine::kDefinitionHasDate;
+        m_externalFlag = row.flags & engine::kDefinitionExternalDll;
+
+        if (m_externalFlag)
+            return loadExternal(source);
+
+        if (definitionId <= engine::kLastPrimitiveDefinitionId) {
+            auto step = std::make_unique<CFunctionStep>(this, 1);
+            step->m_performId = definitionId;
+            step->m_inputCount = std::clamp<int>(m_inputCount, 0, CFunctionStep::kMaxInputs);
+            step->m_failed = definitionId <= 0;
+            m_failed = step->m_failed;
+            m_steps.push_back(std::move(step));
+            m_stepCount = 1;
+            return !m_failed;
+        }
+
+        loading.push_back(definitionId);
+        const std::vector<engine::FunctionStepRow> rows = source.ReadSteps(definitionId);
+        // The input rows of each step, to find steps that repeat an earlier one.
+        std::vector<std::vector<engine::FunctionStepInputRow>> stepInputs;
+        for (const engine::FunctionStepRow& stepRow : rows) {
+            std::vector<engine::FunctionStepInputRow> inputs;
+            try {
+                inputs = source.ReadStepInputs(stepRow.stepId);
+            } catch (...) {
+                reportCurrentException();
+            }
+
+            const CFunctionStep* repeated = nullptr;
+            for (size_t i = 0; i < m_steps.size() && !repeated; ++i) {
+                const CFunctionStep& earlier = *m_steps[i];
+                if (earlier.m_performId == stepRow.performId && earlier.m_flags == stepRow.flags &&
+                    stepInputs[i] == inputs && earlier.m_order != 0)
+                    repeated = &earlier;
+            }
+
+            auto step = std::make_unique<CFunctionStep>(this, stepRow.order);
+            step->m_performId = stepRow.performId;
+            step->m_flags = stepRow.flags;
+            if (stepRow.order != static_cast<short>(m_steps.size() + 1)) {
+                // Columns and references go by order, so a gap would shift every later step.
+                reportLoadFailure(definitionId, "step " + std::to_string(m_steps.size() + 1) + " has the order " +
+                                                    std::to_string(stepRow.order) + ".");
+                step->m_failed = true;
+            } else if (repeated) {
+                step->m_referenceOrder = repeated->m_order;
+                step->m_failed = step->m_referenceOrder <= 0;
+            } else {
+                step->m_inputCount = std::min<int>(static_cast<int>(inputs.size()), CFunctionStep::kMaxInputs);
+                for (const engine::FunctionStepInputRow& input : inputs) {
+                    if (input.order >= 1 && input.order <= CFunctionStep::kMaxInputs) {
+                        step->m_inputSources[input.order - 1] = input.inputColumn;
+                        step->m_constants[input.order - 1] = input.numericValue;
+                    }
+                }
+                if (stepRow.performId > engine::kLastPrimitiveDefinitionId) {
+                    if (std::find(loading.begin(), loading.end(), stepRow.performId) != loading.end()) {
+                        // A formula that calls itself would never finish loading.
+                        reportLoadFailure(definitionId, "step " + std::to_string(stepRow.order) +
+                                                            " calls a definition that calls this one.");
+                        step->m_failed = true;
+                    } else {
+                        step->m_nested = std::make_unique<CFunctionDefinition>();
+                        step->m_nested->SetCallingStep(step.get());
+                        if (!step->m_nested->load(source, stepRow.performId, loading) ||
+                            step->m_nested->GetInputCount() < step->m_inputCount)
+                            step->m_failed = true;
+                        else
+                            step->m_nestedInputs = CNumericVector(step->m_nested->GetInputCount() + 1);
+                    }
+                }
+            }
+            stepInputs.push_back(std::move(inputs));
+            if (step->m_failed)
+                m_failed = true;
+            m_steps.push_back(std::move(step));
+            ++m_stepCount;
+        }
+        loading.pop_back();
+    } catch (...) {
+        reportCurrentException();
+        if (!loading.empty() && loading.back() == definitionId)
+            loading.pop_back();
+        m_failed = true;
+    }
+    return !m_failed;
+}
+
+bool CFunctionDefinition::loadExternal(engine::FunctionDefinitionSource& source)
+{
+    m_stepCount = 1;
+    std::string fileName;
+    std::string prefix;
+    if (!source.ReadExternalLibrary(m_definitionId, fileName, prefix) || fileName.empty() || prefix.empty())
+        return true; // loads without a library; computing its extents fails
+    std::string error;
+    if (engine::ExternalFunctionBinder* binder = engine::GetExternalFunctionBinder())
+        m_library = binder->Bind(fileName, prefix, error);
+    else
+        error = "external-function libraries cannot be loaded by this program.";
+    if (!m_library) {
+        reportLoadFailure(m_definitionId, "the library " + fileName + " could not be bound: " + error);
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool CFunctionDefinition::LoadInputGeneKinds(engine::FunctionDefinitionSource* source)
+{
+    if (!source || m_definitionId == 0 || m_inputGeneKinds)
+        return false;
+    if (m_inputCount <= 0)
+        return true;
+    m_inputGeneKinds = std::make_unique<short[]>(m_inputCount);
+    std::fill_n(m_inputGeneKinds.get(), m_inputCount, short{1});
+    try {
+        for (const engine::FunctionDefInputRow& row : source->ReadDefinitionInputs(m_definitionId)) {
+            if (row.order < 1 || row.order > m_inputCount || row.type == engine::kInputSeries)
+                continue;
+            short kind = 3;
+            if (row.type == engine::kInputInteger ||
+                (row.type == engine::kInputNumericDefaultConstant && std::isfinite(row.defaultValue) &&
+                 row.defaultValue == std::floor(row.defaultValue)))
+                kind = 2;
+            m_inputGeneKinds[row.order - 1] = kind;
+        }
+    } catch (...) {
+        reportCurrentException();
+        m_inputGeneKinds.reset();
+        return false;
+    }
+    return true;
+}
+
+bool CFunctionDefinition::LoadInputGeneKinds(CKDBDatabase* functionDatabase)
+{
+    if (!functionDatabase)
+        return false;
+    engine::FunctionDatabaseSource source(functionDatabase);
+    return LoadInputGeneKinds(&source);
+}
+
+short CFunctionDefinition::GetInputGeneKind(int index) const
+{
+    if (!m_inputGeneKinds || index < 0 || index >= m_inputCount)
+        return 1;
+    return m_inputGeneKinds[index];
+}
+
+CFunctionStep* CFunctionDefinition::GetStep(int order) const
+{
+    if (order < 1 || order > static_cast<int>(m_steps.size()))
+        return nullptr;
+    CFunctionStep* step = m_steps[order - 1].get();
+    return step->GetOrder() == order ? step : nullptr;
+}
+
+const CFunctionDefinition* CFunctionDefinition::GetRoot() const
+{
+    const CFunctionDefinition* d = this;
+    while (d->m_callingStep && d->m_callingStep->GetOwner())
+        d = d->m_callingStep->GetOwner();
+    return d;
+}
+
+engine::RandomGenerator& CFunctionDefinition::Random() const
+{
+    return GetRoot()->m_random;
+}
+
+bool CFunctionDefinition::ComputeLags(const CNumericVector& setup)
+{
+    m_lag = m_lead = m_depth = m_ownOutputDepth = 0;
+    if (m_failed)
+        return false;
+    if (m_externalFlag)
+        return computeExternalLags(setup);
+
+    for (auto& step : m_steps)
+        step->m_lag = step->m_lead = step->m_depth = step->m_ownOutputDepth = 0;
+    int lag = 0;
+    int lead = 0;
+    int depth = 0;
+    int ownOutputDepth = 0;
+    for (auto& step : m_steps) {
+        if (!step->ComputeExtent(setup))
+            return false;
+        lag = std::max(lag, step->m_lag);
+        lead = std::max(lead, step->m_lead);
+        depth = std::max(depth, step->m_depth);
+        ownOutputDepth = std::max(ownOutputDepth, step->m_ownOutputDepth);
+    }
+    // Steps that read the formula's own output must line up with the bar the output belongs to.
+    if (UsesOwnPreviousValues(true)) {
+        depth = 0;
+        for (auto& step : m_steps) {
+            if (step->UsesOwnPreviousValues(true) && step->m_lead < lead) {
+                step->m_depth += lead - step->m_lead;
+                step->m_lead = lead;
+            }
+            depth = std::max(depth, step->m_depth);
+        }
+    }
+    if (std::max({lag, lead, depth, ownOutputDepth}) > kMaxExtent)
+        return false;
+    m_lag = static_cast<short>(lag);
+    m_lead = static_cast<short>(lead);
+    m_depth = static_cast<short>(depth);
+    m_ownOutputDepth = static_cast<short>(ownOutputDepth);
+
+    if (!m_steps.empty()) {
+        if (m_kind == engine::kDefinitionAlert) {
+            m_dateFlag = engine::kDefinitionHasDate;
+            m_depth = std::max<short>(m_depth, 1);
+        }
+        const int k = GetPushedCount();
+        if (!m_buffer.Allocate(k + static_cast<int>(m_steps.size()), m_depth))
+            return false;
+        for (auto& step : m_steps)
+            step->BindBuffer(&m_buffer, k);
+    }
+    return true;
+}
+
+bool CFunctionDefinition::computeExternalLags(const CNumericVector& setup)
+{
+    if (!m_library)
+        return false;
+    short lag = 0;
+    short lead = 0;
+    if (!m_library->ComputeExtents(setup.Data(), setup.Size(), lag, lead))
+        return false;
+    m_lag = lag;
+    m_lead = lead;
+    return true;
+}
+
+double CFunctionDefinition::Evaluate(const CNumericVector& inputs)
+{
+    return Evaluate(inputs.Data(), inputs.Size());
+}
+
+double CFunctionDefinition::Evaluate(const double* inputs, int count)
+{
+    if (m_externalFlag)
+        return m_library ? m_library->Perform(inputs, count) : kMissingValue;
+    if (m_buffer.IsEmpty())
+        return kMissingValue;
+    m_buffer.PushRow(inputs, inputs ? std::min(count, GetPushedCount()) : 0);
+    for (auto& step : m_steps)
+        evaluateStep(*step);
+    return outputAt(m_lead);
+}
+
+void CFunctionDefinition::evaluateStep(CFunctionStep& step)
+{
+    const int column = step.m_column;
+    const int lead = step.m_lead;
+    const int rows = m_buffer.Rows();
+
+    if (step.m_referenceOrder != 0) {
+        m_buffer.SetCell(column, lead, m_buffer.Cell(step.m_referenceColumn, lead));
+        return;
+    }
+    if (!step.m_nested) {
+        if (step.m_performId == static_cast<int>(engine::Primitive::BarsBackCounter)) {
+            for (int i = 0; i < rows - lead; ++i)
+                m_buffer.SetCell(column, lead + i, i);
+            return;
+        }
+        if (step.m_performId == static_cast<int>(engine::Primitive::BufferPositionCounter)) {
+            for (int i = 0; i < rows - lead; ++i)
+                m_buffer.SetCell(column, lead + i, rows - i);
+            return;
+        }
+    }
+    if (step.m_flags & engine::kStepBufferRecalc) {
+        // Each row in turn from the oldest to the newest; the cursor comes back to where it was.
+        for (int i = 0; i < rows; ++i) {
+            m_buffer.Advance();
+            m_buffer.SetCell(column, lead, step.Compute());
+        }
+        return;
+    }
+    double value = step.Compute();
+    if (m_kind == engine::kDefinitionEntryExitSystem) {
+        if (value == 0.5)
+            value = 0.3;
+        else if (value == -0.5)
+            value = -0.3;
+    }
+    if (step.m_flags & engine::kStepBufferProp) {
+        for (int lag = lead; lag < rows; ++lag)
+            m_buffer.SetCell(column, lag, value);
+    } else {
+        m_buffer.SetCell(column, lead, value);
+    }
+}
+
+double CFunctionDefinition::outputAt(int lag) const
+{
+    return m_buffer.Cell(m_buffer.Columns() - 1, lag);
+}
+
+double CFunctionDefinition::GetPreviousRuleOutput(int lag) const
+{
+    const CFunctionDefinition* d = this;
+    while ((d->m_kind == engine::kDefinitionRuleSet || d->m_kind == engine::kDefinitionRule) && d->m_callingStep)
+        d = d->m_callingStep->GetOwner();
+    return d->outputAt(lag);
+}
+
+double CFunctionDefinition::GetPreviousSystemOutput(int lag) const
+{
+    const CFunctionDefinition* d = this;
+    while (d->m_kind != engine::kDefinitionEntryExitSystem && d->m_callingStep)
+        d = d->m_callingStep->GetOwner();
+    return d->outputAt(lag);
+}
+
+bool CFunctionDefinition::UsesOwnPreviousValues(bool onlyRuleLevels) const
+{
+    if (m_externalFlag)
+        return m_library && m_library->UsesOwnPreviousValues();
+    return std::any_of(m_steps.begin(), m_steps.end(),
+                       [&](const auto& step) { return step->UsesOwnPreviousValues(onlyRuleLevels); });
+}
+
+bool CFunctionDefinition::UsesExchangeTime() const
+{
+    for (const auto& step : m_steps) {
+        if (step->m_referenceOrder != 0)
+            continue;
+        if (step->m_nested ? step->m_nested->UsesExchangeTime()
+                           : step->m_performId == static_cast<int>(engine::Primitive::BarTimeUtc))
+            return true;
+    }
+    return false;
+}
+
+void CFunctionDefinition::AttachExchangeInfo(const CExchangeInfo* exchangeInfo)
+{
+    for (auto& step : m_steps) {
+        step->m_exchangeInfo = exchangeInfo;
+        if (step->m_nested)
+            step->m_nested->AttachExchangeInfo(exchangeInfo);
+    }
+}
+
+void CFunctionDefinition::ReseedRandom()
+{
+    for (auto& step : m_steps) {
+        if (step->m_nested)
+            step->m_nested->ReseedRandom();
+        else if (step->m_referenceOrder == 0 && step->m_performId == static_cast<int>(engine::Primitive::RandomUnit))
+            Random().Reseed();
+    }
+}
+
+void CFunctionDefinition::SetRandomSeed(std::uint32_t seed)
+{
+    Random().Seed(seed);
+}
+
+void CFunctionDefinition::ClearState()
+{
+    if (m_externalFlag) {
+        if (m_library)
+            m_library->ClearMemory();
+        return;
+    }
+    m_buffer.Clear();
+    for (auto& step : m_steps)
+        if (step->m_nested)
+            step->m_nested->ClearState();
+}
+
+bool CFunctionDefinition::SaveState(engine::FunctionStateStore& store, std::int32_t fieldId, std::int32_t& index,
+                                    bool overwrite)
+{
+    if (m_externalFlag)
+        return !m_library || m_library->SaveState(store, fieldId, index, overwrite);
+    for (int lag = 0; lag < m_buffer.Rows(); ++lag) {
+        for (int column = 0; column < m_buffer.Columns(); ++column) {
+            if (!store.WriteValue(fieldId, index, m_buffer.Cell(column, lag), overwrite))
+                return false;
+            ++index;
+        }
+    }
+    for (auto& step : m_steps)
+        if (step->m_nested && !step->m_nested->SaveState(store, fieldId, index, overwrite))
+            return false;
+    return true;
+}
+
+bool CFunctionDefinition::RestoreState(engine::FunctionStateStore& store)
+{
+    if (m_externalFlag)
+        return !m_library || m_library->RestoreState(store);
+    for (int lag = 0; lag < m_buffer.Rows(); ++lag) {
+        for (int column = 0; column < m_buffer.Columns(); ++column) {
+            bool ok = true;
+            const double value = store.ReadValue(ok);
+            if (!ok) {
+                m_buffer.SetCell(column, lag, kMissingValue);
+                return false;
+            }
+            m_buffer.SetCell(column, lag, value);
+        }
+    }
+    for (auto& step : m_steps)
+        if (step->m_nested && !step->m_nested->RestoreState(store))
+            return false;
+    return true;
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "engine/formula/ValueRing.h"
+#include "foundation/numeric/NumericVector.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CExchangeInfo;
+class CFunctionDefinition;
+
+namespace engine {
+class RandomGenerator;
+}
+
+// One step of a compiled definition: a call of a built-in primitive or of another definition on
+// inputs that are the definition's inputs, earlier steps' values or constants, or a repeat of an
+// identical earlier step. Its value for a bar goes into its own column of the owner's value
+// buffer, written "lead" bars back so that steps that look ahead line up with the bar they
+// describe. The primitives read the step's inputs through the accessors below.
+class CFunctionStep {
+public:
+    static constexpr int kMaxInputs = 256;
+
+    CFunctionStep(CFunctionDefinition* owner, short order);
+    ~CFunctionStep();
+    CFunctionStep(const CFunctionStep&) = delete;
+    CFunctionStep& operator=(const CFunctionStep&) = delete;
+
+    // Lag, lead and depth of the step for the set-up values (constants of the definition's
+    // inputs, missing for series inputs); false when they cannot be worked out.
+    bool ComputeExtent(const CNumericVector& setup);
+    // The step's value for the current bar (the buffer positioned at that bar).
+    double Compute();
+    bool UsesOwnPreviousValues(bool onlyRuleLevels) const;
+    // Clears and releases the nested definition and its input vector.
+    void Clear();
+
+    // ---- reading inputs (positions are 1-based) ----
+    // Input at the step's own lag: the constant, or the input or step column lead bars back.
+    double Input(int position) const { return InputAt(position, m_lead); }
+    double InputAt(int position, int lag) const
+    {
+        const int column = m_inputColumns[position - 1];
+        if (column < 0)
+            return m_constants[position - 1];
+        return m_buffer ? m_buffer->Cell(column, lag) : foundation::kMissingValue;
+    }
+    bool IsConstantInput(int position) const { return m_inputSources[position - 1] == 0; }
+    // The buffer column an input reads (-1 for a constant); valid once the extents are computed.
+    int InputColumn(int position) const { return m_inputColumns[position - 1]; }
+    const engine::ValueRing* Buffer() const { return m_buffer; }
+    // The bar's date: the last pushed input value of the current row.
+    double GetBarDate() const;
+
+    // ---- members ----
+    CFunctionDefinition* GetOwner() const { return m_owner; }
+    short GetOrder() const { return m_order; }
+    std::int32_t GetPerformId() const { return m_performId; }
+    CFunctionDefinition* GetNestedDefinition() const { return m_nested.get(); }
+    int GetDepth() const { return m_depth; }
+    int GetOwnOutputDepth() const { return m_ownOutputDepth; }
+    int GetLag() const { return m_lag; }
+    int GetLead() const { return m_lead; }
+    std::int32_t GetFlags() const { return m_flags; }
+    int GetReferenceOrder() const { return m_referenceOrder; }
+    bool IsFailed() const { return m_failed; }
+    int GetInputCount() const { return m_inputCount; }
+    int GetInputSource(int position) const { return m_inputSources[position - 1]; }
+    double GetConstant(int position) const { return m_constants[position - 1]; }
+    const CExchangeInfo* GetExchangeInfo() const { return m_exchangeInfo; }
+    // The column the step writes.
+    int GetColumn() const { return m_column; }
+
+    // The random generator of the evaluation the step belongs to.
+    engine::RandomGenerator& Random() const;
+    // Scratch values for primitives that sort a window; kept between bars so evaluation does not
+    // allocate once it has grown.
+    std::vector<double>& Scratch() { return m_scratch; }
+
+private:
+    friend class CFunctionDefinition;
+
+    // Where the step reads and writes, once the owner's buffer exists: k is the number of input
+    // values pushed per bar.
+    void BindBuffer(engine::ValueRing* buffer, int k);
+    int ReadParameter(const CNumericVector& setup, int position, bool& ok) const;
+
+    CFunctionDefinition* m_owner;
+    short m_order;
+    std::int32_t m_performId = 0;
+    std::unique_ptr<CFunctionDefinition> m_nested;
+    CNumericVector m_nestedInputs;
+    int m_depth = 0;
+    int m_ownOutputDepth = 0;
+    engine::ValueRing* m_buffer = nullptr;
+    std::int32_t m_flags = 0;
+    int m_lag = 0;
+    int m_lead = 0;
+    int m_referenceOrder = 0;
+    bool m_referenceUsesOwnPrevious = false;
+    bool m_failed = false;
+    int m_inputCount = 0;
+    std::array<int, kMaxInputs> m_inputSources;
+    std::array<double, kMaxInputs> m_constants;
+    const CExchangeInfo* m_exchangeInfo = nullptr;
+
+    // Resolved by BindBuffer.
+    std::array<int, kMaxInputs> m_inputColumns;
+    int m_column = -1;
+    int m_referenceColumn = -1;
+    int m_dateColumn = -1;
+    std::vector<double> m_scratch;
+};

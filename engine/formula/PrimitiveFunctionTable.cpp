@@ -1,0 +1,953 @@
+#include "engine/formula/PrimitiveFunctionTable.h"
+
+#include "engine/formula/FunctionDefinition.h"
+#include "engine/formula/FunctionStep.h"
+#include "engine/formula/RandomGenerator.h"
+#include "foundation/time/DateTime.h"
+#include "foundation/time/ExchangeInfo.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using foundation::DateTime;
+using foundation::IsMissing;
+using foundation::kMissingValue;
+
+namespace {
+
+constexpr double kMissing = kMissingValue;
+constexpr double kLog10Of2 = 0.301029995663981195213738894724493;
+constexpr double kLnOf2 = 0.693147180559945309417232121458177;
+
+bool IsTrue(double v)
+{
+    return !IsMissing(v) && v != 0.0;
+}
+
+double Truth(bool b)
+{
+    return b ? 1.0 : 0.0;
+}
+
+// floor(v) as a count, kept well inside int so that lag arithmetic cannot overflow.
+int ToCount(double v)
+{
+    const double f = std::floor(v);
+    if (!(f > -1e9))
+        return f < 0 ? -1000000000 : 0; // also NaN
+    return f > 1e9 ? 1000000000 : static_cast<int>(f);
+}
+
+// Reads input position at lag; a lag beyond int is simply outside the buffer.
+double InputAtLag(const CFunctionStep& s, int position, long long lag)
+{
+    if (lag < INT_MIN || lag > INT_MAX)
+        return s.IsConstantInput(position) ? s.GetConstant(position) : kMissing;
+    return s.InputAt(position, static_cast<int>(lag));
+}
+
+// Calls visit(value) for the n values (n > 0) of input position's window, the newest (the step's
+// lag) first, while visit returns true. A window that reaches past the oldest row meets missing
+// values there, and a constant input gives its constant at every lag: such runs of one value are
+// shown to visit once, as every visitor but the sum and the median (which treat constants
+// themselves) gives the same answer for one or many.
+template <class Visit> void ScanWindow(const CFunctionStep& s, int position, int n, Visit&& visit)
+{
+    const int column = s.InputColumn(position);
+    if (column < 0) {
+        visit(s.GetConstant(position));
+        return;
+    }
+    const engine::ValueRing* ring = s.Buffer();
+    int visited = 0;
+    bool stopped = false;
+    if (ring && ring->HasColumn(column)) {
+        visited = ring->Scan(column, s.GetLead(), n, [&](double v) {
+            if (visit(v))
+                return true;
+            stopped = true;
+            return false;
+        });
+    }
+    if (!stopped && visited < n)
+        visit(kMissing);
+}
+
+// ---- windows (N values of in1 from the step's lag back) ----
+
+double BarsSinceTrueN(CFunctionStep& s, int n)
+{
+    if (n <= 0)
+        return 0.0;
+    double result = 0.0;
+    int offset = 0;
+    ScanWindow(s, 1, n, [&](double v) {
+        if (IsMissing(v)) {
+            result = kMissing;
+            return false;
+        }
+        if (v != 0.0) {
+            result = offset;
+            return false;
+        }
+        ++offset;
+        return true;
+    });
+    return result;
+}
+
+template <class Better> double ExtremeN(CFunctionStep& s, int n, Better better)
+{
+    if (n <= 0)
+        return kMissing;
+    double best = 0.0;
+    bool first = true;
+    bool missing = false;
+    ScanWindow(s, 1, n, [&](double v) {
+        if (IsMissing(v)) {
+            missing = true;
+            return false;
+        }
+        if (first || better(v, best))
+            best = v;
+        first = false;
+        return true;
+    });
+    return missing ? kMissing : best;
+}
+
+// Offset of the extreme value; only a strictly better value replaces the best, so ties go to
+// the newest.
+template <class Better> double BarsSinceExtremeN(CFunctionStep& s, int n, Better better)
+{
+    if (n <= 0)
+        return 0.0;
+    double best = 0.0;
+    int bestOffset = 0;
+    int offset = 0;
+    bool missing = false;
+    ScanWindow(s, 1, n, [&](double v) {
+        if (IsMissing(v)) {
+            missing = true;
+            return false;
+        }
+        if (offset == 0 || better(v, best)) {
+            best = v;
+            bestOffset = offset;
+        }
+        ++offset;
+        return true;
+    });
+    return missing ? kMissing : bestOffset;
+}
+
+double SumN(CFunctionStep& s, int n)
+{
+    if (n <= 0)
+        return 0.0;
+    double sum = 0.0;
+    if (s.IsConstantInput(1)) {
+        const double c = s.GetConstant(1);
+        if (IsMissing(c))
+            return kMissing;
+        for (int i = 0; i < n; ++i)
+            sum += c; // added one by one, as a window of that value would be
+        return sum;
+    }
+    bool missing = false;
+    ScanWindow(s, 1, n, [&](double v) {
+        if (IsMissing(v)) {
+            missing = true;
+            return false;
+        }
+        sum += v;
+        return true;
+    });
+    return missing ? kMissing : sum;
+}
+
+double AnyTrueN(CFunctionStep& s, int n)
+{
+    if (n <= 0)
+        return 0.0;
+    bool found = false;
+    bool missing = false;
+    ScanWindow(s, 1, n, [&](double v) {
+        if (IsMissing(v)) {
+            missing = true;
+            return true;
+        }
+        if (v != 0.0) {
+            found = true;
+            return false;
+        }
+        return true;
+    });
+    return found ? 1.0 : missing ? kMissing : 0.0;
+}
+
+// The fixed-window forms take N from in2.
+template <double (*Base)(CFunctionStep&, int)> double FixedWindow(CFunctionStep& s)
+{
+    const double in2 = s.Input(2);
+    return IsMissing(in2) ? kMissing : Base(s, ToCount(in2));
+}
+
+bool Greater(double a, double b)
+{
+    return a > b;
+}
+bool Less(double a, double b)
+{
+    return a < b;
+}
+double HighestN(CFunctionStep& s, int n)
+{
+    return ExtremeN(s, n, Greater);
+}
+double LowestN(CFunctionStep& s, int n)
+{
+    return ExtremeN(s, n, Less);
+}
+double BarsSinceHighestN(CFunctionStep& s, int n)
+{
+    return BarsSinceExtremeN(s, n, Greater);
+}
+double BarsSinceLowestN(CFunctionStep& s, int n)
+{
+    return BarsSinceExtremeN(s, n, Less);
+}
+
+double BarsSinceTrue(CFunctionStep& s)
+{
+    return FixedWindow<BarsSinceTrueN>(s);
+}
+double Highest(CFunctionStep& s)
+{
+    return FixedWindow<HighestN>(s);
+}
+double BarsSinceHighest(CFunctionStep& s)
+{
+    return FixedWindow<BarsSinceHighestN>(s);
+}
+double Lowest(CFunctionStep& s)
+{
+    return FixedWindow<LowestN>(s);
+}
+double BarsSinceLowest(CFunctionStep& s)
+{
+    return FixedWindow<BarsSinceLowestN>(s);
+}
+double Sum(CFunctionStep& s)
+{
+    return FixedWindow<SumN>(s);
+}
+double AnyTrue(CFunctionStep& s)
+{
+    return FixedWindow<AnyTrueN>(s);
+}
+
+double Median(CFunctionStep& s)
+{
+    const double in2 = s.Input(2);
+    if (IsMissing(in2) || !(in2 >= 1.0))
+        return kMissing;
+    const int n = ToCount(in2);
+    if (s.IsConstantInput(1)) {
+        const double c = s.GetConstant(1);
+        if (IsMissing(c))
+            return kMissing;
+        return n % 2 == 1 ? c : (c + c) / 2.0;
+    }
+    std::vector<double>& values = s.Scratch();
+    values.clear();
+    bool missing = false;
+    ScanWindow(s, 1, n, [&](double v) {
+        if (IsMissing(v)) {
+            missing = true;
+            return false;
+        }
+        values.push_back(v);
+        return true;
+    });
+    if (missing || static_cast<int>(values.size()) != n)
+        return kMissing;
+    std::sort(values.begin(), values.end());
+    if (n % 2 == 1)
+        return values[(n - 1) / 2];
+    return (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// ---- references to other bars ----
+
+double ValueBarsAgo(CFunctionStep& s)
+{
+    const double in2 = s.Input(2);
+    if (IsMissing(in2))
+        return kMissing;
+    if (s.IsConstantInput(1))
+        return s.GetConstant(1);
+    return InputAtLag(s, 1, static_cast<long long>(s.GetLead()) + ToCount(in2));
+}
+
+double ValueBarsAhead(CFunctionStep& s)
+{
+    const double in2 = s.InputAt(2, 0);
+    if (IsMissing(in2))
+        return kMissing;
+    const int n = ToCount(in2);
+    if (n > s.GetLead())
+        return kMissing;
+    if (s.IsConstantInput(1))
+        return s.GetConstant(1);
+    return InputAtLag(s, 1, static_cast<long long>(s.GetLead()) - n);
+}
+
+double ValueBarsAheadVariable(CFunctionStep& s)
+{
+    const double in2 = s.Input(2);
+    const double in3 = s.InputAt(3, 0);
+    if (IsMissing(in2) || IsMissing(in3))
+        return kMissing;
+    const int n = ToCount(in2);
+    if (n < 0 || n > in3)
+        return kMissing;
+    if (s.IsConstantInput(1))
+        return s.GetConstant(1);
+    return InputAtLag(s, 1, static_cast<long long>(s.GetLead()) - n);
+}
+
+// Variable windows: in2 is this bar's window, in3 the maximum that sized the buffer.
+bool VariableWindowAllowed(CFunctionStep& s, bool allowZero)
+{
+    const double in2 = s.Input(2);
+    const double in3 = s.Input(3);
+    if (IsMissing(in2) || IsMissing(in3))
+        return false;
+    return (allowZero ? in2 >= 0.0 : in2 > 0.0) && in2 <= in3;
+}
+
+template <double (*Base)(CFunctionStep&), bool AllowZero = false> double VariableWindow(CFunctionStep& s)
+{
+    return VariableWindowAllowed(s, AllowZero) ? Base(s) : kMissing;
+}
+
+// ---- the formula's own earlier output ----
+
+double PreviousOutput(CFunctionStep& s, bool system)
+{
+    const double in1 = s.Input(1);
+    if (IsMissing(in1) || !(in1 >= 1.0))
+        return kMissing;
+    const long long lag = static_cast<long long>(ToCount(in1)) + s.GetLead();
+    if (lag > INT_MAX)
+        return 0.0;
+    const CFunctionDefinition* owner = s.GetOwner();
+    const double v = system ? owner->GetPreviousSystemOutput(static_cast<int>(lag))
+                            : owner->GetPreviousRuleOutput(static_cast<int>(lag));
+    return IsMissing(v) ? 0.0 : v;
+}
+
+double PreviousRuleOutput(CFunctionStep& s)
+{
+    return PreviousOutput(s, false);
+}
+double PreviousSystemOutput(CFunctionStep& s)
+{
+    return PreviousOutput(s, true);
+}
+
+template <double (*Base)(CFunctionStep&)> double PreviousOutputVariable(CFunctionStep& s)
+{
+    const double in1 = s.Input(1);
+    const double in2 = s.Input(2);
+    if (IsMissing(in1) || IsMissing(in2) || !(in1 > 0.0 && in1 <= in2))
+        return kMissing;
+    return Base(s);
+}
+
+// ---- arithmetic and mathematical functions ----
+
+template <double (*F)(double)> double Unary(CFunctionStep& s)
+{
+    const double a = s.Input(1);
+    return IsMissing(a) ? kMissing : F(a);
+}
+
+template <double (*F)(double, double)> double Binary(CFunctionStep& s)
+{
+    const double a = s.Input(1);
+    const double b = s.Input(2);
+    return IsMissing(a) || IsMissing(b) ? kMissing : F(a, b);
+}
+
+double Abs(double a)
+{
+    return std::fabs(a);
+}
+double Acos(double a)
+{
+    return std::acos(a);
+}
+double Asin(double a)
+{
+    return std::asin(a);
+}
+double Atan(double a)
+{
+    return std::atan(a);
+}
+double Ceil(double a)
+{
+    return std::ceil(a);
+}
+double Cos(double a)
+{
+    return std::cos(a);
+}
+double Exp(double a)
+{
+    return std::exp(a);
+}
+double FloorOf(double a)
+{
+    return std::floor(a);
+}
+double Frac(double a)
+{
+    return a - std::trunc(a);
+}
+double Cosh(double a)
+{
+    return std::cosh(a);
+}
+double Sinh(double a)
+{
+    return std::sinh(a);
+}
+double Tanh(double a)
+{
+    return std::tanh(a);
+}
+double Same(double a)
+{
+    return a;
+}
+double Trunc(double a)
+{
+    return std::trunc(a);
+}
+double Log10(double a)
+{
+    return std::log2(a) * kLog10Of2;
+}
+double Ln(double a)
+{
+    return std::log2(a) * kLnOf2;
+}
+double Neg(double a)
+{
+    return -a;
+}
+double Not(double a)
+{
+    return Truth(a == 0.0);
+}
+double Round(double a)
+{
+    return std::round(a); // halves away from zero
+}
+double SignOf(double a)
+{
+    return a > 0.0 ? 1.0 : a < 0.0 ? -1.0 : a == 0.0 ? 0.0 : a;
+}
+double Sin(double a)
+{
+    return std::sin(a);
+}
+double Sqrt(double a)
+{
+    return a < 0.0 ? kMissing : std::sqrt(a);
+}
+double Tan(double a)
+{
+    return std::tan(a);
+}
+double FactorialOf(double a)
+{
+    if (std::isnan(a))
+        return a;
+    if (a < 0.0)
+        return kMissing;
+    const double n = std::floor(a);
+    double product = 1.0;
+    for (double i = 2.0; i <= n && !std::isinf(product); i += 1.0)
+        product *= i;
+    return product; // +infinity once it overflows (from 171 on)
+}
+
+double AddOf(double a, double b)
+{
+    return a + b;
+}
+double Atan2(double a, double b)
+{
+    return std::atan2(a, b);
+}
+double DivideOf(double a, double b)
+{
+    return b == 0.0 ? kMissing : a / b;
+}
+double XorOf(double a, double b)
+{
+    return Truth((a != 0.0) != (b != 0.0));
+}
+double HypotOf(double a, double b)
+{
+    return std::sqrt(a * a + b * b);
+}
+double Eq(double a, double b)
+{
+    return Truth(a == b);
+}
+double Gt(double a, double b)
+{
+    return Truth(a > b);
+}
+double Ge(double a, double b)
+{
+    return Truth(a >= b);
+}
+double Lt(double a, double b)
+{
+    return Truth(a < b);
+}
+double Le(double a, double b)
+{
+    return Truth(a <= b);
+}
+double Ne(double a, double b)
+{
+    return Truth(a != b);
+}
+double MaxOf(double a, double b)
+{
+    return std::max(a, b);
+}
+double MinOf(double a, double b)
+{
+    return std::min(a, b);
+}
+double ModOf(double a, double b)
+{
+    return b == 0.0 ? kMissing : std::fmod(a, b);
+}
+double Mul(double a, double b)
+{
+    return a * b;
+}
+double Pow(double a, double b)
+{
+    return std::pow(a, b);
+}
+double Sub(double a, double b)
+{
+    return a - b;
+}
+
+double LogicalAnd(CFunctionStep& s)
+{
+    const double a = s.Input(1);
+    const double b = s.Input(2);
+    if ((!IsMissing(a) && a == 0.0) || (!IsMissing(b) && b == 0.0))
+        return 0.0;
+    return IsMissing(a) || IsMissing(b) ? kMissing : 1.0;
+}
+
+double LogicalOr(CFunctionStep& s)
+{
+    const double a = s.Input(1);
+    const double b = s.Input(2);
+    if (IsTrue(a) || IsTrue(b))
+        return 1.0;
+    return IsMissing(a) || IsMissing(b) ? kMissing : 0.0;
+}
+
+double IfThenElse(CFunctionStep& s)
+{
+    const double condition = s.Input(1);
+    if (IsMissing(condition))
+        return kMissing;
+    return condition != 0.0 ? s.Input(2) : s.Input(3);
+}
+
+double IsPresent(CFunctionStep& s)
+{
+    return Truth(!IsMissing(s.Input(1)));
+}
+double IsMissingValue(CFunctionStep& s)
+{
+    return Truth(IsMissing(s.Input(1)));
+}
+
+double RandomUnit(CFunctionStep& s)
+{
+    return s.Random().Next() / static_cast<double>(engine::RandomGenerator::kMaxValue);
+}
+
+// ---- dates ----
+
+double YearOf(double d)
+{
+    return DateTime(d).GetYear();
+}
+double MonthOf(double d)
+{
+    return DateTime(d).GetMonth();
+}
+double DayOf(double d)
+{
+    return DateTime(d).GetDay();
+}
+double WeekdayOf(double d)
+{
+    return DateTime(d).GetDayOfWeek();
+}
+double YearDayOf(double d)
+{
+    return DateTime(d).GetDayOfYear();
+}
+double HourOf(double d)
+{
+    return DateTime(d).GetHour();
+}
+double MinuteOf(double d)
+{
+    return DateTime(d).GetMinute();
+}
+double SecondOf(double d)
+{
+    return DateTime(d).GetSecond();
+}
+
+// A part of the bar's date, which is not tested for missing.
+template <double (*Part)(double)> double BarPart(CFunctionStep& s)
+{
+    return Part(s.GetBarDate());
+}
+
+double BarDate(CFunctionStep& s)
+{
+    return s.GetBarDate();
+}
+
+double BarDateOnly(CFunctionStep& s)
+{
+    if (!s.Buffer() || s.Buffer()->Rows() == 0)
+        return 0.0;
+    // The day without its time; before 1900 the fraction still runs forwards through the day.
+    return std::trunc(s.GetBarDate());
+}
+
+double DateFromParts(CFunctionStep& s)
+{
+    const double y = s.Input(1);
+    const double m = s.Input(2);
+    const double d = s.Input(3);
+    if (IsMissing(y) || IsMissing(m) || IsMissing(d))
+        return kMissing;
+    const auto inRange = [](double v) { return std::fabs(v) < 100000.0; }; // also false for NaN
+    if (!inRange(y) || !inRange(m) || !inRange(d))
+        return kMissing;
+    const DateTime date(static_cast<int>(std::trunc(y)), static_cast<int>(std::trunc(m)),
+                        static_cast<int>(std::trunc(d)));
+    return date.IsValid() ? date.Value() : kMissing;
+}
+
+double BarTimeUtc(CFunctionStep& s)
+{
+    const CExchangeInfo* exchange = s.GetExchangeInfo();
+    if (!exchange)
+        return kMissing;
+    const DateTime utc = exchange->ExchangeTimeToUtc(DateTime(s.GetBarDate()));
+    return utc.IsValid() ? utc.Value() : kMissing;
+}
+
+// ---- constants ----
+
+template <int Numerator, int Denominator = 1> double Constant(CFunctionStep&)
+{
+    return static_cast<double>(Numerator) / Denominator;
+}
+
+double MissingValue(CFunctionStep&)
+{
+    return kMissing;
+}
+
+double PiConstant(CFunctionStep&)
+{
+    return 3.14159265358979;
+}
+
+} // namespace
+
+const PrimitiveFunction PrimitiveFunctionTable[kPrimitiveFunctionCount] = {
+    MissingValue,                                 // 0 Missing
+    Unary<Abs>,                                   // 1 AbsoluteValue
+    Binary<AddOf>,                                // 2 Add
+    LogicalAnd,                                   // 3
+    Unary<Acos>,                                  // 4 ArcCosine
+    Unary<Asin>,                                  // 5 ArcSine
+    Unary<Atan>,                                  // 6 ArcTangent
+    Binary<Atan2>,                                // 7 ArcTangent2
+    MissingValue,                                 // 8 BarsBackCounter: written by the step walk
+    MissingValue,                                 // 9 BufferPositionCounter: written by the step walk
+    BarsSinceTrue,                                // 10
+    Unary<Ceil>,                                  // 11 Ceiling
+    Unary<Cos>,                                   // 12 Cosine
+    BarPart<DayOf>,                               // 13 BarDayOfMonth
+    BarPart<WeekdayOf>,                           // 14 BarDayOfWeek
+    BarPart<YearDayOf>,                           // 15 BarDayOfYear
+    Binary<DivideOf>,                             // 16 Divide
+    Binary<XorOf>,                                // 17 LogicalXor
+    Unary<Exp>,                                   // 18 Exponential
+    Unary<FactorialOf>,                           // 19 Factorial
+    Unary<FloorOf>,                               // 20 Floor
+    Unary<Frac>,                                  // 21 FractionalPart
+    Highest,                                      // 22
+    BarsSinceHighest,                             // 23
+    Unary<Cosh>,                                  // 24 HyperbolicCosine
+    Unary<Sinh>,                                  // 25 HyperbolicSine
+    Unary<Tanh>,                                  // 26 HyperbolicTangent
+    Binary<HypotOf>,                              // 27 Hypotenuse
+    Unary<Same>,                                  // 28 Identity
+    IfThenElse,                                   // 29
+    Unary<Trunc>,                                 // 30 IntegerPart
+    Binary<Eq>,                                   // 31 IsEqual
+    Binary<Gt>,                                   // 32 IsGreater
+    Binary<Ge>,                                   // 33 IsGreaterOrEqual
+    Binary<Lt>,                                   // 34 IsLess
+    Binary<Le>,                                   // 35 IsLessOrEqual
+    Binary<Ne>,                                   // 36 IsNotEqual
+    IsPresent,                                    // 37
+    IsMissingValue,                               // 38 IsMissing
+    ValueBarsAgo,                                 // 39
+    Unary<Log10>,                                 // 40 LogBase10
+    Unary<Ln>,                                    // 41 NaturalLog
+    Lowest,                                       // 42
+    BarsSinceLowest,                              // 43
+    Binary<MaxOf>,                                // 44 Maximum
+    Median,                                       // 45
+    Binary<MinOf>,                                // 46 Minimum
+    Binary<ModOf>,                                // 47 Modulo
+    BarPart<MonthOf>,                             // 48 BarMonth
+    Binary<Mul>,                                  // 49 Multiply
+    Unary<Neg>,                                   // 50 Negate
+    Unary<Not>,                                   // 51 LogicalNot
+    LogicalOr,                                    // 52
+    PiConstant,                                   // 53
+    Binary<Pow>,                                  // 54 Power
+    PreviousRuleOutput,                           // 55
+    RandomUnit,                                   // 56
+    Unary<Round>,                                 // 57 RoundHalfAway
+    Unary<SignOf>,                                // 58 Sign
+    Unary<Sin>,                                   // 59 Sine
+    Unary<Sqrt>,                                  // 60 SquareRoot
+    Binary<Sub>,                                  // 61 Subtract
+    Sum,                                          // 62
+    Unary<Tan>,                                   // 63 Tangent
+    AnyTrue,                                      // 64
+    BarPart<YearOf>,                              // 65 BarYear
+    ValueBarsAhead,                               // 66
+    BarPart<HourOf>,                              // 67 BarHour
+    BarPart<MinuteOf>,                            // 68 BarMinute
+    BarPart<SecondOf>,                            // 69 BarSecond
+    BarDateOnly,                                  // 70
+    DateFromParts,                                // 71
+    VariableWindow<BarsSinceTrue>,                // 72 BarsSinceTrueVariable
+    VariableWindow<Highest>,                      // 73 HighestVariable
+    VariableWindow<BarsSinceHighest>,             // 74 BarsSinceHighestVariable
+    VariableWindow<ValueBarsAgo, true>,           // 75 ValueBarsAgoVariable
+    ValueBarsAheadVariable,                       // 76
+    VariableWindow<Lowest>,                       // 77 LowestVariable
+    VariableWindow<BarsSinceLowest>,              // 78 BarsSinceLowestVariable
+    VariableWindow<Median>,                       // 79 MedianVariable
+    PreviousOutputVariable<PreviousRuleOutput>,   // 80 PreviousRuleOutputVariable
+    VariableWindow<Sum>,                          // 81 SumVariable
+    VariableWindow<AnyTrue>,                      // 82 AnyTrueVariable
+    MissingValue,                                 // 83 Missing
+    Constant<1>,                                  // 84 ConstantOne
+    Constant<-1>,                                 // 85 ConstantMinusOne
+    Constant<-3, 10>,                             // 86 ConstantMinusPoint3
+    Constant<3, 10>,                              // 87 ConstantPoint3
+    Constant<0>,                                  // 88 ConstantZero
+    Constant<1, 2>,                               // 89 ConstantPoint5
+    Constant<-1, 2>,                              // 90 ConstantMinusPoint5
+    Constant<-2, 10>,                             // 91 ConstantMinusPoint2
+    Constant<2, 10>,                              // 92 ConstantPoint2
+    Unary<DayOf>,                                 // 93 DayOfMonth
+    Unary<WeekdayOf>,                             // 94 DayOfWeek
+    Unary<YearDayOf>,                             // 95 DayOfYear
+    Unary<MonthOf>,                               // 96 Month
+    Unary<YearOf>,                                // 97 Year
+    PreviousSystemOutput,                         // 98
+    PreviousOutputVariable<PreviousSystemOutput>, // 99 PreviousSystemOutputVariable
+    BarDate,                                      // 100
+    BarTimeUtc,                                   // 101
+};
+
+namespace engine {
+
+const char* PrimitiveName(int id)
+{
+    static const char* const kNames[kPrimitiveFunctionCount] = {
+        "Missing",
+        "AbsoluteValue",
+        "Add",
+        "LogicalAnd",
+        "ArcCosine",
+        "ArcSine",
+        "ArcTangent",
+        "ArcTangent2",
+        "BarsBackCounter",
+        "BufferPositionCounter",
+        "BarsSinceTrue",
+        "Ceiling",
+        "Cosine",
+        "BarDayOfMonth",
+        "BarDayOfWeek",
+        "BarDayOfYear",
+        "Divide",
+        "LogicalXor",
+        "Exponential",
+        "Factorial",
+        "Floor",
+        "FractionalPart",
+        "Highest",
+        "BarsSinceHighest",
+        "HyperbolicCosine",
+        "HyperbolicSine",
+        "HyperbolicTangent",
+        "Hypotenuse",
+        "Identity",
+        "IfThenElse",
+        "IntegerPart",
+        "IsEqual",
+        "IsGreater",
+        "IsGreaterOrEqual",
+        "IsLess",
+        "IsLessOrEqual",
+        "IsNotEqual",
+        "IsPresent",
+        "IsMissing",
+        "ValueBarsAgo",
+        "LogBase10",
+        "NaturalLog",
+        "Lowest",
+        "BarsSinceLowest",
+        "Maximum",
+        "Median",
+        "Minimum",
+        "Modulo",
+        "BarMonth",
+        "Multiply",
+        "Negate",
+        "LogicalNot",
+        "LogicalOr",
+        "PiConstant",
+        "Power",
+        "PreviousRuleOutput",
+        "RandomUnit",
+        "RoundHalfAway",
+        "Sign",
+        "Sine",
+        "SquareRoot",
+        "Subtract",
+        "Sum",
+        "Tangent",
+        "AnyTrue",
+        "BarYear",
+        "ValueBarsAhead",
+        "BarHour",
+        "BarMinute",
+        "BarSecond",
+        "BarDateOnly",
+        "DateFromParts",
+        "BarsSinceTrueVariable",
+        "HighestVariable",
+        "BarsSinceHighestVariable",
+        "ValueBarsAgoVariable",
+        "ValueBarsAheadVariable",
+        "LowestVariable",
+        "BarsSinceLowestVariable",
+        "MedianVariable",
+        "PreviousRuleOutputVariable",
+        "SumVariable",
+        "AnyTrueVariable",
+        "Missing",
+        "ConstantOne",
+        "ConstantMinusOne",
+        "ConstantMinusPoint3",
+        "ConstantPoint3",
+        "ConstantZero",
+        "ConstantPoint5",
+        "ConstantMinusPoint5",
+        "ConstantMinusPoint2",
+        "ConstantPoint2",
+        "DayOfMonth",
+        "DayOfWeek",
+        "DayOfYear",
+        "Month",
+        "Year",
+        "PreviousSystemOutput",
+        "PreviousSystemOutputVariable",
+        "BarDate",
+        "BarTimeUtc",
+    };
+    return id >= 0 && id < kPrimitiveFunctionCount ? kNames[id] : "";
+}
+
+PrimitiveExtentRule GetPrimitiveExtentRule(int id)
+{
+    using R = PrimitiveExtentRule;
+    switch (id) {
+    case 10:
+    case 22:
+    case 23:
+    case 39:
+    case 42:
+    case 43:
+    case 64:
+        return {2, R::kLag, false};
+    case 45:
+    case 62:
+        return {2, R::kLagLessOne, false};
+    case 55:
+    case 98:
+        return {1, R::kLag, true};
+    case 72:
+    case 73:
+    case 74:
+    case 75:
+    case 77:
+    case 78:
+    case 82:
+        return {3, R::kLag, false};
+    case 79:
+    case 81:
+        return {3, R::kLagLessOne, false};
+    case 80:
+    case 99:
+        return {2, R::kLag, true};
+    case 66:
+        return {2, R::kLead, false};
+    case 76:
+        return {3, R::kLead, false};
+    default:
+        return {};
+    }
+}
+
+} // namespace engine

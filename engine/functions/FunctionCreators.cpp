@@ -1,0 +1,21 @@
+#include "engine/functions/FieldFunctionFactory.h"
+
+namespace engine {
+
+// The function classes the program computes. A new class adds its case, returning a function
+// that constructs it from the row and the field id.
+FunctionCreator BuiltInFunctionCreator(FunctionClass functionClass)
+{
+    switch (functionClass) {
+    case FunctionClass::kNone:
+    case FunctionClass::kCalculation:
+    case FunctionClass::kPrediction:
+    case FunctionClass::kOptimalSignal:
+    case FunctionClass::kCommittee:
+    case FunctionClass::kSignalAnalysis:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace engine

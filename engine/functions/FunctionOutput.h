@@ -1,0 +1,88 @@
+#pragma once
+
+#include "foundation/AppServices.h"
+#include "foundation/time/DateTime.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFunctionInput;
+class CUDBDatabase;
+class CUDBFieldsSet;
+class CUDBSeriesSet;
+class CUDBSeriesSetPtrList;
+
+// One output column of a function: the field whose column is written, with its processing range
+// and, for a prediction, the desired output it is paired with.
+class CFunctionOutput {
+public:
+    // From the output field's "Fields" row.
+    explicit CFunctionOutput(const CUDBFieldsSet& row);
+    // A "Date" output of a data series (used to run inner functions over that series).
+    explicit CFunctionOutput(std::int32_t dataId);
+    CFunctionOutput(const CFunctionOutput&) = delete;
+    CFunctionOutput& operator=(const CFunctionOutput&) = delete;
+
+    // Name "<error>", order 1, ids 0, both dates null, everything else 0.
+    void Reset();
+    // Pairs a prediction output with its desired-output input: order = minus the input's order,
+    // the input's field and name, lag = the input's processing size.
+    void BindDesiredInput(const CFunctionInput& input);
+    // Re-reads the output row; true when it exists and has no pending update.
+    bool Validate(CUDBDatabase* database);
+
+    std::string GetObjectName() const { return m_strName; }
+    CUDBSeriesSet* GetSeriesLink() const { return m_pSeries; }
+    void SetSeriesLink(CUDBSeriesSet* series) { m_pSeries = series; }
+
+    short m_nOrder = 1;
+    std::string m_strName;
+    short m_nColumnIndex = 0;
+    std::int32_t m_lFieldId = 0;
+    std::int32_t m_lDataId = 0;
+    std::int32_t m_lGroupId = 0;
+    foundation::DateTime m_dtProcessingStart = foundation::DateTime::Null();
+    foundation::DateTime m_dtProcessingEnd = foundation::DateTime::Null();
+    std::int32_t m_lDesiredFieldId = 0;
+    std::string m_strDesiredName;
+    short m_nLag = 0;
+    short m_nIndexOffset = 0;
+    std::uint32_t m_nPending = 0;
+    std::uint32_t m_nAlertMark = 0;
+    std::uint32_t m_nSignal = 0;
+
+private:
+    CUDBSeriesSet* m_pSeries = nullptr; // not owned; set while a run lasts
+};
+
+// The outputs of one function; the first is the primary output, whose series drives the bar
+// loop. The list owns its outputs.
+class CFunctionOutputPtrList {
+public:
+    CFunctionOutputPtrList();
+    ~CFunctionOutputPtrList();
+    CFunctionOutputPtrList(const CFunctionOutputPtrList&) = delete;
+    CFunctionOutputPtrList& operator=(const CFunctionOutputPtrList&) = delete;
+
+    std::size_t size() const { return m_outputs.size(); }
+    bool empty() const { return m_outputs.empty(); }
+    CFunctionOutput* operator[](std::size_t i) const { return m_outputs[i].get(); }
+    CFunctionOutput* AddTail(std::unique_ptr<CFunctionOutput> output);
+    void clear() { m_outputs.clear(); }
+    auto begin() const { return m_outputs.begin(); }
+    auto end() const { return m_outputs.end(); }
+
+    // Creates the driving set of the primary output's series (lag 0, stepping) as the list's
+    // first set, then links every output to the set of its series and lag, selecting its column
+    // (by the desired name with byDesiredName). A FunctionSeriesResult (FunctionInput.h).
+    int OpenOutputSeries(CUDBDatabase* database, CUDBSeriesSetPtrList& seriesList, bool byDesiredName,
+                         foundation::TaskHandle task);
+    void ClearSeriesLinks();
+    // Field id of the first output with a pending update; 0 when none.
+    std::int32_t FindPendingOutput() const;
+
+private:
+    std::vector<std::unique_ptr<CFunctionOutput>> m_outputs;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/functions/GeneticSearch.h"
+#include "engine/functions/OptimizableFunction.h"
+
+#include <memory>
+#include <span>
+
+namespace engine {
+
+// The genetic search over one of the program's genetic algorithm classes (the generational or the
+// steady-state one), for the layer that knows them to instantiate and install as the factory:
+//   SetGeneticSearchFactory([](bool steady) -> std::unique_ptr<GeneticSearch> { ... });
+// Algorithm is constructed from its fitness function and offers the algorithm's setters and
+// members; Genome holds its genes in Genes. Written as a template so that this layer names no
+// class of the layer above it.
+template <class Algorithm, class Genome> class GeneticAlgorithmSearch : public GeneticSearch {
+public:
+    GeneticAlgorithmSearch() : m_algorithm(&Fitness) {}
+
+    Algorithm& GetAlgorithm() { return m_algorithm; }
+
+    int GeneCount() const override { return m_algorithm.GeneCount(); }
+    void RemoveGene(int index) override { m_algorithm.RemoveGene(index); }
+    int AddIntegerGene(float minimum, float maximum, float initial, int mutation, int) override
+    {
+        return m_algorithm.AddIntegerGene(minimum, maximum, initial, mutation);
+    }
+    int AddRealGene(float minimum, float maximum, float initial, int mutation, int) override
+    {
+        return m_algorithm.AddRealGene(minimum, maximum, initial, mutation);
+    }
+    int SetMaximize(bool maximize) override { return m_algorithm.SetMaximize(maximize ? 1 : 0); }
+    int SetPopulationSize(int size) override { return m_algorithm.SetPopulationSize(size); }
+    int SetCrossoverRate(float rate) override { return m_algorithm.SetCrossoverRate(rate); }
+    int SetMutationRate(float rate) override { return m_algorithm.SetMutationRate(rate); }
+    int SetMutationRetries(int retries) override { return m_algorithm.SetMutationRetries(retries); }
+    void SetReuseDuplicateFitness(bool reuse) override { m_algorithm.ReuseDuplicateFitness = reuse ? 1 : 0; }
+    int SetStatisticsInterval(int interval) override { return m_algorithm.SetStatisticsInterval(interval); }
+    void Seed(std::int32_t seed) override { m_algorithm.Random.Seed(seed); }
+    int SetMaxGenerations(int generations) override { return m_algorithm.SetMaxGenerations(generations); }
+    int SetMaxSeconds(int seconds) override { return m_algorithm.SetMaxSeconds(seconds); }
+    int SetTerminationFlags(int flags) override { return m_algorithm.SetTerminationFlags(flags); }
+    void InstallCallbacks() override { m_algorithm.SetGenerationEndCallback(&OnGeneticGenerationEnd); }
+
+    int Run() override { return m_algorithm.Run(); }
+    int Generation() const override { return m_algorithm.Generation; }
+    std::vector<float> PopulationBest() override
+    {
+        if (!m_algorithm.Population)
+            return {};
+        return m_algorithm.Population->GetBest(false).Genes;
+    }
+    float BestFitness() override { return m_algorithm.GetBestGenome(false).Fitness; }
+    int BestGeneration() const override { return m_algorithm.BestGeneration; }
+    bool GenerationBestFitness(int generation, float& fitness) const override
+    {
+        for (const auto& entry : m_algorithm.History)
+            if (entry.Generation == generation - 1) {
+                fitness = entry.MaxFitness;
+                return true;
+            }
+        return false;
+    }
+    double ElapsedSeconds() const override
+    {
+        if (m_algorithm.Running && m_algorithm.StartTime != 0)
+            return static_cast<double>(m_algorithm.Now() - m_algorithm.StartTime);
+        return m_algorithm.ElapsedSeconds;
+    }
+
+private:
+    static float Fitness(Genome& genome, int& abort)
+    {
+        return EvaluateFunctionGenome(std::span<const float>(genome.Genes.data(), genome.Genes.size()), abort);
+    }
+
+    Algorithm m_algorithm;
+};
+
+} // namespace engine

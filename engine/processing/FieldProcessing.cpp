@@ -1,0 +1,427 @@
+// The field-processing driver: one field's pending work, stage after stage, on a task worker.
+
+#include "engine/processing/FieldProcessing.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldUpdatesTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/UDBGroupTree.h"
+#include "engine/functions/FieldFunctionFactory.h"
+#include "engine/processing/FieldProcessingOperations.h"
+#include "engine/functions/Function.h"
+#include "engine/functions/FunctionInput.h"
+#include "engine/functions/FunctionOutput.h"
+#include "engine/functions/FunctionPtrList.h"
+#include "foundation/dao/DaoRecordset.h"
+
+#include <memory>
+#include <vector>
+
+using foundation::DateTime;
+
+namespace engine {
+
+namespace {
+
+constexpr std::uint32_t kOriginFailed = 0x10000000;
+constexpr std::uint32_t kOriginInputErrors = 0x20000000;
+constexpr std::uint32_t kPriorityAlert = 0x4;
+constexpr int kChangeErrorState = 0x200;
+constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
+
+constexpr const char* kInputsGoneText =
+    "One or more input fields, trading style fields, or desired output fields cannot "
+    "be processed because they no longer exist.";
+constexpr const char* kInputErrorsText = "One or more input fields, trading style fields, or desired output fields "
+                                         "cannot be processed because they contain errors (or their inputs contain "
+                                         "errors).";
+
+bool isFailure(int result)
+{
+    return result >= kProcessFailed && result <= kProcessOtherFailure;
+}
+
+// The results that mark the field's rows as failed (or, for 15, as having failed inputs).
+bool marksError(int result)
+{
+    return isFailure(result) || result == kProcessSetupFailed || result == kProcessGeneticFailed ||
+           result == kProcessInputErrors || result == kProcessInputsGone || result == kProcessNoDataTrading;
+}
+
+void postError(std::int32_t fieldId, const std::string& text, int type = foundation::kMessageError, int flags = 0)
+{
+    foundation::App().AddFieldMessage(fieldId, text, type, flags);
+}
+
+const char* operationName(short code)
+{
+    switch (code) {
+    case kProcessAnalyzeSignal:
+        return "Analyze signal";
+    case kProcessAnalyzePrediction:
+    case kProcessAnalyzeBeforePostprocess:
+        return "Analyze prediction";
+    case kProcessRecalculate:
+    case kProcessRecalculateBeforeAnalysis:
+        return "Recalculate";
+    case kProcessPostprocess:
+    case kProcessPostprocessAfterAnalysis:
+        return "Postprocessing";
+    case kProcessReuseTraining:
+        return "Reuse training";
+    case kProcessTrainVariant:
+    case kProcessTrain:
+        return "Training";
+    case kProcessOptimize:
+        return "Optimize prediction";
+    default:
+        return "Processing";
+    }
+}
+
+// What one pass reads of the field's row and binds for its operation.
+struct Pass {
+    short code = 0;
+    std::int32_t dataId = 0;
+    std::unique_ptr<CFunction> function;
+    CFunctionInputPtrList inputs;
+    CFunctionOutputPtrList outputs;
+};
+
+// Steps 2 to 14 of a pass: reads the row, builds and binds the function and checks its inputs.
+// kProcessReady when the operation is to run.
+int preparePass(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle task, short previous,
+                int& stepCount, bool& reported, std::int32_t& waitFieldId, Pass& pass)
+{
+    auto& app = foundation::App();
+    int result = kProcessReady;
+    try {
+        CUDBFieldsSet row(&database);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        row.Open(kFirstRowReadOnly);
+        if (row.IsEOF() || row.m_nPendingUpdateType == kPendingDelete)
+            return kProcessFieldGone;
+        pass.dataId = row.m_lDataID;
+        if (row.m_nProcessingType == kProcessNone)
+            return kProcessDone;
+        if (row.m_nPendingUpdateType != kPendingNone) {
+            app.QueueFieldUpdate(fieldId);
+            return kProcessColumnUpdate;
+        }
+        // Only ever on to a strictly smaller code: a code that came back is left for a later task.
+        if (previous != 0 && previous <= row.m_nProcessingType)
+            return kProcessStopped;
+        pass.code = row.m_nProcessingType;
+        const bool prediction = (row.m_nOriginFlags & kOriginPrediction) != 0;
+        const bool predictionWait =
+            prediction && (pass.code == kProcessAnalyzeSignal || pass.code == kProcessRecalculate ||
+                           pass.code == kProcessPostprocess);
+
+        if (pass.code != kProcessAnalyzeSignal) {
+            if (!(row.m_nOriginFlags & kOriginPrimaryOutput)) {
+                postError(fieldId, "Internal Error. Processing secondary output.");
+                reported = true;
+                return kProcessFailed;
+            }
+            FieldFunctionStatus status = FieldFunctionStatus::kNoFunction;
+            pass.function = CreateFieldFunction(database, row, pass.code == kProcessRecalculate, 0, &status);
+            if (app.ShouldTaskStop(task, true))
+                return kProcessStopped;
+            if (!pass.function) {
+                if (status == FieldFunctionStatus::kNotAvailable) {
+                    postError(fieldId, kFunctionNotAvailableText);
+                    return kProcessSetupFailed;
+                }
+                if (row.m_lDefinitionFieldID != 0 && !database.FieldExists(row.m_lDefinitionFieldID, true))
+                    return kProcessSetupFailed;
+                postError(fieldId, "Internal Error. Function did not resolve.");
+                reported = true;
+                return kProcessFailed;
+            }
+            // Data trading belongs to optimal-signal and signal-analysis functions, which bring
+            // their own check with their classes.
+
+            pass.function->SetTask(task);
+            BindFunctionInputs(database, row, pass.function.get(), pass.inputs);
+            if (pass.code >= kProcessReuseTraining) {
+                BindFunctionOutputs(database, row, pass.function.get(), pass.inputs, pass.outputs);
+            } else {
+                const int loaded = LoadFieldOutputs(database, row, pass.function.get(), pass.outputs);
+                if (loaded != 0 && loaded != kProcessReady)
+                    return loaded;
+                if (pass.outputs.FindPendingOutput() != 0)
+                    return kProcessWaiting;
+            }
+            if (app.ShouldTaskStop(task, true))
+                return kProcessStopped;
+            if (!pass.inputs.AreAllResolved()) {
+                postError(fieldId, kInputsGoneText);
+                return kProcessInputsGone;
+            }
+            if (pass.inputs.FindErroneousSource(true) != 0) {
+                postError(fieldId, kInputErrorsText, foundation::kMessageWarning);
+                return kProcessInputErrors;
+            }
+            const std::int32_t pending = pass.inputs.FindPendingSource(predictionWait);
+            const std::int32_t updating = pass.inputs.FindUpdatingSource();
+            if (pending != 0 || updating != 0) {
+                if (updating != 0)
+                    app.QueueFieldUpdate(updating);
+                waitFieldId = pending;
+                return kProcessWaiting;
+            }
+            if (pass.inputs.CheckExternalData(&database, pass.dataId) != 0) {
+                waitFieldId = pass.inputs.FindWaitingInput();
+                return kProcessWaiting;
+            }
+        }
+
+        if (stepCount == 0) {
+            stepCount = GetProcessingStepCount(row);
+            if (stepCount == 0) {
+                postError(fieldId, "Internal Error. Number of subtasks zero.");
+                reported = true;
+                return kProcessFailed;
+            }
+            app.SetTaskStepCount(task, stepCount);
+        }
+    } catch (...) {
+        ReportCurrentException();
+        // Without a function nothing can be dispatched (signal analysis needs none).
+        if (result == kProcessReady && !pass.function && pass.code != kProcessAnalyzeSignal)
+            result = kProcessFailed;
+    }
+    return result;
+}
+
+// Step 15: runs the operation of the pass's code.
+int dispatch(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle task, Pass& pass, bool& reported)
+{
+    FieldProcessingOperations& operations = ProcessingOperations();
+    CFunction* function = pass.function.get();
+    const char* name = operationName(pass.code);
+    int result = kProcessFailed;
+    switch (pass.code) {
+    case kProcessAnalyzeSignal:
+        result = foundation::App().IsSeriesStreaming(pass.dataId) ? kProcessNothingFurther
+                                                                  : operations.AnalyzeSignal(database, fieldId, task);
+        reported = ReportProcessingResult(result, fieldId, name);
+        return result;
+    case kProcessAnalyzePrediction:
+    case kProcessAnalyzeBeforePostprocess:
+        if (function && function->IsPrediction())
+            result = operations.AnalyzePrediction(database, *function, pass.inputs, pass.outputs,
+                                                  pass.code == kProcessAnalyzeBeforePostprocess);
+        reported = ReportProcessingResult(result, fieldId, name);
+        return result;
+    case kProcessRecalculate:
+    case kProcessRecalculateBeforeAnalysis:
+        result = RecalculateField(database, function, pass.inputs, pass.outputs,
+                                  pass.code == kProcessRecalculateBeforeAnalysis);
+        reported = ReportProcessingResult(result, fieldId, name);
+        return result;
+    case kProcessPostprocess:
+    case kProcessPostprocessAfterAnalysis:
+        if (function && function->IsOptimizable())
+            result = operations.Postprocess(database, *function, pass.inputs, pass.outputs,
+                                            pass.code == kProcessPostprocessAfterAnalysis);
+        reported = ReportProcessingResult(result, fieldId, name);
+        return result;
+    case kProcessReuseTraining:
+    case kProcessTrainVariant:
+    case kProcessTrain:
+    case kProcessOptimize: {
+        if (!function || !function->IsPrediction()) {
+            reported = ReportProcessingResult(result, fieldId, name);
+            return result;
+        }
+        if (pass.code == kProcessReuseTraining) {
+            result = operations.ReuseTraining(database, *function, pass.inputs, pass.outputs);
+        } else if (pass.code == kProcessOptimize) {
+            DeleteFieldAnalyses(database, pass.outputs);
+            result = operations.Optimize(database, *function, pass.inputs, pass.outputs);
+        } else {
+            result =
+                operations.Train(database, *function, pass.inputs, pass.outputs, pass.code == kProcessTrainVariant);
+        }
+        if (result == kProcessDone || result == kProcessNothingFurther)
+            operations.PreAnalyze(database, *function, pass.inputs, pass.outputs,
+                                  pass.code == kProcessReuseTraining ? 0 : 1);
+        else
+            reported = ReportProcessingResult(result, fieldId, name);
+        return result;
+    }
+    default:
+        postError(fieldId, "Internal Error. Unknown processing type.");
+        reported = true;
+        return kProcessFailed;
+    }
+}
+
+// Whether a "Field Updates" row already asks for the field's alert priority.
+bool isAlertUpdateQueued(CUDBDatabase& database, std::int32_t fieldId)
+{
+    CUDBFieldUpdatesSet rows(&database);
+    rows.SetFilterId(CUDBFieldUpdatesTable::kFieldID, fieldId);
+    rows.Open(kDaoForwardOnly | kDaoReadOnly);
+    for (; !rows.IsEOF(); rows.MoveNext())
+        if (rows.m_lAction == kPrioritySet && (rows.m_nPriorityUpdate & kPriorityAlert))
+            return true;
+    return false;
+}
+
+// Step 16: whether another pass follows; notes an input-error mark to be cleared and queues the
+// alert priority of an alert field.
+bool rereadRow(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle task, bool& carriedInputErrors)
+{
+    auto& app = foundation::App();
+    try {
+        CUDBFieldsSet row(&database);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        row.Open(kFirstRowReadOnly);
+        if (row.IsEOF())
+            return false;
+        const short code = row.m_nProcessingType;
+        const bool again = code != kProcessNone && row.m_lDataID != 0 &&
+                           (code >= kProcessRecalculate || !app.IsSeriesStreaming(row.m_lDataID)) &&
+                           (code != kProcessPostprocess || app.IsCurrentTask(task));
+        carriedInputErrors = (row.m_nOriginFlags & kOriginInputErrors) != 0;
+        if ((row.m_nOriginFlags & kOriginAlert) && !(row.m_nPriorityFlags & kPriorityAlert) &&
+            row.m_nPendingUpdateType != kPendingDelete) {
+            row.Close();
+            if (!isAlertUpdateQueued(database, fieldId))
+                database::grouptree::AddFieldUpdate(database, fieldId, kPriorityAlert, kPrioritySet);
+        }
+        return again;
+    } catch (...) {
+        ReportCurrentException();
+    }
+    return false;
+}
+
+// Step 17: the error marks of the field's rows (each bound output, else the field's own row).
+void markErrors(CUDBDatabase& database, std::int32_t fieldId, const CFunctionOutputPtrList& outputs, int result,
+                bool carriedInputErrors)
+{
+    std::vector<std::int32_t> ids;
+    for (const auto& output : outputs)
+        if (output->m_lFieldId > 0)
+            ids.push_back(output->m_lFieldId);
+    if (ids.empty())
+        ids.push_back(fieldId);
+    for (std::int32_t id : ids) {
+        try {
+            CUDBFieldsSet row(&database);
+            row.SetFilterId(CUDBFieldsTable::kFieldID, id);
+            row.Open();
+            if (row.IsEOF())
+                continue;
+            row.Edit();
+            if (carriedInputErrors && (result == kProcessDone || result == kProcessNothingFurther))
+                row.m_nOriginFlags &= ~kOriginInputErrors;
+            else if (result == kProcessInputErrors)
+                row.m_nOriginFlags |= kOriginInputErrors;
+            else
+                row.m_nOriginFlags |= kOriginFailed;
+            row.Update();
+            row.Close();
+        } catch (...) {
+            ReportCurrentException();
+        }
+        foundation::App().NotifyFieldChanged(id, kChangeErrorState, DateTime::Null(), DateTime::Null(), 0);
+    }
+}
+
+// Step 20: a reusable streaming calculation goes back to the cache; anything else is deleted.
+void releaseFunction(std::int32_t fieldId, Pass& pass, int result)
+{
+    if (!pass.function)
+        return;
+    auto& app = foundation::App();
+    const bool streaming = pass.dataId != 0 && app.IsSeriesStreaming(pass.dataId);
+    if (pass.function->IsReusable() && pass.code == kProcessRecalculate && !isFailure(result) && streaming) {
+        // The cache takes lock 15 itself; an object it refuses is deleted there.
+        StreamingFunctionCache().Add(std::move(pass.function));
+        return;
+    }
+    if (app.IsDiagnosticMode() && pass.function->CanResumeFromState() && pass.code == kProcessRecalculate &&
+        pass.function->GetLead() == 0 && result == kProcessDone && app.IsStreaming() && streaming) {
+        const char* reason =
+            pass.function->IsReusable() ? "Unknown" : "Not Valid To Reuse - may have slower periodicity inputs";
+        postError(fieldId, std::string("BWMode: Could not save streaming function for reuse. (reason: ") + reason + ")",
+                  foundation::kMessageDiagnostic);
+    }
+    pass.function.reset();
+}
+
+} // namespace
+
+int GetProcessingStepCount(CUDBFieldsSet& row)
+{
+    if (row.IsEOF() || row.m_nPendingUpdateType == kPendingDelete || !(row.m_nOriginFlags & kOriginPrimaryOutput))
+        return 1;
+    const int signal = row.m_nType == kFieldTypeSignal ? 1 : 0;
+    const bool prediction = (row.m_nOriginFlags & kOriginPrediction) != 0;
+    switch (row.m_nProcessingType) {
+    case kProcessAnalyzeSignal:
+        return 1;
+    case kProcessAnalyzePrediction:
+        return 1 + signal;
+    case kProcessRecalculate:
+        return (prediction ? 2 : 1) + signal;
+    case kProcessPostprocess:
+    case kProcessPostprocessAfterAnalysis:
+        return (prediction ? 3 : 2) + signal;
+    case kProcessAnalyzeBeforePostprocess:
+        return 4 + signal;
+    case kProcessRecalculateBeforeAnalysis:
+        return 5 + signal;
+    case kProcessReuseTraining:
+        return !signal ? 3 : (row.m_nOriginFlags & kOriginSkipPostprocessing) ? 6 : 7;
+    case kProcessTrainVariant:
+    case kProcessTrain:
+    case kProcessOptimize:
+        return signal ? 8 : 4;
+    default:
+        return 1 + signal;
+    }
+}
+
+int ProcessField(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle task, std::int32_t& waitFieldId)
+{
+    waitFieldId = 0;
+    if (fieldId == 0 || task == 0)
+        return kProcessFailed;
+    auto& app = foundation::App();
+    int stepCount = 0;
+    short previous = 0;
+    bool reported = false;
+    for (;;) {
+        if (app.ShouldTaskStop(task, true))
+            return kProcessStopped;
+        Pass pass;
+        reported = false;
+        int result = preparePass(database, fieldId, task, previous, stepCount, reported, waitFieldId, pass);
+        if (result == kProcessReady)
+            result = dispatch(database, fieldId, task, pass, reported);
+
+        bool again = false;
+        bool carriedInputErrors = false;
+        if (result == kProcessReady || result == kProcessDone || result == kProcessNothingFurther)
+            again = rereadRow(database, fieldId, task, carriedInputErrors);
+        if (carriedInputErrors || marksError(result))
+            markErrors(database, fieldId, pass.outputs, result, carriedInputErrors);
+        if (isFailure(result) && !reported)
+            reported = ReportProcessingResult(result, fieldId, "Processing");
+
+        // Inputs (with their inner functions) and outputs go with the pass; the function may go
+        // to the streaming cache.
+        releaseFunction(fieldId, pass, result);
+        previous = pass.code;
+        if (!again || pass.code == kProcessNone)
+            return result;
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,455 @@
+// The recalculation of a field: its values over the requested range, bar by bar, into its series
+// table, continuing from the saved state where it can.
+
+#include "database/common/FieldTypes.h"
+#include "database/common/IDList.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "engine/functions/CalculationFunction.h"
+#include "engine/functions/FieldFunctionFactory.h"
+#include "engine/processing/FieldProcessing.h"
+#include "engine/processing/FieldProcessingOperations.h"
+#include "engine/functions/Function.h"
+#include "engine/functions/FunctionInput.h"
+#include "engine/functions/FunctionOutput.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "foundation/numeric/MissingValue.h"
+#include "foundation/numeric/NumericVector.h"
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+using foundation::DateTime;
+using foundation::DbValue;
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kOwner = "PDF";
+constexpr int kStateLock = 0;
+constexpr int kCommitEvery = 1000;
+constexpr std::uint32_t kOriginInputErrors = 0x20000000;
+// The stepping and row-count options of the bar loop's opens.
+constexpr unsigned kLoopOpenOptions = kDaoForwardOnly | kDaoCountRecords;
+constexpr const char* kDiagnosticDate = "%m/%d/%Y %#I:%M:%S%p";
+
+bool isEmptyDate(const DateTime& d)
+{
+    return d.GetStatus() == DateTime::Status::Null || (d.IsValid() && d.Value() == 0.0);
+}
+
+bool isSetDate(const DateTime& d)
+{
+    return d.IsValid() && d.Value() != 0.0;
+}
+
+std::string diagnosticDate(const DateTime& d)
+{
+    return d.IsValid() ? d.Format(kDiagnosticDate) : "invalid";
+}
+
+void postField(std::int32_t fieldId, const std::string& text, int type)
+{
+    foundation::App().AddFieldMessage(fieldId, text, type);
+}
+
+void postDiagnostic(std::int32_t fieldId, const std::string& text)
+{
+    if (foundation::App().IsDiagnosticMode())
+        postField(fieldId, text, foundation::kMessageDiagnostic);
+}
+
+// "[Last Processed Date]" of the field; null when it is missing or being deleted.
+DateTime readLastProcessed(CUDBDatabase& database, std::int32_t fieldId)
+{
+    try {
+        CUDBFieldsSet row(&database);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        row.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
+        if (!row.IsEOF() && row.m_nPendingUpdateType != kPendingDelete)
+            return row.m_dtLastProcessed;
+    } catch (...) {
+        ReportCurrentException();
+    }
+    return DateTime::Null();
+}
+
+// Step 23 for one output: dependants held back by its input errors are asked to recalculate.
+void markDependantsWithInputErrors(CUDBDatabase& database, std::int32_t outputId)
+{
+    CIDList dependants;
+    database.GetDependentFieldIds(outputId, dependants, 255, false);
+    for (long dependant : dependants) {
+        try {
+            CUDBFieldsSet row(&database);
+            row.SetFilterId(CUDBFieldsTable::kFieldID, dependant);
+            row.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
+            const bool marked =
+                !row.IsEOF() && row.m_nPendingUpdateType != kPendingDelete && (row.m_nOriginFlags & kOriginInputErrors);
+            row.Close();
+            if (marked)
+                database.MarkFieldForProcessing(dependant, kProcessRecalculate, DateTime(0.0), DateTime(0.0), 0);
+        } catch (...) {
+            ReportCurrentException();
+        }
+    }
+}
+
+// Step 21: after a failure the first changed value is toggled (missing <-> 0), so that the next run
+// finds it changed and writes the bar again whatever it computes.
+void toggleFirstChangedValue(CUDBDatabase& database, const CFunctionOutput& output, const DateTime& first)
+{
+    try {
+        CUDBSeriesSet set(&database, output.m_lDataId, output.m_lGroupId, 0);
+        set.SelectColumn(output.m_strName);
+        set.m_bWritable = true;
+        set.m_bStepping = true;
+        if (set.OpenRange(0, first, first, 0, 0) != CUDBSeriesSet::kOpened)
+            return;
+        if (!set.IsEOF()) {
+            set.Edit();
+            const double value = set.GetValueAt(1, true);
+            set.SetValueAt(1, foundation::IsMissing(value) ? 0.0 : foundation::kMissingValue);
+            set.Update();
+        }
+        set.Close();
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+} // namespace
+
+int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInputPtrList& inputs,
+                     CFunctionOutputPtrList& outputs, bool full)
+{
+    auto& app = foundation::App();
+    if (!function || outputs.empty() || function->GetOutputFieldId() == 0)
+        return kProcessFailed;
+    if (app.ShouldTaskStop(function->GetDefaultTask(), true))
+        return kProcessStopped;
+    FieldProcessingOperations& operations = ProcessingOperations();
+    const CFunctionOutput& first = *outputs[0];
+    const std::int32_t fieldId = first.m_lFieldId;
+    const bool newData = first.m_nAlertMark != 0;
+    // Known once the definition is loaded.
+    auto expectedInputsDiffer = [&] {
+        return function->IsCalculation() && function->GetExpectedInputCount() != static_cast<short>(inputs.size());
+    };
+
+    // ---- preparation ----
+    if (function->WasReused()) {
+        if (function->HasDefinitionError() || expectedInputsDiffer()) {
+            postField(
+                fieldId,
+                std::string("Internal Error. Reuse of streaming function failed. ") +
+                    (function->HasDefinitionError() ? "Function has definition error." : "Number of inputs incorrect."),
+                foundation::kMessageError);
+            return kProcessSetupFailed;
+        }
+    } else {
+        function->Initialize(inputs, outputs, false);
+        if (function->HasDefinitionError() || expectedInputsDiffer()) {
+            postField(fieldId, "The definition for this field contains an error.", foundation::kMessageError);
+            return kProcessSetupFailed;
+        }
+        if (function->IsPrediction()) {
+            const int prepared = operations.PrepareRecall(database, *function, inputs, outputs, full);
+            if (prepared != 0)
+                return prepared;
+        }
+    }
+    // A calculation that looks ahead reads every input that far ahead.
+    if (function->IsCalculation() && function->GetLead() != 0)
+        for (const auto& input : inputs)
+            input->m_nLead = function->GetLead();
+
+    const foundation::TaskHandle defaultTask = function->GetDefaultTask();
+    CUDBSeriesSetPtrList series;
+    int result = outputs.OpenOutputSeries(&database, series, false, defaultTask);
+    if (result == kSeriesOpened)
+        result = inputs.OpenInputSeries(&database, series, kFilterOpenInputs, function->ExcludesDisabledInputs(),
+                                        defaultTask);
+    auto releaseSeries = [&] {
+        outputs.ClearSeriesLinks();
+        inputs.ClearSeriesLinks();
+        series.CloseAll();
+        series.clear();
+    };
+    if (result != kSeriesOpened) {
+        releaseSeries();
+        return result;
+    }
+    CUDBSeriesSet* const W = series[0];
+    W->m_bWritable = true;
+    const bool usesDate = function->UsesDateInput();
+    CNumericVector inputValues(static_cast<int>(inputs.size()) + (usesDate ? 1 : 0));
+    CNumericVector outputValues(static_cast<int>(outputs.size()));
+
+    DateTime S = first.m_dtProcessingStart;
+    DateTime E = first.m_dtProcessingEnd;
+    DateTime F = DateTime::Null();
+    bool restored = false;
+    bool wholeSeries = false;
+    bool endsAtLast = false;
+    try {
+        // ---- date range (bar counts in W's rows) ----
+        const short lag = function->GetLag();
+        const short lead = function->GetLead();
+        if (!isEmptyDate(S) && lead > 0)
+            S = W->GetDateBefore(S, lead);
+
+        DateTime P = DateTime::Null();
+        if (isSetDate(S) && fieldId >= 0 && function->CanResumeFromState()) {
+            P = function->WasReused() ? function->GetStateDate() : readLastProcessed(database, fieldId);
+            if (isSetDate(P) && S > P && !(S > W->GetLastDate())) {
+                if (function->WasReused()) {
+                    restored = true;
+                } else if (!app.AcquireGlobalLock(kStateLock)) {
+                    postDiagnostic(fieldId, "BWMode: State lock failed, recalculating from beginning.");
+                    function->ClearState(inputs, outputs);
+                } else {
+                    restored = function->RestoreState(&database);
+                    app.ReleaseGlobalLock(kStateLock);
+                    if (!restored) {
+                        postDiagnostic(fieldId, "BWMode: State restore failed, recalculating from beginning. (OK "
+                                                "for first calc of new build.)");
+                        function->ClearState(inputs, outputs);
+                    }
+                }
+                if (restored) {
+                    const DateTime old = S;
+                    S = W->GetDateAfter(P, 1);
+                    if (series.size() == 1 && S != old)
+                        postDiagnostic(fieldId, "BWMode: State restore successful. Rewind to " + diagnosticDate(S) +
+                                                    " from " + diagnosticDate(old) +
+                                                    ". May have delayed external data.");
+                }
+            }
+        }
+        if (function->WasReused() && !restored) {
+            std::string why;
+            if (!isSetDate(P))
+                why = "LastProcessedDate not set.";
+            else if (!(S > P))
+                why = "(OSD " + diagnosticDate(S) + " <= LPD " + diagnosticDate(P) + ").";
+            else
+                why = "(OSD " + diagnosticDate(S) + " > LD " + diagnosticDate(W->GetLastDate()) +
+                      "). This may be due to external data arriving before local data.";
+            postField(fieldId, "Recalculating field: " + why, foundation::kMessageWarning);
+            function->ClearState(inputs, outputs);
+        }
+
+        bool sampledCommittee = false;
+        if (function->IsCommittee())
+            for (const auto& input : inputs)
+                sampledCommittee =
+                    sampledCommittee || (input->m_nProcessingFlags & (kInputSampled20 | kInputSampled40));
+        if (function->UsesOwnPreviousOutputs() || function->IsPrediction() || function->IsSignalAnalysis() ||
+            sampledCommittee) {
+            if (!restored)
+                S = DateTime::Null();
+            E = DateTime::Null();
+        }
+
+        DateTime R;
+        if (isEmptyDate(S)) {
+            S = R = W->GetFirstDate();
+        } else {
+            const int warmUp = lag + (function->IsCalculation() ? lead : 0);
+            R = (restored || warmUp == 0 || !S.IsValid()) ? S : W->GetDateBefore(S, warmUp);
+        }
+        DateTime Q;
+        const DateTime lastDate = W->GetLastDate();
+        if (isEmptyDate(E)) {
+            E = Q = lastDate;
+            endsAtLast = true;
+        } else {
+            if (lag > 0)
+                E = W->GetDateAfter(E, lag);
+            Q = E;
+            endsAtLast = E == lastDate;
+        }
+        if (S > E)
+            S = E;
+        if (R > Q)
+            R = Q;
+        wholeSeries = S == W->GetFirstDate() && endsAtLast;
+
+        if (S.IsValid() && E.IsValid() && R.IsValid() && Q.IsValid()) {
+            // ---- bar loop ----
+            CUDBSeriesSet* const L = W;
+            const int opened = series.OpenAllRange(kLoopOpenOptions, R, Q, defaultTask);
+            if (opened != CUDBSeriesSet::kOpened) {
+                if (opened == CUDBSeriesSet::kBusy)
+                    result = kProcessSeriesBusy;
+                else if (opened == CUDBSeriesSet::kUnavailable)
+                    result = database.FieldExists(fieldId, true) ? kProcessDataFailure : kProcessFieldGone;
+                else
+                    result = kProcessDataFailure;
+                app.AdvanceTaskProgress(defaultTask, 1);
+            } else {
+                const int rows = W->IsEOF() ? 0 : W->CountRowsInRange(R, Q);
+                if (rows <= 0) {
+                    app.AdvanceTaskProgress(defaultTask, 1);
+                } else {
+                    const foundation::TaskHandle subTask =
+                        app.AddFieldTask(defaultTask, restored ? 5 : 4, fieldId, rows);
+                    function->SetTask(subTask);
+                    database.BeginTrans(kOwner);
+                    bool saved = false;
+                    bool savedAtLast = false;
+                    bool savedOk = false;
+                    bool secondaryEndAtStart = true;
+                    bool lagDone = false;
+                    int bars = 0;
+                    DateTime lastBar = DateTime::Null();
+                    CCalculationFunction* alert =
+                        function->IsAlert() ? dynamic_cast<CCalculationFunction*>(function) : nullptr;
+                    try {
+                        while (!series.IsAtEnd() && result == kProcessDone) {
+                            savedAtLast = false;
+                            const DateTime D = W->GetValueRowDate();
+                            const DateTime lookAhead = L->GetValueRowDate();
+                            if (!D.IsValid() || !lookAhead.IsValid())
+                                break;
+                            const bool lagPending = series.HasPendingLag();
+                            if (!(restored && lagPending)) {
+                                inputs.ReadInputValues(inputValues, kFilterReadInputs,
+                                                       function->ExcludesDisabledInputs(), nullptr);
+                                if (usesDate)
+                                    inputValues[inputValues.Size() - 1] = lookAhead.Value();
+                                function->Perform(inputValues, outputValues);
+
+                                if (!(D < S) && !(D > E)) {
+                                    // Only values that differ from the stored ones are written.
+                                    bool editing = false;
+                                    for (std::size_t i = 0; i < outputs.size(); ++i) {
+                                        const CFunctionOutput& output = *outputs[i];
+                                        if (output.GetSeriesLink() != W)
+                                            continue;
+                                        const int position = output.m_nColumnIndex + 1;
+                                        const double value = static_cast<int>(i) < outputValues.Size()
+                                                                 ? outputValues[static_cast<int>(i)]
+                                                                 : foundation::kMissingValue;
+                                        const double stored = W->GetValueAt(position, true);
+                                        if (stored == value ||
+                                            (foundation::IsMissing(stored) && foundation::IsMissing(value)))
+                                            continue;
+                                        if (!editing) {
+                                            W->Edit();
+                                            editing = true;
+                                        }
+                                        W->SetValueAt(position, value);
+                                        if (F.GetStatus() == DateTime::Status::Null)
+                                            F = D;
+                                    }
+                                    if (editing)
+                                        W->Update();
+                                    ++bars;
+                                }
+                                if (alert && newData && outputValues.Size() > 0 && outputValues[0] != 0.0 &&
+                                    !foundation::IsMissing(outputValues[0]) && !(isSetDate(P) && !(D > P))) {
+                                    database.CommitTrans(kOwner);
+                                    alert->GenerateAlert(D == E, inputs);
+                                    database.BeginTrans(kOwner);
+                                    bars = 0;
+                                }
+                            }
+                            const bool retried = W->m_bRetried;
+                            W->m_bRetried = false;
+                            if (retried || bars >= kCommitEvery) {
+                                database.CommitTrans(kOwner);
+                                database.BeginTrans(kOwner);
+                                bars = 0;
+                                if (retried)
+                                    std::this_thread::yield();
+                            }
+
+                            lastBar = D;
+                            if (!lagDone && !lagPending) {
+                                lagDone = true;
+                                secondaryEndAtStart = series.IsAtEnd();
+                            }
+                            series.StepAll();
+                            if (app.ShouldTaskStop(function->GetTask(), true))
+                                result = kProcessStopped;
+
+                            if (series.IsAtEnd() && !series.HasPendingLag() && !secondaryEndAtStart &&
+                                result == kProcessDone && !saved) {
+                                database.CommitTrans(kOwner);
+                                savedOk = SaveFieldFunctionState(database, function, lastBar, restored);
+                                if (!savedOk)
+                                    postDiagnostic(fieldId, "BWMode: State save failed.");
+                                function->SetStateDate(lastBar);
+                                saved = savedAtLast = true;
+                                database.BeginTrans(kOwner);
+                                bars = 0;
+                            }
+                            const bool atEnd = W->IsEOF() != 0;
+                            const DateTime next = atEnd ? DateTime::Null() : W->GetValueRowDate();
+                            if (!atEnd && !next.IsValid())
+                                result = kProcessBadDate;
+                            if (atEnd || (result == kProcessDone && next != D))
+                                app.AdvanceTaskProgress(function->GetTask(), 1);
+                        }
+                        database.CommitTrans(kOwner);
+                        if (result == kProcessDone && !series.IsAtEnd())
+                            result = kProcessBadDate;
+                        if (result == kProcessDone && newData && alert)
+                            alert->FlushAlertCache(false);
+                        operations.ReportRecallFailure(database, *function, inputs, newData, wholeSeries, result);
+
+                        function->SetReusable(result == kProcessDone && function->CanResumeFromState() &&
+                                              function->IsIntraday() && savedAtLast && savedOk && endsAtLast &&
+                                              isSetDate(function->GetStateDate()));
+                        if (result == kProcessDone && !saved && series.size() == 1)
+                            postDiagnostic(
+                                fieldId,
+                                std::string("BWMode: State not ") + (restored ? "updated. - " : "saved. - ") +
+                                    (secondaryEndAtStart ? "Secondary series had EOF at start." : "Unknown reason."));
+                    } catch (...) {
+                        ReportCurrentException();
+                        database.EndTrans(kOwner);
+                        function->SetReusable(false);
+                        result = kProcessException;
+                    }
+                    app.CompleteTask(subTask, result != kProcessDone);
+                    function->SetTask(0);
+                }
+            }
+        }
+    } catch (...) {
+        ReportCurrentException();
+        result = kProcessDataFailure;
+    }
+
+    // ---- end steps ----
+    releaseSeries();
+    if (result != kProcessDone && F.GetStatus() != DateTime::Status::Null)
+        toggleFirstChangedValue(database, first, F);
+    if (result != kProcessDone)
+        return result;
+
+    const short code = full ? kProcessRecalculateBeforeAnalysis : kProcessRecalculate;
+    if (F.GetStatus() == DateTime::Status::Null)
+        F = E;
+    app.BeginUpdate(kOwner);
+    for (const auto& output : outputs) {
+        try {
+            database.SetFieldProcessingCode(output->m_lFieldId, code, false, S, E, 0, F);
+        } catch (...) {
+            ReportCurrentException();
+        }
+        markDependantsWithInputErrors(database, output->m_lFieldId);
+    }
+    if (function->IsPrediction())
+        operations.CompleteRecall(database, *function, outputs);
+    app.EndUpdate(kOwner, true);
+    return result;
+}
+
+} // namespace engine

@@ -1,0 +1,550 @@
+#include "foundation/dao/DaoRecordset.h"
+
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoCursor.h"
+#include "foundation/dao/DaoDatabase.h"
+#include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoSupport.h"
+#include "platform/SqliteConnection.h"
+
+using foundation::DaoCursor;
+using foundation::DbValue;
+namespace dao = foundation::dao;
+namespace daosql = foundation::daosql;
+namespace jet = foundation::jet;
+
+CDaoRecordset::CDaoRecordset(CDaoDatabase* database) : m_pDatabase(database)
+{
+    if (m_pDatabase)
+        m_pDatabase->RegisterRecordset(this);
+}
+
+CDaoRecordset::~CDaoRecordset()
+{
+    ReleaseCursor();
+    if (m_pDatabase)
+        m_pDatabase->UnregisterRecordset(this);
+}
+
+void CDaoRecordset::ReleaseCursor()
+{
+    m_cursor.reset();
+    m_slots.clear();
+}
+
+void CDaoRecordset::OnDatabaseWrite()
+{
+    if (m_cursor)
+        m_cursor->Detach();
+}
+
+void CDaoRecordset::OnDatabaseClosed()
+{
+    ReleaseCursor();
+    m_bEmpty = false;
+    m_bNotOpened = false;
+}
+
+void CDaoRecordset::OnDatabaseDestroyed()
+{
+    OnDatabaseClosed();
+    m_pDatabase = nullptr;
+}
+
+std::string CDaoRecordset::GetDefaultSQL()
+{
+    return {};
+}
+
+void CDaoRecordset::DoFieldExchange(CDaoFieldExchange&) {}
+
+void CDaoRecordset::Open(unsigned options, const std::string& sql)
+{
+    m_bRetried = false;
+    m_bEmpty = false;
+    m_bNotOpened = false;
+    m_lRecordCount = 0;
+    m_nOpenOptions = options;
+    m_strSQL = sql;
+    bool tableCommand = false;
+    if (m_strSQL.empty()) {
+        m_strSQL = GetDefaultSQL();
+        tableCommand = true;
+    }
+    if ((options & kDaoFirstRowOnly) && !(options & kDaoCountRecords) && sql.empty()) {
+        m_strSQL = "SELECT TOP 1 * FROM " + m_strSQL;
+        tableCommand = false;
+    }
+    if (!m_strFilter.empty())
+        m_strSQL += " WHERE " + m_strFilter;
+    const std::string countSql = m_strSQL;
+    if (!m_strSort.empty())
+        m_strSQL += " ORDER BY " + m_strSort;
+
+    const dao::SlowOperationTimer timer("ORS");
+    if (!m_pDatabase || !m_pDatabase->IsOpen())
+        return;
+    ReleaseCursor();
+    // A table command reads the whole table, as the original provider did with it.
+    const std::string prefix = tableCommand ? "SELECT * FROM " : "";
+    const std::vector<DbValue>* params = m_filterParams.empty() ? nullptr : &m_filterParams;
+    auto& connection = *m_pDatabase->Connection();
+
+    if (options & kDaoCountRecords) {
+        try {
+            dao::Guarded("DROpenC: " + countSql, [&] {
+                const daosql::Statement counted = daosql::Translate(prefix + countSql, params);
+                auto statement = connection.Acquire("SELECT count(*) FROM (" + counted.sql.text + ")");
+                dao::BindAll(*statement, 1, counted.sql.params);
+                if (statement->Step())
+                    m_lRecordCount = static_cast<long>(statement->ColumnInt64(0));
+                statement->Reset();
+            });
+        } catch (const CDaoException&) {
+            m_lRecordCount = 0;
+        }
+    }
+
+    try {
+        dao::Guarded("DROpen: " + m_strSQL, [&] {
+            daosql::Statement statement = daosql::Translate(prefix + m_strSQL, params);
+            m_cursor = std::make_unique<DaoCursor>(*m_pDatabase, std::move(statement), (options & kDaoReadOnly) != 0,
+                                                   (options & kDaoForwardOnly) != 0);
+        });
+    } catch (const CDaoException& e) {
+        const long number = e.GetErrorCode();
+        if (number != 0 && number != jet::kRecordDeleted)
+            throw;
+        m_cursor.reset();
+        m_bEmpty = true;
+        m_bNotOpened = true;
+    }
+
+    if (m_nFields > 0 && !m_bNotOpened) {
+        m_cache.resize(static_cast<std::size_t>(m_nFields));
+        for (;;) {
+            try {
+                RunFieldExchange(m_fxLoad, false);
+                break;
+            } catch (const CDaoException& e) {
+                const long number = e.GetErrorCode();
+                if ((number != 0 && number != jet::kRecordDeleted) || m_cursor->IsEOF())
+                    break; // other failures leave the set open as it is
+                if (options & kDaoFirstRowOnly) {
+                    m_bEmpty = true;
+                    break;
+                }
+                try {
+                    dao::Guarded("DRMoveN", [&] { m_cursor->MoveNext(); });
+                } catch (const CDaoException& moveFailure) {
+                    foundation::App().ReportDaoException(&moveFailure);
+                    break;
+                }
+            }
+        }
+    }
+    timer.Done();
+}
+
+bool CDaoRecordset::IsOpen()
+{
+    return m_cursor != nullptr;
+}
+
+short CDaoRecordset::IsBOF()
+{
+    if (!m_cursor && !m_bNotOpened)
+        return -1;
+    if (m_bEmpty || !m_cursor)
+        return 1;
+    return m_cursor->IsBOF() ? 1 : 0;
+}
+
+short CDaoRecordset::IsEOF()
+{
+    if (!m_cursor && !m_bNotOpened)
+        return -1;
+    if (m_bEmpty || !m_cursor)
+        return 1;
+    return m_cursor->IsEOF() ? 1 : 0;
+}
+
+void CDaoRecordset::Close()
+{
+    m_bRetried = false;
+    ReleaseCursor();
+    m_bEmpty = false;
+    m_bNotOpened = false;
+}
+
+void CDaoRecordset::RunFieldExchange(CDaoFieldExchange& fx, bool force)
+{
+    if (!m_cursor || m_nFields <= 0)
+        return;
+    // Without a current row there is nothing to exchange (BOF as well as EOF).
+    if (!force && (m_bEmpty || m_cursor->IsEOF() || m_cursor->IsBOF()))
+        return;
+    const dao::SlowOperationTimer timer("PFE");
+    if (m_cache.size() < static_cast<std::size_t>(m_nFields))
+        m_cache.resize(static_cast<std::size_t>(m_nFields));
+    m_nFieldIndex = 0;
+    DoFieldExchange(fx);
+    timer.Done();
+}
+
+int CDaoRecordset::ResolveColumn(std::string_view name, const char* operation)
+{
+    const int column = m_cursor->FindColumn(StripBrackets(name));
+    if (column < 0)
+        ThrowDaoException(jet::kItemNotFound, foundation::jettext::kItemNotFound, operation);
+    return column;
+}
+
+int CDaoRecordset::ExchangeColumn(std::string_view name)
+{
+    // DoFieldExchange names the same columns in the same order on every pass.
+    const auto index = static_cast<std::size_t>(m_nFieldIndex);
+    if (m_slots.size() <= index)
+        m_slots.resize(index + 1);
+    ExchangeSlot& slot = m_slots[index];
+    if (slot.column < 0 || slot.name != name) {
+        slot.column = ResolveColumn(name, "DRGetFVN");
+        slot.name.assign(name);
+    }
+    return slot.column;
+}
+
+void CDaoRecordset::ExchangeField(CDaoFieldExchange& fx, std::string_view name, DbValue& value, bool storeAllowed)
+{
+    if (m_nFieldIndex >= 0 && m_nFieldIndex < m_nFields && m_cursor) {
+        const auto index = static_cast<std::size_t>(m_nFieldIndex);
+        if (fx.m_nOperation == CDaoFieldExchange::kLoad) {
+            const int column = ExchangeColumn(name);
+            value = dao::Guarded("DRGetFVN", [&]() -> const DbValue& { return m_cursor->Value(column); });
+            m_cache[index] = value;
+        } else if (fx.m_nOperation == CDaoFieldExchange::kStore && storeAllowed && !(value == m_cache[index])) {
+            const int column = ExchangeColumn(name);
+            dao::WithRetries(dao::RetrySet::A, &m_bRetried, [&] { SetValueAt(column, value, "DRSetFVN"); });
+        }
+    }
+    ++m_nFieldIndex;
+}
+
+void CDaoRecordset::ExchangeLongNoStore(CDaoFieldExchange& fx, std::string_view name, std::int32_t& value)
+{
+    if (fx.m_nOperation == CDaoFieldExchange::kStore)
+        m_scratch.SetInt(value);
+    ExchangeField(fx, name, m_scratch, false);
+    if (fx.m_nOperation == CDaoFieldExchange::kLoad)
+        value = static_cast<std::int32_t>(m_scratch.AsInt());
+}
+
+void CDaoRecordset::ExchangeLong(CDaoFieldExchange& fx, std::string_view name, std::int32_t& value)
+{
+    if (fx.m_nOperation == CDaoFieldExchange::kStore)
+        m_scratch.SetInt(value);
+    ExchangeField(fx, name, m_scratch, true);
+    if (fx.m_nOperation == CDaoFieldExchange::kLoad)
+        value = static_cast<std::int32_t>(m_scratch.AsInt());
+}
+
+void CDaoRecordset::ExchangeLongCopy(CDaoFieldExchange& fx, std::string_view name, std::int32_t& value)
+{
+    ExchangeLong(fx, name, value);
+}
+
+void CDaoRecordset::ExchangeShort(CDaoFieldExchange& fx, std::string_view name, short& value)
+{
+    if (fx.m_nOperation == CDaoFieldExchange::kStore)
+        m_scratch.SetInt(value);
+    ExchangeField(fx, name, m_scratch, true);
+    if (fx.m_nOperation == CDaoFieldExchange::kLoad)
+        value = static_cast<short>(m_scratch.AsInt());
+}
+
+void CDaoRecordset::ExchangeBool(CDaoFieldExchange& fx, std::string_view name, int& value)
+{
+    if (fx.m_nOperation == CDaoFieldExchange::kStore)
+        m_scratch.SetBool((value & 0xFFFF) != 0);
+    ExchangeField(fx, name, m_scratch, true);
+    if (fx.m_nOperation == CDaoFieldExchange::kLoad)
+        value = m_scratch.AsBool() ? 1 : 0;
+}
+
+void CDaoRecordset::ExchangeDouble(CDaoFieldExchange& fx, std::string_view name, double& value)
+{
+    if (fx.m_nOperation == CDaoFieldExchange::kStore)
+        m_scratch.SetDouble(value);
+    ExchangeField(fx, name, m_scratch, true);
+    if (fx.m_nOperation == CDaoFieldExchange::kLoad)
+        value = m_scratch.AsDouble();
+}
+
+void CDaoRecordset::ExchangeDateTime(CDaoFieldExchange& fx, std::string_view name, foundation::DateTime& value)
+{
+    if (fx.m_nOperation == CDaoFieldExchange::kStore) {
+        if (value.GetStatus() == foundation::DateTime::Status::Valid)
+            m_scratch.SetDate(value.Value());
+        else
+            m_scratch.SetNull();
+    }
+    ExchangeField(fx, name, m_scratch, true);
+    if (fx.m_nOperation == CDaoFieldExchange::kLoad)
+        value = m_scratch.HasValue() ? foundation::DateTime(m_scratch.AsDouble()) : foundation::DateTime::Invalid();
+}
+
+void CDaoRecordset::ExchangeText(CDaoFieldExchange& fx, std::string_view name, std::string& value)
+{
+    if (fx.m_nOperation == CDaoFieldExchange::kStore)
+        m_scratch.SetText(value);
+    ExchangeField(fx, name, m_scratch, true);
+    if (fx.m_nOperation == CDaoFieldExchange::kLoad) {
+        if (m_scratch.GetKind() == DbValue::Kind::Text)
+            value = m_scratch.TextRef();
+        else
+            value = m_scratch.AsText();
+    }
+}
+
+void CDaoRecordset::AddNew()
+{
+    m_bRetried = false;
+    if (!m_cursor)
+        return;
+    const dao::SlowOperationTimer timer("ADD");
+    dao::WithRetries(dao::RetrySet::A, &m_bRetried, [&] {
+        // Every bound member is written by the following Update.
+        for (DbValue& entry : m_cache)
+            entry.Clear();
+        dao::Guarded("DRAddNew", [&] { m_cursor->AddNew(); });
+    });
+    m_bEmpty = false;
+    timer.Done();
+}
+
+void CDaoRecordset::Edit()
+{
+    m_bRetried = false;
+    if (m_cursor && !m_cursor->IsEOF())
+        RunFieldExchange(m_fxLoad, false);
+}
+
+void CDaoRecordset::Update()
+{
+    m_bRetried = false;
+    if (!m_cursor)
+        return;
+    const dao::SlowOperationTimer timer("UPD");
+    dao::WithRetries(dao::RetrySet::A, &m_bRetried, [&] {
+        RunFieldExchange(m_fxStore, false);
+        dao::Guarded("DRUpdate", [&] { m_cursor->Update(); });
+    });
+    timer.Done();
+}
+
+void CDaoRecordset::CancelUpdate()
+{
+    if (!m_cursor)
+        return;
+    const dao::SlowOperationTimer timer("CAN");
+    dao::Guarded("DRCancelUp", [&] { m_cursor->CancelUpdate(); });
+    timer.Done();
+}
+
+void CDaoRecordset::Delete()
+{
+    m_bRetried = false;
+    if (!m_cursor)
+        return;
+    const dao::SlowOperationTimer timer("DLR");
+    dao::WithRetries(
+        dao::RetrySet::A, &m_bRetried,
+        [&] {
+            try {
+                dao::Guarded("DRDel", [&] { m_cursor->Delete(); });
+            } catch (const CDaoException& e) {
+                if (e.GetErrorCode() != jet::kRecordDeleted)
+                    throw;
+                m_cursor->CancelUpdate(); // the row is already gone
+            }
+        },
+        [&] { m_cursor->CancelUpdate(); });
+    timer.Done();
+}
+
+void CDaoRecordset::Move(long count)
+{
+    m_bRetried = false;
+    if (!m_cursor)
+        return;
+    dao::Guarded("DRMove", [&] { m_cursor->Move(count); });
+    RunFieldExchange(m_fxLoad, false);
+}
+
+void CDaoRecordset::MoveFirst()
+{
+    m_bRetried = false;
+    if (!m_cursor)
+        return;
+    dao::Guarded("DRMoveF", [&] { m_cursor->MoveFirst(); });
+    m_bEmpty = false;
+    RunFieldExchange(m_fxLoad, false);
+}
+
+void CDaoRecordset::MoveLast()
+{
+    m_bRetried = false;
+    if (!m_cursor)
+        return;
+    dao::Guarded("DRMoveL", [&] { m_cursor->MoveLast(); });
+    RunFieldExchange(m_fxLoad, false);
+}
+
+void CDaoRecordset::MoveNext()
+{
+    m_bRetried = false;
+    if (!m_cursor)
+        return;
+    dao::Guarded("DRMoveN", [&] { m_cursor->MoveNext(); });
+    RunFieldExchange(m_fxLoad, false);
+}
+
+void CDaoRecordset::MovePrev()
+{
+    m_bRetried = false;
+    if (!m_cursor)
+        return;
+    dao::Guarded("DRMoveP", [&] { m_cursor->MovePrev(); });
+    RunFieldExchange(m_fxLoad, false);
+}
+
+void CDaoRecordset::Requery()
+{
+    m_bRetried = false;
+    if (!m_cursor)
+        return;
+    const dao::SlowOperationTimer timer("REQ");
+    dao::Guarded("DRRequery", [&] { m_cursor->Requery(); });
+    m_bEmpty = false;
+    RunFieldExchange(m_fxLoad, false);
+    timer.Done();
+}
+
+void CDaoRecordset::GetFieldValueByName(std::string_view name, DbValue& value)
+{
+    if (name.empty() || !m_cursor)
+        return;
+    const int column = ResolveColumn(name, "DRGetFVN");
+    value = dao::Guarded("DRGetFVN", [&]() -> const DbValue& { return m_cursor->Value(column); });
+}
+
+void CDaoRecordset::GetFieldValueByIndex(int index, DbValue& value)
+{
+    m_bRetried = false;
+    if (!m_cursor)
+        return;
+    if (index < 0 || index >= static_cast<int>(m_cursor->Columns().size()))
+        ThrowDaoException(jet::kItemNotFound, foundation::jettext::kItemNotFound, "DRGetFVI");
+    value = dao::Guarded("DRGetFVI", [&]() -> const DbValue& { return m_cursor->Value(index); });
+}
+
+DbValue CDaoRecordset::GetFieldVariantByIndex(int index)
+{
+    DbValue value;
+    GetFieldValueByIndex(index, value);
+    return value;
+}
+
+DbValue CDaoRecordset::GetFieldVariantByName(std::string_view name)
+{
+    DbValue value;
+    GetFieldValueByName(name, value);
+    return value;
+}
+
+void CDaoRecordset::SetValueAt(int column, const DbValue& value, const char* operation)
+{
+    dao::Guarded(operation, [&] { m_cursor->SetValue(column, value); });
+}
+
+void CDaoRecordset::SetFieldValueByName(std::string_view name, const DbValue& value)
+{
+    m_bRetried = false;
+    if (name.empty() || !m_cursor)
+        return;
+    dao::WithRetries(dao::RetrySet::A, &m_bRetried,
+                     [&] { SetValueAt(ResolveColumn(name, "DRSetFVN"), value, "DRSetFVN"); });
+}
+
+void CDaoRecordset::SetFieldValueByIndex(int index, const DbValue& value)
+{
+    m_bRetried = false;
+    if (!m_cursor)
+        return;
+    dao::WithRetries(dao::RetrySet::A, &m_bRetried, [&] {
+        if (index < 0 || index >= static_cast<int>(m_cursor->Columns().size()))
+            ThrowDaoException(jet::kItemNotFound, foundation::jettext::kItemNotFound, "DRSetFVI");
+        SetValueAt(index, value, "DRSetFVI");
+    });
+}
+
+void CDaoRecordset::SetFieldValueNullByName(std::string_view name)
+{
+    SetFieldValueByName(name, DbValue());
+}
+
+void CDaoRecordset::SetFieldValueNullByIndex(int index)
+{
+    SetFieldValueByIndex(index, DbValue());
+}
+
+void CDaoRecordset::GetFieldInfoByIndex(int index, CDaoFieldInfo& info)
+{
+    m_bRetried = false;
+    info = CDaoFieldInfo();
+    info.m_nOrdinalPosition = -1;
+    if (!m_cursor)
+        return;
+    const auto& columns = m_cursor->Columns();
+    if (index < 0 || index >= static_cast<int>(columns.size()))
+        ThrowDaoException(jet::kItemNotFound, foundation::jettext::kItemNotFound, "DRGetFI");
+    const auto& column = columns[static_cast<std::size_t>(index)];
+    info.m_strName = column.name;
+    info.m_nType = static_cast<short>(column.type.adoType ? column.type.adoType : 12);
+    info.m_lSize = foundation::daoschema::DefinedSize(column.type);
+}
+
+void CDaoRecordset::GetFieldInfoByName(std::string_view name, CDaoFieldInfo& info)
+{
+    m_bRetried = false;
+    info = CDaoFieldInfo();
+    info.m_nOrdinalPosition = -1;
+    if (!m_cursor)
+        return;
+    GetFieldInfoByIndex(ResolveColumn(name, "DRGetFI"), info);
+}
+
+void CDaoRecordset::GetFieldNames(std::vector<std::string>& names)
+{
+    names.clear();
+    if (!m_cursor)
+        return;
+    for (const auto& column : m_cursor->Columns())
+        names.push_back(column.name);
+}
+
+long CDaoRecordset::GetRecordCount()
+{
+    m_bRetried = false;
+    return m_lRecordCount;
+}
+
+foundation::DbValueArray CDaoRecordset::GetRows(long rows, const DbValue& start)
+{
+    m_bRetried = false;
+    if (!m_cursor)
+        return {};
+    if (start.AsInt() != 0)
+        ThrowDaoException(jet::kNotCapable, foundation::jettext::kNotCapable, "DRGetRows");
+    return dao::Guarded("DRGetRows", [&] { return m_cursor->GetRows(rows); });
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "foundation/dao/DbValue.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class SqliteConnection;
+}
+
+// How the data-access classes lay out tables in SQLite. Columns keep their ADO type in the
+// declared type, so that it survives in the file:
+//   2 SMALLINT, 3 INTEGER, 4 FLOAT, 5 DOUBLE, 6 CURRENCY, 7 "DATETIME REAL" (REAL affinity: the
+//   date type's double), 11 BOOLEAN (NOT NULL DEFAULT 0), 17 TINYINT, 20 BIGINT, 72 "GUID TEXT",
+//   131 DECIMAL, 130 VARCHAR(n), 203 LONGTEXT, 205 LONGBLOB.
+// Text columns compare without regard to letter case (COLLATE NOCASE). An auto-increment column
+// is the table's INTEGER PRIMARY KEY AUTOINCREMENT, so its values are the rowids and are never
+// reused. Index names are per table in the program: an index is stored as "<table>.<index>",
+// which cannot clash because "." is not allowed in names.
+namespace foundation::daoschema {
+
+struct ColumnType {
+    int adoType = 0;
+    long size = 0;                             // text length; 0 for the others
+    DbValue::Kind kind = DbValue::Kind::Empty; // how values are read back; Empty: as stored
+};
+
+// The ADO type and size behind a declared type (nullptr: an expression).
+ColumnType ColumnTypeFromDecl(const char* declaredType);
+// ADO's defined size of a column of this type.
+long DefinedSize(const ColumnType& type);
+
+struct ColumnSpec {
+    std::string name;
+    int adoType = 0;
+    long size = 0;
+    bool autoIncrement = false;
+    bool required = false;
+};
+
+// The column definition for CREATE TABLE or ADD COLUMN; throws daosql::SqlError (3259 for a type
+// the layer does not know, 3125 for a bad name).
+std::string ColumnDefinition(const ColumnSpec& column);
+// Whether the column can be added to an existing table by ALTER TABLE ... ADD COLUMN.
+bool CanAddColumn(const ColumnSpec& column);
+
+std::string PhysicalIndexName(std::string_view table, std::string_view index);
+
+struct TableColumn {
+    std::string name;
+    std::string declaredType;
+    bool notNull = false;
+    bool primaryKey = false;
+    std::string defaultValue; // SQL text, empty for none
+};
+
+// Columns of a table in order (empty when the table does not exist).
+std::vector<TableColumn> ReadColumns(platform::SqliteConnection& connection, std::string_view table);
+bool TableExists(platform::SqliteConnection& connection, std::string_view table);
+// Whether the table's key column numbers new rows itself.
+bool HasAutoIncrement(platform::SqliteConnection& connection, std::string_view table);
+
+// Recreates the table with one more column, keeping rows (and their rowids), indexes and the
+// auto-increment counter: for columns that ALTER TABLE cannot add. Runs in a savepoint.
+void RebuildWithColumn(platform::SqliteConnection& connection, std::string_view table, const ColumnSpec& column);
+
+} // namespace foundation::daoschema

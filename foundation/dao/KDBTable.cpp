@@ -1,0 +1,242 @@
+#include "foundation/dao/KDBTable.h"
+
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+#include "foundation/dao/KDBDatabase.h"
+
+CKDBTable::CKDBTable(CKDBDatabase* database, std::string tableName)
+    : CDaoTableDef(database), m_pKDBDatabase(database), m_strTableName(std::move(tableName))
+{
+}
+
+CKDBTable::~CKDBTable()
+{
+    if (m_nState != kClosed)
+        Close();
+}
+
+void CKDBTable::Close()
+{
+    try {
+        CDaoTableDef::Close();
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    m_nState = kClosed;
+}
+
+void CKDBTable::ReportAndFail(const std::exception& e)
+{
+    foundation::App().ReportAnyException(e);
+    m_nState = kFailed;
+}
+
+bool CKDBTable::OpenOrCreate(bool create, int storedVersion)
+{
+    if (m_strTableName.empty())
+        return false;
+
+    m_nState = kOpen;
+    try {
+        CDaoTableDef::Open(m_strTableName);
+    } catch (const CDaoException& e) {
+        m_nState = e.GetErrorCode() == foundation::jet::kItemNotFound ? kNotFound : kFailed;
+    } catch (const std::exception& e) {
+        foundation::App().ReportException(&e, false);
+    }
+
+    bool attempted = false;
+    if (m_nState == kNotFound && create) {
+        attempted = true;
+        m_nState = kCreating;
+        bool made = false;
+        try {
+            CDaoTableDef::Create(m_strTableName);
+            made = true;
+        } catch (const std::exception& e) {
+            ReportAndFail(e);
+        }
+        if (made) {
+            CreateKeyFields();
+            if (m_nState == kCreating) {
+                try {
+                    Append();
+                } catch (const std::exception& e) {
+                    ReportAndFail(e);
+                }
+            }
+            if (m_nState == kCreating)
+                CreateFields();
+            if (m_nState == kCreating) {
+                m_nState = kOpen;
+            } else {
+                // No half-built table stays behind.
+                try {
+                    CDaoTableDef::Close();
+                    m_pDatabase->DeleteTableDef(m_strTableName);
+                } catch (const std::exception& e) {
+                    foundation::App().ReportAnyException(e);
+                }
+                m_nState = kFailed;
+            }
+        }
+    }
+
+    if (!attempted && m_nState != kFailed && storedVersion != 0)
+        Upgrade(storedVersion);
+    return m_nState == kOpen;
+}
+
+bool CKDBTable::AddField(const std::string& name, short type, long size, long attributes)
+{
+    bool rebuild = false;
+    try {
+        CreateField(name, type, size, attributes, false);
+        return true;
+    } catch (const CDaoException& e) {
+        if (!e.HasErrorInfo())
+            return false;
+        switch (e.GetErrorCode()) {
+        case 0:
+        case foundation::jet::kTooManyFields:
+            rebuild = true;
+            break;
+        case foundation::jet::kTableInUse:
+        case foundation::jet::kItemNotFound:
+            break;
+        default:
+            foundation::App().ReportDaoException(&e);
+        }
+    } catch (const std::exception& e) {
+        foundation::App().ReportException(&e);
+    }
+    if (!rebuild)
+        return false;
+
+    try {
+        if (GetFieldCount() >= 255)
+            return false;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        return false;
+    }
+    if (!RebuildTable())
+        return false;
+    try {
+        CreateField(name, type, size, attributes, false);
+        return true;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        return false;
+    }
+}
+
+bool CKDBTable::RebuildTable()
+{
+    // Copying the table out and back frees the column slots that dropped columns still hold.
+    // The copy made by SELECT INTO has none of the table's indexes.
+    const double start = foundation::GetCurrentTimeSeconds();
+    const std::string copy = m_strTableName + " COPY";
+    bool ok = true;
+    try {
+        Close();
+        m_pDatabase->Execute("SELECT * INTO " + kdb::Bracketed(copy) + " FROM " + kdb::Bracketed(m_strTableName));
+        m_pDatabase->DeleteTableDef(m_strTableName);
+        m_pDatabase->RefreshTableDefs();
+        m_pDatabase->Execute("SELECT * INTO " + kdb::Bracketed(m_strTableName) + " FROM " + kdb::Bracketed(copy));
+        m_pDatabase->RefreshTableDefs();
+        m_pDatabase->DeleteTableDef(copy);
+        m_pDatabase->RefreshTableDefs();
+        CDaoTableDef::Open(m_strTableName);
+        m_nState = kOpen;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        ok = false;
+    }
+    foundation::App().ReportSlowProcessing(start, "SCF-TMF");
+    return ok;
+}
+
+bool CKDBTable::AddMemoField(const std::string& name)
+{
+    CDaoFieldInfo info;
+    info.m_strName = StripColumnBrackets(name);
+    info.m_nType = kColumnMemo;
+    info.m_lAttributes = kColumnVariableLength;
+    info.m_bAllowZeroLength = true;
+    try {
+        CreateFieldFromInfo(info);
+        return true;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        return false;
+    }
+}
+
+std::string CKDBTable::StripColumnBrackets(const std::string& name)
+{
+    if (!name.empty() && name.front() == '[')
+        return name.size() >= 2 ? name.substr(1, name.size() - 2) : std::string();
+    return name;
+}
+
+void CKDBTable::CreateIndexOn(const std::string& indexName, std::initializer_list<std::string> columns, bool primary,
+                              bool ignoreNulls, bool required)
+{
+    CDaoIndexInfo info;
+    info.m_strName = indexName;
+    for (const auto& column : columns)
+        info.m_fields.push_back({StripColumnBrackets(column), false});
+    info.m_bPrimary = primary;
+    info.m_bUnique = primary;
+    info.m_bIgnoreNulls = ignoreNulls;
+    info.m_bRequired = required;
+    CreateIndex(info);
+}
+
+void CKDBTable::CreateSingleColumnIndex(const std::string& column, bool primary, bool ignoreNulls)
+{
+    CreateIndexOn(StripColumnBrackets(column), {column}, primary, ignoreNulls, !ignoreNulls);
+}
+
+void CKDBTable::CreateTwoColumnIndex(const std::string& column1, const std::string& column2, bool primary)
+{
+    CreateIndexOn(StripColumnBrackets(column1) + "_" + StripColumnBrackets(column2), {column1, column2}, primary, false,
+                  true);
+}
+
+void CKDBTable::CreateFourColumnIndex(const std::string& column1, const std::string& column2,
+                                      const std::string& column3, const std::string& column4, bool primary)
+{
+    CreateIndexOn(StripColumnBrackets(column1) + "_4", {column1, column2, column3, column4}, primary, false, true);
+}
+
+void CKDBTable::RecreatePrimaryIndex(const std::string& column)
+{
+    try {
+        DeleteIndex(StripColumnBrackets(column));
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        return;
+    }
+    try {
+        CreateSingleColumnIndex(column, true, false);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+}
+
+void CKDBTable::RecreateTwoColumnIndex(const std::string& column1, const std::string& column2)
+{
+    try {
+        DeleteIndex(StripColumnBrackets(column1) + "_" + StripColumnBrackets(column2));
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        return;
+    }
+    try {
+        CreateTwoColumnIndex(column1, column2, true);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+}

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "network/components/Scheduler.h"
-
-// Multiplies every value by the factor each epoch: x = x f.
-class ExponentialScheduler : public Scheduler {
-public:
-    void Schedule() override;
-};

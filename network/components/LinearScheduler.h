@@ -1,9 +1,0 @@
-#pragma once
-
-#include "network/components/Scheduler.h"
-
-// Adds the factor to every value each epoch: x = x + f.
-class LinearScheduler : public Scheduler {
-public:
-    void Schedule() override;
-};

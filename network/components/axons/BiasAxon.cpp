@@ -1,0 +1,7 @@
+#include "network/components/axons/BiasAxon.h"
+
+void BiasAxon::ReallocateActivity()
+{
+    SetWeightCount(m_inputCount, false);
+    Axon::ReallocateActivity();
+}

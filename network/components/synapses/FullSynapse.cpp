@@ -1,0 +1,17 @@
+#include "network/components/synapses/FullSynapse.h"
+
+#include "network/components/data/DataAccess.h"
+#include "network/components/ElementLoops.h"
+
+#include <algorithm>
+
+void FullSynapse::ResizeWeights()
+{
+    SetWeightCount(m_inputCount * m_outputCount, false);
+}
+
+void FullSynapse::NotifyWeightProbes()
+{
+    if (m_weightProbe)
+        m_weightProbe->Configure(m_weights.data(), m_inputCount, m_outputCount);
+}

@@ -1,0 +1,252 @@
+#include "database/functiondb/MDBDatabase.h"
+#include "database/functiondb/MDBFunctionDLLsTable.h"
+#include "database/functiondb/MDBSeedBuilder.h"
+#include "database/functiondb/MDBTextLines.h"
+#include "database/functiondb/MDBUserQuestions.h"
+#include "foundation/AppServices.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class AnswerOverwrite : public database::MDBUserQuestions {
+public:
+    explicit AnswerOverwrite(bool yes) : m_yes(yes) {}
+    Answer AskYesNoCancel(const std::string&, const std::string&) override { return Answer::Cancel; }
+    bool AskYesNo(const std::string&, const std::string&) override
+    {
+        ++asked;
+        return m_yes;
+    }
+    int asked = 0;
+
+private:
+    bool m_yes;
+};
+
+class MDBLibraries : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device rd;
+        root = fs::temp_directory_path() / ("orvanta-mdbdll-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(root / "work");
+        fs::create_directories(root / "built");
+        foundation::App().SetWorkDirectory((root / "work").string());
+        foundation::App().ClearMessages();
+        library = foundation::App().GetUserFunctionDllDirectory();
+        std::string error;
+        ASSERT_TRUE(database::MDBSeedBuilder::Build((root / "none").string(), (root / "seed.mdb").string(), error));
+        fs::copy_file(root / "seed.mdb", root / "work/BWVQMain.mdb");
+        db.OpenExisting();
+        ASSERT_EQ(db.GetStatus(), kKDBOpen) << db.GetFailureReason();
+        // A library with every byte value, a line feed last but one.
+        for (int i = 0; i < 256; ++i)
+            bytes += static_cast<char>(i);
+        bytes += "\nEND";
+        writeFile(root / "built/MyLib.so", bytes);
+    }
+    void TearDown() override
+    {
+        db.Close();
+        fs::remove_all(root);
+    }
+
+    std::unique_ptr<CMDBFunctionDLLsSet> Row(const std::string& name, std::int32_t flags = 0x1000)
+    {
+        auto row = std::make_unique<CMDBFunctionDLLsSet>(&db);
+        auto& set = *row;
+        set.m_lFlags = flags;
+        set.m_strFunctionPrefix = "Pre";
+        set.m_strDllName = name;
+        set.m_strDllPath = (root / "built").string() + "/";
+        return row;
+    }
+
+    // A library block as a file carries it, after its "   FUNCTIONDLL" line.
+    static std::string Block(const std::string& name, const std::string& code)
+    {
+        return "   DLLFLAGS: 4096\n   DLLNAME: " + name + "\nFUNCTIONDLL_CODEBEGIN\n" + std::to_string(code.size()) +
+               "\n" + code + "FUNCTIONDLL_CODEEND\n\nNEXT\n";
+    }
+
+    fs::path root;
+    std::string library;
+    std::string bytes;
+    CMDBDatabase db;
+};
+
+TEST_F(MDBLibraries, WrittenOncePerFileAndReadBack)
+{
+    CKStringPtrList written;
+    std::ostringstream out;
+    ASSERT_TRUE(Row("MyLib", 0x1000 | 0x1)->WriteText(out, written));
+    ASSERT_TRUE(Row("MyLib", 0x7)->WriteText(out, written));
+    const std::string golden = "   FUNCTIONDLL\n   DLLFLAGS: 4096\n   DLLPREFIX: Pre\n   DLLNAME: MyLib\n"
+                               "FUNCTIONDLL_CODEBEGIN\n" +
+                               std::to_string(bytes.size()) + "\n" + bytes +
+                               "FUNCTIONDLL_CODEEND\n\n"
+                               "   FUNCTIONDLL\n   DLLFLAGS: 0\n   DLLPREFIX: Pre\n   DLLNAME: MyLib\n\n";
+    EXPECT_EQ(out.str(), golden) << "the second block of the same library has no code";
+    EXPECT_EQ(written.size(), 1u);
+
+    std::istringstream in(golden);
+    std::string line;
+    database::ReadTextLine(in, line);
+    CMDBFunctionDLLsSet first(&db);
+    ASSERT_TRUE(first.ReadText(in, true));
+    EXPECT_EQ(first.m_lFlags, 4096);
+    EXPECT_EQ(first.m_strFunctionPrefix, "Pre");
+    EXPECT_EQ(first.m_strDllPath, library);
+    EXPECT_EQ(first.m_strProjectPath, library + "MyLib//");
+    EXPECT_EQ(first.GetDllPathName(), library + "MyLib.so");
+    EXPECT_EQ(readFile(first.GetDllPathName()), bytes);
+    EXPECT_EQ(fs::status(first.GetDllPathName()).permissions() & fs::perms::others_read, fs::perms::none);
+
+    database::ReadTextLine(in, line);
+    CMDBFunctionDLLsSet second(&db);
+    EXPECT_TRUE(second.ReadText(in, true));
+    EXPECT_EQ(second.m_strDllName, "MyLib");
+    EXPECT_EQ(std::distance(fs::directory_iterator(library), {}), 1) << "nothing but the library";
+
+    CMDBFunctionDLLsSet unnamed(&db);
+    std::istringstream empty("   DLLFLAGS: 1\n\n");
+    EXPECT_TRUE(unnamed.ReadText(empty, true));
+    EXPECT_EQ(unnamed.m_strProjectPath, library + "//");
+}
+
+TEST_F(MDBLibraries, MalformedBlocksFailAndLeaveNothing)
+{
+    struct Case {
+        const char* name;
+        std::string block;
+        std::string next; // what the stream holds after the failure
+    } cases[] = {
+        {"unexpected line", "   DLLNAME: A\n   ODD\nSKIPPED\nNEXT\n", "NEXT"},
+        {"code before the name", "FUNCTIONDLL_CODEBEGIN\n3\nabcFUNCTIONDLL_CODEEND\n", ""},
+        {"too few bytes", "   DLLNAME: A\nFUNCTIONDLL_CODEBEGIN\n500\nabc", ""},
+        {"a count of 0", "   DLLNAME: A\nFUNCTIONDLL_CODEBEGIN\n0\nFUNCTIONDLL_CODEEND\n\n", ""},
+        {"no end line", "   DLLNAME: A\nFUNCTIONDLL_CODEBEGIN\n3\nabcEND\n\nNEXT\n", "NEXT"},
+    };
+    for (bool store : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (store ? " (store)" : " (read over)"));
+            std::istringstream in(c.block);
+            CMDBFunctionDLLsSet set(&db);
+            EXPECT_FALSE(set.ReadText(in, store));
+            std::string next;
+            database::ReadTextLine(in, next);
+            if (c.next == "NEXT") {
+                EXPECT_EQ(next, c.next);
+            }
+            if (fs::exists(library)) {
+                for (const auto& entry : fs::directory_iterator(library))
+                    ADD_FAILURE() << "left behind: " << entry.path();
+            }
+        }
+    }
+}
+
+TEST_F(MDBLibraries, ALibraryOnlyEverLandsInTheLibraryFolderUnderABareName)
+{
+    struct Case {
+        std::string given, bare;
+    } cases[] = {
+        {"../../evil", "evil"}, {"/etc/passwd", "passwd"}, {"C:\\Windows\\x", "x"},          {"..", "__"},
+        {"folder/", ""},        {".hidden", "_hidden"},    {" spaced name ", "spaced name"}, {"a\tb|c", "a_b_c"},
+        {"plain", "plain"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CMDBFunctionDLLsSet::MakeBareLibraryName(c.given), c.bare) << c.given;
+
+    std::istringstream in(Block("../../escaped", "XYZ"));
+    CMDBFunctionDLLsSet set(&db);
+    EXPECT_TRUE(set.ReadText(in, true));
+    EXPECT_EQ(set.m_strDllName, "escaped");
+    EXPECT_EQ(readFile(library + "escaped.so"), "XYZ");
+    EXPECT_FALSE(fs::exists(root / "escaped.so"));
+
+    std::istringstream unusable(Block("folder/", "XYZ"));
+    EXPECT_FALSE(set.ReadText(unusable, true));
+}
+
+TEST_F(MDBLibraries, AnExistingLibraryIsReplacedOnlyWithTheUsersYes)
+{
+    fs::create_directories(library);
+    const std::string target = library + "MyLib.so";
+    struct Case {
+        const char* name;
+        AnswerOverwrite* questions;
+        std::string expected;
+    };
+    AnswerOverwrite no(false), yes(true);
+    const Case cases[] = {{"headless", nullptr, "old"}, {"no", &no, "old"}, {"yes", &yes, "new"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(target, "old");
+        foundation::App().ClearMessages();
+        database::InstallMDBUserQuestions(c.questions);
+        std::istringstream in(Block("MyLib", "new"));
+        CMDBFunctionDLLsSet set(&db);
+        EXPECT_TRUE(set.ReadText(in, true));
+        database::InstallMDBUserQuestions(nullptr);
+        EXPECT_EQ(readFile(target), c.expected);
+        EXPECT_EQ(foundation::App().Messages().size(), c.expected == "old" ? 1u : 0u);
+        std::string next;
+        database::ReadTextLine(in, next);
+        EXPECT_EQ(next, "NEXT") << "the code is read over either way";
+        EXPECT_EQ(std::distance(fs::directory_iterator(library), {}), 1);
+    }
+    EXPECT_EQ(no.asked, 1);
+
+    // Reading over never asks and never writes.
+    std::istringstream in(Block("Other", "abc"));
+    CMDBFunctionDLLsSet set(&db);
+    EXPECT_TRUE(set.ReadText(in, false));
+    EXPECT_FALSE(fs::exists(library + "Other.so"));
+    EXPECT_FALSE(fs::exists(library + "Other.tmp"));
+}
+
+TEST_F(MDBLibraries, EmbeddedFiles)
+{
+    std::ostringstream out;
+    EXPECT_FALSE(CMDBDatabase::WriteEmbeddedFile((root / "missing").string(), out));
+    ASSERT_TRUE(CMDBDatabase::WriteEmbeddedFile((root / "built/MyLib.so").string(), out));
+    out << "AFTER\n";
+    std::istringstream in(out.str());
+    const fs::path target = root / "new/folder/copy.bin";
+    ASSERT_TRUE(CMDBDatabase::ReadEmbeddedFile(in, target.string()));
+    EXPECT_EQ(readFile(target), bytes) << "the target's folder is made";
+    std::string after;
+    database::ReadTextLine(in, after);
+    EXPECT_EQ(after, "AFTER");
+
+    std::istringstream again(out.str());
+    EXPECT_FALSE(CMDBDatabase::ReadEmbeddedFile(again, target.string())) << "no overwrite unless asked";
+    std::istringstream replace("3\nxyz");
+    EXPECT_TRUE(CMDBDatabase::ReadEmbeddedFile(replace, target.string(), true));
+    EXPECT_EQ(readFile(target), "xyz");
+    std::istringstream huge(std::to_string(CMDBDatabase::kMaxEmbeddedFileSize + 1) + "\nx");
+    EXPECT_FALSE(CMDBDatabase::SkipEmbeddedFile(huge));
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), {}), 1) << "no partial files";
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The portfolio file's size check and compact reminder that the pool's portfolio opener answers.
+
+#include "database/pool/DatabaseManagerPortfolioOpener.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/tables/UDBSettingsTable.h"
+#include "foundation/AppServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A portfolio whose space usage the test chooses; its settings are real rows.
+class SizedPortfolio : public CUDBDatabase {
+public:
+    std::uint64_t GetSpaceUsage(std::uint64_t& reclaim, std::uint64_t& size, double& ratio) override
+    {
+        reclaim = reclaimable;
+        size = fileSize;
+        ratio = 0;
+        return reclaim;
+    }
+    std::uint64_t reclaimable = 0;
+    std::uint64_t fileSize = 0;
+};
+
+class StateRecorder : public foundation::AppServices {
+public:
+    StateRecorder() { m_previous = foundation::InstallAppServices(this); }
+    ~StateRecorder() override { foundation::InstallAppServices(m_previous); }
+    void SetProcessingState(int code) override { states += std::to_string(code); }
+    std::string states;
+
+private:
+    foundation::AppServices* m_previous = nullptr;
+};
+
+class PortfolioSize : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("orvanta-udbsize-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(dir);
+        db.Create((dir / "BWVQPort.mdb").string());
+        CUDBSettingsTable settings(&db);
+        ASSERT_TRUE(settings.OpenOrCreate(true, 0));
+        settings.Close();
+    }
+    void TearDown() override
+    {
+        db.Close();
+        fs::remove_all(dir);
+    }
+
+    StateRecorder app;
+    fs::path dir;
+    SizedPortfolio db;
+};
+
+constexpr double kNow = 1'800'000'000;
+constexpr const char* kKey = "Remind Compact Last Date";
+
+TEST_F(PortfolioSize, CompactIsAdvisedByReclaimableSpaceFileSizeAndInterval)
+{
+    const std::string warn15 =
+        "The portfolio database is larger than 1.5GB. The largest it can be is 2GB. Please compact the portfolio soon.";
+    const std::string warn2 =
+        "The portfolio database is about to reach the 2GB size limit. Please compact the portfolio now.";
+    const std::string remind = "Compacting the portfolio files will reclaim unused disk space.";
+    struct Case {
+        std::uint64_t reclaimable;
+        std::uint64_t size;
+        bool post;
+        bool ignoreInterval;
+        const char* last; // stored before the check; null: none
+        bool advised;
+        std::string message; // empty: nothing posted or stored
+        int type;
+    };
+    const Case cases[] = {
+        {9'999'999, 1'900'000'000, true, false, nullptr, false, {}, 0},
+        {10'000'000, 1'500'000'000, true, false, "1799999990", true, warn15, 1}, // whatever the interval
+        {10'000'000, 1'750'000'000, true, false, "1799999990", true, warn2, 1},
+        {10'000'000, 1'499'999'999, true, false, "1799827202", false, {}, 0},    // 172,798 s ago
+        {10'000'000, 1'499'999'999, true, false, "1799827201", true, remind, 2}, // 172,799 s ago
+        {10'000'000, 1'000'000, true, false, nullptr, true, remind, 2},          // never reminded
+        {10'000'000, 1'000'000, true, true, "1799999990", true, remind, 2},
+        {10'000'000, 1'000'000, false, false, "1799999990", true, {}, 0},
+        {10'000'000, 1'900'000'000, false, false, nullptr, true, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.last ? std::string(" last ") + c.last : std::string()));
+        db.SetSetting(kKey, c.last ? c.last : "");
+        db.reclaimable = c.reclaimable;
+        db.fileSize = c.size;
+        app.ClearMessages();
+        app.states.clear();
+
+        EXPECT_EQ(database::CheckPortfolioSizeAndRemindCompact(db, c.post, c.ignoreInterval, kNow), c.advised);
+
+        const auto messages = app.Messages();
+        if (c.message.empty()) {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(db.GetSetting(kKey, "none"), c.last ? c.last : "none");
+            EXPECT_EQ(app.states, "");
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, c.message);
+            EXPECT_EQ(messages[0].type, c.type);
+            EXPECT_EQ(messages[0].source, -3);
+            EXPECT_EQ(db.GetSetting(kKey, "none"), "1800000000");
+            EXPECT_EQ(app.states, "2");
+        }
+    }
+}
+
+TEST_F(PortfolioSize, NearTheLimitFromOneBillionSevenHundredFiftyMillionBytes)
+{
+    CDatabaseManager pool;
+    database::DatabaseManagerPortfolioOpener opener(pool);
+    db.reclaimable = 0;
+    db.fileSize = 1'749'999'999;
+    EXPECT_FALSE(opener.IsNearSizeLimit(db));
+    db.fileSize = 1'750'000'000;
+    EXPECT_TRUE(opener.IsNearSizeLimit(db));
+    EXPECT_FALSE(opener.CheckSizeAndRemindCompact(db, false, false)) << "nothing to reclaim";
+    db.reclaimable = 10'000'000;
+    EXPECT_TRUE(opener.CheckSizeAndRemindCompact(db, false, false));
+}
+
+} // namespace

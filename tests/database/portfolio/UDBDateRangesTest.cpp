@@ -1,0 +1,194 @@
+// Stored date ranges: a series' first and last bar, and a group's five dates and merged period
+// flags, kept up to date after bars come and go, widened by one member or recomputed, up the tree.
+
+#include "UDBUpdateQueueTestFixture.h"
+
+#include "database/portfolio/tables/UDBSeriesTable.h"
+
+namespace queuetest {
+namespace {
+
+constexpr std::int32_t kDaily = 0x20001;
+constexpr std::int32_t kFiveMinutes = 0x10005;
+
+class DateRanges : public QueueFixture {
+protected:
+    // A series of that period with a value table holding bars on the given days.
+    long AddSeriesWithBars(const std::string& ticker, std::int32_t period, const std::vector<double>& days)
+    {
+        const long id = AddSeries(ticker);
+        Exec("UPDATE [Data] SET [Period Flags] = ? WHERE [Data ID] = ?",
+             {DbValue(static_cast<long>(period)), DbValue(id)});
+        CUDBSeriesTable table(&db, id, 0);
+        EXPECT_TRUE(table.OpenOrCreate(true, 0));
+        AddBars(id, days);
+        db.UpdateSeriesDateRange(id, 0);
+        return id;
+    }
+    void AddBars(long id, const std::vector<double>& days)
+    {
+        for (double d : days)
+            Exec("INSERT INTO [" + CUDBSeriesTable::TableNameFor(id, 0) + "] ([Date]) VALUES (?)", {DbValue(d)});
+    }
+    void DeleteBarsFrom(long id, double day)
+    {
+        Exec("DELETE FROM [" + CUDBSeriesTable::TableNameFor(id, 0) + "] WHERE [Date] >= ?", {DbValue(day)});
+    }
+
+    struct Range {
+        double earliestFirst, latestFirst, earliestLast, latestLast, latestLastEod;
+        long period;
+        bool operator==(const Range&) const = default;
+    };
+    Range GroupRange(long groupId)
+    {
+        CUDBGroupsSet set(&db);
+        set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
+        set.Open(kDaoReadOnly);
+        auto v = [](const DateTime& d) { return d.IsValid() ? d.Value() : 0.0; };
+        return {v(set.m_dtEarliestFirst), v(set.m_dtLatestFirst),   v(set.m_dtEarliestLast),
+                v(set.m_dtLatestLast),    v(set.m_dtLatestLastEOD), set.m_lPeriodFlags};
+    }
+    std::pair<double, double> SeriesRange(long dataId)
+    {
+        CUDBDataSet set(&db);
+        set.SetFilterId(CUDBDataSet::kDataId, dataId);
+        set.Open(kDaoReadOnly);
+        return {set.m_dtStartDate.Value(), set.m_dtEndDate.Value()};
+    }
+    std::vector<long long> NotifiedGroups()
+    {
+        std::vector<long long> groups;
+        for (const auto& n : services.seriesChanges)
+            if (n.second == 0x20000)
+                groups.push_back(n.first);
+        return groups;
+    }
+};
+
+TEST_F(DateRanges, GroupsMergeTheirSeriesAndSubgroups)
+{
+    const long parent = AddGroup("Parent", 0);
+    const long group = AddGroup("Group", parent);
+    const long child = AddGroup("Child", group);
+    const long empty = AddGroup("Empty", 0, 0, 2);
+    const long daily = AddSeriesWithBars("D", kDaily, {100, 110, 120});
+    const long intraday = AddSeriesWithBars("M", kFiveMinutes, {95, 135.5});
+    const long deep = AddSeriesWithBars("Deep", kDaily, {105, 130});
+    AddMember(daily, group);
+    AddMember(intraday, group);
+    AddMember(deep, child);
+    services.Forget();
+
+    db.UpdateAllGroupDateRanges(false);
+    EXPECT_EQ(GroupRange(child), (Range{105, 105, 130, 130, 130, kDaily}));
+    // Mixed bar lengths give 0x8000 with the union of the kinds; the EOD date ignores intraday bars.
+    EXPECT_EQ(GroupRange(group), (Range{95, 105, 120, 135.5, 130, 0x38000}));
+    EXPECT_EQ(GroupRange(parent), GroupRange(group));
+    EXPECT_EQ(GroupRange(empty), (Range{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(NotifiedGroups(), (std::vector<long long>{child, group, parent}))
+        << "highest id first; the parent follows its changed child and is then unchanged";
+}
+
+TEST_F(DateRanges, AppendedBarsRaiseOnlyTheLatestLastDateUpTheTree)
+{
+    const long parent = AddGroup("Parent", 0);
+    const long group = AddGroup("Group", parent);
+    const long s = AddSeriesWithBars("S", kDaily, {100, 110});
+    AddMember(s, group);
+    db.UpdateAllGroupDateRanges(true);
+    services.Forget();
+
+    AddBars(s, {115});
+    db.UpdateSeriesDateRange(s, 1);
+    EXPECT_EQ(SeriesRange(s), std::make_pair(100.0, 115.0));
+    EXPECT_EQ(GroupRange(group), (Range{100, 100, 110, 115, 110, kDaily}));
+    EXPECT_EQ(GroupRange(parent), (Range{100, 100, 110, 115, 110, kDaily}));
+    EXPECT_EQ(NotifiedGroups(), (std::vector<long long>{group, parent}));
+
+    // A group already reaching further is not written.
+    Exec("UPDATE [Groups & Portfolios] SET [Latest Last Date] = 200 WHERE [Group ID] = ?", {DbValue(group)});
+    services.Forget();
+    AddBars(s, {116});
+    db.UpdateSeriesDateRange(s, 1);
+    EXPECT_EQ(GroupRange(group).latestLast, 200);
+    EXPECT_TRUE(NotifiedGroups().empty());
+}
+
+TEST_F(DateRanges, AFirstAppendStoresTheSeriesDatesAndLeavesTheGroupsAlone)
+{
+    const long group = AddGroup("Group", 0);
+    const long s = AddSeriesWithBars("S", kDaily, {});
+    AddMember(s, group);
+    db.UpdateGroupDateRange(group, 0, 0, true, DateTime(0.0));
+    AddBars(s, {100, 101});
+    db.UpdateSeriesDateRange(s, 1);
+    EXPECT_EQ(SeriesRange(s), std::make_pair(100.0, 101.0));
+    EXPECT_EQ(GroupRange(group), (Range{0, 0, 0, 0, 0, kDaily}));
+}
+
+TEST_F(DateRanges, DeletedBarsRecomputeTheGroupsAndTheirAncestors)
+{
+    const long parent = AddGroup("Parent", 0);
+    const long group = AddGroup("Group", parent);
+    const long s = AddSeriesWithBars("S", kDaily, {100, 110, 120});
+    AddMember(s, group);
+    db.UpdateAllGroupDateRanges(true);
+
+    DeleteBarsFrom(s, 110);
+    db.UpdateSeriesDateRange(s, 0);
+    EXPECT_EQ(GroupRange(group), (Range{100, 100, 100, 100, 100, kDaily}));
+    EXPECT_EQ(GroupRange(parent), GroupRange(group));
+
+    // Without bars the group keeps no dates of them.
+    DeleteBarsFrom(s, 0);
+    db.UpdateSeriesDateRange(s, 0);
+    EXPECT_EQ(GroupRange(group), (Range{0, 0, 0, 0, 0, kDaily}));
+    EXPECT_EQ(GroupRange(parent), GroupRange(group));
+}
+
+TEST_F(DateRanges, AncestorsFollowOnlyWhileTheirValuesChange)
+{
+    const long top = AddGroup("Top", 0);
+    const long middle = AddGroup("Middle", top);
+    const long low = AddGroup("Low", middle);
+    const long wide = AddSeriesWithBars("Wide", kDaily, {50, 300});
+    const long inner = AddSeriesWithBars("Inner", kDaily, {150, 160});
+    const long narrow = AddSeriesWithBars("Narrow", kDaily, {100, 200});
+    AddMember(wide, middle);
+    AddMember(inner, middle);
+    AddMember(narrow, low);
+    db.UpdateAllGroupDateRanges(true);
+    const Range before{50, 150, 160, 300, 300, kDaily};
+    ASSERT_EQ(GroupRange(middle), before);
+    services.Forget();
+
+    AddBars(narrow, {90});
+    db.UpdateSeriesDateRange(narrow, 0);
+    EXPECT_EQ(GroupRange(low), (Range{90, 90, 200, 200, 200, kDaily}));
+    EXPECT_EQ(GroupRange(middle), before) << "the middle group's own series still decide";
+    EXPECT_EQ(NotifiedGroups(), (std::vector<long long>{low}));
+
+    // One series or one subgroup only widens the stored values.
+    Exec("UPDATE [Groups & Portfolios] SET [Earliest First Date] = 10 WHERE [Group ID] = ?", {DbValue(low)});
+    services.Forget();
+    db.UpdateGroupDateRange(middle, 0, low, false, DateTime(0.0));
+    EXPECT_EQ(GroupRange(middle).earliestFirst, 10);
+    EXPECT_EQ(GroupRange(top).earliestFirst, 10);
+    db.UpdateGroupDateRange(middle, wide, 0, false, DateTime(0.0));
+    EXPECT_EQ(GroupRange(middle).earliestFirst, 10) << "widening never narrows";
+}
+
+TEST_F(DateRanges, FlaggingASeriesQueuesItForTheDataManager)
+{
+    const long s = AddSeries("S", 0x4);
+    db.FlagSeriesForGroupUpdate(s);
+    db.FlagSeriesForGroupUpdate(s);
+    EXPECT_EQ(ScalarFlags(s), 0x1004);
+    EXPECT_EQ(services.queuedSeries, (std::vector<long long>{s, s}));
+    db.FlagSeriesForGroupUpdate(0);
+    EXPECT_EQ(services.queuedSeries.size(), 2u);
+}
+
+} // namespace
+} // namespace queuetest

@@ -1,0 +1,88 @@
+// Whether a field, or any field, still has processing work waiting.
+
+#include "UDBFieldTestFixture.h"
+#include "database/common/FieldTypes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using fieldtest::PortfolioTest;
+using foundation::DbValue;
+
+class PendingWork : public PortfolioTest {
+protected:
+    long AddPending(const std::string& name, short code, std::uint32_t origin = kOriginFunction,
+                    short pendingUpdate = kPendingNone)
+    {
+        const long id = AddFieldRow(name, origin, 0);
+        db.Execute("UPDATE [Fields] SET [Processing Type] = ?, [Pending Update Type] = ? WHERE [Field ID] = ?",
+                   {DbValue(static_cast<long>(code)), DbValue(static_cast<long>(pendingUpdate)), DbValue(id)});
+        return id;
+    }
+};
+
+TEST_F(PendingWork, FieldAnswersByCodeFailureBitsAndPresence)
+{
+    const long idle = AddPending("Idle", kProcessNone);
+    const long analysis = AddPending("Analysis", kProcessAnalyzeSignal);
+    const long recalc = AddPending("Recalc", kProcessRecalculate);
+    const long train = AddPending("Train", kProcessTrain);
+    const long failed = AddPending("Failed", kProcessRecalculate, kOriginFunction | kOriginHeldBack);
+    const long inputFailed = AddPending("InputFailed", kProcessAnalyzeSignal, kOriginFunction | 0x80000000u);
+    const long deleted = AddPending("Deleted", kProcessRecalculate, kOriginFunction, kPendingDelete);
+    const long missing = 9999;
+
+    struct Case {
+        long id;
+        bool recalcOnly, ignoreFailed, expected;
+    };
+    for (const auto& c : std::vector<Case>{
+             {idle, false, false, false},
+             {idle, true, true, false},
+             {analysis, false, false, true},
+             {analysis, true, false, false},
+             {recalc, true, false, true},
+             {train, true, true, true},
+             {failed, true, false, true},
+             {failed, true, true, false},
+             {inputFailed, false, true, false},
+             {inputFailed, false, false, true},
+             {deleted, false, false, true},
+             {deleted, false, true, false},
+             {missing, false, false, true},
+             {missing, true, true, false},
+             {0, false, false, true},
+             {-3, false, true, false},
+         })
+        EXPECT_EQ(db.IsFieldPendingProcessing(c.id, c.recalcOnly, c.ignoreFailed), c.expected)
+            << c.id << " recalcOnly " << c.recalcOnly << " ignoreFailed " << c.ignoreFailed;
+    ExpectNoMessages();
+}
+
+TEST_F(PendingWork, AnyFieldPassesOverFailedFieldsUnlessTheyCount)
+{
+    AddPending("Idle", kProcessNone);
+    EXPECT_FALSE(db.AnyFieldPendingProcessing(true));
+
+    AddPending("Failed", kProcessRecalculate, kOriginFunction | kOriginHeldBack);
+    EXPECT_TRUE(db.AnyFieldPendingProcessing(true));
+    EXPECT_FALSE(db.AnyFieldPendingProcessing(false));
+
+    // Rows pending deletion still count.
+    AddPending("Deleted", kProcessAnalyzeSignal, kOriginFunction, kPendingDelete);
+    EXPECT_TRUE(db.AnyFieldPendingProcessing(false));
+    ExpectNoMessages();
+}
+
+TEST_F(PendingWork, UnreadableFieldsTableIsReportedAndGivesTheDefault)
+{
+    // No "Fields" table at all: the failure is reported, not thrown.
+    EXPECT_TRUE(db.IsFieldPendingProcessing(5, false, false));
+    EXPECT_FALSE(db.IsFieldPendingProcessing(5, false, true));
+    EXPECT_FALSE(db.AnyFieldPendingProcessing(true));
+    EXPECT_FALSE(foundation::App().Messages().empty());
+    foundation::App().ClearMessages();
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// Setting and clearing a field's processing code: what stays pending, what reaches the task
+// manager, which change bits are announced and whether the dependants are marked.
+
+#include "UDBMarkingTestFixture.h"
+#include "database/common/FieldTypes.h"
+
+#include <gtest/gtest.h>
+
+namespace markingtest {
+namespace {
+
+constexpr std::uint32_t kCalc = kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput;
+constexpr std::uint32_t kPrediction = kOriginPrediction | kOriginHasInputs | kOriginPrimaryOutput;
+
+struct CodeCase {
+    const char* name;
+    std::uint32_t origin;
+    short type;
+    short pending;
+    double pendingStart, pendingEnd;
+    bool hasTask;
+    bool streaming;
+    double trainedTo; // latest end of the optimisation ranges; 0 for none
+    // the request
+    short code;
+    bool set;
+    double start, end;
+    long flags;
+    double firstChanged;
+    // what follows
+    bool result;
+    short code_after;
+    double start_after, end_after;
+    int bits;
+    bool queued;
+    double dependantStart; // -1: the dependant is not marked
+};
+
+class ProcessingCodeTest : public MarkingFixture, public ::testing::WithParamInterface<CodeCase> {};
+
+TEST_P(ProcessingCodeTest, RowBitsQueueAndDependants)
+{
+    const CodeCase& c = GetParam();
+    const long data = AddSeries("AAA");
+    const long close = db.FindSeriesFieldId(data, "Close", true);
+    const long field = AddCalculation(data, 0, "F", {close}, 0, c.type);
+    Exec("UPDATE [Fields] SET [Origin Flags] = ? WHERE [Field ID] = ?",
+         {DbValue(static_cast<long>(c.origin)), DbValue(field)});
+    SetPending(field, c.pending, c.pendingStart, c.pendingEnd);
+    const long dependant = AddCalculation(data, 0, "D", {field});
+    AddDependency(dependant, field);
+    if (c.trainedTo != 0)
+        Insert("Field OptimizationRange", {{"Field ID", DbValue(field)},
+                                           {"Subset", DbValue(0L)},
+                                           {"Start Date", DbValue(10.0)},
+                                           {"End Date", DbValue(c.trainedTo)}});
+    if (c.hasTask)
+        services.fieldsWithTask.insert(field);
+    if (c.streaming)
+        services.streaming.insert(data);
+
+    const bool result = db.SetFieldProcessingCode(field, c.code, c.set, DateTime(c.start), DateTime(c.end), c.flags,
+                                                  c.firstChanged < 0 ? DateTime::Null() : DateTime(c.firstChanged));
+
+    EXPECT_EQ(result, c.result);
+    const Pending after = Read(field);
+    EXPECT_EQ(after.code, c.code_after);
+    EXPECT_EQ(after.start, c.start_after);
+    EXPECT_EQ(after.end, c.end_after);
+    EXPECT_EQ(services.BitsFor(field), c.bits);
+    const bool queued = std::find(services.queued.begin(), services.queued.end(), field) != services.queued.end();
+    EXPECT_EQ(queued, c.queued);
+    const Pending dep = Read(dependant);
+    if (c.dependantStart < 0) {
+        EXPECT_EQ(dep.code, 0);
+    } else {
+        EXPECT_EQ(dep.code, kProcessRecalculate);
+        EXPECT_EQ(dep.start, c.dependantStart);
+    }
+}
+
+// clang-format off
+const CodeCase kCodeCases[] = {
+    // A recalculation asked for under pending training keeps the training and widens the range.
+    {"RecalculationUnderTraining", kPrediction, 30, 2624, 110, 120, true, false, 0,
+     1152, true, 100, 130, 0, -1, true, 2624, 100, 130, 0x800, false, 100},
+    // A new request: handed to the task manager, announced as moving to a high code.
+    {"NewRecalculation", kCalc, 30, 0, 0, 0, false, false, 0,
+     1152, true, 100, 0, 0, -1, true, 1152, 100, 0, 0x200, true, 100},
+    // Nothing pending before on a signal field: an analysis will follow the new high code.
+    {"NewRecalculationOfSignal", kCalc, 40, 0, 0, 0, false, false, 0,
+     1152, true, 100, 0, 0, -1, true, 1152, 100, 0, 0x600, true, 100},
+    // Widened while its task runs: set while pending, nothing handed over again.
+    {"WidenedWithTask", kCalc, 30, 1152, 100, 0, true, false, 0,
+     1152, true, 90, 0, 0, -1, true, 1152, 90, 0, 0x800, false, 90},
+    // Widened after its task was dropped: handed over as if new.
+    {"WidenedWithoutTask", kCalc, 30, 1152, 100, 0, false, false, 0,
+     1152, true, 90, 0, 0, -1, true, 1152, 90, 0, 0x200, true, 90},
+    // The same range again changes nothing: false, no notice, no marks.
+    {"SameRangeAgain", kCalc, 30, 1152, 100, 0, true, false, 0,
+     1152, true, 100, 0, 0, -1, false, 1152, 100, 0, 0, false, -1},
+    // Only bars after the training range changed: the prediction's analysis is skipped, and the
+    // dependants are marked from the first changed date.
+    {"ClearAppendedOnly", kPrediction, 30, 1152, 0, 0, true, false, 150,
+     1152, false, 100, 200, 0, 160, true, 0, 0, 0, 0x200, false, 160},
+    // Changes inside the training range: the prediction is analysed again.
+    {"ClearInsideTraining", kPrediction, 30, 1152, 0, 0, true, false, 150,
+     1152, false, 100, 200, 0, 140, true, 640, 0, 0, 0x200, false, 140},
+    // A finished signal analysis: the result is ready; codes below 1152 mark no dependants.
+    {"ClearSignalAnalysis", kCalc, 40, 576, 0, 0, true, false, 0,
+     576, false, 0, 0, 0, -1, true, 0, 0, 0, 0x400, false, -1},
+    // A signal analysis asked for on a streaming series waits for the stream to pause.
+    {"AnalysisWhileStreaming", kCalc, 40, 0, 0, 0, false, true, 0,
+     576, true, 0, 0, 0, -1, true, 576, 0, 0, 0, false, -1},
+    {"AnalysisNotStreaming", kCalc, 40, 0, 0, 0, false, false, 0,
+     576, true, 0, 0, 0, -1, true, 576, 0, 0, 0, true, -1},
+    // A failed field asked to recalculate with clearing errors is handed over again.
+    {"ClearErrorsRequeues", kCalc | kOriginHeldBack, 30, 1152, 100, 0, true, false, 0,
+     1152, true, 100, 0, 0x2, -1, true, 1152, 100, 0, 0x800, true, 100},
+    // Fixed fields never get work.
+    {"Fixed", kCalc | kOriginFixed, 30, 0, 0, 0, false, false, 0,
+     1152, true, 100, 0, 0, -1, false, 0, 0, 0, 0, false, -1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProcessingCodeTest, ::testing::ValuesIn(kCodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using ProcessingCodeRefusals = MarkingFixture;
+
+TEST_F(ProcessingCodeRefusals, MissingDeletedAndClosedRowsChangeNothing)
+{
+    const long data = AddSeries("AAA");
+    const long field = AddCalculation(data, 0, "F", {});
+    Exec("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Field ID] = ?", {DbValue(field)});
+
+    EXPECT_FALSE(
+        db.SetFieldProcessingCode(0, kProcessRecalculate, true, DateTime(0.0), DateTime(0.0), 0, DateTime::Null()));
+    EXPECT_FALSE(db.SetFieldProcessingCode(field + 100, kProcessRecalculate, true, DateTime(0.0), DateTime(0.0), 0,
+                                           DateTime::Null()));
+    EXPECT_FALSE(
+        db.SetFieldProcessingCode(field, kProcessRecalculate, true, DateTime(0.0), DateTime(0.0), 0, DateTime::Null()));
+    EXPECT_EQ(Read(field).code, 0);
+
+    CUDBFieldsSet closed(&db);
+    EXPECT_FALSE(db.SetRecordProcessingCode(closed, kProcessRecalculate, true, DateTime(0.0), DateTime(0.0), 0,
+                                            DateTime::Null(), false));
+    EXPECT_TRUE(services.changes.empty());
+    EXPECT_TRUE(services.queued.empty());
+}
+
+TEST_F(ProcessingCodeRefusals, NoPropagationLeavesDependantsAlone)
+{
+    const long data = AddSeries("AAA");
+    const long field = AddCalculation(data, 0, "F", {});
+    const long dependant = AddCalculation(data, 0, "D", {field});
+    AddDependency(dependant, field);
+
+    CUDBFieldsSet row(&db);
+    row.SetFilterId(CUDBFieldsTable::kFieldID, field);
+    row.Open();
+    EXPECT_TRUE(db.SetRecordProcessingCode(row, kProcessRecalculate, true, DateTime(5.0), DateTime(0.0), 0,
+                                           DateTime::Null(), true));
+    row.Close();
+    EXPECT_EQ(Read(field).code, kProcessRecalculate);
+    EXPECT_EQ(Read(dependant).code, 0);
+}
+
+} // namespace
+} // namespace markingtest

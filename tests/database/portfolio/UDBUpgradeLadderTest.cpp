@@ -1,0 +1,415 @@
+// Old portfolio files, fabricated in the layout their stored version had, opened with the upgrade
+// allowed: the ladder converts their data and the file comes out current.
+
+#include "database/common/FieldTypes.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/functiondb/MDBFunctionDLLsTable.h"
+#include "database/functiondb/MDBFunctionDefsTable.h"
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/UDBDatabaseUpgradeServices.h"
+#include "database/portfolio/tables/UDBFieldDependencyTable.h"
+#include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
+#include "database/portfolio/tables/UDBProfitOptionsTable.h"
+#include "database/portfolio/tables/UDBSettingsTable.h"
+#include "database/portfolio/tables/UDBTradingStylesTable.h"
+#include "database/portfolio/UDBUpgradeNotices.h"
+#include "foundation/AppServices.h"
+
+#include "SchemaDump.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using schemadump::Exec;
+using schemadump::FabricatePortfolio;
+using schemadump::MakeOldTable;
+using schemadump::Rows;
+
+std::string Value(CDaoDatabase& db, const std::string& sql)
+{
+    const auto rows = Rows(db, sql);
+    return rows.empty() ? "<none>" : rows[0][0];
+}
+
+// Records the notices the upgrade shows (as if the main window were up).
+class NoticeRecorder : public foundation::AppServices, public database::UDBUpgradeNotices {
+public:
+    NoticeRecorder()
+    {
+        SetWorkDirectory(foundation::App().GetWorkDirectory());
+        m_previousApp = foundation::InstallAppServices(this);
+        m_previousNotices = database::InstallUDBUpgradeNotices(this);
+    }
+    ~NoticeRecorder() override
+    {
+        database::InstallUDBUpgradeNotices(m_previousNotices);
+        foundation::InstallAppServices(m_previousApp);
+    }
+    bool IsInterfaceReady() const override { return true; }
+    foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void*, bool, bool) override
+    {
+        queued.insert(fieldId);
+        return 1;
+    }
+    int LockSeriesForRead(long long dataId) override { return dataId > 0 ? 0 : 1; }
+    int LockSeriesForWrite(long long dataId) override { return dataId > 0 ? 0 : 1; }
+    std::string GetSetting(const std::string& key, const std::string& defaultValue) const override
+    {
+        const auto it = settings.find(key);
+        return it == settings.end() ? defaultValue : it->second;
+    }
+    bool GetDataSourceAccount(long long dataSourceId, std::string& user, std::string& password) const override
+    {
+        if (dataSourceId != 2 || !hasAccount)
+            return false;
+        user = "user";
+        password = "secret";
+        return true;
+    }
+    void ShowNotice(const std::string& title, const std::string& text, bool) override { notices[title] = text; }
+
+    std::map<std::string, std::string> notices;
+    std::set<long long> queued;
+    std::map<std::string, std::string> settings;
+    bool hasAccount = false;
+
+private:
+    foundation::AppServices* m_previousApp = nullptr;
+    database::UDBUpgradeNotices* m_previousNotices = nullptr;
+};
+
+// A function database of the test's own, and a formula engine that knows which definitions read
+// their own earlier outputs.
+class FakeUpgradeServices : public database::UDBUpgradeServices {
+public:
+    explicit FakeUpgradeServices(const fs::path& dir)
+    {
+        functions.Create((dir / "functions.mdb").string());
+        CMDBFunctionDefsTable defs(&functions);
+        defs.OpenOrCreate(true, 0);
+        defs.Close();
+        CMDBFunctionDLLsTable dlls(&functions);
+        dlls.OpenOrCreate(true, 0);
+        dlls.Close();
+        m_previous = database::InstallUDBUpgradeServices(this);
+    }
+    ~FakeUpgradeServices() override { database::InstallUDBUpgradeServices(m_previous); }
+
+    CMDBDatabase* AcquireFunctionDatabase(const std::string& tag) override
+    {
+        acquired.push_back(tag);
+        return functionsAvailable ? &functions : nullptr;
+    }
+    CTDBDatabase* AcquireSymbolDatabase(const std::string& tag) override
+    {
+        acquired.push_back(tag);
+        return nullptr;
+    }
+    void Release(const std::string& tag, CKDBDatabase*) override { released.push_back(tag); }
+    void SetProgramSetting(const std::string& key, const std::string& value) override { programSettings[key] = value; }
+    bool DefinitionUsesOwnPreviousValues(CMDBDatabase&, std::int32_t id, bool& usesOwn) override
+    {
+        usesOwn = ownPrevious.count(id) > 0;
+        return true;
+    }
+
+    CMDBDatabase functions;
+    bool functionsAvailable = true;
+    std::set<std::int32_t> ownPrevious;
+    std::vector<std::string> acquired;
+    std::vector<std::string> released;
+    std::map<std::string, std::string> programSettings;
+
+private:
+    database::UDBUpgradeServices* m_previous = nullptr;
+};
+
+class UpgradeLadder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("orvanta-ladder-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        fs::create_directories(dir);
+        foundation::App().SetWorkDirectory(dir.string() + "/");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Path() const { return (dir / "BWVQPort.mdb").string(); }
+
+    // A file stored at version holding the given tables in that version's layout; fill adds rows
+    // with plain SQL.
+    template <typename... Tables, typename Fill> void Fabricate(int version, Fill&& fill)
+    {
+        FabricatePortfolio<Tables...>(Path(), (dir / "scratch.mdb").string(), version, std::forward<Fill>(fill));
+        foundation::App().ClearMessages();
+    }
+
+    void OpenUpgraded(CUDBDatabase& db)
+    {
+        db.Open(CUDBDatabase::kOpenCheckSchema | CUDBDatabase::kOpenAllowUpgrade);
+        std::string messages;
+        for (const auto& m : foundation::App().Messages())
+            messages += m.text + "\n";
+        ASSERT_EQ(db.GetStatus(), kKDBOpen) << db.GetFailureReason() << "\n" << messages;
+    }
+
+    fs::path dir;
+};
+
+// Fields of one series: a raw column, a prediction of changes, a committee with special signal
+// processing, a calculation on a definition that reads its own earlier outputs, and a fixed field
+// on that definition.
+TEST_F(UpgradeLadder, FieldsComputedWronglyByVersion62AreRecalculatedAndFlagged)
+{
+    NoticeRecorder app;
+    FakeUpgradeServices services(dir);
+    services.ownPrevious = {7};
+    Exec(services.functions, "INSERT INTO \"Function DLLs\" (\"Function Def ID\", \"DLL Name\", \"DLL Path\") "
+                             "VALUES (7, 'prev', '/opt/')");
+    Fabricate<CUDBFieldsTable, CUDBFieldInputsTable>(62, [](CUDBDatabase& db) {
+        Exec(db, "INSERT INTO Fields (\"Field ID\", \"Data ID\", \"Group ID\", Name, \"Origin Flags\", Type, "
+                 "\"Function Def ID\", \"Processing Type\", \"Pending Update Type\") VALUES "
+                 "(1, 1, 0, 'Close', 1, 30, 0, 0, 0),"
+                 "(2, 1, 0, 'Forecast', 52, 30, 0, 0, 0),"
+                 "(3, 1, 0, 'Vote', 1072, 40, 0, 0, 0),"
+                 "(4, 1, 0, 'Smooth', 50, 30, 7, 0, 0),"
+                 "(5, 1, 0, 'Pinned', 178, 30, 7, 0, 0),"
+                 "(6, 1, 0, 'Gone', 50, 30, 7, 0, 3)");
+        Exec(db, "INSERT INTO \"Field Inputs\" (\"Primary Output Field ID\", \"Order\", \"Input Field ID\", "
+                 "Processing) VALUES (2, -1, 1, 2), (3, 1, 2, 32), (4, 1, 1, 0)");
+    });
+    CUDBDatabase db;
+    OpenUpgraded(db);
+    EXPECT_EQ(db.GetSetting("UDB Version", ""), "83");
+
+    struct Case {
+        int field;
+        const char* processing;
+        bool dllFlag;
+    };
+    const Case cases[] = {
+        {1, "0", false},    // raw data: nothing
+        {2, "1152", true},  // prediction of a change without the current value: recalculated
+        {3, "1152", false}, // committee with special signal processing
+        {4, "1152", true},  // reads its own earlier outputs through an external library
+        {5, "0", true},     // fixed: never recalculated
+        {6, "0", true},     // pending deletion: left alone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::string where = " FROM Fields WHERE \"Field ID\" = " + std::to_string(c.field);
+        EXPECT_EQ(Value(db, "SELECT \"Processing Type\"" + where), c.processing);
+        EXPECT_EQ((std::stol(Value(db, "SELECT \"Origin Flags\"" + where)) & kOriginDllUsage) != 0, c.dllFlag);
+    }
+    EXPECT_EQ(app.queued, (std::set<long long>{2, 3, 4}));
+    EXPECT_TRUE(app.notices.count("Fields Being Recalculated"));
+    EXPECT_EQ(services.acquired, services.released) << "every borrowed database is given back";
+}
+
+TEST_F(UpgradeLadder, StepsWithoutTheFunctionDatabaseDoNothing)
+{
+    FakeUpgradeServices services(dir);
+    services.functionsAvailable = false;
+    services.ownPrevious = {7};
+    Fabricate<CUDBFieldsTable>(62, [](CUDBDatabase& db) {
+        Exec(db, "INSERT INTO Fields (\"Field ID\", \"Data ID\", Name, \"Origin Flags\", \"Function Def ID\", "
+                 "\"Processing Type\", \"Pending Update Type\") VALUES (4, 1, 'Smooth', 50, 7, 0, 0)");
+    });
+    CUDBDatabase db;
+    OpenUpgraded(db);
+    EXPECT_EQ(Value(db, "SELECT \"Processing Type\" || ' ' || \"Origin Flags\" FROM Fields"), "0 50");
+}
+
+// Version 41 series: an end-of-day series with a bar at 10:30 that is a service series in one
+// group, and an intraday series with a bar at 10:30:15.
+TEST_F(UpgradeLadder, SeriesOfVersion41LoseInvalidBarsAndGetPeriodsAndSources)
+{
+    NoticeRecorder app;
+    app.hasAccount = true;
+    FakeUpgradeServices services(dir);
+    Fabricate<CUDBDataTable, CUDBGroupsTable, CUDBDataGroupsTable>(41, [](CUDBDatabase& db) {
+        Exec(db, "INSERT INTO Data (\"Data ID\", Name, Ticker, \"Period Flags\", Type, Flags, \"Start Date\", "
+                 "\"End Date\") VALUES (1, 'Alpha', 'AAA', 1, 0, 268435456, 45000, 45009),"
+                 "(2, 'Beta', 'BBB', 2, 0, 0, 45000, 45000), (3, 'Gamma', 'CCC', 1, 0, 0, 45000, 45014)");
+        Exec(db, "INSERT INTO \"Groups & Portfolios\" (\"Group ID\", \"Parent ID\", Name, \"Period Flags\") "
+                 "VALUES (1, 0, 'Both', 3), (2, 0, 'Intraday', 2)");
+        Exec(db, "INSERT INTO \"Data Groups\" (\"Data ID\", \"Group ID\") VALUES (1, 1)");
+        Exec(db, "CREATE TABLE \"Data Series:1\" (\"Date\" DATETIME REAL PRIMARY KEY, Close DOUBLE)");
+        Exec(db, "INSERT INTO \"Data Series:1\" VALUES (45000, 1), (45001, 2), (45001.4375, 3), (45002, 4)");
+        Exec(db, "CREATE TABLE \"Data Series:2\" (\"Date\" DATETIME REAL PRIMARY KEY, Close DOUBLE)");
+        const double ten = 45000 + 10.0 / 24;
+        const double minute = 1.0 / 1440;
+        db.Execute("INSERT INTO [Data Series:2] ([Date], [Close]) VALUES (?, 1), (?, 2), (?, 3)",
+                   {foundation::DbValue(ten), foundation::DbValue(ten + 5 * minute),
+                    foundation::DbValue(ten + 30 * minute + 15.0 / 86400)});
+        Exec(db, "CREATE TABLE \"Data Series:3\" (\"Date\" DATETIME REAL PRIMARY KEY, Close DOUBLE)");
+        Exec(db, "INSERT INTO \"Data Series:3\" VALUES (45000, 1), (45007, 2), (45014, 3)");
+    });
+    CUDBDatabase db;
+    OpenUpgraded(db);
+
+    EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM \"Data Series:1\""), "3");
+    EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM \"Data Series:2\""), "2");
+    EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM \"Data Series:3\""), "3");
+    struct Case {
+        int id;
+        const char* name;
+        int period;
+        int source;
+        int flags;
+    };
+    const Case cases[] = {
+        {1, "Alpha", 0x20001, 1, 0x10000030}, // service series in exactly one group
+        {2, "(TICK) Beta", 0x10005, 0, 0},    // intraday: no end-of-day vendor
+        {3, "Gamma", 0x20007, 2, 0x30},       // weekly bars from the vendor with an account
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto row = Rows(db, "SELECT Name, \"Period Flags\", \"Data Source ID\", Flags, \"Exchange ID\" FROM "
+                                  "Data WHERE \"Data ID\" = " +
+                                      std::to_string(c.id));
+        ASSERT_EQ(row.size(), 1u);
+        EXPECT_EQ(row[0][0], c.name);
+        EXPECT_EQ(row[0][1], std::to_string(c.period));
+        EXPECT_EQ(row[0][2], std::to_string(c.source));
+        EXPECT_EQ(row[0][3], std::to_string(c.flags));
+        EXPECT_EQ(row[0][4], "0") << "no symbol database: no exchange";
+    }
+    // The group dates follow its series; the group without series has none.
+    EXPECT_EQ(Value(db, "SELECT \"Earliest First Date\" || ' ' || \"Latest Last Date\" || ' ' || \"Period Flags\" "
+                        "FROM \"Groups & Portfolios\" WHERE \"Group ID\" = 1"),
+              "45000.0 45009.0 131073");
+    EXPECT_EQ(Value(db, "SELECT \"Period Flags\" FROM \"Groups & Portfolios\" WHERE \"Group ID\" = 2"), "0");
+    EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM \"Data Sources\""), "9");
+    EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM Exchanges"), "38");
+    ASSERT_TRUE(app.notices.count("Invalid Dates Removed"));
+    EXPECT_NE(app.notices["Invalid Dates Removed"].find("\n\tAlpha (AAA)"), std::string::npos);
+    ASSERT_TRUE(app.notices.count("Tick Data Modified"));
+    EXPECT_NE(app.notices["Tick Data Modified"].find("(TICK) Beta"), std::string::npos);
+}
+
+TEST_F(UpgradeLadder, SkippingDuplicatesKeepsTheSourceOfASeriesInTwoGroups)
+{
+    NoticeRecorder app;
+    app.settings["Service Skip Duplicates"] = "True";
+    FakeUpgradeServices services(dir);
+    Fabricate<CUDBDataTable, CUDBGroupsTable, CUDBDataGroupsTable>(41, [](CUDBDatabase& db) {
+        Exec(db, "INSERT INTO Data (\"Data ID\", Name, Ticker, \"Period Flags\", Type, Flags) VALUES "
+                 "(1, 'Alpha', 'AAA', 1, 0, 268435456), (2, 'Beta', 'BBB', 1, 0, 268435456)");
+        Exec(db, "INSERT INTO \"Groups & Portfolios\" (\"Group ID\", \"Parent ID\", Name) VALUES (1, 0, 'A'), "
+                 "(2, 0, 'B')");
+        Exec(db, "INSERT INTO \"Data Groups\" (\"Data ID\", \"Group ID\") VALUES (1, 1), (1, 2), (2, 2)");
+    });
+    CUDBDatabase db;
+    OpenUpgraded(db);
+    EXPECT_EQ(Value(db, "SELECT \"Data Source ID\" FROM Data WHERE \"Data ID\" = 1"), "0");
+    EXPECT_EQ(Value(db, "SELECT \"Data Source ID\" FROM Data WHERE \"Data ID\" = 2"), "1");
+    EXPECT_EQ(services.programSettings["Service Source Override"], "False");
+}
+
+// Version 18 fields: a next-day signal analysis, a group field left without its primary-output
+// bit, and inputs whose dependencies are rebuilt.
+TEST_F(UpgradeLadder, FieldsOfVersion18AreRepaired)
+{
+    NoticeRecorder app;
+    FakeUpgradeServices services(dir);
+    Fabricate<CUDBFieldsTable, CUDBFieldInputsTable, CUDBFieldDependencyTable, CUDBProfitOptionsTable, CUDBDataTable,
+              CUDBGroupsTable, CUDBDataGroupsTable>(18, [](CUDBDatabase& db) {
+        Exec(db, "INSERT INTO Data (\"Data ID\", Name, Ticker) VALUES (1, 'Alpha', 'AAA'), (2, 'Beta', 'BBB')");
+        Exec(db, "INSERT INTO \"Groups & Portfolios\" (\"Group ID\", \"Parent ID\", Name) VALUES (1, 0, 'G')");
+        Exec(db, "INSERT INTO \"Data Groups\" (\"Data ID\", \"Group ID\") VALUES (1, 1)");
+        Exec(db, "INSERT INTO Fields (\"Field ID\", \"Data ID\", \"Group ID\", Name, \"Origin Flags\", Type, "
+                 "\"Primary Output Field ID\") VALUES "
+                 "(1, 1, 0, 'Close', 1, 30, 0), (2, 1, 0, 'Trend', 50, 30, 0),"
+                 "(3, 0, 1, 'Echo', 16, 30, 4), (4, 1, 0, 'Echo', 2, 30, 0), (5, 2, 0, 'Close', 1, 30, 0),"
+                 "(6, 1, 0, 'Spread', 50, 30, 0)");
+        Exec(db, "INSERT INTO \"Field Inputs\" (\"Primary Output Field ID\", \"Order\", \"Input Field ID\", "
+                 "\"Lead Size\", \"Processing Size\") VALUES (2, -1, 1, 0, 2), (2, 1, 1, 0, 0), (6, 1, 1, 0, 0), "
+                 "(6, 2, 5, 0, 0)");
+        Exec(db, "INSERT INTO \"Field Dependency\" (\"Field ID\", \"Required ID\", Type, Reference) "
+                 "VALUES (9, 9, 1, 1)");
+        Exec(db, "INSERT INTO \"Profit Options\" (\"Field ID\", \"Data ID\", \"Group ID\", \"Trade Type\") "
+                 "VALUES (2, 0, 0, 1)");
+    });
+    CUDBDatabase db;
+    OpenUpgraded(db);
+
+    // Next-day trading: the desired output loses its processing size, the inputs lead by one.
+    EXPECT_EQ(Value(db, "SELECT \"Processing Size\" FROM \"Field Inputs\" WHERE \"Primary Output Field ID\" = 2 "
+                        "AND \"Order\" = -1"),
+              "0");
+    EXPECT_EQ(Value(db, "SELECT \"Lead Size\" FROM \"Field Inputs\" WHERE \"Primary Output Field ID\" = 2 "
+                        "AND \"Order\" = 1"),
+              "1");
+    EXPECT_TRUE(app.queued.count(2));
+    EXPECT_TRUE(app.notices.count("Signal Analysis Fields Corrected"));
+    // The profit options became a shared trading style that the field uses.
+    EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM \"Profit Options\""), "0");
+    EXPECT_EQ(
+        Rows(db, "SELECT u.Type, s.Name FROM \"Trading Usage\" u JOIN \"Trading Styles\" s ON "
+                 "s.\"Trading Style ID\" = u.\"Trading Style ID\" WHERE u.\"Field ID\" = 2 ORDER BY 1"),
+        (std::vector<std::vector<std::string>>{{"0", "Migrated Trading Style"}, {"1", "Migrated Trading Style"}}));
+    EXPECT_TRUE(app.notices.count("Settings Converted to Trading Styles"));
+    // The group field's instance is its definition's primary output again.
+    EXPECT_EQ(std::stol(Value(db, "SELECT \"Origin Flags\" FROM Fields WHERE \"Field ID\" = 4")) & 0x20, 0x20);
+    EXPECT_TRUE(app.notices.count("Group Field Settings Repaired"));
+    // Dependencies rebuilt from the inputs and the migrated style's price field (reference 16);
+    // the stale row is gone. An input of another series names that series.
+    EXPECT_EQ(Rows(db, "SELECT \"Field ID\", \"Required ID\", Type, Reference, \"Required Data ID\" FROM "
+                       "\"Field Dependency\" ORDER BY 1, 2, 4"),
+              (std::vector<std::vector<std::string>>{{"2", "1", "1", "1", "0"},
+                                                     {"2", "1", "1", "16", "0"},
+                                                     {"6", "1", "1", "1", "0"},
+                                                     {"6", "5", "1", "1", "2"}}));
+}
+
+// Version 57 trading styles: the old default style of version 2.1 named as such, sizing moved to
+// its own columns, optimisation ranges set, and today's default styles added.
+TEST_F(UpgradeLadder, TradingStylesOfVersion57GetTheirNewSettings)
+{
+    Fabricate<CUDBTradingStylesTable>(57, [](CUDBDatabase& db) {
+        Exec(db, "INSERT INTO \"Trading Styles\" (\"Trading Style ID\", Name, Investment, Flags) "
+                 "VALUES (5, 'Default Trading Style for v3.0', 2000, " +
+                     std::to_string(0x40010) + ")");
+        db.SetSetting("Default SigOpt Style", "5");
+    });
+    CUDBDatabase db;
+    OpenUpgraded(db);
+    EXPECT_EQ(db.GetSetting("UDB Version", ""), "83");
+    EXPECT_EQ(Rows(db, "SELECT Name, Flags, \"Lot Size\", \"Position Size\", Investment, \"Market Type\", "
+                       "\"Optimization Flags\" FROM \"Trading Styles\" WHERE \"Trading Style ID\" = 5"),
+              (std::vector<std::vector<std::string>>{
+                  {"Default Trading Style for v2.1", "16", "0.0", "2000.0", "0.0", "1", "170"}}));
+    EXPECT_EQ(db.GetSetting("Default SigOpt Style", ""), "0");
+    EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM \"Trading Styles\" WHERE Name = 'Default Futures Trading Style'"), "1");
+}
+
+TEST_F(UpgradeLadder, InterruptedProcessingIsClearedOnEveryOpen)
+{
+    Fabricate<CUDBFieldsTable>(83, [](CUDBDatabase& db) {
+        Exec(db, "INSERT INTO Fields (\"Field ID\", \"Data ID\", Name, \"Priority Flags\", \"Pending Update Type\") "
+                 "VALUES (1, 1, 'A', " +
+                     std::to_string(0x430010) + ", 0), (2, 1, 'B', " + std::to_string(0x410000) +
+                     ", 3), (3, 1, 'C', 4, 0)");
+    });
+    CUDBDatabase db;
+    OpenUpgraded(db);
+    EXPECT_EQ(Rows(db, "SELECT \"Priority Flags\" FROM Fields ORDER BY \"Field ID\""),
+              (std::vector<std::vector<std::string>>{{"16"}, {std::to_string(0x410000)}, {"4"}}));
+}
+
+} // namespace

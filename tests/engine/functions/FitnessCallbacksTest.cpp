@@ -1,0 +1,144 @@
+// The genetic algorithms' fitness callbacks: they find the calling thread's function, stop the
+// run on request or on the function's own stop conditions, and otherwise evaluate the genome.
+
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "engine/functions/FieldFitnessCallbacks.h"
+#include "engine/functions/Function.h"
+#include "engine/functions/ThreadCallbackContext.h"
+#include "foundation/AppServices.h"
+#include "foundation/numeric/NumericVector.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class StopServices : public foundation::AppServices {
+public:
+    StopServices() { m_previous = foundation::InstallAppServices(this); }
+    ~StopServices() override { foundation::InstallAppServices(m_previous); }
+    bool IsTaskStopRequested(foundation::TaskHandle task) const override { return task == stoppedTask; }
+    foundation::TaskHandle stoppedTask = -1;
+
+private:
+    foundation::AppServices* m_previous;
+};
+
+// A prediction whose genetic state the test sets directly.
+class FakePrediction : public CFunction, public engine::PredictionFitnessTarget {
+public:
+    explicit FakePrediction(const CUDBFieldsSet& row) : CFunction(row, 1) {}
+    bool IsPrediction() const override { return true; }
+    short GetLag() const override { return 0; }
+    short GetLead() const override { return 0; }
+    void ClearState(CFunctionInputPtrList&, CFunctionOutputPtrList&) override {}
+    void Initialize(CFunctionInputPtrList&, CFunctionOutputPtrList&, bool) override {}
+    void Perform(const CNumericVector&, CNumericVector&) override {}
+
+    void ReportGeneticProgress() override { ++progressReports; }
+    float EvaluateGeneticCandidate(std::span<const float> genes) override
+    {
+        ++evaluated;
+        float sum = 0;
+        for (float g : genes)
+            sum += g;
+        return sum;
+    }
+    float GetWorstFitness() const override { return -1000.0f; }
+    bool IsNoImprovementStop() const override { return noImprovement; }
+    int GetGeneticGeneration() const override { return generation; }
+    int GetCandidatesEvaluated() const override { return evaluated; }
+    int GetFirstCandidateError() const override { return firstError; }
+
+    int progressReports = 0;
+    int evaluated = 0;
+    int generation = 0;
+    int firstError = 0;
+    bool noImprovement = false;
+};
+
+// A function that is neither a prediction nor optimisable.
+class PlainFunction : public CFunction {
+public:
+    explicit PlainFunction(const CUDBFieldsSet& row) : CFunction(row, 1) {}
+    short GetLag() const override { return 0; }
+    short GetLead() const override { return 0; }
+    void ClearState(CFunctionInputPtrList&, CFunctionOutputPtrList&) override {}
+    void Initialize(CFunctionInputPtrList&, CFunctionOutputPtrList&, bool) override {}
+    void Perform(const CNumericVector&, CNumericVector&) override {}
+};
+
+class FitnessCallbacks : public ::testing::Test {
+protected:
+    CUDBDatabase db;
+    CUDBFieldsSet row{&db};
+    StopServices services;
+    const std::vector<float> genome{1.0f, 2.0f, 0.5f};
+};
+
+TEST_F(FitnessCallbacks, WithoutAFunctionOfTheRightKindBothStopWithZero)
+{
+    PlainFunction plain(row);
+    FakePrediction prediction(row);
+    struct Case {
+        const char* name;
+        foundation::TaskHandle task;
+        CFunction* function;
+        bool prediction, optimizable;
+    };
+    for (const auto& c : std::vector<Case>{{"nothing registered", 0, nullptr, true, true},
+                                           {"plain function", 7, &plain, true, true},
+                                           {"prediction without a task", 0, &prediction, true, false},
+                                           {"prediction to the optimisation callback", 7, &prediction, false, true}}) {
+        engine::ThreadCallbackScope scope(c.task, c.function);
+        bool stop = false;
+        if (c.prediction) {
+            EXPECT_EQ(PredictionFunctionFitnessCallback(genome, stop), 0.0f) << c.name;
+            EXPECT_TRUE(stop) << c.name;
+        }
+        if (c.optimizable) {
+            stop = false;
+            EXPECT_EQ(OptimizableFunctionFitnessCallback(genome, stop), 0.0f) << c.name;
+            EXPECT_TRUE(stop) << c.name;
+        }
+    }
+    EXPECT_EQ(prediction.evaluated, 0);
+}
+
+TEST_F(FitnessCallbacks, PredictionEvaluatesUntilAStopConditionHolds)
+{
+    struct Case {
+        const char* name;
+        bool userStop, noImprovement;
+        int generation, evaluatedBefore, firstError;
+        bool stop;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"first candidate", false, false, 0, 0, 0, false},
+             {"second candidate after a clean first", false, false, 0, 1, 0, false},
+             {"second candidate after a failed first", false, false, 0, 1, 3, true},
+             {"third candidate after a failed first", false, false, 0, 2, 3, false},
+             {"later generation keeps going", false, false, 1, 1, 3, false},
+             {"no improvement for too long", false, true, 4, 10, 0, true},
+             {"user asked to stop", true, false, 2, 5, 0, true},
+         }) {
+        FakePrediction prediction(row);
+        prediction.generation = c.generation;
+        prediction.evaluated = c.evaluatedBefore;
+        prediction.firstError = c.firstError;
+        prediction.noImprovement = c.noImprovement;
+        services.stoppedTask = c.userStop ? 7 : -1;
+        engine::ThreadCallbackScope scope(7, &prediction);
+
+        bool stop = !c.stop;
+        const float fitness = PredictionFunctionFitnessCallback(genome, stop);
+        EXPECT_EQ(stop, c.stop) << c.name;
+        EXPECT_EQ(fitness, c.stop ? -1000.0f : 3.5f) << c.name;
+        EXPECT_EQ(prediction.evaluated, c.evaluatedBefore + (c.stop ? 0 : 1)) << c.name;
+        EXPECT_EQ(prediction.progressReports, 1) << c.name;
+    }
+}
+
+} // namespace

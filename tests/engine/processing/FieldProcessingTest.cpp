@@ -1,0 +1,554 @@
+// The field-processing driver and the recalculation of a field: values written into the series
+// table, the pending code cleared, incremental runs from the saved state, a stop in the middle of a
+// run, and the results of fields that cannot be processed now.
+
+#include "CalculationTestFixture.h"
+
+#include "database/portfolio/tables/UDBFieldAnalysisTable.h"
+#include "database/portfolio/tables/UDBFieldDependencyTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBFieldUpdatesTable.h"
+#include "engine/functions/FieldFunctionFactory.h"
+#include "engine/processing/FieldProcessing.h"
+#include "engine/processing/FieldProcessingOperations.h"
+#include "engine/formula/FunctionDefinition.h"
+#include "engine/functions/FunctionPtrList.h"
+
+#include <functional>
+
+using namespace calctest;
+
+namespace {
+
+constexpr int kMomentum = 20001;
+constexpr int kAverage = 20002;
+constexpr foundation::TaskHandle kTask = 7;
+constexpr foundation::TaskHandle kSubTask = 42;
+constexpr std::uint32_t kFailedFlag = 0x10000000;
+constexpr std::uint32_t kInputErrorFlag = 0x20000000;
+
+// Services whose task manager hands out one progress sub-task and can be told to stop it after a
+// number of stop checks.
+class TaskServices : public LockServices {
+public:
+    bool ShouldTaskStop(foundation::TaskHandle task, bool) const override
+    {
+        return task == kSubTask && stopAfter >= 0 && ++subTaskChecks > stopAfter;
+    }
+    foundation::TaskHandle AddFieldTask(foundation::TaskHandle, int kind, long long, int steps) override
+    {
+        subTaskKinds.push_back(kind);
+        subTaskSteps.push_back(steps);
+        return kSubTask;
+    }
+
+    int stopAfter = -1;
+    mutable int subTaskChecks = 0;
+    std::vector<int> subTaskKinds;
+    std::vector<int> subTaskSteps;
+};
+
+// What a test reads back of a field's row.
+struct FieldState {
+    short processingType = 0;
+    std::uint32_t origin = 0;
+    DateTime start, end, lastProcessed;
+};
+
+class FieldProcessingTest : public CalculationTest {
+protected:
+    void SetUp() override
+    {
+        CalculationTest::SetUp();
+        CUDBFieldDependencyTable dependency(&db);
+        CUDBFieldUpdatesTable updates(&db);
+        CUDBFieldAnalysisTable analysis(&db);
+        CUDBFieldOptimizationRangeTable ranges(&db);
+        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&dependency, &updates, &analysis, &ranges}) {
+            ASSERT_TRUE(table->OpenOrCreate(true, 0));
+            table->Close();
+        }
+        foundation::InstallAppServices(&tasks);
+        engine::RegisterCalculationFunction();
+
+        AddMomentumAndAverage(kMomentum, kAverage);
+
+        series = AddSeries({"Close", "Mom", "Avg", "Other"});
+        AddRows(series, closes);
+        close = AddField(series, "Close");
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(tasks.HeldReadLocks(), 0) << "every read lock is given back";
+        engine::StreamingFunctionCache().clear();
+        engine::SetFunctionCreator(engine::FunctionClass::kCalculation, nullptr);
+        foundation::InstallAppServices(&services);
+        CalculationTest::TearDown();
+    }
+
+    // A calculation field on the close with its constants, its processing code pending.
+    long AddPendingCalculation(const std::string& name, int definition, const std::vector<double>& constants = {},
+                               short code = kProcessRecalculate)
+    {
+        const long field = AddCalculationOn(series, close, name, definition, constants);
+        SetCode(field, code);
+        return field;
+    }
+    void SetCode(long field, short code, const DateTime& start = DateTime(0.0), const DateTime& end = DateTime(0.0))
+    {
+        db.Execute("UPDATE [Fields] SET [Processing Type] = ?, [Processing Start Date] = ?, "
+                   "[Processing End Date] = ? WHERE [Field ID] = ?",
+                   {DbValue(static_cast<int>(code)), DbValue(start.Value()), DbValue(end.Value()),
+                    DbValue(static_cast<std::int32_t>(field))});
+    }
+    void SetOrigin(long field, std::uint32_t origin)
+    {
+        db.Execute("UPDATE [Fields] SET [Origin Flags] = ? WHERE [Field ID] = ?",
+                   {DbValue(static_cast<std::int32_t>(origin)), DbValue(static_cast<std::int32_t>(field))});
+    }
+
+    int Process(long field, std::int32_t& wait)
+    {
+        return engine::ProcessField(db, static_cast<std::int32_t>(field), kTask, wait);
+    }
+    int Process(long field)
+    {
+        std::int32_t wait = 0;
+        return Process(field, wait);
+    }
+
+    FieldState ReadField(long field)
+    {
+        CUDBFieldsSet row(&db);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, field);
+        row.Open();
+        EXPECT_FALSE(row.IsEOF());
+        return {row.m_nProcessingType, row.m_nOriginFlags, row.m_dtProcessingStart, row.m_dtProcessingEnd,
+                row.m_dtLastProcessed};
+    }
+
+    // The column's value on every bar, M for an empty cell.
+    std::vector<double> Column(const std::string& name)
+    {
+        CUDBSeriesSet set(&db, series, 0);
+        set.SelectColumn(name);
+        set.Open();
+        std::vector<double> values;
+        for (; !set.IsEOF(); set.MoveNext())
+            values.push_back(set.GetValueAt(1, true));
+        set.Close();
+        return values;
+    }
+    void WriteCell(const std::string& column, int bar, double value)
+    {
+        db.Execute("UPDATE " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0)) + " SET [" + column +
+                       "] = ? WHERE [Date] = ?",
+                   {DbValue(value), DbValue(Day(bar))});
+    }
+    void AppendBars(const std::vector<double>& values)
+    {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0)) +
+                           " ([Date], [Close]) VALUES (?, ?)",
+                       {DbValue(Day(static_cast<int>(closes.size() + i))), DbValue(values[i])});
+        closes.insert(closes.end(), values.begin(), values.end());
+    }
+
+    double Average(int bar, int n) const
+    {
+        if (bar < n - 1)
+            return M;
+        double sum = 0;
+        for (int i = bar - n + 1; i <= bar; ++i)
+            sum += closes[static_cast<std::size_t>(i)];
+        return sum / n;
+    }
+
+    static std::string Messages(int type)
+    {
+        std::string texts;
+        for (const auto& m : foundation::App().Messages())
+            if (m.type == type)
+                texts += m.text + "\n";
+        return texts;
+    }
+
+    TaskServices tasks;
+    std::vector<double> closes{10, 12, 11, 15, 14, 18, 20, 19, 25, 24};
+    long series = 0;
+    long close = 0;
+};
+
+// A pending recalculation is computed over the whole series into the field's column; the code
+// and both processing dates are cleared and the state saved at the last bar.
+TEST_F(FieldProcessingTest, RecalculatesThePendingFieldIntoItsColumn)
+{
+    struct Case {
+        const char* name;
+        int definition;
+        std::vector<double> constants;
+        std::function<double(int)> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Mom", kMomentum, {}, [&](int i) { return i < 1 ? M : closes[i] - closes[i - 1]; }},
+        {"Avg", kAverage, {3}, [&](int i) { return Average(i, 3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long field = AddPendingCalculation(c.name, c.definition, c.constants);
+        std::int32_t wait = -1;
+        ASSERT_EQ(Process(field, wait), engine::kProcessDone) << MessageTexts();
+        EXPECT_EQ(wait, 0);
+
+        const std::vector<double> values = Column(c.name);
+        ASSERT_EQ(values.size(), closes.size());
+        for (int i = 0; i < static_cast<int>(values.size()); ++i)
+            EXPECT_DOUBLE_EQ(values[i], c.expected(i)) << "bar " << i;
+
+        const FieldState state = ReadField(field);
+        EXPECT_EQ(state.processingType, 0);
+        EXPECT_EQ(state.start.Value(), 0.0);
+        EXPECT_EQ(state.end.Value(), 0.0);
+        EXPECT_EQ(state.lastProcessed, Day(static_cast<int>(closes.size()) - 1));
+        EXPECT_EQ(state.origin & (kFailedFlag | kInputErrorFlag), 0u);
+    }
+    EXPECT_EQ(tasks.subTaskKinds, (std::vector<int>{4, 4}));
+    EXPECT_EQ(tasks.subTaskSteps, (std::vector<int>{10, 10}));
+    EXPECT_EQ(Messages(foundation::kMessageError), "");
+}
+
+// Bars appended later and a request from the first new bar: only the new bars are computed, and
+// from the saved state. Closes of old bars changed behind the field's back show it: a run that
+// read its warm-up again would average the changed closes.
+TEST_F(FieldProcessingTest, AppendedBarsContinueFromTheSavedState)
+{
+    const long field = AddPendingCalculation("Avg", kAverage, {3});
+    ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    const std::vector<double> before = Column("Avg");
+
+    WriteCell("Close", 8, 1000);
+    WriteCell("Close", 9, 1000);
+    WriteCell("Avg", 4, 999); // an old row that must not be rewritten
+    AppendBars({30, 28, 33});
+    SetCode(field, kProcessRecalculate, Day(10));
+    ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+
+    const std::vector<double> after = Column("Avg");
+    ASSERT_EQ(after.size(), 13u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_DOUBLE_EQ(after[i], i == 4 ? 999 : before[i]) << "old bar " << i;
+    for (int i = 10; i < 13; ++i)
+        EXPECT_DOUBLE_EQ(after[i], Average(i, 3)) << "new bar " << i; // the closes as they were saved
+    EXPECT_EQ(tasks.subTaskKinds.back(), 5) << "a run continued from its state";
+    EXPECT_EQ(tasks.subTaskSteps.back(), 3);
+
+    const FieldState state = ReadField(field);
+    EXPECT_EQ(state.processingType, 0);
+    EXPECT_EQ(state.start.Value(), 0.0);
+    EXPECT_EQ(state.lastProcessed, Day(12));
+}
+
+// A recalculated field hands the work on to the fields that read it, the one held back by the
+// input errors it had included.
+TEST_F(FieldProcessingTest, DependantsAreMarkedForRecalculation)
+{
+    const long mom = AddPendingCalculation("Mom", kMomentum);
+    const long clean = AddCalculation(series, "Avg", kAverage);
+    const long heldBack = AddCalculation(series, "Other", kMomentum);
+    SetOrigin(heldBack, 0x32 | kInputErrorFlag);
+    for (long dependant : {clean, heldBack}) {
+        AddInput(dependant, 1, mom);
+        db.Execute("INSERT INTO [Field Dependency] ([Field ID], [Required ID], [Type], [Reference], "
+                   "[Required Data ID]) VALUES (?, ?, 1, 1, ?)",
+                   {DbValue(static_cast<std::int32_t>(dependant)), DbValue(static_cast<std::int32_t>(mom)),
+                    DbValue(static_cast<std::int32_t>(series))});
+    }
+    ASSERT_EQ(Process(mom), engine::kProcessDone) << MessageTexts();
+    EXPECT_EQ(ReadField(mom).processingType, 0);
+    EXPECT_EQ(ReadField(clean).processingType, kProcessRecalculate);
+    EXPECT_EQ(ReadField(heldBack).processingType, kProcessRecalculate);
+}
+
+// A request for one bar of a field with a lag of 2 reads 2 bars before it and writes up to 2 bars
+// after it, the bars whose values it changes; nothing outside is touched.
+TEST_F(FieldProcessingTest, PartialRequestWritesTheBarsItsLagReaches)
+{
+    const long field = AddPendingCalculation("Avg", kAverage, {3});
+    ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    for (int i = 2; i <= 9; ++i)
+        WriteCell("Avg", i, 999);
+    SetCode(field, kProcessRecalculate, Day(5), Day(5));
+    ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+
+    const std::vector<double> values = Column("Avg");
+    for (int i = 2; i <= 9; ++i)
+        EXPECT_DOUBLE_EQ(values[i], i >= 5 && i <= 7 ? Average(i, 3) : 999) << "bar " << i;
+    EXPECT_EQ(tasks.subTaskSteps.back(), 5) << "bars 3 to 7 read";
+    EXPECT_EQ(ReadField(field).processingType, 0);
+}
+
+// On a streaming intraday series the function goes to the streaming cache after its run, and the
+// next recalculation takes it back with its memory: with the saved rows spoilt and old closes
+// changed, only the kept memory gives the values of the closes as they were.
+TEST_F(FieldProcessingTest, StreamingSeriesReusesTheCachedFunction)
+{
+    db.Execute("UPDATE [Data] SET [Period Flags] = ? WHERE [Data ID] = ?",
+               {DbValue(0x1000F), DbValue(static_cast<std::int32_t>(series))});
+    tasks.streaming.insert(series);
+    const long field = AddPendingCalculation("Avg", kAverage, {3});
+    ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    ASSERT_EQ(engine::StreamingFunctionCache().size(), 1u);
+
+    db.Execute("UPDATE [Field Function State] SET [Value] = 1000");
+    WriteCell("Close", 8, 1000);
+    WriteCell("Close", 9, 1000);
+    AppendBars({30});
+    SetCode(field, kProcessRecalculate, Day(10));
+    ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    EXPECT_DOUBLE_EQ(Column("Avg")[10], Average(10, 3));
+    EXPECT_EQ(tasks.subTaskSteps.back(), 1) << "only the new bar";
+    EXPECT_EQ(engine::StreamingFunctionCache().size(), 1u) << "back in the cache";
+    EXPECT_EQ(ReadField(field).lastProcessed, Day(10));
+}
+
+// A stop during the run: result 9, the code stays pending, the values written so far stay but the
+// first changed one is toggled (a computed value becomes missing), later bars are not touched.
+TEST_F(FieldProcessingTest, StopDuringTheRunKeepsTheCodePending)
+{
+    const long field = AddPendingCalculation("Mom", kMomentum);
+    tasks.stopAfter = 4; // the fifth bar's check stops
+    EXPECT_EQ(Process(field), engine::kProcessStopped);
+
+    const std::vector<double> values = Column("Mom");
+    EXPECT_EQ(values[0], M);
+    EXPECT_EQ(values[1], M) << "the first changed value (2) toggled";
+    for (int i = 2; i <= 4; ++i)
+        EXPECT_DOUBLE_EQ(values[i], closes[i] - closes[i - 1]) << "bar " << i;
+    for (int i = 5; i < 10; ++i)
+        EXPECT_EQ(values[i], M) << "bar " << i;
+
+    const FieldState state = ReadField(field);
+    EXPECT_EQ(state.processingType, kProcessRecalculate);
+    EXPECT_EQ(state.origin & (kFailedFlag | kInputErrorFlag), 0u);
+    EXPECT_EQ(Messages(foundation::kMessageError), "");
+
+    // The next run writes every bar again, the toggled one included.
+    tasks.stopAfter = -1;
+    ASSERT_EQ(Process(field), engine::kProcessDone);
+    EXPECT_DOUBLE_EQ(Column("Mom")[1], 2);
+}
+
+// Fields that cannot be processed now: the result, the input waited for, the error marks on the
+// field and the message.
+TEST_F(FieldProcessingTest, ResultsOfFieldsThatCannotBeProcessed)
+{
+    struct Case {
+        const char* name;
+        std::function<long()> make; // the field, with what it needs
+        int result;
+        std::uint32_t marks;
+        const char* message;
+        bool waitsForInput = false;
+    };
+    long waitedFor = 0;
+    const std::vector<Case> cases = {
+        {"no processing code", [&] { return AddPendingCalculation("Other", kMomentum, {}, 0); }, engine::kProcessDone,
+         0, nullptr},
+        {"pending deletion",
+         [&] {
+             const long f = AddPendingCalculation("Other", kMomentum);
+             db.Execute("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Field ID] = ?",
+                        {DbValue(static_cast<std::int32_t>(f))});
+             return f;
+         },
+         engine::kProcessFieldGone, 0, nullptr},
+        {"secondary output",
+         [&] {
+             const long f = AddPendingCalculation("Other", kMomentum);
+             SetOrigin(f, 0x12);
+             return f;
+         },
+         engine::kProcessFailed, kFailedFlag, "Internal Error. Processing secondary output."},
+        {"deleted input",
+         [&] {
+             const long gone = AddField(series, "Gone", {.pendingUpdate = 3});
+             const long f = AddCalculation(series, "Other", kMomentum);
+             AddInput(f, 1, gone);
+             SetCode(f, kProcessRecalculate);
+             return f;
+         },
+         engine::kProcessInputsGone, kFailedFlag, "because they no longer exist."},
+        {"input with errors",
+         [&] {
+             const long failed = AddField(series, "Failed", {.origin = 0x1 | kFailedFlag});
+             const long f = AddCalculation(series, "Other", kMomentum);
+             AddInput(f, 1, failed);
+             SetCode(f, kProcessRecalculate);
+             return f;
+         },
+         engine::kProcessInputErrors, kInputErrorFlag, "because they contain errors"},
+        {"input still to be processed",
+         [&] {
+             waitedFor = AddPendingCalculation("Mom", kMomentum);
+             const long f = AddCalculation(series, "Other", kMomentum);
+             AddInput(f, 1, waitedFor);
+             SetCode(f, kProcessRecalculate);
+             return f;
+         },
+         engine::kProcessWaiting, 0, nullptr, true},
+        {"a kind this program cannot compute yet",
+         [&] { return AddField(series, "Other", {.origin = 0x34, .processingType = kProcessTrain}); },
+         engine::kProcessSetupFailed, kFailedFlag, engine::kFunctionNotAvailableText},
+        {"unknown code", [&] { return AddPendingCalculation("Other", kMomentum, {}, 5); }, engine::kProcessFailed,
+         kFailedFlag, "Internal Error. Unknown processing type."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.Execute("DELETE FROM [Fields] WHERE [Field ID] <> ?", {DbValue(static_cast<std::int32_t>(close))});
+        db.Execute("DELETE FROM [Field Inputs]");
+        foundation::App().ClearMessages();
+        const long field = c.make();
+        const FieldState before = ReadField(field);
+        std::int32_t wait = -1;
+        EXPECT_EQ(Process(field, wait), c.result) << MessageTexts();
+        EXPECT_EQ(wait, c.waitsForInput ? waitedFor : 0);
+        const FieldState after = ReadField(field);
+        EXPECT_EQ(after.origin, before.origin | c.marks);
+        EXPECT_EQ(after.processingType, before.processingType) << "the code stays as it was";
+        const std::string messages = MessageTexts();
+        if (c.message)
+            EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        else
+            EXPECT_EQ(messages, "");
+        EXPECT_EQ(Column("Other"), std::vector<double>(closes.size(), M)) << "nothing written";
+    }
+}
+
+// An input-error mark goes once the inputs are clean and a run succeeds.
+TEST_F(FieldProcessingTest, InputErrorMarkGoesAfterACleanRun)
+{
+    const long input = AddField(series, "Avg", {.origin = 0x1 | kFailedFlag});
+    const long field = AddCalculation(series, "Other", kMomentum);
+    AddInput(field, 1, input);
+    SetCode(field, kProcessRecalculate);
+    ASSERT_EQ(Process(field), engine::kProcessInputErrors);
+    ASSERT_EQ(ReadField(field).origin & kInputErrorFlag, kInputErrorFlag);
+
+    SetOrigin(input, 0x1);
+    ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    EXPECT_EQ(ReadField(field).origin & (kFailedFlag | kInputErrorFlag), 0u);
+}
+
+// An alert field without its alert priority asks the data manager for it once.
+TEST_F(FieldProcessingTest, AlertFieldAsksForItsPriorityOnce)
+{
+    const long field = AddPendingCalculation("Mom", kMomentum);
+    SetOrigin(field, 0x10032);
+    for (int run = 0; run < 2; ++run) {
+        SetCode(field, kProcessRecalculate);
+        ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    }
+    CUDBFieldUpdatesSet rows(&db);
+    rows.Open();
+    ASSERT_FALSE(rows.IsEOF());
+    EXPECT_EQ(rows.m_lFieldID, field);
+    EXPECT_EQ(rows.m_lAction, kPrioritySet);
+    EXPECT_EQ(rows.m_nPriorityUpdate, 0x4u);
+    rows.MoveNext();
+    EXPECT_TRUE(rows.IsEOF());
+}
+
+// A signal field goes on to its signal analysis in the same call; while that operation is not part
+// of the program the call ends with 9 and leaves the analysis pending, the values written.
+TEST_F(FieldProcessingTest, SignalAnalysisStageStaysPendingWhileNotAvailable)
+{
+    const long field = AddPendingCalculation("Mom", kMomentum);
+    db.Execute("UPDATE [Fields] SET [Type] = 40 WHERE [Field ID] = ?", {DbValue(static_cast<std::int32_t>(field))});
+    EXPECT_EQ(Process(field), engine::kProcessStopped);
+    EXPECT_EQ(ReadField(field).processingType, kProcessAnalyzeSignal);
+    EXPECT_DOUBLE_EQ(Column("Mom")[9], closes[9] - closes[8]);
+    EXPECT_EQ(MessageTexts(), "");
+}
+
+// A signal analysis that completes its code: the recalculation and the analysis run in one call.
+// On a streaming series the analysis is skipped with result 1 and the code stays.
+TEST_F(FieldProcessingTest, StagesRunInOneCallThroughTheInstalledOperations)
+{
+    struct Analysis : engine::FieldProcessingOperations {
+        int AnalyzeSignal(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle) override
+        {
+            ++calls;
+            database.SetFieldProcessingCode(fieldId, kProcessAnalyzeSignal, false, DateTime(0.0), DateTime(0.0), 0,
+                                            DateTime(0.0));
+            return engine::kProcessDone;
+        }
+        int calls = 0;
+    } analysis;
+    engine::InstallProcessingOperations(&analysis);
+
+    const long field = AddPendingCalculation("Mom", kMomentum);
+    db.Execute("UPDATE [Fields] SET [Type] = 40 WHERE [Field ID] = ?", {DbValue(static_cast<std::int32_t>(field))});
+    EXPECT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    EXPECT_EQ(analysis.calls, 1);
+    EXPECT_EQ(ReadField(field).processingType, 0);
+    EXPECT_DOUBLE_EQ(Column("Mom")[9], closes[9] - closes[8]);
+
+    tasks.streaming.insert(series);
+    SetCode(field, kProcessAnalyzeSignal);
+    EXPECT_EQ(Process(field), engine::kProcessNothingFurther);
+    EXPECT_EQ(analysis.calls, 1);
+    EXPECT_EQ(ReadField(field).processingType, kProcessAnalyzeSignal);
+    engine::InstallProcessingOperations(nullptr);
+}
+
+// A series without bars: nothing to compute, no sub-task, and the request is done.
+TEST_F(FieldProcessingTest, SeriesWithoutBarsCompletesTheRequest)
+{
+    const long empty = AddSeries({"Close", "Mom"});
+    const long input = AddField(empty, "Close");
+    const long field = AddCalculation(empty, "Mom", kMomentum);
+    AddInput(field, 1, input);
+    SetCode(field, kProcessRecalculate);
+    EXPECT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    EXPECT_EQ(ReadField(field).processingType, 0);
+    EXPECT_TRUE(tasks.subTaskKinds.empty());
+    EXPECT_EQ(Messages(foundation::kMessageError), "");
+}
+
+// Progress steps by code, for a value field and a signal field.
+TEST_F(FieldProcessingTest, StepCountsByCode)
+{
+    struct Case {
+        short code;
+        std::uint32_t origin;
+        int value, signal;
+    };
+    const std::vector<Case> cases = {
+        {kProcessAnalyzeSignal, 0x32, 1, 1},
+        {kProcessAnalyzePrediction, 0x34, 1, 2},
+        {kProcessRecalculate, 0x32, 1, 2},
+        {kProcessRecalculate, 0x34, 2, 3},
+        {kProcessPostprocess, 0x32, 2, 3},
+        {kProcessAnalyzeBeforePostprocess, 0x34, 4, 5},
+        {kProcessRecalculateBeforeAnalysis, 0x34, 5, 6},
+        {kProcessReuseTraining, 0x34, 3, 7},
+        {kProcessReuseTraining, 0x8034, 3, 6},
+        {kProcessTrain, 0x34, 4, 8},
+        {kProcessOptimize, 0x34, 4, 8},
+        {kProcessRecalculate, 0x12, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " origin " + std::to_string(c.origin));
+        CUDBFieldsSet row(&db);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, close);
+        row.Open();
+        row.m_nProcessingType = c.code;
+        row.m_nOriginFlags = c.origin;
+        row.m_nType = 30;
+        EXPECT_EQ(engine::GetProcessingStepCount(row), c.value);
+        row.m_nType = 40;
+        EXPECT_EQ(engine::GetProcessingStepCount(row), c.signal);
+    }
+}
+
+} // namespace

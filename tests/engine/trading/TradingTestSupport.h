@@ -1,0 +1,119 @@
+#pragma once
+
+#include "engine/functions/FunctionStateStore.h"
+#include "engine/trading/TradeSimulator.h"
+#include "foundation/numeric/MissingValue.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace trading_test {
+
+constexpr double kMissing = foundation::kMissingValue;
+
+// Saved state rows kept in memory, read back from the first.
+class MemoryStore : public engine::FunctionStateStore {
+public:
+    bool WriteValue(std::int32_t, std::int32_t, double value, bool) override
+    {
+        values.push_back(value);
+        return true;
+    }
+    double ReadValue(bool& ok) override
+    {
+        if (position >= values.size()) {
+            ok = false;
+            return kMissing;
+        }
+        return values[position++];
+    }
+    std::vector<double> values;
+    std::size_t position = 0;
+};
+
+// One daily bar: the signal and its open, high, low and close.
+struct Bar {
+    double signal;
+    double open, high, low, close;
+};
+
+// The bars as the simulator reads them with the default trading fields: the order price of a bar
+// is the next bar's open; limits, trailing stops and equity are based on the close.
+inline CSignalAnalysisTradingValuesList MakeValues(const std::vector<Bar>& bars, double firstDay = 43831.0,
+                                                   double step = 1.0)
+{
+    CSignalAnalysisTradingValuesList values;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        CSignalAnalysisTradingValues v;
+        v.m_nBarNumber = static_cast<std::int32_t>(i + 1);
+        v.m_date = foundation::DateTime(firstDay + step * static_cast<double>(i));
+        v.m_dSignal = bars[i].signal;
+        v.m_dTradingValue = i + 1 < bars.size() ? bars[i + 1].open : kMissing;
+        v.m_dLimitBasis = v.m_dTrailBasis = v.m_dEquityBasis = bars[i].close;
+        v.m_dTradingHigh = bars[i].high;
+        v.m_dTradingLow = bars[i].low;
+        v.m_dTradingOpen = bars[i].open;
+        values.push_back(v);
+    }
+    return values;
+}
+
+// Flat bars at a price with the given signals.
+inline std::vector<Bar> FlatBars(const std::vector<double>& signals, double price = 100.0)
+{
+    std::vector<Bar> bars;
+    for (double s : signals)
+        bars.push_back({s, price, price, price, price});
+    return bars;
+}
+
+// A stock style that trades 50 units in both directions, commission 10, no stops.
+inline CUDBTradingStyleData StockStyle()
+{
+    CUDBTradingStyleData style;
+    style.m_lFlags = kTradeLong | kTradeShort | kSizingFixedUnits;
+    style.m_dPositionSize = 50.0;
+    style.m_dCommissionMinimum = 10.0;
+    style.m_dataTrading.m_nMarketType = kMarketStockEtf;
+    return style;
+}
+
+inline CUDBTradingStyleData FuturesStyle()
+{
+    CUDBTradingStyleData style;
+    style.SetDefaultsForMarketType(kMarketFutures);
+    style.m_lFlags = (style.m_lFlags & ~(kTradeDirectionMask | kSizingMask)) | 3 | kSizingFixedLots;
+    style.m_dPositionSize = 2.0;
+    style.m_dCommissionMinimum = 5.0; // per lot
+    style.m_dataTrading.m_nMarketType = kMarketFutures;
+    style.m_dataTrading.m_dMinPriceMovement = 0.25;
+    style.m_dataTrading.m_dMinPriceEquivalent = 12.5; // 50 per point
+    style.m_dataTrading.m_dMarginInitial = 4000.0;
+    style.m_dataTrading.m_dMarginMaint = 3000.0;
+    return style;
+}
+
+inline CUDBTradingStyleData ForexStyle()
+{
+    CUDBTradingStyleData style;
+    style.SetDefaultsForMarketType(kMarketForexSpot); // 100000 lots, 50 percent, no commission
+    style.m_lFlags = (style.m_lFlags & ~kTradeDirectionMask) | 3;
+    style.m_dataTrading.m_nMarketType = kMarketForexSpot;
+    style.m_dataTrading.m_dMinPriceMovement = 0.0001;
+    style.m_dataTrading.m_dBidAskSpread = 2.0;
+    return style;
+}
+
+// A daily simulator over the style that collects every statistic.
+inline CTradeSimulator MakeSimulator(const CUDBTradingStyleData& style, std::uint16_t statistics = 0x17FF,
+                                     std::uint32_t period = 0x20001)
+{
+    CTradeSimulator sim;
+    sim.m_style.Assign(style, true);
+    sim.m_nRequiredStatistics = statistics;
+    sim.m_nDataPeriod = period;
+    sim.ResetStatistics();
+    return sim;
+}
+
+} // namespace trading_test

@@ -1,0 +1,343 @@
+#include "DaoTestSupport.h"
+
+#include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoTableDef.h"
+#include "platform/FileLock.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+using daotest::CatchDao;
+using daotest::EndsWith;
+using daotest::RawConnection;
+using daotest::RetrySleepRecorder;
+using daotest::TempDir;
+using foundation::DbValue;
+
+namespace {
+
+// A database with one table "T" ([ID] counter, [Name] text, [Value] double) and a unique index.
+struct DatabaseFixture : ::testing::Test {
+    TempDir dir;
+    std::string path = dir.File("BWVQPort.mdb");
+    CDaoDatabase db;
+
+    void SetUp() override
+    {
+        db.Create(path, ";PWD=secret");
+        CDaoTableDef table(&db);
+        table.Create("T");
+        table.CreateField("[ID]", 3, 0, 0x1);
+        table.Append();
+        table.CreateField("[Name]", 130, 255, 0x2 | 0x4);
+        table.CreateField("[Value]", 5, 0, 0x2);
+        CDaoIndexInfo index;
+        index.m_strName = "Name";
+        index.m_fields = {{"Name", false}};
+        index.m_bUnique = true;
+        table.CreateIndex(index);
+    }
+};
+
+} // namespace
+
+TEST(DaoConnectString, PasswordAndLockingMode)
+{
+    EXPECT_EQ(BuildJetConnectionString("/w/BWVQPort.mdb", ";PWD=pw"),
+              "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/w/BWVQPort.mdb;Jet OLEDB:Database Password=pw;"
+              ";Jet OLEDB:Database Locking Mode=0");
+    EXPECT_EQ(BuildJetConnectionString("/w/a.mdb", ""),
+              "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/w/a.mdb;;Jet OLEDB:Database Locking Mode=0");
+    EXPECT_EQ(StripBrackets("[Field ID]"), "Field ID");
+    EXPECT_EQ(StripBrackets("Field ID"), "Field ID");
+}
+
+TEST_F(DatabaseFixture, OnlyTheOutermostOwnerCommits)
+{
+    RawConnection other(path);
+    db.BeginTrans("A");
+    db.BeginTrans("B");
+    db.Execute("INSERT INTO [T] ([Name]) VALUES (\"x\")");
+    db.CommitTrans("A"); // not the top: nothing happens
+    EXPECT_EQ(db.GetTransactionOwners(), (std::vector<std::string>{"A", "B"}));
+    db.CommitTrans("B");
+    EXPECT_EQ(db.GetTransactionOwners(), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(other.Int("SELECT count(*) FROM T"), 0) << "still inside the one real transaction";
+    db.CommitTrans("A");
+    EXPECT_TRUE(db.GetTransactionOwners().empty());
+    EXPECT_EQ(other.Int("SELECT count(*) FROM T"), 1);
+    db.CommitTrans("A"); // empty stack: nothing
+    db.EndTrans("Z");
+}
+
+TEST_F(DatabaseFixture, BeginTransWithoutConnectionStillRecordsTheOwner)
+{
+    CDaoDatabase closed;
+    closed.BeginTrans("X");
+    EXPECT_EQ(closed.GetTransactionOwners().size(), 1u);
+    closed.CommitTrans("X");
+    EXPECT_TRUE(closed.GetTransactionOwners().empty());
+}
+
+TEST_F(DatabaseFixture, OpenOnAnOpenDatabaseChangesNothing)
+{
+    db.Open(dir.File("other.mdb"), true, true, "");
+    EXPECT_EQ(db.GetName(), path);
+    EXPECT_TRUE(db.IsOpen());
+}
+
+TEST_F(DatabaseFixture, ExecuteRetriesABusyDatabaseFifteenTimes)
+{
+    db.SetBusyTimeout(0);
+    RawConnection other(path);
+    ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK); // holds the write lock
+    RetrySleepRecorder sleeps;
+    const std::string sql = "INSERT INTO [T] ([Name]) VALUES (\"x\")";
+    CDaoException e = CatchDao([&] { db.Execute(sql); });
+    EXPECT_EQ(e.GetErrorCode(), 3218);
+    EXPECT_TRUE(EndsWith(e.GetDescription(), " (Operation = DBExec: " + sql + ") (Retries Failed.)"))
+        << e.GetDescription();
+    std::vector<int> expected;
+    for (int i = 1; i <= 14; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(RetrySleepRecorder::Sleeps(), expected);
+
+    other.Exec("COMMIT");
+    db.Execute(sql);
+    EXPECT_EQ(other.Int("SELECT count(*) FROM T"), 1);
+}
+
+TEST_F(DatabaseFixture, NonRetryableErrorsAreRaisedAtOnce)
+{
+    RetrySleepRecorder sleeps;
+    db.Execute("INSERT INTO [T] ([Name]) VALUES (\"x\")");
+    CDaoException e = CatchDao([&] { db.Execute("INSERT INTO [T] ([Name]) VALUES (\"X\")"); });
+    EXPECT_EQ(e.GetErrorCode(), 3022) << "unique index compares without letter case";
+    EXPECT_TRUE(RetrySleepRecorder::Sleeps().empty());
+}
+
+TEST_F(DatabaseFixture, EngineErrorsCarryJetNumbersAndTheOperation)
+{
+    struct Case {
+        std::string sql;
+        long number;
+    };
+    const Case cases[] = {
+        {"DELETE FROM [Missing]", 3265},
+        {"UPDATE [T] SET [Nope] = 1", 3061},
+        {"SELECT FROM WHERE", 3138},
+        {"DELETE FROM [T]; DROP TABLE [T]", 3138},
+        {"DELETE FROM [T] -- comment", 3138},
+        {"DELETE FROM [Bad.Name]", 3125},
+        {"UPDATE [T] SET [Value] = Frobnicate(1)", 3085},
+    };
+    for (const Case& c : cases) {
+        CDaoException e = CatchDao([&] { db.Execute(c.sql); });
+        EXPECT_EQ(e.GetErrorCode(), c.number) << c.sql << ": " << e.GetDescription();
+        EXPECT_TRUE(EndsWith(e.GetDescription(), " (Operation = DBExec: " + c.sql + ")")) << e.GetDescription();
+    }
+    CDaoTableDef table(&db);
+    table.Open("T");
+    CDaoException dup = CatchDao([&] { table.CreateField("name", 5, 0); });
+    EXPECT_EQ(dup.GetErrorCode(), 3191);
+    EXPECT_TRUE(EndsWith(dup.GetDescription(), " (Operation = DTCreateF)"));
+}
+
+TEST(DaoDatabaseOpen, FilesThatCannotBeUsed)
+{
+    TempDir dir;
+    CDaoDatabase db;
+    CDaoException missing = CatchDao([&] { db.Open(dir.File("none.mdb")); });
+    EXPECT_EQ(missing.GetErrorCode(), 3024);
+    EXPECT_TRUE(EndsWith(missing.GetDescription(), " (Operation = DBOpen: open)"));
+
+    const std::string junk = dir.File("junk.mdb");
+    std::ofstream(junk) << std::string(4096, 'x');
+    CDaoException notDb = CatchDao([&] { db.Open(junk); });
+    EXPECT_EQ(notDb.GetErrorCode(), 3049);
+    EXPECT_TRUE(EndsWith(notDb.GetDescription(), " (Operation = DBOpen: properties)")) << notDb.GetDescription();
+    EXPECT_FALSE(db.IsOpen());
+
+    const std::string existing = dir.File("made.mdb");
+    db.Create(existing);
+    db.Close();
+    CDaoDatabase again;
+    EXPECT_EQ(CatchDao([&] { again.Create(existing); }).GetErrorCode(), 3204);
+}
+
+TEST(DaoDatabaseOpen, ReadOnlyFileOpenedForWritingIsOpenButRaises3051)
+{
+    TempDir dir;
+    const std::string path = dir.File("ro.mdb");
+    {
+        CDaoDatabase db;
+        db.Create(path);
+        db.Execute("CREATE TABLE x (a)");
+    }
+    ::chmod(path.c_str(), 0400);
+    CDaoDatabase db;
+    CDaoException e = CatchDao([&] { db.Open(path); });
+    EXPECT_EQ(e.GetErrorCode(), 3051);
+    EXPECT_EQ(e.GetDescription(), "File is read-only.");
+    EXPECT_TRUE(db.IsOpen());
+    db.Close();
+    db.Open(path, false, true); // read-only is fine
+    EXPECT_TRUE(db.IsOpen());
+}
+
+TEST(DaoDatabaseOpen, NewFilesAreReadableByTheirOwnerOnly)
+{
+    TempDir dir;
+    const std::string path = dir.File("new.mdb");
+    CDaoDatabase db;
+    db.Create(path);
+    db.Execute("CREATE TABLE x (a)");
+    for (const std::string& file : {path, path + ".lock", path + "-wal"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+    }
+}
+
+TEST(DaoDatabaseOpen, ExclusiveOpenKeepsOtherProcessesOut)
+{
+    TempDir dir;
+    const std::string path = dir.File("x.mdb");
+    {
+        CDaoDatabase db;
+        db.Create(path);
+    }
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another process holds the database open exclusively until told to stop.
+        std::error_code error;
+        auto lock = platform::FileLock::Acquire(path + ".lock", platform::FileLock::Mode::Exclusive, error);
+        char c = lock ? 'y' : 'n';
+        (void)!::write(toParent[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);
+        ::_exit(0);
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(toParent[0], &ready, 1), 1);
+    ASSERT_EQ(ready, 'y');
+    CDaoDatabase db;
+    CDaoException e = CatchDao([&] { db.Open(path); });
+    EXPECT_EQ(e.GetErrorCode(), 3045) << e.GetDescription();
+    char done = 'x';
+    (void)!::write(toChild[1], &done, 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    // Within one process, connections never exclude each other.
+    CDaoDatabase first, second;
+    first.Open(path, true);
+    second.Open(path);
+    EXPECT_TRUE(first.IsOpen() && second.IsOpen());
+}
+
+TEST_F(DatabaseFixture, ValuesAreBoundNeverPartOfTheStatement)
+{
+    const std::string hostile = "x\"\"); DROP TABLE [T]; --";
+    db.Execute("INSERT INTO [T] ([Name], [Value]) VALUES (\"" + hostile + "\", 1.5)");
+    RawConnection other(path);
+    EXPECT_EQ(other.Text("SELECT Name FROM T"), "x\"); DROP TABLE [T]; --");
+    EXPECT_EQ(other.Text("SELECT Value FROM T"), "1.5");
+
+    db.Execute("UPDATE [T] SET [Value] = #01/05/2004 9:30:00# WHERE [Name] LIKE \"X*\"");
+    EXPECT_EQ(other.Double("SELECT Value FROM T"), foundation::DateTime(2004, 1, 5, 9, 30, 0).Value());
+
+    db.Execute("DELETE * FROM [T] WHERE [Name] = ? AND [Value] > ?", {DbValue("nobody"), DbValue(0)});
+    EXPECT_EQ(other.Int("SELECT count(*) FROM T"), 1);
+    db.Execute("DELETE FROM [T] WHERE [Value] > 0 AND [Name] <> \"\" AND True");
+    EXPECT_EQ(other.Int("SELECT count(*) FROM T"), 0);
+}
+
+TEST_F(DatabaseFixture, TablesAndSpace)
+{
+    EXPECT_TRUE(db.TableExists("T"));
+    EXPECT_TRUE(db.TableExists("t"));
+    EXPECT_FALSE(db.TableExists("Missing"));
+    db.DeleteTableDef("Missing"); // quietly
+    for (int i = 0; i < 2000; ++i)
+        db.Execute("INSERT INTO [T] ([Name], [Value]) VALUES (?, ?)",
+                   {DbValue("row " + std::to_string(i) + std::string(200, '.')), DbValue(i)});
+    db.Execute("DELETE FROM [T]");
+    std::uint64_t reclaimable = 0, size = 0;
+    double ratio = 0;
+    db.GetSpaceUsage(reclaimable, size, ratio);
+    db.Close();
+    db.Open(path);
+    EXPECT_EQ(db.GetSpaceUsage(reclaimable, size, ratio), reclaimable);
+    ASSERT_GT(size, 0u);
+    EXPECT_GT(reclaimable, 0u);
+    EXPECT_DOUBLE_EQ(ratio, static_cast<double>(reclaimable) / static_cast<double>(size));
+    EXPECT_GT(ratio, 0.0);
+    EXPECT_LT(ratio, 1.0);
+    db.DeleteTableDef("T");
+    EXPECT_FALSE(db.TableExists("T"));
+    db.Close();
+    EXPECT_FALSE(db.TableExists("Anything"));
+}
+
+TEST(DaoException, CopiesKeepTheirErrorInformationAndReportsHaveTheirText)
+{
+    CDaoException original(3022, "Duplicate.");
+    CDaoException copy = original;
+    ASSERT_NE(copy.m_pErrorInfo, nullptr);
+    EXPECT_NE(copy.m_pErrorInfo, original.m_pErrorInfo);
+    EXPECT_EQ(copy.m_pErrorInfo->m_lErrorCode, 3022);
+    EXPECT_EQ(CDaoException().m_pErrorInfo, nullptr);
+
+    auto& app = foundation::App();
+    app.ClearMessages();
+    app.ReportDaoException(&copy);
+    app.ReportDaoException(nullptr);
+    app.ReportDaoException(&copy, false);
+    const auto messages = app.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, "Database Exception 3022: Duplicate.");
+    EXPECT_EQ(messages[0].source, -1);
+    EXPECT_EQ(messages[0].type, 0);
+    EXPECT_EQ(messages[1].text, "No information available.");
+}
+
+TEST(DaoDatabaseThreads, ConnectionsOnTwoThreadsWriteTheSameFile)
+{
+    TempDir dir;
+    const std::string path = dir.File("BWVQPort.mdb");
+    {
+        CDaoDatabase db;
+        db.Create(path);
+        db.Execute("CREATE TABLE x (thread INTEGER, n INTEGER)");
+    }
+    auto worker = [&](int thread) {
+        CDaoDatabase db;
+        db.Open(path);
+        for (int batch = 0; batch < 20; ++batch) {
+            // A reader left open across writes, as the table classes do.
+            CDaoRecordset reading(&db);
+            reading.Open(kDaoReadOnly, "SELECT * FROM [x]");
+            db.BeginTrans("W");
+            for (int i = 0; i < 10; ++i)
+                db.Execute("INSERT INTO [x] ([thread], [n]) VALUES (?, ?)", {DbValue(thread), DbValue(batch * 10 + i)});
+            db.CommitTrans("W");
+            while (reading.IsEOF() == 0)
+                reading.MoveNext();
+            db.Execute("UPDATE [x] SET [n] = [n] + 0 WHERE [thread] = ?", {DbValue(thread)});
+        }
+    };
+    std::thread a(worker, 1), b(worker, 2);
+    a.join();
+    b.join();
+    RawConnection raw(path);
+    EXPECT_EQ(raw.Int("SELECT count(*) FROM x WHERE thread = 1"), 200);
+    EXPECT_EQ(raw.Int("SELECT count(*) FROM x WHERE thread = 2"), 200);
+}
