@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/AppServices.h"
+#include "BuildDir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,8 +13,7 @@ namespace tdbtest {
 // The data folder of the build tree, where the build writes the symbol database.
 inline std::string BuildDataFolder()
 {
-    const char* build = std::getenv("ORVANTA_BUILD_DIR");
-    return (std::filesystem::path(build ? build : ".") / "share/orvanta").string();
+    return testsupport::BuildDataDir().string();
 }
 
 // A fresh folder of its own for one test.

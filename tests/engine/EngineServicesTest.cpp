@@ -17,6 +17,7 @@
 #include "foundation/AppServices.h"
 
 #include "database/SchemaDump.h"
+#include "BuildDir.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,7 @@ class EngineServices : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* build = std::getenv("ORVANTA_BUILD_DIR");
-        ASSERT_NE(build, nullptr);
-        const fs::path data = fs::path(build) / "share/orvanta";
+        const fs::path data = testsupport::BuildDataDir();
         std::random_device rd;
         root = fs::temp_directory_path() / ("orvanta-engsvc-" + std::to_string(rd()) + "-" + std::to_string(rd()));
         fs::create_directories(root / "install/Seed");

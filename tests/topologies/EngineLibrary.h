@@ -5,6 +5,7 @@
 
 #include "network/topologies/EngineInterface.h"
 #include "network/topologies/TopologyDefinition.h"
+#include "BuildDir.h"
 
 #include <dlfcn.h>
 
@@ -24,9 +25,7 @@ namespace enginetest {
 
 inline std::string TopologyDir()
 {
-    if (const char* build = std::getenv("ORVANTA_BUILD_DIR"))
-        return std::string(build) + "/lib/orvanta/Topology";
-    return ORVANTA_TEST_TOPOLOGY_DIR;
+    return (testsupport::BuildDir() / "lib/orvanta/Topology").string();
 }
 
 // One code per family and memory kind, with and without the optional synapses: the networks the

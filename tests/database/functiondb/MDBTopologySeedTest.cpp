@@ -7,6 +7,7 @@
 #include "database/functiondb/MDBTopologiesTable.h"
 #include "network/topologies/TopologyDefinition.h"
 #include "network/topologies/TopologyTable.h"
+#include "BuildDir.h"
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -69,9 +70,7 @@ class TopologySeed : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const char* build = std::getenv("ORVANTA_BUILD_DIR");
-        ASSERT_NE(build, nullptr);
-        const fs::path seed = fs::path(build) / "share/orvanta/Seed/BWVQSeed.mdb";
+        const fs::path seed = testsupport::BuildDataDir() / "Seed/BWVQSeed.mdb";
         ASSERT_TRUE(fs::exists(seed)) << "the build makes the seed";
         SeedFile db(seed);
 

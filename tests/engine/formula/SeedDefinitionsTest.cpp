@@ -10,6 +10,7 @@
 #include "database/functiondb/MDBFunctionGroupsTable.h"
 #include "database/functiondb/MDBFunctionStepsTable.h"
 #include "foundation/time/DateTime.h"
+#include "BuildDir.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -72,9 +73,7 @@ class SeedDefinitions : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const char* build = std::getenv("ORVANTA_BUILD_DIR");
-        ASSERT_NE(build, nullptr);
-        const fs::path path = fs::path(build) / "share/orvanta/Seed/BWVQSeed.mdb";
+        const fs::path path = testsupport::BuildDataDir() / "Seed/BWVQSeed.mdb";
         ASSERT_TRUE(fs::exists(path)) << "the build makes the seed";
         seed = std::make_unique<SeedFile>(path);
 
