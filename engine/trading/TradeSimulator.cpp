@@ -1,11 +1,16 @@
 #include "engine/trading/TradeSimulator.h"
 
+#include "database/common/SignalLevels.h"
 #include "foundation/numeric/MissingValue.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
+using database::kCloseSignal;
+using database::kEntrySignalLevel;
+using database::kExitSignalLevel;
+using database::kStrongestNonEntrySignal;
 using foundation::DateTime;
 using foundation::IsMissing;
 using foundation::kMissingValue;
@@ -258,9 +263,11 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
         if (barList) {
             record = CEquityByBarData();
             const double s = m_orders.pendingSignal;
-            const bool acts = (s >= 0.5 && m_position.direction != 1 && m_settings.style.AllowsLong()) ||
-                              (s <= -0.5 && m_position.direction != -1 && m_settings.style.AllowsShort()) ||
-                              (m_position.direction == 1 && s <= -0.2) || (m_position.direction == -1 && s >= 0.2);
+            const bool acts =
+                (s >= kEntrySignalLevel && m_position.direction != 1 && m_settings.style.AllowsLong()) ||
+                (s <= -kEntrySignalLevel && m_position.direction != -1 && m_settings.style.AllowsShort()) ||
+                (m_position.direction == 1 && s <= -kExitSignalLevel) ||
+                (m_position.direction == -1 && s >= kExitSignalLevel);
             record.m_dSignal = acts && isSet(s) ? s : kMissingValue;
             record.m_dStopLossLevel = m_stops.lossLevel;
             record.m_dStopProfitLevel = m_stops.profitLevel;
@@ -371,22 +378,23 @@ template <bool Lean> inline void CTradeSimulator::stepBar(CEquityByTradeDataPtrL
 
     if (isSet(m_orders.pendingSignal)) {
         const double s = m_orders.pendingSignal;
-        const bool exitSignalled = (m_position.direction == 1 && s <= -0.2) || (m_position.direction == -1 && s >= 0.2);
+        const bool exitSignalled = (m_position.direction == 1 && s <= -kExitSignalLevel) ||
+                                   (m_position.direction == -1 && s >= kExitSignalLevel);
         if (m_position.direction == 0 || (!exitSignalled && !(req & kStatExcursions))) {
             if (m_orders.reentryBlock != 0) {
                 double threshold = DBL_MAX;
                 switch (m_settings.style.GetReentryMode()) {
                 case kReentryAfterAnyOtherSignal:
-                    threshold = 0.5;
+                    threshold = kEntrySignalLevel;
                     break;
                 case kReentryAfterHoldOrExit:
-                    threshold = 0.2;
+                    threshold = kExitSignalLevel;
                     break;
                 case kReentryAfterExit:
-                    threshold = -0.2;
+                    threshold = -kExitSignalLevel;
                     break;
                 case kReentryAfterOpposingEntry:
-                    threshold = -0.5;
+                    threshold = -kEntrySignalLevel;
                     break;
                 default:
                     break;
@@ -410,9 +418,9 @@ template <bool Lean> inline void CTradeSimulator::stepBar(CEquityByTradeDataPtrL
 
         if (m_position.direction == 0) {
             int direction = 0;
-            if (s >= 0.5 && m_settings.style.AllowsLong())
+            if (s >= kEntrySignalLevel && m_settings.style.AllowsLong())
                 direction = 1;
-            else if (s <= -0.5 && m_settings.style.AllowsShort())
+            else if (s <= -kEntrySignalLevel && m_settings.style.AllowsShort())
                 direction = -1;
             if (direction != 0) {
                 if (intraday && entryWindowClosed(m_bar.m_date.TimePart()))
@@ -472,13 +480,13 @@ inline void CTradeSimulator::prepareOrders()
 {
     double signal = m_bar.m_dSignal;
     if (signal == DBL_MAX) // close what is open
-        signal = m_position.direction > 0 ? -0.3 : m_position.direction < 0 ? 0.3 : 0.0;
+        signal = m_position.direction > 0 ? -kCloseSignal : m_position.direction < 0 ? kCloseSignal : 0.0;
     m_orders.pendingSignal = signal;
     if (m_orders.pendingExitSignal != 0.0) {
         // A stop acting as an exit signal replaces a bar signal that would not exit; when the
         // bar's own signal exits, the exit is an ordinary signal exit and blocks no re-entry.
-        if ((m_orders.pendingExitSignal == -0.2 && signal > -0.2) ||
-            (m_orders.pendingExitSignal == 0.2 && signal < 0.2)) {
+        if ((m_orders.pendingExitSignal == -kExitSignalLevel && signal > -kExitSignalLevel) ||
+            (m_orders.pendingExitSignal == kExitSignalLevel && signal < kExitSignalLevel)) {
             m_orders.pendingSignal = m_orders.pendingExitSignal;
         } else {
             m_orders.pendingExitType = 0;
@@ -486,7 +494,7 @@ inline void CTradeSimulator::prepareOrders()
         }
     }
     const double s = m_orders.pendingSignal;
-    if (std::fabs(s) >= 0.2) { // never the missing value
+    if (std::fabs(s) >= kExitSignalLevel) { // never the missing value
 
         m_orders.exitOrderPrice = m_bar.m_dTradingValue;
         m_orders.limitBasisPrice = m_bar.m_dLimitBasis;
@@ -495,7 +503,7 @@ inline void CTradeSimulator::prepareOrders()
             m_orders.limitBasisPrice = raiseBySpread(m_orders.limitBasisPrice);
         }
         m_orders.orderPrice = m_settings.style.HasLimitOrders()
-                                  ? m_settings.style.GetLimitPrice(m_orders.limitBasisPrice, s >= 0.5)
+                                  ? m_settings.style.GetLimitPrice(m_orders.limitBasisPrice, s >= kEntrySignalLevel)
                                   : m_orders.exitOrderPrice;
     } else {
         m_orders.exitOrderPrice = m_orders.limitBasisPrice = m_orders.orderPrice = kMissingValue;
@@ -558,9 +566,9 @@ bool CTradeSimulator::checkLimitEntry(int direction)
 double CTradeSimulator::enterPosition()
 {
     const double s = m_orders.pendingSignal;
-    if (!(std::fabs(s) >= 0.5) || !usablePrice(m_orders.orderPrice))
+    if (!(std::fabs(s) >= kEntrySignalLevel) || !usablePrice(m_orders.orderPrice))
         return kMissingValue;
-    const bool isLong = s >= 0.5;
+    const bool isLong = s >= kEntrySignalLevel;
     double price = m_orders.orderPrice;
     if (!(m_settings.style.HasLimitOrders() && m_settings.style.m_dLimit > 0.0))
         price = m_settings.style.ApplySlippage(price, isLong, m_bar.m_dTradingHigh, m_bar.m_dTradingLow);
@@ -643,7 +651,7 @@ double CTradeSimulator::exitPosition(int type)
     const bool isLong = m_position.direction > 0;
     if ((type >= kExitStopLoss && type <= kExitStopLength && m_settings.style.StopsActAsExitSignals()) ||
         type == kExitStopLength) {
-        m_orders.pendingExitSignal = isLong ? -0.2 : 0.2;
+        m_orders.pendingExitSignal = isLong ? -kExitSignalLevel : kExitSignalLevel;
         m_orders.reentryBlock = m_position.direction;
         m_orders.pendingExitType = type;
         return kMissingValue;
@@ -813,15 +821,15 @@ double CTradeSimulator::exitPosition(int type)
     if (isSet(m_orders.pendingSignal)) {
         traded = m_orders.pendingSignal;
         if (position > 0) {
-            if (traded > -0.2)
-                traded = -0.2;
-            else if (traded <= -0.5)
-                traded = -0.499;
+            if (traded > -kExitSignalLevel)
+                traded = -kExitSignalLevel;
+            else if (traded <= -kEntrySignalLevel)
+                traded = -kStrongestNonEntrySignal;
         } else {
-            if (traded < 0.2)
-                traded = 0.2;
-            else if (traded >= 0.5)
-                traded = 0.499;
+            if (traded < kExitSignalLevel)
+                traded = kExitSignalLevel;
+            else if (traded >= kEntrySignalLevel)
+                traded = kStrongestNonEntrySignal;
         }
     }
     m_stops.lossReference = m_stops.lossLevel = kMissingValue;

@@ -4,11 +4,15 @@
 #include "engine/functions/FunctionStateStore.h"
 #include "engine/trading/TradeSimulator.h"
 
+#include "database/common/SignalLevels.h"
 #include "foundation/numeric/MissingValue.h"
 
 #include <cfloat>
 #include <cmath>
 
+using database::kEntrySignalLevel;
+using database::kExitSignalLevel;
+using database::kStrongestNonEntrySignal;
 using foundation::DateTime;
 using foundation::IsMissing;
 using foundation::kMissingValue;
@@ -29,32 +33,32 @@ void CTradeSimulator::applyStyleToSignal()
     double& s = m_step.tradedSignal;
     if (IsMissing(s))
         return;
-    if (!m_settings.style.AllowsLong() && s >= 0.5)
-        s = 0.499;
-    else if (!m_settings.style.AllowsShort() && s <= -0.5)
-        s = -0.499;
-    if (m_orders.reentryBlock == 1 && s >= 0.5)
-        s = 0.499;
-    else if (m_orders.reentryBlock == -1 && s <= -0.5)
-        s = -0.499;
+    if (!m_settings.style.AllowsLong() && s >= kEntrySignalLevel)
+        s = kStrongestNonEntrySignal;
+    else if (!m_settings.style.AllowsShort() && s <= -kEntrySignalLevel)
+        s = -kStrongestNonEntrySignal;
+    if (m_orders.reentryBlock == 1 && s >= kEntrySignalLevel)
+        s = kStrongestNonEntrySignal;
+    else if (m_orders.reentryBlock == -1 && s <= -kEntrySignalLevel)
+        s = -kStrongestNonEntrySignal;
     if (!isIntraday())
         return;
     // The entry would be made in the next bar.
     const double next = (m_bar.m_date + (m_settings.dataPeriod & 0xFFFF) / 1440.0).TimePart();
     if (entryWindowClosed(next)) {
-        if (s >= 0.5)
-            s = 0.499;
-        else if (s <= -0.5)
-            s = -0.499;
+        if (s >= kEntrySignalLevel)
+            s = kStrongestNonEntrySignal;
+        else if (s <= -kEntrySignalLevel)
+            s = -kStrongestNonEntrySignal;
     }
     if (m_position.direction != 0 && CUDBTradingStyleData::IsTimeSet(m_settings.style.m_exitTime)) {
         const long t = std::lround(next * 86400.0) % 86400;
         const long exitAt = std::lround(m_settings.style.m_exitTime.TimePart() * 86400.0) % 86400;
         if (t >= exitAt) {
-            if (m_position.direction > 0 && s > -0.2)
-                s = -0.2;
-            else if (m_position.direction < 0 && s < 0.2)
-                s = 0.2;
+            if (m_position.direction > 0 && s > -kExitSignalLevel)
+                s = -kExitSignalLevel;
+            else if (m_position.direction < 0 && s < kExitSignalLevel)
+                s = kExitSignalLevel;
         }
     }
 }
@@ -64,8 +68,8 @@ bool CTradeSimulator::IsEntrySignalActionable() const
     const double s = m_orders.pendingSignal;
     if (IsMissing(s))
         return false;
-    return (s >= 0.5 && m_position.direction != 1 && m_settings.style.AllowsLong()) ||
-           (s <= -0.5 && m_position.direction != -1 && m_settings.style.AllowsShort());
+    return (s >= kEntrySignalLevel && m_position.direction != 1 && m_settings.style.AllowsLong()) ||
+           (s <= -kEntrySignalLevel && m_position.direction != -1 && m_settings.style.AllowsShort());
 }
 
 double CTradeSimulator::GetStopLengthLimit() const
@@ -84,7 +88,7 @@ double CTradeSimulator::GetStopLossLevel() const
     if (!m_settings.style.HasStopLoss())
         return kMissingValue;
     if (IsEntrySignalActionable()) {
-        const bool isLong = m_orders.pendingSignal >= 0.5;
+        const bool isLong = m_orders.pendingSignal >= kEntrySignalLevel;
         return m_settings.style.GetStopLossPrice(toClosingSide(m_orders.orderPrice, isLong), isLong);
     }
     return m_stops.lossLevel;
@@ -95,7 +99,7 @@ double CTradeSimulator::GetStopProfitLevel() const
     if (!m_settings.style.HasProfitStop())
         return kMissingValue;
     if (IsEntrySignalActionable())
-        return m_settings.style.GetStopProfitPrice(m_orders.orderPrice, m_orders.pendingSignal >= 0.5);
+        return m_settings.style.GetStopProfitPrice(m_orders.orderPrice, m_orders.pendingSignal >= kEntrySignalLevel);
     return m_stops.profitLevel;
 }
 
