@@ -318,6 +318,9 @@ private:
     static constexpr std::uint16_t kLeanlessStatistics =
         kStatDetail | kStatExcursions | kStatDrawdowns | kStatTradedSignal;
     template <bool Lean> [[gnu::always_inline]] void stepBar(CEquityByTradeDataPtrList* tradeList, double* out);
+    // Fills are decided in checkLimitEntry (a limit entry at its price or a better open), enterPosition
+    // (the order price plus slippage) and exitPosition (each exit type's price plus slippage); the
+    // order prices come from prepareOrders, and from Run for the exit of a position open at the end.
     [[gnu::always_inline]] void prepareOrders();
     bool checkLimitEntry(int direction);
     double enterPosition();
