@@ -124,11 +124,11 @@ void BM_TradeSimulatorVsMinimalLoop(benchmark::State& state)
 {
     const CSignalAnalysisTradingValuesList values = makeBars(state.range(1) != 0);
     CTradeSimulator sim;
-    sim.m_style.Assign(makeStyle(), true);
-    sim.m_nDataPeriod = 0x20001;
+    sim.SetStyle(makeStyle());
+    sim.SetDataPeriod(0x20001);
     sim.SetRequiredStatistics();
     if (state.range(0))
-        sim.m_nRequiredStatistics = 0x07FF; // every statistic but the traded signal
+        sim.SetRequiredStatistics(0x07FF); // every statistic but the traded signal
     double simulator = 0, minimal = 0, sink = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -146,7 +146,7 @@ void BM_TradeSimulatorVsMinimalLoop(benchmark::State& state)
     state.counters["simulator_ns_per_bar"] = simulator * 1e9 / runs / kBars;
     state.counters["minimal_ns_per_bar"] = minimal * 1e9 / runs / kBars;
     state.counters["ratio"] = simulator / minimal;
-    state.counters["trades"] = sim.m_groups[0].m_nTradeCount;
+    state.counters["trades"] = sim.GetResults().groups[0].m_nTradeCount;
     state.SetItemsProcessed(static_cast<int64_t>(runs) * kBars * 2);
 }
 

@@ -424,15 +424,16 @@ float COptimizableFunction::EvaluateFitness(bool secondPeriod)
             CollectPeriodOutputs(m_firstTradingValues, m_nFirstFrom, m_nFirstTo);
     }
     const CSignalAnalysisTradingValuesList& values = secondPeriod ? m_secondTradingValues : m_firstTradingValues;
+    CUDBTradingStyleData style = GetTradingStyle();
+    if (secondPeriod) {
+        style.m_usageDates.m_startDate = m_subsetStart[kCrossValidation];
+        style.m_usageDates.m_endDate = m_subsetEnd[kCrossValidation];
+    }
     CTradeSimulator simulator;
     simulator.ResetStatistics();
-    simulator.m_style.Assign(GetTradingStyle(), true);
-    if (secondPeriod) {
-        simulator.m_style.m_usageDates.m_startDate = m_subsetStart[kCrossValidation];
-        simulator.m_style.m_usageDates.m_endDate = m_subsetEnd[kCrossValidation];
-    }
+    simulator.SetStyle(style);
     simulator.SetRequiredStatistics();
-    simulator.m_nDataPeriod = static_cast<std::uint32_t>(GetPeriodFlags());
+    simulator.SetDataPeriod(static_cast<std::uint32_t>(GetPeriodFlags()));
     if (values.empty())
         return GetNoFitnessValue();
     simulator.Run(values, nullptr, nullptr);

@@ -1,5 +1,9 @@
 #include "engine/trading/TradeBarRecord.h"
 
+#include "database/common/SignalLevels.h"
+
+using database::kCloseSignal;
+using database::kEntrySignalLevel;
 using foundation::IsMissing;
 using foundation::kMissingValue;
 
@@ -28,9 +32,9 @@ double CEquityByBarData::GetMarginAvailable() const
 double CEquityByBarData::GetEffectiveSignal(int tradeTypes) const
 {
     const int directions = tradeTypes & 0x3;
-    if (directions == 1 && !IsMissing(m_dSignal) && m_dSignal <= -0.5)
-        return -0.3;
-    if (directions == 2 && !IsMissing(m_dSignal) && m_dSignal >= 0.5)
-        return 0.3;
+    if (directions == 1 && !IsMissing(m_dSignal) && m_dSignal <= -kEntrySignalLevel)
+        return -kCloseSignal;
+    if (directions == 2 && !IsMissing(m_dSignal) && m_dSignal >= kEntrySignalLevel)
+        return kCloseSignal;
     return m_dSignal;
 }

@@ -14,7 +14,7 @@ public:
     double GetEquityChangePercent() const;
     double GetMarginAvailable() const;
     // The signal as the style can trade it: with one direction only, entries the other way read as
-    // exits (-0.3 or 0.3). tradeTypes are the style's direction bits.
+    // exits (kCloseSignal). tradeTypes are the style's direction bits.
     double GetEffectiveSignal(int tradeTypes) const;
 
     double m_dSignal = foundation::kMissingValue;

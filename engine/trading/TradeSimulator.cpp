@@ -1,11 +1,16 @@
 #include "engine/trading/TradeSimulator.h"
 
+#include "database/common/SignalLevels.h"
 #include "foundation/numeric/MissingValue.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
+using database::kCloseSignal;
+using database::kEntrySignalLevel;
+using database::kExitSignalLevel;
+using database::kStrongestNonEntrySignal;
 using foundation::DateTime;
 using foundation::IsMissing;
 using foundation::kMissingValue;
@@ -49,43 +54,17 @@ CTradeSimulator::CTradeSimulator()
 
 void CTradeSimulator::ResetStatistics()
 {
-    for (auto& group : m_groups)
-        group.Reset();
-    m_dAccount = m_style.m_dInvestment;
-    m_dEquityAtEntry = m_dAccount;
-    m_dUnits = 0.0;
-    m_nPosition = 0;
-    m_nReentryBlock = 0;
-    m_nAction = 0;
-    m_nPendingExitType = 0;
-    m_dPendingExitSignal = 0.0;
-    m_nStopLengthCounter = 0;
-    m_bNewHighFlag = 0;
-    m_nLastChangeBar = 1;
-
-    m_dMaxEquityGain = m_dMinEquityGain = m_dMaxEquityDrop = 0.0;
-    m_dMaxValueGain = m_dMinValueGain = m_dMaxValueDrop = m_dMaxValueDropFraction = 0.0;
-    m_nBarsAtLastHigh = m_nStopLengthHeadroom = m_nHighProfitBars = m_nMinTrailBars = 0;
-    m_dPeakGain = m_dDrawdownFromInvestment = m_dDrawdownFromHigh = m_dDrawdownFromHighFraction = 0.0;
-    m_dReturnSum = m_dReturnSquareSum = m_dPercentReturnSum = m_dPercentReturnSquareSum = 0.0;
-    m_nDownCount = m_nUpCount = 0;
-    m_dDownReturnSum = m_dDownReturnSquareSum = m_dDownPercentSum = m_dDownPercentSquareSum = 0.0;
-    m_dUpReturnSum = m_dUpReturnSquareSum = m_dUpPercentSum = m_dUpPercentSquareSum = 0.0;
-    m_firstDate = m_lastDate = m_entryDate = m_lastBarDate = DateTime(0.0);
-
-    m_dOrderPrice = m_dExitOrderPrice = m_dLimitBasisPrice = kMissingValue;
-    m_dStopLengthReference = m_dStopLossReference = m_dStopLossLevel = kMissingValue;
-    m_dStopProfitReference = m_dStopProfitLevel = m_dPendingSignal = kMissingValue;
-    m_dLastTradingValue = m_dEntryCommission = m_dEntryPrice = m_dEntryLimitPrice = kMissingValue;
-    m_dInitialMarginLeft = m_dInitialMarginRequirement = m_dStartValue = m_dEntrySignal = kMissingValue;
-    m_dInitialStopLevel = m_dLimitHeadroom = m_dLimitHeadroomFraction = m_dMinMarginLeft = kMissingValue;
-    m_dBestSignal = m_dWorstSignal = m_dTrailBest = kMissingValue;
-    m_dStopLossHeadroom = m_dStopLossHeadroomFraction = m_dAdverseUnits = m_dAdverseFraction = kMissingValue;
-    m_dTrailUnits = m_dTrailFraction = m_dTrailUnitsAtHigh = m_dTrailFractionAtHigh = kMissingValue;
-    m_dStopProfitHeadroom = m_dStopProfitHeadroomFraction = kMissingValue;
-    m_dFavourableUnits = m_dFavourableFraction = kMissingValue;
-    m_dStepResult = m_dTradedSignal = m_dBaseAmount = m_dLastEquityBasis = kMissingValue;
-    m_pTradeList = nullptr;
+    // Everything but the settings and the bar; each group starts as its defaults say.
+    m_position = Position();
+    m_position.account = m_settings.style.m_dInvestment;
+    m_orders = Orders();
+    m_stops = Stops();
+    m_trade = OpenTrade();
+    m_trade.equityAtEntry = m_position.account;
+    m_excursions = Excursions();
+    m_detail = DetailCounters();
+    m_results = Results();
+    m_step = CurrentStep();
 }
 
 // ---- helpers ----
@@ -97,14 +76,14 @@ bool CTradeSimulator::usablePrice(double price) const
 
 double CTradeSimulator::toClosingSide(double price, bool isLong) const
 {
-    return isForex() ? m_style.AdjustForSpread(price, !isLong, isLong) : price;
+    return isForex() ? m_settings.style.AdjustForSpread(price, !isLong, isLong) : price;
 }
 
 double CTradeSimulator::pointValue() const
 {
     // Money per price unit of a futures contract; one when the tick figures are not known.
-    const double tick = m_style.m_dataTrading.m_dMinPriceMovement;
-    const double tickValue = m_style.m_dataTrading.m_dMinPriceEquivalent;
+    const double tick = m_settings.style.m_dataTrading.m_dMinPriceMovement;
+    const double tickValue = m_settings.style.m_dataTrading.m_dMinPriceEquivalent;
     if (IsMissing(tick) || IsMissing(tickValue) || tick == 0.0 || tickValue == 0.0)
         return 1.0;
     return tickValue / tick;
@@ -113,42 +92,42 @@ double CTradeSimulator::pointValue() const
 inline double CTradeSimulator::openValueAt(double price) const
 {
     if (isForex()) {
-        double gain = price - m_dEntryPrice;
-        if (!(m_style.m_dataTrading.m_lFlags & kDataTradingQuoteCurrencyAccount) && price != 0.0)
+        double gain = price - m_trade.entryPrice;
+        if (!(m_settings.style.m_dataTrading.m_lFlags & kDataTradingQuoteCurrencyAccount) && price != 0.0)
             gain /= price;
-        return gain * m_dUnits;
+        return gain * m_position.units;
     }
     if (isFutures())
-        return (price - m_dEntryPrice) * pointValue() * m_dUnits;
-    return m_nPosition < 0 ? (price - 2.0 * m_dEntryPrice) * m_dUnits : price * m_dUnits;
+        return (price - m_trade.entryPrice) * pointValue() * m_position.units;
+    return m_position.direction < 0 ? (price - 2.0 * m_trade.entryPrice) * m_position.units : price * m_position.units;
 }
 
 inline double CTradeSimulator::valuationPrice(double price, bool priceIsAdjusted) const
 {
     if (IsMissing(price))
-        price = m_dLastEquityBasis;
+        price = m_position.lastEquityBasis;
     if (IsMissing(price))
-        return m_dEntryPrice; // no basis seen yet: the position stands at its entry price
-    if (isForex() && m_nPosition < 0 && !priceIsAdjusted)
+        return m_trade.entryPrice; // no basis seen yet: the position stands at its entry price
+    if (isForex() && m_position.direction < 0 && !priceIsAdjusted)
         price = raiseBySpread(price);
     return price;
 }
 
 inline double CTradeSimulator::equityAtBasis() const
 {
-    if (m_nPosition == 0)
-        return m_dAccount;
-    return m_dAccount + openValueAt(valuationPrice(kMissingValue, false));
+    if (m_position.direction == 0)
+        return m_position.account;
+    return m_position.account + openValueAt(valuationPrice(kMissingValue, false));
 }
 
 double CTradeSimulator::GetEquity(double price, bool netOfExitCommission, bool priceIsAdjusted) const
 {
-    if (m_nPosition == 0)
-        return m_dAccount;
+    if (m_position.direction == 0)
+        return m_position.account;
     const double p = valuationPrice(price, priceIsAdjusted);
-    double equity = m_dAccount + openValueAt(p);
+    double equity = m_position.account + openValueAt(p);
     if (netOfExitCommission) {
-        const double commission = m_style.GetCommission(m_dUnits, p);
+        const double commission = m_settings.style.GetCommission(m_position.units, p);
         if (isSet(commission))
             equity -= commission;
     }
@@ -157,47 +136,48 @@ double CTradeSimulator::GetEquity(double price, bool netOfExitCommission, bool p
 
 double CTradeSimulator::GetPositionValue(double price, bool priceIsAdjusted) const
 {
-    if (m_nPosition == 0)
+    if (m_position.direction == 0)
         return 0.0;
     double p = valuationPrice(price, priceIsAdjusted);
     if (isFutures())
         p *= pointValue();
-    return p * std::fabs(m_dUnits);
+    return p * std::fabs(m_position.units);
 }
 
 double CTradeSimulator::GetMarginRequirement(double price) const
 {
-    if (m_nPosition == 0)
+    if (m_position.direction == 0)
         return 0.0;
-    const CUDBDataTradingData& trading = m_style.m_dataTrading;
+    const CUDBDataTradingData& trading = m_settings.style.m_dataTrading;
     if (isFutures()) {
         const double margin = trading.m_dMarginMaint;
-        return IsMissing(margin) ? 0.0 : std::fabs(m_dUnits * margin);
+        return IsMissing(margin) ? 0.0 : std::fabs(m_position.units * margin);
     }
     if (isForex()) {
-        const double leverage = std::max<double>(m_style.m_nMaximumLeverage, 1.0);
+        const double leverage = std::max<double>(m_settings.style.m_nMaximumLeverage, 1.0);
         if (trading.m_lFlags & kDataTradingQuoteCurrencyAccount)
-            return std::fabs(m_dUnits * valuationPrice(price, true)) / leverage;
-        return std::fabs(m_dUnits) / leverage;
+            return std::fabs(m_position.units * valuationPrice(price, true)) / leverage;
+        return std::fabs(m_position.units) / leverage;
     }
     return 0.0;
 }
 
 bool CTradeSimulator::HasInsufficientFunds() const
 {
-    if (m_nPosition != 0)
+    if (m_position.direction != 0)
         return false;
-    if (m_dAccount < 0.0)
+    if (m_position.account < 0.0)
         return true;
     double price = m_bar.m_dTradingValue;
     if (IsMissing(price))
         price = m_bar.m_dEquityBasis;
     if (IsMissing(price))
-        price = m_dLastEquityBasis;
+        price = m_position.lastEquityBasis;
     double commission = 0.0;
-    if (!(m_style.ComputePositionSize(m_dAccount, price, commission) > 0.0))
+    if (!(m_settings.style.ComputePositionSize(m_position.account, price, commission) > 0.0))
         return true;
-    if (isForex() && !(m_style.ComputePositionSize(m_dAccount, raiseBySpread(price), commission) > 0.0))
+    if (isForex() &&
+        !(m_settings.style.ComputePositionSize(m_position.account, raiseBySpread(price), commission) > 0.0))
         return true;
     return false;
 }
@@ -205,7 +185,7 @@ bool CTradeSimulator::HasInsufficientFunds() const
 bool CTradeSimulator::entryWindowClosed(double timeOfDay) const
 {
     const long t = std::lround(timeOfDay * 86400.0) % 86400;
-    const CUDBTradingStyleData& s = m_style;
+    const CUDBTradingStyleData& s = m_settings.style;
     return (CUDBTradingStyleData::IsTimeSet(s.m_enterStart) && t < secondsOfDay(s.m_enterStart)) ||
            (CUDBTradingStyleData::IsTimeSet(s.m_enterEnd) && t >= secondsOfDay(s.m_enterEnd)) ||
            (CUDBTradingStyleData::IsTimeSet(s.m_exitTime) && t >= secondsOfDay(s.m_exitTime));
@@ -215,7 +195,7 @@ void CTradeSimulator::setStepResult(double result)
 {
     // An exit that is deferred or cannot be made leaves the price of an action already taken.
     if (isSet(result))
-        m_dStepResult = result;
+        m_step.result = result;
 }
 
 // ---- whole list ----
@@ -230,24 +210,24 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
     ResetStatistics();
     if (values.empty())
         return;
-    m_firstDate = values.front().m_date;
-    m_lastDate = values.back().m_date;
+    m_results.firstDate = values.front().m_date;
+    m_results.lastDate = values.back().m_date;
 
     const bool intraday = isIntraday();
-    const bool timeExit = intraday && CUDBTradingStyleData::IsTimeSet(m_style.m_exitTime);
-    const bool returns = (m_nRequiredStatistics & 0x0F00) != 0;
-    const bool lean = !intraday && !(m_nRequiredStatistics & kLeanlessStatistics);
+    const bool timeExit = intraday && CUDBTradingStyleData::IsTimeSet(m_settings.style.m_exitTime);
+    const bool returns = (m_settings.requiredStatistics & 0x0F00) != 0;
+    const bool lean = !intraday && !(m_settings.requiredStatistics & kLeanlessStatistics);
     auto fillRecord = [this](CEquityByBarData& record, double startEquity, double endEquity) {
-        record.m_nPosition = m_nPosition;
-        record.m_nAction = m_nAction;
-        record.m_dAccount = m_dAccount;
-        record.m_dOpenValue = endEquity - m_dAccount;
+        record.m_nPosition = m_position.direction;
+        record.m_nAction = m_position.action;
+        record.m_dAccount = m_position.account;
+        record.m_dOpenValue = endEquity - m_position.account;
         record.m_dPositionValue = GetPositionValue(kMissingValue, false);
         record.m_dEndEquity = endEquity;
         record.m_dMarginRequirement = GetMarginRequirement(kMissingValue);
-        record.m_dLimitPrice = m_dEntryLimitPrice;
+        record.m_dLimitPrice = m_trade.entryLimitPrice;
         record.m_dStartEquity = startEquity;
-        record.m_nStopLengthCounter = m_nStopLengthCounter;
+        record.m_nStopLengthCounter = m_stops.lengthCounter;
         record.m_nTradeBar = GetBarsSinceChange();
     };
 
@@ -257,23 +237,23 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
     CEquityByBarData record; // filled only with a bar list
     for (const CSignalAnalysisTradingValues& element : values) {
         double recordStart = e0;
-        if (barList && timeExit && m_nPosition != 0) {
+        if (barList && timeExit && m_position.direction != 0) {
             const CSignalAnalysisTradingValues previous = m_bar;
             m_bar = element;
-            if (secondsOfDay(m_bar.m_date) > secondsOfDay(m_style.m_exitTime) ||
-                dayOf(m_bar.m_date) != dayOf(m_lastBarDate)) {
+            if (secondsOfDay(m_bar.m_date) > secondsOfDay(m_settings.style.m_exitTime) ||
+                dayOf(m_bar.m_date) != dayOf(m_position.lastBarDate)) {
                 // Closed at the exit time of the previous bar's day, shown as a bar of its own.
-                m_pTradeList = tradeList;
+                m_step.tradeList = tradeList;
                 CEquityByBarData exitRecord;
                 exitRecord.m_dSignal = kMissingValue;
-                exitRecord.m_dStopLossLevel = m_dStopLossLevel;
-                exitRecord.m_dStopProfitLevel = m_dStopProfitLevel;
+                exitRecord.m_dStopLossLevel = m_stops.lossLevel;
+                exitRecord.m_dStopProfitLevel = m_stops.profitLevel;
                 exitRecord.m_dActionPrice = exitPosition(kExitTime);
                 recordStart = equityAtBasis();
                 fillRecord(exitRecord, e0, recordStart);
                 exitRecord.m_values = previous;
                 exitRecord.m_values.m_date =
-                    DateTime(std::floor(m_lastBarDate.Value()) + m_style.m_exitTime.TimePart());
+                    DateTime(std::floor(m_position.lastBarDate.Value()) + m_settings.style.m_exitTime.TimePart());
                 barList->push_back(exitRecord);
             }
         } else {
@@ -282,13 +262,15 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
 
         if (barList) {
             record = CEquityByBarData();
-            const double s = m_dPendingSignal;
-            const bool acts = (s >= 0.5 && m_nPosition != 1 && m_style.AllowsLong()) ||
-                              (s <= -0.5 && m_nPosition != -1 && m_style.AllowsShort()) ||
-                              (m_nPosition == 1 && s <= -0.2) || (m_nPosition == -1 && s >= 0.2);
+            const double s = m_orders.pendingSignal;
+            const bool acts =
+                (s >= kEntrySignalLevel && m_position.direction != 1 && m_settings.style.AllowsLong()) ||
+                (s <= -kEntrySignalLevel && m_position.direction != -1 && m_settings.style.AllowsShort()) ||
+                (m_position.direction == 1 && s <= -kExitSignalLevel) ||
+                (m_position.direction == -1 && s >= kExitSignalLevel);
             record.m_dSignal = acts && isSet(s) ? s : kMissingValue;
-            record.m_dStopLossLevel = m_dStopLossLevel;
-            record.m_dStopProfitLevel = m_dStopProfitLevel;
+            record.m_dStopLossLevel = m_stops.lossLevel;
+            record.m_dStopProfitLevel = m_stops.profitLevel;
             record.m_values = m_bar;
         }
         double* actionPrice = barList ? &record.m_dActionPrice : nullptr;
@@ -302,32 +284,32 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
             const double d = e1 - e0;
             // A bar without an equity change adds nothing to any sum (a zero return adds +0.0,
             // which leaves every sum as it is), so flat stretches skip the return statistics.
-            const std::uint16_t req = d != 0.0 ? m_nRequiredStatistics : 0;
+            const std::uint16_t req = d != 0.0 ? m_settings.requiredStatistics : 0;
             const double p = req && e0 > 1e-8 ? d / e0 : kMissingValue;
             if (req & kStatReturns) {
-                m_dReturnSum += d;
-                m_dReturnSquareSum += d * d;
+                m_results.returns.sum += d;
+                m_results.returns.squareSum += d * d;
                 if (isSet(p)) {
-                    m_dPercentReturnSum += p;
-                    m_dPercentReturnSquareSum += p * p;
+                    m_results.returns.percentSum += p;
+                    m_results.returns.percentSquareSum += p * p;
                 }
             }
             if ((req & kStatDownside) && d < 0.0) {
-                ++m_nDownCount;
-                m_dDownReturnSum += d;
-                m_dDownReturnSquareSum += d * d;
+                ++m_results.downCount;
+                m_results.downside.sum += d;
+                m_results.downside.squareSum += d * d;
                 if (isSet(p)) {
-                    m_dDownPercentSum += p;
-                    m_dDownPercentSquareSum += p * p;
+                    m_results.downside.percentSum += p;
+                    m_results.downside.percentSquareSum += p * p;
                 }
             }
             if ((req & kStatUpside) && d > 0.0) {
-                ++m_nUpCount;
-                m_dUpReturnSum += d;
-                m_dUpReturnSquareSum += d * d;
+                ++m_results.upCount;
+                m_results.upside.sum += d;
+                m_results.upside.squareSum += d * d;
                 if (isSet(p)) {
-                    m_dUpPercentSum += p;
-                    m_dUpPercentSquareSum += p * p;
+                    m_results.upside.percentSum += p;
+                    m_results.upside.percentSquareSum += p * p;
                 }
             }
             if (barList) {
@@ -344,18 +326,19 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
         }
     }
 
-    if (m_nPosition == 0 && (m_nRequiredStatistics & kStatTrades) && m_nLastChangeBar < m_bar.m_nBarNumber)
-        addOutOfMarketStretch(m_bar.m_nBarNumber - m_nLastChangeBar);
-    if (m_nPosition != 0) {
-        double closing = m_dLastEquityBasis;
-        if (isForex() && m_nPosition < 0)
+    if (m_position.direction == 0 && (m_settings.requiredStatistics & kStatTrades) &&
+        m_position.lastChangeBar < m_bar.m_nBarNumber)
+        addOutOfMarketStretch(m_bar.m_nBarNumber - m_position.lastChangeBar);
+    if (m_position.direction != 0) {
+        double closing = m_position.lastEquityBasis;
+        if (isForex() && m_position.direction < 0)
             closing = raiseBySpread(closing);
-        m_dExitOrderPrice = closing;
-        m_pTradeList = tradeList;
+        m_orders.exitOrderPrice = closing;
+        m_step.tradeList = tradeList;
         exitPosition(kExitOpenAtEnd);
     }
-    if (m_nRequiredStatistics & kStatTrades) {
-        for (auto& group : m_groups) {
+    if (m_settings.requiredStatistics & kStatTrades) {
+        for (auto& group : m_results.groups) {
             if (group.m_nTradeCount == 0 || IsMissing(group.m_dPercentGain))
                 group.m_dPercentGain = kMissingValue;
             else
@@ -375,72 +358,75 @@ void CTradeSimulator::StepBar(CEquityByTradeDataPtrList* tradeList, double* out)
 // of the statistics that follow a position bar by bar, so those checks drop out at compile time.
 template <bool Lean> inline void CTradeSimulator::stepBar(CEquityByTradeDataPtrList* tradeList, double* out)
 {
-    if (m_nDataPeriod == 0)
+    if (m_settings.dataPeriod == 0)
         return;
-    const std::uint16_t req = Lean ? m_nRequiredStatistics & ~kLeanlessStatistics : m_nRequiredStatistics;
-    m_dStepResult = kMissingValue;
-    m_dTradedSignal = m_bar.m_dSignal;
-    m_pTradeList = tradeList;
-    m_dPendingExitSignal = 0.0;
-    m_nAction = 0;
+    const std::uint16_t req =
+        Lean ? m_settings.requiredStatistics & ~kLeanlessStatistics : m_settings.requiredStatistics;
+    m_step.result = kMissingValue;
+    m_step.tradedSignal = m_bar.m_dSignal;
+    m_step.tradeList = tradeList;
+    m_orders.pendingExitSignal = 0.0;
+    m_position.action = 0;
     if (isSet(m_bar.m_dEquityBasis))
-        m_dLastEquityBasis = m_bar.m_dEquityBasis;
+        m_position.lastEquityBasis = m_bar.m_dEquityBasis;
 
     const bool intraday = !Lean && isIntraday();
-    if (m_nPosition != 0 && intraday && CUDBTradingStyleData::IsTimeSet(m_style.m_exitTime) &&
-        (secondsOfDay(m_bar.m_date) >= secondsOfDay(m_style.m_exitTime) || dayOf(m_bar.m_date) != dayOf(m_lastBarDate)))
+    if (m_position.direction != 0 && intraday && CUDBTradingStyleData::IsTimeSet(m_settings.style.m_exitTime) &&
+        (secondsOfDay(m_bar.m_date) >= secondsOfDay(m_settings.style.m_exitTime) ||
+         dayOf(m_bar.m_date) != dayOf(m_position.lastBarDate)))
         setStepResult(exitPosition(kExitTime));
 
-    if (isSet(m_dPendingSignal)) {
-        const double s = m_dPendingSignal;
-        const bool exitSignalled = (m_nPosition == 1 && s <= -0.2) || (m_nPosition == -1 && s >= 0.2);
-        if (m_nPosition == 0 || (!exitSignalled && !(req & kStatExcursions))) {
-            if (m_nReentryBlock != 0) {
+    if (isSet(m_orders.pendingSignal)) {
+        const double s = m_orders.pendingSignal;
+        const bool exitSignalled = (m_position.direction == 1 && s <= -kExitSignalLevel) ||
+                                   (m_position.direction == -1 && s >= kExitSignalLevel);
+        if (m_position.direction == 0 || (!exitSignalled && !(req & kStatExcursions))) {
+            if (m_orders.reentryBlock != 0) {
                 double threshold = DBL_MAX;
-                switch (m_style.GetReentryMode()) {
+                switch (m_settings.style.GetReentryMode()) {
                 case kReentryAfterAnyOtherSignal:
-                    threshold = 0.5;
+                    threshold = kEntrySignalLevel;
                     break;
                 case kReentryAfterHoldOrExit:
-                    threshold = 0.2;
+                    threshold = kExitSignalLevel;
                     break;
                 case kReentryAfterExit:
-                    threshold = -0.2;
+                    threshold = -kExitSignalLevel;
                     break;
                 case kReentryAfterOpposingEntry:
-                    threshold = -0.5;
+                    threshold = -kEntrySignalLevel;
                     break;
                 default:
                     break;
                 }
-                if ((m_nReentryBlock == -1 ? -s : s) < threshold)
-                    m_nReentryBlock = 0;
+                if ((m_orders.reentryBlock == -1 ? -s : s) < threshold)
+                    m_orders.reentryBlock = 0;
             }
         } else if (exitSignalled) {
             setStepResult(exitPosition(kExitSignal));
-        } else if (m_nPosition == 1) {
-            if (s > m_dBestSignal)
-                m_dBestSignal = s;
-            else if (s < m_dWorstSignal)
-                m_dWorstSignal = s;
+        } else if (m_position.direction == 1) {
+            if (s > m_excursions.bestSignal)
+                m_excursions.bestSignal = s;
+            else if (s < m_excursions.worstSignal)
+                m_excursions.worstSignal = s;
         } else {
-            if (s < m_dBestSignal)
-                m_dBestSignal = s;
-            else if (s > m_dWorstSignal)
-                m_dWorstSignal = s;
+            if (s < m_excursions.bestSignal)
+                m_excursions.bestSignal = s;
+            else if (s > m_excursions.worstSignal)
+                m_excursions.worstSignal = s;
         }
 
-        if (m_nPosition == 0) {
+        if (m_position.direction == 0) {
             int direction = 0;
-            if (s >= 0.5 && m_style.AllowsLong())
+            if (s >= kEntrySignalLevel && m_settings.style.AllowsLong())
                 direction = 1;
-            else if (s <= -0.5 && m_style.AllowsShort())
+            else if (s <= -kEntrySignalLevel && m_settings.style.AllowsShort())
                 direction = -1;
             if (direction != 0) {
                 if (intraday && entryWindowClosed(m_bar.m_date.TimePart()))
-                    m_dStepResult = recordFailedEntry(kFailTime);
-                else if (m_nReentryBlock != 0)
-                    m_dStepResult = recordFailedEntry(kFailReentry);
+                    m_step.result = recordFailedEntry(kFailTime);
+                else if (m_orders.reentryBlock != 0)
+                    m_step.result = recordFailedEntry(kFailReentry);
                 else if (checkLimitEntry(direction))
                     setStepResult(enterPosition());
             }
@@ -448,32 +434,33 @@ template <bool Lean> inline void CTradeSimulator::stepBar(CEquityByTradeDataPtrL
     }
 
     const bool detail = (req & kStatDetail) != 0;
-    if (m_nPosition != 0) {
+    if (m_position.direction != 0) {
         // An exit may be deferred to the next bar (stops acting as exit signals): each check
         // looks at the position again.
         if (detail)
             trackStopLossDetail();
         if (stopLossTouched())
             setStepResult(exitPosition(kExitStopLoss));
-        if (m_nPosition != 0 && detail)
+        if (m_position.direction != 0 && detail)
             trackStopProfitDetail();
-        if (m_nPosition != 0 && stopProfitTouched())
+        if (m_position.direction != 0 && stopProfitTouched())
             setStepResult(exitPosition(kExitStopProfit));
-        if (m_nPosition != 0 && m_style.HasStopLength() && m_nStopLengthCounter != 0) {
-            const int headroom = m_nStopLengthCounter - GetBarsSinceChange() - 1;
-            m_nStopLengthHeadroom = std::min(m_nStopLengthHeadroom, headroom);
+        if (m_position.direction != 0 && m_settings.style.HasStopLength() && m_stops.lengthCounter != 0) {
+            const int headroom = m_stops.lengthCounter - GetBarsSinceChange() - 1;
+            m_detail.stopLengthHeadroom = std::min(m_detail.stopLengthHeadroom, headroom);
             if (headroom < 1)
                 setStepResult(exitPosition(kExitStopLength));
         }
-        if (m_nPosition != 0 && detail)
+        if (m_position.direction != 0 && detail)
             updateHighProfitCounters();
-        if (m_nPosition != 0)
+        if (m_position.direction != 0)
             checkMargin();
     }
 
     prepareOrders();
 
-    if (m_nPosition != 0 && (m_style.HasTrailingStopLoss() || m_style.HasTrailingStopLength() || detail))
+    if (m_position.direction != 0 &&
+        (m_settings.style.HasTrailingStopLoss() || m_settings.style.HasTrailingStopLength() || detail))
         updateTrailingStops();
     if (req & (kStatDrawdowns | kStatExcursions))
         updateDrawdowns();
@@ -481,11 +468,11 @@ template <bool Lean> inline void CTradeSimulator::stepBar(CEquityByTradeDataPtrL
         applyStyleToSignal();
 
     if (out)
-        *out = m_dStepResult;
+        *out = m_step.result;
     if (intraday) {
-        m_lastBarDate = m_bar.m_date;
+        m_position.lastBarDate = m_bar.m_date;
         if (isSet(m_bar.m_dTradingValue))
-            m_dLastTradingValue = m_bar.m_dTradingValue;
+            m_position.lastTradingValue = m_bar.m_dTradingValue;
     }
 }
 
@@ -493,38 +480,40 @@ inline void CTradeSimulator::prepareOrders()
 {
     double signal = m_bar.m_dSignal;
     if (signal == DBL_MAX) // close what is open
-        signal = m_nPosition > 0 ? -0.3 : m_nPosition < 0 ? 0.3 : 0.0;
-    m_dPendingSignal = signal;
-    if (m_dPendingExitSignal != 0.0) {
+        signal = m_position.direction > 0 ? -kCloseSignal : m_position.direction < 0 ? kCloseSignal : 0.0;
+    m_orders.pendingSignal = signal;
+    if (m_orders.pendingExitSignal != 0.0) {
         // A stop acting as an exit signal replaces a bar signal that would not exit; when the
         // bar's own signal exits, the exit is an ordinary signal exit and blocks no re-entry.
-        if ((m_dPendingExitSignal == -0.2 && signal > -0.2) || (m_dPendingExitSignal == 0.2 && signal < 0.2)) {
-            m_dPendingSignal = m_dPendingExitSignal;
+        if ((m_orders.pendingExitSignal == -kExitSignalLevel && signal > -kExitSignalLevel) ||
+            (m_orders.pendingExitSignal == kExitSignalLevel && signal < kExitSignalLevel)) {
+            m_orders.pendingSignal = m_orders.pendingExitSignal;
         } else {
-            m_nPendingExitType = 0;
-            m_nReentryBlock = 0;
+            m_orders.pendingExitType = 0;
+            m_orders.reentryBlock = 0;
         }
     }
-    const double s = m_dPendingSignal;
-    if (std::fabs(s) >= 0.2) { // never the missing value
+    const double s = m_orders.pendingSignal;
+    if (std::fabs(s) >= kExitSignalLevel) { // never the missing value
 
-        m_dExitOrderPrice = m_bar.m_dTradingValue;
-        m_dLimitBasisPrice = m_bar.m_dLimitBasis;
+        m_orders.exitOrderPrice = m_bar.m_dTradingValue;
+        m_orders.limitBasisPrice = m_bar.m_dLimitBasis;
         if (isForex() && s > 0.0) {
-            m_dExitOrderPrice = raiseBySpread(m_dExitOrderPrice);
-            m_dLimitBasisPrice = raiseBySpread(m_dLimitBasisPrice);
+            m_orders.exitOrderPrice = raiseBySpread(m_orders.exitOrderPrice);
+            m_orders.limitBasisPrice = raiseBySpread(m_orders.limitBasisPrice);
         }
-        m_dOrderPrice =
-            m_style.HasLimitOrders() ? m_style.GetLimitPrice(m_dLimitBasisPrice, s >= 0.5) : m_dExitOrderPrice;
+        m_orders.orderPrice = m_settings.style.HasLimitOrders()
+                                  ? m_settings.style.GetLimitPrice(m_orders.limitBasisPrice, s >= kEntrySignalLevel)
+                                  : m_orders.exitOrderPrice;
     } else {
-        m_dExitOrderPrice = m_dLimitBasisPrice = m_dOrderPrice = kMissingValue;
+        m_orders.exitOrderPrice = m_orders.limitBasisPrice = m_orders.orderPrice = kMissingValue;
     }
 }
 
 bool CTradeSimulator::checkLimitEntry(int direction)
 {
-    const bool limits = m_style.HasLimitOrders();
-    const bool detail = (m_nRequiredStatistics & kStatDetail) != 0;
+    const bool limits = m_settings.style.HasLimitOrders();
+    const bool detail = (m_settings.requiredStatistics & kStatDetail) != 0;
     if (!limits && !detail)
         return true;
     double high = m_bar.m_dTradingHigh, low = m_bar.m_dTradingLow, open = m_bar.m_dTradingOpen;
@@ -534,133 +523,137 @@ bool CTradeSimulator::checkLimitEntry(int direction)
         open = raiseBySpread(open);
     }
     if (detail) {
-        m_dLimitHeadroom = m_dLimitHeadroomFraction = kMissingValue;
-        const double basis = m_dLimitBasisPrice;
+        m_trade.limitHeadroom = m_trade.limitHeadroomFraction = kMissingValue;
+        const double basis = m_orders.limitBasisPrice;
         if (isSet(basis) && basis != 0.0) {
             if (direction > 0 && isSet(low))
-                m_dLimitHeadroom = basis - low;
+                m_trade.limitHeadroom = basis - low;
             else if (direction < 0 && isSet(high))
-                m_dLimitHeadroom = high - basis;
-            if (isSet(m_dLimitHeadroom))
-                m_dLimitHeadroomFraction = m_dLimitHeadroom / basis;
+                m_trade.limitHeadroom = high - basis;
+            if (isSet(m_trade.limitHeadroom))
+                m_trade.limitHeadroomFraction = m_trade.limitHeadroom / basis;
         }
     }
     if (!limits)
         return true;
-    if (IsMissing(m_dOrderPrice))
+    if (IsMissing(m_orders.orderPrice))
         return false;
     if (direction > 0) {
-        if (isSet(low) && low <= m_dOrderPrice) {
+        if (isSet(low) && low <= m_orders.orderPrice) {
             if (isSet(open)) {
-                if (open < m_dOrderPrice)
-                    m_dOrderPrice = open;
-            } else if (isSet(high) && high < m_dOrderPrice) {
-                m_dOrderPrice = high;
+                if (open < m_orders.orderPrice)
+                    m_orders.orderPrice = open;
+            } else if (isSet(high) && high < m_orders.orderPrice) {
+                m_orders.orderPrice = high;
             }
             return true;
         }
     } else {
-        if (isSet(high) && high >= m_dOrderPrice) {
+        if (isSet(high) && high >= m_orders.orderPrice) {
             if (isSet(open)) {
-                if (open > m_dOrderPrice)
-                    m_dOrderPrice = open;
-            } else if (isSet(low) && low > m_dOrderPrice) {
-                m_dOrderPrice = low;
+                if (open > m_orders.orderPrice)
+                    m_orders.orderPrice = open;
+            } else if (isSet(low) && low > m_orders.orderPrice) {
+                m_orders.orderPrice = low;
             }
             return true;
         }
     }
-    m_dStepResult = recordFailedEntry(kFailLimit);
+    m_step.result = recordFailedEntry(kFailLimit);
     return false;
 }
 
 double CTradeSimulator::enterPosition()
 {
-    const double s = m_dPendingSignal;
-    if (!(std::fabs(s) >= 0.5) || !usablePrice(m_dOrderPrice))
+    const double s = m_orders.pendingSignal;
+    if (!(std::fabs(s) >= kEntrySignalLevel) || !usablePrice(m_orders.orderPrice))
         return kMissingValue;
-    const bool isLong = s >= 0.5;
-    double price = m_dOrderPrice;
-    if (!(m_style.HasLimitOrders() && m_style.m_dLimit > 0.0))
-        price = m_style.ApplySlippage(price, isLong, m_bar.m_dTradingHigh, m_bar.m_dTradingLow);
+    const bool isLong = s >= kEntrySignalLevel;
+    double price = m_orders.orderPrice;
+    if (!(m_settings.style.HasLimitOrders() && m_settings.style.m_dLimit > 0.0))
+        price = m_settings.style.ApplySlippage(price, isLong, m_bar.m_dTradingHigh, m_bar.m_dTradingLow);
     if (!usablePrice(price))
         return kMissingValue;
     double commission = 0.0;
-    const double units = m_style.ComputePositionSize(m_dAccount, price, commission);
-    if (!(units > 0.0) || !(m_dAccount >= 0.0 && m_dAccount <= 1e300))
+    const double units = m_settings.style.ComputePositionSize(m_position.account, price, commission);
+    if (!(units > 0.0) || !(m_position.account >= 0.0 && m_position.account <= 1e300))
         return kMissingValue;
 
-    if ((m_nRequiredStatistics & kStatTrades) && m_nLastChangeBar < m_bar.m_nBarNumber)
-        addOutOfMarketStretch(m_bar.m_nBarNumber - m_nLastChangeBar);
-    if (IsMissing(m_dBaseAmount)) {
-        m_dBaseAmount = units * price + commission;
-        if (m_style.m_dInvestment == 0.0)
-            m_dAccount = m_dBaseAmount;
+    if ((m_settings.requiredStatistics & kStatTrades) && m_position.lastChangeBar < m_bar.m_nBarNumber)
+        addOutOfMarketStretch(m_bar.m_nBarNumber - m_position.lastChangeBar);
+    if (IsMissing(m_results.baseAmount)) {
+        m_results.baseAmount = units * price + commission;
+        if (m_settings.style.m_dInvestment == 0.0)
+            m_position.account = m_results.baseAmount;
     }
 
-    m_nLastChangeBar = m_bar.m_nBarNumber;
-    m_dEntryCommission = commission;
-    m_entryDate = m_bar.m_date;
-    m_dEntryPrice = price;
-    m_dEquityAtEntry = equityAtBasis();
-    m_dEntryLimitPrice = m_style.HasLimitOrders() ? m_dOrderPrice : kMissingValue;
-    m_dEntrySignal = s;
-    m_dUnits = isLong ? units : -units;
-    m_nPosition = isLong ? 1 : -1;
-    m_dStartValue = GetPositionValue(price, true);
+    m_position.lastChangeBar = m_bar.m_nBarNumber;
+    m_trade.entryCommission = commission;
+    m_trade.entryDate = m_bar.m_date;
+    m_trade.entryPrice = price;
+    m_trade.equityAtEntry = equityAtBasis();
+    m_trade.entryLimitPrice = m_settings.style.HasLimitOrders() ? m_orders.orderPrice : kMissingValue;
+    m_trade.entrySignal = s;
+    m_position.units = isLong ? units : -units;
+    m_position.direction = isLong ? 1 : -1;
+    m_trade.startValue = GetPositionValue(price, true);
     if (isForex() || isFutures())
-        m_dAccount -= commission;
+        m_position.account -= commission;
     else
-        m_dAccount -= units * price + commission; // a short's proceeds are set aside as collateral
+        m_position.account -= units * price + commission; // a short's proceeds are set aside as collateral
 
     const double adjusted = toClosingSide(price, isLong);
-    m_dInitialMarginRequirement = GetMarginRequirement(adjusted);
-    m_dInitialMarginLeft = m_dMinMarginLeft = GetEquity(adjusted, false, true) - m_dInitialMarginRequirement;
+    m_trade.initialMarginRequirement = GetMarginRequirement(adjusted);
+    m_trade.initialMarginLeft = m_trade.minMarginLeft =
+        GetEquity(adjusted, false, true) - m_trade.initialMarginRequirement;
 
-    m_dMaxEquityGain = m_dMinEquityGain = m_dMaxEquityDrop = 0.0;
-    m_dMaxValueGain = m_dMinValueGain = m_dMaxValueDrop = m_dMaxValueDropFraction = 0.0;
-    if (m_nRequiredStatistics & kStatExcursions) {
-        m_dBestSignal = m_dWorstSignal = s;
-        m_bNewHighFlag = 1;
+    m_excursions.maxEquityGain = m_excursions.minEquityGain = m_excursions.maxEquityDrop = 0.0;
+    m_excursions.maxValueGain = m_excursions.minValueGain = m_excursions.maxValueDrop =
+        m_excursions.maxValueDropFraction = 0.0;
+    if (m_settings.requiredStatistics & kStatExcursions) {
+        m_excursions.bestSignal = m_excursions.worstSignal = s;
+        m_excursions.newHigh = 1;
     }
 
-    m_dInitialStopLevel = kMissingValue;
-    if (m_style.HasStopLoss()) {
-        m_dStopLossReference = adjusted;
-        m_dStopLossLevel = m_dInitialStopLevel = m_style.GetStopLossPrice(adjusted, isLong);
+    m_trade.initialStopLevel = kMissingValue;
+    if (m_settings.style.HasStopLoss()) {
+        m_stops.lossReference = adjusted;
+        m_stops.lossLevel = m_trade.initialStopLevel = m_settings.style.GetStopLossPrice(adjusted, isLong);
     }
-    if (m_style.HasProfitStop()) {
-        m_dStopProfitReference = price;
-        m_dStopProfitLevel = m_style.GetStopProfitPrice(price, isLong);
+    if (m_settings.style.HasProfitStop()) {
+        m_stops.profitReference = price;
+        m_stops.profitLevel = m_settings.style.GetStopProfitPrice(price, isLong);
     }
-    if (m_style.HasStopLength()) {
-        m_nStopLengthCounter = m_style.m_nStopLength;
-        m_nStopLengthHeadroom = m_style.m_nStopLength;
-        m_dStopLengthReference = adjusted;
+    if (m_settings.style.HasStopLength()) {
+        m_stops.lengthCounter = m_settings.style.m_nStopLength;
+        m_detail.stopLengthHeadroom = m_settings.style.m_nStopLength;
+        m_stops.lengthReference = adjusted;
     }
-    if (m_nRequiredStatistics & kStatDetail) {
+    if (m_settings.requiredStatistics & kStatDetail) {
         // The limit headroom belongs to this entry and stays.
-        m_dStopLossHeadroom = m_dStopLossHeadroomFraction = m_dAdverseUnits = m_dAdverseFraction = kMissingValue;
-        m_dTrailUnits = m_dTrailFraction = m_dTrailUnitsAtHigh = m_dTrailFractionAtHigh = kMissingValue;
-        m_dStopProfitHeadroom = m_dStopProfitHeadroomFraction = kMissingValue;
-        m_dFavourableUnits = m_dFavourableFraction = kMissingValue;
-        m_dTrailBest = adjusted;
-        m_nHighProfitBars = m_nMinTrailBars = 1;
-        m_nBarsAtLastHigh = 0;
+        m_detail.stopLossHeadroom = m_detail.stopLossHeadroomFraction = m_detail.adverseUnits =
+            m_detail.adverseFraction = kMissingValue;
+        m_detail.trailUnits = m_detail.trailFraction = m_detail.trailUnitsAtHigh = m_detail.trailFractionAtHigh =
+            kMissingValue;
+        m_detail.stopProfitHeadroom = m_detail.stopProfitHeadroomFraction = kMissingValue;
+        m_detail.favourableUnits = m_detail.favourableFraction = kMissingValue;
+        m_detail.trailBest = adjusted;
+        m_detail.highProfitBars = m_detail.minTrailBars = 1;
+        m_detail.barsAtLastHigh = 0;
     }
     return price;
 }
 
 double CTradeSimulator::exitPosition(int type)
 {
-    if (m_nPosition == 0)
+    if (m_position.direction == 0)
         return kMissingValue;
-    const bool isLong = m_nPosition > 0;
-    if ((type >= kExitStopLoss && type <= kExitStopLength && m_style.StopsActAsExitSignals()) ||
+    const bool isLong = m_position.direction > 0;
+    if ((type >= kExitStopLoss && type <= kExitStopLength && m_settings.style.StopsActAsExitSignals()) ||
         type == kExitStopLength) {
-        m_dPendingExitSignal = isLong ? -0.2 : 0.2;
-        m_nReentryBlock = m_nPosition;
-        m_nPendingExitType = type;
+        m_orders.pendingExitSignal = isLong ? -kExitSignalLevel : kExitSignalLevel;
+        m_orders.reentryBlock = m_position.direction;
+        m_orders.pendingExitType = type;
         return kMissingValue;
     }
 
@@ -668,8 +661,8 @@ double CTradeSimulator::exitPosition(int type)
     switch (type) {
     case kExitStopLoss:
     case kExitStopProfit: {
-        price = type == kExitStopLoss ? m_dStopLossLevel : m_dStopProfitLevel;
-        if (m_nLastChangeBar < m_bar.m_nBarNumber && isSet(price)) {
+        price = type == kExitStopLoss ? m_stops.lossLevel : m_stops.profitLevel;
+        if (m_position.lastChangeBar < m_bar.m_nBarNumber && isSet(price)) {
             // A bar that opens beyond the level fills at its open.
             double open = m_bar.m_dTradingOpen, high = m_bar.m_dTradingHigh, low = m_bar.m_dTradingLow;
             if (isForex() && !isLong) {
@@ -694,7 +687,7 @@ double CTradeSimulator::exitPosition(int type)
                 }
             }
         }
-        m_nReentryBlock = m_nPosition;
+        m_orders.reentryBlock = m_position.direction;
         break;
     }
     case kExitStopLength:
@@ -704,41 +697,41 @@ double CTradeSimulator::exitPosition(int type)
         else if (isSet(m_bar.m_dEquityBasis))
             price = m_bar.m_dEquityBasis;
         else
-            price = m_dLastEquityBasis;
+            price = m_position.lastEquityBasis;
         if (isForex() && !isLong)
             price = raiseBySpread(price);
         if (type == kExitStopLength)
-            m_nReentryBlock = m_nPosition;
+            m_orders.reentryBlock = m_position.direction;
         break;
     case kExitTime:
-        price = m_dLastTradingValue;
+        price = m_position.lastTradingValue;
         if (isForex() && !isLong)
             price = raiseBySpread(price);
         break;
     default:
-        price = m_dExitOrderPrice;
+        price = m_orders.exitOrderPrice;
         break;
     }
     if (!usablePrice(price)) {
-        m_nReentryBlock = 0;
+        m_orders.reentryBlock = 0;
         return kMissingValue;
     }
-    if (m_pTradeList)
+    if (m_step.tradeList)
         updateExcursions(price);
     const double fill =
-        m_style.ApplySlippage(price, !isLong, m_bar.m_dTradingHigh, m_bar.m_dTradingLow, type == kExitTime);
+        m_settings.style.ApplySlippage(price, !isLong, m_bar.m_dTradingHigh, m_bar.m_dTradingLow, type == kExitTime);
     if (!usablePrice(fill)) {
-        m_nReentryBlock = 0;
+        m_orders.reentryBlock = 0;
         return kMissingValue;
     }
-    if (type == kExitSignal && m_nPendingExitType != 0) {
-        type = m_nPendingExitType;
-        m_nPendingExitType = 0;
+    if (type == kExitSignal && m_orders.pendingExitType != 0) {
+        type = m_orders.pendingExitType;
+        m_orders.pendingExitType = 0;
     }
 
     const double value = GetPositionValue(fill, true);
     const double proceeds = openValueAt(fill);
-    double commission = type == kExitOpenAtEnd ? 0.0 : m_style.GetCommission(m_dUnits, fill);
+    double commission = type == kExitOpenAtEnd ? 0.0 : m_settings.style.GetCommission(m_position.units, fill);
     if (IsMissing(commission))
         commission = 0.0;
     int bars = GetBarsSinceChange();
@@ -746,76 +739,77 @@ double CTradeSimulator::exitPosition(int type)
         --bars;
     else if (type == kExitOpenAtEnd)
         ++bars;
-    const double units = m_dUnits;
-    const int position = m_nPosition;
-    m_dAccount += proceeds - commission;
-    m_dUnits = 0.0;
-    m_nPosition = 0;
-    m_nAction = type;
-    m_nLastChangeBar = m_bar.m_nBarNumber;
+    const double units = m_position.units;
+    const int position = m_position.direction;
+    m_position.account += proceeds - commission;
+    m_position.units = 0.0;
+    m_position.direction = 0;
+    m_position.action = type;
+    m_position.lastChangeBar = m_bar.m_nBarNumber;
 
-    if (m_pTradeList) {
+    if (m_step.tradeList) {
         CEquityByTradeData trade;
         trade.m_nBars = bars;
         trade.m_nExitType = type;
-        trade.m_dEntryCommission = m_dEntryCommission;
-        trade.m_entryDate = m_entryDate;
-        trade.m_dEntryPrice = m_dEntryPrice;
-        trade.m_dEntrySignal = m_dEntrySignal;
-        trade.m_dEquityAfter = m_dAccount;
-        trade.m_dEquityBefore = m_dEquityAtEntry;
+        trade.m_dEntryCommission = m_trade.entryCommission;
+        trade.m_entryDate = m_trade.entryDate;
+        trade.m_dEntryPrice = m_trade.entryPrice;
+        trade.m_dEntrySignal = m_trade.entrySignal;
+        trade.m_dEquityAfter = m_position.account;
+        trade.m_dEquityBefore = m_trade.equityAtEntry;
         trade.m_dExitCommission = commission;
         if (type == kExitTime)
-            trade.m_exitDate = DateTime(std::floor(m_lastBarDate.Value()) + m_style.m_exitTime.TimePart());
+            trade.m_exitDate =
+                DateTime(std::floor(m_position.lastBarDate.Value()) + m_settings.style.m_exitTime.TimePart());
         else if (type != kExitOpenAtEnd)
             trade.m_exitDate = m_bar.m_date;
         trade.m_dExitPrice = fill;
-        trade.m_dExitSignal = m_dPendingSignal;
-        trade.m_dLimitPrice = m_dEntryLimitPrice;
-        trade.m_dInitialMarginLeft = m_dInitialMarginLeft;
-        trade.m_dInitialMarginRequirement = m_dInitialMarginRequirement;
-        trade.m_dMinMarginLeft = m_dMinMarginLeft;
+        trade.m_dExitSignal = m_orders.pendingSignal;
+        trade.m_dLimitPrice = m_trade.entryLimitPrice;
+        trade.m_dInitialMarginLeft = m_trade.initialMarginLeft;
+        trade.m_dInitialMarginRequirement = m_trade.initialMarginRequirement;
+        trade.m_dMinMarginLeft = m_trade.minMarginLeft;
         trade.m_nDirection = position;
-        trade.m_dStartValue = m_dStartValue;
+        trade.m_dStartValue = m_trade.startValue;
         trade.m_dEndValue = value;
-        trade.m_nStopLengthAllowed = m_nStopLengthCounter;
-        trade.m_dInitialStopLevel = m_dInitialStopLevel;
-        trade.m_dStopLossLevel = m_dStopLossLevel;
-        trade.m_dStopProfitLevel = m_dStopProfitLevel;
-        trade.m_dLimitHeadroom = m_dLimitHeadroom;
-        trade.m_dLimitHeadroomFraction = m_dLimitHeadroomFraction;
-        trade.m_dMaxEquityGain = m_dMaxEquityGain;
-        trade.m_dMinEquityGain = m_dMinEquityGain;
-        trade.m_dMaxEquityDrop = m_dMaxEquityDrop;
-        trade.m_dMaxValueGain = m_dMaxValueGain;
-        trade.m_dMinValueGain = m_dMinValueGain;
-        trade.m_dMaxValueDrop = m_dMaxValueDrop;
-        trade.m_dMaxValueDropFraction = m_dMaxValueDropFraction;
-        trade.m_dBestSignal = m_dBestSignal;
-        trade.m_dWorstSignal = m_dWorstSignal;
-        trade.m_nStopLengthHeadroom = m_nStopLengthHeadroom;
-        trade.m_nHighProfitBars = m_nHighProfitBars;
-        trade.m_nMinTrailBars = m_nMinTrailBars;
-        trade.m_dStopLossHeadroom = m_dStopLossHeadroom;
-        trade.m_dStopLossHeadroomFraction = m_dStopLossHeadroomFraction;
-        trade.m_dAdverseUnits = m_dAdverseUnits;
-        trade.m_dAdverseFraction = m_dAdverseFraction;
-        trade.m_dTrailUnits = m_dTrailUnitsAtHigh;
-        trade.m_dTrailFraction = m_dTrailFractionAtHigh;
-        trade.m_dStopProfitHeadroom = m_dStopProfitHeadroom;
-        trade.m_dStopProfitHeadroomFraction = m_dStopProfitHeadroomFraction;
-        trade.m_dFavourableUnits = m_dFavourableUnits;
-        trade.m_dFavourableFraction = m_dFavourableFraction;
+        trade.m_nStopLengthAllowed = m_stops.lengthCounter;
+        trade.m_dInitialStopLevel = m_trade.initialStopLevel;
+        trade.m_dStopLossLevel = m_stops.lossLevel;
+        trade.m_dStopProfitLevel = m_stops.profitLevel;
+        trade.m_dLimitHeadroom = m_trade.limitHeadroom;
+        trade.m_dLimitHeadroomFraction = m_trade.limitHeadroomFraction;
+        trade.m_dMaxEquityGain = m_excursions.maxEquityGain;
+        trade.m_dMinEquityGain = m_excursions.minEquityGain;
+        trade.m_dMaxEquityDrop = m_excursions.maxEquityDrop;
+        trade.m_dMaxValueGain = m_excursions.maxValueGain;
+        trade.m_dMinValueGain = m_excursions.minValueGain;
+        trade.m_dMaxValueDrop = m_excursions.maxValueDrop;
+        trade.m_dMaxValueDropFraction = m_excursions.maxValueDropFraction;
+        trade.m_dBestSignal = m_excursions.bestSignal;
+        trade.m_dWorstSignal = m_excursions.worstSignal;
+        trade.m_nStopLengthHeadroom = m_detail.stopLengthHeadroom;
+        trade.m_nHighProfitBars = m_detail.highProfitBars;
+        trade.m_nMinTrailBars = m_detail.minTrailBars;
+        trade.m_dStopLossHeadroom = m_detail.stopLossHeadroom;
+        trade.m_dStopLossHeadroomFraction = m_detail.stopLossHeadroomFraction;
+        trade.m_dAdverseUnits = m_detail.adverseUnits;
+        trade.m_dAdverseFraction = m_detail.adverseFraction;
+        trade.m_dTrailUnits = m_detail.trailUnitsAtHigh;
+        trade.m_dTrailFraction = m_detail.trailFractionAtHigh;
+        trade.m_dStopProfitHeadroom = m_detail.stopProfitHeadroom;
+        trade.m_dStopProfitHeadroomFraction = m_detail.stopProfitHeadroomFraction;
+        trade.m_dFavourableUnits = m_detail.favourableUnits;
+        trade.m_dFavourableFraction = m_detail.favourableFraction;
         trade.m_dUnits = std::fabs(units);
-        trade.ComputeProfit(m_style);
-        m_pTradeList->push_back(trade);
+        trade.ComputeProfit(m_settings.style);
+        m_step.tradeList->push_back(trade);
     }
 
-    if (m_nRequiredStatistics & kStatTrades) {
-        const double gain = m_dAccount - m_dEquityAtEntry;
+    if (m_settings.requiredStatistics & kStatTrades) {
+        const double gain = m_position.account - m_trade.equityAtEntry;
         double percent = 0.0;
-        if (m_dStartValue != 0.0 && isSet(m_dStartValue)) {
-            percent = (value - m_dStartValue) / m_dStartValue;
+        if (m_trade.startValue != 0.0 && isSet(m_trade.startValue)) {
+            percent = (value - m_trade.startValue) / m_trade.startValue;
             if (position < 0)
                 percent = -percent;
         }
@@ -823,42 +817,42 @@ double CTradeSimulator::exitPosition(int type)
     }
 
     // The traded signal shows the exit within the closed position's exit band.
-    double& traded = m_dTradedSignal;
-    if (isSet(m_dPendingSignal)) {
-        traded = m_dPendingSignal;
+    double& traded = m_step.tradedSignal;
+    if (isSet(m_orders.pendingSignal)) {
+        traded = m_orders.pendingSignal;
         if (position > 0) {
-            if (traded > -0.2)
-                traded = -0.2;
-            else if (traded <= -0.5)
-                traded = -0.499;
+            if (traded > -kExitSignalLevel)
+                traded = -kExitSignalLevel;
+            else if (traded <= -kEntrySignalLevel)
+                traded = -kStrongestNonEntrySignal;
         } else {
-            if (traded < 0.2)
-                traded = 0.2;
-            else if (traded >= 0.5)
-                traded = 0.499;
+            if (traded < kExitSignalLevel)
+                traded = kExitSignalLevel;
+            else if (traded >= kEntrySignalLevel)
+                traded = kStrongestNonEntrySignal;
         }
     }
-    m_dStopLossReference = m_dStopLossLevel = kMissingValue;
-    m_dStopProfitReference = m_dStopProfitLevel = kMissingValue;
-    m_dStopLengthReference = kMissingValue;
-    m_nStopLengthCounter = 0;
-    m_dTrailBest = kMissingValue;
+    m_stops.lossReference = m_stops.lossLevel = kMissingValue;
+    m_stops.profitReference = m_stops.profitLevel = kMissingValue;
+    m_stops.lengthReference = kMissingValue;
+    m_stops.lengthCounter = 0;
+    m_detail.trailBest = kMissingValue;
     return fill;
 }
 
 double CTradeSimulator::recordFailedEntry(int type)
 {
-    m_dInitialStopLevel = kMissingValue;
-    const bool isLong = m_dPendingSignal > 0.0;
-    if (type != kFailReentry && m_pTradeList) {
+    m_trade.initialStopLevel = kMissingValue;
+    const bool isLong = m_orders.pendingSignal > 0.0;
+    if (type != kFailReentry && m_step.tradeList) {
         CEquityByTradeData trade;
         trade.m_nBars = 0;
         trade.m_nExitType = type;
         trade.m_entryDate = trade.m_exitDate = m_bar.m_date;
-        trade.m_dEntryPrice = trade.m_dLimitPrice = m_dOrderPrice;
-        trade.m_dEntrySignal = m_dPendingSignal;
-        trade.m_dEquityBefore = trade.m_dEquityAfter = m_dAccount;
-        trade.m_dInitialMarginLeft = trade.m_dMinMarginLeft = m_dAccount;
+        trade.m_dEntryPrice = trade.m_dLimitPrice = m_orders.orderPrice;
+        trade.m_dEntrySignal = m_orders.pendingSignal;
+        trade.m_dEquityBefore = trade.m_dEquityAfter = m_position.account;
+        trade.m_dInitialMarginLeft = trade.m_dMinMarginLeft = m_position.account;
         trade.m_nDirection = isLong ? 1 : -1;
         double exitPrice =
             type == kFailLimit ? (isLong ? m_bar.m_dTradingLow : m_bar.m_dTradingHigh) : m_bar.m_dTradingValue;
@@ -866,103 +860,105 @@ double CTradeSimulator::recordFailedEntry(int type)
             exitPrice = raiseBySpread(exitPrice);
         trade.m_dExitPrice = exitPrice;
         trade.m_dUnits = 0.0;
-        m_pTradeList->push_back(trade);
+        m_step.tradeList->push_back(trade);
     }
-    if (type == kFailLimit && (m_nRequiredStatistics & kStatTrades)) {
-        ++m_groups[kGroupAll].m_nLimitsNotReached;
-        ++m_groups[isLong ? kGroupLong : kGroupShort].m_nLimitsNotReached;
+    if (type == kFailLimit && (m_settings.requiredStatistics & kStatTrades)) {
+        ++m_results.groups[kGroupAll].m_nLimitsNotReached;
+        ++m_results.groups[isLong ? kGroupLong : kGroupShort].m_nLimitsNotReached;
     }
-    if (m_nAction != kExitTime)
-        m_nAction = type;
-    return m_dOrderPrice;
+    if (m_position.action != kExitTime)
+        m_position.action = type;
+    return m_orders.orderPrice;
 }
 
 void CTradeSimulator::trackStopLossDetail()
 {
-    const bool isLong = m_nPosition > 0;
+    const bool isLong = m_position.direction > 0;
     const double low = m_bar.m_dTradingLow;
     double high = m_bar.m_dTradingHigh;
     if (isForex() && !isLong)
         high = raiseBySpread(high);
     const double extreme = isLong ? low : high;
-    if (m_style.HasStopLoss() && isSet(m_dStopLossLevel) && isSet(extreme) && isSet(m_dStopLossReference) &&
-        m_dStopLossReference != 0.0) {
-        const double headroom = isLong ? low - m_dStopLossLevel : m_dStopLossLevel - high;
-        foldMin(m_dStopLossHeadroom, headroom);
-        foldMin(m_dStopLossHeadroomFraction, headroom / m_dStopLossReference);
+    if (m_settings.style.HasStopLoss() && isSet(m_stops.lossLevel) && isSet(extreme) && isSet(m_stops.lossReference) &&
+        m_stops.lossReference != 0.0) {
+        const double headroom = isLong ? low - m_stops.lossLevel : m_stops.lossLevel - high;
+        foldMin(m_detail.stopLossHeadroom, headroom);
+        foldMin(m_detail.stopLossHeadroomFraction, headroom / m_stops.lossReference);
     }
-    if (isSet(m_dEntryPrice) && m_dEntryPrice != 0.0) {
-        const double adverse = isSet(extreme) ? (isLong ? m_dEntryPrice - low : high - m_dEntryPrice) : 0.0;
-        foldMax(m_dAdverseUnits, adverse);
-        foldMax(m_dAdverseFraction, adverse / m_dEntryPrice);
+    if (isSet(m_trade.entryPrice) && m_trade.entryPrice != 0.0) {
+        const double adverse = isSet(extreme) ? (isLong ? m_trade.entryPrice - low : high - m_trade.entryPrice) : 0.0;
+        foldMax(m_detail.adverseUnits, adverse);
+        foldMax(m_detail.adverseFraction, adverse / m_trade.entryPrice);
     }
-    if (isSet(m_dTrailBest) && m_dTrailBest != 0.0) {
-        const double trail = isSet(extreme) ? (isLong ? m_dTrailBest - low : high - m_dTrailBest) : 0.0;
-        foldMax(m_dTrailUnits, trail);
-        foldMax(m_dTrailFraction, trail / m_dTrailBest);
+    if (isSet(m_detail.trailBest) && m_detail.trailBest != 0.0) {
+        const double trail = isSet(extreme) ? (isLong ? m_detail.trailBest - low : high - m_detail.trailBest) : 0.0;
+        foldMax(m_detail.trailUnits, trail);
+        foldMax(m_detail.trailFraction, trail / m_detail.trailBest);
     }
-    if (m_bNewHighFlag) {
-        m_dTrailUnitsAtHigh = m_dTrailUnits;
-        m_dTrailFractionAtHigh = m_dTrailFraction;
+    if (m_excursions.newHigh) {
+        m_detail.trailUnitsAtHigh = m_detail.trailUnits;
+        m_detail.trailFractionAtHigh = m_detail.trailFraction;
     }
 }
 
 void CTradeSimulator::trackStopProfitDetail()
 {
-    const bool isLong = m_nPosition > 0;
+    const bool isLong = m_position.direction > 0;
     const double high = m_bar.m_dTradingHigh;
     double low = m_bar.m_dTradingLow;
     if (isForex() && !isLong)
         low = raiseBySpread(low);
     const double extreme = isLong ? high : low;
-    if (m_style.HasProfitStop() && isSet(m_dStopProfitLevel) && isSet(extreme) && isSet(m_dStopProfitReference) &&
-        m_dStopProfitReference != 0.0) {
-        const double headroom = isLong ? m_dStopProfitLevel - high : low - m_dStopProfitLevel;
-        foldMin(m_dStopProfitHeadroom, headroom);
-        foldMin(m_dStopProfitHeadroomFraction, headroom / m_dStopProfitReference);
+    if (m_settings.style.HasProfitStop() && isSet(m_stops.profitLevel) && isSet(extreme) &&
+        isSet(m_stops.profitReference) && m_stops.profitReference != 0.0) {
+        const double headroom = isLong ? m_stops.profitLevel - high : low - m_stops.profitLevel;
+        foldMin(m_detail.stopProfitHeadroom, headroom);
+        foldMin(m_detail.stopProfitHeadroomFraction, headroom / m_stops.profitReference);
     }
-    if (isSet(m_dEntryPrice) && m_dEntryPrice != 0.0) {
-        const double favourable = isSet(extreme) ? (isLong ? high - m_dEntryPrice : m_dEntryPrice - low) : 0.0;
-        foldMax(m_dFavourableUnits, favourable);
-        foldMax(m_dFavourableFraction, favourable / m_dEntryPrice);
+    if (isSet(m_trade.entryPrice) && m_trade.entryPrice != 0.0) {
+        const double favourable =
+            isSet(extreme) ? (isLong ? high - m_trade.entryPrice : m_trade.entryPrice - low) : 0.0;
+        foldMax(m_detail.favourableUnits, favourable);
+        foldMax(m_detail.favourableFraction, favourable / m_trade.entryPrice);
     }
 }
 
 inline bool CTradeSimulator::stopLossTouched() const
 {
-    if (!m_style.HasStopLoss() || IsMissing(m_dStopLossLevel))
+    if (!m_settings.style.HasStopLoss() || IsMissing(m_stops.lossLevel))
         return false;
-    if (m_nPosition > 0)
-        return isSet(m_bar.m_dTradingLow) && m_bar.m_dTradingLow <= m_dStopLossLevel;
+    if (m_position.direction > 0)
+        return isSet(m_bar.m_dTradingLow) && m_bar.m_dTradingLow <= m_stops.lossLevel;
     const double high = isForex() ? raiseBySpread(m_bar.m_dTradingHigh) : m_bar.m_dTradingHigh;
-    return isSet(high) && high >= m_dStopLossLevel;
+    return isSet(high) && high >= m_stops.lossLevel;
 }
 
 inline bool CTradeSimulator::stopProfitTouched() const
 {
-    if (!m_style.HasProfitStop() || IsMissing(m_dStopProfitLevel))
+    if (!m_settings.style.HasProfitStop() || IsMissing(m_stops.profitLevel))
         return false;
-    if (m_nPosition > 0)
-        return isSet(m_bar.m_dTradingHigh) && m_bar.m_dTradingHigh >= m_dStopProfitLevel;
+    if (m_position.direction > 0)
+        return isSet(m_bar.m_dTradingHigh) && m_bar.m_dTradingHigh >= m_stops.profitLevel;
     const double low = isForex() ? raiseBySpread(m_bar.m_dTradingLow) : m_bar.m_dTradingLow;
-    return isSet(low) && low <= m_dStopProfitLevel;
+    return isSet(low) && low <= m_stops.profitLevel;
 }
 
 inline void CTradeSimulator::checkMargin()
 {
     if (isForex() || isFutures()) {
         const double left = equityAtBasis() - GetMarginRequirement(kMissingValue);
-        foldMin(m_dMinMarginLeft, left);
+        foldMin(m_trade.minMarginLeft, left);
         if (left < 0.0)
             setStepResult(exitPosition(kExitMarginCall));
-    } else if (m_style.m_dInvestment != 0.0 && isSet(m_dEntryCommission) && equityAtBasis() < m_dEntryCommission) {
+    } else if (m_settings.style.m_dInvestment != 0.0 && isSet(m_trade.entryCommission) &&
+               equityAtBasis() < m_trade.entryCommission) {
         setStepResult(exitPosition(kExitMarginCall));
     }
 }
 
 void CTradeSimulator::updateTrailingStops()
 {
-    const bool isLong = m_nPosition > 0;
+    const bool isLong = m_position.direction > 0;
     double basis = m_bar.m_dTrailBasis;
     if (isForex() && !isLong)
         basis = raiseBySpread(basis);
@@ -970,67 +966,69 @@ void CTradeSimulator::updateTrailingStops()
     auto beyond = [isLong](double value, double reference) {
         return IsMissing(reference) || (isLong ? value > reference : value < reference);
     };
-    if ((m_nRequiredStatistics & kStatDetail) && present && beyond(basis, m_dTrailBest))
-        m_dTrailBest = basis;
-    if (m_style.HasTrailingStopLoss()) {
+    if ((m_settings.requiredStatistics & kStatDetail) && present && beyond(basis, m_detail.trailBest))
+        m_detail.trailBest = basis;
+    if (m_settings.style.HasTrailingStopLoss()) {
         if (!present) {
-            m_dStopLossLevel = kMissingValue;
-        } else if (beyond(basis, m_dStopLossReference)) {
-            m_dStopLossReference = basis;
-            m_dStopLossLevel = m_style.GetStopLossPrice(basis, isLong);
+            m_stops.lossLevel = kMissingValue;
+        } else if (beyond(basis, m_stops.lossReference)) {
+            m_stops.lossReference = basis;
+            m_stops.lossLevel = m_settings.style.GetStopLossPrice(basis, isLong);
         }
     }
-    if (m_style.HasTrailingStopLength()) {
+    if (m_settings.style.HasTrailingStopLength()) {
         if (!present) {
-            m_nStopLengthCounter = 0;
-        } else if (beyond(basis, m_dStopLengthReference)) {
-            m_dStopLengthReference = basis;
-            m_nStopLengthCounter = static_cast<std::int16_t>(GetBarsSinceChange() + m_style.m_nStopLength + 1);
+            m_stops.lengthCounter = 0;
+        } else if (beyond(basis, m_stops.lengthReference)) {
+            m_stops.lengthReference = basis;
+            m_stops.lengthCounter =
+                static_cast<std::int16_t>(GetBarsSinceChange() + m_settings.style.m_nStopLength + 1);
         }
     }
 }
 
 void CTradeSimulator::updateExcursions(double price)
 {
-    const double gain = GetEquity(price, false, true) - m_dEquityAtEntry;
-    foldMax(m_dMaxEquityGain, gain);
-    foldMin(m_dMinEquityGain, gain);
-    foldMin(m_dMaxEquityDrop, gain - m_dMaxEquityGain);
+    const double gain = GetEquity(price, false, true) - m_trade.equityAtEntry;
+    foldMax(m_excursions.maxEquityGain, gain);
+    foldMin(m_excursions.minEquityGain, gain);
+    foldMin(m_excursions.maxEquityDrop, gain - m_excursions.maxEquityGain);
 
-    double valueGain = GetPositionValue(price, true) - m_dStartValue;
-    if (m_nPosition < 0)
+    double valueGain = GetPositionValue(price, true) - m_trade.startValue;
+    if (m_position.direction < 0)
         valueGain = -valueGain;
-    if (IsMissing(m_dMaxValueGain) || valueGain > m_dMaxValueGain) {
-        m_dMaxValueGain = valueGain;
-        m_bNewHighFlag = 1;
+    if (IsMissing(m_excursions.maxValueGain) || valueGain > m_excursions.maxValueGain) {
+        m_excursions.maxValueGain = valueGain;
+        m_excursions.newHigh = 1;
     }
-    foldMin(m_dMinValueGain, valueGain);
-    const double drop = valueGain - m_dMaxValueGain;
-    foldMin(m_dMaxValueDrop, drop);
-    const double peak = m_nPosition < 0 ? m_dStartValue - m_dMaxValueGain : m_dStartValue + m_dMaxValueGain;
+    foldMin(m_excursions.minValueGain, valueGain);
+    const double drop = valueGain - m_excursions.maxValueGain;
+    foldMin(m_excursions.maxValueDrop, drop);
+    const double peak = m_position.direction < 0 ? m_trade.startValue - m_excursions.maxValueGain
+                                                 : m_trade.startValue + m_excursions.maxValueGain;
     if (peak != 0.0)
-        foldMin(m_dMaxValueDropFraction, drop / std::fabs(peak));
+        foldMin(m_excursions.maxValueDropFraction, drop / std::fabs(peak));
 }
 
 void CTradeSimulator::updateDrawdowns()
 {
-    if (m_nRequiredStatistics & kStatDrawdowns) {
+    if (m_settings.requiredStatistics & kStatDrawdowns) {
         const double base = GetBase();
         if (isSet(base)) {
             const double gain = equityAtBasis() - base;
-            m_dPeakGain = std::max(m_dPeakGain, gain);
-            m_dDrawdownFromInvestment = std::min(m_dDrawdownFromInvestment, gain);
-            const double fromHigh = gain - m_dPeakGain;
-            m_dDrawdownFromHigh = std::min(m_dDrawdownFromHigh, fromHigh);
-            const double divisor = m_dPeakGain + base;
+            m_results.peakGain = std::max(m_results.peakGain, gain);
+            m_results.drawdownFromInvestment = std::min(m_results.drawdownFromInvestment, gain);
+            const double fromHigh = gain - m_results.peakGain;
+            m_results.drawdownFromHigh = std::min(m_results.drawdownFromHigh, fromHigh);
+            const double divisor = m_results.peakGain + base;
             if (divisor != 0.0)
-                m_dDrawdownFromHighFraction = std::min(m_dDrawdownFromHighFraction, fromHigh / divisor);
+                m_results.drawdownFromHighFraction = std::min(m_results.drawdownFromHighFraction, fromHigh / divisor);
         }
     }
-    if ((m_nRequiredStatistics & kStatExcursions) && m_nPosition != 0 && isSet(m_bar.m_dEquityBasis)) {
-        m_bNewHighFlag = 0;
+    if ((m_settings.requiredStatistics & kStatExcursions) && m_position.direction != 0 && isSet(m_bar.m_dEquityBasis)) {
+        m_excursions.newHigh = 0;
         double basis = m_bar.m_dEquityBasis;
-        if (isForex() && m_nPosition < 0)
+        if (isForex() && m_position.direction < 0)
             basis = raiseBySpread(basis);
         updateExcursions(basis);
     }
@@ -1038,9 +1036,9 @@ void CTradeSimulator::updateDrawdowns()
 
 void CTradeSimulator::updateGroups(double gain, double percent, int bars, int type)
 {
-    const std::uint16_t req = m_nRequiredStatistics;
+    const std::uint16_t req = m_settings.requiredStatistics;
     const bool winner = gain > 0.0;
-    const bool isLong = m_dEntrySignal > 0.0;
+    const bool isLong = m_trade.entrySignal > 0.0;
     int groups[4];
     int count = 0;
     groups[count++] = kGroupAll;
@@ -1053,11 +1051,13 @@ void CTradeSimulator::updateGroups(double gain, double percent, int bars, int ty
     }
     const bool stop = type >= kExitStopLoss && type <= kExitStopLength;
     const bool extremes = (req & kStatExcursions) != 0;
-    const bool hasStart = isSet(m_dStartValue) && m_dStartValue != 0.0;
-    const double maxFraction = hasStart && isSet(m_dMaxValueGain) ? m_dMaxValueGain / m_dStartValue : kMissingValue;
-    const double minFraction = hasStart && isSet(m_dMinValueGain) ? m_dMinValueGain / m_dStartValue : kMissingValue;
+    const bool hasStart = isSet(m_trade.startValue) && m_trade.startValue != 0.0;
+    const double maxFraction =
+        hasStart && isSet(m_excursions.maxValueGain) ? m_excursions.maxValueGain / m_trade.startValue : kMissingValue;
+    const double minFraction =
+        hasStart && isSet(m_excursions.minValueGain) ? m_excursions.minValueGain / m_trade.startValue : kMissingValue;
     for (int i = 0; i < count; ++i) {
-        CTradeGroupStatistics& g = m_groups[groups[i]];
+        CTradeGroupStatistics& g = m_results.groups[groups[i]];
         ++g.m_nTradeCount;
         g.m_dTotalGain += gain;
         g.m_dPercentGain += percent;
@@ -1083,10 +1083,10 @@ void CTradeSimulator::updateGroups(double gain, double percent, int bars, int ty
             g.m_nWinStreak = 0;
             g.m_nMaxConsecutiveLosers = std::max(g.m_nMaxConsecutiveLosers, g.m_nLossStreak);
         }
-        foldMax(g.m_dMaxTradeEquityGain, m_dMaxEquityGain);
-        foldMin(g.m_dMaxDrawdownFromEntry, m_dMinEquityGain);
-        foldMin(g.m_dMaxDrawdownFromTradeHigh, m_dMaxEquityDrop);
-        foldMin(g.m_dMaxValueDropFraction, m_dMaxValueDropFraction);
+        foldMax(g.m_dMaxTradeEquityGain, m_excursions.maxEquityGain);
+        foldMin(g.m_dMaxDrawdownFromEntry, m_excursions.minEquityGain);
+        foldMin(g.m_dMaxDrawdownFromTradeHigh, m_excursions.maxEquityDrop);
+        foldMin(g.m_dMaxValueDropFraction, m_excursions.maxValueDropFraction);
         foldMax(g.m_dMaxValueGainFraction, maxFraction);
         foldMin(g.m_dMinValueGainFraction, minFraction);
         if (hasStart) {
@@ -1099,7 +1099,7 @@ void CTradeSimulator::updateGroups(double gain, double percent, int bars, int ty
 
 void CTradeSimulator::addOutOfMarketStretch(int bars)
 {
-    CTradeGroupStatistics& g = m_groups[kGroupOutOfMarket];
+    CTradeGroupStatistics& g = m_results.groups[kGroupOutOfMarket];
     ++g.m_nTradeCount;
     g.m_nBarsInTrades += bars;
     if (g.m_nLongestTrade < 0 || bars > g.m_nLongestTrade)

@@ -5,6 +5,7 @@
 #include "engine/trading/TradeGroupStatistics.h"
 #include "engine/trading/TradeRecord.h"
 #include "engine/trading/TradeValues.h"
+#include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
 
 #include <array>
@@ -69,6 +70,125 @@ public:
     // The fitness of a run that has none (the single-precision -1e38).
     static constexpr double kNoFitness = -9.999999680285692e37;
 
+    // ---- the state, in groups that the getters at the end hand out whole ----
+
+    // What a run follows; the owner sets it before the first bar.
+    struct Settings {
+        CUDBTradingStyleData style;           // the trading style in force
+        std::uint16_t requiredStatistics = 0; // the TradeStatisticsBits a run collects
+        std::uint32_t dataPeriod = 0;         // 0x10000 intraday, low 16 bits minutes per bar
+    };
+
+    // The account and what it holds.
+    struct Position {
+        double account = 0.0;           // cash: stocks are paid for out of it, FOREX and futures only their commission
+        double units = 0.0;             // units held, negative when short
+        std::int32_t direction = 0;     // 1 long, -1 short, 0 flat
+        std::int32_t lastChangeBar = 1; // the number of the bar of the last entry or exit
+        std::int32_t action = 0;        // what the current bar did: an exit or failure code, 0 for none
+        double lastEquityBasis = foundation::kMissingValue;  // the last equity basis seen: values the position
+        double lastTradingValue = foundation::kMissingValue; // intraday: the last trading value seen (time exits)
+        foundation::DateTime lastBarDate{0.0}; // intraday: the bar before, to see a new day or the exit time
+    };
+
+    // The orders decided at the close of one bar and carried out in the next.
+    struct Orders {
+        double pendingSignal = foundation::kMissingValue;   // the signal the orders follow; missing for none
+        double orderPrice = foundation::kMissingValue;      // the entry's price: the limit price or the trading value
+        double exitOrderPrice = foundation::kMissingValue;  // a signal exit's price: the trading value
+        double limitBasisPrice = foundation::kMissingValue; // the price the entry's limit is set from
+        double pendingExitSignal = 0.0;                     // the exit signal of a stop that acts as one, 0 for none
+        std::int32_t pendingExitType = 0;                   // that stop's exit code, which the exit it leads to reports
+        std::int32_t reentryBlock = 0; // the direction a stop closed that may not be re-entered yet, 0 for none
+    };
+
+    // The stops of the open position.
+    struct Stops {
+        double lossLevel = foundation::kMissingValue;       // the stop loss price; missing for none
+        double lossReference = foundation::kMissingValue;   // set from the entry or the best trail basis
+        double profitLevel = foundation::kMissingValue;     // the profit stop price; missing for none
+        double profitReference = foundation::kMissingValue; // the entry price it was set from
+        std::int16_t lengthCounter = 0; // the stop length's limit in bars since the entry, 0 for none
+        double lengthReference = foundation::kMissingValue; // the trail basis that last renewed it
+    };
+
+    // The open trade's entry, as its trade record reports it.
+    struct OpenTrade {
+        foundation::DateTime entryDate{0.0};                // the entry bar's date
+        double entryPrice = foundation::kMissingValue;      // the fill, slippage included
+        double entrySignal = foundation::kMissingValue;     // the signal that entered
+        double entryCommission = foundation::kMissingValue; // the commission paid at the entry
+        double entryLimitPrice = foundation::kMissingValue; // the limit order's price; missing without limit orders
+        double equityAtEntry = 0.0;                    // the equity before the entry: the trade's gain counts from it
+        double startValue = foundation::kMissingValue; // the position's value at the fill
+        double initialMarginRequirement = foundation::kMissingValue; // the margin required at the entry
+        double initialMarginLeft = foundation::kMissingValue;        // the equity less that margin at the entry
+        double minMarginLeft = foundation::kMissingValue;            // the least margin left since the entry
+        double initialStopLevel = foundation::kMissingValue;         // the stop loss set at the entry
+        double limitHeadroom = foundation::kMissingValue;            // how far the entry bar went past the limit basis
+        double limitHeadroomFraction = foundation::kMissingValue;    // the same relative to the basis
+    };
+
+    // How far the open trade has run either way (kStatExcursions).
+    struct Excursions {
+        double maxEquityGain = 0.0;                     // the best equity gain since the entry
+        double minEquityGain = 0.0;                     // the worst equity gain since the entry
+        double maxEquityDrop = 0.0;                     // the largest fall from a best equity gain
+        double maxValueGain = 0.0;                      // the best change of the position's value in its direction
+        double minValueGain = 0.0;                      // the worst change of the position's value in its direction
+        double maxValueDrop = 0.0;                      // the largest fall from a best value change
+        double maxValueDropFraction = 0.0;              // the same relative to the peak value
+        double bestSignal = foundation::kMissingValue;  // the strongest signal for the position while it was open
+        double worstSignal = foundation::kMissingValue; // the weakest signal for it
+        std::uint8_t newHigh = 0;                       // the current bar made a new best value change
+    };
+
+    // Stop and trail detail of the open trade for the trade grid (kStatDetail).
+    struct DetailCounters {
+        std::int32_t barsAtLastHigh = 0;                     // bars since the entry at the last new high
+        std::int32_t stopLengthHeadroom = 0;                 // the fewest bars the stop length had left
+        std::int32_t highProfitBars = 0;                     // bars from the entry to the last new high, both counted
+        std::int32_t minTrailBars = 0;                       // the longest stretch between two new highs, plus one
+        double trailBest = foundation::kMissingValue;        // the best trail basis since the entry
+        double stopLossHeadroom = foundation::kMissingValue; // the closest the bars came to the stop loss
+        double stopLossHeadroomFraction = foundation::kMissingValue; // the same relative to the stop's reference price
+        double adverseUnits = foundation::kMissingValue;             // the largest move against the entry price
+        double adverseFraction = foundation::kMissingValue;          // the same relative to the entry price
+        double trailUnits = foundation::kMissingValue;               // the largest move back from the best trail basis
+        double trailFraction = foundation::kMissingValue;            // the same relative to the best trail basis
+        double trailUnitsAtHigh = foundation::kMissingValue;         // trailUnits as it stood at the last new high
+        double trailFractionAtHigh = foundation::kMissingValue;      // trailFraction as it stood at the last new high
+        double stopProfitHeadroom = foundation::kMissingValue;       // the closest the bars came to the profit stop
+        double stopProfitHeadroomFraction = foundation::kMissingValue; // the same relative to the entry price
+        double favourableUnits = foundation::kMissingValue;            // the largest move beyond the entry price
+        double favourableFraction = foundation::kMissingValue;         // the same relative to the entry price
+    };
+
+    // Sums of per-bar equity changes.
+    struct ReturnSums {
+        double sum = 0.0;              // the changes in money
+        double squareSum = 0.0;        // their squares
+        double percentSum = 0.0;       // the changes relative to the equity before the bar
+        double percentSquareSum = 0.0; // their squares
+    };
+
+    // The figures the statistics getters compute from.
+    struct Results {
+        std::array<CTradeGroupStatistics, kTradeGroupCount> groups; // one per TradeGroup
+        foundation::DateTime firstDate{0.0};                        // the run's first bar
+        foundation::DateTime lastDate{0.0};                         // the run's last bar
+        double baseAmount = foundation::kMissingValue; // the first entry's cost: the base without an investment
+        double peakGain = 0.0;                         // the highest equity gain over the base (kStatDrawdowns)
+        double drawdownFromInvestment = 0.0;           // the lowest equity gain over the base
+        double drawdownFromHigh = 0.0;                 // the largest fall from a peak gain
+        double drawdownFromHighFraction = 0.0;         // the same relative to the peak equity
+        ReturnSums returns;                            // every bar (kStatReturns); the last bar's number counts them
+        ReturnSums downside;                           // the bars that lost (kStatDownside)
+        ReturnSums upside;                             // the bars that gained (kStatUpside)
+        std::int32_t downCount = 0;                    // the bars that lost
+        std::int32_t upCount = 0;                      // the bars that gained
+    };
+
     CTradeSimulator();
 
     void ResetStatistics();
@@ -76,7 +196,7 @@ public:
     void SetRequiredStatistics();
     void Run(const CSignalAnalysisTradingValuesList& values, CEquityByBarDataPtrList* barList,
              CEquityByTradeDataPtrList* tradeList, engine::TradeProgress* progress = nullptr);
-    // Steps the bar held in m_bar; out receives the price of the bar's action (missing when none).
+    // Steps the bar given to SetBar; out receives the price of the bar's action (missing when none).
     void StepBar(CEquityByTradeDataPtrList* tradeList, double* out = nullptr);
     void CopyResults(const CTradeSimulator& other) { *this = other; }
 
@@ -84,7 +204,7 @@ public:
     double GetEquity(double price, bool netOfExitCommission, bool priceIsAdjusted) const;
     double GetPositionValue(double price, bool priceIsAdjusted) const;
     double GetMarginRequirement(double price) const;
-    int GetBarsSinceChange() const { return m_bar.m_nBarNumber - m_nLastChangeBar; }
+    int GetBarsSinceChange() const { return m_bar.m_nBarNumber - m_position.lastChangeBar; }
     bool HasInsufficientFunds() const;
 
     // ---- statistics (missing when an operand is missing or a divisor is 0) ----
@@ -130,12 +250,12 @@ public:
 
     // ---- bar-by-bar readers ----
     bool IsEntrySignalActionable() const;
-    double GetOrderPrice() const { return m_dOrderPrice; }
+    double GetOrderPrice() const { return m_orders.orderPrice; }
     double GetStopLengthLimit() const;
     double GetStopLengthBarsLeft() const;
     double GetStopLossLevel() const;
     double GetStopProfitLevel() const;
-    double GetTradedSignal() const { return m_dTradedSignal; }
+    double GetTradedSignal() const { return m_step.tradedSignal; }
 
     // ---- running state between processing passes ----
     bool SaveState(engine::FunctionStateStore& store, std::int32_t fieldId, std::int32_t& index, bool overwrite) const;
@@ -143,104 +263,47 @@ public:
     // then starts again from the first bar.
     bool RestoreState(engine::FunctionStateStore& store);
 
-    // ---- state (public: the signal analysis and the analysis pages read it) ----
-    CUDBTradingStyleData m_style;
-    std::uint16_t m_nRequiredStatistics = 0;
-    std::uint32_t m_nDataPeriod = 0; // 0x10000 intraday, low 16 bits minutes per bar
-    std::array<CTradeGroupStatistics, kTradeGroupCount> m_groups;
-    double m_dAccount;
-    CSignalAnalysisTradingValues m_bar;
-    double m_dOrderPrice;
-    double m_dExitOrderPrice;
-    double m_dLimitBasisPrice;
-    std::int16_t m_nStopLengthCounter;
-    double m_dStopLengthReference;
-    double m_dStopLossReference;
-    double m_dStopLossLevel;
-    double m_dStopProfitReference;
-    double m_dStopProfitLevel;
-    double m_dPendingSignal;
-    foundation::DateTime m_lastBarDate;
-    double m_dLastTradingValue;
-    std::int32_t m_nLastChangeBar;
-    double m_dEntryCommission;
-    foundation::DateTime m_entryDate;
-    double m_dEquityAtEntry;
-    double m_dEntryPrice;
-    double m_dEntryLimitPrice;
-    double m_dInitialMarginLeft;
-    double m_dInitialMarginRequirement;
-    double m_dStartValue;
-    double m_dEntrySignal;
-    double m_dInitialStopLevel;
-    double m_dLimitHeadroom;
-    double m_dLimitHeadroomFraction;
-    double m_dMinMarginLeft;
-    double m_dMaxEquityGain;
-    double m_dMinEquityGain;
-    double m_dMaxEquityDrop;
-    double m_dMaxValueGain;
-    std::int32_t m_nBarsAtLastHigh;
-    double m_dMinValueGain;
-    double m_dMaxValueDrop;
-    double m_dMaxValueDropFraction;
-    double m_dBestSignal;
-    double m_dWorstSignal;
-    double m_dTrailBest;
-    std::int32_t m_nStopLengthHeadroom;
-    std::int32_t m_nHighProfitBars;
-    std::int32_t m_nMinTrailBars;
-    double m_dStopLossHeadroom;
-    double m_dStopLossHeadroomFraction;
-    double m_dAdverseUnits;
-    double m_dAdverseFraction;
-    double m_dTrailUnits;
-    double m_dTrailFraction;
-    double m_dTrailUnitsAtHigh;
-    double m_dTrailFractionAtHigh;
-    double m_dStopProfitHeadroom;
-    double m_dStopProfitHeadroomFraction;
-    double m_dFavourableUnits;
-    double m_dFavourableFraction;
-    double m_dUnits;
-    double m_dPeakGain;
-    double m_dDrawdownFromInvestment;
-    double m_dDrawdownFromHigh;
-    double m_dDrawdownFromHighFraction;
-    double m_dReturnSum;
-    double m_dReturnSquareSum;
-    double m_dPercentReturnSum;
-    double m_dPercentReturnSquareSum;
-    std::int32_t m_nDownCount;
-    double m_dDownReturnSum;
-    double m_dDownReturnSquareSum;
-    double m_dDownPercentSum;
-    double m_dDownPercentSquareSum;
-    std::int32_t m_nUpCount;
-    double m_dUpReturnSum;
-    double m_dUpReturnSquareSum;
-    double m_dUpPercentSum;
-    double m_dUpPercentSquareSum;
-    foundation::DateTime m_firstDate;
-    foundation::DateTime m_lastDate;
-    double m_dBaseAmount;
-    double m_dLastEquityBasis;
-    std::int32_t m_nPosition;
-    std::int32_t m_nReentryBlock;
-    std::int32_t m_nAction;
-    std::uint8_t m_bNewHighFlag;
-    double m_dTradedSignal;
-    double m_dPendingExitSignal;
-    std::int32_t m_nPendingExitType;
-    CEquityByTradeDataPtrList* m_pTradeList = nullptr; // borrowed, only during a step
-    double m_dStepResult;
+    // ---- the state: its groups to read, what the owner sets ----
+    const Settings& GetSettings() const { return m_settings; }
+    void SetStyle(const CUDBTradingStyleData& style) { m_settings.style.Assign(style, true); }
+    void SetRequiredStatistics(std::uint16_t bits) { m_settings.requiredStatistics = bits; }
+    void SetDataPeriod(std::uint32_t period) { m_settings.dataPeriod = period; }
+    const CSignalAnalysisTradingValues& GetBar() const { return m_bar; }
+    void SetBar(const CSignalAnalysisTradingValues& bar) { m_bar = bar; }
+    const Position& GetPosition() const { return m_position; }
+    const Orders& GetOrders() const { return m_orders; }
+    const Stops& GetStops() const { return m_stops; }
+    const OpenTrade& GetOpenTrade() const { return m_trade; }
+    const Excursions& GetExcursions() const { return m_excursions; }
+    const DetailCounters& GetDetail() const { return m_detail; }
+    const Results& GetResults() const { return m_results; }
+    // Figures gathered elsewhere, for the statistics getters to read.
+    void SetResults(const Results& results) { m_results = results; }
 
 private:
-    bool isForex() const { return m_style.m_nMarketType == kMarketForexSpot; }
-    bool isFutures() const { return m_style.m_nMarketType == kMarketFutures; }
-    bool isIntraday() const { return (m_nDataPeriod & 0x10000) != 0; }
+    // What the current step reports, and where.
+    struct CurrentStep {
+        double tradedSignal = foundation::kMissingValue; // the bar's signal as the style can trade it
+        CEquityByTradeDataPtrList* tradeList = nullptr;  // borrowed, only during a step
+        double result = foundation::kMissingValue;       // the price of the bar's action
+    };
+
+    Settings m_settings;
+    CSignalAnalysisTradingValues m_bar; // the bar being stepped
+    Position m_position;
+    Orders m_orders;
+    Stops m_stops;
+    OpenTrade m_trade;
+    Excursions m_excursions;
+    DetailCounters m_detail;
+    Results m_results;
+    CurrentStep m_step;
+
+    bool isForex() const { return m_settings.style.m_nMarketType == kMarketForexSpot; }
+    bool isFutures() const { return m_settings.style.m_nMarketType == kMarketFutures; }
+    bool isIntraday() const { return (m_settings.dataPeriod & 0x10000) != 0; }
     bool usablePrice(double price) const;
-    double raiseBySpread(double price) const { return m_style.AdjustForSpread(price, true, false); }
+    double raiseBySpread(double price) const { return m_settings.style.AdjustForSpread(price, true, false); }
     // The entry price moved by the spread to the side that closes the position (FOREX).
     double toClosingSide(double price, bool isLong) const;
     double pointValue() const;
@@ -255,6 +318,9 @@ private:
     static constexpr std::uint16_t kLeanlessStatistics =
         kStatDetail | kStatExcursions | kStatDrawdowns | kStatTradedSignal;
     template <bool Lean> [[gnu::always_inline]] void stepBar(CEquityByTradeDataPtrList* tradeList, double* out);
+    // Fills are decided in checkLimitEntry (a limit entry at its price or a better open), enterPosition
+    // (the order price plus slippage) and exitPosition (each exit type's price plus slippage); the
+    // order prices come from prepareOrders, and from Run for the exit of a position open at the end.
     [[gnu::always_inline]] void prepareOrders();
     bool checkLimitEntry(int direction);
     double enterPosition();

@@ -4,98 +4,103 @@
 #include "engine/functions/FunctionStateStore.h"
 #include "engine/trading/TradeSimulator.h"
 
+#include "database/common/SignalLevels.h"
 #include "foundation/numeric/MissingValue.h"
 
 #include <cfloat>
 #include <cmath>
 
+using database::kEntrySignalLevel;
+using database::kExitSignalLevel;
+using database::kStrongestNonEntrySignal;
 using foundation::DateTime;
 using foundation::IsMissing;
 using foundation::kMissingValue;
 
 void CTradeSimulator::updateHighProfitCounters()
 {
-    if (!m_bNewHighFlag)
+    if (!m_excursions.newHigh)
         return;
     const int n = GetBarsSinceChange();
-    m_nHighProfitBars = n + 1;
-    if (n - m_nBarsAtLastHigh > m_nMinTrailBars)
-        m_nMinTrailBars = n - m_nBarsAtLastHigh + 1;
-    m_nBarsAtLastHigh = n;
+    m_detail.highProfitBars = n + 1;
+    if (n - m_detail.barsAtLastHigh > m_detail.minTrailBars)
+        m_detail.minTrailBars = n - m_detail.barsAtLastHigh + 1;
+    m_detail.barsAtLastHigh = n;
 }
 
 void CTradeSimulator::applyStyleToSignal()
 {
-    double& s = m_dTradedSignal;
+    double& s = m_step.tradedSignal;
     if (IsMissing(s))
         return;
-    if (!m_style.AllowsLong() && s >= 0.5)
-        s = 0.499;
-    else if (!m_style.AllowsShort() && s <= -0.5)
-        s = -0.499;
-    if (m_nReentryBlock == 1 && s >= 0.5)
-        s = 0.499;
-    else if (m_nReentryBlock == -1 && s <= -0.5)
-        s = -0.499;
+    if (!m_settings.style.AllowsLong() && s >= kEntrySignalLevel)
+        s = kStrongestNonEntrySignal;
+    else if (!m_settings.style.AllowsShort() && s <= -kEntrySignalLevel)
+        s = -kStrongestNonEntrySignal;
+    if (m_orders.reentryBlock == 1 && s >= kEntrySignalLevel)
+        s = kStrongestNonEntrySignal;
+    else if (m_orders.reentryBlock == -1 && s <= -kEntrySignalLevel)
+        s = -kStrongestNonEntrySignal;
     if (!isIntraday())
         return;
     // The entry would be made in the next bar.
-    const double next = (m_bar.m_date + (m_nDataPeriod & 0xFFFF) / 1440.0).TimePart();
+    const double next = (m_bar.m_date + (m_settings.dataPeriod & 0xFFFF) / 1440.0).TimePart();
     if (entryWindowClosed(next)) {
-        if (s >= 0.5)
-            s = 0.499;
-        else if (s <= -0.5)
-            s = -0.499;
+        if (s >= kEntrySignalLevel)
+            s = kStrongestNonEntrySignal;
+        else if (s <= -kEntrySignalLevel)
+            s = -kStrongestNonEntrySignal;
     }
-    if (m_nPosition != 0 && CUDBTradingStyleData::IsTimeSet(m_style.m_exitTime)) {
+    if (m_position.direction != 0 && CUDBTradingStyleData::IsTimeSet(m_settings.style.m_exitTime)) {
         const long t = std::lround(next * 86400.0) % 86400;
-        const long exitAt = std::lround(m_style.m_exitTime.TimePart() * 86400.0) % 86400;
+        const long exitAt = std::lround(m_settings.style.m_exitTime.TimePart() * 86400.0) % 86400;
         if (t >= exitAt) {
-            if (m_nPosition > 0 && s > -0.2)
-                s = -0.2;
-            else if (m_nPosition < 0 && s < 0.2)
-                s = 0.2;
+            if (m_position.direction > 0 && s > -kExitSignalLevel)
+                s = -kExitSignalLevel;
+            else if (m_position.direction < 0 && s < kExitSignalLevel)
+                s = kExitSignalLevel;
         }
     }
 }
 
 bool CTradeSimulator::IsEntrySignalActionable() const
 {
-    const double s = m_dPendingSignal;
+    const double s = m_orders.pendingSignal;
     if (IsMissing(s))
         return false;
-    return (s >= 0.5 && m_nPosition != 1 && m_style.AllowsLong()) ||
-           (s <= -0.5 && m_nPosition != -1 && m_style.AllowsShort());
+    return (s >= kEntrySignalLevel && m_position.direction != 1 && m_settings.style.AllowsLong()) ||
+           (s <= -kEntrySignalLevel && m_position.direction != -1 && m_settings.style.AllowsShort());
 }
 
 double CTradeSimulator::GetStopLengthLimit() const
 {
-    return m_style.HasStopLength() ? static_cast<double>(m_nStopLengthCounter) : kMissingValue;
+    return m_settings.style.HasStopLength() ? static_cast<double>(m_stops.lengthCounter) : kMissingValue;
 }
 
 double CTradeSimulator::GetStopLengthBarsLeft() const
 {
-    return m_style.HasStopLength() ? static_cast<double>(m_nStopLengthCounter - GetBarsSinceChange()) : kMissingValue;
+    return m_settings.style.HasStopLength() ? static_cast<double>(m_stops.lengthCounter - GetBarsSinceChange())
+                                            : kMissingValue;
 }
 
 double CTradeSimulator::GetStopLossLevel() const
 {
-    if (!m_style.HasStopLoss())
+    if (!m_settings.style.HasStopLoss())
         return kMissingValue;
     if (IsEntrySignalActionable()) {
-        const bool isLong = m_dPendingSignal >= 0.5;
-        return m_style.GetStopLossPrice(toClosingSide(m_dOrderPrice, isLong), isLong);
+        const bool isLong = m_orders.pendingSignal >= kEntrySignalLevel;
+        return m_settings.style.GetStopLossPrice(toClosingSide(m_orders.orderPrice, isLong), isLong);
     }
-    return m_dStopLossLevel;
+    return m_stops.lossLevel;
 }
 
 double CTradeSimulator::GetStopProfitLevel() const
 {
-    if (!m_style.HasProfitStop())
+    if (!m_settings.style.HasProfitStop())
         return kMissingValue;
     if (IsEntrySignalActionable())
-        return m_style.GetStopProfitPrice(m_dOrderPrice, m_dPendingSignal >= 0.5);
-    return m_dStopProfitLevel;
+        return m_settings.style.GetStopProfitPrice(m_orders.orderPrice, m_orders.pendingSignal >= kEntrySignalLevel);
+    return m_stops.profitLevel;
 }
 
 // ---- saved state ----
@@ -175,28 +180,32 @@ bool CTradeSimulator::SaveState(engine::FunctionStateStore& store, std::int32_t 
     w << kStateVersion;
     if (!w.ok())
         return false;
-    for (const CTradeGroupStatistics& group : m_groups)
+    for (const CTradeGroupStatistics& group : m_results.groups)
         if (!group.Save(store, fieldId, index, overwrite))
             return false;
-    w << m_dAccount << m_dLastEquityBasis << double(m_nPosition) << double(m_nReentryBlock) << m_lastBarDate
-      << m_dLastTradingValue << m_dUnits << double(m_bar.m_nBarNumber) << m_dOrderPrice << m_dExitOrderPrice
-      << m_dLimitBasisPrice << double(m_nStopLengthCounter);
-    w << m_dStopLengthReference << m_dStopLossReference << m_dStopLossLevel << m_dStopProfitReference
-      << m_dStopProfitLevel << m_dPendingSignal;
-    w << double(m_nLastChangeBar) << m_dEntryCommission << m_entryDate;
-    w << m_dEquityAtEntry << m_dEntryPrice << m_dEntryLimitPrice << m_dInitialMarginLeft << m_dInitialMarginRequirement
-      << m_dStartValue << m_dEntrySignal << m_dInitialStopLevel << m_dLimitHeadroom << m_dLimitHeadroomFraction
-      << m_dMinMarginLeft << m_dMaxEquityGain << m_dMinEquityGain << m_dMaxEquityDrop << m_dMaxValueGain;
-    w << double(m_nBarsAtLastHigh) << m_dMinValueGain << m_dMaxValueDrop << m_dMaxValueDropFraction << m_dBestSignal
-      << m_dWorstSignal << m_dTrailBest;
-    w << double(m_nStopLengthHeadroom) << double(m_nHighProfitBars) << double(m_nMinTrailBars);
-    w << m_dStopLossHeadroom << m_dStopLossHeadroomFraction << m_dAdverseUnits << m_dAdverseFraction << m_dTrailUnits
-      << m_dTrailFraction << m_dTrailUnitsAtHigh << m_dTrailFractionAtHigh << m_dStopProfitHeadroom
-      << m_dStopProfitHeadroomFraction << m_dFavourableUnits << m_dFavourableFraction;
-    w << m_dPeakGain << m_dDrawdownFromInvestment << m_dDrawdownFromHigh << m_dDrawdownFromHighFraction << m_dReturnSum
-      << m_dReturnSquareSum << m_dPercentReturnSum << m_dPercentReturnSquareSum;
-    w << m_firstDate << m_lastDate << m_dBaseAmount;
-    w << double(m_nPendingExitType) << double(m_bNewHighFlag);
+    w << m_position.account << m_position.lastEquityBasis << double(m_position.direction)
+      << double(m_orders.reentryBlock) << m_position.lastBarDate << m_position.lastTradingValue << m_position.units
+      << double(m_bar.m_nBarNumber) << m_orders.orderPrice << m_orders.exitOrderPrice << m_orders.limitBasisPrice
+      << double(m_stops.lengthCounter);
+    w << m_stops.lengthReference << m_stops.lossReference << m_stops.lossLevel << m_stops.profitReference
+      << m_stops.profitLevel << m_orders.pendingSignal;
+    w << double(m_position.lastChangeBar) << m_trade.entryCommission << m_trade.entryDate;
+    w << m_trade.equityAtEntry << m_trade.entryPrice << m_trade.entryLimitPrice << m_trade.initialMarginLeft
+      << m_trade.initialMarginRequirement << m_trade.startValue << m_trade.entrySignal << m_trade.initialStopLevel
+      << m_trade.limitHeadroom << m_trade.limitHeadroomFraction << m_trade.minMarginLeft << m_excursions.maxEquityGain
+      << m_excursions.minEquityGain << m_excursions.maxEquityDrop << m_excursions.maxValueGain;
+    w << double(m_detail.barsAtLastHigh) << m_excursions.minValueGain << m_excursions.maxValueDrop
+      << m_excursions.maxValueDropFraction << m_excursions.bestSignal << m_excursions.worstSignal << m_detail.trailBest;
+    w << double(m_detail.stopLengthHeadroom) << double(m_detail.highProfitBars) << double(m_detail.minTrailBars);
+    w << m_detail.stopLossHeadroom << m_detail.stopLossHeadroomFraction << m_detail.adverseUnits
+      << m_detail.adverseFraction << m_detail.trailUnits << m_detail.trailFraction << m_detail.trailUnitsAtHigh
+      << m_detail.trailFractionAtHigh << m_detail.stopProfitHeadroom << m_detail.stopProfitHeadroomFraction
+      << m_detail.favourableUnits << m_detail.favourableFraction;
+    w << m_results.peakGain << m_results.drawdownFromInvestment << m_results.drawdownFromHigh
+      << m_results.drawdownFromHighFraction << m_results.returns.sum << m_results.returns.squareSum
+      << m_results.returns.percentSum << m_results.returns.percentSquareSum;
+    w << m_results.firstDate << m_results.lastDate << m_results.baseAmount;
+    w << double(m_orders.pendingExitType) << double(m_excursions.newHigh);
     w << DBL_MAX;
     return w.ok();
 }
@@ -208,42 +217,47 @@ bool CTradeSimulator::RestoreState(engine::FunctionStateStore& store)
         return false;
     // Read into a copy so that a refused state leaves this simulator as it was.
     CTradeSimulator restored(*this);
-    for (CTradeGroupStatistics& group : restored.m_groups)
+    for (CTradeGroupStatistics& group : restored.m_results.groups)
         if (!group.Restore(store))
             return false;
     CTradeSimulator& s = restored;
-    r >> s.m_dAccount >> s.m_dLastEquityBasis >> s.m_nPosition >> s.m_nReentryBlock >> s.m_lastBarDate >>
-        s.m_dLastTradingValue >> s.m_dUnits >> s.m_bar.m_nBarNumber >> s.m_dOrderPrice >> s.m_dExitOrderPrice >>
-        s.m_dLimitBasisPrice >> s.m_nStopLengthCounter;
-    r >> s.m_dStopLengthReference >> s.m_dStopLossReference >> s.m_dStopLossLevel >> s.m_dStopProfitReference >>
-        s.m_dStopProfitLevel >> s.m_dPendingSignal;
-    r >> s.m_nLastChangeBar >> s.m_dEntryCommission >> s.m_entryDate;
-    r >> s.m_dEquityAtEntry >> s.m_dEntryPrice >> s.m_dEntryLimitPrice >> s.m_dInitialMarginLeft >>
-        s.m_dInitialMarginRequirement >> s.m_dStartValue >> s.m_dEntrySignal >> s.m_dInitialStopLevel >>
-        s.m_dLimitHeadroom >> s.m_dLimitHeadroomFraction >> s.m_dMinMarginLeft >> s.m_dMaxEquityGain >>
-        s.m_dMinEquityGain >> s.m_dMaxEquityDrop >> s.m_dMaxValueGain;
-    r >> s.m_nBarsAtLastHigh >> s.m_dMinValueGain >> s.m_dMaxValueDrop >> s.m_dMaxValueDropFraction >>
-        s.m_dBestSignal >> s.m_dWorstSignal >> s.m_dTrailBest;
-    r >> s.m_nStopLengthHeadroom >> s.m_nHighProfitBars >> s.m_nMinTrailBars;
-    r >> s.m_dStopLossHeadroom >> s.m_dStopLossHeadroomFraction >> s.m_dAdverseUnits >> s.m_dAdverseFraction >>
-        s.m_dTrailUnits >> s.m_dTrailFraction >> s.m_dTrailUnitsAtHigh >> s.m_dTrailFractionAtHigh >>
-        s.m_dStopProfitHeadroom >> s.m_dStopProfitHeadroomFraction >> s.m_dFavourableUnits >> s.m_dFavourableFraction;
-    r >> s.m_dPeakGain >> s.m_dDrawdownFromInvestment >> s.m_dDrawdownFromHigh >> s.m_dDrawdownFromHighFraction >>
-        s.m_dReturnSum >> s.m_dReturnSquareSum >> s.m_dPercentReturnSum >> s.m_dPercentReturnSquareSum;
-    r >> s.m_firstDate >> s.m_lastDate >> s.m_dBaseAmount;
+    r >> s.m_position.account >> s.m_position.lastEquityBasis >> s.m_position.direction >> s.m_orders.reentryBlock >>
+        s.m_position.lastBarDate >> s.m_position.lastTradingValue >> s.m_position.units >> s.m_bar.m_nBarNumber >>
+        s.m_orders.orderPrice >> s.m_orders.exitOrderPrice >> s.m_orders.limitBasisPrice >> s.m_stops.lengthCounter;
+    r >> s.m_stops.lengthReference >> s.m_stops.lossReference >> s.m_stops.lossLevel >> s.m_stops.profitReference >>
+        s.m_stops.profitLevel >> s.m_orders.pendingSignal;
+    r >> s.m_position.lastChangeBar >> s.m_trade.entryCommission >> s.m_trade.entryDate;
+    r >> s.m_trade.equityAtEntry >> s.m_trade.entryPrice >> s.m_trade.entryLimitPrice >> s.m_trade.initialMarginLeft >>
+        s.m_trade.initialMarginRequirement >> s.m_trade.startValue >> s.m_trade.entrySignal >>
+        s.m_trade.initialStopLevel >> s.m_trade.limitHeadroom >> s.m_trade.limitHeadroomFraction >>
+        s.m_trade.minMarginLeft >> s.m_excursions.maxEquityGain >> s.m_excursions.minEquityGain >>
+        s.m_excursions.maxEquityDrop >> s.m_excursions.maxValueGain;
+    r >> s.m_detail.barsAtLastHigh >> s.m_excursions.minValueGain >> s.m_excursions.maxValueDrop >>
+        s.m_excursions.maxValueDropFraction >> s.m_excursions.bestSignal >> s.m_excursions.worstSignal >>
+        s.m_detail.trailBest;
+    r >> s.m_detail.stopLengthHeadroom >> s.m_detail.highProfitBars >> s.m_detail.minTrailBars;
+    r >> s.m_detail.stopLossHeadroom >> s.m_detail.stopLossHeadroomFraction >> s.m_detail.adverseUnits >>
+        s.m_detail.adverseFraction >> s.m_detail.trailUnits >> s.m_detail.trailFraction >>
+        s.m_detail.trailUnitsAtHigh >> s.m_detail.trailFractionAtHigh >> s.m_detail.stopProfitHeadroom >>
+        s.m_detail.stopProfitHeadroomFraction >> s.m_detail.favourableUnits >> s.m_detail.favourableFraction;
+    r >> s.m_results.peakGain >> s.m_results.drawdownFromInvestment >> s.m_results.drawdownFromHigh >>
+        s.m_results.drawdownFromHighFraction >> s.m_results.returns.sum >> s.m_results.returns.squareSum >>
+        s.m_results.returns.percentSum >> s.m_results.returns.percentSquareSum;
+    r >> s.m_results.firstDate >> s.m_results.lastDate >> s.m_results.baseAmount;
     double tail = r.next();
-    s.m_nPendingExitType = 0;
-    s.m_bNewHighFlag = 0;
+    s.m_orders.pendingExitType = 0;
+    s.m_excursions.newHigh = 0;
     if (r.ok() && tail != DBL_MAX) {
-        s.m_nPendingExitType = static_cast<std::int32_t>(tail);
-        s.m_bNewHighFlag = r.next() != 0.0 ? 1 : 0;
+        s.m_orders.pendingExitType = static_cast<std::int32_t>(tail);
+        s.m_excursions.newHigh = r.next() != 0.0 ? 1 : 0;
         tail = r.next();
     }
     if (!r.ok() || tail != DBL_MAX)
         return false;
-    if (s.m_nPosition < -1 || s.m_nPosition > 1 || s.m_nPendingExitType < 0 || s.m_nPendingExitType > kExitOpenAtEnd)
+    if (s.m_position.direction < -1 || s.m_position.direction > 1 || s.m_orders.pendingExitType < 0 ||
+        s.m_orders.pendingExitType > kExitOpenAtEnd)
         return false;
-    s.m_pTradeList = nullptr;
+    s.m_step.tradeList = nullptr;
     *this = restored;
     return true;
 }

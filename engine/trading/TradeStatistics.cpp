@@ -51,7 +51,7 @@ double deviation(double n, double sum, double squareSum)
 
 double CTradeSimulator::GetTestPeriodDays() const
 {
-    const double days = m_lastDate.Value() - m_firstDate.Value();
+    const double days = m_results.lastDate.Value() - m_results.firstDate.Value();
     if (isIntraday()) {
         // Whole minutes, with half a second of tolerance for bar times stored as fractions of a day.
         return std::trunc(days * 1440.0 + 0.5 / 60.0) / 1440.0;
@@ -61,14 +61,14 @@ double CTradeSimulator::GetTestPeriodDays() const
 
 double CTradeSimulator::GetBase() const
 {
-    return m_style.m_dInvestment != 0.0 ? m_style.m_dInvestment : m_dBaseAmount;
+    return m_settings.style.m_dInvestment != 0.0 ? m_settings.style.m_dInvestment : m_results.baseAmount;
 }
 
 double CTradeSimulator::GetTotalGain(int group, bool relative) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    const double total = m_groups[group].m_dTotalGain;
+    const double total = m_results.groups[group].m_dTotalGain;
     return relative ? ratio(total, GetBase()) : total;
 }
 
@@ -76,7 +76,7 @@ double CTradeSimulator::GetAnnualizedReturn() const
 {
     const double days = GetTestPeriodDays();
     const double base = GetBase();
-    const double total = m_groups[kGroupAll].m_dTotalGain;
+    const double total = m_results.groups[kGroupAll].m_dTotalGain;
     if (days == 0.0 || IsMissing(base) || base == 0.0 || IsMissing(total))
         return kMissingValue;
     const double r = (base + total) / base;
@@ -86,9 +86,9 @@ double CTradeSimulator::GetAnnualizedReturn() const
 
 double CTradeSimulator::GetAverageTradeGain(int group, bool percent) const
 {
-    if (!validGroup(group) || m_groups[group].m_nTradeCount == 0)
+    if (!validGroup(group) || m_results.groups[group].m_nTradeCount == 0)
         return kMissingValue;
-    const CTradeGroupStatistics& g = m_groups[group];
+    const CTradeGroupStatistics& g = m_results.groups[group];
     return percent ? g.m_dPercentGain : ratio(g.m_dTotalGain, g.m_nTradeCount);
 }
 
@@ -96,21 +96,21 @@ double CTradeSimulator::GetLargestWin(int group, bool percent) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return percent ? m_groups[group].m_dLargestPercentGain : m_groups[group].m_dLargestGain;
+    return percent ? m_results.groups[group].m_dLargestPercentGain : m_results.groups[group].m_dLargestGain;
 }
 
 double CTradeSimulator::GetLargestLoss(int group, bool percent) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return percent ? m_groups[group].m_dSmallestPercentGain : m_groups[group].m_dSmallestGain;
+    return percent ? m_results.groups[group].m_dSmallestPercentGain : m_results.groups[group].m_dSmallestGain;
 }
 
 double CTradeSimulator::GetAverageBarsPerTrade(int group) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return ratio(m_groups[group].m_nBarsInTrades, m_groups[group].m_nTradeCount);
+    return ratio(m_results.groups[group].m_nBarsInTrades, m_results.groups[group].m_nTradeCount);
 }
 
 double CTradeSimulator::GetPercentWins(int type) const
@@ -118,9 +118,9 @@ double CTradeSimulator::GetPercentWins(int type) const
     int all, winners, losers;
     if (!typeGroups(type, all, winners, losers))
         return kMissingValue;
-    if (m_groups[all].m_nTradeCount == 0)
+    if (m_results.groups[all].m_nTradeCount == 0)
         return 0.0;
-    return static_cast<double>(m_groups[winners].m_nTradeCount) / m_groups[all].m_nTradeCount;
+    return static_cast<double>(m_results.groups[winners].m_nTradeCount) / m_results.groups[all].m_nTradeCount;
 }
 
 double CTradeSimulator::GetProfitFactor(int type) const
@@ -128,7 +128,7 @@ double CTradeSimulator::GetProfitFactor(int type) const
     int all, winners, losers;
     if (!typeGroups(type, all, winners, losers))
         return kMissingValue;
-    const double r = ratio(m_groups[winners].m_dTotalGain, m_groups[losers].m_dTotalGain);
+    const double r = ratio(m_results.groups[winners].m_dTotalGain, m_results.groups[losers].m_dTotalGain);
     return IsMissing(r) ? r : -r;
 }
 
@@ -144,12 +144,12 @@ double CTradeSimulator::GetWinLossRatio(int type, bool percent) const
 double CTradeSimulator::GetExpectancy(bool percent, bool perLoss, int type) const
 {
     int all, winners, losers;
-    if (!typeGroups(type, all, winners, losers) || m_groups[all].m_nTradeCount == 0)
+    if (!typeGroups(type, all, winners, losers) || m_results.groups[all].m_nTradeCount == 0)
         return kMissingValue;
     // A side without trades has weight 0 in the expectancy, not a missing average.
     const double p = GetPercentWins(type);
-    const double win = m_groups[winners].m_nTradeCount ? GetAverageTradeGain(winners, percent) : 0.0;
-    const double loss = m_groups[losers].m_nTradeCount ? GetAverageTradeGain(losers, percent) : 0.0;
+    const double win = m_results.groups[winners].m_nTradeCount ? GetAverageTradeGain(winners, percent) : 0.0;
+    const double loss = m_results.groups[losers].m_nTradeCount ? GetAverageTradeGain(losers, percent) : 0.0;
     if (IsMissing(win) || IsMissing(loss))
         return kMissingValue;
     double expectancy = p * win - (1.0 - p) * std::fabs(loss);
@@ -171,21 +171,21 @@ double CTradeSimulator::GetAnnualTrades(int group) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return ratio(m_groups[group].m_nTradeCount, GetTestPeriodDays() * kDaysPerYearInverse);
+    return ratio(m_results.groups[group].m_nTradeCount, GetTestPeriodDays() * kDaysPerYearInverse);
 }
 
 double CTradeSimulator::GetWeeklyTrades(int group) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return ratio(m_groups[group].m_nTradeCount, GetTestPeriodDays() * kDaysPerWeekInverse);
+    return ratio(m_results.groups[group].m_nTradeCount, GetTestPeriodDays() * kDaysPerWeekInverse);
 }
 
 double CTradeSimulator::GetStopsExecuted(int group, bool perTrade) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    const CTradeGroupStatistics& g = m_groups[group];
+    const CTradeGroupStatistics& g = m_results.groups[group];
     if (!perTrade)
         return g.m_nStopsExecuted;
     return g.m_nTradeCount == 0 ? 0.0 : static_cast<double>(g.m_nStopsExecuted) / g.m_nTradeCount;
@@ -195,7 +195,7 @@ double CTradeSimulator::GetLimitsNotReachedRatio(int group) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    const CTradeGroupStatistics& g = m_groups[group];
+    const CTradeGroupStatistics& g = m_results.groups[group];
     const int total = g.m_nLimitsNotReached + g.m_nTradeCount;
     return total == 0 ? 0.0 : static_cast<double>(g.m_nLimitsNotReached) / total;
 }
@@ -204,13 +204,13 @@ double CTradeSimulator::GetExitEfficiency(int group) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return ratio(m_groups[group].m_dSumPercentGain, m_groups[group].m_dSumMaxPercentGain);
+    return ratio(m_results.groups[group].m_dSumPercentGain, m_results.groups[group].m_dSumMaxPercentGain);
 }
 
 double CTradeSimulator::GetPercentBarsInMarket() const
 {
-    const double out = m_groups[kGroupOutOfMarket].m_nBarsInTrades;
-    const double in = m_groups[kGroupAll].m_nBarsInTrades;
+    const double out = m_results.groups[kGroupOutOfMarket].m_nBarsInTrades;
+    const double in = m_results.groups[kGroupAll].m_nBarsInTrades;
     if (out + in == 0.0)
         return 0.0;
     return 1.0 - out / (out + in);
@@ -220,40 +220,41 @@ double CTradeSimulator::GetTradeDrawdownFromHigh(int group, bool fraction) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return fraction ? m_groups[group].m_dMaxValueDropFraction : m_groups[group].m_dMaxDrawdownFromTradeHigh;
+    return fraction ? m_results.groups[group].m_dMaxValueDropFraction
+                    : m_results.groups[group].m_dMaxDrawdownFromTradeHigh;
 }
 
 double CTradeSimulator::GetTradeDrawdownFromEntry(int group, bool fraction) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return fraction ? m_groups[group].m_dMinValueGainFraction : m_groups[group].m_dMaxDrawdownFromEntry;
+    return fraction ? m_results.groups[group].m_dMinValueGainFraction : m_results.groups[group].m_dMaxDrawdownFromEntry;
 }
 
 double CTradeSimulator::GetDrawdownFromHigh(bool fraction) const
 {
-    return fraction ? m_dDrawdownFromHighFraction : m_dDrawdownFromHigh;
+    return fraction ? m_results.drawdownFromHighFraction : m_results.drawdownFromHigh;
 }
 
 double CTradeSimulator::GetDrawdownFromInvestment(bool fraction) const
 {
-    return fraction ? ratio(m_dDrawdownFromInvestment, GetBase()) : m_dDrawdownFromInvestment;
+    return fraction ? ratio(m_results.drawdownFromInvestment, GetBase()) : m_results.drawdownFromInvestment;
 }
 
 double CTradeSimulator::GetPeakGain(bool fraction) const
 {
-    return fraction ? ratio(m_dPeakGain, GetBase()) : m_dPeakGain;
+    return fraction ? ratio(m_results.peakGain, GetBase()) : m_results.peakGain;
 }
 
 double CTradeSimulator::GetCalmarRatio() const
 {
     // Without trades there is no return to weigh against a drawdown.
-    if (m_groups[kGroupAll].m_nTradeCount == 0)
+    if (m_results.groups[kGroupAll].m_nTradeCount == 0)
         return kMissingValue;
     const double annual = GetAnnualizedReturn();
-    if (IsMissing(annual) || IsMissing(m_dDrawdownFromHighFraction))
+    if (IsMissing(annual) || IsMissing(m_results.drawdownFromHighFraction))
         return kMissingValue;
-    return annual / std::max(std::fabs(m_dDrawdownFromHighFraction), 0.001);
+    return annual / std::max(std::fabs(m_results.drawdownFromHighFraction), 0.001);
 }
 
 double CTradeSimulator::GetMeanPeriodReturn(bool percent) const
@@ -261,25 +262,25 @@ double CTradeSimulator::GetMeanPeriodReturn(bool percent) const
     const int n = m_bar.m_nBarNumber;
     if (n == 0)
         return 0.0;
-    return (percent ? m_dPercentReturnSum : m_dReturnSum) / n;
+    return (percent ? m_results.returns.percentSum : m_results.returns.sum) / n;
 }
 
 double CTradeSimulator::GetReturnDeviation(bool percent) const
 {
-    return percent ? deviation(m_bar.m_nBarNumber, m_dPercentReturnSum, m_dPercentReturnSquareSum)
-                   : deviation(m_bar.m_nBarNumber, m_dReturnSum, m_dReturnSquareSum);
+    return percent ? deviation(m_bar.m_nBarNumber, m_results.returns.percentSum, m_results.returns.percentSquareSum)
+                   : deviation(m_bar.m_nBarNumber, m_results.returns.sum, m_results.returns.squareSum);
 }
 
 double CTradeSimulator::GetDownsideDeviation(bool percent) const
 {
-    return percent ? deviation(m_nDownCount, m_dDownPercentSum, m_dDownPercentSquareSum)
-                   : deviation(m_nDownCount, m_dDownReturnSum, m_dDownReturnSquareSum);
+    return percent ? deviation(m_results.downCount, m_results.downside.percentSum, m_results.downside.percentSquareSum)
+                   : deviation(m_results.downCount, m_results.downside.sum, m_results.downside.squareSum);
 }
 
 double CTradeSimulator::GetSecondReturnDeviation(bool percent) const
 {
-    return percent ? deviation(m_nUpCount, m_dUpPercentSum, m_dUpPercentSquareSum)
-                   : deviation(m_nUpCount, m_dUpReturnSum, m_dUpReturnSquareSum);
+    return percent ? deviation(m_results.upCount, m_results.upside.percentSum, m_results.upside.percentSquareSum)
+                   : deviation(m_results.upCount, m_results.upside.sum, m_results.upside.squareSum);
 }
 
 double CTradeSimulator::GetSharpeRatio(bool percent) const

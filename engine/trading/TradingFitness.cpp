@@ -16,7 +16,7 @@ using foundation::kMissingValue;
 void CTradeSimulator::SetRequiredStatistics()
 {
     std::uint16_t req = kStatTrades;
-    switch (m_style.GetFitnessMode()) {
+    switch (m_settings.style.GetFitnessMode()) {
     case engine::kFitnessSharpe:
         req = 0x0101;
         break;
@@ -30,7 +30,7 @@ void CTradeSimulator::SetRequiredStatistics()
         req = 0x0003;
         break;
     case engine::kFitnessWeighted:
-        for (const CUDBTradingFitnessData& entry : m_style.m_fitnessList) {
+        for (const CUDBTradingFitnessData& entry : m_settings.style.m_fitnessList) {
             switch (entry.m_nType) {
             case 3:
             case 4:
@@ -64,12 +64,12 @@ void CTradeSimulator::SetRequiredStatistics()
     default:
         break;
     }
-    m_nRequiredStatistics = req;
+    m_settings.requiredStatistics = req;
 }
 
 double CTradeSimulator::GetFitness() const
 {
-    const CUDBTradingStyleData& style = m_style;
+    const CUDBTradingStyleData& style = m_settings.style;
     const bool intraday = isIntraday();
     const int pair = intraday ? 2 : 0;
     const double length = GetAverageBarsPerTrade(kGroupAll);
@@ -116,7 +116,7 @@ double CTradeSimulator::GetFitness() const
     if (mode >= engine::kFitnessProfits && mode <= engine::kFitnessCalmar &&
         (style.m_lFitnessFlags & engine::kFitnessRiskAdjust) && !IsMissing(g)) {
         // Scaled up by the share of time out of the market, in whole multiples.
-        const int inTrades = std::max(m_groups[kGroupAll].m_nBarsInTrades, 1);
+        const int inTrades = std::max(m_results.groups[kGroupAll].m_nBarsInTrades, 1);
         g *= m_bar.m_nBarNumber / inTrades;
     }
     if (IsMissing(g))
@@ -168,7 +168,7 @@ double CTradeSimulator::GetFitnessCriterionValue(int type) const
         x = GetExitEfficiency(kGroupAll);
         break;
     case 12:
-        x = m_groups[kGroupAll].m_nMaxConsecutiveLosers;
+        x = m_results.groups[kGroupAll].m_nMaxConsecutiveLosers;
         break;
     case 13:
         x = GetSharpeRatio(true);
@@ -216,7 +216,7 @@ double CTradeSimulator::ScoreFitnessCriterion(const CUDBTradingFitnessData& entr
 double CTradeSimulator::SumFitnessCriteria() const
 {
     double sum = 0.0;
-    for (const CUDBTradingFitnessData& entry : m_style.m_fitnessList)
+    for (const CUDBTradingFitnessData& entry : m_settings.style.m_fitnessList)
         sum += ScoreFitnessCriterion(entry);
     return sum;
 }

@@ -10,7 +10,7 @@ void StepAll(CTradeSimulator& sim, const CSignalAnalysisTradingValuesList& value
              CEquityByTradeDataPtrList* trades = nullptr)
 {
     for (std::size_t i = from; i < to; ++i) {
-        sim.m_bar = values[i];
+        sim.SetBar(values[i]);
         sim.StepBar(trades);
     }
 }
@@ -53,8 +53,8 @@ TEST(TradeSimulatorDetail, ExcursionsAndHeadroom)
     EXPECT_DOUBLE_EQ(t.m_dMaxEquityGain, 140);    // less the entry commission
     EXPECT_DOUBLE_EQ(t.m_dBestSignal, 1);
     EXPECT_DOUBLE_EQ(t.m_dWorstSignal, 0);
-    EXPECT_EQ(sim.m_groups[0].m_nMaxConsecutiveWinners, 0);
-    EXPECT_EQ(sim.m_groups[0].m_nMaxConsecutiveLosers, 1);
+    EXPECT_EQ(sim.GetResults().groups[0].m_nMaxConsecutiveWinners, 0);
+    EXPECT_EQ(sim.GetResults().groups[0].m_nMaxConsecutiveLosers, 1);
 }
 
 TEST(TradeSimulatorDetail, TradedSignalFollowsTheStyle)
@@ -87,7 +87,7 @@ TEST(TradeSimulatorDetail, TradedSignalFollowsTheStyle)
     EXPECT_DOUBLE_EQ(sim.GetTradedSignal(), -0.2); // a stop while the signal held
     CTradeSimulator reversal = MakeSimulator(StockStyle(), 0x1000);
     StepAll(reversal, MakeValues(FlatBars({1, 0, -1, 0})), 0, 4);
-    EXPECT_EQ(reversal.m_nPosition, -1);
+    EXPECT_EQ(reversal.GetPosition().direction, -1);
     EXPECT_DOUBLE_EQ(reversal.GetTradedSignal(), -0.499); // the long's exit, within its band
 }
 
@@ -106,7 +106,7 @@ TEST(TradeSimulatorDetail, ReadersBetweenBars)
     EXPECT_DOUBLE_EQ(sim.GetStopProfitLevel(), 110);
     StepAll(sim, values, 1, 3);
     EXPECT_FALSE(sim.IsEntrySignalActionable());
-    EXPECT_EQ(sim.m_nPosition, 1);
+    EXPECT_EQ(sim.GetPosition().direction, 1);
     EXPECT_DOUBLE_EQ(sim.GetStopLengthLimit(), 5);
     EXPECT_DOUBLE_EQ(sim.GetStopLengthBarsLeft(), 4); // entered at bar 2, now bar 3
     EXPECT_EQ(sim.GetBarsSinceChange(), 1);
@@ -115,8 +115,8 @@ TEST(TradeSimulatorDetail, ReadersBetweenBars)
     CTradeSimulator plain = MakeSimulator(StockStyle(), 0x707F);
     EXPECT_EQ(plain.GetStopLossLevel(), kMissing);
     EXPECT_EQ(plain.GetStopLengthLimit(), kMissing);
-    plain.m_bar = values[0];
+    plain.SetBar(values[0]);
     EXPECT_FALSE(plain.HasInsufficientFunds());
-    plain.m_style.m_dPositionSize = 500; // 50000 of stock with 10000
+    EditStyle(plain, [](CUDBTradingStyleData& style) { style.m_dPositionSize = 500; }); // 50000 of stock with 10000
     EXPECT_TRUE(plain.HasInsufficientFunds());
 }

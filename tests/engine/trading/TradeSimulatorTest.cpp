@@ -41,9 +41,9 @@ TEST(TradeSimulator, EmptyListLeavesTheStatisticsReset)
 {
     RunResult r = RunOver(StockStyle(), {});
     EXPECT_TRUE(r.trades.empty());
-    EXPECT_EQ(r.sim.m_firstDate.Value(), 0.0);
-    EXPECT_EQ(r.sim.m_dAccount, 10000.0);
-    EXPECT_EQ(r.sim.m_groups[0].m_nTradeCount, 0);
+    EXPECT_EQ(r.sim.GetResults().firstDate.Value(), 0.0);
+    EXPECT_EQ(r.sim.GetPosition().account, 10000.0);
+    EXPECT_EQ(r.sim.GetResults().groups[0].m_nTradeCount, 0);
 }
 
 TEST(TradeSimulator, OrdersExecuteInTheNextBar)
@@ -63,7 +63,7 @@ TEST(TradeSimulator, OrdersExecuteInTheNextBar)
     EXPECT_EQ(t.m_dExitCommission, 0.0);
     EXPECT_EQ(t.m_nBars, 3);
     EXPECT_EQ(t.m_exitDate.Value(), 0.0);
-    EXPECT_DOUBLE_EQ(r.sim.m_dAccount, 10000.0 - 50 * 106.0 - 10 + 50 * 108.5);
+    EXPECT_DOUBLE_EQ(r.sim.GetPosition().account, 10000.0 - 50 * 106.0 - 10 + 50 * 108.5);
 
     // An entry signal on the last bar trades nothing.
     EXPECT_TRUE(RunOver(StockStyle(), MakeValues(RisingBars({0, 0, 0, 1}))).trades.empty());
@@ -122,8 +122,8 @@ TEST(TradeSimulator, LimitEntries)
             EXPECT_EQ(r.trades[0].m_dUnits, 0.0);
             EXPECT_EQ(r.trades[0].m_dExitPrice, c.low);
             EXPECT_EQ(r.bars[1].m_nAction, kFailLimit);
-            EXPECT_EQ(r.sim.m_groups[kGroupAll].m_nLimitsNotReached, 1);
-            EXPECT_EQ(r.sim.m_groups[kGroupLong].m_nLimitsNotReached, 1);
+            EXPECT_EQ(r.sim.GetResults().groups[kGroupAll].m_nLimitsNotReached, 1);
+            EXPECT_EQ(r.sim.GetResults().groups[kGroupLong].m_nLimitsNotReached, 1);
         }
     }
 }
@@ -159,7 +159,7 @@ TEST(TradeSimulator, StopsAndTheirFills)
         EXPECT_DOUBLE_EQ(r.trades[0].m_dExitPrice, c.exitPrice) << c.name;
         const bool deferred = c.flags & kStopsAsExitSignals;
         EXPECT_EQ(r.trades[0].m_exitDate.Value(), 43831.0 + (deferred ? 4 : 3)) << c.name;
-        EXPECT_EQ(r.sim.m_groups[0].m_nStopsExecuted, 1) << c.name;
+        EXPECT_EQ(r.sim.GetResults().groups[0].m_nStopsExecuted, 1) << c.name;
     }
 }
 
@@ -367,7 +367,7 @@ TEST(TradeSimulator, WithoutInvestmentTheFirstTradeIsTheBase)
     style.m_dInvestment = 0;
     RunResult r = RunOver(style, MakeValues(FlatBars({1, 0, -0.3, 0})));
     ASSERT_EQ(r.trades.size(), 1u);
-    EXPECT_DOUBLE_EQ(r.sim.m_dBaseAmount, 5010.0);
+    EXPECT_DOUBLE_EQ(r.sim.GetResults().baseAmount, 5010.0);
     EXPECT_DOUBLE_EQ(r.sim.GetBase(), 5010.0);
     EXPECT_DOUBLE_EQ(r.trades[0].m_dEquityBefore, 5010.0);
     EXPECT_DOUBLE_EQ(r.sim.GetTotalGain(0, true), -20.0 / 5010.0);
@@ -469,18 +469,18 @@ TEST(TradeSimulator, EquityIsAccountPlusOpenValueOnEveryBar)
             trades += t.m_dUnits != 0.0;
             misses += t.m_nExitType == kFailLimit;
         }
-        EXPECT_EQ(r.sim.m_groups[0].m_nTradeCount, trades);
-        EXPECT_EQ(r.sim.m_groups[0].m_nLimitsNotReached, misses);
-        EXPECT_EQ(r.sim.m_groups[1].m_nTradeCount + r.sim.m_groups[2].m_nTradeCount, trades);
-        EXPECT_EQ(r.sim.m_groups[3].m_nTradeCount + r.sim.m_groups[6].m_nTradeCount, trades);
-        EXPECT_NEAR(r.sim.m_groups[0].m_dTotalGain, r.sim.m_dAccount - 1e6, 1e-4);
+        EXPECT_EQ(r.sim.GetResults().groups[0].m_nTradeCount, trades);
+        EXPECT_EQ(r.sim.GetResults().groups[0].m_nLimitsNotReached, misses);
+        EXPECT_EQ(r.sim.GetResults().groups[1].m_nTradeCount + r.sim.GetResults().groups[2].m_nTradeCount, trades);
+        EXPECT_EQ(r.sim.GetResults().groups[3].m_nTradeCount + r.sim.GetResults().groups[6].m_nTradeCount, trades);
+        EXPECT_NEAR(r.sim.GetResults().groups[0].m_dTotalGain, r.sim.GetPosition().account - 1e6, 1e-4);
     }
 }
 
 TEST(TradeSimulator, StepBarDoesNothingWithoutADataPeriod)
 {
     CTradeSimulator sim = MakeSimulator(StockStyle(), 0x17FF, 0);
-    sim.m_bar = MakeValues(FlatBars({1}))[0];
+    sim.SetBar(MakeValues(FlatBars({1}))[0]);
     sim.StepBar(nullptr);
-    EXPECT_EQ(sim.m_dPendingSignal, kMissing);
+    EXPECT_EQ(sim.GetOrders().pendingSignal, kMissing);
 }

@@ -115,7 +115,7 @@ void Step(CTradeSimulator& sim, const CSignalAnalysisTradingValuesList& values, 
           CEquityByTradeDataPtrList& trades)
 {
     for (std::size_t i = from; i < to; ++i) {
-        sim.m_bar = values[i];
+        sim.SetBar(values[i]);
         sim.StepBar(&trades);
     }
 }
@@ -134,7 +134,7 @@ TEST(TradeSimulatorState, RestoredRunContinuesWithTheSameTrades)
         int pendingStops = 0;
         for (std::size_t i = 0; i < values.size(); ++i) {
             Step(reference, values, i, i + 1, referenceTrades);
-            if (reference.m_nPendingExitType != 0 && pendingStops++ < 12)
+            if (reference.GetOrders().pendingExitType != 0 && pendingStops++ < 12)
                 points.push_back(i + 1);
         }
         ASSERT_GT(pendingStops, 0) << stopsAsSignals;
@@ -199,7 +199,7 @@ TEST(TradeSimulatorState, RefusesForeignOrDamagedStates)
         store.values = c.values;
         EXPECT_EQ(fresh.RestoreState(store), c.accepted) << c.name;
         if (c.accepted)
-            EXPECT_DOUBLE_EQ(fresh.m_dAccount, sim.m_dAccount) << c.name;
+            EXPECT_DOUBLE_EQ(fresh.GetPosition().account, sim.GetPosition().account) << c.name;
         else
             EXPECT_EQ(SavedState(fresh), SavedState(MakeSimulator(BusyStyle(false), 0x707F))) << c.name;
     }

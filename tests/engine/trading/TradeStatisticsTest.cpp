@@ -12,18 +12,22 @@ namespace {
 CTradeSimulator Figures(double days = 365.0, bool intraday = false)
 {
     CTradeSimulator sim = MakeSimulator(StockStyle(), 0x17FF, intraday ? 0x10000 | 5 : 0x20001);
-    sim.m_firstDate = foundation::DateTime(43831.0);
-    sim.m_lastDate = foundation::DateTime(43831.0 + days);
+    EditResults(sim, [&](CTradeSimulator::Results& r) {
+        r.firstDate = foundation::DateTime(43831.0);
+        r.lastDate = foundation::DateTime(43831.0 + days);
+    });
     return sim;
 }
 
 void AddTrades(CTradeSimulator& sim, int group, int count, double total, double percent, int bars)
 {
-    CTradeGroupStatistics& g = sim.m_groups[group];
-    g.m_nTradeCount = count;
-    g.m_dTotalGain = total;
-    g.m_dPercentGain = percent;
-    g.m_nBarsInTrades = bars;
+    EditResults(sim, [&](CTradeSimulator::Results& r) {
+        CTradeGroupStatistics& g = r.groups[group];
+        g.m_nTradeCount = count;
+        g.m_dTotalGain = total;
+        g.m_dPercentGain = percent;
+        g.m_nBarsInTrades = bars;
+    });
 }
 
 } // namespace
@@ -45,7 +49,7 @@ TEST(TradeStatistics, GroupsWithoutTrades)
     EXPECT_EQ(sim.GetTotalGain(0, true), 0.0);
     EXPECT_EQ(sim.GetTotalGain(10, false), kMissing);
     EXPECT_EQ(sim.GetPercentBarsInMarket(), 0.0); // out of the market all along
-    EXPECT_EQ(sim.m_groups[kGroupOutOfMarket].m_nBarsInTrades, 3);
+    EXPECT_EQ(sim.GetResults().groups[kGroupOutOfMarket].m_nBarsInTrades, 3);
 }
 
 TEST(TradeStatistics, RatiosByTradeType)
@@ -99,15 +103,17 @@ TEST(TradeStatistics, ReturnsAndDrawdowns)
     AddTrades(sim, 0, 2, -25000, 0.1, 20); // lost more than the base: R = -1.5
     EXPECT_NEAR(sim.GetAnnualizedReturn(), -std::pow(1.5, 365.25 / 730) - 1, 1e-12);
 
-    sim.m_dDrawdownFromHighFraction = -0.2;
+    EditResults(sim, [](CTradeSimulator::Results& r) { r.drawdownFromHighFraction = -0.2; });
     AddTrades(sim, 0, 2, 2100, 0.1, 20);
     EXPECT_NEAR(sim.GetCalmarRatio(), (std::pow(1.21, 365.25 / 730) - 1) / 0.2, 1e-12);
-    sim.m_dDrawdownFromInvestment = -500;
-    sim.m_dPeakGain = 3000;
+    EditResults(sim, [](CTradeSimulator::Results& r) {
+        r.drawdownFromInvestment = -500;
+        r.peakGain = 3000;
+    });
     EXPECT_DOUBLE_EQ(sim.GetDrawdownFromInvestment(true), -0.05);
     EXPECT_DOUBLE_EQ(sim.GetPeakGain(true), 0.3);
 
-    sim.m_style.m_dInvestment = 0; // no base yet
+    EditStyle(sim, [](CUDBTradingStyleData& style) { style.m_dInvestment = 0; }); // no base yet
     EXPECT_EQ(sim.GetAnnualizedReturn(), kMissing);
     EXPECT_EQ(sim.GetTotalGain(0, true), kMissing);
 }
@@ -143,11 +149,13 @@ TEST(TradeStatistics, CountsAndEfficiency)
 {
     CTradeSimulator sim = Figures();
     AddTrades(sim, 0, 3, 0, 0, 30);
-    sim.m_groups[0].m_nLimitsNotReached = 1;
-    sim.m_groups[0].m_nStopsExecuted = 2;
-    sim.m_groups[0].m_dSumPercentGain = 0.3;
-    sim.m_groups[0].m_dSumMaxPercentGain = 0.4;
-    sim.m_groups[kGroupOutOfMarket].m_nBarsInTrades = 10;
+    EditResults(sim, [](CTradeSimulator::Results& r) {
+        r.groups[0].m_nLimitsNotReached = 1;
+        r.groups[0].m_nStopsExecuted = 2;
+        r.groups[0].m_dSumPercentGain = 0.3;
+        r.groups[0].m_dSumMaxPercentGain = 0.4;
+        r.groups[kGroupOutOfMarket].m_nBarsInTrades = 10;
+    });
     EXPECT_DOUBLE_EQ(sim.GetLimitsNotReachedRatio(0), 0.25);
     EXPECT_DOUBLE_EQ(sim.GetStopsExecuted(0, true), 2.0 / 3);
     EXPECT_DOUBLE_EQ(sim.GetStopsExecuted(0, false), 2);
@@ -159,12 +167,14 @@ TEST(TradeStatistics, PerBarReturns)
 {
     // Returns 1, -1, 2, 0 over four bars.
     CTradeSimulator sim = Figures();
-    sim.m_bar.m_nBarNumber = 4;
-    sim.m_dReturnSum = 2;
-    sim.m_dReturnSquareSum = 6;
-    sim.m_nDownCount = 1;
-    sim.m_dDownReturnSum = -1;
-    sim.m_dDownReturnSquareSum = 1;
+    SetBarNumber(sim, 4);
+    EditResults(sim, [](CTradeSimulator::Results& r) {
+        r.returns.sum = 2;
+        r.returns.squareSum = 6;
+        r.downCount = 1;
+        r.downside.sum = -1;
+        r.downside.squareSum = 1;
+    });
     const double deviation = std::sqrt((4 * 6 - 4) / 12.0);
     EXPECT_DOUBLE_EQ(sim.GetMeanPeriodReturn(false), 0.5);
     EXPECT_DOUBLE_EQ(sim.GetReturnDeviation(false), deviation);
@@ -179,10 +189,10 @@ TEST(TradeStatistics, PerBarReturns)
     for (int i = 0; i < 6; ++i)
         bars.push_back({i == 0 ? 1.0 : 0.0, 100.0 + i, 100.0 + i, 100.0 + i, 100.0 + i});
     run.Run(MakeValues(bars), nullptr, nullptr);
-    EXPECT_EQ(run.m_nDownCount, 1); // the entry commission
-    EXPECT_EQ(run.m_nUpCount, 4);
-    EXPECT_DOUBLE_EQ(run.m_dUpReturnSum, 4 * 50.0);
-    EXPECT_DOUBLE_EQ(run.m_dReturnSum, run.m_dAccount - 10000);
+    EXPECT_EQ(run.GetResults().downCount, 1); // the entry commission
+    EXPECT_EQ(run.GetResults().upCount, 4);
+    EXPECT_DOUBLE_EQ(run.GetResults().upside.sum, 4 * 50.0);
+    EXPECT_DOUBLE_EQ(run.GetResults().returns.sum, run.GetPosition().account - 10000);
 }
 
 TEST(TradeStatistics, TradeRecordGetters)

@@ -17,12 +17,14 @@ CTradeSimulator FourYears(int mode, int trades = 0)
     CUDBTradingStyleData style = StockStyle();
     style.m_lFitnessFlags = mode;
     CTradeSimulator sim = MakeSimulator(style, 0x17FF);
-    sim.m_firstDate = foundation::DateTime(40000.0);
-    sim.m_lastDate = foundation::DateTime(41461.0);
-    sim.m_groups[0].m_nTradeCount = trades;
-    sim.m_groups[0].m_nBarsInTrades = trades * 5;
-    sim.m_groups[0].m_dTotalGain = 1000;
-    sim.m_bar.m_nBarNumber = 1000;
+    EditResults(sim, [&](CTradeSimulator::Results& r) {
+        r.firstDate = foundation::DateTime(40000.0);
+        r.lastDate = foundation::DateTime(41461.0);
+        r.groups[0].m_nTradeCount = trades;
+        r.groups[0].m_nBarsInTrades = trades * 5;
+        r.groups[0].m_dTotalGain = 1000;
+    });
+    SetBarNumber(sim, 1000);
     return sim;
 }
 
@@ -71,41 +73,45 @@ TEST(TradingFitness, TradeFrequencyAndLengthRanges)
     };
     for (const Case& c : cases) {
         CTradeSimulator sim = FourYears(0, c.trades);
-        sim.m_style.m_dFitnessMin = {c.minFrequency, c.minLength, kMissing, kMissing};
-        sim.m_style.m_dFitnessMax = {c.maxFrequency, c.maxLength, kMissing, kMissing};
+        EditStyle(sim, [&](CUDBTradingStyleData& style) {
+            style.m_dFitnessMin = {c.minFrequency, c.minLength, kMissing, kMissing};
+            style.m_dFitnessMax = {c.maxFrequency, c.maxLength, kMissing, kMissing};
+        });
         const double g = 0.1; // total gain 1000 over 10000
         EXPECT_NEAR(sim.GetFitness(), c.penalty ? std::min(g, 10000.0) - c.penalty : g, 1e-9) << c.name;
     }
     // Intraday data take the weekly pair.
     CTradeSimulator intraday = FourYears(0, 1461 * 2 / 7);
-    intraday.m_nDataPeriod = 0x10000 | 5;
-    intraday.m_style.m_dFitnessMin = {kMissing, kMissing, 3, kMissing};
+    intraday.SetDataPeriod(0x10000 | 5);
+    EditStyle(intraday, [](CUDBTradingStyleData& style) { style.m_dFitnessMin = {kMissing, kMissing, 3, kMissing}; });
     EXPECT_NEAR(intraday.GetFitness(), 0.1 - (3 - intraday.GetWeeklyTrades(0)) * 10000, 1e-6);
 }
 
 TEST(TradingFitness, RiskAdjustmentUsesWholeMultiples)
 {
     CTradeSimulator sim = FourYears(kFitnessRiskAdjust | 0, 60);
-    sim.m_groups[0].m_nBarsInTrades = 300;
+    EditResults(sim, [](CTradeSimulator::Results& r) { r.groups[0].m_nBarsInTrades = 300; });
     EXPECT_DOUBLE_EQ(sim.GetFitness(), 0.1 * 3);
-    sim.m_groups[0].m_nBarsInTrades = 0; // divisor at least 1
+    EditResults(sim, [](CTradeSimulator::Results& r) { r.groups[0].m_nBarsInTrades = 0; }); // divisor at least 1
     EXPECT_DOUBLE_EQ(sim.GetFitness(), 0.1 * 1000);
 }
 
 TEST(TradingFitness, ModesPickTheirFigure)
 {
     CTradeSimulator sim = FourYears(1, 60);
-    sim.m_dReturnSum = 0;
-    sim.m_dPercentReturnSum = 0.5;
-    sim.m_dPercentReturnSquareSum = 0.01;
-    sim.m_nDownCount = 3;
-    sim.m_dDownPercentSum = -0.03;
-    sim.m_dDownPercentSquareSum = 0.0005;
-    sim.m_dDrawdownFromHighFraction = -0.25;
-    sim.m_groups[1].m_nTradeCount = 40;
-    sim.m_groups[1].m_dPercentGain = 0.02;
-    sim.m_groups[2].m_nTradeCount = 20;
-    sim.m_groups[2].m_dPercentGain = -0.01;
+    EditResults(sim, [](CTradeSimulator::Results& r) {
+        r.returns.sum = 0;
+        r.returns.percentSum = 0.5;
+        r.returns.percentSquareSum = 0.01;
+        r.downCount = 3;
+        r.downside.percentSum = -0.03;
+        r.downside.percentSquareSum = 0.0005;
+        r.drawdownFromHighFraction = -0.25;
+        r.groups[1].m_nTradeCount = 40;
+        r.groups[1].m_dPercentGain = 0.02;
+        r.groups[2].m_nTradeCount = 20;
+        r.groups[2].m_dPercentGain = -0.01;
+    });
     struct Case {
         int flags;
         double expected;
@@ -119,7 +125,7 @@ TEST(TradingFitness, ModesPickTheirFigure)
         {7, 0.0},
     };
     for (const Case& c : cases) {
-        sim.m_style.m_lFitnessFlags = c.flags;
+        EditStyle(sim, [&](CUDBTradingStyleData& style) { style.m_lFitnessFlags = c.flags; });
         ASSERT_NE(c.expected, kMissing);
         EXPECT_DOUBLE_EQ(sim.GetFitness(), c.expected) << c.flags;
     }
@@ -129,7 +135,7 @@ TEST(TradingFitness, ModesPickTheirFigure)
 TEST(TradingFitness, CriterionScores)
 {
     CTradeSimulator sim = FourYears(240, 10);
-    sim.m_groups[1].m_nTradeCount = 6; // 60 % winners
+    EditResults(sim, [](CTradeSimulator::Results& r) { r.groups[1].m_nTradeCount = 6; }); // 60 % winners
     struct Case {
         const char* name;
         CUDBTradingFitnessData entry;
@@ -151,7 +157,7 @@ TEST(TradingFitness, CriterionScores)
     for (const Case& c : cases)
         EXPECT_NEAR(sim.ScoreFitnessCriterion(c.entry), c.expected, 1e-9) << c.name;
 
-    sim.m_style.m_fitnessList = {Entry(5, 0.5, 2), Entry(1, 3, 1)};
+    EditStyle(sim, [](CUDBTradingStyleData& style) { style.m_fitnessList = {Entry(5, 0.5, 2), Entry(1, 3, 1)}; });
     EXPECT_NEAR(sim.SumFitnessCriteria(), 19, 1e-9);
     EXPECT_NEAR(sim.GetFitness(), 19, 1e-9);
 }
@@ -161,7 +167,7 @@ TEST(TradingFitness, CriterionScores)
 TEST(TradingFitness, FailedCriterionPenaltyIsMonotone)
 {
     CTradeSimulator sim = FourYears(240, 10);
-    sim.m_groups[1].m_nTradeCount = 5; // 50 % winners
+    EditResults(sim, [](CTradeSimulator::Results& r) { r.groups[1].m_nTradeCount = 5; }); // 50 % winners
     for (short weight = 1; weight <= 5; ++weight) {
         double previous = sim.ScoreFitnessCriterion(Entry(5, 0.5, weight));
         EXPECT_EQ(previous, 0.0);
@@ -179,10 +185,12 @@ TEST(TradingFitness, FailedCriterionPenaltyIsMonotone)
 TEST(TradingFitness, CriterionValues)
 {
     CTradeSimulator sim = FourYears(240, 4);
-    sim.m_dDrawdownFromInvestment = -2000;
-    sim.m_groups[1].m_nTradeCount = 4;
-    sim.m_groups[1].m_dTotalGain = 1000;
-    sim.m_groups[1].m_dPercentGain = 0.03;
+    EditResults(sim, [](CTradeSimulator::Results& r) {
+        r.drawdownFromInvestment = -2000;
+        r.groups[1].m_nTradeCount = 4;
+        r.groups[1].m_dTotalGain = 1000;
+        r.groups[1].m_dPercentGain = 0.03;
+    });
     EXPECT_DOUBLE_EQ(sim.GetFitnessCriterionValue(3), 0.2);
     EXPECT_DOUBLE_EQ(sim.GetFitnessCriterionValue(9), 0.03); // no losers: the winners' average
     EXPECT_DOUBLE_EQ(sim.GetFitnessCriterionValue(10), 0.1); // no losers: winners' gain / base
@@ -205,11 +213,13 @@ TEST(TradingFitness, RequiredStatisticsFollowTheFitness)
         {240, {12, 13}, 0x0123}, {240, {15, 17}, 0x0303},
     };
     for (const Case& c : cases) {
-        CTradeSimulator sim;
-        sim.m_style.m_lFitnessFlags = c.mode;
+        CUDBTradingStyleData style;
+        style.m_lFitnessFlags = c.mode;
         for (short type : c.types)
-            sim.m_style.AddFitnessEntry(type, 0, 1);
+            style.AddFitnessEntry(type, 0, 1);
+        CTradeSimulator sim;
+        sim.SetStyle(style);
         sim.SetRequiredStatistics();
-        EXPECT_EQ(sim.m_nRequiredStatistics, c.expected) << c.mode;
+        EXPECT_EQ(sim.GetSettings().requiredStatistics, c.expected) << c.mode;
     }
 }

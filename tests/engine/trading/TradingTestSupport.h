@@ -109,11 +109,35 @@ inline CTradeSimulator MakeSimulator(const CUDBTradingStyleData& style, std::uin
                                      std::uint32_t period = 0x20001)
 {
     CTradeSimulator sim;
-    sim.m_style.Assign(style, true);
-    sim.m_nRequiredStatistics = statistics;
-    sim.m_nDataPeriod = period;
+    sim.SetStyle(style);
+    sim.SetRequiredStatistics(statistics);
+    sim.SetDataPeriod(period);
     sim.ResetStatistics();
     return sim;
+}
+
+// Changes the style in force, as its owner would between runs.
+template <typename Edit> void EditStyle(CTradeSimulator& sim, Edit edit)
+{
+    CUDBTradingStyleData style = sim.GetSettings().style;
+    edit(style);
+    sim.SetStyle(style);
+}
+
+// Sets figures by hand, as a run would have left them.
+template <typename Edit> void EditResults(CTradeSimulator& sim, Edit edit)
+{
+    CTradeSimulator::Results results = sim.GetResults();
+    edit(results);
+    sim.SetResults(results);
+}
+
+// The number of the bar last stepped: the statistics' count of bars.
+inline void SetBarNumber(CTradeSimulator& sim, std::int32_t number)
+{
+    CSignalAnalysisTradingValues bar = sim.GetBar();
+    bar.m_nBarNumber = number;
+    sim.SetBar(bar);
 }
 
 } // namespace trading_test
