@@ -4,24 +4,7 @@
 #include "database/portfolio/tables/UDBFieldFunctionStateTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "engine/functions/FieldFunctionStateStore.h"
-#include "foundation/dao/DaoException.h"
-
-namespace engine {
-
-void ReportCurrentException()
-{
-    try {
-        throw;
-    } catch (const CDaoException& e) {
-        foundation::App().ReportDaoException(&e);
-    } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
-    } catch (...) {
-        foundation::App().ReportException(nullptr);
-    }
-}
-
-} // namespace engine
+#include "foundation/Guarded.h"
 
 namespace {
 
@@ -85,7 +68,7 @@ bool CFunction::SaveStateRows(CUDBDatabase* database, bool overwrite, const Stat
 {
     if (!database || m_lOutputFieldId == 0)
         return false;
-    try {
+    return foundation::GuardedAllOr(false, [&] {
         CUDBFieldFunctionStateSet set(database);
         set.OpenForField(m_lOutputFieldId);
         engine::FieldFunctionStateStore store(set);
@@ -93,25 +76,19 @@ bool CFunction::SaveStateRows(CUDBDatabase* database, bool overwrite, const Stat
         const bool written = write(store, m_lOutputFieldId, index, overwrite);
         set.Close();
         return written;
-    } catch (...) {
-        engine::ReportCurrentException();
-        return false;
-    }
+    });
 }
 
 bool CFunction::RestoreStateRows(CUDBDatabase* database, const StateReader& read)
 {
     if (!database || m_lOutputFieldId == 0)
         return false;
-    try {
+    return foundation::GuardedAllOr(false, [&] {
         CUDBFieldFunctionStateSet set(database);
         set.OpenForField(m_lOutputFieldId);
         engine::FieldFunctionStateStore store(set);
         const bool complete = read(store);
         set.Close();
         return complete;
-    } catch (...) {
-        engine::ReportCurrentException();
-        return false;
-    }
+    });
 }
