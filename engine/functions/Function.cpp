@@ -6,19 +6,9 @@
 #include "engine/functions/FieldFunctionStateStore.h"
 #include "foundation/Guarded.h"
 
-namespace {
-
-// The record set keeps its database protected; a member pointer taken through a derived class
-// reads it from any record set.
-struct RecordsetDatabase : CDaoRecordset {
-    static CDaoDatabase* Of(const CDaoRecordset& set) { return set.*(&RecordsetDatabase::m_pDatabase); }
-};
-
-} // namespace
-
 CUDBDatabase* CFunction::DatabaseOf(const CDaoRecordset& set)
 {
-    return dynamic_cast<CUDBDatabase*>(RecordsetDatabase::Of(set));
+    return dynamic_cast<CUDBDatabase*>(set.GetDatabase());
 }
 
 CFunction::CFunction(const CUDBFieldsSet& row, std::int32_t outputFieldId) : m_pDatabase(DatabaseOf(row))
