@@ -1,6 +1,7 @@
 #include "database/common/DatabaseBases.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/KDBDatabase.h"
 
@@ -15,7 +16,7 @@ void CUDBTable::ChangeFieldType(const std::string& column)
     const std::string bare = StripColumnBrackets(column);
     const std::string bracketed = kdb::Bracketed(bare);
     const std::string oldName = bare + " OLD";
-    try {
+    foundation::Guarded([&] {
         RenameField(bracketed, oldName);
         AddField(bare, kColumnLong);
         CDaoRecordset set(m_pDatabase);
@@ -33,9 +34,5 @@ void CUDBTable::ChangeFieldType(const std::string& column)
         }
         set.Close();
         DeleteField(oldName);
-    } catch (const CDaoException& e) {
-        foundation::App().ReportDaoException(&e);
-    } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
-    }
+    });
 }

@@ -14,6 +14,7 @@
 #include "database/functiondb/MDBUserQuestions.h"
 #include "database/common/TableNames.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
@@ -166,11 +167,7 @@ std::string CMDBDatabase::GetConnectText()
 void CMDBDatabase::ReleaseAfterFailure()
 {
     // A failed object keeps no claim on the file; the status and the reason stay.
-    try {
-        CDaoDatabase::Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    foundation::Guarded([&] { CDaoDatabase::Close(); });
 }
 
 void CMDBDatabase::OpenWorkFile(const std::string& path, bool& existed)
@@ -461,7 +458,7 @@ namespace {
 // only changed rows are written. A failure is reported and ends the walk of that table only.
 template <typename Set, typename Edit> void editEveryRow(CMDBDatabase* db, Edit edit)
 {
-    try {
+    foundation::Guarded([&] {
         Set set(db);
         set.Open(kDaoForwardOnly);
         for (; !set.IsEOF(); set.MoveNext()) {
@@ -472,9 +469,7 @@ template <typename Set, typename Edit> void editEveryRow(CMDBDatabase* db, Edit 
                 set.CancelUpdate();
         }
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
 }
 
 } // namespace
@@ -563,58 +558,46 @@ bool CMDBDatabase::RefreshComponentsAndTopologies()
     static constexpr const char* kSavepoint = "SAVEPOINT mdb_refresh";
     std::string failure;
     bool begun = false;
-    try {
+    const bool started = foundation::Guarded([&] {
         BeginTrans(kOwner);
         begun = true;
         Connection()->Exec(kSavepoint);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+    });
+    if (!started)
         failure = "Could not update components.";
-    }
     if (failure.empty()) {
-        try {
-            copyAllRows<CMDBComponentsSet>(seed, *this, tables::kComponents);
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
+        const bool componentsCopied =
+            foundation::Guarded([&] { copyAllRows<CMDBComponentsSet>(seed, *this, tables::kComponents); });
+        if (!componentsCopied)
             failure = "Could not update components.";
-        }
     }
     if (failure.empty()) {
-        try {
-            copyAllRows<CMDBTopologiesSet>(seed, *this, tables::kTopologies);
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
+        const bool topologiesCopied =
+            foundation::Guarded([&] { copyAllRows<CMDBTopologiesSet>(seed, *this, tables::kTopologies); });
+        if (!topologiesCopied)
             failure = "Could not update topologies.";
-        }
     }
     if (failure.empty()) {
-        try {
+        const bool versionStored = foundation::Guarded([&] {
             CMDBSettingsSet settings(this);
             settings.StoreValue(kVersionKey, std::to_string(kCurrentVersion));
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
+        });
+        if (!versionStored)
             failure = "Could not update topologies.";
-        }
     }
     if (begun) {
-        try {
+        const bool released = foundation::Guarded([&] {
             auto* connection = Connection();
             if (connection && !failure.empty())
                 connection->Exec("ROLLBACK TO mdb_refresh");
             if (connection)
                 connection->Exec("RELEASE mdb_refresh");
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-            if (failure.empty())
-                failure = "Could not update topologies.";
-        }
-        try {
-            CommitTrans(kOwner);
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-            if (failure.empty())
-                failure = "Could not update topologies.";
-        }
+        });
+        if (!released && failure.empty())
+            failure = "Could not update topologies.";
+        const bool committed = foundation::Guarded([&] { CommitTrans(kOwner); });
+        if (!committed && failure.empty())
+            failure = "Could not update topologies.";
     }
     seed.Close();
     if (!failure.empty()) {
@@ -643,16 +626,14 @@ void CMDBDatabase::DeleteChildren(std::int32_t functionDefId, std::vector<std::i
     const foundation::DbValue id(functionDefId);
 
     std::vector<std::int32_t> children;
-    try {
+    foundation::Guarded([&] {
         CMDBFunctionDefsSet set(this);
         set.SetFilterId(CMDBFunctionDefsTable::kPrimaryFunctionDefId, functionDefId);
         set.Open(kDaoForwardOnly | kDaoReadOnly);
         for (; !set.IsEOF(); set.MoveNext())
             children.push_back(set.m_lFunctionDefId);
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     for (const auto child : children) {
         // A damaged file could make a definition its own owner.
         if (std::find(path.begin(), path.end(), child) == path.end())
@@ -662,16 +643,14 @@ void CMDBDatabase::DeleteChildren(std::int32_t functionDefId, std::vector<std::i
     DeleteWhere(tables::kFunctionDefInputs, CMDBFunctionDefInputsTable::kFunctionDefId, id);
 
     std::vector<std::int32_t> steps;
-    try {
+    foundation::Guarded([&] {
         CMDBFunctionStepsSet set(this);
         set.SetFilterId(CMDBFunctionStepsTable::kFunctionDefId, functionDefId);
         set.Open(kDaoForwardOnly | kDaoReadOnly);
         for (; !set.IsEOF(); set.MoveNext())
             steps.push_back(set.m_lFunctionStepId);
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     for (const auto step : steps)
         DeleteWhere(tables::kFunctionStepInputs, CMDBFunctionStepInputsTable::kFunctionStepId,
                     foundation::DbValue(step));
@@ -679,15 +658,13 @@ void CMDBDatabase::DeleteChildren(std::int32_t functionDefId, std::vector<std::i
     DeleteWhere(tables::kFunctionDlls, CMDBFunctionDLLsTable::kFunctionDefId, id);
 
     bool quantiset = false;
-    try {
+    foundation::Guarded([&] {
         CMDBFunctionDefsSet set(this);
         set.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, functionDefId);
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         quantiset = !set.IsEOF() && set.m_nType == kFunctionDefSolution;
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     if (quantiset) {
         DeleteWhere(tables::kSolutionInfo, CMDBSolutionInfoTable::kFunctionDefId, id);
         DeleteSolutionFiles(functionDefId);
@@ -700,32 +677,29 @@ void CMDBDatabase::DeleteFunctionDef(std::int32_t functionDefId)
     if (functionDefId <= 0)
         return;
     DeleteFunctionDefChildren(functionDefId);
-    try {
+    foundation::Guarded([&] {
         CMDBFunctionDefsSet set(this);
         set.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, functionDefId);
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly);
         if (!set.IsEOF())
             set.Delete();
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
 }
 
 std::string CMDBDatabase::GetFunctionDefName(std::int32_t functionDefId, bool nameInFormula)
 {
     std::string name;
-    try {
+    const bool read = foundation::Guarded([&] {
         CMDBFunctionDefsSet set(this);
         set.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, functionDefId);
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         if (!set.IsEOF())
             name = nameInFormula ? set.m_strNameInFormula : set.m_strNameInSelection;
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+    });
+    if (!read)
         name.clear();
-    }
     return name;
 }
 
@@ -773,7 +747,7 @@ void CMDBDatabase::SetSettingValue(const std::string& key, const std::string& va
 
 bool CMDBDatabase::WriteEmbeddedFile(const std::string& path, std::ostream& out)
 {
-    try {
+    return foundation::GuardedOr(false, [&] {
         std::ifstream in(path, std::ios::binary);
         if (!in)
             return false;
@@ -794,10 +768,7 @@ bool CMDBDatabase::WriteEmbeddedFile(const std::string& path, std::ostream& out)
             copied += static_cast<std::uintmax_t>(got);
         }
         return copied == size && out.good();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        return false;
-    }
+    });
 }
 
 bool CMDBDatabase::SkipEmbeddedFile(std::istream& in)

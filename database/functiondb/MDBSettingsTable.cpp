@@ -3,6 +3,7 @@
 #include "database/functiondb/MDBTableSupport.h"
 #include "database/common/TableNames.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 namespace {
@@ -45,16 +46,15 @@ void CMDBSettingsSet::DoFieldExchange(CDaoFieldExchange& fx)
 std::string CMDBSettingsSet::GetValue(const std::string& key, const std::string& defaultValue)
 {
     std::string result = defaultValue;
-    try {
+    const bool read = foundation::Guarded([&] {
         SetFilterEquals(Table::kKey, key);
         Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         if (!IsEOF())
             result = m_strValue;
         Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+    });
+    if (!read)
         result = defaultValue;
-    }
     return result;
 }
 
@@ -80,14 +80,12 @@ void CMDBSettingsSet::StoreValue(const std::string& key, const std::string& valu
 
 void CMDBSettingsSet::SetValue(const std::string& key, const std::string& value)
 {
+    if (foundation::Guarded([&] { StoreValue(key, value); }))
+        return;
+    // A failed store leaves the set closed; a failure to close it is not reported on top.
     try {
-        StoreValue(key, value);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        try {
-            if (IsOpen())
-                Close();
-        } catch (const std::exception&) {
-        }
+        if (IsOpen())
+            Close();
+    } catch (const std::exception&) {
     }
 }

@@ -37,13 +37,8 @@ void CMDBSolutionInfoTable::Upgrade(int storedVersion)
             ReportAndFail(e);
         }
     }
-    if (storedVersion < 7) {
-        try {
-            SetFieldAllowZeroLength(StripColumnBrackets(kSourceTicker), true);
-        } catch (const std::exception& e) {
-            ReportAndFail(e);
-        }
-    }
+    if (storedVersion < 7)
+        Guarded([&] { SetFieldAllowZeroLength(StripColumnBrackets(kSourceTicker), true); });
 }
 
 CMDBSolutionInfoSet::CMDBSolutionInfoSet(CKDBDatabase* database) : CMDBRecordSet(database, tables::kSolutionInfo)

@@ -7,6 +7,7 @@
 #include "database/symboldb/TDBDatabase.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoWorkspace.h"
 #include "foundation/text/StringHelpers.h"
@@ -310,7 +311,8 @@ std::unique_ptr<CKDBDatabase> CDatabaseManager::OpenDatabaseObject(int kind, uns
     bool* validated = kind == kPortfolioDatabase  ? &m_bPortfolioValidated
                       : kind == kFunctionDatabase ? &m_bFunctionValidated
                                                   : nullptr;
-    try {
+    // A database failure goes untold here: the object's status, reason and IsOpen tell it below.
+    foundation::GuardedQuietDao([&] {
         if (!validated || !*validated) {
             m_pOpener->OpenFull(*database, kind, options);
             if (validated && database->GetStatus() == kKDBOpen && (options & kAcquireValidate))
@@ -318,15 +320,11 @@ std::unique_ptr<CKDBDatabase> CDatabaseManager::OpenDatabaseObject(int kind, uns
         } else {
             m_pOpener->OpenQuick(*database, kind, options);
         }
-    } catch (const CDaoException& e) {
-        foundation::App().ReportDaoException(&e, false);
-    } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
-    }
+    });
 
     if (options & kAcquireAnyStatus)
         return database;
-    try {
+    foundation::GuardedQuietDao([&] {
         if (!database->IsOpen()) {
             message = std::string(words.upper) + " could not be opened." + reasonOf(*database);
             database.reset();
@@ -335,11 +333,7 @@ std::unique_ptr<CKDBDatabase> CDatabaseManager::OpenDatabaseObject(int kind, uns
             database->Close();
             database.reset();
         }
-    } catch (const CDaoException& e) {
-        foundation::App().ReportDaoException(&e, false);
-    } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
-    }
+    });
     return database;
 }
 
@@ -393,11 +387,7 @@ std::string CDatabaseManager::GetSetting(const std::string& key, const std::stri
     if (!database)
         return defaultValue;
     std::string value = defaultValue;
-    try {
-        value = m_pOpener->GetSettingValue(*database, key, defaultValue);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e, true);
-    }
+    foundation::Guarded([&] { value = m_pOpener->GetSettingValue(*database, key, defaultValue); });
     ReleaseDatabase("DM:GSV", database);
     return value;
 }
@@ -407,11 +397,7 @@ void CDatabaseManager::SetSetting(const std::string& key, const std::string& val
     CKDBDatabase* database = AcquireDatabase("DM:SSV", kFunctionDatabase, 0);
     if (!database)
         return;
-    try {
-        m_pOpener->SetSettingValue(*database, key, value);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e, true);
-    }
+    foundation::Guarded([&] { m_pOpener->SetSettingValue(*database, key, value); });
     ReleaseDatabase("DM:SSV", database);
 }
 
@@ -438,11 +424,7 @@ bool CDatabaseManager::IsCompactRecommended(bool post, bool skipReminder)
     if (!portfolio)
         return false;
     bool recommended = false;
-    try {
-        recommended = m_pOpener->CheckSizeAndRemindCompact(*portfolio, post, skipReminder);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e, true);
-    }
+    foundation::Guarded([&] { recommended = m_pOpener->CheckSizeAndRemindCompact(*portfolio, post, skipReminder); });
     ReleaseDatabase("DM:ICR", portfolio);
     return recommended;
 }
@@ -453,11 +435,7 @@ bool CDatabaseManager::IsPortfolioTooLargeForImport()
     if (!portfolio)
         return false;
     bool tooLarge = false;
-    try {
-        tooLarge = m_pOpener->IsNearSizeLimit(*portfolio);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e, true);
-    }
+    foundation::Guarded([&] { tooLarge = m_pOpener->IsNearSizeLimit(*portfolio); });
     ReleaseDatabase("DM:IDTLFI", portfolio);
     return tooLarge;
 }
@@ -479,13 +457,12 @@ std::string CDatabaseManager::GetSecurityName(const std::string& symbol, short& 
     long group = 0;
     if (exchangeId != 0) {
         if (CKDBDatabase* portfolio = AcquireDatabase("DM:NFTS", kPortfolioDatabase, kAcquireCloseOnRelease)) {
-            try {
+            const bool read = foundation::Guarded([&] {
                 if (!m_pOpener->GetExchangeSymbolSourceGroup(*portfolio, exchangeId, group))
                     group = 0;
-            } catch (const std::exception& e) {
-                foundation::App().ReportAnyException(e, true);
+            });
+            if (!read)
                 group = 0;
-            }
             ReleaseDatabase("DM:NFTS", portfolio);
         }
     }
@@ -561,18 +538,15 @@ bool CDatabaseManager::CompactPortfolioFiles(int kind, double& sizeBefore, doubl
     bool succeeded = false;
     std::string path;
     bool closed = false;
-    try {
+    // A database failure is told by the message the caller gets.
+    foundation::GuardedQuietDao([&] {
         message = "Could not retrieve database path.";
         path = database->GetName();
         message = "Could not access database.";
         if (database->IsOpen())
             database->Close();
         closed = true;
-    } catch (const CDaoException& e) {
-        app.ReportDaoException(&e, false);
-    } catch (const std::exception& e) {
-        app.ReportException(&e);
-    }
+    });
 
     std::error_code ec;
     const auto fileSize = [&](const std::string& file, double& size) {
@@ -604,15 +578,11 @@ bool CDatabaseManager::CompactPortfolioFiles(int kind, double& sizeBefore, doubl
         const std::string backup = app.GetWorkDirectory() + name + "_backup";
         if (removeStale(compacted) && removeStale(backup)) {
             bool compactedOk = false;
-            try {
+            foundation::GuardedQuietDao([&] {
                 const std::string connect = CMDBDatabase::GetConnectText();
                 database->GetWorkspace()->CompactDatabase(path, compacted, connect, 0, connect);
                 compactedOk = true;
-            } catch (const CDaoException& e) {
-                app.ReportDaoException(&e, false);
-            } catch (const std::exception& e) {
-                app.ReportException(&e);
-            }
+            });
             if (!compactedOk || !fs::exists(compacted, ec)) {
                 message = std::string(repair ? "Repair" : "Compact") + " operation did not complete successfully.";
             } else if (!move(path, backup)) {

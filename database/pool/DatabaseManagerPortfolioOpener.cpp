@@ -4,6 +4,7 @@
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/text/StringHelpers.h"
@@ -84,11 +85,7 @@ bool PooledPortfolioDatabase::LookupFunctionDefName(long functionDefId, std::str
     CMDBDatabase* functions = m_pool.AcquireFunctionDatabase(kFunctionNameTag);
     if (!functions)
         return false;
-    try {
-        name = functions->GetFunctionDefName(static_cast<std::int32_t>(functionDefId));
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    foundation::Guarded([&] { name = functions->GetFunctionDefName(static_cast<std::int32_t>(functionDefId)); });
     m_pool.ReleaseDatabase(kFunctionNameTag, functions);
     return true;
 }
@@ -100,7 +97,7 @@ bool PooledPortfolioDatabase::LookupFunctionDefPreprocessing(long functionDefId,
     if (!functions)
         return false;
     bool found = false;
-    try {
+    foundation::Guarded([&] {
         CMDBFunctionDefsSet set(functions);
         set.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, functionDefId);
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
@@ -109,9 +106,7 @@ bool PooledPortfolioDatabase::LookupFunctionDefPreprocessing(long functionDefId,
             found = true;
         }
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     m_pool.ReleaseDatabase(kPreprocessingTag, functions);
     return found;
 }

@@ -4,6 +4,7 @@
 #include "database/common/TableNames.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
@@ -130,7 +131,7 @@ bool FieldRowsEdit::Load(CUDBDatabase& db, long fieldId)
     m_inputs.clear();
     m_isCopy = false;
     m_savedPrimary = 0;
-    try {
+    const bool read = foundation::GuardedOr(false, [&] {
         auto own = readRows(db, tables::kFields, "Field ID", fieldId);
         if (own.empty() || idOf(own.front(), kPendingUpdateType) == kPendingDelete)
             return false;
@@ -165,11 +166,11 @@ bool FieldRowsEdit::Load(CUDBDatabase& db, long fieldId)
         }
         m_inputs = readRows(db, tables::kFieldInputs, "Primary Output Field ID", primary);
         return true;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    m_outputs.clear();
-    return false;
+    });
+    // Nothing half-read stays (the early answers come before any output is kept).
+    if (!read)
+        m_outputs.clear();
+    return read;
 }
 
 std::unique_ptr<FieldEditModel> FieldRowsEdit::CopyTo(long dataId, long groupId, long fieldId) const
@@ -211,7 +212,7 @@ bool FieldRowsEdit::SaveCopy(CUDBDatabase& db)
         return false;
     std::map<long, long> newIds; // old field id -> new
     std::vector<long> added;
-    try {
+    const bool copied = foundation::Guarded([&] {
         // The outputs' rows, each under a name the target does not have yet.
         std::set<std::string> taken;
         for (size_t i = 0; i < m_outputs.size(); ++i) {
@@ -305,8 +306,8 @@ bool FieldRowsEdit::SaveCopy(CUDBDatabase& db)
                 set.QueueProcessing(false);
             set.Close();
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+    });
+    if (!copied) {
         // A copy is made whole or not at all: what was written of it goes again.
         for (long id : added) {
             db.DeleteWhere(tables::kFields, CUDBFieldsTable::kFieldID, DbValue(id));

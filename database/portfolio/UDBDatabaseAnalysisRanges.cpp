@@ -5,6 +5,7 @@
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -44,20 +45,12 @@ bool IsSetBound(const DateTime& date)
     return date.IsValid() && date.Value() != 0.0;
 }
 
-void ReportFailure(const std::exception& e)
-{
-    if (const auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
-
 // One column of the field's "Field Analysis" row of subset 0; 0 when there is none.
 short ReadWholeRangeAnalysis(CUDBDatabase& database, long fieldId, const char* column)
 {
     if (fieldId < 1)
         return 0;
-    try {
+    return foundation::GuardedOr<short>(0, [&]() -> short {
         CDaoRecordset set(&database);
         set.m_strFilter = "[Field ID] = ? AND [Subset] = 0";
         set.m_filterParams = {DbValue(fieldId)};
@@ -68,10 +61,8 @@ short ReadWholeRangeAnalysis(CUDBDatabase& database, long fieldId, const char* c
             if (value.HasValue())
                 return static_cast<short>(value.AsInt());
         }
-    } catch (const std::exception& e) {
-        ReportFailure(e);
-    }
-    return 0;
+        return 0;
+    });
 }
 
 } // namespace
@@ -86,7 +77,7 @@ bool CUDBDatabase::CheckAnalysisRange(long fieldId, short kind, DateTime& start,
         return false;
 
     bool hasRows = false;
-    try {
+    foundation::Guarded([&] {
         CUDBFieldOptimizationRangeSet set(this);
         set.SetFilterId("[Field ID]", fieldId);
         set.Open(kDaoForwardOnly | kDaoReadOnly);
@@ -99,9 +90,7 @@ bool CUDBDatabase::CheckAnalysisRange(long fieldId, short kind, DateTime& start,
             if (IsSetBound(set.m_dtEnd) && (!end.IsValid() || set.m_dtEnd > end))
                 end = set.m_dtEnd;
         }
-    } catch (const std::exception& e) {
-        ReportFailure(e);
-    }
+    });
 
     if (kind == kRangeWholeData) {
         start = DateTime(0.0);
@@ -134,7 +123,7 @@ bool CUDBDatabase::CheckAnalysisRange(long fieldId, short kind, DateTime& start,
     CExchangeInfo exchange;
     exchange.Reset();
     if (dataId > 0) {
-        try {
+        const bool read = foundation::Guarded([&] {
             CDaoRecordset set(this);
             set.m_strFilter = "[Data ID] = ?";
             set.m_filterParams = {DbValue(dataId)};
@@ -151,8 +140,8 @@ bool CUDBDatabase::CheckAnalysisRange(long fieldId, short kind, DateTime& start,
                 if (exchangeId.HasValue() && exchangeId.AsInt() != 0)
                     GetExchange(static_cast<long>(exchangeId.AsInt()), exchange);
             }
-        } catch (const std::exception& e) {
-            ReportFailure(e);
+        });
+        if (!read) {
             seriesStart = seriesEnd = DateTime(0.0);
             periodFlags = 0;
             exchange.Reset();

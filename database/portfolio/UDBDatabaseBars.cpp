@@ -9,6 +9,7 @@
 #include "database/portfolio/tables/UDBSeriesSet.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/numeric/MissingValue.h"
@@ -68,7 +69,7 @@ bool CUDBDatabase::UpdateSeriesBar(long dataId, const DateTime& date, double ope
     const double values[] = {open, high, low, close, volume, openInterest};
     const bool anyValue =
         std::any_of(std::begin(values), std::end(values), [](double v) { return !foundation::IsMissing(v); });
-    try {
+    const bool written = foundation::Guarded([&] {
         set.SetDateFilter(date, date);
         set.m_bWritable = true;
         if (set.OpenLocked(kFirstRowEditable, 0) != CUDBSeriesSet::kOpened) {
@@ -87,10 +88,9 @@ bool CUDBDatabase::UpdateSeriesBar(long dataId, const DateTime& date, double ope
             }
             set.Close();
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+    });
+    if (!written)
         set.Close();
-    }
     MarkFieldsForChangedData(dataId, date, date, kMarkBarWriters);
     App().NotifySeriesChanged(dataId, 0, kChangeValues, date, date, 0);
     return result;
@@ -101,7 +101,8 @@ double CUDBDatabase::GetBarsPerYear(long dataId)
     if (dataId <= 0)
         return 0.0;
     double result = 0.0;
-    try {
+    // Nothing can fail once result is set, so a failure answers 0.
+    return foundation::GuardedOr(0.0, [&] {
         CUDBSeriesSet set(this, dataId, 0, 0);
         result = set.GetBarsPerYear();
         if (result != 0.0)
@@ -132,10 +133,8 @@ double CUDBDatabase::GetBarsPerYear(long dataId)
             if (const int length = period & 0xFFFF)
                 result /= length;
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return result;
+        return result;
+    });
 }
 
 void CUDBDatabase::RemoveBarsOutsideExchangeHours(long dataId, long exchangeId, TaskHandle parentTask)
@@ -152,7 +151,7 @@ void CUDBDatabase::RemoveBarsOutsideExchangeHours(long dataId, long exchangeId, 
     }
     std::vector<DateTime> outside;
     CUDBSeriesSet set(this, dataId, 0, 0);
-    try {
+    foundation::Guarded([&] {
         const std::int32_t period = set.GetPeriodFlags();
         const int check = ((period >> 24) << 8) | ((period >> 16) & 1);
         if (set.OpenLocked(kScanAll, 0) == CUDBSeriesSet::kOpened) {
@@ -162,9 +161,7 @@ void CUDBDatabase::RemoveBarsOutsideExchangeHours(long dataId, long exchangeId, 
                     outside.push_back(date);
             }
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     set.Close();
     if (outside.empty()) {
         app.AdvanceTaskProgress(parentTask, 1);
@@ -200,7 +197,7 @@ void CUDBDatabase::DetectPriceDecimals(long dataId, double& minimumPriceMovement
 {
     halfPips = false;
     int count = -1;
-    try {
+    foundation::Guarded([&] {
         CUDBSeriesSet set(this, dataId, 0, 0);
         set.m_bStepping = true;
         const short index = set.SelectColumn("Close");
@@ -226,8 +223,6 @@ void CUDBDatabase::DetectPriceDecimals(long dataId, double& minimumPriceMovement
             }
         }
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     minimumPriceMovement = count < 0 ? 0.0 : std::pow(10.0, -count);
 }

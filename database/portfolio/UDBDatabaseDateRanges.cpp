@@ -7,6 +7,7 @@
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/time/PeriodArithmetic.h"
 
@@ -138,7 +139,8 @@ void updateGroup(CUDBDatabase& db, long groupId, long onlySeriesId, long onlyChi
         return;
     const bool incremental = onlySeriesId != 0 || onlyChildId != 0;
     bool changed = false;
-    try {
+    // Every early answer, and a failure, leaves changed false.
+    foundation::Guarded([&] {
         CUDBGroupsSet row(&db);
         row.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
         row.Open();
@@ -182,10 +184,7 @@ void updateGroup(CUDBDatabase& db, long groupId, long onlySeriesId, long onlyChi
             row.Update();
             changed = true;
         }
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-        return;
-    }
+    });
     if (!changed)
         return;
     if (!noNotify)
@@ -203,7 +202,8 @@ void CUDBDatabase::UpdateSeriesDateRange(long dataId, int flag)
         return;
     DateTime newLast(0.0);
     bool update = false;
-    try {
+    // Every early answer, and a failure, leaves update false.
+    foundation::Guarded([&] {
         DateTime first(0.0), last(0.0);
         const std::string values = tables::kDataSeriesPrefix + std::to_string(dataId);
         if (TableExists(values)) {
@@ -232,10 +232,7 @@ void CUDBDatabase::UpdateSeriesDateRange(long dataId, int flag)
         update = !appended || grew;
         if (appended)
             newLast = last;
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-        return;
-    }
+    });
     // A portfolio still being set up, without memberships, has no groups to follow.
     if (!update || !TableExists(tables::kDataGroups))
         return;
@@ -254,15 +251,13 @@ void CUDBDatabase::UpdateGroupDateRange(long groupId, long onlySeriesId, long on
 void CUDBDatabase::UpdateAllGroupDateRanges(bool noNotify)
 {
     CIDList groups;
-    try {
+    foundation::Guarded([&] {
         CUDBGroupsSet set(this);
         set.SetSortOrder(CUDBGroupsTable::kGroupID, true);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
             groups.push_back(set.m_lGroupID);
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
+    });
     for (long group : groups)
         UpdateGroupDateRange(group, 0, 0, noNotify, DateTime(0.0));
 }
@@ -271,20 +266,20 @@ void CUDBDatabase::FlagSeriesForGroupUpdate(long dataId)
 {
     if (dataId < 1)
         return;
-    try {
+    const bool flagged = foundation::GuardedOr(false, [&] {
         CUDBDataSet set(this);
         set.SetFilterId(CUDBDataSet::kDataId, dataId);
         set.Open();
         if (set.IsEOF())
-            return;
+            return false;
         if (!(set.m_lFlags & CUDBDataSet::kFlagGroupUpdatePending)) {
             set.Edit();
             set.m_lFlags |= CUDBDataSet::kFlagGroupUpdatePending;
             set.Update();
         }
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
+        return true;
+    });
+    if (!flagged)
         return;
-    }
     App().QueueSeriesUpdate(dataId);
 }

@@ -10,6 +10,7 @@
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBSigAnalSettingsTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/time/SystemTimeZones.h"
 
@@ -255,7 +256,7 @@ TimeZoneInformation CUDBDatabase::CurrentZoneRule(const std::string& windowsZone
 bool CUDBDatabase::SaveDataSource(long id, const std::string& name, const std::string& notes, std::int32_t flags,
                                   short delayForEod, const std::string& linkForInfo, const std::string& linkForSignup)
 {
-    try {
+    return foundation::Guarded([&] {
         CUDBDataSourcesSet set(this);
         set.SetFilterId(CUDBDataSourcesSet::kDataSourceId, id);
         set.Open();
@@ -276,11 +277,7 @@ bool CUDBDatabase::SaveDataSource(long id, const std::string& name, const std::s
         set.m_strLinkForSignup = linkForSignup;
         set.Update();
         set.Close();
-        return true;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        return false;
-    }
+    });
 }
 
 namespace {
@@ -288,7 +285,7 @@ namespace {
 long saveExchange(CUDBDatabase& db, const std::string& name, long symbolSourceGroupId, const DateTime& open,
                   const DateTime& close, const std::string& zoneName, const TimeZoneInformation& rule, bool continuous)
 {
-    try {
+    return foundation::GuardedOr(0L, [&] {
         CUDBExchangesSet set(&db);
         set.SetFilterEquals(CUDBExchangesSet::kName, foundation::DbValue(name));
         set.Open();
@@ -336,10 +333,7 @@ long saveExchange(CUDBDatabase& db, const std::string& name, long symbolSourceGr
         const long id = check.IsEOF() ? 0 : check.m_lExchangeId;
         check.Close();
         return id;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        return 0;
-    }
+    });
 }
 
 } // namespace
@@ -373,7 +367,7 @@ long CUDBDatabase::CreateDefaultExchanges(std::intptr_t parentTask)
 {
     auto& app = foundation::App();
     const auto task = addTask(parentTask, "Exchanges", 38);
-    try {
+    foundation::Guarded([&] {
         // The old name of the United States row: renamed, so that its id (which data series
         // reference) stays.
         CUDBExchangesSet set(this);
@@ -385,9 +379,7 @@ long CUDBDatabase::CreateDefaultExchanges(std::intptr_t parentTask)
             set.Update();
         }
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     long unitedStatesId = 0;
     for (const auto& row : kExchanges) {
         const auto rule = zoneRule(row.zone);
@@ -406,21 +398,19 @@ long CUDBDatabase::CreateDefaultExchanges(std::intptr_t parentTask)
 
 void CUDBDatabase::CreateDefaultSignalAnalysisSettings()
 {
-    try {
+    foundation::Guarded([&] {
         DeleteWhere(tables::kSigAnalSettings);
         CUDBSigAnalSettingsSet set(this);
         set.Open();
         for (const auto& row : kSigAnalSettings)
             set.AddSetting(row.order, row.name, row.flags);
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
 }
 
 void CUDBDatabase::CreateDefaultGroup()
 {
-    try {
+    foundation::Guarded([&] {
         CUDBGroupsSet set(this);
         set.SetFilterId(CUDBGroupsTable::kParentID, 0);
         set.Open();
@@ -430,7 +420,5 @@ void CUDBDatabase::CreateDefaultGroup()
             set.Update();
         }
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
 }

@@ -17,6 +17,7 @@
 #include "database/portfolio/tables/UDBTradingFieldsTable.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 #include <algorithm>
@@ -74,17 +75,15 @@ bool CUDBDatabase::DeleteTableSafe(const std::string& table)
 {
     if (table.empty())
         return false;
-    try {
+    // A database failure goes untold: a table that is not there is what the caller wants.
+    bool deleted = false;
+    foundation::GuardedQuietDao([&] {
         if (!TableExists(table))
-            return false;
+            return;
         DeleteTableDef(table);
-        return true;
-    } catch (const CDaoException&) {
-        // A table that is not there is what the caller wants.
-    } catch (const std::exception& e) {
-        App().ReportException(&e);
-    }
-    return false;
+        deleted = true;
+    });
+    return deleted;
 }
 
 void CUDBDatabase::DeleteRowsById(const std::string& table, const std::string& column, long id)
@@ -115,7 +114,7 @@ void CUDBDatabase::DeleteFieldInputsAndOrphans(long fieldId, const std::vector<l
     // F with its instances in the series of its group: their own inputs do not keep an input alive.
     std::vector<long> exclude{fieldId};
     GetGroupFieldInstances(fieldId, exclude, true);
-    try {
+    foundation::Guarded([&] {
         std::vector<long> inputs;
         {
             CUDBFieldInputsSet set(this);
@@ -136,9 +135,7 @@ void CUDBDatabase::DeleteFieldInputsAndOrphans(long fieldId, const std::vector<l
             if (!gt::HasDependants(*this, stands, exclude))
                 orphans.push_back(input);
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     DeleteWhere(tables::kFieldInputs, CUDBFieldInputsTable::kPrimaryOutputFieldID, DbValue(fieldId));
     for (long orphan : orphans)
         DeleteField(orphan, true, 0);
@@ -179,7 +176,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
     std::uint32_t priority = 0;
     std::uint32_t origin = 0;
     short type = 0;
-    try {
+    foundation::Guarded([&] {
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kFirstRowReadOnly);
@@ -192,9 +189,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
             origin = set.m_nOriginFlags;
             type = set.m_nType;
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     if (!found) {
         app.AdvanceTaskProgress(parentTask, 1);
         return;
@@ -245,7 +240,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
     if (seriesField) {
         ClearSeriesSignalField(dataId, fieldId);
     } else if (groupId != 0) {
-        try {
+        foundation::Guarded([&] {
             short removedOrder = 0;
             {
                 CUDBFieldDisplaySet display(this);
@@ -276,12 +271,10 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                     group.Update();
                 }
             }
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
+        });
         // Trading styles name fields of group 1; a style keeps the name of the field it lost.
         if (groupId == 1) {
-            try {
+            foundation::Guarded([&] {
                 CUDBTradingFieldsSet trading(this);
                 trading.SetFilterId(CUDBTradingFieldsSet::kFieldId, fieldId);
                 trading.Open(kDaoForwardOnly);
@@ -290,9 +283,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                     trading.m_nFieldId = 0;
                     trading.Update();
                 }
-            } catch (const std::exception& e) {
-                foundation::App().ReportAnyException(e);
-            }
+            });
         }
     }
 
@@ -352,7 +343,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
             DeleteWhere(tables::kFields, kFieldId, id);
             app.AdvanceTaskProgress(task, 2);
         } else {
-            try {
+            foundation::Guarded([&] {
                 CUDBFieldsSet set(this);
                 set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
                 set.Open(kFirstRowEditable);
@@ -361,9 +352,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                     set.MarkDeleted();
                     set.Update();
                 }
-            } catch (const std::exception& e) {
-                foundation::App().ReportAnyException(e);
-            }
+            });
             app.AdvanceTaskProgress(task, 1);
             if (prediction) {
                 if (app.AcquireGlobalLock(1)) {
@@ -392,7 +381,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
 
     // Fields that take this one as an input either go with it or only lose that input.
     std::vector<long> toDelete, toDetach;
-    try {
+    foundation::Guarded([&] {
         struct InputRow {
             long user;
             std::int32_t processing;
@@ -422,21 +411,17 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
             }
             AddUniqueId(detach ? toDetach : toDelete, row.user);
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
 
     if (origin & kOriginHasInputs) {
-        try {
+        foundation::Guarded([&] {
             CUDBFieldsSet outputs(this);
             outputs.SetFilterId(CUDBFieldsTable::kPrimaryOutputFieldID, fieldId);
             outputs.Open(kScan);
             for (; !outputs.IsEOF(); outputs.MoveNext())
                 if (outputs.m_lFieldID != fieldId && outputs.m_nPendingUpdateType != kPendingDelete)
                     AddUniqueId(toDelete, outputs.m_lFieldID);
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
+        });
     }
 
     for (long dependant : toDelete)
@@ -463,16 +448,14 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
     std::vector<long> groups;
     GetSeriesGroupIds(dataId, groups, false);
     std::vector<long> fields;
-    try {
+    foundation::Guarded([&] {
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
             if (set.m_nPendingUpdateType != kPendingDelete)
                 fields.push_back(set.m_lFieldID);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
 
     bool deleted = false;
     if (app.MarkSeriesDeleted(dataId) == 1) {
@@ -498,15 +481,13 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
              {tables::kTradingUsage, tables::kNotes, tables::kServiceDates, tables::kDataTrading, tables::kData})
             DeleteWhere(table, kDataId, DbValue(dataId));
         std::vector<long> views;
-        try {
+        foundation::Guarded([&] {
             CUDBDataViewsSet set(this);
             set.SetFilterId(CUDBDataViewsSet::kDataId, dataId);
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
                 views.push_back(set.m_lDataViewId);
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
+        });
         for (long view : views)
             DeleteDataView(view);
         app.AdvanceTaskProgress(task, 1);
@@ -530,22 +511,20 @@ void CUDBDatabase::RemoveSeriesFromGroup(long dataId, long groupId, bool moving,
     auto& app = App();
     const TaskHandle task = parentTask ? app.AddSeriesTask(parentTask, kTaskRemovingFromGroup, dataId, 4, {}) : 0;
     app.BeginUpdate("DDataC");
-    try {
+    foundation::Guarded([&] {
         CUDBDataGroupsSet set(this);
         set.SetFilterTwoIds(CUDBDataGroupsSet::kGroupId, groupId, CUDBDataGroupsSet::kDataId, dataId);
         set.Open(kFirstRowEditable);
         if (!set.IsEOF())
             set.Delete();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     app.AdvanceTaskProgress(task, 1);
     gt::UpdateGroupDateRange(*this, groupId);
     DeleteGroupFieldInstances(dataId, 0, groupId, task);
     gt::FlagSeriesForGroupUpdate(*this, dataId);
     app.AdvanceTaskProgress(task, 1);
     if (gt::GroupFlags(*this, groupId) & kGroupActiveSolutions) {
-        try {
+        foundation::Guarded([&] {
             CUDBDataSet data(this);
             data.SetFilterId(CUDBDataSet::kDataId, dataId);
             data.Open(kFirstRowEditable);
@@ -554,9 +533,7 @@ void CUDBDatabase::RemoveSeriesFromGroup(long dataId, long groupId, bool moving,
                 data.m_lFlags &= ~CUDBDataSet::kFlagServiceSeries;
                 data.Update();
             }
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
+        });
         gt::SetSeriesSignalField(*this, 12, dataId, 0);
     }
     app.NotifySeriesChanged(0, groupId, kChangeMembership, kZeroDate, kZeroDate, 0);
@@ -571,7 +548,7 @@ void CUDBDatabase::DeleteGroupFieldInstances(long dataId, long groupId, long gro
         return;
     auto& app = App();
     std::vector<std::string> names;
-    try {
+    foundation::Guarded([&] {
         CUDBFieldsSet set(this);
         if (dataId > 0)
             set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
@@ -581,9 +558,7 @@ void CUDBDatabase::DeleteGroupFieldInstances(long dataId, long groupId, long gro
         for (; !set.IsEOF(); set.MoveNext())
             if (dataId == 0 || set.m_nPendingUpdateType != kPendingDelete)
                 names.push_back(set.m_strName);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     const int steps = static_cast<int>(names.size());
     const TaskHandle task = !parentTask  ? 0
                             : dataId > 0 ? app.AddSeriesTask(parentTask, kTaskDeleting, dataId, steps, {})
@@ -609,7 +584,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
     short order = 0;
     std::string name;
     bool activeSolutions = false;
-    try {
+    foundation::Guarded([&] {
         CUDBGroupsSet set(this);
         set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
         set.Open(kFirstRowReadOnly);
@@ -619,9 +594,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
             name = set.m_strName;
             activeSolutions = (set.m_nFlags & kGroupActiveSolutions) != 0;
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
 
     std::vector<long> children, series;
     GetChildGroupIds(groupId, children, false);
@@ -637,17 +610,16 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
     bool survivors = false;
     for (long member : series) {
         int memberships = 0;
-        try {
+        const bool counted = foundation::Guarded([&] {
             CUDBDataGroupsSet set(this);
             set.SetFilterId(CUDBDataGroupsSet::kDataId, member);
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
                 ++memberships;
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-            // Unknown memberships: a series that may belong elsewhere is kept, not deleted.
+        });
+        // Unknown memberships: a series that may belong elsewhere is kept, not deleted.
+        if (!counted)
             memberships = 2;
-        }
         if (memberships < 2) {
             if (!DeleteSeries(member, task, false))
                 failed = true;
@@ -670,16 +642,14 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
             app.AdvanceTaskProgress(task, 1);
 
         std::vector<long> fields;
-        try {
+        foundation::Guarded([&] {
             CUDBFieldsSet set(this);
             set.SetFilterId(CUDBFieldsTable::kGroupID, groupId);
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
                 if (set.m_nPendingUpdateType != kPendingDelete)
                     fields.push_back(set.m_lFieldID);
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
+        });
         if (!fields.empty()) {
             const TaskHandle sub =
                 gt::SubTask(task, kTaskDeleting, "Underlying Fields", static_cast<int>(fields.size()));
@@ -697,7 +667,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
         DeleteWhere(tables::kGroupsAndPortfolios, kGroupId, id);
 
         if (parent != 0) {
-            try {
+            foundation::Guarded([&] {
                 CUDBGroupsSet siblings(this);
                 siblings.SetFilterId(CUDBGroupsTable::kParentID, parent);
                 siblings.SetSortOrder(CUDBGroupsTable::kOrder);
@@ -708,9 +678,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
                         --siblings.m_nOrder;
                         siblings.Update();
                     }
-            } catch (const std::exception& e) {
-                foundation::App().ReportAnyException(e);
-            }
+            });
             gt::UpdateGroupDateRange(*this, parent);
         }
         if (report)
@@ -730,7 +698,7 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
 {
     auto& app = App();
     std::vector<long> definitions;
-    try {
+    foundation::Guarded([&] {
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kGroupID, groupId);
         set.Open(kScan);
@@ -738,9 +706,7 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
             if ((set.m_nOriginFlags & kOriginHasInputs) && set.m_nPendingUpdateType != kPendingDelete &&
                 set.m_lDataID == 0)
                 definitions.push_back(set.m_lFieldID);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     std::vector<long> series;
     GetGroupSeriesIds(groupId, series, false);
     const TaskHandle task =
@@ -753,7 +719,7 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
     std::vector<long> stranded;
     for (long member : series) {
         if (clearSeriesFlag) {
-            try {
+            foundation::Guarded([&] {
                 CUDBDataSet data(this);
                 data.SetFilterId(CUDBDataSet::kDataId, member);
                 data.Open(kFirstRowEditable);
@@ -762,13 +728,11 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
                     data.m_lFlags &= ~CUDBDataSet::kFlagServiceSeries;
                     data.Update();
                 }
-            } catch (const std::exception& e) {
-                foundation::App().ReportAnyException(e);
-            }
+            });
         }
         // Instances whose only definition lived in the deleted group.
         std::vector<long> candidates;
-        try {
+        foundation::Guarded([&] {
             CUDBFieldsSet set(this);
             set.SetFilterId(CUDBFieldsTable::kDataID, member);
             set.Open(kScan);
@@ -776,9 +740,7 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
                 if ((set.m_nOriginFlags & kOriginFunction) && !(set.m_nOriginFlags & kOriginHasInputs) &&
                     set.m_nPendingUpdateType != kPendingDelete)
                     candidates.push_back(set.m_lFieldID);
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
+        });
         for (long field : candidates)
             if (GetDefinitionFieldId(field, false, true) == 0)
                 AddUniqueId(stranded, field);

@@ -430,8 +430,7 @@ bool CUDBDatabase::GetLinkedFieldIds(long fieldId, CIDList& ids)
     ids.clear();
     // An incomplete or inconsistent set is told by false alone; a database failure is reported.
     struct Incomplete {};
-    bool ok = true;
-    try {
+    const auto collect = [&] {
         const FieldRow field = readField(*this, fieldId);
         const std::uint32_t origin = field.info.m_nOriginFlags;
         if (field.name.empty() || (field.dataId == 0 && field.groupId == 0))
@@ -440,7 +439,7 @@ bool CUDBDatabase::GetLinkedFieldIds(long fieldId, CIDList& ids)
 
         if ((origin & kOriginPrimaryOutput) && !(origin & (kOriginPrediction | kOriginSignalAnalysis))) {
             ids.push_back(fieldId);
-            return true;
+            return;
         }
         // The outputs of definition D in their order.
         auto outputsOf = [&](long definition) {
@@ -532,10 +531,11 @@ bool CUDBDatabase::GetLinkedFieldIds(long fieldId, CIDList& ids)
         }
         if (!ContainsId(ids, fieldId))
             fail();
+    };
+    bool ok = true;
+    try {
+        ok = foundation::Guarded(collect);
     } catch (const Incomplete&) {
-        ok = false;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
         ok = false;
     }
     if (!ok)
@@ -567,7 +567,7 @@ bool CUDBDatabase::GetFieldInputIds(long fieldId, CIDList* ids, long flags, long
 
     bool metFixed = false;
     bool ok = true;
-    try {
+    const bool read = foundation::Guarded([&] {
         for (const InputRow& input : readInputs(*this, definition)) {
             const long id = input.inputId;
             if (id == 0)
@@ -615,10 +615,9 @@ bool CUDBDatabase::GetFieldInputIds(long fieldId, CIDList* ids, long flags, long
             if (ids)
                 AddUniqueId(*ids, resolved);
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+    });
+    if (!read)
         ok = false;
-    }
     if (!ok)
         return false;
 

@@ -4,6 +4,7 @@
 
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
 
@@ -18,7 +19,7 @@ constexpr long long kIntradayPeriodBit = 0x10000;
 
 bool CUDBDatabase::IsExchangeUsed(long exchangeId, bool intradayOnly)
 {
-    try {
+    return foundation::GuardedOr(false, [&] {
         CDaoRecordset set(this);
         set.m_strFilter = "[Exchange ID] = ?";
         set.m_filterParams = {DbValue(exchangeId)};
@@ -30,24 +31,20 @@ bool CUDBDatabase::IsExchangeUsed(long exchangeId, bool intradayOnly)
             if (flags.HasValue() && (flags.AsInt() & kIntradayPeriodBit) != 0)
                 return true;
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return false;
+        return false;
+    });
 }
 
 std::string CUDBDatabase::GetExchangeName(long exchangeId)
 {
     if (exchangeId <= 0)
         return {};
-    try {
+    return foundation::GuardedOr(std::string(), [&]() -> std::string {
         CUDBExchangesSet set(this);
         set.SetFilterId(CUDBExchangesSet::kExchangeId, exchangeId);
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         if (!set.IsEOF())
             return set.m_strName;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return {};
+        return {};
+    });
 }

@@ -7,6 +7,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBFormatsTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 #include <algorithm>
@@ -19,14 +20,6 @@ constexpr std::int32_t kPriceFlags = 3380;
 constexpr std::int32_t kMarkerFailed = 0x2000000;
 constexpr std::int32_t kMarkerPending = 0x1000000;
 constexpr long kTopGroupId = 1;
-
-void ReportFailure(const std::exception& e)
-{
-    if (const auto* dao = dynamic_cast<const CDaoException*>(&e))
-        foundation::App().ReportDaoException(dao);
-    else
-        foundation::App().ReportException(&e);
-}
 
 // What the format look-ups read of a field's row; a missing row (or one pending deletion) keeps
 // these defaults.
@@ -43,7 +36,7 @@ struct FormatRow {
 FormatRow ReadFormatRow(CUDBDatabase& database, long fieldId)
 {
     FormatRow row;
-    try {
+    foundation::Guarded([&] {
         CUDBFieldsSet set(&database);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
@@ -56,9 +49,7 @@ FormatRow ReadFormatRow(CUDBDatabase& database, long fieldId)
             row.processingPending = set.m_nProcessingType >= kProcessRecalculate;
             row.failed = (set.m_nOriginFlags & kOriginNotProcessed) != 0;
         }
-    } catch (const std::exception& e) {
-        ReportFailure(e);
-    }
+    });
     return row;
 }
 
@@ -98,15 +89,13 @@ std::int32_t FieldFormatFlags(CUDBDatabase& database, long fieldId, long fallbac
     const FormatRow row = ReadFormatRow(database, fieldId);
     std::int32_t flags = 0;
     if (row.formatId != 0) {
-        try {
+        foundation::Guarded([&] {
             CUDBFormatsSet set(&database);
             set.SetFilterId(CUDBFormatsTable::kFormatID, row.formatId);
             set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
             if (!set.IsEOF())
                 flags = set.m_lFlags;
-        } catch (const std::exception& e) {
-            ReportFailure(e);
-        }
+        });
     }
     // A field waiting for work or in a failed state shows its own or the default format, so that
     // what is shown is not mistaken for its group's finished values.
@@ -161,16 +150,14 @@ std::int32_t CUDBDatabase::GetFormatFlagsByName(const std::string& name)
 {
     if (name.empty())
         return kPriceFlags;
-    try {
+    return foundation::GuardedOr(GetBuiltInFormatFlags(name), [&]() -> std::int32_t {
         CUDBFormatsSet set(this);
         set.SetFilterEquals(CUDBFormatsTable::kName, foundation::DbValue(name));
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         if (!set.IsEOF() && set.m_lFlags != 0)
             return set.m_lFlags;
-    } catch (const std::exception& e) {
-        ReportFailure(e);
-    }
-    return GetBuiltInFormatFlags(name);
+        return GetBuiltInFormatFlags(name);
+    });
 }
 
 std::int32_t CUDBDatabase::GetFieldFormatFlags(long fieldId, long fallbackGroupId, bool addMarkers)

@@ -10,6 +10,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBFormatsTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
@@ -92,7 +93,7 @@ std::string CUDBDatabase::GetFieldNameAndTypeInfo(long fieldId, CUDBFieldTypeInf
         const std::string name = GetBuiltInFieldName(fieldId);
         return plainName ? name : foundation::WrapInAngleBrackets(name);
     }
-    try {
+    return foundation::GuardedOr(std::string(), [&]() -> std::string {
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kFirstRowReadOnly);
@@ -104,10 +105,7 @@ std::string CUDBDatabase::GetFieldNameAndTypeInfo(long fieldId, CUDBFieldTypeInf
             *groupId = set.m_lGroupID;
         set.GetTypeInfo(info);
         return set.m_strName;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return {};
+    });
 }
 
 std::string CUDBDatabase::GetQualifiedFieldName(long fieldId, bool plainName, bool qualify)
@@ -126,31 +124,26 @@ bool CUDBDatabase::FieldExists(long fieldId, bool ignorePendingDeletion)
 {
     if (fieldId <= 0)
         return false;
-    try {
+    return foundation::GuardedOr(false, [&] {
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kFirstRowReadOnly);
         return !set.IsEOF() && (!ignorePendingDeletion || set.m_nPendingUpdateType != kPendingDelete);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return false;
+    });
 }
 
 short CUDBDatabase::GetFieldPendingUpdateType(long fieldId)
 {
     if (fieldId < 1)
         return 0;
-    try {
+    return foundation::GuardedOr<short>(0, [&]() -> short {
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kFirstRowReadOnly);
         if (!set.IsEOF())
             return set.m_nPendingUpdateType;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return 0;
+        return 0;
+    });
 }
 
 long CUDBDatabase::GetBuiltInFieldId(const std::string& name)
@@ -174,19 +167,19 @@ long CUDBDatabase::ResolveBuiltInFieldId(long dataId, long builtInId)
     if (which != kPrimarySignalId && which != kSecondarySignalId && which != kServiceSignalId)
         return 0;
     long fieldId = 0;
-    try {
+    const bool read = foundation::GuardedOr(false, [&] {
         CUDBDataSet set(this);
         set.SetFilterId(CUDBDataSet::kDataId, dataId);
         set.Open(kFirstRowReadOnly);
         if (set.IsEOF())
-            return 0;
+            return false;
         fieldId = which == kPrimarySignalId     ? set.m_lSignalPrimary
                   : which == kSecondarySignalId ? set.m_lSignalSecondary
                                                 : set.m_lSignalService;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+        return true;
+    });
+    if (!read)
         return 0;
-    }
     return FieldExists(fieldId, true) ? fieldId : 0;
 }
 
@@ -199,7 +192,7 @@ long CUDBDatabase::FindSeriesFieldId(long dataId, const std::string& name, bool 
         if (builtIn < 0)
             return ResolveBuiltInFieldId(dataId, builtIn);
     }
-    try {
+    return foundation::GuardedOr<long>(0, [&]() -> long {
         CUDBFieldsSet set(this);
         set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kDataID, dataId);
         set.Open(kDaoForwardOnly | kDaoReadOnly);
@@ -207,10 +200,8 @@ long CUDBDatabase::FindSeriesFieldId(long dataId, const std::string& name, bool 
         for (; !set.IsEOF(); set.MoveNext())
             if (!ignorePendingDeletion || set.m_nPendingUpdateType != kPendingDelete)
                 return set.m_lFieldID;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return 0;
+        return 0;
+    });
 }
 
 long CUDBDatabase::FindGroupFieldId(long groupId, const std::string& name)
@@ -222,17 +213,15 @@ long CUDBDatabase::FindGroupFieldId(long groupId, const std::string& name)
         if (builtIn < 0)
             return builtIn;
     }
-    try {
+    return foundation::GuardedOr<long>(0, [&]() -> long {
         CUDBFieldsSet set(this);
         set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
         set.Open(kDaoForwardOnly | kDaoReadOnly);
         for (; !set.IsEOF(); set.MoveNext())
             if (set.m_nPendingUpdateType != kPendingDelete)
                 return set.m_lFieldID;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return 0;
+        return 0;
+    });
 }
 
 long CUDBDatabase::FindFieldId(const std::string& name, long dataId, long groupId)
@@ -269,16 +258,14 @@ long CUDBDatabase::FindFieldByReference(const std::string& reference)
             return fieldId;
     // Older references name the series rather than its ticker.
     std::vector<long> named;
-    try {
+    foundation::Guarded([&] {
         CUDBDataSet set(this);
         set.SetFilterEquals(CUDBDataSet::kName, DbValue(seriesKey));
         set.m_strSort = "rowid";
         set.Open(kDaoForwardOnly | kDaoReadOnly);
         for (; !set.IsEOF(); set.MoveNext())
             named.push_back(set.m_lDataId);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     for (long dataId : named)
         if (const long fieldId = FindSeriesFieldId(dataId, fieldName, true))
             return fieldId;
@@ -359,37 +346,33 @@ std::string CUDBDatabase::GetFormatName(long formatId)
 {
     if (formatId <= 0)
         return {};
-    try {
+    return foundation::GuardedOr(std::string(), [&]() -> std::string {
         CUDBFormatsSet set(this);
         set.SetFilterId(CUDBFormatsTable::kFormatID, formatId);
         set.Open(kDaoReadOnly);
         if (!set.IsEOF())
             return set.m_strName;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return {};
+        return {};
+    });
 }
 
 long CUDBDatabase::FindFormatId(const std::string& name)
 {
     if (name.empty())
         return 0;
-    try {
+    return foundation::GuardedOr<long>(0, [&]() -> long {
         CUDBFormatsSet set(this);
         set.SetFilterEquals(CUDBFormatsTable::kName, DbValue(name));
         set.Open(kDaoReadOnly);
         if (!set.IsEOF())
             return set.m_lFormatID;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return 0;
+        return 0;
+    });
 }
 
 std::string CUDBDatabase::GetFieldFormatName(long fieldId)
 {
-    try {
+    return foundation::GuardedOr(std::string("Price"), [&]() -> std::string {
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kDaoReadOnly);
@@ -418,10 +401,8 @@ std::string CUDBDatabase::GetFieldFormatName(long fieldId)
             if (set.m_strName == "Volume" || set.m_strName == "Open Interest")
                 return "Integer";
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return "Price";
+        return "Price";
+    });
 }
 
 bool CUDBDatabase::LookupFunctionDefName(long functionDefId, std::string& name)
@@ -437,7 +418,7 @@ unsigned short CUDBDatabase::GetAnalysisStateFlags(long fieldId)
 {
     if (fieldId < 1)
         return 0;
-    try {
+    return foundation::GuardedOr<unsigned short>(0, [&]() -> unsigned short {
         if (!TableExists(tables::kFieldAnalysis))
             return 0;
         CDaoRecordset set(this);
@@ -452,8 +433,5 @@ unsigned short CUDBDatabase::GetAnalysisStateFlags(long fieldId)
         }
         set.Close();
         return flags;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return 0;
+    });
 }

@@ -8,6 +8,7 @@
 #include "database/portfolio/tables/UDBFormatsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -46,7 +47,7 @@ void CUDBDatabase::CreateDefaultFormats()
 
 void CUDBDatabase::AddFormatIfMissing(const std::string& name, std::int32_t flags)
 {
-    try {
+    foundation::Guarded([&] {
         CUDBFormatsSet set(this);
         // The name is bound, never spliced into the filter text.
         set.SetFilterEquals(CUDBFormatsTable::kName, DbValue(name));
@@ -58,9 +59,7 @@ void CUDBDatabase::AddFormatIfMissing(const std::string& name, std::int32_t flag
             set.Update();
         }
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
 }
 
 long CUDBDatabase::GetServiceGroupId(int which, bool create)
@@ -78,7 +77,7 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
     const DateTime none(0.0);
     long result = 0;
     bool added = false;
-    try {
+    foundation::Guarded([&] {
         CUDBGroupsSet set(this);
         set.SetFilterId(CUDBGroupsTable::kParentID, parentGroupId);
         set.SetSortOrder(CUDBGroupsTable::kOrder, true);
@@ -119,14 +118,12 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
             if (!made.IsEOF())
                 result = made.m_lGroupID;
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
 
     if (added && active && result != 0) {
         // The service signal's column; the analysis field of that signal is made through the field
         // edit model, which fills in the column of its own.
-        try {
+        foundation::Guarded([&] {
             CUDBFieldDisplaySet display(this);
             display.Open();
             display.AddNew();
@@ -135,9 +132,7 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
             display.m_lFieldID = kServiceSignalFieldId;
             display.m_nWidth = kServiceColumnWidth;
             display.Update();
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
+        });
     }
     if (added)
         foundation::App().NotifySeriesChanged(0, parentGroupId, kChangeGroupAdded, none, none, 0);

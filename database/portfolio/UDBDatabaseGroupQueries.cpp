@@ -7,6 +7,7 @@
 #include "database/portfolio/tables/UDBFieldDisplayTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 
 #include <set>
 
@@ -18,15 +19,12 @@ constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDao
 // answers false.
 template <typename Set, typename Filter> bool anyRow(CUDBDatabase& db, Filter&& filter)
 {
-    try {
+    return foundation::GuardedOr(false, [&] {
         Set set(&db);
         filter(set);
         set.Open(kFirstRowReadOnly);
         return !set.IsEOF();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return false;
+    });
 }
 
 } // namespace
@@ -35,16 +33,14 @@ short CUDBDatabase::GetGroupFlags(long groupId)
 {
     if (groupId < 1)
         return 0;
-    try {
+    return foundation::GuardedOr<short>(0, [&]() -> short {
         CUDBGroupsSet set(this);
         set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
         set.Open(kFirstRowReadOnly);
         if (!set.IsEOF())
             return set.m_nFlags;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return 0;
+        return 0;
+    });
 }
 
 bool CUDBDatabase::GroupHasSeries(long groupId)
@@ -101,7 +97,7 @@ long CUDBDatabase::FindGroupId(const std::string& name)
 {
     if (name.empty())
         return 0;
-    try {
+    return foundation::GuardedOr<long>(0, [&]() -> long {
         CUDBGroupsSet set(this);
         // A bound value: the name is compared as text, whatever characters it holds.
         set.SetFilterEquals(CUDBGroupsTable::kName, foundation::DbValue(name));
@@ -109,8 +105,6 @@ long CUDBDatabase::FindGroupId(const std::string& name)
         set.Open(kFirstRowReadOnly);
         if (!set.IsEOF())
             return set.m_lGroupID;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return 0;
+        return 0;
+    });
 }

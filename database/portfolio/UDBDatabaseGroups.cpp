@@ -13,6 +13,7 @@
 #include "database/portfolio/tables/UDBGroupsTable.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 #include <algorithm>
@@ -49,19 +50,17 @@ const DateTime kZeroDate(0.0);
 long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId)
 {
     short highest = 0;
-    try {
+    foundation::Guarded([&] {
         CUDBGroupsSet set(this);
         set.SetFilterId(CUDBGroupsTable::kParentID, parentGroupId);
         set.SetSortOrder(CUDBGroupsTable::kOrder, true);
         set.Open(kFirstRowReadOnly);
         if (!set.IsEOF())
             highest = set.m_nOrder;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     long groupId = 0;
     const auto order = static_cast<short>(highest + 1);
-    try {
+    foundation::Guarded([&] {
         CUDBGroupsSet set(this);
         set.SetFilterTwoIds(CUDBGroupsTable::kParentID, parentGroupId, CUDBGroupsTable::kOrder, order);
         set.Open(kFirstRowEditable);
@@ -73,9 +72,7 @@ long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId)
         set.Requery();
         if (!set.IsEOF())
             groupId = set.m_lGroupID;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     App().NotifySeriesChanged(0, parentGroupId, kChangeGroupAdded, kZeroDate, kZeroDate, 0);
     return groupId;
 }
@@ -100,18 +97,16 @@ bool CUDBDatabase::AddSeriesToGroup(long dataId, long groupId, long sourceGroupI
 
     // Later memberships sort after earlier ones.
     long count = 0;
-    try {
+    foundation::Guarded([&] {
         CUDBDataGroupsSet all(this);
         all.Open(kScan | kDaoCountRecords);
         count = all.GetRecordCount();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     app.AdvanceTaskProgress(task, 1);
 
     bool stored = false;
     bool newMember = false;
-    try {
+    foundation::Guarded([&] {
         CUDBDataGroupsSet set(this);
         set.SetFilterTwoIds(CUDBDataGroupsSet::kGroupId, groupId, CUDBDataGroupsSet::kDataId, dataId);
         set.Open(kFirstRowEditable);
@@ -125,9 +120,7 @@ bool CUDBDatabase::AddSeriesToGroup(long dataId, long groupId, long sourceGroupI
             newMember = true;
         }
         stored = true;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     app.AdvanceTaskProgress(task, 1);
 
     if (stored) {
@@ -164,7 +157,7 @@ void CUDBDatabase::CreateGroupFieldsFrom(long dataId, long sourceGroupId, long t
         CUDBFieldTypeInfo info;
     };
     std::vector<Source> sources;
-    try {
+    foundation::Guarded([&] {
         CUDBFieldsSet set(this);
         if (dataId != 0)
             set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
@@ -182,9 +175,7 @@ void CUDBDatabase::CreateGroupFieldsFrom(long dataId, long sourceGroupId, long t
             source.info.m_nOriginFlags = (source.info.m_nOriginFlags & ~kOriginHasInputs) | kOriginPlaceholder;
             sources.push_back(std::move(source));
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     for (const auto& source : sources)
         gt::CreateGroupField(*this, targetGroupId, source.name, 3, source.info);
 }
@@ -193,7 +184,7 @@ bool CUDBDatabase::AddFieldToGroupDisplay(long groupId, long fieldId, bool narro
 {
     if (groupId < 0 || fieldId == 0 || gt::IsFieldInGroupDisplay(*this, groupId, fieldId, true))
         return false;
-    try {
+    const bool added = foundation::Guarded([&] {
         CUDBFieldDisplaySet set(this);
         set.SetFilterId(CUDBFieldDisplayTable::kGroupID, groupId);
         set.SetSortOrder(CUDBFieldDisplayTable::kOrder);
@@ -210,10 +201,9 @@ bool CUDBDatabase::AddFieldToGroupDisplay(long groupId, long fieldId, bool narro
         set.m_nWidth = narrow ? kNarrowWidth : kWideWidth;
         set.Update();
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+    });
+    if (!added)
         return false;
-    }
     App().NotifySeriesChanged(0, groupId, kChangeDisplayColumns, kZeroDate, kZeroDate, 0);
     return true;
 }

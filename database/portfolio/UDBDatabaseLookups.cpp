@@ -19,6 +19,7 @@
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/time/PeriodArithmetic.h"
 #include "foundation/text/StringHelpers.h"
@@ -91,30 +92,24 @@ bool CUDBDatabase::SeriesExists(long dataId)
 {
     if (dataId == 0)
         return false;
-    try {
+    return foundation::GuardedOr(false, [&] {
         CUDBDataSet set(this);
         set.SetFilterId(CUDBDataSet::kDataId, dataId);
         set.Open(kFirstRowReadOnly);
         return !set.IsEOF();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return false;
+    });
 }
 
 std::int32_t CUDBDatabase::GetSeriesFlags(long dataId)
 {
     if (dataId <= 0)
         return 0;
-    try {
+    return foundation::GuardedOr<std::int32_t>(0, [&]() -> std::int32_t {
         CUDBDataSet set(this);
         set.SetFilterId(CUDBDataSet::kDataId, dataId);
         set.Open(kFirstRowReadOnly);
         return set.IsEOF() ? 0 : set.m_lFlags;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return 0;
+    });
 }
 
 long CUDBDatabase::FindOrAddSeries(const std::string& ticker, std::int32_t periodFlags, bool add,
@@ -122,7 +117,7 @@ long CUDBDatabase::FindOrAddSeries(const std::string& ticker, std::int32_t perio
 {
     if (ticker.empty())
         return 0;
-    try {
+    return foundation::GuardedOr<long>(0, [&]() -> long {
         {
             CUDBDataSet set(this);
             set.SetFilterTextAndId(CUDBDataSet::kTicker, ticker, CUDBDataSet::kPeriodFlags, periodFlags);
@@ -146,10 +141,7 @@ long CUDBDatabase::FindOrAddSeries(const std::string& ticker, std::int32_t perio
         added.SetFilterTextAndId(CUDBDataSet::kTicker, ticker, CUDBDataSet::kPeriodFlags, periodFlags);
         added.Open(kFirstRowReadOnly);
         return added.IsEOF() ? 0 : added.m_lDataId;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return 0;
+    });
 }
 
 void CUDBDatabase::GetGroupSeriesIds(long groupId, CIDList& ids, bool withSubgroups)
@@ -159,7 +151,7 @@ void CUDBDatabase::GetGroupSeriesIds(long groupId, CIDList& ids, bool withSubgro
     auto collect = [&](auto& self, long group) -> void {
         if (group < 1 || !visited.insert(group).second)
             return;
-        try {
+        foundation::Guarded([&] {
             CUDBDataGroupsSet set(this);
             set.SetFilterId(CUDBDataGroupsSet::kGroupId, group);
             set.m_strSort = "rowid";
@@ -167,9 +159,7 @@ void CUDBDatabase::GetGroupSeriesIds(long groupId, CIDList& ids, bool withSubgro
             for (; !set.IsEOF(); set.MoveNext())
                 if (!ContainsId(ids, set.m_lDataId))
                     ids.push_back(set.m_lDataId);
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
+        });
         if (!withSubgroups)
             return;
         CIDList children;
@@ -185,16 +175,14 @@ void CUDBDatabase::GetSeriesGroupIds(long dataId, CIDList& ids, bool withAncesto
     if (dataId < 1)
         return;
     CIDList holders;
-    try {
+    foundation::Guarded([&] {
         CUDBDataGroupsSet set(this);
         set.SetFilterId(CUDBDataGroupsSet::kDataId, dataId);
         set.m_strSort = "rowid";
         set.Open(kReadForward);
         for (; !set.IsEOF(); set.MoveNext())
             holders.push_back(set.m_lGroupId);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     for (long group : holders) {
         if (withAncestors)
             AddAncestorGroupIds(group, ids);
@@ -233,19 +221,19 @@ void CUDBDatabase::MergeSeriesDateRange(long dataId, DateTime& first, DateTime& 
     DateTime start;
     DateTime end;
     std::int32_t flags = 0;
-    try {
+    const bool read = foundation::GuardedOr(false, [&] {
         CUDBDataSet set(this);
         set.SetFilterId(CUDBDataSet::kDataId, dataId);
         set.Open(kFirstRowReadOnly);
         if (set.IsEOF())
-            return;
+            return false;
         start = set.m_dtStartDate;
         end = set.m_dtEndDate;
         flags = set.m_lPeriodFlags;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+        return true;
+    });
+    if (!read)
         return;
-    }
     if (!isUnset(start)) {
         if (isUnset(first))
             first = start;
@@ -273,7 +261,7 @@ void CUDBDatabase::MergeGroupDateRange(long groupId, DateTime& first, DateTime& 
         last = DateTime(0.0);
         period = 0;
     }
-    try {
+    foundation::Guarded([&] {
         CUDBGroupsSet set(this);
         set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
         set.Open(kFirstRowReadOnly);
@@ -294,9 +282,7 @@ void CUDBDatabase::MergeGroupDateRange(long groupId, DateTime& first, DateTime& 
         else
             take(last, set.m_dtLatestLast, false);
         mergePeriod(period, set.m_lPeriodFlags);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
 }
 
 void CUDBDatabase::MergeFieldDateRange(const CIDList& fieldIds, DateTime& first, DateTime& last, std::int32_t& period,
@@ -326,21 +312,18 @@ void CUDBDatabase::MergeFieldDateRange(const CIDList& fieldIds, DateTime& first,
 
 long CUDBDatabase::GetDefaultExchangeId()
 {
-    try {
+    return foundation::GuardedOr<long>(0, [&]() -> long {
         CUDBExchangesSet set(this);
         set.SetFilterId(CUDBExchangesSet::kSymbolSourceGroupId, kDefaultExchangeSourceGroup);
         set.SetSortOrder(CUDBExchangesSet::kExchangeId);
         set.Open(kFirstRowReadOnly);
         return set.IsEOF() ? 0 : set.m_lExchangeId;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return 0;
+    });
 }
 
 void CUDBDatabase::PruneLastViews()
 {
-    try {
+    foundation::Guarded([&] {
         CUDBDataViewsSet set(this);
         set.SetFilterEquals(CUDBDataViewsSet::kName, DbValue(std::string(kLastViewName)));
         set.SetSortThreeColumns(CUDBDataViewsSet::kDataId, CUDBDataViewsSet::kSource, CUDBDataViewsSet::kRestoreOrder);
@@ -366,16 +349,14 @@ void CUDBDatabase::PruneLastViews()
             set.Delete();
         }
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
 }
 
 void CUDBDatabase::ClearSeriesSignalField(long dataId, long fieldId)
 {
     if (dataId < 1 || fieldId < 1)
         return;
-    try {
+    foundation::Guarded([&] {
         CUDBDataSet set(this);
         set.SetFilterId(CUDBDataSet::kDataId, dataId);
         set.Open(kDaoFirstRowOnly);
@@ -392,9 +373,7 @@ void CUDBDatabase::ClearSeriesSignalField(long dataId, long fieldId)
             set.Update();
         else
             set.CancelUpdate();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
 }
 
 // ---- fields and formats ----
@@ -421,7 +400,9 @@ long CUDBDatabase::GetDefinitionFieldId(long fieldId, bool followPrimaryOutput, 
             GetSeriesGroupIds(dataId, groups, true);
         else
             AddAncestorGroupIds(groupId, groups);
-        try {
+        // The primary output when the search ends at it; 0 otherwise, a failure included (which
+        // leaves result 0).
+        const long primary = foundation::GuardedOr(0L, [&]() -> long {
             for (long group : groups) {
                 const DefiningField found = definingGroupField(*this, group, name);
                 if (found.fieldId == 0)
@@ -432,22 +413,20 @@ long CUDBDatabase::GetDefinitionFieldId(long fieldId, bool followPrimaryOutput, 
                 result = found.fieldId;
                 break;
             }
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-            return result;
-        }
+            return 0;
+        });
+        if (primary != 0)
+            return primary;
     }
     if (result != 0 && followPrimaryOutput) {
-        try {
+        foundation::Guarded([&] {
             CUDBFieldsSet set(this);
             set.SetFilterId(CUDBFieldsTable::kFieldID, result);
             set.Open(kFirstRowReadOnly);
             if (!set.IsEOF() && set.m_nPendingUpdateType != kPendingDelete &&
                 !(set.m_nOriginFlags & (kOriginPrimaryOutput | kOriginRawData)) && set.m_lPrimaryOutputFieldID >= 1)
                 result = set.m_lPrimaryOutputFieldID;
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
+        });
     }
     return result;
 }
@@ -476,19 +455,20 @@ void CUDBDatabase::CollectDefinitionFieldIds(long fieldId, CIDList& ids, bool se
                 GetSeriesGroupIds(dataId, groups, true);
             else if (groupId != 0)
                 AddAncestorGroupIds(groupId, groups);
-            try {
+            // The walk ends at a defining field, and at a failure.
+            const bool ended = foundation::GuardedOr(true, [&] {
                 for (long group : groups) {
                     const long defining = definingGroupField(*this, group, name).fieldId;
                     if (defining > 0) {
                         if (!ContainsId(ids, defining))
                             ids.push_back(defining);
-                        return;
+                        return true;
                     }
                 }
-            } catch (const std::exception& e) {
-                foundation::App().ReportAnyException(e);
+                return false;
+            });
+            if (ended)
                 return;
-            }
         }
         if (dataId != 0 || groupId == 0)
             return;
@@ -508,12 +488,12 @@ std::string CUDBDatabase::GetFieldNameInSeries(long fieldId, long dataId, bool w
 {
     pendingNameUsed = false;
     std::string name;
-    try {
+    const bool read = foundation::GuardedOr(false, [&] {
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kFirstRowReadOnly);
         if (set.IsEOF())
-            return {};
+            return false;
         name = set.m_strName;
         short pendingType = set.m_nPendingUpdateType;
         std::string pendingName = set.m_strPendingUpdateName;
@@ -535,8 +515,9 @@ std::string CUDBDatabase::GetFieldNameInSeries(long fieldId, long dataId, bool w
             name = pendingName;
             pendingNameUsed = true;
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+        return true;
+    });
+    if (!read) {
         pendingNameUsed = false;
         return {};
     }
@@ -561,15 +542,13 @@ int CUDBDatabase::GetDefaultPreprocessing(long id, bool isFunctionDef)
         if (definition == 0)
             definition = id;
         functionDefId = 0;
-        try {
+        foundation::Guarded([&] {
             CUDBFieldsSet set(this);
             set.SetFilterId(CUDBFieldsTable::kFieldID, definition);
             set.Open(kFirstRowReadOnly);
             if (!set.IsEOF())
                 functionDefId = set.m_lFunctionDefID;
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
+        });
     }
     if (functionDefId == 0)
         return kPreprocessValue;
@@ -611,15 +590,13 @@ const FieldAutomationClass& CUDBDatabase::GetFieldAutomationClass(long fieldId)
 {
     std::uint32_t origin = 0;
     if (fieldId > 0) {
-        try {
+        foundation::Guarded([&] {
             CUDBFieldsSet set(this);
             set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
             set.Open(kFirstRowReadOnly);
             if (!set.IsEOF())
                 origin = set.m_nOriginFlags;
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
+        });
     }
     return FieldAutomationClassForOrigin(origin);
 }
@@ -631,7 +608,7 @@ bool CUDBDatabase::GetDataTrading(CUDBDataTradingData& settings, long dataId, lo
     // A field that is gone has no settings (its 0 would match the rows of the series).
     if (fieldId != 0 && definition == 0)
         return false;
-    try {
+    return foundation::GuardedOr(false, [&] {
         CUDBDataTradingSet set(this);
         if (fieldId != 0)
             set.SetFilterId(CUDBDataTradingSet::kFieldId, definition);
@@ -642,10 +619,7 @@ bool CUDBDatabase::GetDataTrading(CUDBDataTradingData& settings, long dataId, lo
             return false;
         settings.LoadFromSet(set);
         return true;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return false;
+    });
 }
 
 long CUDBDatabase::GetSeriesOrGroupTradingStyleId(long dataId, long groupId)
@@ -653,7 +627,7 @@ long CUDBDatabase::GetSeriesOrGroupTradingStyleId(long dataId, long groupId)
     if (dataId == 0 && groupId == 0)
         return 0;
     long styleId = 0;
-    try {
+    foundation::Guarded([&] {
         CUDBTradingUsageSet set(this);
         if (dataId != 0)
             set.SetFilterId(CUDBTradingUsageSet::kDataId, dataId);
@@ -662,9 +636,7 @@ long CUDBDatabase::GetSeriesOrGroupTradingStyleId(long dataId, long groupId)
         set.Open(kFirstRowReadOnly);
         if (!set.IsEOF())
             styleId = set.m_nTradingStyleId;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     if (styleId == 0)
         styleId = GetDefaultTradingStyleId(GetMarketType(dataId, groupId), true, true);
     return styleId;
@@ -674,10 +646,11 @@ long CUDBDatabase::GetDefaultTradingStyleId(short marketType, bool lowestAsFallb
 {
     long flagged = 0;
     long lowest = 0;
-    try {
+    // A failure goes on with what was read; only a missing table answers 0 at once.
+    const bool tableExists = foundation::GuardedOr(true, [&] {
         // A portfolio of an older layout may not have the table yet.
         if (!TableExists(tables::kTradingStyles))
-            return 0;
+            return false;
         CDaoRecordset set(this);
         set.m_strFilter = "[Market Type] = ? AND [Parent Field ID] = 0";
         set.m_filterParams = {DbValue(static_cast<long>(marketType))};
@@ -692,9 +665,10 @@ long CUDBDatabase::GetDefaultTradingStyleId(short marketType, bool lowestAsFallb
                 lowest = id;
         }
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+        return true;
+    });
+    if (!tableExists)
+        return 0;
     if (flagged != 0)
         return flagged;
     if (!lowestAsFallback)

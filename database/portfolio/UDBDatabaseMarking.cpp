@@ -14,6 +14,7 @@
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 #include <algorithm>
@@ -41,15 +42,6 @@ bool isSetDate(const DateTime& date)
     return date.IsValid() && date.Value() != 0.0;
 }
 
-template <typename Body> void guarded(Body&& body)
-{
-    try {
-        body();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-}
-
 // A named structural update, ended on every path.
 class UpdateBracket {
 public:
@@ -73,7 +65,7 @@ std::vector<DependencyRow> dependantsOfType(CUDBDatabase& db, long fieldId, shor
     std::vector<DependencyRow> rows;
     if (!db.TableExists(tables::kFieldDependency))
         return rows;
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldDependencySet set(&db);
         set.SetFilterTwoIds(CUDBFieldDependencyTable::kRequiredID, fieldId, CUDBFieldDependencyTable::kType, type);
         set.Open(kScan);
@@ -90,7 +82,7 @@ void flagCorrelations(CUDBDatabase& db, long fieldId, const DateTime& start, con
     std::vector<long> analyses;
     if (!db.TableExists(tables::kFieldCorrelationFields) || !db.TableExists(tables::kFieldCorrelation))
         return;
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldCorrelationFieldsSet set(&db);
         set.SetFilterId(CUDBFieldCorrelationFieldsTable::kCorrFieldID, fieldId);
         set.Open(kScan);
@@ -100,7 +92,7 @@ void flagCorrelations(CUDBDatabase& db, long fieldId, const DateTime& start, con
     });
     const bool always = !isSetDate(start) || !isSetDate(end);
     for (long analysis : analyses)
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBFieldCorrelationSet set(&db);
             set.SetFilterId(CUDBFieldCorrelationTable::kFieldID, analysis);
             set.Open();
@@ -121,7 +113,7 @@ bool CUDBDatabase::MarkFieldForChangedSeries(long fieldId, long changedDataId, c
     if (fieldId < 1 || changedDataId < 1)
         return false;
     DateTime from = start;
-    guarded([&] {
+    foundation::Guarded([&] {
         if (!isSetDate(start))
             return;
         const std::int32_t changedPeriod = GetPeriodFlags(changedDataId, 0);
@@ -221,7 +213,7 @@ void CUDBDatabase::MarkSignalReaders(long pseudoFieldId, long dataId, const Date
         return;
     const long reader = -std::labs(pseudoFieldId);
     std::vector<long> fields;
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
         set.Open(kScan);
@@ -235,7 +227,7 @@ void CUDBDatabase::MarkSignalReaders(long pseudoFieldId, long dataId, const Date
         if (definition < 1)
             continue;
         bool reads = false;
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBFieldInputsSet inputs(this);
             inputs.SetFilterTwoIds(CUDBFieldInputsTable::kPrimaryOutputFieldID, definition,
                                    CUDBFieldInputsTable::kInputFieldID, reader);
@@ -260,7 +252,7 @@ CIDList fieldsDependingOnData(CUDBDatabase& db, long dataId)
     CIDList candidates;
     if (!db.TableExists(tables::kFieldDependency))
         return candidates;
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldDependencySet set(&db);
         set.SetFilterId(CUDBFieldDependencyTable::kRequiredDataID, dataId);
         set.Open(kScan);
@@ -282,7 +274,7 @@ bool optimizationRangeOverlaps(CUDBDatabase& db, long fieldId, const DateTime& s
     if (fieldId < 1 || !isSetDate(start) || !isSetDate(end))
         return false;
     bool overlaps = false;
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldOptimizationSet set(&db);
         set.SetFilterId(CUDBFieldOptimizationTable::kFieldID, fieldId);
         set.Open(kScan);
@@ -299,7 +291,7 @@ CIDList trainedFieldsUsingDates(CUDBDatabase& db, long dataId, const DateTime& s
     if (!isSetDate(start) || !isSetDate(end))
         return result;
     std::vector<long> trained;
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldsSet set(&db);
         set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
         set.Open(kScan);
@@ -364,7 +356,7 @@ void keepRangesInsideSeries(CUDBDatabase& db, long dataId, const DateTime& start
     if (isSetDate(first) && db.TableExists(tables::kFieldOptimization)) {
         for (long field : trainedFieldsUsingDates(db, dataId, start, end)) {
             bool hasRange = false;
-            guarded([&] {
+            foundation::Guarded([&] {
                 CUDBFieldOptimizationSet set(&db);
                 set.SetFilterId(CUDBFieldOptimizationTable::kFieldID, field);
                 set.Open();
@@ -393,7 +385,7 @@ void keepRangesInsideSeries(CUDBDatabase& db, long dataId, const DateTime& start
             if (hasRange)
                 continue;
             bool clipped = false;
-            guarded([&] {
+            foundation::Guarded([&] {
                 CUDBTradingUsageSet usage(&db);
                 usage.SetFilterId(CUDBTradingUsageSet::kFieldId, field);
                 usage.Open();
@@ -409,7 +401,7 @@ void keepRangesInsideSeries(CUDBDatabase& db, long dataId, const DateTime& start
         }
     }
     if (isSetDate(first) && isSetDate(last) && db.TableExists(tables::kTradingUsage))
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBTradingUsageSet usage(&db);
             usage.SetFilterTwoIds(CUDBTradingUsageSet::kDataId, dataId, CUDBTradingUsageSet::kFieldId, 0);
             usage.Open();
@@ -427,7 +419,7 @@ void keepRangesInsideSeries(CUDBDatabase& db, long dataId, const DateTime& start
     // An import that ends on the series' last bar may go on from its file; any other deletion
     // makes the next import read the file again.
     if (last.Value() != end.Value() || !last.IsValid())
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBDataSet data(&db);
             data.SetFilterId(CUDBDataSet::kDataId, dataId);
             data.Open();
@@ -454,7 +446,7 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& start, 
 
         // Raw columns hold the change itself; fixed fields are never given work.
         CIDList own;
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBFieldsSet fields(this);
             fields.SetFilterId(CUDBFieldsTable::kDataID, dataId);
             fields.Open(kScan);
@@ -480,7 +472,7 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& start, 
     if (dateField < 1)
         return;
     if (changeFlags & kChangeStreamed)
-        guarded([&] {
+        foundation::Guarded([&] {
             DeleteWhere(tables::kFieldSignalAnalysis, "[Field ID]", DbValue(static_cast<std::int32_t>(dateField)));
         });
     else

@@ -4,6 +4,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 namespace {
@@ -19,7 +20,7 @@ bool CUDBDatabase::IsFieldPendingProcessing(long fieldId, bool recalculationOrAb
     const bool defaultAnswer = !ignoreFailed;
     if (fieldId < 1)
         return defaultAnswer;
-    try {
+    return foundation::GuardedOr(defaultAnswer, [&] {
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kFirstRowReadOnly);
@@ -30,23 +31,18 @@ bool CUDBDatabase::IsFieldPendingProcessing(long fieldId, bool recalculationOrAb
         if (pending && ignoreFailed && (set.m_nOriginFlags & kOriginNotProcessed) != 0)
             return false;
         return pending;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return defaultAnswer;
+    });
 }
 
 bool CUDBDatabase::AnyFieldPendingProcessing(bool countFailed)
 {
-    try {
+    return foundation::GuardedOr(false, [&] {
         CUDBFieldsSet set(this);
         set.m_strFilter = "[Processing Type] <> 0";
         set.Open(kDaoForwardOnly | kDaoReadOnly);
         for (; !set.IsEOF(); set.MoveNext())
             if (countFailed || (set.m_nOriginFlags & kOriginNotProcessed) == 0)
                 return true;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return false;
+        return false;
+    });
 }

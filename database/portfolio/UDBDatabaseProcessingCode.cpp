@@ -7,6 +7,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 using foundation::DateTime;
@@ -30,16 +31,14 @@ DateTime latestOptimizationEnd(CUDBDatabase& db, long fieldId)
     DateTime latest(0.0);
     if (!db.TableExists(tables::kFieldOptimizationRange))
         return latest;
-    try {
+    foundation::Guarded([&] {
         CUDBFieldOptimizationRangeSet ranges(&db);
         ranges.SetFilterId(CUDBFieldOptimizationRangeTable::kFieldID, fieldId);
         ranges.Open(kDaoReadOnly | kDaoForwardOnly);
         for (; !ranges.IsEOF(); ranges.MoveNext())
             if (isSetDate(ranges.m_dtEnd) && (!isSetDate(latest) || ranges.m_dtEnd > latest))
                 latest = ranges.m_dtEnd;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     return latest;
 }
 
@@ -50,17 +49,14 @@ bool CUDBDatabase::SetFieldProcessingCode(long fieldId, short code, bool set, co
 {
     if (fieldId < 1)
         return false;
-    try {
+    return foundation::GuardedOr(false, [&] {
         CUDBFieldsSet row(this);
         row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         row.Open();
         if (row.IsEOF() || row.m_nPendingUpdateType == kPendingDelete || (row.m_nOriginFlags & kOriginFixed))
             return false;
         return SetRecordProcessingCode(row, code, set, start, end, flags, firstChanged, false);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        return false;
-    }
+    });
 }
 
 bool CUDBDatabase::SetRecordProcessingCode(CUDBFieldsSet& row, short code, bool set, const DateTime& start,
@@ -83,7 +79,7 @@ bool CUDBDatabase::SetRecordProcessingCode(CUDBFieldsSet& row, short code, bool 
 
     bool changed = false;
     bool editing = false;
-    try {
+    const bool updated = foundation::Guarded([&] {
         row.Edit();
         editing = true;
         if (set && code == kProcessRecalculate) {
@@ -108,15 +104,10 @@ bool CUDBDatabase::SetRecordProcessingCode(CUDBFieldsSet& row, short code, bool 
         else
             row.CancelUpdate();
         editing = false;
-    } catch (const std::exception& e) {
-        app.ReportAnyException(e);
-        if (editing) {
-            try {
-                row.CancelUpdate();
-            } catch (const std::exception& cancel) {
-                app.ReportAnyException(cancel);
-            }
-        }
+    });
+    if (!updated) {
+        if (editing)
+            foundation::Guarded([&] { row.CancelUpdate(); });
         return false;
     }
     if (!changed)

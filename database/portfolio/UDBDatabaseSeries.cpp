@@ -13,6 +13,7 @@
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/time/PeriodArithmetic.h"
 
@@ -37,7 +38,7 @@ std::string CUDBDatabase::GetSeriesOrGroupName(long dataId, long groupId, bool w
 {
     if (dataId < 0 || groupId < 0 || (dataId == 0 && groupId == 0))
         return {};
-    try {
+    return foundation::GuardedOr(std::string(), [&]() -> std::string {
         if (dataId != 0) {
             CUDBDataSet set(this);
             set.SetFilterId(CUDBDataSet::kDataId, dataId);
@@ -53,15 +54,12 @@ std::string CUDBDatabase::GetSeriesOrGroupName(long dataId, long groupId, bool w
         set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
         set.Open(kFirstRowReadOnly);
         return set.IsEOF() ? std::string() : set.m_strName;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return {};
+    });
 }
 
 std::int32_t CUDBDatabase::GetPeriodFlags(long dataId, long groupId)
 {
-    try {
+    return foundation::GuardedOr<std::int32_t>(0, [&]() -> std::int32_t {
         if (dataId > 0) {
             CUDBDataSet set(this);
             set.SetFilterId(CUDBDataSet::kDataId, dataId);
@@ -74,10 +72,8 @@ std::int32_t CUDBDatabase::GetPeriodFlags(long dataId, long groupId)
             set.Open(kFirstRowReadOnly);
             return set.IsEOF() ? 0 : set.m_lPeriodFlags;
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return 0;
+        return 0;
+    });
 }
 
 std::string CUDBDatabase::DescribePeriodFlags(std::int32_t flags, bool shortForm, bool inParentheses, bool omitDaily)
@@ -106,15 +102,12 @@ std::string CUDBDatabase::DescribePeriodFlags(std::int32_t flags, bool shortForm
 short CUDBDatabase::GetMarketType(long dataId, long groupId)
 {
     if (dataId > 0) {
-        try {
+        return foundation::GuardedOr<short>(0, [&]() -> short {
             CUDBDataTradingSet set(this);
             set.SetFilterId(CUDBDataTradingSet::kDataId, dataId);
             set.Open(kFirstRowReadOnly);
             return set.IsEOF() ? 0 : set.m_nMarketType;
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
-        return 0;
+        });
     }
     if (groupId <= 0)
         return 0;
@@ -150,7 +143,7 @@ int CUDBDatabase::CountSubgroupsAndSeries(long groupId, bool withSeries)
             if (!visited.count(child))
                 total += 1 + self(self, child);
         if (withSeries) {
-            try {
+            foundation::Guarded([&] {
                 CDaoRecordset set(this);
                 set.m_strFilter = "[Group ID] = ?";
                 set.m_filterParams = {DbValue(group)};
@@ -158,9 +151,7 @@ int CUDBDatabase::CountSubgroupsAndSeries(long groupId, bool withSeries)
                 if (set.IsOpen() && !set.IsEOF())
                     total += static_cast<int>(set.GetFieldVariantByIndex(0).AsInt());
                 set.Close();
-            } catch (const std::exception& e) {
-                foundation::App().ReportAnyException(e);
-            }
+            });
         }
         return total;
     };
@@ -180,16 +171,14 @@ int CUDBDatabase::CountSeriesFields(long dataId, long groupId)
         return largest;
     }
     int count = 0;
-    try {
+    foundation::Guarded([&] {
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
         set.Open(kReadForward);
         for (; !set.IsEOF(); set.MoveNext())
             if (set.m_nPendingUpdateType != kPendingDelete && !(set.m_nOriginFlags & kOriginFixed))
                 ++count;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     return count;
 }
 
@@ -197,15 +186,12 @@ long CUDBDatabase::GetParentGroupId(long groupId)
 {
     if (groupId <= 0)
         return 0;
-    try {
+    return foundation::GuardedOr<long>(0, [&]() -> long {
         CUDBGroupsSet set(this);
         set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
         set.Open(kFirstRowReadOnly);
         return set.IsEOF() ? 0 : set.m_lParentID;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return 0;
+    });
 }
 
 void CUDBDatabase::AddAncestorGroupIds(long groupId, CIDList& ids)
@@ -229,7 +215,8 @@ bool CUDBDatabase::SetSeriesValueAt(long dataId, const std::string& column, cons
         return false;
     bool written = false;
     CUDBSeriesSet set(this, dataId, 0);
-    try {
+    // False only when the set could not be opened; a failure still closes it (and leaves written false).
+    const bool opened = foundation::GuardedOr(true, [&] {
         set.m_bWritable = true;
         set.SetDateFilter(date, date);
         if (set.OpenLocked(kDaoFirstRowOnly, 0) != CUDBSeriesSet::kOpened)
@@ -243,10 +230,10 @@ bool CUDBDatabase::SetSeriesValueAt(long dataId, const std::string& column, cons
                 set.CancelUpdate();
             }
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        written = false;
-    }
+        return true;
+    });
+    if (!opened)
+        return false;
     set.Close();
     return written;
 }
@@ -255,7 +242,7 @@ std::string CUDBDatabase::GetSeriesKey(long dataId)
 {
     if (dataId <= 0)
         return {};
-    try {
+    return foundation::GuardedOr(std::string(), [&]() -> std::string {
         CUDBDataSet set(this);
         set.SetFilterId(CUDBDataSet::kDataId, dataId);
         set.Open(kFirstRowReadOnly);
@@ -265,25 +252,19 @@ std::string CUDBDatabase::GetSeriesKey(long dataId)
         if (set.m_lPeriodFlags != foundation::kPeriodDaily)
             key += "\t" + std::to_string(set.m_lPeriodFlags);
         return key;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return {};
+    });
 }
 
 std::string CUDBDatabase::GetSeriesTicker(long dataId)
 {
     if (dataId <= 0)
         return {};
-    try {
+    return foundation::GuardedOr(std::string(), [&]() -> std::string {
         CUDBDataSet set(this);
         set.SetFilterId(CUDBDataSet::kDataId, dataId);
         set.Open(kFirstRowReadOnly);
         return set.IsEOF() ? std::string() : set.m_strTicker;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return {};
+    });
 }
 
 void CUDBDatabase::GetChildGroupIds(long groupId, CIDList& ids, bool recursive)
@@ -291,16 +272,14 @@ void CUDBDatabase::GetChildGroupIds(long groupId, CIDList& ids, bool recursive)
     if (groupId < 1)
         return;
     CIDList children;
-    try {
+    foundation::Guarded([&] {
         CUDBGroupsSet set(this);
         set.SetFilterId(CUDBGroupsTable::kParentID, groupId);
         set.SetSortOrder(CUDBGroupsTable::kOrder);
         set.Open(kReadForward);
         for (; !set.IsEOF(); set.MoveNext())
             children.push_back(set.m_lGroupID);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     for (long child : children) {
         if (ContainsId(ids, child))
             continue;
@@ -333,14 +312,11 @@ bool CUDBDatabase::TradingFieldsResolve(const CUDBTradingStyleData& style, long 
 
 bool CUDBDatabase::DataViewExists(long dataId, const std::string& name, short source)
 {
-    try {
+    return foundation::GuardedOr(false, [&] {
         CUDBDataViewsSet set(this);
         set.SetFilterThreeTerms(CUDBDataViewsSet::kDataId, DbValue(dataId), CUDBDataViewsSet::kName, DbValue(name),
                                 CUDBDataViewsSet::kSource, DbValue(static_cast<long>(source)));
         set.Open(kFirstRowReadOnly);
         return !set.IsEOF();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return false;
+    });
 }

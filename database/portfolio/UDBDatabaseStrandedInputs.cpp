@@ -7,6 +7,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 #include <algorithm>
@@ -24,19 +25,15 @@ constexpr short kTypeMarker = 10;
 // Whether a row of the table names the field in the column; a failed look-up counts as none.
 bool named(CUDBDatabase& db, const char* table, long fieldId)
 {
-    bool found = false;
-    try {
+    return foundation::GuardedOr(false, [&] {
         if (!db.TableExists(table))
             return false;
         CDaoRecordset set(&db);
         set.m_strFilter = "[Field ID] = ?";
         set.m_filterParams = {DbValue(fieldId)};
         set.Open(kScan, "SELECT [Field ID] FROM [" + std::string(table) + "]");
-        found = !set.IsEOF();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return found;
+        return !set.IsEOF();
+    });
 }
 
 // Whether the field may be removed once the ignored fields are gone: not a raw column, a signal
@@ -48,7 +45,7 @@ bool canRemoveField(CUDBDatabase& db, long fieldId, const CIDList& ignore)
     CUDBFieldTypeInfo info;
     std::uint32_t priority = 0;
     bool found = false;
-    try {
+    foundation::Guarded([&] {
         CUDBFieldsSet set(&db);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kScan);
@@ -57,9 +54,7 @@ bool canRemoveField(CUDBDatabase& db, long fieldId, const CIDList& ignore)
             priority = set.m_nPriorityFlags;
             found = true;
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     const std::uint32_t origin = info.m_nOriginFlags;
     if (!found || (origin & kOriginRawData) || (info.m_nType == kFieldTypeSignal && !(origin & kOriginOptimalSignal)) ||
         (origin & (kOriginSignalAnalysis | kOriginAlert | kOriginFixed | kOriginBit1000000)) ||
@@ -67,7 +62,7 @@ bool canRemoveField(CUDBDatabase& db, long fieldId, const CIDList& ignore)
         return false;
 
     bool needed = false;
-    try {
+    foundation::Guarded([&] {
         CUDBFieldDependencySet set(&db);
         set.SetFilterId(CUDBFieldDependencyTable::kRequiredID, fieldId);
         set.Open(kScan);
@@ -83,9 +78,7 @@ bool canRemoveField(CUDBDatabase& db, long fieldId, const CIDList& ignore)
                 continue;
             needed = true;
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
     return !needed && !named(db, tables::kTradingFields, fieldId) && !named(db, tables::kDataViewFields, fieldId);
 }
 

@@ -11,6 +11,7 @@
 #include "database/portfolio/tables/UDBFieldUpdatesTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/text/KStringPtrList.h"
 
 #include <algorithm>
@@ -44,16 +45,6 @@ bool equalsNoCase(const std::string& a, const std::string& b)
            });
 }
 
-// Reports the failure of one step; the caller goes on with what it has.
-template <typename Step> void guarded(Step&& step)
-{
-    try {
-        step();
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
-}
-
 struct FieldState {
     bool found = false;
     std::uint32_t priority = 0;
@@ -77,7 +68,7 @@ void CUDBDatabase::AddFieldUpdate(long fieldId, long bits, long action, bool ski
 {
     if (fieldId <= 0 && bits != 0)
         return;
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldUpdatesSet set(this);
         set.SetFilterId(CUDBFieldUpdatesTable::kFieldID, fieldId);
         set.Open();
@@ -102,7 +93,7 @@ bool CUDBDatabase::ApplyNextFieldUpdate()
     int action = 0;
     // A row that cannot be taken off the queue answers false, so that the scan thread does not
     // spin on it.
-    try {
+    const bool taken = foundation::GuardedOr(false, [&] {
         CUDBFieldUpdatesSet set(this);
         set.SetSortOrder(CUDBFieldUpdatesTable::kIndex);
         set.Open(kDaoFirstRowOnly);
@@ -112,15 +103,15 @@ bool CUDBDatabase::ApplyNextFieldUpdate()
         bits = set.m_nPriorityUpdate;
         action = set.m_lAction;
         set.Delete();
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
+        return true;
+    });
+    if (!taken)
         return false;
-    }
     // Only the three queued actions change bits; anything else in a row changes nothing.
     if (fieldId <= 0 || bits == 0 || action < kPrioritySet || action > kPriorityReleaseAll)
         return true;
 
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldsSet row(this);
         row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         row.Open();
@@ -161,7 +152,7 @@ bool CUDBDatabase::ApplyNextFieldUpdate()
 
 void CUDBDatabase::ScanPendingFieldUpdates()
 {
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldsSet set(this);
         set.SetFilterNotEqual(CUDBFieldsTable::kPendingUpdateType, DbValue(0));
         set.Open(kScan);
@@ -177,7 +168,7 @@ void CUDBDatabase::ScanPendingFieldUpdates()
 void CUDBDatabase::ScanFieldsForProcessing()
 {
     App().SuspendTaskManager();
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBFieldsSet set(this);
         set.SetFilterNotEqual(CUDBFieldsTable::kProcessingType, DbValue(0));
         set.Open(kScan);
@@ -198,7 +189,7 @@ void CUDBDatabase::ScanFieldsForProcessing()
 
 void CUDBDatabase::ScanDataSeriesForUpdates()
 {
-    guarded([&] {
+    foundation::Guarded([&] {
         CUDBDataSet set(this);
         set.Open(kScan);
         int rows = 0;
@@ -234,7 +225,7 @@ void CUDBDatabase::QueueUpdatesForChangedData(long dataId, long groupId, long gr
 
         // The series' signal fields stand behind the signal pseudo-fields of the display columns.
         std::set<long> shownFields;
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBDataSet data(this);
             data.SetFilterId(CUDBDataSet::kDataId, dataId);
             data.Open(kFirstRowReadOnly);
@@ -260,7 +251,7 @@ void CUDBDatabase::QueueUpdatesForChangedData(long dataId, long groupId, long gr
             long action;
         };
         std::vector<Update> signalUpdates, otherUpdates;
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBFieldsSet set(this);
             set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
             set.m_strSort = "rowid";
@@ -313,7 +304,7 @@ void CUDBDatabase::CollectGroupDisplayNames(long groupId, CKStringPtrList& names
     std::set<long> visited;
     for (long group = groupId; group >= 1 && visited.insert(group).second;) {
         CIDList fields;
-        guarded([&] {
+        foundation::Guarded([&] {
             CUDBFieldDisplaySet set(this);
             set.SetFilterId(CUDBFieldDisplayTable::kGroupID, group);
             set.SetSortOrder(CUDBFieldDisplayTable::kOrder);

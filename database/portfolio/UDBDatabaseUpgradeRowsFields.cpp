@@ -15,6 +15,7 @@
 #include "database/portfolio/tables/UDBProfitOptionsTable.h"
 #include "database/portfolio/UDBUpgradeNotices.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -233,17 +234,15 @@ bool CUDBDatabase::UpgradeFieldPriorities()
         // group is walked, since the queue's own entry takes one series or group at a time.
         UpgradeTask display("Display Field Priorities", 1);
         CIDList roots;
-        try {
+        // A failure is reported: bits that stay unset cost priority, not data, and the upgrade goes on.
+        foundation::Guarded([&] {
             CUDBGroupsSet groups(this);
             groups.SetFilterId(CUDBGroupsTable::kParentID, 0);
             groups.SetSortOrder(CUDBGroupsTable::kOrder);
             groups.Open(kDaoForwardOnly | kDaoReadOnly);
             for (; !groups.IsEOF(); groups.MoveNext())
                 roots.push_back(groups.m_lGroupID);
-        } catch (const std::exception& e) {
-            // Bits that stay unset cost priority, not data: the upgrade goes on.
-            foundation::App().ReportAnyException(e);
-        }
+        });
         for (long root : roots)
             QueueUpdatesForChangedData(0, root, 0, nullptr, display.Handle());
         display.Step();

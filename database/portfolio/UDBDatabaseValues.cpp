@@ -14,6 +14,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -28,7 +29,7 @@ bool CUDBDatabase::GetExchange(long exchangeId, CExchangeInfo& exchange)
 {
     if (!IsOpen() || !TableExists(tables::kExchanges))
         return false;
-    try {
+    return foundation::GuardedOr(false, [&] {
         CUDBExchangesSet set(this);
         set.SetFilterId(CUDBExchangesSet::kExchangeId, exchangeId);
         set.Open(kDaoReadOnly);
@@ -36,10 +37,7 @@ bool CUDBDatabase::GetExchange(long exchangeId, CExchangeInfo& exchange)
             return false;
         set.GetExchangeRecord(exchange);
         return true;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
-    return false;
+    });
 }
 
 bool CUDBDatabase::FindOrCreateSeriesField(long dataId, const std::string& name, bool create, CUDBFieldTypeInfo& info)

@@ -9,6 +9,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/time/PeriodArithmetic.h"
@@ -62,7 +63,7 @@ long CreateGroupField(CUDBDatabase& db, long groupId, const std::string& name, i
         return existing;
     if (!(flags & 1))
         return 0;
-    try {
+    const bool added = foundation::Guarded([&] {
         CUDBFieldsSet set(&db);
         set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
         set.Open();
@@ -73,10 +74,9 @@ long CreateGroupField(CUDBDatabase& db, long groupId, const std::string& name, i
         set.SetTypeInfo(info, true);
         set.Update();
         set.Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+    });
+    if (!added)
         return 0;
-    }
     return db.FindGroupFieldId(groupId, name);
 }
 
@@ -84,7 +84,7 @@ bool FieldInputIdsInGroup(CUDBDatabase& db, long fieldId, long groupId, std::vec
 {
     if (fieldId < 1)
         return false;
-    try {
+    return foundation::GuardedOr(false, [&] {
         CUDBFieldInputsSet set(&db);
         set.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, fieldId);
         set.Open(kScan);
@@ -103,11 +103,8 @@ bool FieldInputIdsInGroup(CUDBDatabase& db, long fieldId, long groupId, std::vec
                 return false;
             list.push_back(mapped);
         }
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 void FlagSeriesForGroupUpdate(CUDBDatabase& db, long dataId)
@@ -125,7 +122,7 @@ void SetSeriesSignalField(CUDBDatabase& db, int which, long dataId, long fieldId
 {
     if (dataId < 1 || which < 10 || which > 12)
         return;
-    try {
+    foundation::Guarded([&] {
         CUDBDataSet set(&db);
         set.SetFilterId(CUDBDataSet::kDataId, dataId);
         set.Open();
@@ -138,9 +135,7 @@ void SetSeriesSignalField(CUDBDatabase& db, int which, long dataId, long fieldId
         set.Edit();
         column = fieldId;
         set.Update();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
 }
 
 void AddFieldUpdate(CUDBDatabase& db, long fieldId, std::uint32_t bits, int action)
@@ -176,16 +171,17 @@ bool HasDependants(CUDBDatabase& db, const std::vector<long>& fields, const std:
     for (long field : fields) {
         if (field < 1)
             continue;
-        try {
+        const bool needed = foundation::GuardedOr(false, [&] {
             CUDBFieldInputsSet set(&db);
             set.SetFilterId(CUDBFieldInputsTable::kInputFieldID, field);
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
                 if (needs(set.m_lPrimaryOutputFieldID))
                     return true;
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
+            return false;
+        });
+        if (needed)
+            return true;
         // Requirements recorded only as dependency rows (a group definition's input resolved in a
         // series, a trading style's price field) keep the field too.
         CIDList users;

@@ -6,6 +6,7 @@
 #include "database/symboldb/TDBSymbolsSet.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -103,15 +104,12 @@ bool CTDBDatabase::IsQuotedAsUsd(const std::string& currency)
     OnDemand open(*this);
     if (!open.IsOpen())
         return false;
-    try {
+    return foundation::GuardedOr(false, [&] {
         CTDBForexSet set(this);
         set.SetFilterEquals(CTDBForexSet::kSymbol, DbValue(currency));
         set.Open(kFirstRow);
         return !set.IsEOF() && set.m_bAsUsd != 0;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        return false;
-    }
+    });
 }
 
 std::string CTDBDatabase::ConvertForexSymbol(const std::string& symbolText, long dataSource)
@@ -276,15 +274,13 @@ std::string CTDBDatabase::GetFuturesContractName(const std::string& symbolText, 
         OnDemand open(*this);
         if (!open.IsOpen())
             return {};
-        try {
+        foundation::Guarded([&] {
             CTDBFuturesSet set(this);
             set.SetFilterEquals(CTDBFuturesSet::kSymbol, DbValue(root));
             set.Open(kFirstRow);
             if (!set.IsEOF())
                 name = set.m_strName;
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
+        });
     }
     if (name.empty() || code.size() <= 1)
         return name;
@@ -404,7 +400,7 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
     if (marketType != kMarketForexSpot && marketType != kMarketFutures) {
         OnDemand open(*this);
         if (open.IsOpen()) {
-            try {
+            foundation::Guarded([&] {
                 const bool groupGiven = symbolSourceGroupId != 0;
                 const long group = groupGiven ? symbolSourceGroupId : kDefaultSymbolSourceGroup;
 
@@ -444,9 +440,7 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
                         marketType = kind;
                     }
                 }
-            } catch (const std::exception& e) {
-                foundation::App().ReportAnyException(e);
-            }
+            });
         }
     }
 
@@ -484,7 +478,7 @@ bool CTDBDatabase::LookupTradingSettings(short marketType, const std::string& sy
         settings.m_dMinPriceEquivalent = 0.0;
         settings.m_dMarginInitial = 0.0;
         settings.m_dMarginMaint = 0.0;
-        try {
+        return foundation::GuardedOr(false, [&] {
             CTDBFuturesSet set(this);
             set.SetFilterEquals(CTDBFuturesSet::kSymbol, DbValue(GetFuturesRoot(symbol, dataSource)));
             set.Open(kFirstRow);
@@ -495,10 +489,7 @@ bool CTDBDatabase::LookupTradingSettings(short marketType, const std::string& sy
             settings.m_dMarginInitial = set.m_lInitialMargin;
             settings.m_dMarginMaint = set.m_lMaintenanceMargin;
             return true;
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-            return false;
-        }
+        });
     }
     default:
         return false;

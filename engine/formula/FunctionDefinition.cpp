@@ -6,10 +6,12 @@
 #include "engine/functions/FunctionStateStore.h"
 #include "engine/formula/PrimitiveFunctionTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 using foundation::kMissingValue;
@@ -22,20 +24,6 @@ void reportLoadFailure(std::int32_t definitionId, const std::string& text)
 {
     const std::runtime_error e("Function definition " + std::to_string(definitionId) + ": " + text);
     foundation::App().ReportException(&e);
-}
-
-// Reports a failure while reading a definition's rows; the caller decides what it costs.
-void reportCurrentException()
-{
-    try {
-        throw;
-    } catch (const CDaoException& e) {
-        foundation::App().ReportDaoException(&e);
-    } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
-    } catch (...) {
-        foundation::App().ReportException(nullptr);
-    }
 }
 
 } // namespace
@@ -84,7 +72,8 @@ bool CFunctionDefinition::load(engine::FunctionDefinitionSource& source, std::in
     m_failed = false;
     m_definitionId = definitionId;
 
-    try {
+    // No answer when reading the rows failed before the end.
+    const std::optional<bool> loaded = foundation::GuardedAllOr(std::optional<bool>(), [&]() -> std::optional<bool> {
         engine::FunctionDefRow row;
         if (!source.ReadDefinition(definitionId, row)) {
             m_failed = true;
@@ -115,11 +104,7 @@ bool CFunctionDefinition::load(engine::FunctionDefinitionSource& source, std::in
         std::vector<std::vector<engine::FunctionStepInputRow>> stepInputs;
         for (const engine::FunctionStepRow& stepRow : rows) {
             std::vector<engine::FunctionStepInputRow> inputs;
-            try {
-                inputs = source.ReadStepInputs(stepRow.stepId);
-            } catch (...) {
-                reportCurrentException();
-            }
+            foundation::GuardedAll([&] { inputs = source.ReadStepInputs(stepRow.stepId); });
 
             const CFunctionStep* repeated = nullptr;
             for (size_t i = 0; i < m_steps.size() && !repeated; ++i) {
@@ -172,13 +157,14 @@ bool CFunctionDefinition::load(engine::FunctionDefinitionSource& source, std::in
             ++m_stepCount;
         }
         loading.pop_back();
-    } catch (...) {
-        reportCurrentException();
-        if (!loading.empty() && loading.back() == definitionId)
-            loading.pop_back();
-        m_failed = true;
-    }
-    return !m_failed;
+        return !m_failed;
+    });
+    if (loaded)
+        return *loaded;
+    if (!loading.empty() && loading.back() == definitionId)
+        loading.pop_back();
+    m_failed = true;
+    return false;
 }
 
 bool CFunctionDefinition::loadExternal(engine::FunctionDefinitionSource& source)
@@ -209,7 +195,7 @@ bool CFunctionDefinition::LoadInputGeneKinds(engine::FunctionDefinitionSource* s
         return true;
     m_inputGeneKinds = std::make_unique<short[]>(m_inputCount);
     std::fill_n(m_inputGeneKinds.get(), m_inputCount, short{1});
-    try {
+    const bool read = foundation::GuardedAll([&] {
         for (const engine::FunctionDefInputRow& row : source->ReadDefinitionInputs(m_definitionId)) {
             if (row.order < 1 || row.order > m_inputCount || row.type == engine::kInputSeries)
                 continue;
@@ -220,8 +206,8 @@ bool CFunctionDefinition::LoadInputGeneKinds(engine::FunctionDefinitionSource* s
                 kind = 2;
             m_inputGeneKinds[row.order - 1] = kind;
         }
-    } catch (...) {
-        reportCurrentException();
+    });
+    if (!read) {
         m_inputGeneKinds.reset();
         return false;
     }

@@ -13,6 +13,7 @@
 #include "engine/functions/FunctionStateStore.h"
 #include "engine/functions/GeneticSearch.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
@@ -176,25 +177,18 @@ void CCalculationFunction::Initialize(CFunctionInputPtrList& inputs, CFunctionOu
         return;
     }
     bool error = false;
-    try {
+    const bool initialized = foundation::GuardedAll([&] {
         m_pInputs = &inputs;
         engine::FunctionDatabaseLease functionDatabase;
         if (!functionDatabase.get() || m_lDefinitionId == 0)
             error = true;
         else
             InitializeDefinition(functionDatabase.get(), inputs, outputs, optimize, error);
-    } catch (...) {
-        engine::ReportCurrentException();
+    });
+    if (!initialized)
         error = true;
-    }
-    if (!error && m_pDefinition && m_pDefinition->NeedsExchangeInfo()) {
-        try {
-            error = !AttachExchange(outputs);
-        } catch (...) {
-            engine::ReportCurrentException();
-            error = true;
-        }
-    }
+    if (!error && m_pDefinition && m_pDefinition->NeedsExchangeInfo())
+        error = !foundation::GuardedAllOr(false, [&] { return AttachExchange(outputs); });
     if (error)
         SetDefinitionError(true);
     SetInitialized(true);
@@ -428,7 +422,7 @@ std::int32_t CCalculationFunction::StoreOptimizedInputs(std::int32_t dataId, CFu
     auto edit = engine::CreateFieldFunctionEdit();
     if (!edit)
         return 0;
-    try {
+    return foundation::GuardedAllOr<std::int32_t>(0, [&]() -> std::int32_t {
         edit->ResetToDefaults();
         if (!edit->LoadNew(*database, dataId))
             return 0;
@@ -454,10 +448,7 @@ std::int32_t CCalculationFunction::StoreOptimizedInputs(std::int32_t dataId, CFu
         if (!edit->Save(*database))
             return 0;
         return static_cast<std::int32_t>(edit->GetPrimaryOutputFieldID());
-    } catch (...) {
-        engine::ReportCurrentException();
-        return 0;
-    }
+    });
 }
 
 // ---- alerts ----

@@ -11,9 +11,11 @@
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/FunctionPtrList.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 
 #include <array>
 #include <mutex>
+#include <optional>
 
 using foundation::DateTime;
 
@@ -130,7 +132,9 @@ std::unique_ptr<CFunction> CreateFieldFunction(CUDBDatabase& database, const CUD
                                                std::int32_t fieldId, FieldFunctionStatus* status)
 {
     setStatus(status, FieldFunctionStatus::kNoFunction);
-    try {
+    // No answer when the rows could not be read.
+    using Created = std::optional<std::unique_ptr<CFunction>>;
+    Created created = foundation::GuardedAllOr(Created(), [&]() -> Created {
         if (isPendingDeletion(row) || !(row.m_nOriginFlags & kOriginPrimaryOutput))
             return nullptr;
         if (fieldId == 0) {
@@ -168,11 +172,12 @@ std::unique_ptr<CFunction> CreateFieldFunction(CUDBDatabase& database, const CUD
         if (definition.IsEOF() || isPendingDeletion(definition) || !(definition.m_nOriginFlags & kOriginHasInputs))
             return nullptr;
         return CreateFieldFunction(database, definition, false, fieldId, status);
-    } catch (...) {
-        ReportCurrentException();
+    });
+    if (!created) {
         setStatus(status, FieldFunctionStatus::kFailed);
         return nullptr;
     }
+    return std::move(*created);
 }
 
 std::unique_ptr<CFunction> CreateCalculationFunction(const CUDBFieldsSet& row, std::int32_t outputFieldId)
@@ -190,7 +195,7 @@ void BindFunctionInputs(CUDBDatabase& database, const CUDBFieldsSet& row, CFunct
     if (!function || isPendingDeletion(row))
         return;
     inputs.clear();
-    try {
+    foundation::GuardedAll([&] {
         const bool bindDisabled =
             !(row.m_nOriginFlags & kOriginNoDisabledInputs) || row.m_nProcessingType >= kProcessOptimize;
 
@@ -243,9 +248,7 @@ void BindFunctionInputs(CUDBDatabase& database, const CUDBFieldsSet& row, CFunct
             inputs.AddTail(std::move(input));
         for (auto& input : desired)
             inputs.AddTail(std::move(input));
-    } catch (...) {
-        ReportCurrentException();
-    }
+    });
 }
 
 int LoadFieldOutputs(CUDBDatabase& database, const CUDBFieldsSet& row, CFunction* function,
@@ -254,7 +257,7 @@ int LoadFieldOutputs(CUDBDatabase& database, const CUDBFieldsSet& row, CFunction
     if (!function || isPendingDeletion(row))
         return kNoFunction;
     int result = 0;
-    try {
+    foundation::GuardedAll([&] {
         outputs.AddTail(std::make_unique<CFunctionOutput>(row));
         DateTime first = DateTime::Null(), last = DateTime::Null();
         std::int32_t period = 0;
@@ -292,9 +295,7 @@ int LoadFieldOutputs(CUDBDatabase& database, const CUDBFieldsSet& row, CFunction
             }
             outputs.AddTail(std::make_unique<CFunctionOutput>(same));
         }
-    } catch (...) {
-        ReportCurrentException();
-    }
+    });
     return result;
 }
 
@@ -365,7 +366,7 @@ bool SaveFieldFunctionState(CUDBDatabase& database, CFunction* function, const D
         ClearFieldFunctionState(database, fieldId, prediction);
 
     bool rowUpdated = false;
-    try {
+    foundation::GuardedAll([&] {
         CUDBFieldsSet row(&database);
         row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         row.Open();
@@ -375,9 +376,7 @@ bool SaveFieldFunctionState(CUDBDatabase& database, CFunction* function, const D
             row.Update();
             rowUpdated = true;
         }
-    } catch (...) {
-        ReportCurrentException();
-    }
+    });
     if (!saved && diagnostic)
         foundation::App().AddFieldMessage(fieldId, "BWMode: Saved state cleared.", foundation::kMessageDiagnostic);
     if (!rowUpdated && saved)

@@ -4,38 +4,11 @@
 #include "database/portfolio/tables/UDBFieldFunctionStateTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "engine/functions/FieldFunctionStateStore.h"
-#include "foundation/dao/DaoException.h"
-
-namespace engine {
-
-void ReportCurrentException()
-{
-    try {
-        throw;
-    } catch (const CDaoException& e) {
-        foundation::App().ReportDaoException(&e);
-    } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
-    } catch (...) {
-        foundation::App().ReportException(nullptr);
-    }
-}
-
-} // namespace engine
-
-namespace {
-
-// The record set keeps its database protected; a member pointer taken through a derived class
-// reads it from any record set.
-struct RecordsetDatabase : CDaoRecordset {
-    static CDaoDatabase* Of(const CDaoRecordset& set) { return set.*(&RecordsetDatabase::m_pDatabase); }
-};
-
-} // namespace
+#include "foundation/Guarded.h"
 
 CUDBDatabase* CFunction::DatabaseOf(const CDaoRecordset& set)
 {
-    return dynamic_cast<CUDBDatabase*>(RecordsetDatabase::Of(set));
+    return dynamic_cast<CUDBDatabase*>(set.GetDatabase());
 }
 
 CFunction::CFunction(const CUDBFieldsSet& row, std::int32_t outputFieldId) : m_pDatabase(DatabaseOf(row))
@@ -85,7 +58,7 @@ bool CFunction::SaveStateRows(CUDBDatabase* database, bool overwrite, const Stat
 {
     if (!database || m_lOutputFieldId == 0)
         return false;
-    try {
+    return foundation::GuardedAllOr(false, [&] {
         CUDBFieldFunctionStateSet set(database);
         set.OpenForField(m_lOutputFieldId);
         engine::FieldFunctionStateStore store(set);
@@ -93,25 +66,19 @@ bool CFunction::SaveStateRows(CUDBDatabase* database, bool overwrite, const Stat
         const bool written = write(store, m_lOutputFieldId, index, overwrite);
         set.Close();
         return written;
-    } catch (...) {
-        engine::ReportCurrentException();
-        return false;
-    }
+    });
 }
 
 bool CFunction::RestoreStateRows(CUDBDatabase* database, const StateReader& read)
 {
     if (!database || m_lOutputFieldId == 0)
         return false;
-    try {
+    return foundation::GuardedAllOr(false, [&] {
         CUDBFieldFunctionStateSet set(database);
         set.OpenForField(m_lOutputFieldId);
         engine::FieldFunctionStateStore store(set);
         const bool complete = read(store);
         set.Close();
         return complete;
-    } catch (...) {
-        engine::ReportCurrentException();
-        return false;
-    }
+    });
 }

@@ -16,10 +16,6 @@ class CFunctionOutputPtrList;
 
 namespace engine {
 class FunctionStateStore;
-
-// Reports the exception being handled (inside a catch block) through the application services:
-// database exceptions as such, anything else as a general exception.
-void ReportCurrentException();
 } // namespace engine
 
 // The computation of one field, bar by bar: the abstract base of the calculation, committee,

@@ -9,6 +9,7 @@
 #include "engine/functions/Function.h"
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/OptimizableFunction.h"
+#include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/numeric/NumericVector.h"
 
@@ -140,17 +141,16 @@ void CFunctionInput::Resolve(CUDBDatabase* database, std::int32_t dataId, bool p
         m_bResolved = constantsAllowed;
         return;
     } else {
-        try {
+        const bool read = foundation::GuardedAll([&] {
             std::uint32_t origin = 0;
             if (database && ReadSourceRow(database, m_lSourceFieldId, true, true, &origin)) {
                 m_bResolved = true;
                 if (origin & kOriginInnerFunction)
                     BuildInnerFunction(database, m_lSourceFieldId, origin);
             }
-        } catch (...) {
-            engine::ReportCurrentException();
+        });
+        if (!read)
             m_bResolved = false;
-        }
         if (!m_bResolved) {
             MarkUnresolved();
             return;
@@ -166,7 +166,7 @@ void CFunctionInput::Resolve(CUDBDatabase* database, std::int32_t dataId, bool p
     const bool pseudo = m_lSourceFieldId < 0;
     m_lDataId = dataId;
     m_lGroupId = 0;
-    try {
+    const bool resolved = foundation::GuardedAllOr(false, [&] {
         std::int32_t found = pseudo
                                  ? static_cast<std::int32_t>(database->ResolveBuiltInFieldId(dataId, m_lSourceFieldId))
                                  : static_cast<std::int32_t>(database->FindSeriesFieldId(dataId, m_strName, true));
@@ -177,12 +177,12 @@ void CFunctionInput::Resolve(CUDBDatabase* database, std::int32_t dataId, bool p
         }
         if (found != 0 && ReadSourceRow(database, found, false, pseudo)) {
             m_lSourceFieldId = found;
-            return;
+            return true;
         }
-    } catch (...) {
-        engine::ReportCurrentException();
-    }
-    MarkUnresolved();
+        return false;
+    });
+    if (!resolved)
+        MarkUnresolved();
 }
 
 void CFunctionInput::BuildInnerFunction(CUDBDatabase* database, std::int32_t sourceFieldId, std::uint32_t originFlags)
@@ -251,13 +251,12 @@ bool CFunctionInput::ValidateSource(CUDBDatabase* database)
         // to nested acquisitions of one thread.
         if (!database)
             return false;
-        try {
+        const bool read = foundation::GuardedAll([&] {
             if (!ReadSourceRow(database, m_lSourceFieldId, false, true))
                 m_bResolved = false;
-        } catch (...) {
-            engine::ReportCurrentException();
+        });
+        if (!read)
             return false;
-        }
     }
     return m_bResolved && m_nSourcePending == 0 && m_nErrorBits == 0 && !IsSourcePending(false);
 }
@@ -538,7 +537,7 @@ int CFunctionInputPtrList::CheckExternalData(CUDBDatabase* database, std::int32_
     if (!database || dataId < 1)
         return 0;
     bool waiting = false;
-    try {
+    foundation::GuardedAll([&] {
         const SeriesEnd own = readSeriesEnd(database, dataId);
         const bool intraday = (own.periodFlags & kIntradayPeriod) != 0;
         const double barMinutes = intraday ? static_cast<double>(own.periodFlags & 0xFFFF) : 0.0;
@@ -604,9 +603,7 @@ int CFunctionInputPtrList::CheckExternalData(CUDBDatabase* database, std::int32_
             in.m_nDataState = 4;
             waiting = true;
         }
-    } catch (...) {
-        engine::ReportCurrentException();
-    }
+    });
     if (waiting)
         return 1;
     m_dtPauseStart = foundation::DateTime(0.0);

@@ -6,6 +6,7 @@
 #include "database/portfolio/tables/UDBSeriesSetPtrList.h"
 #include "engine/functions/Function.h"
 #include "engine/functions/FunctionInput.h"
+#include "foundation/Guarded.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ bool CFunctionOutput::Validate(CUDBDatabase* database)
     // nested acquisitions of one thread.
     if (!database)
         return false;
-    try {
+    const bool read = foundation::GuardedAllOr(false, [&] {
         CUDBFieldsSet row(database);
         row.SetFilterId(CUDBFieldsTable::kFieldID, m_lFieldId);
         row.Open();
@@ -81,11 +82,9 @@ bool CFunctionOutput::Validate(CUDBDatabase* database)
             return false;
         m_strName = row.m_strName;
         m_nPending = row.m_nPendingUpdateType != kPendingNone ? 1 : 0;
-    } catch (...) {
-        engine::ReportCurrentException();
-        return false;
-    }
-    return m_nPending == 0;
+        return true;
+    });
+    return read && m_nPending == 0;
 }
 
 // ---------------------------------------------------------------------------------------------

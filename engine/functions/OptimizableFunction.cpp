@@ -15,6 +15,7 @@
 #include "engine/functions/ThreadCallbackContext.h"
 #include "engine/trading/TradeSimulator.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -149,7 +150,8 @@ COptimizableFunction::COptimizableFunction(const CUDBFieldsSet& row, std::int32_
         m_subsetStart[s] = m_subsetEnd[s] = DateTime(0.0);
     if (row.m_nPendingUpdateType == kPendingDelete || !GetDatabase() || GetFieldId() == 0)
         return;
-    try {
+    // A portfolio without the table has no optimisation range.
+    foundation::GuardedAll([&] {
         CUDBFieldOptimizationSet set(GetDatabase());
         set.SetFilterId("[Field ID]", GetFieldId());
         set.Open();
@@ -161,10 +163,7 @@ COptimizableFunction::COptimizableFunction(const CUDBFieldsSet& row, std::int32_
             m_nPlacementFlags = set.m_lFlags;
         }
         set.Close();
-    } catch (...) {
-        // A portfolio without the table has no optimisation range.
-        engine::ReportCurrentException();
-    }
+    });
 }
 
 COptimizableFunction::~COptimizableFunction() = default;
@@ -203,64 +202,62 @@ int COptimizableFunction::CollectInputVectors(CUDBDatabase* database, CFunctionI
     const bool exclude = ExcludesDisabledInputs() && !includeDisabled;
     CUDBSeriesSetPtrList series;
     int result = 0;
-    try {
-        int opened = outputs.OpenOutputSeries(database, series, false, GetTask());
-        if (opened == kSeriesOpened)
-            opened = inputs.OpenInputSeries(database, series, kFilterCollectInputs, exclude, GetTask());
-        if (opened != kSeriesOpened) {
-            result = opened == kSeriesNoDatabase ? 5 : opened == kSeriesNotCreated ? 7 : 4;
-        } else {
-            // The whole range of the driving series.
-            const int open = series.OpenAllRange(0x111, DateTime(1.0), DateTime::Null(), GetTask());
-            if (open == 1)
-                result = 10;
-            else if (open == 2)
-                result = 12;
-            else if (open != 0)
-                result = 4;
-        }
-        if (result == 0) {
-            const int rows = series[0]->GetRowCount();
-            if (rows <= 0) {
-                result = 4;
+    // Out of memory is an answer of its own, not a failure to report.
+    const bool collected = foundation::GuardedAll([&] {
+        try {
+            int opened = outputs.OpenOutputSeries(database, series, false, GetTask());
+            if (opened == kSeriesOpened)
+                opened = inputs.OpenInputSeries(database, series, kFilterCollectInputs, exclude, GetTask());
+            if (opened != kSeriesOpened) {
+                result = opened == kSeriesNoDatabase ? 5 : opened == kSeriesNotCreated ? 7 : 4;
             } else {
-                const bool withDate = UsesDateInput();
-                int length = 0;
-                for (const auto& input : inputs)
-                    if (input->PassesFilter(kFilterCollectInputs, exclude))
-                        ++length;
-                if (withDate)
-                    ++length;
-                if (m_inputVectors.empty())
-                    m_inputVectors.resize(static_cast<std::size_t>(rows));
-                CNumericVector values(length);
-                std::size_t slot = 0;
-                while (!series.IsAtEnd() && slot < m_inputVectors.size()) {
-                    if (!series.HasPendingLag()) {
-                        inputs.ReadInputValues(values, kFilterCollectInputs, exclude, nullptr);
-                        const double date = series[0]->GetValueRowDate().Value();
-                        if (withDate && length > 0)
-                            values[length - 1] = date;
-                        m_inputVectors[slot++] = std::make_unique<CNumericVector>(values, date);
-                    }
-                    series.StepAll();
-                }
-                m_inputVectors.resize(slot);
+                // The whole range of the driving series.
+                const int open = series.OpenAllRange(0x111, DateTime(1.0), DateTime::Null(), GetTask());
+                if (open == 1)
+                    result = 10;
+                else if (open == 2)
+                    result = 12;
+                else if (open != 0)
+                    result = 4;
             }
+            if (result == 0) {
+                const int rows = series[0]->GetRowCount();
+                if (rows <= 0) {
+                    result = 4;
+                } else {
+                    const bool withDate = UsesDateInput();
+                    int length = 0;
+                    for (const auto& input : inputs)
+                        if (input->PassesFilter(kFilterCollectInputs, exclude))
+                            ++length;
+                    if (withDate)
+                        ++length;
+                    if (m_inputVectors.empty())
+                        m_inputVectors.resize(static_cast<std::size_t>(rows));
+                    CNumericVector values(length);
+                    std::size_t slot = 0;
+                    while (!series.IsAtEnd() && slot < m_inputVectors.size()) {
+                        if (!series.HasPendingLag()) {
+                            inputs.ReadInputValues(values, kFilterCollectInputs, exclude, nullptr);
+                            const double date = series[0]->GetValueRowDate().Value();
+                            if (withDate && length > 0)
+                                values[length - 1] = date;
+                            m_inputVectors[slot++] = std::make_unique<CNumericVector>(values, date);
+                        }
+                        series.StepAll();
+                    }
+                    m_inputVectors.resize(slot);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            result = 7;
         }
-    } catch (const std::bad_alloc&) {
-        result = 7;
-    } catch (...) {
-        engine::ReportCurrentException();
+    });
+    if (!collected)
         result = 4;
-    }
     inputs.ClearSeriesLinks();
     outputs.ClearSeriesLinks();
-    try {
-        series.CloseAll();
-    } catch (...) {
-        engine::ReportCurrentException();
-    }
+    foundation::GuardedAll([&] { series.CloseAll(); });
     return result;
 }
 
@@ -274,14 +271,12 @@ void COptimizableFunction::SetInputVectors(std::vector<std::unique_ptr<CNumericV
 void COptimizableFunction::LoadGeneticSettings(std::int32_t fieldId)
 {
     if (CUDBDatabase* database = GetDatabase()) {
-        try {
+        foundation::GuardedAll([&] {
             // The definition field's own settings, else the stored defaults, else the built-in ones.
             const long definitionField = database->GetDefinitionFieldId(fieldId, false, false);
             database->LoadGeneticSettings(m_geneticSettings, definitionField != 0 ? definitionField : fieldId,
                                           kGeneticSettingsType, false);
-        } catch (...) {
-            engine::ReportCurrentException();
-        }
+        });
     }
     SetGeneticSettings(m_geneticSettings);
 }
@@ -609,7 +604,7 @@ bool COptimizableFunction::SaveProgressRows(CUDBDatabase* database, std::int32_t
 {
     if (fieldId == 0 || !database)
         return false;
-    try {
+    return foundation::GuardedAllOr(false, [&] {
         // Made on demand: the first optimisation of a field has no table yet.
         CUDBFieldProgressTable table(database, fieldId, "_S");
         table.OpenOrCreate(true, 0);
@@ -650,10 +645,7 @@ bool COptimizableFunction::SaveProgressRows(CUDBDatabase* database, std::int32_t
         }
         set.Close();
         return true;
-    } catch (...) {
-        engine::ReportCurrentException();
-        return false;
-    }
+    });
 }
 
 int COptimizableFunction::RunOptimization(engine::GeneticSearch& search, foundation::TaskHandle task)
@@ -679,12 +671,10 @@ void COptimizableFunction::LoadOptimizationSetup(std::int32_t usageFieldId)
 {
     // The style the field trades with; usageFieldId decides its data-trading settings.
     if (GetDatabase() && GetOutputFieldId() > 0) {
-        try {
+        foundation::GuardedAll([&] {
             GetDatabase()->GetFieldTradingStyle(GetOutputFieldId(), kTradingUsage, GetTradingStyle(), usageFieldId,
                                                 true);
-        } catch (...) {
-            engine::ReportCurrentException();
-        }
+        });
     }
     if (GetGeneticFlags() & kGeneticPeriodMask) {
         if (IsPrediction())
@@ -819,7 +809,7 @@ void COptimizableFunction::ComputePeriodRange(std::uint32_t flags, DateTime& sta
         to = GetBarCount() - 1;
     }
     if ((isUnsetDate(start) || isUnsetDate(end)) && usageFieldId != 0 && GetDatabase()) {
-        try {
+        foundation::GuardedAll([&] {
             DateTime first(0.0), last(0.0);
             CIDList ids;
             ids.push_back(usageFieldId);
@@ -830,9 +820,7 @@ void COptimizableFunction::ComputePeriodRange(std::uint32_t flags, DateTime& sta
                 start = first;
             if (isUnsetDate(end))
                 end = last;
-        } catch (...) {
-            engine::ReportCurrentException();
-        }
+        });
     }
 }
 
@@ -1008,7 +996,7 @@ void COptimizableFunction::StoreOptimizedSettings(CFunctionInputPtrList& inputs)
     if ((GetGeneticFlags() & kGeneticConstants)) {
         WriteConstantsToInputs(inputs);
         if (database && GetOutputFieldId() != 0) {
-            try {
+            foundation::GuardedAll([&] {
                 CUDBFieldInputsSet rows(database);
                 rows.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, GetOutputFieldId());
                 rows.SetSortOrder(CUDBFieldInputsTable::kOrder);
@@ -1025,22 +1013,18 @@ void COptimizableFunction::StoreOptimizedSettings(CFunctionInputPtrList& inputs)
                     }
                 }
                 rows.Close();
-            } catch (...) {
-                engine::ReportCurrentException();
-            }
+            });
         }
     }
     if ((GetGeneticFlags() & kGeneticStyle) && database && GetOutputFieldId() > 0) {
-        try {
+        foundation::GuardedAll([&] {
             CUDBTradingStyleData& style = GetTradingStyle();
             const bool own = style.m_lParentFieldId == GetOutputFieldId() && !(style.m_lFlags & kAnalysisStyle);
             if (!own)
                 style.MakePrivateToField(GetOutputFieldId(), false,
                                          database->GetQualifiedFieldName(GetOutputFieldId(), false, true), false);
             database->SetFieldTradingStyle(GetOutputFieldId(), kOptimizedStyleUsage, style, false, false);
-        } catch (...) {
-            engine::ReportCurrentException();
-        }
+        });
     }
     UpdateFieldRecord();
 }
@@ -1050,7 +1034,7 @@ void COptimizableFunction::UpdateFieldRecord()
     CUDBDatabase* database = GetDatabase();
     if (GetOutputFieldId() == 0 || !database)
         return;
-    try {
+    foundation::GuardedAll([&] {
         CUDBFieldsSet row(database);
         row.SetFilterId(CUDBFieldsTable::kFieldID, GetOutputFieldId());
         row.Open();
@@ -1061,7 +1045,5 @@ void COptimizableFunction::UpdateFieldRecord()
         }
         row.Close();
         foundation::App().NotifyFieldChanged(GetOutputFieldId(), 0x4000, DateTime(0.0), DateTime(0.0), 0);
-    } catch (...) {
-        engine::ReportCurrentException();
-    }
+    });
 }

@@ -13,9 +13,11 @@
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/FunctionPtrList.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using foundation::DateTime;
@@ -96,7 +98,8 @@ int preparePass(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHa
 {
     auto& app = foundation::App();
     int result = kProcessReady;
-    try {
+    // No answer when reading the row or building the function failed.
+    const std::optional<int> prepared = foundation::GuardedAllOr(std::optional<int>(), [&]() -> std::optional<int> {
         CUDBFieldsSet row(&database);
         row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         row.Open(kFirstRowReadOnly);
@@ -186,12 +189,13 @@ int preparePass(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHa
             }
             app.SetTaskStepCount(task, stepCount);
         }
-    } catch (...) {
-        ReportCurrentException();
-        // Without a function nothing can be dispatched (signal analysis needs none).
-        if (result == kProcessReady && !pass.function && pass.code != kProcessAnalyzeSignal)
-            result = kProcessFailed;
-    }
+        return result;
+    });
+    if (prepared)
+        return *prepared;
+    // Without a function nothing can be dispatched (signal analysis needs none).
+    if (result == kProcessReady && !pass.function && pass.code != kProcessAnalyzeSignal)
+        result = kProcessFailed;
     return result;
 }
 
@@ -276,7 +280,7 @@ bool isAlertUpdateQueued(CUDBDatabase& database, std::int32_t fieldId)
 bool rereadRow(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle task, bool& carriedInputErrors)
 {
     auto& app = foundation::App();
-    try {
+    return foundation::GuardedAllOr(false, [&] {
         CUDBFieldsSet row(&database);
         row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         row.Open(kFirstRowReadOnly);
@@ -294,10 +298,7 @@ bool rereadRow(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHan
                 database::grouptree::AddFieldUpdate(database, fieldId, kPriorityAlert, kPrioritySet);
         }
         return again;
-    } catch (...) {
-        ReportCurrentException();
-    }
-    return false;
+    });
 }
 
 // Step 17: the error marks of the field's rows (each bound output, else the field's own row).
@@ -311,12 +312,13 @@ void markErrors(CUDBDatabase& database, std::int32_t fieldId, const CFunctionOut
     if (ids.empty())
         ids.push_back(fieldId);
     for (std::int32_t id : ids) {
-        try {
+        // A row that is gone is skipped; after a failure the change is still announced.
+        const bool present = foundation::GuardedAllOr(true, [&] {
             CUDBFieldsSet row(&database);
             row.SetFilterId(CUDBFieldsTable::kFieldID, id);
             row.Open();
             if (row.IsEOF())
-                continue;
+                return false;
             row.Edit();
             if (carriedInputErrors && (result == kProcessDone || result == kProcessNothingFurther))
                 row.m_nOriginFlags &= ~kOriginInputErrors;
@@ -326,9 +328,10 @@ void markErrors(CUDBDatabase& database, std::int32_t fieldId, const CFunctionOut
                 row.m_nOriginFlags |= kOriginFailed;
             row.Update();
             row.Close();
-        } catch (...) {
-            ReportCurrentException();
-        }
+            return true;
+        });
+        if (!present)
+            continue;
         foundation::App().NotifyFieldChanged(id, kChangeErrorState, DateTime::Null(), DateTime::Null(), 0);
     }
 }

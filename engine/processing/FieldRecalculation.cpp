@@ -13,6 +13,7 @@
 #include "engine/functions/Function.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/numeric/NumericVector.h"
@@ -65,16 +66,14 @@ void postDiagnostic(std::int32_t fieldId, const std::string& text)
 // "[Last Processed Date]" of the field; null when it is missing or being deleted.
 DateTime readLastProcessed(CUDBDatabase& database, std::int32_t fieldId)
 {
-    try {
+    return foundation::GuardedAllOr(DateTime::Null(), [&] {
         CUDBFieldsSet row(&database);
         row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         row.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         if (!row.IsEOF() && row.m_nPendingUpdateType != kPendingDelete)
             return row.m_dtLastProcessed;
-    } catch (...) {
-        ReportCurrentException();
-    }
-    return DateTime::Null();
+        return DateTime::Null();
+    });
 }
 
 // Step 23 for one output: dependants held back by its input errors are asked to recalculate.
@@ -83,7 +82,7 @@ void markDependantsWithInputErrors(CUDBDatabase& database, std::int32_t outputId
     CIDList dependants;
     database.GetDependentFieldIds(outputId, dependants, 255, false);
     for (long dependant : dependants) {
-        try {
+        foundation::GuardedAll([&] {
             CUDBFieldsSet row(&database);
             row.SetFilterId(CUDBFieldsTable::kFieldID, dependant);
             row.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
@@ -92,9 +91,7 @@ void markDependantsWithInputErrors(CUDBDatabase& database, std::int32_t outputId
             row.Close();
             if (marked)
                 database.MarkFieldForProcessing(dependant, kProcessRecalculate, DateTime(0.0), DateTime(0.0), 0);
-        } catch (...) {
-            ReportCurrentException();
-        }
+        });
     }
 }
 
@@ -102,7 +99,7 @@ void markDependantsWithInputErrors(CUDBDatabase& database, std::int32_t outputId
 // finds it changed and writes the bar again whatever it computes.
 void toggleFirstChangedValue(CUDBDatabase& database, const CFunctionOutput& output, const DateTime& first)
 {
-    try {
+    foundation::GuardedAll([&] {
         CUDBSeriesSet set(&database, output.m_lDataId, output.m_lGroupId, 0);
         set.SelectColumn(output.m_strName);
         set.m_bWritable = true;
@@ -116,9 +113,7 @@ void toggleFirstChangedValue(CUDBDatabase& database, const CFunctionOutput& outp
             set.Update();
         }
         set.Close();
-    } catch (...) {
-        ReportCurrentException();
-    }
+    });
 }
 
 } // namespace
@@ -195,7 +190,7 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
     bool restored = false;
     bool wholeSeries = false;
     bool endsAtLast = false;
-    try {
+    const bool ran = foundation::GuardedAll([&] {
         // ---- date range (bar counts in W's rows) ----
         const short lag = function->GetLag();
         const short lead = function->GetLead();
@@ -309,7 +304,7 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                     DateTime lastBar = DateTime::Null();
                     CCalculationFunction* alert =
                         function->IsAlert() ? dynamic_cast<CCalculationFunction*>(function) : nullptr;
-                    try {
+                    const bool computed = foundation::GuardedAll([&] {
                         while (!series.IsAtEnd() && result == kProcessDone) {
                             savedAtLast = false;
                             const DateTime D = W->GetValueRowDate();
@@ -411,8 +406,8 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                                 fieldId,
                                 std::string("BWMode: State not ") + (restored ? "updated. - " : "saved. - ") +
                                     (secondaryEndAtStart ? "Secondary series had EOF at start." : "Unknown reason."));
-                    } catch (...) {
-                        ReportCurrentException();
+                    });
+                    if (!computed) {
                         database.EndTrans(kOwner);
                         function->SetReusable(false);
                         result = kProcessException;
@@ -422,10 +417,9 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                 }
             }
         }
-    } catch (...) {
-        ReportCurrentException();
+    });
+    if (!ran)
         result = kProcessDataFailure;
-    }
 
     // ---- end steps ----
     releaseSeries();
@@ -439,11 +433,7 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
         F = E;
     app.BeginUpdate(kOwner);
     for (const auto& output : outputs) {
-        try {
-            database.SetFieldProcessingCode(output->m_lFieldId, code, false, S, E, 0, F);
-        } catch (...) {
-            ReportCurrentException();
-        }
+        foundation::GuardedAll([&] { database.SetFieldProcessingCode(output->m_lFieldId, code, false, S, E, 0, F); });
         markDependantsWithInputErrors(database, output->m_lFieldId);
     }
     if (function->IsPrediction())

@@ -17,8 +17,9 @@ struct CDaoErrorInfo {
     long m_lHelpContext = 0;
 };
 
-// The one exception of database failures. Thrown by value and caught by reference:
-//     try { db.Execute(sql); } catch (CDaoException& e) { foundation::App().ReportDaoException(&e); }
+// The one exception of database failures, thrown by value. A layer that reports a failure and
+// carries on runs the work in the guard of foundation/Guarded.h:
+//     foundation::Guarded([&] { db.Execute(sql); });
 // Callers read the error through m_pErrorInfo, which is null when no error information exists.
 class CDaoException : public std::exception {
 public:

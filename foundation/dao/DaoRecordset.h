@@ -94,6 +94,9 @@ public:
     virtual void Update();
     virtual void DoFieldExchange(CDaoFieldExchange& fx);
 
+    // The database the set reads from (borrowed).
+    CDaoDatabase* GetDatabase() const { return m_pDatabase; }
+
     // Runs DoFieldExchange when a cursor exists, fields are bound and (unless forced) a current row exists.
     void RunFieldExchange(CDaoFieldExchange& fx, bool force = false);
 

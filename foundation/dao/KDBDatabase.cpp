@@ -1,6 +1,7 @@
 #include "foundation/dao/KDBDatabase.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 #include <vector>
@@ -20,13 +21,7 @@ CKDBDatabase::~CKDBDatabase()
 
 void CKDBDatabase::Close()
 {
-    try {
-        CDaoDatabase::Close();
-    } catch (CDaoException& e) {
-        foundation::App().ReportDaoException(&e);
-    } catch (std::exception& e) {
-        foundation::App().ReportException(&e);
-    }
+    foundation::Guarded([&] { CDaoDatabase::Close(); });
     m_nStatus = kKDBClosed;
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/dao/KDBRecordSet.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/KDBDatabase.h"
 #include "foundation/numeric/MissingValue.h"
@@ -61,17 +62,14 @@ void CKDBRecordSet::Open(unsigned options, const std::string& sql)
 
 bool CKDBRecordSet::GetRowsIntoMatrix(CNumericMatrix& matrix)
 {
-    try {
+    return foundation::GuardedOr(false, [&] {
         if (IsBOF() || IsEOF())
             return false;
         const foundation::DbValueArray rows = GetRows(-1, DbValue(0));
         return matrix.LoadFromSafeArray(
             static_cast<int>(rows.Columns()), static_cast<int>(rows.Rows()),
             [&rows](int column, int row, double& value) { return cellToDouble(rows.At(column, row), value); });
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        return false;
-    }
+    });
 }
 
 DbValue CKDBRecordSet::SelectMinMax(const std::string& expression, bool max, const std::string& filter,

@@ -1,6 +1,7 @@
 #include "foundation/dao/KDBTable.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/KDBDatabase.h"
 
@@ -17,11 +18,7 @@ CKDBTable::~CKDBTable()
 
 void CKDBTable::Close()
 {
-    try {
-        CDaoTableDef::Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    foundation::Guarded([&] { CDaoTableDef::Close(); });
     m_nState = kClosed;
 }
 
@@ -50,33 +47,24 @@ bool CKDBTable::OpenOrCreate(bool create, int storedVersion)
         attempted = true;
         m_nState = kCreating;
         bool made = false;
-        try {
+        Guarded([&] {
             CDaoTableDef::Create(m_strTableName);
             made = true;
-        } catch (const std::exception& e) {
-            ReportAndFail(e);
-        }
+        });
         if (made) {
             CreateKeyFields();
-            if (m_nState == kCreating) {
-                try {
-                    Append();
-                } catch (const std::exception& e) {
-                    ReportAndFail(e);
-                }
-            }
+            if (m_nState == kCreating)
+                Guarded([&] { Append(); });
             if (m_nState == kCreating)
                 CreateFields();
             if (m_nState == kCreating) {
                 m_nState = kOpen;
             } else {
                 // No half-built table stays behind.
-                try {
+                foundation::Guarded([&] {
                     CDaoTableDef::Close();
                     m_pDatabase->DeleteTableDef(m_strTableName);
-                } catch (const std::exception& e) {
-                    foundation::App().ReportAnyException(e);
-                }
+                });
                 m_nState = kFailed;
             }
         }
@@ -113,22 +101,11 @@ bool CKDBTable::AddField(const std::string& name, short type, long size, long at
     if (!rebuild)
         return false;
 
-    try {
-        if (GetFieldCount() >= 255)
-            return false;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+    if (!foundation::GuardedOr(false, [&] { return GetFieldCount() < 255; }))
         return false;
-    }
     if (!RebuildTable())
         return false;
-    try {
-        CreateField(name, type, size, attributes, false);
-        return true;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        return false;
-    }
+    return foundation::Guarded([&] { CreateField(name, type, size, attributes, false); });
 }
 
 bool CKDBTable::RebuildTable()
@@ -137,8 +114,7 @@ bool CKDBTable::RebuildTable()
     // The copy made by SELECT INTO has none of the table's indexes.
     const double start = foundation::GetCurrentTimeSeconds();
     const std::string copy = m_strTableName + " COPY";
-    bool ok = true;
-    try {
+    const bool ok = foundation::Guarded([&] {
         Close();
         m_pDatabase->Execute("SELECT * INTO " + kdb::Bracketed(copy) + " FROM " + kdb::Bracketed(m_strTableName));
         m_pDatabase->DeleteTableDef(m_strTableName);
@@ -149,10 +125,7 @@ bool CKDBTable::RebuildTable()
         m_pDatabase->RefreshTableDefs();
         CDaoTableDef::Open(m_strTableName);
         m_nState = kOpen;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        ok = false;
-    }
+    });
     foundation::App().ReportSlowProcessing(start, "SCF-TMF");
     return ok;
 }
@@ -164,13 +137,7 @@ bool CKDBTable::AddMemoField(const std::string& name)
     info.m_nType = kColumnMemo;
     info.m_lAttributes = kColumnVariableLength;
     info.m_bAllowZeroLength = true;
-    try {
-        CreateFieldFromInfo(info);
-        return true;
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-        return false;
-    }
+    return foundation::Guarded([&] { CreateFieldFromInfo(info); });
 }
 
 std::string CKDBTable::StripColumnBrackets(const std::string& name)
@@ -213,30 +180,14 @@ void CKDBTable::CreateFourColumnIndex(const std::string& column1, const std::str
 
 void CKDBTable::RecreatePrimaryIndex(const std::string& column)
 {
-    try {
-        DeleteIndex(StripColumnBrackets(column));
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+    if (!foundation::Guarded([&] { DeleteIndex(StripColumnBrackets(column)); }))
         return;
-    }
-    try {
-        CreateSingleColumnIndex(column, true, false);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    foundation::Guarded([&] { CreateSingleColumnIndex(column, true, false); });
 }
 
 void CKDBTable::RecreateTwoColumnIndex(const std::string& column1, const std::string& column2)
 {
-    try {
-        DeleteIndex(StripColumnBrackets(column1) + "_" + StripColumnBrackets(column2));
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+    if (!foundation::Guarded([&] { DeleteIndex(StripColumnBrackets(column1) + "_" + StripColumnBrackets(column2)); }))
         return;
-    }
-    try {
-        CreateTwoColumnIndex(column1, column2, true);
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    foundation::Guarded([&] { CreateTwoColumnIndex(column1, column2, true); });
 }

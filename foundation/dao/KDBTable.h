@@ -1,8 +1,10 @@
 #pragma once
 
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoTableDef.h"
 
 #include <string>
+#include <utility>
 
 class CKDBDatabase;
 
@@ -89,9 +91,6 @@ private:
 
 template <typename Body> void CKDBTable::Guarded(Body&& body)
 {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        ReportAndFail(e);
-    }
+    if (!foundation::Guarded(std::forward<Body>(body)))
+        m_nState = kFailed;
 }

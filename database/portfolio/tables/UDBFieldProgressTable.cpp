@@ -3,6 +3,7 @@
 #include "database/common/TableNames.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/numeric/MissingValue.h"
 
@@ -33,13 +34,7 @@ void CUDBFieldProgressTable::CreatePrimaryIndex()
 {
     if (!OpenOrCreate(false, 0))
         return;
-    try {
-        CreateSingleColumnIndex(kIndex, true, false);
-    } catch (const CDaoException& e) {
-        foundation::App().ReportDaoException(&e);
-    } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
-    }
+    foundation::Guarded([&] { CreateSingleColumnIndex(kIndex, true, false); });
     Close();
 }
 

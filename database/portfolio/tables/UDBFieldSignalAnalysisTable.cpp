@@ -2,6 +2,7 @@
 
 #include "database/common/TableNames.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 using T = CUDBFieldSigAnalTable;
@@ -26,14 +27,13 @@ void CUDBFieldSigAnalTable::CreateFields()
 void CUDBFieldSigAnalTable::Upgrade(int storedVersion)
 {
     if (storedVersion < 25) {
-        try {
+        // A database failure goes untold: it leaves the old summary readable.
+        const bool ok = foundation::GuardedQuietDao([&] {
             CreateField(kAnnualTrades, kColumnDouble, 0);
             CreateField(kAnnualGain, kColumnDouble, 0);
-        } catch (const CDaoException&) {
-            // Silently: the failure leaves the old summary readable.
-        } catch (const std::exception& e) {
-            ReportAndFail(e);
-        }
+        });
+        if (!ok)
+            m_nState = kFailed;
     }
     if (storedVersion < 35)
         Guarded([&] { RecreatePrimaryIndex(kFieldID); });

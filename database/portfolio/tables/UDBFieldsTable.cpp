@@ -5,6 +5,7 @@
 #include "database/portfolio/tables/UDBFieldsText.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 using foundation::DateTime;
@@ -66,13 +67,10 @@ void CUDBFieldsTable::CreateFields()
 void CUDBFieldsTable::Upgrade(int storedVersion)
 {
     if (storedVersion < 12) {
-        try {
-            CreateField(kFormatID, kColumnLong, 0);
-        } catch (const CDaoException&) {
-            // Older files may already carry it; nothing to tell.
-        } catch (const std::exception& e) {
-            ReportAndFail(e);
-        }
+        // Older files may already carry it: a database failure goes untold.
+        const bool ok = foundation::GuardedQuietDao([&] { CreateField(kFormatID, kColumnLong, 0); });
+        if (!ok)
+            m_nState = kFailed;
     }
     if (storedVersion < 16)
         Guarded([&] { ChangeFieldType(kOriginFlags); });
@@ -88,13 +86,8 @@ void CUDBFieldsTable::Upgrade(int storedVersion)
         });
     if (storedVersion < 41)
         Guarded([&] { AddLongField(kPriorityFlags); });
-    if (storedVersion < 46) {
-        try {
-            CreateSingleColumnIndex(kName, false, true);
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
-    }
+    if (storedVersion < 46)
+        foundation::Guarded([&] { CreateSingleColumnIndex(kName, false, true); });
 }
 
 // ---- record set ----
@@ -346,12 +339,7 @@ bool CUDBFieldsSet::CompleteRange(const DateTime& processedStart, const DateTime
         if (last.IsValid() && processedEnd < last) {
             handled = true;
             DateTime next(0.0);
-            try {
-                next = series.GetDateAfter(processedEnd, 1);
-            } catch (const std::exception& e) {
-                foundation::App().ReportAnyException(e);
-                next = DateTime(0.0);
-            }
+            foundation::Guarded([&] { next = series.GetDateAfter(processedEnd, 1); });
             const std::string clipped = "BWMode: Calc through " + m_dtProcessingEnd.Format(kDiagnosticDateFormat) +
                                         " clipped to " + processedEnd.Format(kDiagnosticDateFormat) + ".";
             if (next.IsValid() && !isZeroDate(next) && next != processedEnd && !(next > m_dtProcessingEnd)) {
@@ -529,13 +517,8 @@ bool CUDBFieldsSet::ChangePriorityFlags(std::uint32_t bits, int action)
         const long code = e.GetErrorCode();
         if (code != foundation::jet::kRecordDeleted && code != foundation::jet::kDataChanged)
             throw;
-        if (editing) {
-            try {
-                CancelUpdate();
-            } catch (const std::exception& cancel) {
-                foundation::App().ReportAnyException(cancel);
-            }
-        }
+        if (editing)
+            foundation::Guarded([&] { CancelUpdate(); });
         return changed;
     } catch (const std::exception& e) {
         foundation::App().ReportAnyException(e);
@@ -561,15 +544,13 @@ bool CUDBFieldsSet::WriteText(std::ostream& out, bool withSeriesKey, long dataId
         m_nOriginFlags & ~static_cast<std::uint32_t>(kOriginPlaceholder | kOriginBit200000 | kOriginBit1000000);
     if (definitionFieldId > 0 && definitionFieldId != m_lFieldID && m_pUDBDatabase) {
         // The weights of a prediction travel with the fields that follow its definition.
-        try {
+        foundation::Guarded([&] {
             CUDBFieldsSet definition(m_pUDBDatabase);
             definition.SetFilterId(CUDBFieldsTable::kFieldID, definitionFieldId);
             definition.Open(kDaoReadOnly);
             if (!definition.IsEOF() && (definition.m_nOriginFlags & kOriginSuppliedWeights))
                 origin |= kOriginSuppliedWeights;
-        } catch (const std::exception& e) {
-            foundation::App().ReportAnyException(e);
-        }
+        });
     }
     database::WriteTextLine(out, kTextOrigin, static_cast<long long>(origin & kOriginWrittenMask));
     database::WriteTextLine(out, kTextType, static_cast<long long>(m_nType));

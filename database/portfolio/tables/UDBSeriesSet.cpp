@@ -6,6 +6,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSupport.h"
 #include "foundation/numeric/MissingValue.h"
@@ -141,7 +142,7 @@ CUDBSeriesSet::CUDBSeriesSet(CUDBDatabase* database, long dataId, long groupId, 
     m_strSort = kDate;
     if (!database || !database->IsOpen() || !database->TableExists(tables::kData))
         return;
-    try {
+    foundation::Guarded([&] {
         CDaoRecordset data(database);
         data.m_strFilter = std::string(CUDBDataSet::kDataId) + " = ?";
         data.m_filterParams = {DbValue(dataId)};
@@ -155,9 +156,7 @@ CUDBSeriesSet::CUDBSeriesSet(CUDBDatabase* database, long dataId, long groupId, 
         data.Close();
         if (exchangeId != 0)
             database->GetExchange(exchangeId, m_exchange);
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
+    });
 }
 
 CUDBSeriesSet::~CUDBSeriesSet()
@@ -392,30 +391,28 @@ bool CUDBSeriesSet::CacheRows()
     const bool eof = CDaoRecordset::IsEOF() != 0;
     if (bof || eof)
         return bof && eof;
+    // Close() below closes for the cache; the mark lasts until this function leaves, however it leaves.
+    struct ClosingForCache {
+        bool& closing;
+        ~ClosingForCache() { closing = false; }
+    } const closingForCache{m_bClosingForCache};
     m_bClosingForCache = true;
-    bool ok = false;
-    try {
-        // From the first row the statement is read once more straight into the matrix, with no
-        // value objects between; from anywhere else the record set hands over its remaining rows.
-        ok = m_bAtFirstRow ? ReadAllRowsIntoCache() : GetRowsIntoMatrix(m_cache);
-        m_bAtFirstRow = false;
-        if (ok) {
-            if (m_columnNames.empty()) {
-                std::vector<std::string> names;
-                GetFieldNames(names);
-                m_columnNames.assign(names.begin(), names.end());
-            }
-            for (std::string& name : m_columnNames)
-                name = toLower(name);
-            m_bCached = true;
-            m_cache.SetCursor(0);
+    // From the first row the statement is read once more straight into the matrix, with no
+    // value objects between; from anywhere else the record set hands over its remaining rows.
+    const bool ok = m_bAtFirstRow ? ReadAllRowsIntoCache() : GetRowsIntoMatrix(m_cache);
+    m_bAtFirstRow = false;
+    if (ok) {
+        if (m_columnNames.empty()) {
+            std::vector<std::string> names;
+            GetFieldNames(names);
+            m_columnNames.assign(names.begin(), names.end());
         }
-        Close();
-    } catch (...) {
-        m_bClosingForCache = false;
-        throw;
+        for (std::string& name : m_columnNames)
+            name = toLower(name);
+        m_bCached = true;
+        m_cache.SetCursor(0);
     }
-    m_bClosingForCache = false;
+    Close();
     return ok;
 }
 
@@ -493,12 +490,10 @@ void CUDBSeriesSet::DropCache()
 
 void CUDBSeriesSet::CloseRecordset()
 {
-    try {
+    foundation::Guarded([&] {
         if (CDaoRecordset::IsOpen())
             CDaoRecordset::Close();
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
+    });
     ReleaseReadLock();
 }
 
@@ -516,20 +511,18 @@ double CUDBSeriesSet::GetValueAt(int index, bool fromRecord)
             return kMissingValue;
         return (*m_rowBuffers[m_nValueBuffer])[index];
     }
-    try {
+    return foundation::GuardedOr(kMissingValue, [&] {
         if (!m_bCached && CDaoRecordset::IsOpen() && !CDaoRecordset::IsEOF())
             return toDouble(GetFieldVariantByIndex(index));
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
-    return kMissingValue;
+        return kMissingValue;
+    });
 }
 
 double CUDBSeriesSet::GetValueByName(const std::string& name)
 {
     std::string key = name;
     key = toLower(foundation::DotToTilde(key));
-    try {
+    return foundation::GuardedOr(kMissingValue, [&] {
         if (m_bCached) {
             int column = 0;
             for (const std::string& entry : m_columnNames) {
@@ -545,10 +538,8 @@ double CUDBSeriesSet::GetValueByName(const std::string& name)
         }
         if (CDaoRecordset::IsOpen() && !CDaoRecordset::IsEOF())
             return toDouble(GetFieldVariantByName(key));
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
-    return kMissingValue;
+        return kMissingValue;
+    });
 }
 
 std::string CUDBSeriesSet::GetCachedColumnName(int index) const
@@ -569,7 +560,7 @@ bool CUDBSeriesSet::WriteValueToField(const std::string& columnName, double valu
 {
     if (columnName.empty() || m_nDataId == 0 || !m_pUDBDatabase)
         return false;
-    try {
+    return foundation::GuardedOr(false, [&] {
         CUDBFieldTypeInfo info;
         info.Init(true);
         if (!m_pUDBDatabase->FindOrCreateSeriesField(m_nDataId, columnName, false, info) ||
@@ -579,10 +570,7 @@ bool CUDBSeriesSet::WriteValueToField(const std::string& columnName, double valu
         SetFieldValueByName(foundation::DotToTilde(name),
                             foundation::IsMissing(value) ? DbValue::Null() : DbValue(value));
         return true;
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
-    return false;
+    });
 }
 
 bool CUDBSeriesSet::AddDate(const DateTime& date)
@@ -598,16 +586,14 @@ bool CUDBSeriesSet::AddDate(const DateTime& date)
     m_filterParams = {DbValue(date)};
     m_bWritable = true;
     bool added = false;
-    try {
+    foundation::Guarded([&] {
         if (OpenLocked(kAppendOptions, 0) == kOpened) {
             AddNew();
             SetFieldValueByName(kDate, DbValue(date));
             Update();
             added = true;
         }
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
+    });
     CloseRecordset();
     m_bWritable = false;
     m_strSelection = selection;
@@ -641,15 +627,13 @@ DateTime CUDBSeriesSet::GetCurrentDate()
             return DateTime::Null();
         return m_cache.GetRowDate(row);
     }
-    try {
+    return foundation::GuardedOr(DateTime::Null(), [&] {
         if (CDaoRecordset::IsOpen() && !CDaoRecordset::IsEOF() && !CDaoRecordset::IsBOF()) {
             const DbValue value = GetFieldVariantByName(kDate);
             return value.HasValue() ? DateTime(value.AsDouble()) : DateTime::Null();
         }
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
-    return DateTime::Null();
+        return DateTime::Null();
+    });
 }
 
 DateTime CUDBSeriesSet::GetFirstDate()
@@ -719,7 +703,7 @@ DateTime CUDBSeriesSet::GetDateAtIndex(int index, const DateTime& anchor, bool d
         return QueryDateAt(where, params, descending, index);
     }
     // An open set answers from its own rows and stays where the index took it.
-    try {
+    return foundation::GuardedOr(DateTime::Null(), [&] {
         if (index == -1) {
             CDaoRecordset::MoveLast();
             m_bAtFirstRow = false;
@@ -735,10 +719,7 @@ DateTime CUDBSeriesSet::GetDateAtIndex(int index, const DateTime& anchor, bool d
             return DateTime::Null();
         const DbValue value = GetFieldVariantByName(kDate);
         return value.HasValue() ? DateTime(value.AsDouble()) : DateTime::Null();
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
-    return DateTime::Null();
+    });
 }
 
 DateTime CUDBSeriesSet::GetDateAtOffset(const DateTime& date, int offset)
@@ -897,7 +878,7 @@ DateTime CUDBSeriesSet::QueryDateAt(const std::string& where, const std::vector<
     QueryLock lock(*this);
     if (!lock.Granted())
         return DateTime::Null();
-    try {
+    return foundation::GuardedOr(DateTime::Null(), [&] {
         const std::string sql = "SELECT " + std::string(kQuotedDate) + " FROM " + daosql::QuoteName(m_strBareTable) +
                                 (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + kQuotedDate +
                                 (descending ? " DESC" : "") + " LIMIT 1 OFFSET ?";
@@ -915,10 +896,7 @@ DateTime CUDBSeriesSet::QueryDateAt(const std::string& where, const std::vector<
                 return result;
             });
         });
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
-    return DateTime::Null();
+    });
 }
 
 int CUDBSeriesSet::QueryCount(const std::string& filter, const std::vector<DbValue>& params)
@@ -926,7 +904,7 @@ int CUDBSeriesSet::QueryCount(const std::string& filter, const std::vector<DbVal
     QueryLock lock(*this);
     if (!lock.Granted())
         return -1;
-    try {
+    return foundation::GuardedOr(-1, [&] {
         CDaoRecordset counter(m_pDatabase);
         counter.m_strFilter = filter;
         counter.m_filterParams = params;
@@ -934,10 +912,7 @@ int CUDBSeriesSet::QueryCount(const std::string& filter, const std::vector<DbVal
         const int count = counter.IsEOF() ? 0 : static_cast<int>(counter.GetRecordCount());
         counter.Close();
         return count;
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
-    return -1;
+    });
 }
 
 // ---- row changes ----
@@ -981,12 +956,12 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
     bool ok = true;
     bool inTransaction = false;
     DateTime earliest = DateTime::Null(), latest = DateTime::Null();
-    try {
+    const bool committed = foundation::Guarded([&] {
         m_pDatabase->BeginTrans(kOwner);
         inTransaction = true;
         m_pDatabase->PrepareForWrite();
         m_pDatabase->Connection()->Exec("SAVEPOINT " + kSavepoint);
-        try {
+        const bool deleted = foundation::Guarded([&] {
             const std::string sql = "DELETE FROM " + m_strTableName + " WHERE " + std::string(kDateIs);
             for (const DateTime& date : dates) {
                 m_pDatabase->Execute(sql, std::vector<DbValue>{DbValue(date)});
@@ -997,28 +972,19 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
                     latest = date;
             }
             m_pDatabase->Connection()->Exec("RELEASE " + kSavepoint);
-        } catch (const std::exception& e) {
-            App().ReportAnyException(e);
+        });
+        if (!deleted) {
             ok = false;
             m_pDatabase->Connection()->Exec("ROLLBACK TO " + kSavepoint);
             m_pDatabase->Connection()->Exec("RELEASE " + kSavepoint);
         }
         inTransaction = false;
         m_pDatabase->CommitTrans(kOwner);
-    } catch (const CDaoException& e) {
-        App().ReportDaoException(&e);
+    });
+    if (!committed)
         ok = false;
-    } catch (const std::exception& e) {
-        App().ReportException(&e);
-        ok = false;
-    }
-    if (inTransaction) {
-        try {
-            m_pDatabase->CommitTrans(kOwner);
-        } catch (const std::exception& e) {
-            App().ReportAnyException(e);
-        }
-    }
+    if (inTransaction)
+        foundation::Guarded([&] { m_pDatabase->CommitTrans(kOwner); });
     App().UnlockSeriesForWrite(m_nDataId);
     Advance(task, 1);
     if (ok)
@@ -1038,15 +1004,11 @@ bool CUDBSeriesSet::DeleteDateRange(const DateTime& start, const DateTime& end, 
         return false;
     }
     Advance(task, 1);
-    bool ok = true;
-    try {
+    const bool ok = foundation::Guarded([&] {
         m_pDatabase->Execute("DELETE FROM " + m_strTableName + " WHERE " + std::string(kDateOnOrAfter) + " AND " +
                                  kDateOnOrBefore,
                              std::vector<DbValue>{DbValue(start), DbValue(end)});
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-        ok = false;
-    }
+    });
     Advance(task, 1);
     App().UnlockSeriesForWrite(m_nDataId);
     Advance(task, 1);
@@ -1089,7 +1051,7 @@ int CUDBSeriesSet::OpenRange(unsigned options, const DateTime& start, const Date
 {
     if (!isSetDate(start))
         return kFailed;
-    try {
+    return foundation::GuardedOr<int>(kFailed, [&]() -> int {
         CloseRecordset();
         DropCache();
         if (!AllocateBuffers())
@@ -1142,10 +1104,7 @@ int CUDBSeriesSet::OpenRange(unsigned options, const DateTime& start, const Date
         LoadCurrentRow();
         m_nValueBuffer = m_bBeforeStart && !m_bStepping ? 1 - m_nCurrentBuffer : m_nCurrentBuffer;
         return kOpened;
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
-    return kFailed;
+    });
 }
 
 int CUDBSeriesSet::OpenDescendingWindow(const DateTime& end, const DateTime& start, foundation::PeriodicityCode flags)
@@ -1156,7 +1115,7 @@ int CUDBSeriesSet::OpenDescendingWindow(const DateTime& end, const DateTime& sta
         return kFailed;
     if (!end.IsValid())
         return kFailed;
-    try {
+    const int opened = foundation::GuardedOr<int>(kFailed, [&]() -> int {
         ClearFilter();
         if (end.Value() != 0.0) {
             m_strFilter = kDateOnOrBefore;
@@ -1181,18 +1140,16 @@ int CUDBSeriesSet::OpenDescendingWindow(const DateTime& end, const DateTime& sta
         m_bCacheDescending = m_bCached;
         m_nValueBuffer = m_bBeforeStart ? 1 - m_nCurrentBuffer : m_nCurrentBuffer;
         return cached ? kOpened : kFailed;
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
+    });
     m_strSort = kDate;
-    return kFailed;
+    return opened;
 }
 
 void CUDBSeriesSet::LoadCurrentRow()
 {
     const int b = m_nCurrentBuffer;
     CNumericVector* values = m_rowBuffers[b].get();
-    try {
+    const bool loaded = foundation::GuardedOr(false, [&] {
         if (m_bCached) {
             const int row = m_cache.GetCursor();
             if (row >= 0 && row < m_cache.GetRows()) {
@@ -1203,7 +1160,7 @@ void CUDBSeriesSet::LoadCurrentRow()
                     for (int i = 0; i < m_nSelectedCount; ++i)
                         (*values)[i] = i + 1 < columns ? cells[i + 1] : kMissingValue;
                 }
-                return;
+                return true;
             }
         } else if (CDaoRecordset::IsOpen() && !CDaoRecordset::IsEOF() && !CDaoRecordset::IsBOF()) {
             const DbValue date = GetFieldVariantByIndex(0);
@@ -1211,17 +1168,17 @@ void CUDBSeriesSet::LoadCurrentRow()
             if (values)
                 for (int i = 0; i < m_nSelectedCount; ++i)
                     (*values)[i] = toDouble(GetFieldVariantByIndex(i + 1));
-            return;
+            return true;
         }
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
-    ClearRow(b);
+        return false;
+    });
+    if (!loaded)
+        ClearRow(b);
 }
 
 void CUDBSeriesSet::MoveNextRow()
 {
-    try {
+    foundation::Guarded([&] {
         if (m_bCached) {
             if (m_cache.GetCursor() < m_cache.GetRows())
                 m_cache.SetCursor(m_cache.GetCursor() + 1);
@@ -1229,25 +1186,21 @@ void CUDBSeriesSet::MoveNextRow()
             CDaoRecordset::MoveNext();
             m_bAtFirstRow = false;
         }
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
+    });
     m_nCurrentBuffer = 1 - m_nCurrentBuffer;
     LoadCurrentRow();
 }
 
 void CUDBSeriesSet::MoveFirstRow()
 {
-    try {
+    foundation::Guarded([&] {
         if (m_bCached)
             m_cache.SetCursor(0);
         else if (CDaoRecordset::IsOpen()) {
             CDaoRecordset::MoveFirst();
             m_bAtFirstRow = true;
         }
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
+    });
     m_nLagCountdown = 0;
     m_nCurrentBuffer = 1 - m_nCurrentBuffer;
     LoadCurrentRow();
@@ -1255,7 +1208,7 @@ void CUDBSeriesSet::MoveFirstRow()
 
 void CUDBSeriesSet::MovePrevRow()
 {
-    try {
+    foundation::Guarded([&] {
         if (m_bCached) {
             if (m_cache.GetCursor() >= 0)
                 m_cache.SetCursor(m_cache.GetCursor() - 1);
@@ -1263,9 +1216,7 @@ void CUDBSeriesSet::MovePrevRow()
             CDaoRecordset::MovePrev();
             m_bAtFirstRow = false;
         }
-    } catch (const std::exception& e) {
-        App().ReportAnyException(e);
-    }
+    });
     m_nLagCountdown = 0;
     m_nCurrentBuffer = 1 - m_nCurrentBuffer;
     LoadCurrentRow();

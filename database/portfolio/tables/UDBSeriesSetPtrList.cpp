@@ -1,6 +1,7 @@
 #include "database/portfolio/tables/UDBSeriesSetPtrList.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 #include <algorithm>
@@ -68,12 +69,10 @@ int CUDBSeriesSetPtrList::OpenAllRange(unsigned options, const DateTime& start, 
     }
     if (result != CUDBSeriesSet::kOpened) {
         for (const auto& set : m_sets) {
-            try {
+            foundation::Guarded([&] {
                 if (set->IsOpen() || set->IsCached())
                     set->Close();
-            } catch (const std::exception& e) {
-                foundation::App().ReportAnyException(e);
-            }
+            });
         }
     }
     return result;

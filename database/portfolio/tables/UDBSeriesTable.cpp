@@ -4,6 +4,7 @@
 #include "database/portfolio/UDBDatabase.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -67,22 +68,17 @@ bool CUDBSeriesTable::HasField(const std::string& name)
     std::string column = columnName(name);
     std::transform(column.begin(), column.end(), column.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    try {
+    return foundation::GuardedOr(false, [&] {
         OpenedFor scope(*this);
         if (!scope.IsOpen())
             return false;
         return CDaoTableDef::HasField(column);
-    } catch (const CDaoException& e) {
-        foundation::App().ReportDaoException(&e);
-    } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
-    }
-    return false;
+    });
 }
 
 bool CUDBSeriesTable::AddFieldColumn(const std::string& fieldName, int typeCode)
 {
-    try {
+    return foundation::GuardedOr(false, [&] {
         OpenedFor scope(*this);
         if (!scope.IsOpen())
             return false;
@@ -100,12 +96,7 @@ bool CUDBSeriesTable::AddFieldColumn(const std::string& fieldName, int typeCode)
         default:
             return true;
         }
-    } catch (const CDaoException& e) {
-        foundation::App().ReportDaoException(&e);
-    } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
-    }
-    return false;
+    });
 }
 
 void CUDBSeriesTable::DeleteColumn(const std::string& name)

@@ -2,6 +2,7 @@
 
 #include "database/common/TableNames.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 using S = CUDBSettingsSet;
@@ -52,22 +53,21 @@ void CUDBSettingsSet::FilterOnKey(const std::string& key)
 std::string CUDBSettingsSet::GetValue(const std::string& key, const std::string& defaultValue)
 {
     std::string value = defaultValue;
-    try {
+    const bool read = foundation::Guarded([&] {
         FilterOnKey(key);
         Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         if (IsOpen() && !IsEOF())
             value = m_strValue;
         Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+    });
+    if (!read)
         value = defaultValue;
-    }
     return value;
 }
 
 void CUDBSettingsSet::SetValue(const std::string& key, const std::string& value)
 {
-    try {
+    foundation::Guarded([&] {
         FilterOnKey(key);
         Open(kDaoFirstRowOnly | kDaoForwardOnly);
         const bool found = IsOpen() && !IsEOF();
@@ -84,7 +84,5 @@ void CUDBSettingsSet::SetValue(const std::string& key, const std::string& value)
             Delete();
         }
         Close();
-    } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
-    }
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "database/common/TableNames.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
 using S = CUDBSigAnalSettingsSet;
@@ -26,13 +27,7 @@ void CUDBSigAnalSettingsTable::Upgrade(int storedVersion)
     if (storedVersion >= 35)
         return;
     // A failure is reported; the table stays usable without the index.
-    try {
-        CreateSingleColumnIndex(S::kName, true, false);
-    } catch (const CDaoException& e) {
-        foundation::App().ReportDaoException(&e);
-    } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
-    }
+    foundation::Guarded([&] { CreateSingleColumnIndex(S::kName, true, false); });
 }
 
 CUDBSigAnalSettingsSet::CUDBSigAnalSettingsSet(CKDBDatabase* database)
