@@ -293,6 +293,7 @@ public:
     // solutions) and given back their fixed names when renamed: which 0 "Solution Service" below
     // group 1, 1 its child "Active Solutions", any other "Previous Solutions". With create a
     // missing group is made as the last child of its parent. 0 when there is none or on failure.
+    // Not a pure look-up: even without create both write, renaming a renamed group back.
     long GetServiceGroupId(int which, bool create);
     long FindOrAddChildGroup(long parentGroupId, const std::string& name, bool active, bool create);
 
@@ -312,6 +313,7 @@ public:
     // Finds the field of that name in the data series (fields pending deletion count as absent)
     // and fills info from it; false when there is none. create is not served here: a field is
     // made through the field model.
+    // Despite the name it never creates: a missing field answers false whatever create says.
     bool FindOrCreateSeriesField(long dataId, const std::string& name, bool create, struct CUDBFieldTypeInfo& info);
     // Recomputes the first and last bar dates of a data series from its value table and stores
     // them in its "Data" row when they changed, then updates the groups that hold it. flag not 0:
@@ -444,9 +446,11 @@ public:
     // ---- bars ----
 
     // Adds a row holding only the date unless the series has one there; true when added.
+    // Not a query despite the name: it writes the row.
     bool SeriesHasBarAt(long dataId, const foundation::DateTime& date);
     // Adds a bar with the given values (the missing value leaves a column empty); false when the
     // series has a bar at the date already or a value could not be written.
+    // Despite the name it never changes an existing bar: it only adds new ones.
     bool UpdateSeriesBar(long dataId, const foundation::DateTime& date, double open, double high, double low,
                          double close, double volume, double openInterest);
     double GetBarsPerYear(long dataId);

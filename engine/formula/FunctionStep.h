@@ -31,6 +31,7 @@ public:
 
     // Lag, lead and depth of the step for the set-up values (constants of the definition's
     // inputs, missing for series inputs); false when they cannot be worked out.
+    // Not only a computation: a step of the random primitive reseeds the evaluation's generator.
     bool ComputeExtent(const CNumericVector& setup);
     // The step's value for the current bar (the buffer positioned at that bar).
     double Compute();
