@@ -4,6 +4,7 @@
 #include "foundation/numeric/NumericVector.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,6 +45,7 @@ public:
     double Input(int position) const { return InputAt(position, m_lead); }
     double InputAt(int position, int lag) const
     {
+        assert(position >= 1 && position <= kMaxInputs);
         const int column = m_inputColumns[position - 1];
         if (column < 0)
             return m_constants[position - 1];
