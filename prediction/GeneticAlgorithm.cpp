@@ -1,6 +1,7 @@
 #include "prediction/GeneticAlgorithm.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <ctime>
@@ -79,6 +80,7 @@ bool CGeneticAlgorithm::TimeLimitPassed() const
 
 float CGeneticAlgorithm::RandomGeneValue(int gene)
 {
+    assert(gene >= 0 && gene < GeneCount());
     const GeneDefinition& def = Genes[static_cast<std::size_t>(gene)];
     switch (def.Kind) {
     case BinaryGene:
@@ -504,6 +506,8 @@ CGenome& CGeneticAlgorithm::SelectRoulette(CGenomePopulation& population)
 {
     if (!SelectionWeightsValid || !population.Sorted || SelectionWeights.size() != population.Genomes.size())
         BuildSelectionWeights(population);
+    // A running algorithm never selects from an empty population.
+    assert(!SelectionWeights.empty() && SelectionWeights.size() == population.Genomes.size());
     const double x = Random.Uniform() * SelectionWeights.back();
     const auto it = std::lower_bound(SelectionWeights.begin(), SelectionWeights.end(), x);
     const std::size_t index = it == SelectionWeights.end() ? SelectionWeights.size() - 1

@@ -3,12 +3,14 @@
 #include "prediction/GeneticAlgorithm.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 
 CGenomePopulation::CGenomePopulation(CGeneticAlgorithm* owner, FitnessFunction fitness, int size)
     : Size(size), Owner(owner), Fitness(fitness)
 {
+    assert(owner); // the algorithm that makes a population owns it
 }
 
 int CGenomePopulation::Initialize()
@@ -45,6 +47,8 @@ int CGenomePopulation::Evaluate(int index)
         return 2;
     if (index < -1 || index >= Size)
         return 6;
+    // Initialize, Resize and the algorithms' steps keep one genome per slot.
+    assert(Genomes.size() == static_cast<std::size_t>(Size));
     Busy = 1;
     const int first = index < 0 ? 0 : index;
     const int last = index < 0 ? Size - 1 : index;

@@ -127,6 +127,7 @@ private:
     void OpenWorkFile(const std::string& path, bool& existed);
     bool CopySeedFiles(bool preload);
     bool DecidePreload(bool& proceed, unsigned options) const;
+    // Also writes: creates missing tables and, with kMDBOpenAllowUpgrade, converts an older file.
     void Validate(unsigned options);
     void DeleteChildren(std::int32_t functionDefId, std::vector<std::int32_t>& path);
     void ReleaseAfterFailure();

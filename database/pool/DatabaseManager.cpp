@@ -13,6 +13,7 @@
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -115,6 +116,8 @@ void CDatabaseManager::Lock()
 
 void CDatabaseManager::Unlock()
 {
+    // Only the thread that holds the pool's lock releases it, once per Lock.
+    assert(m_nLockDepth > 0 && m_lockOwner == std::this_thread::get_id());
     if (--m_nLockDepth <= 0) {
         m_nLockDepth = 0;
         m_lockOwner = std::thread::id();

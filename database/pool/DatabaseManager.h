@@ -121,6 +121,7 @@ public:
     std::string GetSetting(const std::string& key, const std::string& defaultValue);
     void SetSetting(const std::string& key, const std::string& value);
     bool ValidateDatabases(unsigned options);
+    // Not a pure question: with post the reminder message may be added and its date stored.
     bool IsCompactRecommended(bool post, bool skipReminder);
     bool IsPortfolioTooLargeForImport();
     std::string GetForexCurrency(const std::string& symbol, const std::string& fallbackPair, long dataSource,

@@ -10,6 +10,7 @@
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 #include <set>
 
@@ -241,6 +242,8 @@ bool FieldRowsEdit::SaveCopy(CUDBDatabase& db)
             newIds[m_outputs[i].fieldId] = id;
             added.push_back(id);
         }
+        // Every output has its new row from here on: added[i] is the copy of m_outputs[i].
+        assert(added.size() == m_outputs.size());
         // References among the outputs follow them to the copy.
         for (size_t i = 0; i < m_outputs.size(); ++i) {
             for (const char* column : {kPrimaryOutputFieldId, kDefinitionFieldId}) {

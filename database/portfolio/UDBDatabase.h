@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/IDList.h"
+#include "database/portfolio/UDBDatabaseEnums.h"
 #include "foundation/dao/KDBDatabase.h"
 #include "foundation/time/TimeZone.h"
 
@@ -10,12 +11,43 @@
 
 class CKDBTable;
 
+namespace database::upgrade {
+class UpgradeSteps;
+}
+
 // The portfolio database object ("BWVQPort.mdb"): the data series, groups, fields and every
 // setting of every field, with the value tables of the fields.
 //
 // The class is large; its operations are implemented in several source files named
 // UDBDatabase<Topic>.cpp. Declarations are grouped by topic below: add new ones to the group
 // of your topic, so that parallel work on different topics never touches the same lines.
+//
+// The groups below and the UDBDatabase<Topic>.cpp files that implement them:
+//   open, create and upgrade                      Open, Upgrade, Defaults, UpgradeRows{Fields,Series,Styles}
+//   data series, groups, exchanges and views      Series, Lookups
+//   fields and formats                            Fields, Lookups, Copy
+//   display formats                               Formats
+//   field settings tables                         Fields
+//   series value tables                           Values, DateRanges, Marking
+//   messages, notes, settings and trading tables  Settings
+//   deletion                                      Deletion
+//   groups and membership                         Groups
+//   date ranges of groups                         DateRanges
+//   group queries                                 GroupQueries
+//   field update queue and data-manager scans     UpdateQueue
+//   bars                                          Bars
+//   trading styles                                TradingStyles
+//   processing code                               ProcessingCode
+//   marking fields for processing                 Marking
+//   field dependencies                            Dependencies
+//   stranded inputs                               StrandedInputs
+//   pending processing work                       PendingWork
+//   display formats of fields                     FieldFormats
+//   exchange look-ups                             Exchanges
+//   analysis date ranges                          AnalysisRanges
+//   period arithmetic                             Values
+// The enumerations live in UDBDatabaseEnums.h; the upgrade ladder's steps are private and reached
+// from the rest of database/ through UDBDatabaseUpgradeSteps.h.
 class CUDBDatabase : public CKDBDatabase {
 public:
     // The schema version this program writes.
@@ -28,12 +60,9 @@ public:
 
     // ---- open, create and upgrade ----
 
-    // Bits of the argument of Open; other bits are ignored.
-    enum PortfolioOpenFlags : int {
-        kOpenCreate = 0x2,       // create the file when it does not exist
-        kOpenAllowUpgrade = 0x4, // an older file may be upgraded (without it: status 1, untouched)
-        kOpenCheckSchema = 0x8,  // read the stored version, open every table, upgrade, defaults
-    };
+    // Bits of the argument of Open (UDBDatabaseEnums.h).
+    using PortfolioOpenFlags = database::PortfolioOpenFlags;
+    using enum database::PortfolioOpenFlags;
 
     // Both CDaoDatabase::Open and the portfolio's own Open stay callable.
     using CDaoDatabase::Open;
@@ -82,32 +111,6 @@ public:
     // Clears the in-use bits 0xFF0000 of "[Priority Flags]" of every field not pending deletion, so
     // that no field stays marked as worked on by a run of the program that ended.
     void ClearInterruptedProcessingFlags();
-
-    // The ladder's steps. Each catches and reports its own failures and answers false when its
-    // work failed; a borrowed database it cannot have makes it do nothing (and succeed).
-    bool UpgradeNextDaySignalAnalysis();
-    bool UpgradeRepairGroupFields();
-    bool UpgradeProfitOptionsToTradingStyles();
-    // Appends the field's trading inputs (order above 0) to the record's first trading-field list
-    // with the offset (negative: each input's own lead) and deletes the input rows.
-    bool MoveTradingInputsToStyle(long fieldId, class CUDBTradingStyleData& style, int offset);
-    bool UpgradeResetDateRanges(bool resetPeriods);
-    bool UpgradeRebuildFieldDependencies();
-    // The series' bars checked, their periods, exchanges and data sources set, the built-in data
-    // sources and exchanges written; also the set-up of a file that has no stored version.
-    bool UpgradeDataSourcesAndExchanges(bool fromLadder);
-    bool UpgradeFieldPriorities();
-    bool UpgradeRenameOldDefaultStyles();
-    bool UpgradeFixPrevFunction();
-    bool UpgradeFixPredictedChanges();
-    bool UpgradeFixCommittees();
-    bool UpgradeTradingStyleSizing();
-    bool UpgradeDefaultTradingStyle();
-    bool UpgradeTradingUsage();
-    bool UpgradeFieldDllUsage();
-    bool UpgradeTradingStyleOptimization();
-    // The default trading styles made sure of, as a ladder step.
-    bool UpgradeCreateDefaultTradingStyles();
 
     // ---- data series, groups, exchanges and views ----
     // Read-only queries answer with an empty text, 0 or false when a row is missing; a database
@@ -246,7 +249,8 @@ public:
     std::string GetFieldNameInSeries(long fieldId, long dataId, bool wantPendingName, bool& pendingNameUsed);
     // Input preprocessing a field or function definition suggests: kPreprocessPercentChange,
     // kPreprocessChange or kPreprocessValue, and its input-processing word.
-    enum DefaultPreprocessing : int { kPreprocessPercentChange = 1, kPreprocessChange = 2, kPreprocessValue = 3 };
+    using DefaultPreprocessing = database::DefaultPreprocessing;
+    using enum database::DefaultPreprocessing;
     int GetDefaultPreprocessing(long id, bool isFunctionDef);
     std::int32_t GetDefaultPreprocessingFlags(long id, bool isFunctionDef);
     // The stored default preprocessing (0, 1 or 2) of a function definition; false when the
@@ -289,6 +293,7 @@ public:
     // solutions) and given back their fixed names when renamed: which 0 "Solution Service" below
     // group 1, 1 its child "Active Solutions", any other "Previous Solutions". With create a
     // missing group is made as the last child of its parent. 0 when there is none or on failure.
+    // Not a pure look-up: even without create both write, renaming a renamed group back.
     long GetServiceGroupId(int which, bool create);
     long FindOrAddChildGroup(long parentGroupId, const std::string& name, bool active, bool create);
 
@@ -308,6 +313,7 @@ public:
     // Finds the field of that name in the data series (fields pending deletion count as absent)
     // and fills info from it; false when there is none. create is not served here: a field is
     // made through the field model.
+    // Despite the name it never creates: a missing field answers false whatever create says.
     bool FindOrCreateSeriesField(long dataId, const std::string& name, bool create, struct CUDBFieldTypeInfo& info);
     // Recomputes the first and last bar dates of a data series from its value table and stores
     // them in its "Data" row when they changed, then updates the groups that hold it. flag not 0:
@@ -440,9 +446,11 @@ public:
     // ---- bars ----
 
     // Adds a row holding only the date unless the series has one there; true when added.
+    // Not a query despite the name: it writes the row.
     bool SeriesHasBarAt(long dataId, const foundation::DateTime& date);
     // Adds a bar with the given values (the missing value leaves a column empty); false when the
     // series has a bar at the date already or a value could not be written.
+    // Despite the name it never changes an existing bar: it only adds new ones.
     bool UpdateSeriesBar(long dataId, const foundation::DateTime& date, double open, double high, double low,
                          double close, double volume, double openInterest);
     double GetBarsPerYear(long dataId);
@@ -498,17 +506,12 @@ public:
     // ---- processing code ----
     // Every request for work on a field and every end of such work goes through these two.
 
-    // Bits announced through the application's field-change notice.
-    enum FieldChangeBits : int {
-        kChangeHighCode = 0x200,      // moved between no or a low code and a code of 1152 or above
-        kChangeAnalysisReady = 0x400, // an analysis result is ready
-        kChangeWhilePending = 0x800,  // a code was set while another one was pending
-    };
-    // Caller flags handed on to the marking of dependants; these two are read here.
-    enum ProcessingRequestFlags : long {
-        kRequestClearErrors = 0xE, // any of them clears the field's error flags on a recalculation
-        kRequestNewData = 0x1000,  // the recalculation is for newly arrived bars
-    };
+    // Bits announced through the application's field-change notice, and the caller flags read
+    // here (UDBDatabaseEnums.h).
+    using FieldChangeBits = database::FieldChangeBits;
+    using enum database::FieldChangeBits;
+    using ProcessingRequestFlags = database::ProcessingRequestFlags;
+    using enum database::ProcessingRequestFlags;
 
     // Sets (raises) or clears (completes) the code on the field's row; false for an id below 1, a
     // missing, pending-deletion or fixed field, and when the row did not change. Codes of 1152 and
@@ -633,19 +636,10 @@ public:
 
     // ---- analysis date ranges ----
 
-    // The combinations of a trained or optimised field's data sets a caller can ask for.
-    enum AnalysisRangeKind : short {
-        kRangeTraining = 0,
-        kRangeCrossValidation = 1,
-        kRangeTesting = 2,
-        kRangeTrainingAndCrossValidation = 3,
-        kRangeCrossValidationAndTesting = 4,
-        kRangeAllSets = 5,
-        kRangeBeforeTraining = 6,
-        kRangeAfterTraining = 7, // the production data
-        kRangeTestingAndProduction = 8,
-        kRangeWholeData = 9,
-    };
+    // The combinations of a trained or optimised field's data sets a caller can ask for
+    // (UDBDatabaseEnums.h).
+    using AnalysisRangeKind = database::AnalysisRangeKind;
+    using enum database::AnalysisRangeKind;
     // The dates of the kind's sets (their earliest start and latest end; 0.0 an open bound); false,
     // with the reason appended to (for kinds 6 and 7 set in) message, when they cannot be given.
     // An id below 1, and kind 6 for a group's field, refuse without a text. Both dates are null
@@ -660,4 +654,27 @@ public:
     foundation::DateTime GetBarEndTime(const foundation::DateTime& date, std::int32_t code) const;
     int GetPeriodType(std::int32_t code) const;
     int GetPeriodMinutes(std::int32_t code) const;
+
+private:
+    // The upgrade ladder's steps: RunUpgradeRow and Open run them; the rest of database/ reaches them
+    // through database::upgrade::UpgradeSteps, which documents them (UDBDatabaseUpgradeSteps.h).
+    friend class database::upgrade::UpgradeSteps;
+    bool UpgradeNextDaySignalAnalysis();
+    bool UpgradeRepairGroupFields();
+    bool UpgradeProfitOptionsToTradingStyles();
+    bool MoveTradingInputsToStyle(long fieldId, class CUDBTradingStyleData& style, int offset);
+    bool UpgradeResetDateRanges(bool resetPeriods);
+    bool UpgradeRebuildFieldDependencies();
+    bool UpgradeDataSourcesAndExchanges(bool fromLadder);
+    bool UpgradeFieldPriorities();
+    bool UpgradeRenameOldDefaultStyles();
+    bool UpgradeFixPrevFunction();
+    bool UpgradeFixPredictedChanges();
+    bool UpgradeFixCommittees();
+    bool UpgradeTradingStyleSizing();
+    bool UpgradeDefaultTradingStyle();
+    bool UpgradeTradingUsage();
+    bool UpgradeFieldDllUsage();
+    bool UpgradeTradingStyleOptimization();
+    bool UpgradeCreateDefaultTradingStyles();
 };

@@ -5,6 +5,7 @@
 #include "engine/formula/PrimitiveFunctionTable.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 using foundation::IsMissing;
@@ -168,6 +169,9 @@ double CFunctionStep::Compute()
     // The nested definition delays its value by its own lead, so its inputs are those of the bar
     // that lies that much later than the one this step writes.
     const int lag = m_lead - m_nested->GetLead();
+    // Load sized the vector for the nested definition's inputs and its date; a step whose
+    // nested definition failed to load never reaches here (its owner has no buffer).
+    assert(m_inputCount <= m_nested->GetInputCount() && m_nested->GetInputCount() < m_nestedInputs.Size());
     double* values = m_nestedInputs.Data();
     for (int i = 0; i < m_inputCount; ++i)
         values[i] = InputAt(i + 1, lag);

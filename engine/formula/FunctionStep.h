@@ -4,6 +4,7 @@
 #include "foundation/numeric/NumericVector.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,6 +32,7 @@ public:
 
     // Lag, lead and depth of the step for the set-up values (constants of the definition's
     // inputs, missing for series inputs); false when they cannot be worked out.
+    // Not only a computation: a step of the random primitive reseeds the evaluation's generator.
     bool ComputeExtent(const CNumericVector& setup);
     // The step's value for the current bar (the buffer positioned at that bar).
     double Compute();
@@ -43,6 +45,7 @@ public:
     double Input(int position) const { return InputAt(position, m_lead); }
     double InputAt(int position, int lag) const
     {
+        assert(position >= 1 && position <= kMaxInputs);
         const int column = m_inputColumns[position - 1];
         if (column < 0)
             return m_constants[position - 1];

@@ -4,6 +4,7 @@
 #include "foundation/numeric/NumericVector.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace engine {
 
@@ -68,6 +69,7 @@ public:
     // Index of the row that lies lag bars back; lag must be within the ring.
     int RowIndex(int lag) const
     {
+        assert(HasLag(lag));
         const int r = m_current - lag;
         return r < 0 ? r + m_rows : r;
     }
@@ -93,6 +95,7 @@ public:
     {
         if (firstLag < 0 || firstLag >= m_rows || count <= 0)
             return 0;
+        assert(HasColumn(column));
         const int n = std::min(count, m_rows - firstLag);
         // Two straight runs: from the first row back to row 0, then from the last row back.
         const int r = RowIndex(firstLag);

@@ -4,6 +4,7 @@
 #include "foundation/time/DateTime.h"
 #include "foundation/numeric/MissingValue.h"
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -178,7 +179,11 @@ public:
     // ---- the list ----
     std::size_t size() const { return m_inputs.size(); }
     bool empty() const { return m_inputs.empty(); }
-    CFunctionInput* operator[](std::size_t i) const { return m_inputs[i].get(); }
+    CFunctionInput* operator[](std::size_t i) const
+    {
+        assert(i < m_inputs.size());
+        return m_inputs[i].get();
+    }
     CFunctionInput* AddHead(std::unique_ptr<CFunctionInput> input);
     CFunctionInput* AddTail(std::unique_ptr<CFunctionInput> input);
     void clear() { m_inputs.clear(); }

@@ -3,6 +3,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,7 +69,11 @@ public:
 
     std::size_t size() const { return m_outputs.size(); }
     bool empty() const { return m_outputs.empty(); }
-    CFunctionOutput* operator[](std::size_t i) const { return m_outputs[i].get(); }
+    CFunctionOutput* operator[](std::size_t i) const
+    {
+        assert(i < m_outputs.size());
+        return m_outputs[i].get();
+    }
     CFunctionOutput* AddTail(std::unique_ptr<CFunctionOutput> output);
     void clear() { m_outputs.clear(); }
     auto begin() const { return m_outputs.begin(); }

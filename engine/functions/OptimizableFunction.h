@@ -6,6 +6,7 @@
 #include "foundation/time/DateTime.h"
 #include "foundation/numeric/NumericVector.h"
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -134,16 +135,17 @@ public:
     bool IsStopRequested() const { return m_bStop; }
     void SetReportProgress(bool report) { m_bReport = report; }
     int GetFirstBar() const { return m_nFirstBar; }
-    int GetSubsetCount(int subset) const { return m_subsetCount[subset]; }
-    int GetSubsetFirst(int subset) const { return m_subsetFirst[subset]; }
-    int GetSubsetLast(int subset) const { return m_subsetLast[subset]; }
+    // subset: a Subset below kSubsetCount.
+    int GetSubsetCount(int subset) const { return m_subsetCount[checkedSubset(subset)]; }
+    int GetSubsetFirst(int subset) const { return m_subsetFirst[checkedSubset(subset)]; }
+    int GetSubsetLast(int subset) const { return m_subsetLast[checkedSubset(subset)]; }
     void SetSubsetRange(int subset, int first, int last)
     {
-        m_subsetFirst[subset] = first;
+        m_subsetFirst[checkedSubset(subset)] = first;
         m_subsetLast[subset] = last;
     }
-    const foundation::DateTime& GetSubsetStart(int subset) const { return m_subsetStart[subset]; }
-    const foundation::DateTime& GetSubsetEnd(int subset) const { return m_subsetEnd[subset]; }
+    const foundation::DateTime& GetSubsetStart(int subset) const { return m_subsetStart[checkedSubset(subset)]; }
+    const foundation::DateTime& GetSubsetEnd(int subset) const { return m_subsetEnd[checkedSubset(subset)]; }
     int GetFirstPeriodFrom() const { return m_nFirstFrom; }
     int GetFirstPeriodTo() const { return m_nFirstTo; }
     int GetSecondPeriodFrom() const { return m_nSecondFrom; }
@@ -162,6 +164,11 @@ protected:
     bool IsPredictionLike() const { return IsPrediction(); }
     bool SecondFitnessChecking() const { return (GetGeneticFlags() & kGeneticSecondFitness) != 0; }
     void LoadTrainingPeriods();
+    static int checkedSubset(int subset)
+    {
+        assert(subset >= 0 && subset < kSubsetCount);
+        return subset;
+    }
 
     engine::GeneticSearch* m_pSearch = nullptr; // not owned; set during an optimisation
     std::vector<std::unique_ptr<CNumericVector>> m_inputVectors;

@@ -5,6 +5,8 @@
 #include "foundation/dao/DaoSupport.h"
 #include "platform/SqliteStatement.h"
 
+#include <cassert>
+
 namespace foundation {
 
 namespace {
@@ -285,6 +287,8 @@ void DaoCursor::EnsureRow()
 
 const DbValue& DaoCursor::Value(int column)
 {
+    // The record set resolves the column before it asks.
+    assert(column >= 0 && static_cast<std::size_t>(column) < m_columns.size());
     const auto c = static_cast<std::size_t>(column);
     if (m_mode != Mode::None) {
         if (m_dirty[c])
@@ -377,6 +381,7 @@ void DaoCursor::AddNew()
 void DaoCursor::SetValue(int column, const DbValue& value)
 {
     RequireWritable();
+    assert(column >= 0 && static_cast<std::size_t>(column) < m_columns.size());
     const auto c = static_cast<std::size_t>(column);
     if (m_columns[c].baseName.empty())
         throw dao::DaoError{jet::kNotCapable, jettext::kNotCapable};

@@ -7,6 +7,8 @@
 #include "foundation/dao/DaoSupport.h"
 #include "platform/SqliteConnection.h"
 
+#include <cassert>
+
 using foundation::DaoCursor;
 using foundation::DbValue;
 namespace dao = foundation::dao;
@@ -218,6 +220,7 @@ void CDaoRecordset::ExchangeField(CDaoFieldExchange& fx, std::string_view name, 
 {
     if (m_nFieldIndex >= 0 && m_nFieldIndex < m_nFields && m_cursor) {
         const auto index = static_cast<std::size_t>(m_nFieldIndex);
+        assert(index < m_cache.size()); // sized by RunFieldExchange before every pass
         if (fx.m_nOperation == CDaoFieldExchange::kLoad) {
             const int column = ExchangeColumn(name);
             value = dao::Guarded("DRGetFVN", [&]() -> const DbValue& { return m_cursor->Value(column); });

@@ -3,6 +3,7 @@
 #include "foundation/time/DateTime.h"
 #include "foundation/numeric/MissingValue.h"
 
+#include <cassert>
 #include <functional>
 #include <memory>
 
@@ -50,11 +51,20 @@ public:
     const double* Data() const { return m_values.get(); }
     double* Row(int row) { return m_values.get() + static_cast<long long>(row) * m_columns; }
     const double* Row(int row) const { return m_values.get() + static_cast<long long>(row) * m_columns; }
-    double& At(int row, int column) { return Row(row)[column]; }
-    double At(int row, int column) const { return Row(row)[column]; }
+    double& At(int row, int column)
+    {
+        assert(inRange(row, column));
+        return Row(row)[column];
+    }
+    double At(int row, int column) const
+    {
+        assert(inRange(row, column));
+        return Row(row)[column];
+    }
 
 private:
     double date(int row) const { return Row(row)[0]; }
+    bool inRange(int row, int column) const { return row >= 0 && row < m_rows && column >= 0 && column < m_columns; }
 
     std::unique_ptr<double[]> m_values;
     int m_columns = 0;

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cfloat>
 #include <climits>
@@ -509,6 +510,9 @@ double CUDBSeriesSet::GetValueAt(int index, bool fromRecord)
     if (m_rowBuffers[0] && !fromRecord) {
         if (m_nLagCountdown > 0 || index < 0 || index >= m_nSelectedCount)
             return kMissingValue;
+        // Both row buffers hold m_nSelectedCount values (AllocateBuffers).
+        assert((m_nValueBuffer == 0 || m_nValueBuffer == 1) && m_rowBuffers[m_nValueBuffer] &&
+               index < m_rowBuffers[m_nValueBuffer]->Size());
         return (*m_rowBuffers[m_nValueBuffer])[index];
     }
     return foundation::GuardedOr(kMissingValue, [&] {
@@ -1041,6 +1045,7 @@ bool CUDBSeriesSet::AllocateBuffers()
 
 void CUDBSeriesSet::ClearRow(int buffer)
 {
+    assert(buffer == 0 || buffer == 1);
     m_rowDates[buffer] = DateTime(0.0);
     if (CNumericVector* values = m_rowBuffers[buffer].get())
         std::fill_n(values->Data(), values->Size(), kMissingValue);

@@ -107,6 +107,7 @@ public:
                                         const std::vector<foundation::DbValue>& params = {});
     void GetDateRange(foundation::DateTime& first, foundation::DateTime& last, bool narrowFirst, bool narrowLast);
     // The date of row index (-1: the last) from the anchor on (descending: back from it).
+    // Not a pure look-up: an open (uncached) set moves its current row to that row.
     foundation::DateTime GetDateAtIndex(int index, const foundation::DateTime& anchor = {}, bool descending = false);
     foundation::DateTime GetDateAtOffset(const foundation::DateTime& date, int offset);
     // n rows after the first row on or after date / before the last row on or before it.

@@ -5,6 +5,7 @@
 #include "UDBUpdateQueueTestFixture.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/portfolio/UDBDatabaseUpgradeSteps.h"
 
 namespace queuetest {
 namespace {
@@ -125,7 +126,7 @@ TEST_F(DisplayBits, ServiceGroupsQueueTheirSignalColumn)
 TEST_F(DisplayBits, TheUpgradeOfFieldPrioritiesRestoresTheDisplayBits)
 {
     SetPriority(avg, 0x40 | 0x400000);
-    ASSERT_TRUE(db.UpgradeFieldPriorities());
+    ASSERT_TRUE(database::upgrade::UpgradeSteps::UpgradeFieldPriorities(db));
     EXPECT_EQ(Priority(avg), 0u);
     EXPECT_EQ(Priority(stale), 0u);
     EXPECT_EQ(Priority(sig2), 0u);
