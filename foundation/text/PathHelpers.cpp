@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace foundation {
 
 namespace {
@@ -88,8 +90,10 @@ bool EnsureDirectory(std::string_view path, bool create)
     // A relative path climbs until its first folder, which is made in the current folder.
     if (!parent.empty() && parent != folder && !EnsureDirectory(parent, true))
         return false;
-    std::filesystem::create_directory(test, ec);
-    return !ec && std::filesystem::is_directory(test, ec);
+    // Work folders hold the user's portfolios: readable by the owner only, whatever the umask.
+    if (::mkdir(test.c_str(), 0700) == 0)
+        ::chmod(test.c_str(), 0700);
+    return std::filesystem::is_directory(test, ec);
 }
 
 std::string FindExistingAncestorDirectory(std::string_view path)

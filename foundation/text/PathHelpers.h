@@ -21,7 +21,8 @@ std::string GetFileExtension(std::string_view path);
 std::string GetParentDirectory(std::string_view path);
 // The nearest existing folder at or above the folder path; the path itself when none is found.
 std::string FindExistingAncestorDirectory(std::string_view path);
-// Whether the folder exists; with create, missing folders are made from the top down first.
+// Whether the folder exists; with create, missing folders are made from the top down first,
+// each readable by its owner only (0700).
 bool EnsureDirectory(std::string_view path, bool create);
 // A shortened path for display: the first folder, "../" and as many trailing parts as fit.
 std::string AbbreviatePath(std::string_view path, int maxLength);

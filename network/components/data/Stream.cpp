@@ -5,6 +5,10 @@
 #include <charconv>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace network {
 
 namespace {
@@ -40,9 +44,37 @@ bool Stream::Open(const std::string& path, bool reading)
     Close();
     if (path.empty())
         return false;
-    m_file = std::fopen(path.c_str(), reading ? "rb" : "wb");
+    if (reading) {
+        m_file = std::fopen(path.c_str(), "rb");
+    } else {
+        // A file this library creates is readable by its owner only; an existing one keeps its mode.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            m_file = ::fdopen(fd, "wb");
+            if (!m_file)
+                ::close(fd);
+        }
+    }
     m_owned = m_file != nullptr;
     return m_file != nullptr;
+}
+
+bool Stream::CreateNew(const std::string& path)
+{
+    Close();
+    if (path.empty())
+        return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // The mode is set again: a umask that takes bits away must not leave the owner without write.
+    if (::fchmod(fd, 0600) != 0 || !(m_file = ::fdopen(fd, "wb"))) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return false;
+    }
+    m_owned = true;
+    return true;
 }
 
 bool Stream::OpenTemporary()

@@ -27,8 +27,12 @@ public:
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
-    // Opens a file for reading or for writing (created or truncated); false when it cannot.
+    // Opens a file for reading or for writing (created readable by its owner only, or truncated);
+    // false when it cannot.
     bool Open(const std::string& path, bool reading);
+    // Creates a file that must not exist yet (a link in its place is refused), mode 0600, for
+    // writing; false when it cannot.
+    bool CreateNew(const std::string& path);
     // An anonymous file open for reading and writing, removed when closed.
     bool OpenTemporary();
     // Standard input or output; never closed by this object.

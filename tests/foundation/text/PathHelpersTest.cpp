@@ -7,6 +7,8 @@
 #include <fstream>
 #include <random>
 
+#include <sys/stat.h>
+
 using namespace foundation;
 namespace fs = std::filesystem;
 
@@ -83,6 +85,28 @@ TEST(PathHelpers, EnsureDirectoryCreatesFromTheTopDown)
     EXPECT_FALSE(EnsureDirectory(temp.Folder() + "file/sub/", true));
 
     EXPECT_EQ(FindExistingAncestorDirectory("no-such-root/x/"), "no-such-root/x/");
+}
+
+// Work folders are private whatever the process's umask; a folder that exists keeps its mode.
+TEST(PathHelpers, EnsureDirectoryMakesFoldersForTheOwnerOnly)
+{
+    TempFolder temp;
+    fs::create_directory(temp.Folder() + "shared");
+    fs::permissions(temp.Folder() + "shared", fs::perms(0755));
+    auto mode = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    for (mode_t mask : {mode_t(022), mode_t(0), mode_t(0277)}) {
+        const mode_t previous = ::umask(mask);
+        const std::string top = temp.Folder() + "shared/m" + std::to_string(mask);
+        const bool made = EnsureDirectory(top + "/work/", true);
+        ::umask(previous);
+        ASSERT_TRUE(made) << mask;
+        EXPECT_EQ(mode(top), 0700u) << mask;
+        EXPECT_EQ(mode(top + "/work"), 0700u) << mask;
+    }
+    EXPECT_EQ(mode(temp.Folder() + "shared"), 0755u);
 }
 
 TEST(PathHelpers, AbbreviatePath)
