@@ -939,6 +939,27 @@ void LearningNetwork::FollowResizedAxons()
     CollectFrameMoves();
 }
 
+int LearningNetwork::CheckDependentSections(network::Stream& file, const std::vector<FileShape>& shapes)
+{
+    const auto& t = Topology();
+    auto same = [&](NetComponent* component, const std::string& name, const FileShape& twin) {
+        if (!network::FindWeightFileSection(file, component->GetTypeName(), name))
+            return 1;
+        const int rows = file.ReadInt();
+        const int columns = file.ReadInt();
+        return rows == twin.rows && columns == twin.columns ? 0 : 2;
+    };
+    for (std::size_t i = 0; i < duals_.size(); ++i) {
+        const auto type = t.components[i].type;
+        if (static_cast<int>(i) == t.outputAxon ||
+            (type != network::ComponentType::TDNNAxon && !network::IsContextType(type)))
+            continue;
+        if (int result = same(duals_[i].get(), t.components[i].name + "Backprop", shapes[i]); result != 0)
+            return result;
+    }
+    return same(criterion_.get(), "criterion", shapes[static_cast<std::size_t>(t.outputAxon)]);
+}
+
 int LearningNetwork::ReadComponentSections(network::Stream& file)
 {
     if (int result = RecallNetwork::ReadComponentSections(file); result != 0)

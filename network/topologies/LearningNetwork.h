@@ -109,6 +109,8 @@ protected:
     bool WriteBestWeights(bool crossValidation);
     // Re-attaches synapses, duals and gradient searches after axons changed size.
     void FollowResizedAxons() override;
+    // The duals' axon sections have their twins' sizes, the criterion the output axon's.
+    int CheckDependentSections(network::Stream& file, const std::vector<FileShape>& shapes) override;
     // Gradient sums and the criterion's accumulators that a run without training must not leave
     // behind for the next training run.
     std::vector<std::vector<float>> SaveGradientSums() const;

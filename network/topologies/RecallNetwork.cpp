@@ -3,6 +3,8 @@
 #include "network/components/axons/Axon.h"
 #include "network/components/ElementLoops.h"
 #include "network/components/NetComponent.h"
+#include "network/components/NetworkError.h"
+#include "network/components/SizeProduct.h"
 #include "network/components/data/Stream.h"
 #include "network/components/synapses/Synapse.h"
 #include "network/components/axons/TDNNAxon.h"
@@ -11,7 +13,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
+#include <string>
+
+namespace {
+
+// The largest rows, columns or taps of an axon in a weight file.
+constexpr int kMaxFileDimension = 1000000;
+
+} // namespace
 
 using network::kEngineBadArgument;
 using network::kEngineOk;
@@ -263,32 +274,95 @@ std::vector<int> RecallNetwork::AxonShapes() const
     return shapes;
 }
 
+int RecallNetwork::ReadFileShapes(network::Stream& file, std::vector<FileShape>& shapes)
+{
+    shapes.assign(forward_.size(), FileShape{});
+    for (std::size_t i = 0; i < forward_.size(); ++i) {
+        const auto& definition = topology_.components[i];
+        if (network::IsSynapseType(definition.type))
+            continue;
+        if (!network::FindWeightFileSection(file, forward_[i]->GetTypeName(), definition.name))
+            return 1;
+        FileShape& shape = shapes[i];
+        shape.taps = network::IsMemoryType(definition.type) ? file.ReadInt() : 1;
+        shape.rows = file.ReadInt();
+        shape.columns = file.ReadInt();
+        for (int value : {shape.taps, shape.rows, shape.columns})
+            if (value < 1 || value > kMaxFileDimension)
+                throw network::DataError("Size of " + definition.name + " out of range. Read " + std::to_string(value) +
+                                         ", valid range is 1-1000000.");
+        if (!network::CheckedProduct(shape.rows, shape.columns, shape.inputs) ||
+            !network::CheckedProduct(shape.inputs, shape.taps, shape.outputs))
+            throw network::DataError("Size of " + definition.name + " out of range.");
+    }
+    return 0;
+}
+
 int RecallNetwork::CheckFileDimensions(network::Stream& file)
 {
-    // A file for other input or output counts would resize the network's end layers; it is refused
-    // before anything changes, so the caller's buffers always match the network.
-    auto count = [&](int index, const char* what) -> int {
-        const auto& definition = topology_.components[static_cast<std::size_t>(index)];
-        if (!network::FindWeightFileSection(file, Forward(index)->GetTypeName(), definition.name))
-            return -1;
-        if (network::IsMemoryType(definition.type))
-            file.ReadInt(); // taps
-        (void)what;
-        const int rows = file.ReadInt();
-        const int columns = file.ReadInt();
-        if (rows < 1 || rows > 1000000 || columns < 1 || columns > 1000000)
-            return -2;
-        return rows * columns;
-    };
-    const int inputs = count(topology_.inputAxon, "input");
-    if (inputs == -1)
-        return 1;
-    const int outputs = count(topology_.outputAxon, "output");
-    if (outputs == -1)
-        return 1;
-    if (inputs != ActiveInputCount() || outputs != outputCount_)
+    // Nothing is applied before the whole file is known to fit this topology: a mismatch leaves
+    // the network as it was, and no size in the file can ask for more memory than the file's own
+    // values fill.
+    file.Seek(0, SEEK_END);
+    const long fileSize = std::max(file.Tell(), 0L);
+    std::vector<FileShape> shapes;
+    if (int absent = ReadFileShapes(file, shapes); absent != 0)
+        return absent;
+    // A file for other input or output counts would resize the network's end layers, and the
+    // caller's buffers would no longer match the network.
+    if (shapes[static_cast<std::size_t>(topology_.inputAxon)].inputs != ActiveInputCount() ||
+        shapes[static_cast<std::size_t>(topology_.outputAxon)].inputs != outputCount_)
         return 2;
-    return 0;
+    // Axons of one layer share its size; a context axon has its source's size; any other axon
+    // keeps the size the topology gives it.
+    std::vector<bool> sized(forward_.size(), false);
+    sized[static_cast<std::size_t>(topology_.inputAxon)] = sized[static_cast<std::size_t>(topology_.outputAxon)] = true;
+    for (const auto& layer : topology_.layers)
+        for (int axon : layer.axons) {
+            sized[static_cast<std::size_t>(axon)] = true;
+            if (shapes[static_cast<std::size_t>(axon)].inputs !=
+                shapes[static_cast<std::size_t>(layer.axons.front())].inputs)
+                return 2;
+        }
+    if (topology_.contextAxon >= 0 && topology_.contextSource >= 0) {
+        sized[static_cast<std::size_t>(topology_.contextAxon)] = true;
+        if (shapes[static_cast<std::size_t>(topology_.contextAxon)].inputs !=
+            shapes[static_cast<std::size_t>(topology_.contextSource)].inputs)
+            return 2;
+    }
+    for (std::size_t i = 0; i < forward_.size(); ++i)
+        if (!sized[i] && !network::IsSynapseType(topology_.components[i].type) &&
+            shapes[i].inputs != forward_[i]->GetInputCount())
+            return 2;
+    // Each synapse holds a weight per pair of sender output and receiver input, and the file
+    // must have room for them.
+    for (std::size_t i = 0; i < forward_.size(); ++i) {
+        if (!network::IsSynapseType(topology_.components[i].type))
+            continue;
+        int sender = -1;
+        int receiver = -1;
+        for (const auto& arrow : topology_.arrows) {
+            if (arrow.receiver == static_cast<int>(i))
+                sender = arrow.sender;
+            if (arrow.sender == static_cast<int>(i))
+                receiver = arrow.receiver;
+        }
+        if (sender < 0 || receiver < 0)
+            continue;
+        if (!network::FindWeightFileSection(file, forward_[i]->GetTypeName(), topology_.components[i].name))
+            return 1;
+        const int count = file.ReadInt();
+        int expected = 0;
+        if (!network::CheckedProduct(shapes[static_cast<std::size_t>(receiver)].inputs,
+                                     shapes[static_cast<std::size_t>(sender)].outputs, expected) ||
+            count != expected)
+            return 2;
+        // Every value takes at least a digit and a separator.
+        if (count > fileSize / 2)
+            throw network::DataError("The file ends before the " + std::to_string(count) + " weights of " +
+                                     topology_.components[i].name + ".");
+    }
+    return CheckDependentSections(file, shapes);
 }
 
 int RecallNetwork::ReadComponentSections(network::Stream& file)

@@ -166,9 +166,24 @@ protected:
     virtual void FollowResizedAxons();
     // Rows, columns and taps of every forward axon, to see whether a weight file changed one.
     std::vector<int> AxonShapes() const;
-    // Checks that the file's input and output axons have the network's input and output counts
-    // before anything is read: 0, 1 section absent, 2 size differs.
+    // The sizes of one forward axon as its weight-file section states them.
+    struct FileShape {
+        int rows = 0;
+        int columns = 0;
+        int taps = 0;    // 1 for axons without memory
+        int inputs = 0;  // rows x columns
+        int outputs = 0; // inputs x taps
+    };
+    // Checks every size in the file against the topology and against each other before anything
+    // is read: 0, 1 section absent, 2 size differs; network::DataError for sizes out of range or
+    // more values announced than the file can hold.
     int CheckFileDimensions(network::Stream& file);
+    // The shapes of the forward axons (synapses left empty): 0, or 1 when a section is absent;
+    // network::DataError for sizes out of range.
+    int ReadFileShapes(network::Stream& file, std::vector<FileShape>& shapes);
+    // The learning classes' own sections that follow the forward axons' sizes, checked the same
+    // way.
+    virtual int CheckDependentSections(network::Stream&, const std::vector<FileShape>&) { return 0; }
 
     const network::TopologyDefinition& topology_;
     network::NetContext context_;                        // outlives every component

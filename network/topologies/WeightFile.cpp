@@ -4,14 +4,37 @@
 #include "network/components/data/Stream.h"
 #include "network/topologies/RecallNetwork.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
+#include <random>
+#include <stdexcept>
 
 namespace network {
 namespace {
 
 // Words after '#' longer than this never match a name of ours.
 constexpr std::size_t kMaxWord = 127;
+
+// Creates "<path>.<random>.part" beside the target, never opening a file or link that is already
+// there; the name is kept in partial. False when no name could be created.
+bool CreatePartialFile(Stream& file, const std::string& path, std::string& partial)
+{
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::random_device seed;
+    std::minstd_rand random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string tag(8, '0');
+        for (char& c : tag)
+            c = kDigits[random() % (sizeof kDigits - 1)];
+        partial = path + "." + tag + ".part";
+        if (file.CreateNew(partial))
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -64,9 +87,9 @@ int WriteWeightFile(RecallNetwork& net, const std::string& path, const std::stri
 {
     if (path.empty())
         return 1;
-    const std::string partial = path + ".part";
+    std::string partial;
     Stream file;
-    if (!file.Open(partial, false))
+    if (!CreatePartialFile(file, path, partial))
         return 1;
     bool ok = true;
     try {
@@ -99,6 +122,8 @@ int ReadWeightFile(RecallNetwork& net, const std::string& path)
     } catch (const DataError&) {
         return 3;
     } catch (const std::bad_alloc&) {
+        return 3;
+    } catch (const std::length_error&) {
         return 3;
     }
     return 0;

@@ -17,7 +17,8 @@ inline constexpr std::uint16_t kWeightFileVersion = 215;
 inline constexpr std::uint16_t kWeightFileVersionAbsent = 100;
 
 // Writes the network's weight file; 0 on success, 1 when the file cannot be written. The file is
-// written beside the target and renamed over it, so a failed write never destroys an older file.
+// written beside the target under a fresh name, readable by its owner only, and renamed over it,
+// so a failed write never destroys an older file.
 int WriteWeightFile(RecallNetwork& net, const std::string& path, const std::string& comment);
 
 // Reads a weight file into the network: 0, 1 cannot open, 2 sections or sizes do not match,

@@ -6,6 +6,7 @@
 #include "network/components/axons/BackContextAxon.h"
 #include "network/components/searches/DeltaBarDelta.h"
 #include "network/components/axons/GaussianAxon.h"
+#include "network/components/criteria/L2Criterion.h"
 #include "network/components/criteria/L2TemporalCriterion.h"
 #include "network/components/searches/Momentum.h"
 #include "network/components/NetworkError.h"
@@ -16,8 +17,12 @@
 
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace nettest;
 using network::Stream;
@@ -55,6 +60,32 @@ TEST(Stream, RealsAreWrittenAsPrintfWouldAndReadBackExactly)
         EXPECT_EQ(back, f);
     }
     EXPECT_TRUE(std::isnan(stream.ReadFloat()));
+}
+
+// Files the library creates are private whatever the umask; a new-file open refuses what is there.
+TEST(Stream, CreatedFilesAreForTheOwnerOnly)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "orvanta-stream-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    auto mode = [](const std::string& file) {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    const std::string opened = folder + "/opened.dat", created = folder + "/created.dat";
+    const mode_t previous = ::umask(022);
+    Stream a, b, c;
+    const bool openedOk = a.Open(opened, false);
+    const bool createdOk = b.CreateNew(created);
+    const bool again = c.CreateNew(created);
+    ::umask(previous);
+    EXPECT_TRUE(openedOk);
+    EXPECT_TRUE(createdOk);
+    EXPECT_FALSE(again);
+    b.Write("x");
+    EXPECT_TRUE(b.Close());
+    EXPECT_EQ(mode(opened), 0600u);
+    EXPECT_EQ(mode(created), 0600u);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Stream, TokensAreParsedStrictlyAndWidthLimited)
@@ -298,6 +329,9 @@ TEST(WeightFile, MalformedSectionsAreErrors)
         {"4 x", tanh, ""},
         {"", tanh, ""},
         {"4 1\n99999999999999999999 1\n", tanh, ""},
+        // Sizes each in range whose product leaves an int.
+        {"65536 65536\n0\n", tanh, "Size of axon out of range: 65536 rows, 65536 columns, 1 taps."},
+        {"1000\n1000000 3\n0\n", tdnn, "Size of axon out of range: 1000000 rows, 3 columns, 1000 taps."},
         {"4\n", sparse, "number of connections out of range. Read 4, valid range is 0-3."},
         {"1\n3 1 0\n", sparse, "\"from\" index out of range. Read 3, valid range is 0-2."},
         {"1\n0 0\n", sparse, "number of \"to\" connections out of range. Read 0, valid range is 1-2."},
@@ -367,4 +401,20 @@ TEST(WeightFile, GradientSearchSectionsRoundTrip)
         for (float delta : static_cast<Momentum&>(*old).PreviousUpdates())
             EXPECT_EQ(delta, 0.0f);
     }
+}
+
+// A criterion's confusion matrices grow with the square of its outputs: they exist only while a
+// probe shows them, so a criterion section of many rows costs memory in proportion to its rows.
+TEST(WeightFile, CriterionSectionsCostMemoryInProportionToTheirRows)
+{
+    network::NetContext context;
+    L2Criterion criterion(context);
+    Read(criterion, "50000 1\n0\n");
+    EXPECT_EQ(criterion.GetRows(), 50000);
+    EXPECT_TRUE(criterion.Statistics().Confusion().empty());
+    Read(criterion, "3 1\n0\n");
+    DataAccess probe;
+    criterion.SetConfusionProbe(&probe);
+    EXPECT_EQ(criterion.Statistics().Confusion(), std::vector<float>(9, 0.0f));
+    EXPECT_EQ(criterion.Statistics().ConfusionPercent(), std::vector<float>(9, 0.0f));
 }

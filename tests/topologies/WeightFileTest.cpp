@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <sys/stat.h>
+
 using namespace enginetest;
 
 namespace {
@@ -203,4 +207,86 @@ TEST_F(WeightFiles, BestWeightsOfCrossValidationNameTheirEpoch)
     std::vector<float> costs(6), cvCosts(6);
     EXPECT_EQ(net("getCostData", costs.data()), 0);
     EXPECT_EQ(net("getCrossValidationCostData", cvCosts.data()), 0);
+}
+
+// Weight files are private whatever the umask, and they are written through a fresh name that is
+// never a file or link someone else put beside the target.
+TEST_F(WeightFiles, AreWrittenForTheOwnerOnlyThroughAFreshName)
+{
+    auto mode = [](const std::string& file) {
+        struct stat info {};
+        return ::lstat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    const std::string target = dir.File("shared.pqw");
+    WriteText(target, "old");
+    std::filesystem::permissions(target, std::filesystem::perms(0644));
+    const std::string victim = dir.File("victim");
+    WriteText(victim, "keep");
+    std::filesystem::create_symlink(victim, target + ".part");
+
+    const mode_t previous = ::umask(022);
+    const int result = (*learner)("saveWeights", target.c_str());
+    ::umask(previous);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(mode(path), 0600u);
+    EXPECT_EQ(mode(target), 0600u);
+    EXPECT_EQ(ReadText(target), text);
+    EXPECT_EQ(ReadText(victim), "keep");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"shared.pqw", "shared.pqw.part", "trained.pqw", "victim"}));
+}
+
+// Sizes in a file that do not fit the network, or that would ask for more memory than the file's
+// own values fill, are refused before anything changes.
+TEST_F(WeightFiles, SizesThatDoNotFitTheNetworkAreRefusedWithoutChange)
+{
+    const std::string hidden1 = "#hidden1Axon TanhAxon\n4 1\n";
+    const std::string hidden2 = "#hidden2Axon TanhAxon\n2 1\n";
+    auto both = [&](const std::string& size) {
+        std::string edited = Edited(hidden1, "#hidden1Axon TanhAxon\n" + size + "\n");
+        auto at = edited.find(hidden2);
+        EXPECT_NE(at, std::string::npos);
+        return at == std::string::npos ? edited
+                                       : edited.replace(at, hidden2.size(), "#hidden2Axon TanhAxon\n" + size + "\n");
+    };
+    auto synapseCount = [&](const std::string& content, const std::string& section, int from, int to) {
+        std::string edited = content;
+        const std::string header = "#" + section + " FullSynapse\n" + std::to_string(from) + " ";
+        auto at = edited.find(header);
+        EXPECT_NE(at, std::string::npos) << section;
+        if (at != std::string::npos)
+            edited.replace(at, header.size(), "#" + section + " FullSynapse\n" + std::to_string(to) + " ");
+        return edited;
+    };
+    struct Case {
+        const char* what;
+        std::string content;
+        int result;
+    };
+    const Case cases[] = {
+        {"hidden layers larger than their synapses", both("50000 1"), 2},
+        {"a layer size beyond an int", both("65536 65536"), 3},
+        {"one hidden layer resized alone", Edited(hidden1, "#hidden1Axon TanhAxon\n5 1\n"), 2},
+        {"a synapse count that differs from its layers", synapseCount(text, "outputSynapse", 12, 11), 2},
+        {"more weights than the file holds",
+         synapseCount(Edited(hidden1, "#hidden1Axon TanhAxon\n200000 1\n"), "hidden1Synapse", 32, 1600000), 3},
+    };
+    Network recall(*lib, 0);
+    ASSERT_EQ(recall("loadWeights", path.c_str()), 0);
+    const auto before = Response(recall);
+    for (const auto& c : cases) {
+        EXPECT_EQ(Load(recall, c.content), c.result) << c.what;
+        EXPECT_EQ(Response(recall), before) << c.what;
+    }
+
+    // A learning network also checks its criterion against the output layer.
+    Network learning(*lib, 1);
+    ASSERT_EQ(learning("loadWeights", path.c_str()), 0);
+    const std::string criterion = "#criterion L2TemporalCriterion\n6 1\n";
+    EXPECT_EQ(Load(learning, Edited(criterion, "#criterion L2TemporalCriterion\n50000 1\n")), 2);
+    EXPECT_EQ(Load(learning, Edited(criterion, "#criterion L2TemporalCriterion\n3 2\n")), 2);
+    EXPECT_EQ(Response(learning), before);
 }

@@ -3,6 +3,7 @@
 #include "network/components/data/DataAccess.h"
 #include "network/components/ElementLoops.h"
 #include "network/components/NetworkError.h"
+#include "network/components/SizeProduct.h"
 #include "network/components/data/Stream.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ void Axon::ReallocateActivity()
     NotifyActivityProbe();
 }
 
-void Axon::ReadDimensions(network::Stream& file)
+Axon::Shape Axon::ReadShape(network::Stream& file, int taps)
 {
     const int rows = file.ReadInt();
     const int columns = file.ReadInt();
@@ -45,8 +46,25 @@ void Axon::ReadDimensions(network::Stream& file)
     if (columns < 1 || columns > kMaxDimension)
         throw network::DataError("Number of columns in axon out of range. Read " + std::to_string(columns) +
                                  ", valid range is 1-1000000.");
-    SetRows(rows);
-    SetColumns(columns);
+    int elements = 0;
+    if (!network::CheckedProduct(rows, columns, elements) || !network::CheckedProduct(elements, taps, elements))
+        throw network::DataError("Size of axon out of range: " + std::to_string(rows) + " rows, " +
+                                 std::to_string(columns) + " columns, " + std::to_string(taps) + " taps.");
+    return {rows, columns};
+}
+
+void Axon::ApplyShape(const Shape& shape)
+{
+    if (shape.rows == m_rows && shape.columns == m_columns)
+        return;
+    m_rows = shape.rows;
+    m_columns = shape.columns;
+    SetInputCount(shape.rows * shape.columns);
+}
+
+void Axon::ReadDimensions(network::Stream& file)
+{
+    ApplyShape(ReadShape(file, 1));
 }
 
 int Axon::ReadTaps(network::Stream& file)
@@ -171,14 +189,16 @@ void Axon::SetRows(int n)
 {
     if (n == m_rows)
         return;
+    const int count = network::SizeProduct(std::max(n, 1), m_columns);
     m_rows = std::max(n, 1);
-    SetInputCount(m_rows * m_columns);
+    SetInputCount(count);
 }
 
 void Axon::SetColumns(int n)
 {
     if (n == m_columns)
         return;
+    const int count = network::SizeProduct(m_rows, std::max(n, 1));
     m_columns = std::max(n, 1);
-    SetInputCount(m_rows * m_columns);
+    SetInputCount(count);
 }

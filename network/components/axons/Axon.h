@@ -64,7 +64,16 @@ protected:
 
     // Steps 2 to 6 of the firing protocol: activate, probe, receivers, step forward.
     void FireNow();
-    // Reads "%d" rows and "%d" columns, checks their range and applies them.
+    struct Shape {
+        int rows;
+        int columns;
+    };
+    // Reads "%d" rows and "%d" columns and checks them: each 1 to 1000000, and rows x columns x
+    // taps an int; network::DataError otherwise.
+    static Shape ReadShape(network::Stream& file, int taps);
+    // Sets rows and columns together (checked by ReadShape), so no mixed size is ever made.
+    void ApplyShape(const Shape& shape);
+    // Reads rows and columns with ReadShape and applies them.
     void ReadDimensions(network::Stream& file);
     // Reads "%d" taps and checks their range (memory axons).
     static int ReadTaps(network::Stream& file);

@@ -1,5 +1,7 @@
 #include "network/components/axons/FuzzyAxon.h"
 
+#include "network/components/SizeProduct.h"
+
 FuzzyAxon::FuzzyAxon(network::NetContext& context, int parametersPerFunction)
     : Axon(context), m_parametersPerFunction(parametersPerFunction > 0 ? parametersPerFunction : 1)
 {
@@ -28,7 +30,8 @@ void FuzzyAxon::Activate()
 
 void FuzzyAxon::ReallocateActivity()
 {
-    SetWeightCount(m_inputCount * m_outputCount * m_parametersPerFunction, false);
+    SetWeightCount(network::SizeProduct(network::SizeProduct(m_inputCount, m_outputCount), m_parametersPerFunction),
+                   false);
     m_winners.assign(static_cast<std::size_t>(m_outputCount), 0);
     Axon::ReallocateActivity();
 }

@@ -2,6 +2,7 @@
 
 #include "network/components/data/DataAccess.h"
 #include "network/components/data/Stream.h"
+#include "network/components/SizeProduct.h"
 
 #include <algorithm>
 
@@ -19,8 +20,9 @@ void TDNNAxon::SetTaps(int n)
 {
     if (n == 0 || n == m_taps)
         return;
+    const int outputs = network::SizeProduct(m_inputCount, std::max(n, 1));
     m_taps = std::max(n, 1);
-    m_outputCount = m_inputCount * m_taps;
+    m_outputCount = outputs;
     ReallocateActivity();
 }
 
@@ -42,8 +44,16 @@ void TDNNAxon::ReallocateActivity()
 
 void TDNNAxon::ReadWeights(network::Stream& file, std::uint16_t version)
 {
-    SetTaps(ReadTaps(file));
-    Axon::ReadWeights(file, version);
+    const int taps = ReadTaps(file);
+    const Shape shape = ReadShape(file, taps);
+    // Taps and size change together: the outputs are only ever the checked product.
+    if (taps != m_taps || shape.rows != m_rows || shape.columns != m_columns) {
+        m_taps = taps;
+        m_rows = shape.rows;
+        m_columns = shape.columns;
+        SetInputCount(shape.rows * shape.columns);
+    }
+    NetComponent::ReadWeights(file, version);
 }
 
 void TDNNAxon::WriteWeights(network::Stream& file)
@@ -71,8 +81,9 @@ void TDNNAxon::NotifyActivityProbe()
 
 void TDNNAxon::SetInputCount(int n)
 {
+    const int outputs = network::SizeProduct(n, m_taps);
     m_inputCount = n;
-    m_outputCount = n * m_taps;
+    m_outputCount = outputs;
     ReallocateActivity();
 }
 

@@ -49,16 +49,16 @@ void CriterionStatistics::Resize(int channels, int rows, int columns)
     m_columns = columns;
     m_classes = m_channels == 1 ? 2 : m_channels;
     const auto n = static_cast<std::size_t>(m_channels);
-    const auto cells = static_cast<std::size_t>(m_classes) * static_cast<std::size_t>(m_classes);
     for (Accumulators* a : {&m_current, &m_saved}) {
         for (auto* v : {&a->sumD, &a->sumY, &a->sumDY, &a->sumDD, &a->sumYY})
             Fill(*v, n);
-        Fill(a->confusion, cells);
+        a->confusion.clear();
         a->rocCounts.assign(static_cast<std::size_t>(kRocThresholds) * 4, 0);
         a->squaredError = a->percentError = 0.0f;
     }
     Fill(m_correlation, n);
-    Fill(m_confusionPercent, cells);
+    m_confusionPercent.clear();
+    AllocateConfusion();
     Fill(m_roc, static_cast<std::size_t>(kRocThresholds) * 3);
     std::fill(m_performance.begin(), m_performance.end(), 0.0f);
     ResetRocTable();
@@ -67,6 +67,18 @@ void CriterionStatistics::Resize(int channels, int rows, int columns)
     SetConfusionProbe(m_confusionProbe);
     SetConfusionPercentProbe(m_confusionPercentProbe);
     SetRocProbe(m_rocProbe);
+}
+
+void CriterionStatistics::AllocateConfusion()
+{
+    // Classes squared cells: only a network that shows the matrices pays for them, so a criterion
+    // of many outputs costs memory in proportion to its outputs.
+    if (!WantsConfusion() || !m_confusionPercent.empty())
+        return;
+    const auto cells = static_cast<std::size_t>(m_classes) * static_cast<std::size_t>(m_classes);
+    Fill(m_current.confusion, cells);
+    Fill(m_saved.confusion, cells);
+    Fill(m_confusionPercent, cells);
 }
 
 void CriterionStatistics::ResetRocTable()
@@ -97,6 +109,7 @@ void CriterionStatistics::SetPerformanceProbe(DataAccess* probe)
 void CriterionStatistics::SetConfusionProbe(DataAccess* probe)
 {
     m_confusionProbe = probe;
+    AllocateConfusion();
     if (probe)
         probe->Configure(m_current.confusion.data(), m_classes, m_classes);
 }
@@ -104,6 +117,7 @@ void CriterionStatistics::SetConfusionProbe(DataAccess* probe)
 void CriterionStatistics::SetConfusionPercentProbe(DataAccess* probe)
 {
     m_confusionPercentProbe = probe;
+    AllocateConfusion();
     if (probe)
         probe->Configure(m_confusionPercent.data(), m_classes, m_classes);
 }
@@ -158,7 +172,8 @@ void CriterionStatistics::Accumulate(const float* d, const float* y)
             desiredClass = ArgMax(d, m_channels);
             outputClass = ArgMax(y, m_channels);
         }
-        a.confusion[static_cast<std::size_t>(desiredClass * m_classes + outputClass)] += 1.0f;
+        a.confusion[static_cast<std::size_t>(desiredClass) * static_cast<std::size_t>(m_classes) +
+                    static_cast<std::size_t>(outputClass)] += 1.0f;
     }
 }
 
@@ -211,12 +226,13 @@ void CriterionStatistics::EndPass(int exemplars)
         Notify(m_confusionProbe);
         if (m_confusionPercentProbe) {
             for (int r = 0; r < m_classes; ++r) {
-                const float* row = &a.confusion[static_cast<std::size_t>(r * m_classes)];
+                const std::size_t first = static_cast<std::size_t>(r) * static_cast<std::size_t>(m_classes);
+                const float* row = &a.confusion[first];
                 long total = 0;
                 for (int c = 0; c < m_classes; ++c)
                     total += static_cast<long>(row[c]);
                 for (int c = 0; c < m_classes; ++c)
-                    m_confusionPercent[static_cast<std::size_t>(r * m_classes + c)] =
+                    m_confusionPercent[first + static_cast<std::size_t>(c)] =
                         total ? row[c] / static_cast<float>(total) * 100.0f : 0.0f;
             }
             Notify(m_confusionPercentProbe);

@@ -64,6 +64,8 @@ private:
     bool WantsSums() const { return m_correlationProbe || m_performanceProbe; }
     bool WantsConfusion() const { return m_confusionProbe || m_confusionPercentProbe; }
     void ResetRocTable();
+    // The confusion matrices, zeroed, once a confusion probe is attached (none before).
+    void AllocateConfusion();
     static void Zero(Accumulators& a);
     static void Copy(const Accumulators& from, Accumulators& to);
     static void Notify(DataAccess* probe);

@@ -1,13 +1,14 @@
 #include "network/components/synapses/BackFullSynapse.h"
 
 #include "network/components/ElementLoops.h"
+#include "network/components/SizeProduct.h"
 #include "network/components/searches/Momentum.h"
 
 #include <algorithm>
 
 void BackFullSynapse::ResizeWeights()
 {
-    SetWeightCount(m_inputCount * m_outputCount, false);
+    SetWeightCount(network::SizeProduct(m_inputCount, m_outputCount), false);
 }
 
 bool BackFullSynapse::StepShape(int& rows, int& columns) const

@@ -2,12 +2,13 @@
 
 #include "network/components/data/DataAccess.h"
 #include "network/components/ElementLoops.h"
+#include "network/components/SizeProduct.h"
 
 #include <algorithm>
 
 void FullSynapse::ResizeWeights()
 {
-    SetWeightCount(m_inputCount * m_outputCount, false);
+    SetWeightCount(network::SizeProduct(m_inputCount, m_outputCount), false);
 }
 
 void FullSynapse::NotifyWeightProbes()

@@ -4,6 +4,7 @@
 #include "network/components/synapses/Synapse.h"
 
 #include <algorithm>
+#include <cstdint>
 
 // The synapse of every network: a full weight matrix, row-major by receiver element (weight
 // j x outputs + i connects sender element i to receiver element j).
@@ -20,7 +21,8 @@ public:
             return;
         const int inputs = ReceiverLimit();
         const int outputs = std::min(m_outputCount, m_frameSize);
-        if (GetWeightCount() < m_inputCount * m_outputCount)
+        // In 64 bits: counts changed since the last resize may multiply beyond an int.
+        if (GetWeightCount() < static_cast<std::int64_t>(m_inputCount) * m_outputCount)
             return;
         network::AddMatrixProduct(r, m_weights.data(), m_current, inputs, outputs, m_outputCount);
     }
