@@ -290,3 +290,46 @@ TEST_F(WeightFiles, SizesThatDoNotFitTheNetworkAreRefusedWithoutChange)
     EXPECT_EQ(Load(learning, Edited(criterion, "#criterion L2TemporalCriterion\n3 2\n")), 2);
     EXPECT_EQ(Response(learning), before);
 }
+
+// Every family reads back what it writes, also with resized hidden layers and memory taps: the
+// size checks refuse only files that do not fit.
+class WeightFilesOfEachFamily : public ::testing::TestWithParam<std::uint16_t> {};
+
+TEST_P(WeightFilesOfEachFamily, LoadBackIntoEveryNetworkType)
+{
+    TempDir dir;
+    EngineLibrary lib(GetParam());
+    auto reshape = [](Network& net) {
+        int layers = 0, axons = 0;
+        net("getNumberOfHiddenLayers", &layers);
+        for (int layer = 1; layer <= layers; ++layer)
+            net("setNumberOfHiddenLayerPEs", layer, 3 + layer); // tied layers refuse: fine
+        if (net("getNumberOfTDNNAxons", &axons) == 0)
+            for (int axon = 1; axon <= axons; ++axon)
+                net("setNumberOfTDNNAxonTaps", axon, 2 + axon);
+    };
+    Network written(lib, 2);
+    reshape(written);
+    const SineData data = MakeSine(8, 8, 6);
+    ASSERT_EQ(written("train", 1, 8, data.inputs.data(), data.desired.data(), 0, kNone, kNone), 0);
+    const std::string path = dir.File("w.pqw");
+    ASSERT_EQ(written("saveWeights", path.c_str()), 0);
+    std::vector<float> expected(8 * 6), actual(8 * 6);
+    ASSERT_EQ(written("getResponse", 8, data.inputs.data(), expected.data()), 0);
+    for (int type : {0, 1, 2}) {
+        Network read(lib, type);
+        if (type == 2)
+            reshape(read);
+        EXPECT_EQ(read("loadWeights", path.c_str()), 0) << "type " << type;
+        EXPECT_EQ(read("getResponse", 8, data.inputs.data(), actual.data()), 0);
+    }
+    // Dimensioned like the writer, a network answers as the writer did.
+    Network same(lib, 2);
+    reshape(same);
+    ASSERT_EQ(same("loadWeights", path.c_str()), 0);
+    ASSERT_EQ(same("getResponse", 8, data.inputs.data(), actual.data()), 0);
+    EXPECT_EQ(actual, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, WeightFilesOfEachFamily, ::testing::ValuesIn(kFamilyCodes),
+                         [](const auto& info) { return CodeName(info.param); });
