@@ -10,6 +10,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/UDBDatabaseUpgradeServices.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
+#include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
@@ -410,6 +411,104 @@ TEST_F(UpgradeLadder, InterruptedProcessingIsClearedOnEveryOpen)
     OpenUpgraded(db);
     EXPECT_EQ(Rows(db, "SELECT \"Priority Flags\" FROM Fields ORDER BY \"Field ID\""),
               (std::vector<std::vector<std::string>>{{"16"}, {std::to_string(0x410000)}, {"4"}}));
+}
+
+} // namespace
+
+namespace {
+
+using Table = std::vector<std::vector<std::string>>;
+
+// An old file under construction: the tables a case needs in the layout of its stored version,
+// rows added with plain SQL. Tables a case does not make are created new by the open.
+class OldFile {
+public:
+    OldFile(CUDBDatabase& db, CUDBDatabase& scratch, int version) : m_db(db), m_scratch(scratch), m_version(version) {}
+    template <typename T> OldFile& Make()
+    {
+        MakeOldTable<T>(m_db, m_scratch, m_version);
+        return *this;
+    }
+    OldFile& Sql(const std::string& sql)
+    {
+        Exec(m_db, sql);
+        return *this;
+    }
+    CUDBDatabase& Db() { return m_db; }
+
+private:
+    CUDBDatabase& m_db;
+    CUDBDatabase& m_scratch;
+    int m_version;
+};
+
+// One ladder step: an old file on which the step has something to do, and what a query reads
+// after the upgrade. Skipping the step leaves a different answer.
+struct StepCase {
+    int step;
+    int version;
+    void (*fabricate)(OldFile&);
+    const char* query;
+    Table expected;
+};
+
+const StepCase kStepCases[] = {
+    // Market types come from the series type before version 69 (index '$' tickers are 3), and
+    // are copied from it from then on; the conversion series goes.
+    {36, 68,
+     [](OldFile& f) {
+         f.Make<CUDBDataTable>().Sql("INSERT INTO Data (\"Data ID\", Name, Ticker, Type) VALUES (1, 'Stock', 'AAA', 0), "
+                                     "(2, 'Index', '$SPX', 0), (3, 'Future', 'ES', 1), (4, 'Fund', 'FFF', 2)");
+     },
+     "SELECT \"Data ID\", \"Field ID\", \"Market Type\" FROM \"Data Trading\" ORDER BY 1",
+     {{"1", "0", "1"}, {"2", "0", "3"}, {"3", "0", "5"}, {"4", "0", "2"}}},
+    {36, 70,
+     [](OldFile& f) {
+         f.Make<CUDBDataTable>().Sql("INSERT INTO Data (\"Data ID\", Name, Ticker, Type, \"Base Conversion Data ID\") "
+                                     "VALUES (1, 'Stock', 'AAA', 4, 2), (2, 'Index', '$SPX', 3, 0)");
+     },
+     "SELECT d.\"Data ID\", t.\"Market Type\", d.\"Base Conversion Data ID\" FROM Data d LEFT JOIN \"Data Trading\" t "
+     "ON t.\"Data ID\" = d.\"Data ID\" AND t.\"Field ID\" = 0 ORDER BY 1",
+     {{"1", "4", "0"}, {"2", "3", "0"}}},
+    // The training defaults (field -1) and the group defaults (field 0) take the new topology
+    // flags; every other row none.
+    {46, 82,
+     [](OldFile& f) {
+         f.Make<CUDBFieldGeneticTable>().Sql("INSERT INTO \"Field Genetic\" (\"Field ID\", Type) VALUES (-1, 10), "
+                                             "(0, 10), (5, 10), (0, 11)");
+     },
+     "SELECT \"Field ID\", Type, \"Topology Flags:0\", \"Topology Flags:1\" FROM \"Field Genetic\" ORDER BY 1, 2",
+     {{"-1", "10", "2113929318", "0"}, {"0", "10", "-2", "2097151"}, {"0", "11", "0", "0"}, {"5", "10", "0", "0"}}},
+};
+
+TEST_F(UpgradeLadder, EachStepChangesTheFileOfItsStoredVersion)
+{
+    for (const auto& c : kStepCases) {
+        SCOPED_TRACE("step " + std::to_string(c.step) + " from version " + std::to_string(c.version));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        {
+            NoticeRecorder app;
+            FakeUpgradeServices services(dir);
+            {
+                CUDBDatabase old;
+                old.Create(Path());
+                CUDBDatabase scratch;
+                scratch.Create((dir / "scratch.mdb").string());
+                CUDBSettingsTable settings(&old);
+                ASSERT_TRUE(settings.OpenOrCreate(true, 0));
+                settings.Close();
+                OldFile file(old, scratch, c.version);
+                old.SetSetting("UDB Version", std::to_string(c.version));
+                c.fabricate(file);
+            }
+            foundation::App().ClearMessages();
+            CUDBDatabase db;
+            OpenUpgraded(db);
+            EXPECT_EQ(db.GetSetting("UDB Version", ""), "83");
+            EXPECT_EQ(Rows(db, c.query), c.expected);
+        }
+    }
 }
 
 } // namespace
