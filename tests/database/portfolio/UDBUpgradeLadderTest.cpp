@@ -11,6 +11,13 @@
 #include "database/portfolio/UDBDatabaseUpgradeServices.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
+#include "database/portfolio/tables/UDBDataViewsTable.h"
+#include "database/portfolio/tables/UDBFieldCorrelationDataTable.h"
+#include "database/portfolio/tables/UDBFieldCorrelationFieldsTable.h"
+#include "database/portfolio/tables/UDBFieldCorrelationTable.h"
+#include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
+#include "database/portfolio/tables/UDBFieldTrainingTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
@@ -452,6 +459,34 @@ struct StepCase {
     Table expected;
 };
 
+// Fields of one series for the signal-analysis steps: a signal field waiting for its first
+// analysis, a fixed one, and a field named "Date" whose stale analysis rows go.
+void signalFields(OldFile& f)
+{
+    f.Make<CUDBFieldsTable>().Make<CUDBFieldSigAnalTable>();
+    f.Sql("INSERT INTO Fields (\"Field ID\", \"Data ID\", Name, \"Origin Flags\", Type, \"Processing Type\") "
+          "VALUES (1, 1, 'Date', 1, 30, 0), (2, 1, 'Buy', 50, 40, 0), (3, 1, 'Held', 178, 40, 0)");
+    f.Sql("INSERT INTO \"Field Signal Analysis\" (\"Field ID\") VALUES (1), (2)");
+}
+
+// One series with three bars and no stored range.
+void seriesWithoutRange(OldFile& f)
+{
+    f.Make<CUDBDataTable>().Sql("INSERT INTO Data (\"Data ID\", Name, Ticker) VALUES (1, 'Alpha', 'AAA')");
+    f.Sql("CREATE TABLE \"Data Series:1\" (\"Date\" DATETIME REAL PRIMARY KEY, Close DOUBLE)");
+    f.Sql("INSERT INTO \"Data Series:1\" VALUES (45000, 1), (45001, 2), (45002, 3)");
+}
+
+void nothing(OldFile&) {}
+
+constexpr const char* kSignalQuery = "SELECT \"Field ID\", \"Processing Type\", (SELECT COUNT(*) FROM \"Field Signal "
+                                     "Analysis\" a WHERE a.\"Field ID\" = f.\"Field ID\") FROM Fields f ORDER BY 1";
+const Table kSignalRows = {{"1", "0", "0"}, {"2", "576", "1"}, {"3", "0", "0"}};
+constexpr const char* kRangeQuery = "SELECT \"Start Date\", \"End Date\" FROM Data";
+constexpr const char* kSourcesQuery = "SELECT COUNT(*) FROM \"Data Sources\"";
+constexpr const char* kExchangesQuery = "SELECT COUNT(*) FROM Exchanges";
+constexpr const char* kSigAnalQuery = "SELECT COUNT(*) FROM \"SigAnal Settings\"";
+
 const StepCase kStepCases[] = {
     // Market types come from the series type before version 69 (index '$' tickers are 3), and
     // are copied from it from then on; the conversion series goes.
@@ -479,6 +514,71 @@ const StepCase kStepCases[] = {
      },
      "SELECT \"Field ID\", Type, \"Topology Flags:0\", \"Topology Flags:1\" FROM \"Field Genetic\" ORDER BY 1, 2",
      {{"-1", "10", "2113929318", "0"}, {"0", "10", "-2", "2097151"}, {"0", "11", "0", "0"}, {"5", "10", "0", "0"}}},
+    // Old correlation results go, as the wizard that made them changed.
+    {2, 19,
+     [](OldFile& f) {
+         f.Make<CUDBFieldCorrelationTable>().Make<CUDBFieldCorrelationDataTable>().Make<CUDBFieldCorrelationFieldsTable>();
+         f.Sql("INSERT INTO \"Field Correlation\" DEFAULT VALUES")
+             .Sql("INSERT INTO \"Field Correlation Data\" DEFAULT VALUES")
+             .Sql("INSERT INTO \"Field Correlation Fields\" DEFAULT VALUES");
+     },
+     "SELECT (SELECT COUNT(*) FROM \"Field Correlation\"), (SELECT COUNT(*) FROM \"Field Correlation Data\"), "
+     "(SELECT COUNT(*) FROM \"Field Correlation Fields\")",
+     {{"0", "0", "0"}}},
+    // Signal fields are analysed again (and the old profit table emptied), three times over the
+    // versions, each run only when no earlier one did.
+    {3, 20,
+     [](OldFile& f) {
+         signalFields(f);
+         f.Sql("CREATE TABLE \"Field Profit\" (\"Field ID\" INTEGER)").Sql("INSERT INTO \"Field Profit\" VALUES (2)");
+     },
+     "SELECT COUNT(*) FROM \"Field Profit\"", {{"0"}}},
+    {3, 20, signalFields, kSignalQuery, kSignalRows},
+    {6, 24, signalFields, kSignalQuery, kSignalRows},
+    {8, 26, signalFields, kSignalQuery, kSignalRows},
+    // Series ranges read again from the bars: with the periods before version 26, without them up
+    // to version 30.
+    {7, 25, seriesWithoutRange, kRangeQuery, {{"45000.0", "45002.0"}}},
+    {10, 30, seriesWithoutRange, kRangeQuery, {{"45000.0", "45002.0"}}},
+    // Columns that arrive with the step's version take the step's values. The signal columns are
+    // added as 0, so their step shows on a file whose earlier conversion stopped after adding them
+    // and which was then used: the stored version is still the old one.
+    {11, 32,
+     [](OldFile& f) {
+         f.Make<CUDBDataTable>();
+         for (const char* column : {"Signal Primary", "Signal Secondary", "Signal Service"})
+             f.Sql("ALTER TABLE Data ADD COLUMN \"" + std::string(column) + "\" INTEGER");
+         f.Sql("INSERT INTO Data (\"Data ID\", Name, \"Signal Primary\", \"Signal Secondary\", \"Signal Service\") "
+               "VALUES (1, 'Alpha', 3, 4, 5)");
+     },
+     "SELECT \"Signal Primary\", \"Signal Secondary\", \"Signal Service\" FROM Data", {{"0", "0", "0"}}},
+    {18, 43, [](OldFile& f) { f.Make<CUDBDataViewsTable>().Sql("INSERT INTO \"Data Views\" (Name) VALUES ('V')"); },
+     "SELECT \"Data Load Size\", \"Data Load Units\", \"Chart Display Size\", \"Chart Display Units\" FROM "
+     "\"Data Views\"",
+     {{"0", "0", "0", "0"}}},
+    {27, 59,
+     [](OldFile& f) {
+         f.Make<CUDBFieldTrainingTable>().Sql("INSERT INTO \"Field Training\" (\"Field ID\") VALUES (1)");
+     },
+     "SELECT \"Target Ratio\" FROM \"Field Training\"", {{"10"}}},
+    // Default rows an old file lacks, each written by the one step its version runs.
+    {16, 44, nothing, kSigAnalQuery, {{"15"}}},
+    {21, 50, nothing, kSigAnalQuery, {{"15"}}},
+    {37, 72, nothing, kSigAnalQuery, {{"15"}}},
+    {20, 49, nothing, "SELECT (SELECT COUNT(*) FROM \"Data Sources\"), (SELECT COUNT(*) FROM Exchanges)", {{"9", "38"}}},
+    {22, 51, nothing, kSourcesQuery, {{"9"}}},
+    {26, 55, nothing, kSourcesQuery, {{"9"}}},
+    {32, 67, nothing, kSourcesQuery, {{"9"}}},
+    {41, 73, nothing, kSourcesQuery, {{"9"}}}, // from 74 on, step 45 writes them as well
+    {38, 73, nothing, kExchangesQuery, {{"38"}}},
+    {44, 80, nothing, "SELECT COUNT(*) FROM \"Trading Styles\" WHERE Name = 'Default Futures Trading Style'", {{"1"}}},
+    // Before version 75 the old default style is named as the version it came from.
+    {39, 74,
+     [](OldFile& f) {
+         f.Make<CUDBTradingStylesTable>().Sql(
+             "INSERT INTO \"Trading Styles\" (\"Trading Style ID\", Name) VALUES (5, 'Default Trading Style')");
+     },
+     "SELECT Name FROM \"Trading Styles\" WHERE \"Trading Style ID\" = 5", {{"Default Trading Style for v3.0"}}},
 };
 
 TEST_F(UpgradeLadder, EachStepChangesTheFileOfItsStoredVersion)
@@ -500,7 +600,12 @@ TEST_F(UpgradeLadder, EachStepChangesTheFileOfItsStoredVersion)
                 settings.Close();
                 OldFile file(old, scratch, c.version);
                 old.SetSetting("UDB Version", std::to_string(c.version));
-                c.fabricate(file);
+                try {
+                    c.fabricate(file);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "the old file could not be made: " << e.what();
+                    continue;
+                }
             }
             foundation::App().ClearMessages();
             CUDBDatabase db;
