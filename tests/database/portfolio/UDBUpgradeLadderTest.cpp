@@ -11,7 +11,14 @@
 #include "database/portfolio/UDBDatabaseUpgradeServices.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
+#include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
+#include "database/portfolio/tables/UDBExchangesTable.h"
+#include "database/portfolio/tables/UDBFieldAnalysisTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationTable.h"
+#include "database/portfolio/tables/UDBFieldPerfectTable.h"
+#include "database/portfolio/tables/UDBTradingFieldsTable.h"
 #include "database/portfolio/tables/UDBFieldCorrelationDataTable.h"
 #include "database/portfolio/tables/UDBFieldCorrelationFieldsTable.h"
 #include "database/portfolio/tables/UDBFieldCorrelationTable.h"
@@ -579,6 +586,94 @@ const StepCase kStepCases[] = {
              "INSERT INTO \"Trading Styles\" (\"Trading Style ID\", Name) VALUES (5, 'Default Trading Style')");
      },
      "SELECT Name FROM \"Trading Styles\" WHERE \"Trading Style ID\" = 5", {{"Default Trading Style for v3.0"}}},
+    // A value table's date index is made again as its primary (unique) index.
+    {12, 34,
+     [](OldFile& f) {
+         f.Make<CUDBDataTable>().Sql("INSERT INTO Data (\"Data ID\", Name, Ticker) VALUES (1, 'Alpha', 'AAA')");
+         f.Sql("CREATE TABLE \"Data Series:1\" (\"Date\" DATETIME REAL, Close DOUBLE)")
+             .Sql("CREATE INDEX \"Data Series:1.Date\" ON \"Data Series:1\" (\"Date\")");
+     },
+     "SELECT \"unique\" FROM pragma_index_list('Data Series:1')", {{"1"}}},
+    // Fields without a name go; pending updates other than deletions are forgotten.
+    {17, 40,
+     [](OldFile& f) {
+         f.Make<CUDBFieldsTable>().Sql(
+             "INSERT INTO Fields (\"Field ID\", \"Data ID\", Name, \"Pending Update Type\", \"Pending Update Name\") "
+             "VALUES (1, 1, '', 0, ''), (2, 1, 'Renamed', 2, 'Old'), (3, 1, 'Gone', 3, '')");
+     },
+     "SELECT \"Field ID\", \"Pending Update Type\", \"Pending Update Name\" FROM Fields ORDER BY 1",
+     {{"2", "0", ""}, {"3", "3", ""}}},
+    // A dependency on another series' field names that series.
+    {19, 46,
+     [](OldFile& f) {
+         f.Make<CUDBFieldsTable>().Make<CUDBFieldDependencyTable>();
+         f.Sql("INSERT INTO Fields (\"Field ID\", \"Data ID\", Name) VALUES (1, 1, 'A'), (2, 2, 'B'), (3, 1, 'C')");
+         f.Sql("INSERT INTO \"Field Dependency\" (\"Field ID\", \"Required ID\", Type, Reference) VALUES "
+               "(1, 2, 1, 1), (3, 1, 1, 1)");
+     },
+     "SELECT \"Field ID\", \"Required Data ID\" FROM \"Field Dependency\" ORDER BY 1", {{"1", "2"}, {"3", "0"}}},
+    // Training dates and shares move to the optimisation settings, analysis ranges to the
+    // optimisation ranges.
+    {23, 52,
+     [](OldFile& f) {
+         f.Make<CUDBFieldTrainingTable>().Make<CUDBFieldAnalysisTable>();
+         f.Sql("INSERT INTO \"Field Training\" (\"Field ID\", \"Start Date\", \"End Date\", \"Cross Val Percent\", "
+               "\"Testing Percent\", \"Test Set Order\") VALUES (1, 45000, 45100, 10, 20, 3), (2, 45000, 45100, 0, 0, 9)");
+         f.Sql("INSERT INTO \"Field Analysis\" (\"Field ID\", Subset, \"Start Date\", \"End Date\") VALUES "
+               "(1, 2, 45010, 45020)");
+     },
+     "SELECT 'o', \"Field ID\", \"Start Date\", \"End Date\", \"CrossVal Percent\", \"Testing Percent\", Flags FROM "
+     "\"Field Optimization\" UNION ALL SELECT 'r', \"Field ID\", \"Start Date\", \"End Date\", Subset, '', '' FROM "
+     "\"Field OptimizationRange\" ORDER BY 1, 2",
+     {{"o", "1", "45000.0", "45100.0", "10", "20", "3"},
+      {"o", "2", "45000.0", "45100.0", "0", "0", "0"},
+      {"r", "1", "45010.0", "45020.0", "2", "", ""}}},
+    // Optimisation bounds start at the input's value.
+    {24, 57,
+     [](OldFile& f) {
+         f.Make<CUDBFieldInputsTable>().Sql("INSERT INTO \"Field Inputs\" (\"Primary Output Field ID\", \"Order\", "
+                                            "\"Input Field ID\", \"Numeric Value\") VALUES (1, 1, 0, 2.5)");
+     },
+     "SELECT \"Optimization Minimum\", \"Optimization Maximum\" FROM \"Field Inputs\"", {{"2.5", "2.5"}}},
+    // Optimal signals that limit their drawdown take type 8; irregular improvement generations
+    // are cleared unless the row says they are exact.
+    {30, 63,
+     [](OldFile& f) {
+         f.Make<CUDBFieldsTable>().Make<CUDBFieldOptimalTable>().Make<CUDBFieldGeneticTable>();
+         f.Sql("INSERT INTO Fields (\"Field ID\", \"Data ID\", Name, \"Origin Flags\", Type) VALUES "
+               "(1, 1, 'Best', 272, 40), (2, 1, 'Plain', 16, 40)");
+         f.Sql("INSERT INTO \"Field Perfect\" (\"Field ID\", Type, \"Maximum Drawdown\") VALUES (1, 4, 5), (2, 4, 5)");
+         f.Sql("INSERT INTO \"Field Genetic\" (\"Field ID\", Type, Flags, \"Improvement Generations\") VALUES "
+               "(1, 10, 0, 7), (2, 10, 0, 13), (3, 10, 8, 13), (4, 10, 0, 255)");
+     },
+     "SELECT 'p', \"Field ID\", Type FROM \"Field Perfect\" UNION ALL SELECT 'g', \"Field ID\", \"Improvement "
+     "Generations\" FROM \"Field Genetic\" ORDER BY 1 DESC, 2",
+     {{"p", "1", "8"}, {"p", "2", "4"}, {"g", "1", "7"}, {"g", "2", "0"}, {"g", "3", "13"}, {"g", "4", "0"}}},
+    // One open and close time for the trading weekdays becomes a time per weekday; an exchange
+    // that traded every day trades all day on each.
+    {35, 69,
+     [](OldFile& f) {
+         f.Make<CUDBExchangesTable>().Sql(
+             "INSERT INTO Exchanges (\"Exchange ID\", Name, \"Open Time\", \"Close Time\", Flags) VALUES "
+             "(101, 'Weekdays', 0.375, 0.6875, " + std::to_string(0x3E000000) + "), (102, 'Always', 0.375, 0.6875, 1)");
+     },
+     "SELECT Name, Flags, \"Open Time:0\", \"Close Time:0\", \"Open Time:1\", \"Close Time:1\" FROM Exchanges "
+     "WHERE Name IN ('Weekdays', 'Always') ORDER BY 1",
+     {{"Always", std::to_string(0x7F000000), "0.0", "0.999988425925926", "0.0", "0.999988425925926"},
+      {"Weekdays", std::to_string(0x3E000000), "0.0", "0.999988425925926", "0.375", "0.6875"}}},
+    // Usage rows lose their old flags; a style of another market than its series' is flagged.
+    {40, 76,
+     [](OldFile& f) {
+         f.Make<CUDBTradingUsageTable>().Make<CUDBTradingStylesTable>().Make<CUDBFieldsTable>();
+         f.Make<CUDBDataTable>().Make<CUDBDataTradingTable>();
+         f.Sql("INSERT INTO Data (\"Data ID\", Name, Ticker) VALUES (1, 'Alpha', 'AAA')");
+         f.Sql("INSERT INTO \"Data Trading\" (\"Data ID\", \"Field ID\", \"Market Type\") VALUES (1, 0, 1)");
+         f.Sql("INSERT INTO Fields (\"Field ID\", \"Data ID\", Name) VALUES (1, 1, 'Signal'), (2, 1, 'Other')");
+         f.Sql("INSERT INTO \"Trading Styles\" (\"Trading Style ID\", Name, \"Market Type\") VALUES "
+               "(1, 'Futures', 5), (2, 'Stocks', 1)");
+         f.Sql("INSERT INTO \"Trading Usage\" (\"Field ID\", \"Trading Style ID\", Type) VALUES (1, 1, 1), (2, 2, 1)");
+     },
+     "SELECT \"Field ID\", Flags FROM \"Trading Usage\" ORDER BY 1", {{"1", "1"}, {"2", "0"}}},
 };
 
 TEST_F(UpgradeLadder, EachStepChangesTheFileOfItsStoredVersion)
