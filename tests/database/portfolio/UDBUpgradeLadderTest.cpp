@@ -5,33 +5,33 @@
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDLLsTable.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
-#include "database/portfolio/tables/UDBDataGroupsTable.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/UDBDatabaseUpgradeServices.h"
-#include "database/portfolio/tables/UDBFieldDependencyTable.h"
-#include "database/portfolio/tables/UDBFieldGeneticTable.h"
+#include "database/portfolio/UDBUpgradeNotices.h"
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
-#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
-#include "database/portfolio/tables/UDBFieldOptimizationTable.h"
-#include "database/portfolio/tables/UDBFieldPerfectTable.h"
-#include "database/portfolio/tables/UDBTradingFieldsTable.h"
 #include "database/portfolio/tables/UDBFieldCorrelationDataTable.h"
 #include "database/portfolio/tables/UDBFieldCorrelationFieldsTable.h"
 #include "database/portfolio/tables/UDBFieldCorrelationTable.h"
+#include "database/portfolio/tables/UDBFieldDependencyTable.h"
+#include "database/portfolio/tables/UDBFieldGeneticTable.h"
+#include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationTable.h"
+#include "database/portfolio/tables/UDBFieldPerfectTable.h"
 #include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
-#include "database/portfolio/tables/UDBTradingUsageTable.h"
-#include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBProfitOptionsTable.h"
 #include "database/portfolio/tables/UDBSettingsTable.h"
+#include "database/portfolio/tables/UDBTradingFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
-#include "database/portfolio/UDBUpgradeNotices.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "foundation/AppServices.h"
 
 #include "SchemaDump.h"
@@ -413,6 +413,21 @@ TEST_F(UpgradeLadder, TradingStylesOfVersion57GetTheirNewSettings)
     EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM \"Trading Styles\" WHERE Name = 'Default Futures Trading Style'"), "1");
 }
 
+// The profit options went into trading styles at version 24: a file stored at 23 gets the table
+// for that conversion, one stored at 24 no longer has it.
+TEST_F(UpgradeLadder, ProfitOptionsBelongToFilesBeforeVersion24)
+{
+    for (const auto& [version, exists] : {std::pair{23, true}, std::pair{24, false}}) {
+        SCOPED_TRACE(version);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Fabricate<CUDBFieldsTable>(version, [](CUDBDatabase&) {});
+        CUDBDatabase db;
+        OpenUpgraded(db);
+        EXPECT_EQ(db.TableExists("Profit Options"), exists);
+    }
+}
+
 TEST_F(UpgradeLadder, InterruptedProcessingIsClearedOnEveryOpen)
 {
     Fabricate<CUDBFieldsTable>(83, [](CUDBDatabase& db) {
@@ -497,14 +512,17 @@ constexpr const char* kSigAnalQuery = "SELECT COUNT(*) FROM \"SigAnal Settings\"
 const StepCase kStepCases[] = {
     // Market types come from the series type before version 69 (index '$' tickers are 3), and
     // are copied from it from then on; the conversion series goes.
-    {36, 68,
+    {36,
+     68,
      [](OldFile& f) {
-         f.Make<CUDBDataTable>().Sql("INSERT INTO Data (\"Data ID\", Name, Ticker, Type) VALUES (1, 'Stock', 'AAA', 0), "
-                                     "(2, 'Index', '$SPX', 0), (3, 'Future', 'ES', 1), (4, 'Fund', 'FFF', 2)");
+         f.Make<CUDBDataTable>().Sql(
+             "INSERT INTO Data (\"Data ID\", Name, Ticker, Type) VALUES (1, 'Stock', 'AAA', 0), "
+             "(2, 'Index', '$SPX', 0), (3, 'Future', 'ES', 1), (4, 'Fund', 'FFF', 2)");
      },
      "SELECT \"Data ID\", \"Field ID\", \"Market Type\" FROM \"Data Trading\" ORDER BY 1",
      {{"1", "0", "1"}, {"2", "0", "3"}, {"3", "0", "5"}, {"4", "0", "2"}}},
-    {36, 70,
+    {36,
+     70,
      [](OldFile& f) {
          f.Make<CUDBDataTable>().Sql("INSERT INTO Data (\"Data ID\", Name, Ticker, Type, \"Base Conversion Data ID\") "
                                      "VALUES (1, 'Stock', 'AAA', 4, 2), (2, 'Index', '$SPX', 3, 0)");
@@ -514,7 +532,8 @@ const StepCase kStepCases[] = {
      {{"1", "4", "0"}, {"2", "3", "0"}}},
     // The training defaults (field -1) and the group defaults (field 0) take the new topology
     // flags; every other row none.
-    {46, 82,
+    {46,
+     82,
      [](OldFile& f) {
          f.Make<CUDBFieldGeneticTable>().Sql("INSERT INTO \"Field Genetic\" (\"Field ID\", Type) VALUES (-1, 10), "
                                              "(0, 10), (5, 10), (0, 11)");
@@ -522,9 +541,12 @@ const StepCase kStepCases[] = {
      "SELECT \"Field ID\", Type, \"Topology Flags:0\", \"Topology Flags:1\" FROM \"Field Genetic\" ORDER BY 1, 2",
      {{"-1", "10", "2113929318", "0"}, {"0", "10", "-2", "2097151"}, {"0", "11", "0", "0"}, {"5", "10", "0", "0"}}},
     // Old correlation results go, as the wizard that made them changed.
-    {2, 19,
+    {2,
+     19,
      [](OldFile& f) {
-         f.Make<CUDBFieldCorrelationTable>().Make<CUDBFieldCorrelationDataTable>().Make<CUDBFieldCorrelationFieldsTable>();
+         f.Make<CUDBFieldCorrelationTable>()
+             .Make<CUDBFieldCorrelationDataTable>()
+             .Make<CUDBFieldCorrelationFieldsTable>();
          f.Sql("INSERT INTO \"Field Correlation\" DEFAULT VALUES")
              .Sql("INSERT INTO \"Field Correlation Data\" DEFAULT VALUES")
              .Sql("INSERT INTO \"Field Correlation Fields\" DEFAULT VALUES");
@@ -534,12 +556,14 @@ const StepCase kStepCases[] = {
      {{"0", "0", "0"}}},
     // Signal fields are analysed again (and the old profit table emptied), three times over the
     // versions, each run only when no earlier one did.
-    {3, 20,
+    {3,
+     20,
      [](OldFile& f) {
          signalFields(f);
          f.Sql("CREATE TABLE \"Field Profit\" (\"Field ID\" INTEGER)").Sql("INSERT INTO \"Field Profit\" VALUES (2)");
      },
-     "SELECT COUNT(*) FROM \"Field Profit\"", {{"0"}}},
+     "SELECT COUNT(*) FROM \"Field Profit\"",
+     {{"0"}}},
     {3, 20, signalFields, kSignalQuery, kSignalRows},
     {6, 24, signalFields, kSignalQuery, kSignalRows},
     {8, 26, signalFields, kSignalQuery, kSignalRows},
@@ -550,7 +574,8 @@ const StepCase kStepCases[] = {
     // Columns that arrive with the step's version take the step's values. The signal columns are
     // added as 0, so their step shows on a file whose earlier conversion stopped after adding them
     // and which was then used: the stored version is still the old one.
-    {11, 32,
+    {11,
+     32,
      [](OldFile& f) {
          f.Make<CUDBDataTable>();
          for (const char* column : {"Signal Primary", "Signal Secondary", "Signal Service"})
@@ -558,21 +583,30 @@ const StepCase kStepCases[] = {
          f.Sql("INSERT INTO Data (\"Data ID\", Name, \"Signal Primary\", \"Signal Secondary\", \"Signal Service\") "
                "VALUES (1, 'Alpha', 3, 4, 5)");
      },
-     "SELECT \"Signal Primary\", \"Signal Secondary\", \"Signal Service\" FROM Data", {{"0", "0", "0"}}},
-    {18, 43, [](OldFile& f) { f.Make<CUDBDataViewsTable>().Sql("INSERT INTO \"Data Views\" (Name) VALUES ('V')"); },
+     "SELECT \"Signal Primary\", \"Signal Secondary\", \"Signal Service\" FROM Data",
+     {{"0", "0", "0"}}},
+    {18,
+     43,
+     [](OldFile& f) { f.Make<CUDBDataViewsTable>().Sql("INSERT INTO \"Data Views\" (Name) VALUES ('V')"); },
      "SELECT \"Data Load Size\", \"Data Load Units\", \"Chart Display Size\", \"Chart Display Units\" FROM "
      "\"Data Views\"",
      {{"0", "0", "0", "0"}}},
-    {27, 59,
+    {27,
+     59,
      [](OldFile& f) {
          f.Make<CUDBFieldTrainingTable>().Sql("INSERT INTO \"Field Training\" (\"Field ID\") VALUES (1)");
      },
-     "SELECT \"Target Ratio\" FROM \"Field Training\"", {{"10"}}},
+     "SELECT \"Target Ratio\" FROM \"Field Training\"",
+     {{"10"}}},
     // Default rows an old file lacks, each written by the one step its version runs.
     {16, 44, nothing, kSigAnalQuery, {{"15"}}},
     {21, 50, nothing, kSigAnalQuery, {{"15"}}},
     {37, 72, nothing, kSigAnalQuery, {{"15"}}},
-    {20, 49, nothing, "SELECT (SELECT COUNT(*) FROM \"Data Sources\"), (SELECT COUNT(*) FROM Exchanges)", {{"9", "38"}}},
+    {20,
+     49,
+     nothing,
+     "SELECT (SELECT COUNT(*) FROM \"Data Sources\"), (SELECT COUNT(*) FROM Exchanges)",
+     {{"9", "38"}}},
     {22, 51, nothing, kSourcesQuery, {{"9"}}},
     {26, 55, nothing, kSourcesQuery, {{"9"}}},
     {32, 67, nothing, kSourcesQuery, {{"9"}}},
@@ -580,22 +614,27 @@ const StepCase kStepCases[] = {
     {38, 73, nothing, kExchangesQuery, {{"38"}}},
     {44, 80, nothing, "SELECT COUNT(*) FROM \"Trading Styles\" WHERE Name = 'Default Futures Trading Style'", {{"1"}}},
     // Before version 75 the old default style is named as the version it came from.
-    {39, 74,
+    {39,
+     74,
      [](OldFile& f) {
          f.Make<CUDBTradingStylesTable>().Sql(
              "INSERT INTO \"Trading Styles\" (\"Trading Style ID\", Name) VALUES (5, 'Default Trading Style')");
      },
-     "SELECT Name FROM \"Trading Styles\" WHERE \"Trading Style ID\" = 5", {{"Default Trading Style for v3.0"}}},
+     "SELECT Name FROM \"Trading Styles\" WHERE \"Trading Style ID\" = 5",
+     {{"Default Trading Style for v3.0"}}},
     // A value table's date index is made again as its primary (unique) index.
-    {12, 34,
+    {12,
+     34,
      [](OldFile& f) {
          f.Make<CUDBDataTable>().Sql("INSERT INTO Data (\"Data ID\", Name, Ticker) VALUES (1, 'Alpha', 'AAA')");
          f.Sql("CREATE TABLE \"Data Series:1\" (\"Date\" DATETIME REAL, Close DOUBLE)")
              .Sql("CREATE INDEX \"Data Series:1.Date\" ON \"Data Series:1\" (\"Date\")");
      },
-     "SELECT \"unique\" FROM pragma_index_list('Data Series:1')", {{"1"}}},
+     "SELECT \"unique\" FROM pragma_index_list('Data Series:1')",
+     {{"1"}}},
     // Fields without a name go; pending updates other than deletions are forgotten.
-    {17, 40,
+    {17,
+     40,
      [](OldFile& f) {
          f.Make<CUDBFieldsTable>().Sql(
              "INSERT INTO Fields (\"Field ID\", \"Data ID\", Name, \"Pending Update Type\", \"Pending Update Name\") "
@@ -604,21 +643,25 @@ const StepCase kStepCases[] = {
      "SELECT \"Field ID\", \"Pending Update Type\", \"Pending Update Name\" FROM Fields ORDER BY 1",
      {{"2", "0", ""}, {"3", "3", ""}}},
     // A dependency on another series' field names that series.
-    {19, 46,
+    {19,
+     46,
      [](OldFile& f) {
          f.Make<CUDBFieldsTable>().Make<CUDBFieldDependencyTable>();
          f.Sql("INSERT INTO Fields (\"Field ID\", \"Data ID\", Name) VALUES (1, 1, 'A'), (2, 2, 'B'), (3, 1, 'C')");
          f.Sql("INSERT INTO \"Field Dependency\" (\"Field ID\", \"Required ID\", Type, Reference) VALUES "
                "(1, 2, 1, 1), (3, 1, 1, 1)");
      },
-     "SELECT \"Field ID\", \"Required Data ID\" FROM \"Field Dependency\" ORDER BY 1", {{"1", "2"}, {"3", "0"}}},
+     "SELECT \"Field ID\", \"Required Data ID\" FROM \"Field Dependency\" ORDER BY 1",
+     {{"1", "2"}, {"3", "0"}}},
     // Training dates and shares move to the optimisation settings, analysis ranges to the
     // optimisation ranges.
-    {23, 52,
+    {23,
+     52,
      [](OldFile& f) {
          f.Make<CUDBFieldTrainingTable>().Make<CUDBFieldAnalysisTable>();
          f.Sql("INSERT INTO \"Field Training\" (\"Field ID\", \"Start Date\", \"End Date\", \"Cross Val Percent\", "
-               "\"Testing Percent\", \"Test Set Order\") VALUES (1, 45000, 45100, 10, 20, 3), (2, 45000, 45100, 0, 0, 9)");
+               "\"Testing Percent\", \"Test Set Order\") VALUES (1, 45000, 45100, 10, 20, 3), (2, 45000, 45100, 0, 0, "
+               "9)");
          f.Sql("INSERT INTO \"Field Analysis\" (\"Field ID\", Subset, \"Start Date\", \"End Date\") VALUES "
                "(1, 2, 45010, 45020)");
      },
@@ -629,15 +672,18 @@ const StepCase kStepCases[] = {
       {"o", "2", "45000.0", "45100.0", "0", "0", "0"},
       {"r", "1", "45010.0", "45020.0", "2", "", ""}}},
     // Optimisation bounds start at the input's value.
-    {24, 57,
+    {24,
+     57,
      [](OldFile& f) {
          f.Make<CUDBFieldInputsTable>().Sql("INSERT INTO \"Field Inputs\" (\"Primary Output Field ID\", \"Order\", "
                                             "\"Input Field ID\", \"Numeric Value\") VALUES (1, 1, 0, 2.5)");
      },
-     "SELECT \"Optimization Minimum\", \"Optimization Maximum\" FROM \"Field Inputs\"", {{"2.5", "2.5"}}},
+     "SELECT \"Optimization Minimum\", \"Optimization Maximum\" FROM \"Field Inputs\"",
+     {{"2.5", "2.5"}}},
     // Optimal signals that limit their drawdown take type 8; irregular improvement generations
     // are cleared unless the row says they are exact.
-    {30, 63,
+    {30,
+     63,
      [](OldFile& f) {
          f.Make<CUDBFieldsTable>().Make<CUDBFieldOptimalTable>().Make<CUDBFieldGeneticTable>();
          f.Sql("INSERT INTO Fields (\"Field ID\", \"Data ID\", Name, \"Origin Flags\", Type) VALUES "
@@ -651,18 +697,21 @@ const StepCase kStepCases[] = {
      {{"p", "1", "8"}, {"p", "2", "4"}, {"g", "1", "7"}, {"g", "2", "0"}, {"g", "3", "13"}, {"g", "4", "0"}}},
     // One open and close time for the trading weekdays becomes a time per weekday; an exchange
     // that traded every day trades all day on each.
-    {35, 69,
+    {35,
+     69,
      [](OldFile& f) {
          f.Make<CUDBExchangesTable>().Sql(
              "INSERT INTO Exchanges (\"Exchange ID\", Name, \"Open Time\", \"Close Time\", Flags) VALUES "
-             "(101, 'Weekdays', 0.375, 0.6875, " + std::to_string(0x3E000000) + "), (102, 'Always', 0.375, 0.6875, 1)");
+             "(101, 'Weekdays', 0.375, 0.6875, " +
+             std::to_string(0x3E000000) + "), (102, 'Always', 0.375, 0.6875, 1)");
      },
      "SELECT Name, Flags, \"Open Time:0\", \"Close Time:0\", \"Open Time:1\", \"Close Time:1\" FROM Exchanges "
      "WHERE Name IN ('Weekdays', 'Always') ORDER BY 1",
      {{"Always", std::to_string(0x7F000000), "0.0", "0.999988425925926", "0.0", "0.999988425925926"},
       {"Weekdays", std::to_string(0x3E000000), "0.0", "0.999988425925926", "0.375", "0.6875"}}},
     // Usage rows lose their old flags; a style of another market than its series' is flagged.
-    {40, 76,
+    {40,
+     76,
      [](OldFile& f) {
          f.Make<CUDBTradingUsageTable>().Make<CUDBTradingStylesTable>().Make<CUDBFieldsTable>();
          f.Make<CUDBDataTable>().Make<CUDBDataTradingTable>();
@@ -673,7 +722,8 @@ const StepCase kStepCases[] = {
                "(1, 'Futures', 5), (2, 'Stocks', 1)");
          f.Sql("INSERT INTO \"Trading Usage\" (\"Field ID\", \"Trading Style ID\", Type) VALUES (1, 1, 1), (2, 2, 1)");
      },
-     "SELECT \"Field ID\", Flags FROM \"Trading Usage\" ORDER BY 1", {{"1", "1"}, {"2", "0"}}},
+     "SELECT \"Field ID\", Flags FROM \"Trading Usage\" ORDER BY 1",
+     {{"1", "1"}, {"2", "0"}}},
 };
 
 TEST_F(UpgradeLadder, EachStepChangesTheFileOfItsStoredVersion)
