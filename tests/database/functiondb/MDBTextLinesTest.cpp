@@ -192,6 +192,9 @@ TEST_F(MDBLines, DefinitionComparisonsAndDescriptions)
     EXPECT_FALSE(a.IsSameDefinition(b));
     b.m_lFlags = 0x1;
     EXPECT_TRUE(a.IsSameDefinition(b)) << "only the library bit of the flags counts";
+    b.m_nType = static_cast<short>(a.m_nType + 1);
+    EXPECT_FALSE(a.IsSameDefinition(b)) << "a calculation and an entry/exit system of one name differ";
+    b.m_nType = a.m_nType;
 
     struct Case {
         short type;

@@ -696,6 +696,29 @@ TEST_F(Compaction, DoesNotStartWhileADatabaseIsInUse)
     EXPECT_TRUE(manager->CompactOrRepairPortfolio(message, false)) << message;
 }
 
+// A compaction asked for while one runs (here from within it, before it holds any database) is
+// refused: it would swap the files under the first one.
+TEST_F(Compaction, ASecondCompactionIsRefusedWhileOneRuns)
+{
+    std::string message;
+    std::string second;
+    bool asked = false;
+    bool secondRan = false;
+    opener->onCreate = [&](FakeDatabase&) {
+        if (asked)
+            return;
+        asked = true;
+        secondRan = manager->CompactOrRepairPortfolio(second, false);
+    };
+    ASSERT_TRUE(manager->CompactOrRepairPortfolio(message, false)) << message;
+    opener->onCreate = nullptr;
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(secondRan);
+    EXPECT_EQ(second, "The compact operation failed, reporting the following error: The compact operation could not "
+                      "be started. The database is still in use. Please try again in a few moments.");
+    EXPECT_EQ(Count(kPortfolioDatabase), 100);
+}
+
 // Other threads must not open the files while they are swapped: their writes would go to the
 // file that the compacted copy replaces.
 TEST_F(Compaction, RefusesOtherThreadsUntilTheFilesAreSwapped)

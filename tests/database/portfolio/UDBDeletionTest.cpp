@@ -372,6 +372,38 @@ TEST_F(Deletion, DependantsGoOrOnlyLoseTheInputByHowTheyUseIt)
     EXPECT_EQ(CountById("Field Inputs", "Input Field ID", base), 0);
 }
 
+// A series field being optimised (processing 3200 or above) that took the deleted field as an
+// input added for the optimisation only loses that input; below that it goes too.
+TEST_F(Deletion, AddedInputOfAFieldBeingOptimisedIsOnlyDetached)
+{
+    constexpr std::int32_t kAddedInput = 0x4000000;
+    const long base = AddField(b, 0, "Base", kOriginFunction | kOriginPrimaryOutput);
+    struct Case {
+        const char* name;
+        std::int32_t processing;
+        short pending;
+    };
+    const Case cases[] = {{"Optimised", kProcessOptimize, kPendingNone},
+                          {"Beyond", kProcessOptimize + 1, kPendingNone},
+                          {"Below", kProcessOptimize - 1, kPendingDelete}};
+    std::vector<long> users;
+    for (const auto& c : cases) {
+        users.push_back(
+            AddField(b, 0, c.name, kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput | kOriginBit200000));
+        AddInput(users.back(), base, kAddedInput);
+        db.Execute("UPDATE [Fields] SET [Processing Type] = ? WHERE [Field ID] = ?",
+                   {DbValue(c.processing), DbValue(users.back())});
+    }
+
+    db.DeleteField(base, true, 0);
+
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(PendingType(users[i]), cases[i].pending);
+    }
+    EXPECT_EQ(CountById("Field Inputs", "Input Field ID", base), 0);
+}
+
 TEST_F(Deletion, PredictionLosesItsNetworkFilesAnalysisAndProgressTables)
 {
     const long p =

@@ -5,18 +5,33 @@
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDLLsTable.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
-#include "database/portfolio/tables/UDBDataGroupsTable.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/UDBDatabaseUpgradeServices.h"
+#include "database/portfolio/UDBUpgradeNotices.h"
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBDataTradingTable.h"
+#include "database/portfolio/tables/UDBDataViewsTable.h"
+#include "database/portfolio/tables/UDBExchangesTable.h"
+#include "database/portfolio/tables/UDBFieldAnalysisTable.h"
+#include "database/portfolio/tables/UDBFieldCorrelationDataTable.h"
+#include "database/portfolio/tables/UDBFieldCorrelationFieldsTable.h"
+#include "database/portfolio/tables/UDBFieldCorrelationTable.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
+#include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationTable.h"
+#include "database/portfolio/tables/UDBFieldPerfectTable.h"
+#include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
+#include "database/portfolio/tables/UDBFieldTrainingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBProfitOptionsTable.h"
 #include "database/portfolio/tables/UDBSettingsTable.h"
+#include "database/portfolio/tables/UDBTradingFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
-#include "database/portfolio/UDBUpgradeNotices.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "foundation/AppServices.h"
 
 #include "SchemaDump.h"
@@ -398,6 +413,21 @@ TEST_F(UpgradeLadder, TradingStylesOfVersion57GetTheirNewSettings)
     EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM \"Trading Styles\" WHERE Name = 'Default Futures Trading Style'"), "1");
 }
 
+// The profit options went into trading styles at version 24: a file stored at 23 gets the table
+// for that conversion, one stored at 24 no longer has it.
+TEST_F(UpgradeLadder, ProfitOptionsBelongToFilesBeforeVersion24)
+{
+    for (const auto& [version, exists] : {std::pair{23, true}, std::pair{24, false}}) {
+        SCOPED_TRACE(version);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Fabricate<CUDBFieldsTable>(version, [](CUDBDatabase&) {});
+        CUDBDatabase db;
+        OpenUpgraded(db);
+        EXPECT_EQ(db.TableExists("Profit Options"), exists);
+    }
+}
+
 TEST_F(UpgradeLadder, InterruptedProcessingIsClearedOnEveryOpen)
 {
     Fabricate<CUDBFieldsTable>(83, [](CUDBDatabase& db) {
@@ -410,6 +440,325 @@ TEST_F(UpgradeLadder, InterruptedProcessingIsClearedOnEveryOpen)
     OpenUpgraded(db);
     EXPECT_EQ(Rows(db, "SELECT \"Priority Flags\" FROM Fields ORDER BY \"Field ID\""),
               (std::vector<std::vector<std::string>>{{"16"}, {std::to_string(0x410000)}, {"4"}}));
+}
+
+} // namespace
+
+namespace {
+
+using Table = std::vector<std::vector<std::string>>;
+
+// An old file under construction: the tables a case needs in the layout of its stored version,
+// rows added with plain SQL. Tables a case does not make are created new by the open.
+class OldFile {
+public:
+    OldFile(CUDBDatabase& db, CUDBDatabase& scratch, int version) : m_db(db), m_scratch(scratch), m_version(version) {}
+    template <typename T> OldFile& Make()
+    {
+        MakeOldTable<T>(m_db, m_scratch, m_version);
+        return *this;
+    }
+    OldFile& Sql(const std::string& sql)
+    {
+        Exec(m_db, sql);
+        return *this;
+    }
+    CUDBDatabase& Db() { return m_db; }
+
+private:
+    CUDBDatabase& m_db;
+    CUDBDatabase& m_scratch;
+    int m_version;
+};
+
+// One ladder step: an old file on which the step has something to do, and what a query reads
+// after the upgrade. Skipping the step leaves a different answer.
+struct StepCase {
+    int step;
+    int version;
+    void (*fabricate)(OldFile&);
+    const char* query;
+    Table expected;
+};
+
+// Fields of one series for the signal-analysis steps: a signal field waiting for its first
+// analysis, a fixed one, and a field named "Date" whose stale analysis rows go.
+void signalFields(OldFile& f)
+{
+    f.Make<CUDBFieldsTable>().Make<CUDBFieldSigAnalTable>();
+    f.Sql("INSERT INTO Fields (\"Field ID\", \"Data ID\", Name, \"Origin Flags\", Type, \"Processing Type\") "
+          "VALUES (1, 1, 'Date', 1, 30, 0), (2, 1, 'Buy', 50, 40, 0), (3, 1, 'Held', 178, 40, 0)");
+    f.Sql("INSERT INTO \"Field Signal Analysis\" (\"Field ID\") VALUES (1), (2)");
+}
+
+// One series with three bars and no stored range.
+void seriesWithoutRange(OldFile& f)
+{
+    f.Make<CUDBDataTable>().Sql("INSERT INTO Data (\"Data ID\", Name, Ticker) VALUES (1, 'Alpha', 'AAA')");
+    f.Sql("CREATE TABLE \"Data Series:1\" (\"Date\" DATETIME REAL PRIMARY KEY, Close DOUBLE)");
+    f.Sql("INSERT INTO \"Data Series:1\" VALUES (45000, 1), (45001, 2), (45002, 3)");
+}
+
+void nothing(OldFile&) {}
+
+constexpr const char* kSignalQuery = "SELECT \"Field ID\", \"Processing Type\", (SELECT COUNT(*) FROM \"Field Signal "
+                                     "Analysis\" a WHERE a.\"Field ID\" = f.\"Field ID\") FROM Fields f ORDER BY 1";
+const Table kSignalRows = {{"1", "0", "0"}, {"2", "576", "1"}, {"3", "0", "0"}};
+constexpr const char* kRangeQuery = "SELECT \"Start Date\", \"End Date\" FROM Data";
+constexpr const char* kSourcesQuery = "SELECT COUNT(*) FROM \"Data Sources\"";
+constexpr const char* kExchangesQuery = "SELECT COUNT(*) FROM Exchanges";
+constexpr const char* kSigAnalQuery = "SELECT COUNT(*) FROM \"SigAnal Settings\"";
+
+const StepCase kStepCases[] = {
+    // Market types come from the series type before version 69 (index '$' tickers are 3), and
+    // are copied from it from then on; the conversion series goes.
+    {36,
+     68,
+     [](OldFile& f) {
+         f.Make<CUDBDataTable>().Sql(
+             "INSERT INTO Data (\"Data ID\", Name, Ticker, Type) VALUES (1, 'Stock', 'AAA', 0), "
+             "(2, 'Index', '$SPX', 0), (3, 'Future', 'ES', 1), (4, 'Fund', 'FFF', 2)");
+     },
+     "SELECT \"Data ID\", \"Field ID\", \"Market Type\" FROM \"Data Trading\" ORDER BY 1",
+     {{"1", "0", "1"}, {"2", "0", "3"}, {"3", "0", "5"}, {"4", "0", "2"}}},
+    {36,
+     70,
+     [](OldFile& f) {
+         f.Make<CUDBDataTable>().Sql("INSERT INTO Data (\"Data ID\", Name, Ticker, Type, \"Base Conversion Data ID\") "
+                                     "VALUES (1, 'Stock', 'AAA', 4, 2), (2, 'Index', '$SPX', 3, 0)");
+     },
+     "SELECT d.\"Data ID\", t.\"Market Type\", d.\"Base Conversion Data ID\" FROM Data d LEFT JOIN \"Data Trading\" t "
+     "ON t.\"Data ID\" = d.\"Data ID\" AND t.\"Field ID\" = 0 ORDER BY 1",
+     {{"1", "4", "0"}, {"2", "3", "0"}}},
+    // The training defaults (field -1) and the group defaults (field 0) take the new topology
+    // flags; every other row none.
+    {46,
+     82,
+     [](OldFile& f) {
+         f.Make<CUDBFieldGeneticTable>().Sql("INSERT INTO \"Field Genetic\" (\"Field ID\", Type) VALUES (-1, 10), "
+                                             "(0, 10), (5, 10), (0, 11)");
+     },
+     "SELECT \"Field ID\", Type, \"Topology Flags:0\", \"Topology Flags:1\" FROM \"Field Genetic\" ORDER BY 1, 2",
+     {{"-1", "10", "2113929318", "0"}, {"0", "10", "-2", "2097151"}, {"0", "11", "0", "0"}, {"5", "10", "0", "0"}}},
+    // Old correlation results go, as the wizard that made them changed.
+    {2,
+     19,
+     [](OldFile& f) {
+         f.Make<CUDBFieldCorrelationTable>()
+             .Make<CUDBFieldCorrelationDataTable>()
+             .Make<CUDBFieldCorrelationFieldsTable>();
+         f.Sql("INSERT INTO \"Field Correlation\" DEFAULT VALUES")
+             .Sql("INSERT INTO \"Field Correlation Data\" DEFAULT VALUES")
+             .Sql("INSERT INTO \"Field Correlation Fields\" DEFAULT VALUES");
+     },
+     "SELECT (SELECT COUNT(*) FROM \"Field Correlation\"), (SELECT COUNT(*) FROM \"Field Correlation Data\"), "
+     "(SELECT COUNT(*) FROM \"Field Correlation Fields\")",
+     {{"0", "0", "0"}}},
+    // Signal fields are analysed again (and the old profit table emptied), three times over the
+    // versions, each run only when no earlier one did.
+    {3,
+     20,
+     [](OldFile& f) {
+         signalFields(f);
+         f.Sql("CREATE TABLE \"Field Profit\" (\"Field ID\" INTEGER)").Sql("INSERT INTO \"Field Profit\" VALUES (2)");
+     },
+     "SELECT COUNT(*) FROM \"Field Profit\"",
+     {{"0"}}},
+    {3, 20, signalFields, kSignalQuery, kSignalRows},
+    {6, 24, signalFields, kSignalQuery, kSignalRows},
+    {8, 26, signalFields, kSignalQuery, kSignalRows},
+    // Series ranges read again from the bars: with the periods before version 26, without them up
+    // to version 30.
+    {7, 25, seriesWithoutRange, kRangeQuery, {{"45000.0", "45002.0"}}},
+    {10, 30, seriesWithoutRange, kRangeQuery, {{"45000.0", "45002.0"}}},
+    // Columns that arrive with the step's version take the step's values. The signal columns are
+    // added as 0, so their step shows on a file whose earlier conversion stopped after adding them
+    // and which was then used: the stored version is still the old one.
+    {11,
+     32,
+     [](OldFile& f) {
+         f.Make<CUDBDataTable>();
+         for (const char* column : {"Signal Primary", "Signal Secondary", "Signal Service"})
+             f.Sql("ALTER TABLE Data ADD COLUMN \"" + std::string(column) + "\" INTEGER");
+         f.Sql("INSERT INTO Data (\"Data ID\", Name, \"Signal Primary\", \"Signal Secondary\", \"Signal Service\") "
+               "VALUES (1, 'Alpha', 3, 4, 5)");
+     },
+     "SELECT \"Signal Primary\", \"Signal Secondary\", \"Signal Service\" FROM Data",
+     {{"0", "0", "0"}}},
+    {18,
+     43,
+     [](OldFile& f) { f.Make<CUDBDataViewsTable>().Sql("INSERT INTO \"Data Views\" (Name) VALUES ('V')"); },
+     "SELECT \"Data Load Size\", \"Data Load Units\", \"Chart Display Size\", \"Chart Display Units\" FROM "
+     "\"Data Views\"",
+     {{"0", "0", "0", "0"}}},
+    {27,
+     59,
+     [](OldFile& f) {
+         f.Make<CUDBFieldTrainingTable>().Sql("INSERT INTO \"Field Training\" (\"Field ID\") VALUES (1)");
+     },
+     "SELECT \"Target Ratio\" FROM \"Field Training\"",
+     {{"10"}}},
+    // Default rows an old file lacks, each written by the one step its version runs.
+    {16, 44, nothing, kSigAnalQuery, {{"15"}}},
+    {21, 50, nothing, kSigAnalQuery, {{"15"}}},
+    {37, 72, nothing, kSigAnalQuery, {{"15"}}},
+    {20,
+     49,
+     nothing,
+     "SELECT (SELECT COUNT(*) FROM \"Data Sources\"), (SELECT COUNT(*) FROM Exchanges)",
+     {{"9", "38"}}},
+    {22, 51, nothing, kSourcesQuery, {{"9"}}},
+    {26, 55, nothing, kSourcesQuery, {{"9"}}},
+    {32, 67, nothing, kSourcesQuery, {{"9"}}},
+    {41, 73, nothing, kSourcesQuery, {{"9"}}}, // from 74 on, step 45 writes them as well
+    {38, 73, nothing, kExchangesQuery, {{"38"}}},
+    {44, 80, nothing, "SELECT COUNT(*) FROM \"Trading Styles\" WHERE Name = 'Default Futures Trading Style'", {{"1"}}},
+    // Before version 75 the old default style is named as the version it came from.
+    {39,
+     74,
+     [](OldFile& f) {
+         f.Make<CUDBTradingStylesTable>().Sql(
+             "INSERT INTO \"Trading Styles\" (\"Trading Style ID\", Name) VALUES (5, 'Default Trading Style')");
+     },
+     "SELECT Name FROM \"Trading Styles\" WHERE \"Trading Style ID\" = 5",
+     {{"Default Trading Style for v3.0"}}},
+    // A value table's date index is made again as its primary (unique) index.
+    {12,
+     34,
+     [](OldFile& f) {
+         f.Make<CUDBDataTable>().Sql("INSERT INTO Data (\"Data ID\", Name, Ticker) VALUES (1, 'Alpha', 'AAA')");
+         f.Sql("CREATE TABLE \"Data Series:1\" (\"Date\" DATETIME REAL, Close DOUBLE)")
+             .Sql("CREATE INDEX \"Data Series:1.Date\" ON \"Data Series:1\" (\"Date\")");
+     },
+     "SELECT \"unique\" FROM pragma_index_list('Data Series:1')",
+     {{"1"}}},
+    // Fields without a name go; pending updates other than deletions are forgotten.
+    {17,
+     40,
+     [](OldFile& f) {
+         f.Make<CUDBFieldsTable>().Sql(
+             "INSERT INTO Fields (\"Field ID\", \"Data ID\", Name, \"Pending Update Type\", \"Pending Update Name\") "
+             "VALUES (1, 1, '', 0, ''), (2, 1, 'Renamed', 2, 'Old'), (3, 1, 'Gone', 3, '')");
+     },
+     "SELECT \"Field ID\", \"Pending Update Type\", \"Pending Update Name\" FROM Fields ORDER BY 1",
+     {{"2", "0", ""}, {"3", "3", ""}}},
+    // A dependency on another series' field names that series.
+    {19,
+     46,
+     [](OldFile& f) {
+         f.Make<CUDBFieldsTable>().Make<CUDBFieldDependencyTable>();
+         f.Sql("INSERT INTO Fields (\"Field ID\", \"Data ID\", Name) VALUES (1, 1, 'A'), (2, 2, 'B'), (3, 1, 'C')");
+         f.Sql("INSERT INTO \"Field Dependency\" (\"Field ID\", \"Required ID\", Type, Reference) VALUES "
+               "(1, 2, 1, 1), (3, 1, 1, 1)");
+     },
+     "SELECT \"Field ID\", \"Required Data ID\" FROM \"Field Dependency\" ORDER BY 1",
+     {{"1", "2"}, {"3", "0"}}},
+    // Training dates and shares move to the optimisation settings, analysis ranges to the
+    // optimisation ranges.
+    {23,
+     52,
+     [](OldFile& f) {
+         f.Make<CUDBFieldTrainingTable>().Make<CUDBFieldAnalysisTable>();
+         f.Sql("INSERT INTO \"Field Training\" (\"Field ID\", \"Start Date\", \"End Date\", \"Cross Val Percent\", "
+               "\"Testing Percent\", \"Test Set Order\") VALUES (1, 45000, 45100, 10, 20, 3), (2, 45000, 45100, 0, 0, "
+               "9)");
+         f.Sql("INSERT INTO \"Field Analysis\" (\"Field ID\", Subset, \"Start Date\", \"End Date\") VALUES "
+               "(1, 2, 45010, 45020)");
+     },
+     "SELECT 'o', \"Field ID\", \"Start Date\", \"End Date\", \"CrossVal Percent\", \"Testing Percent\", Flags FROM "
+     "\"Field Optimization\" UNION ALL SELECT 'r', \"Field ID\", \"Start Date\", \"End Date\", Subset, '', '' FROM "
+     "\"Field OptimizationRange\" ORDER BY 1, 2",
+     {{"o", "1", "45000.0", "45100.0", "10", "20", "3"},
+      {"o", "2", "45000.0", "45100.0", "0", "0", "0"},
+      {"r", "1", "45010.0", "45020.0", "2", "", ""}}},
+    // Optimisation bounds start at the input's value.
+    {24,
+     57,
+     [](OldFile& f) {
+         f.Make<CUDBFieldInputsTable>().Sql("INSERT INTO \"Field Inputs\" (\"Primary Output Field ID\", \"Order\", "
+                                            "\"Input Field ID\", \"Numeric Value\") VALUES (1, 1, 0, 2.5)");
+     },
+     "SELECT \"Optimization Minimum\", \"Optimization Maximum\" FROM \"Field Inputs\"",
+     {{"2.5", "2.5"}}},
+    // Optimal signals that limit their drawdown take type 8; irregular improvement generations
+    // are cleared unless the row says they are exact.
+    {30,
+     63,
+     [](OldFile& f) {
+         f.Make<CUDBFieldsTable>().Make<CUDBFieldOptimalTable>().Make<CUDBFieldGeneticTable>();
+         f.Sql("INSERT INTO Fields (\"Field ID\", \"Data ID\", Name, \"Origin Flags\", Type) VALUES "
+               "(1, 1, 'Best', 272, 40), (2, 1, 'Plain', 16, 40)");
+         f.Sql("INSERT INTO \"Field Perfect\" (\"Field ID\", Type, \"Maximum Drawdown\") VALUES (1, 4, 5), (2, 4, 5)");
+         f.Sql("INSERT INTO \"Field Genetic\" (\"Field ID\", Type, Flags, \"Improvement Generations\") VALUES "
+               "(1, 10, 0, 7), (2, 10, 0, 13), (3, 10, 8, 13), (4, 10, 0, 255)");
+     },
+     "SELECT 'p', \"Field ID\", Type FROM \"Field Perfect\" UNION ALL SELECT 'g', \"Field ID\", \"Improvement "
+     "Generations\" FROM \"Field Genetic\" ORDER BY 1 DESC, 2",
+     {{"p", "1", "8"}, {"p", "2", "4"}, {"g", "1", "7"}, {"g", "2", "0"}, {"g", "3", "13"}, {"g", "4", "0"}}},
+    // One open and close time for the trading weekdays becomes a time per weekday; an exchange
+    // that traded every day trades all day on each.
+    {35,
+     69,
+     [](OldFile& f) {
+         f.Make<CUDBExchangesTable>().Sql(
+             "INSERT INTO Exchanges (\"Exchange ID\", Name, \"Open Time\", \"Close Time\", Flags) VALUES "
+             "(101, 'Weekdays', 0.375, 0.6875, " +
+             std::to_string(0x3E000000) + "), (102, 'Always', 0.375, 0.6875, 1)");
+     },
+     "SELECT Name, Flags, \"Open Time:0\", \"Close Time:0\", \"Open Time:1\", \"Close Time:1\" FROM Exchanges "
+     "WHERE Name IN ('Weekdays', 'Always') ORDER BY 1",
+     {{"Always", std::to_string(0x7F000000), "0.0", "0.999988425925926", "0.0", "0.999988425925926"},
+      {"Weekdays", std::to_string(0x3E000000), "0.0", "0.999988425925926", "0.375", "0.6875"}}},
+    // Usage rows lose their old flags; a style of another market than its series' is flagged.
+    {40,
+     76,
+     [](OldFile& f) {
+         f.Make<CUDBTradingUsageTable>().Make<CUDBTradingStylesTable>().Make<CUDBFieldsTable>();
+         f.Make<CUDBDataTable>().Make<CUDBDataTradingTable>();
+         f.Sql("INSERT INTO Data (\"Data ID\", Name, Ticker) VALUES (1, 'Alpha', 'AAA')");
+         f.Sql("INSERT INTO \"Data Trading\" (\"Data ID\", \"Field ID\", \"Market Type\") VALUES (1, 0, 1)");
+         f.Sql("INSERT INTO Fields (\"Field ID\", \"Data ID\", Name) VALUES (1, 1, 'Signal'), (2, 1, 'Other')");
+         f.Sql("INSERT INTO \"Trading Styles\" (\"Trading Style ID\", Name, \"Market Type\") VALUES "
+               "(1, 'Futures', 5), (2, 'Stocks', 1)");
+         f.Sql("INSERT INTO \"Trading Usage\" (\"Field ID\", \"Trading Style ID\", Type) VALUES (1, 1, 1), (2, 2, 1)");
+     },
+     "SELECT \"Field ID\", Flags FROM \"Trading Usage\" ORDER BY 1",
+     {{"1", "1"}, {"2", "0"}}},
+};
+
+TEST_F(UpgradeLadder, EachStepChangesTheFileOfItsStoredVersion)
+{
+    for (const auto& c : kStepCases) {
+        SCOPED_TRACE("step " + std::to_string(c.step) + " from version " + std::to_string(c.version));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        {
+            NoticeRecorder app;
+            FakeUpgradeServices services(dir);
+            {
+                CUDBDatabase old;
+                old.Create(Path());
+                CUDBDatabase scratch;
+                scratch.Create((dir / "scratch.mdb").string());
+                CUDBSettingsTable settings(&old);
+                ASSERT_TRUE(settings.OpenOrCreate(true, 0));
+                settings.Close();
+                OldFile file(old, scratch, c.version);
+                old.SetSetting("UDB Version", std::to_string(c.version));
+                try {
+                    c.fabricate(file);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "the old file could not be made: " << e.what();
+                    continue;
+                }
+            }
+            foundation::App().ClearMessages();
+            CUDBDatabase db;
+            OpenUpgraded(db);
+            EXPECT_EQ(db.GetSetting("UDB Version", ""), "83");
+            EXPECT_EQ(Rows(db, c.query), c.expected);
+        }
+    }
 }
 
 } // namespace
