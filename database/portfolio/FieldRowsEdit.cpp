@@ -6,8 +6,8 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
-#include "foundation/dao/KDBDatabase.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/KDBDatabase.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
-#include "foundation/dao/KDBDatabase.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/KDBDatabase.h"
 #include "foundation/time/ExchangeInfo.h"
 
 using foundation::DateTime;

@@ -32,8 +32,6 @@ bool isTextType(int adoType)
     throw daosql::SqlError{jet::kSyntaxError, "The table '" + std::string(table) + "' cannot be rebuilt."};
 }
 
-
-
 // A default as the layer writes them: a plain number.
 bool isPlainNumber(std::string_view text)
 {

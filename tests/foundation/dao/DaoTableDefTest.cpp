@@ -266,9 +266,10 @@ TEST_F(TableDefFixture, RebuildMakesIndexesFromTheirNames)
     byName.m_bUnique = true;
     table.CreateIndex(byName);
 
-    const std::string indexes = "SELECT group_concat(l.name || ' ' || l.\"unique\" || ' ' || x.name || ' ' || x.\"desc\", "
-                                "'|') FROM pragma_index_list('it''s \"x\"') AS l, pragma_index_xinfo(l.name) AS x "
-                                "WHERE x.key";
+    const std::string indexes =
+        "SELECT group_concat(l.name || ' ' || l.\"unique\" || ' ' || x.name || ' ' || x.\"desc\", "
+        "'|') FROM pragma_index_list('it''s \"x\"') AS l, pragma_index_xinfo(l.name) AS x "
+        "WHERE x.key";
     const std::string before = RawConnection(path).Text(indexes);
     EXPECT_EQ(before, "it's \"x\".By \"Name\" 1 Na\"me 1");
 
@@ -276,8 +277,9 @@ TEST_F(TableDefFixture, RebuildMakesIndexesFromTheirNames)
     EXPECT_EQ(RawConnection(path).Text(indexes), before);
     db.Execute("INSERT INTO [it's \"x\"] ([Na\"me], [Flag]) VALUES (?, 0)", {DbValue("a")});
     EXPECT_EQ(Count("SELECT count(*) FROM \"it's \"\"x\"\"\" WHERE \"Na\"\"me\" = 'a' AND \"Field ID\" = 1"), 1);
-    EXPECT_EQ(CatchDao([&] { db.Execute("INSERT INTO [it's \"x\"] ([Na\"me], [Flag]) VALUES (?, 0)", {DbValue("A")}); })
-                  .GetErrorCode(),
+    EXPECT_EQ(CatchDao([&] {
+                  db.Execute("INSERT INTO [it's \"x\"] ([Na\"me], [Flag]) VALUES (?, 0)", {DbValue("A")});
+              }).GetErrorCode(),
               3022)
         << "the rebuilt index is unique still";
 

@@ -170,8 +170,16 @@ TEST_F(SeriesTest, HostileFieldNamesStayNames)
     EXPECT_EQ(MessageTexts(), "");
 
     const char* const refused[] = {
-        "a]b", "x]; DROP TABLE Exchanges; --", "Close],(SELECT count(*) FROM [Exchanges]) AS [n", "[", "]", "[]",
-        "say \"hi\"", "\"", "a`b", "",
+        "a]b",
+        "x]; DROP TABLE Exchanges; --",
+        "Close],(SELECT count(*) FROM [Exchanges]) AS [n",
+        "[",
+        "]",
+        "[]",
+        "say \"hi\"",
+        "\"",
+        "a`b",
+        "",
     };
     const long id = AddSeries(kDaily, {"Close"});
     AddRows(id, days, {"Close"});
