@@ -7,6 +7,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/KDBDatabase.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
@@ -43,9 +44,11 @@ constexpr const char* kStateColumns[] = {"Pending Update Name", "Processing Star
                                          "Last Processed Date"};
 constexpr const char* kZeroStateColumns[] = {"Priority Flags", "Processing Type", "Pending Update Type"};
 
+// Column names here come from the table's own schema as the file holds it: they go through the
+// one bracket quoting, so that a stored name cannot close its brackets early.
 std::string bracketed(const std::string& name)
 {
-    return "[" + name + "]";
+    return kdb::Bracketed(name);
 }
 
 DbValue* find(FieldRowsEdit::Row& row, const std::string& column)

@@ -8,6 +8,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/KDBDatabase.h"
 #include "foundation/time/ExchangeInfo.h"
 
 using foundation::DateTime;
@@ -55,7 +56,7 @@ short ReadWholeRangeAnalysis(CUDBDatabase& database, long fieldId, const char* c
         set.m_strFilter = "[Field ID] = ? AND [Subset] = 0";
         set.m_filterParams = {DbValue(fieldId)};
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly,
-                 std::string("SELECT ") + column + " FROM [" + tables::kFieldAnalysis + "]");
+                 std::string("SELECT ") + column + " FROM " + kdb::Bracketed(tables::kFieldAnalysis));
         if (set.IsOpen() && !set.IsEOF()) {
             const DbValue value = set.GetFieldVariantByIndex(0);
             if (value.HasValue())

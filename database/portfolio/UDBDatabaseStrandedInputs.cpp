@@ -9,6 +9,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/dao/KDBDatabase.h"
 
 #include <algorithm>
 #include <string>
@@ -31,7 +32,7 @@ bool named(CUDBDatabase& db, const char* table, long fieldId)
         CDaoRecordset set(&db);
         set.m_strFilter = "[Field ID] = ?";
         set.m_filterParams = {DbValue(fieldId)};
-        set.Open(kScan, "SELECT [Field ID] FROM [" + std::string(table) + "]");
+        set.Open(kScan, "SELECT [Field ID] FROM " + kdb::Bracketed(table));
         return !set.IsEOF();
     });
 }

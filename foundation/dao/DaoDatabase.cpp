@@ -341,6 +341,8 @@ void CDaoDatabase::ExecuteTranslated(const std::string& sql, const std::vector<D
                     auto source = m_connection->Prepare(statement.sql.text);
                     for (int i = 0; i < source->ColumnCount(); ++i) {
                         const char* decl = source->ColumnDeclType(i);
+                        if (decl && !daoschema::IsPlainDeclaredType(decl))
+                            throw daosql::SqlError{jet::kSyntaxError, "A column type cannot be copied."};
                         const auto type = daoschema::ColumnTypeFromDecl(decl);
                         std::string def = daosql::QuoteName(source->ColumnName(i));
                         if (decl && *decl)

@@ -27,6 +27,86 @@ bool isTextType(int adoType)
     return adoType == 130 || adoType == 203 || adoType == 72;
 }
 
+[[noreturn]] void refuseRebuild(std::string_view table)
+{
+    throw daosql::SqlError{jet::kSyntaxError, "The table '" + std::string(table) + "' cannot be rebuilt."};
+}
+
+// A default as the layer writes them: a plain number.
+bool isPlainNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '-')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+struct IndexColumn {
+    std::string name;
+    bool descending = false;
+};
+
+struct TableIndex {
+    std::string name; // without the "<table>." prefix
+    bool unique = false;
+    std::vector<IndexColumn> columns;
+};
+
+// The table's indexes made by CREATE INDEX, read through the catalogue functions.
+std::vector<TableIndex> readIndexes(platform::SqliteConnection& connection, std::string_view table)
+{
+    std::vector<TableIndex> indexes;
+    std::vector<std::string> physical;
+    {
+        auto list = connection.Acquire("SELECT name, \"unique\", origin, partial FROM pragma_index_list(?)");
+        list->BindText(1, table);
+        while (list->Step()) {
+            if (list->ColumnText(2) != "c")
+                continue; // the key and constraints come with the table's own definition
+            if (list->ColumnInt64(3) != 0)
+                refuseRebuild(table);
+            const std::string name(list->ColumnText(0));
+            const std::string prefix = std::string(table) + ".";
+            if (name.size() <= prefix.size() || upper(name.substr(0, prefix.size())) != upper(prefix))
+                refuseRebuild(table);
+            TableIndex index;
+            index.name = name.substr(prefix.size());
+            index.unique = list->ColumnInt64(1) != 0;
+            indexes.push_back(std::move(index));
+            physical.push_back(name);
+        }
+        list->Reset();
+    }
+    auto info = connection.Acquire("SELECT cid, name, \"desc\" FROM pragma_index_xinfo(?) WHERE key ORDER BY seqno");
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        info->BindText(1, physical[i]);
+        while (info->Step()) {
+            if (info->ColumnInt64(0) < 0)
+                refuseRebuild(table); // an expression or the rowid: never made by the layer
+            indexes[i].columns.push_back({std::string(info->ColumnText(1)), info->ColumnInt64(2) != 0});
+        }
+        info->Reset();
+        if (indexes[i].columns.empty())
+            refuseRebuild(table);
+    }
+    return indexes;
+}
+
+std::string createIndexSql(std::string_view table, const TableIndex& index)
+{
+    std::string sql = index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+    sql += QuotedIndexName(table, index.name) + " ON " + daosql::QuoteName(table) + " (";
+    for (std::size_t i = 0; i < index.columns.size(); ++i) {
+        if (i)
+            sql += ", ";
+        sql += daosql::QuoteName(index.columns[i].name);
+        if (index.columns[i].descending)
+            sql += " DESC";
+    }
+    return sql + ")";
+}
+
 } // namespace
 
 ColumnType ColumnTypeFromDecl(const char* declaredType)
@@ -197,6 +277,29 @@ std::string PhysicalIndexName(std::string_view table, std::string_view index)
     return name;
 }
 
+bool IsPlainDeclaredType(std::string_view type)
+{
+    for (char c : type)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '(' ||
+              c == ')'))
+            return false;
+    return true;
+}
+
+std::string QuotedIndexName(std::string_view table, std::string_view index)
+{
+    daosql::QuoteName(table);
+    daosql::QuoteName(index);
+    const std::string name = PhysicalIndexName(table, index);
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}
+
 std::vector<TableColumn> ReadColumns(platform::SqliteConnection& connection, std::string_view table)
 {
     std::vector<TableColumn> columns;
@@ -241,13 +344,15 @@ void RebuildWithColumn(platform::SqliteConnection& connection, std::string_view 
     const std::vector<TableColumn> columns = ReadColumns(connection, table);
     const bool autoIncrement = HasAutoIncrement(connection, table);
     const std::string quoted = daosql::QuoteName(table);
-    const std::string rebuilt = "\"" + std::string(table) + ".rebuild\"";
+    const std::string rebuilt = QuotedIndexName(table, "rebuild");
 
     std::string defs, names;
     bool keyColumn = false;
     for (const TableColumn& c : columns) {
         keyColumn = keyColumn || c.primaryKey;
         std::string def = daosql::QuoteName(c.name);
+        if (!IsPlainDeclaredType(c.declaredType) || (!c.defaultValue.empty() && !isPlainNumber(c.defaultValue)))
+            refuseRebuild(table);
         if (!c.declaredType.empty())
             def += " " + c.declaredType;
         if (c.primaryKey)
@@ -271,15 +376,7 @@ void RebuildWithColumn(platform::SqliteConnection& connection, std::string_view 
 
     connection.Exec("SAVEPOINT dao_rebuild");
     try {
-        std::vector<std::string> indexes;
-        {
-            auto statement = connection.Acquire("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
-                                                "COLLATE NOCASE AND sql IS NOT NULL");
-            statement->BindText(1, table);
-            while (statement->Step())
-                indexes.emplace_back(statement->ColumnText(0));
-            statement->Reset();
-        }
+        const std::vector<TableIndex> indexes = readIndexes(connection, table);
         long long sequence = -1;
         if (autoIncrement) {
             auto statement = connection.Acquire("SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE");
@@ -293,8 +390,8 @@ void RebuildWithColumn(platform::SqliteConnection& connection, std::string_view 
                         " ORDER BY _rowid_");
         connection.Exec("DROP TABLE " + quoted);
         connection.Exec("ALTER TABLE " + rebuilt + " RENAME TO " + quoted);
-        for (const std::string& sql : indexes)
-            connection.Exec(sql);
+        for (const TableIndex& index : indexes)
+            connection.Exec(createIndexSql(table, index));
         if (sequence >= 0) {
             auto statement = connection.Acquire("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?");
             statement->BindInt64(1, sequence);

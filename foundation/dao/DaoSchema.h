@@ -46,7 +46,14 @@ std::string ColumnDefinition(const ColumnSpec& column);
 // Whether the column can be added to an existing table by ALTER TABLE ... ADD COLUMN.
 bool CanAddColumn(const ColumnSpec& column);
 
+// A declared type as the layer writes them (words, a size in parentheses), safe to repeat in a
+// table definition; what a file holds otherwise is not.
+bool IsPlainDeclaredType(std::string_view type);
+
 std::string PhysicalIndexName(std::string_view table, std::string_view index);
+// PhysicalIndexName between double quotes (a quote inside doubled), which QuoteName would refuse
+// for its "."; both parts are checked as names first (SqlError 3125).
+std::string QuotedIndexName(std::string_view table, std::string_view index);
 
 struct TableColumn {
     std::string name;
@@ -63,7 +70,9 @@ bool TableExists(platform::SqliteConnection& connection, std::string_view table)
 bool HasAutoIncrement(platform::SqliteConnection& connection, std::string_view table);
 
 // Recreates the table with one more column, keeping rows (and their rowids), indexes and the
-// auto-increment counter: for columns that ALTER TABLE cannot add. Runs in a savepoint.
+// auto-increment counter: for columns that ALTER TABLE cannot add. Runs in a savepoint. The new
+// table and its indexes are built from the parsed and checked names, types and defaults, never by
+// running SQL text read from the file; what the layer cannot have made is refused (SqlError).
 void RebuildWithColumn(platform::SqliteConnection& connection, std::string_view table, const ColumnSpec& column);
 
 } // namespace foundation::daoschema

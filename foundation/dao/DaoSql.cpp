@@ -182,14 +182,26 @@ std::vector<Token> tokenize(std::string_view sql)
             continue;
         }
         if (c == '[') {
-            const std::size_t end = sql.find(']', i + 1);
-            if (end == std::string_view::npos)
-                syntaxError("A name in brackets is not closed.");
-            std::string name(sql.substr(i + 1, end - i - 1));
+            // "]]" stands for a "]" inside the name, so that no name can close its brackets early.
+            std::string name;
+            std::size_t j = i + 1;
+            for (;;) {
+                if (j >= n)
+                    syntaxError("A name in brackets is not closed.");
+                if (sql[j] == ']') {
+                    if (j + 1 < n && sql[j + 1] == ']') {
+                        name += ']';
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                name += sql[j++];
+            }
             if (!IsValidName(name))
                 throw SqlError{jet::kInvalidName, jettext::kInvalidName};
             tokens.push_back({TokKind::Name, std::move(name), {}});
-            i = end + 1;
+            i = j + 1;
             continue;
         }
         if (c == '"' || c == '\'') {
@@ -442,7 +454,8 @@ void analyseSelect(std::vector<OutTok>& toks, Statement& st)
             aggregate = true;
 
     if (into) {
-        if (into + 1 >= toks.size() || !isNameLike(toks[into + 1]) || !from)
+        // The target is one name right before FROM: anything between would be dropped unseen.
+        if (into + 1 >= toks.size() || !isNameLike(toks[into + 1]) || !from || from != into + 2)
             syntaxError("SELECT ... INTO needs a table and a FROM clause.");
         st.kind = Statement::Kind::SelectInto;
         st.intoTable = plainName(toks[into + 1]);
@@ -589,6 +602,9 @@ Statement Translate(std::string_view jetSql, const std::vector<DbValue>* params)
                 o.kind = TokKind::Symbol;
                 o.sql = "%";
             } else if (u == "DISTINCTROW") {
+                // Only as the select's option: every row of a one-table select is distinct anyway.
+                if (!lastWordIs("SELECT"))
+                    syntaxError("DISTINCTROW belongs right after SELECT.");
                 continue;
             } else if (u == "TOP" && (lastWordIs("SELECT") || lastWordIs("DISTINCT") || lastWordIs("ALL"))) {
                 if (i + 1 >= tokens.size() || tokens[i + 1].kind != TokKind::Number ||
@@ -627,6 +643,8 @@ Statement Translate(std::string_view jetSql, const std::vector<DbValue>* params)
         syntaxError("Unbalanced parentheses.");
     if (params && nextParam != params->size())
         syntaxError("More values than parameters.");
+    if (out.empty())
+        syntaxError("Empty statement.");
 
     if (isWord(out.front(), "SELECT"))
         analyseSelect(out, st);

@@ -30,26 +30,10 @@ bool sameName(std::string_view a, std::string_view b)
     return lower(a) == lower(b);
 }
 
-// The physical name is "<table>.<index>", which QuoteName would refuse for its ".": quote it here
-// from two checked names.
-std::string quotedIndexName(const std::string& table, const std::string& index)
-{
-    daosql::QuoteName(table);
-    daosql::QuoteName(index);
-    std::string name = daoschema::PhysicalIndexName(table, index);
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + "\"";
-}
-
 std::string createIndexSql(const std::string& table, const CDaoIndexInfo& info)
 {
     std::string sql = (info.m_bPrimary || info.m_bUnique) ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
-    sql += quotedIndexName(table, info.m_strName);
+    sql += daoschema::QuotedIndexName(table, info.m_strName);
     sql += " ON " + daosql::QuoteName(table) + " (";
     for (std::size_t i = 0; i < info.m_fields.size(); ++i) {
         if (i)
@@ -288,7 +272,7 @@ void CDaoTableDef::DeleteIndex(const std::string& name)
             ThrowDaoException(jet::kItemNotFound, foundation::jettext::kItemNotFound, "DTDelI");
         dao::Guarded("DTDelI", [&] {
             m_pDatabase->PrepareForWrite();
-            m_pDatabase->Connection()->Exec("DROP INDEX " + quotedIndexName(m_strName, name));
+            m_pDatabase->Connection()->Exec("DROP INDEX " + daoschema::QuotedIndexName(m_strName, name));
         });
     }
     timer.Done();

@@ -7,9 +7,16 @@
 #include <vector>
 
 namespace kdb {
-std::string Bracketed(const std::string& name)
+std::string Bracketed(std::string_view name)
 {
-    return kNameOpen + name + kNameClose;
+    std::string quoted(kNameOpen);
+    quoted.reserve(name.size() + 2);
+    for (char c : name) {
+        quoted += c;
+        if (c == ']')
+            quoted += ']';
+    }
+    return quoted + kNameClose;
 }
 } // namespace kdb
 

@@ -4,6 +4,7 @@
 #include "foundation/dao/DbValue.h"
 
 #include <string>
+#include <string_view>
 
 // Status of a database object, set by the derived classes' open operations.
 enum KDBDatabaseStatus : int {
@@ -58,6 +59,7 @@ inline constexpr const char* kNameClose = "]";
 inline constexpr const char* kTextDelimiter = "\"";
 inline constexpr const char* kDateDelimiter = "#";
 
-// "[name]"
-std::string Bracketed(const std::string& name);
+// "[name]" with each "]" inside doubled, as the SQL translation reads it back: the one way a name
+// enters the program's SQL text, so that no name can close its brackets early.
+std::string Bracketed(std::string_view name);
 } // namespace kdb

@@ -143,7 +143,7 @@ protected:
     {
         std::string names = "[Date]", marks = "?";
         for (const auto& c : columns) {
-            names += ", [" + c + "]";
+            names += ", " + kdb::Bracketed(c);
             marks += ", ?";
         }
         for (std::size_t i = 0; i < dates.size(); ++i) {

@@ -33,6 +33,7 @@ namespace daosql = foundation::daosql;
 namespace {
 
 constexpr const char* kDate = "[Date]";
+constexpr const char* kDateColumn = "Date";
 // The conditions on [Date] that the queries join; the date is bound to the "?".
 constexpr const char* kDateOnOrAfter = "[Date] >= ?";
 constexpr const char* kDateOnOrBefore = "[Date] <= ?";
@@ -267,21 +268,18 @@ short CUDBSeriesSet::SelectColumn(const std::string& name)
         m_columnNames.clear();
         return -1;
     }
-    if (m_strSelection == "*") {
-        m_strSelection = kDate;
-        m_columnNames.assign(1, kDate);
-        m_nSelectedCount = 0;
-    }
+    if (m_strSelection == "*")
+        SelectDateOnly();
     short position = 0;
     for (const std::string& entry : m_columnNames) {
         if (entry == n)
             return static_cast<short>(position - 1);
         ++position;
     }
-    m_strSelection += "," + kdb::Bracketed(n);
     ++m_nSelectedCount;
     m_bExplicitSelection = true;
     m_columnNames.push_back(n);
+    BuildSelection();
     return static_cast<short>(m_nSelectedCount - 1);
 }
 
@@ -296,14 +294,26 @@ bool CUDBSeriesSet::RenameSelectedColumn(const std::string& oldName, const std::
             found = true;
         }
     }
-    if (found) {
-        const std::string bracketedOld = kdb::Bracketed(from);
-        const std::string bracketedNew = kdb::Bracketed(to);
-        for (std::size_t at = m_strSelection.find(bracketedOld); at != std::string::npos;
-             at = m_strSelection.find(bracketedOld, at + bracketedNew.size()))
-            m_strSelection.replace(at, bracketedOld.size(), bracketedNew);
-    }
+    if (found && m_strSelection != "*")
+        BuildSelection();
     return found;
+}
+
+void CUDBSeriesSet::SelectDateOnly()
+{
+    m_columnNames.assign(1, kDateColumn);
+    m_nSelectedCount = 0;
+    BuildSelection();
+}
+
+void CUDBSeriesSet::BuildSelection()
+{
+    m_strSelection.clear();
+    for (const std::string& entry : m_columnNames) {
+        if (!m_strSelection.empty())
+            m_strSelection += ',';
+        m_strSelection += kdb::Bracketed(entry);
+    }
 }
 
 void CUDBSeriesSet::SetDateFilter(const DateTime& start, const DateTime& end)
@@ -770,11 +780,8 @@ int CUDBSeriesSet::GetRowCount()
     if (m_bCached)
         return m_cache.GetRows();
     if (!CDaoRecordset::IsOpen()) {
-        if (m_strSelection == "*") {
-            m_strSelection = kDate;
-            m_columnNames.assign(1, kDate);
-            m_nSelectedCount = 0;
-        }
+        if (m_strSelection == "*")
+            SelectDateOnly();
         return QueryCount({}, {});
     }
     return QueryCount(m_strFilter, m_filterParams);

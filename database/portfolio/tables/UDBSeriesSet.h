@@ -175,6 +175,10 @@ public:
 private:
     class QueryLock;
 
+    // The selection's SQL from the parsed column list: each name through the one bracket quoting.
+    void BuildSelection();
+    // [Date] alone, the first entry of every explicit selection.
+    void SelectDateOnly();
     void DropCache();
     // Every row of the open statement straight into the cache; false when there is none. Throws.
     bool ReadAllRowsIntoCache();

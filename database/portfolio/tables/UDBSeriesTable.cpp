@@ -20,6 +20,20 @@ std::string columnName(std::string name)
     return foundation::DotToTilde(name);
 }
 
+// A field's name as it comes (enclosing brackets dropped), checked before it names a column: a
+// name the program would refuse as a field name never reaches the table. A column's own form
+// ("~" for ".") is checked as the field name it stands for.
+std::string checkedFieldName(const std::string& fieldName, const char* operation)
+{
+    std::string name = fieldName;
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    std::string asField = name;
+    if (!foundation::IsValidFieldName(foundation::TildeToDot(asField)))
+        ThrowDaoException(foundation::jet::kInvalidName, foundation::jettext::kInvalidName, operation);
+    return name;
+}
+
 // Opens a closed table for one operation and closes it again afterwards.
 class OpenedFor {
 public:
@@ -82,17 +96,15 @@ bool CUDBSeriesTable::AddFieldColumn(const std::string& fieldName, int typeCode)
         OpenedFor scope(*this);
         if (!scope.IsOpen())
             return false;
-        if (HasField(fieldName))
+        const std::string column = columnName(checkedFieldName(fieldName, "DTAddF"));
+        if (HasField(column))
             return false;
-        std::string column = columnName(fieldName);
-        if (column.empty() || column.front() != '[')
-            column = kdb::Bracketed(column);
         switch (typeCode) {
         case kTypeText:
-            return AddField(StripColumnBrackets(column), kColumnText, 255, kColumnVariableLength);
+            return AddField(column, kColumnText, 255, kColumnVariableLength);
         case kTypeValue:
         case kTypeSignal:
-            return AddField(StripColumnBrackets(column), kColumnDouble);
+            return AddField(column, kColumnDouble);
         default:
             return true;
         }
@@ -112,5 +124,5 @@ void CUDBSeriesTable::RenameColumn(const std::string& oldName, const std::string
     OpenedFor scope(*this);
     if (!scope.IsOpen())
         ThrowDaoException(foundation::jet::kItemNotFound, foundation::jettext::kItemNotFound, "DTRenF");
-    RenameField(columnName(oldName), columnName(newName));
+    RenameField(columnName(oldName), columnName(checkedFieldName(newName, "DTRenF")));
 }

@@ -57,6 +57,10 @@ TEST(DaoSql, SimpleSelectsAreTakenApart)
     EXPECT_EQ(into.kind, Statement::Kind::SelectInto);
     EXPECT_EQ(into.intoTable, "T COPY");
     EXPECT_EQ(into.sql.text, "SELECT * FROM \"T\"");
+
+    const Statement rows = Translate("SELECT DISTINCTROW TOP 2 [a] FROM [T]");
+    EXPECT_EQ(rows.sql.text, "SELECT \"a\" FROM \"T\" LIMIT 2");
+    EXPECT_TRUE(rows.singleTable);
 }
 
 TEST(DaoSql, RejectsWhatHasNoPlaceInOneStatement)
@@ -76,6 +80,13 @@ TEST(DaoSql, RejectsWhatHasNoPlaceInOneStatement)
         {"SELECT TOP 5 PERCENT * FROM [T]", 3138},
         {"SELECT * FROM [T] WHERE `a` = 1", 3138},
         {"SELECT ((1)", 3138},
+        {"DISTINCTROW", 3138},
+        {"SELECT [a] FROM [T] WHERE DISTINCTROW [a] = 1", 3138},
+        {"SELECT [a] INTO [X] , 5 FROM [T]", 3138},
+        {"SELECT [a] INTO [X] [Y] FROM [T]", 3138},
+        // A doubled "]" stays inside the name, which no name may hold: nothing breaks out.
+        {"SELECT [a]]; DROP TABLE [T]; --] FROM [T]", 3125},
+        {"SELECT * FROM [T]]", 3138},
     };
     for (const Case& c : cases) {
         try {

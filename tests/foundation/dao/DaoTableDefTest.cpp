@@ -248,3 +248,60 @@ TEST_F(TableDefFixture, CompactedFileIsSmallerAndOpens)
     EXPECT_EQ(CatchDao([&] { workspace.CompactDatabase(dir.File("none.mdb"), dir.File("out.mdb")); }).GetErrorCode(),
               3024);
 }
+
+// A column that ALTER TABLE cannot add rebuilds the table. Its indexes are made again from their
+// names and columns as the catalogue lists them, never by running SQL text kept in the file, and
+// names with quotes stay names throughout.
+TEST_F(TableDefFixture, RebuildMakesIndexesFromTheirNames)
+{
+    const std::string name = "it's \"x\"";
+    CDaoTableDef table(&db);
+    table.Create(name);
+    table.CreateField("[Field ID]", 3, 0, 0x1);
+    table.Append();
+    table.CreateField("[Na\"me]", 130, 255, 0x2);
+    CDaoIndexInfo byName;
+    byName.m_strName = "By \"Name\"";
+    byName.m_fields = {{"Na\"me", true}};
+    byName.m_bUnique = true;
+    table.CreateIndex(byName);
+
+    const std::string indexes =
+        "SELECT group_concat(l.name || ' ' || l.\"unique\" || ' ' || x.name || ' ' || x.\"desc\", "
+        "'|') FROM pragma_index_list('it''s \"x\"') AS l, pragma_index_xinfo(l.name) AS x "
+        "WHERE x.key";
+    const std::string before = RawConnection(path).Text(indexes);
+    EXPECT_EQ(before, "it's \"x\".By \"Name\" 1 Na\"me 1");
+
+    table.CreateField("[Flag]", 3, 0, 0, true); // required: only a rebuild can add it
+    EXPECT_EQ(RawConnection(path).Text(indexes), before);
+    db.Execute("INSERT INTO [it's \"x\"] ([Na\"me], [Flag]) VALUES (?, 0)", {DbValue("a")});
+    EXPECT_EQ(Count("SELECT count(*) FROM \"it's \"\"x\"\"\" WHERE \"Na\"\"me\" = 'a' AND \"Field ID\" = 1"), 1);
+    EXPECT_EQ(CatchDao([&] {
+                  db.Execute("INSERT INTO [it's \"x\"] ([Na\"me], [Flag]) VALUES (?, 0)", {DbValue("A")});
+              }).GetErrorCode(),
+              3022)
+        << "the rebuilt index is unique still";
+
+    // What the layer never makes is refused, and the table stays as it was.
+    struct Case {
+        const char* sql;
+        const char* undo;
+    } const cases[] = {
+        {"CREATE INDEX \"it's \"\"x\"\".Some\" ON \"it's \"\"x\"\"\" (Flag) WHERE Flag > 0",
+         "DROP INDEX \"it's \"\"x\"\".Some\""},
+        {"CREATE INDEX \"Elsewhere\" ON \"it's \"\"x\"\"\" (Flag)", "DROP INDEX \"Elsewhere\""},
+        {"CREATE INDEX \"it's \"\"x\"\".Expr\" ON \"it's \"\"x\"\"\" (Flag + 1)", "DROP INDEX \"it's \"\"x\"\".Expr\""},
+        {"ALTER TABLE \"it's \"\"x\"\"\" ADD COLUMN Odd TEXT DEFAULT 'x'", nullptr},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(RawConnection(path).Exec(c.sql), 0) << c.sql;
+        EXPECT_EQ(CatchDao([&] { table.CreateField("[More]", 3, 0, 0, true); }).GetErrorCode(), 3138) << c.sql;
+        EXPECT_EQ(Count("SELECT count(*) FROM pragma_table_info('it''s \"x\"') WHERE name = 'More'"), 0) << c.sql;
+        EXPECT_EQ(Count("SELECT count(*) FROM sqlite_master WHERE name LIKE '%rebuild%'"), 0) << c.sql;
+        EXPECT_EQ(Count("SELECT count(*) FROM \"it's \"\"x\"\"\""), 1) << c.sql;
+        if (c.undo) {
+            ASSERT_EQ(RawConnection(path).Exec(c.undo), 0) << c.undo;
+        }
+    }
+}

@@ -1,5 +1,8 @@
 #include "UDBSeriesTestFixture.h"
 
+#include "database/common/TableNames.h"
+#include "database/portfolio/tables/UDBExchangesTable.h"
+
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
 
@@ -80,6 +83,126 @@ TEST_F(SeriesTest, SelectionByFieldName)
     CUDBSeriesSet fresh(&db, id, 0, 0);
     EXPECT_EQ(fresh.GetRowCount(), 0);
     EXPECT_EQ(fresh.GetSelection(), "[Date]") << "counting narrows a fresh set's selection for good";
+}
+
+// ---- hostile field names ----
+
+// Field names written to change the statements they appear in. The names the program takes as
+// field names round-trip as columns holding values; the others are refused before they reach a
+// table or a statement. Neither kind touches another table.
+TEST_F(SeriesTest, HostileFieldNamesStayNames)
+{
+    Create<CUDBExchangesTable>();
+    {
+        CUDBExchangesSet exchange(&db);
+        exchange.Open();
+        exchange.AddNew();
+        exchange.m_strName = "Exchange";
+        exchange.Update();
+    }
+    const auto exchangeNames = [&] {
+        std::vector<std::string> names;
+        CDaoRecordset rows(&db);
+        rows.Open(kDaoReadOnly, "SELECT [Name] FROM " + kdb::Bracketed(tables::kExchanges));
+        for (; !rows.IsEOF(); rows.MoveNext())
+            names.push_back(rows.GetFieldVariantByIndex(0).AsText());
+        return names;
+    };
+    const std::vector<std::string> exchanges{"Exchange"};
+    const std::vector<double> values{1.25, kMissingValue, -3.5};
+    const std::vector<DateTime> days = Days(DateTime(2004, 1, 5), 3);
+
+    const auto readBack = [&](long id, const std::string& name) {
+        CUDBSeriesSet set(&db, id, 0, 0);
+        EXPECT_EQ(set.SelectColumn(name), 0) << name;
+        std::vector<double> read;
+        if (set.OpenRange(0x1, days.front(), DateTime(), 0, 0) != CUDBSeriesSet::kOpened)
+            return read;
+        for (; !set.IsEOF(); set.MoveNext())
+            read.push_back(set.GetValueByName(name));
+        set.Close();
+        return read;
+    };
+
+    const char* const accepted[] = {
+        "x'; DROP TABLE Exchanges; --",
+        "Close, (SELECT count(*) FROM Exchanges) AS n",
+        "it's",
+        "Kurs\u20ac\u00c4\u00d6",
+        "a /* b */ c",
+    };
+    for (const std::string name : accepted) {
+        const long id = AddSeries(kDaily, {"Close"});
+        AddRows(id, days, {"Close"});
+        CUDBSeriesTable table(&db, id, 0);
+        ASSERT_TRUE(table.AddFieldColumn(name, CUDBSeriesTable::kTypeValue)) << name;
+
+        CUDBSeriesSet out(&db, id, 0, 0);
+        EXPECT_EQ(out.SelectColumn(name), 0);
+        out.m_bWritable = true;
+        ASSERT_EQ(out.OpenLocked(0, 0), CUDBSeriesSet::kOpened) << name;
+        for (double v : values) {
+            out.Edit();
+            out.SetValueAt(1, v);
+            out.Update();
+            out.MoveNext();
+        }
+        out.Close();
+        EXPECT_EQ(readBack(id, name), values) << name;
+
+        // The renamed column keeps its values; a selection follows the rename name by name.
+        const std::string renamed = name + " ]";
+        EXPECT_THROW(table.RenameColumn(name, renamed), CDaoException) << "not a field name";
+        const std::string renamedOk = "Neu " + name;
+        table.RenameColumn(name, renamedOk);
+        CUDBSeriesSet selected(&db, id, 0, 0);
+        selected.SelectColumn("Close");
+        selected.SelectColumn(name);
+        EXPECT_TRUE(selected.RenameSelectedColumn(name, renamedOk));
+        EXPECT_EQ(selected.GetSelection(), "[Date],[Close]," + kdb::Bracketed(renamedOk));
+        ASSERT_EQ(selected.OpenLocked(0, 0), CUDBSeriesSet::kOpened) << renamedOk;
+        EXPECT_EQ(selected.GetValueAt(2), values[0]);
+        selected.Close();
+        EXPECT_EQ(readBack(id, renamedOk), values) << renamedOk;
+        EXPECT_EQ(readBack(id, "Close"), (std::vector<double>{1, 2, 3})) << "the other column is untouched";
+        EXPECT_EQ(exchangeNames(), exchanges) << name;
+    }
+    EXPECT_EQ(MessageTexts(), "");
+
+    const char* const refused[] = {
+        "a]b",
+        "x]; DROP TABLE Exchanges; --",
+        "Close],(SELECT count(*) FROM [Exchanges]) AS [n",
+        "[",
+        "]",
+        "[]",
+        "say \"hi\"",
+        "\"",
+        "a`b",
+        "",
+    };
+    const long id = AddSeries(kDaily, {"Close"});
+    AddRows(id, days, {"Close"});
+    CUDBSeriesTable table(&db, id, 0);
+    const std::string layout = schemadump::DumpTable(db, table.GetTableName());
+    for (const std::string name : refused) {
+        EXPECT_FALSE(table.AddFieldColumn(name, CUDBSeriesTable::kTypeValue)) << name;
+        try {
+            table.RenameColumn("Close", name);
+            ADD_FAILURE() << "renamed to " << name;
+        } catch (const CDaoException& e) {
+            EXPECT_EQ(e.GetErrorCode(), foundation::jet::kInvalidName) << name;
+        }
+        EXPECT_EQ(schemadump::DumpTable(db, table.GetTableName()), layout) << name;
+
+        // A name that reaches a selection all the same stays inside its brackets and is refused.
+        CUDBSeriesSet set(&db, id, 0, 0);
+        set.SelectColumn(name);
+        EXPECT_NE(set.OpenLocked(0, 0), CUDBSeriesSet::kOpened) << name;
+        EXPECT_EQ(exchangeNames(), exchanges) << name;
+        foundation::App().ClearMessages();
+    }
+    EXPECT_EQ(readBack(id, "Close"), (std::vector<double>{1, 2, 3}));
 }
 
 // ---- opening and the read lock ----
