@@ -1,5 +1,7 @@
 #include "database/functiondb/MDBDatabase.h"
 
+#include "database/common/CompactionFiles.h"
+#include "database/common/TableNames.h"
 #include "database/functiondb/MDBComponentsTable.h"
 #include "database/functiondb/MDBFunctionDLLsTable.h"
 #include "database/functiondb/MDBFunctionDefInputsTable.h"
@@ -12,12 +14,13 @@
 #include "database/functiondb/MDBTextLines.h"
 #include "database/functiondb/MDBTopologiesTable.h"
 #include "database/functiondb/MDBUserQuestions.h"
-#include "database/common/TableNames.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
+#include "platform/CrashPoints.h"
+#include "platform/DurableFiles.h"
 #include "platform/SqliteConnection.h"
 
 #include <fcntl.h>
@@ -31,6 +34,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -68,14 +72,19 @@ bool isDatabaseSidecar(std::string_view name)
     return endsWith(name, ".lock") || endsWith(name, "-wal") || endsWith(name, "-shm") || endsWith(name, "-journal");
 }
 
+bool publishFile(const std::string& temp, const std::string& target, bool replace);
+
 // Copies a file to a target that must not exist yet; the copy is readable by its owner only.
-// A failed copy leaves no target behind.
+// It is written under a temporary name, synced and then renamed into place, so that a kill
+// leaves either no target or the complete copy.
 bool copyNewFile(const std::string& source, const std::string& target)
 {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string temp = target + ".creating";
+    ::unlink(temp.c_str()); // left by an earlier copy that was killed
+    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out < 0) {
         ::close(in);
         return false;
@@ -104,11 +113,19 @@ bool copyNewFile(const std::string& source, const std::string& target)
             break;
     }
     ::close(in);
+    if (ok && ::fsync(out) != 0)
+        ok = false;
     if (::close(out) != 0)
         ok = false;
-    if (!ok)
-        ::unlink(target.c_str());
-    return ok;
+    platform::CrashPoint("seed:copied");
+    if (ok && !publishFile(temp, target, false))
+        ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    platform::SyncParentFolder(target);
+    return true;
 }
 
 // Reads the byte-count line of an embedded file; 0 when it is missing or not a usable count.
@@ -247,7 +264,10 @@ bool CMDBDatabase::CopySeedFiles(bool preload)
     }
     if (ec)
         return false;
-    std::sort(names.begin(), names.end());
+    // The function database goes last: once it exists, every other seed file is complete.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::pair(a == kSeedFileName, a) < std::pair(b == kSeedFileName, b);
+    });
 
     std::vector<std::string> created;
     bool ok = true;
@@ -279,6 +299,11 @@ void CMDBDatabase::OpenAndUpgrade(unsigned options)
     m_strFailureReason.clear();
     bool existed = true;
     const std::string path = app.GetWorkDirectory() + kFileName;
+    if (database::RestoreAfterInterruptedCompaction(path))
+        app.AddMessage(0,
+                       "The function database was missing from the work directory. The copy kept by an interrupted "
+                       "compaction has been restored in its place.",
+                       1);
 
     std::error_code ec;
     if (!fs::exists(path, ec)) {

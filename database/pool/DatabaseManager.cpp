@@ -1,21 +1,29 @@
 #include "database/pool/DatabaseManager.h"
 
+#include "database/common/CompactionFiles.h"
+#include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManagerMessageBox.h"
 #include "database/pool/DatabaseManagerOpener.h"
 #include "database/pool/DatabaseManagerStandardOpener.h"
-#include "database/functiondb/MDBDatabase.h"
-#include "database/symboldb/TDBDatabase.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/symboldb/TDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoWorkspace.h"
 #include "foundation/text/StringHelpers.h"
+#include "platform/CrashPoints.h"
+#include "platform/DurableFiles.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -568,17 +576,28 @@ bool CDatabaseManager::CompactPortfolioFiles(int kind, double& sizeBefore, doubl
         message = "Could not remove previous temporary files.";
         return false;
     };
-    const auto move = [&](const std::string& from, const std::string& to) {
-        fs::rename(from, to, ec);
-        if (ec)
-            app.ReportFileException(from, ec.message() + " (for rename)");
-        return !ec;
+    const auto discard = [](const std::string& file) {
+        std::error_code ignored;
+        fs::remove(file, ignored);
     };
-
+    // The backup is a second name of the original (a copy where the file system has no hard
+    // links), on disk before anything replaces the original.
+    const auto keepBackup = [&](const std::string& original, const std::string& copy) {
+        if (::link(original.c_str(), copy.c_str()) != 0) {
+            std::error_code copyError;
+            if (!fs::copy_file(original, copy, copyError) || !platform::SyncFile(copy)) {
+                discard(copy);
+                return false;
+            }
+        }
+        return platform::SyncParentFolder(copy);
+    };
     if (closed && fileSize(path, sizeBefore)) {
         const std::string name = fs::path(path).filename().string();
-        const std::string compacted = app.GetWorkDirectory() + name + "_compacted";
-        const std::string backup = app.GetWorkDirectory() + name + "_backup";
+        const std::string compacted = app.GetWorkDirectory() + name + database::kCompactedSuffix;
+        const std::string backup = app.GetWorkDirectory() + name + database::kBackupSuffix;
+        // The original stays in place until the compacted copy replaces it in one rename, so that a
+        // kill at any step leaves a complete file under the database's name.
         if (removeStale(compacted) && removeStale(backup)) {
             bool compactedOk = false;
             foundation::GuardedQuietDao([&] {
@@ -586,16 +605,32 @@ bool CDatabaseManager::CompactPortfolioFiles(int kind, double& sizeBefore, doubl
                 database->GetWorkspace()->CompactDatabase(path, compacted, connect, 0, connect);
                 compactedOk = true;
             });
+            platform::CrashPoint("compact:copied");
             if (!compactedOk || !fs::exists(compacted, ec)) {
                 message = std::string(repair ? "Repair" : "Compact") + " operation did not complete successfully.";
-            } else if (!move(path, backup)) {
+            } else if (!keepBackup(path, backup)) {
+                app.ReportFileException(path, "could not keep a backup");
                 message = "Could not rename existing database. The original database will be restored.";
-            } else if (!move(compacted, path)) {
+                discard(compacted);
+            } else if (platform::CrashPoint("compact:backup"); !platform::SyncFile(compacted)) {
+                app.ReportFileException(compacted, std::strerror(errno) + std::string(" (for sync)"));
                 message = "Could not rename compacted database. The original database will be restored.";
-                move(backup, path);
+                discard(compacted);
+                discard(backup);
+            } else if (platform::CrashPoint("compact:synced"); std::rename(compacted.c_str(), path.c_str()) != 0) {
+                app.ReportFileException(compacted, std::strerror(errno) + std::string(" (for rename)"));
+                message = "Could not rename compacted database. The original database will be restored.";
+                discard(compacted);
+                discard(backup);
             } else {
-                if (fs::remove(backup, ec); ec)
-                    app.ReportFileException(backup, ec.message() + " (for delete)");
+                platform::CrashPoint("compact:renamed");
+                // The backup goes only once the new file's name is on disk.
+                if (platform::SyncParentFolder(path)) {
+                    platform::CrashPoint("compact:durable");
+                    if (fs::remove(backup, ec); ec)
+                        app.ReportFileException(backup, ec.message() + " (for delete)");
+                    platform::SyncParentFolder(path);
+                }
                 succeeded = fileSize(path, sizeAfter);
             }
         }

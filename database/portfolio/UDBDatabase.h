@@ -80,6 +80,11 @@ public:
 
     // Runs the upgrade ladder for a file stored at version; false when any step failed (the
     // caller then leaves the stored version as it was, so the upgrade is tried again).
+    // Builds the tables, default rows and version stamp of a file that has no stamp yet, in one
+    // transaction.
+    void BuildNewSchema();
+    // Opens (creating or upgrading) every portfolio table for the stored version.
+    void OpenTablesForVersion(long version);
     bool RunUpgradeLadder(long storedVersion);
     // The ladder's rows that run for a stored version, in order (1 to 46).
     static std::vector<int> PlanUpgradeLadder(long storedVersion);
@@ -437,8 +442,8 @@ public:
     // Brings the display bits (0x10 signal fields, 0x40 others) of the fields of the series, or of
     // every series below the group, in line with the display columns of their groups. groupCovered
     // is the group whose names (with its ancestors') the caller has put into names already.
-    void QueueUpdatesForChangedData(long dataId, long groupId, long groupCovered,
-                                    const class CKStringPtrList* names, std::intptr_t task);
+    void QueueUpdatesForChangedData(long dataId, long groupId, long groupCovered, const class CKStringPtrList* names,
+                                    std::intptr_t task);
     // Appends the plain names of the group's display columns, with withAncestors those of every
     // ancestor too.
     void CollectGroupDisplayNames(long groupId, class CKStringPtrList& names, bool withAncestors);

@@ -3,6 +3,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/CompactionFiles.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
@@ -43,12 +44,17 @@
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoSql.h"
+#include "platform/CrashPoints.h"
+#include "platform/SqliteConnection.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +97,11 @@ void CUDBDatabase::Open(int flags)
     bool created = false;
 
     const std::string path = GetPortfolioPath();
+    if (database::RestoreAfterInterruptedCompaction(path))
+        foundation::App().AddMessage(0,
+                                     "The portfolio database was missing from the work directory. The copy kept by an "
+                                     "interrupted compaction has been restored in its place.",
+                                     1);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         if (!(flags & kOpenCreate)) {
@@ -162,7 +173,101 @@ void CUDBDatabase::Open(int flags)
         m_nStatus = kKDBNeedsConversion;
         return;
     }
+    if (version == 0) {
+        BuildNewSchema();
+        return;
+    }
+    OpenTablesForVersion(version);
+    if (m_nStatus == kKDBFailed) {
+        m_strFailureReason = "The portfolio database does not contain the expected tables.";
+        return;
+    }
 
+    bool stamp = version < kCurrentVersion;
+    if (version < kCurrentVersion && !RunUpgradeLadder(version)) {
+        // The stored version stays, so the failed conversion is tried again on the next open
+        // instead of being passed over for good.
+        stamp = false;
+        foundation::App().AddMessage(0,
+                                     "The portfolio database could not be completely converted from version " +
+                                         std::to_string(version) +
+                                         ". The conversion will be tried again the next time it is opened.",
+                                     1);
+    }
+    if (stamp)
+        SetSetting(kVersionKey, std::to_string(kCurrentVersion));
+    ClearInterruptedProcessingFlags();
+}
+
+void CUDBDatabase::BuildNewSchema()
+{
+    // A file without a version stamp never finished its first open: nothing in it was committed
+    // by a complete creation. Its tables are rebuilt and every column, default row and the stamp
+    // are written in one transaction, so that a kill leaves either this state again or the
+    // finished file.
+    static constexpr const char* kOwner = "UDB:CREATE";
+    bool begun = false;
+    foundation::Guarded([&] {
+        BeginTrans(kOwner);
+        begun = true;
+        std::vector<std::string> tables;
+        {
+            auto list = Connection()->Prepare(
+                "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+            while (list->Step())
+                tables.emplace_back(list->ColumnText(0));
+        }
+        for (const auto& table : tables)
+            Connection()->Exec("DROP TABLE " + foundation::daosql::QuoteName(table));
+        RefreshTableDefs();
+    });
+    if (!begun) {
+        m_strFailureReason = "The portfolio database could not be created.";
+        m_nStatus = kKDBFailed;
+        return;
+    }
+
+    if (m_nStatus != kKDBFailed) {
+        CUDBSettingsTable settings(this);
+        OpenTableForVersion(settings, 0);
+    }
+    if (m_nStatus != kKDBFailed)
+        OpenTablesForVersion(0);
+    platform::CrashPoint("create:tables");
+    if (m_nStatus != kKDBFailed) {
+        CreateDefaultFormats();
+        CreateDefaultTradingStyles();
+        platform::CrashPoint("create:defaults");
+        SetSetting(kVersionKey, std::to_string(kCurrentVersion));
+        UpgradeDataSourcesAndExchanges(false);
+        CreateDefaultSignalAnalysisSettings();
+        CreateDefaultGroup();
+        platform::CrashPoint("create:stamped");
+    }
+    if (m_nStatus == kKDBFailed) {
+        if (m_strFailureReason.empty())
+            m_strFailureReason = "The portfolio database does not contain the expected tables.";
+        // Closing ends the transaction without commit; the owner is released after it.
+        const std::string reason = m_strFailureReason;
+        foundation::Guarded([&] {
+            CKDBDatabase::Close();
+            CommitTrans(kOwner);
+        });
+        m_strFailureReason = reason;
+        m_nStatus = kKDBFailed;
+        return;
+    }
+    if (!foundation::Guarded([&] { CommitTrans(kOwner); })) {
+        m_strFailureReason = "The portfolio database could not be created.";
+        m_nStatus = kKDBFailed;
+        foundation::Guarded([&] { CKDBDatabase::Close(); });
+        return;
+    }
+    platform::CrashPoint("create:committed");
+}
+
+void CUDBDatabase::OpenTablesForVersion(long version)
+{
     openTable<CUDBDataTable>(*this, version);
     openTable<CUDBDataGroupsTable>(*this, version);
     openTable<CUDBDataSourcesTable>(*this, version);
@@ -190,8 +295,6 @@ void CUDBDatabase::Open(int flags)
     openTable<CUDBFieldTrainingTable>(*this, version);
     openTable<CUDBFieldUpdatesTable>(*this, version);
     openTable<CUDBFormatsTable>(*this, version);
-    if (created && m_nStatus != kKDBFailed)
-        CreateDefaultFormats();
     openTable<CUDBGroupsTable>(*this, version);
     openTable<CUDBMessagesTable>(*this, version);
     openTable<CUDBNotesTable>(*this, version);
@@ -203,34 +306,6 @@ void CUDBDatabase::Open(int flags)
     openTable<CUDBTradingFitnessTable>(*this, version);
     openTable<CUDBTradingStylesTable>(*this, version);
     openTable<CUDBTradingUsageTable>(*this, version);
-
-    if (m_nStatus == kKDBFailed) {
-        m_strFailureReason = "The portfolio database does not contain the expected tables.";
-        return;
-    }
-    if (created)
-        CreateDefaultTradingStyles();
-
-    bool stamp = version < kCurrentVersion;
-    if (version >= 1 && version < kCurrentVersion && !RunUpgradeLadder(version)) {
-        // The stored version stays, so the failed conversion is tried again on the next open
-        // instead of being passed over for good.
-        stamp = false;
-        foundation::App().AddMessage(0,
-                                     "The portfolio database could not be completely converted from version " +
-                                         std::to_string(version) +
-                                         ". The conversion will be tried again the next time it is opened.",
-                                     1);
-    }
-    if (stamp)
-        SetSetting(kVersionKey, std::to_string(kCurrentVersion));
-
-    if (version == 0) {
-        UpgradeDataSourcesAndExchanges(false);
-        CreateDefaultSignalAnalysisSettings();
-        CreateDefaultGroup();
-    }
-    ClearInterruptedProcessingFlags();
 }
 
 void CUDBDatabase::OpenTableForVersion(CKDBTable& table, long storedVersion)

@@ -1,10 +1,12 @@
+#include "CrashPointChild.h"
 #include "TDBTestSupport.h"
+#include "database/common/CompactionFiles.h"
 
+#include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/DatabaseManagerMessageBox.h"
 #include "database/pool/DatabaseManagerOpener.h"
 #include "database/pool/DatabaseManagerStandardOpener.h"
-#include "database/functiondb/MDBDatabase.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
@@ -753,3 +755,37 @@ TEST_F(Compaction, RefusesOtherThreadsUntilTheFilesAreSwapped)
 }
 
 } // namespace
+
+// A kill at any step of the swap leaves both files under their names with every committed row,
+// and the next compaction runs over what the kill left behind.
+TEST_F(Compaction, KilledAtAnyStepOfTheSwapKeepsEveryCommittedRow)
+{
+    const fs::path files[] = {work / "BWVQPort.mdb", work / "BWVQMain.mdb"};
+    int finishedAt = 0;
+    for (int step = 1; step < 30 && !finishedAt; ++step) {
+        SCOPED_TRACE("killed at crash point " + std::to_string(step));
+        // One more committed row before every kill.
+        CKDBDatabase* portfolio = manager->AcquireDatabase("T", kPortfolioDatabase);
+        ASSERT_NE(portfolio, nullptr);
+        portfolio->Execute("INSERT INTO [Rows] ([N], [Text]) VALUES (?, ?)",
+                           {foundation::DbValue(5000 + step), foundation::DbValue(std::string("new"))});
+        manager->ReleaseDatabase("T", portfolio);
+        const auto outcome = crashtest::RunKilledAtStep(step, [&] {
+            std::string message;
+            manager->CompactOrRepairPortfolio(message, false);
+        });
+        ASSERT_NE(outcome, crashtest::Outcome::Failed);
+        if (outcome == crashtest::Outcome::Finished)
+            finishedAt = step;
+        for (const auto& file : files) {
+            ASSERT_TRUE(fs::exists(file)) << file;
+            EXPECT_FALSE(database::RestoreAfterInterruptedCompaction(file.string()));
+        }
+        EXPECT_EQ(Count(kPortfolioDatabase), 100 + step);
+        EXPECT_EQ(Count(kFunctionDatabase), 10);
+        std::string message;
+        EXPECT_TRUE(manager->CompactOrRepairPortfolio(message, false)) << message;
+        EXPECT_EQ(Count(kPortfolioDatabase), 100 + step);
+    }
+    EXPECT_EQ(finishedAt, 11) << "five crash points for each of the two files, then a run to the end";
+}

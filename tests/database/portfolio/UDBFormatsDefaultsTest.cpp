@@ -62,9 +62,9 @@ TEST_F(DefaultFormats, WithoutTheTableNothingIsAddedAndTheFailureIsReported)
     EXPECT_FALSE(foundation::App().Messages().empty());
 }
 
-// Only a file made by the open gets the formats; a file with tables but no stored version keeps
-// the formats it has.
-TEST_F(DefaultFormats, AnExistingFileWithoutAStoredVersionGetsNoFormats)
+// A file with tables but no stored version never finished its creation (every finished open
+// stamps it): the open completes it, default formats included.
+TEST_F(DefaultFormats, AnExistingFileWithoutAStoredVersionIsCompletedWithTheFormats)
 {
     CUDBSettingsTable settings(&db);
     ASSERT_TRUE(settings.OpenOrCreate(true, 0));
@@ -75,7 +75,7 @@ TEST_F(DefaultFormats, AnExistingFileWithoutAStoredVersionGetsNoFormats)
     CUDBDatabase opened;
     opened.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
     ASSERT_EQ(opened.GetStatus(), kKDBOpen) << opened.GetFailureReason();
-    EXPECT_EQ(schemadump::detail::Query(opened, "SELECT COUNT(*) FROM [Formats]")[0][0], "0");
+    EXPECT_EQ(schemadump::detail::Query(opened, "SELECT COUNT(*) FROM [Formats]")[0][0], "5");
     EXPECT_EQ(opened.GetSetting("UDB Version", ""), "83");
     opened.Close();
     db.Open((dir / "BWVQPort.mdb").string());
