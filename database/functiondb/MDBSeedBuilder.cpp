@@ -334,12 +334,13 @@ private:
         throw SeedError(std::string(MDBSeedBuilder::kDefinitionsFile) + ": " + what);
     }
 
-    static bool ParseIdAndName(const std::string& value, std::int32_t& id, std::string& name)
+    // The id stays a long so that the range check sees what the text says, not its narrowed rest.
+    static bool ParseIdAndName(const std::string& value, long& id, std::string& name)
     {
         const auto bar = value.find('|');
         if (bar == std::string::npos)
             return false;
-        id = static_cast<std::int32_t>(foundation::StringToLong(value.substr(0, bar)));
+        id = foundation::StringToLong(value.substr(0, bar));
         name = value.substr(bar + 1);
         return true;
     }
@@ -350,12 +351,12 @@ private:
         std::string line;
         while (ReadTextLine(in, line)) {
             const auto [key, value] = SplitKeyLine(line);
-            std::int32_t id = 0;
+            long id = 0;
             std::string name;
             if ((key == "IFUNCTION: " || key == "SYSTEM: " || key == "ALERT: ") && ParseIdAndName(value, id, name)) {
                 if (id <= 0 || id >= kFirstUserFunctionDefId)
                     Fail("\"" + line + "\": a built-in definition's id must lie between 1 and 9999");
-                if (!m_explicitIds.insert(id).second)
+                if (!m_explicitIds.insert(static_cast<std::int32_t>(id)).second)
                     Fail("\"" + line + "\": the id " + std::to_string(id) + " is used twice");
             }
         }
@@ -384,11 +385,12 @@ private:
             const short type = key == "SYSTEM: "  ? kFunctionDefSystem
                                : key == "ALERT: " ? kFunctionDefAlert
                                                   : kFunctionDefFunction;
-            std::int32_t id = 0;
+            long id = 0;
             std::string name;
             if (!ParseIdAndName(value, id, name))
                 Fail("\"" + line + "\": a built-in definition needs its id before \"|\"");
-            ReadDefinition(in, line, id, type, name, 0);
+            // CollectExplicitIds has checked every id against 1..9999.
+            ReadDefinition(in, line, static_cast<std::int32_t>(id), type, name, 0);
         } else if (key == "FUNCTION: ") {
             Fail("\"" + line + "\": the seed holds built-in definitions only (\"IFUNCTION: <id>|<name>\")");
         } else if (key == " RULESET: ") {

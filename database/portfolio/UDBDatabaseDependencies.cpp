@@ -693,7 +693,9 @@ void CUDBDatabase::RemoveFieldsOfSeriesOrGroup(long dataId, long groupId, CIDLis
     CIDList visited;
     std::vector<std::pair<long, long>> places{{dataId, groupId}};
     while (!places.empty() && !ids.empty()) {
-        const auto [data, group] = places.back();
+        // Plain copies: clang 14 cannot capture structured bindings in the lambda below.
+        const long data = places.back().first;
+        const long group = places.back().second;
         places.pop_back();
         ids.erase(std::remove_if(ids.begin(), ids.end(),
                                  [&](long id) {

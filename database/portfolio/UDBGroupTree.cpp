@@ -23,7 +23,6 @@ namespace database::grouptree {
 
 namespace {
 
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
 constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
 
 } // namespace

@@ -102,7 +102,10 @@ DateTime::Status DateTime::SetDateTime(int year, int month, int day, int hour, i
     const double serial = static_cast<double>(DaysFromCivil(year, month, day));
     const double time = (hour * 3600.0 + minute * 60.0 + second) / kSecondsPerDay;
     m_dt = serial >= 0 ? serial + time : serial - time;
-    m_status = Status::Valid;
+    // Before 1900 the time counts away from zero, so any time on 1 January 100 lies below the range.
+    m_status = m_dt >= kMinValue && m_dt <= kMaxValue ? Status::Valid : Status::Invalid;
+    if (m_status == Status::Invalid)
+        m_dt = 0.0;
     return m_status;
 }
 

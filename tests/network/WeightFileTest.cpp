@@ -156,6 +156,7 @@ using Builder = std::function<std::unique_ptr<Built>(bool fresh)>;
 template <class T> Builder AxonBuilder(int rows, int taps = 0)
 {
     return [rows, taps](bool fresh) {
+        static_cast<void>(taps); // only delay axons take taps
         auto b = std::make_unique<Built>();
         b->context.random.Seed(fresh ? 99 : 3);
         T* axon = Part<T>(*b);

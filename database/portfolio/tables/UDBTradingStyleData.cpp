@@ -624,11 +624,12 @@ void CUDBTradingStyleData::WriteText(std::ostream& out, CUDBDatabase* database) 
     out << kLotSize << number(m_dLotSize) << "\n";
     writeIfSet(out, kCommissionMinimum, m_dCommissionMinimum);
     writeIfSet(out, kCommissionPercent, m_dCommissionPercent);
-    writeIfSet(out, kLimit, m_dLimit);
-    writeIfSet(out, kStop, m_dStop);
-    writeIfSet(out, kStopProfit, m_dStopProfit);
-    if (m_nStopLength != 0)
-        out << kStopLength << m_nStopLength << "\n";
+    // A reader keeps its own value for an offset the text leaves out, so a zero offset is written too:
+    // only the commissions are cleared before reading.
+    out << kLimit << number(m_dLimit) << "\n";
+    out << kStop << number(m_dStop) << "\n";
+    out << kStopProfit << number(m_dStopProfit) << "\n";
+    out << kStopLength << m_nStopLength << "\n";
     writeIfSet(out, kSlippage, m_dSlippage);
     if (m_nStoredMarketType == kMarketForexSpot)
         out << kMaxLeverage << m_nMaximumLeverage << "\n";

@@ -177,6 +177,9 @@ TEST_F(MDBSeed, MalformedSourcesFailTheBuildAndKeepTheOutput)
         {"definitions.vqf", head + "FUNCTION: User\n   FORMULA: U\n\n" + end, "built-in definitions only"},
         {"definitions.vqf", head + "IFUNCTION: Name\n   FORMULA: U\n\n" + end, "needs its id"},
         {"definitions.vqf", head + "IFUNCTION: 10000|Big\n   FORMULA: B\n\n" + end, "between 1 and 9999"},
+        // Both would narrow to the id 1.
+        {"definitions.vqf", head + "IFUNCTION: 4294967297|Wide\n   FORMULA: W\n\n" + end, "between 1 and 9999"},
+        {"definitions.vqf", head + "IFUNCTION: -4294967295|Wide\n   FORMULA: W\n\n" + end, "between 1 and 9999"},
         {"definitions.vqf", head + "IFUNCTION: 5|A\n   FORMULA: A\n\nIFUNCTION: 5|B\n   FORMULA: B\n\n" + end,
          "used twice"},
         {"definitions.vqf", head + "IFUNCTION: 5|A\n   FORMULA: X\n\nIFUNCTION: 6|B\n   FORMULA: x\n\n" + end,

@@ -14,8 +14,6 @@
 namespace markingtest {
 namespace {
 
-constexpr std::uint32_t kCalc = kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput;
-
 // (required id, type, reference, required data id)
 using Row = std::tuple<long, short, short, long>;
 

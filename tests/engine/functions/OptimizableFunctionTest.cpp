@@ -475,7 +475,9 @@ TEST_F(OptimizableFunctionTest, SearchFindsTheBestThresholdAndStoresIt)
     CUDBTradingStyleData style = ProfitStyle("Cycle Style");
     ASSERT_TRUE(db.SetFieldTradingStyle(field, 0, style, false, true));
 
-    auto prepare = [&](CFunctionInputPtrList& inputs, CFunctionOutputPtrList& outputs, Search* search) {
+    // Copies of the bindings: clang 14 cannot capture structured bindings.
+    auto prepare = [&, prices = prices, cycle = cycle, field = field](CFunctionInputPtrList& inputs,
+                                                                      CFunctionOutputPtrList& outputs, Search* search) {
         auto f = Initialized(field, cycle, inputs, outputs);
         EXPECT_FALSE(f->HasDefinitionError()) << MessageTexts();
         EXPECT_EQ(f->CollectInputVectors(&db, inputs, outputs, false), 0);

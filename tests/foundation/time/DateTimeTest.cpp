@@ -135,6 +135,29 @@ TEST(DateTime, ParsesUsEnglishText)
     EXPECT_EQ(d, DateTime(2008, 12, 31));
 }
 
+TEST(DateTime, TextAtTheEdgesOfTheRange)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        double value;
+    };
+    const Case cases[] = {
+        {"1/1/100", true, -657434.0},    {"1/1/100 0:00:00", true, -657434.0},
+        {"1/1/100 9:03", false, 0.0}, // would lie below the smallest date
+        {"1/1/100 0:00:01", false, 0.0}, {"1/2/100 9:00", true, -657433.375},
+        {"12/31/0099", false, 0.0},      {"12/31/9999 23:59:59", true, 2958465.0 + 86399.0 / 86400},
+        {"1/1/10000", false, 0.0},
+    };
+    for (const auto& c : cases) {
+        DateTime d(1.0);
+        EXPECT_EQ(d.ParseDateTime(c.text), c.valid) << c.text;
+        EXPECT_EQ(d.GetStatus(), c.valid ? DateTime::Status::Valid : DateTime::Status::Invalid) << c.text;
+        EXPECT_DOUBLE_EQ(d.Value(), c.value) << c.text;
+    }
+    EXPECT_FALSE(DateTime(100, 1, 1, 9, 3, 0).IsValid());
+}
+
 TEST(DateTime, TextDoesNotDependOnTheProcessLocale)
 {
     CommaLocale locale;

@@ -164,6 +164,39 @@ TEST_F(TradingStyleTextDb, AFullStyleReadsBackAsItWasWritten)
     EXPECT_EQ(rest, "FIELD: next");
 }
 
+TEST(TradingStyleText, ZeroOffsetsReadBackAsZero)
+{
+    // A reader starts from its own defaults (0.5 / 5 / 10 / 10), so a zero must reach it in the text.
+    struct Case {
+        const char* what;
+        double limit, stop, stopProfit;
+        short stopLength;
+    };
+    for (const Case& c : {Case{"limit", 0, 5, 10, 10}, Case{"stop", 0.5, 0, 10, 10}, Case{"profit stop", 0.5, 5, 0, 10},
+                          Case{"stop length", 0.5, 5, 10, 0}, Case{"all", 0, 0, 0, 0}}) {
+        CUDBTradingStyleData style;
+        style.m_strName = "Zero";
+        style.m_lFlags = kLimitOrders | kProfitStop | kFixedStopLoss | kFixedStopLength | kTradeLong;
+        style.m_dCommissionMinimum = 0;
+        style.m_dLotSize = 1;
+        style.m_dLimit = c.limit;
+        style.m_dStop = c.stop;
+        style.m_dStopProfit = c.stopProfit;
+        style.m_nStopLength = c.stopLength;
+
+        std::istringstream in(Written(style));
+        CUDBTradingStyleData read;
+        bool converted = true;
+        EXPECT_TRUE(read.ReadText(in, converted)) << c.what;
+        EXPECT_FALSE(converted) << c.what;
+        EXPECT_EQ(read.m_dLimit, c.limit) << c.what;
+        EXPECT_EQ(read.m_dStop, c.stop) << c.what;
+        EXPECT_EQ(read.m_dStopProfit, c.stopProfit) << c.what;
+        EXPECT_EQ(read.m_nStopLength, c.stopLength) << c.what;
+        EXPECT_TRUE(read.IsSameAs(style)) << c.what;
+    }
+}
+
 TEST(TradingStyleText, ReadingKeepsWhatTheTextLeavesOut)
 {
     CUDBTradingStyleData style;
