@@ -12,6 +12,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
+#include "foundation/time/Period.h"
 #include "platform/SqliteConnection.h"
 
 #include <benchmark/benchmark.h>
@@ -91,7 +92,7 @@ struct Portfolio {
         CUDBDataSet data(&db);
         data.Open();
         data.AddNew();
-        data.m_lPeriodFlags = 0x20001;
+        data.m_lPeriodFlags = foundation::kPeriodDaily;
         data.Update();
         data.Close();
         CUDBDataSet last(&db);

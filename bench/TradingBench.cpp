@@ -4,6 +4,7 @@
 // both and their ratio. Target: the simulator within 5x of the minimal loop.
 
 #include "engine/trading/TradeSimulator.h"
+#include "foundation/time/Period.h"
 
 #include <benchmark/benchmark.h>
 
@@ -125,7 +126,7 @@ void BM_TradeSimulatorVsMinimalLoop(benchmark::State& state)
     const CSignalAnalysisTradingValuesList values = makeBars(state.range(1) != 0);
     CTradeSimulator sim;
     sim.m_style.Assign(makeStyle(), true);
-    sim.m_nDataPeriod = 0x20001;
+    sim.m_nDataPeriod = foundation::kPeriodDaily;
     sim.SetRequiredStatistics();
     if (state.range(0))
         sim.m_nRequiredStatistics = 0x07FF; // every statistic but the traded signal

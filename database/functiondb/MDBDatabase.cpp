@@ -17,6 +17,7 @@
 #include "foundation/dao/DaoException.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 #include "platform/SqliteConnection.h"
 
 #include <fcntl.h>
@@ -512,7 +513,8 @@ void CMDBDatabase::ConvertTypeCodes()
 void CMDBDatabase::ConvertSourcePeriodicity()
 {
     editEveryRow<CMDBSolutionInfoSet>(this, [](CMDBSolutionInfoSet& set) {
-        set.m_lSourcePeriodicity = set.m_lSourcePeriodicity == 2 ? 0x10001 : 0x20001;
+        set.m_lSourcePeriodicity =
+            set.m_lSourcePeriodicity == 2 ? foundation::kPeriodOneMinute : foundation::kPeriodDaily;
         return true;
     });
 }

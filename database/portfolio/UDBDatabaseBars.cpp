@@ -12,7 +12,7 @@
 #include "foundation/dao/DaoException.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/numeric/MissingValue.h"
-#include "foundation/time/PeriodArithmetic.h"
+#include "foundation/time/Period.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
@@ -117,7 +117,7 @@ double CUDBDatabase::GetBarsPerYear(long dataId)
                 exchangeId = data.m_lExchangeId;
             }
         }
-        if (!(period & 0x10000)) {
+        if (!foundation::Period(period).IsIntraday()) {
             if (period == foundation::kPeriodWeekly)
                 return 52.15;
             if (period == foundation::kPeriodMonthly)
@@ -129,7 +129,7 @@ double CUDBDatabase::GetBarsPerYear(long dataId)
             exchange.Reset();
             GetExchange(exchangeId, exchange);
             result = static_cast<double>(exchange.GetSessionMinutes()) * 252.0;
-            if (const int length = period & 0xFFFF)
+            if (const int length = foundation::Period(period).Count())
                 result /= length;
         }
     } catch (const std::exception& e) {
@@ -154,7 +154,7 @@ void CUDBDatabase::RemoveBarsOutsideExchangeHours(long dataId, long exchangeId, 
     CUDBSeriesSet set(this, dataId, 0, 0);
     try {
         const std::int32_t period = set.GetPeriodFlags();
-        const int check = ((period >> 24) << 8) | ((period >> 16) & 1);
+        const int check = ((period >> 24) << 8) | (foundation::Period(period).IsIntraday() ? 1 : 0);
         if (set.OpenLocked(kScanAll, 0) == CUDBSeriesSet::kOpened) {
             for (; !set.IsEOF(); set.MoveNext()) {
                 const DateTime date = set.GetCurrentDate();

@@ -8,7 +8,7 @@
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoRecordset.h"
-#include "foundation/time/PeriodArithmetic.h"
+#include "foundation/time/Period.h"
 
 #include <array>
 
@@ -65,9 +65,9 @@ struct GroupRange {
         if (period == 0) {
             merged = flags;
         } else {
-            merged |= flags & 0xFF0000;
-            if ((merged & 0xFFFF) != (flags & 0xFFFF))
-                merged = (merged & 0xFF0000) | foundation::kPeriodMixedLengthsBit;
+            merged |= flags & foundation::kPeriodKindMask;
+            if (foundation::PeriodLength(merged) != foundation::PeriodLength(flags))
+                merged = (merged & foundation::kPeriodKindMask) | foundation::kPeriodMixedLengthsBit;
         }
         if (merged != period) {
             period = merged;

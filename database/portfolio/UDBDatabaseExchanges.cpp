@@ -6,13 +6,9 @@
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/time/Period.h"
 
 using foundation::DbValue;
-
-namespace {
-// "[Period Flags]" bit of an intraday series.
-constexpr long long kIntradayPeriodBit = 0x10000;
-} // namespace
 
 // ---- exchange look-ups ----
 
@@ -27,7 +23,7 @@ bool CUDBDatabase::IsExchangeUsed(long exchangeId, bool intradayOnly)
             if (!intradayOnly)
                 return true;
             const DbValue flags = set.GetFieldVariantByIndex(0);
-            if (flags.HasValue() && (flags.AsInt() & kIntradayPeriodBit) != 0)
+            if (flags.HasValue() && foundation::Period(flags.AsInt()).IsIntraday())
                 return true;
         }
     } catch (const std::exception& e) {

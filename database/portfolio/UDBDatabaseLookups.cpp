@@ -20,7 +20,7 @@
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoException.h"
-#include "foundation/time/PeriodArithmetic.h"
+#include "foundation/time/Period.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
@@ -57,9 +57,10 @@ void mergePeriod(std::int32_t& period, std::int32_t flags)
         period = flags;
         return;
     }
-    const std::int32_t combined = period | (flags & 0xFF0000);
-    if ((period & 0xFFFF) != static_cast<std::int32_t>(static_cast<short>(flags & 0xFFFF)))
-        period = (combined & 0xFF0000) | 0x8000;
+    const std::int32_t combined = period | (flags & foundation::kPeriodKindMask);
+    if (foundation::PeriodLength(period) !=
+        static_cast<std::int32_t>(static_cast<short>(foundation::PeriodLength(flags))))
+        period = (combined & foundation::kPeriodKindMask) | foundation::kPeriodMixedLengthsBit;
     else
         period = combined;
 }

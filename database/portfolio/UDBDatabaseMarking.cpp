@@ -15,6 +15,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/time/Period.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,7 +28,6 @@ using foundation::DbValue;
 namespace {
 
 constexpr unsigned kScan = kDaoReadOnly | kDaoForwardOnly;
-constexpr std::int32_t kIntradayBit = 0x10000;
 constexpr short kDependencyInput = 1;
 constexpr short kDependencyTrading = 16;
 constexpr unsigned short kCorrelationOutOfDate = 0x1000;
@@ -125,13 +125,13 @@ bool CUDBDatabase::MarkFieldForChangedSeries(long fieldId, long changedDataId, c
         if (!isSetDate(start))
             return;
         const std::int32_t changedPeriod = GetPeriodFlags(changedDataId, 0);
-        if (!(changedPeriod & kIntradayBit))
+        if (!foundation::Period(changedPeriod).IsIntraday())
             return;
         long dataId = 0;
         long groupId = 0;
         GetFieldName(fieldId, &dataId, &groupId);
         const std::int32_t ownPeriod = GetPeriodFlags(dataId, groupId);
-        if (ownPeriod == changedPeriod || !(ownPeriod & kIntradayBit))
+        if (ownPeriod == changedPeriod || !foundation::Period(ownPeriod).IsIntraday())
             return;
         // The changed bar counts once a complete bar of the field's own series covers it.
         const DateTime barEnd = GetBarEndTime(start, changedPeriod);

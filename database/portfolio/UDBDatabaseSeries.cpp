@@ -14,7 +14,7 @@
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoException.h"
-#include "foundation/time/PeriodArithmetic.h"
+#include "foundation/time/Period.h"
 
 #include <algorithm>
 #include <set>
@@ -85,13 +85,13 @@ std::string CUDBDatabase::DescribePeriodFlags(std::int32_t flags, bool shortForm
     std::string text;
     if (flags == 0)
         text = "Unset";
-    else if (((flags >> 16) & 0xFF) == 3)
+    else if ((flags & foundation::kPeriodKindMask) == foundation::kPeriodBothKinds)
         text = "Intraday and End-of-Day";
     else if (flags & foundation::kPeriodMixedLengthsBit)
         text =
             (flags & foundation::kPeriodEndOfDayBit) ? "End-of-Day (Multiple Lengths)" : "Intraday (Multiple Lengths)";
-    else if (flags & 0x10000)
-        text = std::to_string(flags & 0xFFFF) + (shortForm ? "min" : "-Minute Bars");
+    else if (const foundation::Period period(flags); period.IsIntraday())
+        text = std::to_string(period.Count()) + (shortForm ? "min" : "-Minute Bars");
     else if (flags == foundation::kPeriodWeekly)
         text = shortForm ? "Weekly" : "Weekly Bars";
     else if (flags == foundation::kPeriodMonthly)

@@ -10,6 +10,7 @@
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/OptimizableFunction.h"
 #include "foundation/time/ExchangeInfo.h"
+#include "foundation/time/Period.h"
 #include "foundation/numeric/NumericVector.h"
 
 #include <algorithm>
@@ -23,7 +24,6 @@ namespace {
 constexpr std::uint32_t kOriginInnerFunction = 0x80;
 constexpr std::uint32_t kOriginErrorMarks = 0xF0000000;
 constexpr short kFirstPendingProcessing = kProcessRecalculate;
-constexpr std::int32_t kIntradayPeriod = 0x10000;
 constexpr double kSecond = 1.0 / 86400.0;
 
 // The columns of a "Data" row the external data check compares.
@@ -540,8 +540,9 @@ int CFunctionInputPtrList::CheckExternalData(CUDBDatabase* database, std::int32_
     bool waiting = false;
     try {
         const SeriesEnd own = readSeriesEnd(database, dataId);
-        const bool intraday = (own.periodFlags & kIntradayPeriod) != 0;
-        const double barMinutes = intraday ? static_cast<double>(own.periodFlags & 0xFFFF) : 0.0;
+        const foundation::Period period(own.periodFlags);
+        const bool intraday = period.IsIntraday();
+        const double barMinutes = intraday ? static_cast<double>(period.Count()) : 0.0;
         const double oneBar = barMinutes / 1440.0 + kSecond;
         SeriesEnd input;
         std::int32_t inputId = 0;

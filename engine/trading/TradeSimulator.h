@@ -6,6 +6,7 @@
 #include "engine/trading/TradeRecord.h"
 #include "engine/trading/TradeValues.h"
 #include "foundation/time/DateTime.h"
+#include "foundation/time/Period.h"
 
 #include <array>
 #include <cstdint>
@@ -238,7 +239,7 @@ public:
 private:
     bool isForex() const { return m_style.m_nMarketType == kMarketForexSpot; }
     bool isFutures() const { return m_style.m_nMarketType == kMarketFutures; }
-    bool isIntraday() const { return (m_nDataPeriod & 0x10000) != 0; }
+    bool isIntraday() const { return (m_nDataPeriod & foundation::kPeriodIntradayBit) != 0; }
     bool usablePrice(double price) const;
     double raiseBySpread(double price) const { return m_style.AdjustForSpread(price, true, false); }
     // The entry price moved by the spread to the side that closes the position (FOREX).

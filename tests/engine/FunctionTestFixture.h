@@ -13,6 +13,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/time/Period.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ namespace functest {
 using foundation::DateTime;
 using foundation::DbValue;
 constexpr double M = foundation::kMissingValue;
-constexpr std::int32_t kDaily = 0x20001;
+using foundation::kPeriodDaily;
 
 class PortfolioFile : public CUDBDatabase {
 public:
@@ -113,7 +114,7 @@ protected:
     }
 
     // A daily series with value columns; returns its id.
-    long AddSeries(const std::vector<std::string>& columns = {"Close"}, std::int32_t periodFlags = kDaily)
+    long AddSeries(const std::vector<std::string>& columns = {"Close"}, std::int32_t periodFlags = kPeriodDaily)
     {
         CUDBDataSet data(&db);
         data.Open();

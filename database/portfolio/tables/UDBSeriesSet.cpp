@@ -10,6 +10,7 @@
 #include "foundation/dao/DaoSupport.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 #include "platform/SqliteConnection.h"
 
 #include <sqlite3.h>
@@ -96,8 +97,8 @@ std::string selectableName(const std::string& name)
 // Look-back days of a descending window by period.
 int lookBackDays(foundation::PeriodicityCode flags)
 {
-    if (flags & 0x10000)
-        return foundation::PeriodLength(flags) < 5 ? 7 : 30;
+    if (const foundation::Period period(flags); period.IsIntraday())
+        return period.Count() < 5 ? 7 : 30;
     if (flags == foundation::kPeriodDaily)
         return 366;
     if (flags == foundation::kPeriodWeekly)
@@ -1318,7 +1319,8 @@ const DateTime& CUDBSeriesSet::BufferBarEnd(int buffer)
 void CUDBSeriesSet::AdvanceToDate(const DateTime& target, const CExchangeInfo* drivingExchange)
 {
     DateTime when = target;
-    if ((m_nPeriodFlags & 0x10000) && drivingExchange && drivingExchange->m_exchangeId != m_exchange.m_exchangeId)
+    if (foundation::Period(m_nPeriodFlags).IsIntraday() && drivingExchange &&
+        drivingExchange->m_exchangeId != m_exchange.m_exchangeId)
         when = m_exchange.ConvertFromExchangeTime(when, drivingExchange);
     m_bBeforeStart = BufferBarEnd(m_nValueBuffer) > when;
     if (!m_bCached && !CDaoRecordset::IsOpen())

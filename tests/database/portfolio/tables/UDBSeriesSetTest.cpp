@@ -2,6 +2,7 @@
 
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/time/Period.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 using namespace seriestest;
 using foundation::kMissingValue;
 
-constexpr std::int32_t kDaily = 0x20001;
+using foundation::kPeriodDaily;
 
 // ---- the table class ----
 
@@ -60,7 +61,7 @@ index Date unique (Date)
 
 TEST_F(SeriesTest, SelectionByFieldName)
 {
-    const long id = AddSeries(kDaily, {"High", "Low", "Avg~Close"});
+    const long id = AddSeries(kPeriodDaily, {"High", "Low", "Avg~Close"});
     CUDBSeriesSet set(&db, id, 0, 0);
     EXPECT_EQ(set.GetSelection(), "*");
     EXPECT_EQ(set.SelectColumn("[High]"), 0);
@@ -86,10 +87,10 @@ TEST_F(SeriesTest, SelectionByFieldName)
 
 TEST_F(SeriesTest, OpensTakeTheReadLockAndGiveItBack)
 {
-    const long id = AddSeries(kDaily);
+    const long id = AddSeries(kPeriodDaily);
     AddRows(id, Days(DateTime(2004, 1, 5), 3));
     CUDBSeriesSet set(&db, id, 0, 0);
-    EXPECT_EQ(set.GetPeriodFlags(), kDaily);
+    EXPECT_EQ(set.GetPeriodFlags(), kPeriodDaily);
     EXPECT_EQ(set.OpenLocked(0, 5), CUDBSeriesSet::kOpened);
     EXPECT_TRUE(set.HoldsReadLock());
     EXPECT_EQ(services.readers[id], 1);
@@ -128,7 +129,7 @@ TEST_F(SeriesTest, OpensTakeTheReadLockAndGiveItBack)
 
 TEST_F(SeriesTest, ValuesFromTheRecordAndFromTheCache)
 {
-    const long id = AddSeries(kDaily, {"Open", "Avg~Close"});
+    const long id = AddSeries(kPeriodDaily, {"Open", "Avg~Close"});
     AddRows(id, Days(DateTime(2004, 1, 5), 2), {"Open", "Avg~Close"}, {1.5, kMissingValue});
     CUDBSeriesSet set(&db, id, 0, 0);
     ASSERT_EQ(set.OpenLocked(0, 0), CUDBSeriesSet::kOpened);
@@ -155,7 +156,7 @@ TEST_F(SeriesTest, ValuesFromTheRecordAndFromTheCache)
 
 TEST_F(SeriesTest, WritingValuesAndAddingDates)
 {
-    const long id = AddSeries(kDaily, {"Close", "Out"});
+    const long id = AddSeries(kPeriodDaily, {"Close", "Out"});
     AddRows(id, Days(DateTime(2004, 1, 5), 3), {"Close"});
     CUDBSeriesSet out(&db, id, 0, 0);
     out.SelectColumn("Out");
@@ -222,7 +223,7 @@ struct DateCase {
 
 TEST_F(SeriesTest, DateQueriesAgreeCachedAndUncached)
 {
-    const long id = AddSeries(kDaily);
+    const long id = AddSeries(kPeriodDaily);
     // Mon 5, Tue 6, Wed 7, Mon 12, Tue 13 January 2004.
     AddRows(id, {DateTime(2004, 1, 5), DateTime(2004, 1, 6), DateTime(2004, 1, 7), DateTime(2004, 1, 12),
                  DateTime(2004, 1, 13)});
@@ -268,7 +269,7 @@ TEST_F(SeriesTest, DateQueriesAgreeCachedAndUncached)
 
 TEST_F(SeriesTest, DateAtIndexAndOffset)
 {
-    const long id = AddSeries(kDaily);
+    const long id = AddSeries(kPeriodDaily);
     AddRows(id, {DateTime(2004, 1, 5), DateTime(2004, 1, 6), DateTime(2004, 1, 7), DateTime(2004, 1, 12),
                  DateTime(2004, 1, 13)});
     CUDBSeriesSet set(&db, id, 0, 0);
@@ -321,7 +322,7 @@ TEST_F(SeriesTest, DateAtIndexAndOffset)
 
 TEST_F(SeriesTest, DateRangeNarrowing)
 {
-    const long id = AddSeries(kDaily);
+    const long id = AddSeries(kPeriodDaily);
     AddRows(id, Days(DateTime(2004, 1, 5), 10));
     CUDBSeriesSet set(&db, id, 0, 0);
     struct Case {
@@ -351,7 +352,7 @@ protected:
     void SetUp() override
     {
         SeriesTest::SetUp();
-        id = AddSeries(kDaily);
+        id = AddSeries(kPeriodDaily);
         AddRows(id, Days(DateTime(2004, 1, 5), 6));
         db.UpdateSeriesDateRange(id, 0);
         // Two fields computed on the series and one of raw data: the deletions mark the first
