@@ -28,12 +28,6 @@ namespace gt = database::grouptree;
 
 namespace {
 
-constexpr unsigned kFirstRowEditable = kDaoFirstRowOnly | kDaoForwardOnly;
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-// Client cursor, forward-only, read-only.
-constexpr unsigned kScanAll = 0x100 | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
-
 constexpr int kTaskExchangeChange = 22;
 constexpr int kMarkBarWriters = 512;
 constexpr unsigned kChangeValues = 0x20000;
@@ -155,7 +149,7 @@ void CUDBDatabase::RemoveBarsOutsideExchangeHours(long dataId, long exchangeId, 
     try {
         const std::int32_t period = set.GetPeriodFlags();
         const int check = ((period >> 24) << 8) | (foundation::Period(period).IsIntraday() ? 1 : 0);
-        if (set.OpenLocked(kScanAll, 0) == CUDBSeriesSet::kOpened) {
+        if (set.OpenLocked(kCountedScan, 0) == CUDBSeriesSet::kOpened) {
             for (; !set.IsEOF(); set.MoveNext()) {
                 const DateTime date = set.GetCurrentDate();
                 if (exchange.IsOutsideTradingHours(date, check))

@@ -17,8 +17,6 @@ using foundation::DateTime;
 
 namespace {
 
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
 // The application's change flag of a group whose dates changed.
 constexpr unsigned kChangeGroupDates = 0x20000;
 // A parent chain longer than this is a loop in stored rows, not a tree.

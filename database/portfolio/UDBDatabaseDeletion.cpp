@@ -29,10 +29,6 @@ namespace gt = database::grouptree;
 
 namespace {
 
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kFirstRowEditable = kDaoFirstRowOnly | kDaoForwardOnly;
-constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
-
 constexpr int kTaskDeleting = 8;
 constexpr int kTaskRemovingFromGroup = 23;
 

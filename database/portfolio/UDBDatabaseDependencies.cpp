@@ -28,7 +28,6 @@ using foundation::TaskHandle;
 
 namespace {
 
-constexpr unsigned kScan = kDaoReadOnly | kDaoForwardOnly;
 constexpr std::int32_t kInputDisabled = 0x1000000;
 constexpr std::int32_t kInputDesiredProcessing = 0x6;
 constexpr long kPrimarySignal = 10;

@@ -24,8 +24,6 @@ using foundation::DbValue;
 
 namespace {
 
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-
 // Indexed by the negated id; the entries without a name keep their place.
 constexpr std::array<std::string_view, 23> kBuiltInFieldNames = {
     "Error",

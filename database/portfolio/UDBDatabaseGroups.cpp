@@ -25,10 +25,6 @@ namespace gt = database::grouptree;
 
 namespace {
 
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kFirstRowEditable = kDaoFirstRowOnly | kDaoForwardOnly;
-constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
-
 constexpr int kTaskAddToGroup = 1;
 constexpr int kTaskMoveSeries = 15;
 constexpr int kTaskMoveClosing = 33;

@@ -31,9 +31,6 @@ using foundation::DbValue;
 
 namespace {
 
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kReadForward = kDaoForwardOnly | kDaoReadOnly;
-
 // The exchanges of this symbol-source group are the ones a new series gets by default.
 constexpr long kDefaultExchangeSourceGroup = 52;
 // The name of the view each series keeps of its last window.
@@ -76,7 +73,7 @@ DefiningField definingGroupField(CUDBDatabase& db, long groupId, const std::stri
 {
     CUDBFieldsSet set(&db);
     set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
-    set.Open(kReadForward);
+    set.Open(kScan);
     while (!set.IsEOF() && set.m_nPendingUpdateType == kPendingDelete)
         set.MoveNext();
     if (set.IsEOF() || !(set.m_nOriginFlags & kOriginHasInputs))
@@ -164,7 +161,7 @@ void CUDBDatabase::GetGroupSeriesIds(long groupId, CIDList& ids, bool withSubgro
             CUDBDataGroupsSet set(this);
             set.SetFilterId(CUDBDataGroupsSet::kGroupId, group);
             set.m_strSort = "rowid";
-            set.Open(kReadForward);
+            set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
                 if (!ContainsId(ids, set.m_lDataId))
                     ids.push_back(set.m_lDataId);
@@ -190,7 +187,7 @@ void CUDBDatabase::GetSeriesGroupIds(long dataId, CIDList& ids, bool withAncesto
         CUDBDataGroupsSet set(this);
         set.SetFilterId(CUDBDataGroupsSet::kDataId, dataId);
         set.m_strSort = "rowid";
-        set.Open(kReadForward);
+        set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
             holders.push_back(set.m_lGroupId);
     } catch (const std::exception& e) {
@@ -683,7 +680,7 @@ long CUDBDatabase::GetDefaultTradingStyleId(short marketType, bool lowestAsFallb
         set.m_strFilter = "[Market Type] = ? AND [Parent Field ID] = 0";
         set.m_filterParams = {DbValue(static_cast<long>(marketType))};
         set.m_strSort = "rowid";
-        set.Open(kReadForward, "SELECT [Trading Style ID], [Flags] FROM [Trading Styles]");
+        set.Open(kScan, "SELECT [Trading Style ID], [Flags] FROM [Trading Styles]");
         for (; set.IsOpen() && !set.IsEOF(); set.MoveNext()) {
             const long id = static_cast<long>(set.GetFieldVariantByIndex(0).AsInt());
             const DbValue flags = set.GetFieldVariantByIndex(1);

@@ -27,7 +27,6 @@ using foundation::DbValue;
 
 namespace {
 
-constexpr unsigned kScan = kDaoReadOnly | kDaoForwardOnly;
 constexpr short kDependencyInput = 1;
 constexpr short kDependencyTrading = 16;
 constexpr unsigned short kCorrelationOutOfDate = 0x1000;

@@ -24,9 +24,6 @@ using foundation::DbValue;
 
 namespace {
 
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kReadForward = kDaoForwardOnly | kDaoReadOnly;
-
 constexpr short kHighestMarketType = 5;
 
 } // namespace
@@ -154,7 +151,7 @@ int CUDBDatabase::CountSubgroupsAndSeries(long groupId, bool withSeries)
                 CDaoRecordset set(this);
                 set.m_strFilter = "[Group ID] = ?";
                 set.m_filterParams = {DbValue(group)};
-                set.Open(kReadForward, "SELECT COUNT(*) FROM [Data Groups]");
+                set.Open(kScan, "SELECT COUNT(*) FROM [Data Groups]");
                 if (set.IsOpen() && !set.IsEOF())
                     total += static_cast<int>(set.GetFieldVariantByIndex(0).AsInt());
                 set.Close();
@@ -183,7 +180,7 @@ int CUDBDatabase::CountSeriesFields(long dataId, long groupId)
     try {
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
-        set.Open(kReadForward);
+        set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
             if (set.m_nPendingUpdateType != kPendingDelete && !(set.m_nOriginFlags & kOriginFixed))
                 ++count;
@@ -295,7 +292,7 @@ void CUDBDatabase::GetChildGroupIds(long groupId, CIDList& ids, bool recursive)
         CUDBGroupsSet set(this);
         set.SetFilterId(CUDBGroupsTable::kParentID, groupId);
         set.SetSortOrder(CUDBGroupsTable::kOrder);
-        set.Open(kReadForward);
+        set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
             children.push_back(set.m_lGroupID);
     } catch (const std::exception& e) {

@@ -16,7 +16,6 @@ using foundation::DbValue;
 
 namespace {
 
-constexpr unsigned kScan = kDaoReadOnly | kDaoForwardOnly;
 constexpr std::uint32_t kPriorityKeepsField = 0x400054;
 constexpr std::uint32_t kOriginBit1000000 = 0x1000000;
 constexpr short kTypeMarker = 10;

@@ -24,9 +24,6 @@ using foundation::TaskHandle;
 
 namespace {
 
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
-
 // First-hand bits that pass on to the fields a field requires, as the bit times two.
 constexpr std::uint32_t kPropagatingBits = kPriorityOwn4 | kPriorityOwn10 | kPriorityOwn40 | kPriorityInUse;
 // The passed-on bits: clearing one waits while a dependant still carries the first-hand bit.

@@ -22,9 +22,6 @@ namespace database::grouptree {
 
 namespace {
 
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
-
 } // namespace
 
 short GroupFlags(CUDBDatabase& db, long groupId)

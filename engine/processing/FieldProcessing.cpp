@@ -28,7 +28,6 @@ constexpr std::uint32_t kOriginFailed = 0x10000000;
 constexpr std::uint32_t kOriginInputErrors = 0x20000000;
 constexpr std::uint32_t kPriorityAlert = 0x4;
 constexpr int kChangeErrorState = 0x200;
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
 
 constexpr const char* kInputsGoneText =
     "One or more input fields, trading style fields, or desired output fields cannot "

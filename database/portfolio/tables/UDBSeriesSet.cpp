@@ -43,10 +43,6 @@ constexpr int kDeleteRowsTask = 22;
 // Change flags of the notification and of the recalculation request.
 constexpr unsigned kRowsDeleted = 0x40000;
 constexpr int kValueTableChange = 256;
-// Options of the short reads: client cursor, forward-only, read-only (and first row only).
-constexpr unsigned kCountOptions = kDaoCountRecords | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kFirstRowOptions = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kAppendOptions = kDaoFirstRowOnly | kDaoForwardOnly;
 constexpr unsigned kCacheOption = 0x1;
 constexpr double kLargest = DBL_MAX;
 
@@ -146,8 +142,8 @@ CUDBSeriesSet::CUDBSeriesSet(CUDBDatabase* database, long dataId, long groupId, 
         CDaoRecordset data(database);
         data.m_strFilter = std::string(CUDBDataSet::kDataId) + " = ?";
         data.m_filterParams = {DbValue(dataId)};
-        data.Open(kFirstRowOptions, std::string("SELECT ") + CUDBDataSet::kPeriodFlags + ", " +
-                                        CUDBDataSet::kExchangeId + " FROM " + kdb::Bracketed(tables::kData));
+        data.Open(kFirstRowReadOnly, std::string("SELECT ") + CUDBDataSet::kPeriodFlags + ", " +
+                                         CUDBDataSet::kExchangeId + " FROM " + kdb::Bracketed(tables::kData));
         long exchangeId = 0;
         if (!data.IsEOF()) {
             m_nPeriodFlags = static_cast<foundation::PeriodicityCode>(data.GetFieldVariantByIndex(0).AsInt());
@@ -600,7 +596,7 @@ bool CUDBSeriesSet::AddDate(const DateTime& date)
     m_bWritable = true;
     bool added = false;
     try {
-        if (OpenLocked(kAppendOptions, 0) == kOpened) {
+        if (OpenLocked(kFirstRowEditable, 0) == kOpened) {
             AddNew();
             SetFieldValueByName(kDate, DbValue(date));
             Update();
@@ -931,7 +927,7 @@ int CUDBSeriesSet::QueryCount(const std::string& filter, const std::vector<DbVal
         CDaoRecordset counter(m_pDatabase);
         counter.m_strFilter = filter;
         counter.m_filterParams = params;
-        counter.Open(kCountOptions, "SELECT [Date] FROM " + m_strTableName);
+        counter.Open(kCountedScan, "SELECT [Date] FROM " + m_strTableName);
         const int count = counter.IsEOF() ? 0 : static_cast<int>(counter.GetRecordCount());
         counter.Close();
         return count;
