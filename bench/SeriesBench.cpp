@@ -4,6 +4,7 @@
 // values of one column inside one transaction, and finding the date at a row index. Each reports
 // the ratio of the two times. Target: within 2x of the plain loop for reads and for writes.
 
+#include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
@@ -103,7 +104,7 @@ struct Portfolio {
         CUDBSeriesTable table(&db, id, 0);
         table.OpenOrCreate(true, 0);
         for (int c = 0; c < kColumns; ++c)
-            table.AddFieldColumn(columnName(c), CUDBSeriesTable::kTypeValue);
+            table.AddFieldColumn(columnName(c), kFieldTypeValue);
         table.Close();
 
         sqlite3* raw = db.Connection()->Handle();

@@ -100,6 +100,7 @@ enum FieldKindCode : int {
 
 // Value types of a field's column ("[Type]").
 enum FieldValueType : short {
+    kFieldTypeText = 20,
     kFieldTypeValue = 30,
     kFieldTypeSignal = 40,
 };

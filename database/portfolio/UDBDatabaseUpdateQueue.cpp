@@ -32,7 +32,6 @@ constexpr std::uint32_t kPropagatedBits = kPropagatingBits * 2;
 constexpr int kRowsPerYield = 10;
 // The task kind of a group walked by the display-bit update.
 constexpr int kTaskDisplayUpdate = 34;
-constexpr short kSignalFieldType = 40;
 
 bool equalsNoCase(const std::string& a, const std::string& b)
 {
@@ -268,7 +267,7 @@ void CUDBDatabase::QueueUpdatesForChangedData(long dataId, long groupId, long gr
                 bool shown = shownFields.count(set.m_lFieldID) != 0;
                 for (auto it = listed.begin(); !shown && it != listed.end(); ++it)
                     shown = equalsNoCase(*it, set.m_strName);
-                const bool signal = set.m_nType == kSignalFieldType;
+                const bool signal = set.m_nType == kFieldTypeSignal;
                 const std::uint32_t bit = signal ? kPriorityOwn10 : kPriorityOwn40;
                 if (((set.m_nPriorityFlags & bit) != 0) == shown)
                     continue;

@@ -3,6 +3,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
@@ -10,6 +11,7 @@
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
+#include "database/portfolio/tables/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
@@ -165,13 +167,6 @@ std::string sqlUpdate(const std::string& table, std::initializer_list<const char
     return sql;
 }
 
-// Pending deletion of a field.
-constexpr int kPendingDelete = 3;
-constexpr int kFieldTypeSignal = 40;
-constexpr int kProcessAnalyseSignal = 576;
-constexpr int kOriginFixed = 0x80;
-constexpr int kGeneticTypeTraining = 10;
-
 bool upgradeCorrelationResults(CUDBDatabase& db)
 {
     return Guarded([&] {
@@ -203,7 +198,7 @@ bool upgradeSignalAnalyses(CUDBDatabase& db)
             if (fields.m_lDataID != 0 && fields.m_nPendingUpdateType != kPendingDelete &&
                 !(fields.m_nOriginFlags & kOriginFixed) && fields.m_nProcessingType == 0) {
                 fields.Edit();
-                if (fields.RaiseProcessingType(kProcessAnalyseSignal)) {
+                if (fields.RaiseProcessingType(kProcessAnalyzeSignal)) {
                     fields.Update();
                     fields.QueueProcessing(false);
                 } else {
@@ -232,7 +227,9 @@ bool upgradeOptimalSignalTypes(CUDBDatabase& db)
         fields.SetFilterEquals(CUDBFieldsTable::kType, DbValue(kFieldTypeSignal));
         fields.Open();
         for (; !fields.IsEOF(); fields.MoveNext())
-            if (fields.m_lDataID != 0 && (fields.m_nOriginFlags & 0x110) == 0x110 &&
+            if (fields.m_lDataID != 0 &&
+                (fields.m_nOriginFlags & (kOriginHasInputs | kOriginOptimalSignal)) ==
+                    (kOriginHasInputs | kOriginOptimalSignal) &&
                 fields.m_nPendingUpdateType != kPendingDelete)
                 ids.push_back(fields.m_lFieldID);
         fields.Close();
@@ -358,7 +355,7 @@ bool upgradeRecreateSeriesIndexes(CUDBDatabase& db)
         fields.SetFilterId(CUDBFieldsTable::kGroupID, 0);
         fields.Open();
         for (; !fields.IsEOF(); fields.MoveNext())
-            if (fields.m_nPendingUpdateType != kPendingDelete && !(fields.m_nOriginFlags & 0x40) &&
+            if (fields.m_nPendingUpdateType != kPendingDelete && !(fields.m_nOriginFlags & kOriginPlaceholder) &&
                 (fields.m_nOriginFlags & 4))
                 predictions.push_back({fields.m_lFieldID, fields.m_nType == kFieldTypeSignal});
         fields.Close();
@@ -444,7 +441,7 @@ bool upgradeGeneticFlags(CUDBDatabase& db)
 {
     return Guarded([&] {
         CUDBFieldGeneticSet set(&db);
-        set.SetFilterEquals(CUDBFieldGeneticTable::kType, DbValue(kGeneticTypeTraining));
+        set.SetFilterEquals(CUDBFieldGeneticTable::kType, DbValue(CUDBFieldGeneticData::kTypeTraining));
         set.Open();
         for (; !set.IsEOF(); set.MoveNext())
             set.UpgradeFlags();
@@ -477,10 +474,10 @@ bool resetGeneticTopologyFlags(CUDBDatabase& db, int first, int last)
         set.Open();
         for (; !set.IsEOF(); set.MoveNext()) {
             set.Edit();
-            if (set.m_lFieldID == -1 && set.m_nType == kGeneticTypeTraining) {
+            if (set.m_lFieldID == -1 && set.m_nType == CUDBFieldGeneticData::kTypeTraining) {
                 set.m_nTopologyFlags[0] = 0x7E000066u;
                 set.m_nTopologyFlags[1] = 0;
-            } else if (set.m_lFieldID == 0 && set.m_nType == kGeneticTypeTraining) {
+            } else if (set.m_lFieldID == 0 && set.m_nType == CUDBFieldGeneticData::kTypeTraining) {
                 set.m_nTopologyFlags[0] = 0xFFFFFFFEu;
                 set.m_nTopologyFlags[1] = 0x1FFFFFu;
             } else {

@@ -83,7 +83,7 @@ const char* const kVerifyPositions = "\n\nIn most cases, this problem and its co
 void recalculate(CUDBDatabase& db, const std::vector<long>& fields, StatusProgress* progress)
 {
     for (long id : fields) {
-        MarkFieldForProcessing(db, id, kProcessRecalculation);
+        MarkFieldForProcessing(db, id, kProcessRecalculate);
         if (progress)
             progress->Step();
     }
@@ -100,7 +100,7 @@ void CUDBDatabase::ClearInterruptedProcessingFlags()
         set.SetFilterNotEqual(CUDBFieldsTable::kPriorityFlags, DbValue(0));
         set.Open(kDaoForwardOnly);
         for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_nPendingUpdateType != kPendingDeletion && (set.m_nPriorityFlags & kPriorityUseByte))
+            if (set.m_nPendingUpdateType != kPendingDelete && (set.m_nPriorityFlags & kPriorityUseByte))
                 set.ChangePriorityFlags(kPriorityInUse, kPriorityClearByte);
         set.Close();
     });
@@ -148,7 +148,7 @@ bool CUDBDatabase::UpgradeNextDaySignalAnalysis()
             } else {
                 continue;
             }
-            database::upgrade::MarkFieldForProcessing(*this, field, kProcessRecalculation);
+            database::upgrade::MarkFieldForProcessing(*this, field, kProcessRecalculate);
             corrected = true;
         }
         options.Close();
@@ -168,7 +168,7 @@ bool CUDBDatabase::UpgradeRepairGroupFields()
     bool seriesRepaired = false;
     const bool ok = Guarded([&] {
         for (const auto& field : readFields(*this)) {
-            if (field.pending == kPendingDeletion ||
+            if (field.pending == kPendingDelete ||
                 (field.origin & (kOriginRawData | kOriginHasInputs | kOriginPrimaryOutput)))
                 continue;
             const long definition = GetDefinitionFieldId(field.id, false, true);
@@ -202,7 +202,7 @@ bool CUDBDatabase::UpgradeRebuildFieldDependencies()
         const auto fields = readFields(*this);
         StatusProgress progress(StatusProgress::kAnalyzing, static_cast<int>(fields.size()));
         for (const auto& field : fields) {
-            if (field.pending != kPendingDeletion && (field.origin & kOriginPrimaryOutput))
+            if (field.pending != kPendingDelete && (field.origin & kOriginPrimaryOutput))
                 database::upgrade::RebuildFieldDependencies(*this, field.id);
             progress.Step();
         }
@@ -220,7 +220,7 @@ bool CUDBDatabase::UpgradeFieldPriorities()
         for (; !set.IsEOF(); set.MoveNext(), task.Step()) {
             if (set.m_strName.empty()) {
                 set.Delete();
-            } else if (set.m_nPendingUpdateType != kPendingDeletion) {
+            } else if (set.m_nPendingUpdateType != kPendingDelete) {
                 set.Edit();
                 set.m_nPendingUpdateType = 0;
                 set.m_strPendingUpdateName.clear();
@@ -286,8 +286,8 @@ bool CUDBDatabase::UpgradeFixPrevFunction()
             true);
         for (const auto& field : readFields(*this))
             if (std::find(kept.begin(), kept.end(), field.functionDefId) != kept.end() &&
-                field.pending != kPendingDeletion && !(field.origin & kOriginFixed))
-                database::upgrade::MarkFieldForProcessing(*this, field.id, kProcessRecalculation);
+                field.pending != kPendingDelete && !(field.origin & kOriginFixed))
+                database::upgrade::MarkFieldForProcessing(*this, field.id, kProcessRecalculate);
     });
 }
 

@@ -358,7 +358,7 @@ bool CUDBDatabase::UpgradeTradingUsage()
             const short own =
                 definition > 0 ? dataTradingMarketType(*this, CUDBDataTradingSet::kFieldId, definition, false) : -1;
             if (own >= 0 && own != seriesMarket)
-                database::upgrade::MarkFieldForProcessing(*this, check.field, kProcessSignalAnalysis);
+                database::upgrade::MarkFieldForProcessing(*this, check.field, kProcessAnalyzeSignal);
         }
     });
 }

@@ -4,6 +4,7 @@
 // "Field Inputs" and "Field Function State", daily series of a few bars, and application
 // services whose data manager grants series read locks (or refuses them on request).
 
+#include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldFunctionStateTable.h"
@@ -131,7 +132,7 @@ protected:
         CUDBSeriesTable table(&db, id, 0);
         EXPECT_TRUE(table.OpenOrCreate(true, 0));
         for (const auto& c : columns)
-            EXPECT_TRUE(table.AddFieldColumn(c, CUDBSeriesTable::kTypeValue));
+            EXPECT_TRUE(table.AddFieldColumn(c, kFieldTypeValue));
         return id;
     }
 

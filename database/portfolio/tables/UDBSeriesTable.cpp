@@ -1,5 +1,6 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 
+#include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/UDBDatabase.h"
 
@@ -92,10 +93,10 @@ bool CUDBSeriesTable::AddFieldColumn(const std::string& fieldName, int typeCode)
         if (column.empty() || column.front() != '[')
             column = kdb::Bracketed(column);
         switch (typeCode) {
-        case kTypeText:
+        case kFieldTypeText:
             return AddField(StripColumnBrackets(column), kColumnText, 255, kColumnVariableLength);
-        case kTypeValue:
-        case kTypeSignal:
+        case kFieldTypeValue:
+        case kFieldTypeSignal:
             return AddField(StripColumnBrackets(column), kColumnDouble);
         default:
             return true;

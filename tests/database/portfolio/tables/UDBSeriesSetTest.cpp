@@ -23,11 +23,11 @@ TEST_F(SeriesTest, ValueTableNamesLayoutAndColumnsByFieldName)
     CUDBSeriesTable table(&db, 0, 5);
     ASSERT_TRUE(table.OpenOrCreate(true, 0));
     table.Close(); // the column operations open a closed table themselves
-    EXPECT_TRUE(table.AddFieldColumn("Avg.Close", CUDBSeriesTable::kTypeValue));
-    EXPECT_TRUE(table.AddFieldColumn("Note", CUDBSeriesTable::kTypeText));
-    EXPECT_TRUE(table.AddFieldColumn("[Signal]", CUDBSeriesTable::kTypeSignal));
+    EXPECT_TRUE(table.AddFieldColumn("Avg.Close", kFieldTypeValue));
+    EXPECT_TRUE(table.AddFieldColumn("Note", kFieldTypeText));
+    EXPECT_TRUE(table.AddFieldColumn("[Signal]", kFieldTypeSignal));
     EXPECT_TRUE(table.AddFieldColumn("Odd", 10)) << "a type without a column adds nothing";
-    EXPECT_FALSE(table.AddFieldColumn("AVG.CLOSE", CUDBSeriesTable::kTypeValue)) << "the column exists";
+    EXPECT_FALSE(table.AddFieldColumn("AVG.CLOSE", kFieldTypeValue)) << "the column exists";
     EXPECT_TRUE(table.HasField("avg.close"));
     EXPECT_FALSE(table.HasField("Odd"));
     EXPECT_EQ(schemadump::DumpTable(db, "Group Series:5"), R"(Date DATETIME REAL
