@@ -40,10 +40,6 @@ constexpr unsigned kChangeGroupAdded = 0x2000000;
 // Bit of a group's "[Flags]": its member series carry the service-series flag.
 constexpr short kGroupActiveSolutions = 0x2000;
 
-// Bits of a field input's "[Processing]".
-constexpr std::int32_t kInputDisabled = 0x1000000;
-constexpr std::int32_t kInputAdded = 0x4000000;
-
 constexpr const char* kFieldId = "[Field ID]";
 constexpr const char* kDataId = "[Data ID]";
 constexpr const char* kGroupId = "[Group ID]";
@@ -409,11 +405,11 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                 CUDBFieldTypeInfo info;
                 GetFieldNameAndTypeInfo(row.user, info);
                 detach = (info.m_nOriginFlags & kOriginNoDisabledInputs) != 0;
-            } else if (row.processing & kInputAdded) {
+            } else if (row.processing & kInputMarked) {
                 CUDBFieldsSet user(this);
                 user.SetFilterId(CUDBFieldsTable::kFieldID, row.user);
                 user.Open(kFirstRowReadOnly);
-                detach = user.IsEOF() || (user.m_lDataID != 0 && (user.m_nOriginFlags & kOriginBit200000) &&
+                detach = user.IsEOF() || (user.m_lDataID != 0 && (user.m_nOriginFlags & kOriginOwnInputs) &&
                                           user.m_nProcessingType >= kProcessOptimize);
             }
             AddUniqueId(detach ? toDetach : toDelete, row.user);

@@ -28,8 +28,6 @@ using foundation::TaskHandle;
 
 namespace {
 
-constexpr std::int32_t kInputDisabled = 0x1000000;
-constexpr std::int32_t kInputDesiredProcessing = 0x6;
 constexpr long kPrimarySignal = 10;
 constexpr long kServiceSignal = 12;
 // A walk deeper than this follows a loop in stored rows.
@@ -186,7 +184,7 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
 
     const std::uint32_t origin = field.info.m_nOriginFlags;
     const bool prediction = (origin & kOriginPrediction) != 0;
-    const bool twoPasses = prediction && (origin & kOriginBit200000);
+    const bool twoPasses = prediction && (origin & kOriginOwnInputs);
     const bool leavesOutDisabled = (origin & kOriginNoDisabledInputs) != 0;
 
     const long definition = field.info.m_lDefinitionFieldID > 0 ? field.info.m_lDefinitionFieldID : fieldId;
@@ -235,8 +233,9 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
                 GetFieldNameAndTypeInfo(resolved, required, nullptr, nullptr, true, true);
                 if ((required.m_nOriginFlags & kOriginFixed) || (disabled && leavesOutDisabled))
                     cls |= 8;
-                else if (prediction && ((input.order < 0 && !(input.processing & kInputDesiredProcessing)) ||
-                                        disabled || (twoPasses && pass == 1)))
+                else if (prediction &&
+                         ((input.order < 0 && !(input.processing & (kInputChange | kInputPercentChange))) || disabled ||
+                          (twoPasses && pass == 1)))
                     cls |= 4;
                 AddUniqueId(byClass[cls], resolved);
             });
@@ -621,7 +620,7 @@ bool CUDBDatabase::GetFieldInputIds(long fieldId, CIDList* ids, long flags, long
     if (!ok)
         return false;
 
-    if ((flags & 8) && (primary.info.m_nOriginFlags & kOriginBit200000) && metFixed && ids) {
+    if ((flags & 8) && (primary.info.m_nOriginFlags & kOriginOwnInputs) && metFixed && ids) {
         // Optimised per series: the inputs each instance holds of its own.
         CIDList instances;
         GetGroupFieldInstances(definition, instances, false);

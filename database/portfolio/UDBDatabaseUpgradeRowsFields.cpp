@@ -298,8 +298,7 @@ bool CUDBDatabase::UpgradeFixPredictedChanges()
             std::vector<long> outputs;
             for (; !inputs.IsEOF(); inputs.MoveNext()) {
                 if (inputs.m_nOrder < 0) {
-                    if (inputs.m_lProcessing & (CUDBFieldInputsSet::kProcessChange |
-                                                CUDBFieldInputsSet::kProcessPercentChange))
+                    if (inputs.m_lProcessing & (kInputChange | kInputPercentChange))
                         addOnce(outputs, inputs.m_lInputFieldID);
                 } else {
                     outputs.erase(std::remove(outputs.begin(), outputs.end(), inputs.m_lInputFieldID), outputs.end());

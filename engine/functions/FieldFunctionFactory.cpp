@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kStateLock = 0;
 constexpr int kWeightFileLock = 1;
-constexpr std::uint32_t kOriginOwnInputs = 0x200000;
 constexpr int kOutputsMissing = 16;
 constexpr int kNoFunction = 2;
 

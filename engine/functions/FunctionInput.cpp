@@ -21,8 +21,6 @@ using foundation::kMissingValue;
 
 namespace {
 
-constexpr std::uint32_t kOriginInnerFunction = 0x80;
-constexpr std::uint32_t kOriginErrorMarks = 0xF0000000;
 constexpr short kFirstPendingProcessing = kProcessRecalculate;
 constexpr double kSecond = 1.0 / 86400.0;
 
@@ -116,7 +114,7 @@ bool CFunctionInput::ReadSourceRow(CUDBDatabase* database, std::int32_t fieldId,
     }
     m_nSourceProcessingType = row.m_nProcessingType;
     m_nSourcePending = row.m_nPendingUpdateType != kPendingNone ? 1 : 0;
-    m_nErrorBits = row.m_nOriginFlags & kOriginErrorMarks;
+    m_nErrorBits = row.m_nOriginFlags & kOriginNotProcessed;
     if (originFlags)
         *originFlags = row.m_nOriginFlags;
     return true;
@@ -144,7 +142,7 @@ void CFunctionInput::Resolve(CUDBDatabase* database, std::int32_t dataId, bool p
             std::uint32_t origin = 0;
             if (database && ReadSourceRow(database, m_lSourceFieldId, true, true, &origin)) {
                 m_bResolved = true;
-                if (origin & kOriginInnerFunction)
+                if (origin & kOriginFixed)
                     BuildInnerFunction(database, m_lSourceFieldId, origin);
             }
         } catch (...) {

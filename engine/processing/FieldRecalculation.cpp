@@ -31,7 +31,6 @@ namespace {
 constexpr const char* kOwner = "PDF";
 constexpr int kStateLock = 0;
 constexpr int kCommitEvery = 1000;
-constexpr std::uint32_t kOriginInputErrors = 0x20000000;
 // The stepping and row-count options of the bar loop's opens.
 constexpr unsigned kLoopOpenOptions = kDaoForwardOnly | kDaoCountRecords;
 constexpr const char* kDiagnosticDate = "%m/%d/%Y %#I:%M:%S%p";
