@@ -367,7 +367,8 @@ int CUDBSeriesSet::OpenLocked(unsigned options, TaskHandle owner)
         m_bAtFirstRow = true;
     } catch (const CDaoException& e) {
         const long number = e.GetErrorCode();
-        if (number == 0 || number == foundation::jet::kTooFewParameters || number == 3066) {
+        if (number == 0 || number == foundation::jet::kTooFewParameters ||
+            number == foundation::jet::kNoDestinationField) {
             result = kUnavailable;
         } else {
             App().ReportDaoException(&e);
