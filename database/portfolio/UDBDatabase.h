@@ -315,8 +315,8 @@ public:
     void UpdateSeriesDateRange(long dataId, int flag);
     // After the values of the data series changed between the dates (zero dates: the whole
     // series): its computed fields and the fields of other series reading it are marked for
-    // recalculation. changeFlags: 0x100 values deleted (optimisation ranges and usage dates kept
-    // inside the stored dates), 8 bars streamed, 0x200 a bar replaced; all handed on.
+    // recalculation. changeFlags: kRequestValuesDeleted (optimisation ranges and usage dates kept
+    // inside the stored dates), kRequestBarsStreamed, kRequestBarReplaced; all handed on.
     void MarkFieldsForChangedData(long dataId, const foundation::DateTime& first, const foundation::DateTime& last,
                                   int changeFlags);
 
@@ -412,8 +412,7 @@ public:
     // Changes of "[Priority Flags]" travel as "Field Updates" rows that the data manager's scan
     // thread applies one at a time, so that one thread alone changes a field's bits.
 
-    // Bits of the application's field-change notice and of the data manager's requests.
-    static constexpr int kChangePriorityFlags = 0x2000;
+    // Bit of the data manager's requests.
     static constexpr unsigned kRequestFieldUpdates = 0x100;
 
     // Queues a change of the field's bits (action: FieldPriorityAction 1 to 3) and wakes the data
@@ -500,14 +499,23 @@ public:
 
     // Bits announced through the application's field-change notice.
     enum FieldChangeBits : int {
-        kChangeHighCode = 0x200,      // moved between no or a low code and a code of 1152 or above
+        kChangeFieldDeleted = 0x2,
+        // the processing state changed: the code moved between none or a low one and 1152 or
+        // above, or processing ended and the error marks were written
+        kChangeProcessingState = 0x200,
         kChangeAnalysisReady = 0x400, // an analysis result is ready
         kChangeWhilePending = 0x800,  // a code was set while another one was pending
+        kChangePriorityFlags = 0x2000,
+        kChangeSuppliedWeights = 0x4000, // trained weights were stored for the field
     };
-    // Caller flags handed on to the marking of dependants; these two are read here.
+    // Caller flags handed on to the marking of dependants; the data-change bits come from
+    // MarkFieldsForChangedData.
     enum ProcessingRequestFlags : long {
+        kRequestBarsStreamed = 0x8,
         kRequestClearErrors = 0xE, // any of them clears the field's error flags on a recalculation
-        kRequestNewData = 0x1000,  // the recalculation is for newly arrived bars
+        kRequestValuesDeleted = 0x100,
+        kRequestBarReplaced = 0x200,
+        kRequestNewData = 0x1000, // the recalculation is for newly arrived bars
     };
 
     // Sets (raises) or clears (completes) the code on the field's row; false for an id below 1, a

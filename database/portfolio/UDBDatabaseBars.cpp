@@ -4,6 +4,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBGroupTree.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
@@ -29,8 +30,6 @@ namespace gt = database::grouptree;
 namespace {
 
 constexpr int kTaskExchangeChange = 22;
-constexpr int kMarkBarWriters = 512;
-constexpr unsigned kChangeValues = 0x20000;
 constexpr int kPriceSamples = 100;
 
 bool isEmptyDate(const DateTime& date)
@@ -85,7 +84,7 @@ bool CUDBDatabase::UpdateSeriesBar(long dataId, const DateTime& date, double ope
         foundation::App().ReportAnyException(e);
         set.Close();
     }
-    MarkFieldsForChangedData(dataId, date, date, kMarkBarWriters);
+    MarkFieldsForChangedData(dataId, date, date, kRequestBarReplaced);
     App().NotifySeriesChanged(dataId, 0, kChangeValues, date, date, 0);
     return result;
 }

@@ -3,6 +3,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
@@ -18,7 +19,6 @@ using foundation::DateTime;
 namespace {
 
 // The application's change flag of a group whose dates changed.
-constexpr unsigned kChangeGroupDates = 0x20000;
 // A parent chain longer than this is a loop in stored rows, not a tree.
 constexpr int kMaxDepth = 256;
 
@@ -187,7 +187,7 @@ void updateGroup(CUDBDatabase& db, long groupId, long onlySeriesId, long onlyChi
     if (!changed)
         return;
     if (!noNotify)
-        App().NotifySeriesChanged(0, groupId, kChangeGroupDates, DateTime(0.0), DateTime(0.0), 0);
+        App().NotifySeriesChanged(0, groupId, kChangeValues, DateTime(0.0), DateTime(0.0), 0);
     if (const long parent = db.GetParentGroupId(groupId); parent != 0 && parent != groupId)
         updateGroup(db, parent, 0, incremental ? groupId : 0, noNotify, newLast, depth + 1);
 }

@@ -4,6 +4,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
@@ -31,11 +32,6 @@ namespace {
 
 constexpr int kTaskDeleting = 8;
 constexpr int kTaskRemovingFromGroup = 23;
-
-// Change flags of the application's notifications.
-constexpr unsigned kChangeRemoved = 0x2;
-constexpr unsigned kChangeMembership = 0x1000000;
-constexpr unsigned kChangeGroupAdded = 0x2000000;
 
 // Bit of a group's "[Flags]": its member series carry the service-series flag.
 constexpr short kGroupActiveSolutions = 0x2000;
@@ -223,7 +219,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
         app.CompleteTask(sub, false);
     };
     app.BeginUpdate("DField");
-    app.NotifyFieldChanged(fieldId, 2, kZeroDate, kZeroDate, 0);
+    app.NotifyFieldChanged(fieldId, kChangeFieldDeleted, kZeroDate, kZeroDate, 0);
     bool failed = false;
 
     // Queued priority changes of the field are cancelled.

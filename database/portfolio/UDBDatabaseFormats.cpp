@@ -4,6 +4,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/portfolio/tables/UDBFieldDisplayTable.h"
 #include "database/portfolio/tables/UDBFormatsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
@@ -25,8 +26,6 @@ constexpr short kActiveSolutionsFlag = 0x2000;
 constexpr long kTopGroupId = 1;
 constexpr long kServiceSignalFieldId = -12;
 constexpr short kServiceColumnWidth = 35;
-constexpr unsigned kChangeGroupRenamed = 4;
-constexpr unsigned kChangeGroupAdded = 0x4000000;
 
 bool isServiceGroup(short flags, bool active)
 {
@@ -139,8 +138,9 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
             foundation::App().ReportAnyException(e);
         }
     }
+    // The parent hears of a new service group through the display-columns bit, not kChangeGroupAdded.
     if (added)
-        foundation::App().NotifySeriesChanged(0, parentGroupId, kChangeGroupAdded, none, none, 0);
+        foundation::App().NotifySeriesChanged(0, parentGroupId, kChangeDisplayColumns, none, none, 0);
     // Found or made, the group's display columns decide the display bits of its fields.
     if (result != 0)
         QueueUpdatesForChangedData(0, result, 0, nullptr, 0);

@@ -4,6 +4,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
@@ -28,10 +29,6 @@ namespace {
 constexpr int kTaskAddToGroup = 1;
 constexpr int kTaskMoveSeries = 15;
 constexpr int kTaskMoveClosing = 33;
-
-constexpr unsigned kChangeMembership = 0x1000000;
-constexpr unsigned kChangeGroupAdded = 0x2000000;
-constexpr unsigned kChangeDisplayColumns = 0x4000000;
 
 constexpr short kNarrowWidth = 35;
 constexpr short kWideWidth = 75;

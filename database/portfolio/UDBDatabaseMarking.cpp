@@ -30,10 +30,8 @@ namespace {
 constexpr short kDependencyInput = 1;
 constexpr short kDependencyTrading = 16;
 constexpr unsigned short kCorrelationOutOfDate = 0x1000;
-// Change flags: values deleted, bars streamed, and the bits that touch analyses reading the field.
-constexpr long kChangeDeleted = 0x100;
-constexpr long kChangeStreamed = 0x8;
-constexpr long kChangeAnalyses = 0x103;
+// The request bits that touch analyses reading the field.
+constexpr long kRequestTouchesAnalyses = 0x103;
 
 bool isSetDate(const DateTime& date)
 {
@@ -171,7 +169,7 @@ void CUDBDatabase::MarkDependentFieldsForProcessing(long fieldId, const DateTime
                 SetFieldProcessingCode(row.fieldId, kProcessRecalculate, true, start, end, changeFlags,
                                        DateTime::Null());
         }
-        if (changeFlags & kChangeAnalyses) {
+        if (changeFlags & kRequestTouchesAnalyses) {
             for (const DependencyRow& row : dependantsOfType(*this, fieldId, kDependencyTrading))
                 SetFieldProcessingCode(row.fieldId, kProcessAnalyzeSignal, true, start, end, 0, DateTime::Null());
             flagCorrelations(*this, fieldId, start, end);
@@ -468,7 +466,7 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& start, 
         for (long field : fieldsDependingOnData(*this, dataId))
             MarkFieldForChangedSeries(field, dataId, start, changeFlags);
 
-        if (changeFlags & kChangeDeleted)
+        if (changeFlags & kRequestValuesDeleted)
             keepRangesInsideSeries(*this, dataId, start, end);
 
         app.ResumeTaskManager();
@@ -478,7 +476,7 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& start, 
     const long dateField = FindSeriesFieldId(dataId, "Date", true);
     if (dateField < 1)
         return;
-    if (changeFlags & kChangeStreamed)
+    if (changeFlags & kRequestBarsStreamed)
         guarded([&] {
             DeleteWhere(tables::kFieldSignalAnalysis, "[Field ID]", DbValue(static_cast<std::int32_t>(dateField)));
         });

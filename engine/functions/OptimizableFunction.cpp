@@ -1059,7 +1059,8 @@ void COptimizableFunction::UpdateFieldRecord()
             row.Update();
         }
         row.Close();
-        foundation::App().NotifyFieldChanged(GetOutputFieldId(), 0x4000, DateTime(0.0), DateTime(0.0), 0);
+        foundation::App().NotifyFieldChanged(GetOutputFieldId(), CUDBDatabase::kChangeSuppliedWeights, DateTime(0.0),
+                                             DateTime(0.0), 0);
     } catch (...) {
         engine::ReportCurrentException();
     }

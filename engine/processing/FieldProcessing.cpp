@@ -24,8 +24,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kChangeErrorState = 0x200;
-
 constexpr const char* kInputsGoneText =
     "One or more input fields, trading style fields, or desired output fields cannot "
     "be processed because they no longer exist.";
@@ -325,7 +323,8 @@ void markErrors(CUDBDatabase& database, std::int32_t fieldId, const CFunctionOut
         } catch (...) {
             ReportCurrentException();
         }
-        foundation::App().NotifyFieldChanged(id, kChangeErrorState, DateTime::Null(), DateTime::Null(), 0);
+        foundation::App().NotifyFieldChanged(id, CUDBDatabase::kChangeProcessingState, DateTime::Null(),
+                                             DateTime::Null(), 0);
     }
 }
 

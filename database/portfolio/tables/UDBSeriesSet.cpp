@@ -1,5 +1,6 @@
 #include "database/portfolio/tables/UDBSeriesSet.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -40,9 +41,6 @@ constexpr const char* kDateIs = "[Date] = ?";
 constexpr const char* kQuotedDate = "\"Date\"";
 // Task kind of the deletions of rows.
 constexpr int kDeleteRowsTask = 22;
-// Change flags of the notification and of the recalculation request.
-constexpr unsigned kRowsDeleted = 0x40000;
-constexpr int kValueTableChange = 256;
 constexpr unsigned kCacheOption = 0x1;
 constexpr double kLargest = DBL_MAX;
 
@@ -953,9 +951,9 @@ void CUDBSeriesSet::AfterRowsDeleted(const DateTime& first, const DateTime& last
         m_pUDBDatabase->UpdateSeriesDateRange(m_nDataId, 0);
     Advance(task, 1);
     if (m_pUDBDatabase)
-        m_pUDBDatabase->MarkFieldsForChangedData(m_nDataId, first, last, kValueTableChange);
+        m_pUDBDatabase->MarkFieldsForChangedData(m_nDataId, first, last, CUDBDatabase::kRequestValuesDeleted);
     Advance(task, 1);
-    App().NotifySeriesChanged(m_nDataId, m_nGroupId, kRowsDeleted, first, last, 0);
+    App().NotifySeriesChanged(m_nDataId, m_nGroupId, kChangeRowsDeleted, first, last, 0);
     Advance(task, 1);
 }
 
