@@ -118,6 +118,14 @@ enum FieldValueType : short {
     kFieldTypeSignal = 40,
 };
 
+// The signal pseudo-fields: built-in field ids -10 to -12 (a signal is resolved from either sign)
+// stand for the series' primary, secondary and service signal fields.
+enum BuiltInSignal : long {
+    kBuiltInPrimarySignal = 10,
+    kBuiltInSecondarySignal = 11,
+    kBuiltInServiceSignal = 12,
+};
+
 // The kind of a field from its origin word; 0 when none of the kind bits is set.
 constexpr FieldKindCode FieldKindFromOrigin(std::uint32_t origin)
 {

@@ -33,9 +33,6 @@ namespace {
 constexpr int kTaskDeleting = 8;
 constexpr int kTaskRemovingFromGroup = 23;
 
-// Bit of a group's "[Flags]": its member series carry the service-series flag.
-constexpr short kGroupActiveSolutions = 0x2000;
-
 constexpr const char* kFieldId = "[Field ID]";
 constexpr const char* kDataId = "[Data ID]";
 constexpr const char* kGroupId = "[Group ID]";
@@ -532,7 +529,7 @@ void CUDBDatabase::RemoveSeriesFromGroup(long dataId, long groupId, bool moving,
     DeleteGroupFieldInstances(dataId, 0, groupId, task);
     gt::FlagSeriesForGroupUpdate(*this, dataId);
     app.AdvanceTaskProgress(task, 1);
-    if (gt::GroupFlags(*this, groupId) & kGroupActiveSolutions) {
+    if (gt::GroupFlags(*this, groupId) & CUDBGroupsSet::kFlagActiveSolutions) {
         try {
             CUDBDataSet data(this);
             data.SetFilterId(CUDBDataSet::kDataId, dataId);
@@ -605,7 +602,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
             parent = set.m_lParentID == groupId ? 0 : set.m_lParentID;
             order = set.m_nOrder;
             name = set.m_strName;
-            activeSolutions = (set.m_nFlags & kGroupActiveSolutions) != 0;
+            activeSolutions = (set.m_nFlags & CUDBGroupsSet::kFlagActiveSolutions) != 0;
         }
     } catch (const std::exception& e) {
         foundation::App().ReportAnyException(e);

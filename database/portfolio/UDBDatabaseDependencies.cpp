@@ -28,8 +28,6 @@ using foundation::TaskHandle;
 
 namespace {
 
-constexpr long kPrimarySignal = 10;
-constexpr long kServiceSignal = 12;
 // A walk deeper than this follows a loop in stored rows.
 constexpr std::size_t kMaxDepth = 512;
 
@@ -576,7 +574,7 @@ bool CUDBDatabase::GetFieldInputIds(long fieldId, CIDList* ids, long flags, long
                 // The signal pseudo-fields stand for the series' own signal fields; the other
                 // built-in columns exist in every series as they are.
                 const long which = std::labs(id);
-                const bool signal = which >= kPrimarySignal && which <= kServiceSignal;
+                const bool signal = which >= kBuiltInPrimarySignal && which <= kBuiltInServiceSignal;
                 resolved = (targetDataId != 0 && signal) ? ResolveBuiltInFieldId(targetDataId, id) : id;
                 taken = true;
             } else {

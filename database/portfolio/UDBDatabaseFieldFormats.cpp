@@ -6,6 +6,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBFormatsTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoException.h"
 
@@ -18,7 +19,6 @@ namespace {
 constexpr std::int32_t kPriceFlags = 3380;
 constexpr std::int32_t kMarkerFailed = 0x2000000;
 constexpr std::int32_t kMarkerPending = 0x1000000;
-constexpr long kTopGroupId = 1;
 
 void ReportFailure(const std::exception& e)
 {
@@ -82,7 +82,7 @@ long InheritedFieldId(CUDBDatabase& database, const FormatRow& row, long fallbac
     if (row.dataId == 0 && row.groupId > 0)
         groupId = database.GetParentGroupId(row.groupId);
     else
-        groupId = fallbackGroupId > 0 ? fallbackGroupId : kTopGroupId;
+        groupId = fallbackGroupId > 0 ? fallbackGroupId : CUDBGroupsSet::kTopGroupId;
     if (groupId <= 0)
         return 0;
     const long fieldId = database.FindGroupFieldId(groupId, row.name);

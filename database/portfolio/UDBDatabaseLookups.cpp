@@ -6,6 +6,7 @@
 
 #include "database/common/FieldAutomationClass.h"
 #include "database/common/FieldTypes.h"
+#include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -17,6 +18,7 @@
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoException.h"
@@ -36,8 +38,6 @@ constexpr long kDefaultExchangeSourceGroup = 52;
 // The name of the view each series keeps of its last window.
 constexpr const char* kLastViewName = "' LAST '";
 // Flag of the shared trading style that is its market type's default.
-constexpr std::uint32_t kDefaultTradingStyleFlag = 0x20000000;
-constexpr short kHighestMarketType = 5;
 // Series named in a message before the rest is summed up.
 constexpr size_t kDescribedSeries = 10;
 
@@ -684,7 +684,7 @@ long CUDBDatabase::GetDefaultTradingStyleId(short marketType, bool lowestAsFallb
         for (; set.IsOpen() && !set.IsEOF(); set.MoveNext()) {
             const long id = static_cast<long>(set.GetFieldVariantByIndex(0).AsInt());
             const DbValue flags = set.GetFieldVariantByIndex(1);
-            if (flags.HasValue() && (static_cast<std::uint32_t>(flags.AsInt()) & kDefaultTradingStyleFlag))
+            if (flags.HasValue() && (static_cast<std::uint32_t>(flags.AsInt()) & kMarketDefaultStyle))
                 flagged = id;
             if (lowest == 0 || id < lowest)
                 lowest = id;

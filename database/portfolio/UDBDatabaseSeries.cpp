@@ -5,6 +5,7 @@
 #include "database/portfolio/UDBDatabase.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/common/MarketType.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
@@ -23,8 +24,6 @@ using foundation::DateTime;
 using foundation::DbValue;
 
 namespace {
-
-constexpr short kHighestMarketType = 5;
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "database/portfolio/tables/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBTradingFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingFitnessTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr const char* kInternalDefaults = "Internal Defaults";
 constexpr const char* kStyleV30 = "Default Trading Style for v3.0";
 constexpr const char* kStyleV21 = "Default Trading Style for v2.1";
-constexpr long kRootGroupId = 1;
 
 using Styles = CUDBTradingStylesSet;
 
@@ -164,7 +164,7 @@ bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, lo
                         entry.m_strFieldName = name;
                 }
                 if (entry.m_nFieldId == 0 && !entry.m_strFieldName.empty())
-                    entry.m_nFieldId = FindGroupFieldId(kRootGroupId, entry.m_strFieldName);
+                    entry.m_nFieldId = FindGroupFieldId(CUDBGroupsSet::kTopGroupId, entry.m_strFieldName);
             }
         });
         foundation::Guarded([&] {
@@ -276,7 +276,7 @@ bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptPare
                          continue;
                      }
                      if (entry.m_nFieldId == 0)
-                         entry.m_nFieldId = FindGroupFieldId(kRootGroupId, entry.m_strFieldName);
+                         entry.m_nFieldId = FindGroupFieldId(CUDBGroupsSet::kTopGroupId, entry.m_strFieldName);
                      else if (entry.m_strFieldName.empty())
                          entry.m_strFieldName = GetQualifiedFieldName(entry.m_nFieldId, false, false);
                      set.AddNew();
@@ -453,7 +453,7 @@ void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTr
     if (!found)
         foundation::Guarded([&] {
             CUDBTradingUsageSet set(&db);
-            set.SetFilterId(CUDBTradingUsageSet::kGroupId, kRootGroupId);
+            set.SetFilterId(CUDBTradingUsageSet::kGroupId, CUDBGroupsSet::kTopGroupId);
             set.Open(kDaoReadOnly | kDaoForwardOnly);
             if (!set.IsEOF())
                 dates = set.GetDateInfo();
@@ -469,7 +469,7 @@ void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTr
         }
     }
     short marketType = db.GetMarketType(dataId, groupId);
-    if (marketType == 0)
+    if (marketType == kMarketUnknown)
         marketType = kMarketStockEtf;
     if (const long id = db.GetDefaultTradingStyleId(marketType, true, true)) {
         style.m_lTradingStyleId = static_cast<std::int32_t>(id);
@@ -477,7 +477,7 @@ void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTr
         style.m_bInherited = true;
     } else {
         style.m_bInherited = false;
-        style.m_nMarketType = style.m_nStoredMarketType = 0;
+        style.m_nMarketType = style.m_nStoredMarketType = kMarketUnknown;
     }
     style.m_usageDates = dates;
 }

@@ -4,6 +4,7 @@
 #include "database/portfolio/UDBDatabase.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
@@ -402,15 +403,15 @@ bool upgradeSeriesMarketTypes(CUDBDatabase& db, bool copyType)
         CUDBDataSet data(&db);
         data.Open();
         for (; !data.IsEOF(); data.MoveNext()) {
-            int market = 1;
+            int market = kMarketStockEtf;
             if (copyType)
                 market = data.m_nType;
             else if (data.m_nType == 1)
-                market = 5;
+                market = kMarketFutures;
             else if (data.m_nType == 2)
-                market = 2;
+                market = kMarketMutualFund;
             else if (data.m_nType == 0 || data.m_nType == 3 || data.m_nType == 4 || data.m_nType == 0x7FFF)
-                market = !data.m_strTicker.empty() && data.m_strTicker[0] == '$' ? 3 : 1;
+                market = !data.m_strTicker.empty() && data.m_strTicker[0] == '$' ? kMarketIndexData : kMarketStockEtf;
             CUDBDataTradingSet trading(&db);
             trading.SetFilterTwoIds(CUDBDataTradingSet::kDataId, data.m_lDataId, CUDBDataTradingSet::kFieldId, 0);
             trading.Open();

@@ -30,7 +30,6 @@ namespace {
 // Old period words: bit 1 end of day, bit 2 intraday.
 constexpr std::int32_t kOldEndOfDay = 0x1;
 constexpr std::int32_t kOldIntraday = 0x2;
-constexpr std::int32_t kServiceSeries = 0x10000000;
 constexpr std::int32_t kSourceChosenBits = 0x30;
 constexpr short kTypeSpecial = 0x7FFF;
 constexpr short kTypeForex = 4;
@@ -177,7 +176,7 @@ bool CUDBDatabase::UpgradeDataSourcesAndExchanges(bool fromLadder)
                 if (fromLadder && hasAccount && !foundation::Period(period).IsIntraday() &&
                     data.m_nType != kTypeSpecial && data.m_nType != kTypeForex)
                     source = 2;
-                if (data.m_lFlags & kServiceSeries) {
+                if (data.m_lFlags & CUDBDataSet::kFlagServiceSeries) {
                     CIDList groups;
                     GetSeriesGroupIds(id, groups, false);
                     if (!skipDuplicates || groups.size() == 1)
