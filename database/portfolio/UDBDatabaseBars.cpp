@@ -10,6 +10,7 @@
 #include "database/portfolio/tables/UDBSeriesSet.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/numeric/MissingValue.h"
@@ -29,7 +30,6 @@ namespace gt = database::grouptree;
 
 namespace {
 
-constexpr int kTaskExchangeChange = 22;
 constexpr int kPriceSamples = 100;
 
 bool isEmptyDate(const DateTime& date)
@@ -181,7 +181,7 @@ void CUDBDatabase::RemoveGroupBarsOutsideExchangeHours(long groupId, long exchan
         return;
     auto& app = App();
     const TaskHandle task =
-        app.AddGroupTask(parentTask, kTaskExchangeChange, groupId, static_cast<int>(series.size()), {});
+        app.AddGroupTask(parentTask, kTaskDeletingBars, groupId, static_cast<int>(series.size()), {});
     for (long dataId : series) {
         RemoveBarsOutsideExchangeHours(dataId, exchangeId, 0);
         app.AdvanceTaskProgress(task, 1);

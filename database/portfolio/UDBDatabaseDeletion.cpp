@@ -19,6 +19,8 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/GlobalLocks.h"
+#include "foundation/TaskKinds.h"
 
 #include <algorithm>
 
@@ -29,9 +31,6 @@ using foundation::TaskHandle;
 namespace gt = database::grouptree;
 
 namespace {
-
-constexpr int kTaskDeleting = 8;
-constexpr int kTaskRemovingFromGroup = 23;
 
 constexpr const char* kFieldId = "[Field ID]";
 constexpr const char* kDataId = "[Data ID]";
@@ -351,10 +350,10 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
             }
             app.AdvanceTaskProgress(task, 1);
             if (prediction) {
-                if (app.AcquireGlobalLock(1)) {
+                if (app.AcquireGlobalLock(kLockNetworkFiles)) {
                     app.DeleteFileIfExists(GetNetworkFileName(fieldId, false));
                     app.DeleteFileIfExists(GetNetworkFileName(fieldId, true));
-                    app.ReleaseGlobalLock(1);
+                    app.ReleaseGlobalLock(kLockNetworkFiles);
                 }
                 DeleteWhere(tables::kFieldAnalysis, kFieldId, id);
                 DeleteTableSafe(progressTable(fieldId, "_L"));

@@ -11,6 +11,7 @@
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/KStringPtrList.h"
@@ -349,7 +350,8 @@ void requiredFields(CUDBDatabase& db, long fieldId, RequiredWalk& walk, TaskHand
         return;
     }
     const TaskHandle child =
-        progress ? app.AddFieldTask(progress, 2, definition, static_cast<int>(collected.size())) : 0;
+        progress ? app.AddFieldTask(progress, kTaskFieldDependencies, definition, static_cast<int>(collected.size()))
+                 : 0;
     walk.path.push_back(definition);
     for (long id : collected) {
         const long required = db.GetDefinitionFieldId(id, true, false);

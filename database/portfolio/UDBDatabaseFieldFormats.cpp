@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::int32_t kPriceFlags = 3380;
 constexpr std::int32_t kMarkerFailed = 0x2000000;
 constexpr std::int32_t kMarkerPending = 0x1000000;
 
@@ -154,13 +153,13 @@ std::int32_t CUDBDatabase::GetBuiltInFormatFlags(const std::string& name)
         return 3506;
     if (name == "Signal")
         return 0x200000B1;
-    return kPriceFlags;
+    return CUDBFormatsSet::kPriceFlags;
 }
 
 std::int32_t CUDBDatabase::GetFormatFlagsByName(const std::string& name)
 {
     if (name.empty())
-        return kPriceFlags;
+        return CUDBFormatsSet::kPriceFlags;
     try {
         CUDBFormatsSet set(this);
         set.SetFilterEquals(CUDBFormatsTable::kName, foundation::DbValue(name));

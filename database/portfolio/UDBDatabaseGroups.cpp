@@ -14,6 +14,7 @@
 #include "database/portfolio/tables/UDBGroupsTable.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
 
 #include <algorithm>
@@ -25,10 +26,6 @@ using foundation::TaskHandle;
 namespace gt = database::grouptree;
 
 namespace {
-
-constexpr int kTaskAddToGroup = 1;
-constexpr int kTaskMoveSeries = 15;
-constexpr int kTaskMoveClosing = 33;
 
 constexpr short kNarrowWidth = 35;
 constexpr short kWideWidth = 75;

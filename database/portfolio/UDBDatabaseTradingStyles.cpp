@@ -422,10 +422,6 @@ void CUDBDatabase::MarkFieldsUsingTradingStyle(long styleId, bool onlyPostproces
 
 namespace {
 
-constexpr short kUsageTrading = 0;
-constexpr short kUsageAnalysis = 1;
-constexpr short kUsageBoth = 4096;
-
 // The style a data series (or, with dataId 0, a group) uses by default: the style and dates of its
 // first usage row, else the portfolio row's dates with the default style of its market type.
 void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTradingStyleData& style)
@@ -514,11 +510,12 @@ void CUDBDatabase::GetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
     bool ownDataTrading = true;
     long styleId = 0;
     std::int32_t flags = 0;
-    if (readFieldUsage(*this, fieldId, usageType, styleId, dates, flags) && usageType == kUsageAnalysis)
+    if (readFieldUsage(*this, fieldId, usageType, styleId, dates, flags) &&
+        usageType == CUDBTradingUsageSet::kUsageAnalysis)
         ownDataTrading = (flags & 1) != 0;
     if (styleId == 0 && useDefaults) {
-        if (usageType == kUsageAnalysis) {
-            GetFieldTradingStyle(fieldId, kUsageTrading, style, targetFieldId, true);
+        if (usageType == CUDBTradingUsageSet::kUsageAnalysis) {
+            GetFieldTradingStyle(fieldId, CUDBTradingUsageSet::kUsageTrading, style, targetFieldId, true);
             styleId = style.m_lTradingStyleId;
         } else {
             const long definitionField = GetDefinitionFieldId(fieldId, true, true);
@@ -553,9 +550,10 @@ bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
 {
     if (fieldId <= 0)
         return false;
-    const short type = usageType == kUsageBoth ? kUsageTrading : usageType;
+    const short type = usageType == CUDBTradingUsageSet::kUsageBoth ? CUDBTradingUsageSet::kUsageTrading : usageType;
     auto privateToField = [&](const CUDBTradingStyleData& s) {
-        return s.m_lParentFieldId == fieldId && ((s.m_lFlags & kAnalysisStyle) != 0) == (type == kUsageAnalysis);
+        return s.m_lParentFieldId == fieldId &&
+               ((s.m_lFlags & kAnalysisStyle) != 0) == (type == CUDBTradingUsageSet::kUsageAnalysis);
     };
     long oldId = 0;
     CUDBTradingUsageDateInfo oldDates;
@@ -593,11 +591,11 @@ bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
              set.StoreFromTradingStyle(style.m_lTradingStyleId, style.m_lUsageFlags,
                                        storeDates ? &style.m_usageDates : nullptr);
              // An inherited analysis style follows the defaults.
-             if (type == kUsageAnalysis && style.m_bInherited)
+             if (type == CUDBTradingUsageSet::kUsageAnalysis && style.m_bInherited)
                  set.m_nTradingStyleId = 0;
              set.Update();
          });
-    if (usageType == kUsageBoth)
-        ok = SetFieldTradingStyle(fieldId, kUsageAnalysis, style, storeDates, noUserMarks) && ok;
+    if (usageType == CUDBTradingUsageSet::kUsageBoth)
+        ok = SetFieldTradingStyle(fieldId, CUDBTradingUsageSet::kUsageAnalysis, style, storeDates, noUserMarks) && ok;
     return ok;
 }

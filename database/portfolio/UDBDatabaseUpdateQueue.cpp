@@ -11,6 +11,7 @@
 #include "database/portfolio/tables/UDBFieldUpdatesTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/AppServices.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/text/KStringPtrList.h"
 
 #include <algorithm>
@@ -30,8 +31,6 @@ constexpr std::uint32_t kPropagatingBits = kPriorityOwn4 | kPriorityOwn10 | kPri
 constexpr std::uint32_t kPropagatedBits = kPropagatingBits * 2;
 // The scans give the processor away after this many rows.
 constexpr int kRowsPerYield = 10;
-// The task kind of a group walked by the display-bit update.
-constexpr int kTaskDisplayUpdate = 34;
 
 bool equalsNoCase(const std::string& a, const std::string& b)
 {
@@ -289,7 +288,7 @@ void CUDBDatabase::QueueUpdatesForChangedData(long dataId, long groupId, long gr
         if (task) {
             const auto steps = static_cast<int>(series.size() + children.size());
             if (steps > 0)
-                sub = app.AddTask(task, kTaskDisplayUpdate, GetSeriesOrGroupName(0, groupId, false, false), steps);
+                sub = app.AddTask(task, kTaskUpdateStep, GetSeriesOrGroupName(0, groupId, false, false), steps);
             else
                 app.AdvanceTaskProgress(task, 1);
         }

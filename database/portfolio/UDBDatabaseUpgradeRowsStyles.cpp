@@ -329,7 +329,7 @@ bool CUDBDatabase::UpgradeTradingUsage()
                 usage.Edit();
                 usage.m_nFlags = 0;
                 usage.Update();
-                if (usage.m_nFieldId != 0 && usage.m_nType == 1)
+                if (usage.m_nFieldId != 0 && usage.m_nType == CUDBTradingUsageSet::kUsageAnalysis)
                     checks.push_back({usage.m_nFieldId, usage.m_nTradingStyleId});
             }
         }

@@ -11,6 +11,7 @@
 #include "database/portfolio/UDBDatabaseUpgradeServices.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/time/Period.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ using foundation::DbValue;
 namespace database::upgrade {
 
 UpgradeTask::UpgradeTask(const std::string& name, int steps, foundation::TaskHandle parent)
-    : m_task(foundation::App().AddTask(parent, 34, name, steps))
+    : m_task(foundation::App().AddTask(parent, kTaskUpdateStep, name, steps))
 {
     if (!parent)
         foundation::App().DisableTaskCancel(m_task);

@@ -11,6 +11,7 @@
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/FunctionPtrList.h"
 #include "foundation/AppServices.h"
+#include "foundation/GlobalLocks.h"
 
 #include <array>
 #include <mutex>
@@ -21,8 +22,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kStateLock = 0;
-constexpr int kWeightFileLock = 1;
 constexpr int kOutputsMissing = 16;
 constexpr int kNoFunction = 2;
 
@@ -72,7 +71,7 @@ public:
             m_taken = true;
             m_own = false;
         } else {
-            m_taken = m_own = foundation::App().AcquireGlobalLock(kStateLock);
+            m_taken = m_own = foundation::App().AcquireGlobalLock(kLockFunctionState);
         }
         if (m_taken)
             ++t_stateLockDepth;
@@ -83,7 +82,7 @@ public:
             return;
         --t_stateLockDepth;
         if (m_own)
-            foundation::App().ReleaseGlobalLock(kStateLock);
+            foundation::App().ReleaseGlobalLock(kLockFunctionState);
     }
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
@@ -330,10 +329,10 @@ bool ClearFieldFunctionState(CUDBDatabase& database, std::int32_t fieldId, bool 
                          foundation::DbValue(fieldId));
     if (!deleteStateFile)
         return true;
-    if (!foundation::App().AcquireGlobalLock(kWeightFileLock))
+    if (!foundation::App().AcquireGlobalLock(kLockNetworkFiles))
         return false;
     const bool gone = foundation::App().DeleteFileIfExists(GetStateFileName(fieldId));
-    foundation::App().ReleaseGlobalLock(kWeightFileLock);
+    foundation::App().ReleaseGlobalLock(kLockNetworkFiles);
     return gone;
 }
 

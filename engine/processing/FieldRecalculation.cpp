@@ -14,6 +14,8 @@
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/GlobalLocks.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/numeric/NumericVector.h"
 
@@ -29,7 +31,6 @@ namespace engine {
 namespace {
 
 constexpr const char* kOwner = "PDF";
-constexpr int kStateLock = 0;
 constexpr int kCommitEvery = 1000;
 // The stepping and row-count options of the bar loop's opens.
 constexpr unsigned kLoopOpenOptions = kDaoForwardOnly | kDaoCountRecords;
@@ -207,12 +208,12 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
             if (isSetDate(P) && S > P && !(S > W->GetLastDate())) {
                 if (function->WasReused()) {
                     restored = true;
-                } else if (!app.AcquireGlobalLock(kStateLock)) {
+                } else if (!app.AcquireGlobalLock(kLockFunctionState)) {
                     postDiagnostic(fieldId, "BWMode: State lock failed, recalculating from beginning.");
                     function->ClearState(inputs, outputs);
                 } else {
                     restored = function->RestoreState(&database);
-                    app.ReleaseGlobalLock(kStateLock);
+                    app.ReleaseGlobalLock(kLockFunctionState);
                     if (!restored) {
                         postDiagnostic(fieldId, "BWMode: State restore failed, recalculating from beginning. (OK "
                                                 "for first calc of new build.)");
@@ -295,8 +296,8 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                 if (rows <= 0) {
                     app.AdvanceTaskProgress(defaultTask, 1);
                 } else {
-                    const foundation::TaskHandle subTask =
-                        app.AddFieldTask(defaultTask, restored ? 5 : 4, fieldId, rows);
+                    const foundation::TaskHandle subTask = app.AddFieldTask(
+                        defaultTask, restored ? kTaskRecalculationRestored : kTaskRecalculation, fieldId, rows);
                     function->SetTask(subTask);
                     database.BeginTrans(kOwner);
                     bool saved = false;

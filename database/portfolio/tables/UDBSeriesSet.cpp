@@ -9,6 +9,7 @@
 
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSupport.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
@@ -39,8 +40,6 @@ constexpr const char* kDateOnOrBefore = "[Date] <= ?";
 constexpr const char* kDateBefore = "[Date] < ?";
 constexpr const char* kDateIs = "[Date] = ?";
 constexpr const char* kQuotedDate = "\"Date\"";
-// Task kind of the deletions of rows.
-constexpr int kDeleteRowsTask = 22;
 constexpr unsigned kCacheOption = 0x1;
 constexpr double kLargest = DBL_MAX;
 
@@ -964,7 +963,7 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
         return true;
     }
     const TaskHandle task =
-        owner ? App().AddSeriesTask(owner, kDeleteRowsTask, m_nDataId, static_cast<int>(dates.size()) + 5, {}) : 0;
+        owner ? App().AddSeriesTask(owner, kTaskDeletingBars, m_nDataId, static_cast<int>(dates.size()) + 5, {}) : 0;
     if (App().LockSeriesForWrite(m_nDataId) != 0) {
         App().CompleteTask(task, true);
         return false;
@@ -1027,7 +1026,7 @@ bool CUDBSeriesSet::DeleteDateRange(const DateTime& start, const DateTime& end, 
 {
     if (!isSetDate(start) || !isSetDate(end))
         return false;
-    const TaskHandle task = owner ? App().AddSeriesTask(owner, kDeleteRowsTask, m_nDataId, 6, {}) : 0;
+    const TaskHandle task = owner ? App().AddSeriesTask(owner, kTaskDeletingBars, m_nDataId, 6, {}) : 0;
     if (App().LockSeriesForWrite(m_nDataId) != 0) {
         Advance(task, 6);
         App().CompleteTask(task, true);
