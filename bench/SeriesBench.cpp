@@ -4,6 +4,7 @@
 // values of one column inside one transaction, and finding the date at a row index. Each reports
 // the ratio of the two times. Target: within 2x of the plain loop for reads and for writes.
 
+#include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
@@ -12,6 +13,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
+#include "foundation/time/Period.h"
 #include "platform/SqliteConnection.h"
 
 #include <benchmark/benchmark.h>
@@ -91,7 +93,7 @@ struct Portfolio {
         CUDBDataSet data(&db);
         data.Open();
         data.AddNew();
-        data.m_lPeriodFlags = 0x20001;
+        data.m_lPeriodFlags = foundation::kPeriodDaily;
         data.Update();
         data.Close();
         CUDBDataSet last(&db);
@@ -102,7 +104,7 @@ struct Portfolio {
         CUDBSeriesTable table(&db, id, 0);
         table.OpenOrCreate(true, 0);
         for (int c = 0; c < kColumns; ++c)
-            table.AddFieldColumn(columnName(c), CUDBSeriesTable::kTypeValue);
+            table.AddFieldColumn(columnName(c), kFieldTypeValue);
         table.Close();
 
         sqlite3* raw = db.Connection()->Handle();

@@ -4,6 +4,7 @@
 // both and their ratio. Target: the simulator within 5x of the minimal loop.
 
 #include "engine/trading/TradeSimulator.h"
+#include "foundation/time/Period.h"
 
 #include <benchmark/benchmark.h>
 
@@ -125,7 +126,7 @@ void BM_TradeSimulatorVsMinimalLoop(benchmark::State& state)
     const CSignalAnalysisTradingValuesList values = makeBars(state.range(1) != 0);
     CTradeSimulator sim;
     sim.SetStyle(makeStyle());
-    sim.SetDataPeriod(0x20001);
+    sim.SetDataPeriod(foundation::kPeriodDaily);
     sim.SetRequiredStatistics();
     if (state.range(0))
         sim.SetRequiredStatistics(0x07FF); // every statistic but the traded signal

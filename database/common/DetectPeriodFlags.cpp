@@ -2,7 +2,7 @@
 
 #include "database/common/DetectPeriodFlags.h"
 
-#include "foundation/time/PeriodArithmetic.h"
+#include "foundation/time/Period.h"
 
 #include <cmath>
 
@@ -25,20 +25,22 @@ std::int32_t DetectPeriodFlags(const std::array<DateTime, 5>& dates)
             const double gap = dates[i + 1].Value() - dates[i].Value();
             // Half a second of slack keeps whole minutes whole after the day-fraction arithmetic.
             const std::int32_t code =
-                gap >= 1.0 ? 0x20000 + static_cast<std::int32_t>(std::floor(gap))
-                           : 0x10000 + static_cast<std::int32_t>(std::trunc(gap * 1440.0 + 5.787037037037037e-6));
+                gap >= 1.0 ? foundation::kPeriodEndOfDayBit + static_cast<std::int32_t>(std::floor(gap))
+                           : foundation::kPeriodIntradayBit +
+                                 static_cast<std::int32_t>(std::trunc(gap * 1440.0 + 5.787037037037037e-6));
             if (result == 0 || code < result) {
                 result = code;
                 resultGap = gap;
             }
         }
-        if ((result & 0xFF0000) == 0x20000 && resultGap >= 2.0)
+        if ((result & foundation::kPeriodKindMask) == foundation::kPeriodEndOfDayBit && resultGap >= 2.0)
             result = resultGap > 20.0  ? foundation::kPeriodMonthly
                      : resultGap > 4.0 ? foundation::kPeriodWeekly
                                        : foundation::kPeriodDaily;
-        return secondsSeen ? 0x10000 : result;
+        return secondsSeen ? foundation::kPeriodTick : result;
     }
     if (counts(dates[0]))
-        return (dates[0].GetHour() != 0 || dates[0].GetMinute() != 0) ? 0x10001 : foundation::kPeriodDaily;
+        return (dates[0].GetHour() != 0 || dates[0].GetMinute() != 0) ? foundation::kPeriodOneMinute
+                                                                      : foundation::kPeriodDaily;
     return 0;
 }

@@ -13,25 +13,25 @@ enum FieldOriginFlags : std::uint32_t {
     kOriginHasInputs = 0x10,
     kOriginPrimaryOutput = 0x20, // rows without it are secondary outputs of a multi-output definition
     kOriginPlaceholder = 0x40,   // group-level field reflecting a field of the group's series
-    kOriginFixed = 0x80,         // never given processing work
+    kOriginFixed = 0x80,         // never given processing work: its users compute it as an inner function
     kOriginOptimalSignal = 0x100,
     kOriginEntryExit = 0x200,
     kOriginCommittee = 0x400,
     kOriginSignalAnalysis = 0x800,
-    kOriginPartialPending = 0x2000, // a recalculation that does not start at the beginning
+    kOriginPartialPending = 0x2000, // a recalculation that does not start at the beginning (an output's alert mark)
     kOriginQuantiset = 0x4000,
     kOriginSkipPostprocessing = 0x8000, // after the next prediction analysis of a signal field
     kOriginAlert = 0x10000,
     kOriginNoDisabledInputs = 0x100000,
-    kOriginBit200000 = 0x200000, // set elsewhere; never written to the definition text
+    kOriginOwnInputs = 0x200000, // each instance holds inputs of its own; never written to the definition text
     kOriginSuppliedWeights = 0x400000,
     kOriginDllUsage = 0x800000,
     kOriginBit1000000 = 0x1000000, // set elsewhere; never written to the definition text
     kOriginAnnounceAnalysis = 0x2000000,
-    kOriginHeldBack = 0x10000000,       // held back from processing until enabled
-    kOriginChangeReported = 0x20000000, // cleared (and reported as a change) by a recalculation request
-    kOriginNotProcessed = 0xF0000000,   // any of these: never handed to the task manager
-    kOriginWrittenMask = 0xDF0FBF,      // the bits the definition text carries
+    kOriginHeldBack = 0x10000000,     // held back from processing until enabled: a new calculation, or a failed one
+    kOriginInputErrors = 0x20000000,  // inputs had errors; a recalculation request clears it and reports the change
+    kOriginNotProcessed = 0xF0000000, // any of these: never handed to the task manager
+    kOriginWrittenMask = 0xDF0FBF,    // the bits the definition text carries
 };
 
 // The work pending on a field ("[Processing Type]"). A larger value supersedes a smaller one.
@@ -50,6 +50,19 @@ enum FieldProcessingType : short {
     kProcessOptimize = 3200,
 };
 
+// Bits of a field input's "[Processing]" word.
+enum FunctionInputProcessing : std::int32_t {
+    kInputChange = 0x2,
+    kInputPercentChange = 0x4,
+    kInputCondition = 0x8, // "only when": a condition, not a value
+    kInputHold = 0x10,
+    kInputSampled20 = 0x20,
+    kInputSampled40 = 0x40,
+    kInputDisabled = 0x1000000,
+    kInputOptimize = 0x2000000,
+    kInputMarked = 0x4000000, // a bound input with an inner function
+};
+
 // A change of the field's column in its series value table still to be applied
 // ("[Pending Update Type]").
 enum PendingUpdateType : short {
@@ -64,7 +77,7 @@ enum PendingUpdateType : short {
 // same kind arriving from a field this one requires. kPriorityInUse carries a use count in bits 16
 // to 21 (steps of kPriorityUseStep).
 enum FieldPriorityFlags : std::uint32_t {
-    kPriorityOwn4 = 0x4,
+    kPriorityOwn4 = 0x4, // the alert check of the field itself
     kPriorityRequired8 = 0x8,
     kPriorityOwn10 = 0x10,
     kPriorityRequired20 = 0x20,
@@ -100,8 +113,17 @@ enum FieldKindCode : int {
 
 // Value types of a field's column ("[Type]").
 enum FieldValueType : short {
+    kFieldTypeText = 20,
     kFieldTypeValue = 30,
     kFieldTypeSignal = 40,
+};
+
+// The signal pseudo-fields: built-in field ids -10 to -12 (a signal is resolved from either sign)
+// stand for the series' primary, secondary and service signal fields.
+enum BuiltInSignal : long {
+    kBuiltInPrimarySignal = 10,
+    kBuiltInSecondarySignal = 11,
+    kBuiltInServiceSignal = 12,
 };
 
 // The kind of a field from its origin word; 0 when none of the kind bits is set.

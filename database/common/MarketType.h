@@ -13,6 +13,7 @@ enum MarketType : std::int16_t {
     kMarketForexSpot = 4,
     kMarketFutures = 5,
 };
+inline constexpr MarketType kHighestMarketType = kMarketFutures;
 
 inline constexpr std::array<const char*, 6> kMarketTypeNames = {"Unknown",    "Stock/ETF",  "Mutual Fund",
                                                                 "Index Data", "FOREX Spot", "Futures"};

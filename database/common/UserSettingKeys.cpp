@@ -4,6 +4,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 
 #include <algorithm>
 
@@ -114,9 +115,9 @@ std::string UserSettingKeys::ViewSizeUnitKey(foundation::PeriodicityCode periodi
 UserSettingKeys::ViewSize UserSettingKeys::DefaultViewSize(foundation::PeriodicityCode periodicity, int viewKind)
 {
     const int kind = viewKindIndex(viewKind);
-    if (periodicity & 0x10000) {
+    if (const foundation::Period period(periodicity); period.IsIntraday()) {
         static constexpr int kIntradayUnits[] = {kUnitDays, kUnitWeeks, kUnitDays};
-        return {static_cast<short>(foundation::PeriodLength(periodicity)), kIntradayUnits[kind]};
+        return {static_cast<short>(period.Count()), kIntradayUnits[kind]};
     }
     static constexpr short kMonthly[] = {5, 25, 10};
     static constexpr short kWeekly[] = {5, 10, 2};

@@ -19,6 +19,7 @@
 #include "foundation/dao/DaoException.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 #include "platform/CrashPoints.h"
 #include "platform/DurableFiles.h"
 #include "platform/SqliteConnection.h"
@@ -532,7 +533,8 @@ void CMDBDatabase::ConvertTypeCodes()
 void CMDBDatabase::ConvertSourcePeriodicity()
 {
     editEveryRow<CMDBSolutionInfoSet>(this, [](CMDBSolutionInfoSet& set) {
-        set.m_lSourcePeriodicity = set.m_lSourcePeriodicity == 2 ? 0x10001 : 0x20001;
+        set.m_lSourcePeriodicity =
+            set.m_lSourcePeriodicity == 2 ? foundation::kPeriodOneMinute : foundation::kPeriodDaily;
         return true;
     });
 }

@@ -9,6 +9,7 @@
 #include "database/symboldb/TDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoWorkspace.h"
 #include "foundation/text/StringHelpers.h"
@@ -507,7 +508,7 @@ bool CDatabaseManager::CompactOrRepairPortfolio(std::string& message, bool repai
     double before = 0.0, after = 0.0;
     if (started) {
         foundation::AppServices& app = foundation::App();
-        const foundation::TaskHandle task = app.AddTask(0, 6, "Portfolio Files", 2);
+        const foundation::TaskHandle task = app.AddTask(0, kTaskCompactFiles, "Portfolio Files", 2);
         app.DisableTaskCancel(task);
         succeeded = CompactPortfolioFiles(kFunctionDatabase, before, after, message, repair) &&
                     CompactPortfolioFiles(kPortfolioDatabase, before, after, message, repair);

@@ -326,8 +326,8 @@ public:
     void UpdateSeriesDateRange(long dataId, int flag);
     // After the values of the data series changed between the dates (zero dates: the whole
     // series): its computed fields and the fields of other series reading it are marked for
-    // recalculation. changeFlags: 0x100 values deleted (optimisation ranges and usage dates kept
-    // inside the stored dates), 8 bars streamed, 0x200 a bar replaced; all handed on.
+    // recalculation. changeFlags: kRequestValuesDeleted (optimisation ranges and usage dates kept
+    // inside the stored dates), kRequestBarsStreamed, kRequestBarReplaced; all handed on.
     void MarkFieldsForChangedData(long dataId, const foundation::DateTime& first, const foundation::DateTime& last,
                                   int changeFlags);
 
@@ -423,8 +423,7 @@ public:
     // Changes of "[Priority Flags]" travel as "Field Updates" rows that the data manager's scan
     // thread applies one at a time, so that one thread alone changes a field's bits.
 
-    // Bits of the application's field-change notice and of the data manager's requests.
-    static constexpr int kChangePriorityFlags = 0x2000;
+    // Bit of the data manager's requests.
     static constexpr unsigned kRequestFieldUpdates = 0x100;
 
     // Queues a change of the field's bits (action: FieldPriorityAction 1 to 3) and wakes the data
@@ -511,8 +510,8 @@ public:
     // ---- processing code ----
     // Every request for work on a field and every end of such work goes through these two.
 
-    // Bits announced through the application's field-change notice, and the caller flags read
-    // here (UDBDatabaseEnums.h).
+    // Bits announced through the application's field-change notice, and the caller flags of a
+    // processing request (UDBDatabaseEnums.h).
     using FieldChangeBits = database::FieldChangeBits;
     using enum database::FieldChangeBits;
     using ProcessingRequestFlags = database::ProcessingRequestFlags;

@@ -4,16 +4,18 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBGroupTree.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/numeric/MissingValue.h"
-#include "foundation/time/PeriodArithmetic.h"
+#include "foundation/time/Period.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
@@ -29,15 +31,6 @@ namespace gt = database::grouptree;
 
 namespace {
 
-constexpr unsigned kFirstRowEditable = kDaoFirstRowOnly | kDaoForwardOnly;
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-// Client cursor, forward-only, read-only.
-constexpr unsigned kScanAll = 0x100 | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
-
-constexpr int kTaskExchangeChange = 22;
-constexpr int kMarkBarWriters = 512;
-constexpr unsigned kChangeValues = 0x20000;
 constexpr int kPriceSamples = 100;
 
 bool isEmptyDate(const DateTime& date)
@@ -91,7 +84,7 @@ bool CUDBDatabase::UpdateSeriesBar(long dataId, const DateTime& date, double ope
     });
     if (!written)
         set.Close();
-    MarkFieldsForChangedData(dataId, date, date, kMarkBarWriters);
+    MarkFieldsForChangedData(dataId, date, date, kRequestBarReplaced);
     App().NotifySeriesChanged(dataId, 0, kChangeValues, date, date, 0);
     return result;
 }
@@ -118,7 +111,7 @@ double CUDBDatabase::GetBarsPerYear(long dataId)
                 exchangeId = data.m_lExchangeId;
             }
         }
-        if (!(period & 0x10000)) {
+        if (!foundation::Period(period).IsIntraday()) {
             if (period == foundation::kPeriodWeekly)
                 return 52.15;
             if (period == foundation::kPeriodMonthly)
@@ -130,7 +123,7 @@ double CUDBDatabase::GetBarsPerYear(long dataId)
             exchange.Reset();
             GetExchange(exchangeId, exchange);
             result = static_cast<double>(exchange.GetSessionMinutes()) * 252.0;
-            if (const int length = period & 0xFFFF)
+            if (const int length = foundation::Period(period).Count())
                 result /= length;
         }
         return result;
@@ -153,8 +146,8 @@ void CUDBDatabase::RemoveBarsOutsideExchangeHours(long dataId, long exchangeId, 
     CUDBSeriesSet set(this, dataId, 0, 0);
     foundation::Guarded([&] {
         const std::int32_t period = set.GetPeriodFlags();
-        const int check = ((period >> 24) << 8) | ((period >> 16) & 1);
-        if (set.OpenLocked(kScanAll, 0) == CUDBSeriesSet::kOpened) {
+        const int check = ((period >> 24) << 8) | (foundation::Period(period).IsIntraday() ? 1 : 0);
+        if (set.OpenLocked(kCountedScan, 0) == CUDBSeriesSet::kOpened) {
             for (; !set.IsEOF(); set.MoveNext()) {
                 const DateTime date = set.GetCurrentDate();
                 if (exchange.IsOutsideTradingHours(date, check))
@@ -185,7 +178,7 @@ void CUDBDatabase::RemoveGroupBarsOutsideExchangeHours(long groupId, long exchan
         return;
     auto& app = App();
     const TaskHandle task =
-        app.AddGroupTask(parentTask, kTaskExchangeChange, groupId, static_cast<int>(series.size()), {});
+        app.AddGroupTask(parentTask, kTaskDeletingBars, groupId, static_cast<int>(series.size()), {});
     for (long dataId : series) {
         RemoveBarsOutsideExchangeHours(dataId, exchangeId, 0);
         app.AdvanceTaskProgress(task, 1);

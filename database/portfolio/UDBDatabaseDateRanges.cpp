@@ -3,13 +3,14 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
-#include "foundation/time/PeriodArithmetic.h"
+#include "foundation/time/Period.h"
 
 #include <array>
 
@@ -18,10 +19,7 @@ using foundation::DateTime;
 
 namespace {
 
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
 // The application's change flag of a group whose dates changed.
-constexpr unsigned kChangeGroupDates = 0x20000;
 // A parent chain longer than this is a loop in stored rows, not a tree.
 constexpr int kMaxDepth = 256;
 
@@ -66,9 +64,9 @@ struct GroupRange {
         if (period == 0) {
             merged = flags;
         } else {
-            merged |= flags & 0xFF0000;
-            if ((merged & 0xFFFF) != (flags & 0xFFFF))
-                merged = (merged & 0xFF0000) | foundation::kPeriodMixedLengthsBit;
+            merged |= flags & foundation::kPeriodKindMask;
+            if (foundation::PeriodLength(merged) != foundation::PeriodLength(flags))
+                merged = (merged & foundation::kPeriodKindMask) | foundation::kPeriodMixedLengthsBit;
         }
         if (merged != period) {
             period = merged;
@@ -188,7 +186,7 @@ void updateGroup(CUDBDatabase& db, long groupId, long onlySeriesId, long onlyChi
     if (!changed)
         return;
     if (!noNotify)
-        App().NotifySeriesChanged(0, groupId, kChangeGroupDates, DateTime(0.0), DateTime(0.0), 0);
+        App().NotifySeriesChanged(0, groupId, kChangeValues, DateTime(0.0), DateTime(0.0), 0);
     if (const long parent = db.GetParentGroupId(groupId); parent != 0 && parent != groupId)
         updateGroup(db, parent, 0, incremental ? groupId : 0, noNotify, newLast, depth + 1);
 }

@@ -11,6 +11,7 @@
 #include "database/portfolio/tables/UDBSigAnalSettingsTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/time/SystemTimeZones.h"
 
@@ -21,8 +22,6 @@ using foundation::DateTime;
 using foundation::TimeZoneInformation;
 
 namespace {
-
-constexpr int kDefaultsTaskKind = 34;
 
 DateTime timeOfDay(int hour, int minute, int second = 0)
 {
@@ -228,7 +227,7 @@ const SigAnalRow kSigAnalSettings[] = {
 foundation::TaskHandle addTask(foundation::TaskHandle parent, const std::string& name, int steps)
 {
     auto& app = foundation::App();
-    const auto task = app.AddTask(parent, kDefaultsTaskKind, name, steps);
+    const auto task = app.AddTask(parent, kTaskUpdateStep, name, steps);
     if (!parent)
         app.DisableTaskCancel(task);
     return task;

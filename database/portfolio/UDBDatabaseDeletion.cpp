@@ -4,6 +4,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
@@ -19,6 +20,8 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/GlobalLocks.h"
+#include "foundation/TaskKinds.h"
 
 #include <algorithm>
 
@@ -29,25 +32,6 @@ using foundation::TaskHandle;
 namespace gt = database::grouptree;
 
 namespace {
-
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kFirstRowEditable = kDaoFirstRowOnly | kDaoForwardOnly;
-constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
-
-constexpr int kTaskDeleting = 8;
-constexpr int kTaskRemovingFromGroup = 23;
-
-// Change flags of the application's notifications.
-constexpr unsigned kChangeRemoved = 0x2;
-constexpr unsigned kChangeMembership = 0x1000000;
-constexpr unsigned kChangeGroupAdded = 0x2000000;
-
-// Bit of a group's "[Flags]": its member series carry the service-series flag.
-constexpr short kGroupActiveSolutions = 0x2000;
-
-// Bits of a field input's "[Processing]".
-constexpr std::int32_t kInputDisabled = 0x1000000;
-constexpr std::int32_t kInputAdded = 0x4000000;
 
 constexpr const char* kFieldId = "[Field ID]";
 constexpr const char* kDataId = "[Data ID]";
@@ -226,7 +210,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
         app.CompleteTask(sub, false);
     };
     app.BeginUpdate("DField");
-    app.NotifyFieldChanged(fieldId, 2, kZeroDate, kZeroDate, 0);
+    app.NotifyFieldChanged(fieldId, kChangeFieldDeleted, kZeroDate, kZeroDate, 0);
     bool failed = false;
 
     // Queued priority changes of the field are cancelled.
@@ -355,10 +339,10 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
             });
             app.AdvanceTaskProgress(task, 1);
             if (prediction) {
-                if (app.AcquireGlobalLock(1)) {
+                if (app.AcquireGlobalLock(kLockNetworkFiles)) {
                     app.DeleteFileIfExists(GetNetworkFileName(fieldId, false));
                     app.DeleteFileIfExists(GetNetworkFileName(fieldId, true));
-                    app.ReleaseGlobalLock(1);
+                    app.ReleaseGlobalLock(kLockNetworkFiles);
                 }
                 DeleteWhere(tables::kFieldAnalysis, kFieldId, id);
                 DeleteTableSafe(progressTable(fieldId, "_L"));
@@ -402,11 +386,11 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                 CUDBFieldTypeInfo info;
                 GetFieldNameAndTypeInfo(row.user, info);
                 detach = (info.m_nOriginFlags & kOriginNoDisabledInputs) != 0;
-            } else if (row.processing & kInputAdded) {
+            } else if (row.processing & kInputMarked) {
                 CUDBFieldsSet user(this);
                 user.SetFilterId(CUDBFieldsTable::kFieldID, row.user);
                 user.Open(kFirstRowReadOnly);
-                detach = user.IsEOF() || (user.m_lDataID != 0 && (user.m_nOriginFlags & kOriginBit200000) &&
+                detach = user.IsEOF() || (user.m_lDataID != 0 && (user.m_nOriginFlags & kOriginOwnInputs) &&
                                           user.m_nProcessingType >= kProcessOptimize);
             }
             AddUniqueId(detach ? toDetach : toDelete, row.user);
@@ -523,7 +507,7 @@ void CUDBDatabase::RemoveSeriesFromGroup(long dataId, long groupId, bool moving,
     DeleteGroupFieldInstances(dataId, 0, groupId, task);
     gt::FlagSeriesForGroupUpdate(*this, dataId);
     app.AdvanceTaskProgress(task, 1);
-    if (gt::GroupFlags(*this, groupId) & kGroupActiveSolutions) {
+    if (gt::GroupFlags(*this, groupId) & CUDBGroupsSet::kFlagActiveSolutions) {
         foundation::Guarded([&] {
             CUDBDataSet data(this);
             data.SetFilterId(CUDBDataSet::kDataId, dataId);
@@ -592,7 +576,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
             parent = set.m_lParentID == groupId ? 0 : set.m_lParentID;
             order = set.m_nOrder;
             name = set.m_strName;
-            activeSolutions = (set.m_nFlags & kGroupActiveSolutions) != 0;
+            activeSolutions = (set.m_nFlags & CUDBGroupsSet::kFlagActiveSolutions) != 0;
         }
     });
 

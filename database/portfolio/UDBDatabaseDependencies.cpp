@@ -11,6 +11,7 @@
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/KStringPtrList.h"
@@ -28,11 +29,6 @@ using foundation::TaskHandle;
 
 namespace {
 
-constexpr unsigned kScan = kDaoReadOnly | kDaoForwardOnly;
-constexpr std::int32_t kInputDisabled = 0x1000000;
-constexpr std::int32_t kInputDesiredProcessing = 0x6;
-constexpr long kPrimarySignal = 10;
-constexpr long kServiceSignal = 12;
 // A walk deeper than this follows a loop in stored rows.
 constexpr std::size_t kMaxDepth = 512;
 
@@ -187,7 +183,7 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
 
     const std::uint32_t origin = field.info.m_nOriginFlags;
     const bool prediction = (origin & kOriginPrediction) != 0;
-    const bool twoPasses = prediction && (origin & kOriginBit200000);
+    const bool twoPasses = prediction && (origin & kOriginOwnInputs);
     const bool leavesOutDisabled = (origin & kOriginNoDisabledInputs) != 0;
 
     const long definition = field.info.m_lDefinitionFieldID > 0 ? field.info.m_lDefinitionFieldID : fieldId;
@@ -236,8 +232,9 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
                 GetFieldNameAndTypeInfo(resolved, required, nullptr, nullptr, true, true);
                 if ((required.m_nOriginFlags & kOriginFixed) || (disabled && leavesOutDisabled))
                     cls |= 8;
-                else if (prediction && ((input.order < 0 && !(input.processing & kInputDesiredProcessing)) ||
-                                        disabled || (twoPasses && pass == 1)))
+                else if (prediction &&
+                         ((input.order < 0 && !(input.processing & (kInputChange | kInputPercentChange))) || disabled ||
+                          (twoPasses && pass == 1)))
                     cls |= 4;
                 AddUniqueId(byClass[cls], resolved);
             });
@@ -353,7 +350,8 @@ void requiredFields(CUDBDatabase& db, long fieldId, RequiredWalk& walk, TaskHand
         return;
     }
     const TaskHandle child =
-        progress ? app.AddFieldTask(progress, 2, definition, static_cast<int>(collected.size())) : 0;
+        progress ? app.AddFieldTask(progress, kTaskFieldDependencies, definition, static_cast<int>(collected.size()))
+                 : 0;
     walk.path.push_back(definition);
     for (long id : collected) {
         const long required = db.GetDefinitionFieldId(id, true, false);
@@ -578,7 +576,7 @@ bool CUDBDatabase::GetFieldInputIds(long fieldId, CIDList* ids, long flags, long
                 // The signal pseudo-fields stand for the series' own signal fields; the other
                 // built-in columns exist in every series as they are.
                 const long which = std::labs(id);
-                const bool signal = which >= kPrimarySignal && which <= kServiceSignal;
+                const bool signal = which >= kBuiltInPrimarySignal && which <= kBuiltInServiceSignal;
                 resolved = (targetDataId != 0 && signal) ? ResolveBuiltInFieldId(targetDataId, id) : id;
                 taken = true;
             } else {
@@ -621,7 +619,7 @@ bool CUDBDatabase::GetFieldInputIds(long fieldId, CIDList* ids, long flags, long
     if (!ok)
         return false;
 
-    if ((flags & 8) && (primary.info.m_nOriginFlags & kOriginBit200000) && metFixed && ids) {
+    if ((flags & 8) && (primary.info.m_nOriginFlags & kOriginOwnInputs) && metFixed && ids) {
         // Optimised per series: the inputs each instance holds of its own.
         CIDList instances;
         GetGroupFieldInstances(definition, instances, false);

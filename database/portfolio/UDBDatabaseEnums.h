@@ -15,18 +15,26 @@ enum PortfolioOpenFlags : int {
 // Input preprocessing a field or function definition suggests.
 enum DefaultPreprocessing : int { kPreprocessPercentChange = 1, kPreprocessChange = 2, kPreprocessValue = 3 };
 
-// Bits announced through the application's field-change notice when a processing code changes.
+// Bits announced through the application's field-change notice.
 enum FieldChangeBits : int {
-    kChangeHighCode = 0x200,      // moved between no or a low code and a code of 1152 or above
+    kChangeFieldDeleted = 0x2,
+    // the processing state changed: the code moved between none or a low one and 1152 or
+    // above, or processing ended and the error marks were written
+    kChangeProcessingState = 0x200,
     kChangeAnalysisReady = 0x400, // an analysis result is ready
     kChangeWhilePending = 0x800,  // a code was set while another one was pending
+    kChangePriorityFlags = 0x2000,
+    kChangeSuppliedWeights = 0x4000, // trained weights were stored for the field
 };
 
-// Caller flags of a processing request, handed on to the marking of dependants; these two are
-// read by the request itself.
+// Caller flags of a processing request, handed on to the marking of dependants; the data-change
+// bits come from MarkFieldsForChangedData.
 enum ProcessingRequestFlags : long {
+    kRequestBarsStreamed = 0x8,
     kRequestClearErrors = 0xE, // any of them clears the field's error flags on a recalculation
-    kRequestNewData = 0x1000,  // the recalculation is for newly arrived bars
+    kRequestValuesDeleted = 0x100,
+    kRequestBarReplaced = 0x200,
+    kRequestNewData = 0x1000, // the recalculation is for newly arrived bars
 };
 
 // The combinations of a trained or optimised field's data sets a caller can ask for.

@@ -7,13 +7,9 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/time/Period.h"
 
 using foundation::DbValue;
-
-namespace {
-// "[Period Flags]" bit of an intraday series.
-constexpr long long kIntradayPeriodBit = 0x10000;
-} // namespace
 
 // ---- exchange look-ups ----
 
@@ -28,7 +24,7 @@ bool CUDBDatabase::IsExchangeUsed(long exchangeId, bool intradayOnly)
             if (!intradayOnly)
                 return true;
             const DbValue flags = set.GetFieldVariantByIndex(0);
-            if (flags.HasValue() && (flags.AsInt() & kIntradayPeriodBit) != 0)
+            if (flags.HasValue() && foundation::Period(flags.AsInt()).IsIntraday())
                 return true;
         }
         return false;

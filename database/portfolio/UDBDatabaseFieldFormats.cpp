@@ -6,6 +6,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBFormatsTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
@@ -16,10 +17,8 @@
 
 namespace {
 
-constexpr std::int32_t kPriceFlags = 3380;
 constexpr std::int32_t kMarkerFailed = 0x2000000;
 constexpr std::int32_t kMarkerPending = 0x1000000;
-constexpr long kTopGroupId = 1;
 
 // What the format look-ups read of a field's row; a missing row (or one pending deletion) keeps
 // these defaults.
@@ -73,7 +72,7 @@ long InheritedFieldId(CUDBDatabase& database, const FormatRow& row, long fallbac
     if (row.dataId == 0 && row.groupId > 0)
         groupId = database.GetParentGroupId(row.groupId);
     else
-        groupId = fallbackGroupId > 0 ? fallbackGroupId : kTopGroupId;
+        groupId = fallbackGroupId > 0 ? fallbackGroupId : CUDBGroupsSet::kTopGroupId;
     if (groupId <= 0)
         return 0;
     const long fieldId = database.FindGroupFieldId(groupId, row.name);
@@ -143,13 +142,13 @@ std::int32_t CUDBDatabase::GetBuiltInFormatFlags(const std::string& name)
         return 3506;
     if (name == "Signal")
         return 0x200000B1;
-    return kPriceFlags;
+    return CUDBFormatsSet::kPriceFlags;
 }
 
 std::int32_t CUDBDatabase::GetFormatFlagsByName(const std::string& name)
 {
     if (name.empty())
-        return kPriceFlags;
+        return CUDBFormatsSet::kPriceFlags;
     return foundation::GuardedOr(GetBuiltInFormatFlags(name), [&]() -> std::int32_t {
         CUDBFormatsSet set(this);
         set.SetFilterEquals(CUDBFormatsTable::kName, foundation::DbValue(name));

@@ -25,8 +25,6 @@ using foundation::DbValue;
 
 namespace {
 
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-
 // Indexed by the negated id; the entries without a name keep their place.
 constexpr std::array<std::string_view, 23> kBuiltInFieldNames = {
     "Error",
@@ -54,10 +52,6 @@ constexpr std::array<std::string_view, 23> kBuiltInFieldNames = {
     "Bid/Ask Time",
 };
 constexpr long kLowestBuiltInId = -22;
-
-constexpr long kPrimarySignalId = 10;
-constexpr long kSecondarySignalId = 11;
-constexpr long kServiceSignalId = 12;
 
 // Entries written by DescribeFieldList before the rest is summed up.
 constexpr int kDescribedFields = 10;
@@ -164,7 +158,7 @@ long CUDBDatabase::ResolveBuiltInFieldId(long dataId, long builtInId)
     if (dataId <= 0 || builtInId == 0)
         return 0;
     const long which = std::labs(builtInId);
-    if (which != kPrimarySignalId && which != kSecondarySignalId && which != kServiceSignalId)
+    if (which != kBuiltInPrimarySignal && which != kBuiltInSecondarySignal && which != kBuiltInServiceSignal)
         return 0;
     long fieldId = 0;
     const bool read = foundation::GuardedOr(false, [&] {
@@ -173,9 +167,9 @@ long CUDBDatabase::ResolveBuiltInFieldId(long dataId, long builtInId)
         set.Open(kFirstRowReadOnly);
         if (set.IsEOF())
             return false;
-        fieldId = which == kPrimarySignalId     ? set.m_lSignalPrimary
-                  : which == kSecondarySignalId ? set.m_lSignalSecondary
-                                                : set.m_lSignalService;
+        fieldId = which == kBuiltInPrimarySignal     ? set.m_lSignalPrimary
+                  : which == kBuiltInSecondarySignal ? set.m_lSignalSecondary
+                                                     : set.m_lSignalService;
         return true;
     });
     if (!read)

@@ -4,6 +4,8 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
+#include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBFieldDisplayTable.h"
 #include "database/portfolio/tables/UDBFormatsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
@@ -21,18 +23,13 @@ namespace {
 // In the order a new portfolio numbers them; their flags are the built-in ones.
 constexpr const char* kDefaultFormatNames[] = {"Currency", "Integer", "Percentage", "Price", "Signal"};
 
-constexpr short kServiceGroupFlag = 0x1000;
-constexpr short kActiveSolutionsFlag = 0x2000;
-constexpr long kTopGroupId = 1;
-constexpr long kServiceSignalFieldId = -12;
 constexpr short kServiceColumnWidth = 35;
-constexpr unsigned kChangeGroupRenamed = 4;
-constexpr unsigned kChangeGroupAdded = 0x4000000;
 
 bool isServiceGroup(short flags, bool active)
 {
-    return active ? (flags & kActiveSolutionsFlag) != 0
-                  : (flags & kServiceGroupFlag) != 0 && (flags & kActiveSolutionsFlag) == 0;
+    return active
+               ? (flags & CUDBGroupsSet::kFlagActiveSolutions) != 0
+               : (flags & CUDBGroupsSet::kFlagServiceGroup) != 0 && (flags & CUDBGroupsSet::kFlagActiveSolutions) == 0;
 }
 
 } // namespace
@@ -64,7 +61,7 @@ void CUDBDatabase::AddFormatIfMissing(const std::string& name, std::int32_t flag
 
 long CUDBDatabase::GetServiceGroupId(int which, bool create)
 {
-    const long service = FindOrAddChildGroup(kTopGroupId, "Solution Service", false, create);
+    const long service = FindOrAddChildGroup(CUDBGroupsSet::kTopGroupId, "Solution Service", false, create);
     if (service == 0 || which == 0)
         return service;
     if (which == 1)
@@ -101,11 +98,11 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
             const auto order = static_cast<short>(highest + 1);
             set.AddNew();
             set.m_strName = name;
-            set.m_nFlags |= kServiceGroupFlag;
+            set.m_nFlags |= CUDBGroupsSet::kFlagServiceGroup;
             set.m_lParentID = static_cast<std::int32_t>(parentGroupId);
             set.m_nOrder = order;
             if (active) {
-                set.m_nFlags |= kActiveSolutionsFlag;
+                set.m_nFlags |= CUDBGroupsSet::kFlagActiveSolutions;
                 set.m_nParentDisplayOrder = 1;
             }
             set.Update();
@@ -129,13 +126,14 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
             display.AddNew();
             display.m_lGroupID = static_cast<std::int32_t>(result);
             display.m_nOrder = 1;
-            display.m_lFieldID = kServiceSignalFieldId;
+            display.m_lFieldID = -kBuiltInServiceSignal;
             display.m_nWidth = kServiceColumnWidth;
             display.Update();
         });
     }
+    // The parent hears of a new service group through the display-columns bit, not kChangeGroupAdded.
     if (added)
-        foundation::App().NotifySeriesChanged(0, parentGroupId, kChangeGroupAdded, none, none, 0);
+        foundation::App().NotifySeriesChanged(0, parentGroupId, kChangeDisplayColumns, none, none, 0);
     // Found or made, the group's display columns decide the display bits of its fields.
     if (result != 0)
         QueueUpdatesForChangedData(0, result, 0, nullptr, 0);

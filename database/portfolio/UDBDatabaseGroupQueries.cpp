@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-
 // Opens the set with the options and answers whether it has a row; a failure is reported and
 // answers false.
 template <typename Set, typename Filter> bool anyRow(CUDBDatabase& db, Filter&& filter)

@@ -4,6 +4,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
@@ -14,6 +15,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
 
 #include <algorithm>
@@ -25,18 +27,6 @@ using foundation::TaskHandle;
 namespace gt = database::grouptree;
 
 namespace {
-
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kFirstRowEditable = kDaoFirstRowOnly | kDaoForwardOnly;
-constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
-
-constexpr int kTaskAddToGroup = 1;
-constexpr int kTaskMoveSeries = 15;
-constexpr int kTaskMoveClosing = 33;
-
-constexpr unsigned kChangeMembership = 0x1000000;
-constexpr unsigned kChangeGroupAdded = 0x2000000;
-constexpr unsigned kChangeDisplayColumns = 0x4000000;
 
 constexpr short kNarrowWidth = 35;
 constexpr short kWideWidth = 75;

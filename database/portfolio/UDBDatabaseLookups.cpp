@@ -6,6 +6,7 @@
 
 #include "database/common/FieldAutomationClass.h"
 #include "database/common/FieldTypes.h"
+#include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -17,11 +18,12 @@
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
-#include "foundation/time/PeriodArithmetic.h"
+#include "foundation/time/Period.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
@@ -32,16 +34,11 @@ using foundation::DbValue;
 
 namespace {
 
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kReadForward = kDaoForwardOnly | kDaoReadOnly;
-
 // The exchanges of this symbol-source group are the ones a new series gets by default.
 constexpr long kDefaultExchangeSourceGroup = 52;
 // The name of the view each series keeps of its last window.
 constexpr const char* kLastViewName = "' LAST '";
 // Flag of the shared trading style that is its market type's default.
-constexpr std::uint32_t kDefaultTradingStyleFlag = 0x20000000;
-constexpr short kHighestMarketType = 5;
 // Series named in a message before the rest is summed up.
 constexpr size_t kDescribedSeries = 10;
 
@@ -58,9 +55,10 @@ void mergePeriod(std::int32_t& period, std::int32_t flags)
         period = flags;
         return;
     }
-    const std::int32_t combined = period | (flags & 0xFF0000);
-    if ((period & 0xFFFF) != static_cast<std::int32_t>(static_cast<short>(flags & 0xFFFF)))
-        period = (combined & 0xFF0000) | 0x8000;
+    const std::int32_t combined = period | (flags & foundation::kPeriodKindMask);
+    if (foundation::PeriodLength(period) !=
+        static_cast<std::int32_t>(static_cast<short>(foundation::PeriodLength(flags))))
+        period = (combined & foundation::kPeriodKindMask) | foundation::kPeriodMixedLengthsBit;
     else
         period = combined;
 }
@@ -76,7 +74,7 @@ DefiningField definingGroupField(CUDBDatabase& db, long groupId, const std::stri
 {
     CUDBFieldsSet set(&db);
     set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
-    set.Open(kReadForward);
+    set.Open(kScan);
     while (!set.IsEOF() && set.m_nPendingUpdateType == kPendingDelete)
         set.MoveNext();
     if (set.IsEOF() || !(set.m_nOriginFlags & kOriginHasInputs))
@@ -155,7 +153,7 @@ void CUDBDatabase::GetGroupSeriesIds(long groupId, CIDList& ids, bool withSubgro
             CUDBDataGroupsSet set(this);
             set.SetFilterId(CUDBDataGroupsSet::kGroupId, group);
             set.m_strSort = "rowid";
-            set.Open(kReadForward);
+            set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
                 if (!ContainsId(ids, set.m_lDataId))
                     ids.push_back(set.m_lDataId);
@@ -179,7 +177,7 @@ void CUDBDatabase::GetSeriesGroupIds(long dataId, CIDList& ids, bool withAncesto
         CUDBDataGroupsSet set(this);
         set.SetFilterId(CUDBDataGroupsSet::kDataId, dataId);
         set.m_strSort = "rowid";
-        set.Open(kReadForward);
+        set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
             holders.push_back(set.m_lGroupId);
     });
@@ -655,11 +653,11 @@ long CUDBDatabase::GetDefaultTradingStyleId(short marketType, bool lowestAsFallb
         set.m_strFilter = "[Market Type] = ? AND [Parent Field ID] = 0";
         set.m_filterParams = {DbValue(static_cast<long>(marketType))};
         set.m_strSort = "rowid";
-        set.Open(kReadForward, "SELECT [Trading Style ID], [Flags] FROM [Trading Styles]");
+        set.Open(kScan, "SELECT [Trading Style ID], [Flags] FROM [Trading Styles]");
         for (; set.IsOpen() && !set.IsEOF(); set.MoveNext()) {
             const long id = static_cast<long>(set.GetFieldVariantByIndex(0).AsInt());
             const DbValue flags = set.GetFieldVariantByIndex(1);
-            if (flags.HasValue() && (static_cast<std::uint32_t>(flags.AsInt()) & kDefaultTradingStyleFlag))
+            if (flags.HasValue() && (static_cast<std::uint32_t>(flags.AsInt()) & kMarketDefaultStyle))
                 flagged = id;
             if (lowest == 0 || id < lowest)
                 lowest = id;

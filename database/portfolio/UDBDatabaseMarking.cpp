@@ -16,6 +16,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/time/Period.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,15 +28,11 @@ using foundation::DbValue;
 
 namespace {
 
-constexpr unsigned kScan = kDaoReadOnly | kDaoForwardOnly;
-constexpr std::int32_t kIntradayBit = 0x10000;
 constexpr short kDependencyInput = 1;
 constexpr short kDependencyTrading = 16;
 constexpr unsigned short kCorrelationOutOfDate = 0x1000;
-// Change flags: values deleted, bars streamed, and the bits that touch analyses reading the field.
-constexpr long kChangeDeleted = 0x100;
-constexpr long kChangeStreamed = 0x8;
-constexpr long kChangeAnalyses = 0x103;
+// The request bits that touch analyses reading the field.
+constexpr long kRequestTouchesAnalyses = 0x103;
 
 bool isSetDate(const DateTime& date)
 {
@@ -117,13 +114,13 @@ bool CUDBDatabase::MarkFieldForChangedSeries(long fieldId, long changedDataId, c
         if (!isSetDate(start))
             return;
         const std::int32_t changedPeriod = GetPeriodFlags(changedDataId, 0);
-        if (!(changedPeriod & kIntradayBit))
+        if (!foundation::Period(changedPeriod).IsIntraday())
             return;
         long dataId = 0;
         long groupId = 0;
         GetFieldName(fieldId, &dataId, &groupId);
         const std::int32_t ownPeriod = GetPeriodFlags(dataId, groupId);
-        if (ownPeriod == changedPeriod || !(ownPeriod & kIntradayBit))
+        if (ownPeriod == changedPeriod || !foundation::Period(ownPeriod).IsIntraday())
             return;
         // The changed bar counts once a complete bar of the field's own series covers it.
         const DateTime barEnd = GetBarEndTime(start, changedPeriod);
@@ -164,7 +161,7 @@ void CUDBDatabase::MarkDependentFieldsForProcessing(long fieldId, const DateTime
                 SetFieldProcessingCode(row.fieldId, kProcessRecalculate, true, start, end, changeFlags,
                                        DateTime::Null());
         }
-        if (changeFlags & kChangeAnalyses) {
+        if (changeFlags & kRequestTouchesAnalyses) {
             for (const DependencyRow& row : dependantsOfType(*this, fieldId, kDependencyTrading))
                 SetFieldProcessingCode(row.fieldId, kProcessAnalyzeSignal, true, start, end, 0, DateTime::Null());
             flagCorrelations(*this, fieldId, start, end);
@@ -461,7 +458,7 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& start, 
         for (long field : fieldsDependingOnData(*this, dataId))
             MarkFieldForChangedSeries(field, dataId, start, changeFlags);
 
-        if (changeFlags & kChangeDeleted)
+        if (changeFlags & kRequestValuesDeleted)
             keepRangesInsideSeries(*this, dataId, start, end);
 
         app.ResumeTaskManager();
@@ -471,7 +468,7 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& start, 
     const long dateField = FindSeriesFieldId(dataId, "Date", true);
     if (dateField < 1)
         return;
-    if (changeFlags & kChangeStreamed)
+    if (changeFlags & kRequestBarsStreamed)
         foundation::Guarded([&] {
             DeleteWhere(tables::kFieldSignalAnalysis, "[Field ID]", DbValue(static_cast<std::int32_t>(dateField)));
         });

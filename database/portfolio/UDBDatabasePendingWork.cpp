@@ -7,10 +7,6 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 
-namespace {
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-} // namespace
-
 // ---- pending processing work ----
 
 bool CUDBDatabase::IsFieldPendingProcessing(long fieldId, bool recalculationOrAbove, bool ignoreFailed)

@@ -132,7 +132,7 @@ bool CUDBDatabase::SetRecordProcessingCode(CUDBFieldsSet& row, short code, bool 
     if (oldPending && set)
         bits |= kChangeWhilePending;
     if (oldHigh != newHigh) {
-        bits |= kChangeHighCode;
+        bits |= kChangeProcessingState;
         if (!oldPending && (prediction || signal))
             bits |= kChangeAnalysisReady;
     }

@@ -5,6 +5,7 @@
 #include "database/portfolio/UDBDatabase.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/common/MarketType.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
@@ -15,7 +16,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
-#include "foundation/time/PeriodArithmetic.h"
+#include "foundation/time/Period.h"
 
 #include <algorithm>
 #include <set>
@@ -24,11 +25,6 @@ using foundation::DateTime;
 using foundation::DbValue;
 
 namespace {
-
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kReadForward = kDaoForwardOnly | kDaoReadOnly;
-
-constexpr short kHighestMarketType = 5;
 
 } // namespace
 
@@ -81,13 +77,13 @@ std::string CUDBDatabase::DescribePeriodFlags(std::int32_t flags, bool shortForm
     std::string text;
     if (flags == 0)
         text = "Unset";
-    else if (((flags >> 16) & 0xFF) == 3)
+    else if ((flags & foundation::kPeriodKindMask) == foundation::kPeriodBothKinds)
         text = "Intraday and End-of-Day";
     else if (flags & foundation::kPeriodMixedLengthsBit)
         text =
             (flags & foundation::kPeriodEndOfDayBit) ? "End-of-Day (Multiple Lengths)" : "Intraday (Multiple Lengths)";
-    else if (flags & 0x10000)
-        text = std::to_string(flags & 0xFFFF) + (shortForm ? "min" : "-Minute Bars");
+    else if (const foundation::Period period(flags); period.IsIntraday())
+        text = std::to_string(period.Count()) + (shortForm ? "min" : "-Minute Bars");
     else if (flags == foundation::kPeriodWeekly)
         text = shortForm ? "Weekly" : "Weekly Bars";
     else if (flags == foundation::kPeriodMonthly)
@@ -147,7 +143,7 @@ int CUDBDatabase::CountSubgroupsAndSeries(long groupId, bool withSeries)
                 CDaoRecordset set(this);
                 set.m_strFilter = "[Group ID] = ?";
                 set.m_filterParams = {DbValue(group)};
-                set.Open(kReadForward, "SELECT COUNT(*) FROM [Data Groups]");
+                set.Open(kScan, "SELECT COUNT(*) FROM [Data Groups]");
                 if (set.IsOpen() && !set.IsEOF())
                     total += static_cast<int>(set.GetFieldVariantByIndex(0).AsInt());
                 set.Close();
@@ -174,7 +170,7 @@ int CUDBDatabase::CountSeriesFields(long dataId, long groupId)
     foundation::Guarded([&] {
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
-        set.Open(kReadForward);
+        set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
             if (set.m_nPendingUpdateType != kPendingDelete && !(set.m_nOriginFlags & kOriginFixed))
                 ++count;
@@ -276,7 +272,7 @@ void CUDBDatabase::GetChildGroupIds(long groupId, CIDList& ids, bool recursive)
         CUDBGroupsSet set(this);
         set.SetFilterId(CUDBGroupsTable::kParentID, groupId);
         set.SetSortOrder(CUDBGroupsTable::kOrder);
-        set.Open(kReadForward);
+        set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
             children.push_back(set.m_lGroupID);
     });

@@ -18,9 +18,7 @@ using foundation::DbValue;
 
 namespace {
 
-constexpr unsigned kScan = kDaoReadOnly | kDaoForwardOnly;
 constexpr std::uint32_t kPriorityKeepsField = 0x400054;
-constexpr std::uint32_t kOriginBit1000000 = 0x1000000;
 constexpr short kTypeMarker = 10;
 
 // Whether a row of the table names the field in the column; a failed look-up counts as none.

@@ -12,6 +12,7 @@
 #include "database/portfolio/tables/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBTradingFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingFitnessTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr const char* kInternalDefaults = "Internal Defaults";
 constexpr const char* kStyleV30 = "Default Trading Style for v3.0";
 constexpr const char* kStyleV21 = "Default Trading Style for v2.1";
-constexpr long kRootGroupId = 1;
 
 using Styles = CUDBTradingStylesSet;
 
@@ -164,7 +164,7 @@ bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, lo
                         entry.m_strFieldName = name;
                 }
                 if (entry.m_nFieldId == 0 && !entry.m_strFieldName.empty())
-                    entry.m_nFieldId = FindGroupFieldId(kRootGroupId, entry.m_strFieldName);
+                    entry.m_nFieldId = FindGroupFieldId(CUDBGroupsSet::kTopGroupId, entry.m_strFieldName);
             }
         });
         foundation::Guarded([&] {
@@ -276,7 +276,7 @@ bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptPare
                          continue;
                      }
                      if (entry.m_nFieldId == 0)
-                         entry.m_nFieldId = FindGroupFieldId(kRootGroupId, entry.m_strFieldName);
+                         entry.m_nFieldId = FindGroupFieldId(CUDBGroupsSet::kTopGroupId, entry.m_strFieldName);
                      else if (entry.m_strFieldName.empty())
                          entry.m_strFieldName = GetQualifiedFieldName(entry.m_nFieldId, false, false);
                      set.AddNew();
@@ -422,10 +422,6 @@ void CUDBDatabase::MarkFieldsUsingTradingStyle(long styleId, bool onlyPostproces
 
 namespace {
 
-constexpr short kUsageTrading = 0;
-constexpr short kUsageAnalysis = 1;
-constexpr short kUsageBoth = 4096;
-
 // The style a data series (or, with dataId 0, a group) uses by default: the style and dates of its
 // first usage row, else the portfolio row's dates with the default style of its market type.
 void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTradingStyleData& style)
@@ -453,7 +449,7 @@ void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTr
     if (!found)
         foundation::Guarded([&] {
             CUDBTradingUsageSet set(&db);
-            set.SetFilterId(CUDBTradingUsageSet::kGroupId, kRootGroupId);
+            set.SetFilterId(CUDBTradingUsageSet::kGroupId, CUDBGroupsSet::kTopGroupId);
             set.Open(kDaoReadOnly | kDaoForwardOnly);
             if (!set.IsEOF())
                 dates = set.GetDateInfo();
@@ -469,7 +465,7 @@ void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTr
         }
     }
     short marketType = db.GetMarketType(dataId, groupId);
-    if (marketType == 0)
+    if (marketType == kMarketUnknown)
         marketType = kMarketStockEtf;
     if (const long id = db.GetDefaultTradingStyleId(marketType, true, true)) {
         style.m_lTradingStyleId = static_cast<std::int32_t>(id);
@@ -477,7 +473,7 @@ void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTr
         style.m_bInherited = true;
     } else {
         style.m_bInherited = false;
-        style.m_nMarketType = style.m_nStoredMarketType = 0;
+        style.m_nMarketType = style.m_nStoredMarketType = kMarketUnknown;
     }
     style.m_usageDates = dates;
 }
@@ -514,11 +510,12 @@ void CUDBDatabase::GetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
     bool ownDataTrading = true;
     long styleId = 0;
     std::int32_t flags = 0;
-    if (readFieldUsage(*this, fieldId, usageType, styleId, dates, flags) && usageType == kUsageAnalysis)
+    if (readFieldUsage(*this, fieldId, usageType, styleId, dates, flags) &&
+        usageType == CUDBTradingUsageSet::kUsageAnalysis)
         ownDataTrading = (flags & 1) != 0;
     if (styleId == 0 && useDefaults) {
-        if (usageType == kUsageAnalysis) {
-            GetFieldTradingStyle(fieldId, kUsageTrading, style, targetFieldId, true);
+        if (usageType == CUDBTradingUsageSet::kUsageAnalysis) {
+            GetFieldTradingStyle(fieldId, CUDBTradingUsageSet::kUsageTrading, style, targetFieldId, true);
             styleId = style.m_lTradingStyleId;
         } else {
             const long definitionField = GetDefinitionFieldId(fieldId, true, true);
@@ -553,9 +550,10 @@ bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
 {
     if (fieldId <= 0)
         return false;
-    const short type = usageType == kUsageBoth ? kUsageTrading : usageType;
+    const short type = usageType == CUDBTradingUsageSet::kUsageBoth ? CUDBTradingUsageSet::kUsageTrading : usageType;
     auto privateToField = [&](const CUDBTradingStyleData& s) {
-        return s.m_lParentFieldId == fieldId && ((s.m_lFlags & kAnalysisStyle) != 0) == (type == kUsageAnalysis);
+        return s.m_lParentFieldId == fieldId &&
+               ((s.m_lFlags & kAnalysisStyle) != 0) == (type == CUDBTradingUsageSet::kUsageAnalysis);
     };
     long oldId = 0;
     CUDBTradingUsageDateInfo oldDates;
@@ -593,11 +591,11 @@ bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
              set.StoreFromTradingStyle(style.m_lTradingStyleId, style.m_lUsageFlags,
                                        storeDates ? &style.m_usageDates : nullptr);
              // An inherited analysis style follows the defaults.
-             if (type == kUsageAnalysis && style.m_bInherited)
+             if (type == CUDBTradingUsageSet::kUsageAnalysis && style.m_bInherited)
                  set.m_nTradingStyleId = 0;
              set.Update();
          });
-    if (usageType == kUsageBoth)
-        ok = SetFieldTradingStyle(fieldId, kUsageAnalysis, style, storeDates, noUserMarks) && ok;
+    if (usageType == CUDBTradingUsageSet::kUsageBoth)
+        ok = SetFieldTradingStyle(fieldId, CUDBTradingUsageSet::kUsageAnalysis, style, storeDates, noUserMarks) && ok;
     return ok;
 }

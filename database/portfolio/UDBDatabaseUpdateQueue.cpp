@@ -12,6 +12,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/text/KStringPtrList.h"
 
 #include <algorithm>
@@ -25,18 +26,12 @@ using foundation::TaskHandle;
 
 namespace {
 
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
-
 // First-hand bits that pass on to the fields a field requires, as the bit times two.
 constexpr std::uint32_t kPropagatingBits = kPriorityOwn4 | kPriorityOwn10 | kPriorityOwn40 | kPriorityInUse;
 // The passed-on bits: clearing one waits while a dependant still carries the first-hand bit.
 constexpr std::uint32_t kPropagatedBits = kPropagatingBits * 2;
 // The scans give the processor away after this many rows.
 constexpr int kRowsPerYield = 10;
-// The task kind of a group walked by the display-bit update.
-constexpr int kTaskDisplayUpdate = 34;
-constexpr short kSignalFieldType = 40;
 
 bool equalsNoCase(const std::string& a, const std::string& b)
 {
@@ -262,7 +257,7 @@ void CUDBDatabase::QueueUpdatesForChangedData(long dataId, long groupId, long gr
                 bool shown = shownFields.count(set.m_lFieldID) != 0;
                 for (auto it = listed.begin(); !shown && it != listed.end(); ++it)
                     shown = equalsNoCase(*it, set.m_strName);
-                const bool signal = set.m_nType == kSignalFieldType;
+                const bool signal = set.m_nType == kFieldTypeSignal;
                 const std::uint32_t bit = signal ? kPriorityOwn10 : kPriorityOwn40;
                 if (((set.m_nPriorityFlags & bit) != 0) == shown)
                     continue;
@@ -284,7 +279,7 @@ void CUDBDatabase::QueueUpdatesForChangedData(long dataId, long groupId, long gr
         if (task) {
             const auto steps = static_cast<int>(series.size() + children.size());
             if (steps > 0)
-                sub = app.AddTask(task, kTaskDisplayUpdate, GetSeriesOrGroupName(0, groupId, false, false), steps);
+                sub = app.AddTask(task, kTaskUpdateStep, GetSeriesOrGroupName(0, groupId, false, false), steps);
             else
                 app.AdvanceTaskProgress(task, 1);
         }

@@ -3,6 +3,8 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/FieldTypes.h"
+#include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
@@ -10,6 +12,7 @@
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
+#include "database/portfolio/tables/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
@@ -165,13 +168,6 @@ std::string sqlUpdate(const std::string& table, std::initializer_list<const char
     return sql;
 }
 
-// Pending deletion of a field.
-constexpr int kPendingDelete = 3;
-constexpr int kFieldTypeSignal = 40;
-constexpr int kProcessAnalyseSignal = 576;
-constexpr int kOriginFixed = 0x80;
-constexpr int kGeneticTypeTraining = 10;
-
 bool upgradeCorrelationResults(CUDBDatabase& db)
 {
     return Guarded([&] {
@@ -203,7 +199,7 @@ bool upgradeSignalAnalyses(CUDBDatabase& db)
             if (fields.m_lDataID != 0 && fields.m_nPendingUpdateType != kPendingDelete &&
                 !(fields.m_nOriginFlags & kOriginFixed) && fields.m_nProcessingType == 0) {
                 fields.Edit();
-                if (fields.RaiseProcessingType(kProcessAnalyseSignal)) {
+                if (fields.RaiseProcessingType(kProcessAnalyzeSignal)) {
                     fields.Update();
                     fields.QueueProcessing(false);
                 } else {
@@ -232,7 +228,9 @@ bool upgradeOptimalSignalTypes(CUDBDatabase& db)
         fields.SetFilterEquals(CUDBFieldsTable::kType, DbValue(kFieldTypeSignal));
         fields.Open();
         for (; !fields.IsEOF(); fields.MoveNext())
-            if (fields.m_lDataID != 0 && (fields.m_nOriginFlags & 0x110) == 0x110 &&
+            if (fields.m_lDataID != 0 &&
+                (fields.m_nOriginFlags & (kOriginHasInputs | kOriginOptimalSignal)) ==
+                    (kOriginHasInputs | kOriginOptimalSignal) &&
                 fields.m_nPendingUpdateType != kPendingDelete)
                 ids.push_back(fields.m_lFieldID);
         fields.Close();
@@ -358,7 +356,7 @@ bool upgradeRecreateSeriesIndexes(CUDBDatabase& db)
         fields.SetFilterId(CUDBFieldsTable::kGroupID, 0);
         fields.Open();
         for (; !fields.IsEOF(); fields.MoveNext())
-            if (fields.m_nPendingUpdateType != kPendingDelete && !(fields.m_nOriginFlags & 0x40) &&
+            if (fields.m_nPendingUpdateType != kPendingDelete && !(fields.m_nOriginFlags & kOriginPlaceholder) &&
                 (fields.m_nOriginFlags & 4))
                 predictions.push_back({fields.m_lFieldID, fields.m_nType == kFieldTypeSignal});
         fields.Close();
@@ -405,15 +403,15 @@ bool upgradeSeriesMarketTypes(CUDBDatabase& db, bool copyType)
         CUDBDataSet data(&db);
         data.Open();
         for (; !data.IsEOF(); data.MoveNext()) {
-            int market = 1;
+            int market = kMarketStockEtf;
             if (copyType)
                 market = data.m_nType;
             else if (data.m_nType == 1)
-                market = 5;
+                market = kMarketFutures;
             else if (data.m_nType == 2)
-                market = 2;
+                market = kMarketMutualFund;
             else if (data.m_nType == 0 || data.m_nType == 3 || data.m_nType == 4 || data.m_nType == 0x7FFF)
-                market = !data.m_strTicker.empty() && data.m_strTicker[0] == '$' ? 3 : 1;
+                market = !data.m_strTicker.empty() && data.m_strTicker[0] == '$' ? kMarketIndexData : kMarketStockEtf;
             CUDBDataTradingSet trading(&db);
             trading.SetFilterTwoIds(CUDBDataTradingSet::kDataId, data.m_lDataId, CUDBDataTradingSet::kFieldId, 0);
             trading.Open();
@@ -444,7 +442,7 @@ bool upgradeGeneticFlags(CUDBDatabase& db)
 {
     return Guarded([&] {
         CUDBFieldGeneticSet set(&db);
-        set.SetFilterEquals(CUDBFieldGeneticTable::kType, DbValue(kGeneticTypeTraining));
+        set.SetFilterEquals(CUDBFieldGeneticTable::kType, DbValue(CUDBFieldGeneticData::kTypeTraining));
         set.Open();
         for (; !set.IsEOF(); set.MoveNext())
             set.UpgradeFlags();
@@ -477,10 +475,10 @@ bool resetGeneticTopologyFlags(CUDBDatabase& db, int first, int last)
         set.Open();
         for (; !set.IsEOF(); set.MoveNext()) {
             set.Edit();
-            if (set.m_lFieldID == -1 && set.m_nType == kGeneticTypeTraining) {
+            if (set.m_lFieldID == -1 && set.m_nType == CUDBFieldGeneticData::kTypeTraining) {
                 set.m_nTopologyFlags[0] = 0x7E000066u;
                 set.m_nTopologyFlags[1] = 0;
-            } else if (set.m_lFieldID == 0 && set.m_nType == kGeneticTypeTraining) {
+            } else if (set.m_lFieldID == 0 && set.m_nType == CUDBFieldGeneticData::kTypeTraining) {
                 set.m_nTopologyFlags[0] = 0xFFFFFFFEu;
                 set.m_nTopologyFlags[1] = 0x1FFFFFu;
             } else {

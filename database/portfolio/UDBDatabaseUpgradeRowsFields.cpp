@@ -84,7 +84,7 @@ const char* const kVerifyPositions = "\n\nIn most cases, this problem and its co
 void recalculate(CUDBDatabase& db, const std::vector<long>& fields, StatusProgress* progress)
 {
     for (long id : fields) {
-        MarkFieldForProcessing(db, id, kProcessRecalculation);
+        MarkFieldForProcessing(db, id, kProcessRecalculate);
         if (progress)
             progress->Step();
     }
@@ -101,7 +101,7 @@ void CUDBDatabase::ClearInterruptedProcessingFlags()
         set.SetFilterNotEqual(CUDBFieldsTable::kPriorityFlags, DbValue(0));
         set.Open(kDaoForwardOnly);
         for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_nPendingUpdateType != kPendingDeletion && (set.m_nPriorityFlags & kPriorityUseByte))
+            if (set.m_nPendingUpdateType != kPendingDelete && (set.m_nPriorityFlags & kPriorityUseByte))
                 set.ChangePriorityFlags(kPriorityInUse, kPriorityClearByte);
         set.Close();
     });
@@ -149,7 +149,7 @@ bool CUDBDatabase::UpgradeNextDaySignalAnalysis()
             } else {
                 continue;
             }
-            database::upgrade::MarkFieldForProcessing(*this, field, kProcessRecalculation);
+            database::upgrade::MarkFieldForProcessing(*this, field, kProcessRecalculate);
             corrected = true;
         }
         options.Close();
@@ -169,7 +169,7 @@ bool CUDBDatabase::UpgradeRepairGroupFields()
     bool seriesRepaired = false;
     const bool ok = Guarded([&] {
         for (const auto& field : readFields(*this)) {
-            if (field.pending == kPendingDeletion ||
+            if (field.pending == kPendingDelete ||
                 (field.origin & (kOriginRawData | kOriginHasInputs | kOriginPrimaryOutput)))
                 continue;
             const long definition = GetDefinitionFieldId(field.id, false, true);
@@ -203,7 +203,7 @@ bool CUDBDatabase::UpgradeRebuildFieldDependencies()
         const auto fields = readFields(*this);
         StatusProgress progress(StatusProgress::kAnalyzing, static_cast<int>(fields.size()));
         for (const auto& field : fields) {
-            if (field.pending != kPendingDeletion && (field.origin & kOriginPrimaryOutput))
+            if (field.pending != kPendingDelete && (field.origin & kOriginPrimaryOutput))
                 database::upgrade::RebuildFieldDependencies(*this, field.id);
             progress.Step();
         }
@@ -221,7 +221,7 @@ bool CUDBDatabase::UpgradeFieldPriorities()
         for (; !set.IsEOF(); set.MoveNext(), task.Step()) {
             if (set.m_strName.empty()) {
                 set.Delete();
-            } else if (set.m_nPendingUpdateType != kPendingDeletion) {
+            } else if (set.m_nPendingUpdateType != kPendingDelete) {
                 set.Edit();
                 set.m_nPendingUpdateType = 0;
                 set.m_strPendingUpdateName.clear();
@@ -285,8 +285,8 @@ bool CUDBDatabase::UpgradeFixPrevFunction()
             true);
         for (const auto& field : readFields(*this))
             if (std::find(kept.begin(), kept.end(), field.functionDefId) != kept.end() &&
-                field.pending != kPendingDeletion && !(field.origin & kOriginFixed))
-                database::upgrade::MarkFieldForProcessing(*this, field.id, kProcessRecalculation);
+                field.pending != kPendingDelete && !(field.origin & kOriginFixed))
+                database::upgrade::MarkFieldForProcessing(*this, field.id, kProcessRecalculate);
     });
 }
 
@@ -297,8 +297,7 @@ bool CUDBDatabase::UpgradeFixPredictedChanges()
             std::vector<long> outputs;
             for (; !inputs.IsEOF(); inputs.MoveNext()) {
                 if (inputs.m_nOrder < 0) {
-                    if (inputs.m_lProcessing & (CUDBFieldInputsSet::kProcessChange |
-                                                CUDBFieldInputsSet::kProcessPercentChange))
+                    if (inputs.m_lProcessing & (kInputChange | kInputPercentChange))
                         addOnce(outputs, inputs.m_lInputFieldID);
                 } else {
                     outputs.erase(std::remove(outputs.begin(), outputs.end(), inputs.m_lInputFieldID), outputs.end());

@@ -13,6 +13,7 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "database/portfolio/UDBUpgradeNotices.h"
 #include "foundation/AppServices.h"
+#include "foundation/time/Period.h"
 
 #include <array>
 #include <cmath>
@@ -29,7 +30,6 @@ namespace {
 // Old period words: bit 1 end of day, bit 2 intraday.
 constexpr std::int32_t kOldEndOfDay = 0x1;
 constexpr std::int32_t kOldIntraday = 0x2;
-constexpr std::int32_t kServiceSeries = 0x10000000;
 constexpr std::int32_t kSourceChosenBits = 0x30;
 constexpr short kTypeSpecial = 0x7FFF;
 constexpr short kTypeForex = 4;
@@ -107,7 +107,7 @@ bool CUDBDatabase::UpgradeResetDateRanges(bool resetPeriods)
         const DbValue zero(DateTime(0.0));
         if (resetPeriods) {
             Execute("UPDATE [Data] SET [Period Flags] = ?, [Start Date] = ?, [End Date] = ?",
-                    {DbValue(0x20001), zero, zero});
+                    {DbValue(foundation::kPeriodDaily), zero, zero});
             Execute("UPDATE [Groups & Portfolios] SET [Period Flags] = ?, [Earliest First Date] = ?, "
                     "[Earliest Last Date] = ?, [Latest First Date] = ?, [Latest Last Date] = ?",
                     {DbValue(0), zero, zero, zero, zero});
@@ -160,8 +160,9 @@ bool CUDBDatabase::UpgradeDataSourcesAndExchanges(bool fromLadder)
                     data.m_strName = "(TICK) " + data.m_strName;
                 }
                 std::int32_t period = DetectPeriodFlags(bars.dates);
-                if ((period & 0xFFFF) == 0)
-                    period = (data.m_lPeriodFlags & kOldIntraday) ? 0x10001 : 0x20001;
+                if (foundation::PeriodLength(period) == 0)
+                    period =
+                        (data.m_lPeriodFlags & kOldIntraday) ? foundation::kPeriodOneMinute : foundation::kPeriodDaily;
                 data.m_lPeriodFlags = period;
 
                 data.m_lExchangeId = 0;
@@ -172,10 +173,10 @@ bool CUDBDatabase::UpgradeDataSourcesAndExchanges(bool fromLadder)
                 }
 
                 std::int32_t source = 0;
-                if (fromLadder && hasAccount && !(period & 0x10000) && data.m_nType != kTypeSpecial &&
-                    data.m_nType != kTypeForex)
+                if (fromLadder && hasAccount && !foundation::Period(period).IsIntraday() &&
+                    data.m_nType != kTypeSpecial && data.m_nType != kTypeForex)
                     source = 2;
-                if (data.m_lFlags & kServiceSeries) {
+                if (data.m_lFlags & CUDBDataSet::kFlagServiceSeries) {
                     CIDList groups;
                     GetSeriesGroupIds(id, groups, false);
                     if (!skipDuplicates || groups.size() == 1)
@@ -203,11 +204,11 @@ bool CUDBDatabase::UpgradeDataSourcesAndExchanges(bool fromLadder)
                  const std::int32_t old = groups.m_lPeriodFlags;
                  std::int32_t period = old;
                  if ((old & kOldEndOfDay) && (old & kOldIntraday))
-                     period = 0x38000;
+                     period = foundation::kPeriodMixed;
                  else if (old & kOldIntraday)
-                     period = 0x10001;
+                     period = foundation::kPeriodOneMinute;
                  else if (old & kOldEndOfDay)
-                     period = 0x20001;
+                     period = foundation::kPeriodDaily;
                  if (period != old) {
                      groups.Edit();
                      groups.m_lPeriodFlags = period;

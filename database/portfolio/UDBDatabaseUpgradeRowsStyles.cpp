@@ -4,6 +4,7 @@
 #include "database/portfolio/UDBDatabase.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/UDBDatabaseUpgradeSupport.h"
@@ -30,8 +31,6 @@ using namespace database::upgrade;
 namespace {
 
 constexpr const char* kMigratedStyleName = "Migrated Trading Style";
-constexpr std::int32_t kOldUnroundedQuantitiesFlag = 0x40000;
-constexpr std::int32_t kSizingModeBits = 0xF0;
 
 // The shared style that trades like the record, added as "Migrated Trading Style" (numbered when
 // the name is taken) when none does; the record's id is set to it, 0 when that fails.
@@ -279,14 +278,14 @@ bool CUDBDatabase::UpgradeRenameOldDefaultStyles()
 bool CUDBDatabase::UpgradeTradingStyleSizing()
 {
     return editEveryStyle(*this, [](CUDBTradingStylesSet& set) {
-        set.m_nMarketType = 1;
-        if (set.m_lFlags & kOldUnroundedQuantitiesFlag) {
+        set.m_nMarketType = kMarketStockEtf;
+        if (set.m_lFlags & kOldUnroundedQuantities) {
             set.m_dLotSize = 0.0;
-            set.m_lFlags &= ~kOldUnroundedQuantitiesFlag;
+            set.m_lFlags &= ~kOldUnroundedQuantities;
         } else {
             set.m_dLotSize = 1.0;
         }
-        if (set.m_lFlags & kSizingModeBits) {
+        if (set.m_lFlags & kSizingMask) {
             set.m_dPositionSize = set.m_dInvestment;
             set.m_dInvestment = 0.0;
         } else {
@@ -330,7 +329,7 @@ bool CUDBDatabase::UpgradeTradingUsage()
                 usage.Edit();
                 usage.m_nFlags = 0;
                 usage.Update();
-                if (usage.m_nFieldId != 0 && usage.m_nType == 1)
+                if (usage.m_nFieldId != 0 && usage.m_nType == CUDBTradingUsageSet::kUsageAnalysis)
                     checks.push_back({usage.m_nFieldId, usage.m_nTradingStyleId});
             }
         }
@@ -358,7 +357,7 @@ bool CUDBDatabase::UpgradeTradingUsage()
             const short own =
                 definition > 0 ? dataTradingMarketType(*this, CUDBDataTradingSet::kFieldId, definition, false) : -1;
             if (own >= 0 && own != seriesMarket)
-                database::upgrade::MarkFieldForProcessing(*this, check.field, kProcessSignalAnalysis);
+                database::upgrade::MarkFieldForProcessing(*this, check.field, kProcessAnalyzeSignal);
         }
     });
 }

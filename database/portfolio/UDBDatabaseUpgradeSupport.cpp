@@ -11,6 +11,8 @@
 #include "database/portfolio/UDBDatabaseUpgradeServices.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/TaskKinds.h"
+#include "foundation/time/Period.h"
 
 #include <algorithm>
 #include <utility>
@@ -21,7 +23,7 @@ using foundation::DbValue;
 namespace database::upgrade {
 
 UpgradeTask::UpgradeTask(const std::string& name, int steps, foundation::TaskHandle parent)
-    : m_task(foundation::App().AddTask(parent, 34, name, steps))
+    : m_task(foundation::App().AddTask(parent, kTaskUpdateStep, name, steps))
 {
     if (!parent)
         foundation::App().DisableTaskCancel(m_task);
@@ -117,9 +119,10 @@ std::int32_t mergePeriod(std::int32_t period, std::int32_t member, bool& taken)
     }
     if (period == 0)
         return member;
-    const std::int32_t kinds = period | (member & 0xFF0000);
-    if ((period & 0xFFFF) != static_cast<std::int32_t>(static_cast<std::int16_t>(member & 0xFFFF)))
-        return (kinds & 0xFF0000) | 0x8000;
+    const std::int32_t kinds = period | (member & foundation::kPeriodKindMask);
+    if (foundation::PeriodLength(period) !=
+        static_cast<std::int32_t>(static_cast<std::int16_t>(foundation::PeriodLength(member))))
+        return (kinds & foundation::kPeriodKindMask) | foundation::kPeriodMixedLengthsBit;
     return kinds;
 }
 
@@ -160,7 +163,7 @@ void UpdateAllGroupDateRanges(CUDBDatabase& db)
                     raise(latestFirst, data.m_dtStartDate);
                     lower(earliestLast, data.m_dtEndDate);
                     raise(latestLast, data.m_dtEndDate);
-                    if (data.m_lPeriodFlags & 0x20000)
+                    if (foundation::Period(data.m_lPeriodFlags).IsEndOfDay())
                         raise(latestLastEod, data.m_dtEndDate);
                     period = mergePeriod(period, data.m_lPeriodFlags, periodTaken);
                 }

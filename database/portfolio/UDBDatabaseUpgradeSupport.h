@@ -79,12 +79,6 @@ private:
     CTDBDatabase* m_database = nullptr;
 };
 
-// Field words the steps test.
-inline constexpr short kPendingDeletion = 3;
-inline constexpr short kSignalType = 40;
-inline constexpr short kProcessSignalAnalysis = 576;
-inline constexpr short kProcessRecalculation = 1152;
-
 // ---- least forms of the neighbouring services ----
 // The portfolio object's full versions belong to other topics; these do what the steps rely on.
 

@@ -12,6 +12,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/GlobalLocks.h"
 #include "foundation/time/PeriodArithmetic.h"
 
 #include <algorithm>
@@ -22,8 +23,6 @@ using foundation::DbValue;
 namespace database::grouptree {
 
 namespace {
-
-constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;
 
 } // namespace
 
@@ -146,16 +145,16 @@ void ClearFieldFunctionState(CUDBDatabase& db, long fieldId, bool deleteNetworkF
 {
     if (fieldId < 1)
         return;
-    // Lock 0 guards the saved function state, lock 1 the network files; taken in that order.
+    // The function-state lock before the network-files lock, in their order.
     auto& app = foundation::App();
-    const bool stateLocked = app.AcquireGlobalLock(0);
+    const bool stateLocked = app.AcquireGlobalLock(kLockFunctionState);
     db.DeleteWhere(tables::kFieldFunctionState, "[Field ID]", DbValue(fieldId));
-    if (deleteNetworkFile && app.AcquireGlobalLock(1)) {
+    if (deleteNetworkFile && app.AcquireGlobalLock(kLockNetworkFiles)) {
         app.DeleteFileIfExists(CUDBDatabase::GetNetworkFileName(fieldId, true));
-        app.ReleaseGlobalLock(1);
+        app.ReleaseGlobalLock(kLockNetworkFiles);
     }
     if (stateLocked)
-        app.ReleaseGlobalLock(0);
+        app.ReleaseGlobalLock(kLockFunctionState);
 }
 
 void DeleteFieldDependencies(CUDBDatabase& db, long fieldId)

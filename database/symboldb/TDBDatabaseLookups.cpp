@@ -28,9 +28,6 @@ constexpr long kInteractiveBrokers = 9;
 constexpr short kMarketOption = 6;
 constexpr short kMarketFuturesOption = 7;
 
-constexpr unsigned kWalk = kDaoReadOnly | kDaoForwardOnly;
-constexpr unsigned kFirstRow = kDaoReadOnly | kDaoForwardOnly | kDaoFirstRowOnly;
-
 std::string trimmed(const std::string& text)
 {
     const char* blanks = " \t\r\n";
@@ -107,7 +104,7 @@ bool CTDBDatabase::IsQuotedAsUsd(const std::string& currency)
     return foundation::GuardedOr(false, [&] {
         CTDBForexSet set(this);
         set.SetFilterEquals(CTDBForexSet::kSymbol, DbValue(currency));
-        set.Open(kFirstRow);
+        set.Open(kFirstRowReadOnly);
         return !set.IsEOF() && set.m_bAsUsd != 0;
     });
 }
@@ -277,7 +274,7 @@ std::string CTDBDatabase::GetFuturesContractName(const std::string& symbolText, 
         foundation::Guarded([&] {
             CTDBFuturesSet set(this);
             set.SetFilterEquals(CTDBFuturesSet::kSymbol, DbValue(root));
-            set.Open(kFirstRow);
+            set.Open(kFirstRowReadOnly);
             if (!set.IsEOF())
                 name = set.m_strName;
         });
@@ -407,7 +404,7 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
                 std::vector<long> sources;
                 CTDBSymbolSourceGroupDefinitionsSet members(this);
                 members.SetFilterEquals(CTDBSymbolSourceGroupDefinitionsSet::kSymbolSourceGroupId, DbValue(group));
-                members.Open(kWalk);
+                members.Open(kScan);
                 for (; !members.IsEOF(); members.MoveNext()) {
                     const long id = members.m_lSymbolSourceId;
                     if (dataSource == 0) {
@@ -416,7 +413,7 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
                     }
                     CTDBSymbolSourcesSet source(this);
                     source.SetFilterEquals(CTDBSymbolSourcesSet::kSymbolSourceId, DbValue(id));
-                    source.Open(kFirstRow);
+                    source.Open(kFirstRowReadOnly);
                     if (!source.IsEOF() && (source.m_lDataSource == 0 || source.m_lDataSource == dataSource))
                         sources.push_back(id);
                 }
@@ -424,7 +421,7 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
 
                 CTDBSymbolsSet rows(this);
                 rows.SetFilterEquals(CTDBSymbolsSet::kSymbol, DbValue(symbol));
-                rows.Open(kWalk);
+                rows.Open(kScan);
                 for (; !rows.IsEOF(); rows.MoveNext()) {
                     const short kind = kindOfSymbolType(rows.m_nType);
                     const bool listed =
@@ -481,7 +478,7 @@ bool CTDBDatabase::LookupTradingSettings(short marketType, const std::string& sy
         return foundation::GuardedOr(false, [&] {
             CTDBFuturesSet set(this);
             set.SetFilterEquals(CTDBFuturesSet::kSymbol, DbValue(GetFuturesRoot(symbol, dataSource)));
-            set.Open(kFirstRow);
+            set.Open(kFirstRowReadOnly);
             if (set.IsEOF())
                 return false;
             settings.m_dMinPriceMovement = set.m_dTickMinimum;

@@ -9,15 +9,11 @@
 
 namespace engine {
 
-namespace {
-constexpr unsigned kReadOptions = kDaoForwardOnly | kDaoReadOnly;
-} // namespace
-
 bool FunctionDatabaseSource::ReadDefinition(std::int32_t definitionId, FunctionDefRow& row)
 {
     CMDBFunctionDefsSet set(m_database);
     set.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, definitionId);
-    set.Open(kReadOptions | kDaoFirstRowOnly);
+    set.Open(kFirstRowReadOnly);
     if (set.IsEOF())
         return false;
     row.id = set.m_lFunctionDefId;
@@ -33,7 +29,7 @@ std::vector<FunctionStepRow> FunctionDatabaseSource::ReadSteps(std::int32_t defi
     CMDBFunctionStepsSet set(m_database);
     set.SetFilterId(CMDBFunctionStepsTable::kFunctionDefId, definitionId);
     set.SetSortOrder(CMDBFunctionStepsTable::kOrder);
-    set.Open(kReadOptions);
+    set.Open(kScan);
     for (; !set.IsEOF(); set.MoveNext())
         rows.push_back({set.m_lFunctionStepId, set.m_nOrder, set.m_lPerformFunctionDefId, set.m_lFlags});
     return rows;
@@ -45,7 +41,7 @@ std::vector<FunctionStepInputRow> FunctionDatabaseSource::ReadStepInputs(std::in
     CMDBFunctionStepInputsSet set(m_database);
     set.SetFilterId(CMDBFunctionStepInputsTable::kFunctionStepId, stepId);
     set.SetSortOrder(CMDBFunctionStepInputsTable::kOrder);
-    set.Open(kReadOptions);
+    set.Open(kScan);
     for (; !set.IsEOF(); set.MoveNext())
         rows.push_back({set.m_nOrder, set.m_nInputColumn, set.m_dNumericValue});
     return rows;
@@ -57,7 +53,7 @@ std::vector<FunctionDefInputRow> FunctionDatabaseSource::ReadDefinitionInputs(st
     CMDBFunctionDefInputsSet set(m_database);
     set.SetFilterId(CMDBFunctionDefInputsTable::kFunctionDefId, definitionId);
     set.SetSortOrder(CMDBFunctionDefInputsTable::kOrder);
-    set.Open(kReadOptions);
+    set.Open(kScan);
     for (; !set.IsEOF(); set.MoveNext())
         rows.push_back({set.m_nOrder, set.m_dDefaultValue, set.m_nType});
     return rows;
@@ -67,7 +63,7 @@ bool FunctionDatabaseSource::ReadExternalLibrary(std::int32_t definitionId, std:
 {
     CMDBFunctionDLLsSet set(m_database);
     set.SetFilterId(CMDBFunctionDLLsTable::kFunctionDefId, definitionId);
-    set.Open(kReadOptions | kDaoFirstRowOnly);
+    set.Open(kFirstRowReadOnly);
     if (set.IsEOF())
         return false;
     prefix = set.m_strFunctionPrefix;

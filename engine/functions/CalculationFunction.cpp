@@ -4,6 +4,7 @@
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBFormatsTable.h"
 #include "engine/functions/FieldFunctionEdit.h"
 #include "engine/functions/FieldFunctionFactory.h"
 #include "engine/formula/FunctionDefinition.h"
@@ -111,11 +112,9 @@ void RegisterCalculationFunction()
 
 std::string FormatAlertNumber(double value)
 {
-    // The "Price" word carries four decimal digits in its low bits.
-    constexpr int kPriceFormat = 3380;
     if (IsMissing(value))
         return {};
-    return foundation::FormatDouble(value, kPriceFormat & 0xF, false);
+    return foundation::FormatDouble(value, CUDBFormatsSet::kPriceFlags & 0xF, false);
 }
 
 } // namespace engine

@@ -12,6 +12,7 @@
 #include "engine/functions/FunctionPtrList.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/GlobalLocks.h"
 
 #include <array>
 #include <mutex>
@@ -23,9 +24,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kStateLock = 0;
-constexpr int kWeightFileLock = 1;
-constexpr std::uint32_t kOriginOwnInputs = 0x200000;
 constexpr int kOutputsMissing = 16;
 constexpr int kNoFunction = 2;
 
@@ -75,7 +73,7 @@ public:
             m_taken = true;
             m_own = false;
         } else {
-            m_taken = m_own = foundation::App().AcquireGlobalLock(kStateLock);
+            m_taken = m_own = foundation::App().AcquireGlobalLock(kLockFunctionState);
         }
         if (m_taken)
             ++t_stateLockDepth;
@@ -86,7 +84,7 @@ public:
             return;
         --t_stateLockDepth;
         if (m_own)
-            foundation::App().ReleaseGlobalLock(kStateLock);
+            foundation::App().ReleaseGlobalLock(kLockFunctionState);
     }
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
@@ -332,10 +330,10 @@ bool ClearFieldFunctionState(CUDBDatabase& database, std::int32_t fieldId, bool 
                          foundation::DbValue(fieldId));
     if (!deleteStateFile)
         return true;
-    if (!foundation::App().AcquireGlobalLock(kWeightFileLock))
+    if (!foundation::App().AcquireGlobalLock(kLockNetworkFiles))
         return false;
     const bool gone = foundation::App().DeleteFileIfExists(GetStateFileName(fieldId));
-    foundation::App().ReleaseGlobalLock(kWeightFileLock);
+    foundation::App().ReleaseGlobalLock(kLockNetworkFiles);
     return gone;
 }
 

@@ -3,6 +3,7 @@
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
+#include "foundation/time/Period.h"
 
 #include <cstdint>
 #include <functional>
@@ -100,7 +101,7 @@ public:
     std::int32_t GetOutputFieldId() const { return m_lOutputFieldId; }
     std::int32_t GetPeriodFlags() const { return m_nPeriodFlags; }
     void SetPeriodFlags(std::int32_t flags) { m_nPeriodFlags = flags; }
-    bool IsIntraday() const { return (m_nPeriodFlags & 0x10000) != 0; }
+    bool IsIntraday() const { return foundation::Period(m_nPeriodFlags).IsIntraday(); }
     foundation::TaskHandle GetDefaultTask() const { return m_defaultTask; }
     foundation::TaskHandle GetTask() const { return m_currentTask; }
     bool HasDefinitionError() const { return m_bDefinitionError; }

@@ -11,6 +11,7 @@
 #include "engine/functions/OptimizableFunction.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
+#include "foundation/time/Period.h"
 #include "foundation/numeric/NumericVector.h"
 
 #include <algorithm>
@@ -21,10 +22,7 @@ using foundation::kMissingValue;
 
 namespace {
 
-constexpr std::uint32_t kOriginInnerFunction = 0x80;
-constexpr std::uint32_t kOriginErrorMarks = 0xF0000000;
 constexpr short kFirstPendingProcessing = kProcessRecalculate;
-constexpr std::int32_t kIntradayPeriod = 0x10000;
 constexpr double kSecond = 1.0 / 86400.0;
 
 // The columns of a "Data" row the external data check compares.
@@ -117,7 +115,7 @@ bool CFunctionInput::ReadSourceRow(CUDBDatabase* database, std::int32_t fieldId,
     }
     m_nSourceProcessingType = row.m_nProcessingType;
     m_nSourcePending = row.m_nPendingUpdateType != kPendingNone ? 1 : 0;
-    m_nErrorBits = row.m_nOriginFlags & kOriginErrorMarks;
+    m_nErrorBits = row.m_nOriginFlags & kOriginNotProcessed;
     if (originFlags)
         *originFlags = row.m_nOriginFlags;
     return true;
@@ -145,7 +143,7 @@ void CFunctionInput::Resolve(CUDBDatabase* database, std::int32_t dataId, bool p
             std::uint32_t origin = 0;
             if (database && ReadSourceRow(database, m_lSourceFieldId, true, true, &origin)) {
                 m_bResolved = true;
-                if (origin & kOriginInnerFunction)
+                if (origin & kOriginFixed)
                     BuildInnerFunction(database, m_lSourceFieldId, origin);
             }
         });
@@ -539,8 +537,9 @@ int CFunctionInputPtrList::CheckExternalData(CUDBDatabase* database, std::int32_
     bool waiting = false;
     foundation::GuardedAll([&] {
         const SeriesEnd own = readSeriesEnd(database, dataId);
-        const bool intraday = (own.periodFlags & kIntradayPeriod) != 0;
-        const double barMinutes = intraday ? static_cast<double>(own.periodFlags & 0xFFFF) : 0.0;
+        const foundation::Period period(own.periodFlags);
+        const bool intraday = period.IsIntraday();
+        const double barMinutes = intraday ? static_cast<double>(period.Count()) : 0.0;
         const double oneBar = barMinutes / 1440.0 + kSecond;
         SeriesEnd input;
         std::int32_t inputId = 0;

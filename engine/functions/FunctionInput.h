@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/common/FieldTypes.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/numeric/MissingValue.h"
@@ -24,19 +25,6 @@ class CUDBSeriesSetPtrList;
 namespace engine {
 class GeneticSearch;
 } // namespace engine
-
-// Bits of an input's "[Processing]" word.
-enum FunctionInputProcessing : std::int32_t {
-    kInputChange = 0x2,
-    kInputPercentChange = 0x4,
-    kInputCondition = 0x8, // "only when": a condition, not a value
-    kInputHold = 0x10,
-    kInputSampled20 = 0x20,
-    kInputSampled40 = 0x40,
-    kInputDisabled = 0x1000000,
-    kInputOptimize = 0x2000000,
-    kInputMarked = 0x4000000,
-};
 
 // Kinds an input filter admits (CFunctionInput::PassesFilter).
 enum FunctionInputFilter : unsigned {

@@ -8,13 +8,6 @@
 #include "engine/functions/FunctionInput.h"
 #include "foundation/Guarded.h"
 
-namespace {
-
-// Origin bit of an output field for which alerts are raised.
-constexpr std::uint32_t kOriginAlertMark = 0x2000;
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 // CFunctionOutput
 
@@ -22,8 +15,8 @@ CFunctionOutput::CFunctionOutput(const CUDBFieldsSet& row)
     : m_nOrder(row.m_nOutputFieldOrder), m_strName(row.m_strName), m_lFieldId(row.m_lFieldID), m_lDataId(row.m_lDataID),
       m_lGroupId(row.m_lGroupID), m_dtProcessingStart(row.m_dtProcessingStart),
       m_dtProcessingEnd(row.m_dtProcessingEnd), m_nIndexOffset(row.m_nIndexOffset),
-      m_nPending(row.m_nPendingUpdateType != kPendingNone ? 1 : 0), m_nAlertMark(row.m_nOriginFlags & kOriginAlertMark),
-      m_nSignal(row.m_nType == kFieldTypeSignal ? 1 : 0)
+      m_nPending(row.m_nPendingUpdateType != kPendingNone ? 1 : 0),
+      m_nAlertMark(row.m_nOriginFlags & kOriginPartialPending), m_nSignal(row.m_nType == kFieldTypeSignal ? 1 : 0)
 {
     // The fields table keeps an unset date as 0.
     for (foundation::DateTime* date : {&m_dtProcessingStart, &m_dtProcessingEnd})

@@ -2,19 +2,18 @@
 
 #include "engine/functions/Function.h"
 #include "foundation/AppServices.h"
+#include "foundation/GlobalLocks.h"
 
 namespace {
-
-constexpr int kCacheLock = 15;
 
 // Holds global lock 15 for a scope when it could be taken.
 class CacheLock {
 public:
-    CacheLock() : m_taken(foundation::App().AcquireGlobalLock(kCacheLock)) {}
+    CacheLock() : m_taken(foundation::App().AcquireGlobalLock(kLockFunctionCache)) {}
     ~CacheLock()
     {
         if (m_taken)
-            foundation::App().ReleaseGlobalLock(kCacheLock);
+            foundation::App().ReleaseGlobalLock(kLockFunctionCache);
     }
     CacheLock(const CacheLock&) = delete;
     CacheLock& operator=(const CacheLock&) = delete;

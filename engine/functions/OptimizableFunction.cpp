@@ -9,6 +9,7 @@
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/GeneticSearch.h"
@@ -36,8 +37,6 @@ constexpr short kGeneticSettingsType = 20;
 constexpr int kUnlimitedGenerations = 1000000;
 constexpr int kDefaultPlannedGenerations = 100;
 constexpr float kFlaggedNoFitness = -1e38f;
-constexpr short kTradingUsage = 0;
-constexpr short kOptimizedStyleUsage = 4096; // trading and analysis usage alike
 
 bool isUnsetDate(const DateTime& date)
 {
@@ -672,8 +671,8 @@ void COptimizableFunction::LoadOptimizationSetup(std::int32_t usageFieldId)
     // The style the field trades with; usageFieldId decides its data-trading settings.
     if (GetDatabase() && GetOutputFieldId() > 0) {
         foundation::GuardedAll([&] {
-            GetDatabase()->GetFieldTradingStyle(GetOutputFieldId(), kTradingUsage, GetTradingStyle(), usageFieldId,
-                                                true);
+            GetDatabase()->GetFieldTradingStyle(GetOutputFieldId(), CUDBTradingUsageSet::kUsageTrading,
+                                                GetTradingStyle(), usageFieldId, true);
         });
     }
     if (GetGeneticFlags() & kGeneticPeriodMask) {
@@ -1023,7 +1022,7 @@ void COptimizableFunction::StoreOptimizedSettings(CFunctionInputPtrList& inputs)
             if (!own)
                 style.MakePrivateToField(GetOutputFieldId(), false,
                                          database->GetQualifiedFieldName(GetOutputFieldId(), false, true), false);
-            database->SetFieldTradingStyle(GetOutputFieldId(), kOptimizedStyleUsage, style, false, false);
+            database->SetFieldTradingStyle(GetOutputFieldId(), CUDBTradingUsageSet::kUsageBoth, style, false, false);
         });
     }
     UpdateFieldRecord();
@@ -1044,6 +1043,7 @@ void COptimizableFunction::UpdateFieldRecord()
             row.Update();
         }
         row.Close();
-        foundation::App().NotifyFieldChanged(GetOutputFieldId(), 0x4000, DateTime(0.0), DateTime(0.0), 0);
+        foundation::App().NotifyFieldChanged(GetOutputFieldId(), CUDBDatabase::kChangeSuppliedWeights, DateTime(0.0),
+                                             DateTime(0.0), 0);
     });
 }

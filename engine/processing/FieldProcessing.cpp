@@ -26,12 +26,6 @@ namespace engine {
 
 namespace {
 
-constexpr std::uint32_t kOriginFailed = 0x10000000;
-constexpr std::uint32_t kOriginInputErrors = 0x20000000;
-constexpr std::uint32_t kPriorityAlert = 0x4;
-constexpr int kChangeErrorState = 0x200;
-constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-
 constexpr const char* kInputsGoneText =
     "One or more input fields, trading style fields, or desired output fields cannot "
     "be processed because they no longer exist.";
@@ -270,7 +264,7 @@ bool isAlertUpdateQueued(CUDBDatabase& database, std::int32_t fieldId)
     rows.SetFilterId(CUDBFieldUpdatesTable::kFieldID, fieldId);
     rows.Open(kDaoForwardOnly | kDaoReadOnly);
     for (; !rows.IsEOF(); rows.MoveNext())
-        if (rows.m_lAction == kPrioritySet && (rows.m_nPriorityUpdate & kPriorityAlert))
+        if (rows.m_lAction == kPrioritySet && (rows.m_nPriorityUpdate & kPriorityOwn4))
             return true;
     return false;
 }
@@ -291,11 +285,11 @@ bool rereadRow(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHan
                            (code >= kProcessRecalculate || !app.IsSeriesStreaming(row.m_lDataID)) &&
                            (code != kProcessPostprocess || app.IsCurrentTask(task));
         carriedInputErrors = (row.m_nOriginFlags & kOriginInputErrors) != 0;
-        if ((row.m_nOriginFlags & kOriginAlert) && !(row.m_nPriorityFlags & kPriorityAlert) &&
+        if ((row.m_nOriginFlags & kOriginAlert) && !(row.m_nPriorityFlags & kPriorityOwn4) &&
             row.m_nPendingUpdateType != kPendingDelete) {
             row.Close();
             if (!isAlertUpdateQueued(database, fieldId))
-                database::grouptree::AddFieldUpdate(database, fieldId, kPriorityAlert, kPrioritySet);
+                database::grouptree::AddFieldUpdate(database, fieldId, kPriorityOwn4, kPrioritySet);
         }
         return again;
     });
@@ -325,14 +319,15 @@ void markErrors(CUDBDatabase& database, std::int32_t fieldId, const CFunctionOut
             else if (result == kProcessInputErrors)
                 row.m_nOriginFlags |= kOriginInputErrors;
             else
-                row.m_nOriginFlags |= kOriginFailed;
+                row.m_nOriginFlags |= kOriginHeldBack;
             row.Update();
             row.Close();
             return true;
         });
         if (!present)
             continue;
-        foundation::App().NotifyFieldChanged(id, kChangeErrorState, DateTime::Null(), DateTime::Null(), 0);
+        foundation::App().NotifyFieldChanged(id, CUDBDatabase::kChangeProcessingState, DateTime::Null(),
+                                             DateTime::Null(), 0);
     }
 }
 

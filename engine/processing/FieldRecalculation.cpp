@@ -15,6 +15,8 @@
 #include "engine/functions/FunctionOutput.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/GlobalLocks.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/numeric/NumericVector.h"
 
@@ -30,9 +32,7 @@ namespace engine {
 namespace {
 
 constexpr const char* kOwner = "PDF";
-constexpr int kStateLock = 0;
 constexpr int kCommitEvery = 1000;
-constexpr std::uint32_t kOriginInputErrors = 0x20000000;
 // The stepping and row-count options of the bar loop's opens.
 constexpr unsigned kLoopOpenOptions = kDaoForwardOnly | kDaoCountRecords;
 constexpr const char* kDiagnosticDate = "%m/%d/%Y %#I:%M:%S%p";
@@ -203,12 +203,12 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
             if (isSetDate(P) && S > P && !(S > W->GetLastDate())) {
                 if (function->WasReused()) {
                     restored = true;
-                } else if (!app.AcquireGlobalLock(kStateLock)) {
+                } else if (!app.AcquireGlobalLock(kLockFunctionState)) {
                     postDiagnostic(fieldId, "BWMode: State lock failed, recalculating from beginning.");
                     function->ClearState(inputs, outputs);
                 } else {
                     restored = function->RestoreState(&database);
-                    app.ReleaseGlobalLock(kStateLock);
+                    app.ReleaseGlobalLock(kLockFunctionState);
                     if (!restored) {
                         postDiagnostic(fieldId, "BWMode: State restore failed, recalculating from beginning. (OK "
                                                 "for first calc of new build.)");
@@ -291,8 +291,8 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                 if (rows <= 0) {
                     app.AdvanceTaskProgress(defaultTask, 1);
                 } else {
-                    const foundation::TaskHandle subTask =
-                        app.AddFieldTask(defaultTask, restored ? 5 : 4, fieldId, rows);
+                    const foundation::TaskHandle subTask = app.AddFieldTask(
+                        defaultTask, restored ? kTaskRecalculationRestored : kTaskRecalculation, fieldId, rows);
                     function->SetTask(subTask);
                     database.BeginTrans(kOwner);
                     bool saved = false;

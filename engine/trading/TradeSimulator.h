@@ -7,6 +7,7 @@
 #include "engine/trading/TradeValues.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
+#include "foundation/time/Period.h"
 
 #include <array>
 #include <cstdint>
@@ -301,7 +302,7 @@ private:
 
     bool isForex() const { return m_settings.style.m_nMarketType == kMarketForexSpot; }
     bool isFutures() const { return m_settings.style.m_nMarketType == kMarketFutures; }
-    bool isIntraday() const { return (m_settings.dataPeriod & 0x10000) != 0; }
+    bool isIntraday() const { return (m_settings.dataPeriod & foundation::kPeriodIntradayBit) != 0; }
     bool usablePrice(double price) const;
     double raiseBySpread(double price) const { return m_settings.style.AdjustForSpread(price, true, false); }
     // The entry price moved by the spread to the side that closes the position (FOREX).

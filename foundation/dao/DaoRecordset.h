@@ -24,6 +24,12 @@ enum DaoOpenOptions : unsigned {
     kDaoFirstRowOnly = 0x1000000,
 };
 
+// The combinations of those bits the program opens with.
+inline constexpr unsigned kScan = kDaoForwardOnly | kDaoReadOnly;                 // read every row once
+inline constexpr unsigned kCountedScan = kDaoCountRecords | kScan;                // the same, counted first
+inline constexpr unsigned kFirstRowReadOnly = kDaoFirstRowOnly | kScan;           // read one row
+inline constexpr unsigned kFirstRowEditable = kDaoFirstRowOnly | kDaoForwardOnly; // edit or add one row
+
 // The pass a field exchange runs: none, load (current row into the bound members) or store
 // (changed members into the current row).
 class CDaoFieldExchange {

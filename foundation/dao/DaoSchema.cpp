@@ -11,8 +11,6 @@ namespace foundation::daoschema {
 
 namespace {
 
-constexpr long kInvalidFieldType = 3259;
-
 std::string upper(std::string_view text)
 {
     std::string out(text);
@@ -255,7 +253,7 @@ std::string ColumnDefinition(const ColumnSpec& column)
         def += " LONGBLOB";
         break;
     default:
-        throw daosql::SqlError{kInvalidFieldType, "Invalid field data type."};
+        throw daosql::SqlError{jet::kInvalidFieldType, "Invalid field data type."};
     }
     if (column.required)
         def += " NOT NULL";

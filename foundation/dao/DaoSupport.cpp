@@ -20,13 +20,15 @@ bool IsRetryable(RetrySet set, long number)
 {
     switch (set) {
     case RetrySet::A:
-        return number == 0 || number == 3046 || number == 3188 || number == 3197 || number == 3218 || number == 3624;
+        return number == jet::kUnknown || number == jet::kCouldNotSaveLocked || number == jet::kLockedBySession ||
+               number == jet::kDataChanged || number == jet::kLocked || number == jet::kReadLocked;
     case RetrySet::B:
-        return number == 0 || number == 3046 || number == 3167 || number == 3188 || number == 3218 || number == 3624;
+        return number == jet::kUnknown || number == jet::kCouldNotSaveLocked || number == jet::kRecordDeleted ||
+               number == jet::kLockedBySession || number == jet::kLocked || number == jet::kReadLocked;
     case RetrySet::HasField:
-        return number == 0 || number == 3251;
+        return number == jet::kUnknown || number == jet::kNotCapable;
     case RetrySet::CreateIndex:
-        return number == 0;
+        return number == jet::kUnknown;
     }
     return false;
 }

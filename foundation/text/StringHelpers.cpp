@@ -1,5 +1,7 @@
 #include "foundation/text/StringHelpers.h"
 
+#include "foundation/time/Period.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -475,7 +477,7 @@ std::string FormatTabbedReference(std::string_view reference)
 
 void ParseTabbedReference(std::string_view reference, std::string& fieldName, std::string& series, long& periodicity)
 {
-    periodicity = kDailyPeriodicity;
+    periodicity = kPeriodDaily;
     const int tabs = CountTokens(reference, '\t');
     if (tabs == 0) {
         fieldName = std::string(reference);

@@ -93,7 +93,6 @@ void ValidateObjectName(std::string_view name, void* parent, std::string_view ki
 
 // Field reference texts: series, tab, periodicity code (decimal), tab, field name; a text without a
 // tab is a bare field name of the daily periodicity.
-constexpr long kDailyPeriodicity = 0x20001;
 std::string FormatTabbedReference(std::string_view reference);
 void ParseTabbedReference(std::string_view reference, std::string& fieldName, std::string& series, long& periodicity);
 

@@ -7,9 +7,6 @@ using foundation::PeriodicityCode;
 
 namespace {
 
-constexpr PeriodicityCode kIntradayBit = 0x10000;
-constexpr PeriodicityCode kWeekly = foundation::kPeriodWeekly;
-constexpr PeriodicityCode kMonthly = foundation::kPeriodMonthly;
 constexpr int kWednesday = 3;
 constexpr double kMinutesPerDay = 1440.0;
 
@@ -21,9 +18,8 @@ bool IsZeroDate(const DateTime& d)
 // A code of mixed kinds, without a bar length or with the mixed-lengths bit has no neighbour bars.
 bool HasAdjacentBars(PeriodicityCode code)
 {
-    const int kind = foundation::PeriodKind(code);
-    const auto count = static_cast<std::int16_t>(code & 0xFFFF);
-    return kind != 3 && count > 0;
+    const auto count = static_cast<std::int16_t>(foundation::PeriodLength(code));
+    return (code & foundation::kPeriodKindMask) != foundation::kPeriodBothKinds && count > 0;
 }
 
 int WeekdayOf(const DateTime& d)
@@ -162,12 +158,13 @@ DateTime CExchangeInfo::StepPeriod(const DateTime& date, PeriodicityCode code, i
         return start;
 
     const bool hasExchange = m_exchangeId != 0;
-    if (hasExchange && code != kWeekly && (m_weekdayMask & kAllWeekdays) == 0)
+    if (hasExchange && code != foundation::kPeriodWeekly && (m_weekdayMask & kAllWeekdays) == 0)
         return DateTime::Invalid(); // trades on no day: there is no such bar
 
-    const int count = code & 0xFFFF;
-    const bool intraday = (code & kIntradayBit) != 0;
-    const bool monthly = !intraday && code == kMonthly;
+    const foundation::Period period(code);
+    const int count = period.Count();
+    const bool intraday = period.IsIntraday();
+    const bool monthly = !intraday && code == foundation::kPeriodMonthly;
     const double minutes = count / kMinutesPerDay;
 
     // Monthly bars keep to the same part of the month: the last day, the first day, or a day in
@@ -230,7 +227,7 @@ DateTime CExchangeInfo::StepPeriod(const DateTime& date, PeriodicityCode code, i
 
         if (!p.IsValid())
             return DateTime::Invalid();
-        if (!hasExchange || code == kWeekly || TradesOn(WeekdayOf(p)))
+        if (!hasExchange || code == foundation::kPeriodWeekly || TradesOn(WeekdayOf(p)))
             return p;
         if (std::fabs(p - start) > searchLimitDays)
             return DateTime::Invalid();

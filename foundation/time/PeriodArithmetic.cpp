@@ -17,7 +17,8 @@ DateTime rebuilt(const DateTime& d)
 DateTime GetBarEndTime(const DateTime& date, PeriodicityCode code)
 {
     const bool empty = date.GetStatus() == DateTime::Status::Null || (date.IsValid() && date.Value() == 0.0);
-    if (empty || !date.IsValid() || code == 0 || (code & kPeriodMixedLengthsBit) || PeriodKind(code) == 3)
+    if (empty || !date.IsValid() || code == 0 || (code & kPeriodMixedLengthsBit) ||
+        (code & kPeriodKindMask) == kPeriodBothKinds)
         return date;
 
     constexpr double kMinute = 1.0 / 1440.0;
@@ -48,10 +49,10 @@ int GetPeriodType(PeriodicityCode code)
 {
     if (code & kPeriodMixedLengthsBit)
         return kPeriodTypeOther;
-    const int kind = PeriodKind(code);
-    if (kind == 1)
+    const PeriodUnit unit = Period(code).Unit();
+    if (unit == PeriodUnit::Minutes)
         return kPeriodTypeIntraday;
-    if (kind != 2)
+    if (unit != PeriodUnit::Days)
         return kPeriodTypeOther;
     switch (code) {
     case kPeriodDaily:
@@ -67,7 +68,7 @@ int GetPeriodType(PeriodicityCode code)
 
 int GetPeriodMinutes(PeriodicityCode code)
 {
-    if (PeriodKind(code) == 1 && !(code & kPeriodMixedLengthsBit))
+    if (Period(code).Unit() == PeriodUnit::Minutes && !(code & kPeriodMixedLengthsBit))
         return PeriodLength(code);
     switch (code) {
     case kPeriodDaily:

@@ -1,33 +1,12 @@
 #pragma once
 
 #include "foundation/time/DateTime.h"
-
-#include <cstdint>
+#include "foundation/time/Period.h"
 
 // Placing bars in time from a periodicity code alone: the end of the bar that starts at a date,
 // the period type of a code and the bar length in minutes. The portfolio database forwards to
 // these; nothing here touches a database.
 namespace foundation {
-
-// Periodicity of a series, group or field. Bits 16-23 are the kind (1 intraday, 2 end-of-day,
-// 3 both mixed in one group); the low 16 bits the bar length (minutes for intraday); bit 0x8000
-// marks mixed bar lengths.
-using PeriodicityCode = std::int32_t;
-
-inline constexpr PeriodicityCode kPeriodDaily = 0x20001;
-inline constexpr PeriodicityCode kPeriodWeekly = 0x20007;
-inline constexpr PeriodicityCode kPeriodMonthly = 0x2001E;
-inline constexpr PeriodicityCode kPeriodEndOfDayBit = 0x20000;
-inline constexpr PeriodicityCode kPeriodMixedLengthsBit = 0x8000;
-
-inline constexpr int PeriodKind(PeriodicityCode code)
-{
-    return (code >> 16) & 0xFF;
-}
-inline constexpr int PeriodLength(PeriodicityCode code)
-{
-    return code & 0xFFFF;
-}
 
 // Period types, the result of GetPeriodType.
 enum PeriodType : int {

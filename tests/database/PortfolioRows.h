@@ -112,7 +112,7 @@ inline long AddSeries(CUDBDatabase& db, const std::string& ticker, std::int32_t 
     const long id = AddSeriesRow(db, ticker, period, exchangeId);
     CUDBSeriesTable table(&db, id, 0);
     EXPECT_TRUE(table.OpenOrCreate(true, 0));
-    EXPECT_TRUE(table.AddFieldColumn("Close", CUDBSeriesTable::kTypeValue));
+    EXPECT_TRUE(table.AddFieldColumn("Close", kFieldTypeValue));
     AddField(db, {.dataId = id, .name = "Close", .origin = kOriginRawData});
     return id;
 }

@@ -5,6 +5,7 @@
 // refuse, recording notifications and task progress.
 
 #include "UDBDataTestFixture.h"
+#include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
@@ -132,7 +133,7 @@ protected:
         CUDBSeriesTable table(&db, id, 0);
         EXPECT_TRUE(table.OpenOrCreate(true, 0));
         for (const auto& c : columns)
-            EXPECT_TRUE(table.AddFieldColumn(c, CUDBSeriesTable::kTypeValue));
+            EXPECT_TRUE(table.AddFieldColumn(c, kFieldTypeValue));
         return id;
     }
 

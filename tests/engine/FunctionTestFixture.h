@@ -4,6 +4,7 @@
 // "Field Inputs" and "Field Function State", daily series of a few bars, and application
 // services whose data manager grants series read locks (or refuses them on request).
 
+#include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldFunctionStateTable.h"
@@ -13,6 +14,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/time/Period.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +30,7 @@ namespace functest {
 using foundation::DateTime;
 using foundation::DbValue;
 constexpr double M = foundation::kMissingValue;
-constexpr std::int32_t kDaily = 0x20001;
+using foundation::kPeriodDaily;
 
 class PortfolioFile : public CUDBDatabase {
 public:
@@ -113,7 +115,7 @@ protected:
     }
 
     // A daily series with value columns; returns its id.
-    long AddSeries(const std::vector<std::string>& columns = {"Close"}, std::int32_t periodFlags = kDaily)
+    long AddSeries(const std::vector<std::string>& columns = {"Close"}, std::int32_t periodFlags = kPeriodDaily)
     {
         CUDBDataSet data(&db);
         data.Open();
@@ -130,7 +132,7 @@ protected:
         CUDBSeriesTable table(&db, id, 0);
         EXPECT_TRUE(table.OpenOrCreate(true, 0));
         for (const auto& c : columns)
-            EXPECT_TRUE(table.AddFieldColumn(c, CUDBSeriesTable::kTypeValue));
+            EXPECT_TRUE(table.AddFieldColumn(c, kFieldTypeValue));
         return id;
     }
 

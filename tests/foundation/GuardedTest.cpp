@@ -25,7 +25,7 @@ struct NotStandard {};
 
 using Thrower = std::function<void()>;
 const Thrower kCompletes = [] {};
-const Thrower kDatabaseFailure = [] { throw CDaoException(3022, "Duplicate value."); };
+const Thrower kDatabaseFailure = [] { throw CDaoException(foundation::jet::kDuplicateValue, "Duplicate value."); };
 const Thrower kGeneralFailure = [] { throw std::runtime_error("disk gone"); };
 const Thrower kNotStandard = [] { throw NotStandard{}; };
 

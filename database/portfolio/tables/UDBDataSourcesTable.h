@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/DatabaseBases.h"
+#include "foundation/time/Period.h"
 
 #include <array>
 #include <cstdint>
@@ -37,9 +38,9 @@ public:
     static constexpr std::int32_t kFlagBuiltIn = 0x10000000;
     static constexpr std::int32_t kFlagsKeptOnRefresh = 0xF00000;
 
-    // Request kinds of IsUsableFor.
-    static constexpr std::int32_t kRequestIntraday = 0x10000;
-    static constexpr std::int32_t kRequestEndOfDay = 0x20000;
+    // Request kinds of IsUsableFor: the kind bits of the periods asked for.
+    static constexpr std::int32_t kRequestIntraday = foundation::kPeriodIntradayBit;
+    static constexpr std::int32_t kRequestEndOfDay = foundation::kPeriodEndOfDayBit;
 
     // The solution service's source.
     static constexpr std::int32_t kSolutionServiceId = 1;

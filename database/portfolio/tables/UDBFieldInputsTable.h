@@ -66,12 +66,6 @@ public:
     static constexpr const char* kTextOptMin = " I_OPTMIN: ";
     static constexpr const char* kTextOptMax = " I_OPTMAX: ";
 
-    // Preprocessing bits of "[Processing]".
-    static constexpr std::int32_t kProcessChange = 0x2;
-    static constexpr std::int32_t kProcessPercentChange = 0x4;
-    static constexpr std::int32_t kProcessOnlyWhen = 0x8;
-    static constexpr std::int32_t kProcessOptimized = 0x2000000;
-
     std::int32_t m_lPrimaryOutputFieldID;
     short m_nOrder;
     std::int32_t m_lInputFieldID; // 0 for a numeric constant

@@ -297,8 +297,8 @@ bool CUDBFieldsSet::MarkForRecalculation(bool enable, const DateTime& start, con
         m_nOriginFlags &= ~static_cast<std::uint32_t>(kOriginHeldBack);
         changed = true;
     }
-    if (m_nOriginFlags & kOriginChangeReported) {
-        m_nOriginFlags &= ~static_cast<std::uint32_t>(kOriginChangeReported);
+    if (m_nOriginFlags & kOriginInputErrors) {
+        m_nOriginFlags &= ~static_cast<std::uint32_t>(kOriginInputErrors);
         return true;
     }
     return changed;
@@ -541,7 +541,7 @@ bool CUDBFieldsSet::WriteText(std::ostream& out, bool withSeriesKey, long dataId
     out << m_strName << '\n';
 
     std::uint32_t origin =
-        m_nOriginFlags & ~static_cast<std::uint32_t>(kOriginPlaceholder | kOriginBit200000 | kOriginBit1000000);
+        m_nOriginFlags & ~static_cast<std::uint32_t>(kOriginPlaceholder | kOriginOwnInputs | kOriginBit1000000);
     if (definitionFieldId > 0 && definitionFieldId != m_lFieldID && m_pUDBDatabase) {
         // The weights of a prediction travel with the fields that follow its definition.
         foundation::Guarded([&] {

@@ -35,7 +35,7 @@ CUDBFormatsSet::~CUDBFormatsSet() = default;
 void CUDBFormatsSet::SetDefaults()
 {
     m_strName.clear();
-    m_lFlags = 3380;
+    m_lFlags = kPriceFlags;
     m_nFields = 3;
 }
 

@@ -25,6 +25,9 @@ public:
 // The record set of "Formats".
 class CUDBFormatsSet : public CUDBRecordSet {
 public:
+    // The flags word of the built-in "Price" format; its low four bits are the decimal digits.
+    static constexpr std::int32_t kPriceFlags = 3380;
+
     explicit CUDBFormatsSet(CUDBDatabase* database);
     ~CUDBFormatsSet() override;
 
@@ -33,5 +36,5 @@ public:
 
     std::int32_t m_lFormatID = 0;
     std::string m_strName;
-    std::int32_t m_lFlags; // DisplayFormatFlags; the default is the word of "Price"
+    std::int32_t m_lFlags; // DisplayFormatFlags; the default is kPriceFlags
 };

@@ -36,6 +36,13 @@ public:
 // The record set of "Groups & Portfolios".
 class CUDBGroupsSet : public CUDBRecordSet {
 public:
+    // The group at the top of the tree.
+    static constexpr std::int32_t kTopGroupId = 1;
+    // Bits of "[Flags]": the solution service's group, and a group whose member series carry the
+    // service-series flag.
+    static constexpr short kFlagServiceGroup = 0x1000;
+    static constexpr short kFlagActiveSolutions = 0x2000;
+
     explicit CUDBGroupsSet(CUDBDatabase* database);
     ~CUDBGroupsSet() override;
 

@@ -1,5 +1,6 @@
 #include "database/portfolio/tables/UDBSeriesSet.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -9,8 +10,10 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSupport.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 #include "platform/SqliteConnection.h"
 
 #include <sqlite3.h>
@@ -40,15 +43,6 @@ constexpr const char* kDateOnOrBefore = "[Date] <= ?";
 constexpr const char* kDateBefore = "[Date] < ?";
 constexpr const char* kDateIs = "[Date] = ?";
 constexpr const char* kQuotedDate = "\"Date\"";
-// Task kind of the deletions of rows.
-constexpr int kDeleteRowsTask = 22;
-// Change flags of the notification and of the recalculation request.
-constexpr unsigned kRowsDeleted = 0x40000;
-constexpr int kValueTableChange = 256;
-// Options of the short reads: client cursor, forward-only, read-only (and first row only).
-constexpr unsigned kCountOptions = kDaoCountRecords | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kFirstRowOptions = kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly;
-constexpr unsigned kAppendOptions = kDaoFirstRowOnly | kDaoForwardOnly;
 constexpr unsigned kCacheOption = 0x1;
 constexpr double kLargest = DBL_MAX;
 
@@ -99,8 +93,8 @@ std::string selectableName(const std::string& name)
 // Look-back days of a descending window by period.
 int lookBackDays(foundation::PeriodicityCode flags)
 {
-    if (flags & 0x10000)
-        return foundation::PeriodLength(flags) < 5 ? 7 : 30;
+    if (const foundation::Period period(flags); period.IsIntraday())
+        return period.Count() < 5 ? 7 : 30;
     if (flags == foundation::kPeriodDaily)
         return 366;
     if (flags == foundation::kPeriodWeekly)
@@ -148,8 +142,8 @@ CUDBSeriesSet::CUDBSeriesSet(CUDBDatabase* database, long dataId, long groupId, 
         CDaoRecordset data(database);
         data.m_strFilter = std::string(CUDBDataSet::kDataId) + " = ?";
         data.m_filterParams = {DbValue(dataId)};
-        data.Open(kFirstRowOptions, std::string("SELECT ") + CUDBDataSet::kPeriodFlags + ", " +
-                                        CUDBDataSet::kExchangeId + " FROM " + kdb::Bracketed(tables::kData));
+        data.Open(kFirstRowReadOnly, std::string("SELECT ") + CUDBDataSet::kPeriodFlags + ", " +
+                                         CUDBDataSet::kExchangeId + " FROM " + kdb::Bracketed(tables::kData));
         long exchangeId = 0;
         if (!data.IsEOF()) {
             m_nPeriodFlags = static_cast<foundation::PeriodicityCode>(data.GetFieldVariantByIndex(0).AsInt());
@@ -380,7 +374,8 @@ int CUDBSeriesSet::OpenLocked(unsigned options, TaskHandle owner)
         m_bAtFirstRow = true;
     } catch (const CDaoException& e) {
         const long number = e.GetErrorCode();
-        if (number == 0 || number == foundation::jet::kTooFewParameters || number == 3066) {
+        if (number == 0 || number == foundation::jet::kTooFewParameters ||
+            number == foundation::jet::kNoDestinationField) {
             result = kUnavailable;
         } else {
             App().ReportDaoException(&e);
@@ -601,7 +596,7 @@ bool CUDBSeriesSet::AddDate(const DateTime& date)
     m_bWritable = true;
     bool added = false;
     foundation::Guarded([&] {
-        if (OpenLocked(kAppendOptions, 0) == kOpened) {
+        if (OpenLocked(kFirstRowEditable, 0) == kOpened) {
             AddNew();
             SetFieldValueByName(kDate, DbValue(date));
             Update();
@@ -919,7 +914,7 @@ int CUDBSeriesSet::QueryCount(const std::string& filter, const std::vector<DbVal
         CDaoRecordset counter(m_pDatabase);
         counter.m_strFilter = filter;
         counter.m_filterParams = params;
-        counter.Open(kCountOptions, "SELECT [Date] FROM " + m_strTableName);
+        counter.Open(kCountedScan, "SELECT [Date] FROM " + m_strTableName);
         const int count = counter.IsEOF() ? 0 : static_cast<int>(counter.GetRecordCount());
         counter.Close();
         return count;
@@ -941,9 +936,9 @@ void CUDBSeriesSet::AfterRowsDeleted(const DateTime& first, const DateTime& last
         m_pUDBDatabase->UpdateSeriesDateRange(m_nDataId, 0);
     Advance(task, 1);
     if (m_pUDBDatabase)
-        m_pUDBDatabase->MarkFieldsForChangedData(m_nDataId, first, last, kValueTableChange);
+        m_pUDBDatabase->MarkFieldsForChangedData(m_nDataId, first, last, CUDBDatabase::kRequestValuesDeleted);
     Advance(task, 1);
-    App().NotifySeriesChanged(m_nDataId, m_nGroupId, kRowsDeleted, first, last, 0);
+    App().NotifySeriesChanged(m_nDataId, m_nGroupId, kChangeRowsDeleted, first, last, 0);
     Advance(task, 1);
 }
 
@@ -954,7 +949,7 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
         return true;
     }
     const TaskHandle task =
-        owner ? App().AddSeriesTask(owner, kDeleteRowsTask, m_nDataId, static_cast<int>(dates.size()) + 5, {}) : 0;
+        owner ? App().AddSeriesTask(owner, kTaskDeletingBars, m_nDataId, static_cast<int>(dates.size()) + 5, {}) : 0;
     if (App().LockSeriesForWrite(m_nDataId) != 0) {
         App().CompleteTask(task, true);
         return false;
@@ -1008,7 +1003,7 @@ bool CUDBSeriesSet::DeleteDateRange(const DateTime& start, const DateTime& end, 
 {
     if (!isSetDate(start) || !isSetDate(end))
         return false;
-    const TaskHandle task = owner ? App().AddSeriesTask(owner, kDeleteRowsTask, m_nDataId, 6, {}) : 0;
+    const TaskHandle task = owner ? App().AddSeriesTask(owner, kTaskDeletingBars, m_nDataId, 6, {}) : 0;
     if (App().LockSeriesForWrite(m_nDataId) != 0) {
         Advance(task, 6);
         App().CompleteTask(task, true);
@@ -1281,7 +1276,8 @@ const DateTime& CUDBSeriesSet::BufferBarEnd(int buffer)
 void CUDBSeriesSet::AdvanceToDate(const DateTime& target, const CExchangeInfo* drivingExchange)
 {
     DateTime when = target;
-    if ((m_nPeriodFlags & 0x10000) && drivingExchange && drivingExchange->m_exchangeId != m_exchange.m_exchangeId)
+    if (foundation::Period(m_nPeriodFlags).IsIntraday() && drivingExchange &&
+        drivingExchange->m_exchangeId != m_exchange.m_exchangeId)
         when = m_exchange.ConvertFromExchangeTime(when, drivingExchange);
     m_bBeforeStart = BufferBarEnd(m_nValueBuffer) > when;
     if (!m_bCached && !CDaoRecordset::IsOpen())

@@ -3,6 +3,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/time/Period.h"
 
 #include <algorithm>
 
@@ -50,7 +51,7 @@ int CUDBSeriesSetPtrList::OpenAllRange(unsigned options, const DateTime& start, 
     const CUDBSeriesSet* first = nullptr;
     for (const auto& set : m_sets) {
         DateTime from = start, to = end;
-        if (first && (set->GetPeriodFlags() & 0x10000) &&
+        if (first && foundation::Period(set->GetPeriodFlags()).IsIntraday() &&
             set->GetExchange().m_exchangeId != first->GetExchange().m_exchangeId) {
             const CExchangeInfo& driving = first->GetExchange();
             if (!isEmptyDate(from))

@@ -1,5 +1,6 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 
+#include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/UDBDatabase.h"
 
@@ -100,10 +101,10 @@ bool CUDBSeriesTable::AddFieldColumn(const std::string& fieldName, int typeCode)
         if (HasField(column))
             return false;
         switch (typeCode) {
-        case kTypeText:
+        case kFieldTypeText:
             return AddField(column, kColumnText, 255, kColumnVariableLength);
-        case kTypeValue:
-        case kTypeSignal:
+        case kFieldTypeValue:
+        case kFieldTypeSignal:
             return AddField(column, kColumnDouble);
         default:
             return true;

@@ -29,9 +29,4 @@ public:
     // These throw; a closed table is opened for the change and closed again.
     void DeleteColumn(const std::string& name);
     void RenameColumn(const std::string& oldName, const std::string& newName);
-
-    // Field type codes that have a column.
-    static constexpr int kTypeText = 20;
-    static constexpr int kTypeValue = 30;
-    static constexpr int kTypeSignal = 40;
 };

@@ -1,5 +1,6 @@
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
 
+#include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "foundation/numeric/MissingValue.h"
@@ -109,7 +110,7 @@ void CUDBTradingStylesSet::SetDefaults()
     m_intradayEnterStart = DateTime(0.0);
     m_intradayEnterEnd = DateTime(0.0);
     m_intradayExitTime = DateTime(0.0);
-    m_nMarketType = 1;
+    m_nMarketType = kMarketStockEtf;
     m_dPositionSize = 100.0;
     m_dLotSize = 0.0;
     m_nMaximumLeverage = 100;

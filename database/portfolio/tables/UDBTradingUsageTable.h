@@ -32,6 +32,12 @@ public:
     static constexpr const char* kStartOffsetUnits = "[Start Offset Units]";
     static constexpr const char* kFlags = "[Flags]";
 
+    // Values of "[Type]": the style a field trades with and the one its analyses use; a style set
+    // for both at once is asked for with kUsageBoth.
+    static constexpr short kUsageTrading = 0;
+    static constexpr short kUsageAnalysis = 1;
+    static constexpr short kUsageBoth = 4096;
+
     explicit CUDBTradingUsageSet(CKDBDatabase* database);
 
     void SetDefaults() override;

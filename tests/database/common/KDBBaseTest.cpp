@@ -44,7 +44,7 @@ public:
             CreateSingleColumnIndex("[Sample ID]", true, false);
             CreateTwoColumnIndex("[Name]", "[When]", false);
             if (failColumns)
-                throw CDaoException(3191, "Cannot define field name more than once.");
+                throw CDaoException(foundation::jet::kDuplicateField, "Cannot define field name more than once.");
         });
     }
     void Upgrade(int storedVersion) override { upgradedFrom = storedVersion; }

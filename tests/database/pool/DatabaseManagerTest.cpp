@@ -72,7 +72,7 @@ public:
         m_nStatus = script.status;
         m_strFailureReason = script.reason;
         if (script.throwOnOpen)
-            throw CDaoException(3049, "Unrecognized database format.");
+            throw CDaoException(foundation::jet::kNotADatabase, "Unrecognized database format.");
     }
 
     std::function<void()> onClose;

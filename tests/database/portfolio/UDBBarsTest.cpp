@@ -25,7 +25,7 @@ protected:
         EXPECT_TRUE(table.OpenOrCreate(true, 0));
         for (const auto& column : kBarColumns)
             if (column != "Close") {
-                EXPECT_TRUE(table.AddFieldColumn(column, CUDBSeriesTable::kTypeValue));
+                EXPECT_TRUE(table.AddFieldColumn(column, kFieldTypeValue));
                 AddField(id, 0, column, kOriginRawData);
             }
         return id;

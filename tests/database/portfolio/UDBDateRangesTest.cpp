@@ -4,12 +4,13 @@
 #include "UDBUpdateQueueTestFixture.h"
 
 #include "database/portfolio/tables/UDBSeriesTable.h"
+#include "foundation/time/Period.h"
 
 namespace queuetest {
 namespace {
 
-constexpr std::int32_t kDaily = 0x20001;
-constexpr std::int32_t kFiveMinutes = 0x10005;
+using foundation::kPeriodDaily;
+constexpr std::int32_t kFiveMinutes = foundation::Period::Minutes(5).Code();
 
 class DateRanges : public QueueFixture {
 protected:
@@ -72,16 +73,16 @@ TEST_F(DateRanges, GroupsMergeTheirSeriesAndSubgroups)
     const long group = AddGroup("Group", parent);
     const long child = AddGroup("Child", group);
     const long empty = AddGroup("Empty", 0, 0, 2);
-    const long daily = AddSeriesWithBars("D", kDaily, {100, 110, 120});
+    const long daily = AddSeriesWithBars("D", kPeriodDaily, {100, 110, 120});
     const long intraday = AddSeriesWithBars("M", kFiveMinutes, {95, 135.5});
-    const long deep = AddSeriesWithBars("Deep", kDaily, {105, 130});
+    const long deep = AddSeriesWithBars("Deep", kPeriodDaily, {105, 130});
     AddMember(daily, group);
     AddMember(intraday, group);
     AddMember(deep, child);
     services.Forget();
 
     db.UpdateAllGroupDateRanges(false);
-    EXPECT_EQ(GroupRange(child), (Range{105, 105, 130, 130, 130, kDaily}));
+    EXPECT_EQ(GroupRange(child), (Range{105, 105, 130, 130, 130, kPeriodDaily}));
     // Mixed bar lengths give 0x8000 with the union of the kinds; the EOD date ignores intraday bars.
     EXPECT_EQ(GroupRange(group), (Range{95, 105, 120, 135.5, 130, 0x38000}));
     EXPECT_EQ(GroupRange(parent), GroupRange(group));
@@ -94,7 +95,7 @@ TEST_F(DateRanges, AppendedBarsRaiseOnlyTheLatestLastDateUpTheTree)
 {
     const long parent = AddGroup("Parent", 0);
     const long group = AddGroup("Group", parent);
-    const long s = AddSeriesWithBars("S", kDaily, {100, 110});
+    const long s = AddSeriesWithBars("S", kPeriodDaily, {100, 110});
     AddMember(s, group);
     db.UpdateAllGroupDateRanges(true);
     services.Forget();
@@ -102,8 +103,8 @@ TEST_F(DateRanges, AppendedBarsRaiseOnlyTheLatestLastDateUpTheTree)
     AddBars(s, {115});
     db.UpdateSeriesDateRange(s, 1);
     EXPECT_EQ(SeriesRange(s), std::make_pair(100.0, 115.0));
-    EXPECT_EQ(GroupRange(group), (Range{100, 100, 110, 115, 110, kDaily}));
-    EXPECT_EQ(GroupRange(parent), (Range{100, 100, 110, 115, 110, kDaily}));
+    EXPECT_EQ(GroupRange(group), (Range{100, 100, 110, 115, 110, kPeriodDaily}));
+    EXPECT_EQ(GroupRange(parent), (Range{100, 100, 110, 115, 110, kPeriodDaily}));
     EXPECT_EQ(NotifiedGroups(), (std::vector<long long>{group, parent}));
 
     // A group already reaching further is not written.
@@ -118,32 +119,32 @@ TEST_F(DateRanges, AppendedBarsRaiseOnlyTheLatestLastDateUpTheTree)
 TEST_F(DateRanges, AFirstAppendStoresTheSeriesDatesAndLeavesTheGroupsAlone)
 {
     const long group = AddGroup("Group", 0);
-    const long s = AddSeriesWithBars("S", kDaily, {});
+    const long s = AddSeriesWithBars("S", kPeriodDaily, {});
     AddMember(s, group);
     db.UpdateGroupDateRange(group, 0, 0, true, DateTime(0.0));
     AddBars(s, {100, 101});
     db.UpdateSeriesDateRange(s, 1);
     EXPECT_EQ(SeriesRange(s), std::make_pair(100.0, 101.0));
-    EXPECT_EQ(GroupRange(group), (Range{0, 0, 0, 0, 0, kDaily}));
+    EXPECT_EQ(GroupRange(group), (Range{0, 0, 0, 0, 0, kPeriodDaily}));
 }
 
 TEST_F(DateRanges, DeletedBarsRecomputeTheGroupsAndTheirAncestors)
 {
     const long parent = AddGroup("Parent", 0);
     const long group = AddGroup("Group", parent);
-    const long s = AddSeriesWithBars("S", kDaily, {100, 110, 120});
+    const long s = AddSeriesWithBars("S", kPeriodDaily, {100, 110, 120});
     AddMember(s, group);
     db.UpdateAllGroupDateRanges(true);
 
     DeleteBarsFrom(s, 110);
     db.UpdateSeriesDateRange(s, 0);
-    EXPECT_EQ(GroupRange(group), (Range{100, 100, 100, 100, 100, kDaily}));
+    EXPECT_EQ(GroupRange(group), (Range{100, 100, 100, 100, 100, kPeriodDaily}));
     EXPECT_EQ(GroupRange(parent), GroupRange(group));
 
     // Without bars the group keeps no dates of them.
     DeleteBarsFrom(s, 0);
     db.UpdateSeriesDateRange(s, 0);
-    EXPECT_EQ(GroupRange(group), (Range{0, 0, 0, 0, 0, kDaily}));
+    EXPECT_EQ(GroupRange(group), (Range{0, 0, 0, 0, 0, kPeriodDaily}));
     EXPECT_EQ(GroupRange(parent), GroupRange(group));
 }
 
@@ -152,20 +153,20 @@ TEST_F(DateRanges, AncestorsFollowOnlyWhileTheirValuesChange)
     const long top = AddGroup("Top", 0);
     const long middle = AddGroup("Middle", top);
     const long low = AddGroup("Low", middle);
-    const long wide = AddSeriesWithBars("Wide", kDaily, {50, 300});
-    const long inner = AddSeriesWithBars("Inner", kDaily, {150, 160});
-    const long narrow = AddSeriesWithBars("Narrow", kDaily, {100, 200});
+    const long wide = AddSeriesWithBars("Wide", kPeriodDaily, {50, 300});
+    const long inner = AddSeriesWithBars("Inner", kPeriodDaily, {150, 160});
+    const long narrow = AddSeriesWithBars("Narrow", kPeriodDaily, {100, 200});
     AddMember(wide, middle);
     AddMember(inner, middle);
     AddMember(narrow, low);
     db.UpdateAllGroupDateRanges(true);
-    const Range before{50, 150, 160, 300, 300, kDaily};
+    const Range before{50, 150, 160, 300, 300, kPeriodDaily};
     ASSERT_EQ(GroupRange(middle), before);
     services.Forget();
 
     AddBars(narrow, {90});
     db.UpdateSeriesDateRange(narrow, 0);
-    EXPECT_EQ(GroupRange(low), (Range{90, 90, 200, 200, 200, kDaily}));
+    EXPECT_EQ(GroupRange(low), (Range{90, 90, 200, 200, 200, kPeriodDaily}));
     EXPECT_EQ(GroupRange(middle), before) << "the middle group's own series still decide";
     EXPECT_EQ(NotifiedGroups(), (std::vector<long long>{low}));
 

@@ -376,7 +376,6 @@ TEST_F(Deletion, DependantsGoOrOnlyLoseTheInputByHowTheyUseIt)
 // input added for the optimisation only loses that input; below that it goes too.
 TEST_F(Deletion, AddedInputOfAFieldBeingOptimisedIsOnlyDetached)
 {
-    constexpr std::int32_t kAddedInput = 0x4000000;
     const long base = AddField(b, 0, "Base", kOriginFunction | kOriginPrimaryOutput);
     struct Case {
         const char* name;
@@ -389,8 +388,8 @@ TEST_F(Deletion, AddedInputOfAFieldBeingOptimisedIsOnlyDetached)
     std::vector<long> users;
     for (const auto& c : cases) {
         users.push_back(
-            AddField(b, 0, c.name, kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput | kOriginBit200000));
-        AddInput(users.back(), base, kAddedInput);
+            AddField(b, 0, c.name, kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput | kOriginOwnInputs));
+        AddInput(users.back(), base, kInputMarked);
         db.Execute("UPDATE [Fields] SET [Processing Type] = ? WHERE [Field ID] = ?",
                    {DbValue(c.processing), DbValue(users.back())});
     }

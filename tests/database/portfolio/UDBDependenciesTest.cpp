@@ -113,7 +113,7 @@ TEST_F(DependenciesTest, PredictionKeepingItsOwnInputs)
     const long volume = AddRaw(data, "Volume");
     const long definition = AddField(0, group, "Pred", kOriginPrediction | kOriginHasInputs | kOriginPrimaryOutput);
     AddInput(definition, groupClose);
-    const long prediction = AddField(data, 0, "Pred", kOriginPrediction | kOriginPrimaryOutput | kOriginBit200000);
+    const long prediction = AddField(data, 0, "Pred", kOriginPrediction | kOriginPrimaryOutput | kOriginOwnInputs);
     SetDefinitionField(prediction, definition);
     AddInput(prediction, volume);
 

@@ -4,6 +4,7 @@
 #include "UDBLookupsFixture.h"
 
 #include "database/common/DetectPeriodFlags.h"
+#include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBDataViewFieldsTable.h"
 #include "database/portfolio/tables/UDBDataViewSubchartsTable.h"
@@ -492,8 +493,8 @@ TEST_F(SeriesLookups, OneBarValue)
     {
         CUDBSeriesTable table(&db, x, 0);
         ASSERT_TRUE(table.OpenOrCreate(true, 0));
-        ASSERT_TRUE(table.AddFieldColumn("Close", CUDBSeriesTable::kTypeValue));
-        ASSERT_TRUE(table.AddFieldColumn("Avg", CUDBSeriesTable::kTypeValue));
+        ASSERT_TRUE(table.AddFieldColumn("Close", kFieldTypeValue));
+        ASSERT_TRUE(table.AddFieldColumn("Avg", kFieldTypeValue));
     }
     const std::string table = kdb::Bracketed(CUDBSeriesTable::TableNameFor(x, 0));
     for (int day : {5, 6, 7})

@@ -1,6 +1,7 @@
 #include "UDBSeriesTestFixture.h"
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "foundation/time/Period.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,9 @@ namespace {
 using namespace seriestest;
 using foundation::kMissingValue;
 
-constexpr std::int32_t kDaily = 0x20001;
-constexpr std::int32_t kWeekly = 0x20007;
-constexpr std::int32_t kHourly = 0x1003C;
+using foundation::kPeriodDaily;
+using foundation::kPeriodWeekly;
+constexpr std::int32_t kHourly = foundation::Period::Minutes(60).Code();
 
 std::string Value(double v)
 {
@@ -20,7 +21,7 @@ std::string Value(double v)
 
 TEST_F(SeriesTest, OpeningARange)
 {
-    const long id = AddSeries(kDaily);
+    const long id = AddSeries(kPeriodDaily);
     AddRows(id, {DateTime(2004, 1, 5), DateTime(2004, 1, 6), DateTime(2004, 1, 9)});
     struct Case {
         const char* name;
@@ -64,7 +65,7 @@ TEST_F(SeriesTest, OpeningARange)
 // with lag 3 moves from the first bar; each reads missing values while it waits.
 TEST_F(SeriesTest, LagCountdown)
 {
-    const long id = AddSeries(kDaily);
+    const long id = AddSeries(kPeriodDaily);
     AddRows(id, Days(DateTime(2004, 1, 1), 10));
     CUDBSeriesSetPtrList list;
     CUDBSeriesSet* driving = list.FindOrAddSeries(&db, id, 0, 0);
@@ -103,9 +104,9 @@ struct LockstepCase {
 // Each weekly bar reads the input's last daily row of that week.
 TEST_F(SeriesTest, WeeklyDrivingSeriesReadsTheLastDayOfItsWeek)
 {
-    const long weekly = AddSeries(kWeekly);
+    const long weekly = AddSeries(kPeriodWeekly);
     AddRows(weekly, Days(DateTime(2004, 1, 5), 4, 7)); // Mondays 5 to 26 January
-    const long daily = AddSeries(kDaily);
+    const long daily = AddSeries(kPeriodDaily);
     AddRows(daily, Weekdays(DateTime(2004, 1, 5), 20)); // 5 to 30 January
 
     CUDBSeriesSetPtrList list;
@@ -134,11 +135,11 @@ TEST_F(SeriesTest, WeeklyDrivingSeriesReadsTheLastDayOfItsWeek)
 // Each day reads the previous week's row until the current week's bar has ended.
 TEST_F(SeriesTest, DailyDrivingSeriesReadsTheLastCompletedWeek)
 {
-    const long daily = AddSeries(kDaily);
+    const long daily = AddSeries(kPeriodDaily);
     std::vector<DateTime> days = Weekdays(DateTime(2004, 1, 5), 10); // Tue 6 to Fri 16 January
     days.erase(days.begin());
     AddRows(daily, days);
-    const long weekly = AddSeries(kWeekly);
+    const long weekly = AddSeries(kPeriodWeekly);
     AddRows(weekly, Days(DateTime(2003, 12, 29), 3, 7)); // Mondays 29 December to 12 January
 
     CUDBSeriesSetPtrList list;
@@ -212,7 +213,7 @@ TEST_F(SeriesTest, LockstepAcrossExchangeTimeZones)
 
 TEST_F(SeriesTest, SignalLookAhead)
 {
-    const long id = AddSeries(kDaily, {"Signal"});
+    const long id = AddSeries(kPeriodDaily, {"Signal"});
     AddRows(id, Days(DateTime(2004, 1, 1), 6), {"Signal"}, {0.0, 0.3, kMissingValue, 0.0, -0.6, 0.7});
     CUDBSeriesSet set(&db, id, 0, 0);
     set.SelectColumn("Signal");
@@ -246,7 +247,7 @@ TEST_F(SeriesTest, SignalLookAhead)
                  {{0.1, 0.8}, 1.0},
                  {{0.0, 0.1}, 0.0}};
     for (const auto& p : peeks) {
-        const long peekId = AddSeries(kDaily, {"Signal"});
+        const long peekId = AddSeries(kPeriodDaily, {"Signal"});
         std::vector<double> values{0.0};
         values.insert(values.end(), p.later.begin(), p.later.end());
         AddRows(peekId, Days(DateTime(2004, 1, 1), static_cast<int>(values.size())), {"Signal"}, values);
@@ -261,11 +262,11 @@ TEST_F(SeriesTest, SignalLookAhead)
 
 TEST_F(SeriesTest, DescendingWindowBoundedByPeriod)
 {
-    const long id = AddSeries(kDaily);
+    const long id = AddSeries(kPeriodDaily);
     AddRows(id, Days(DateTime(2002, 1, 1), 800));
     CUDBSeriesSet set(&db, id, 0, 0);
     set.SelectColumn("Close");
-    ASSERT_EQ(set.OpenDescendingWindow(DateTime(2003, 6, 30), DateTime(2003, 7, 10), kDaily), 0);
+    ASSERT_EQ(set.OpenDescendingWindow(DateTime(2003, 6, 30), DateTime(2003, 7, 10), kPeriodDaily), 0);
     EXPECT_TRUE(set.IsCached());
     EXPECT_FALSE(set.HoldsReadLock());
     EXPECT_EQ(Text(set.GetLoadedRowDate()), "2003-06-30 00:00");
@@ -276,17 +277,17 @@ TEST_F(SeriesTest, DescendingWindowBoundedByPeriod)
     EXPECT_EQ(Text(set.GetDateBefore(DateTime(2003, 6, 30), 1)), "2003-06-29 00:00");
     set.Close();
 
-    EXPECT_EQ(set.OpenDescendingWindow(DateTime(2001, 1, 1), DateTime(), kDaily), 0);
+    EXPECT_EQ(set.OpenDescendingWindow(DateTime(2001, 1, 1), DateTime(), kPeriodDaily), 0);
     EXPECT_TRUE(set.IsBeforeStart());
     EXPECT_EQ(set.GetValueAt(0), kMissingValue);
     set.Close();
-    EXPECT_EQ(set.OpenDescendingWindow(DateTime::Invalid(), DateTime(), kDaily), 3);
+    EXPECT_EQ(set.OpenDescendingWindow(DateTime::Invalid(), DateTime(), kPeriodDaily), 3);
 }
 
 TEST_F(SeriesTest, ListOperations)
 {
-    const long a = AddSeries(kDaily);
-    const long b = AddSeries(kDaily);
+    const long a = AddSeries(kPeriodDaily);
+    const long b = AddSeries(kPeriodDaily);
     AddRows(a, Days(DateTime(2004, 1, 5), 3));
     CUDBSeriesSetPtrList list;
     CUDBSeriesSet* first = list.FindOrAddSeries(&db, a, 0, 0);

@@ -298,7 +298,7 @@ TEST_F(FieldFunctionTest, OutputsBound)
     EXPECT_EQ(outputs[1]->m_lDesiredFieldId, close);
     EXPECT_EQ(outputs[1]->m_nLag, 2);
     EXPECT_EQ(outputs[0]->m_lDesiredFieldId, 0);
-    EXPECT_EQ(f->GetPeriodFlags(), kDaily);
+    EXPECT_EQ(f->GetPeriodFlags(), kPeriodDaily);
 
     // A group definition with outputs A and B applied to a series that has only its A.
     const long groupA = AddField(0, "GA", {.origin = 0x32, .groupId = 6});

@@ -11,6 +11,7 @@
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/FunctionStateStore.h"
 #include "foundation/numeric/NumericVector.h"
+#include "foundation/time/Period.h"
 
 #include <deque>
 #include <sstream>
@@ -520,11 +521,11 @@ TEST_F(FunctionObjectTest, Outputs)
 // waits and the pause is over.
 TEST_F(FunctionObjectTest, ExternalDataCheck)
 {
-    constexpr std::int32_t kFiveMinutes = 0x10005;
+    constexpr std::int32_t kFiveMinutes = foundation::Period::Minutes(5).Code();
     const long own = AddSeries({"Close"}, kFiveMinutes);
     const long behind = AddSeries({"Close"}, kFiveMinutes);
     const long ahead = AddSeries({"Close"}, kFiveMinutes);
-    const long daily = AddSeries({"Close"}, kDaily);
+    const long daily = AddSeries({"Close"}, kPeriodDaily);
     auto setEnd = [&](long id, const DateTime& end) {
         db.Execute("UPDATE [Data] SET [End Date] = ? WHERE [Data ID] = ?",
                    {DbValue(end), DbValue(static_cast<std::int32_t>(id))});

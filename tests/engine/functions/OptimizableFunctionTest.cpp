@@ -560,7 +560,7 @@ TEST_F(OptimizableFunctionTest, SearchStopsWhenTheSecondFitnessNoLongerImproves)
     CFunctionOutputPtrList outputs;
     auto f = Initialized(field, cycle, inputs, outputs);
     ASSERT_EQ(f->CollectInputVectors(&db, inputs, outputs, false), 0);
-    f->SetPeriodFlags(kDaily); // as the driver does when it binds the outputs
+    f->SetPeriodFlags(kPeriodDaily); // as the driver does when it binds the outputs
     CUDBFieldGeneticData settings = Settings(kGeneticTraining | kGeneticSecondFitness | kGeneticConstants, 5);
     settings.m_lMaximumGenerations = 200;
     settings.m_lImprovementGenerations = 3;

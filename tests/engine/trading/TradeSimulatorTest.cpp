@@ -249,7 +249,7 @@ TEST(TradeSimulator, IntradayWindows)
     const Expected expected[] = {{kExitTime, 10, 15}, {kFailTime, 15, 15}, {kFailTime, 16, 16}, {kFailTime, 9, 9},
                                  {kExitTime, 10, 15}, {kFailTime, 15, 15}, {kFailTime, 16, 16}};
     for (bool withBars : {false, true}) {
-        CTradeSimulator sim = MakeSimulator(style, 0x17FF, 0x10000 | 60);
+        CTradeSimulator sim = MakeSimulator(style, 0x17FF, foundation::kPeriodIntradayBit | 60);
         CEquityByBarDataPtrList bars;
         CEquityByTradeDataPtrList trades;
         sim.Run(values, withBars ? &bars : nullptr, &trades);
@@ -289,8 +289,8 @@ TEST(TradeSimulator, TimeExitAcrossDaysIsTheSameWithAndWithoutBarRecords)
     values.push_back(last);
     CEquityByTradeDataPtrList plain, recorded;
     CEquityByBarDataPtrList bars;
-    MakeSimulator(style, 0x17FF, 0x10000 | 60).Run(values, nullptr, &plain);
-    MakeSimulator(style, 0x17FF, 0x10000 | 60).Run(values, &bars, &recorded);
+    MakeSimulator(style, 0x17FF, foundation::kPeriodIntradayBit | 60).Run(values, nullptr, &plain);
+    MakeSimulator(style, 0x17FF, foundation::kPeriodIntradayBit | 60).Run(values, &bars, &recorded);
     ASSERT_EQ(plain.size(), 3u);
     ASSERT_EQ(recorded.size(), plain.size());
     for (std::size_t i = 0; i < plain.size(); ++i) {

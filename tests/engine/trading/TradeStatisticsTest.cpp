@@ -11,7 +11,8 @@ namespace {
 // A simulator whose figures are set by hand.
 CTradeSimulator Figures(double days = 365.0, bool intraday = false)
 {
-    CTradeSimulator sim = MakeSimulator(StockStyle(), 0x17FF, intraday ? 0x10000 | 5 : 0x20001);
+    CTradeSimulator sim =
+        MakeSimulator(StockStyle(), 0x17FF, intraday ? foundation::kPeriodIntradayBit | 5 : foundation::kPeriodDaily);
     EditResults(sim, [&](CTradeSimulator::Results& r) {
         r.firstDate = foundation::DateTime(43831.0);
         r.lastDate = foundation::DateTime(43831.0 + days);

@@ -82,7 +82,7 @@ TEST(TradingFitness, TradeFrequencyAndLengthRanges)
     }
     // Intraday data take the weekly pair.
     CTradeSimulator intraday = FourYears(0, 1461 * 2 / 7);
-    intraday.SetDataPeriod(0x10000 | 5);
+    intraday.SetDataPeriod(foundation::kPeriodIntradayBit | 5);
     EditStyle(intraday, [](CUDBTradingStyleData& style) { style.m_dFitnessMin = {kMissing, kMissing, 3, kMissing}; });
     EXPECT_NEAR(intraday.GetFitness(), 0.1 - (3 - intraday.GetWeeklyTrades(0)) * 10000, 1e-6);
 }

@@ -98,7 +98,7 @@ TEST_F(DatabaseFixture, ExecuteRetriesABusyDatabaseFifteenTimes)
     RetrySleepRecorder sleeps;
     const std::string sql = "INSERT INTO [T] ([Name]) VALUES (\"x\")";
     CDaoException e = CatchDao([&] { db.Execute(sql); });
-    EXPECT_EQ(e.GetErrorCode(), 3218);
+    EXPECT_EQ(e.GetErrorCode(), foundation::jet::kLocked);
     EXPECT_TRUE(EndsWith(e.GetDescription(), " (Operation = DBExec: " + sql + ") (Retries Failed.)"))
         << e.GetDescription();
     std::vector<int> expected;
@@ -116,7 +116,7 @@ TEST_F(DatabaseFixture, NonRetryableErrorsAreRaisedAtOnce)
     RetrySleepRecorder sleeps;
     db.Execute("INSERT INTO [T] ([Name]) VALUES (\"x\")");
     CDaoException e = CatchDao([&] { db.Execute("INSERT INTO [T] ([Name]) VALUES (\"X\")"); });
-    EXPECT_EQ(e.GetErrorCode(), 3022) << "unique index compares without letter case";
+    EXPECT_EQ(e.GetErrorCode(), foundation::jet::kDuplicateValue) << "unique index compares without letter case";
     EXPECT_TRUE(RetrySleepRecorder::Sleeps().empty());
 }
 
@@ -127,13 +127,13 @@ TEST_F(DatabaseFixture, EngineErrorsCarryJetNumbersAndTheOperation)
         long number;
     };
     const Case cases[] = {
-        {"DELETE FROM [Missing]", 3265},
-        {"UPDATE [T] SET [Nope] = 1", 3061},
-        {"SELECT FROM WHERE", 3138},
-        {"DELETE FROM [T]; DROP TABLE [T]", 3138},
-        {"DELETE FROM [T] -- comment", 3138},
-        {"DELETE FROM [Bad.Name]", 3125},
-        {"UPDATE [T] SET [Value] = Frobnicate(1)", 3085},
+        {"DELETE FROM [Missing]", foundation::jet::kItemNotFound},
+        {"UPDATE [T] SET [Nope] = 1", foundation::jet::kTooFewParameters},
+        {"SELECT FROM WHERE", foundation::jet::kSyntaxError},
+        {"DELETE FROM [T]; DROP TABLE [T]", foundation::jet::kSyntaxError},
+        {"DELETE FROM [T] -- comment", foundation::jet::kSyntaxError},
+        {"DELETE FROM [Bad.Name]", foundation::jet::kInvalidName},
+        {"UPDATE [T] SET [Value] = Frobnicate(1)", foundation::jet::kUndefinedFunction},
     };
     for (const Case& c : cases) {
         CDaoException e = CatchDao([&] { db.Execute(c.sql); });
@@ -143,7 +143,7 @@ TEST_F(DatabaseFixture, EngineErrorsCarryJetNumbersAndTheOperation)
     CDaoTableDef table(&db);
     table.Open("T");
     CDaoException dup = CatchDao([&] { table.CreateField("name", 5, 0); });
-    EXPECT_EQ(dup.GetErrorCode(), 3191);
+    EXPECT_EQ(dup.GetErrorCode(), foundation::jet::kDuplicateField);
     EXPECT_TRUE(EndsWith(dup.GetDescription(), " (Operation = DTCreateF)"));
 }
 
@@ -152,13 +152,13 @@ TEST(DaoDatabaseOpen, FilesThatCannotBeUsed)
     TempDir dir;
     CDaoDatabase db;
     CDaoException missing = CatchDao([&] { db.Open(dir.File("none.mdb")); });
-    EXPECT_EQ(missing.GetErrorCode(), 3024);
+    EXPECT_EQ(missing.GetErrorCode(), foundation::jet::kFileNotFound);
     EXPECT_TRUE(EndsWith(missing.GetDescription(), " (Operation = DBOpen: open)"));
 
     const std::string junk = dir.File("junk.mdb");
     std::ofstream(junk) << std::string(4096, 'x');
     CDaoException notDb = CatchDao([&] { db.Open(junk); });
-    EXPECT_EQ(notDb.GetErrorCode(), 3049);
+    EXPECT_EQ(notDb.GetErrorCode(), foundation::jet::kNotADatabase);
     EXPECT_TRUE(EndsWith(notDb.GetDescription(), " (Operation = DBOpen: properties)")) << notDb.GetDescription();
     EXPECT_FALSE(db.IsOpen());
 
@@ -166,7 +166,7 @@ TEST(DaoDatabaseOpen, FilesThatCannotBeUsed)
     db.Create(existing);
     db.Close();
     CDaoDatabase again;
-    EXPECT_EQ(CatchDao([&] { again.Create(existing); }).GetErrorCode(), 3204);
+    EXPECT_EQ(CatchDao([&] { again.Create(existing); }).GetErrorCode(), foundation::jet::kDatabaseExists);
 }
 
 TEST(DaoDatabaseOpen, ReadOnlyFileOpenedForWritingIsOpenButRaises3051)
@@ -181,7 +181,7 @@ TEST(DaoDatabaseOpen, ReadOnlyFileOpenedForWritingIsOpenButRaises3051)
     ::chmod(path.c_str(), 0400);
     CDaoDatabase db;
     CDaoException e = CatchDao([&] { db.Open(path); });
-    EXPECT_EQ(e.GetErrorCode(), 3051);
+    EXPECT_EQ(e.GetErrorCode(), foundation::jet::kFileReadOnly);
     EXPECT_EQ(e.GetDescription(), "File is read-only.");
     EXPECT_TRUE(db.IsOpen());
     db.Close();
@@ -230,7 +230,7 @@ TEST(DaoDatabaseOpen, ExclusiveOpenKeepsOtherProcessesOut)
     ASSERT_EQ(ready, 'y');
     CDaoDatabase db;
     CDaoException e = CatchDao([&] { db.Open(path); });
-    EXPECT_EQ(e.GetErrorCode(), 3045) << e.GetDescription();
+    EXPECT_EQ(e.GetErrorCode(), foundation::jet::kFileInUse) << e.GetDescription();
     char done = 'x';
     (void)!::write(toChild[1], &done, 1);
     int status = 0;
@@ -289,11 +289,11 @@ TEST_F(DatabaseFixture, TablesAndSpace)
 
 TEST(DaoException, CopiesKeepTheirErrorInformationAndReportsHaveTheirText)
 {
-    CDaoException original(3022, "Duplicate.");
+    CDaoException original(foundation::jet::kDuplicateValue, "Duplicate.");
     CDaoException copy = original;
     ASSERT_NE(copy.m_pErrorInfo, nullptr);
     EXPECT_NE(copy.m_pErrorInfo, original.m_pErrorInfo);
-    EXPECT_EQ(copy.m_pErrorInfo->m_lErrorCode, 3022);
+    EXPECT_EQ(copy.m_pErrorInfo->m_lErrorCode, foundation::jet::kDuplicateValue);
     EXPECT_EQ(CDaoException().m_pErrorInfo, nullptr);
 
     auto& app = foundation::App();

@@ -122,13 +122,13 @@ TEST_F(RecordsetFixture, MovesAndEnds)
         EXPECT_EQ(set.name, "carol");
         set.MovePrev();
         EXPECT_EQ(set.IsBOF(), 1);
-        EXPECT_EQ(CatchDao([&] { set.MovePrev(); }).GetErrorCode(), 3021);
+        EXPECT_EQ(CatchDao([&] { set.MovePrev(); }).GetErrorCode(), foundation::jet::kNoCurrentRecord);
         set.Move(2);
         EXPECT_EQ(set.name, "Alice");
         set.Move(5);
         EXPECT_EQ(set.IsEOF(), 1);
         CDaoException e = CatchDao([&] { set.MoveNext(); });
-        EXPECT_EQ(e.GetErrorCode(), 3021);
+        EXPECT_EQ(e.GetErrorCode(), foundation::jet::kNoCurrentRecord);
         EXPECT_TRUE(EndsWith(e.GetDescription(), "(Operation = DRMoveN)"));
         set.MoveFirst();
         EXPECT_EQ(set.name, "carol");
@@ -139,7 +139,7 @@ TEST_F(RecordsetFixture, MovesAndEnds)
     PeopleSet forward(&db);
     forward.Open(kDaoForwardOnly | kDaoReadOnly);
     forward.MoveNext();
-    EXPECT_EQ(CatchDao([&] { forward.MovePrev(); }).GetErrorCode(), 3251);
+    EXPECT_EQ(CatchDao([&] { forward.MovePrev(); }).GetErrorCode(), foundation::jet::kNotCapable);
     forward.MoveFirst();
     EXPECT_EQ(forward.name, "carol");
 }
@@ -163,7 +163,8 @@ TEST_F(RecordsetFixture, WithoutCursorOrOpenDatabase)
     set.GetFieldValueByName("[Name]", value);
     EXPECT_EQ(value.AsText(), "carol");
     EXPECT_EQ(set.GetFieldVariantByName("name").AsText(), "carol");
-    EXPECT_EQ(CatchDao([&] { set.GetFieldValueByName("[Nope]", value); }).GetErrorCode(), 3265);
+    EXPECT_EQ(CatchDao([&] { set.GetFieldValueByName("[Nope]", value); }).GetErrorCode(),
+              foundation::jet::kItemNotFound);
     CDaoFieldInfo info;
     set.GetFieldInfoByName("[Name]", info);
     EXPECT_EQ(info.m_strName, "Name");
@@ -172,7 +173,8 @@ TEST_F(RecordsetFixture, WithoutCursorOrOpenDatabase)
     EXPECT_EQ(info.m_nOrdinalPosition, -1);
     set.GetFieldInfoByIndex(3, info);
     EXPECT_EQ(info.m_nType, 7);
-    EXPECT_EQ(CatchDao([&] { set.SetFieldValueByName("[Name]", DbValue("z")); }).GetErrorCode(), 3251)
+    EXPECT_EQ(CatchDao([&] { set.SetFieldValueByName("[Name]", DbValue("z")); }).GetErrorCode(),
+              foundation::jet::kNotCapable)
         << "a read-only set refuses writes";
 }
 
@@ -249,14 +251,15 @@ TEST_F(RecordsetFixture, RowsDeletedByOthers)
     ASSERT_EQ(other.Exec("DELETE FROM People WHERE Name IN ('carol', 'Alice')"), SQLITE_OK);
 
     set.Delete(); // carol is gone already: quietly
-    EXPECT_EQ(CatchDao([&] { set.MoveNext(); }).GetErrorCode(), 3167) << "Alice went while the set was open";
+    EXPECT_EQ(CatchDao([&] { set.MoveNext(); }).GetErrorCode(), foundation::jet::kRecordDeleted)
+        << "Alice went while the set was open";
     set.MoveNext();
     EXPECT_EQ(set.name, "bob");
     set.Edit();
     ASSERT_EQ(other.Exec("DELETE FROM People"), SQLITE_OK);
     set.score = 5;
     CDaoException e = CatchDao([&] { set.Update(); });
-    EXPECT_EQ(e.GetErrorCode(), 3167);
+    EXPECT_EQ(e.GetErrorCode(), foundation::jet::kRecordDeleted);
     EXPECT_TRUE(EndsWith(e.GetDescription(), "(Operation = DRUpdate)"));
 
     // Opening skips rows that vanish between the key read and the row read.
@@ -272,7 +275,7 @@ TEST_F(RecordsetFixture, DeleteRemovesTheCurrentRow)
     set.Open(0);
     set.MoveNext();
     set.Delete();
-    EXPECT_EQ(CatchDao([&] { set.GetFieldVariantByName("[Name]"); }).GetErrorCode(), 3167);
+    EXPECT_EQ(CatchDao([&] { set.GetFieldVariantByName("[Name]"); }).GetErrorCode(), foundation::jet::kRecordDeleted);
     set.MoveFirst();
     EXPECT_EQ(Names(set), (std::vector<std::string>{"carol", "bob"}));
 }
@@ -288,7 +291,7 @@ TEST_F(RecordsetFixture, UpdateRetriesWhileAnotherConnectionWrites)
     ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
     RetrySleepRecorder sleeps;
     CDaoException e = CatchDao([&] { set.Update(); });
-    EXPECT_EQ(e.GetErrorCode(), 3218);
+    EXPECT_EQ(e.GetErrorCode(), foundation::jet::kLocked);
     EXPECT_TRUE(EndsWith(e.GetDescription(), "(Operation = DRUpdate) (Retries Failed.)")) << e.GetDescription();
     EXPECT_EQ(RetrySleepRecorder::Sleeps().size(), 14u);
     EXPECT_TRUE(set.m_bRetried);
@@ -334,6 +337,7 @@ TEST_F(RecordsetFixture, GetRowsAndQueries)
     EXPECT_EQ(query.GetFieldVariantByName("Result").AsDouble(), 1.0);
     query.m_strFilter = "[Nope] > 0";
     EXPECT_EQ(CatchDao([&] { query.Open(kDaoReadOnly, "SELECT Max([Score]) AS Result FROM [People]"); }).GetErrorCode(),
-              3061);
-    EXPECT_EQ(CatchDao([&] { query.Open(0, "SELECT * FROM [Nowhere]"); }).GetErrorCode(), 3265);
+              foundation::jet::kTooFewParameters);
+    EXPECT_EQ(CatchDao([&] { query.Open(0, "SELECT * FROM [Nowhere]"); }).GetErrorCode(),
+              foundation::jet::kItemNotFound);
 }

@@ -70,23 +70,23 @@ TEST(DaoSql, RejectsWhatHasNoPlaceInOneStatement)
         long number;
     };
     const Case cases[] = {
-        {"DELETE FROM [T]; DELETE FROM [U]", 3138},
-        {"SELECT * FROM [T] WHERE [a] = \"open", 3138},
-        {"SELECT * FROM [T", 3138},
-        {"SELECT * FROM [T] WHERE [d] = #13/45/2004#", 3138},
-        {"SELECT * FROM [a.b]", 3125},
-        {"SELECT * FROM [sqlite_master]", 3125},
-        {"SELECT * FROM [T] WHERE [a] = ?", 3138},
-        {"SELECT TOP 5 PERCENT * FROM [T]", 3138},
-        {"SELECT * FROM [T] WHERE `a` = 1", 3138},
-        {"SELECT ((1)", 3138},
-        {"DISTINCTROW", 3138},
-        {"SELECT [a] FROM [T] WHERE DISTINCTROW [a] = 1", 3138},
-        {"SELECT [a] INTO [X] , 5 FROM [T]", 3138},
-        {"SELECT [a] INTO [X] [Y] FROM [T]", 3138},
+        {"DELETE FROM [T]; DELETE FROM [U]", foundation::jet::kSyntaxError},
+        {"SELECT * FROM [T] WHERE [a] = \"open", foundation::jet::kSyntaxError},
+        {"SELECT * FROM [T", foundation::jet::kSyntaxError},
+        {"SELECT * FROM [T] WHERE [d] = #13/45/2004#", foundation::jet::kSyntaxError},
+        {"SELECT * FROM [a.b]", foundation::jet::kInvalidName},
+        {"SELECT * FROM [sqlite_master]", foundation::jet::kInvalidName},
+        {"SELECT * FROM [T] WHERE [a] = ?", foundation::jet::kSyntaxError},
+        {"SELECT TOP 5 PERCENT * FROM [T]", foundation::jet::kSyntaxError},
+        {"SELECT * FROM [T] WHERE `a` = 1", foundation::jet::kSyntaxError},
+        {"SELECT ((1)", foundation::jet::kSyntaxError},
+        {"DISTINCTROW", foundation::jet::kSyntaxError},
+        {"SELECT [a] FROM [T] WHERE DISTINCTROW [a] = 1", foundation::jet::kSyntaxError},
+        {"SELECT [a] INTO [X] , 5 FROM [T]", foundation::jet::kSyntaxError},
+        {"SELECT [a] INTO [X] [Y] FROM [T]", foundation::jet::kSyntaxError},
         // A doubled "]" stays inside the name, which no name may hold: nothing breaks out.
-        {"SELECT [a]]; DROP TABLE [T]; --] FROM [T]", 3125},
-        {"SELECT * FROM [T]]", 3138},
+        {"SELECT [a]]; DROP TABLE [T]; --] FROM [T]", foundation::jet::kInvalidName},
+        {"SELECT * FROM [T]]", foundation::jet::kSyntaxError},
     };
     for (const Case& c : cases) {
         try {

@@ -60,7 +60,8 @@ TEST_F(TableDefFixture, KeyedTablesNumberTheirRowsFromTheSeed)
     db.Execute("DELETE FROM [Fields] WHERE [Name] = \"c\"");
     db.Execute("INSERT INTO [Fields] ([Name]) VALUES (\"d\")");
     EXPECT_EQ(Count("SELECT \"Field ID\" FROM Fields WHERE Name = 'd'"), 10001) << "numbers are never reused";
-    EXPECT_EQ(CatchDao([&] { table.SetFieldAutoIncrementSeed("Name", 5); }).GetErrorCode(), 3265);
+    EXPECT_EQ(CatchDao([&] { table.SetFieldAutoIncrementSeed("Name", 5); }).GetErrorCode(),
+              foundation::jet::kItemNotFound);
 
     // A seed given before the table exists applies when it is made.
     CDaoTableDef fresh(&db);
@@ -101,19 +102,20 @@ TEST_F(TableDefFixture, IndexNamesArePerTable)
     CDaoTableDef inputs(&db);
     inputs.Open("Field Inputs");
     inputs.DeleteIndex("Field ID");
-    EXPECT_EQ(CatchDao([&] { inputs.DeleteIndex("Field ID"); }).GetErrorCode(), 3265);
+    EXPECT_EQ(CatchDao([&] { inputs.DeleteIndex("Field ID"); }).GetErrorCode(), foundation::jet::kItemNotFound);
     db.Execute("INSERT INTO [Fields] ([Field ID], [Name]) VALUES (1, \"a\")");
-    EXPECT_EQ(CatchDao([&] { db.Execute("INSERT INTO [Fields] ([Field ID]) VALUES (1)"); }).GetErrorCode(), 3022);
+    EXPECT_EQ(CatchDao([&] { db.Execute("INSERT INTO [Fields] ([Field ID]) VALUES (1)"); }).GetErrorCode(),
+              foundation::jet::kDuplicateValue);
 
     CDaoIndexInfo twoColumns;
     twoColumns.m_strName = "Field ID_Name";
     twoColumns.m_fields = {{"Field ID", false}, {"Name", true}};
     inputs.CreateIndex(twoColumns);
-    EXPECT_EQ(CatchDao([&] { inputs.CreateIndex(twoColumns); }).GetErrorCode(), 3375);
+    EXPECT_EQ(CatchDao([&] { inputs.CreateIndex(twoColumns); }).GetErrorCode(), foundation::jet::kIndexExists);
     CDaoIndexInfo missing = twoColumns;
     missing.m_strName = "Other";
     missing.m_fields = {{"Nope", false}};
-    EXPECT_EQ(CatchDao([&] { inputs.CreateIndex(missing); }).GetErrorCode(), 3265);
+    EXPECT_EQ(CatchDao([&] { inputs.CreateIndex(missing); }).GetErrorCode(), foundation::jet::kItemNotFound);
 }
 
 TEST_F(TableDefFixture, ColumnsAreAddedRenamedAndDropped)
@@ -155,9 +157,10 @@ TEST_F(TableDefFixture, ColumnsAreAddedRenamedAndDropped)
     table.DeleteField("Count OLD");
     EXPECT_FALSE(table.HasField("Count OLD"));
     EXPECT_EQ(Count("SELECT Count FROM Data WHERE Name = 'x'"), 7);
-    EXPECT_EQ(CatchDao([&] { table.DeleteField("Nope"); }).GetErrorCode(), 3265);
-    EXPECT_EQ(CatchDao([&] { table.DeleteField("Field ID"); }).GetErrorCode(), 3280) << "indexed column";
-    EXPECT_EQ(CatchDao([&] { table.CreateField("Bad.Name", 5, 0); }).GetErrorCode(), 3125);
+    EXPECT_EQ(CatchDao([&] { table.DeleteField("Nope"); }).GetErrorCode(), foundation::jet::kItemNotFound);
+    EXPECT_EQ(CatchDao([&] { table.DeleteField("Field ID"); }).GetErrorCode(), foundation::jet::kFieldInIndex)
+        << "indexed column";
+    EXPECT_EQ(CatchDao([&] { table.CreateField("Bad.Name", 5, 0); }).GetErrorCode(), foundation::jet::kInvalidName);
 }
 
 TEST_F(TableDefFixture, CounterAddedToATableWithRowsNumbersThem)
@@ -192,7 +195,8 @@ TEST_F(TableDefFixture, SelectIntoCopiesRowsAndColumnTypes)
     set.Open(kDaoReadOnly, "SELECT * FROM [Fields COPY] WHERE [Name] = \"B\"");
     EXPECT_EQ(set.GetFieldVariantByName("Started").GetKind(), DbValue::Kind::Date);
     EXPECT_EQ(set.GetFieldVariantByName("Field ID").AsInt(), 1);
-    EXPECT_EQ(CatchDao([&] { db.Execute("SELECT * INTO [Fields COPY] FROM [Fields]"); }).GetErrorCode(), 3010);
+    EXPECT_EQ(CatchDao([&] { db.Execute("SELECT * INTO [Fields COPY] FROM [Fields]"); }).GetErrorCode(),
+              foundation::jet::kTableExists);
 }
 
 TEST_F(TableDefFixture, TablesMadeWithoutLinks)
@@ -206,15 +210,15 @@ TEST_F(TableDefFixture, TablesMadeWithoutLinks)
     CDaoTableDef linked(&db);
     linked.Create("Linked", 0, "source.txt", "Text;DATABASE=/tmp");
     linked.CreateField("A", 3, 0);
-    EXPECT_EQ(CatchDao([&] { linked.Append(); }).GetErrorCode(), 3251);
+    EXPECT_EQ(CatchDao([&] { linked.Append(); }).GetErrorCode(), foundation::jet::kNotCapable);
 
     CDaoTableDef again(&db);
     again.Create("Plain");
     again.CreateField("A", 3, 0);
-    EXPECT_EQ(CatchDao([&] { again.Append(); }).GetErrorCode(), 3010);
+    EXPECT_EQ(CatchDao([&] { again.Append(); }).GetErrorCode(), foundation::jet::kTableExists);
     CDaoTableDef missing(&db);
     CDaoException e = CatchDao([&] { missing.Open("Nowhere"); });
-    EXPECT_EQ(e.GetErrorCode(), 3265);
+    EXPECT_EQ(e.GetErrorCode(), foundation::jet::kItemNotFound);
     EXPECT_EQ(e.GetDescription(), std::string(foundation::jettext::kItemNotFound) + " (Operation = DTOpen)");
 }
 
@@ -246,7 +250,7 @@ TEST_F(TableDefFixture, CompactedFileIsSmallerAndOpens)
     EXPECT_EQ(set.GetRecordCount(), 10);
     reopened.Execute("INSERT INTO [Messages] ([Name]) VALUES (\"new\")");
     EXPECT_EQ(CatchDao([&] { workspace.CompactDatabase(dir.File("none.mdb"), dir.File("out.mdb")); }).GetErrorCode(),
-              3024);
+              foundation::jet::kFileNotFound);
 }
 
 // A column that ALTER TABLE cannot add rebuilds the table. Its indexes are made again from their
@@ -280,7 +284,7 @@ TEST_F(TableDefFixture, RebuildMakesIndexesFromTheirNames)
     EXPECT_EQ(CatchDao([&] {
                   db.Execute("INSERT INTO [it's \"x\"] ([Na\"me], [Flag]) VALUES (?, 0)", {DbValue("A")});
               }).GetErrorCode(),
-              3022)
+              foundation::jet::kDuplicateValue)
         << "the rebuilt index is unique still";
 
     // What the layer never makes is refused, and the table stays as it was.
@@ -296,7 +300,9 @@ TEST_F(TableDefFixture, RebuildMakesIndexesFromTheirNames)
     };
     for (const Case& c : cases) {
         ASSERT_EQ(RawConnection(path).Exec(c.sql), 0) << c.sql;
-        EXPECT_EQ(CatchDao([&] { table.CreateField("[More]", 3, 0, 0, true); }).GetErrorCode(), 3138) << c.sql;
+        EXPECT_EQ(CatchDao([&] { table.CreateField("[More]", 3, 0, 0, true); }).GetErrorCode(),
+                  foundation::jet::kSyntaxError)
+            << c.sql;
         EXPECT_EQ(Count("SELECT count(*) FROM pragma_table_info('it''s \"x\"') WHERE name = 'More'"), 0) << c.sql;
         EXPECT_EQ(Count("SELECT count(*) FROM sqlite_master WHERE name LIKE '%rebuild%'"), 0) << c.sql;
         EXPECT_EQ(Count("SELECT count(*) FROM \"it's \"\"x\"\"\""), 1) << c.sql;

@@ -1,4 +1,5 @@
 #include "foundation/time/ExchangeInfo.h"
+#include "foundation/time/Period.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,10 @@ using foundation::TimeZoneInformation;
 
 namespace {
 
-constexpr std::int32_t kDaily = 0x20001;
-constexpr std::int32_t kWeekly = 0x20007;
-constexpr std::int32_t kMonthly = 0x2001E;
-constexpr std::int32_t kFiveMinutes = 0x10005;
+using foundation::kPeriodDaily;
+using foundation::kPeriodMonthly;
+using foundation::kPeriodWeekly;
+constexpr std::int32_t kFiveMinutes = foundation::Period::Minutes(5).Code();
 constexpr std::int32_t kMondayToFriday = 0x3E000000;
 
 DateTime TimeOfDay(int hour, int minute, int second = 0)
@@ -219,9 +220,10 @@ TEST(ExchangeInfo, NextAndPreviousBarsOnAWeekdayExchange)
     CheckPeriods(
         NewYork(),
         {
-            {"daily over the weekend", kDaily, DateTime(2024, 6, 7), DateTime(2024, 6, 10), DateTime(2024, 6, 6)},
-            {"daily from Monday", kDaily, DateTime(2024, 6, 10), DateTime(2024, 6, 11), DateTime(2024, 6, 7)},
-            {"weekly ignores the mask", kWeekly, DateTime(2024, 6, 8), DateTime(2024, 6, 15), DateTime(2024, 6, 1)},
+            {"daily over the weekend", kPeriodDaily, DateTime(2024, 6, 7), DateTime(2024, 6, 10), DateTime(2024, 6, 6)},
+            {"daily from Monday", kPeriodDaily, DateTime(2024, 6, 10), DateTime(2024, 6, 11), DateTime(2024, 6, 7)},
+            {"weekly ignores the mask", kPeriodWeekly, DateTime(2024, 6, 8), DateTime(2024, 6, 15),
+             DateTime(2024, 6, 1)},
             {"two days", 0x20002, DateTime(2024, 6, 6), DateTime(2024, 6, 10), DateTime(2024, 6, 4)},
             {"5 min within the day", kFiveMinutes, DateTime(2024, 6, 7, 10, 0, 0), DateTime(2024, 6, 7, 10, 5, 0),
              DateTime(2024, 6, 7, 9, 55, 0)},
@@ -245,48 +247,49 @@ TEST(ExchangeInfo, NextAndPreviousBarsOnAWeekdayExchange)
 
 TEST(ExchangeInfo, MonthlyBarsKeepTheirPartOfTheMonth)
 {
-    CheckPeriods(NewYork(),
-                 {
-                     // Last days: 29 Feb 2024 is a Thursday; 28 Feb 2026 a Saturday.
-                     {"end of month", kMonthly, DateTime(2024, 1, 31), DateTime(2024, 2, 29), DateTime(2023, 12, 29)},
-                     {"end of month, weekend", kMonthly, DateTime(2026, 1, 31), DateTime(2026, 2, 27), kSkip},
-                     {"end of month back", kMonthly, DateTime(2026, 3, 31), kSkip, DateTime(2026, 2, 27)},
-                     // Early in the month: day d; 10 May 2026 is a Sunday.
-                     {"10th", kMonthly, DateTime(2026, 1, 10), DateTime(2026, 2, 10), DateTime(2025, 12, 10)},
-                     {"10th, weekend", kMonthly, DateTime(2026, 4, 10), DateTime(2026, 5, 11), kSkip},
-                     {"10th back, weekend", kMonthly, DateTime(2026, 6, 10), kSkip, DateTime(2026, 5, 11)},
-                     // Late in the month the search steps back: 21 Mar 2026 is a Saturday.
-                     {"21st, weekend", kMonthly, DateTime(2026, 2, 21), DateTime(2026, 3, 20), kSkip},
-                     {"year wraps", kMonthly, DateTime(2025, 12, 20), DateTime(2026, 1, 20), DateTime(2025, 11, 20)},
-                     // First days: 1 Feb 2026 is a Sunday.
-                     {"first days", kMonthly, DateTime(2026, 1, 3), DateTime(2026, 2, 2), DateTime(2025, 12, 1)},
-                     {"first days back", kMonthly, DateTime(2026, 3, 3), kSkip, DateTime(2026, 2, 2)},
-                 });
+    CheckPeriods(
+        NewYork(),
+        {
+            // Last days: 29 Feb 2024 is a Thursday; 28 Feb 2026 a Saturday.
+            {"end of month", kPeriodMonthly, DateTime(2024, 1, 31), DateTime(2024, 2, 29), DateTime(2023, 12, 29)},
+            {"end of month, weekend", kPeriodMonthly, DateTime(2026, 1, 31), DateTime(2026, 2, 27), kSkip},
+            {"end of month back", kPeriodMonthly, DateTime(2026, 3, 31), kSkip, DateTime(2026, 2, 27)},
+            // Early in the month: day d; 10 May 2026 is a Sunday.
+            {"10th", kPeriodMonthly, DateTime(2026, 1, 10), DateTime(2026, 2, 10), DateTime(2025, 12, 10)},
+            {"10th, weekend", kPeriodMonthly, DateTime(2026, 4, 10), DateTime(2026, 5, 11), kSkip},
+            {"10th back, weekend", kPeriodMonthly, DateTime(2026, 6, 10), kSkip, DateTime(2026, 5, 11)},
+            // Late in the month the search steps back: 21 Mar 2026 is a Saturday.
+            {"21st, weekend", kPeriodMonthly, DateTime(2026, 2, 21), DateTime(2026, 3, 20), kSkip},
+            {"year wraps", kPeriodMonthly, DateTime(2025, 12, 20), DateTime(2026, 1, 20), DateTime(2025, 11, 20)},
+            // First days: 1 Feb 2026 is a Sunday.
+            {"first days", kPeriodMonthly, DateTime(2026, 1, 3), DateTime(2026, 2, 2), DateTime(2025, 12, 1)},
+            {"first days back", kPeriodMonthly, DateTime(2026, 3, 3), kSkip, DateTime(2026, 2, 2)},
+        });
 }
 
 TEST(ExchangeInfo, ContinuousExchangeAndNoExchange)
 {
-    CheckPeriods(Forex(),
-                 {
-                     {"Friday close to Sunday open", kFiveMinutes, DateTime(2024, 6, 7, 16, 55, 0),
-                      DateTime(2024, 6, 9, 17, 0, 0), DateTime(2024, 6, 7, 16, 50, 0)},
-                     {"Sunday open back to Friday", kFiveMinutes, DateTime(2024, 6, 9, 17, 0, 0),
-                      DateTime(2024, 6, 9, 17, 5, 0), DateTime(2024, 6, 7, 16, 55, 0)},
-                     {"midnight", kFiveMinutes, DateTime(2024, 6, 11, 23, 55, 0), DateTime(2024, 6, 12, 0, 0, 0),
-                      DateTime(2024, 6, 11, 23, 50, 0)},
-                     {"daily on Sunday", kDaily, DateTime(2024, 6, 8), DateTime(2024, 6, 9), DateTime(2024, 6, 7)},
-                 });
+    CheckPeriods(Forex(), {
+                              {"Friday close to Sunday open", kFiveMinutes, DateTime(2024, 6, 7, 16, 55, 0),
+                               DateTime(2024, 6, 9, 17, 0, 0), DateTime(2024, 6, 7, 16, 50, 0)},
+                              {"Sunday open back to Friday", kFiveMinutes, DateTime(2024, 6, 9, 17, 0, 0),
+                               DateTime(2024, 6, 9, 17, 5, 0), DateTime(2024, 6, 7, 16, 55, 0)},
+                              {"midnight", kFiveMinutes, DateTime(2024, 6, 11, 23, 55, 0),
+                               DateTime(2024, 6, 12, 0, 0, 0), DateTime(2024, 6, 11, 23, 50, 0)},
+                              {"daily on Sunday", kPeriodDaily, DateTime(2024, 6, 8), DateTime(2024, 6, 9),
+                               DateTime(2024, 6, 7)},
+                          });
 
     CExchangeInfo none; // a reset calendar: the nominal neighbour bars
     CheckPeriods(none, {
-                           {"daily", kDaily, DateTime(2024, 6, 7), DateTime(2024, 6, 8), DateTime(2024, 6, 6)},
+                           {"daily", kPeriodDaily, DateTime(2024, 6, 7), DateTime(2024, 6, 8), DateTime(2024, 6, 6)},
                            {"5 min", kFiveMinutes, DateTime(2024, 6, 7, 15, 55, 0), DateTime(2024, 6, 7, 16, 0, 0),
                             DateTime(2024, 6, 7, 15, 50, 0)},
                        });
 
     // The zero date and an invalid date stand for today, which is itself a candidate.
     const DateTime before = DateTime::Now().DatePart();
-    const DateTime fromZero = none.GetNextPeriodDate(DateTime(0.0), kDaily);
+    const DateTime fromZero = none.GetNextPeriodDate(DateTime(0.0), kPeriodDaily);
     const DateTime fromInvalid = none.GetPreviousPeriodDate(DateTime::Invalid(), kFiveMinutes);
     const DateTime after = DateTime::Now().DatePart();
     EXPECT_TRUE(fromZero == before || fromZero == after) << Text(fromZero);
@@ -298,12 +301,12 @@ TEST(ExchangeInfo, SearchesOverUntradedCalendarsEnd)
     CExchangeInfo closed = NewYork();
     closed.m_weekdayMask = 0; // trades on no day
     const DateTime friday(2024, 6, 7, 10, 0, 0);
-    for (const std::int32_t code : {kDaily, kMonthly, kFiveMinutes, 0x10001, 0x20003}) {
+    for (const std::int32_t code : {kPeriodDaily, kPeriodMonthly, kFiveMinutes, 0x10001, 0x20003}) {
         EXPECT_FALSE(closed.GetNextPeriodDate(friday, code).IsValid()) << code;
         EXPECT_FALSE(closed.GetPreviousPeriodDate(friday, code).IsValid()) << code;
     }
     // Weekly bars never look at the mask.
-    EXPECT_TRUE(SameSecond(closed.GetNextPeriodDate(friday, kWeekly), DateTime(2024, 6, 14, 10, 0, 0)));
+    EXPECT_TRUE(SameSecond(closed.GetNextPeriodDate(friday, kPeriodWeekly), DateTime(2024, 6, 14, 10, 0, 0)));
 
     // Two-week bars from a Wednesday never reach the only traded day, Monday.
     CExchangeInfo mondays = NewYork();
@@ -311,7 +314,7 @@ TEST(ExchangeInfo, SearchesOverUntradedCalendarsEnd)
     EXPECT_FALSE(mondays.GetNextPeriodDate(DateTime(2024, 6, 5), 0x2000E).IsValid());
     EXPECT_FALSE(mondays.GetPreviousPeriodDate(DateTime(2024, 6, 5), 0x2000E).IsValid());
     EXPECT_TRUE(SameSecond(mondays.GetNextPeriodDate(DateTime(2024, 6, 10), 0x2000E), DateTime(2024, 6, 24)));
-    EXPECT_TRUE(SameSecond(mondays.GetNextPeriodDate(DateTime(2024, 6, 5), kDaily), DateTime(2024, 6, 10)));
+    EXPECT_TRUE(SameSecond(mondays.GetNextPeriodDate(DateTime(2024, 6, 5), kPeriodDaily), DateTime(2024, 6, 10)));
     EXPECT_TRUE(SameSecond(mondays.GetNextPeriodDate(DateTime(2024, 6, 10, 15, 59, 0), 0x10001),
                            DateTime(2024, 6, 17, 9, 30, 0)));
 }

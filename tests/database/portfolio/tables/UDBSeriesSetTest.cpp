@@ -5,6 +5,7 @@
 
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/time/Period.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 using namespace seriestest;
 using foundation::kMissingValue;
 
-constexpr std::int32_t kDaily = 0x20001;
+using foundation::kPeriodDaily;
 
 // ---- the table class ----
 
@@ -25,11 +26,11 @@ TEST_F(SeriesTest, ValueTableNamesLayoutAndColumnsByFieldName)
     CUDBSeriesTable table(&db, 0, 5);
     ASSERT_TRUE(table.OpenOrCreate(true, 0));
     table.Close(); // the column operations open a closed table themselves
-    EXPECT_TRUE(table.AddFieldColumn("Avg.Close", CUDBSeriesTable::kTypeValue));
-    EXPECT_TRUE(table.AddFieldColumn("Note", CUDBSeriesTable::kTypeText));
-    EXPECT_TRUE(table.AddFieldColumn("[Signal]", CUDBSeriesTable::kTypeSignal));
+    EXPECT_TRUE(table.AddFieldColumn("Avg.Close", kFieldTypeValue));
+    EXPECT_TRUE(table.AddFieldColumn("Note", kFieldTypeText));
+    EXPECT_TRUE(table.AddFieldColumn("[Signal]", kFieldTypeSignal));
     EXPECT_TRUE(table.AddFieldColumn("Odd", 10)) << "a type without a column adds nothing";
-    EXPECT_FALSE(table.AddFieldColumn("AVG.CLOSE", CUDBSeriesTable::kTypeValue)) << "the column exists";
+    EXPECT_FALSE(table.AddFieldColumn("AVG.CLOSE", kFieldTypeValue)) << "the column exists";
     EXPECT_TRUE(table.HasField("avg.close"));
     EXPECT_FALSE(table.HasField("Odd"));
     EXPECT_EQ(schemadump::DumpTable(db, "Group Series:5"), R"(Date DATETIME REAL
@@ -63,7 +64,7 @@ index Date unique (Date)
 
 TEST_F(SeriesTest, SelectionByFieldName)
 {
-    const long id = AddSeries(kDaily, {"High", "Low", "Avg~Close"});
+    const long id = AddSeries(kPeriodDaily, {"High", "Low", "Avg~Close"});
     CUDBSeriesSet set(&db, id, 0, 0);
     EXPECT_EQ(set.GetSelection(), "*");
     EXPECT_EQ(set.SelectColumn("[High]"), 0);
@@ -132,10 +133,10 @@ TEST_F(SeriesTest, HostileFieldNamesStayNames)
         "a /* b */ c",
     };
     for (const std::string name : accepted) {
-        const long id = AddSeries(kDaily, {"Close"});
+        const long id = AddSeries(kPeriodDaily, {"Close"});
         AddRows(id, days, {"Close"});
         CUDBSeriesTable table(&db, id, 0);
-        ASSERT_TRUE(table.AddFieldColumn(name, CUDBSeriesTable::kTypeValue)) << name;
+        ASSERT_TRUE(table.AddFieldColumn(name, kFieldTypeValue)) << name;
 
         CUDBSeriesSet out(&db, id, 0, 0);
         EXPECT_EQ(out.SelectColumn(name), 0);
@@ -181,12 +182,12 @@ TEST_F(SeriesTest, HostileFieldNamesStayNames)
         "a`b",
         "",
     };
-    const long id = AddSeries(kDaily, {"Close"});
+    const long id = AddSeries(kPeriodDaily, {"Close"});
     AddRows(id, days, {"Close"});
     CUDBSeriesTable table(&db, id, 0);
     const std::string layout = schemadump::DumpTable(db, table.GetTableName());
     for (const std::string name : refused) {
-        EXPECT_FALSE(table.AddFieldColumn(name, CUDBSeriesTable::kTypeValue)) << name;
+        EXPECT_FALSE(table.AddFieldColumn(name, kFieldTypeValue)) << name;
         try {
             table.RenameColumn("Close", name);
             ADD_FAILURE() << "renamed to " << name;
@@ -209,10 +210,10 @@ TEST_F(SeriesTest, HostileFieldNamesStayNames)
 
 TEST_F(SeriesTest, OpensTakeTheReadLockAndGiveItBack)
 {
-    const long id = AddSeries(kDaily);
+    const long id = AddSeries(kPeriodDaily);
     AddRows(id, Days(DateTime(2004, 1, 5), 3));
     CUDBSeriesSet set(&db, id, 0, 0);
-    EXPECT_EQ(set.GetPeriodFlags(), kDaily);
+    EXPECT_EQ(set.GetPeriodFlags(), kPeriodDaily);
     EXPECT_EQ(set.OpenLocked(0, 5), CUDBSeriesSet::kOpened);
     EXPECT_TRUE(set.HoldsReadLock());
     EXPECT_EQ(services.readers[id], 1);
@@ -251,7 +252,7 @@ TEST_F(SeriesTest, OpensTakeTheReadLockAndGiveItBack)
 
 TEST_F(SeriesTest, ValuesFromTheRecordAndFromTheCache)
 {
-    const long id = AddSeries(kDaily, {"Open", "Avg~Close"});
+    const long id = AddSeries(kPeriodDaily, {"Open", "Avg~Close"});
     AddRows(id, Days(DateTime(2004, 1, 5), 2), {"Open", "Avg~Close"}, {1.5, kMissingValue});
     CUDBSeriesSet set(&db, id, 0, 0);
     ASSERT_EQ(set.OpenLocked(0, 0), CUDBSeriesSet::kOpened);
@@ -278,7 +279,7 @@ TEST_F(SeriesTest, ValuesFromTheRecordAndFromTheCache)
 
 TEST_F(SeriesTest, WritingValuesAndAddingDates)
 {
-    const long id = AddSeries(kDaily, {"Close", "Out"});
+    const long id = AddSeries(kPeriodDaily, {"Close", "Out"});
     AddRows(id, Days(DateTime(2004, 1, 5), 3), {"Close"});
     CUDBSeriesSet out(&db, id, 0, 0);
     out.SelectColumn("Out");
@@ -345,7 +346,7 @@ struct DateCase {
 
 TEST_F(SeriesTest, DateQueriesAgreeCachedAndUncached)
 {
-    const long id = AddSeries(kDaily);
+    const long id = AddSeries(kPeriodDaily);
     // Mon 5, Tue 6, Wed 7, Mon 12, Tue 13 January 2004.
     AddRows(id, {DateTime(2004, 1, 5), DateTime(2004, 1, 6), DateTime(2004, 1, 7), DateTime(2004, 1, 12),
                  DateTime(2004, 1, 13)});
@@ -391,7 +392,7 @@ TEST_F(SeriesTest, DateQueriesAgreeCachedAndUncached)
 
 TEST_F(SeriesTest, DateAtIndexAndOffset)
 {
-    const long id = AddSeries(kDaily);
+    const long id = AddSeries(kPeriodDaily);
     AddRows(id, {DateTime(2004, 1, 5), DateTime(2004, 1, 6), DateTime(2004, 1, 7), DateTime(2004, 1, 12),
                  DateTime(2004, 1, 13)});
     CUDBSeriesSet set(&db, id, 0, 0);
@@ -444,7 +445,7 @@ TEST_F(SeriesTest, DateAtIndexAndOffset)
 
 TEST_F(SeriesTest, DateRangeNarrowing)
 {
-    const long id = AddSeries(kDaily);
+    const long id = AddSeries(kPeriodDaily);
     AddRows(id, Days(DateTime(2004, 1, 5), 10));
     CUDBSeriesSet set(&db, id, 0, 0);
     struct Case {
@@ -474,7 +475,7 @@ protected:
     void SetUp() override
     {
         SeriesTest::SetUp();
-        id = AddSeries(kDaily);
+        id = AddSeries(kPeriodDaily);
         AddRows(id, Days(DateTime(2004, 1, 5), 6));
         db.UpdateSeriesDateRange(id, 0);
         // Two fields computed on the series and one of raw data: the deletions mark the first

@@ -1,0 +1,17 @@
+#pragma once
+
+// Kinds of the application's progress tasks (foundation::AppServices::AddTask and its kin); the
+// task list shows each kind in its own way.
+enum TaskKind : int {
+    kTaskAddToGroup = 1,
+    kTaskFieldDependencies = 2,
+    kTaskRecalculation = 4,
+    kTaskRecalculationRestored = 5, // continuing from a saved state
+    kTaskCompactFiles = 6,
+    kTaskDeleting = 8,
+    kTaskMoveSeries = 15,
+    kTaskDeletingBars = 22,
+    kTaskRemovingFromGroup = 23,
+    kTaskMoveClosing = 33,
+    kTaskUpdateStep = 34, // a named step: display columns, defaults, the file upgrade
+};
