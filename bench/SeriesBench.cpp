@@ -306,7 +306,7 @@ void BM_SeriesReadVsRaw(benchmark::State& state)
 
 void BM_SeriesCachedReadVsRaw(benchmark::State& state)
 {
-    readVsRaw(state, 0x1);
+    readVsRaw(state, CUDBSeriesSet::kCacheOption);
 }
 
 void BM_SeriesLockstepVsRaw(benchmark::State& state)

@@ -25,9 +25,10 @@ std::int32_t DetectPeriodFlags(const std::array<DateTime, 5>& dates)
             const double gap = dates[i + 1].Value() - dates[i].Value();
             // Half a second of slack keeps whole minutes whole after the day-fraction arithmetic.
             const std::int32_t code =
-                gap >= 1.0 ? foundation::kPeriodEndOfDayBit + static_cast<std::int32_t>(std::floor(gap))
-                           : foundation::kPeriodIntradayBit +
-                                 static_cast<std::int32_t>(std::trunc(gap * 1440.0 + 5.787037037037037e-6));
+                gap >= 1.0
+                    ? foundation::kPeriodEndOfDayBit + static_cast<std::int32_t>(std::floor(gap))
+                    : foundation::kPeriodIntradayBit + static_cast<std::int32_t>(std::trunc(
+                                                           gap * foundation::kMinutesPerDay + foundation::kHalfSecond));
             if (result == 0 || code < result) {
                 result = code;
                 resultGap = gap;

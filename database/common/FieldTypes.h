@@ -113,6 +113,7 @@ enum FieldKindCode : int {
 
 // Value types of a field's column ("[Type]").
 enum FieldValueType : short {
+    kFieldTypeMarker = 10,
     kFieldTypeText = 20,
     kFieldTypeValue = 30,
     kFieldTypeSignal = 40,

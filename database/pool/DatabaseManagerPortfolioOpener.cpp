@@ -24,7 +24,6 @@ constexpr const char* kPreprocessingTag = "UDB:DPTFID";
 constexpr std::uint64_t kReclaimableWorthCompacting = 10'000'000;
 constexpr std::uint64_t kWarningSize = 1'500'000'000;
 constexpr std::uint64_t kLimitSize = 1'750'000'000;
-constexpr double kSecondsPerDay = 86'400;
 constexpr const char* kLastReminderKey = "Remind Compact Last Date";
 constexpr int kCompactSource = -3;
 constexpr int kWarningMessage = 1;
@@ -61,7 +60,7 @@ bool CheckPortfolioSizeAndRemindCompact(CUDBDatabase& portfolio, bool post, bool
     if (post && !ignoreInterval) {
         const double last = foundation::StringToDouble(portfolio.GetSetting(kLastReminderKey, {}));
         // Whole days after the first 86,399 seconds: due two days less one second after the last.
-        if (std::trunc((now - last - (kSecondsPerDay - 1)) / kSecondsPerDay) < 1)
+        if (std::trunc((now - last - (foundation::kSecondsPerDay - 1)) / foundation::kSecondsPerDay) < 1)
             return false;
     }
     if (post)

@@ -19,7 +19,6 @@ using foundation::DateTime;
 
 namespace {
 
-// The application's change flag of a group whose dates changed.
 // A parent chain longer than this is a loop in stored rows, not a tree.
 constexpr int kMaxDepth = 256;
 

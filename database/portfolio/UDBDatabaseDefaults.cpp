@@ -13,6 +13,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/SystemTimeZones.h"
 
 #include <chrono>
@@ -25,7 +26,7 @@ namespace {
 
 DateTime timeOfDay(int hour, int minute, int second = 0)
 {
-    return DateTime(hour / 24.0 + minute / 1440.0 + second / 86400.0);
+    return DateTime(hour / 24.0 + minute / foundation::kMinutesPerDay + second / foundation::kSecondsPerDay);
 }
 
 struct DataSourceRow {
@@ -307,12 +308,12 @@ long saveExchange(CUDBDatabase& db, const std::string& name, long symbolSourceGr
         }
         if (continuous) {
             for (int d = 0; d <= 5; ++d)
-                days |= CUDBExchangesSet::kWeekdayBit0 << d;
+                days |= CExchangeInfo::kWeekdayBit0 << d;
             set.m_dtOpenTimes[0] = open;
             set.m_dtCloseTimes[5] = close;
         } else {
             for (int d = 1; d <= 5; ++d) {
-                days |= CUDBExchangesSet::kWeekdayBit0 << d;
+                days |= CExchangeInfo::kWeekdayBit0 << d;
                 set.m_dtOpenTimes[d] = open;
                 set.m_dtCloseTimes[d] = close;
             }

@@ -8,6 +8,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
+#include "database/symboldb/TDBDatabase.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
@@ -34,11 +35,8 @@ using foundation::DbValue;
 
 namespace {
 
-// The exchanges of this symbol-source group are the ones a new series gets by default.
-constexpr long kDefaultExchangeSourceGroup = 52;
 // The name of the view each series keeps of its last window.
 constexpr const char* kLastViewName = "' LAST '";
-// Flag of the shared trading style that is its market type's default.
 // Series named in a message before the rest is summed up.
 constexpr size_t kDescribedSeries = 10;
 
@@ -312,7 +310,7 @@ long CUDBDatabase::GetDefaultExchangeId()
 {
     return foundation::GuardedOr<long>(0, [&]() -> long {
         CUDBExchangesSet set(this);
-        set.SetFilterId(CUDBExchangesSet::kSymbolSourceGroupId, kDefaultExchangeSourceGroup);
+        set.SetFilterId(CUDBExchangesSet::kSymbolSourceGroupId, CTDBDatabase::kDefaultSymbolSourceGroup);
         set.SetSortOrder(CUDBExchangesSet::kExchangeId);
         set.Open(kFirstRowReadOnly);
         return set.IsEOF() ? 0 : set.m_lExchangeId;

@@ -19,7 +19,6 @@ using foundation::DbValue;
 namespace {
 
 constexpr std::uint32_t kPriorityKeepsField = 0x400054;
-constexpr short kTypeMarker = 10;
 
 // Whether a row of the table names the field in the column; a failed look-up counts as none.
 bool named(CUDBDatabase& db, const char* table, long fieldId)
@@ -57,7 +56,7 @@ bool canRemoveField(CUDBDatabase& db, long fieldId, const CIDList& ignore)
     const std::uint32_t origin = info.m_nOriginFlags;
     if (!found || (origin & kOriginRawData) || (info.m_nType == kFieldTypeSignal && !(origin & kOriginOptimalSignal)) ||
         (origin & (kOriginSignalAnalysis | kOriginAlert | kOriginFixed | kOriginBit1000000)) ||
-        info.m_nType == kTypeMarker || (priority & kPriorityKeepsField))
+        info.m_nType == kFieldTypeMarker || (priority & kPriorityKeepsField))
         return false;
 
     bool needed = false;

@@ -28,6 +28,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/time/ExchangeInfo.h"
 
 #include <cstdint>
 #include <string>
@@ -380,17 +381,17 @@ bool upgradeExchangeTradingDays(CUDBDatabase& db)
         CUDBExchangesSet set(&db);
         set.Open();
         const DateTime dayStart(0.0);
-        const DateTime dayEnd(23 / 24.0 + 59 / 1440.0 + 59 / 86400.0);
+        const DateTime dayEnd(23 / 24.0 + 59 / foundation::kMinutesPerDay + 59 / foundation::kSecondsPerDay);
         for (; !set.IsEOF(); set.MoveNext()) {
             set.Edit();
             const bool everyDay = set.m_lFlags & CUDBExchangesSet::kOldEveryDayFlag;
             for (int d = 0; d < 7; ++d) {
-                const bool traded = !everyDay && (set.m_lFlags & (CUDBExchangesSet::kWeekdayBit0 << d));
+                const bool traded = !everyDay && (set.m_lFlags & (CExchangeInfo::kWeekdayBit0 << d));
                 set.m_dtOpenTimes[d] = traded ? set.m_dtOpenTime : dayStart;
                 set.m_dtCloseTimes[d] = traded ? set.m_dtCloseTime : dayEnd;
             }
             if (everyDay)
-                set.m_lFlags = CUDBExchangesSet::kAllWeekdays;
+                set.m_lFlags = CExchangeInfo::kAllWeekdays;
             set.Update();
         }
         set.Close();

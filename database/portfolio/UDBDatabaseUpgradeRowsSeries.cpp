@@ -76,7 +76,7 @@ BarCheck checkBars(CUDBDatabase& db, long dataId, std::int32_t oldFlags)
                     continue;
                 }
                 const double day = value.AsDouble();
-                const double seconds = std::round((day - std::floor(day)) * 86400.0);
+                const double seconds = std::round((day - std::floor(day)) * foundation::kSecondsPerDay);
                 if ((oldFlags & kOldEndOfDay) && seconds != 0.0) {
                     check.invalid = true;
                     removed.push_back(day);

@@ -23,7 +23,7 @@ using foundation::kMissingValue;
 namespace {
 
 constexpr short kFirstPendingProcessing = kProcessRecalculate;
-constexpr double kSecond = 1.0 / 86400.0;
+constexpr double kSecond = 1.0 / foundation::kSecondsPerDay;
 
 // The columns of a "Data" row the external data check compares.
 struct SeriesEnd {
@@ -540,7 +540,7 @@ int CFunctionInputPtrList::CheckExternalData(CUDBDatabase* database, std::int32_
         const foundation::Period period(own.periodFlags);
         const bool intraday = period.IsIntraday();
         const double barMinutes = intraday ? static_cast<double>(period.Count()) : 0.0;
-        const double oneBar = barMinutes / 1440.0 + kSecond;
+        const double oneBar = barMinutes / foundation::kMinutesPerDay + kSecond;
         SeriesEnd input;
         std::int32_t inputId = 0;
         for (const auto& entry : m_inputs) {
@@ -583,7 +583,7 @@ int CFunctionInputPtrList::CheckExternalData(CUDBDatabase* database, std::int32_
             const double allowedMinutes = std::min(barMinutes / 4.0, 5.0);
             const foundation::DateTime now = foundation::DateTime::Now();
             const bool pausing = m_dtPauseStart.IsValid() && m_dtPauseStart.Value() != 0.0;
-            if (pausing && (now.Value() - m_dtPauseStart.Value()) * 1440.0 > allowedMinutes) {
+            if (pausing && (now.Value() - m_dtPauseStart.Value()) * foundation::kMinutesPerDay > allowedMinutes) {
                 if (foundation::App().IsDiagnosticMode()) {
                     const int seconds = static_cast<int>(std::lround(allowedMinutes * 60.0));
                     char pause[32];

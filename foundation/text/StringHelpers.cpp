@@ -1,5 +1,6 @@
 #include "foundation/text/StringHelpers.h"
 
+#include "foundation/time/DateTime.h"
 #include "foundation/time/Period.h"
 
 #include <algorithm>
@@ -148,7 +149,7 @@ std::string FormatDouble(double value, int decimals, bool trim)
 
 std::string FormatDuration(double days)
 {
-    const double s = std::trunc(days * 86400.0 + 0.000005787037037037037);
+    const double s = std::trunc(days * kSecondsPerDay + kHalfSecond);
     double value;
     const char* unit;
     if (s >= 172800) {

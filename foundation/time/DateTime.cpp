@@ -12,7 +12,6 @@ namespace foundation {
 
 namespace {
 constexpr long long kUnixEpochSerial = 25569; // 1 January 1970
-constexpr double kSecondsPerDay = 86400.0;
 } // namespace
 
 long long DateTime::DaysFromCivil(int year, int month, int day)

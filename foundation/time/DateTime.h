@@ -6,6 +6,12 @@
 
 namespace foundation {
 
+// A date serial counts days; these turn its fractions into clock units.
+inline constexpr double kMinutesPerDay = 1440.0;
+inline constexpr double kSecondsPerDay = 86400.0;
+// Half a second in days: the slack that keeps whole units whole when day fractions are truncated.
+inline constexpr double kHalfSecond = 0.5 / kSecondsPerDay;
+
 // A point in time as days since 30 December 1899 (the fraction is the time of day), with a
 // status. Every bar, range and setting of the program is dated in this form, and dates are stored
 // as this very double, so values survive a round trip through the databases unchanged.

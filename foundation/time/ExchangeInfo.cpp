@@ -8,7 +8,6 @@ using foundation::PeriodicityCode;
 namespace {
 
 constexpr int kWednesday = 3;
-constexpr double kMinutesPerDay = 1440.0;
 
 bool IsZeroDate(const DateTime& d)
 {
@@ -131,7 +130,7 @@ int CExchangeInfo::GetSessionMinutes() const
     // A session that closes before it opens runs past midnight.
     if (span < 0)
         span += 1.0;
-    const int m = static_cast<int>(span * kMinutesPerDay + 0.000005787037037037037);
+    const int m = static_cast<int>(span * foundation::kMinutesPerDay + foundation::kHalfSecond);
     return m != 0 && m <= 1440 ? m : 1;
 }
 
@@ -165,7 +164,7 @@ DateTime CExchangeInfo::StepPeriod(const DateTime& date, PeriodicityCode code, i
     const int count = period.Count();
     const bool intraday = period.IsIntraday();
     const bool monthly = !intraday && code == foundation::kPeriodMonthly;
-    const double minutes = count / kMinutesPerDay;
+    const double minutes = count / foundation::kMinutesPerDay;
 
     // Monthly bars keep to the same part of the month: the last day, the first day, or a day in
     // between, and step over untraded days toward the middle of the month.
@@ -174,7 +173,7 @@ DateTime CExchangeInfo::StepPeriod(const DateTime& date, PeriodicityCode code, i
 
     // A traded weekday is reached within a week of steps; a search that runs further never ends
     // (an unlucky bar length over a sparse week).
-    const double stepDays = intraday ? std::ceil(count / kMinutesPerDay) : monthly ? 31.0 : count;
+    const double stepDays = intraday ? std::ceil(count / foundation::kMinutesPerDay) : monthly ? 31.0 : count;
     const double searchLimitDays = 8.0 + 7.0 * stepDays;
 
     DateTime p = start;

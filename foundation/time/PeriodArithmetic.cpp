@@ -21,7 +21,7 @@ DateTime GetBarEndTime(const DateTime& date, PeriodicityCode code)
         (code & kPeriodKindMask) == kPeriodBothKinds)
         return date;
 
-    constexpr double kMinute = 1.0 / 1440.0;
+    constexpr double kMinute = 1.0 / kMinutesPerDay;
     if (code & kPeriodEndOfDayBit) {
         DateTime end = date;
         if (code == kPeriodWeekly) {

@@ -6,13 +6,12 @@
 #include <new>
 
 using foundation::DateTime;
+using foundation::kMinutesPerDay;
+using foundation::kSecondsPerDay;
 using foundation::SystemTime;
 using foundation::TimeZoneInformation;
 
 namespace {
-
-constexpr double kMinutesPerDay = 1440.0;
-constexpr double kSecondsPerDay = 86400.0;
 
 long long RoundedSecondsBetween(const DateTime& a, const DateTime& b)
 {

@@ -145,7 +145,7 @@ void CUDBExchangesSet::GetExchangeRecord(CExchangeInfo& info) const
     info.m_symbolSourceGroupId = m_lSymbolSourceGroupId;
     info.m_openTimes = m_dtOpenTimes;
     info.m_closeTimes = m_dtCloseTimes;
-    info.m_weekdayMask = m_lFlags & kAllWeekdays;
+    info.m_weekdayMask = m_lFlags & CExchangeInfo::kAllWeekdays;
     GetWindowsTimeZone(info.m_zone);
     info.m_zoneName = m_strTimeZoneName;
 }

@@ -52,10 +52,8 @@ public:
     static std::string OpenTimeColumn(int weekday);
     static std::string CloseTimeColumn(int weekday);
 
-    // Bits of "[Flags]": weekday d is traded with bit 0x1000000 << d; 0x1 is the older flag of
-    // an exchange that trades every day.
-    static constexpr std::int32_t kWeekdayBit0 = 0x1000000;
-    static constexpr std::int32_t kAllWeekdays = 0x7F000000;
+    // Bits of "[Flags]": the weekday bits of CExchangeInfo (weekday d traded with
+    // CExchangeInfo::kWeekdayBit0 << d), and the older flag of an exchange that trades every day.
     static constexpr std::int32_t kOldEveryDayFlag = 0x1;
 
     explicit CUDBExchangesSet(CKDBDatabase* database);

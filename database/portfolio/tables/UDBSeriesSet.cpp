@@ -43,7 +43,6 @@ constexpr const char* kDateOnOrBefore = "[Date] <= ?";
 constexpr const char* kDateBefore = "[Date] < ?";
 constexpr const char* kDateIs = "[Date] = ?";
 constexpr const char* kQuotedDate = "\"Date\"";
-constexpr unsigned kCacheOption = 0x1;
 constexpr double kLargest = DBL_MAX;
 
 // A column value as the row buffers hold it: numbers and dates as doubles (true is -1), anything

@@ -37,6 +37,8 @@ public:
         kUnavailable = 2, // the series is being deleted, or the selection names a column the table lacks
         kFailed = 3,
     };
+    // Option of OpenRange beside the record-set bits: the rows are read into the cache.
+    static constexpr unsigned kCacheOption = 0x1;
 
     // dataId 0 reads the group's table.
     CUDBSeriesSet(CUDBDatabase* database, long dataId, long groupId, short lag = 0);
@@ -127,7 +129,7 @@ public:
                          foundation::TaskHandle owner);
 
     // ---- bar-by-bar reading ----
-    // An OpenResult; 1 also when no row lies on or before the start. Option 0x1 caches the rows.
+    // An OpenResult; 1 also when no row lies on or before the start. kCacheOption caches the rows.
     int OpenRange(unsigned options, const foundation::DateTime& start, const foundation::DateTime& end,
                   foundation::TaskHandle owner, foundation::PeriodicityCode drivingFlags);
     // The rows on or before end, newest first, cached; bounded below by a look-back by period.

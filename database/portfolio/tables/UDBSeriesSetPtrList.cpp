@@ -11,8 +11,6 @@ using foundation::DateTime;
 
 namespace {
 
-constexpr unsigned kCacheOption = 0x1;
-
 bool isSetDate(const DateTime& date)
 {
     return date.IsValid() && date.Value() != 0.0;
@@ -61,7 +59,7 @@ int CUDBSeriesSetPtrList::OpenAllRange(unsigned options, const DateTime& start, 
         }
         if (set->m_bStepping || set->GetLag() != 0)
             set->SetLagCountdown(static_cast<short>(maxLag - set->GetLag()));
-        result = set->OpenRange(first ? options | kCacheOption : options, from, to, owner,
+        result = set->OpenRange(first ? options | CUDBSeriesSet::kCacheOption : options, from, to, owner,
                                 first ? first->GetPeriodFlags() : 0);
         if (result != CUDBSeriesSet::kOpened)
             break;

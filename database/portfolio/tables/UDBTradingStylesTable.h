@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/DatabaseBases.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "foundation/time/DateTime.h"
 
 #include <array>
@@ -8,7 +9,6 @@
 #include <string>
 
 class CUDBDatabase;
-class CUDBTradingStyleData;
 
 // The table "Trading Styles": one row per trading style, shared or private to a field. Its
 // trading-field and fitness entries live in "Trading Fields" and "Trading Fitness".
@@ -24,7 +24,7 @@ public:
 // The rows of "Trading Styles". The column names are shared with the table class and the loader.
 class CUDBTradingStylesSet : public CUDBRecordSet {
 public:
-    static constexpr int kFitnessPairs = 4;
+    static constexpr int kFitnessPairs = CUDBTradingStyleData::kFitnessPairs;
 
     static constexpr const char* kTradingStyleId = "[Trading Style ID]";
     static constexpr const char* kName = "[Name]";

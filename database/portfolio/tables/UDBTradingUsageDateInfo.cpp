@@ -80,7 +80,7 @@ void CUDBTradingUsageDateInfo::ResolveStartDate()
     // Counting back n units from the end.
     switch (units) {
     case kMinutes:
-        m_startDate = end - n / 1440.0;
+        m_startDate = end - n / foundation::kMinutesPerDay;
         break;
     case kHours:
         m_startDate = end - n / 24.0;

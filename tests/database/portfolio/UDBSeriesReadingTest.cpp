@@ -1,6 +1,7 @@
 #include "UDBSeriesTestFixture.h"
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/Period.h"
 
 #include <gtest/gtest.h>
@@ -184,7 +185,7 @@ TEST_F(SeriesTest, LockstepAcrossExchangeTimeZones)
     for (const auto& [name, bias] : {std::pair{"New York", 300}, std::pair{"London", 0}}) {
         exchanges.AddNew();
         exchanges.m_strName = name;
-        exchanges.m_lFlags = CUDBExchangesSet::kAllWeekdays;
+        exchanges.m_lFlags = CExchangeInfo::kAllWeekdays;
         exchanges.m_lBias = bias;
         exchanges.Update();
     }

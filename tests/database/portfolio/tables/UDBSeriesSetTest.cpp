@@ -295,7 +295,8 @@ TEST_F(SeriesTest, WritingValuesAndAddingDates)
 
     CUDBSeriesSet check(&db, id, 0, 0);
     check.SelectColumn("Out");
-    ASSERT_EQ(check.OpenRange(0x1, DateTime(2004, 1, 5), DateTime(), 0, 0), CUDBSeriesSet::kOpened);
+    ASSERT_EQ(check.OpenRange(CUDBSeriesSet::kCacheOption, DateTime(2004, 1, 5), DateTime(), 0, 0),
+              CUDBSeriesSet::kOpened);
     std::vector<double> read;
     for (; !check.IsEOF(); check.MoveNext())
         read.push_back(check.GetValueByName("Out"));
@@ -360,7 +361,8 @@ TEST_F(SeriesTest, DateQueriesAgreeCachedAndUncached)
     };
     CUDBSeriesSet plain(&db, id, 0, 0);
     CUDBSeriesSet cached(&db, id, 0, 0);
-    ASSERT_EQ(cached.OpenRange(0x1, DateTime(2004, 1, 1), DateTime(), 0, 0), CUDBSeriesSet::kOpened);
+    ASSERT_EQ(cached.OpenRange(CUDBSeriesSet::kCacheOption, DateTime(2004, 1, 1), DateTime(), 0, 0),
+              CUDBSeriesSet::kOpened);
     ASSERT_TRUE(cached.IsCached());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
