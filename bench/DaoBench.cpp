@@ -23,20 +23,20 @@ const char* const kColumns[] = {"Open", "High", "Low", "Close", "Volume"};
 
 class BarSet : public CDaoRecordset {
 public:
-    BarSet(CDaoDatabase* db, std::string table) : CDaoRecordset(db), m_table(std::move(table)) { m_nFields = 6; }
+    BarSet(CDaoDatabase* db, std::string table) : CDaoRecordset(db), m_table(std::move(table)) { m_fields = 6; }
     std::string GetDefaultSQL() override { return "[" + m_table + "]"; }
     void DoFieldExchange(CDaoFieldExchange& fx) override
     {
-        ExchangeDateTime(fx, "[Date]", date);
-        ExchangeDouble(fx, "[Open]", values[0]);
-        ExchangeDouble(fx, "[High]", values[1]);
-        ExchangeDouble(fx, "[Low]", values[2]);
-        ExchangeDouble(fx, "[Close]", values[3]);
-        ExchangeDouble(fx, "[Volume]", values[4]);
+        ExchangeDateTime(fx, "[Date]", m_date);
+        ExchangeDouble(fx, "[Open]", m_values[0]);
+        ExchangeDouble(fx, "[High]", m_values[1]);
+        ExchangeDouble(fx, "[Low]", m_values[2]);
+        ExchangeDouble(fx, "[Close]", m_values[3]);
+        ExchangeDouble(fx, "[Volume]", m_values[4]);
     }
 
-    foundation::DateTime date;
-    double values[5] = {};
+    foundation::DateTime m_date;
+    double m_values[5] = {};
 
 private:
     std::string m_table;
@@ -64,9 +64,9 @@ void makeTable(CDaoDatabase& db, const std::string& name)
     table.Append();
     table.CreateField("[Date]", 7, 0, 0x2);
     CDaoIndexInfo index;
-    index.m_strName = "Date";
-    index.m_fields = {{"Date", false}};
-    index.m_bPrimary = index.m_bUnique = index.m_bRequired = true;
+    index.name = "Date";
+    index.fields = {{"Date", false}};
+    index.primary = index.unique = index.required = true;
     table.CreateIndex(index);
     for (const char* column : kColumns)
         table.CreateField(column, 5, 0, 0x2);
@@ -119,14 +119,14 @@ double daoWrite(CDaoDatabase& db, const std::string& table)
 {
     const auto start = std::chrono::steady_clock::now();
     BarSet set(&db, table);
-    set.m_strFilter = "[Date] < 0";
+    set.m_filter = "[Date] < 0";
     set.Open(kDaoFirstRowOnly | kDaoForwardOnly);
     db.BeginTrans("bench");
     for (int row = 0; row < kRows; ++row) {
         set.AddNew();
-        set.date = foundation::DateTime(36526.0 + row);
+        set.m_date = foundation::DateTime(36526.0 + row);
         for (int c = 0; c < 5; ++c)
-            set.values[c] = bar(row, c);
+            set.m_values[c] = bar(row, c);
         set.Update();
     }
     db.CommitTrans("bench");
@@ -153,11 +153,11 @@ double daoRead(CDaoDatabase& db, const std::string& table, double& sum)
 {
     const auto start = std::chrono::steady_clock::now();
     BarSet set(&db, table);
-    set.m_strSort = "[Date]";
+    set.m_sort = "[Date]";
     set.Open(kDaoReadOnly);
     for (; !set.IsEOF(); set.MoveNext()) {
-        sum += set.date.Value();
-        for (double v : set.values)
+        sum += set.m_date.Value();
+        for (double v : set.m_values)
             sum += v;
     }
     set.Close();

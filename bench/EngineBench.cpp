@@ -62,22 +62,22 @@ public:
     Engine()
     {
         const std::string path = TopologyDir() + "/VQB_0210.so";
-        library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library_)
+        m_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_library)
             throw std::runtime_error("cannot load " + path);
     }
-    ~Engine() { dlclose(library_); }
+    ~Engine() { dlclose(m_library); }
     // Exports are bound once, as the program binds them.
     template <typename... A> int Call(const char* name, A... args)
     {
-        void*& symbol = symbols_[name];
+        void*& symbol = m_symbols[name];
         if (!symbol)
-            symbol = dlsym(library_, name);
+            symbol = dlsym(m_library, name);
         return reinterpret_cast<int (*)(A...)>(symbol)(args...);
     }
     template <typename... A> auto Bind(const char* name, A...)
     {
-        return reinterpret_cast<int (*)(A...)>(dlsym(library_, name));
+        return reinterpret_cast<int (*)(A...)>(dlsym(m_library, name));
     }
     void* Create(int type)
     {
@@ -88,8 +88,8 @@ public:
     }
 
 private:
-    void* library_ = nullptr;
-    std::map<std::string, void*> symbols_;
+    void* m_library = nullptr;
+    std::map<std::string, void*> m_symbols;
 };
 
 Engine& TheEngine()
@@ -261,38 +261,38 @@ public:
                     continue;
                 if (aggregate == "median") {
                     name.resize(suffix);
-                    medians_.insert(name);
-                } else if (medians_.count(name)) {
+                    m_medians.insert(name);
+                } else if (m_medians.count(name)) {
                     continue;
                 }
-            } else if (medians_.count(name)) {
+            } else if (m_medians.count(name)) {
                 continue;
             }
-            rates_[name] = it->second;
+            m_rates[name] = it->second;
         }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         auto pair = [&](const char* what, const char* engine, const char* fann) {
-            if (!rates_.count(engine) || !rates_.count(fann))
+            if (!m_rates.count(engine) || !m_rates.count(fann))
                 return;
-            const double e = rates_[engine];
-            const double f = rates_[fann];
+            const double e = m_rates[engine];
+            const double f = m_rates[fann];
             std::printf("%-22s engine %12.0f/s  FANN %12.0f/s  ratio %.2f\n", what, e, f, e / f);
         };
         std::printf("\nExemplar updates per second (engine / FANN):\n");
         pair("on-line training", "EngineOnline", "FannIncremental");
         pair("batch training", "EngineBatch", "FannBatch");
         pair("recall calls", "EngineRecall", "FannRecall");
-        if (rates_.count("EngineRecall") && rates_.count("FannRecall"))
-            std::printf("recall microseconds per call: engine %.3f, FANN %.3f\n", 1e6 / rates_["EngineRecall"],
-                        1e6 / rates_["FannRecall"]);
+        if (m_rates.count("EngineRecall") && m_rates.count("FannRecall"))
+            std::printf("recall microseconds per call: engine %.3f, FANN %.3f\n", 1e6 / m_rates["EngineRecall"],
+                        1e6 / m_rates["FannRecall"]);
     }
 
 private:
-    std::map<std::string, double> rates_;
-    std::set<std::string> medians_;
+    std::map<std::string, double> m_rates;
+    std::set<std::string> m_medians;
 };
 
 } // namespace

@@ -13,7 +13,7 @@ float Trivial(CGenome& genome, int&)
 {
     ++g_evaluations;
     float sum = 0.0f;
-    for (float gene : genome.Genes)
+    for (float gene : genome.m_genes)
         sum += gene;
     return sum;
 }
@@ -25,7 +25,7 @@ template <class Algorithm> void RunGenetic(benchmark::State& state, int generati
     for (auto _ : state) {
         state.PauseTiming();
         Algorithm ga(&Trivial);
-        ga.Random.Seed(7);
+        ga.m_random.Seed(7);
         for (int i = 0; i < genes; ++i)
             ga.AddRealGene(-10.0f, 10.0f, 0.0f, CGeneticAlgorithm::GaussianMutation);
         ga.SetMaxGenerations(generations);

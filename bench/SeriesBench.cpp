@@ -93,13 +93,13 @@ struct Portfolio {
         CUDBDataSet data(&db);
         data.Open();
         data.AddNew();
-        data.m_lPeriodFlags = foundation::kPeriodDaily;
+        data.m_periodFlags = foundation::kPeriodDaily;
         data.Update();
         data.Close();
         CUDBDataSet last(&db);
         last.SetSortOrder(CUDBDataSet::kDataId, true);
         last.Open();
-        const long id = last.m_lDataId;
+        const long id = last.m_dataId;
         last.Close();
         CUDBSeriesTable table(&db, id, 0);
         table.OpenOrCreate(true, 0);
@@ -179,7 +179,7 @@ double setRead(CUDBDatabase& db, long id, unsigned options, double& sum)
     CUDBSeriesSet set(&db, id, 0, 0);
     for (int c = 0; c < kColumns; ++c)
         set.SelectColumn(columnName(c));
-    set.m_bStepping = true;
+    set.m_stepping = true;
     if (set.OpenRange(options, DateTime(kFirstDay), DateTime(), 0, 0) != 0)
         std::abort();
     for (; !set.IsEOF(); set.StepBar())
@@ -226,7 +226,7 @@ double setLockstep(CUDBDatabase& db, const std::vector<long>& ids, double& sum)
         for (int c = 0; c < kColumns; ++c)
             set->SelectColumn(columnName(c));
     }
-    list[0]->m_bStepping = true;
+    list[0]->m_stepping = true;
     if (list.OpenAllRange(0, DateTime(kFirstDay), DateTime(), 0) != 0)
         std::abort();
     for (; !list.IsAtEnd(); list.StepAll())
@@ -261,7 +261,7 @@ double setWrite(CUDBDatabase& db, long id)
     const auto start = std::chrono::steady_clock::now();
     CUDBSeriesSet set(&db, id, 0, 0);
     set.SelectColumn("V0");
-    set.m_bWritable = true;
+    set.m_writable = true;
     set.SetDateFilter(DateTime(kFirstDay), DateTime());
     if (set.OpenLocked(0, 0) != 0)
         std::abort();

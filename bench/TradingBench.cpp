@@ -30,30 +30,30 @@ CSignalAnalysisTradingValuesList makeBars(bool persistent)
         const double open = price;
         price = std::max(price + move(rng), 10.0);
         CSignalAnalysisTradingValues& v = values[i];
-        v.m_nBarNumber = i + 1;
+        v.m_barNumber = i + 1;
         v.m_date = foundation::DateTime(36526.0 + i);
         oscillator = std::clamp(0.92 * oscillator + 0.3 * uniform(rng), -1.0, 1.0);
-        v.m_dSignal = persistent ? oscillator : uniform(rng);
-        v.m_dTradingOpen = open;
-        v.m_dTradingHigh = std::max(open, price) + std::fabs(move(rng));
-        v.m_dTradingLow = std::min(open, price) - std::fabs(move(rng));
-        v.m_dLimitBasis = v.m_dTrailBasis = v.m_dEquityBasis = price;
+        v.m_signal = persistent ? oscillator : uniform(rng);
+        v.m_tradingOpen = open;
+        v.m_tradingHigh = std::max(open, price) + std::fabs(move(rng));
+        v.m_tradingLow = std::min(open, price) - std::fabs(move(rng));
+        v.m_limitBasis = v.m_trailBasis = v.m_equityBasis = price;
     }
     for (int i = 0; i + 1 < kBars; ++i)
-        values[i].m_dTradingValue = values[i + 1].m_dTradingOpen;
+        values[i].m_tradingValue = values[i + 1].m_tradingOpen;
     return values;
 }
 
 CUDBTradingStyleData makeStyle()
 {
     CUDBTradingStyleData style;
-    style.m_lFlags = kTradeLong | kTradeShort | kSizingFixedUnits | kLimitOrders | kFixedStopLoss | kProfitStop;
-    style.m_dPositionSize = 50;
-    style.m_dLimit = 0.3;
-    style.m_dStop = 2;
-    style.m_dStopProfit = 4;
-    style.m_dInvestment = 1e6;
-    style.m_lFitnessFlags = 1; // Sharpe ratio: trade counts and per-bar returns
+    style.m_flags = kTradeLong | kTradeShort | kSizingFixedUnits | kLimitOrders | kFixedStopLoss | kProfitStop;
+    style.m_positionSize = 50;
+    style.m_limit = 0.3;
+    style.m_stop = 2;
+    style.m_stopProfit = 4;
+    style.m_investment = 1e6;
+    style.m_fitnessFlags = 1; // Sharpe ratio: trade counts and per-bar returns
     return style;
 }
 
@@ -77,9 +77,9 @@ double minimalLoop(const CSignalAnalysisTradingValuesList& values, double& retur
             exitAt(exitPrice);
         if (position == 0 && std::fabs(s) >= 0.5) {
             const bool isLong = s > 0;
-            if (isLong ? bar.m_dTradingLow <= orderPrice : bar.m_dTradingHigh >= orderPrice) {
+            if (isLong ? bar.m_tradingLow <= orderPrice : bar.m_tradingHigh >= orderPrice) {
                 const double fill =
-                    isLong ? std::min(orderPrice, bar.m_dTradingOpen) : std::max(orderPrice, bar.m_dTradingOpen);
+                    isLong ? std::min(orderPrice, bar.m_tradingOpen) : std::max(orderPrice, bar.m_tradingOpen);
                 if (size * fill + commission <= account) {
                     entry = fill;
                     units = size;
@@ -91,20 +91,20 @@ double minimalLoop(const CSignalAnalysisTradingValuesList& values, double& retur
             }
         }
         if (position > 0) {
-            if (bar.m_dTradingLow <= stopLevel)
-                exitAt(std::min(stopLevel, bar.m_dTradingOpen));
-            else if (bar.m_dTradingHigh >= profitLevel)
-                exitAt(std::max(profitLevel, bar.m_dTradingOpen));
+            if (bar.m_tradingLow <= stopLevel)
+                exitAt(std::min(stopLevel, bar.m_tradingOpen));
+            else if (bar.m_tradingHigh >= profitLevel)
+                exitAt(std::max(profitLevel, bar.m_tradingOpen));
         } else if (position < 0) {
-            if (bar.m_dTradingHigh >= stopLevel)
-                exitAt(std::max(stopLevel, bar.m_dTradingOpen));
-            else if (bar.m_dTradingLow <= profitLevel)
-                exitAt(std::min(profitLevel, bar.m_dTradingOpen));
+            if (bar.m_tradingHigh >= stopLevel)
+                exitAt(std::max(stopLevel, bar.m_tradingOpen));
+            else if (bar.m_tradingLow <= profitLevel)
+                exitAt(std::min(profitLevel, bar.m_tradingOpen));
         }
-        pendingSignal = bar.m_dSignal;
-        exitPrice = bar.m_dTradingValue;
-        orderPrice = pendingSignal >= 0.5 ? bar.m_dLimitBasis * 0.997 : bar.m_dLimitBasis * 1.003;
-        const double p = bar.m_dEquityBasis;
+        pendingSignal = bar.m_signal;
+        exitPrice = bar.m_tradingValue;
+        orderPrice = pendingSignal >= 0.5 ? bar.m_limitBasis * 0.997 : bar.m_limitBasis * 1.003;
+        const double p = bar.m_equityBasis;
         const double equity = position == 0 ? account : account + (position > 0 ? p * units : (p - 2 * entry) * units);
         returnSum += (equity - lastEquity) / lastEquity;
         lastEquity = equity;
@@ -147,7 +147,7 @@ void BM_TradeSimulatorVsMinimalLoop(benchmark::State& state)
     state.counters["simulator_ns_per_bar"] = simulator * 1e9 / runs / kBars;
     state.counters["minimal_ns_per_bar"] = minimal * 1e9 / runs / kBars;
     state.counters["ratio"] = simulator / minimal;
-    state.counters["trades"] = sim.GetResults().groups[0].m_nTradeCount;
+    state.counters["trades"] = sim.GetResults().groups[0].m_tradeCount;
     state.SetItemsProcessed(static_cast<int64_t>(runs) * kBars * 2);
 }
 

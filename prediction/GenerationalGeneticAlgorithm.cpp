@@ -11,15 +11,15 @@ CGenerationalGeneticAlgorithm::CGenerationalGeneticAlgorithm(CGenomePopulation::
 void CGenerationalGeneticAlgorithm::SetDefaults()
 {
     CGeneticAlgorithm::SetDefaults();
-    MaxGenerations = 100;
-    Elitism = 1;
+    m_maxGenerations = 100;
+    m_elitism = 1;
 }
 
 int CGenerationalGeneticAlgorithm::AddGeneSlot(const GeneDefinition& gene)
 {
     const int result = CGeneticAlgorithm::AddGeneSlot(gene);
     if (result == 0)
-        NextPopulation.reset();
+        m_nextPopulation.reset();
     return result;
 }
 
@@ -27,7 +27,7 @@ int CGenerationalGeneticAlgorithm::RemoveGene(int index)
 {
     const int result = CGeneticAlgorithm::RemoveGene(index);
     if (result == 0)
-        NextPopulation.reset();
+        m_nextPopulation.reset();
     return result;
 }
 
@@ -35,16 +35,16 @@ int CGenerationalGeneticAlgorithm::SetPopulationSize(int size)
 {
     const int result = CGeneticAlgorithm::SetPopulationSize(size);
     if (result == 0)
-        NextPopulation.reset();
+        m_nextPopulation.reset();
     return result;
 }
 
 int CGenerationalGeneticAlgorithm::SetMaximize(int maximize)
 {
     const int result = CGeneticAlgorithm::SetMaximize(maximize);
-    if (result == 0 && NextPopulation) {
-        NextPopulation->Maximize = Population->Maximize;
-        NextPopulation->Sorted = 0;
+    if (result == 0 && m_nextPopulation) {
+        m_nextPopulation->m_maximize = m_population->m_maximize;
+        m_nextPopulation->m_sorted = 0;
     }
     return result;
 }
@@ -52,16 +52,16 @@ int CGenerationalGeneticAlgorithm::SetMaximize(int maximize)
 int CGenerationalGeneticAlgorithm::SetGenerationEndCallback(CGenomePopulation::GenerationEndFunction callback)
 {
     const int result = CGeneticAlgorithm::SetGenerationEndCallback(callback);
-    if (result == 0 && NextPopulation)
-        NextPopulation->GenerationEndCallback = callback;
+    if (result == 0 && m_nextPopulation)
+        m_nextPopulation->m_generationEndCallback = callback;
     return result;
 }
 
 int CGenerationalGeneticAlgorithm::SetProgressCallback(CGenomePopulation::ProgressFunction callback)
 {
     const int result = CGeneticAlgorithm::SetProgressCallback(callback);
-    if (result == 0 && NextPopulation)
-        NextPopulation->ProgressCallback = callback;
+    if (result == 0 && m_nextPopulation)
+        m_nextPopulation->m_progressCallback = callback;
     return result;
 }
 
@@ -72,43 +72,43 @@ int CGenerationalGeneticAlgorithm::Run()
 
 void CGenerationalGeneticAlgorithm::PrepareRun()
 {
-    if (!NextPopulation) {
-        NextPopulation = std::make_unique<CGenomePopulation>(this, Population->Fitness, Population->Size);
-        NextPopulation->CopyFrom(*Population);
+    if (!m_nextPopulation) {
+        m_nextPopulation = std::make_unique<CGenomePopulation>(this, m_population->m_fitness, m_population->m_size);
+        m_nextPopulation->CopyFrom(*m_population);
     }
 }
 
 int CGenerationalGeneticAlgorithm::Step()
 {
-    std::swap(Population, NextPopulation);
-    CGenomePopulation& parents = *NextPopulation;
-    CGenomePopulation& next = *Population;
-    SelectionWeightsValid = false;
-    const int size = parents.Size;
+    std::swap(m_population, m_nextPopulation);
+    CGenomePopulation& parents = *m_nextPopulation;
+    CGenomePopulation& next = *m_population;
+    m_selectionWeightsValid = false;
+    const int size = parents.m_size;
     const int genes = GeneCount();
-    next.Size = size;
-    next.Genomes.resize(static_cast<std::size_t>(size));
-    for (auto& genome : next.Genomes) {
+    next.m_size = size;
+    next.m_genomes.resize(static_cast<std::size_t>(size));
+    for (auto& genome : next.m_genomes) {
         if (!genome)
             genome = std::make_unique<CGenome>();
         if (genome->GeneCount() != genes)
             genome->Allocate(genes);
-        genome->Evaluated = 0;
+        genome->m_evaluated = 0;
     }
-    next.Initialized = 1;
+    next.m_initialized = 1;
 
     int slot = 0;
-    if (Elitism && size > 0) {
-        next.Genomes[0]->CopyFrom(parents.GetBest(true));
+    if (m_elitism && size > 0) {
+        next.m_genomes[0]->CopyFrom(parents.GetBest(true));
         slot = 1;
     }
     const int firstBred = slot;
     while (size - slot >= 2) {
         const CGenome& p1 = Select(parents);
         const CGenome& p2 = Select(parents);
-        CGenome& c1 = *next.Genomes[static_cast<std::size_t>(slot)];
-        CGenome& c2 = *next.Genomes[static_cast<std::size_t>(slot + 1)];
-        if (Random.Chance(CrossoverRate)) {
+        CGenome& c1 = *next.m_genomes[static_cast<std::size_t>(slot)];
+        CGenome& c2 = *next.m_genomes[static_cast<std::size_t>(slot + 1)];
+        if (m_random.Chance(m_crossoverRate)) {
             Cross(p1, p2, &c1, &c2);
         } else {
             c1.CopyFrom(p1);
@@ -121,26 +121,26 @@ int CGenerationalGeneticAlgorithm::Step()
     if (slot < size) {
         const CGenome& p1 = Select(parents);
         const CGenome& p2 = Select(parents);
-        CGenome& child = *next.Genomes[static_cast<std::size_t>(slot)];
-        if (Random.Chance(CrossoverRate))
+        CGenome& child = *next.m_genomes[static_cast<std::size_t>(slot)];
+        if (m_random.Chance(m_crossoverRate))
             Cross(p1, p2, &child, nullptr);
         else
-            child.CopyFrom(Random.Coin() ? p1 : p2);
+            child.CopyFrom(m_random.Coin() ? p1 : p2);
         Mutate(child);
     }
     for (int i = firstBred; i < size; ++i)
-        next.Genomes[static_cast<std::size_t>(i)]->Evaluated = 0;
-    next.AllEvaluated = 0;
-    next.Sorted = 0;
-    if (PopulationCallback)
-        PopulationCallback(next);
-    if (ReuseDuplicateFitness)
+        next.m_genomes[static_cast<std::size_t>(i)]->m_evaluated = 0;
+    next.m_allEvaluated = 0;
+    next.m_sorted = 0;
+    if (m_populationCallback)
+        m_populationCallback(next);
+    if (m_reuseDuplicateFitness)
         for (int i = firstBred; i < size; ++i) {
-            CGenome& genome = *next.Genomes[static_cast<std::size_t>(i)];
-            for (const auto& parent : parents.Genomes)
-                if (parent->Evaluated && parent->Equals(genome)) {
-                    genome.Fitness = parent->Fitness;
-                    genome.Evaluated = 1;
+            CGenome& genome = *next.m_genomes[static_cast<std::size_t>(i)];
+            for (const auto& parent : parents.m_genomes)
+                if (parent->m_evaluated && parent->Equals(genome)) {
+                    genome.m_fitness = parent->m_fitness;
+                    genome.m_evaluated = 1;
                     break;
                 }
         }

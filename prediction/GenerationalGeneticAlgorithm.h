@@ -18,8 +18,8 @@ public:
     int RemoveGene(int index) override;
 
     // The other generation: the parents while a step breeds into Population.
-    std::unique_ptr<CGenomePopulation> NextPopulation;
-    std::uint8_t Elitism = 1;
+    std::unique_ptr<CGenomePopulation> m_nextPopulation;
+    std::uint8_t m_elitism = 1;
 
 protected:
     void PrepareRun() override;

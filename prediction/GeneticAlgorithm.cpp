@@ -25,16 +25,16 @@ struct RunGuard {
     CGeneticAlgorithm& ga;
     ~RunGuard()
     {
-        ga.ElapsedSeconds = static_cast<std::int32_t>(ga.Now() - ga.StartTime);
-        ga.StartTime = 0;
-        ga.Running = 0;
+        ga.m_elapsedSeconds = static_cast<std::int32_t>(ga.Now() - ga.m_startTime);
+        ga.m_startTime = 0;
+        ga.m_running = 0;
     }
 };
 } // namespace
 
-CGeneticAlgorithm::CGeneticAlgorithm(CGenomePopulation::FitnessFunction fitness) : Clock(&SystemSeconds)
+CGeneticAlgorithm::CGeneticAlgorithm(CGenomePopulation::FitnessFunction fitness) : m_clock(&SystemSeconds)
 {
-    Population = std::make_unique<CGenomePopulation>(this, fitness, PopulationSize);
+    m_population = std::make_unique<CGenomePopulation>(this, fitness, m_populationSize);
     CGeneticAlgorithm::SetDefaults();
 }
 
@@ -42,53 +42,53 @@ CGeneticAlgorithm::~CGeneticAlgorithm() = default;
 
 void CGeneticAlgorithm::SetDefaults()
 {
-    ReuseDuplicateFitness = 0;
-    SelectionType = RouletteSelection;
-    RankRoulette = 0;
-    TournamentSize = 2;
-    TruncationPercent = 20.0f;
-    CustomSelection = nullptr;
-    CrossoverType = OnePointCrossover;
-    UniformSwapProbability = 0.5f;
-    HeuristicTries = 3;
-    CrossoverRate = 0.9f;
-    CustomCrossover = nullptr;
-    MutationRate = 0.01f;
-    MutationRetries = 3;
-    TerminationFlags = 0;
-    MaxGenerations = 100;
-    MaxSeconds = 3600;
-    StopEvaluationAtTimeLimit = 0;
-    FitnessTarget = 0.001f;
-    ConvergenceThreshold = 1e-6f;
-    NearAverageThreshold = 1e-5f;
-    GeneConvergencePercent = 95.0f;
-    GeneTolerance = 0.01f;
-    StatisticsInterval = 0;
-    KeepBest = 1;
+    m_reuseDuplicateFitness = 0;
+    m_selectionType = RouletteSelection;
+    m_rankRoulette = 0;
+    m_tournamentSize = 2;
+    m_truncationPercent = 20.0f;
+    m_customSelection = nullptr;
+    m_crossoverType = OnePointCrossover;
+    m_uniformSwapProbability = 0.5f;
+    m_heuristicTries = 3;
+    m_crossoverRate = 0.9f;
+    m_customCrossover = nullptr;
+    m_mutationRate = 0.01f;
+    m_mutationRetries = 3;
+    m_terminationFlags = 0;
+    m_maxGenerations = 100;
+    m_maxSeconds = 3600;
+    m_stopEvaluationAtTimeLimit = 0;
+    m_fitnessTarget = 0.001f;
+    m_convergenceThreshold = 1e-6f;
+    m_nearAverageThreshold = 1e-5f;
+    m_geneConvergencePercent = 95.0f;
+    m_geneTolerance = 0.01f;
+    m_statisticsInterval = 0;
+    m_keepBest = 1;
 }
 
 bool CGeneticAlgorithm::IsBusy() const
 {
-    return Running || (Population && Population->Busy);
+    return m_running || (m_population && m_population->m_busy);
 }
 
 bool CGeneticAlgorithm::TimeLimitPassed() const
 {
-    return (TerminationFlags & TerminateOnTime) && StartTime != 0 && Now() - StartTime > MaxSeconds;
+    return (m_terminationFlags & TerminateOnTime) && m_startTime != 0 && Now() - m_startTime > m_maxSeconds;
 }
 
 float CGeneticAlgorithm::RandomGeneValue(int gene)
 {
     assert(gene >= 0 && gene < GeneCount());
-    const GeneDefinition& def = Genes[static_cast<std::size_t>(gene)];
-    switch (def.Kind) {
+    const GeneDefinition& def = m_genes[static_cast<std::size_t>(gene)];
+    switch (def.kind) {
     case BinaryGene:
-        return static_cast<float>(Random.Coin());
+        return static_cast<float>(m_random.Coin());
     case IntegerGene:
-        return static_cast<float>(Random.UniformRounded(def.Minimum, def.Maximum));
+        return static_cast<float>(m_random.UniformRounded(def.minimum, def.maximum));
     default:
-        return static_cast<float>(Random.UniformReal(def.Minimum, def.Maximum));
+        return static_cast<float>(m_random.UniformReal(def.minimum, def.maximum));
     }
 }
 
@@ -96,23 +96,23 @@ float CGeneticAlgorithm::RandomGeneValue(int gene)
 
 void CGeneticAlgorithm::GeneChanged()
 {
-    BestValid = 0;
-    BestGenome = CGenome();
-    SelectionWeightsValid = false;
-    Population->Invalidate();
+    m_bestValid = 0;
+    m_bestGenome = CGenome();
+    m_selectionWeightsValid = false;
+    m_population->Invalidate();
 }
 
 int CGeneticAlgorithm::AddGeneSlot(const GeneDefinition& gene)
 {
     if (IsBusy())
         return 3;
-    Genes.push_back(gene);
+    m_genes.push_back(gene);
     const int index = GeneCount() - 1;
-    if (Population->Initialized)
-        for (std::size_t i = 0; i < Population->Genomes.size(); ++i) {
-            CGenome& genome = *Population->Genomes[i];
+    if (m_population->m_initialized)
+        for (std::size_t i = 0; i < m_population->m_genomes.size(); ++i) {
+            CGenome& genome = *m_population->m_genomes[i];
             genome.Grow(GeneCount());
-            genome.Genes[static_cast<std::size_t>(index)] = i == 0 ? gene.Initial : RandomGeneValue(index);
+            genome.m_genes[static_cast<std::size_t>(index)] = i == 0 ? gene.initial : RandomGeneValue(index);
         }
     GeneChanged();
     return 0;
@@ -124,8 +124,8 @@ int CGeneticAlgorithm::RemoveGene(int index)
         return 2;
     if (index < 0 || index >= GeneCount())
         return 1;
-    Genes.erase(Genes.begin() + index);
-    for (const auto& genome : Population->Genomes)
+    m_genes.erase(m_genes.begin() + index);
+    for (const auto& genome : m_population->m_genomes)
         genome->RemoveGene(index);
     GeneChanged();
     return 0;
@@ -137,7 +137,7 @@ int CGeneticAlgorithm::AddGene(int kind, float minimum, float maximum, float ini
     if (IsBusy())
         return 3;
     GeneDefinition def;
-    def.Kind = kind;
+    def.kind = kind;
     if (kind == BinaryGene) {
         if (mutation != FlipMutation && mutation != CustomMutationKind)
             return 1;
@@ -155,19 +155,19 @@ int CGeneticAlgorithm::AddGene(int kind, float minimum, float maximum, float ini
     }
     if (mutation == CustomMutationKind && !custom)
         return 2;
-    def.Minimum = minimum;
-    def.Maximum = maximum;
+    def.minimum = minimum;
+    def.maximum = maximum;
     static constexpr MutationRoutine routines[] = {
         &CGeneticAlgorithm::MutateFlip,     &CGeneticAlgorithm::MutateGaussian,   &CGeneticAlgorithm::MutateUniform,
         &CGeneticAlgorithm::MutateBoundary, &CGeneticAlgorithm::MutateNonUniform, nullptr};
-    def.Mutation = routines[mutation];
-    def.CustomMutation = mutation == CustomMutationKind ? custom : nullptr;
+    def.mutation = routines[mutation];
+    def.customMutation = mutation == CustomMutationKind ? custom : nullptr;
     if (!(initial < RandomInitial)) { // FLT_MAX, infinity and NaN ask for a random start
-        def.Initial = kind == BinaryGene    ? static_cast<float>(Random.Coin())
-                      : kind == IntegerGene ? static_cast<float>(Random.UniformRounded(minimum, maximum))
-                                            : static_cast<float>(Random.UniformReal(minimum, maximum));
+        def.initial = kind == BinaryGene    ? static_cast<float>(m_random.Coin())
+                      : kind == IntegerGene ? static_cast<float>(m_random.UniformRounded(minimum, maximum))
+                                            : static_cast<float>(m_random.UniformReal(minimum, maximum));
     } else {
-        def.Initial = Clamp(kind == RealGene ? initial : std::round(initial), minimum, maximum);
+        def.initial = Clamp(kind == RealGene ? initial : std::round(initial), minimum, maximum);
     }
     return AddGeneSlot(def);
 }
@@ -210,11 +210,11 @@ int CGeneticAlgorithm::SetPopulationSize(int size)
         return 3;
     if (size < 1 || size > 9999)
         return 1;
-    if (size == PopulationSize)
+    if (size == m_populationSize)
         return 2;
-    PopulationSize = size;
-    Population->Resize(size);
-    SelectionWeightsValid = false;
+    m_populationSize = size;
+    m_population->Resize(size);
+    m_selectionWeightsValid = false;
     return 0;
 }
 
@@ -224,9 +224,9 @@ int CGeneticAlgorithm::SetMaximize(int maximize)
         return 3;
     if (maximize != 0 && maximize != 1)
         return 1;
-    Population->Maximize = static_cast<std::uint8_t>(maximize);
-    Population->Sorted = 0;
-    SelectionWeightsValid = false;
+    m_population->m_maximize = static_cast<std::uint8_t>(maximize);
+    m_population->m_sorted = 0;
+    m_selectionWeightsValid = false;
     return 0;
 }
 
@@ -234,7 +234,7 @@ int CGeneticAlgorithm::SetGenerationEndCallback(CGenomePopulation::GenerationEnd
 {
     if (IsBusy())
         return 3;
-    Population->GenerationEndCallback = callback;
+    m_population->m_generationEndCallback = callback;
     return 0;
 }
 
@@ -242,7 +242,7 @@ int CGeneticAlgorithm::SetProgressCallback(CGenomePopulation::ProgressFunction c
 {
     if (IsBusy())
         return 3;
-    Population->ProgressCallback = callback;
+    m_population->m_progressCallback = callback;
     return 0;
 }
 
@@ -254,9 +254,9 @@ int CGeneticAlgorithm::SetSelection(int type, CustomSelectionFunction custom)
         return 1;
     if (type == CustomSelectionKind && !custom)
         return 2;
-    SelectionType = type;
-    CustomSelection = custom;
-    SelectionWeightsValid = false;
+    m_selectionType = type;
+    m_customSelection = custom;
+    m_selectionWeightsValid = false;
     return 0;
 }
 
@@ -268,39 +268,39 @@ int CGeneticAlgorithm::SetCrossover(int type, CustomCrossoverFunction custom)
         return 1;
     if (type == CustomCrossoverKind && !custom)
         return 2;
-    CrossoverType = type;
-    CustomCrossover = custom;
+    m_crossoverType = type;
+    m_customCrossover = custom;
     return 0;
 }
 
 int CGeneticAlgorithm::SetCrossoverRate(float rate)
 {
-    return SetWhenIdle(IsBusy(), rate >= 0.0f && rate <= 1.0f, CrossoverRate, rate);
+    return SetWhenIdle(IsBusy(), rate >= 0.0f && rate <= 1.0f, m_crossoverRate, rate);
 }
 
 int CGeneticAlgorithm::SetMutationRate(float rate)
 {
-    return SetWhenIdle(IsBusy(), rate >= 0.0f && rate <= 1.0f, MutationRate, rate);
+    return SetWhenIdle(IsBusy(), rate >= 0.0f && rate <= 1.0f, m_mutationRate, rate);
 }
 
 int CGeneticAlgorithm::SetMutationRetries(int retries)
 {
-    return SetWhenIdle(IsBusy(), retries >= 1 && retries <= 999, MutationRetries, retries);
+    return SetWhenIdle(IsBusy(), retries >= 1 && retries <= 999, m_mutationRetries, retries);
 }
 
 int CGeneticAlgorithm::SetTerminationFlags(int flags)
 {
-    return SetWhenIdle(IsBusy(), flags >= 0 && flags <= 31, TerminationFlags, flags);
+    return SetWhenIdle(IsBusy(), flags >= 0 && flags <= 31, m_terminationFlags, flags);
 }
 
 int CGeneticAlgorithm::SetMaxGenerations(int generations)
 {
-    return SetWhenIdle(IsBusy(), generations > 0, MaxGenerations, generations);
+    return SetWhenIdle(IsBusy(), generations > 0, m_maxGenerations, generations);
 }
 
 int CGeneticAlgorithm::SetMaxSeconds(int seconds)
 {
-    return SetWhenIdle(IsBusy(), seconds >= 1 && seconds <= 8639999, MaxSeconds, seconds);
+    return SetWhenIdle(IsBusy(), seconds >= 1 && seconds <= 8639999, m_maxSeconds, seconds);
 }
 
 int CGeneticAlgorithm::SetStatisticsInterval(int interval)
@@ -309,7 +309,7 @@ int CGeneticAlgorithm::SetStatisticsInterval(int interval)
         return 2;
     if (interval < 0)
         return 1;
-    StatisticsInterval = interval;
+    m_statisticsInterval = interval;
     return 0;
 }
 
@@ -317,81 +317,81 @@ int CGeneticAlgorithm::SetStatisticsInterval(int interval)
 
 void CGeneticAlgorithm::GenerationEvaluated(CGenomePopulation& population)
 {
-    if (StatisticsInterval > 0 && Generation % StatisticsInterval == 0)
-        History.push_back({Generation, population.GetMinFitness(), population.GetMaxFitness(),
-                           population.GetAverageFitness(), population.GetFitnessDeviation()});
+    if (m_statisticsInterval > 0 && m_generation % m_statisticsInterval == 0)
+        m_history.push_back({m_generation, population.GetMinFitness(), population.GetMaxFitness(),
+                             population.GetAverageFitness(), population.GetFitnessDeviation()});
     UpdateConvergence(population);
     UpdateBestGenome(population);
-    ++Generation;
+    ++m_generation;
 }
 
 void CGeneticAlgorithm::UpdateConvergence(CGenomePopulation& population)
 {
-    if (!(TerminationFlags & TerminateOnConvergence))
+    if (!(m_terminationFlags & TerminateOnConvergence))
         return;
     const CGenome& best = population.GetBest(false);
     if (best.GeneCount() == 0)
         return;
-    if (ConvergenceState == 0) {
-        SmoothedFast = SmoothedSlow = best.Fitness * (population.Maximize ? 0.9f : 1.1f);
-        ConvergenceState = 1;
+    if (m_convergenceState == 0) {
+        m_smoothedFast = m_smoothedSlow = best.m_fitness * (population.m_maximize ? 0.9f : 1.1f);
+        m_convergenceState = 1;
     } else {
-        SmoothedFast = 0.7f * best.Fitness + 0.3f * SmoothedFast;
-        SmoothedSlow = 0.9f * SmoothedSlow + 0.1f * best.Fitness;
-        ConvergenceState = 2;
+        m_smoothedFast = 0.7f * best.m_fitness + 0.3f * m_smoothedFast;
+        m_smoothedSlow = 0.9f * m_smoothedSlow + 0.1f * best.m_fitness;
+        m_convergenceState = 2;
     }
 }
 
 void CGeneticAlgorithm::UpdateBestGenome(CGenomePopulation& population)
 {
-    if (!KeepBest)
+    if (!m_keepBest)
         return;
     const CGenome& best = population.GetBest(false);
     if (best.GeneCount() == 0)
         return;
-    if (!BestValid || population.Better(best.Fitness, BestGenome.Fitness)) {
-        BestGenome.CopyFrom(best);
-        BestGeneration = Generation;
-        BestValid = 1;
+    if (!m_bestValid || population.Better(best.m_fitness, m_bestGenome.m_fitness)) {
+        m_bestGenome.CopyFrom(best);
+        m_bestGeneration = m_generation;
+        m_bestValid = 1;
     }
 }
 
 CGenome& CGeneticAlgorithm::GetBestGenome(bool evaluate)
 {
-    if (!KeepBest)
-        return Population->EmptyGenome;
-    const CGenome& best = Population->GetBest(evaluate);
+    if (!m_keepBest)
+        return m_population->m_emptyGenome;
+    const CGenome& best = m_population->GetBest(evaluate);
     if (best.GeneCount() == 0)
-        return BestValid ? BestGenome : Population->EmptyGenome;
-    if (!BestValid) {
-        BestGenome.CopyFrom(best);
-        BestGeneration = 0;
-        BestValid = 1;
-    } else if (Population->Better(best.Fitness, BestGenome.Fitness)) {
-        BestGenome.CopyFrom(best);
-        BestGeneration = Population->AllEvaluated ? Generation - 1 : Generation;
+        return m_bestValid ? m_bestGenome : m_population->m_emptyGenome;
+    if (!m_bestValid) {
+        m_bestGenome.CopyFrom(best);
+        m_bestGeneration = 0;
+        m_bestValid = 1;
+    } else if (m_population->Better(best.m_fitness, m_bestGenome.m_fitness)) {
+        m_bestGenome.CopyFrom(best);
+        m_bestGeneration = m_population->m_allEvaluated ? m_generation - 1 : m_generation;
     }
-    return BestGenome;
+    return m_bestGenome;
 }
 
 bool CGeneticAlgorithm::GenesConverged() const
 {
-    const auto& genomes = Population->Genomes;
+    const auto& genomes = m_population->m_genomes;
     const int count = GeneCount();
     if (count == 0 || genomes.empty())
         return true;
-    const double limit = (100.0 - GeneConvergencePercent) / 100.0;
+    const double limit = (100.0 - m_geneConvergencePercent) / 100.0;
     int unconverged = 0;
     for (int g = 0; g < count; ++g) {
         double maximum = -DBL_MAX, sum = 0.0;
         for (const auto& genome : genomes) {
-            const double value = genome->Genes[static_cast<std::size_t>(g)];
+            const double value = genome->m_genes[static_cast<std::size_t>(g)];
             maximum = std::max(maximum, value);
             sum += value;
         }
         const double spread = maximum - sum / static_cast<double>(genomes.size());
         const double relative = maximum == 0.0 ? spread : spread / std::fabs(maximum);
-        if (relative > GeneTolerance && static_cast<double>(++unconverged) / count >= limit)
+        if (relative > m_geneTolerance && static_cast<double>(++unconverged) / count >= limit)
             return false;
     }
     return true;
@@ -399,26 +399,26 @@ bool CGeneticAlgorithm::GenesConverged() const
 
 bool CGeneticAlgorithm::TerminationHolds()
 {
-    if (Generation >= MaxGenerations)
+    if (m_generation >= m_maxGenerations)
         return true;
     if (TimeLimitPassed())
         return true;
-    CGenomePopulation& population = *Population;
+    CGenomePopulation& population = *m_population;
     const CGenome& best = population.GetBest(false);
     const bool haveBest = best.GeneCount() > 0;
-    if ((TerminationFlags & TerminateOnTarget) && haveBest &&
-        (population.Maximize ? best.Fitness > FitnessTarget : best.Fitness < FitnessTarget))
+    if ((m_terminationFlags & TerminateOnTarget) && haveBest &&
+        (population.m_maximize ? best.m_fitness > m_fitnessTarget : best.m_fitness < m_fitnessTarget))
         return true;
-    if ((TerminationFlags & TerminateOnConvergence) && ConvergenceState == 2 && SmoothedFast != 0.0f) {
-        const float gain =
-            (population.Maximize ? SmoothedFast - SmoothedSlow : SmoothedSlow - SmoothedFast) / std::fabs(SmoothedFast);
-        if (gain < ConvergenceThreshold)
+    if ((m_terminationFlags & TerminateOnConvergence) && m_convergenceState == 2 && m_smoothedFast != 0.0f) {
+        const float gain = (population.m_maximize ? m_smoothedFast - m_smoothedSlow : m_smoothedSlow - m_smoothedFast) /
+                           std::fabs(m_smoothedFast);
+        if (gain < m_convergenceThreshold)
             return true;
     }
-    if ((TerminationFlags & TerminateNearAverage) && haveBest && best.Fitness != 0.0f &&
-        std::fabs(best.Fitness - population.GetAverageFitness()) / std::fabs(best.Fitness) < NearAverageThreshold)
+    if ((m_terminationFlags & TerminateNearAverage) && haveBest && best.m_fitness != 0.0f &&
+        std::fabs(best.m_fitness - population.GetAverageFitness()) / std::fabs(best.m_fitness) < m_nearAverageThreshold)
         return true;
-    if ((TerminationFlags & TerminateOnGeneConvergence) && GenesConverged())
+    if ((m_terminationFlags & TerminateOnGeneConvergence) && GenesConverged())
         return true;
     return false;
 }
@@ -427,22 +427,22 @@ bool CGeneticAlgorithm::TerminationHolds()
 
 int CGeneticAlgorithm::RunLoop()
 {
-    if (Running)
+    if (m_running)
         return 4;
-    Running = 1;
-    StartTime = Now();
+    m_running = 1;
+    m_startTime = Now();
     RunGuard guard{*this};
-    if (!Population->Initialized && Population->Initialize() != 0)
+    if (!m_population->m_initialized && m_population->Initialize() != 0)
         return 1;
     if (TerminationHolds())
         return 3;
-    if (MaxGenerations > Generation && StatisticsInterval > 0)
-        History.reserve(History.size() +
-                        static_cast<std::size_t>((MaxGenerations - Generation) / StatisticsInterval + 1));
+    if (m_maxGenerations > m_generation && m_statisticsInterval > 0)
+        m_history.reserve(m_history.size() +
+                          static_cast<std::size_t>((m_maxGenerations - m_generation) / m_statisticsInterval + 1));
     PrepareRun();
-    if (!Population->AllEvaluated && PopulationCallback)
-        PopulationCallback(*Population);
-    if (Population->Evaluate(-1) != 0)
+    if (!m_population->m_allEvaluated && m_populationCallback)
+        m_populationCallback(*m_population);
+    if (m_population->Evaluate(-1) != 0)
         return 2;
     while (!TerminationHolds())
         if (Step() != 0)
@@ -455,19 +455,19 @@ int CGeneticAlgorithm::RunLoop()
 void CGeneticAlgorithm::BuildSelectionWeights(CGenomePopulation& population)
 {
     population.Sort();
-    const auto& genomes = population.Genomes;
+    const auto& genomes = population.m_genomes;
     const std::size_t n = genomes.size();
-    SelectionWeights.assign(n, 0.0);
+    m_selectionWeights.assign(n, 0.0);
     float minimum = FLT_MAX, maximum = -FLT_MAX;
     for (const auto& genome : genomes) {
-        minimum = std::min(minimum, genome->Fitness);
-        maximum = std::max(maximum, genome->Fitness);
+        minimum = std::min(minimum, genome->m_fitness);
+        maximum = std::max(maximum, genome->m_fitness);
     }
-    const bool maximize = population.Maximize != 0;
+    const bool maximize = population.m_maximize != 0;
     enum { Equal, Rank, Direct, Inverse, NegInverse, Negated } mode;
     if (minimum == maximum)
         mode = Equal;
-    else if (RankRoulette || (minimum < 0.0f && maximum > 0.0f) || (!maximize && minimum == 0.0f) ||
+    else if (m_rankRoulette || (minimum < 0.0f && maximum > 0.0f) || (!maximize && minimum == 0.0f) ||
              (maximize && maximum == 0.0f))
         mode = Rank;
     else if (minimum >= 0.0f)
@@ -476,7 +476,7 @@ void CGeneticAlgorithm::BuildSelectionWeights(CGenomePopulation& population)
         mode = maximize ? NegInverse : Negated;
     double total = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        const double f = genomes[i]->Fitness;
+        const double f = genomes[i]->m_fitness;
         switch (mode) {
         case Equal:
             total += 1.0;
@@ -497,62 +497,63 @@ void CGeneticAlgorithm::BuildSelectionWeights(CGenomePopulation& population)
             total += -f;
             break;
         }
-        SelectionWeights[i] = total;
+        m_selectionWeights[i] = total;
     }
-    SelectionWeightsValid = true;
+    m_selectionWeightsValid = true;
 }
 
 CGenome& CGeneticAlgorithm::SelectRoulette(CGenomePopulation& population)
 {
-    if (!SelectionWeightsValid || !population.Sorted || SelectionWeights.size() != population.Genomes.size())
+    if (!m_selectionWeightsValid || !population.m_sorted || m_selectionWeights.size() != population.m_genomes.size())
         BuildSelectionWeights(population);
     // A running algorithm never selects from an empty population.
     assert(!SelectionWeights.empty() && SelectionWeights.size() == population.Genomes.size());
-    const double x = Random.Uniform() * SelectionWeights.back();
-    const auto it = std::lower_bound(SelectionWeights.begin(), SelectionWeights.end(), x);
-    const std::size_t index = it == SelectionWeights.end() ? SelectionWeights.size() - 1
-                                                           : static_cast<std::size_t>(it - SelectionWeights.begin());
-    return *population.Genomes[index];
+    const double x = m_random.Uniform() * m_selectionWeights.back();
+    const auto it = std::lower_bound(m_selectionWeights.begin(), m_selectionWeights.end(), x);
+    const std::size_t index = it == m_selectionWeights.end()
+                                  ? m_selectionWeights.size() - 1
+                                  : static_cast<std::size_t>(it - m_selectionWeights.begin());
+    return *population.m_genomes[index];
 }
 
 CGenome& CGeneticAlgorithm::Select(CGenomePopulation& population)
 {
-    auto& genomes = population.Genomes;
+    auto& genomes = population.m_genomes;
     const int n = static_cast<int>(genomes.size());
     auto any = [&]() -> CGenome& {
-        return *genomes[static_cast<std::size_t>(std::min(int(Random.Uniform() * n), n - 1))];
+        return *genomes[static_cast<std::size_t>(std::min(int(m_random.Uniform() * n), n - 1))];
     };
-    switch (SelectionType) {
+    switch (m_selectionType) {
     case RouletteSelection:
         return SelectRoulette(population);
     case TournamentSelection: {
         CGenome* chosen = &any();
-        for (int i = 1; i < TournamentSize; ++i) {
+        for (int i = 1; i < m_tournamentSize; ++i) {
             CGenome& challenger = any();
-            if (population.Better(challenger.Fitness, chosen->Fitness))
+            if (population.Better(challenger.m_fitness, chosen->m_fitness))
                 chosen = &challenger;
         }
         return *chosen;
     }
     case BestSelection: {
-        const float best = population.GetBest(false).Fitness;
+        const float best = population.GetBest(false).m_fitness;
         std::vector<CGenome*> tied;
         for (const auto& genome : genomes)
-            if (genome->Evaluated && genome->Fitness == best)
+            if (genome->m_evaluated && genome->m_fitness == best)
                 tied.push_back(genome.get());
         if (tied.empty())
             return any();
         const int k = static_cast<int>(tied.size());
-        return *tied[static_cast<std::size_t>(std::min(int(Random.Uniform() * k), k - 1))];
+        return *tied[static_cast<std::size_t>(std::min(int(m_random.Uniform() * k), k - 1))];
     }
     case TruncationSelection: {
         population.Sort();
-        const int k = std::min(static_cast<int>((n - 1) * TruncationPercent * 0.01), n - 1) + 1;
-        return *genomes[static_cast<std::size_t>(std::min(int(Random.Uniform() * k), k - 1))];
+        const int k = std::min(static_cast<int>((n - 1) * m_truncationPercent * 0.01), n - 1) + 1;
+        return *genomes[static_cast<std::size_t>(std::min(int(m_random.Uniform() * k), k - 1))];
     }
     case CustomSelectionKind:
-        if (CustomSelection)
-            if (CGenome* chosen = CustomSelection(population))
+        if (m_customSelection)
+            if (CGenome* chosen = m_customSelection(population))
                 return *chosen;
         return any();
     default:
@@ -568,7 +569,7 @@ void CGeneticAlgorithm::Cross(const CGenome& parent1, const CGenome& parent2, CG
     child1->Allocate(n);
     if (child2)
         child2->Allocate(n);
-    switch (CrossoverType) {
+    switch (m_crossoverType) {
     case OnePointCrossover:
         return CrossOnePoint(parent1, parent2, child1, child2);
     case TwoPointCrossover:
@@ -580,8 +581,8 @@ void CGeneticAlgorithm::Cross(const CGenome& parent1, const CGenome& parent2, CG
     case HeuristicCrossover:
         return CrossHeuristic(parent1, parent2, child1, child2);
     default:
-        if (CustomCrossover)
-            CustomCrossover(parent1, parent2, child1, child2);
+        if (m_customCrossover)
+            m_customCrossover(parent1, parent2, child1, child2);
         return;
     }
 }
@@ -589,7 +590,7 @@ void CGeneticAlgorithm::Cross(const CGenome& parent1, const CGenome& parent2, CG
 void CGeneticAlgorithm::CrossOnePoint(const CGenome& p1, const CGenome& p2, CGenome* c1, CGenome* c2)
 {
     const int n = GeneCount();
-    const int a = Random.UniformIndex(0, n);
+    const int a = m_random.UniformIndex(0, n);
     if (c2) {
         c1->CopyGenes(p1, 0, a - 1);
         c1->CopyGenes(p2, a, n - 1);
@@ -599,7 +600,7 @@ void CGeneticAlgorithm::CrossOnePoint(const CGenome& p1, const CGenome& p2, CGen
     }
     const CGenome* first = &p1;
     const CGenome* second = &p2;
-    if (Random.Coin())
+    if (m_random.Coin())
         std::swap(first, second);
     c1->CopyGenes(*second, 0, a - 1);
     c1->CopyGenes(*first, a, n - 1);
@@ -608,8 +609,8 @@ void CGeneticAlgorithm::CrossOnePoint(const CGenome& p1, const CGenome& p2, CGen
 void CGeneticAlgorithm::CrossTwoPoint(const CGenome& p1, const CGenome& p2, CGenome* c1, CGenome* c2)
 {
     const int n = GeneCount();
-    int a = Random.UniformIndex(0, n);
-    int b = Random.UniformIndex(0, n);
+    int a = m_random.UniformIndex(0, n);
+    int b = m_random.UniformIndex(0, n);
     if (a > b)
         std::swap(a, b);
     if (c2) {
@@ -623,7 +624,7 @@ void CGeneticAlgorithm::CrossTwoPoint(const CGenome& p1, const CGenome& p2, CGen
     }
     const CGenome* first = &p1;
     const CGenome* second = &p2;
-    if (Random.Coin())
+    if (m_random.Coin())
         std::swap(first, second);
     c1->CopyGenes(*second, 0, a - 1);
     c1->CopyGenes(*first, a, b - 1);
@@ -634,61 +635,61 @@ void CGeneticAlgorithm::CrossUniform(const CGenome& p1, const CGenome& p2, CGeno
 {
     for (int i = 0; i < GeneCount(); ++i) {
         const auto g = static_cast<std::size_t>(i);
-        const bool keep = Random.Chance(UniformSwapProbability);
-        c1->Genes[g] = keep ? p1.Genes[g] : p2.Genes[g];
+        const bool keep = m_random.Chance(m_uniformSwapProbability);
+        c1->m_genes[g] = keep ? p1.m_genes[g] : p2.m_genes[g];
         if (c2)
-            c2->Genes[g] = keep ? p2.Genes[g] : p1.Genes[g];
+            c2->m_genes[g] = keep ? p2.m_genes[g] : p1.m_genes[g];
     }
 }
 
 void CGeneticAlgorithm::CrossArithmetic(const CGenome& p1, const CGenome& p2, CGenome* c1, CGenome* c2)
 {
-    const double a = Random.Uniform();
+    const double a = m_random.Uniform();
     for (int i = 0; i < GeneCount(); ++i) {
         const auto g = static_cast<std::size_t>(i);
-        const int kind = Genes[g].Kind;
+        const int kind = m_genes[g].kind;
         if (kind == BinaryGene) {
-            const bool keep = Random.Chance(UniformSwapProbability);
-            c1->Genes[g] = keep ? p1.Genes[g] : p2.Genes[g];
+            const bool keep = m_random.Chance(m_uniformSwapProbability);
+            c1->m_genes[g] = keep ? p1.m_genes[g] : p2.m_genes[g];
             if (c2)
-                c2->Genes[g] = keep ? p2.Genes[g] : p1.Genes[g];
+                c2->m_genes[g] = keep ? p2.m_genes[g] : p1.m_genes[g];
             continue;
         }
-        double v1 = (1.0 - a) * p2.Genes[g] + a * p1.Genes[g];
-        double v2 = (1.0 - a) * p1.Genes[g] + a * p2.Genes[g];
+        double v1 = (1.0 - a) * p2.m_genes[g] + a * p1.m_genes[g];
+        double v2 = (1.0 - a) * p1.m_genes[g] + a * p2.m_genes[g];
         if (kind == IntegerGene) {
             v1 = std::round(v1);
             v2 = std::round(v2);
         }
-        c1->Genes[g] = static_cast<float>(v1);
+        c1->m_genes[g] = static_cast<float>(v1);
         if (c2)
-            c2->Genes[g] = static_cast<float>(v2);
+            c2->m_genes[g] = static_cast<float>(v2);
     }
 }
 
 void CGeneticAlgorithm::CrossHeuristic(const CGenome& p1, const CGenome& p2, CGenome* c1, CGenome* c2)
 {
-    const bool firstBetter = !Population->Better(p2.Fitness, p1.Fitness);
+    const bool firstBetter = !m_population->Better(p2.m_fitness, p1.m_fitness);
     const CGenome& best = firstBetter ? p1 : p2;
     const CGenome& worst = firstBetter ? p2 : p1;
     bool made = false;
-    for (int attempt = 0; attempt < HeuristicTries && !made; ++attempt) {
-        const double r = Random.Uniform();
+    for (int attempt = 0; attempt < m_heuristicTries && !made; ++attempt) {
+        const double r = m_random.Uniform();
         made = true;
         for (int i = 0; i < GeneCount() && made; ++i) {
             const auto g = static_cast<std::size_t>(i);
-            const GeneDefinition& def = Genes[g];
-            if (def.Kind == BinaryGene) {
-                c1->Genes[g] = Random.Chance(UniformSwapProbability) ? p1.Genes[g] : p2.Genes[g];
+            const GeneDefinition& def = m_genes[g];
+            if (def.kind == BinaryGene) {
+                c1->m_genes[g] = m_random.Chance(m_uniformSwapProbability) ? p1.m_genes[g] : p2.m_genes[g];
                 continue;
             }
-            double v = best.Genes[g] + r * (best.Genes[g] - worst.Genes[g]);
-            if (def.Kind == IntegerGene)
+            double v = best.m_genes[g] + r * (best.m_genes[g] - worst.m_genes[g]);
+            if (def.kind == IntegerGene)
                 v = std::round(v);
-            if (v < def.Minimum || v > def.Maximum)
+            if (v < def.minimum || v > def.maximum)
                 made = false;
             else
-                c1->Genes[g] = static_cast<float>(v);
+                c1->m_genes[g] = static_cast<float>(v);
         }
     }
     if (!made)
@@ -702,66 +703,66 @@ void CGeneticAlgorithm::CrossHeuristic(const CGenome& p1, const CGenome& p2, CGe
 void CGeneticAlgorithm::Mutate(CGenome& genome)
 {
     for (int i = 0; i < GeneCount() && i < genome.GeneCount(); ++i) {
-        if (!Random.Chance(MutationRate))
+        if (!m_random.Chance(m_mutationRate))
             continue;
-        const GeneDefinition& def = Genes[static_cast<std::size_t>(i)];
-        if (def.Mutation)
-            (this->*def.Mutation)(genome, i);
-        else if (def.CustomMutation)
-            def.CustomMutation(genome, i);
+        const GeneDefinition& def = m_genes[static_cast<std::size_t>(i)];
+        if (def.mutation)
+            (this->*def.mutation)(genome, i);
+        else if (def.customMutation)
+            def.customMutation(genome, i);
     }
 }
 
 void CGeneticAlgorithm::MutateFlip(CGenome& genome, int gene)
 {
-    float& value = genome.Genes[static_cast<std::size_t>(gene)];
+    float& value = genome.m_genes[static_cast<std::size_t>(gene)];
     value = value != 0.0f ? 0.0f : 1.0f;
 }
 
 void CGeneticAlgorithm::MutateGaussian(CGenome& genome, int gene)
 {
-    const GeneDefinition& def = Genes[static_cast<std::size_t>(gene)];
-    float& value = genome.Genes[static_cast<std::size_t>(gene)];
-    const bool integer = def.Kind == IntegerGene;
-    const double sigma = (static_cast<double>(def.Maximum) - def.Minimum) * (integer ? 0.5 : 0.125);
+    const GeneDefinition& def = m_genes[static_cast<std::size_t>(gene)];
+    float& value = genome.m_genes[static_cast<std::size_t>(gene)];
+    const bool integer = def.kind == IntegerGene;
+    const double sigma = (static_cast<double>(def.maximum) - def.minimum) * (integer ? 0.5 : 0.125);
     double drawn = value;
-    for (int attempt = 0; attempt < MutationRetries; ++attempt) {
-        drawn = Random.GaussianAround(value, sigma);
+    for (int attempt = 0; attempt < m_mutationRetries; ++attempt) {
+        drawn = m_random.GaussianAround(value, sigma);
         if (integer)
             drawn = std::round(drawn);
-        if (drawn >= def.Minimum && drawn <= def.Maximum)
+        if (drawn >= def.minimum && drawn <= def.maximum)
             break;
     }
-    value = Clamp(static_cast<float>(drawn), def.Minimum, def.Maximum);
+    value = Clamp(static_cast<float>(drawn), def.minimum, def.maximum);
 }
 
 void CGeneticAlgorithm::MutateUniform(CGenome& genome, int gene)
 {
-    const GeneDefinition& def = Genes[static_cast<std::size_t>(gene)];
-    genome.Genes[static_cast<std::size_t>(gene)] =
-        static_cast<float>(def.Kind == IntegerGene ? Random.UniformRounded(def.Minimum, def.Maximum)
-                                                   : Random.UniformReal(def.Minimum, def.Maximum));
+    const GeneDefinition& def = m_genes[static_cast<std::size_t>(gene)];
+    genome.m_genes[static_cast<std::size_t>(gene)] =
+        static_cast<float>(def.kind == IntegerGene ? m_random.UniformRounded(def.minimum, def.maximum)
+                                                   : m_random.UniformReal(def.minimum, def.maximum));
 }
 
 void CGeneticAlgorithm::MutateBoundary(CGenome& genome, int gene)
 {
-    const GeneDefinition& def = Genes[static_cast<std::size_t>(gene)];
-    genome.Genes[static_cast<std::size_t>(gene)] = Random.Coin() ? def.Maximum : def.Minimum;
+    const GeneDefinition& def = m_genes[static_cast<std::size_t>(gene)];
+    genome.m_genes[static_cast<std::size_t>(gene)] = m_random.Coin() ? def.maximum : def.minimum;
 }
 
 void CGeneticAlgorithm::MutateNonUniform(CGenome& genome, int gene)
 {
-    const GeneDefinition& def = Genes[static_cast<std::size_t>(gene)];
-    float& value = genome.Genes[static_cast<std::size_t>(gene)];
-    const bool integer = def.Kind == IntegerGene;
-    const double ratio = std::max(0.0, 1.0 - static_cast<double>(Generation) / MaxGenerations);
+    const GeneDefinition& def = m_genes[static_cast<std::size_t>(gene)];
+    float& value = genome.m_genes[static_cast<std::size_t>(gene)];
+    const bool integer = def.kind == IntegerGene;
+    const double ratio = std::max(0.0, 1.0 - static_cast<double>(m_generation) / m_maxGenerations);
     const double f = std::pow(ratio, integer ? 4.0 : 5.0);
     double v = value;
-    if (Random.Chance(0.5))
-        v += f * Random.Uniform() * (def.Maximum - v);
+    if (m_random.Chance(0.5))
+        v += f * m_random.Uniform() * (def.maximum - v);
     else
-        v -= f * Random.Uniform() * (v - def.Minimum);
+        v -= f * m_random.Uniform() * (v - def.minimum);
     if (integer)
         v = std::round(v);
-    value = Clamp(static_cast<float>(v), def.Minimum, def.Maximum);
+    value = Clamp(static_cast<float>(v), def.minimum, def.maximum);
 }

@@ -56,20 +56,20 @@ public:
     };
 
     struct GeneDefinition {
-        float Minimum = 0.0f;
-        float Maximum = 1.0f;
-        float Initial = 0.0f;
-        std::int32_t Kind = BinaryGene;
-        MutationRoutine Mutation = nullptr; // null when custom
-        CustomMutationFunction CustomMutation = nullptr;
+        float minimum = 0.0f;
+        float maximum = 1.0f;
+        float initial = 0.0f;
+        std::int32_t kind = BinaryGene;
+        MutationRoutine mutation = nullptr; // null when custom
+        CustomMutationFunction customMutation = nullptr;
     };
 
     struct Statistics {
-        std::int32_t Generation = 0;
-        float MinFitness = 0.0f;
-        float MaxFitness = 0.0f;
-        float AverageFitness = 0.0f;
-        float Deviation = 0.0f;
+        std::int32_t generation = 0;
+        float minFitness = 0.0f;
+        float maxFitness = 0.0f;
+        float averageFitness = 0.0f;
+        float deviation = 0.0f;
     };
 
     explicit CGeneticAlgorithm(CGenomePopulation::FitnessFunction fitness);
@@ -104,9 +104,9 @@ public:
     int SetStatisticsInterval(int interval);
     CGenome& GetBestGenome(bool evaluate);
 
-    int GeneCount() const { return static_cast<int>(Genes.size()); }
+    int GeneCount() const { return static_cast<int>(m_genes.size()); }
     bool IsBusy() const;
-    std::int64_t Now() const { return Clock(); }
+    std::int64_t Now() const { return m_clock(); }
     bool TimeLimitPassed() const;
     bool TerminationHolds();
     float RandomGeneValue(int gene);
@@ -129,50 +129,50 @@ public:
     void UpdateConvergence(CGenomePopulation& population);
     void UpdateBestGenome(CGenomePopulation& population);
 
-    CGeneticRandom Random;
-    std::unique_ptr<CGenomePopulation> Population;
-    std::int32_t PopulationSize = 50;
-    std::uint8_t ReuseDuplicateFitness = 0;
-    std::vector<GeneDefinition> Genes;
-    std::int32_t SelectionType = RouletteSelection;
-    std::int32_t RankRoulette = 0;
-    std::int32_t TournamentSize = 2;
-    float TruncationPercent = 20.0f;
-    std::vector<double> SelectionWeights;
-    bool SelectionWeightsValid = false;
-    CustomSelectionFunction CustomSelection = nullptr;
-    std::int32_t CrossoverType = OnePointCrossover;
-    float UniformSwapProbability = 0.5f;
-    std::int32_t HeuristicTries = 3;
-    float CrossoverRate = 0.9f;
-    CustomCrossoverFunction CustomCrossover = nullptr;
-    float MutationRate = 0.01f;
-    std::int32_t MutationRetries = 3;
-    std::int32_t TerminationFlags = 0;
-    std::int32_t MaxGenerations = 100;
-    std::int32_t MaxSeconds = 3600;
-    std::uint8_t StopEvaluationAtTimeLimit = 0;
-    float FitnessTarget = 0.001f;
-    float ConvergenceThreshold = 1e-6f;
-    float SmoothedFast = 0.0f;
-    float SmoothedSlow = 0.0f;
-    float NearAverageThreshold = 1e-5f;
-    float GeneConvergencePercent = 95.0f;
-    float GeneTolerance = 0.01f;
-    std::int32_t ConvergenceState = 0;
-    std::int32_t Generation = 0;
-    std::vector<Statistics> History;
-    std::int32_t StatisticsInterval = 0;
-    std::int64_t StartTime = 0;
-    std::int32_t ElapsedSeconds = 0;
-    std::uint8_t KeepBest = 1;
-    CGenome BestGenome;
-    std::int32_t BestGeneration = 0;
-    std::uint8_t BestValid = 0;
-    PopulationFunction PopulationCallback = nullptr;
-    std::uint8_t Running = 0;
+    CGeneticRandom m_random;
+    std::unique_ptr<CGenomePopulation> m_population;
+    std::int32_t m_populationSize = 50;
+    std::uint8_t m_reuseDuplicateFitness = 0;
+    std::vector<GeneDefinition> m_genes;
+    std::int32_t m_selectionType = RouletteSelection;
+    std::int32_t m_rankRoulette = 0;
+    std::int32_t m_tournamentSize = 2;
+    float m_truncationPercent = 20.0f;
+    std::vector<double> m_selectionWeights;
+    bool m_selectionWeightsValid = false;
+    CustomSelectionFunction m_customSelection = nullptr;
+    std::int32_t m_crossoverType = OnePointCrossover;
+    float m_uniformSwapProbability = 0.5f;
+    std::int32_t m_heuristicTries = 3;
+    float m_crossoverRate = 0.9f;
+    CustomCrossoverFunction m_customCrossover = nullptr;
+    float m_mutationRate = 0.01f;
+    std::int32_t m_mutationRetries = 3;
+    std::int32_t m_terminationFlags = 0;
+    std::int32_t m_maxGenerations = 100;
+    std::int32_t m_maxSeconds = 3600;
+    std::uint8_t m_stopEvaluationAtTimeLimit = 0;
+    float m_fitnessTarget = 0.001f;
+    float m_convergenceThreshold = 1e-6f;
+    float m_smoothedFast = 0.0f;
+    float m_smoothedSlow = 0.0f;
+    float m_nearAverageThreshold = 1e-5f;
+    float m_geneConvergencePercent = 95.0f;
+    float m_geneTolerance = 0.01f;
+    std::int32_t m_convergenceState = 0;
+    std::int32_t m_generation = 0;
+    std::vector<Statistics> m_history;
+    std::int32_t m_statisticsInterval = 0;
+    std::int64_t m_startTime = 0;
+    std::int32_t m_elapsedSeconds = 0;
+    std::uint8_t m_keepBest = 1;
+    CGenome m_bestGenome;
+    std::int32_t m_bestGeneration = 0;
+    std::uint8_t m_bestValid = 0;
+    PopulationFunction m_populationCallback = nullptr;
+    std::uint8_t m_running = 0;
     // Seconds of the C clock; replaceable so that time limits can be checked without waiting.
-    ClockFunction Clock;
+    ClockFunction m_clock;
 
 protected:
     // The shared frame of Run: set-up, first evaluation, then Step until a criterion holds.

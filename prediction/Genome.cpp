@@ -4,28 +4,28 @@
 
 void CGenome::Allocate(int count)
 {
-    Genes.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0f);
+    m_genes.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0f);
 }
 
 void CGenome::CopyFrom(const CGenome& other)
 {
     if (this == &other)
         return;
-    Genes = other.Genes; // reuses the storage when the counts agree
-    Fitness = other.Fitness;
-    Evaluated = other.Evaluated;
+    m_genes = other.m_genes; // reuses the storage when the counts agree
+    m_fitness = other.m_fitness;
+    m_evaluated = other.m_evaluated;
 }
 
 void CGenome::Grow(int count)
 {
     if (count > GeneCount())
-        Genes.resize(static_cast<std::size_t>(count), 0.0f);
+        m_genes.resize(static_cast<std::size_t>(count), 0.0f);
 }
 
 void CGenome::RemoveGene(int index)
 {
     if (index >= 0 && index < GeneCount())
-        Genes.erase(Genes.begin() + index);
+        m_genes.erase(m_genes.begin() + index);
 }
 
 void CGenome::CopyGenes(const CGenome& other, int first, int last)
@@ -34,10 +34,10 @@ void CGenome::CopyGenes(const CGenome& other, int first, int last)
     first = std::max(first, 0);
     last = std::min({last, GeneCount() - 1, other.GeneCount() - 1});
     for (int i = first; i <= last; ++i)
-        Genes[static_cast<std::size_t>(i)] = other.Genes[static_cast<std::size_t>(i)];
+        m_genes[static_cast<std::size_t>(i)] = other.m_genes[static_cast<std::size_t>(i)];
 }
 
 bool CGenome::Equals(const CGenome& other) const
 {
-    return Genes == other.Genes;
+    return m_genes == other.m_genes;
 }

@@ -6,11 +6,11 @@
 // One candidate of the genetic algorithm: its genes and its last fitness.
 class CGenome {
 public:
-    std::vector<float> Genes;
-    float Fitness = 0.0f;
-    std::uint8_t Evaluated = 0;
+    std::vector<float> m_genes;
+    float m_fitness = 0.0f;
+    std::uint8_t m_evaluated = 0;
 
-    int GeneCount() const { return static_cast<int>(Genes.size()); }
+    int GeneCount() const { return static_cast<int>(m_genes.size()); }
 
     void Allocate(int count);
     void CopyFrom(const CGenome& other);

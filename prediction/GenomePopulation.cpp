@@ -8,125 +8,126 @@
 #include <cmath>
 
 CGenomePopulation::CGenomePopulation(CGeneticAlgorithm* owner, FitnessFunction fitness, int size)
-    : Size(size), Owner(owner), Fitness(fitness)
+    : m_size(size), m_owner(owner), m_fitness(fitness)
 {
     assert(owner); // the algorithm that makes a population owns it
 }
 
 int CGenomePopulation::Initialize()
 {
-    if (Size <= 0)
+    if (m_size <= 0)
         return 1;
-    if (Owner->GeneCount() == 0)
+    if (m_owner->GeneCount() == 0)
         return 2;
-    Genomes.clear();
-    for (int i = 0; i < Size; ++i) {
+    m_genomes.clear();
+    for (int i = 0; i < m_size; ++i) {
         auto genome = std::make_unique<CGenome>();
-        genome->Allocate(Owner->GeneCount());
-        for (int g = 0; g < Owner->GeneCount(); ++g)
-            genome->Genes[static_cast<std::size_t>(g)] = i == 0 ? Owner->Genes[g].Initial : Owner->RandomGeneValue(g);
-        Genomes.push_back(std::move(genome));
+        genome->Allocate(m_owner->GeneCount());
+        for (int g = 0; g < m_owner->GeneCount(); ++g)
+            genome->m_genes[static_cast<std::size_t>(g)] =
+                i == 0 ? m_owner->m_genes[g].initial : m_owner->RandomGeneValue(g);
+        m_genomes.push_back(std::move(genome));
     }
-    Initialized = 1;
-    AllEvaluated = 0;
-    Sorted = 0;
+    m_initialized = 1;
+    m_allEvaluated = 0;
+    m_sorted = 0;
     return 0;
 }
 
 int CGenomePopulation::Evaluate(int index)
 {
-    if (AllEvaluated)
+    if (m_allEvaluated)
         return 0;
-    if (Busy)
+    if (m_busy)
         return 4;
-    if (!Initialized && Initialize() != 0)
+    if (!m_initialized && Initialize() != 0)
         return 1;
-    if (!Fitness)
+    if (!m_fitness)
         return 1;
-    if (Owner->Generation >= Owner->MaxGenerations)
+    if (m_owner->m_generation >= m_owner->m_maxGenerations)
         return 2;
-    if (index < -1 || index >= Size)
+    if (index < -1 || index >= m_size)
         return 6;
     // Initialize, Resize and the algorithms' steps keep one genome per slot.
     assert(Genomes.size() == static_cast<std::size_t>(Size));
-    Busy = 1;
+    m_busy = 1;
     const int first = index < 0 ? 0 : index;
-    const int last = index < 0 ? Size - 1 : index;
+    const int last = index < 0 ? m_size - 1 : index;
     int done = 0;
     for (int i = first; i <= last; ++i) {
-        CGenome& genome = *Genomes[static_cast<std::size_t>(i)];
-        if (genome.Evaluated)
+        CGenome& genome = *m_genomes[static_cast<std::size_t>(i)];
+        if (genome.m_evaluated)
             continue;
-        if (Owner->StopEvaluationAtTimeLimit && Owner->TimeLimitPassed()) {
-            Busy = 0;
+        if (m_owner->m_stopEvaluationAtTimeLimit && m_owner->TimeLimitPassed()) {
+            m_busy = 0;
             return 5;
         }
         int abort = 0;
-        const float fitness = Fitness(genome, abort);
+        const float fitness = m_fitness(genome, abort);
         if (abort) {
-            Busy = 0;
+            m_busy = 0;
             return 3;
         }
-        genome.Fitness = fitness;
-        genome.Evaluated = 1;
+        genome.m_fitness = fitness;
+        genome.m_evaluated = 1;
         ++done;
-        if (ProgressCallback)
-            ProgressCallback(done);
+        if (m_progressCallback)
+            m_progressCallback(done);
     }
-    Busy = 0;
-    for (const auto& genome : Genomes)
-        if (!genome->Evaluated)
+    m_busy = 0;
+    for (const auto& genome : m_genomes)
+        if (!genome->m_evaluated)
             return 0; // one genome of a partly evaluated population
-    AllEvaluated = 1;
-    Owner->GenerationEvaluated(*this);
-    if (GenerationEndCallback)
-        GenerationEndCallback();
+    m_allEvaluated = 1;
+    m_owner->GenerationEvaluated(*this);
+    if (m_generationEndCallback)
+        m_generationEndCallback();
     return 0;
 }
 
 void CGenomePopulation::Sort()
 {
-    if (Sorted)
+    if (m_sorted)
         return;
-    const bool maximize = Maximize != 0;
+    const bool maximize = m_maximize != 0;
     const auto before = [maximize](const std::unique_ptr<CGenome>& a, const std::unique_ptr<CGenome>& b) {
-        return maximize ? a->Fitness > b->Fitness : a->Fitness < b->Fitness;
+        return maximize ? a->m_fitness > b->m_fitness : a->m_fitness < b->m_fitness;
     };
     // A steady-state step changes only the last genome: moving it into place keeps that step linear.
-    const auto end = std::is_sorted_until(Genomes.begin(), Genomes.end(), before);
-    if (end != Genomes.end()) {
-        if (end + 1 == Genomes.end())
-            std::rotate(std::upper_bound(Genomes.begin(), end, *end, before), end, Genomes.end());
+    const auto end = std::is_sorted_until(m_genomes.begin(), m_genomes.end(), before);
+    if (end != m_genomes.end()) {
+        if (end + 1 == m_genomes.end())
+            std::rotate(std::upper_bound(m_genomes.begin(), end, *end, before), end, m_genomes.end());
         else
-            std::sort(Genomes.begin(), Genomes.end(), before);
+            std::sort(m_genomes.begin(), m_genomes.end(), before);
     }
-    Sorted = 1;
+    m_sorted = 1;
 }
 
 CGenome& CGenomePopulation::GetBest(bool evaluate)
 {
     if (evaluate)
         Evaluate(-1);
-    if (Genomes.empty())
-        return EmptyGenome;
-    if (AllEvaluated) {
+    if (m_genomes.empty())
+        return m_emptyGenome;
+    if (m_allEvaluated) {
         Sort();
-        return *Genomes.front();
+        return *m_genomes.front();
     }
     CGenome* best = nullptr;
-    for (const auto& genome : Genomes)
-        if (genome->Evaluated && (!best || Better(genome->Fitness, best->Fitness)))
+    for (const auto& genome : m_genomes)
+        if (genome->m_evaluated && (!best || Better(genome->m_fitness, best->m_fitness)))
             best = genome.get();
-    return best ? *best : EmptyGenome;
+    return best ? *best : m_emptyGenome;
 }
 
 float CGenomePopulation::GetMinFitness() const
 {
     float result = FLT_MAX;
     bool any = false;
-    for (const auto& genome : Genomes)
-        if (genome->Evaluated && (!any || genome->Fitness < result)) {
-            result = genome->Fitness;
+    for (const auto& genome : m_genomes)
+        if (genome->m_evaluated && (!any || genome->m_fitness < result)) {
+            result = genome->m_fitness;
             any = true;
         }
     return result;
@@ -136,9 +137,9 @@ float CGenomePopulation::GetMaxFitness() const
 {
     float result = FLT_MAX;
     bool any = false;
-    for (const auto& genome : Genomes)
-        if (genome->Evaluated && (!any || genome->Fitness > result)) {
-            result = genome->Fitness;
+    for (const auto& genome : m_genomes)
+        if (genome->m_evaluated && (!any || genome->m_fitness > result)) {
+            result = genome->m_fitness;
             any = true;
         }
     return result;
@@ -148,9 +149,9 @@ float CGenomePopulation::GetAverageFitness() const
 {
     double sum = 0.0;
     int count = 0;
-    for (const auto& genome : Genomes)
-        if (genome->Evaluated) {
-            sum += genome->Fitness;
+    for (const auto& genome : m_genomes)
+        if (genome->m_evaluated) {
+            sum += genome->m_fitness;
             ++count;
         }
     return count ? static_cast<float>(sum / count) : 0.0f;
@@ -159,59 +160,59 @@ float CGenomePopulation::GetAverageFitness() const
 float CGenomePopulation::GetFitnessDeviation() const
 {
     int count = 0;
-    for (const auto& genome : Genomes)
-        count += genome->Evaluated ? 1 : 0;
+    for (const auto& genome : m_genomes)
+        count += genome->m_evaluated ? 1 : 0;
     if (count < 2)
         return 0.0f;
     const double mean = GetAverageFitness();
     double sum = 0.0;
-    for (const auto& genome : Genomes)
-        if (genome->Evaluated)
-            sum += (genome->Fitness - mean) * (genome->Fitness - mean);
+    for (const auto& genome : m_genomes)
+        if (genome->m_evaluated)
+            sum += (genome->m_fitness - mean) * (genome->m_fitness - mean);
     return static_cast<float>(std::sqrt(sum / (count - 1)));
 }
 
 void CGenomePopulation::CopyFrom(const CGenomePopulation& other)
 {
-    Size = other.Size;
-    Maximize = other.Maximize;
-    Initialized = other.Initialized;
-    AllEvaluated = other.AllEvaluated;
-    Sorted = other.Sorted;
-    Fitness = other.Fitness;
-    GenerationEndCallback = other.GenerationEndCallback;
-    ProgressCallback = other.ProgressCallback;
-    Genomes.clear();
-    for (const auto& genome : other.Genomes) {
+    m_size = other.m_size;
+    m_maximize = other.m_maximize;
+    m_initialized = other.m_initialized;
+    m_allEvaluated = other.m_allEvaluated;
+    m_sorted = other.m_sorted;
+    m_fitness = other.m_fitness;
+    m_generationEndCallback = other.m_generationEndCallback;
+    m_progressCallback = other.m_progressCallback;
+    m_genomes.clear();
+    for (const auto& genome : other.m_genomes) {
         auto copy = std::make_unique<CGenome>();
         copy->CopyFrom(*genome);
-        Genomes.push_back(std::move(copy));
+        m_genomes.push_back(std::move(copy));
     }
 }
 
 void CGenomePopulation::Resize(int size)
 {
-    Size = size;
-    if (!Initialized)
+    m_size = size;
+    if (!m_initialized)
         return;
-    if (static_cast<int>(Genomes.size()) > size)
-        Genomes.resize(static_cast<std::size_t>(size));
-    while (static_cast<int>(Genomes.size()) < size) {
+    if (static_cast<int>(m_genomes.size()) > size)
+        m_genomes.resize(static_cast<std::size_t>(size));
+    while (static_cast<int>(m_genomes.size()) < size) {
         auto genome = std::make_unique<CGenome>();
-        genome->Allocate(Owner->GeneCount());
-        for (int g = 0; g < Owner->GeneCount(); ++g)
-            genome->Genes[static_cast<std::size_t>(g)] = Owner->RandomGeneValue(g);
-        Genomes.push_back(std::move(genome));
+        genome->Allocate(m_owner->GeneCount());
+        for (int g = 0; g < m_owner->GeneCount(); ++g)
+            genome->m_genes[static_cast<std::size_t>(g)] = m_owner->RandomGeneValue(g);
+        m_genomes.push_back(std::move(genome));
     }
     // A new generation's pass starts: the statistics and the count stay honest.
-    AllEvaluated = 0;
-    Sorted = 0;
+    m_allEvaluated = 0;
+    m_sorted = 0;
 }
 
 void CGenomePopulation::Invalidate()
 {
-    for (const auto& genome : Genomes)
-        genome->Evaluated = 0;
-    AllEvaluated = 0;
-    Sorted = 0;
+    for (const auto& genome : m_genomes)
+        genome->m_evaluated = 0;
+    m_allEvaluated = 0;
+    m_sorted = 0;
 }

@@ -19,18 +19,18 @@ public:
 
     CGenomePopulation(CGeneticAlgorithm* owner, FitnessFunction fitness, int size);
 
-    std::int32_t Size = 0;
-    std::uint8_t Maximize = 0;
-    std::uint8_t Initialized = 0;
-    std::uint8_t AllEvaluated = 0;
-    std::uint8_t Sorted = 0;
-    CGeneticAlgorithm* Owner = nullptr;
-    FitnessFunction Fitness = nullptr;
-    std::vector<std::unique_ptr<CGenome>> Genomes;
-    CGenome EmptyGenome;
-    std::uint8_t Busy = 0;
-    GenerationEndFunction GenerationEndCallback = nullptr;
-    ProgressFunction ProgressCallback = nullptr;
+    std::int32_t m_size = 0;
+    std::uint8_t m_maximize = 0;
+    std::uint8_t m_initialized = 0;
+    std::uint8_t m_allEvaluated = 0;
+    std::uint8_t m_sorted = 0;
+    CGeneticAlgorithm* m_owner = nullptr;
+    FitnessFunction m_fitness = nullptr;
+    std::vector<std::unique_ptr<CGenome>> m_genomes;
+    CGenome m_emptyGenome;
+    std::uint8_t m_busy = 0;
+    GenerationEndFunction m_generationEndCallback = nullptr;
+    ProgressFunction m_progressCallback = nullptr;
 
     // 0 built, 1 size not positive, 2 no genes.
     int Initialize();
@@ -44,7 +44,7 @@ public:
     float GetAverageFitness() const;
     float GetFitnessDeviation() const;
     // True when a is strictly better than b in this population's direction.
-    bool Better(float a, float b) const { return Maximize ? a > b : a < b; }
+    bool Better(float a, float b) const { return m_maximize ? a > b : a < b; }
 
     // Takes genomes, flags and callbacks of another population (the owner stays).
     void CopyFrom(const CGenomePopulation& other);

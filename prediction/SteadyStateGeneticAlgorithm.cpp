@@ -9,7 +9,7 @@ CSteadyStateGeneticAlgorithm::CSteadyStateGeneticAlgorithm(CGenomePopulation::Fi
 void CSteadyStateGeneticAlgorithm::SetDefaults()
 {
     CGeneticAlgorithm::SetDefaults();
-    MaxGenerations = 5000;
+    m_maxGenerations = 5000;
 }
 
 int CSteadyStateGeneticAlgorithm::Run()
@@ -19,35 +19,35 @@ int CSteadyStateGeneticAlgorithm::Run()
 
 void CSteadyStateGeneticAlgorithm::PrepareRun()
 {
-    Child.CopyFrom(*Population->Genomes.front());
+    m_child.CopyFrom(*m_population->m_genomes.front());
 }
 
 int CSteadyStateGeneticAlgorithm::Step()
 {
-    CGenomePopulation& population = *Population;
+    CGenomePopulation& population = *m_population;
     population.Sort();
     const CGenome& p1 = Select(population);
     const CGenome& p2 = Select(population);
-    if (Random.Chance(CrossoverRate))
-        Cross(p1, p2, &Child, nullptr);
+    if (m_random.Chance(m_crossoverRate))
+        Cross(p1, p2, &m_child, nullptr);
     else
-        Child.CopyFrom(Random.Coin() ? p1 : p2);
-    const int worst = population.Size - 1;
-    CGenome& replaced = *population.Genomes[static_cast<std::size_t>(worst)];
-    replaced.CopyFrom(Child);
+        m_child.CopyFrom(m_random.Coin() ? p1 : p2);
+    const int worst = population.m_size - 1;
+    CGenome& replaced = *population.m_genomes[static_cast<std::size_t>(worst)];
+    replaced.CopyFrom(m_child);
     Mutate(replaced);
-    replaced.Evaluated = 0;
-    population.AllEvaluated = 0;
-    population.Sorted = 0;
-    SelectionWeightsValid = false;
-    if (PopulationCallback)
-        PopulationCallback(population);
-    if (ReuseDuplicateFitness)
+    replaced.m_evaluated = 0;
+    population.m_allEvaluated = 0;
+    population.m_sorted = 0;
+    m_selectionWeightsValid = false;
+    if (m_populationCallback)
+        m_populationCallback(population);
+    if (m_reuseDuplicateFitness)
         for (int i = 0; i < worst; ++i) {
-            const CGenome& other = *population.Genomes[static_cast<std::size_t>(i)];
-            if (other.Evaluated && other.Equals(replaced)) {
-                replaced.Fitness = other.Fitness;
-                replaced.Evaluated = 1;
+            const CGenome& other = *population.m_genomes[static_cast<std::size_t>(i)];
+            if (other.m_evaluated && other.Equals(replaced)) {
+                replaced.m_fitness = other.m_fitness;
+                replaced.m_evaluated = 1;
                 break;
             }
         }

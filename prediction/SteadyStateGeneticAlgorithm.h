@@ -11,7 +11,7 @@ public:
     void SetDefaults() override;
     int Run() override;
 
-    CGenome Child;
+    CGenome m_child;
 
 protected:
     void PrepareRun() override;

@@ -19,7 +19,7 @@ void CUDBTable::ChangeFieldType(const std::string& column)
     foundation::Guarded([&] {
         RenameField(bracketed, oldName);
         AddField(bare, kColumnLong);
-        CDaoRecordset set(m_pDatabase);
+        CDaoRecordset set(m_database);
         set.Open(kDaoForwardOnly, "SELECT " + kdb::Bracketed(oldName) + "," + bracketed + " FROM " +
                                       kdb::Bracketed(GetTableName()));
         while (!set.IsEOF()) {

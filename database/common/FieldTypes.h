@@ -154,19 +154,19 @@ constexpr FieldKindCode FieldKindFromOrigin(std::uint32_t origin)
 // The kind-related columns of a "Fields" row, passed between the fields set and the portfolio
 // database object. A new record holds the defaults of a raw field (origin 1, type 30).
 struct CUDBFieldTypeInfo {
-    std::uint32_t m_nOriginFlags = kOriginRawData;
-    short m_nType = kFieldTypeValue;
-    std::int32_t m_lFormatID = 0;
-    short m_nIndexOffset = 0;
-    std::int32_t m_lDefinitionFieldID = 0;
+    std::uint32_t originFlags = kOriginRawData;
+    short type = kFieldTypeValue;
+    std::int32_t formatID = 0;
+    short indexOffset = 0;
+    std::int32_t definitionFieldID = 0;
 
     // Type 30, no format, offset or definition field; origin raw data, or held back when not raw.
     void Init(bool raw)
     {
-        m_nType = kFieldTypeValue;
-        m_nOriginFlags = raw ? kOriginRawData : kOriginHeldBack;
-        m_lFormatID = 0;
-        m_nIndexOffset = 0;
-        m_lDefinitionFieldID = 0;
+        type = kFieldTypeValue;
+        originFlags = raw ? kOriginRawData : kOriginHeldBack;
+        formatID = 0;
+        indexOffset = 0;
+        definitionFieldID = 0;
     }
 };

@@ -47,47 +47,47 @@ CMDBComponentsSet::CMDBComponentsSet(CKDBDatabase* database) : CMDBRecordSet(dat
 
 void CMDBComponentsSet::SetDefaults()
 {
-    m_nTopology = 0;
-    m_nDisplayOrder = 0;
-    m_nParameterOrder = 0;
-    m_strName.clear();
-    m_nType = 0;
-    m_nHiddenLayer = 0;
-    for (short& input : m_nInputs)
+    m_topology = 0;
+    m_displayOrder = 0;
+    m_parameterOrder = 0;
+    m_name.clear();
+    m_type = 0;
+    m_hiddenLayer = 0;
+    for (short& input : m_inputs)
         input = 0;
-    m_nPositionX = 0;
-    m_nPositionY = 0;
-    m_dDefaultStepSize = 0.0;
-    m_nFields = 14;
+    m_positionX = 0;
+    m_positionY = 0;
+    m_defaultStepSize = 0.0;
+    m_fields = 14;
 }
 
 void CMDBComponentsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeShort(fx, Table::kTopology, m_nTopology);
-    ExchangeShort(fx, Table::kDisplayOrder, m_nDisplayOrder);
-    ExchangeShort(fx, Table::kParameterOrder, m_nParameterOrder);
-    ExchangeText(fx, Table::kName, m_strName);
-    ExchangeShort(fx, Table::kType, m_nType);
-    ExchangeShort(fx, Table::kHiddenLayer, m_nHiddenLayer);
+    ExchangeShort(fx, Table::kTopology, m_topology);
+    ExchangeShort(fx, Table::kDisplayOrder, m_displayOrder);
+    ExchangeShort(fx, Table::kParameterOrder, m_parameterOrder);
+    ExchangeText(fx, Table::kName, m_name);
+    ExchangeShort(fx, Table::kType, m_type);
+    ExchangeShort(fx, Table::kHiddenLayer, m_hiddenLayer);
     for (int i = 0; i < Table::kInputCount; ++i)
-        ExchangeShort(fx, Table::InputColumn(i), m_nInputs[i]);
-    ExchangeShort(fx, Table::kPositionX, m_nPositionX);
-    ExchangeShort(fx, Table::kPositionY, m_nPositionY);
-    ExchangeDouble(fx, Table::kDefaultStepSize, m_dDefaultStepSize);
+        ExchangeShort(fx, Table::InputColumn(i), m_inputs[i]);
+    ExchangeShort(fx, Table::kPositionX, m_positionX);
+    ExchangeShort(fx, Table::kPositionY, m_positionY);
+    ExchangeDouble(fx, Table::kDefaultStepSize, m_defaultStepSize);
 }
 
 void CMDBComponentsSet::CopyFrom(const CMDBComponentsSet& other)
 {
-    m_nTopology = other.m_nTopology;
-    m_nDisplayOrder = other.m_nDisplayOrder;
-    m_nParameterOrder = other.m_nParameterOrder;
-    m_strName = other.m_strName;
-    m_nType = other.m_nType;
-    m_nHiddenLayer = other.m_nHiddenLayer;
+    m_topology = other.m_topology;
+    m_displayOrder = other.m_displayOrder;
+    m_parameterOrder = other.m_parameterOrder;
+    m_name = other.m_name;
+    m_type = other.m_type;
+    m_hiddenLayer = other.m_hiddenLayer;
     for (int i = 0; i < Table::kInputCount; ++i)
-        m_nInputs[i] = other.m_nInputs[i];
-    m_nPositionX = other.m_nPositionX;
-    m_nPositionY = other.m_nPositionY;
-    m_dDefaultStepSize = other.m_dDefaultStepSize;
+        m_inputs[i] = other.m_inputs[i];
+    m_positionX = other.m_positionX;
+    m_positionY = other.m_positionY;
+    m_defaultStepSize = other.m_defaultStepSize;
 }

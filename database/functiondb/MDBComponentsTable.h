@@ -39,14 +39,14 @@ public:
     // Copies every bound member from the other set's current row.
     void CopyFrom(const CMDBComponentsSet& other);
 
-    short m_nTopology;
-    short m_nDisplayOrder;
-    short m_nParameterOrder;
-    std::string m_strName;
-    short m_nType;
-    short m_nHiddenLayer;
-    short m_nInputs[CMDBComponentsTable::kInputCount];
-    short m_nPositionX;
-    short m_nPositionY;
-    double m_dDefaultStepSize;
+    short m_topology;
+    short m_displayOrder;
+    short m_parameterOrder;
+    std::string m_name;
+    short m_type;
+    short m_hiddenLayer;
+    short m_inputs[CMDBComponentsTable::kInputCount];
+    short m_positionX;
+    short m_positionY;
+    double m_defaultStepSize;
 };

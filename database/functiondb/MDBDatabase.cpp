@@ -198,28 +198,28 @@ void CMDBDatabase::OpenWorkFile(const std::string& path, bool& existed)
             existed = false;
             break;
         case foundation::jet::kFileInUse:
-            m_nStatus = kKDBFailed;
-            m_strFailureReason = "The function database is currently being used by another application.";
-            m_bInUse = true;
+            m_status = kKDBFailed;
+            m_failureReason = "The function database is currently being used by another application.";
+            m_inUse = true;
             break;
         case foundation::jet::kFileReadOnly:
-            m_nStatus = kKDBFailed;
-            m_strFailureReason =
+            m_status = kKDBFailed;
+            m_failureReason =
                 "The function database file is currently marked as read-only.\n\nIf you copied this work directory "
                 "from a read-only media, such as a CD-ROM,\nyou will need to modify the properties of the files in "
                 "the work directory to not be read-only.";
             break;
         default:
-            m_nStatus = kKDBFailed;
-            m_strFailureReason = "The function database could not be opened." + errorSuffix(e);
+            m_status = kKDBFailed;
+            m_failureReason = "The function database could not be opened." + errorSuffix(e);
             if (e.GetErrorCode() == foundation::jet::kNotADatabase)
-                m_bCorrupt = true;
+                m_corrupt = true;
             break;
         }
     } catch (const std::exception& e) {
         foundation::App().ReportException(&e);
-        m_nStatus = kKDBFailed;
-        m_strFailureReason = "An error occurred while opening the function database. (OC1)";
+        m_status = kKDBFailed;
+        m_failureReason = "An error occurred while opening the function database. (OC1)";
     }
 }
 
@@ -295,9 +295,9 @@ bool CMDBDatabase::CopySeedFiles(bool preload)
 void CMDBDatabase::OpenAndUpgrade(unsigned options)
 {
     auto& app = foundation::App();
-    m_nStatus = kKDBOpen;
-    m_bCorrupt = false;
-    m_strFailureReason.clear();
+    m_status = kKDBOpen;
+    m_corrupt = false;
+    m_failureReason.clear();
     bool existed = true;
     const std::string path = app.GetWorkDirectory() + kFileName;
     if (database::RestoreAfterInterruptedCompaction(path))
@@ -311,8 +311,8 @@ void CMDBDatabase::OpenAndUpgrade(unsigned options)
         if (options & kMDBOpenCreate) {
             existed = false;
         } else {
-            m_nStatus = kKDBFailed;
-            m_strFailureReason = "The function database does not exist.";
+            m_status = kKDBFailed;
+            m_failureReason = "The function database does not exist.";
         }
     } else {
         OpenWorkFile(path, existed);
@@ -320,26 +320,26 @@ void CMDBDatabase::OpenAndUpgrade(unsigned options)
 
     if (!existed) {
         if (!(options & kMDBOpenCreate)) {
-            m_nStatus = kKDBFailed;
-            m_strFailureReason = "The function database could not be found.";
+            m_status = kKDBFailed;
+            m_failureReason = "The function database could not be found.";
         } else {
             bool proceed = true;
             const bool preload = DecidePreload(proceed, options);
             if (!proceed || !CopySeedFiles(preload)) {
-                m_nStatus = kKDBFailed;
-                m_strFailureReason = "The function database files could not be created in the work directory.";
+                m_status = kKDBFailed;
+                m_failureReason = "The function database files could not be created in the work directory.";
             } else {
                 try {
                     Open(path, true, false, GetConnectText());
                 } catch (const CDaoException&) {
-                    m_nStatus = kKDBFailed;
-                    m_strFailureReason = "The function database could not be opened in the work directory.";
+                    m_status = kKDBFailed;
+                    m_failureReason = "The function database could not be opened in the work directory.";
                 } catch (const std::exception& e) {
                     app.ReportException(&e);
-                    m_nStatus = kKDBFailed;
-                    m_strFailureReason = "An error occurred while opening the function database. (OC2)";
+                    m_status = kKDBFailed;
+                    m_failureReason = "An error occurred while opening the function database. (OC2)";
                 }
-                if (m_nStatus != kKDBFailed) {
+                if (m_status != kKDBFailed) {
                     struct stat st {};
                     const std::string seedFile = app.GetInstallDirectory() + kSeedFunctionFileName;
                     if (::stat(seedFile.c_str(), &st) == 0)
@@ -349,9 +349,9 @@ void CMDBDatabase::OpenAndUpgrade(unsigned options)
         }
     }
 
-    if (m_nStatus != kKDBFailed && (options & kMDBOpenValidate))
+    if (m_status != kKDBFailed && (options & kMDBOpenValidate))
         Validate(options);
-    if (m_nStatus == kKDBFailed)
+    if (m_status == kKDBFailed)
         ReleaseAfterFailure();
 }
 
@@ -362,30 +362,30 @@ void CMDBDatabase::Validate(unsigned options)
         CMDBSettingsTable settings(this);
         settings.OpenOrCreate(false, 0);
         if (settings.GetState() != CKDBTable::kOpen) {
-            m_nStatus = kKDBFailed;
-            m_strFailureReason = "The settings values in the function database have been corrupted.";
+            m_status = kKDBFailed;
+            m_failureReason = "The settings values in the function database have been corrupted.";
         } else {
             storedVersion = foundation::StringToLong(GetSettingValue(kVersionKey, ""));
             if (storedVersion == 0) {
-                m_nStatus = kKDBFailed;
-                m_strFailureReason = "The settings values in the function database could not be found.";
+                m_status = kKDBFailed;
+                m_failureReason = "The settings values in the function database could not be found.";
             }
         }
         settings.Close();
     }
-    if (m_nStatus == kKDBFailed)
+    if (m_status == kKDBFailed)
         return;
 
     const std::string workDir = foundation::App().GetWorkDirectory();
     if (storedVersion > kCurrentVersion) {
-        m_nStatus = kKDBFailed;
-        m_strFailureReason = std::string("The function database in the following Work directory") +
-                             "\ncannot be opened by this version of Orvanta:\n\n" + workDir +
-                             "\n\nThis database was previously converted by a more recent version.";
+        m_status = kKDBFailed;
+        m_failureReason = std::string("The function database in the following Work directory") +
+                          "\ncannot be opened by this version of Orvanta:\n\n" + workDir +
+                          "\n\nThis database was previously converted by a more recent version.";
         return;
     }
     if (storedVersion < kCurrentVersion && !(options & kMDBOpenAllowUpgrade)) {
-        m_nStatus = kKDBNeedsConversion;
+        m_status = kKDBNeedsConversion;
         return;
     }
 
@@ -410,10 +410,10 @@ void CMDBDatabase::Validate(unsigned options)
         CMDBTopologiesTable topologies(this);
         CheckTable(topologies, version, true);
     }
-    if (m_nStatus == kKDBFailed) {
-        m_strFailureReason = "The function database tables could not be initialized.\n\nPlease delete the function "
-                             "database (" +
-                             workDir + kFileName + ") and restart the program.";
+    if (m_status == kKDBFailed) {
+        m_failureReason = "The function database tables could not be initialized.\n\nPlease delete the function "
+                          "database (" +
+                          workDir + kFileName + ") and restart the program.";
         return;
     }
 
@@ -434,32 +434,32 @@ void CMDBDatabase::Validate(unsigned options)
 
 void CMDBDatabase::OpenExisting()
 {
-    m_nStatus = kKDBFailed;
+    m_status = kKDBFailed;
     try {
         Open(foundation::App().GetWorkDirectory() + kFileName, true, false, GetConnectText());
         if (!IsOpen())
-            m_strFailureReason = "The function database open failed.";
+            m_failureReason = "The function database open failed.";
         else
-            m_nStatus = kKDBOpen;
+            m_status = kKDBOpen;
     } catch (const CDaoException& e) {
-        m_strFailureReason = "The function database could not be opened." + errorSuffix(e);
+        m_failureReason = "The function database could not be opened." + errorSuffix(e);
     } catch (const std::exception& e) {
         foundation::App().ReportException(&e);
-        m_strFailureReason = "An error occurred while opening the function database. (OLC)";
+        m_failureReason = "An error occurred while opening the function database. (OLC)";
     }
-    if (m_nStatus == kKDBFailed)
+    if (m_status == kKDBFailed)
         ReleaseAfterFailure();
 }
 
 void CMDBDatabase::OpenSeedDatabase()
 {
-    m_nStatus = kKDBOpen;
+    m_status = kKDBOpen;
     try {
         Open(foundation::App().GetInstallDirectory() + kSeedFolder + "/" + kSeedFileName, false, true,
              GetConnectText());
     } catch (const CDaoException& e) {
-        m_nStatus = kKDBFailed;
-        m_strFailureReason = "Seed database could not opened.\n" + errorSuffix(e);
+        m_status = kKDBFailed;
+        m_failureReason = "Seed database could not opened.\n" + errorSuffix(e);
     } catch (const std::exception& e) {
         foundation::App().ReportException(&e);
     }
@@ -469,8 +469,8 @@ void CMDBDatabase::CheckTable(CKDBTable& table, int storedVersion, bool create)
 {
     table.OpenOrCreate(create, storedVersion);
     if (table.GetState() != CKDBTable::kOpen) {
-        m_nStatus = kKDBFailed;
-        m_strFailureReason = "Could not open table \"" + table.GetTableName() + "\".";
+        m_status = kKDBFailed;
+        m_failureReason = "Could not open table \"" + table.GetTableName() + "\".";
     }
     table.Close();
 }
@@ -517,15 +517,15 @@ void CMDBDatabase::ConvertTypeCodes()
         }
     };
     editEveryRow<CMDBFunctionDefsSet>(this, [&](CMDBFunctionDefsSet& set) {
-        const short type = convert(set.m_nType, true);
-        const bool changed = type != set.m_nType;
-        set.m_nType = type;
+        const short type = convert(set.m_type, true);
+        const bool changed = type != set.m_type;
+        set.m_type = type;
         return changed;
     });
     editEveryRow<CMDBFunctionGroupsSet>(this, [&](CMDBFunctionGroupsSet& set) {
-        const short type = convert(set.m_nType, false);
-        const bool changed = type != set.m_nType;
-        set.m_nType = type;
+        const short type = convert(set.m_type, false);
+        const bool changed = type != set.m_type;
+        set.m_type = type;
         return changed;
     });
 }
@@ -533,8 +533,8 @@ void CMDBDatabase::ConvertTypeCodes()
 void CMDBDatabase::ConvertSourcePeriodicity()
 {
     editEveryRow<CMDBSolutionInfoSet>(this, [](CMDBSolutionInfoSet& set) {
-        set.m_lSourcePeriodicity =
-            set.m_lSourcePeriodicity == 2 ? foundation::kPeriodOneMinute : foundation::kPeriodDaily;
+        set.m_sourcePeriodicity =
+            set.m_sourcePeriodicity == 2 ? foundation::kPeriodOneMinute : foundation::kPeriodDaily;
         return true;
     });
 }
@@ -628,8 +628,8 @@ bool CMDBDatabase::RefreshComponentsAndTopologies()
     }
     seed.Close();
     if (!failure.empty()) {
-        m_nStatus = kKDBFailed;
-        m_strFailureReason = failure;
+        m_status = kKDBFailed;
+        m_failureReason = failure;
         return false;
     }
     return true;
@@ -658,7 +658,7 @@ void CMDBDatabase::DeleteChildren(std::int32_t functionDefId, std::vector<std::i
         set.SetFilterId(CMDBFunctionDefsTable::kPrimaryFunctionDefId, functionDefId);
         set.Open(kDaoForwardOnly | kDaoReadOnly);
         for (; !set.IsEOF(); set.MoveNext())
-            children.push_back(set.m_lFunctionDefId);
+            children.push_back(set.m_functionDefId);
         set.Close();
     });
     for (const auto child : children) {
@@ -675,7 +675,7 @@ void CMDBDatabase::DeleteChildren(std::int32_t functionDefId, std::vector<std::i
         set.SetFilterId(CMDBFunctionStepsTable::kFunctionDefId, functionDefId);
         set.Open(kDaoForwardOnly | kDaoReadOnly);
         for (; !set.IsEOF(); set.MoveNext())
-            steps.push_back(set.m_lFunctionStepId);
+            steps.push_back(set.m_functionStepId);
         set.Close();
     });
     for (const auto step : steps)
@@ -689,7 +689,7 @@ void CMDBDatabase::DeleteChildren(std::int32_t functionDefId, std::vector<std::i
         CMDBFunctionDefsSet set(this);
         set.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, functionDefId);
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
-        quantiset = !set.IsEOF() && set.m_nType == kFunctionDefSolution;
+        quantiset = !set.IsEOF() && set.m_type == kFunctionDefSolution;
         set.Close();
     });
     if (quantiset) {
@@ -722,7 +722,7 @@ std::string CMDBDatabase::GetFunctionDefName(std::int32_t functionDefId, bool na
         set.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, functionDefId);
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         if (!set.IsEOF())
-            name = nameInFormula ? set.m_strNameInFormula : set.m_strNameInSelection;
+            name = nameInFormula ? set.m_nameInFormula : set.m_nameInSelection;
         set.Close();
     });
     if (!read)
@@ -757,7 +757,7 @@ bool CMDBDatabase::NameIdListContains(const NameIdList& list, const std::string&
 
 std::string CMDBDatabase::GetSettingValue(const std::string& key, const std::string& defaultValue)
 {
-    if (m_nStatus != kKDBOpen)
+    if (m_status != kKDBOpen)
         return defaultValue;
     CMDBSettingsSet set(this);
     return set.GetValue(key, defaultValue);

@@ -118,10 +118,10 @@ public:
     void DeleteSolutionFiles(std::int32_t functionDefId);
 
     // ---- state kept for the connection pool and the function-file import ----
-    bool IsInUse() const { return m_bInUse; }
-    void SetInUse(bool inUse) { m_bInUse = inUse; }
-    std::int32_t GetImportWord() const { return m_lImportWord; }
-    void SetImportWord(std::int32_t word) { m_lImportWord = word; }
+    bool IsInUse() const { return m_inUse; }
+    void SetInUse(bool inUse) { m_inUse = inUse; }
+    std::int32_t GetImportWord() const { return m_importWord; }
+    void SetImportWord(std::int32_t word) { m_importWord = word; }
 
 private:
     void OpenWorkFile(const std::string& path, bool& existed);
@@ -132,6 +132,6 @@ private:
     void DeleteChildren(std::int32_t functionDefId, std::vector<std::int32_t>& path);
     void ReleaseAfterFailure();
 
-    bool m_bInUse = false;
-    std::int32_t m_lImportWord = 0;
+    bool m_inUse = false;
+    std::int32_t m_importWord = 0;
 };

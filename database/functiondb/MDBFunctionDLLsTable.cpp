@@ -47,40 +47,40 @@ CMDBFunctionDLLsSet::CMDBFunctionDLLsSet(CKDBDatabase* database) : CMDBRecordSet
 
 void CMDBFunctionDLLsSet::SetDefaults()
 {
-    m_lFunctionDefId = 0;
-    m_lFlags = 0;
-    m_strFunctionPrefix.clear();
-    m_strDllName.clear();
-    m_strProjectPath.clear();
-    m_strDllPath.clear();
-    m_nFields = 6;
+    m_functionDefId = 0;
+    m_flags = 0;
+    m_functionPrefix.clear();
+    m_dllName.clear();
+    m_projectPath.clear();
+    m_dllPath.clear();
+    m_fields = 6;
 }
 
 void CMDBFunctionDLLsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, Table::kFunctionDefId, m_lFunctionDefId);
-    ExchangeLong(fx, Table::kFlags, m_lFlags);
-    ExchangeText(fx, Table::kFunctionPrefix, m_strFunctionPrefix);
-    ExchangeText(fx, Table::kDllName, m_strDllName);
-    ExchangeText(fx, Table::kProjectPath, m_strProjectPath);
-    ExchangeText(fx, Table::kDllPath, m_strDllPath);
+    ExchangeLong(fx, Table::kFunctionDefId, m_functionDefId);
+    ExchangeLong(fx, Table::kFlags, m_flags);
+    ExchangeText(fx, Table::kFunctionPrefix, m_functionPrefix);
+    ExchangeText(fx, Table::kDllName, m_dllName);
+    ExchangeText(fx, Table::kProjectPath, m_projectPath);
+    ExchangeText(fx, Table::kDllPath, m_dllPath);
 }
 
 std::string CMDBFunctionDLLsSet::GetDllPathName() const
 {
-    return m_strDllPath + m_strDllName + kLibrarySuffix;
+    return m_dllPath + m_dllName + kLibrarySuffix;
 }
 
 bool CMDBFunctionDLLsSet::WriteText(std::ostream& out, CKStringPtrList& written) const
 {
     using database::WriteTextLine;
     WriteTextLine(out, kFunctionDllLine);
-    WriteTextLine(out, std::string(kFlagsKey) + std::to_string(m_lFlags & kFileFlagsMask));
-    if (!m_strFunctionPrefix.empty())
-        WriteTextLine(out, std::string(kPrefixKey) + m_strFunctionPrefix);
-    if (!m_strDllName.empty())
-        WriteTextLine(out, std::string(kNameKey) + m_strDllName);
+    WriteTextLine(out, std::string(kFlagsKey) + std::to_string(m_flags & kFileFlagsMask));
+    if (!m_functionPrefix.empty())
+        WriteTextLine(out, std::string(kPrefixKey) + m_functionPrefix);
+    if (!m_dllName.empty())
+        WriteTextLine(out, std::string(kNameKey) + m_dllName);
     bool result = true;
     const std::string path = GetDllPathName();
     std::error_code ec;
@@ -119,11 +119,11 @@ std::string CMDBFunctionDLLsSet::MakeBareLibraryName(const std::string& name)
 bool CMDBFunctionDLLsSet::ReadText(std::istream& in, bool store)
 {
     auto& app = foundation::App();
-    m_lFlags = 0;
-    m_strFunctionPrefix.clear();
-    m_strDllName.clear();
-    m_strProjectPath.clear();
-    m_strDllPath = app.GetUserFunctionDllDirectory();
+    m_flags = 0;
+    m_functionPrefix.clear();
+    m_dllName.clear();
+    m_projectPath.clear();
+    m_dllPath = app.GetUserFunctionDllDirectory();
     bool result = true;
     std::string line;
     // A failure is noticed after the next line has been read, which the block's callers expect.
@@ -133,15 +133,15 @@ bool CMDBFunctionDLLsSet::ReadText(std::istream& in, bool store)
             break;
         const auto [key, value] = database::SplitKeyLine(line);
         if (key == kFlagsKey) {
-            m_lFlags = static_cast<std::int32_t>(foundation::StringToLong(value));
+            m_flags = static_cast<std::int32_t>(foundation::StringToLong(value));
         } else if (key == kPrefixKey) {
-            m_strFunctionPrefix = value;
+            m_functionPrefix = value;
         } else if (key == kNameKey) {
-            m_strDllName = MakeBareLibraryName(value);
-            if (m_strDllName.empty())
+            m_dllName = MakeBareLibraryName(value);
+            if (m_dllName.empty())
                 result = false;
-        } else if (line == kCodeBegin && !m_strDllName.empty()) {
-            const std::string target = m_strDllPath + m_strDllName + kLibrarySuffix;
+        } else if (line == kCodeBegin && !m_dllName.empty()) {
+            const std::string target = m_dllPath + m_dllName + kLibrarySuffix;
             std::error_code ec;
             bool replace = false;
             bool keep = store;
@@ -175,6 +175,6 @@ bool CMDBFunctionDLLsSet::ReadText(std::istream& in, bool store)
             result = false;
         }
     }
-    m_strProjectPath = m_strDllPath + m_strDllName + "//";
+    m_projectPath = m_dllPath + m_dllName + "//";
     return result;
 }

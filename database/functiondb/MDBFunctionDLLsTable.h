@@ -56,10 +56,10 @@ public:
     // usable is left.
     static std::string MakeBareLibraryName(const std::string& name);
 
-    std::int32_t m_lFunctionDefId;
-    std::int32_t m_lFlags;
-    std::string m_strFunctionPrefix;
-    std::string m_strDllName;
-    std::string m_strProjectPath;
-    std::string m_strDllPath;
+    std::int32_t m_functionDefId;
+    std::int32_t m_flags;
+    std::string m_functionPrefix;
+    std::string m_dllName;
+    std::string m_projectPath;
+    std::string m_dllPath;
 };

@@ -70,45 +70,45 @@ CMDBFunctionDefInputsSet::CMDBFunctionDefInputsSet(CKDBDatabase* database)
 
 void CMDBFunctionDefInputsSet::SetDefaults()
 {
-    m_lFunctionDefId = 0;
-    m_nOrder = 0;
-    m_strDefaultName.clear();
-    m_dDefaultValue = 1.0;
-    m_nType = kFunctionInputInteger;
-    m_nFlags = 0;
-    m_dDefaultOptMin = 0.0;
-    m_dDefaultOptMax = 0.0;
-    m_nFields = 8;
+    m_functionDefId = 0;
+    m_order = 0;
+    m_defaultName.clear();
+    m_defaultValue = 1.0;
+    m_type = kFunctionInputInteger;
+    m_flags = 0;
+    m_defaultOptMin = 0.0;
+    m_defaultOptMax = 0.0;
+    m_fields = 8;
 }
 
 void CMDBFunctionDefInputsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, Table::kFunctionDefId, m_lFunctionDefId);
-    ExchangeShort(fx, Table::kOrder, m_nOrder);
-    ExchangeText(fx, Table::kDefaultName, m_strDefaultName);
-    ExchangeDouble(fx, Table::kDefaultValue, m_dDefaultValue);
-    ExchangeShort(fx, Table::kType, m_nType);
-    ExchangeShort(fx, Table::kFlags, m_nFlags);
-    ExchangeDouble(fx, Table::kDefaultOptMin, m_dDefaultOptMin);
-    ExchangeDouble(fx, Table::kDefaultOptMax, m_dDefaultOptMax);
+    ExchangeLong(fx, Table::kFunctionDefId, m_functionDefId);
+    ExchangeShort(fx, Table::kOrder, m_order);
+    ExchangeText(fx, Table::kDefaultName, m_defaultName);
+    ExchangeDouble(fx, Table::kDefaultValue, m_defaultValue);
+    ExchangeShort(fx, Table::kType, m_type);
+    ExchangeShort(fx, Table::kFlags, m_flags);
+    ExchangeDouble(fx, Table::kDefaultOptMin, m_defaultOptMin);
+    ExchangeDouble(fx, Table::kDefaultOptMax, m_defaultOptMax);
 }
 
 void CMDBFunctionDefInputsSet::WriteText(std::ostream& out) const
 {
     using database::WriteTextLine;
-    WriteTextLine(out, std::string(kInputKey) + m_strDefaultName);
+    WriteTextLine(out, std::string(kInputKey) + m_defaultName);
     // A kind outside the table keeps its line (with no word, which reads back as "numeric") so
     // that the next line stays a line of its own.
-    const bool known = m_nType >= 0 && m_nType < kFunctionInputKindCount;
-    WriteTextLine(out, std::string(kTypeKey) + (known ? FunctionInputKindKeywords[m_nType] : ""));
-    if (m_nFlags != 0)
-        WriteTextLine(out, std::string(kFlagsKey) + std::to_string(m_nFlags));
-    if (m_nType != kFunctionInputSeries) {
-        WriteTextLine(out, std::string(kDefaultKey) + formatValue(m_dDefaultValue));
-        if (m_dDefaultOptMin != m_dDefaultOptMax) {
-            WriteTextLine(out, std::string(kOptMinKey) + formatValue(m_dDefaultOptMin));
-            WriteTextLine(out, std::string(kOptMaxKey) + formatValue(m_dDefaultOptMax));
+    const bool known = m_type >= 0 && m_type < kFunctionInputKindCount;
+    WriteTextLine(out, std::string(kTypeKey) + (known ? FunctionInputKindKeywords[m_type] : ""));
+    if (m_flags != 0)
+        WriteTextLine(out, std::string(kFlagsKey) + std::to_string(m_flags));
+    if (m_type != kFunctionInputSeries) {
+        WriteTextLine(out, std::string(kDefaultKey) + formatValue(m_defaultValue));
+        if (m_defaultOptMin != m_defaultOptMax) {
+            WriteTextLine(out, std::string(kOptMinKey) + formatValue(m_defaultOptMin));
+            WriteTextLine(out, std::string(kOptMaxKey) + formatValue(m_defaultOptMax));
         }
     }
     WriteTextLine(out, "");
@@ -116,31 +116,31 @@ void CMDBFunctionDefInputsSet::WriteText(std::ostream& out) const
 
 void CMDBFunctionDefInputsSet::ReadText(std::istream& in)
 {
-    m_dDefaultValue = 1.0;
-    m_nType = kFunctionInputNumeric;
-    m_nFlags = 0;
+    m_defaultValue = 1.0;
+    m_type = kFunctionInputNumeric;
+    m_flags = 0;
     std::string line;
     while (database::ReadTextLine(in, line) && !line.empty()) {
         const auto [key, value] = database::SplitKeyLine(line);
         if (key == kTypeKey) {
             for (int kind = 0; kind < kFunctionInputKindCount; ++kind)
                 if (value == FunctionInputKindKeywords[kind])
-                    m_nType = static_cast<short>(kind);
+                    m_type = static_cast<short>(kind);
         } else if (key == kFlagsKey) {
-            m_nFlags = static_cast<short>(foundation::StringToInt(value));
+            m_flags = static_cast<short>(foundation::StringToInt(value));
         } else if (key == kDefaultKey) {
-            m_dDefaultValue = foundation::StringToDouble(value);
+            m_defaultValue = foundation::StringToDouble(value);
         } else if (key == kOptMinKey) {
-            m_dDefaultOptMin = foundation::StringToDouble(value);
+            m_defaultOptMin = foundation::StringToDouble(value);
         } else if (key == kOptMaxKey) {
-            m_dDefaultOptMax = foundation::StringToDouble(value);
+            m_defaultOptMax = foundation::StringToDouble(value);
         }
     }
 }
 
 void CMDBFunctionDefInputsSet::InitOptimizationRange()
 {
-    m_dDefaultOptMin = m_dDefaultValue;
-    m_dDefaultOptMax = m_dDefaultValue;
-    m_nFlags = 0;
+    m_defaultOptMin = m_defaultValue;
+    m_defaultOptMax = m_defaultValue;
+    m_flags = 0;
 }

@@ -59,16 +59,16 @@ public:
     void WriteText(std::ostream& out) const;
     // The lines after the "   INPUT: " line (read by the caller) up to the block's empty line.
     void ReadText(std::istream& in);
-    bool HasSameType(const CMDBFunctionDefInputsSet& other) const { return m_nType == other.m_nType; }
+    bool HasSameType(const CMDBFunctionDefInputsSet& other) const { return m_type == other.m_type; }
     // The optimisation range becomes the default value and the flags 0 (databases before version 8).
     void InitOptimizationRange();
 
-    std::int32_t m_lFunctionDefId;
-    short m_nOrder;
-    std::string m_strDefaultName;
-    double m_dDefaultValue;
-    short m_nType;
-    short m_nFlags;
-    double m_dDefaultOptMin;
-    double m_dDefaultOptMax;
+    std::int32_t m_functionDefId;
+    short m_order;
+    std::string m_defaultName;
+    double m_defaultValue;
+    short m_type;
+    short m_flags;
+    double m_defaultOptMin;
+    double m_defaultOptMax;
 };

@@ -116,45 +116,45 @@ CMDBFunctionDefsSet::CMDBFunctionDefsSet(CKDBDatabase* database) : CMDBRecordSet
 
 void CMDBFunctionDefsSet::SetDefaults()
 {
-    m_lFunctionGroupId = 0;
-    m_nType = 0;
-    m_lPrimaryFunctionDefId = 0;
-    m_nOrder = 0;
-    m_strNameInSelection.clear();
-    m_strNameInFormula.clear();
-    m_strDescription.clear();
-    m_strNotes.clear();
-    m_nNumberOfInputs = 0;
-    m_lFlags = 0;
-    m_lDefaultFormatId = 0;
-    m_nDefaultPreprocessing = 0;
-    m_nFields = 13;
+    m_functionGroupId = 0;
+    m_type = 0;
+    m_primaryFunctionDefId = 0;
+    m_order = 0;
+    m_nameInSelection.clear();
+    m_nameInFormula.clear();
+    m_description.clear();
+    m_notes.clear();
+    m_numberOfInputs = 0;
+    m_flags = 0;
+    m_defaultFormatId = 0;
+    m_defaultPreprocessing = 0;
+    m_fields = 13;
 }
 
 void CMDBFunctionDefsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLongNoStore(fx, Table::kFunctionDefId, m_lFunctionDefId);
-    ExchangeLong(fx, Table::kFunctionGroupId, m_lFunctionGroupId);
-    ExchangeShort(fx, Table::kType, m_nType);
-    ExchangeLong(fx, Table::kPrimaryFunctionDefId, m_lPrimaryFunctionDefId);
-    ExchangeShort(fx, Table::kOrder, m_nOrder);
-    ExchangeText(fx, Table::kNameInSelection, m_strNameInSelection);
-    ExchangeText(fx, Table::kNameInFormula, m_strNameInFormula);
-    ExchangeText(fx, Table::kDescription, m_strDescription);
-    ExchangeText(fx, Table::kNotes, m_strNotes);
-    ExchangeShort(fx, Table::kNumberOfInputs, m_nNumberOfInputs);
-    ExchangeLong(fx, Table::kFlags, m_lFlags);
-    ExchangeLong(fx, kdb::Bracketed(Table::kDefaultFormatId), m_lDefaultFormatId);
-    ExchangeShort(fx, kdb::Bracketed(Table::kDefaultPreprocessing), m_nDefaultPreprocessing);
+    ExchangeLongNoStore(fx, Table::kFunctionDefId, m_functionDefId);
+    ExchangeLong(fx, Table::kFunctionGroupId, m_functionGroupId);
+    ExchangeShort(fx, Table::kType, m_type);
+    ExchangeLong(fx, Table::kPrimaryFunctionDefId, m_primaryFunctionDefId);
+    ExchangeShort(fx, Table::kOrder, m_order);
+    ExchangeText(fx, Table::kNameInSelection, m_nameInSelection);
+    ExchangeText(fx, Table::kNameInFormula, m_nameInFormula);
+    ExchangeText(fx, Table::kDescription, m_description);
+    ExchangeText(fx, Table::kNotes, m_notes);
+    ExchangeShort(fx, Table::kNumberOfInputs, m_numberOfInputs);
+    ExchangeLong(fx, Table::kFlags, m_flags);
+    ExchangeLong(fx, kdb::Bracketed(Table::kDefaultFormatId), m_defaultFormatId);
+    ExchangeShort(fx, kdb::Bracketed(Table::kDefaultPreprocessing), m_defaultPreprocessing);
 }
 
 std::string CMDBFunctionDefsSet::GetDescriptionText(bool generate) const
 {
-    if (!m_strDescription.empty() || !generate)
-        return m_strDescription;
+    if (!m_description.empty() || !generate)
+        return m_description;
     const char* leadIn = nullptr;
-    switch (m_nType) {
+    switch (m_type) {
     case kFunctionDefFunction:
         leadIn = "Your calculation for";
         break;
@@ -170,20 +170,20 @@ std::string CMDBFunctionDefsSet::GetDescriptionText(bool generate) const
     default:
         break;
     }
-    return (leadIn ? std::string(leadIn) : std::string()) + " " + m_strNameInSelection + ".";
+    return (leadIn ? std::string(leadIn) : std::string()) + " " + m_nameInSelection + ".";
 }
 
 void CMDBFunctionDefsSet::WriteText(std::ostream& out) const
 {
     using database::WriteTextLine;
-    const bool builtIn = m_lFunctionDefId < kFirstUserFunctionDefId;
-    if (m_nType == kFunctionDefRuleSet) {
-        WriteTextLine(out, " RULESET: " + std::to_string(m_nOrder));
-    } else if (m_nType == kFunctionDefRule) {
-        WriteTextLine(out, "  RULE: " + std::to_string(m_nOrder));
+    const bool builtIn = m_functionDefId < kFirstUserFunctionDefId;
+    if (m_type == kFunctionDefRuleSet) {
+        WriteTextLine(out, " RULESET: " + std::to_string(m_order));
+    } else if (m_type == kFunctionDefRule) {
+        WriteTextLine(out, "  RULE: " + std::to_string(m_order));
     } else {
         std::string header;
-        switch (m_nType) {
+        switch (m_type) {
         case kFunctionDefFunction:
             header = builtIn ? "IFUNCTION: " : "FUNCTION: ";
             break;
@@ -197,52 +197,52 @@ void CMDBFunctionDefsSet::WriteText(std::ostream& out) const
             break;
         }
         if (builtIn)
-            header += std::to_string(m_lFunctionDefId) + "|";
-        WriteTextLine(out, header + m_strNameInSelection);
-        WriteTextLine(out, std::string(kFormulaKey) + m_strNameInFormula);
-        if (m_lFlags & kFunctionDefSummary)
+            header += std::to_string(m_functionDefId) + "|";
+        WriteTextLine(out, header + m_nameInSelection);
+        WriteTextLine(out, std::string(kFormulaKey) + m_nameInFormula);
+        if (m_flags & kFunctionDefSummary)
             WriteTextLine(out, kSummaryLine);
-        if (!builtIn && (m_lFlags & kFunctionDefLocked))
+        if (!builtIn && (m_flags & kFunctionDefLocked))
             WriteTextLine(out, kLockedLine);
     }
 
-    if (!m_strDescription.empty()) {
+    if (!m_description.empty()) {
         // A description with line breaks goes on one line per piece; the pieces after the first
         // get a keyword of their own, so that an empty piece never ends the block and every
         // break comes back.
-        const auto lines = splitLines(m_strDescription);
+        const auto lines = splitLines(m_description);
         WriteTextLine(out, std::string(kDescKey) + lines.front());
         for (std::size_t i = 1; i < lines.size(); ++i)
             WriteTextLine(out, std::string(kDescMoreKey) + lines[i]);
     }
-    if (!m_strNotes.empty()) {
+    if (!m_notes.empty()) {
         WriteTextLine(out, kNotesKey);
-        for (const auto& line : splitLines(m_strNotes))
+        for (const auto& line : splitLines(m_notes))
             WriteTextLine(out, line);
         WriteTextLine(out, kEndOfNotes);
     }
-    if (m_lDefaultFormatId != 0) {
+    if (m_defaultFormatId != 0) {
         if (auto* formats = database::GetMDBFormatNames()) {
-            const auto name = formats->GetFormatName(m_lDefaultFormatId, database::MDBFormatNames::kWriteTag);
+            const auto name = formats->GetFormatName(m_defaultFormatId, database::MDBFormatNames::kWriteTag);
             if (name && !name->empty())
                 WriteTextLine(out, std::string(kFormatKey) + *name);
         }
     }
-    if (m_nDefaultPreprocessing != 0)
-        WriteTextLine(out, std::string(kPreprocKey) + std::to_string(m_nDefaultPreprocessing));
+    if (m_defaultPreprocessing != 0)
+        WriteTextLine(out, std::string(kPreprocKey) + std::to_string(m_defaultPreprocessing));
     for (const auto& flag : kTrailingFlags)
-        if (m_lFlags & flag.bit)
+        if (m_flags & flag.bit)
             WriteTextLine(out, flag.line);
     WriteTextLine(out, "");
 }
 
 void CMDBFunctionDefsSet::ReadText(std::istream& in)
 {
-    m_strDescription.clear();
-    m_strNotes.clear();
-    if (m_lFunctionDefId >= kFirstUserFunctionDefId) {
-        m_nNumberOfInputs = 0;
-        m_lFlags = 0;
+    m_description.clear();
+    m_notes.clear();
+    if (m_functionDefId >= kFirstUserFunctionDefId) {
+        m_numberOfInputs = 0;
+        m_flags = 0;
     }
     bool notesMode = false;
     bool afterDescription = false;
@@ -253,9 +253,9 @@ void CMDBFunctionDefsSet::ReadText(std::istream& in)
             if (line == kEndOfNotes) {
                 notesMode = false;
             } else {
-                if (!m_strNotes.empty())
-                    m_strNotes += kCrLf;
-                m_strNotes += line;
+                if (!m_notes.empty())
+                    m_notes += kCrLf;
+                m_notes += line;
             }
             continue;
         }
@@ -264,38 +264,38 @@ void CMDBFunctionDefsSet::ReadText(std::istream& in)
         const auto [key, value] = database::SplitKeyLine(line);
         bool continuesDescription = false;
         if (key == kFormulaKey) {
-            m_strNameInFormula = value;
+            m_nameInFormula = value;
         } else if (key == kDescKey) {
-            m_strDescription = value;
+            m_description = value;
             continuesDescription = true;
         } else if (key == kDescMoreKey) {
-            m_strDescription += kCrLf;
-            m_strDescription += value;
+            m_description += kCrLf;
+            m_description += value;
             continuesDescription = true;
         } else if (key == kNotesKey) {
             if (value.empty())
                 notesMode = true;
             else
-                m_strNotes = value;
+                m_notes = value;
         } else if (key == kFormatKey) {
             if (auto* formats = database::GetMDBFormatNames()) {
                 if (const auto id = formats->FindFormatId(value, database::MDBFormatNames::kReadTag))
-                    m_lDefaultFormatId = static_cast<std::int32_t>(*id);
+                    m_defaultFormatId = static_cast<std::int32_t>(*id);
             }
         } else if (key == kPreprocKey) {
-            m_nDefaultPreprocessing = static_cast<short>(foundation::StringToInt(value));
+            m_defaultPreprocessing = static_cast<short>(foundation::StringToInt(value));
         } else {
             bool isFlag = false;
             for (const auto& flag : kAllFlags) {
                 if (line == flag.line) {
-                    m_lFlags |= flag.bit;
+                    m_flags |= flag.bit;
                     isFlag = true;
                     break;
                 }
             }
             if (!isFlag && afterDescription) {
                 // Files of earlier versions put the further lines of a description as they are.
-                m_strDescription += line;
+                m_description += line;
                 continuesDescription = true;
             }
         }
@@ -305,13 +305,12 @@ void CMDBFunctionDefsSet::ReadText(std::istream& in)
 
 bool CMDBFunctionDefsSet::IsSameDefinition(const CMDBFunctionDefsSet& other) const
 {
-    return m_strNameInSelection == other.m_strNameInSelection && m_strNameInFormula == other.m_strNameInFormula &&
-           (m_lFlags & kFunctionDefExternalDll) == (other.m_lFlags & kFunctionDefExternalDll) &&
-           m_nType == other.m_nType;
+    return m_nameInSelection == other.m_nameInSelection && m_nameInFormula == other.m_nameInFormula &&
+           (m_flags & kFunctionDefExternalDll) == (other.m_flags & kFunctionDefExternalDll) && m_type == other.m_type;
 }
 
 void CMDBFunctionDefsSet::ClearDefaultFormatAndPreprocessing()
 {
-    m_lDefaultFormatId = 0;
-    m_nDefaultPreprocessing = 0;
+    m_defaultFormatId = 0;
+    m_defaultPreprocessing = 0;
 }

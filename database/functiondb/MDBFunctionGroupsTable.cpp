@@ -53,52 +53,52 @@ CMDBFunctionGroupsSet::CMDBFunctionGroupsSet(CKDBDatabase* database) : CMDBRecor
 
 void CMDBFunctionGroupsSet::SetDefaults()
 {
-    m_strName.clear();
-    m_nOrder = 0;
-    m_strDescription.clear();
-    m_nLock = 0;
-    m_nType = 0;
-    m_nFields = 6;
+    m_name.clear();
+    m_order = 0;
+    m_description.clear();
+    m_lock = 0;
+    m_type = 0;
+    m_fields = 6;
 }
 
 void CMDBFunctionGroupsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLongNoStore(fx, Table::kFunctionGroupId, m_lFunctionGroupId);
-    ExchangeText(fx, Table::kName, m_strName);
-    ExchangeShort(fx, Table::kOrder, m_nOrder);
-    ExchangeText(fx, Table::kDescription, m_strDescription);
-    ExchangeShort(fx, Table::kLock, m_nLock);
-    ExchangeShort(fx, Table::kType, m_nType);
+    ExchangeLongNoStore(fx, Table::kFunctionGroupId, m_functionGroupId);
+    ExchangeText(fx, Table::kName, m_name);
+    ExchangeShort(fx, Table::kOrder, m_order);
+    ExchangeText(fx, Table::kDescription, m_description);
+    ExchangeShort(fx, Table::kLock, m_lock);
+    ExchangeShort(fx, Table::kType, m_type);
 }
 
 std::string CMDBFunctionGroupsSet::GetDescriptionText(bool generate) const
 {
-    if (!m_strDescription.empty() || !generate)
-        return m_strDescription;
-    const char* kind = m_nType >= 0 && m_nType < kFunctionDefKindCount ? FunctionDefKindLowerNames[m_nType] : "";
-    return std::string("The collection of ") + kind + "s that you call " + m_strName + ".";
+    if (!m_description.empty() || !generate)
+        return m_description;
+    const char* kind = m_type >= 0 && m_type < kFunctionDefKindCount ? FunctionDefKindLowerNames[m_type] : "";
+    return std::string("The collection of ") + kind + "s that you call " + m_name + ".";
 }
 
 void CMDBFunctionGroupsSet::WriteText(std::ostream& out) const
 {
     using database::WriteTextLine;
-    WriteTextLine(out, std::string(kGroupKey) + m_strName);
-    const char* kind = m_nType == kFunctionDefSystem ? "system" : m_nType == kFunctionDefAlert ? "alert" : "function";
+    WriteTextLine(out, std::string(kGroupKey) + m_name);
+    const char* kind = m_type == kFunctionDefSystem ? "system" : m_type == kFunctionDefAlert ? "alert" : "function";
     WriteTextLine(out, std::string(kTypeKey) + kind);
-    if (!m_strDescription.empty())
-        WriteTextLine(out, std::string(kDescKey) + m_strDescription);
-    if (m_nLock > 0)
+    if (!m_description.empty())
+        WriteTextLine(out, std::string(kDescKey) + m_description);
+    if (m_lock > 0)
         WriteTextLine(out, kLockedLine);
     WriteTextLine(out, "");
 }
 
 void CMDBFunctionGroupsSet::ReadText(std::istream& in, bool overwrite)
 {
-    const bool apply = m_nLock == 0 || overwrite;
+    const bool apply = m_lock == 0 || overwrite;
     if (apply) {
-        m_nType = 0;
-        m_strDescription.clear();
+        m_type = 0;
+        m_description.clear();
     }
     std::string line;
     while (database::ReadTextLine(in, line) && !line.empty()) {
@@ -107,27 +107,27 @@ void CMDBFunctionGroupsSet::ReadText(std::istream& in, bool overwrite)
         if (database::StartsWith(line, kTypeKey)) {
             const std::string_view value = std::string_view(line).substr(kTypeKey.size());
             if (value == "system")
-                m_nType = kFunctionDefSystem;
+                m_type = kFunctionDefSystem;
             else if (value == "alert")
-                m_nType = kFunctionDefAlert;
+                m_type = kFunctionDefAlert;
         } else if (database::StartsWith(line, kDescKey)) {
-            m_strDescription = line.substr(kDescKey.size());
+            m_description = line.substr(kDescKey.size());
         } else if (line == kLockedLine) {
-            m_nLock = kLockedValue;
+            m_lock = kLockedValue;
         }
     }
-    if (m_nOrder == 0)
+    if (m_order == 0)
         AssignNextOrder();
 }
 
 void CMDBFunctionGroupsSet::AssignNextOrder()
 {
-    m_nOrder = 1;
-    CMDBFunctionGroupsSet last(m_pKDBDatabase);
-    last.SetFilterId(Table::kType, m_nType);
+    m_order = 1;
+    CMDBFunctionGroupsSet last(m_kdbDatabase);
+    last.SetFilterId(Table::kType, m_type);
     last.SetSortOrder(Table::kOrder, true);
     last.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
     if (!last.IsEOF())
-        m_nOrder = static_cast<short>(last.m_nOrder + 1);
+        m_order = static_cast<short>(last.m_order + 1);
     last.Close();
 }

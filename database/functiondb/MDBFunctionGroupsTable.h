@@ -46,10 +46,10 @@ public:
     // The next free "[Order]" among the groups of the row's kind. Throws on database errors.
     void AssignNextOrder();
 
-    std::int32_t m_lFunctionGroupId = 0;
-    std::string m_strName;
-    short m_nOrder;
-    std::string m_strDescription;
-    short m_nLock;
-    short m_nType;
+    std::int32_t m_functionGroupId = 0;
+    std::string m_name;
+    short m_order;
+    std::string m_description;
+    short m_lock;
+    short m_type;
 };

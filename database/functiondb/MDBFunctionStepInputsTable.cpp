@@ -42,36 +42,36 @@ CMDBFunctionStepInputsSet::CMDBFunctionStepInputsSet(CKDBDatabase* database)
 
 void CMDBFunctionStepInputsSet::SetDefaults()
 {
-    m_lFunctionStepId = 0;
-    m_nOrder = 0;
-    m_nInputColumn = 0;
-    m_dNumericValue = 0.0;
-    m_nFields = 4;
+    m_functionStepId = 0;
+    m_order = 0;
+    m_inputColumn = 0;
+    m_numericValue = 0.0;
+    m_fields = 4;
 }
 
 void CMDBFunctionStepInputsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, Table::kFunctionStepId, m_lFunctionStepId);
-    ExchangeShort(fx, Table::kOrder, m_nOrder);
-    ExchangeShort(fx, Table::kInputColumn, m_nInputColumn);
-    ExchangeDouble(fx, Table::kNumericValue, m_dNumericValue);
+    ExchangeLong(fx, Table::kFunctionStepId, m_functionStepId);
+    ExchangeShort(fx, Table::kOrder, m_order);
+    ExchangeShort(fx, Table::kInputColumn, m_inputColumn);
+    ExchangeDouble(fx, Table::kNumericValue, m_numericValue);
 }
 
 void CMDBFunctionStepInputsSet::WriteText(std::ostream& out) const
 {
-    if (m_nInputColumn != 0)
-        database::WriteTextLine(out, "      INPUT COLUMN: " + std::to_string(m_nInputColumn));
+    if (m_inputColumn != 0)
+        database::WriteTextLine(out, "      INPUT COLUMN: " + std::to_string(m_inputColumn));
     else
-        database::WriteTextLine(out, "      INPUT VALUE: " + foundation::FormatDouble(m_dNumericValue, 15, true));
+        database::WriteTextLine(out, "      INPUT VALUE: " + foundation::FormatDouble(m_numericValue, 15, true));
     database::WriteTextLine(out, "");
 }
 
 bool CMDBFunctionStepInputsSet::IsSameInput(const CMDBFunctionStepInputsSet& other) const
 {
-    if (m_nInputColumn != 0 || other.m_nInputColumn != 0)
-        return m_nInputColumn == other.m_nInputColumn;
-    return m_dNumericValue == other.m_dNumericValue;
+    if (m_inputColumn != 0 || other.m_inputColumn != 0)
+        return m_inputColumn == other.m_inputColumn;
+    return m_numericValue == other.m_numericValue;
 }
 
 void CMDBFunctionStepInputsSet::SkipTextLine(std::istream& in)

@@ -38,8 +38,8 @@ public:
     // Reads one line and drops it: the empty line that ends an argument's block.
     static void SkipTextLine(std::istream& in);
 
-    std::int32_t m_lFunctionStepId;
-    short m_nOrder;
-    short m_nInputColumn;
-    double m_dNumericValue;
+    std::int32_t m_functionStepId;
+    short m_order;
+    short m_inputColumn;
+    double m_numericValue;
 };

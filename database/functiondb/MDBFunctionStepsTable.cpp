@@ -49,39 +49,39 @@ CMDBFunctionStepsSet::CMDBFunctionStepsSet(CKDBDatabase* database) : CMDBRecordS
 
 void CMDBFunctionStepsSet::SetDefaults()
 {
-    m_lFunctionDefId = 0;
-    m_nOrder = 0;
-    m_lPerformFunctionDefId = 0;
-    m_lFlags = 0;
-    m_nFields = 5;
+    m_functionDefId = 0;
+    m_order = 0;
+    m_performFunctionDefId = 0;
+    m_flags = 0;
+    m_fields = 5;
 }
 
 void CMDBFunctionStepsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLongNoStore(fx, Table::kFunctionStepId, m_lFunctionStepId);
-    ExchangeLong(fx, Table::kFunctionDefId, m_lFunctionDefId);
-    ExchangeShort(fx, Table::kOrder, m_nOrder);
-    ExchangeLong(fx, Table::kPerformFunctionDefId, m_lPerformFunctionDefId);
-    ExchangeLong(fx, Table::kFlags, m_lFlags);
+    ExchangeLongNoStore(fx, Table::kFunctionStepId, m_functionStepId);
+    ExchangeLong(fx, Table::kFunctionDefId, m_functionDefId);
+    ExchangeShort(fx, Table::kOrder, m_order);
+    ExchangeLong(fx, Table::kPerformFunctionDefId, m_performFunctionDefId);
+    ExchangeLong(fx, Table::kFlags, m_flags);
 }
 
 void CMDBFunctionStepsSet::WriteText(std::ostream& out, const std::string& performName) const
 {
     using database::WriteTextLine;
-    WriteTextLine(out, std::string(kStepKey) + std::to_string(m_nOrder));
+    WriteTextLine(out, std::string(kStepKey) + std::to_string(m_order));
     WriteTextLine(out, std::string(kPerformKey) + performName);
-    if (m_lFlags & kFunctionStepBufferRecalc)
+    if (m_flags & kFunctionStepBufferRecalc)
         WriteTextLine(out, kBufferRecalcLine);
-    if (m_lFlags & kFunctionStepBufferProp)
+    if (m_flags & kFunctionStepBufferProp)
         WriteTextLine(out, kBufferPropLine);
     WriteTextLine(out, "");
 }
 
 std::string CMDBFunctionStepsSet::ReadText(std::istream& in)
 {
-    m_lPerformFunctionDefId = 0;
-    m_lFlags = 0;
+    m_performFunctionDefId = 0;
+    m_flags = 0;
     std::string name;
     std::string line;
     while (database::ReadTextLine(in, line) && !line.empty()) {
@@ -89,9 +89,9 @@ std::string CMDBFunctionStepsSet::ReadText(std::istream& in)
         if (key == kPerformKey)
             name = value;
         else if (line == kBufferRecalcLine)
-            m_lFlags |= kFunctionStepBufferRecalc;
+            m_flags |= kFunctionStepBufferRecalc;
         else if (line == kBufferPropLine)
-            m_lFlags |= kFunctionStepBufferProp;
+            m_flags |= kFunctionStepBufferProp;
     }
     return name;
 }

@@ -51,9 +51,9 @@ public:
         return true;
     }
 
-    std::int32_t m_lFunctionStepId = 0;
-    std::int32_t m_lFunctionDefId;
-    short m_nOrder;
-    std::int32_t m_lPerformFunctionDefId;
-    std::int32_t m_lFlags;
+    std::int32_t m_functionStepId = 0;
+    std::int32_t m_functionDefId;
+    short m_order;
+    std::int32_t m_performFunctionDefId;
+    std::int32_t m_flags;
 };

@@ -44,7 +44,7 @@ public:
     void CreateFile(const std::string& path)
     {
         Create(path, GetConnectText());
-        m_nStatus = kKDBOpen;
+        m_status = kKDBOpen;
     }
 };
 
@@ -228,9 +228,9 @@ std::set<std::int32_t> addTopologies(CMDBDatabase& db, const fs::path& path, con
         if (!codes.insert(code).second)
             table.Fail(row.line, "the topology " + row.fields[at[0]] + " is listed twice");
         set.AddNew();
-        set.m_lTopologyId = code;
-        set.m_strName = row.fields[at[1]];
-        set.m_nFlags = static_cast<short>(parseInteger(table, row, row.fields[at[2]], -32768, 32767));
+        set.m_topologyId = code;
+        set.m_name = row.fields[at[1]];
+        set.m_flags = static_cast<short>(parseInteger(table, row, row.fields[at[2]], -32768, 32767));
         set.Update();
     }
     set.Close();
@@ -259,19 +259,19 @@ void addComponents(CMDBDatabase& db, const fs::path& path, const std::set<std::i
         if (!topologies.count(code))
             table.Fail(row.line, "the topology " + row.fields[at[0]] + " is not in topologies.csv");
         set.AddNew();
-        set.m_nTopology = static_cast<short>(static_cast<std::uint16_t>(code));
-        set.m_nParameterOrder = small(row, 1);
-        if (!keys.insert({code, set.m_nParameterOrder}).second)
+        set.m_topology = static_cast<short>(static_cast<std::uint16_t>(code));
+        set.m_parameterOrder = small(row, 1);
+        if (!keys.insert({code, set.m_parameterOrder}).second)
             table.Fail(row.line, "a second component with this topology and parameter order");
-        set.m_nDisplayOrder = small(row, 2);
-        set.m_strName = row.fields[at[3]];
-        set.m_nType = small(row, 4);
-        set.m_nHiddenLayer = small(row, 5);
+        set.m_displayOrder = small(row, 2);
+        set.m_name = row.fields[at[3]];
+        set.m_type = small(row, 4);
+        set.m_hiddenLayer = small(row, 5);
         for (int i = 0; i < CMDBComponentsTable::kInputCount; ++i)
-            set.m_nInputs[i] = small(row, 6 + static_cast<std::size_t>(i));
-        set.m_nPositionX = small(row, 11);
-        set.m_nPositionY = small(row, 12);
-        set.m_dDefaultStepSize = parseReal(table, row, row.fields[at[13]]);
+            set.m_inputs[i] = small(row, 6 + static_cast<std::size_t>(i));
+        set.m_positionX = small(row, 11);
+        set.m_positionY = small(row, 12);
+        set.m_defaultStepSize = parseReal(table, row, row.fields[at[13]]);
         set.Update();
     }
     set.Close();
@@ -425,7 +425,7 @@ private:
         CMDBFunctionGroupsSet set(&m_db);
         set.Open(kDaoForwardOnly);
         set.AddNew();
-        set.m_strName = name;
+        set.m_name = name;
         set.ReadText(in, true);
         set.Update();
         set.Close();
@@ -440,23 +440,23 @@ private:
         CMDBFunctionDefsSet set(&m_db);
         set.Open(kDaoForwardOnly);
         set.AddNew();
-        set.m_lFunctionDefId = id;
-        set.m_lFunctionGroupId = m_groupId;
-        set.m_nType = type;
-        set.m_lPrimaryFunctionDefId = primary;
-        set.m_strNameInSelection = name;
-        set.m_nOrder = order;
+        set.m_functionDefId = id;
+        set.m_functionGroupId = m_groupId;
+        set.m_type = type;
+        set.m_primaryFunctionDefId = primary;
+        set.m_nameInSelection = name;
+        set.m_order = order;
         set.ReadText(in);
         // A rule set's or rule's internal formula name follows from its order.
         if (!childFormula.empty())
-            set.m_strNameInFormula = childFormula;
+            set.m_nameInFormula = childFormula;
         // Definitions of the installation are locked and marked as coming from the seed file.
-        set.m_lFlags |= kFunctionDefLocked | kFunctionDefFromSeed;
+        set.m_flags |= kFunctionDefLocked | kFunctionDefFromSeed;
         if (type != kFunctionDefRuleSet && type != kFunctionDefRule) {
-            if (name.empty() || set.m_strNameInFormula.empty())
+            if (name.empty() || set.m_nameInFormula.empty())
                 Fail("\"" + line + "\": a definition needs a name and a \"   FORMULA: \" line");
-            if (!m_formulaNames.insert(lower(set.m_strNameInFormula)).second)
-                Fail("\"" + line + "\": the formula name " + set.m_strNameInFormula + " is used twice");
+            if (!m_formulaNames.insert(lower(set.m_nameInFormula)).second)
+                Fail("\"" + line + "\": the formula name " + set.m_nameInFormula + " is used twice");
             if (!m_selectionNames.insert(lower(name)).second)
                 Fail("\"" + line + "\": the name " + name + " is used twice");
         }
@@ -468,7 +468,7 @@ private:
         def.id = id;
         def.type = type;
         def.primary = primary;
-        def.formula = set.m_strNameInFormula;
+        def.formula = set.m_nameInFormula;
         if (type == kFunctionDefSystem || type == kFunctionDefAlert) {
             m_parentSystemId = id;
             m_parentRuleSetId = 0;
@@ -508,9 +508,9 @@ private:
         CMDBFunctionDefInputsSet set(&m_db);
         set.Open(kDaoForwardOnly);
         set.AddNew();
-        set.m_lFunctionDefId = m_defId;
-        set.m_nOrder = static_cast<short>(m_nextInputOrder++);
-        set.m_strDefaultName = name;
+        set.m_functionDefId = m_defId;
+        set.m_order = static_cast<short>(m_nextInputOrder++);
+        set.m_defaultName = name;
         set.ReadText(in);
         set.Update();
         set.Close();
@@ -522,8 +522,8 @@ private:
         CMDBFunctionStepsSet set(&m_db);
         set.Open(kDaoForwardOnly);
         set.AddNew();
-        set.m_lFunctionDefId = m_defId;
-        set.m_nOrder = static_cast<short>(m_nextStepOrder++);
+        set.m_functionDefId = m_defId;
+        set.m_order = static_cast<short>(m_nextStepOrder++);
         const std::string name = set.ReadText(in);
         set.Update();
         set.Close();
@@ -537,12 +537,12 @@ private:
         CMDBFunctionStepInputsSet set(&m_db);
         set.Open(kDaoForwardOnly);
         set.AddNew();
-        set.m_lFunctionStepId = m_stepId;
-        set.m_nOrder = static_cast<short>(m_nextStepInputOrder++);
+        set.m_functionStepId = m_stepId;
+        set.m_order = static_cast<short>(m_nextStepInputOrder++);
         if (column)
-            set.m_nInputColumn = static_cast<short>(foundation::StringToInt(value));
+            set.m_inputColumn = static_cast<short>(foundation::StringToInt(value));
         else
-            set.m_dNumericValue = foundation::StringToDouble(value);
+            set.m_numericValue = foundation::StringToDouble(value);
         set.Update();
         set.Close();
         CMDBFunctionStepInputsSet::SkipTextLine(in);
@@ -576,7 +576,7 @@ private:
             set.SetFilterId(CMDBFunctionStepsTable::kFunctionStepId, step.stepId);
             set.Open(kDaoFirstRowOnly | kDaoForwardOnly);
             set.Edit();
-            set.m_lPerformFunctionDefId = target;
+            set.m_performFunctionDefId = target;
             set.Update();
             set.Close();
         }
@@ -587,14 +587,14 @@ private:
         CMDBFunctionDefsSet set(&m_db);
         set.Open(kDaoForwardOnly);
         for (; !set.IsEOF(); set.MoveNext()) {
-            const auto it = m_definitions.find(set.m_lFunctionDefId);
+            const auto it = m_definitions.find(set.m_functionDefId);
             if (it == m_definitions.end())
                 continue;
             const auto& def = it->second;
             const bool child = def.type == kFunctionDefRuleSet || def.type == kFunctionDefRule;
             const int count = child && m_definitions.count(def.system) ? m_definitions[def.system].inputs : def.inputs;
             set.Edit();
-            set.m_nNumberOfInputs = static_cast<short>(count);
+            set.m_numberOfInputs = static_cast<short>(count);
             set.Update();
         }
         set.Close();

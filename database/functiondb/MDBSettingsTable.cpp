@@ -31,16 +31,16 @@ CMDBSettingsSet::CMDBSettingsSet(CKDBDatabase* database) : CMDBRecordSet(databas
 
 void CMDBSettingsSet::SetDefaults()
 {
-    m_strKey.clear();
-    m_strValue.clear();
-    m_nFields = 2;
+    m_key.clear();
+    m_value.clear();
+    m_fields = 2;
 }
 
 void CMDBSettingsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeText(fx, Table::kKey, m_strKey);
-    ExchangeText(fx, Table::kValue, m_strValue);
+    ExchangeText(fx, Table::kKey, m_key);
+    ExchangeText(fx, Table::kValue, m_value);
 }
 
 std::string CMDBSettingsSet::GetValue(const std::string& key, const std::string& defaultValue)
@@ -50,7 +50,7 @@ std::string CMDBSettingsSet::GetValue(const std::string& key, const std::string&
         SetFilterEquals(Table::kKey, key);
         Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         if (!IsEOF())
-            result = m_strValue;
+            result = m_value;
         Close();
     });
     if (!read)
@@ -68,11 +68,11 @@ void CMDBSettingsSet::StoreValue(const std::string& key, const std::string& valu
     } else {
         if (IsEOF()) {
             AddNew();
-            m_strKey = key;
+            m_key = key;
         } else {
             Edit();
         }
-        m_strValue = value;
+        m_value = value;
         Update();
     }
     Close();

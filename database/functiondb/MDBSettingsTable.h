@@ -31,6 +31,6 @@ public:
     // SetValue that lets a database failure propagate, for callers that must know.
     void StoreValue(const std::string& key, const std::string& value);
 
-    std::string m_strKey;
-    std::string m_strValue;
+    std::string m_key;
+    std::string m_value;
 };

@@ -48,16 +48,16 @@ CMDBSolutionInfoSet::CMDBSolutionInfoSet(CKDBDatabase* database) : CMDBRecordSet
 
 void CMDBSolutionInfoSet::SetDefaults()
 {
-    m_lFunctionDefId = 0;
-    m_strSourceTicker.clear();
-    m_lSourcePeriodicity = 0;
-    m_nFields = 3;
+    m_functionDefId = 0;
+    m_sourceTicker.clear();
+    m_sourcePeriodicity = 0;
+    m_fields = 3;
 }
 
 void CMDBSolutionInfoSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, Table::kFunctionDefId, m_lFunctionDefId);
-    ExchangeText(fx, Table::kSourceTicker, m_strSourceTicker);
-    ExchangeLong(fx, Table::kSourcePeriodicity, m_lSourcePeriodicity);
+    ExchangeLong(fx, Table::kFunctionDefId, m_functionDefId);
+    ExchangeText(fx, Table::kSourceTicker, m_sourceTicker);
+    ExchangeLong(fx, Table::kSourcePeriodicity, m_sourcePeriodicity);
 }

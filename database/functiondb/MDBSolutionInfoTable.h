@@ -27,7 +27,7 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lFunctionDefId;
-    std::string m_strSourceTicker;
-    std::int32_t m_lSourcePeriodicity;
+    std::int32_t m_functionDefId;
+    std::string m_sourceTicker;
+    std::int32_t m_sourcePeriodicity;
 };

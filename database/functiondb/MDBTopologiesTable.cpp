@@ -27,23 +27,23 @@ CMDBTopologiesSet::CMDBTopologiesSet(CKDBDatabase* database) : CMDBRecordSet(dat
 
 void CMDBTopologiesSet::SetDefaults()
 {
-    m_lTopologyId = 0;
-    m_strName.clear();
-    m_nFlags = 0;
-    m_nFields = 3;
+    m_topologyId = 0;
+    m_name.clear();
+    m_flags = 0;
+    m_fields = 3;
 }
 
 void CMDBTopologiesSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, Table::kTopologyId, m_lTopologyId);
-    ExchangeText(fx, Table::kName, m_strName);
-    ExchangeShort(fx, Table::kFlags, m_nFlags);
+    ExchangeLong(fx, Table::kTopologyId, m_topologyId);
+    ExchangeText(fx, Table::kName, m_name);
+    ExchangeShort(fx, Table::kFlags, m_flags);
 }
 
 void CMDBTopologiesSet::CopyFrom(const CMDBTopologiesSet& other)
 {
-    m_lTopologyId = other.m_lTopologyId;
-    m_strName = other.m_strName;
-    m_nFlags = other.m_nFlags;
+    m_topologyId = other.m_topologyId;
+    m_name = other.m_name;
+    m_flags = other.m_flags;
 }

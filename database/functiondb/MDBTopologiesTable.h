@@ -28,7 +28,7 @@ public:
     // Copies every bound member from the other set's current row.
     void CopyFrom(const CMDBTopologiesSet& other);
 
-    std::int32_t m_lTopologyId;
-    std::string m_strName;
-    short m_nFlags;
+    std::int32_t m_topologyId;
+    std::string m_name;
+    short m_flags;
 };

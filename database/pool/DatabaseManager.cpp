@@ -53,27 +53,27 @@ std::string reasonOf(const CKDBDatabase& database)
 // ---- CDatabaseEntry ----
 
 CDatabaseEntry::CDatabaseEntry(std::unique_ptr<CKDBDatabase> database, std::thread::id thread, int kind)
-    : m_pDatabase(std::move(database)), m_thread(thread), m_nKind(kind)
+    : m_database(std::move(database)), m_thread(thread), m_kind(kind)
 {
 }
 
 CDatabaseEntry::~CDatabaseEntry()
 {
-    if (!m_pDatabase)
+    if (!m_database)
         return;
     try {
-        if (m_pDatabase->IsOpen())
-            m_pDatabase->Close();
+        if (m_database->IsOpen())
+            m_database->Close();
     } catch (const std::exception& e) {
         foundation::App().ReportAnyException(e, true);
     }
-    m_pDatabase.reset();
+    m_database.reset();
 }
 
 // ---- CDatabaseManager ----
 
 CDatabaseManager::CDatabaseManager(std::unique_ptr<database::DatabaseManagerOpener> opener)
-    : m_pOpener(opener ? std::move(opener) : std::make_unique<database::DatabaseManagerStandardOpener>(this)),
+    : m_opener(opener ? std::move(opener) : std::make_unique<database::DatabaseManagerStandardOpener>(this)),
       m_wait([](int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); })
 {
 }
@@ -96,13 +96,13 @@ void CDatabaseManager::SetUserInterfaceThread(std::thread::id thread)
 void CDatabaseManager::SetMessageBox(database::DatabaseManagerMessageBox* messageBox)
 {
     Guard guard(*this);
-    m_pMessageBox = messageBox;
+    m_messageBox = messageBox;
 }
 
 void CDatabaseManager::SetSymbolDatabaseWaived(bool waived)
 {
     Guard guard(*this);
-    m_bSymbolDatabaseWaived = waived;
+    m_symbolDatabaseWaived = waived;
 }
 
 void CDatabaseManager::SetWaitFunction(std::function<void(int)> wait)
@@ -117,9 +117,9 @@ void CDatabaseManager::Lock()
     m_mutex.lock();
     const std::thread::id self = std::this_thread::get_id();
     if (m_lockOwner != std::thread::id() && m_lockOwner != self)
-        m_nLockDepth = 0;
+        m_lockDepth = 0;
     m_lockOwner = self;
-    ++m_nLockDepth;
+    ++m_lockDepth;
     foundation::App().ReportSlowProcessing(start, "DM-GLL");
 }
 
@@ -127,8 +127,8 @@ void CDatabaseManager::Unlock()
 {
     // Only the thread that holds the pool's lock releases it, once per Lock.
     assert(m_nLockDepth > 0 && m_lockOwner == std::this_thread::get_id());
-    if (--m_nLockDepth <= 0) {
-        m_nLockDepth = 0;
+    if (--m_lockDepth <= 0) {
+        m_lockDepth = 0;
         m_lockOwner = std::thread::id();
     }
     m_mutex.unlock();
@@ -136,7 +136,7 @@ void CDatabaseManager::Unlock()
 
 bool CDatabaseManager::IsRefusingFor(std::thread::id thread) const
 {
-    return m_bRefusing || (m_bCompacting && thread != m_compactingThread);
+    return m_refusing || (m_compacting && thread != m_compactingThread);
 }
 
 CDatabaseEntry* CDatabaseManager::FindEntry(const CKDBDatabase* database, int& kind)
@@ -144,7 +144,7 @@ CDatabaseEntry* CDatabaseManager::FindEntry(const CKDBDatabase* database, int& k
     // Found by address alone: a pointer the pool does not hold may be stale and is never used.
     for (kind = 0; kind < static_cast<int>(m_entries.size()); ++kind)
         for (auto& entry : m_entries[kind])
-            if (entry->m_pDatabase.get() == database)
+            if (entry->m_database.get() == database)
                 return entry.get();
     return nullptr;
 }
@@ -163,13 +163,13 @@ CKDBDatabase* CDatabaseManager::AcquireDatabase(const DatabaseOwnerTag& tag, int
 
         if (!(options & (kAcquirePrivate | kAcquireValidate | kAcquireNotShareable | kAcquireCloseOnRelease))) {
             for (auto& entry : m_entries[kind]) {
-                if (entry->m_thread == self && entry->m_pDatabase && entry->m_bShareable &&
-                    entry->m_lServed < kMaxServed &&
-                    (entry->m_pDatabase->GetStatus() == kKDBOpen || (options & kAcquireAnyStatus))) {
-                    ++entry->m_lUsers;
-                    ++entry->m_lServed;
+                if (entry->m_thread == self && entry->m_database && entry->m_shareable &&
+                    entry->m_served < kMaxServed &&
+                    (entry->m_database->GetStatus() == kKDBOpen || (options & kAcquireAnyStatus))) {
+                    ++entry->m_users;
+                    ++entry->m_served;
                     entry->m_ownerTags.AddTailCopy(tag);
-                    return entry->m_pDatabase.get();
+                    return entry->m_database.get();
                 }
             }
         }
@@ -179,11 +179,11 @@ CKDBDatabase* CDatabaseManager::AcquireDatabase(const DatabaseOwnerTag& tag, int
         if (database && (database->GetStatus() == kKDBOpen || (options & kAcquireAnyStatus))) {
             try {
                 auto entry = std::make_unique<CDatabaseEntry>(std::move(database), self, kind);
-                entry->m_bShareable = !(options & kAcquireNotShareable);
-                entry->m_bCloseOnRelease = (options & kAcquireCloseOnRelease) != 0;
-                entry->m_bPrivate = (options & kAcquirePrivate) != 0;
+                entry->m_shareable = !(options & kAcquireNotShareable);
+                entry->m_closeOnRelease = (options & kAcquireCloseOnRelease) != 0;
+                entry->m_private = (options & kAcquirePrivate) != 0;
                 entry->m_ownerTags.AddTailCopy(tag);
-                CKDBDatabase* result = entry->m_pDatabase.get();
+                CKDBDatabase* result = entry->m_database.get();
                 m_entries[kind].push_back(std::move(entry));
                 return result;
             } catch (const std::bad_alloc&) {
@@ -237,14 +237,14 @@ void CDatabaseManager::ReleaseDatabase(const DatabaseOwnerTag& tag, CKDBDatabase
     // gone (a second release of one acquisition).
     if (!entry)
         return;
-    --entry->m_lUsers;
+    --entry->m_users;
     if (auto it = entry->m_ownerTags.FindExact(tag); it != entry->m_ownerTags.end())
         entry->m_ownerTags.erase(it);
-    if (entry->m_lUsers > 0)
+    if (entry->m_users > 0)
         return;
-    const bool keepIdle = !m_bRefusing && !m_bCompacting && m_userInterfaceThread != std::thread::id() &&
-                          self == m_userInterfaceThread && entry->m_bShareable && !entry->m_bPrivate &&
-                          !entry->m_bCloseOnRelease && entry->m_lServed < kMaxServed;
+    const bool keepIdle = !m_refusing && !m_compacting && m_userInterfaceThread != std::thread::id() &&
+                          self == m_userInterfaceThread && entry->m_shareable && !entry->m_private &&
+                          !entry->m_closeOnRelease && entry->m_served < kMaxServed;
     if (keepIdle)
         return;
     auto& list = m_entries[kind];
@@ -263,7 +263,7 @@ bool CDatabaseManager::ClaimForCurrentThread(CKDBDatabase* database)
         return false;
     if (entry->m_thread == self)
         return true;
-    if (entry->m_lUsers != 1)
+    if (entry->m_users != 1)
         return false;
     entry->m_thread = self;
     return true;
@@ -273,7 +273,7 @@ void CDatabaseManager::CloseIdleEntries()
 {
     Guard guard(*this);
     for (auto& list : m_entries)
-        std::erase_if(list, [](const auto& entry) { return entry->m_lUsers <= 0; });
+        std::erase_if(list, [](const auto& entry) { return entry->m_users <= 0; });
 }
 
 bool CDatabaseManager::AreAllReleased()
@@ -288,7 +288,7 @@ bool CDatabaseManager::WaitForAllReleased()
     std::function<void(int)> wait;
     {
         Guard guard(*this);
-        m_bRefusing = true;
+        m_refusing = true;
         wait = m_wait;
     }
     for (int i = 0; i < 22 && !AreAllReleased(); ++i)
@@ -299,9 +299,9 @@ bool CDatabaseManager::WaitForAllReleased()
 void CDatabaseManager::ClearShutdownState()
 {
     Guard guard(*this);
-    m_bRefusing = false;
-    m_bPortfolioValidated = false;
-    m_bFunctionValidated = false;
+    m_refusing = false;
+    m_portfolioValidated = false;
+    m_functionValidated = false;
 }
 
 // ---- opening ----
@@ -311,7 +311,7 @@ std::unique_ptr<CKDBDatabase> CDatabaseManager::OpenDatabaseObject(int kind, uns
     const KindWords& words = kKindWords[kind];
     std::unique_ptr<CKDBDatabase> database;
     try {
-        database = m_pOpener->CreateDatabase(kind);
+        database = m_opener->CreateDatabase(kind);
     } catch (const std::bad_alloc&) {
     }
     if (!database) {
@@ -320,17 +320,17 @@ std::unique_ptr<CKDBDatabase> CDatabaseManager::OpenDatabaseObject(int kind, uns
     }
     message = std::string("Internal error opening ") + words.lower + ".";
 
-    bool* validated = kind == kPortfolioDatabase  ? &m_bPortfolioValidated
-                      : kind == kFunctionDatabase ? &m_bFunctionValidated
+    bool* validated = kind == kPortfolioDatabase  ? &m_portfolioValidated
+                      : kind == kFunctionDatabase ? &m_functionValidated
                                                   : nullptr;
     // A database failure goes untold here: the object's status, reason and IsOpen tell it below.
     foundation::GuardedQuietDao([&] {
         if (!validated || !*validated) {
-            m_pOpener->OpenFull(*database, kind, options);
+            m_opener->OpenFull(*database, kind, options);
             if (validated && database->GetStatus() == kKDBOpen && (options & kAcquireValidate))
                 *validated = true;
         } else {
-            m_pOpener->OpenQuick(*database, kind, options);
+            m_opener->OpenQuick(*database, kind, options);
         }
     });
 
@@ -355,7 +355,7 @@ void CDatabaseManager::ShowOpenFailure(const std::string& message, const Databas
     database::DatabaseManagerMessageBox* box = nullptr;
     {
         Guard guard(*this);
-        box = m_pMessageBox;
+        box = m_messageBox;
     }
     if (!(options & kAcquireNoMessageBox) && box && app.IsInterfaceReady() && app.HasDockingPanes() &&
         !app.IsHiddenInTray())
@@ -399,7 +399,7 @@ std::string CDatabaseManager::GetSetting(const std::string& key, const std::stri
     if (!database)
         return defaultValue;
     std::string value = defaultValue;
-    foundation::Guarded([&] { value = m_pOpener->GetSettingValue(*database, key, defaultValue); });
+    foundation::Guarded([&] { value = m_opener->GetSettingValue(*database, key, defaultValue); });
     ReleaseDatabase("DM:GSV", database);
     return value;
 }
@@ -409,7 +409,7 @@ void CDatabaseManager::SetSetting(const std::string& key, const std::string& val
     CKDBDatabase* database = AcquireDatabase("DM:SSV", kFunctionDatabase, 0);
     if (!database)
         return;
-    foundation::Guarded([&] { m_pOpener->SetSettingValue(*database, key, value); });
+    foundation::Guarded([&] { m_opener->SetSettingValue(*database, key, value); });
     ReleaseDatabase("DM:SSV", database);
 }
 
@@ -421,7 +421,7 @@ bool CDatabaseManager::ValidateDatabases(unsigned options)
     bool waived = false;
     {
         Guard guard(*this);
-        waived = m_bSymbolDatabaseWaived;
+        waived = m_symbolDatabaseWaived;
     }
     const bool valid = functions && portfolio && (symbols || waived);
     ReleaseDatabase("DM:VD", symbols);
@@ -436,7 +436,7 @@ bool CDatabaseManager::IsCompactRecommended(bool post, bool skipReminder)
     if (!portfolio)
         return false;
     bool recommended = false;
-    foundation::Guarded([&] { recommended = m_pOpener->CheckSizeAndRemindCompact(*portfolio, post, skipReminder); });
+    foundation::Guarded([&] { recommended = m_opener->CheckSizeAndRemindCompact(*portfolio, post, skipReminder); });
     ReleaseDatabase("DM:ICR", portfolio);
     return recommended;
 }
@@ -447,7 +447,7 @@ bool CDatabaseManager::IsPortfolioTooLargeForImport()
     if (!portfolio)
         return false;
     bool tooLarge = false;
-    foundation::Guarded([&] { tooLarge = m_pOpener->IsNearSizeLimit(*portfolio); });
+    foundation::Guarded([&] { tooLarge = m_opener->IsNearSizeLimit(*portfolio); });
     ReleaseDatabase("DM:IDTLFI", portfolio);
     return tooLarge;
 }
@@ -470,7 +470,7 @@ std::string CDatabaseManager::GetSecurityName(const std::string& symbol, short& 
     if (exchangeId != 0) {
         if (CKDBDatabase* portfolio = AcquireDatabase("DM:NFTS", kPortfolioDatabase, kAcquireCloseOnRelease)) {
             const bool read = foundation::Guarded([&] {
-                if (!m_pOpener->GetExchangeSymbolSourceGroup(*portfolio, exchangeId, group))
+                if (!m_opener->GetExchangeSymbolSourceGroup(*portfolio, exchangeId, group))
                     group = 0;
             });
             if (!read)
@@ -493,12 +493,12 @@ bool CDatabaseManager::CompactOrRepairPortfolio(std::string& message, bool repai
     bool started = false;
     {
         Guard guard(*this);
-        if (m_bCompacting || !AreAllReleased()) {
+        if (m_compacting || !AreAllReleased()) {
             message = "The compact operation could not be started. The database is still in use. Please try "
                       "again in a few moments.";
         } else {
             // Until both files are swapped, no other thread may open an object on them.
-            m_bCompacting = true;
+            m_compacting = true;
             m_compactingThread = std::this_thread::get_id();
             started = true;
         }
@@ -514,7 +514,7 @@ bool CDatabaseManager::CompactOrRepairPortfolio(std::string& message, bool repai
                     CompactPortfolioFiles(kPortfolioDatabase, before, after, message, repair);
         app.CompleteTask(task, !succeeded);
         Guard guard(*this);
-        m_bCompacting = false;
+        m_compacting = false;
         m_compactingThread = std::thread::id();
     }
 

@@ -49,14 +49,14 @@ public:
     CDatabaseEntry(const CDatabaseEntry&) = delete;
     CDatabaseEntry& operator=(const CDatabaseEntry&) = delete;
 
-    std::unique_ptr<CKDBDatabase> m_pDatabase;
+    std::unique_ptr<CKDBDatabase> m_database;
     std::thread::id m_thread;
-    long m_lUsers = 1;
-    long m_lServed = 1;
-    bool m_bShareable = true;
-    bool m_bPrivate = false;
-    bool m_bCloseOnRelease = false;
-    int m_nKind = 0;
+    long m_users = 1;
+    long m_served = 1;
+    bool m_shareable = true;
+    bool m_private = false;
+    bool m_closeOnRelease = false;
+    int m_kind = 0;
     CKStringPtrList m_ownerTags; // one per current user
 };
 
@@ -93,7 +93,7 @@ public:
     void SetSymbolDatabaseWaived(bool waived);
     // How WaitForAllReleased waits between its checks; by default the calling thread sleeps.
     void SetWaitFunction(std::function<void(int milliseconds)> wait);
-    database::DatabaseManagerOpener& GetOpener() { return *m_pOpener; }
+    database::DatabaseManagerOpener& GetOpener() { return *m_opener; }
 
     // ---- acquisition ----
     CKDBDatabase* AcquireDatabase(const DatabaseOwnerTag& tag, int kind, unsigned options = 0);
@@ -154,18 +154,18 @@ private:
     bool IsRefusingFor(std::thread::id thread) const;
 
     std::array<CDatabaseEntryPtrList, 3> m_entries;
-    bool m_bPortfolioValidated = false;
-    bool m_bFunctionValidated = false;
+    bool m_portfolioValidated = false;
+    bool m_functionValidated = false;
     std::recursive_mutex m_mutex;
     std::thread::id m_lockOwner;
-    int m_nLockDepth = 0;
-    bool m_bSymbolDatabaseWaived = false;
-    bool m_bRefusing = false;
+    int m_lockDepth = 0;
+    bool m_symbolDatabaseWaived = false;
+    bool m_refusing = false;
     // While the portfolio files are compacted, only the compacting thread may acquire.
-    bool m_bCompacting = false;
+    bool m_compacting = false;
     std::thread::id m_compactingThread;
     std::thread::id m_userInterfaceThread;
-    std::unique_ptr<database::DatabaseManagerOpener> m_pOpener;
-    database::DatabaseManagerMessageBox* m_pMessageBox = nullptr;
+    std::unique_ptr<database::DatabaseManagerOpener> m_opener;
+    database::DatabaseManagerMessageBox* m_messageBox = nullptr;
     std::function<void(int)> m_wait;
 };

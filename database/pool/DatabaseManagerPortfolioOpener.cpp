@@ -101,7 +101,7 @@ bool PooledPortfolioDatabase::LookupFunctionDefPreprocessing(long functionDefId,
         set.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, functionDefId);
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         if (!set.IsEOF()) {
-            value = set.m_nDefaultPreprocessing;
+            value = set.m_defaultPreprocessing;
             found = true;
         }
         set.Close();

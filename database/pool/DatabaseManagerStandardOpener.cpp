@@ -13,7 +13,7 @@ class UnavailableDatabase : public CKDBDatabase {
 public:
     explicit UnavailableDatabase(int kind) : m_kind(kind)
     {
-        m_strFailureReason = "No opener is installed for this database.";
+        m_failureReason = "No opener is installed for this database.";
     }
     int GetDatabaseKind() const override { return m_kind; }
 

@@ -82,9 +82,9 @@ std::vector<FieldRowsEdit::Row> readRows(CUDBDatabase& db, const char* table, co
     if (!db.TableExists(table))
         return rows;
     CDaoRecordset set(&db);
-    set.m_strFilter = bracketed(column) + " = ?";
+    set.m_filter = bracketed(column) + " = ?";
     set.m_filterParams = {DbValue(id)};
-    set.m_strSort = sort;
+    set.m_sort = sort;
     set.Open(kDaoForwardOnly | kDaoReadOnly, "SELECT * FROM " + bracketed(table));
     std::vector<std::string> names;
     set.GetFieldNames(names);
@@ -304,7 +304,7 @@ bool FieldRowsEdit::SaveCopy(CUDBDatabase& db)
             set.Edit();
             set.MarkAdded();
             set.MarkGroupUpdate();
-            if (i == 0 && set.m_lDataID != 0 && !(set.m_nOriginFlags & kOriginRawData))
+            if (i == 0 && set.m_dataID != 0 && !(set.m_originFlags & kOriginRawData))
                 set.RaiseProcessingType(kProcessTrain);
             set.Update();
             set.NotifyPendingUpdate();

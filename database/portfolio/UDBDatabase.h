@@ -2,6 +2,7 @@
 
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
+#include "foundation/AppServices.h"
 #include "foundation/dao/KDBDatabase.h"
 #include "foundation/time/TimeZone.h"
 
@@ -92,8 +93,8 @@ public:
     virtual bool RunUpgradeRow(int row, long storedVersion);
 
     // The built-in rows of a portfolio. Each writes by id or name, never duplicating a row.
-    void CreateDefaultDataSources(std::intptr_t parentTask = 0);
-    long CreateDefaultExchanges(std::intptr_t parentTask = 0);
+    void CreateDefaultDataSources(foundation::TaskHandle parentTask = 0);
+    long CreateDefaultExchanges(foundation::TaskHandle parentTask = 0);
     void CreateDefaultSignalAnalysisSettings();
     void CreateDefaultGroup();
     // Adds the data source when its id is missing, else edits it keeping the user's bits
@@ -346,22 +347,22 @@ public:
     // Deletes the field with everything that hangs on it; a series field is marked (pending update
     // type 3) and its column is dropped later by the data manager. Not forced, a group placeholder
     // stays while a series of its group still has a field of its name.
-    void DeleteField(long fieldId, bool forced, std::intptr_t parentTask = 0);
+    void DeleteField(long fieldId, bool forced, foundation::TaskHandle parentTask = 0);
     // Deletes the series, its fields, memberships, value table and every row of it; false only when
     // the series stays in use (a warning when report is set).
-    bool DeleteSeries(long dataId, std::intptr_t parentTask = 0, bool report = false);
+    bool DeleteSeries(long dataId, foundation::TaskHandle parentTask = 0, bool report = false);
     // Takes the series out of the group and withdraws the group fields it supplied. moving and
     // report are accepted for the callers and have no effect.
-    void RemoveSeriesFromGroup(long dataId, long groupId, bool moving = false, std::intptr_t parentTask = 0,
+    void RemoveSeriesFromGroup(long dataId, long groupId, bool moving = false, foundation::TaskHandle parentTask = 0,
                                bool report = false);
     // Deletes the group with its subgroups, the series that belong to no other group and its
     // group-level fields; false when the id is not positive or a subgroup or series stayed.
-    bool DeleteGroup(long groupId, std::intptr_t parentTask = 0, bool report = false);
+    bool DeleteGroup(long groupId, foundation::TaskHandle parentTask = 0, bool report = false);
     // Removes a deleted group's hold on the series that survive it.
-    void RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, std::intptr_t parentTask = 0);
+    void RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, foundation::TaskHandle parentTask = 0);
     // Withdraws the group-level fields of groupLeft named like the fields of the departing series
     // (dataId) or group (groupId), each through the conditional field deletion.
-    void DeleteGroupFieldInstances(long dataId, long groupId, long groupLeft, std::intptr_t parentTask = 0);
+    void DeleteGroupFieldInstances(long dataId, long groupId, long groupLeft, foundation::TaskHandle parentTask = 0);
     // One saved view with its field and subchart rows.
     void DeleteDataView(long dataViewId);
     void DeleteRowsById(const std::string& table, const std::string& column, long id);
@@ -381,7 +382,7 @@ public:
     long AddGroup(const std::string& name, long parentGroupId);
     // Makes the series a member of the group (moving it out of sourceGroupId when that is not 0);
     // false when the membership could not be written.
-    bool AddSeriesToGroup(long dataId, long groupId, long sourceGroupId = 0, std::intptr_t parentTask = 0,
+    bool AddSeriesToGroup(long dataId, long groupId, long sourceGroupId = 0, foundation::TaskHandle parentTask = 0,
                           bool withoutNotification = false);
     // Reflects the fields of the series (or of the source group) in the target group as placeholders.
     void CreateGroupFieldsFrom(long dataId, long sourceGroupId, long targetGroupId);
@@ -459,8 +460,8 @@ public:
                          double close, double volume, double openInterest);
     double GetBarsPerYear(long dataId);
     // Deletes the bars that fall outside the exchange's trading hours; reports through a message.
-    void RemoveBarsOutsideExchangeHours(long dataId, long exchangeId, std::intptr_t parentTask = 0);
-    void RemoveGroupBarsOutsideExchangeHours(long groupId, long exchangeId, std::intptr_t parentTask = 0);
+    void RemoveBarsOutsideExchangeHours(long dataId, long exchangeId, foundation::TaskHandle parentTask = 0);
+    void RemoveGroupBarsOutsideExchangeHours(long groupId, long exchangeId, foundation::TaskHandle parentTask = 0);
     // The smallest price step of the series from up to 100 Close values; halfPips when they are
     // quoted in halves of the last decimal.
     void DetectPriceDecimals(long dataId, double& minimumPriceMovement, bool& halfPips);

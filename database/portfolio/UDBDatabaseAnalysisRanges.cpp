@@ -53,7 +53,7 @@ short ReadWholeRangeAnalysis(CUDBDatabase& database, long fieldId, const char* c
         return 0;
     return foundation::GuardedOr<short>(0, [&]() -> short {
         CDaoRecordset set(&database);
-        set.m_strFilter = "[Field ID] = ? AND [Subset] = 0";
+        set.m_filter = "[Field ID] = ? AND [Subset] = 0";
         set.m_filterParams = {DbValue(fieldId)};
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly,
                  std::string("SELECT ") + column + " FROM " + kdb::Bracketed(tables::kFieldAnalysis));
@@ -84,12 +84,12 @@ bool CUDBDatabase::CheckAnalysisRange(long fieldId, short kind, DateTime& start,
         set.Open(kDaoForwardOnly | kDaoReadOnly);
         for (; !set.IsEOF(); set.MoveNext()) {
             hasRows = true;
-            if (!KindUsesSubset(kind, set.m_nSubset))
+            if (!KindUsesSubset(kind, set.m_subset))
                 continue;
-            if (IsSetBound(set.m_dtStart) && (!start.IsValid() || set.m_dtStart < start))
-                start = set.m_dtStart;
-            if (IsSetBound(set.m_dtEnd) && (!end.IsValid() || set.m_dtEnd > end))
-                end = set.m_dtEnd;
+            if (IsSetBound(set.m_start) && (!start.IsValid() || set.m_start < start))
+                start = set.m_start;
+            if (IsSetBound(set.m_end) && (!end.IsValid() || set.m_end > end))
+                end = set.m_end;
         }
     });
 
@@ -126,7 +126,7 @@ bool CUDBDatabase::CheckAnalysisRange(long fieldId, short kind, DateTime& start,
     if (dataId > 0) {
         const bool read = foundation::Guarded([&] {
             CDaoRecordset set(this);
-            set.m_strFilter = "[Data ID] = ?";
+            set.m_filter = "[Data ID] = ?";
             set.m_filterParams = {DbValue(dataId)};
             set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly,
                      "SELECT [Start Date], [End Date], [Period Flags], [Exchange ID] FROM [Data]");

@@ -64,7 +64,7 @@ bool CUDBDatabase::UpdateSeriesBar(long dataId, const DateTime& date, double ope
         std::any_of(std::begin(values), std::end(values), [](double v) { return !foundation::IsMissing(v); });
     const bool written = foundation::Guarded([&] {
         set.SetDateFilter(date, date);
-        set.m_bWritable = true;
+        set.m_writable = true;
         if (set.OpenLocked(kFirstRowEditable, 0) != CUDBSeriesSet::kOpened) {
             // The bar stands without its values: the caller must not take it as written.
             result = !anyValue;
@@ -107,8 +107,8 @@ double CUDBDatabase::GetBarsPerYear(long dataId)
             data.SetFilterId(CUDBDataSet::kDataId, dataId);
             data.Open(kFirstRowReadOnly);
             if (!data.IsEOF()) {
-                period = data.m_lPeriodFlags;
-                exchangeId = data.m_lExchangeId;
+                period = data.m_periodFlags;
+                exchangeId = data.m_exchangeId;
             }
         }
         if (!foundation::Period(period).IsIntraday()) {
@@ -192,7 +192,7 @@ void CUDBDatabase::DetectPriceDecimals(long dataId, double& minimumPriceMovement
     int count = -1;
     foundation::Guarded([&] {
         CUDBSeriesSet set(this, dataId, 0, 0);
-        set.m_bStepping = true;
+        set.m_stepping = true;
         const short index = set.SelectColumn("Close");
         if (set.OpenLocked(kScan, 0) == CUDBSeriesSet::kOpened) {
             int examined = 0;

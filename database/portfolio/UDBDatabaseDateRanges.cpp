@@ -74,26 +74,24 @@ struct GroupRange {
     }
     void read(const CUDBGroupsSet& row)
     {
-        dates = {row.m_dtEarliestFirst, row.m_dtLatestFirst, row.m_dtEarliestLast, row.m_dtLatestLast,
-                 row.m_dtLatestLastEOD};
-        period = row.m_lPeriodFlags;
+        dates = {row.m_earliestFirst, row.m_latestFirst, row.m_earliestLast, row.m_latestLast, row.m_latestLastEOD};
+        period = row.m_periodFlags;
     }
     bool equals(const CUDBGroupsSet& row) const
     {
-        return sameDate(dates[kEarliestFirst], row.m_dtEarliestFirst) &&
-               sameDate(dates[kLatestFirst], row.m_dtLatestFirst) &&
-               sameDate(dates[kEarliestLast], row.m_dtEarliestLast) &&
-               sameDate(dates[kLatestLast], row.m_dtLatestLast) &&
-               sameDate(dates[kLatestLastEod], row.m_dtLatestLastEOD) && period == row.m_lPeriodFlags;
+        return sameDate(dates[kEarliestFirst], row.m_earliestFirst) &&
+               sameDate(dates[kLatestFirst], row.m_latestFirst) && sameDate(dates[kEarliestLast], row.m_earliestLast) &&
+               sameDate(dates[kLatestLast], row.m_latestLast) && sameDate(dates[kLatestLastEod], row.m_latestLastEOD) &&
+               period == row.m_periodFlags;
     }
     void write(CUDBGroupsSet& row) const
     {
-        row.m_dtEarliestFirst = dates[kEarliestFirst];
-        row.m_dtLatestFirst = dates[kLatestFirst];
-        row.m_dtEarliestLast = dates[kEarliestLast];
-        row.m_dtLatestLast = dates[kLatestLast];
-        row.m_dtLatestLastEOD = dates[kLatestLastEod];
-        row.m_lPeriodFlags = period;
+        row.m_earliestFirst = dates[kEarliestFirst];
+        row.m_latestFirst = dates[kLatestFirst];
+        row.m_earliestLast = dates[kEarliestLast];
+        row.m_latestLast = dates[kLatestLast];
+        row.m_latestLastEOD = dates[kLatestLastEod];
+        row.m_periodFlags = period;
     }
 };
 
@@ -104,13 +102,13 @@ void mergeSeries(CUDBDatabase& db, long dataId, GroupRange& range)
     data.Open(kFirstRowReadOnly);
     if (data.IsEOF())
         return;
-    range.lower(GroupRange::kEarliestFirst, data.m_dtStartDate);
-    range.raise(GroupRange::kLatestFirst, data.m_dtStartDate);
-    range.lower(GroupRange::kEarliestLast, data.m_dtEndDate);
-    range.raise(GroupRange::kLatestLast, data.m_dtEndDate);
-    if (data.m_lPeriodFlags & foundation::kPeriodEndOfDayBit)
-        range.raise(GroupRange::kLatestLastEod, data.m_dtEndDate);
-    range.mergePeriod(data.m_lPeriodFlags);
+    range.lower(GroupRange::kEarliestFirst, data.m_startDate);
+    range.raise(GroupRange::kLatestFirst, data.m_startDate);
+    range.lower(GroupRange::kEarliestLast, data.m_endDate);
+    range.raise(GroupRange::kLatestLast, data.m_endDate);
+    if (data.m_periodFlags & foundation::kPeriodEndOfDayBit)
+        range.raise(GroupRange::kLatestLastEod, data.m_endDate);
+    range.mergePeriod(data.m_periodFlags);
 }
 
 void mergeChild(CUDBDatabase& db, long childId, GroupRange& range)
@@ -120,12 +118,12 @@ void mergeChild(CUDBDatabase& db, long childId, GroupRange& range)
     child.Open(kFirstRowReadOnly);
     if (child.IsEOF())
         return;
-    range.lower(GroupRange::kEarliestFirst, child.m_dtEarliestFirst);
-    range.raise(GroupRange::kLatestFirst, child.m_dtLatestFirst);
-    range.lower(GroupRange::kEarliestLast, child.m_dtEarliestLast);
-    range.raise(GroupRange::kLatestLast, child.m_dtLatestLast);
-    range.raise(GroupRange::kLatestLastEod, child.m_dtLatestLastEOD);
-    range.mergePeriod(child.m_lPeriodFlags);
+    range.lower(GroupRange::kEarliestFirst, child.m_earliestFirst);
+    range.raise(GroupRange::kLatestFirst, child.m_latestFirst);
+    range.lower(GroupRange::kEarliestLast, child.m_earliestLast);
+    range.raise(GroupRange::kLatestLast, child.m_latestLast);
+    range.raise(GroupRange::kLatestLastEod, child.m_latestLastEOD);
+    range.mergePeriod(child.m_periodFlags);
 }
 
 // One group, then (when it changed) its parent; depth ends a loop in the stored tree.
@@ -218,13 +216,13 @@ void CUDBDatabase::UpdateSeriesDateRange(long dataId, int flag)
         row.Open();
         if (row.IsEOF())
             return;
-        if (row.m_dtStartDate.IsValid() && row.m_dtEndDate.IsValid() && sameDate(row.m_dtStartDate, first) &&
-            sameDate(row.m_dtEndDate, last))
+        if (row.m_startDate.IsValid() && row.m_endDate.IsValid() && sameDate(row.m_startDate, first) &&
+            sameDate(row.m_endDate, last))
             return;
-        const bool grew = isSet(row.m_dtEndDate) && !(last < row.m_dtEndDate);
+        const bool grew = isSet(row.m_endDate) && !(last < row.m_endDate);
         row.Edit();
-        row.m_dtStartDate = first;
-        row.m_dtEndDate = last;
+        row.m_startDate = first;
+        row.m_endDate = last;
         row.Update();
         update = !appended || grew;
         if (appended)
@@ -253,7 +251,7 @@ void CUDBDatabase::UpdateAllGroupDateRanges(bool noNotify)
         set.SetSortOrder(CUDBGroupsTable::kGroupID, true);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            groups.push_back(set.m_lGroupID);
+            groups.push_back(set.m_groupID);
     });
     for (long group : groups)
         UpdateGroupDateRange(group, 0, 0, noNotify, DateTime(0.0));
@@ -269,9 +267,9 @@ void CUDBDatabase::FlagSeriesForGroupUpdate(long dataId)
         set.Open();
         if (set.IsEOF())
             return false;
-        if (!(set.m_lFlags & CUDBDataSet::kFlagGroupUpdatePending)) {
+        if (!(set.m_flags & CUDBDataSet::kFlagGroupUpdatePending)) {
             set.Edit();
-            set.m_lFlags |= CUDBDataSet::kFlagGroupUpdatePending;
+            set.m_flags |= CUDBDataSet::kFlagGroupUpdatePending;
             set.Update();
         }
         return true;

@@ -128,11 +128,11 @@ const ZoneRule kZones[] = {
 foundation::SystemTime toSystemTime(const Change& c)
 {
     foundation::SystemTime t;
-    t.wMonth = static_cast<std::uint16_t>(c.month);
-    t.wDayOfWeek = static_cast<std::uint16_t>(c.dayOfWeek);
-    t.wDay = static_cast<std::uint16_t>(c.day);
-    t.wHour = static_cast<std::uint16_t>(c.hour);
-    t.wMinute = static_cast<std::uint16_t>(c.minute);
+    t.month = static_cast<std::uint16_t>(c.month);
+    t.dayOfWeek = static_cast<std::uint16_t>(c.dayOfWeek);
+    t.day = static_cast<std::uint16_t>(c.day);
+    t.hour = static_cast<std::uint16_t>(c.hour);
+    t.minute = static_cast<std::uint16_t>(c.minute);
     return t;
 }
 
@@ -141,11 +141,11 @@ TimeZoneInformation zoneRule(const std::string& name)
     TimeZoneInformation fallback;
     for (const auto& z : kZones)
         if (name == z.name) {
-            fallback.Bias = z.bias;
-            fallback.StandardBias = 0;
-            fallback.DaylightBias = -60;
-            fallback.StandardDate = toSystemTime(z.toStandard);
-            fallback.DaylightDate = toSystemTime(z.toDaylight);
+            fallback.bias = z.bias;
+            fallback.standardBias = 0;
+            fallback.daylightBias = -60;
+            fallback.standardDate = toSystemTime(z.toStandard);
+            fallback.daylightDate = toSystemTime(z.toDaylight);
         }
     return CUDBDatabase::CurrentZoneRule(name, fallback);
 }
@@ -262,19 +262,19 @@ bool CUDBDatabase::SaveDataSource(long id, const std::string& name, const std::s
         set.Open();
         if (set.IsEOF()) {
             set.AddNew();
-            set.m_lDataSourceId = static_cast<std::int32_t>(id);
-            set.m_lFlags = flags;
+            set.m_dataSourceId = static_cast<std::int32_t>(id);
+            set.m_flags = flags;
         } else {
             set.Edit();
-            set.m_lFlags = flags | (set.m_lFlags & CUDBDataSourcesSet::kFlagsKeptOnRefresh);
+            set.m_flags = flags | (set.m_flags & CUDBDataSourcesSet::kFlagsKeptOnRefresh);
         }
-        set.m_lFlags |= CUDBDataSourcesSet::kFlagBuiltIn;
-        set.m_strName = name;
-        set.m_strNotes = notes;
-        set.m_strServer.clear();
-        set.m_nDelayForEod = delayForEod;
-        set.m_strLinkForInfo = linkForInfo;
-        set.m_strLinkForSignup = linkForSignup;
+        set.m_flags |= CUDBDataSourcesSet::kFlagBuiltIn;
+        set.m_name = name;
+        set.m_notes = notes;
+        set.m_server.clear();
+        set.m_delayForEod = delayForEod;
+        set.m_linkForInfo = linkForInfo;
+        set.m_linkForSignup = linkForSignup;
         set.Update();
         set.Close();
     });
@@ -292,45 +292,45 @@ long saveExchange(CUDBDatabase& db, const std::string& name, long symbolSourceGr
         const bool adding = set.IsEOF();
         if (adding) {
             set.AddNew();
-            set.m_strName = name;
+            set.m_name = name;
         } else {
             set.Edit();
         }
-        set.m_lSymbolSourceGroupId = static_cast<std::int32_t>(symbolSourceGroupId);
-        set.m_dtOpenTime = open;
-        set.m_dtCloseTime = close;
+        set.m_symbolSourceGroupId = static_cast<std::int32_t>(symbolSourceGroupId);
+        set.m_openTime = open;
+        set.m_closeTime = close;
         const DateTime dayStart = timeOfDay(0, 0);
         const DateTime dayEnd = timeOfDay(23, 59, 59);
         std::int32_t days = 0;
         for (int d = 0; d < 7; ++d) {
-            set.m_dtOpenTimes[d] = dayStart;
-            set.m_dtCloseTimes[d] = dayEnd;
+            set.m_openTimes[d] = dayStart;
+            set.m_closeTimes[d] = dayEnd;
         }
         if (continuous) {
             for (int d = 0; d <= 5; ++d)
                 days |= CExchangeInfo::kWeekdayBit0 << d;
-            set.m_dtOpenTimes[0] = open;
-            set.m_dtCloseTimes[5] = close;
+            set.m_openTimes[0] = open;
+            set.m_closeTimes[5] = close;
         } else {
             for (int d = 1; d <= 5; ++d) {
                 days |= CExchangeInfo::kWeekdayBit0 << d;
-                set.m_dtOpenTimes[d] = open;
-                set.m_dtCloseTimes[d] = close;
+                set.m_openTimes[d] = open;
+                set.m_closeTimes[d] = close;
             }
         }
-        set.m_lFlags = days;
+        set.m_flags = days;
         CTimeZone zone;
         zone.m_rule = rule;
         zone.m_standardName = zoneName;
         set.SetTimeZoneInformation(zone);
-        set.m_strTimeZoneName = zoneName;
+        set.m_timeZoneName = zoneName;
         set.Update();
         set.Close();
         // Read the id back by name: the key is given by the table on insertion.
         CUDBExchangesSet check(&db);
         check.SetFilterEquals(CUDBExchangesSet::kName, foundation::DbValue(name));
         check.Open();
-        const long id = check.IsEOF() ? 0 : check.m_lExchangeId;
+        const long id = check.IsEOF() ? 0 : check.m_exchangeId;
         check.Close();
         return id;
     });
@@ -352,7 +352,7 @@ long CUDBDatabase::SaveContinuousExchange(const std::string& name, long symbolSo
     return saveExchange(*this, name, symbolSourceGroupId, open, close, zoneName, rule, true);
 }
 
-void CUDBDatabase::CreateDefaultDataSources(std::intptr_t parentTask)
+void CUDBDatabase::CreateDefaultDataSources(foundation::TaskHandle parentTask)
 {
     auto& app = foundation::App();
     const auto task = addTask(parentTask, "Data Sources", 9);
@@ -363,7 +363,7 @@ void CUDBDatabase::CreateDefaultDataSources(std::intptr_t parentTask)
     app.CompleteTask(task, false);
 }
 
-long CUDBDatabase::CreateDefaultExchanges(std::intptr_t parentTask)
+long CUDBDatabase::CreateDefaultExchanges(foundation::TaskHandle parentTask)
 {
     auto& app = foundation::App();
     const auto task = addTask(parentTask, "Exchanges", 38);
@@ -375,7 +375,7 @@ long CUDBDatabase::CreateDefaultExchanges(std::intptr_t parentTask)
         set.Open();
         if (!set.IsEOF()) {
             set.Edit();
-            set.m_strName = kUnitedStatesExchange;
+            set.m_name = kUnitedStatesExchange;
             set.Update();
         }
         set.Close();
@@ -416,7 +416,7 @@ void CUDBDatabase::CreateDefaultGroup()
         set.Open();
         if (set.IsEOF()) {
             set.AddNew();
-            set.m_strName = "My Portfolio";
+            set.m_name = "My Portfolio";
             set.Update();
         }
         set.Close();

@@ -85,9 +85,9 @@ void CUDBDatabase::DeleteDataView(long dataViewId)
 bool CUDBDatabase::IsFixedField(long fieldId)
 {
     CUDBFieldTypeInfo info;
-    info.m_nOriginFlags = 0; // a missing row is not fixed
+    info.originFlags = 0; // a missing row is not fixed
     GetFieldNameAndTypeInfo(fieldId, info, nullptr, nullptr, false, true);
-    return (info.m_nOriginFlags & kOriginFixed) != 0;
+    return (info.originFlags & kOriginFixed) != 0;
 }
 
 void CUDBDatabase::DeleteFieldInputsAndOrphans(long fieldId, const std::vector<long>* keep)
@@ -105,7 +105,7 @@ void CUDBDatabase::DeleteFieldInputsAndOrphans(long fieldId, const std::vector<l
             set.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, fieldId);
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
-                inputs.push_back(set.m_lInputFieldID);
+                inputs.push_back(set.m_inputFieldID);
         }
         for (long input : inputs) {
             if (input == 0 || ContainsId(orphans, input) || (keep && ContainsId(*keep, input)) || !IsFixedField(input))
@@ -130,11 +130,11 @@ void CUDBDatabase::DeleteFieldSettingsRows(long fieldId)
     if (fieldId < 1)
         return;
     CUDBFieldTypeInfo info;
-    info.m_nOriginFlags = 0;
+    info.originFlags = 0;
     GetFieldNameAndTypeInfo(fieldId, info, nullptr, nullptr, false, true);
     DeleteFieldInputsAndOrphans(fieldId, nullptr);
     const DbValue id(fieldId);
-    if (info.m_nOriginFlags & kOriginPrediction) {
+    if (info.originFlags & kOriginPrediction) {
         DeleteWhere(tables::kFieldTraining, kFieldId, id);
         DeleteWhere(tables::kFieldGenetic, kFieldId, id);
         DeleteWhere(tables::kFieldComponents, kFieldId, id);
@@ -164,14 +164,14 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kFirstRowReadOnly);
-        if (!set.IsEOF() && set.m_nPendingUpdateType != kPendingDelete) {
+        if (!set.IsEOF() && set.m_pendingUpdateType != kPendingDelete) {
             found = true;
-            name = set.m_strName;
-            dataId = set.m_lDataID;
-            groupId = set.m_lGroupID;
-            priority = set.m_nPriorityFlags;
-            origin = set.m_nOriginFlags;
-            type = set.m_nType;
+            name = set.m_name;
+            dataId = set.m_dataID;
+            groupId = set.m_groupID;
+            priority = set.m_priorityFlags;
+            origin = set.m_originFlags;
+            type = set.m_type;
         }
     });
     if (!found) {
@@ -231,7 +231,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                 display.SetFilterId(CUDBFieldDisplayTable::kFieldID, fieldId);
                 display.Open(kFirstRowEditable);
                 if (!display.IsEOF()) {
-                    removedOrder = display.m_nOrder;
+                    removedOrder = display.m_order;
                     display.Delete();
                 }
             }
@@ -240,18 +240,18 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                 columns.SetFilterId(CUDBFieldDisplayTable::kGroupID, groupId);
                 columns.Open(kDaoForwardOnly);
                 for (; !columns.IsEOF(); columns.MoveNext())
-                    if (columns.m_nOrder > removedOrder) {
+                    if (columns.m_order > removedOrder) {
                         columns.Edit();
-                        --columns.m_nOrder;
+                        --columns.m_order;
                         columns.Update();
                     }
                 columns.Close();
                 CUDBGroupsSet group(this);
                 group.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
                 group.Open(kFirstRowEditable);
-                if (!group.IsEOF() && group.m_nParentDisplayOrder >= removedOrder) {
+                if (!group.IsEOF() && group.m_parentDisplayOrder >= removedOrder) {
                     group.Edit();
-                    --group.m_nParentDisplayOrder;
+                    --group.m_parentDisplayOrder;
                     group.Update();
                 }
             }
@@ -264,7 +264,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                 trading.Open(kDaoForwardOnly);
                 for (; !trading.IsEOF(); trading.MoveNext()) {
                     trading.Edit();
-                    trading.m_nFieldId = 0;
+                    trading.m_fieldId = 0;
                     trading.Update();
                 }
             });
@@ -331,7 +331,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
                 CUDBFieldsSet set(this);
                 set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
                 set.Open(kFirstRowEditable);
-                if (!set.IsEOF() && set.m_nPendingUpdateType != kPendingDelete) {
+                if (!set.IsEOF() && set.m_pendingUpdateType != kPendingDelete) {
                     set.Edit();
                     set.MarkDeleted();
                     set.Update();
@@ -376,7 +376,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
             set.SetFilterId(CUDBFieldInputsTable::kInputFieldID, fieldId);
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
-                rows.push_back({set.m_lPrimaryOutputFieldID, set.m_lProcessing});
+                rows.push_back({set.m_primaryOutputFieldID, set.m_processing});
         }
         for (const auto& row : rows) {
             bool detach = false;
@@ -385,13 +385,13 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
             } else if (row.processing & kInputDisabled) {
                 CUDBFieldTypeInfo info;
                 GetFieldNameAndTypeInfo(row.user, info);
-                detach = (info.m_nOriginFlags & kOriginNoDisabledInputs) != 0;
+                detach = (info.originFlags & kOriginNoDisabledInputs) != 0;
             } else if (row.processing & kInputMarked) {
                 CUDBFieldsSet user(this);
                 user.SetFilterId(CUDBFieldsTable::kFieldID, row.user);
                 user.Open(kFirstRowReadOnly);
-                detach = user.IsEOF() || (user.m_lDataID != 0 && (user.m_nOriginFlags & kOriginOwnInputs) &&
-                                          user.m_nProcessingType >= kProcessOptimize);
+                detach = user.IsEOF() || (user.m_dataID != 0 && (user.m_originFlags & kOriginOwnInputs) &&
+                                          user.m_processingType >= kProcessOptimize);
             }
             AddUniqueId(detach ? toDetach : toDelete, row.user);
         }
@@ -403,8 +403,8 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
             outputs.SetFilterId(CUDBFieldsTable::kPrimaryOutputFieldID, fieldId);
             outputs.Open(kScan);
             for (; !outputs.IsEOF(); outputs.MoveNext())
-                if (outputs.m_lFieldID != fieldId && outputs.m_nPendingUpdateType != kPendingDelete)
-                    AddUniqueId(toDelete, outputs.m_lFieldID);
+                if (outputs.m_fieldID != fieldId && outputs.m_pendingUpdateType != kPendingDelete)
+                    AddUniqueId(toDelete, outputs.m_fieldID);
         });
     }
 
@@ -437,8 +437,8 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
         set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_nPendingUpdateType != kPendingDelete)
-                fields.push_back(set.m_lFieldID);
+            if (set.m_pendingUpdateType != kPendingDelete)
+                fields.push_back(set.m_fieldID);
     });
 
     bool deleted = false;
@@ -470,7 +470,7 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
             set.SetFilterId(CUDBDataViewsSet::kDataId, dataId);
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
-                views.push_back(set.m_lDataViewId);
+                views.push_back(set.m_dataViewId);
         });
         for (long view : views)
             DeleteDataView(view);
@@ -514,7 +514,7 @@ void CUDBDatabase::RemoveSeriesFromGroup(long dataId, long groupId, bool moving,
             data.Open(kFirstRowEditable);
             if (!data.IsEOF()) {
                 data.Edit();
-                data.m_lFlags &= ~CUDBDataSet::kFlagServiceSeries;
+                data.m_flags &= ~CUDBDataSet::kFlagServiceSeries;
                 data.Update();
             }
         });
@@ -540,8 +540,8 @@ void CUDBDatabase::DeleteGroupFieldInstances(long dataId, long groupId, long gro
             set.SetFilterId(CUDBFieldsTable::kGroupID, groupId);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            if (dataId == 0 || set.m_nPendingUpdateType != kPendingDelete)
-                names.push_back(set.m_strName);
+            if (dataId == 0 || set.m_pendingUpdateType != kPendingDelete)
+                names.push_back(set.m_name);
     });
     const int steps = static_cast<int>(names.size());
     const TaskHandle task = !parentTask  ? 0
@@ -573,10 +573,10 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
         set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
         set.Open(kFirstRowReadOnly);
         if (!set.IsEOF()) {
-            parent = set.m_lParentID == groupId ? 0 : set.m_lParentID;
-            order = set.m_nOrder;
-            name = set.m_strName;
-            activeSolutions = (set.m_nFlags & CUDBGroupsSet::kFlagActiveSolutions) != 0;
+            parent = set.m_parentID == groupId ? 0 : set.m_parentID;
+            order = set.m_order;
+            name = set.m_name;
+            activeSolutions = (set.m_flags & CUDBGroupsSet::kFlagActiveSolutions) != 0;
         }
     });
 
@@ -631,8 +631,8 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
             set.SetFilterId(CUDBFieldsTable::kGroupID, groupId);
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
-                if (set.m_nPendingUpdateType != kPendingDelete)
-                    fields.push_back(set.m_lFieldID);
+                if (set.m_pendingUpdateType != kPendingDelete)
+                    fields.push_back(set.m_fieldID);
         });
         if (!fields.empty()) {
             const TaskHandle sub =
@@ -657,9 +657,9 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
                 siblings.SetSortOrder(CUDBGroupsTable::kOrder);
                 siblings.Open(kDaoForwardOnly);
                 for (; !siblings.IsEOF(); siblings.MoveNext())
-                    if (siblings.m_nOrder > order) {
+                    if (siblings.m_order > order) {
                         siblings.Edit();
-                        --siblings.m_nOrder;
+                        --siblings.m_order;
                         siblings.Update();
                     }
             });
@@ -687,9 +687,9 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
         set.SetFilterId(CUDBFieldsTable::kGroupID, groupId);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            if ((set.m_nOriginFlags & kOriginHasInputs) && set.m_nPendingUpdateType != kPendingDelete &&
-                set.m_lDataID == 0)
-                definitions.push_back(set.m_lFieldID);
+            if ((set.m_originFlags & kOriginHasInputs) && set.m_pendingUpdateType != kPendingDelete &&
+                set.m_dataID == 0)
+                definitions.push_back(set.m_fieldID);
     });
     std::vector<long> series;
     GetGroupSeriesIds(groupId, series, false);
@@ -709,7 +709,7 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
                 data.Open(kFirstRowEditable);
                 if (!data.IsEOF()) {
                     data.Edit();
-                    data.m_lFlags &= ~CUDBDataSet::kFlagServiceSeries;
+                    data.m_flags &= ~CUDBDataSet::kFlagServiceSeries;
                     data.Update();
                 }
             });
@@ -721,9 +721,9 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
             set.SetFilterId(CUDBFieldsTable::kDataID, member);
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
-                if ((set.m_nOriginFlags & kOriginFunction) && !(set.m_nOriginFlags & kOriginHasInputs) &&
-                    set.m_nPendingUpdateType != kPendingDelete)
-                    candidates.push_back(set.m_lFieldID);
+                if ((set.m_originFlags & kOriginFunction) && !(set.m_originFlags & kOriginHasInputs) &&
+                    set.m_pendingUpdateType != kPendingDelete)
+                    candidates.push_back(set.m_fieldID);
         });
         for (long field : candidates)
             if (GetDefinitionFieldId(field, false, true) == 0)

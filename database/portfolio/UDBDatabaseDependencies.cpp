@@ -64,7 +64,7 @@ void countRows(CUDBDatabase& db, long fieldId, ClassCounts& counts)
         set.SetFilterId(CUDBFieldDependencyTable::kFieldID, fieldId);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            ++counts[rowClass(set.m_nType, set.m_nReference, set.m_lRequiredDataID)];
+            ++counts[rowClass(set.m_type, set.m_reference, set.m_requiredDataID)];
     });
 }
 
@@ -81,7 +81,7 @@ std::vector<InputRow> readInputs(CUDBDatabase& db, long ownerId)
     set.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, ownerId);
     set.Open(kScan);
     for (; !set.IsEOF(); set.MoveNext())
-        rows.push_back({set.m_lInputFieldID, set.m_nOrder, set.m_lProcessing});
+        rows.push_back({set.m_inputFieldID, set.m_order, set.m_processing});
     return rows;
 }
 
@@ -98,7 +98,7 @@ long tradingStyleIdOf(CUDBDatabase& db, long fieldId, short usageType, bool with
             set.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, id, CUDBTradingUsageSet::kType, usageType);
             set.Open(kScan);
             if (!set.IsEOF())
-                style = set.m_nTradingStyleId;
+                style = set.m_tradingStyleId;
         });
         return style;
     };
@@ -122,13 +122,13 @@ long tradingStyleIdOf(CUDBDatabase& db, long fieldId, short usageType, bool with
 bool resolveStyleFields(CUDBDatabase& db, long styleId, long fieldId, CIDList* ids, long dataId, long groupId)
 {
     CUDBTradingStyleData style;
-    style.m_lTradingStyleId = styleId;
-    if (!db.LoadTradingStyle(style, 0, fieldId, false) || style.m_lTradingStyleId < 1)
+    style.m_tradingStyleId = styleId;
+    if (!db.LoadTradingStyle(style, 0, fieldId, false) || style.m_tradingStyleId < 1)
         return true;
     for (const CUDBTradingFieldsList& list : style.m_tradingFields) {
         for (const CUDBTradingFieldData& entry : list) {
             const std::string name =
-                entry.m_nFieldId != 0 ? db.GetQualifiedFieldName(entry.m_nFieldId, true, false) : entry.m_strFieldName;
+                entry.m_fieldId != 0 ? db.GetQualifiedFieldName(entry.m_fieldId, true, false) : entry.m_fieldName;
             if (name.empty())
                 return false;
             long found = db.FindFieldId(name, dataId, groupId);
@@ -181,12 +181,12 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
     for (long target : targets)
         DeleteFieldDependencies(target);
 
-    const std::uint32_t origin = field.info.m_nOriginFlags;
+    const std::uint32_t origin = field.info.originFlags;
     const bool prediction = (origin & kOriginPrediction) != 0;
     const bool twoPasses = prediction && (origin & kOriginOwnInputs);
     const bool leavesOutDisabled = (origin & kOriginNoDisabledInputs) != 0;
 
-    const long definition = field.info.m_lDefinitionFieldID > 0 ? field.info.m_lDefinitionFieldID : fieldId;
+    const long definition = field.info.definitionFieldID > 0 ? field.info.definitionFieldID : fieldId;
     long contextData = field.dataId;
     long contextGroup = field.groupId;
     if (definition != fieldId)
@@ -230,7 +230,7 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
                 const bool disabled = (input.processing & kInputDisabled) != 0;
                 CUDBFieldTypeInfo required;
                 GetFieldNameAndTypeInfo(resolved, required, nullptr, nullptr, true, true);
-                if ((required.m_nOriginFlags & kOriginFixed) || (disabled && leavesOutDisabled))
+                if ((required.originFlags & kOriginFixed) || (disabled && leavesOutDisabled))
                     cls |= 8;
                 else if (prediction &&
                          ((input.order < 0 && !(input.processing & (kInputChange | kInputPercentChange))) || disabled ||
@@ -274,7 +274,7 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
     for (long target : targets)
         foundation::Guarded([&] {
             const FieldRow row = target == fieldId ? field : readField(*this, target);
-            if (row.info.m_nType != kFieldTypeSignal || (row.info.m_nOriginFlags & kOriginFixed) || row.dataId == 0)
+            if (row.info.type != kFieldTypeSignal || (row.info.originFlags & kOriginFixed) || row.dataId == 0)
                 return;
             CIDList prices;
             const long style = tradingStyleIdOf(*this, target, 0, true);
@@ -306,8 +306,8 @@ void CUDBDatabase::RebuildDependentFieldDependencies(long fieldId)
         set.SetFilterId(CUDBFieldDependencyTable::kRequiredID, fieldId);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_lFieldID != 0)
-                AddUniqueId(dependants, set.m_lFieldID);
+            if (set.m_fieldID != 0)
+                AddUniqueId(dependants, set.m_fieldID);
     });
     for (long dependant : dependants)
         RebuildFieldDependencies(dependant, false);
@@ -341,8 +341,8 @@ void requiredFields(CUDBDatabase& db, long fieldId, RequiredWalk& walk, TaskHand
             set.SetFilterId(CUDBFieldDependencyTable::kFieldID, definition);
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
-                if ((static_cast<unsigned>(set.m_nType) & static_cast<unsigned>(walk.typeMask) & 0xFFFF) != 0)
-                    AddUniqueId(collected, set.m_lRequiredID);
+                if ((static_cast<unsigned>(set.m_type) & static_cast<unsigned>(walk.typeMask) & 0xFFFF) != 0)
+                    AddUniqueId(collected, set.m_requiredID);
         });
     if (collected.empty()) {
         if (progress)
@@ -411,8 +411,8 @@ void CUDBDatabase::GetDependentFieldIds(long fieldId, CIDList& ids, long typeMas
             set.SetFilterId(CUDBFieldDependencyTable::kRequiredID, from);
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
-                if ((static_cast<unsigned>(set.m_nType) & static_cast<unsigned>(typeMask) & 0xFFFF) != 0)
-                    AddUniqueId(collected, set.m_lFieldID);
+                if ((static_cast<unsigned>(set.m_type) & static_cast<unsigned>(typeMask) & 0xFFFF) != 0)
+                    AddUniqueId(collected, set.m_fieldID);
         });
         // An id already listed is never expanded again, so the walk ends on any set of rows.
         for (long id : collected)
@@ -430,7 +430,7 @@ bool CUDBDatabase::GetLinkedFieldIds(long fieldId, CIDList& ids)
     struct Incomplete {};
     const auto collect = [&] {
         const FieldRow field = readField(*this, fieldId);
-        const std::uint32_t origin = field.info.m_nOriginFlags;
+        const std::uint32_t origin = field.info.originFlags;
         if (field.name.empty() || (field.dataId == 0 && field.groupId == 0))
             throw Incomplete{};
         auto fail = [] { throw Incomplete{}; };
@@ -447,8 +447,8 @@ bool CUDBDatabase::GetLinkedFieldIds(long fieldId, CIDList& ids)
             set.SetSortOrder(CUDBFieldsTable::kOutputFieldOrder);
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
-                if (set.m_lFieldID != definition)
-                    rows.push_back({set.m_nPendingUpdateType == kPendingDelete ? 0L : set.m_lFieldID, set.m_strName});
+                if (set.m_fieldID != definition)
+                    rows.push_back({set.m_pendingUpdateType == kPendingDelete ? 0L : set.m_fieldID, set.m_name});
             return rows;
         };
 
@@ -558,8 +558,8 @@ bool CUDBDatabase::GetFieldInputIds(long fieldId, CIDList* ids, long flags, long
     long definition = output;
     long sourceData = primary.dataId;
     long sourceGroup = primary.groupId;
-    if (primary.info.m_lDefinitionFieldID > 0 && primary.info.m_lDefinitionFieldID != output) {
-        definition = primary.info.m_lDefinitionFieldID;
+    if (primary.info.definitionFieldID > 0 && primary.info.definitionFieldID != output) {
+        definition = primary.info.definitionFieldID;
         GetFieldName(definition, &sourceData, &sourceGroup, true, true);
     }
 
@@ -595,7 +595,7 @@ bool CUDBDatabase::GetFieldInputIds(long fieldId, CIDList* ids, long flags, long
                         resolved = id;
                         taken = true;
                     }
-                    if (info.m_nOriginFlags & kOriginFixed) {
+                    if (info.originFlags & kOriginFixed) {
                         taken = (flags & 4) != 0;
                         metFixed = true;
                     }
@@ -619,7 +619,7 @@ bool CUDBDatabase::GetFieldInputIds(long fieldId, CIDList* ids, long flags, long
     if (!ok)
         return false;
 
-    if ((flags & 8) && (primary.info.m_nOriginFlags & kOriginOwnInputs) && metFixed && ids) {
+    if ((flags & 8) && (primary.info.originFlags & kOriginOwnInputs) && metFixed && ids) {
         // Optimised per series: the inputs each instance holds of its own.
         CIDList instances;
         GetGroupFieldInstances(definition, instances, false);
@@ -629,7 +629,7 @@ bool CUDBDatabase::GetFieldInputIds(long fieldId, CIDList* ids, long flags, long
             for (long id : direct) {
                 CUDBFieldTypeInfo info;
                 GetFieldNameAndTypeInfo(id, info, nullptr, nullptr, true);
-                if (info.m_nOriginFlags & kOriginHasInputs)
+                if (info.originFlags & kOriginHasInputs)
                     AddUniqueId(*ids, id);
             }
         }

@@ -17,7 +17,7 @@ bool CUDBDatabase::IsExchangeUsed(long exchangeId, bool intradayOnly)
 {
     return foundation::GuardedOr(false, [&] {
         CDaoRecordset set(this);
-        set.m_strFilter = "[Exchange ID] = ?";
+        set.m_filter = "[Exchange ID] = ?";
         set.m_filterParams = {DbValue(exchangeId)};
         set.Open(kDaoForwardOnly | kDaoReadOnly, "SELECT [Period Flags] FROM [Data]");
         for (; set.IsOpen() && !set.IsEOF(); set.MoveNext()) {
@@ -40,7 +40,7 @@ std::string CUDBDatabase::GetExchangeName(long exchangeId)
         set.SetFilterId(CUDBExchangesSet::kExchangeId, exchangeId);
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         if (!set.IsEOF())
-            return set.m_strName;
+            return set.m_name;
         return {};
     });
 }

@@ -39,14 +39,14 @@ FormatRow ReadFormatRow(CUDBDatabase& database, long fieldId)
         CUDBFieldsSet set(&database);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
-        if (!set.IsEOF() && set.m_nPendingUpdateType != kPendingDelete) {
-            row.formatId = set.m_lFormatID;
-            row.name = set.m_strName;
-            row.type = set.m_nType;
-            row.dataId = set.m_lDataID;
-            row.groupId = set.m_lGroupID;
-            row.processingPending = set.m_nProcessingType >= kProcessRecalculate;
-            row.failed = (set.m_nOriginFlags & kOriginNotProcessed) != 0;
+        if (!set.IsEOF() && set.m_pendingUpdateType != kPendingDelete) {
+            row.formatId = set.m_formatID;
+            row.name = set.m_name;
+            row.type = set.m_type;
+            row.dataId = set.m_dataID;
+            row.groupId = set.m_groupID;
+            row.processingPending = set.m_processingType >= kProcessRecalculate;
+            row.failed = (set.m_originFlags & kOriginNotProcessed) != 0;
         }
     });
     return row;
@@ -93,7 +93,7 @@ std::int32_t FieldFormatFlags(CUDBDatabase& database, long fieldId, long fallbac
             set.SetFilterId(CUDBFormatsTable::kFormatID, row.formatId);
             set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
             if (!set.IsEOF())
-                flags = set.m_lFlags;
+                flags = set.m_flags;
         });
     }
     // A field waiting for work or in a failed state shows its own or the default format, so that
@@ -153,8 +153,8 @@ std::int32_t CUDBDatabase::GetFormatFlagsByName(const std::string& name)
         CUDBFormatsSet set(this);
         set.SetFilterEquals(CUDBFormatsTable::kName, foundation::DbValue(name));
         set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
-        if (!set.IsEOF() && set.m_lFlags != 0)
-            return set.m_lFlags;
+        if (!set.IsEOF() && set.m_flags != 0)
+            return set.m_flags;
         return GetBuiltInFormatFlags(name);
     });
 }

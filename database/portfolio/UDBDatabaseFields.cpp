@@ -91,14 +91,14 @@ std::string CUDBDatabase::GetFieldNameAndTypeInfo(long fieldId, CUDBFieldTypeInf
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kFirstRowReadOnly);
-        if (set.IsEOF() || (!includeDeleted && set.m_nPendingUpdateType == kPendingDelete))
+        if (set.IsEOF() || (!includeDeleted && set.m_pendingUpdateType == kPendingDelete))
             return {};
         if (dataId)
-            *dataId = set.m_lDataID;
+            *dataId = set.m_dataID;
         if (groupId)
-            *groupId = set.m_lGroupID;
+            *groupId = set.m_groupID;
         set.GetTypeInfo(info);
-        return set.m_strName;
+        return set.m_name;
     });
 }
 
@@ -122,7 +122,7 @@ bool CUDBDatabase::FieldExists(long fieldId, bool ignorePendingDeletion)
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kFirstRowReadOnly);
-        return !set.IsEOF() && (!ignorePendingDeletion || set.m_nPendingUpdateType != kPendingDelete);
+        return !set.IsEOF() && (!ignorePendingDeletion || set.m_pendingUpdateType != kPendingDelete);
     });
 }
 
@@ -135,7 +135,7 @@ short CUDBDatabase::GetFieldPendingUpdateType(long fieldId)
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kFirstRowReadOnly);
         if (!set.IsEOF())
-            return set.m_nPendingUpdateType;
+            return set.m_pendingUpdateType;
         return 0;
     });
 }
@@ -167,9 +167,9 @@ long CUDBDatabase::ResolveBuiltInFieldId(long dataId, long builtInId)
         set.Open(kFirstRowReadOnly);
         if (set.IsEOF())
             return false;
-        fieldId = which == kBuiltInPrimarySignal     ? set.m_lSignalPrimary
-                  : which == kBuiltInSecondarySignal ? set.m_lSignalSecondary
-                                                     : set.m_lSignalService;
+        fieldId = which == kBuiltInPrimarySignal     ? set.m_signalPrimary
+                  : which == kBuiltInSecondarySignal ? set.m_signalSecondary
+                                                     : set.m_signalService;
         return true;
     });
     if (!read)
@@ -192,8 +192,8 @@ long CUDBDatabase::FindSeriesFieldId(long dataId, const std::string& name, bool 
         set.Open(kDaoForwardOnly | kDaoReadOnly);
         // A field pending deletion may still share its name with the field that replaced it.
         for (; !set.IsEOF(); set.MoveNext())
-            if (!ignorePendingDeletion || set.m_nPendingUpdateType != kPendingDelete)
-                return set.m_lFieldID;
+            if (!ignorePendingDeletion || set.m_pendingUpdateType != kPendingDelete)
+                return set.m_fieldID;
         return 0;
     });
 }
@@ -212,8 +212,8 @@ long CUDBDatabase::FindGroupFieldId(long groupId, const std::string& name)
         set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
         set.Open(kDaoForwardOnly | kDaoReadOnly);
         for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_nPendingUpdateType != kPendingDelete)
-                return set.m_lFieldID;
+            if (set.m_pendingUpdateType != kPendingDelete)
+                return set.m_fieldID;
         return 0;
     });
 }
@@ -255,10 +255,10 @@ long CUDBDatabase::FindFieldByReference(const std::string& reference)
     foundation::Guarded([&] {
         CUDBDataSet set(this);
         set.SetFilterEquals(CUDBDataSet::kName, DbValue(seriesKey));
-        set.m_strSort = "rowid";
+        set.m_sort = "rowid";
         set.Open(kDaoForwardOnly | kDaoReadOnly);
         for (; !set.IsEOF(); set.MoveNext())
-            named.push_back(set.m_lDataId);
+            named.push_back(set.m_dataId);
     });
     for (long dataId : named)
         if (const long fieldId = FindSeriesFieldId(dataId, fieldName, true))
@@ -287,7 +287,7 @@ void CUDBDatabase::CollectGroupFieldInstances(long groupId, const std::string& n
                 continue;
             CUDBFieldTypeInfo info;
             GetFieldNameAndTypeInfo(fieldId, info);
-            if (info.m_nOriginFlags & kOriginPlaceholder) {
+            if (info.originFlags & kOriginPlaceholder) {
                 if (placeholders)
                     ids.push_back(fieldId);
                 self(self, child, true);
@@ -319,7 +319,7 @@ std::string CUDBDatabase::DescribeFieldList(const CIDList& ids, bool qualify, bo
         long dataId = 0;
         long groupId = 0;
         const std::string name = GetFieldNameAndTypeInfo(ids[i], info, &dataId, &groupId, true, false);
-        if (info.m_nOriginFlags & kOriginFixed)
+        if (info.originFlags & kOriginFixed)
             continue;
         std::string entry;
         if (written == kDescribedFields - 1 && i + 1 < ids.size())
@@ -345,7 +345,7 @@ std::string CUDBDatabase::GetFormatName(long formatId)
         set.SetFilterId(CUDBFormatsTable::kFormatID, formatId);
         set.Open(kDaoReadOnly);
         if (!set.IsEOF())
-            return set.m_strName;
+            return set.m_name;
         return {};
     });
 }
@@ -359,7 +359,7 @@ long CUDBDatabase::FindFormatId(const std::string& name)
         set.SetFilterEquals(CUDBFormatsTable::kName, DbValue(name));
         set.Open(kDaoReadOnly);
         if (!set.IsEOF())
-            return set.m_lFormatID;
+            return set.m_formatID;
         return 0;
     });
 }
@@ -371,28 +371,27 @@ std::string CUDBDatabase::GetFieldFormatName(long fieldId)
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kDaoReadOnly);
         if (!set.IsEOF()) {
-            std::string name = GetFormatName(set.m_lFormatID);
-            if (name.empty() && set.m_lDataID != 0 && TableExists(tables::kDataGroups)) {
+            std::string name = GetFormatName(set.m_formatID);
+            if (name.empty() && set.m_dataID != 0 && TableExists(tables::kDataGroups)) {
                 // A series field without a format of its own shows as its group's field does.
                 CDaoRecordset member(this);
-                member.m_strFilter = "[Data ID] = ?";
-                member.m_filterParams = {DbValue(static_cast<long>(set.m_lDataID))};
+                member.m_filter = "[Data ID] = ?";
+                member.m_filterParams = {DbValue(static_cast<long>(set.m_dataID))};
                 member.Open(kDaoReadOnly, "SELECT [Group ID] FROM [Data Groups]");
                 for (; member.IsOpen() && !member.IsEOF() && name.empty(); member.MoveNext()) {
                     const long group = static_cast<long>(member.GetFieldVariantByIndex(0).AsInt());
                     CUDBFieldsSet groupField(this);
-                    groupField.SetFilterTextAndId(CUDBFieldsTable::kName, set.m_strName, CUDBFieldsTable::kGroupID,
-                                                  group);
+                    groupField.SetFilterTextAndId(CUDBFieldsTable::kName, set.m_name, CUDBFieldsTable::kGroupID, group);
                     groupField.Open(kDaoReadOnly);
                     if (!groupField.IsEOF())
-                        name = GetFormatName(groupField.m_lFormatID);
+                        name = GetFormatName(groupField.m_formatID);
                 }
             }
             if (!name.empty())
                 return name;
-            if (set.m_nType == kFieldTypeSignal)
+            if (set.m_type == kFieldTypeSignal)
                 return "Signal";
-            if (set.m_strName == "Volume" || set.m_strName == "Open Interest")
+            if (set.m_name == "Volume" || set.m_name == "Open Interest")
                 return "Integer";
         }
         return "Price";
@@ -416,7 +415,7 @@ unsigned short CUDBDatabase::GetAnalysisStateFlags(long fieldId)
         if (!TableExists(tables::kFieldAnalysis))
             return 0;
         CDaoRecordset set(this);
-        set.m_strFilter = "[Field ID] = ? AND [Subset] = 0";
+        set.m_filter = "[Field ID] = ? AND [Subset] = 0";
         set.m_filterParams = {DbValue(fieldId)};
         set.Open(kDaoReadOnly, "SELECT [State Flags] FROM [Field Analysis]");
         unsigned short flags = 0;

@@ -51,8 +51,8 @@ void CUDBDatabase::AddFormatIfMissing(const std::string& name, std::int32_t flag
         set.Open();
         if (set.IsEOF()) {
             set.AddNew();
-            set.m_strName = name;
-            set.m_lFlags = flags;
+            set.m_name = name;
+            set.m_flags = flags;
             set.Update();
         }
         set.Close();
@@ -81,14 +81,14 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
         set.Open();
         short highest = 0;
         for (; !set.IsEOF(); set.MoveNext()) {
-            highest = std::max(highest, set.m_nOrder);
+            highest = std::max(highest, set.m_order);
             // The flags, not the name, make the group: the user may have renamed it.
-            if (!isServiceGroup(set.m_nFlags, active))
+            if (!isServiceGroup(set.m_flags, active))
                 continue;
-            result = set.m_lGroupID;
-            if (set.m_strName != name) {
+            result = set.m_groupID;
+            if (set.m_name != name) {
                 set.Edit();
-                set.m_strName = name;
+                set.m_name = name;
                 set.Update();
                 foundation::App().NotifySeriesChanged(0, result, kChangeGroupRenamed, none, none, 0);
             }
@@ -97,13 +97,13 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
         if (result == 0 && create) {
             const auto order = static_cast<short>(highest + 1);
             set.AddNew();
-            set.m_strName = name;
-            set.m_nFlags |= CUDBGroupsSet::kFlagServiceGroup;
-            set.m_lParentID = static_cast<std::int32_t>(parentGroupId);
-            set.m_nOrder = order;
+            set.m_name = name;
+            set.m_flags |= CUDBGroupsSet::kFlagServiceGroup;
+            set.m_parentID = static_cast<std::int32_t>(parentGroupId);
+            set.m_order = order;
             if (active) {
-                set.m_nFlags |= CUDBGroupsSet::kFlagActiveSolutions;
-                set.m_nParentDisplayOrder = 1;
+                set.m_flags |= CUDBGroupsSet::kFlagActiveSolutions;
+                set.m_parentDisplayOrder = 1;
             }
             set.Update();
             added = true;
@@ -113,7 +113,7 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
             made.SetSortOrder(CUDBGroupsTable::kGroupID, true);
             made.Open(kDaoReadOnly);
             if (!made.IsEOF())
-                result = made.m_lGroupID;
+                result = made.m_groupID;
         }
     });
 
@@ -124,10 +124,10 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
             CUDBFieldDisplaySet display(this);
             display.Open();
             display.AddNew();
-            display.m_lGroupID = static_cast<std::int32_t>(result);
-            display.m_nOrder = 1;
-            display.m_lFieldID = -kBuiltInServiceSignal;
-            display.m_nWidth = kServiceColumnWidth;
+            display.m_groupID = static_cast<std::int32_t>(result);
+            display.m_order = 1;
+            display.m_fieldID = -kBuiltInServiceSignal;
+            display.m_width = kServiceColumnWidth;
             display.Update();
         });
     }

@@ -36,7 +36,7 @@ short CUDBDatabase::GetGroupFlags(long groupId)
         set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
         set.Open(kFirstRowReadOnly);
         if (!set.IsEOF())
-            return set.m_nFlags;
+            return set.m_flags;
         return 0;
     });
 }
@@ -99,10 +99,10 @@ long CUDBDatabase::FindGroupId(const std::string& name)
         CUDBGroupsSet set(this);
         // A bound value: the name is compared as text, whatever characters it holds.
         set.SetFilterEquals(CUDBGroupsTable::kName, foundation::DbValue(name));
-        set.m_strSort = "rowid";
+        set.m_sort = "rowid";
         set.Open(kFirstRowReadOnly);
         if (!set.IsEOF())
-            return set.m_lGroupID;
+            return set.m_groupID;
         return 0;
     });
 }

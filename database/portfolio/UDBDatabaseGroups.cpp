@@ -46,7 +46,7 @@ long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId)
         set.SetSortOrder(CUDBGroupsTable::kOrder, true);
         set.Open(kFirstRowReadOnly);
         if (!set.IsEOF())
-            highest = set.m_nOrder;
+            highest = set.m_order;
     });
     long groupId = 0;
     const auto order = static_cast<short>(highest + 1);
@@ -55,13 +55,13 @@ long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId)
         set.SetFilterTwoIds(CUDBGroupsTable::kParentID, parentGroupId, CUDBGroupsTable::kOrder, order);
         set.Open(kFirstRowEditable);
         set.AddNew();
-        set.m_strName = name;
-        set.m_lParentID = parentGroupId;
-        set.m_nOrder = order;
+        set.m_name = name;
+        set.m_parentID = parentGroupId;
+        set.m_order = order;
         set.Update();
         set.Requery();
         if (!set.IsEOF())
-            groupId = set.m_lGroupID;
+            groupId = set.m_groupID;
     });
     App().NotifySeriesChanged(0, parentGroupId, kChangeGroupAdded, kZeroDate, kZeroDate, 0);
     return groupId;
@@ -103,9 +103,9 @@ bool CUDBDatabase::AddSeriesToGroup(long dataId, long groupId, long sourceGroupI
         if (set.IsEOF()) {
             set.AddNew();
             // The column is 16-bit: past its range memberships tie instead of wrapping around.
-            set.m_nLastSortOrder = static_cast<short>(std::min<long>(count, SHRT_MAX));
-            set.m_lGroupId = groupId;
-            set.m_lDataId = dataId;
+            set.m_lastSortOrder = static_cast<short>(std::min<long>(count, SHRT_MAX));
+            set.m_groupId = groupId;
+            set.m_dataId = dataId;
             set.Update();
             newMember = true;
         }
@@ -155,14 +155,14 @@ void CUDBDatabase::CreateGroupFieldsFrom(long dataId, long sourceGroupId, long t
             set.SetFilterId(CUDBFieldsTable::kGroupID, sourceGroupId);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext()) {
-            if (dataId != 0 && set.m_nPendingUpdateType == kPendingDelete)
+            if (dataId != 0 && set.m_pendingUpdateType == kPendingDelete)
                 continue;
-            Source source{set.m_strName, {}};
+            Source source{set.m_name, {}};
             set.GetTypeInfo(source.info);
             // A placeholder follows the reflected field's definition, or the field itself.
-            if (source.info.m_lDefinitionFieldID == 0)
-                source.info.m_lDefinitionFieldID = set.m_lFieldID;
-            source.info.m_nOriginFlags = (source.info.m_nOriginFlags & ~kOriginHasInputs) | kOriginPlaceholder;
+            if (source.info.definitionFieldID == 0)
+                source.info.definitionFieldID = set.m_fieldID;
+            source.info.originFlags = (source.info.originFlags & ~kOriginHasInputs) | kOriginPlaceholder;
             sources.push_back(std::move(source));
         }
     });
@@ -182,13 +182,13 @@ bool CUDBDatabase::AddFieldToGroupDisplay(long groupId, long fieldId, bool narro
         short last = 0;
         if (!set.IsEOF()) {
             set.MoveLast();
-            last = set.m_nOrder;
+            last = set.m_order;
         }
         set.AddNew();
-        set.m_nOrder = static_cast<short>(last + 1);
-        set.m_lGroupID = groupId;
-        set.m_lFieldID = fieldId;
-        set.m_nWidth = narrow ? kNarrowWidth : kWideWidth;
+        set.m_order = static_cast<short>(last + 1);
+        set.m_groupID = groupId;
+        set.m_fieldID = fieldId;
+        set.m_width = narrow ? kNarrowWidth : kWideWidth;
         set.Update();
         set.Close();
     });

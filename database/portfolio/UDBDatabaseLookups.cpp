@@ -73,11 +73,11 @@ DefiningField definingGroupField(CUDBDatabase& db, long groupId, const std::stri
     CUDBFieldsSet set(&db);
     set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
     set.Open(kScan);
-    while (!set.IsEOF() && set.m_nPendingUpdateType == kPendingDelete)
+    while (!set.IsEOF() && set.m_pendingUpdateType == kPendingDelete)
         set.MoveNext();
-    if (set.IsEOF() || !(set.m_nOriginFlags & kOriginHasInputs))
+    if (set.IsEOF() || !(set.m_originFlags & kOriginHasInputs))
         return {};
-    return {set.m_lFieldID, set.m_nOriginFlags, set.m_lPrimaryOutputFieldID};
+    return {set.m_fieldID, set.m_originFlags, set.m_primaryOutputFieldID};
 }
 
 } // namespace
@@ -104,7 +104,7 @@ std::int32_t CUDBDatabase::GetSeriesFlags(long dataId)
         CUDBDataSet set(this);
         set.SetFilterId(CUDBDataSet::kDataId, dataId);
         set.Open(kFirstRowReadOnly);
-        return set.IsEOF() ? 0 : set.m_lFlags;
+        return set.IsEOF() ? 0 : set.m_flags;
     });
 }
 
@@ -119,7 +119,7 @@ long CUDBDatabase::FindOrAddSeries(const std::string& ticker, std::int32_t perio
             set.SetFilterTextAndId(CUDBDataSet::kTicker, ticker, CUDBDataSet::kPeriodFlags, periodFlags);
             set.Open(kFirstRowReadOnly);
             if (!set.IsEOF())
-                return set.m_lDataId;
+                return set.m_dataId;
         }
         if (!add)
             return 0;
@@ -128,15 +128,15 @@ long CUDBDatabase::FindOrAddSeries(const std::string& ticker, std::int32_t perio
             set.SetFilterTextAndId(CUDBDataSet::kTicker, ticker, CUDBDataSet::kPeriodFlags, periodFlags);
             set.Open(kDaoFirstRowOnly);
             set.AddNew();
-            set.m_strTicker = ticker;
-            set.m_strName = name.empty() ? ticker : name;
-            set.m_lPeriodFlags = periodFlags;
+            set.m_ticker = ticker;
+            set.m_name = name.empty() ? ticker : name;
+            set.m_periodFlags = periodFlags;
             set.Update();
         }
         CUDBDataSet added(this);
         added.SetFilterTextAndId(CUDBDataSet::kTicker, ticker, CUDBDataSet::kPeriodFlags, periodFlags);
         added.Open(kFirstRowReadOnly);
-        return added.IsEOF() ? 0 : added.m_lDataId;
+        return added.IsEOF() ? 0 : added.m_dataId;
     });
 }
 
@@ -150,11 +150,11 @@ void CUDBDatabase::GetGroupSeriesIds(long groupId, CIDList& ids, bool withSubgro
         foundation::Guarded([&] {
             CUDBDataGroupsSet set(this);
             set.SetFilterId(CUDBDataGroupsSet::kGroupId, group);
-            set.m_strSort = "rowid";
+            set.m_sort = "rowid";
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
-                if (!ContainsId(ids, set.m_lDataId))
-                    ids.push_back(set.m_lDataId);
+                if (!ContainsId(ids, set.m_dataId))
+                    ids.push_back(set.m_dataId);
         });
         if (!withSubgroups)
             return;
@@ -174,10 +174,10 @@ void CUDBDatabase::GetSeriesGroupIds(long dataId, CIDList& ids, bool withAncesto
     foundation::Guarded([&] {
         CUDBDataGroupsSet set(this);
         set.SetFilterId(CUDBDataGroupsSet::kDataId, dataId);
-        set.m_strSort = "rowid";
+        set.m_sort = "rowid";
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            holders.push_back(set.m_lGroupId);
+            holders.push_back(set.m_groupId);
     });
     for (long group : holders) {
         if (withAncestors)
@@ -223,9 +223,9 @@ void CUDBDatabase::MergeSeriesDateRange(long dataId, DateTime& first, DateTime& 
         set.Open(kFirstRowReadOnly);
         if (set.IsEOF())
             return false;
-        start = set.m_dtStartDate;
-        end = set.m_dtEndDate;
-        flags = set.m_lPeriodFlags;
+        start = set.m_startDate;
+        end = set.m_endDate;
+        flags = set.m_periodFlags;
         return true;
     });
     if (!read)
@@ -268,16 +268,16 @@ void CUDBDatabase::MergeGroupDateRange(long groupId, DateTime& first, DateTime& 
                 target = candidate;
         };
         if (mode & 0x1)
-            take(first, set.m_dtEarliestFirst, true);
+            take(first, set.m_earliestFirst, true);
         else
-            take(first, set.m_dtLatestFirst, false);
+            take(first, set.m_latestFirst, false);
         if (mode & 0x10)
-            take(last, set.m_dtEarliestLast, true);
+            take(last, set.m_earliestLast, true);
         else if (mode & 0x40)
-            take(last, set.m_dtLatestLastEOD, false);
+            take(last, set.m_latestLastEOD, false);
         else
-            take(last, set.m_dtLatestLast, false);
-        mergePeriod(period, set.m_lPeriodFlags);
+            take(last, set.m_latestLast, false);
+        mergePeriod(period, set.m_periodFlags);
     });
 }
 
@@ -313,7 +313,7 @@ long CUDBDatabase::GetDefaultExchangeId()
         set.SetFilterId(CUDBExchangesSet::kSymbolSourceGroupId, CTDBDatabase::kDefaultSymbolSourceGroup);
         set.SetSortOrder(CUDBExchangesSet::kExchangeId);
         set.Open(kFirstRowReadOnly);
-        return set.IsEOF() ? 0 : set.m_lExchangeId;
+        return set.IsEOF() ? 0 : set.m_exchangeId;
     });
 }
 
@@ -328,18 +328,18 @@ void CUDBDatabase::PruneLastViews()
         long runData = 0;
         short runSource = 0;
         for (; !set.IsEOF(); set.MoveNext()) {
-            if (!haveRun || set.m_lDataId != runData || set.m_nSource != runSource) {
+            if (!haveRun || set.m_dataId != runData || set.m_source != runSource) {
                 haveRun = true;
-                runData = set.m_lDataId;
-                runSource = set.m_nSource;
-                if (set.m_nRestoreOrder != 0) {
+                runData = set.m_dataId;
+                runSource = set.m_source;
+                if (set.m_restoreOrder != 0) {
                     set.Edit();
-                    set.m_nRestoreOrder = 0;
+                    set.m_restoreOrder = 0;
                     set.Update();
                 }
                 continue;
             }
-            const long viewId = set.m_lDataViewId;
+            const long viewId = set.m_dataViewId;
             DeleteWhere(tables::kDataViewFields, CUDBDataViewFieldsSet::kDataViewId, DbValue(viewId));
             DeleteWhere(tables::kDataViewSubcharts, CUDBDataViewSubchartsSet::kDataViewId, DbValue(viewId));
             set.Delete();
@@ -360,7 +360,7 @@ void CUDBDatabase::ClearSeriesSignalField(long dataId, long fieldId)
             return;
         set.Edit();
         bool changed = false;
-        for (std::int32_t* column : {&set.m_lSignalPrimary, &set.m_lSignalSecondary, &set.m_lSignalService})
+        for (std::int32_t* column : {&set.m_signalPrimary, &set.m_signalSecondary, &set.m_signalService})
             if (*column == fieldId) {
                 *column = 0;
                 changed = true;
@@ -386,9 +386,9 @@ long CUDBDatabase::GetDefinitionFieldId(long fieldId, bool followPrimaryOutput, 
     if (name.empty())
         return 0;
     long result = 0;
-    if ((info.m_nOriginFlags & (kOriginHasInputs | kOriginRawData)) || !searchGroups) {
+    if ((info.originFlags & (kOriginHasInputs | kOriginRawData)) || !searchGroups) {
         result = fieldId;
-        if (info.m_nOriginFlags & (kOriginPrimaryOutput | kOriginRawData))
+        if (info.originFlags & (kOriginPrimaryOutput | kOriginRawData))
             return result;
     } else {
         CIDList groups;
@@ -419,9 +419,9 @@ long CUDBDatabase::GetDefinitionFieldId(long fieldId, bool followPrimaryOutput, 
             CUDBFieldsSet set(this);
             set.SetFilterId(CUDBFieldsTable::kFieldID, result);
             set.Open(kFirstRowReadOnly);
-            if (!set.IsEOF() && set.m_nPendingUpdateType != kPendingDelete &&
-                !(set.m_nOriginFlags & (kOriginPrimaryOutput | kOriginRawData)) && set.m_lPrimaryOutputFieldID >= 1)
-                result = set.m_lPrimaryOutputFieldID;
+            if (!set.IsEOF() && set.m_pendingUpdateType != kPendingDelete &&
+                !(set.m_originFlags & (kOriginPrimaryOutput | kOriginRawData)) && set.m_primaryOutputFieldID >= 1)
+                result = set.m_primaryOutputFieldID;
         });
     }
     return result;
@@ -438,7 +438,7 @@ void CUDBDatabase::CollectDefinitionFieldIds(long fieldId, CIDList& ids, bool se
         long dataId = 0;
         long groupId = 0;
         const std::string name = GetFieldNameAndTypeInfo(field, info, &dataId, &groupId);
-        if (info.m_nOriginFlags & kOriginHasInputs) {
+        if (info.originFlags & kOriginHasInputs) {
             if (!ContainsId(ids, field))
                 ids.push_back(field);
             return;
@@ -490,10 +490,10 @@ std::string CUDBDatabase::GetFieldNameInSeries(long fieldId, long dataId, bool w
         set.Open(kFirstRowReadOnly);
         if (set.IsEOF())
             return false;
-        name = set.m_strName;
-        short pendingType = set.m_nPendingUpdateType;
-        std::string pendingName = set.m_strPendingUpdateName;
-        if (set.m_lGroupID != 0 && dataId != 0) {
+        name = set.m_name;
+        short pendingType = set.m_pendingUpdateType;
+        std::string pendingName = set.m_pendingUpdateName;
+        if (set.m_groupID != 0 && dataId != 0) {
             // A group field's column in a series is that of the series' field of the same name.
             CUDBFieldsSet instance(this);
             instance.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kDataID, dataId);
@@ -501,10 +501,10 @@ std::string CUDBDatabase::GetFieldNameInSeries(long fieldId, long dataId, bool w
             if (instance.IsEOF()) {
                 name.clear();
             } else {
-                pendingType = instance.m_nPendingUpdateType;
-                pendingName = instance.m_strPendingUpdateName;
+                pendingType = instance.m_pendingUpdateType;
+                pendingName = instance.m_pendingUpdateName;
             }
-        } else if (dataId != 0 && dataId != set.m_lDataID) {
+        } else if (dataId != 0 && dataId != set.m_dataID) {
             name.clear();
         }
         if (!name.empty() && wantPendingName && pendingType == kPendingRename && !pendingName.empty()) {
@@ -528,11 +528,11 @@ int CUDBDatabase::GetDefaultPreprocessing(long id, bool isFunctionDef)
             return kPreprocessValue;
         CUDBFieldTypeInfo info;
         const std::string name = GetFieldNameAndTypeInfo(id, info);
-        if (info.m_nType == kFieldTypeSignal || (info.m_nOriginFlags & kOriginAlert))
+        if (info.type == kFieldTypeSignal || (info.originFlags & kOriginAlert))
             return kPreprocessValue;
-        if (info.m_nOriginFlags & kOriginRawData)
+        if (info.originFlags & kOriginRawData)
             return name == "Volume" || name == "Open Interest" ? kPreprocessValue : kPreprocessPercentChange;
-        if (!(info.m_nOriginFlags & kOriginFunction))
+        if (!(info.originFlags & kOriginFunction))
             return kPreprocessValue;
         long definition = GetDefinitionFieldId(id, true, true);
         if (definition == 0)
@@ -543,7 +543,7 @@ int CUDBDatabase::GetDefaultPreprocessing(long id, bool isFunctionDef)
             set.SetFilterId(CUDBFieldsTable::kFieldID, definition);
             set.Open(kFirstRowReadOnly);
             if (!set.IsEOF())
-                functionDefId = set.m_lFunctionDefID;
+                functionDefId = set.m_functionDefID;
         });
     }
     if (functionDefId == 0)
@@ -591,7 +591,7 @@ const FieldAutomationClass& CUDBDatabase::GetFieldAutomationClass(long fieldId)
             set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
             set.Open(kFirstRowReadOnly);
             if (!set.IsEOF())
-                origin = set.m_nOriginFlags;
+                origin = set.m_originFlags;
         });
     }
     return FieldAutomationClassForOrigin(origin);
@@ -631,7 +631,7 @@ long CUDBDatabase::GetSeriesOrGroupTradingStyleId(long dataId, long groupId)
             set.SetFilterId(CUDBTradingUsageSet::kGroupId, groupId);
         set.Open(kFirstRowReadOnly);
         if (!set.IsEOF())
-            styleId = set.m_nTradingStyleId;
+            styleId = set.m_tradingStyleId;
     });
     if (styleId == 0)
         styleId = GetDefaultTradingStyleId(GetMarketType(dataId, groupId), true, true);
@@ -648,9 +648,9 @@ long CUDBDatabase::GetDefaultTradingStyleId(short marketType, bool lowestAsFallb
         if (!TableExists(tables::kTradingStyles))
             return false;
         CDaoRecordset set(this);
-        set.m_strFilter = "[Market Type] = ? AND [Parent Field ID] = 0";
+        set.m_filter = "[Market Type] = ? AND [Parent Field ID] = 0";
         set.m_filterParams = {DbValue(static_cast<long>(marketType))};
-        set.m_strSort = "rowid";
+        set.m_sort = "rowid";
         set.Open(kScan, "SELECT [Trading Style ID], [Flags] FROM [Trading Styles]");
         for (; set.IsOpen() && !set.IsEOF(); set.MoveNext()) {
             const long id = static_cast<long>(set.GetFieldVariantByIndex(0).AsInt());

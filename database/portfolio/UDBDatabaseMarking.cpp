@@ -67,7 +67,7 @@ std::vector<DependencyRow> dependantsOfType(CUDBDatabase& db, long fieldId, shor
         set.SetFilterTwoIds(CUDBFieldDependencyTable::kRequiredID, fieldId, CUDBFieldDependencyTable::kType, type);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            rows.push_back({set.m_lFieldID, set.m_lRequiredDataID});
+            rows.push_back({set.m_fieldID, set.m_requiredDataID});
     });
     return rows;
 }
@@ -84,8 +84,8 @@ void flagCorrelations(CUDBDatabase& db, long fieldId, const DateTime& start, con
         set.SetFilterId(CUDBFieldCorrelationFieldsTable::kCorrFieldID, fieldId);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            if (std::find(analyses.begin(), analyses.end(), set.m_lDefFieldID) == analyses.end())
-                analyses.push_back(set.m_lDefFieldID);
+            if (std::find(analyses.begin(), analyses.end(), set.m_defFieldID) == analyses.end())
+                analyses.push_back(set.m_defFieldID);
     });
     const bool always = !isSetDate(start) || !isSetDate(end);
     for (long analysis : analyses)
@@ -93,12 +93,12 @@ void flagCorrelations(CUDBDatabase& db, long fieldId, const DateTime& start, con
             CUDBFieldCorrelationSet set(&db);
             set.SetFilterId(CUDBFieldCorrelationTable::kFieldID, analysis);
             set.Open();
-            if (set.IsEOF() || (set.m_nFlags & kCorrelationOutOfDate))
+            if (set.IsEOF() || (set.m_flags & kCorrelationOutOfDate))
                 return;
-            if (!always && !(!(start > set.m_dtEnd) && !(end < set.m_dtStart)))
+            if (!always && !(!(start > set.m_end) && !(end < set.m_start)))
                 return;
             set.Edit();
-            set.m_nFlags |= kCorrelationOutOfDate;
+            set.m_flags |= kCorrelationOutOfDate;
             set.Update();
         });
 }
@@ -215,9 +215,9 @@ void CUDBDatabase::MarkSignalReaders(long pseudoFieldId, long dataId, const Date
         set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_nPendingUpdateType != kPendingDelete && !(set.m_nOriginFlags & kOriginRawData) &&
-                (set.m_nOriginFlags & kOriginPrimaryOutput))
-                fields.push_back(set.m_lFieldID);
+            if (set.m_pendingUpdateType != kPendingDelete && !(set.m_originFlags & kOriginRawData) &&
+                (set.m_originFlags & kOriginPrimaryOutput))
+                fields.push_back(set.m_fieldID);
     });
     for (long field : fields) {
         const long definition = GetDefinitionFieldId(field, true, true);
@@ -254,9 +254,9 @@ CIDList fieldsDependingOnData(CUDBDatabase& db, long dataId)
         set.SetFilterId(CUDBFieldDependencyTable::kRequiredDataID, dataId);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            if ((set.m_nType & kDependencyInput) &&
-                std::find(candidates.begin(), candidates.end(), set.m_lFieldID) == candidates.end())
-                candidates.push_back(set.m_lFieldID);
+            if ((set.m_type & kDependencyInput) &&
+                std::find(candidates.begin(), candidates.end(), set.m_fieldID) == candidates.end())
+                candidates.push_back(set.m_fieldID);
     });
     CIDList fields;
     for (long id : candidates)
@@ -275,7 +275,7 @@ bool optimizationRangeOverlaps(CUDBDatabase& db, long fieldId, const DateTime& s
         CUDBFieldOptimizationSet set(&db);
         set.SetFilterId(CUDBFieldOptimizationTable::kFieldID, fieldId);
         set.Open(kScan);
-        overlaps = !set.IsEOF() && !(set.m_dtStart > end) && !(set.m_dtEnd < start);
+        overlaps = !set.IsEOF() && !(set.m_start > end) && !(set.m_end < start);
     });
     return overlaps;
 }
@@ -293,12 +293,12 @@ CIDList trainedFieldsUsingDates(CUDBDatabase& db, long dataId, const DateTime& s
         set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext()) {
-            if (set.m_nPendingUpdateType == kPendingDelete)
+            if (set.m_pendingUpdateType == kPendingDelete)
                 continue;
-            const std::uint32_t origin = set.m_nOriginFlags;
+            const std::uint32_t origin = set.m_originFlags;
             if ((origin & kOriginPrediction) ||
-                (set.m_nType == kFieldTypeSignal && (origin & (kOriginFunction | kOriginCommittee))))
-                trained.push_back(set.m_lFieldID);
+                (set.m_type == kFieldTypeSignal && (origin & (kOriginFunction | kOriginCommittee))))
+                trained.push_back(set.m_fieldID);
         }
     });
     auto take = [&](long fieldId) {
@@ -362,21 +362,21 @@ void keepRangesInsideSeries(CUDBDatabase& db, long dataId, const DateTime& start
                 hasRange = true;
                 // Moved by whole spans back inside the stored dates, keeping its length where it fits.
                 double shift = 0.0;
-                if (set.m_dtStart < first)
-                    shift = first.Value() - set.m_dtStart.Value();
-                else if (set.m_dtStart > last)
-                    shift = last.Value() - set.m_dtStart.Value();
-                else if (set.m_dtEnd > last)
-                    shift = last.Value() - set.m_dtEnd.Value();
-                DateTime from(set.m_dtStart.Value() + shift);
-                DateTime to(set.m_dtEnd.Value() + shift);
+                if (set.m_start < first)
+                    shift = first.Value() - set.m_start.Value();
+                else if (set.m_start > last)
+                    shift = last.Value() - set.m_start.Value();
+                else if (set.m_end > last)
+                    shift = last.Value() - set.m_end.Value();
+                DateTime from(set.m_start.Value() + shift);
+                DateTime to(set.m_end.Value() + shift);
                 if (from < first)
                     from = first;
                 if (to > last)
                     to = last;
                 set.Edit();
-                set.m_dtStart = from;
-                set.m_dtEnd = to;
+                set.m_start = from;
+                set.m_end = to;
                 set.Update();
             });
             if (hasRange)
@@ -423,7 +423,7 @@ void keepRangesInsideSeries(CUDBDatabase& db, long dataId, const DateTime& start
             if (data.IsEOF())
                 return;
             data.Edit();
-            data.m_dtLastFileTime = DateTime(0.0);
+            data.m_lastFileTime = DateTime(0.0);
             data.Update();
         });
 }
@@ -448,9 +448,9 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& start, 
             fields.SetFilterId(CUDBFieldsTable::kDataID, dataId);
             fields.Open(kScan);
             for (; !fields.IsEOF(); fields.MoveNext())
-                if (fields.m_nPendingUpdateType != kPendingDelete &&
-                    !(fields.m_nOriginFlags & (kOriginRawData | kOriginFixed)))
-                    own.push_back(fields.m_lFieldID);
+                if (fields.m_pendingUpdateType != kPendingDelete &&
+                    !(fields.m_originFlags & (kOriginRawData | kOriginFixed)))
+                    own.push_back(fields.m_fieldID);
         });
         for (long field : own)
             SetFieldProcessingCode(field, kProcessRecalculate, true, start, end, changeFlags, DateTime::Null());

@@ -92,8 +92,8 @@ std::string CUDBDatabase::GetPortfolioPath()
 
 void CUDBDatabase::Open(int flags)
 {
-    m_nStatus = kKDBOpen;
-    m_bCorrupt = false;
+    m_status = kKDBOpen;
+    m_corrupt = false;
     bool created = false;
 
     const std::string path = GetPortfolioPath();
@@ -105,8 +105,8 @@ void CUDBDatabase::Open(int flags)
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         if (!(flags & kOpenCreate)) {
-            m_strFailureReason = "The portfolio database does not exist.\n";
-            m_nStatus = kKDBFailed;
+            m_failureReason = "The portfolio database does not exist.\n";
+            m_status = kKDBFailed;
             return;
         }
         created = true;
@@ -119,15 +119,15 @@ void CUDBDatabase::Open(int flags)
             if (e.HasErrorInfo() && e.GetErrorCode() == foundation::jet::kFileNotFound && (flags & kOpenCreate)) {
                 created = true;
             } else {
-                m_strFailureReason = "The portfolio database could not be opened.\n" + errorSuffix(e);
+                m_failureReason = "The portfolio database could not be opened.\n" + errorSuffix(e);
                 if (e.GetErrorCode() == foundation::jet::kNotADatabase)
-                    m_bCorrupt = true;
-                m_nStatus = kKDBFailed;
+                    m_corrupt = true;
+                m_status = kKDBFailed;
             }
         } catch (const std::exception& e) {
             foundation::App().ReportException(&e);
-            m_strFailureReason = "An error occurred while opening the portfolio database. (OC)";
-            m_nStatus = kKDBFailed;
+            m_failureReason = "An error occurred while opening the portfolio database. (OC)";
+            m_status = kKDBFailed;
         }
     }
 
@@ -135,26 +135,26 @@ void CUDBDatabase::Open(int flags)
         try {
             CKDBDatabase::Close();
             Create(path, CMDBDatabase::GetConnectText());
-            m_nStatus = kKDBOpen;
+            m_status = kKDBOpen;
         } catch (const CDaoException& e) {
-            m_strFailureReason = "The portfolio database could not be created.\n" + errorSuffix(e);
-            m_nStatus = kKDBFailed;
+            m_failureReason = "The portfolio database could not be created.\n" + errorSuffix(e);
+            m_status = kKDBFailed;
         } catch (const std::exception& e) {
             foundation::App().ReportException(&e);
-            m_strFailureReason = "An error occurred while creating the portfolio database.";
-            m_nStatus = kKDBFailed;
+            m_failureReason = "An error occurred while creating the portfolio database.";
+            m_status = kKDBFailed;
         }
     }
 
-    if (m_nStatus == kKDBFailed || !(flags & kOpenCheckSchema))
+    if (m_status == kKDBFailed || !(flags & kOpenCheckSchema))
         return;
 
     long version = 0;
     {
         CUDBSettingsTable settings(this);
         if (!settings.OpenOrCreate(true, 0)) {
-            m_strFailureReason = "The settings values in the portfolio database have been corrupted.";
-            m_nStatus = kKDBFailed;
+            m_failureReason = "The settings values in the portfolio database have been corrupted.";
+            m_status = kKDBFailed;
             return;
         }
         settings.Close();
@@ -162,15 +162,15 @@ void CUDBDatabase::Open(int flags)
     }
 
     if (version > kCurrentVersion) {
-        m_strFailureReason = "The portfolio database in the following Work directory\n"
-                             "cannot be opened by this version of Orvanta:\n\n" +
-                             foundation::App().GetWorkDirectory() +
-                             "\n\nThis database was previously converted by a more recent version.";
-        m_nStatus = kKDBFailed;
+        m_failureReason = "The portfolio database in the following Work directory\n"
+                          "cannot be opened by this version of Orvanta:\n\n" +
+                          foundation::App().GetWorkDirectory() +
+                          "\n\nThis database was previously converted by a more recent version.";
+        m_status = kKDBFailed;
         return;
     }
     if (version != 0 && version < kCurrentVersion && !(flags & kOpenAllowUpgrade)) {
-        m_nStatus = kKDBNeedsConversion;
+        m_status = kKDBNeedsConversion;
         return;
     }
     if (version == 0) {
@@ -178,8 +178,8 @@ void CUDBDatabase::Open(int flags)
         return;
     }
     OpenTablesForVersion(version);
-    if (m_nStatus == kKDBFailed) {
-        m_strFailureReason = "The portfolio database does not contain the expected tables.";
+    if (m_status == kKDBFailed) {
+        m_failureReason = "The portfolio database does not contain the expected tables.";
         return;
     }
 
@@ -222,19 +222,19 @@ void CUDBDatabase::BuildNewSchema()
         RefreshTableDefs();
     });
     if (!begun) {
-        m_strFailureReason = "The portfolio database could not be created.";
-        m_nStatus = kKDBFailed;
+        m_failureReason = "The portfolio database could not be created.";
+        m_status = kKDBFailed;
         return;
     }
 
-    if (m_nStatus != kKDBFailed) {
+    if (m_status != kKDBFailed) {
         CUDBSettingsTable settings(this);
         OpenTableForVersion(settings, 0);
     }
-    if (m_nStatus != kKDBFailed)
+    if (m_status != kKDBFailed)
         OpenTablesForVersion(0);
     platform::CrashPoint("create:tables");
-    if (m_nStatus != kKDBFailed) {
+    if (m_status != kKDBFailed) {
         CreateDefaultFormats();
         CreateDefaultTradingStyles();
         platform::CrashPoint("create:defaults");
@@ -244,22 +244,22 @@ void CUDBDatabase::BuildNewSchema()
         CreateDefaultGroup();
         platform::CrashPoint("create:stamped");
     }
-    if (m_nStatus == kKDBFailed) {
-        if (m_strFailureReason.empty())
-            m_strFailureReason = "The portfolio database does not contain the expected tables.";
+    if (m_status == kKDBFailed) {
+        if (m_failureReason.empty())
+            m_failureReason = "The portfolio database does not contain the expected tables.";
         // Closing ends the transaction without commit; the owner is released after it.
-        const std::string reason = m_strFailureReason;
+        const std::string reason = m_failureReason;
         foundation::Guarded([&] {
             CKDBDatabase::Close();
             CommitTrans(kOwner);
         });
-        m_strFailureReason = reason;
-        m_nStatus = kKDBFailed;
+        m_failureReason = reason;
+        m_status = kKDBFailed;
         return;
     }
     if (!foundation::Guarded([&] { CommitTrans(kOwner); })) {
-        m_strFailureReason = "The portfolio database could not be created.";
-        m_nStatus = kKDBFailed;
+        m_failureReason = "The portfolio database could not be created.";
+        m_status = kKDBFailed;
         foundation::Guarded([&] { CKDBDatabase::Close(); });
         return;
     }
@@ -312,28 +312,28 @@ void CUDBDatabase::OpenTableForVersion(CKDBTable& table, long storedVersion)
 {
     table.OpenOrCreate(true, static_cast<int>(storedVersion));
     if (table.GetState() != CKDBTable::kOpen) {
-        m_strFailureReason = "Could not open table \"" + table.GetTableName() + "\".";
-        m_nStatus = kKDBFailed;
+        m_failureReason = "Could not open table \"" + table.GetTableName() + "\".";
+        m_status = kKDBFailed;
     }
     table.Close();
 }
 
 void CUDBDatabase::OpenFile()
 {
-    m_nStatus = kKDBFailed;
+    m_status = kKDBFailed;
     try {
         CDaoDatabase::Open(GetPortfolioPath(), true, false, CMDBDatabase::GetConnectText());
         if (!IsOpen()) {
-            m_strFailureReason = "The portfolio database open failed.";
+            m_failureReason = "The portfolio database open failed.";
             return;
         }
-        m_nStatus = kKDBOpen;
+        m_status = kKDBOpen;
     } catch (const CDaoException& e) {
-        m_strFailureReason = "The portfolio database could not be opened." + errorSuffix(e);
-        m_nStatus = kKDBFailed;
+        m_failureReason = "The portfolio database could not be opened." + errorSuffix(e);
+        m_status = kKDBFailed;
     } catch (const std::exception& e) {
         foundation::App().ReportException(&e);
-        m_strFailureReason = "An error occurred while opening the portfolio database. (OLC)";
-        m_nStatus = kKDBFailed;
+        m_failureReason = "An error occurred while opening the portfolio database. (OLC)";
+        m_status = kKDBFailed;
     }
 }

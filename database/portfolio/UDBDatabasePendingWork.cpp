@@ -20,11 +20,11 @@ bool CUDBDatabase::IsFieldPendingProcessing(long fieldId, bool recalculationOrAb
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kFirstRowReadOnly);
-        if (set.IsEOF() || set.m_nPendingUpdateType == kPendingDelete)
+        if (set.IsEOF() || set.m_pendingUpdateType == kPendingDelete)
             return defaultAnswer;
         const bool pending =
-            recalculationOrAbove ? set.m_nProcessingType >= kProcessRecalculate : set.m_nProcessingType != kProcessNone;
-        if (pending && ignoreFailed && (set.m_nOriginFlags & kOriginNotProcessed) != 0)
+            recalculationOrAbove ? set.m_processingType >= kProcessRecalculate : set.m_processingType != kProcessNone;
+        if (pending && ignoreFailed && (set.m_originFlags & kOriginNotProcessed) != 0)
             return false;
         return pending;
     });
@@ -34,10 +34,10 @@ bool CUDBDatabase::AnyFieldPendingProcessing(bool countFailed)
 {
     return foundation::GuardedOr(false, [&] {
         CUDBFieldsSet set(this);
-        set.m_strFilter = "[Processing Type] <> 0";
+        set.m_filter = "[Processing Type] <> 0";
         set.Open(kDaoForwardOnly | kDaoReadOnly);
         for (; !set.IsEOF(); set.MoveNext())
-            if (countFailed || (set.m_nOriginFlags & kOriginNotProcessed) == 0)
+            if (countFailed || (set.m_originFlags & kOriginNotProcessed) == 0)
                 return true;
         return false;
     });

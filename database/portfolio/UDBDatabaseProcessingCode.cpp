@@ -36,8 +36,8 @@ DateTime latestOptimizationEnd(CUDBDatabase& db, long fieldId)
         ranges.SetFilterId(CUDBFieldOptimizationRangeTable::kFieldID, fieldId);
         ranges.Open(kDaoReadOnly | kDaoForwardOnly);
         for (; !ranges.IsEOF(); ranges.MoveNext())
-            if (isSetDate(ranges.m_dtEnd) && (!isSetDate(latest) || ranges.m_dtEnd > latest))
-                latest = ranges.m_dtEnd;
+            if (isSetDate(ranges.m_end) && (!isSetDate(latest) || ranges.m_end > latest))
+                latest = ranges.m_end;
     });
     return latest;
 }
@@ -53,7 +53,7 @@ bool CUDBDatabase::SetFieldProcessingCode(long fieldId, short code, bool set, co
         CUDBFieldsSet row(this);
         row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         row.Open();
-        if (row.IsEOF() || row.m_nPendingUpdateType == kPendingDelete || (row.m_nOriginFlags & kOriginFixed))
+        if (row.IsEOF() || row.m_pendingUpdateType == kPendingDelete || (row.m_originFlags & kOriginFixed))
             return false;
         return SetRecordProcessingCode(row, code, set, start, end, flags, firstChanged, false);
     });
@@ -63,19 +63,18 @@ bool CUDBDatabase::SetRecordProcessingCode(CUDBFieldsSet& row, short code, bool 
                                            const DateTime& end, long flags, const DateTime& firstChanged,
                                            bool noPropagation)
 {
-    if (!row.IsOpen() || row.IsEOF() || row.m_nPendingUpdateType == kPendingDelete ||
-        (row.m_nOriginFlags & kOriginFixed))
+    if (!row.IsOpen() || row.IsEOF() || row.m_pendingUpdateType == kPendingDelete || (row.m_originFlags & kOriginFixed))
         return false;
 
     auto& app = foundation::App();
-    const long fieldId = row.m_lFieldID;
-    const long dataId = row.m_lDataID;
-    const bool signal = row.m_nType == kFieldTypeSignal;
-    const bool prediction = (row.m_nOriginFlags & kOriginPrediction) != 0;
-    const bool primaryOutput = (row.m_nOriginFlags & kOriginPrimaryOutput) != 0;
-    const std::uint32_t oldStatus = row.m_nOriginFlags & kOriginNotProcessed;
-    bool oldPending = row.m_nProcessingType != kProcessNone;
-    bool oldHigh = row.m_nProcessingType >= kProcessRecalculate;
+    const long fieldId = row.m_fieldID;
+    const long dataId = row.m_dataID;
+    const bool signal = row.m_type == kFieldTypeSignal;
+    const bool prediction = (row.m_originFlags & kOriginPrediction) != 0;
+    const bool primaryOutput = (row.m_originFlags & kOriginPrimaryOutput) != 0;
+    const std::uint32_t oldStatus = row.m_originFlags & kOriginNotProcessed;
+    bool oldPending = row.m_processingType != kProcessNone;
+    bool oldHigh = row.m_processingType >= kProcessRecalculate;
 
     bool changed = false;
     bool editing = false;
@@ -113,9 +112,9 @@ bool CUDBDatabase::SetRecordProcessingCode(CUDBFieldsSet& row, short code, bool 
     if (!changed)
         return false;
 
-    const bool newPending = row.m_nProcessingType != kProcessNone;
-    const bool newHigh = row.m_nProcessingType >= kProcessRecalculate;
-    const std::uint32_t newStatus = row.m_nOriginFlags & kOriginNotProcessed;
+    const bool newPending = row.m_processingType != kProcessNone;
+    const bool newHigh = row.m_processingType >= kProcessRecalculate;
+    const std::uint32_t newStatus = row.m_originFlags & kOriginNotProcessed;
 
     // A code left pending without a task (the task was dropped) is handed over as if new.
     if (newPending && oldPending && !app.HasTaskForField(fieldId)) {

@@ -41,15 +41,15 @@ std::string CUDBDatabase::GetSeriesOrGroupName(long dataId, long groupId, bool w
             set.Open(kFirstRowReadOnly);
             if (set.IsEOF())
                 return {};
-            std::string text = useTicker ? set.m_strTicker : set.m_strName;
+            std::string text = useTicker ? set.m_ticker : set.m_name;
             if (withPeriod)
-                text += DescribePeriodFlags(set.m_lPeriodFlags, useTicker, true, true);
+                text += DescribePeriodFlags(set.m_periodFlags, useTicker, true, true);
             return text;
         }
         CUDBGroupsSet set(this);
         set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
         set.Open(kFirstRowReadOnly);
-        return set.IsEOF() ? std::string() : set.m_strName;
+        return set.IsEOF() ? std::string() : set.m_name;
     });
 }
 
@@ -60,13 +60,13 @@ std::int32_t CUDBDatabase::GetPeriodFlags(long dataId, long groupId)
             CUDBDataSet set(this);
             set.SetFilterId(CUDBDataSet::kDataId, dataId);
             set.Open(kFirstRowReadOnly);
-            return set.IsEOF() ? 0 : set.m_lPeriodFlags;
+            return set.IsEOF() ? 0 : set.m_periodFlags;
         }
         if (dataId == 0 && groupId > 0) {
             CUDBGroupsSet set(this);
             set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
             set.Open(kFirstRowReadOnly);
-            return set.IsEOF() ? 0 : set.m_lPeriodFlags;
+            return set.IsEOF() ? 0 : set.m_periodFlags;
         }
         return 0;
     });
@@ -102,7 +102,7 @@ short CUDBDatabase::GetMarketType(long dataId, long groupId)
             CUDBDataTradingSet set(this);
             set.SetFilterId(CUDBDataTradingSet::kDataId, dataId);
             set.Open(kFirstRowReadOnly);
-            return set.IsEOF() ? 0 : set.m_nMarketType;
+            return set.IsEOF() ? 0 : set.m_marketType;
         });
     }
     if (groupId <= 0)
@@ -141,7 +141,7 @@ int CUDBDatabase::CountSubgroupsAndSeries(long groupId, bool withSeries)
         if (withSeries) {
             foundation::Guarded([&] {
                 CDaoRecordset set(this);
-                set.m_strFilter = "[Group ID] = ?";
+                set.m_filter = "[Group ID] = ?";
                 set.m_filterParams = {DbValue(group)};
                 set.Open(kScan, "SELECT COUNT(*) FROM [Data Groups]");
                 if (set.IsOpen() && !set.IsEOF())
@@ -172,7 +172,7 @@ int CUDBDatabase::CountSeriesFields(long dataId, long groupId)
         set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_nPendingUpdateType != kPendingDelete && !(set.m_nOriginFlags & kOriginFixed))
+            if (set.m_pendingUpdateType != kPendingDelete && !(set.m_originFlags & kOriginFixed))
                 ++count;
     });
     return count;
@@ -186,7 +186,7 @@ long CUDBDatabase::GetParentGroupId(long groupId)
         CUDBGroupsSet set(this);
         set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
         set.Open(kFirstRowReadOnly);
-        return set.IsEOF() ? 0 : set.m_lParentID;
+        return set.IsEOF() ? 0 : set.m_parentID;
     });
 }
 
@@ -213,7 +213,7 @@ bool CUDBDatabase::SetSeriesValueAt(long dataId, const std::string& column, cons
     CUDBSeriesSet set(this, dataId, 0);
     // False only when the set could not be opened; a failure still closes it (and leaves written false).
     const bool opened = foundation::GuardedOr(true, [&] {
-        set.m_bWritable = true;
+        set.m_writable = true;
         set.SetDateFilter(date, date);
         if (set.OpenLocked(kDaoFirstRowOnly, 0) != CUDBSeriesSet::kOpened)
             return false;
@@ -244,9 +244,9 @@ std::string CUDBDatabase::GetSeriesKey(long dataId)
         set.Open(kFirstRowReadOnly);
         if (set.IsEOF())
             return {};
-        std::string key = set.m_strTicker;
-        if (set.m_lPeriodFlags != foundation::kPeriodDaily)
-            key += "\t" + std::to_string(set.m_lPeriodFlags);
+        std::string key = set.m_ticker;
+        if (set.m_periodFlags != foundation::kPeriodDaily)
+            key += "\t" + std::to_string(set.m_periodFlags);
         return key;
     });
 }
@@ -259,7 +259,7 @@ std::string CUDBDatabase::GetSeriesTicker(long dataId)
         CUDBDataSet set(this);
         set.SetFilterId(CUDBDataSet::kDataId, dataId);
         set.Open(kFirstRowReadOnly);
-        return set.IsEOF() ? std::string() : set.m_strTicker;
+        return set.IsEOF() ? std::string() : set.m_ticker;
     });
 }
 
@@ -274,7 +274,7 @@ void CUDBDatabase::GetChildGroupIds(long groupId, CIDList& ids, bool recursive)
         set.SetSortOrder(CUDBGroupsTable::kOrder);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            children.push_back(set.m_lGroupID);
+            children.push_back(set.m_groupID);
     });
     for (long child : children) {
         if (ContainsId(ids, child))
@@ -292,7 +292,7 @@ bool CUDBDatabase::TradingFieldsResolve(const CUDBTradingStyleData& style, long 
     for (const CUDBTradingFieldsList& list : style.m_tradingFields) {
         for (const CUDBTradingFieldData& entry : list) {
             const std::string name =
-                entry.m_nFieldId != 0 ? GetQualifiedFieldName(entry.m_nFieldId, false, false) : entry.m_strFieldName;
+                entry.m_fieldId != 0 ? GetQualifiedFieldName(entry.m_fieldId, false, false) : entry.m_fieldName;
             if (!name.empty() && FindFieldId(name, dataId, groupId) != 0)
                 continue;
             // The simulator falls back to the close for a missing high, low or (without a high) open.

@@ -27,7 +27,7 @@ bool named(CUDBDatabase& db, const char* table, long fieldId)
         if (!db.TableExists(table))
             return false;
         CDaoRecordset set(&db);
-        set.m_strFilter = "[Field ID] = ?";
+        set.m_filter = "[Field ID] = ?";
         set.m_filterParams = {DbValue(fieldId)};
         set.Open(kScan, "SELECT [Field ID] FROM " + kdb::Bracketed(table));
         return !set.IsEOF();
@@ -47,16 +47,16 @@ bool canRemoveField(CUDBDatabase& db, long fieldId, const CIDList& ignore)
         CUDBFieldsSet set(&db);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kScan);
-        if (!set.IsEOF() && set.m_nPendingUpdateType != kPendingDelete) {
+        if (!set.IsEOF() && set.m_pendingUpdateType != kPendingDelete) {
             set.GetTypeInfo(info);
-            priority = set.m_nPriorityFlags;
+            priority = set.m_priorityFlags;
             found = true;
         }
     });
-    const std::uint32_t origin = info.m_nOriginFlags;
-    if (!found || (origin & kOriginRawData) || (info.m_nType == kFieldTypeSignal && !(origin & kOriginOptimalSignal)) ||
+    const std::uint32_t origin = info.originFlags;
+    if (!found || (origin & kOriginRawData) || (info.type == kFieldTypeSignal && !(origin & kOriginOptimalSignal)) ||
         (origin & (kOriginSignalAnalysis | kOriginAlert | kOriginFixed | kOriginBit1000000)) ||
-        info.m_nType == kFieldTypeMarker || (priority & kPriorityKeepsField))
+        info.type == kFieldTypeMarker || (priority & kPriorityKeepsField))
         return false;
 
     bool needed = false;
@@ -65,14 +65,14 @@ bool canRemoveField(CUDBDatabase& db, long fieldId, const CIDList& ignore)
         set.SetFilterId(CUDBFieldDependencyTable::kRequiredID, fieldId);
         set.Open(kScan);
         for (; !set.IsEOF() && !needed; set.MoveNext()) {
-            const long user = set.m_lFieldID;
-            if (!(set.m_nType & 0xF) || !(set.m_nReference & 0x11) || ContainsId(ignore, user))
+            const long user = set.m_fieldID;
+            if (!(set.m_type & 0xF) || !(set.m_reference & 0x11) || ContainsId(ignore, user))
                 continue;
             CUDBFieldTypeInfo userInfo;
             if (db.GetFieldNameAndTypeInfo(user, userInfo, nullptr, nullptr, true).empty())
                 continue; // gone or pending deletion
             // An instance goes with the definition it follows.
-            if (!(userInfo.m_nOriginFlags & kOriginHasInputs) && ContainsId(ignore, userInfo.m_lDefinitionFieldID))
+            if (!(userInfo.originFlags & kOriginHasInputs) && ContainsId(ignore, userInfo.definitionFieldID))
                 continue;
             needed = true;
         }

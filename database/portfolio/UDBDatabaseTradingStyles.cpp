@@ -47,9 +47,9 @@ void markFieldForTradingChange(CUDBDatabase& db, long fieldId, bool onlyPostproc
         CUDBFieldsSet set(&db);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open();
-        if (set.IsEOF() || set.m_nPendingUpdateType == kPendingDelete)
+        if (set.IsEOF() || set.m_pendingUpdateType == kPendingDelete)
             return;
-        const std::uint32_t origin = set.m_nOriginFlags;
+        const std::uint32_t origin = set.m_originFlags;
         short code = kProcessNone;
         if (origin & (kOriginOptimalSignal | kOriginSignalAnalysis))
             code = onlyPostprocessing ? kProcessNone : kProcessRecalculate;
@@ -113,7 +113,7 @@ long CUDBDatabase::FindTradingStyleId(const std::string& name)
         set.SetSortOrder(Styles::kTradingStyleId);
         set.Open(kDaoReadOnly | kDaoForwardOnly);
         if (!set.IsEOF())
-            id = set.m_lTradingStyleId;
+            id = set.m_tradingStyleId;
     });
     return id;
 }
@@ -122,13 +122,13 @@ bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, lo
 {
     style.Reset(false);
     bool found = false;
-    if (style.m_lTradingStyleId != 0 || !style.m_strName.empty()) {
+    if (style.m_tradingStyleId != 0 || !style.m_name.empty()) {
         foundation::Guarded([&] {
             Styles set(this);
-            if (style.m_lTradingStyleId != 0)
-                set.SetFilterId(Styles::kTradingStyleId, style.m_lTradingStyleId);
+            if (style.m_tradingStyleId != 0)
+                set.SetFilterId(Styles::kTradingStyleId, style.m_tradingStyleId);
             else
-                set.SetFilterEquals(Styles::kName, DbValue(style.m_strName));
+                set.SetFilterEquals(Styles::kName, DbValue(style.m_name));
             set.SetSortOrder(Styles::kTradingStyleId);
             set.Open(kDaoReadOnly | kDaoForwardOnly);
             if (!set.IsEOF()) {
@@ -138,33 +138,33 @@ bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, lo
         });
     }
     if (found) {
-        style.m_bInherited = false;
-        const long id = style.m_lTradingStyleId;
+        style.m_inherited = false;
+        const long id = style.m_tradingStyleId;
         foundation::Guarded([&] {
             CUDBTradingFieldsSet set(this);
             set.SetFilterId(CUDBTradingFieldsSet::kTradingStyleId, id);
             set.SetSortOrder(CUDBTradingFieldsSet::kOrder);
             set.Open(kDaoReadOnly | kDaoForwardOnly);
             for (; !set.IsEOF(); set.MoveNext()) {
-                if (set.m_nType < 0 || set.m_nType >= kTradingFieldKindCount)
+                if (set.m_type < 0 || set.m_type >= kTradingFieldKindCount)
                     continue;
-                auto& list = style.m_tradingFields[set.m_nType];
+                auto& list = style.m_tradingFields[set.m_type];
                 const std::size_t before = list.size();
-                style.AddTradingField(set.m_nType, set.m_nFieldId, set.m_strFieldName, set.m_nOffset);
+                style.AddTradingField(set.m_type, set.m_fieldId, set.m_fieldName, set.m_offset);
                 if (list.size() == before)
                     continue;
                 // The stored name may be outdated: the field's present name wins, and an entry whose
                 // field is gone keeps its name to be found again.
                 CUDBTradingFieldData& entry = list.back();
-                if (entry.m_nFieldId != 0) {
-                    const std::string name = GetQualifiedFieldName(entry.m_nFieldId, false, false);
+                if (entry.m_fieldId != 0) {
+                    const std::string name = GetQualifiedFieldName(entry.m_fieldId, false, false);
                     if (name.empty())
-                        entry.m_nFieldId = 0;
+                        entry.m_fieldId = 0;
                     else
-                        entry.m_strFieldName = name;
+                        entry.m_fieldName = name;
                 }
-                if (entry.m_nFieldId == 0 && !entry.m_strFieldName.empty())
-                    entry.m_nFieldId = FindGroupFieldId(CUDBGroupsSet::kTopGroupId, entry.m_strFieldName);
+                if (entry.m_fieldId == 0 && !entry.m_fieldName.empty())
+                    entry.m_fieldId = FindGroupFieldId(CUDBGroupsSet::kTopGroupId, entry.m_fieldName);
             }
         });
         foundation::Guarded([&] {
@@ -173,35 +173,35 @@ bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, lo
             set.SetSortOrder(CUDBTradingFitnessSet::kType);
             set.Open(kDaoReadOnly | kDaoForwardOnly);
             for (; !set.IsEOF(); set.MoveNext())
-                style.AddFitnessEntry(set.m_nType, set.m_dThreshold, set.m_nWeight);
+                style.AddFitnessEntry(set.m_type, set.m_threshold, set.m_weight);
         });
     } else {
-        style.m_lTradingStyleId = 0;
-        style.m_strName = kInternalDefaults;
+        style.m_tradingStyleId = 0;
+        style.m_name = kInternalDefaults;
         style.SetDefaults();
     }
 
     if (fieldId > 0 && dataId == 0)
         GetFieldName(fieldId, &dataId);
-    style.m_nMarketType = style.m_nStoredMarketType;
+    style.m_marketType = style.m_storedMarketType;
     if (dataId <= 0)
         return found;
 
     CUDBDataTradingData data;
     if (fieldDataTrading && fieldId > 0 && GetDataTrading(data, 0, fieldId)) {
-        style.m_lUsageFlags |= 1;
+        style.m_usageFlags |= 1;
     } else {
         GetDataTrading(data, dataId, 0);
-        style.m_lUsageFlags &= ~1;
+        style.m_usageFlags &= ~1;
     }
     style.m_dataTrading = data;
-    if (data.m_nMarketType == kMarketForexSpot)
+    if (data.m_marketType == kMarketForexSpot)
         foundation::Guarded([&] {
             CUDBDataSet set(this);
             set.SetFilterId(CUDBDataSet::kDataId, dataId);
             set.Open(kDaoReadOnly | kDaoForwardOnly);
             if (!set.IsEOF())
-                style.SetBaseConversionSeries(set.m_lBaseConversionDataId);
+                style.SetBaseConversionSeries(set.m_baseConversionDataId);
         });
     style.ResolveMarketType();
     return found;
@@ -211,14 +211,14 @@ bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptPare
 {
     bool settingsChanged = true;
     bool fitnessChanged = true;
-    if (style.m_lTradingStyleId != 0) {
+    if (style.m_tradingStyleId != 0) {
         CUDBTradingStyleData stored;
-        stored.m_lTradingStyleId = style.m_lTradingStyleId;
+        stored.m_tradingStyleId = style.m_tradingStyleId;
         if (LoadTradingStyle(stored, 0, 0, true)) {
             settingsChanged = !stored.IsSameAs(style);
             fitnessChanged = !stored.IsSameFitness(style);
         }
-    } else if (style.m_strName.empty()) {
+    } else if (style.m_name.empty()) {
         return false;
     }
 
@@ -227,9 +227,9 @@ bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptPare
     bool isNew = false;
     ok = foundation::Guarded([&] {
         Styles set(this);
-        set.SetFilterId(Styles::kTradingStyleId, style.m_lTradingStyleId);
+        set.SetFilterId(Styles::kTradingStyleId, style.m_tradingStyleId);
         set.Open();
-        if (set.IsEOF() || style.m_lTradingStyleId == 0) {
+        if (set.IsEOF() || style.m_tradingStyleId == 0) {
             set.AddNew();
             isNew = true;
         } else {
@@ -248,20 +248,20 @@ bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptPare
         long id = 0;
         foundation::Guarded([&] {
             Styles set(this);
-            if (style.m_lParentFieldId != 0)
-                set.SetFilterTwoIds(Styles::kParentFieldId, style.m_lParentFieldId, Styles::kFlags, style.m_lFlags);
+            if (style.m_parentFieldId != 0)
+                set.SetFilterTwoIds(Styles::kParentFieldId, style.m_parentFieldId, Styles::kFlags, style.m_flags);
             else
-                set.SetFilterEquals(Styles::kName, DbValue(style.m_strName));
+                set.SetFilterEquals(Styles::kName, DbValue(style.m_name));
             set.SetSortOrder(Styles::kTradingStyleId, true);
             set.Open(kDaoReadOnly | kDaoForwardOnly);
             if (!set.IsEOF())
-                id = set.m_lTradingStyleId;
+                id = set.m_tradingStyleId;
         });
         if (id == 0)
             return false;
-        style.m_lTradingStyleId = id;
+        style.m_tradingStyleId = id;
     }
-    const long id = style.m_lTradingStyleId;
+    const long id = style.m_tradingStyleId;
 
     ok = foundation::Guarded([&] {
              DeleteWhere(tables::kTradingFields, CUDBTradingFieldsSet::kTradingStyleId, DbValue(id));
@@ -271,18 +271,18 @@ bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptPare
              for (short kind = 0; kind < kTradingFieldKindCount; ++kind) {
                  short order = 1;
                  for (CUDBTradingFieldData& entry : style.m_tradingFields[kind]) {
-                     if (entry.m_nFieldId == 0 && entry.m_strFieldName.empty()) {
+                     if (entry.m_fieldId == 0 && entry.m_fieldName.empty()) {
                          ok = false;
                          continue;
                      }
-                     if (entry.m_nFieldId == 0)
-                         entry.m_nFieldId = FindGroupFieldId(CUDBGroupsSet::kTopGroupId, entry.m_strFieldName);
-                     else if (entry.m_strFieldName.empty())
-                         entry.m_strFieldName = GetQualifiedFieldName(entry.m_nFieldId, false, false);
+                     if (entry.m_fieldId == 0)
+                         entry.m_fieldId = FindGroupFieldId(CUDBGroupsSet::kTopGroupId, entry.m_fieldName);
+                     else if (entry.m_fieldName.empty())
+                         entry.m_fieldName = GetQualifiedFieldName(entry.m_fieldId, false, false);
                      set.AddNew();
-                     set.m_nTradingStyleId = id;
-                     set.m_nType = kind;
-                     set.m_nOrder = order++;
+                     set.m_tradingStyleId = id;
+                     set.m_type = kind;
+                     set.m_order = order++;
                      set.StoreData(entry);
                      set.Update();
                  }
@@ -297,7 +297,7 @@ bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptPare
              set.Open();
              for (const CUDBTradingFitnessData& entry : style.m_fitnessList) {
                  set.AddNew();
-                 set.m_nTradingStyleId = id;
+                 set.m_tradingStyleId = id;
                  set.StoreData(entry);
                  set.Update();
              }
@@ -305,7 +305,7 @@ bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptPare
          ok;
 
     if (existed && ok && (settingsChanged || fitnessChanged))
-        MarkFieldsUsingTradingStyle(id, !settingsChanged, false, exceptParent ? style.m_lParentFieldId : 0);
+        MarkFieldsUsingTradingStyle(id, !settingsChanged, false, exceptParent ? style.m_parentFieldId : 0);
     return ok;
 }
 
@@ -315,35 +315,35 @@ void CUDBDatabase::CreateDefaultTradingStyles()
         foundation::Guarded([&] {
             CUDBTradingStyleData style;
             style.SetDefaultsForMarketType(marketType);
-            style.m_strName = std::string("Default ") + MarketTypeName(marketType) + " Trading Style";
-            style.m_lFlags |= kBuiltInDefaultStyle;
+            style.m_name = std::string("Default ") + MarketTypeName(marketType) + " Trading Style";
+            style.m_flags |= kBuiltInDefaultStyle;
             if (GetDefaultTradingStyleId(marketType, false, false) == 0)
-                style.m_lFlags |= kMarketDefaultStyle;
+                style.m_flags |= kMarketDefaultStyle;
 
-            const long storedId = IsTradingStyleNameFree(style.m_strName) ? 0 : FindTradingStyleId(style.m_strName);
+            const long storedId = IsTradingStyleNameFree(style.m_name) ? 0 : FindTradingStyleId(style.m_name);
             if (storedId != 0) {
                 CUDBTradingStyleData stored;
-                stored.m_lTradingStyleId = storedId;
+                stored.m_tradingStyleId = storedId;
                 LoadTradingStyle(stored, 0, 0, false);
                 if (stored.IsSameAs(style))
                     return;
-                if (stored.m_lFlags & kMarketDefaultStyle)
-                    style.m_lFlags |= kMarketDefaultStyle;
+                if (stored.m_flags & kMarketDefaultStyle)
+                    style.m_flags |= kMarketDefaultStyle;
                 std::vector<long> users;
                 CollectFieldsUsingTradingStyle(storedId, users, true);
                 if (users.empty()) {
                     DeleteTradingStyle(storedId, false);
                 } else {
-                    std::string oldName = style.m_strName + " Old";
+                    std::string oldName = style.m_name + " Old";
                     for (int n = 2; !IsTradingStyleNameFree(oldName); ++n)
-                        oldName = style.m_strName + " Old #" + std::to_string(n);
+                        oldName = style.m_name + " Old #" + std::to_string(n);
                     Styles set(this);
                     set.SetFilterId(Styles::kTradingStyleId, storedId);
                     set.Open();
                     if (!set.IsEOF()) {
                         set.Edit();
-                        set.m_strName = oldName;
-                        set.m_lFlags &= ~kMarketDefaultStyle;
+                        set.m_name = oldName;
+                        set.m_flags &= ~kMarketDefaultStyle;
                         set.Update();
                     }
                 }
@@ -355,16 +355,16 @@ void CUDBDatabase::CreateDefaultTradingStyles()
         foundation::Guarded([&] {
             CUDBTradingStyleData style;
             style.SetDefaults();
-            style.m_strName = kStyleV30;
-            style.m_lFlags |= kBuiltInDefaultStyle;
+            style.m_name = kStyleV30;
+            style.m_flags |= kBuiltInDefaultStyle;
             SaveTradingStyle(style, false);
         });
     if (IsTradingStyleNameFree(kStyleV21))
         foundation::Guarded([&] {
             CUDBTradingStyleData style;
             style.SetDefaultsWithFitness();
-            style.m_strName = kStyleV21;
-            style.m_lFlags |= kBuiltInDefaultStyle;
+            style.m_name = kStyleV21;
+            style.m_flags |= kBuiltInDefaultStyle;
             SaveTradingStyle(style, false);
         });
 }
@@ -378,8 +378,8 @@ void CUDBDatabase::CollectFieldsUsingTradingStyle(long styleId, std::vector<long
         set.SetFilterTwoIds(CUDBTradingUsageSet::kTradingStyleId, styleId, CUDBTradingUsageSet::kType, 0);
         set.Open(kDaoReadOnly | kDaoForwardOnly);
         for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_nFieldId != 0)
-                addOnce(fieldIds, set.m_nFieldId);
+            if (set.m_fieldId != 0)
+                addOnce(fieldIds, set.m_fieldId);
     });
     if (!includeDerived)
         return;
@@ -389,8 +389,8 @@ void CUDBDatabase::CollectFieldsUsingTradingStyle(long styleId, std::vector<long
         set.Open(kDaoReadOnly | kDaoForwardOnly);
         std::vector<long> owners;
         for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_lParentFieldId > 0)
-                owners.push_back(set.m_lParentFieldId);
+            if (set.m_parentFieldId > 0)
+                owners.push_back(set.m_parentFieldId);
         set.Close();
         for (long owner : owners)
             if (!GetFieldName(owner).empty()) // the owner exists and is not pending deletion
@@ -427,7 +427,7 @@ namespace {
 void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTradingStyleData& style)
 {
     style.Reset(true);
-    style.m_lTradingStyleId = 0;
+    style.m_tradingStyleId = 0;
     if (dataId <= 0 && groupId <= 0)
         return;
     CUDBTradingUsageDateInfo dates;
@@ -442,7 +442,7 @@ void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTr
         set.Open(kDaoReadOnly | kDaoForwardOnly);
         if (!set.IsEOF()) {
             found = true;
-            styleId = set.m_nTradingStyleId;
+            styleId = set.m_tradingStyleId;
             dates = set.GetDateInfo();
         }
     });
@@ -456,10 +456,10 @@ void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTr
         });
     const long series = dataId > 0 ? dataId : 0;
     if (styleId != 0) {
-        style.m_lTradingStyleId = static_cast<std::int32_t>(styleId);
+        style.m_tradingStyleId = static_cast<std::int32_t>(styleId);
         db.LoadTradingStyle(style, series, 0, false);
-        style.m_bInherited = false;
-        if (style.m_lTradingStyleId != 0) {
+        style.m_inherited = false;
+        if (style.m_tradingStyleId != 0) {
             style.m_usageDates = dates;
             return;
         }
@@ -468,12 +468,12 @@ void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTr
     if (marketType == kMarketUnknown)
         marketType = kMarketStockEtf;
     if (const long id = db.GetDefaultTradingStyleId(marketType, true, true)) {
-        style.m_lTradingStyleId = static_cast<std::int32_t>(id);
+        style.m_tradingStyleId = static_cast<std::int32_t>(id);
         db.LoadTradingStyle(style, series, 0, false);
-        style.m_bInherited = true;
+        style.m_inherited = true;
     } else {
-        style.m_bInherited = false;
-        style.m_nMarketType = style.m_nStoredMarketType = kMarketUnknown;
+        style.m_inherited = false;
+        style.m_marketType = style.m_storedMarketType = kMarketUnknown;
     }
     style.m_usageDates = dates;
 }
@@ -489,9 +489,9 @@ bool readFieldUsage(CUDBDatabase& db, long fieldId, short usageType, long& style
         set.Open(kDaoReadOnly | kDaoForwardOnly);
         if (!set.IsEOF()) {
             found = true;
-            styleId = set.m_nTradingStyleId;
+            styleId = set.m_tradingStyleId;
             dates = set.GetDateInfo();
-            flags = set.m_nFlags;
+            flags = set.m_flags;
         }
     });
     return found;
@@ -503,7 +503,7 @@ void CUDBDatabase::GetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
                                         bool useDefaults)
 {
     style.Reset(true);
-    style.m_lTradingStyleId = 0;
+    style.m_tradingStyleId = 0;
     if (fieldId <= 0)
         return;
     CUDBTradingUsageDateInfo dates;
@@ -516,7 +516,7 @@ void CUDBDatabase::GetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
     if (styleId == 0 && useDefaults) {
         if (usageType == CUDBTradingUsageSet::kUsageAnalysis) {
             GetFieldTradingStyle(fieldId, CUDBTradingUsageSet::kUsageTrading, style, targetFieldId, true);
-            styleId = style.m_lTradingStyleId;
+            styleId = style.m_tradingStyleId;
         } else {
             const long definitionField = GetDefinitionFieldId(fieldId, true, true);
             if (definitionField > 0 && definitionField != fieldId)
@@ -524,10 +524,10 @@ void CUDBDatabase::GetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
         }
     }
     if (styleId > 0) {
-        style.m_lTradingStyleId = static_cast<std::int32_t>(styleId);
+        style.m_tradingStyleId = static_cast<std::int32_t>(styleId);
         LoadTradingStyle(style, 0, targetFieldId != 0 ? targetFieldId : fieldId, ownDataTrading);
         style.m_usageDates = dates;
-        style.m_bInherited = false;
+        style.m_inherited = false;
         return;
     }
     if (styleId == 0 && !useDefaults)
@@ -539,9 +539,9 @@ void CUDBDatabase::GetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
     if (styleId < 0) {
         // A child style: the trading input's style is not followed here; the default stands in.
         style.m_usageDates = dates;
-        style.m_bInherited = false;
+        style.m_inherited = false;
     } else {
-        style.m_bInherited = true;
+        style.m_inherited = true;
     }
 }
 
@@ -552,8 +552,8 @@ bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
         return false;
     const short type = usageType == CUDBTradingUsageSet::kUsageBoth ? CUDBTradingUsageSet::kUsageTrading : usageType;
     auto privateToField = [&](const CUDBTradingStyleData& s) {
-        return s.m_lParentFieldId == fieldId &&
-               ((s.m_lFlags & kAnalysisStyle) != 0) == (type == CUDBTradingUsageSet::kUsageAnalysis);
+        return s.m_parentFieldId == fieldId &&
+               ((s.m_flags & kAnalysisStyle) != 0) == (type == CUDBTradingUsageSet::kUsageAnalysis);
     };
     long oldId = 0;
     CUDBTradingUsageDateInfo oldDates;
@@ -562,18 +562,18 @@ bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
     bool oldPrivate = false;
     if (oldId > 0) {
         CUDBTradingStyleData old;
-        old.m_lTradingStyleId = static_cast<std::int32_t>(oldId);
+        old.m_tradingStyleId = static_cast<std::int32_t>(oldId);
         if (LoadTradingStyle(old, 0, 0, false) && privateToField(old)) {
             oldPrivate = true;
             // The private style is updated in place.
             if (privateToField(style))
-                style.m_lTradingStyleId = static_cast<std::int32_t>(oldId);
+                style.m_tradingStyleId = static_cast<std::int32_t>(oldId);
         }
     }
     bool ok = true;
     if (privateToField(style))
         ok = SaveTradingStyle(style, noUserMarks);
-    else if (oldPrivate && oldId != style.m_lTradingStyleId)
+    else if (oldPrivate && oldId != style.m_tradingStyleId)
         DeleteTradingStyle(oldId, noUserMarks);
     ok = ok && foundation::Guarded([&] {
              CUDBTradingUsageSet set(this);
@@ -581,18 +581,18 @@ bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
              set.Open();
              if (set.IsEOF()) {
                  set.AddNew();
-                 set.m_nFieldId = static_cast<std::int32_t>(fieldId);
-                 set.m_nDataId = 0;
-                 set.m_nGroupId = 0;
-                 set.m_nType = type;
+                 set.m_fieldId = static_cast<std::int32_t>(fieldId);
+                 set.m_dataId = 0;
+                 set.m_groupId = 0;
+                 set.m_type = type;
              } else {
                  set.Edit();
              }
-             set.StoreFromTradingStyle(style.m_lTradingStyleId, style.m_lUsageFlags,
+             set.StoreFromTradingStyle(style.m_tradingStyleId, style.m_usageFlags,
                                        storeDates ? &style.m_usageDates : nullptr);
              // An inherited analysis style follows the defaults.
-             if (type == CUDBTradingUsageSet::kUsageAnalysis && style.m_bInherited)
-                 set.m_nTradingStyleId = 0;
+             if (type == CUDBTradingUsageSet::kUsageAnalysis && style.m_inherited)
+                 set.m_tradingStyleId = 0;
              set.Update();
          });
     if (usageType == CUDBTradingUsageSet::kUsageBoth)

@@ -53,7 +53,7 @@ FieldState readFieldState(CUDBDatabase& db, long fieldId)
     set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
     set.Open(kFirstRowReadOnly);
     if (!set.IsEOF())
-        state = {true, set.m_nPriorityFlags, set.m_nPendingUpdateType};
+        state = {true, set.m_priorityFlags, set.m_pendingUpdateType};
     return state;
 }
 
@@ -69,12 +69,12 @@ void CUDBDatabase::AddFieldUpdate(long fieldId, long bits, long action, bool ski
         set.Open();
         if (skipIfQueued)
             for (; !set.IsEOF(); set.MoveNext())
-                if (set.m_nPriorityUpdate == static_cast<std::uint32_t>(bits) && set.m_lAction == action)
+                if (set.m_priorityUpdate == static_cast<std::uint32_t>(bits) && set.m_action == action)
                     return;
         set.AddNew();
-        set.m_lFieldID = static_cast<std::int32_t>(fieldId);
-        set.m_lAction = static_cast<std::int32_t>(action);
-        set.m_nPriorityUpdate = static_cast<std::uint32_t>(bits);
+        set.m_fieldID = static_cast<std::int32_t>(fieldId);
+        set.m_action = static_cast<std::int32_t>(action);
+        set.m_priorityUpdate = static_cast<std::uint32_t>(bits);
         set.Update();
     });
     // Woken also when nothing was added: a queued row may still be waiting.
@@ -94,9 +94,9 @@ bool CUDBDatabase::ApplyNextFieldUpdate()
         set.Open(kDaoFirstRowOnly);
         if (set.IsEOF())
             return false;
-        fieldId = set.m_lFieldID;
-        bits = set.m_nPriorityUpdate;
-        action = set.m_lAction;
+        fieldId = set.m_fieldID;
+        bits = set.m_priorityUpdate;
+        action = set.m_action;
         set.Delete();
         return true;
     });
@@ -110,11 +110,11 @@ bool CUDBDatabase::ApplyNextFieldUpdate()
         CUDBFieldsSet row(this);
         row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         row.Open();
-        if (row.IsEOF() || row.m_nPendingUpdateType == kPendingDelete || (row.m_nOriginFlags & kOriginFixed))
+        if (row.IsEOF() || row.m_pendingUpdateType == kPendingDelete || (row.m_originFlags & kOriginFixed))
             return;
         // A passed-on bit stays while a field that requires this one still holds the bit first-hand.
         if (action == kPriorityRelease && (bits & kPropagatedBits)) {
-            if (!(row.m_nPriorityFlags & bits))
+            if (!(row.m_priorityFlags & bits))
                 return;
             CIDList dependants;
             GetDependentFieldIds(fieldId, dependants, 1, false);
@@ -124,7 +124,7 @@ bool CUDBDatabase::ApplyNextFieldUpdate()
                     return;
             }
         }
-        if (row.m_lGroupID != 0 || (row.m_nOriginFlags & kOriginRawData))
+        if (row.m_groupID != 0 || (row.m_originFlags & kOriginRawData))
             return;
         if (!row.ChangePriorityFlags(bits, action))
             return;
@@ -169,10 +169,10 @@ void CUDBDatabase::ScanFieldsForProcessing()
         set.Open(kScan);
         int handed = 0;
         for (; !set.IsEOF() && !App().IsDataManagerStopped(); set.MoveNext()) {
-            if ((set.m_nOriginFlags & kOriginFixed) || set.m_lDataID == 0 || set.m_nPendingUpdateType == kPendingDelete)
+            if ((set.m_originFlags & kOriginFixed) || set.m_dataID == 0 || set.m_pendingUpdateType == kPendingDelete)
                 continue;
             // Low codes wait while their series streams: the bars still arrive.
-            if (set.m_nProcessingType < kProcessRecalculate && App().IsSeriesStreaming(set.m_lDataID))
+            if (set.m_processingType < kProcessRecalculate && App().IsSeriesStreaming(set.m_dataID))
                 continue;
             set.QueueProcessing(false);
             if (++handed % kRowsPerYield == 0)
@@ -189,8 +189,8 @@ void CUDBDatabase::ScanDataSeriesForUpdates()
         set.Open(kScan);
         int rows = 0;
         for (; !set.IsEOF() && !App().IsDataManagerStopped(); set.MoveNext()) {
-            if (set.m_lFlags & CUDBDataSet::kFlagGroupUpdatePending)
-                App().QueueSeriesUpdate(set.m_lDataId);
+            if (set.m_flags & CUDBDataSet::kFlagGroupUpdatePending)
+                App().QueueSeriesUpdate(set.m_dataId);
             if (++rows % kRowsPerYield == 0)
                 std::this_thread::yield();
         }
@@ -231,11 +231,11 @@ void CUDBDatabase::QueueUpdatesForChangedData(long dataId, long groupId, long gr
                     continue;
                 const long builtIn = GetBuiltInFieldId(name);
                 if (builtIn == -10)
-                    shownFields.insert(data.m_lSignalPrimary);
+                    shownFields.insert(data.m_signalPrimary);
                 else if (builtIn == -11)
-                    shownFields.insert(data.m_lSignalSecondary);
+                    shownFields.insert(data.m_signalSecondary);
                 else if (builtIn == -12)
-                    shownFields.insert(data.m_lSignalService);
+                    shownFields.insert(data.m_signalService);
             }
         });
         shownFields.erase(0);
@@ -249,20 +249,20 @@ void CUDBDatabase::QueueUpdatesForChangedData(long dataId, long groupId, long gr
         foundation::Guarded([&] {
             CUDBFieldsSet set(this);
             set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
-            set.m_strSort = "rowid";
+            set.m_sort = "rowid";
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext()) {
-                if (set.m_nPendingUpdateType == kPendingDelete)
+                if (set.m_pendingUpdateType == kPendingDelete)
                     continue;
-                bool shown = shownFields.count(set.m_lFieldID) != 0;
+                bool shown = shownFields.count(set.m_fieldID) != 0;
                 for (auto it = listed.begin(); !shown && it != listed.end(); ++it)
-                    shown = equalsNoCase(*it, set.m_strName);
-                const bool signal = set.m_nType == kFieldTypeSignal;
+                    shown = equalsNoCase(*it, set.m_name);
+                const bool signal = set.m_type == kFieldTypeSignal;
                 const std::uint32_t bit = signal ? kPriorityOwn10 : kPriorityOwn40;
-                if (((set.m_nPriorityFlags & bit) != 0) == shown)
+                if (((set.m_priorityFlags & bit) != 0) == shown)
                     continue;
                 (signal ? signalUpdates : otherUpdates)
-                    .push_back({set.m_lFieldID, static_cast<long>(bit), shown ? kPrioritySet : kPriorityRelease});
+                    .push_back({set.m_fieldID, static_cast<long>(bit), shown ? kPrioritySet : kPriorityRelease});
             }
         });
         for (const auto* updates : {&signalUpdates, &otherUpdates})
@@ -305,7 +305,7 @@ void CUDBDatabase::CollectGroupDisplayNames(long groupId, CKStringPtrList& names
             set.SetSortOrder(CUDBFieldDisplayTable::kOrder);
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
-                fields.push_back(set.m_lFieldID);
+                fields.push_back(set.m_fieldID);
         });
         for (long field : fields)
             if (std::string name = GetQualifiedFieldName(field, false, false); !name.empty())

@@ -197,8 +197,8 @@ bool upgradeSignalAnalyses(CUDBDatabase& db)
         fields.SetFilterEquals(CUDBFieldsTable::kType, DbValue(kFieldTypeSignal));
         fields.Open();
         for (; !fields.IsEOF(); fields.MoveNext())
-            if (fields.m_lDataID != 0 && fields.m_nPendingUpdateType != kPendingDelete &&
-                !(fields.m_nOriginFlags & kOriginFixed) && fields.m_nProcessingType == 0) {
+            if (fields.m_dataID != 0 && fields.m_pendingUpdateType != kPendingDelete &&
+                !(fields.m_originFlags & kOriginFixed) && fields.m_processingType == 0) {
                 fields.Edit();
                 if (fields.RaiseProcessingType(kProcessAnalyzeSignal)) {
                     fields.Update();
@@ -213,7 +213,7 @@ bool upgradeSignalAnalyses(CUDBDatabase& db)
         named.SetFilterEquals(CUDBFieldsTable::kName, DbValue(std::string("Date")));
         named.Open();
         for (; !named.IsEOF(); named.MoveNext())
-            dateFields.push_back(named.m_lFieldID);
+            dateFields.push_back(named.m_fieldID);
         named.Close();
         for (long id : dateFields)
             db.DeleteWhere(tables::kFieldSignalAnalysis, "[Field ID]", DbValue(static_cast<std::int32_t>(id)));
@@ -229,20 +229,19 @@ bool upgradeOptimalSignalTypes(CUDBDatabase& db)
         fields.SetFilterEquals(CUDBFieldsTable::kType, DbValue(kFieldTypeSignal));
         fields.Open();
         for (; !fields.IsEOF(); fields.MoveNext())
-            if (fields.m_lDataID != 0 &&
-                (fields.m_nOriginFlags & (kOriginHasInputs | kOriginOptimalSignal)) ==
+            if (fields.m_dataID != 0 &&
+                (fields.m_originFlags & (kOriginHasInputs | kOriginOptimalSignal)) ==
                     (kOriginHasInputs | kOriginOptimalSignal) &&
-                fields.m_nPendingUpdateType != kPendingDelete)
-                ids.push_back(fields.m_lFieldID);
+                fields.m_pendingUpdateType != kPendingDelete)
+                ids.push_back(fields.m_fieldID);
         fields.Close();
         for (long id : ids) {
             CUDBFieldOptimalSet optimal(&db);
             optimal.SetFilterId(CUDBFieldOptimalTable::kFieldID, id);
             optimal.Open();
-            if (!optimal.IsEOF() && (optimal.m_nType & 0xF) == 4 &&
-                !foundation::IsMissing(optimal.m_dMaximumDrawdown)) {
+            if (!optimal.IsEOF() && (optimal.m_type & 0xF) == 4 && !foundation::IsMissing(optimal.m_maximumDrawdown)) {
                 optimal.Edit();
-                optimal.m_nType = static_cast<short>((optimal.m_nType & ~4) | 8);
+                optimal.m_type = static_cast<short>((optimal.m_type & ~4) | 8);
                 optimal.Update();
             }
             optimal.Close();
@@ -259,16 +258,16 @@ bool upgradeRequiredDataIds(CUDBDatabase& db)
         UpgradeTask task("Field Dependencies", static_cast<int>(set.GetRecordCount()));
         for (; !set.IsEOF(); set.MoveNext(), task.Step()) {
             long required = 0;
-            if (set.m_nType == 1 && set.m_nReference == 1) {
+            if (set.m_type == 1 && set.m_reference == 1) {
                 long ownData = 0;
                 long requiredData = 0;
-                db.GetFieldName(set.m_lFieldID, &ownData);
-                db.GetFieldName(set.m_lRequiredID, &requiredData);
+                db.GetFieldName(set.m_fieldID, &ownData);
+                db.GetFieldName(set.m_requiredID, &requiredData);
                 if (ownData != 0 && requiredData != 0 && ownData != requiredData)
                     required = requiredData;
             }
             set.Edit();
-            set.m_lRequiredDataID = static_cast<std::int32_t>(required);
+            set.m_requiredDataID = static_cast<std::int32_t>(required);
             set.Update();
         }
         set.Close();
@@ -283,20 +282,20 @@ bool upgradeTrainingSettings(CUDBDatabase& db)
         UpgradeTask task("Training Settings", static_cast<int>(training.GetRecordCount()));
         for (; !training.IsEOF(); training.MoveNext(), task.Step()) {
             CUDBFieldOptimizationSet optimization(&db);
-            optimization.SetFilterId(CUDBFieldOptimizationTable::kFieldID, training.m_lFieldID);
+            optimization.SetFilterId(CUDBFieldOptimizationTable::kFieldID, training.m_fieldID);
             optimization.Open();
             if (optimization.IsEOF()) {
                 optimization.AddNew();
-                optimization.m_lFieldID = training.m_lFieldID;
+                optimization.m_fieldID = training.m_fieldID;
             } else {
                 optimization.Edit();
             }
-            optimization.m_dtStart = training.m_dtStart;
-            optimization.m_dtEnd = training.m_dtEnd;
-            optimization.m_nCrossValPercent = training.m_nCrossValPercent;
-            optimization.m_nTestingPercent = training.m_nTestingPercent;
-            optimization.m_lFlags =
-                training.m_nTestSetOrder >= 0 && training.m_nTestSetOrder <= 5 ? training.m_nTestSetOrder : 0;
+            optimization.m_start = training.m_start;
+            optimization.m_end = training.m_end;
+            optimization.m_crossValPercent = training.m_crossValPercent;
+            optimization.m_testingPercent = training.m_testingPercent;
+            optimization.m_flags =
+                training.m_testSetOrder >= 0 && training.m_testSetOrder <= 5 ? training.m_testSetOrder : 0;
             optimization.Update();
             optimization.Close();
         }
@@ -312,18 +311,18 @@ bool upgradeTrainingRanges(CUDBDatabase& db)
         UpgradeTask task("Training Ranges", static_cast<int>(analysis.GetRecordCount()));
         for (; !analysis.IsEOF(); analysis.MoveNext(), task.Step()) {
             CUDBFieldOptimizationRangeSet range(&db);
-            range.SetFilterTwoIds(CUDBFieldOptimizationRangeTable::kFieldID, analysis.m_lFieldId,
-                                  CUDBFieldOptimizationRangeTable::kSubset, analysis.m_nSubset);
+            range.SetFilterTwoIds(CUDBFieldOptimizationRangeTable::kFieldID, analysis.m_fieldId,
+                                  CUDBFieldOptimizationRangeTable::kSubset, analysis.m_subset);
             range.Open();
             if (range.IsEOF()) {
                 range.AddNew();
-                range.m_lFieldID = analysis.m_lFieldId;
-                range.m_nSubset = analysis.m_nSubset;
+                range.m_fieldID = analysis.m_fieldId;
+                range.m_subset = analysis.m_subset;
             } else {
                 range.Edit();
             }
-            range.m_dtStart = analysis.m_dtStartDate;
-            range.m_dtEnd = analysis.m_dtEndDate;
+            range.m_start = analysis.m_startDate;
+            range.m_end = analysis.m_endDate;
             range.Update();
             range.Close();
         }
@@ -339,7 +338,7 @@ bool upgradeRecreateSeriesIndexes(CUDBDatabase& db)
         CUDBDataSet data(&db);
         data.Open();
         for (; !data.IsEOF(); data.MoveNext())
-            series.push_back(data.m_lDataId);
+            series.push_back(data.m_dataId);
         data.Close();
         for (long id : series) {
             CUDBSeriesTable table(&db, id, 0);
@@ -357,9 +356,9 @@ bool upgradeRecreateSeriesIndexes(CUDBDatabase& db)
         fields.SetFilterId(CUDBFieldsTable::kGroupID, 0);
         fields.Open();
         for (; !fields.IsEOF(); fields.MoveNext())
-            if (fields.m_nPendingUpdateType != kPendingDelete && !(fields.m_nOriginFlags & kOriginPlaceholder) &&
-                (fields.m_nOriginFlags & 4))
-                predictions.push_back({fields.m_lFieldID, fields.m_nType == kFieldTypeSignal});
+            if (fields.m_pendingUpdateType != kPendingDelete && !(fields.m_originFlags & kOriginPlaceholder) &&
+                (fields.m_originFlags & 4))
+                predictions.push_back({fields.m_fieldID, fields.m_type == kFieldTypeSignal});
         fields.Close();
         for (const auto& p : predictions)
             for (const char* suffix : {"_L", "_T", "_S"})
@@ -384,14 +383,14 @@ bool upgradeExchangeTradingDays(CUDBDatabase& db)
         const DateTime dayEnd(23 / 24.0 + 59 / foundation::kMinutesPerDay + 59 / foundation::kSecondsPerDay);
         for (; !set.IsEOF(); set.MoveNext()) {
             set.Edit();
-            const bool everyDay = set.m_lFlags & CUDBExchangesSet::kOldEveryDayFlag;
+            const bool everyDay = set.m_flags & CUDBExchangesSet::kOldEveryDayFlag;
             for (int d = 0; d < 7; ++d) {
-                const bool traded = !everyDay && (set.m_lFlags & (CExchangeInfo::kWeekdayBit0 << d));
-                set.m_dtOpenTimes[d] = traded ? set.m_dtOpenTime : dayStart;
-                set.m_dtCloseTimes[d] = traded ? set.m_dtCloseTime : dayEnd;
+                const bool traded = !everyDay && (set.m_flags & (CExchangeInfo::kWeekdayBit0 << d));
+                set.m_openTimes[d] = traded ? set.m_openTime : dayStart;
+                set.m_closeTimes[d] = traded ? set.m_closeTime : dayEnd;
             }
             if (everyDay)
-                set.m_lFlags = CExchangeInfo::kAllWeekdays;
+                set.m_flags = CExchangeInfo::kAllWeekdays;
             set.Update();
         }
         set.Close();
@@ -406,33 +405,33 @@ bool upgradeSeriesMarketTypes(CUDBDatabase& db, bool copyType)
         for (; !data.IsEOF(); data.MoveNext()) {
             int market = kMarketStockEtf;
             if (copyType)
-                market = data.m_nType;
-            else if (data.m_nType == 1)
+                market = data.m_type;
+            else if (data.m_type == 1)
                 market = kMarketFutures;
-            else if (data.m_nType == 2)
+            else if (data.m_type == 2)
                 market = kMarketMutualFund;
-            else if (data.m_nType == 0 || data.m_nType == 3 || data.m_nType == 4 || data.m_nType == 0x7FFF)
-                market = !data.m_strTicker.empty() && data.m_strTicker[0] == '$' ? kMarketIndexData : kMarketStockEtf;
+            else if (data.m_type == 0 || data.m_type == 3 || data.m_type == 4 || data.m_type == 0x7FFF)
+                market = !data.m_ticker.empty() && data.m_ticker[0] == '$' ? kMarketIndexData : kMarketStockEtf;
             CUDBDataTradingSet trading(&db);
-            trading.SetFilterTwoIds(CUDBDataTradingSet::kDataId, data.m_lDataId, CUDBDataTradingSet::kFieldId, 0);
+            trading.SetFilterTwoIds(CUDBDataTradingSet::kDataId, data.m_dataId, CUDBDataTradingSet::kFieldId, 0);
             trading.Open();
             if (trading.IsEOF()) {
                 trading.AddNew();
-                trading.m_lDataId = data.m_lDataId;
-                trading.m_lFieldId = 0;
+                trading.m_dataId = data.m_dataId;
+                trading.m_fieldId = 0;
             } else {
                 trading.Edit();
             }
-            trading.m_nMarketType = static_cast<short>(market);
-            trading.m_dMinPriceMovement = foundation::kMissingValue;
-            trading.m_dMinPriceEquivalent = foundation::kMissingValue;
-            trading.m_dBidAskSpread = foundation::kMissingValue;
-            trading.m_dMarginInitial = foundation::kMissingValue;
-            trading.m_dMarginMaint = foundation::kMissingValue;
+            trading.m_marketType = static_cast<short>(market);
+            trading.m_minPriceMovement = foundation::kMissingValue;
+            trading.m_minPriceEquivalent = foundation::kMissingValue;
+            trading.m_bidAskSpread = foundation::kMissingValue;
+            trading.m_marginInitial = foundation::kMissingValue;
+            trading.m_marginMaint = foundation::kMissingValue;
             trading.Update();
             trading.Close();
             data.Edit();
-            data.m_lBaseConversionDataId = 0;
+            data.m_baseConversionDataId = 0;
             data.Update();
         }
         data.Close();
@@ -457,11 +456,11 @@ bool upgradeCheckImprovementGenerations(CUDBDatabase& db)
         CUDBFieldGeneticSet set(&db);
         set.Open();
         for (; !set.IsEOF(); set.MoveNext()) {
-            const long n = set.m_lImprovementGenerations;
+            const long n = set.m_improvementGenerations;
             const bool regular = n < 10 || (n < 100 ? n % 5 == 0 : n < 1000 ? n % 10 == 0 : n % 100 == 0);
-            if (n < 1 || (!(set.m_nFlags & 8) && !regular)) {
+            if (n < 1 || (!(set.m_flags & 8) && !regular)) {
                 set.Edit();
-                set.m_lImprovementGenerations = 0;
+                set.m_improvementGenerations = 0;
                 set.Update();
             }
         }
@@ -476,15 +475,15 @@ bool resetGeneticTopologyFlags(CUDBDatabase& db, int first, int last)
         set.Open();
         for (; !set.IsEOF(); set.MoveNext()) {
             set.Edit();
-            if (set.m_lFieldID == -1 && set.m_nType == CUDBFieldGeneticData::kTypeTraining) {
-                set.m_nTopologyFlags[0] = 0x7E000066u;
-                set.m_nTopologyFlags[1] = 0;
-            } else if (set.m_lFieldID == 0 && set.m_nType == CUDBFieldGeneticData::kTypeTraining) {
-                set.m_nTopologyFlags[0] = 0xFFFFFFFEu;
-                set.m_nTopologyFlags[1] = 0x1FFFFFu;
+            if (set.m_fieldID == -1 && set.m_type == CUDBFieldGeneticData::kTypeTraining) {
+                set.m_topologyFlags[0] = 0x7E000066u;
+                set.m_topologyFlags[1] = 0;
+            } else if (set.m_fieldID == 0 && set.m_type == CUDBFieldGeneticData::kTypeTraining) {
+                set.m_topologyFlags[0] = 0xFFFFFFFEu;
+                set.m_topologyFlags[1] = 0x1FFFFFu;
             } else {
                 for (int i = first; i <= last && i < 2; ++i)
-                    set.m_nTopologyFlags[i] = 0;
+                    set.m_topologyFlags[i] = 0;
             }
             set.Update();
         }

@@ -41,7 +41,7 @@ std::vector<FieldRow> readFields(CUDBDatabase& db)
     CUDBFieldsSet set(&db);
     set.Open(kDaoReadOnly);
     for (; !set.IsEOF(); set.MoveNext())
-        rows.push_back({set.m_lFieldID, set.m_nOriginFlags, set.m_nPendingUpdateType, set.m_lFunctionDefID});
+        rows.push_back({set.m_fieldID, set.m_originFlags, set.m_pendingUpdateType, set.m_functionDefID});
     set.Close();
     return rows;
 }
@@ -101,7 +101,7 @@ void CUDBDatabase::ClearInterruptedProcessingFlags()
         set.SetFilterNotEqual(CUDBFieldsTable::kPriorityFlags, DbValue(0));
         set.Open(kDaoForwardOnly);
         for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_nPendingUpdateType != kPendingDelete && (set.m_nPriorityFlags & kPriorityUseByte))
+            if (set.m_pendingUpdateType != kPendingDelete && (set.m_priorityFlags & kPriorityUseByte))
                 set.ChangePriorityFlags(kPriorityInUse, kPriorityClearByte);
         set.Close();
     });
@@ -117,34 +117,35 @@ bool CUDBDatabase::UpgradeNextDaySignalAnalysis()
         options.SetFilterNotEqual(CUDBProfitOptionsSet::kFieldId, DbValue(0));
         options.Open();
         for (; !options.IsEOF(); options.MoveNext()) {
-            const long field = options.m_lFieldId;
+            const long field = options.m_fieldId;
             bool nextDay = false;
             {
                 CUDBFieldInputsSet desired(this);
                 desired.SetFilterTwoIds(CUDBFieldInputsTable::kPrimaryOutputFieldID, field,
                                         CUDBFieldInputsTable::kOrder, -1);
                 desired.Open(kDaoReadOnly);
-                nextDay = !desired.IsEOF() && desired.m_nProcessingSize > 0;
+                nextDay = !desired.IsEOF() && desired.m_processingSize > 0;
             }
             if (nextDay) {
                 options.Edit();
-                options.m_nTradeType = static_cast<short>(options.m_nTradeType | CUDBProfitOptionsSet::kTradeFieldOffsetFlag);
+                options.m_tradeType =
+                    static_cast<short>(options.m_tradeType | CUDBProfitOptionsSet::kTradeFieldOffsetFlag);
                 options.Update();
                 CUDBFieldInputsSet inputs(this);
                 inputs.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, field);
                 inputs.Open();
                 for (; !inputs.IsEOF(); inputs.MoveNext()) {
                     inputs.Edit();
-                    if (inputs.m_nOrder < 0)
-                        inputs.m_nProcessingSize = 0;
+                    if (inputs.m_order < 0)
+                        inputs.m_processingSize = 0;
                     else
-                        inputs.m_nLeadSize = 1;
+                        inputs.m_leadSize = 1;
                     inputs.Update();
                 }
-            } else if (options.m_nTradeType & CUDBProfitOptionsSet::kTradeFieldOffsetFlag) {
+            } else if (options.m_tradeType & CUDBProfitOptionsSet::kTradeFieldOffsetFlag) {
                 options.Edit();
-                options.m_nTradeType =
-                    static_cast<short>(options.m_nTradeType & ~CUDBProfitOptionsSet::kTradeFieldOffsetFlag);
+                options.m_tradeType =
+                    static_cast<short>(options.m_tradeType & ~CUDBProfitOptionsSet::kTradeFieldOffsetFlag);
                 options.Update();
             } else {
                 continue;
@@ -181,9 +182,9 @@ bool CUDBDatabase::UpgradeRepairGroupFields()
             if (set.IsEOF())
                 continue;
             set.Edit();
-            set.m_nOriginFlags |= kOriginPrimaryOutput;
+            set.m_originFlags |= kOriginPrimaryOutput;
             set.Update();
-            if (set.m_lDataID != 0)
+            if (set.m_dataID != 0)
                 seriesRepaired = true;
         }
     });
@@ -219,13 +220,13 @@ bool CUDBDatabase::UpgradeFieldPriorities()
         set.Open();
         UpgradeTask task("Field Processing Flags", static_cast<int>(set.GetRecordCount()));
         for (; !set.IsEOF(); set.MoveNext(), task.Step()) {
-            if (set.m_strName.empty()) {
+            if (set.m_name.empty()) {
                 set.Delete();
-            } else if (set.m_nPendingUpdateType != kPendingDelete) {
+            } else if (set.m_pendingUpdateType != kPendingDelete) {
                 set.Edit();
-                set.m_nPendingUpdateType = 0;
-                set.m_strPendingUpdateName.clear();
-                set.m_nPriorityFlags = 0;
+                set.m_pendingUpdateType = 0;
+                set.m_pendingUpdateName.clear();
+                set.m_priorityFlags = 0;
                 set.Update();
             }
         }
@@ -241,7 +242,7 @@ bool CUDBDatabase::UpgradeFieldPriorities()
             groups.SetSortOrder(CUDBGroupsTable::kOrder);
             groups.Open(kDaoForwardOnly | kDaoReadOnly);
             for (; !groups.IsEOF(); groups.MoveNext())
-                roots.push_back(groups.m_lGroupID);
+                roots.push_back(groups.m_groupID);
         });
         for (long root : roots)
             QueueUpdatesForChangedData(0, root, 0, nullptr, display.Handle());
@@ -296,11 +297,11 @@ bool CUDBDatabase::UpgradeFixPredictedChanges()
         const auto collected = collectDefinitions(*this, kOriginPrediction, [](CUDBFieldInputsSet& inputs) {
             std::vector<long> outputs;
             for (; !inputs.IsEOF(); inputs.MoveNext()) {
-                if (inputs.m_nOrder < 0) {
-                    if (inputs.m_lProcessing & (kInputChange | kInputPercentChange))
-                        addOnce(outputs, inputs.m_lInputFieldID);
+                if (inputs.m_order < 0) {
+                    if (inputs.m_processing & (kInputChange | kInputPercentChange))
+                        addOnce(outputs, inputs.m_inputFieldID);
                 } else {
-                    outputs.erase(std::remove(outputs.begin(), outputs.end(), inputs.m_lInputFieldID), outputs.end());
+                    outputs.erase(std::remove(outputs.begin(), outputs.end(), inputs.m_inputFieldID), outputs.end());
                 }
             }
             return !outputs.empty();
@@ -330,7 +331,7 @@ bool CUDBDatabase::UpgradeFixCommittees()
     return Guarded([&] {
         const auto collected = collectDefinitions(*this, kOriginCommittee, [](CUDBFieldInputsSet& inputs) {
             for (; !inputs.IsEOF(); inputs.MoveNext())
-                if (inputs.m_lProcessing & 0x60)
+                if (inputs.m_processing & 0x60)
                     return true;
             return false;
         });
@@ -362,7 +363,7 @@ bool CUDBDatabase::UpgradeFieldDllUsage()
             CMDBFunctionDLLsSet libraries(functions.Get());
             libraries.SetFilterId(CMDBFunctionDLLsTable::kFunctionDefId, definition);
             libraries.Open(kDaoReadOnly);
-            return !libraries.IsEOF() && !(libraries.m_strDllPath + libraries.m_strDllName).empty();
+            return !libraries.IsEOF() && !(libraries.m_dllPath + libraries.m_dllName).empty();
         };
         const auto fields = readFields(*this);
         UpgradeTask task("Field DLL Usage Flags", static_cast<int>(fields.size()));
@@ -376,7 +377,7 @@ bool CUDBDatabase::UpgradeFieldDllUsage()
                         set.SetFilterId(CUDBFieldsTable::kFieldID, holder);
                         set.Open(kDaoReadOnly);
                         if (!set.IsEOF())
-                            definition = set.m_lFunctionDefID;
+                            definition = set.m_functionDefID;
                     }
                 flag = usesLibrary(definition);
             }
@@ -386,7 +387,7 @@ bool CUDBDatabase::UpgradeFieldDllUsage()
                 set.Open();
                 if (!set.IsEOF()) {
                     set.Edit();
-                    set.m_nOriginFlags |= kOriginDllUsage;
+                    set.m_originFlags |= kOriginDllUsage;
                     set.Update();
                 }
             }

@@ -40,7 +40,7 @@ std::vector<long> dataIds(CUDBDatabase& db)
     CUDBDataSet set(&db);
     set.Open(kDaoReadOnly);
     for (; !set.IsEOF(); set.MoveNext())
-        ids.push_back(set.m_lDataId);
+        ids.push_back(set.m_dataId);
     set.Close();
     return ids;
 }
@@ -67,7 +67,7 @@ BarCheck checkBars(CUDBDatabase& db, long dataId, std::int32_t oldFlags)
         std::vector<double> removed;
         {
             CDaoRecordset bars(&db);
-            bars.m_strSort = "[Date]";
+            bars.m_sort = "[Date]";
             bars.Open(kDaoReadOnly, "SELECT [Date] FROM " + table);
             for (; !bars.IsEOF(); bars.MoveNext()) {
                 const DbValue value = bars.GetFieldVariantByIndex(0);
@@ -151,40 +151,40 @@ bool CUDBDatabase::UpgradeDataSourcesAndExchanges(bool fromLadder)
                     series.Step();
                     continue;
                 }
-                const BarCheck bars = checkBars(*this, id, data.m_lPeriodFlags);
+                const BarCheck bars = checkBars(*this, id, data.m_periodFlags);
                 data.Edit();
                 if (bars.invalid)
                     invalidSeries.push_back(id);
                 if (bars.tick) {
                     tickSeries.push_back(id);
-                    data.m_strName = "(TICK) " + data.m_strName;
+                    data.m_name = "(TICK) " + data.m_name;
                 }
                 std::int32_t period = DetectPeriodFlags(bars.dates);
                 if (foundation::PeriodLength(period) == 0)
                     period =
-                        (data.m_lPeriodFlags & kOldIntraday) ? foundation::kPeriodOneMinute : foundation::kPeriodDaily;
-                data.m_lPeriodFlags = period;
+                        (data.m_periodFlags & kOldIntraday) ? foundation::kPeriodOneMinute : foundation::kPeriodDaily;
+                data.m_periodFlags = period;
 
-                data.m_lExchangeId = 0;
+                data.m_exchangeId = 0;
                 if (symbols.Get()) {
                     short marketType = 0;
-                    if (!symbols.Get()->LookupSymbolName(data.m_strTicker, marketType, 0, 0).empty())
-                        data.m_lExchangeId = static_cast<std::int32_t>(usExchange);
+                    if (!symbols.Get()->LookupSymbolName(data.m_ticker, marketType, 0, 0).empty())
+                        data.m_exchangeId = static_cast<std::int32_t>(usExchange);
                 }
 
                 std::int32_t source = 0;
                 if (fromLadder && hasAccount && !foundation::Period(period).IsIntraday() &&
-                    data.m_nType != kTypeSpecial && data.m_nType != kTypeForex)
+                    data.m_type != kTypeSpecial && data.m_type != kTypeForex)
                     source = 2;
-                if (data.m_lFlags & CUDBDataSet::kFlagServiceSeries) {
+                if (data.m_flags & CUDBDataSet::kFlagServiceSeries) {
                     CIDList groups;
                     GetSeriesGroupIds(id, groups, false);
                     if (!skipDuplicates || groups.size() == 1)
                         source = 1;
                 }
-                data.m_lDataSourceId = source;
+                data.m_dataSourceId = source;
                 if (source != 0)
-                    data.m_lFlags |= kSourceChosenBits;
+                    data.m_flags |= kSourceChosenBits;
                 data.Update();
                 series.Step();
             }
@@ -201,7 +201,7 @@ bool CUDBDatabase::UpgradeDataSourcesAndExchanges(bool fromLadder)
              groups.Open();
              UpgradeTask settings("Group Settings", static_cast<int>(groups.GetRecordCount()), task.Handle());
              for (; !groups.IsEOF(); groups.MoveNext(), settings.Step()) {
-                 const std::int32_t old = groups.m_lPeriodFlags;
+                 const std::int32_t old = groups.m_periodFlags;
                  std::int32_t period = old;
                  if ((old & kOldEndOfDay) && (old & kOldIntraday))
                      period = foundation::kPeriodMixed;
@@ -211,7 +211,7 @@ bool CUDBDatabase::UpgradeDataSourcesAndExchanges(bool fromLadder)
                      period = foundation::kPeriodDaily;
                  if (period != old) {
                      groups.Edit();
-                     groups.m_lPeriodFlags = period;
+                     groups.m_periodFlags = period;
                      groups.Update();
                  }
              }

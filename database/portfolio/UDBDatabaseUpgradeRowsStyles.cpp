@@ -42,24 +42,24 @@ void findOrAddSharedStyle(CUDBDatabase& db, CUDBTradingStyleData& style)
         set.SetFilterId(CUDBTradingStylesSet::kParentFieldId, 0);
         set.Open(kDaoReadOnly);
         for (; !set.IsEOF(); set.MoveNext())
-            shared.push_back(set.m_lTradingStyleId);
+            shared.push_back(set.m_tradingStyleId);
     }
     for (auto id : shared) {
         CUDBTradingStyleData stored;
-        stored.m_lTradingStyleId = id;
+        stored.m_tradingStyleId = id;
         if (db.LoadTradingStyle(stored, 0, 0, false) && stored.IsSameAs(style)) {
-            style.m_lTradingStyleId = id;
+            style.m_tradingStyleId = id;
             return;
         }
     }
     std::string name = kMigratedStyleName;
     for (int n = 2; !db.IsTradingStyleNameFree(name) && n < 10000; ++n)
         name = std::string(kMigratedStyleName) + " #" + std::to_string(n);
-    style.m_lTradingStyleId = 0;
-    style.m_lParentFieldId = 0;
-    style.m_strName = name;
+    style.m_tradingStyleId = 0;
+    style.m_parentFieldId = 0;
+    style.m_name = name;
     if (!db.SaveTradingStyle(style, false))
-        style.m_lTradingStyleId = 0;
+        style.m_tradingStyleId = 0;
 }
 
 // The field's "Trading Usage" row of the type keyed by one of field, series or group (added with
@@ -71,20 +71,20 @@ void storeUsage(CUDBDatabase& db, const char* keyColumn, long key, short type, c
     usage.Open();
     if (usage.IsEOF()) {
         usage.AddNew();
-        usage.m_nDataId = 0;
-        usage.m_nGroupId = 0;
-        usage.m_nFieldId = 0;
+        usage.m_dataId = 0;
+        usage.m_groupId = 0;
+        usage.m_fieldId = 0;
         if (std::string(keyColumn) == CUDBTradingUsageSet::kFieldId)
-            usage.m_nFieldId = static_cast<std::int32_t>(key);
+            usage.m_fieldId = static_cast<std::int32_t>(key);
         else if (std::string(keyColumn) == CUDBTradingUsageSet::kDataId)
-            usage.m_nDataId = static_cast<std::int32_t>(key);
+            usage.m_dataId = static_cast<std::int32_t>(key);
         else
-            usage.m_nGroupId = static_cast<std::int32_t>(key);
-        usage.m_nType = type;
+            usage.m_groupId = static_cast<std::int32_t>(key);
+        usage.m_type = type;
     } else {
         usage.Edit();
     }
-    usage.StoreFromTradingStyle(style.m_lTradingStyleId, style.m_lUsageFlags, &style.m_usageDates);
+    usage.StoreFromTradingStyle(style.m_tradingStyleId, style.m_usageFlags, &style.m_usageDates);
     usage.Update();
     usage.Close();
 }
@@ -115,7 +115,7 @@ short dataTradingMarketType(CUDBDatabase& db, const char* column, long id, bool 
     else
         trading.SetFilterId(column, id);
     trading.Open(kDaoReadOnly);
-    return trading.IsEOF() ? -1 : trading.m_nMarketType;
+    return trading.IsEOF() ? -1 : trading.m_marketType;
 }
 
 // Whether "Field Perfect" still has the investment and commission of the old layout; a table
@@ -144,13 +144,13 @@ bool CUDBDatabase::MoveTradingInputsToStyle(long fieldId, CUDBTradingStyleData& 
         inputs.SetSortOrder(CUDBFieldInputsTable::kOrder);
         inputs.Open();
         for (; !inputs.IsEOF(); inputs.MoveNext()) {
-            if (inputs.m_nOrder <= 0)
+            if (inputs.m_order <= 0)
                 continue;
-            if (inputs.m_lInputFieldID != 0) {
-                const std::string name = GetQualifiedFieldName(inputs.m_lInputFieldID, true, false);
+            if (inputs.m_inputFieldID != 0) {
+                const std::string name = GetQualifiedFieldName(inputs.m_inputFieldID, true, false);
                 if (!name.empty())
                     style.m_tradingFields[kTradingValue].push_back(
-                        {0, name, static_cast<short>(offset < 0 ? inputs.m_nLeadSize : offset)});
+                        {0, name, static_cast<short>(offset < 0 ? inputs.m_leadSize : offset)});
             }
             inputs.Delete();
         }
@@ -170,35 +170,35 @@ bool CUDBDatabase::UpgradeProfitOptionsToTradingStyles()
             const auto settings = options.GetTradingStyleSettings();
             CUDBTradingStyleData style;
             style.Reset(true);
-            style.m_dInvestment = settings.investment;
-            style.m_dCommissionMinimum = settings.minimumCommission;
-            style.m_lBenchmarkId = settings.benchmarkDataId;
-            style.m_lFlags = (style.m_lFlags & ~(kTradeLong | kTradeShort)) | settings.directionFlags;
+            style.m_investment = settings.investment;
+            style.m_commissionMinimum = settings.minimumCommission;
+            style.m_benchmarkId = settings.benchmarkDataId;
+            style.m_flags = (style.m_flags & ~(kTradeLong | kTradeShort)) | settings.directionFlags;
             style.m_usageDates = settings.usageDates;
             for (const auto& price : settings.tradingPrices)
                 style.m_tradingFields[kTradingValue].push_back(price);
             style.AddDefaultEntries();
 
-            const long field = options.m_lFieldId;
+            const long field = options.m_fieldId;
             if (field != 0) {
                 CUDBFieldTypeInfo info;
                 GetFieldNameAndTypeInfo(field, info, nullptr, nullptr, true);
-                if (info.m_nOriginFlags & kOriginSignalAnalysis) {
+                if (info.originFlags & kOriginSignalAnalysis) {
                     style.m_tradingFields[kTradingValue].clear();
                     MoveTradingInputsToStyle(field, style, -1);
                 }
             }
             findOrAddSharedStyle(*this, style);
-            if (style.m_lTradingStyleId == 0)
+            if (style.m_tradingStyleId == 0)
                 continue; // the row stays, so that nothing of it is lost
             if (field != 0)
                 storeUsage(*this, CUDBTradingUsageSet::kFieldId, field, 0, style);
             if (field != 0)
                 storeUsage(*this, CUDBTradingUsageSet::kFieldId, field, 1, style);
-            else if (options.m_lDataId != 0)
-                storeUsage(*this, CUDBTradingUsageSet::kDataId, options.m_lDataId, 1, style);
+            else if (options.m_dataId != 0)
+                storeUsage(*this, CUDBTradingUsageSet::kDataId, options.m_dataId, 1, style);
             else
-                storeUsage(*this, CUDBTradingUsageSet::kGroupId, options.m_lGroupId, 1, style);
+                storeUsage(*this, CUDBTradingUsageSet::kGroupId, options.m_groupId, 1, style);
             options.Delete();
         }
         options.Close();
@@ -217,18 +217,18 @@ bool CUDBDatabase::UpgradeProfitOptionsToTradingStyles()
                  CUDBFieldOptimalSet_From_1_1 optimal(this);
                  optimal.Open(kDaoReadOnly);
                  for (; !optimal.IsEOF(); optimal.MoveNext())
-                     rows.push_back({optimal.m_lFieldID, optimal.m_dInvestment, optimal.m_dCommission,
-                                     (optimal.m_nType & 0x1000) ? 1 : 0});
+                     rows.push_back({optimal.m_fieldID, optimal.m_investment, optimal.m_commission,
+                                     (optimal.m_type & 0x1000) ? 1 : 0});
              }
              UpgradeTask task("Optimal Signals", static_cast<int>(rows.size()));
              for (const auto& row : rows) {
                  CUDBTradingStyleData style;
-                 style.m_dInvestment = row.investment;
-                 style.m_dCommissionMinimum = row.commission;
+                 style.m_investment = row.investment;
+                 style.m_commissionMinimum = row.commission;
                  MoveTradingInputsToStyle(row.field, style, row.offset);
                  style.AddDefaultEntries();
                  findOrAddSharedStyle(*this, style);
-                 if (style.m_lTradingStyleId != 0) {
+                 if (style.m_tradingStyleId != 0) {
                      storeUsage(*this, CUDBTradingUsageSet::kFieldId, row.field, 0, style);
                      storeUsage(*this, CUDBTradingUsageSet::kFieldId, row.field, 1, style);
                  }
@@ -257,18 +257,18 @@ bool CUDBDatabase::UpgradeRenameOldDefaultStyles()
         if (set.IsEOF())
             return;
         std::string name;
-        if (set.m_lFitnessFlags == 0xF0)
+        if (set.m_fitnessFlags == 0xF0)
             name = "Default Trading Style for v2.1";
-        else if (set.m_lFitnessFlags == 0x10001 && foundation::IsMissing(set.m_dFitnessMin[0]))
+        else if (set.m_fitnessFlags == 0x10001 && foundation::IsMissing(set.m_fitnessMin[0]))
             name = "Default Trading Style for v3.0 Beta";
-        else if (set.m_lFitnessFlags == 1 && !foundation::IsMissing(set.m_dFitnessMin[3]))
+        else if (set.m_fitnessFlags == 1 && !foundation::IsMissing(set.m_fitnessMin[3]))
             name = "Default Trading Style for v3.0 Build #1";
         if (name.empty())
             return;
         set.Edit();
-        set.m_strName = name;
+        set.m_name = name;
         set.Update();
-        const long id = set.m_lTradingStyleId;
+        const long id = set.m_tradingStyleId;
         set.Close();
         if (std::strtol(GetSetting("Default SigOpt Style", "0").c_str(), nullptr, 10) == id)
             SetSetting("Default SigOpt Style", "0");
@@ -278,22 +278,22 @@ bool CUDBDatabase::UpgradeRenameOldDefaultStyles()
 bool CUDBDatabase::UpgradeTradingStyleSizing()
 {
     return editEveryStyle(*this, [](CUDBTradingStylesSet& set) {
-        set.m_nMarketType = kMarketStockEtf;
-        if (set.m_lFlags & kOldUnroundedQuantities) {
-            set.m_dLotSize = 0.0;
-            set.m_lFlags &= ~kOldUnroundedQuantities;
+        set.m_marketType = kMarketStockEtf;
+        if (set.m_flags & kOldUnroundedQuantities) {
+            set.m_lotSize = 0.0;
+            set.m_flags &= ~kOldUnroundedQuantities;
         } else {
-            set.m_dLotSize = 1.0;
+            set.m_lotSize = 1.0;
         }
-        if (set.m_lFlags & kSizingMask) {
-            set.m_dPositionSize = set.m_dInvestment;
-            set.m_dInvestment = 0.0;
+        if (set.m_flags & kSizingMask) {
+            set.m_positionSize = set.m_investment;
+            set.m_investment = 0.0;
         } else {
-            set.m_dPositionSize = 100.0;
+            set.m_positionSize = 100.0;
         }
-        set.m_nMaximumLeverage = 100;
-        set.m_dDefaultStopProfit = 10.0;
-        set.m_nDefaultStopLength = 10;
+        set.m_maximumLeverage = 100;
+        set.m_defaultStopProfit = 10.0;
+        set.m_defaultStopLength = 10;
     });
 }
 
@@ -308,7 +308,7 @@ bool CUDBDatabase::UpgradeDefaultTradingStyle()
         if (set.IsEOF())
             return;
         set.Edit();
-        set.m_strName = "Default Trading Style for v3.0";
+        set.m_name = "Default Trading Style for v3.0";
         set.Update();
     });
     return UpgradeCreateDefaultTradingStyles() && renamed;
@@ -327,10 +327,10 @@ bool CUDBDatabase::UpgradeTradingUsage()
             usage.Open();
             for (; !usage.IsEOF(); usage.MoveNext()) {
                 usage.Edit();
-                usage.m_nFlags = 0;
+                usage.m_flags = 0;
                 usage.Update();
-                if (usage.m_nFieldId != 0 && usage.m_nType == CUDBTradingUsageSet::kUsageAnalysis)
-                    checks.push_back({usage.m_nFieldId, usage.m_nTradingStyleId});
+                if (usage.m_fieldId != 0 && usage.m_type == CUDBTradingUsageSet::kUsageAnalysis)
+                    checks.push_back({usage.m_fieldId, usage.m_tradingStyleId});
             }
         }
         for (const auto& check : checks) {
@@ -340,15 +340,15 @@ bool CUDBDatabase::UpgradeTradingUsage()
             const short seriesMarket =
                 std::max<short>(0, dataTradingMarketType(*this, CUDBDataTradingSet::kDataId, dataId, true));
             CUDBTradingStyleData style;
-            style.m_lTradingStyleId = check.style;
+            style.m_tradingStyleId = check.style;
             LoadTradingStyle(style, 0, 0, false);
-            if (style.m_nMarketType != seriesMarket) {
+            if (style.m_marketType != seriesMarket) {
                 CUDBTradingUsageSet usage(this);
                 usage.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, check.field, CUDBTradingUsageSet::kType, 1);
                 usage.Open();
                 if (!usage.IsEOF()) {
                     usage.Edit();
-                    usage.m_nFlags = 1;
+                    usage.m_flags = 1;
                     usage.Update();
                 }
                 continue;

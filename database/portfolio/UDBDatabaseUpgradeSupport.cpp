@@ -99,9 +99,9 @@ std::vector<long> idColumn(CUDBDatabase& db, const std::string& sql, const std::
 {
     std::vector<long> ids;
     CDaoRecordset set(&db);
-    set.m_strFilter = filter;
+    set.m_filter = filter;
     set.m_filterParams = std::move(params);
-    set.m_strSort = sort;
+    set.m_sort = sort;
     set.Open(kDaoReadOnly, sql);
     for (; !set.IsEOF(); set.MoveNext())
         ids.push_back(static_cast<long>(set.GetFieldVariantByIndex(0).AsInt()));
@@ -159,28 +159,28 @@ void UpdateAllGroupDateRanges(CUDBDatabase& db)
                     data.Open(kDaoReadOnly);
                     if (data.IsEOF())
                         continue;
-                    lower(earliestFirst, data.m_dtStartDate);
-                    raise(latestFirst, data.m_dtStartDate);
-                    lower(earliestLast, data.m_dtEndDate);
-                    raise(latestLast, data.m_dtEndDate);
-                    if (foundation::Period(data.m_lPeriodFlags).IsEndOfDay())
-                        raise(latestLastEod, data.m_dtEndDate);
-                    period = mergePeriod(period, data.m_lPeriodFlags, periodTaken);
+                    lower(earliestFirst, data.m_startDate);
+                    raise(latestFirst, data.m_startDate);
+                    lower(earliestLast, data.m_endDate);
+                    raise(latestLast, data.m_endDate);
+                    if (foundation::Period(data.m_periodFlags).IsEndOfDay())
+                        raise(latestLastEod, data.m_endDate);
+                    period = mergePeriod(period, data.m_periodFlags, periodTaken);
                 }
             {
                 CUDBGroupsSet child(&db);
                 child.SetFilterId(CUDBGroupsTable::kParentID, groupId);
                 child.Open(kDaoReadOnly);
                 for (; !child.IsEOF(); child.MoveNext()) {
-                    if (child.m_lGroupID == groupId)
+                    if (child.m_groupID == groupId)
                         continue;
-                    lower(earliestFirst, child.m_dtEarliestFirst);
-                    raise(latestFirst, child.m_dtLatestFirst);
-                    lower(earliestLast, child.m_dtEarliestLast);
-                    raise(latestLast, child.m_dtLatestLast);
-                    raise(latestLastEod, child.m_dtLatestLastEOD);
-                    if (child.m_lPeriodFlags != 0)
-                        period = mergePeriod(period, child.m_lPeriodFlags, periodTaken);
+                    lower(earliestFirst, child.m_earliestFirst);
+                    raise(latestFirst, child.m_latestFirst);
+                    lower(earliestLast, child.m_earliestLast);
+                    raise(latestLast, child.m_latestLast);
+                    raise(latestLastEod, child.m_latestLastEOD);
+                    if (child.m_periodFlags != 0)
+                        period = mergePeriod(period, child.m_periodFlags, periodTaken);
                 }
             }
             CUDBGroupsSet group(&db);
@@ -189,12 +189,12 @@ void UpdateAllGroupDateRanges(CUDBDatabase& db)
             if (group.IsEOF())
                 return;
             group.Edit();
-            group.m_dtEarliestFirst = earliestFirst;
-            group.m_dtLatestFirst = latestFirst;
-            group.m_dtEarliestLast = earliestLast;
-            group.m_dtLatestLast = latestLast;
-            group.m_dtLatestLastEOD = latestLastEod;
-            group.m_lPeriodFlags = period;
+            group.m_earliestFirst = earliestFirst;
+            group.m_latestFirst = latestFirst;
+            group.m_earliestLast = earliestLast;
+            group.m_latestLast = latestLast;
+            group.m_latestLastEOD = latestLastEod;
+            group.m_periodFlags = period;
             group.Update();
         });
     }

@@ -66,9 +66,9 @@ long CreateGroupField(CUDBDatabase& db, long groupId, const std::string& name, i
         set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
         set.Open();
         set.AddNew();
-        set.m_lGroupID = groupId;
-        set.m_lDataID = 0;
-        set.m_strName = name;
+        set.m_groupID = groupId;
+        set.m_dataID = 0;
+        set.m_name = name;
         set.SetTypeInfo(info, true);
         set.Update();
         set.Close();
@@ -87,7 +87,7 @@ bool FieldInputIdsInGroup(CUDBDatabase& db, long fieldId, long groupId, std::vec
         set.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, fieldId);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext()) {
-            const long input = set.m_lInputFieldID;
+            const long input = set.m_inputFieldID;
             if (input == 0)
                 continue;
             if (input < 0) {
@@ -127,7 +127,7 @@ void SetSeriesSignalField(CUDBDatabase& db, int which, long dataId, long fieldId
         if (set.IsEOF())
             return;
         std::int32_t& column =
-            which == 10 ? set.m_lSignalPrimary : (which == 11 ? set.m_lSignalSecondary : set.m_lSignalService);
+            which == 10 ? set.m_signalPrimary : (which == 11 ? set.m_signalSecondary : set.m_signalService);
         if (column == fieldId)
             return;
         set.Edit();
@@ -174,7 +174,7 @@ bool HasDependants(CUDBDatabase& db, const std::vector<long>& fields, const std:
             set.SetFilterId(CUDBFieldInputsTable::kInputFieldID, field);
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
-                if (needs(set.m_lPrimaryOutputFieldID))
+                if (needs(set.m_primaryOutputFieldID))
                     return true;
             return false;
         });

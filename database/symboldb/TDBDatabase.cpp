@@ -6,17 +6,17 @@
 
 void CTDBDatabase::Open()
 {
-    m_nStatus = kKDBOpen;
+    m_status = kKDBOpen;
     const std::string path = foundation::App().GetInstallDirectory() + kFileName;
     // The one database password of the program, kept by the function database.
     const std::string connect = CMDBDatabase::GetConnectText();
     try {
         Open(path, false, true, connect);
     } catch (CDaoException& e) {
-        m_strFailureReason = "The symbol database could not be opened.\n";
+        m_failureReason = "The symbol database could not be opened.\n";
         if (e.HasErrorInfo() && !e.GetDescription().empty())
-            m_strFailureReason += "\nError:\t" + e.GetDescription();
-        m_nStatus = kKDBFailed;
+            m_failureReason += "\nError:\t" + e.GetDescription();
+        m_status = kKDBFailed;
     } catch (std::exception& e) {
         // Leaves the status as it is with the database not open; the pool tests IsOpen.
         foundation::App().ReportException(&e);

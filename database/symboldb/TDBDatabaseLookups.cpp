@@ -105,7 +105,7 @@ bool CTDBDatabase::IsQuotedAsUsd(const std::string& currency)
         CTDBForexSet set(this);
         set.SetFilterEquals(CTDBForexSet::kSymbol, DbValue(currency));
         set.Open(kFirstRowReadOnly);
-        return !set.IsEOF() && set.m_bAsUsd != 0;
+        return !set.IsEOF() && set.m_asUsd != 0;
     });
 }
 
@@ -276,7 +276,7 @@ std::string CTDBDatabase::GetFuturesContractName(const std::string& symbolText, 
             set.SetFilterEquals(CTDBFuturesSet::kSymbol, DbValue(root));
             set.Open(kFirstRowReadOnly);
             if (!set.IsEOF())
-                name = set.m_strName;
+                name = set.m_name;
         });
     }
     if (name.empty() || code.size() <= 1)
@@ -406,7 +406,7 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
                 members.SetFilterEquals(CTDBSymbolSourceGroupDefinitionsSet::kSymbolSourceGroupId, DbValue(group));
                 members.Open(kScan);
                 for (; !members.IsEOF(); members.MoveNext()) {
-                    const long id = members.m_lSymbolSourceId;
+                    const long id = members.m_symbolSourceId;
                     if (dataSource == 0) {
                         sources.push_back(id);
                         continue;
@@ -414,7 +414,7 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
                     CTDBSymbolSourcesSet source(this);
                     source.SetFilterEquals(CTDBSymbolSourcesSet::kSymbolSourceId, DbValue(id));
                     source.Open(kFirstRowReadOnly);
-                    if (!source.IsEOF() && (source.m_lDataSource == 0 || source.m_lDataSource == dataSource))
+                    if (!source.IsEOF() && (source.m_dataSource == 0 || source.m_dataSource == dataSource))
                         sources.push_back(id);
                 }
                 members.Close();
@@ -423,17 +423,17 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
                 rows.SetFilterEquals(CTDBSymbolsSet::kSymbol, DbValue(symbol));
                 rows.Open(kScan);
                 for (; !rows.IsEOF(); rows.MoveNext()) {
-                    const short kind = kindOfSymbolType(rows.m_nType);
+                    const short kind = kindOfSymbolType(rows.m_type);
                     const bool listed =
-                        std::find(sources.begin(), sources.end(), rows.m_lSymbolSourceId) != sources.end();
+                        std::find(sources.begin(), sources.end(), rows.m_symbolSourceId) != sources.end();
                     if (listed && (kind == marketType || marketType == kMarketUnknown)) {
-                        name = rows.m_strName;
+                        name = rows.m_name;
                         marketType = kind;
                         break;
                     }
                     if (!groupGiven) {
                         // Any other source's name serves until a listed one turns up.
-                        name = rows.m_strName;
+                        name = rows.m_name;
                         marketType = kind;
                     }
                 }
@@ -459,32 +459,32 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
 bool CTDBDatabase::LookupTradingSettings(short marketType, const std::string& symbol, long dataSource,
                                          CUDBDataTradingData& settings)
 {
-    settings.m_nMarketType = marketType;
+    settings.m_marketType = marketType;
     switch (marketType) {
     case kMarketUnknown:
-        settings.m_nMarketType = kMarketStockEtf;
+        settings.m_marketType = kMarketStockEtf;
         return false;
     case kMarketForexSpot:
-        settings.m_dMinPriceMovement = 0.0;
-        settings.m_dBidAskSpread = 5.0;
+        settings.m_minPriceMovement = 0.0;
+        settings.m_bidAskSpread = 5.0;
         if (IsUsdCounterPair(symbol, dataSource))
-            settings.m_lFlags |= 1;
+            settings.m_flags |= 1;
         return false;
     case kMarketFutures: {
-        settings.m_dMinPriceMovement = 0.0;
-        settings.m_dMinPriceEquivalent = 0.0;
-        settings.m_dMarginInitial = 0.0;
-        settings.m_dMarginMaint = 0.0;
+        settings.m_minPriceMovement = 0.0;
+        settings.m_minPriceEquivalent = 0.0;
+        settings.m_marginInitial = 0.0;
+        settings.m_marginMaint = 0.0;
         return foundation::GuardedOr(false, [&] {
             CTDBFuturesSet set(this);
             set.SetFilterEquals(CTDBFuturesSet::kSymbol, DbValue(GetFuturesRoot(symbol, dataSource)));
             set.Open(kFirstRowReadOnly);
             if (set.IsEOF())
                 return false;
-            settings.m_dMinPriceMovement = set.m_dTickMinimum;
-            settings.m_dMinPriceEquivalent = set.m_dTickEquivalent;
-            settings.m_dMarginInitial = set.m_lInitialMargin;
-            settings.m_dMarginMaint = set.m_lMaintenanceMargin;
+            settings.m_minPriceMovement = set.m_tickMinimum;
+            settings.m_minPriceEquivalent = set.m_tickEquivalent;
+            settings.m_marginInitial = set.m_initialMargin;
+            settings.m_marginMaint = set.m_maintenanceMargin;
             return true;
         });
     }

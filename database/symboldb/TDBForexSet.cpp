@@ -7,16 +7,16 @@ CTDBForexSet::CTDBForexSet(CKDBDatabase* database) : CTDBRecordSet(database, kTa
 
 void CTDBForexSet::SetDefaults()
 {
-    m_strSymbol.clear();
-    m_strName.clear();
-    m_bAsUsd = 0;
-    m_nFields = 3;
+    m_symbol.clear();
+    m_name.clear();
+    m_asUsd = 0;
+    m_fields = 3;
 }
 
 void CTDBForexSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeText(fx, kSymbol, m_strSymbol);
-    ExchangeText(fx, kName, m_strName);
-    ExchangeBool(fx, kAsUsd, m_bAsUsd);
+    ExchangeText(fx, kSymbol, m_symbol);
+    ExchangeText(fx, kName, m_name);
+    ExchangeBool(fx, kAsUsd, m_asUsd);
 }

@@ -18,7 +18,7 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::string m_strSymbol;
-    std::string m_strName;
-    int m_bAsUsd; // true: quoted as currency/USD
+    std::string m_symbol;
+    std::string m_name;
+    int m_asUsd; // true: quoted as currency/USD
 };

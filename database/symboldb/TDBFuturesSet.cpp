@@ -7,24 +7,24 @@ CTDBFuturesSet::CTDBFuturesSet(CKDBDatabase* database) : CTDBRecordSet(database,
 
 void CTDBFuturesSet::SetDefaults()
 {
-    m_strSymbol.clear();
-    m_strExchange.clear();
-    m_strName.clear();
-    m_lInitialMargin = 0;
-    m_lMaintenanceMargin = 0;
-    m_dTickMinimum = 0.0;
-    m_dTickEquivalent = 0.0;
-    m_nFields = 7;
+    m_symbol.clear();
+    m_exchange.clear();
+    m_name.clear();
+    m_initialMargin = 0;
+    m_maintenanceMargin = 0;
+    m_tickMinimum = 0.0;
+    m_tickEquivalent = 0.0;
+    m_fields = 7;
 }
 
 void CTDBFuturesSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeText(fx, kSymbol, m_strSymbol);
-    ExchangeText(fx, kExchange, m_strExchange);
-    ExchangeText(fx, kName, m_strName);
-    ExchangeLong(fx, kInitialMargin, m_lInitialMargin);
-    ExchangeLong(fx, kMaintenanceMargin, m_lMaintenanceMargin);
-    ExchangeDouble(fx, kTickMinimum, m_dTickMinimum);
-    ExchangeDouble(fx, kTickEquivalent, m_dTickEquivalent);
+    ExchangeText(fx, kSymbol, m_symbol);
+    ExchangeText(fx, kExchange, m_exchange);
+    ExchangeText(fx, kName, m_name);
+    ExchangeLong(fx, kInitialMargin, m_initialMargin);
+    ExchangeLong(fx, kMaintenanceMargin, m_maintenanceMargin);
+    ExchangeDouble(fx, kTickMinimum, m_tickMinimum);
+    ExchangeDouble(fx, kTickEquivalent, m_tickEquivalent);
 }

@@ -23,11 +23,11 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::string m_strSymbol;
-    std::string m_strExchange;
-    std::string m_strName;
-    std::int32_t m_lInitialMargin;
-    std::int32_t m_lMaintenanceMargin;
-    double m_dTickMinimum;
-    double m_dTickEquivalent;
+    std::string m_symbol;
+    std::string m_exchange;
+    std::string m_name;
+    std::int32_t m_initialMargin;
+    std::int32_t m_maintenanceMargin;
+    double m_tickMinimum;
+    double m_tickEquivalent;
 };

@@ -8,14 +8,14 @@ CTDBSymbolSourceGroupDefinitionsSet::CTDBSymbolSourceGroupDefinitionsSet(CKDBDat
 
 void CTDBSymbolSourceGroupDefinitionsSet::SetDefaults()
 {
-    m_lSymbolSourceGroupId = 0;
-    m_lSymbolSourceId = 0;
-    m_nFields = 2;
+    m_symbolSourceGroupId = 0;
+    m_symbolSourceId = 0;
+    m_fields = 2;
 }
 
 void CTDBSymbolSourceGroupDefinitionsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kSymbolSourceGroupId, m_lSymbolSourceGroupId);
-    ExchangeLong(fx, kSymbolSourceId, m_lSymbolSourceId);
+    ExchangeLong(fx, kSymbolSourceGroupId, m_symbolSourceGroupId);
+    ExchangeLong(fx, kSymbolSourceId, m_symbolSourceId);
 }

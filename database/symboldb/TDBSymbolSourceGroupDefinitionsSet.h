@@ -17,6 +17,6 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lSymbolSourceGroupId;
-    std::int32_t m_lSymbolSourceId;
+    std::int32_t m_symbolSourceGroupId;
+    std::int32_t m_symbolSourceId;
 };

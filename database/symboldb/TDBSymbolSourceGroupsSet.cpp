@@ -7,16 +7,16 @@ CTDBSymbolSourceGroupsSet::CTDBSymbolSourceGroupsSet(CKDBDatabase* database) : C
 
 void CTDBSymbolSourceGroupsSet::SetDefaults()
 {
-    m_lSymbolSourceGroupId = 0;
-    m_strName.clear();
-    m_lOrder = 0;
-    m_nFields = 3;
+    m_symbolSourceGroupId = 0;
+    m_name.clear();
+    m_order = 0;
+    m_fields = 3;
 }
 
 void CTDBSymbolSourceGroupsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kSymbolSourceGroupId, m_lSymbolSourceGroupId);
-    ExchangeText(fx, kName, m_strName);
-    ExchangeLong(fx, kOrder, m_lOrder);
+    ExchangeLong(fx, kSymbolSourceGroupId, m_symbolSourceGroupId);
+    ExchangeText(fx, kName, m_name);
+    ExchangeLong(fx, kOrder, m_order);
 }

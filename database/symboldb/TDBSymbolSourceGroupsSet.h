@@ -19,7 +19,7 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lSymbolSourceGroupId;
-    std::string m_strName;
-    std::int32_t m_lOrder;
+    std::int32_t m_symbolSourceGroupId;
+    std::string m_name;
+    std::int32_t m_order;
 };

@@ -7,16 +7,16 @@ CTDBSymbolSourcesSet::CTDBSymbolSourcesSet(CKDBDatabase* database) : CTDBRecordS
 
 void CTDBSymbolSourcesSet::SetDefaults()
 {
-    m_lSymbolSourceId = 0;
-    m_strName.clear();
-    m_lDataSource = 0;
-    m_nFields = 3;
+    m_symbolSourceId = 0;
+    m_name.clear();
+    m_dataSource = 0;
+    m_fields = 3;
 }
 
 void CTDBSymbolSourcesSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kSymbolSourceId, m_lSymbolSourceId);
-    ExchangeText(fx, kName, m_strName);
-    ExchangeLong(fx, kDataSource, m_lDataSource);
+    ExchangeLong(fx, kSymbolSourceId, m_symbolSourceId);
+    ExchangeText(fx, kName, m_name);
+    ExchangeLong(fx, kDataSource, m_dataSource);
 }

@@ -19,7 +19,7 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lSymbolSourceId;
-    std::string m_strName;
-    std::int32_t m_lDataSource;
+    std::int32_t m_symbolSourceId;
+    std::string m_name;
+    std::int32_t m_dataSource;
 };

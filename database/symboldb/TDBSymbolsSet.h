@@ -27,8 +27,8 @@ public:
     // The same, restricted to the given symbol sources when the list is not empty.
     void SetBrowseFilter(short kind, char letter, const std::vector<long>& sourceIds);
 
-    std::string m_strSymbol;
-    std::string m_strName;
-    short m_nType;
-    std::int32_t m_lSymbolSourceId;
+    std::string m_symbol;
+    std::string m_name;
+    short m_type;
+    std::int32_t m_symbolSourceId;
 };

@@ -16,10 +16,10 @@ bool FunctionDatabaseSource::ReadDefinition(std::int32_t definitionId, FunctionD
     set.Open(kFirstRowReadOnly);
     if (set.IsEOF())
         return false;
-    row.id = set.m_lFunctionDefId;
-    row.type = set.m_nType;
-    row.inputCount = set.m_nNumberOfInputs;
-    row.flags = set.m_lFlags;
+    row.id = set.m_functionDefId;
+    row.type = set.m_type;
+    row.inputCount = set.m_numberOfInputs;
+    row.flags = set.m_flags;
     return true;
 }
 
@@ -31,7 +31,7 @@ std::vector<FunctionStepRow> FunctionDatabaseSource::ReadSteps(std::int32_t defi
     set.SetSortOrder(CMDBFunctionStepsTable::kOrder);
     set.Open(kScan);
     for (; !set.IsEOF(); set.MoveNext())
-        rows.push_back({set.m_lFunctionStepId, set.m_nOrder, set.m_lPerformFunctionDefId, set.m_lFlags});
+        rows.push_back({set.m_functionStepId, set.m_order, set.m_performFunctionDefId, set.m_flags});
     return rows;
 }
 
@@ -43,7 +43,7 @@ std::vector<FunctionStepInputRow> FunctionDatabaseSource::ReadStepInputs(std::in
     set.SetSortOrder(CMDBFunctionStepInputsTable::kOrder);
     set.Open(kScan);
     for (; !set.IsEOF(); set.MoveNext())
-        rows.push_back({set.m_nOrder, set.m_nInputColumn, set.m_dNumericValue});
+        rows.push_back({set.m_order, set.m_inputColumn, set.m_numericValue});
     return rows;
 }
 
@@ -55,7 +55,7 @@ std::vector<FunctionDefInputRow> FunctionDatabaseSource::ReadDefinitionInputs(st
     set.SetSortOrder(CMDBFunctionDefInputsTable::kOrder);
     set.Open(kScan);
     for (; !set.IsEOF(); set.MoveNext())
-        rows.push_back({set.m_nOrder, set.m_dDefaultValue, set.m_nType});
+        rows.push_back({set.m_order, set.m_defaultValue, set.m_type});
     return rows;
 }
 
@@ -66,9 +66,9 @@ bool FunctionDatabaseSource::ReadExternalLibrary(std::int32_t definitionId, std:
     set.Open(kFirstRowReadOnly);
     if (set.IsEOF())
         return false;
-    prefix = set.m_strFunctionPrefix;
+    prefix = set.m_functionPrefix;
     // Without a name there is no library, whatever the folder.
-    fileName = set.m_strDllName.empty() ? std::string() : set.GetDllPathName();
+    fileName = set.m_dllName.empty() ? std::string() : set.GetDllPathName();
     return true;
 }
 

@@ -122,50 +122,50 @@ std::string FormatAlertNumber(double value)
 CCalculationFunction::CCalculationFunction(const CUDBFieldsSet& row, std::int32_t outputFieldId)
     : COptimizableFunction(row, outputFieldId)
 {
-    if (row.m_nPendingUpdateType != kPendingDelete)
-        m_lDefinitionId = row.m_lFunctionDefID;
+    if (row.m_pendingUpdateType != kPendingDelete)
+        m_definitionId = row.m_functionDefID;
 }
 
 CCalculationFunction::~CCalculationFunction()
 {
-    if (m_pDefinition)
-        m_pDefinition->Clear();
+    if (m_definition)
+        m_definition->Clear();
 }
 
 bool CCalculationFunction::IsAlert() const
 {
-    return m_pDefinition && m_pDefinition->GetKind() == engine::kDefinitionAlert;
+    return m_definition && m_definition->GetKind() == engine::kDefinitionAlert;
 }
 
 bool CCalculationFunction::UsesDateInput() const
 {
-    return m_pDefinition && m_pDefinition->UsesDateInput();
+    return m_definition && m_definition->UsesDateInput();
 }
 
 bool CCalculationFunction::UsesOwnPreviousOutputs() const
 {
-    return m_pDefinition && m_pDefinition->UsesOwnPreviousValues(false);
+    return m_definition && m_definition->UsesOwnPreviousValues(false);
 }
 
 short CCalculationFunction::GetLag() const
 {
-    return m_pDefinition ? m_pDefinition->GetLag() : 0;
+    return m_definition ? m_definition->GetLag() : 0;
 }
 
 short CCalculationFunction::GetLead() const
 {
-    return m_pDefinition ? m_pDefinition->GetLead() : 0;
+    return m_definition ? m_definition->GetLead() : 0;
 }
 
 short CCalculationFunction::GetExpectedInputCount() const
 {
-    return m_pDefinition ? m_pDefinition->GetInputCount() : 0;
+    return m_definition ? m_definition->GetInputCount() : 0;
 }
 
 void CCalculationFunction::ClearState(CFunctionInputPtrList&, CFunctionOutputPtrList&)
 {
-    if (m_pDefinition)
-        m_pDefinition->ClearMemory();
+    if (m_definition)
+        m_definition->ClearMemory();
 }
 
 void CCalculationFunction::Initialize(CFunctionInputPtrList& inputs, CFunctionOutputPtrList& outputs, bool optimize)
@@ -177,16 +177,16 @@ void CCalculationFunction::Initialize(CFunctionInputPtrList& inputs, CFunctionOu
     }
     bool error = false;
     const bool initialized = foundation::GuardedAll([&] {
-        m_pInputs = &inputs;
+        m_inputs = &inputs;
         engine::FunctionDatabaseLease functionDatabase;
-        if (!functionDatabase.get() || m_lDefinitionId == 0)
+        if (!functionDatabase.get() || m_definitionId == 0)
             error = true;
         else
             InitializeDefinition(functionDatabase.get(), inputs, outputs, optimize, error);
     });
     if (!initialized)
         error = true;
-    if (!error && m_pDefinition && m_pDefinition->NeedsExchangeInfo())
+    if (!error && m_definition && m_definition->NeedsExchangeInfo())
         error = !foundation::GuardedAllOr(false, [&] { return AttachExchange(outputs); });
     if (error)
         SetDefinitionError(true);
@@ -197,46 +197,46 @@ void CCalculationFunction::InitializeDefinition(CKDBDatabase* functionDatabase, 
                                                 CFunctionOutputPtrList&, bool optimize, bool& error)
 {
     auto definition = std::make_unique<CFunctionDefinition>();
-    const bool loaded = definition->Load(functionDatabase, m_lDefinitionId);
-    m_pDefinition = std::move(definition);
-    if (!loaded || m_pDefinition->IsFailed()) {
+    const bool loaded = definition->Load(functionDatabase, m_definitionId);
+    m_definition = std::move(definition);
+    if (!loaded || m_definition->IsFailed()) {
         error = true;
         return;
     }
-    if (optimize && !m_pDefinition->LoadInputTypes(functionDatabase)) {
+    if (optimize && !m_definition->LoadInputTypes(functionDatabase)) {
         error = true;
         return;
     }
 
     const int inputCount = static_cast<int>(inputs.size());
-    CNumericVector constants((m_pDefinition->UsesDateInput() ? 1 : 0) + inputCount);
+    CNumericVector constants((m_definition->UsesDateInput() ? 1 : 0) + inputCount);
     if (optimize)
-        m_pOptimizationConstants = std::make_unique<CNumericVector>(inputCount);
+        m_optimizationConstants = std::make_unique<CNumericVector>(inputCount);
     for (const auto& input : inputs) {
-        const int p = input->m_nOrder;
+        const int p = input->m_order;
         if (p < 1 || p > constants.Size()) {
             error = true;
             break;
         }
-        const bool unbound = input->m_lSourceFieldId == 0;
-        if (!optimize || !(input->m_nProcessingFlags & kInputOptimize)) {
-            constants[p - 1] = unbound ? input->m_dNumericValue : kMissingValue;
-        } else if (unbound && !IsMissing(input->m_dNumericValue)) {
+        const bool unbound = input->m_sourceFieldId == 0;
+        if (!optimize || !(input->m_processingFlags & kInputOptimize)) {
+            constants[p - 1] = unbound ? input->m_numericValue : kMissingValue;
+        } else if (unbound && !IsMissing(input->m_numericValue)) {
             // Prepared with the largest value the gene can take, so the history suffices for any.
-            constants[p - 1] = input->m_dOptimizationMaximum;
-            if (p - 1 < m_pOptimizationConstants->Size())
-                (*m_pOptimizationConstants)[p - 1] = input->m_dNumericValue;
+            constants[p - 1] = input->m_optimizationMaximum;
+            if (p - 1 < m_optimizationConstants->Size())
+                (*m_optimizationConstants)[p - 1] = input->m_numericValue;
         }
     }
-    if (!error && !m_pDefinition->Prepare(constants))
+    if (!error && !m_definition->Prepare(constants))
         error = true;
 
-    if (m_pDefinition->GetKind() == engine::kDefinitionAlert) {
+    if (m_definition->GetKind() == engine::kDefinitionAlert) {
         CMDBFunctionDefsSet rules(functionDatabase);
-        rules.SetFilterId(CMDBFunctionDefsTable::kPrimaryFunctionDefId, m_lDefinitionId);
+        rules.SetFilterId(CMDBFunctionDefsTable::kPrimaryFunctionDefId, m_definitionId);
         rules.Open();
         if (!rules.IsEOF())
-            m_strAlertText = rules.m_strNotes;
+            m_alertText = rules.m_notes;
         rules.Close();
     }
 }
@@ -246,23 +246,23 @@ bool CCalculationFunction::AttachExchange(CFunctionOutputPtrList& outputs)
     CUDBDatabase* database = GetDatabase();
     if (outputs.empty() || !database)
         return false;
-    const std::int32_t dataId = outputs[0]->m_lDataId;
+    const std::int32_t dataId = outputs[0]->m_dataId;
     if (dataId == 0)
         return false;
     CUDBDataSet data(database);
     data.SetFilterId(CUDBDataSet::kDataId, dataId);
     data.Open();
-    const std::int32_t exchangeId = data.IsEOF() ? 0 : data.m_lExchangeId;
+    const std::int32_t exchangeId = data.IsEOF() ? 0 : data.m_exchangeId;
     data.Close();
     if (exchangeId == 0)
         return false;
-    if (!m_pExchangeInfo) {
-        m_pExchangeInfo = std::make_unique<CExchangeInfo>();
-        m_pExchangeInfo->Reset();
+    if (!m_exchangeInfo) {
+        m_exchangeInfo = std::make_unique<CExchangeInfo>();
+        m_exchangeInfo->Reset();
     }
-    if (!database->GetExchange(exchangeId, *m_pExchangeInfo))
+    if (!database->GetExchange(exchangeId, *m_exchangeInfo))
         return false;
-    m_pDefinition->SetExchangeInfo(m_pExchangeInfo.get());
+    m_definition->SetExchangeInfo(m_exchangeInfo.get());
     return true;
 }
 
@@ -276,19 +276,19 @@ void CCalculationFunction::Perform(const CNumericVector& inputs, CNumericVector&
 {
     if (outputs.Size() < 1)
         return;
-    if (!m_pDefinition || inputs.Size() < m_pDefinition->GetPushedCount()) {
+    if (!m_definition || inputs.Size() < m_definition->GetPushedCount()) {
         outputs[0] = kMissingValue;
         return;
     }
-    outputs[0] = m_pDefinition->Evaluate(inputs);
+    outputs[0] = m_definition->Evaluate(inputs);
 }
 
 bool CCalculationFunction::RestoreState(CUDBDatabase* database)
 {
-    if (!m_pDefinition)
+    if (!m_definition)
         return false;
     return RestoreStateRows(database, [this](engine::FunctionStateStore& store) {
-        if (!m_pDefinition->RestoreState(store))
+        if (!m_definition->RestoreState(store))
             return false;
         // Rows left over belong to another layout: the state is not this definition's.
         bool more = true;
@@ -299,12 +299,12 @@ bool CCalculationFunction::RestoreState(CUDBDatabase* database)
 
 bool CCalculationFunction::SaveState(CUDBDatabase* database, bool overwrite)
 {
-    if (!m_pDefinition)
+    if (!m_definition)
         return false;
     return SaveStateRows(
         database, overwrite,
         [this](engine::FunctionStateStore& store, std::int32_t fieldId, std::int32_t& index, bool overwriteRows) {
-            if (!m_pDefinition->SaveState(store, fieldId, index, overwriteRows))
+            if (!m_definition->SaveState(store, fieldId, index, overwriteRows))
                 return false;
             if (!overwriteRows)
                 return true;
@@ -318,19 +318,19 @@ bool CCalculationFunction::SaveState(CUDBDatabase* database, bool overwrite)
 
 void CCalculationFunction::AddGenes(engine::GeneticSearch& search)
 {
-    if (!m_pInputs || !m_pDefinition)
+    if (!m_inputs || !m_definition)
         return;
     int i = 0;
-    for (const auto& input : *m_pInputs) {
-        const double initial = m_pOptimizationConstants && i < m_pOptimizationConstants->Size()
-                                   ? (*m_pOptimizationConstants)[i]
+    for (const auto& input : *m_inputs) {
+        const double initial = m_optimizationConstants && i < m_optimizationConstants->Size()
+                                   ? (*m_optimizationConstants)[i]
                                    : kMissingValue;
         // A constant without a value takes no gene, as ApplyGenes reads none for it: a gene here
         // would shift every later gene, the style's among them.
-        if (input->m_lSourceFieldId == 0 && (input->m_nProcessingFlags & kInputOptimize) && !IsMissing(initial)) {
-            const auto minimum = static_cast<float>(input->m_dOptimizationMinimum);
-            const auto maximum = static_cast<float>(input->m_dOptimizationMaximum);
-            if (m_pDefinition->GetInputType(i) == engine::kInputInteger)
+        if (input->m_sourceFieldId == 0 && (input->m_processingFlags & kInputOptimize) && !IsMissing(initial)) {
+            const auto minimum = static_cast<float>(input->m_optimizationMinimum);
+            const auto maximum = static_cast<float>(input->m_optimizationMaximum);
+            if (m_definition->GetInputType(i) == engine::kInputInteger)
                 search.AddIntegerGene(minimum, maximum, static_cast<float>(initial), 1, 0);
             else
                 search.AddRealGene(minimum, maximum, static_cast<float>(initial), 1, 0);
@@ -341,15 +341,15 @@ void CCalculationFunction::AddGenes(engine::GeneticSearch& search)
 
 bool CCalculationFunction::ApplyGenes(std::span<const float> genes, int& position)
 {
-    if (!m_pDefinition || !m_pOptimizationConstants)
+    if (!m_definition || !m_optimizationConstants)
         return false;
-    const int count = std::min<int>(m_pDefinition->GetInputCount(), m_pOptimizationConstants->Size());
+    const int count = std::min<int>(m_definition->GetInputCount(), m_optimizationConstants->Size());
     for (int i = 0; i < count; ++i) {
-        if (IsMissing((*m_pOptimizationConstants)[i]))
+        if (IsMissing((*m_optimizationConstants)[i]))
             continue;
         if (position < 0 || position >= static_cast<int>(genes.size()))
             return false;
-        (*m_pOptimizationConstants)[i] = genes[static_cast<std::size_t>(position++)];
+        (*m_optimizationConstants)[i] = genes[static_cast<std::size_t>(position++)];
     }
     return true;
 }
@@ -359,24 +359,24 @@ CNumericVector* CCalculationFunction::ApplyConstantsToBar(int barIndex)
     if (barIndex < 0 || barIndex >= GetBarCount() || !m_inputVectors[static_cast<std::size_t>(barIndex)])
         return nullptr;
     CNumericVector& bar = *m_inputVectors[static_cast<std::size_t>(barIndex)];
-    if (m_pOptimizationConstants && m_pDefinition) {
+    if (m_optimizationConstants && m_definition) {
         const int count =
-            std::min({static_cast<int>(m_pDefinition->GetInputCount()), m_pOptimizationConstants->Size(), bar.Size()});
+            std::min({static_cast<int>(m_definition->GetInputCount()), m_optimizationConstants->Size(), bar.Size()});
         for (int i = 0; i < count; ++i)
-            if (!IsMissing((*m_pOptimizationConstants)[i]))
-                bar[i] = (*m_pOptimizationConstants)[i];
+            if (!IsMissing((*m_optimizationConstants)[i]))
+                bar[i] = (*m_optimizationConstants)[i];
     }
     return &bar;
 }
 
 void CCalculationFunction::BeginPeriod(int barIndex)
 {
-    if (!m_pOptimizationConstants || !m_pDefinition)
+    if (!m_optimizationConstants || !m_definition)
         return;
     CNumericVector* bar = ApplyConstantsToBar(barIndex);
     // Constant inputs are fixed at preparation: prepare again with this genome's constants.
     if (bar)
-        m_pDefinition->Prepare(*bar);
+        m_definition->Prepare(*bar);
 }
 
 void CCalculationFunction::PerformStoredBar(int barIndex, CNumericVector& outputs)
@@ -402,21 +402,21 @@ void CCalculationFunction::PrepareOptimizationHook()
 
 void CCalculationFunction::WriteConstantsToInputs(CFunctionInputPtrList& inputs)
 {
-    if (!m_pOptimizationConstants || m_pOptimizationConstants->Size() != static_cast<int>(inputs.size()))
+    if (!m_optimizationConstants || m_optimizationConstants->Size() != static_cast<int>(inputs.size()))
         return;
-    for (int i = 0; i < m_pOptimizationConstants->Size(); ++i) {
-        const double value = (*m_pOptimizationConstants)[i];
+    for (int i = 0; i < m_optimizationConstants->Size(); ++i) {
+        const double value = (*m_optimizationConstants)[i];
         if (IsMissing(value))
             continue;
-        inputs[static_cast<std::size_t>(i)]->m_dNumericValue = value;
-        inputs[static_cast<std::size_t>(i)]->m_lSourceFieldId = 0;
+        inputs[static_cast<std::size_t>(i)]->m_numericValue = value;
+        inputs[static_cast<std::size_t>(i)]->m_sourceFieldId = 0;
     }
 }
 
 std::int32_t CCalculationFunction::StoreOptimizedInputs(std::int32_t dataId, CFunctionInputPtrList& inputs)
 {
     CUDBDatabase* database = GetDatabase();
-    if (dataId == 0 || m_lDefinitionId == 0 || !database)
+    if (dataId == 0 || m_definitionId == 0 || !database)
         return 0;
     auto edit = engine::CreateFieldFunctionEdit();
     if (!edit)
@@ -426,14 +426,14 @@ std::int32_t CCalculationFunction::StoreOptimizedInputs(std::int32_t dataId, CFu
         if (!edit->LoadNew(*database, dataId))
             return 0;
         edit->ConvertToCalculation();
-        edit->SetFunctionDefID(m_lDefinitionId);
+        edit->SetFunctionDefID(m_definitionId);
         edit->SetCurrentInput(0);
         constexpr double kTolerance = 1e-8;
         for (const auto& input : inputs) {
-            if (input->m_lSourceFieldId != 0) {
-                edit->SetCurrentInputField(input->m_lSourceFieldId);
+            if (input->m_sourceFieldId != 0) {
+                edit->SetCurrentInputField(input->m_sourceFieldId);
             } else if (engine::FieldFunctionInputEdit* current = edit->GetCurrentInput()) {
-                const double value = input->m_dNumericValue;
+                const double value = input->m_numericValue;
                 const double before = current->GetValue();
                 if (value <= before - kTolerance || value >= before + kTolerance || current->GetSourceFieldId() != 0)
                     current->SetConstant(value, foundation::FormatDouble(value, 15, true));
@@ -454,18 +454,18 @@ std::int32_t CCalculationFunction::StoreOptimizedInputs(std::int32_t dataId, CFu
 
 double CCalculationFunction::MemoryValue(int column, int lag) const
 {
-    if (!m_pDefinition)
+    if (!m_definition)
         return kMissingValue;
-    return m_pDefinition->GetValueBuffer().Cell(column, lag);
+    return m_definition->GetValueBuffer().Cell(column, lag);
 }
 
 double CCalculationFunction::MemoryDate(int lag) const
 {
-    if (!m_pDefinition)
+    if (!m_definition)
         return 0.0;
-    const engine::ValueRing& ring = m_pDefinition->GetValueBuffer();
-    const int column = m_pDefinition->GetInputCount();
-    if (ring.IsEmpty() || !m_pDefinition->UsesDateInput())
+    const engine::ValueRing& ring = m_definition->GetValueBuffer();
+    const int column = m_definition->GetInputCount();
+    if (ring.IsEmpty() || !m_definition->UsesDateInput())
         return 0.0;
     return ring.Cell(column, lag);
 }
@@ -478,13 +478,13 @@ std::string CCalculationFunction::PlaceholderText(int kind, int index, const CFu
         if (index < 0 || index >= static_cast<int>(inputs.size()))
             return {};
         const CFunctionInput& input = *inputs[static_cast<std::size_t>(index)];
-        if (input.m_lSourceFieldId == 0) {
-            const double value = IsMissing(input.m_dNumericValue) ? 0.0 : input.m_dNumericValue;
+        if (input.m_sourceFieldId == 0) {
+            const double value = IsMissing(input.m_numericValue) ? 0.0 : input.m_numericValue;
             return foundation::FormatDouble(value, 15, true);
         }
-        if (input.m_lSourceFieldId >= -22 && input.m_lSourceFieldId <= -1)
-            return CUDBDatabase::GetBuiltInFieldName(input.m_lSourceFieldId);
-        return input.m_strName;
+        if (input.m_sourceFieldId >= -22 && input.m_sourceFieldId <= -1)
+            return CUDBDatabase::GetBuiltInFieldName(input.m_sourceFieldId);
+        return input.m_name;
     }
     case 1:
     case 4:
@@ -504,7 +504,7 @@ std::string CCalculationFunction::PlaceholderText(int kind, int index, const CFu
 
 std::string CCalculationFunction::ExpandAlertText(const CFunctionInputPtrList& inputs) const
 {
-    const std::string& text = m_strAlertText;
+    const std::string& text = m_alertText;
     std::string result;
     result.reserve(text.size());
     std::size_t open = std::string::npos;  // position of the remembered "[" in text

@@ -100,12 +100,12 @@ public:
     std::string ExpandAlertText(const CFunctionInputPtrList& inputs) const;
 
     // ---- members ----
-    std::int32_t GetDefinitionId() const { return m_lDefinitionId; }
-    CFunctionDefinition* GetDefinition() const { return m_pDefinition.get(); }
-    const std::string& GetAlertText() const { return m_strAlertText; }
-    void SetAlertText(const std::string& text) { m_strAlertText = text; }
+    std::int32_t GetDefinitionId() const { return m_definitionId; }
+    CFunctionDefinition* GetDefinition() const { return m_definition.get(); }
+    const std::string& GetAlertText() const { return m_alertText; }
+    void SetAlertText(const std::string& text) { m_alertText = text; }
     const CAlertCache& GetAlertCache() const { return m_alertCache; }
-    const CNumericVector* GetOptimizationConstants() const { return m_pOptimizationConstants.get(); }
+    const CNumericVector* GetOptimizationConstants() const { return m_optimizationConstants.get(); }
 
 private:
     void InitializeDefinition(CKDBDatabase* functionDatabase, CFunctionInputPtrList& inputs,
@@ -118,11 +118,11 @@ private:
     // Copies the optimised constants into the kept vector of the bar; null when there is none.
     CNumericVector* ApplyConstantsToBar(int barIndex);
 
-    std::int32_t m_lDefinitionId = 0;
-    std::unique_ptr<CFunctionDefinition> m_pDefinition;
-    std::string m_strAlertText;
+    std::int32_t m_definitionId = 0;
+    std::unique_ptr<CFunctionDefinition> m_definition;
+    std::string m_alertText;
     CAlertCache m_alertCache;
-    std::unique_ptr<CNumericVector> m_pOptimizationConstants;
-    std::unique_ptr<CExchangeInfo> m_pExchangeInfo;
-    CFunctionInputPtrList* m_pInputs = nullptr; // not owned: the list given to Initialize
+    std::unique_ptr<CNumericVector> m_optimizationConstants;
+    std::unique_ptr<CExchangeInfo> m_exchangeInfo;
+    CFunctionInputPtrList* m_inputs = nullptr; // not owned: the list given to Initialize
 };

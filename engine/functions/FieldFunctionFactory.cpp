@@ -61,7 +61,7 @@ bool isFallbackPrice(const std::string& name)
 
 bool isPendingDeletion(const CUDBFieldsSet& row)
 {
-    return row.m_nPendingUpdateType == kPendingDelete;
+    return row.m_pendingUpdateType == kPendingDelete;
 }
 
 // Holds global lock 0 for a scope, unless this thread already holds it through these operations.
@@ -133,13 +133,13 @@ std::unique_ptr<CFunction> CreateFieldFunction(CUDBDatabase& database, const CUD
     // No answer when the rows could not be read.
     using Created = std::optional<std::unique_ptr<CFunction>>;
     Created created = foundation::GuardedAllOr(Created(), [&]() -> Created {
-        if (isPendingDeletion(row) || !(row.m_nOriginFlags & kOriginPrimaryOutput))
+        if (isPendingDeletion(row) || !(row.m_originFlags & kOriginPrimaryOutput))
             return nullptr;
         if (fieldId == 0) {
             // Group-level rows get no function of their own: their instances in the series do.
-            if (row.m_lDataID == 0)
+            if (row.m_dataID == 0)
                 return nullptr;
-            fieldId = row.m_lFieldID;
+            fieldId = row.m_fieldID;
             if (allowCache) {
                 if (std::unique_ptr<CFunction> cached = StreamingFunctionCache().Take(fieldId)) {
                     cached->Attach(&database);
@@ -148,8 +148,8 @@ std::unique_ptr<CFunction> CreateFieldFunction(CUDBDatabase& database, const CUD
                 }
             }
         }
-        if (row.m_nOriginFlags & kOriginHasInputs) {
-            const FunctionClass functionClass = ClassifyFunction(row.m_nOriginFlags);
+        if (row.m_originFlags & kOriginHasInputs) {
+            const FunctionClass functionClass = ClassifyFunction(row.m_originFlags);
             if (functionClass == FunctionClass::kNone)
                 return nullptr;
             const FunctionCreator creator = GetFunctionCreator(functionClass);
@@ -162,12 +162,12 @@ std::unique_ptr<CFunction> CreateFieldFunction(CUDBDatabase& database, const CUD
             return function;
         }
         // The field follows the definition of another field (a group field's instance).
-        if (row.m_lDefinitionFieldID <= 0 || row.m_lDefinitionFieldID == row.m_lFieldID)
+        if (row.m_definitionFieldID <= 0 || row.m_definitionFieldID == row.m_fieldID)
             return nullptr;
         CUDBFieldsSet definition(&database);
-        definition.SetFilterId(CUDBFieldsTable::kFieldID, row.m_lDefinitionFieldID);
+        definition.SetFilterId(CUDBFieldsTable::kFieldID, row.m_definitionFieldID);
         definition.Open();
-        if (definition.IsEOF() || isPendingDeletion(definition) || !(definition.m_nOriginFlags & kOriginHasInputs))
+        if (definition.IsEOF() || isPendingDeletion(definition) || !(definition.m_originFlags & kOriginHasInputs))
             return nullptr;
         return CreateFieldFunction(database, definition, false, fieldId, status);
     });
@@ -195,7 +195,7 @@ void BindFunctionInputs(CUDBDatabase& database, const CUDBFieldsSet& row, CFunct
     inputs.clear();
     foundation::GuardedAll([&] {
         const bool bindDisabled =
-            !(row.m_nOriginFlags & kOriginNoDisabledInputs) || row.m_nProcessingType >= kProcessOptimize;
+            !(row.m_originFlags & kOriginNoDisabledInputs) || row.m_processingType >= kProcessOptimize;
 
         // The trading style's price fields, in the order of its seven lists.
         std::vector<std::unique_ptr<CFunctionInput>> tradingInputs;
@@ -204,28 +204,28 @@ void BindFunctionInputs(CUDBDatabase& database, const CUDBFieldsSet& row, CFunct
             short order = 0;
             for (auto& list : style.m_tradingFields) {
                 for (auto& entry : list) {
-                    if (entry.m_nFieldId == 0)
-                        entry.m_nFieldId = static_cast<std::int32_t>(
-                            database.FindFieldId(entry.m_strFieldName, row.m_lDataID, row.m_lGroupID));
-                    std::int32_t sourceId = entry.m_nFieldId;
+                    if (entry.m_fieldId == 0)
+                        entry.m_fieldId = static_cast<std::int32_t>(
+                            database.FindFieldId(entry.m_fieldName, row.m_dataID, row.m_groupID));
+                    std::int32_t sourceId = entry.m_fieldId;
                     // A series without that price reads its close, as by-name trading inputs do.
-                    if (sourceId == 0 && isFallbackPrice(entry.m_strFieldName))
+                    if (sourceId == 0 && isFallbackPrice(entry.m_fieldName))
                         sourceId =
-                            static_cast<std::int32_t>(database.FindFieldId("Close", row.m_lDataID, row.m_lGroupID));
-                    short lead = entry.m_nOffset;
+                            static_cast<std::int32_t>(database.FindFieldId("Close", row.m_dataID, row.m_groupID));
+                    short lead = entry.m_offset;
                     if (function->IsOptimalSignal())
                         lead = static_cast<short>(lead + function->GetLead() - 1);
                     tradingInputs.push_back(
-                        std::make_unique<CFunctionInput>(&database, sourceId, lead, ++order, row.m_lDataID));
+                        std::make_unique<CFunctionInput>(&database, sourceId, lead, ++order, row.m_dataID));
                 }
             }
         }
 
         // Rows of the field's own inputs, or of its definition field's.
         const bool ownInputs =
-            (row.m_nOriginFlags & kOriginOwnInputs) &&
-            row.m_nProcessingType < (function->IsPrediction() ? kProcessOptimize : kProcessPostprocess);
-        const std::int32_t owner = ownInputs ? row.m_lFieldID : function->GetFieldId();
+            (row.m_originFlags & kOriginOwnInputs) &&
+            row.m_processingType < (function->IsPrediction() ? kProcessOptimize : kProcessPostprocess);
+        const std::int32_t owner = ownInputs ? row.m_fieldID : function->GetFieldId();
         const bool constantsAllowed = !function->IsPrediction() && !function->IsCommittee();
         std::vector<std::unique_ptr<CFunctionInput>> desired;
         CUDBFieldInputsSet rows(&database);
@@ -233,11 +233,11 @@ void BindFunctionInputs(CUDBDatabase& database, const CUDBFieldsSet& row, CFunct
         rows.SetSortOrder(CUDBFieldInputsTable::kOrder, true);
         rows.Open();
         for (; !rows.IsEOF(); rows.MoveNext()) {
-            if ((rows.m_lProcessing & kInputDisabled) && !bindDisabled)
+            if ((rows.m_processing & kInputDisabled) && !bindDisabled)
                 continue;
             auto input = std::make_unique<CFunctionInput>();
-            input->InitFromRecord(rows, row.m_lDataID, constantsAllowed);
-            if (input->m_nOrder < 0)
+            input->InitFromRecord(rows, row.m_dataID, constantsAllowed);
+            if (input->m_order < 0)
                 desired.push_back(std::move(input));
             else
                 inputs.AddHead(std::move(input));
@@ -259,10 +259,10 @@ int LoadFieldOutputs(CUDBDatabase& database, const CUDBFieldsSet& row, CFunction
         outputs.AddTail(std::make_unique<CFunctionOutput>(row));
         DateTime first = DateTime::Null(), last = DateTime::Null();
         std::int32_t period = 0;
-        if (row.m_lDataID > 0)
-            database.MergeSeriesDateRange(row.m_lDataID, first, last, period, 0x12);
+        if (row.m_dataID > 0)
+            database.MergeSeriesDateRange(row.m_dataID, first, last, period, 0x12);
         else
-            period = database.GetPeriodFlags(0, row.m_lGroupID);
+            period = database.GetPeriodFlags(0, row.m_groupID);
         function->SetPeriodFlags(period);
 
         const std::int32_t definitionId = function->GetFieldId();
@@ -271,21 +271,21 @@ int LoadFieldOutputs(CUDBDatabase& database, const CUDBFieldsSet& row, CFunction
         secondary.SetSortOrder(CUDBFieldsTable::kOutputFieldOrder);
         secondary.Open();
         for (; !secondary.IsEOF(); secondary.MoveNext()) {
-            if (isPendingDeletion(secondary) || secondary.m_lFieldID == definitionId ||
-                secondary.m_lFieldID == row.m_lFieldID)
+            if (isPendingDeletion(secondary) || secondary.m_fieldID == definitionId ||
+                secondary.m_fieldID == row.m_fieldID)
                 continue;
-            if (secondary.m_lDataID == row.m_lDataID && secondary.m_lGroupID == row.m_lGroupID) {
+            if (secondary.m_dataID == row.m_dataID && secondary.m_groupID == row.m_groupID) {
                 outputs.AddTail(std::make_unique<CFunctionOutput>(secondary));
                 continue;
             }
             // A group definition's output: the same-named field of this series (or group).
             CUDBFieldsSet same(&database);
-            if (row.m_lDataID > 0)
-                same.SetFilterTextAndId(CUDBFieldsTable::kName, secondary.m_strName, CUDBFieldsTable::kDataID,
-                                        row.m_lDataID);
+            if (row.m_dataID > 0)
+                same.SetFilterTextAndId(CUDBFieldsTable::kName, secondary.m_name, CUDBFieldsTable::kDataID,
+                                        row.m_dataID);
             else
-                same.SetFilterTextAndId(CUDBFieldsTable::kName, secondary.m_strName, CUDBFieldsTable::kGroupID,
-                                        row.m_lGroupID);
+                same.SetFilterTextAndId(CUDBFieldsTable::kName, secondary.m_name, CUDBFieldsTable::kGroupID,
+                                        row.m_groupID);
             same.Open();
             if (same.IsEOF() || isPendingDeletion(same)) {
                 result = kOutputsMissing;
@@ -307,7 +307,7 @@ void BindFunctionOutputs(CUDBDatabase& database, const CUDBFieldsSet& row, CFunc
     for (const auto& input : inputs) {
         if (next >= outputs.size())
             break;
-        if (input->m_nOrder < 0)
+        if (input->m_order < 0)
             outputs[next++]->BindDesiredInput(*input);
     }
 }
@@ -370,7 +370,7 @@ bool SaveFieldFunctionState(CUDBDatabase& database, CFunction* function, const D
         row.Open();
         if (!row.IsEOF() && !isPendingDeletion(row)) {
             row.Edit();
-            row.m_dtLastProcessed = saved ? lastProcessed : DateTime(0.0); // the table's empty date
+            row.m_lastProcessed = saved ? lastProcessed : DateTime(0.0); // the table's empty date
             row.Update();
             rowUpdated = true;
         }

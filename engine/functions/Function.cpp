@@ -11,22 +11,22 @@ CUDBDatabase* CFunction::DatabaseOf(const CDaoRecordset& set)
     return dynamic_cast<CUDBDatabase*>(set.GetDatabase());
 }
 
-CFunction::CFunction(const CUDBFieldsSet& row, std::int32_t outputFieldId) : m_pDatabase(DatabaseOf(row))
+CFunction::CFunction(const CUDBFieldsSet& row, std::int32_t outputFieldId) : m_database(DatabaseOf(row))
 {
-    if (row.m_nPendingUpdateType == kPendingDelete)
+    if (row.m_pendingUpdateType == kPendingDelete)
         return;
-    m_lDataId = row.m_lDataID;
-    m_lGroupId = row.m_lGroupID;
-    m_lFieldId = row.m_lFieldID;
-    m_lOutputFieldId = outputFieldId;
-    m_bSignalField = row.m_nType == kFieldTypeSignal;
+    m_dataId = row.m_dataID;
+    m_groupId = row.m_groupID;
+    m_fieldId = row.m_fieldID;
+    m_outputFieldId = outputFieldId;
+    m_signalField = row.m_type == kFieldTypeSignal;
 }
 
 CFunction::~CFunction() = default;
 
 void CFunction::Reattach(CUDBDatabase* database)
 {
-    m_pDatabase = database;
+    m_database = database;
     m_defaultTask = 0;
     m_currentTask = 0;
 }
@@ -34,7 +34,7 @@ void CFunction::Reattach(CUDBDatabase* database)
 void CFunction::Attach(CUDBDatabase* database)
 {
     Reattach(database);
-    m_bReused = true;
+    m_reused = true;
 }
 
 void CFunction::SetTask(foundation::TaskHandle task)
@@ -56,14 +56,14 @@ bool CFunction::SaveState(CUDBDatabase*, bool)
 
 bool CFunction::SaveStateRows(CUDBDatabase* database, bool overwrite, const StateWriter& write)
 {
-    if (!database || m_lOutputFieldId == 0)
+    if (!database || m_outputFieldId == 0)
         return false;
     return foundation::GuardedAllOr(false, [&] {
         CUDBFieldFunctionStateSet set(database);
-        set.OpenForField(m_lOutputFieldId);
+        set.OpenForField(m_outputFieldId);
         engine::FieldFunctionStateStore store(set);
         std::int32_t index = 0;
-        const bool written = write(store, m_lOutputFieldId, index, overwrite);
+        const bool written = write(store, m_outputFieldId, index, overwrite);
         set.Close();
         return written;
     });
@@ -71,11 +71,11 @@ bool CFunction::SaveStateRows(CUDBDatabase* database, bool overwrite, const Stat
 
 bool CFunction::RestoreStateRows(CUDBDatabase* database, const StateReader& read)
 {
-    if (!database || m_lOutputFieldId == 0)
+    if (!database || m_outputFieldId == 0)
         return false;
     return foundation::GuardedAllOr(false, [&] {
         CUDBFieldFunctionStateSet set(database);
-        set.OpenForField(m_lOutputFieldId);
+        set.OpenForField(m_outputFieldId);
         engine::FieldFunctionStateStore store(set);
         const bool complete = read(store);
         set.Close();

@@ -60,7 +60,7 @@ public:
     virtual bool IsOptimizable() const { return false; }
     virtual bool IsPrediction() const { return false; }
     virtual bool IsSignalAnalysis() const { return false; }
-    virtual bool IsReusable() const { return m_bReusable; }
+    virtual bool IsReusable() const { return m_reusable; }
     // Whether a recalculation may continue from the saved state instead of starting over.
     virtual bool CanResumeFromState() const { return true; }
 
@@ -95,24 +95,24 @@ public:
     void Attach(CUDBDatabase* database);
 
     // ---- members ----
-    std::int32_t GetDataId() const { return m_lDataId; }
-    std::int32_t GetGroupId() const { return m_lGroupId; }
-    std::int32_t GetFieldId() const { return m_lFieldId; }
-    std::int32_t GetOutputFieldId() const { return m_lOutputFieldId; }
-    std::int32_t GetPeriodFlags() const { return m_nPeriodFlags; }
-    void SetPeriodFlags(std::int32_t flags) { m_nPeriodFlags = flags; }
-    bool IsIntraday() const { return foundation::Period(m_nPeriodFlags).IsIntraday(); }
+    std::int32_t GetDataId() const { return m_dataId; }
+    std::int32_t GetGroupId() const { return m_groupId; }
+    std::int32_t GetFieldId() const { return m_fieldId; }
+    std::int32_t GetOutputFieldId() const { return m_outputFieldId; }
+    std::int32_t GetPeriodFlags() const { return m_periodFlags; }
+    void SetPeriodFlags(std::int32_t flags) { m_periodFlags = flags; }
+    bool IsIntraday() const { return foundation::Period(m_periodFlags).IsIntraday(); }
     foundation::TaskHandle GetDefaultTask() const { return m_defaultTask; }
     foundation::TaskHandle GetTask() const { return m_currentTask; }
-    bool HasDefinitionError() const { return m_bDefinitionError; }
-    bool IsInitialized() const { return m_bInitialized; }
-    void SetReusable(bool reusable) { m_bReusable = reusable; }
-    bool IsSignalField() const { return m_bSignalField; }
-    bool WasReused() const { return m_bReused; }
+    bool HasDefinitionError() const { return m_definitionError; }
+    bool IsInitialized() const { return m_initialized; }
+    void SetReusable(bool reusable) { m_reusable = reusable; }
+    bool IsSignalField() const { return m_signalField; }
+    bool WasReused() const { return m_reused; }
     const foundation::DateTime& GetStateDate() const { return m_stateDate; }
     void SetStateDate(const foundation::DateTime& date) { m_stateDate = date; }
-    CUDBDatabase* GetDatabase() const { return m_pDatabase; }
-    void SetDatabase(CUDBDatabase* database) { m_pDatabase = database; }
+    CUDBDatabase* GetDatabase() const { return m_database; }
+    void SetDatabase(CUDBDatabase* database) { m_database = database; }
     CUDBTradingStyleData& GetTradingStyle() { return m_tradingStyle; }
     const CUDBTradingStyleData& GetTradingStyle() const { return m_tradingStyle; }
 
@@ -132,22 +132,22 @@ protected:
     bool SaveStateRows(CUDBDatabase* database, bool overwrite, const StateWriter& write);
     bool RestoreStateRows(CUDBDatabase* database, const StateReader& read);
 
-    void SetDefinitionError(bool error) { m_bDefinitionError = error; }
-    void SetInitialized(bool initialized) { m_bInitialized = initialized; }
+    void SetDefinitionError(bool error) { m_definitionError = error; }
+    void SetInitialized(bool initialized) { m_initialized = initialized; }
 
-    std::int32_t m_lDataId = 0;
-    std::int32_t m_lGroupId = 0;
-    std::int32_t m_lFieldId = 0;
-    std::int32_t m_lOutputFieldId = 0;
-    std::int32_t m_nPeriodFlags = 0;
+    std::int32_t m_dataId = 0;
+    std::int32_t m_groupId = 0;
+    std::int32_t m_fieldId = 0;
+    std::int32_t m_outputFieldId = 0;
+    std::int32_t m_periodFlags = 0;
     foundation::TaskHandle m_defaultTask = 0;
     foundation::TaskHandle m_currentTask = 0;
-    bool m_bDefinitionError = false;
-    bool m_bInitialized = false;
-    bool m_bReusable = false;
-    bool m_bSignalField = false;
-    bool m_bReused = false;
+    bool m_definitionError = false;
+    bool m_initialized = false;
+    bool m_reusable = false;
+    bool m_signalField = false;
+    bool m_reused = false;
     foundation::DateTime m_stateDate{0.0};
-    CUDBDatabase* m_pDatabase = nullptr;
+    CUDBDatabase* m_database = nullptr;
     CUDBTradingStyleData m_tradingStyle;
 };

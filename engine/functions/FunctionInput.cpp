@@ -41,9 +41,9 @@ SeriesEnd readSeriesEnd(CUDBDatabase* database, std::int32_t dataId)
     data.Open();
     if (!data.IsEOF()) {
         row.found = true;
-        row.end = data.m_dtEndDate;
-        row.periodFlags = data.m_lPeriodFlags;
-        row.exchangeId = data.m_lExchangeId;
+        row.end = data.m_endDate;
+        row.periodFlags = data.m_periodFlags;
+        row.exchangeId = data.m_exchangeId;
     }
     return row;
 }
@@ -57,7 +57,7 @@ CFunctionInput::CFunctionInput() = default;
 
 CFunctionInput::CFunctionInput(CUDBDatabase* database, std::int32_t fieldId, short lead, short order,
                                std::int32_t dataId)
-    : m_nOrder(order), m_lSourceFieldId(fieldId), m_lStoredSourceFieldId(fieldId), m_dNumericValue(0.0), m_nLead(lead)
+    : m_order(order), m_sourceFieldId(fieldId), m_storedSourceFieldId(fieldId), m_numericValue(0.0), m_lead(lead)
 {
     Resolve(database, dataId, true, false);
 }
@@ -67,35 +67,35 @@ CFunctionInput::~CFunctionInput() = default;
 void CFunctionInput::InitFromRecord(const CUDBFieldInputsSet& row, std::int32_t dataId, bool constantsAllowed)
 {
     DestroyTree();
-    m_nOrder = row.m_nOrder;
-    m_lSourceFieldId = row.m_lInputFieldID;
-    m_lStoredSourceFieldId = row.m_lInputFieldID;
-    m_dNumericValue = row.m_dNumericValue;
-    m_dOptimizationMinimum = row.m_dOptimizationMinimum;
-    m_dOptimizationMaximum = row.m_dOptimizationMaximum;
-    m_nLead = row.m_nLeadSize;
-    m_nProcessingFlags = row.m_lProcessing;
-    m_nProcessingSize = row.m_nProcessingSize;
-    m_nSamples = row.m_nSamples;
-    m_lDataId = 0;
-    m_lGroupId = 0;
-    m_strName.clear();
-    m_nResolveByName = 0;
-    m_nColumnIndex = 0;
-    m_nSourceProcessingType = 0;
-    m_bResolved = false;
-    m_nSourcePending = 0;
-    m_nErrorBits = 0;
-    m_nDataState = 0;
-    m_pSeries = nullptr;
+    m_order = row.m_order;
+    m_sourceFieldId = row.m_inputFieldID;
+    m_storedSourceFieldId = row.m_inputFieldID;
+    m_numericValue = row.m_numericValue;
+    m_optimizationMinimum = row.m_optimizationMinimum;
+    m_optimizationMaximum = row.m_optimizationMaximum;
+    m_lead = row.m_leadSize;
+    m_processingFlags = row.m_processing;
+    m_processingSize = row.m_processingSize;
+    m_samples = row.m_samples;
+    m_dataId = 0;
+    m_groupId = 0;
+    m_name.clear();
+    m_resolveByName = 0;
+    m_columnIndex = 0;
+    m_sourceProcessingType = 0;
+    m_resolved = false;
+    m_sourcePending = 0;
+    m_errorBits = 0;
+    m_dataState = 0;
+    m_series = nullptr;
     Resolve(CFunction::DatabaseOf(row), dataId, false, constantsAllowed);
 }
 
 void CFunctionInput::MarkUnresolved()
 {
-    m_bResolved = false;
-    m_dNumericValue = kMissingValue;
-    m_lSourceFieldId = 0;
+    m_resolved = false;
+    m_numericValue = kMissingValue;
+    m_sourceFieldId = 0;
 }
 
 bool CFunctionInput::ReadSourceRow(CUDBDatabase* database, std::int32_t fieldId, bool full, bool withName,
@@ -104,77 +104,77 @@ bool CFunctionInput::ReadSourceRow(CUDBDatabase* database, std::int32_t fieldId,
     CUDBFieldsSet row(database);
     row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
     row.Open();
-    if (row.IsEOF() || row.m_nPendingUpdateType == kPendingDelete)
+    if (row.IsEOF() || row.m_pendingUpdateType == kPendingDelete)
         return false;
     if (full || withName)
-        m_strName = row.m_strName;
+        m_name = row.m_name;
     if (full) {
-        m_lDataId = row.m_lDataID;
-        m_lGroupId = row.m_lGroupID;
-        m_nResolveByName = row.m_nOriginFlags & kOriginPlaceholder;
+        m_dataId = row.m_dataID;
+        m_groupId = row.m_groupID;
+        m_resolveByName = row.m_originFlags & kOriginPlaceholder;
     }
-    m_nSourceProcessingType = row.m_nProcessingType;
-    m_nSourcePending = row.m_nPendingUpdateType != kPendingNone ? 1 : 0;
-    m_nErrorBits = row.m_nOriginFlags & kOriginNotProcessed;
+    m_sourceProcessingType = row.m_processingType;
+    m_sourcePending = row.m_pendingUpdateType != kPendingNone ? 1 : 0;
+    m_errorBits = row.m_originFlags & kOriginNotProcessed;
     if (originFlags)
-        *originFlags = row.m_nOriginFlags;
+        *originFlags = row.m_originFlags;
     return true;
 }
 
 void CFunctionInput::Resolve(CUDBDatabase* database, std::int32_t dataId, bool priceFallback, bool constantsAllowed)
 {
-    m_lStoredSourceFieldId = m_lSourceFieldId;
-    m_lDataId = 0;
-    m_lGroupId = 0;
-    m_nSourceProcessingType = 0;
-    m_nResolveByName = 0;
-    m_bResolved = false;
+    m_storedSourceFieldId = m_sourceFieldId;
+    m_dataId = 0;
+    m_groupId = 0;
+    m_sourceProcessingType = 0;
+    m_resolveByName = 0;
+    m_resolved = false;
     DestroyTree();
 
-    if (m_lSourceFieldId < 0) {
-        m_dNumericValue = kMissingValue;
-        m_nResolveByName = 1;
-        m_bResolved = true;
-    } else if (m_lSourceFieldId == 0) {
-        m_bResolved = constantsAllowed;
+    if (m_sourceFieldId < 0) {
+        m_numericValue = kMissingValue;
+        m_resolveByName = 1;
+        m_resolved = true;
+    } else if (m_sourceFieldId == 0) {
+        m_resolved = constantsAllowed;
         return;
     } else {
         const bool read = foundation::GuardedAll([&] {
             std::uint32_t origin = 0;
-            if (database && ReadSourceRow(database, m_lSourceFieldId, true, true, &origin)) {
-                m_bResolved = true;
+            if (database && ReadSourceRow(database, m_sourceFieldId, true, true, &origin)) {
+                m_resolved = true;
                 if (origin & kOriginFixed)
-                    BuildInnerFunction(database, m_lSourceFieldId, origin);
+                    BuildInnerFunction(database, m_sourceFieldId, origin);
             }
         });
         if (!read)
-            m_bResolved = false;
-        if (!m_bResolved) {
+            m_resolved = false;
+        if (!m_resolved) {
             MarkUnresolved();
             return;
         }
     }
 
-    if (!m_nResolveByName)
+    if (!m_resolveByName)
         return;
     if (!database || dataId <= 0) {
         MarkUnresolved();
         return;
     }
-    const bool pseudo = m_lSourceFieldId < 0;
-    m_lDataId = dataId;
-    m_lGroupId = 0;
+    const bool pseudo = m_sourceFieldId < 0;
+    m_dataId = dataId;
+    m_groupId = 0;
     const bool resolved = foundation::GuardedAllOr(false, [&] {
         std::int32_t found = pseudo
-                                 ? static_cast<std::int32_t>(database->ResolveBuiltInFieldId(dataId, m_lSourceFieldId))
-                                 : static_cast<std::int32_t>(database->FindSeriesFieldId(dataId, m_strName, true));
-        if (found == 0 && priceFallback && (m_strName == "High" || m_strName == "Low" || m_strName == "Open")) {
+                                 ? static_cast<std::int32_t>(database->ResolveBuiltInFieldId(dataId, m_sourceFieldId))
+                                 : static_cast<std::int32_t>(database->FindSeriesFieldId(dataId, m_name, true));
+        if (found == 0 && priceFallback && (m_name == "High" || m_name == "Low" || m_name == "Open")) {
             found = static_cast<std::int32_t>(database->FindSeriesFieldId(dataId, "Close", true));
             if (found != 0)
-                m_strName = "Close";
+                m_name = "Close";
         }
         if (found != 0 && ReadSourceRow(database, found, false, pseudo)) {
-            m_lSourceFieldId = found;
+            m_sourceFieldId = found;
             return true;
         }
         return false;
@@ -193,30 +193,30 @@ void CFunctionInput::BuildInnerFunction(CUDBDatabase* database, std::int32_t sou
         row.SetFilterId(CUDBFieldsTable::kFieldID, rowId);
         row.Open();
         if (!row.IsEOF())
-            m_pInnerFunction = engine::CreateCalculationFunction(row, sourceFieldId);
+            m_innerFunction = engine::CreateCalculationFunction(row, sourceFieldId);
     }
-    if (!m_pInnerFunction) {
-        m_bResolved = false;
+    if (!m_innerFunction) {
+        m_resolved = false;
         return;
     }
-    m_pInnerInputs = std::make_unique<CFunctionInputPtrList>();
+    m_innerInputs = std::make_unique<CFunctionInputPtrList>();
     CUDBFieldInputsSet rows(database);
     rows.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, sourceFieldId);
     rows.SetSortOrder(CUDBFieldInputsTable::kOrder);
     rows.Open();
     for (; !rows.IsEOF(); rows.MoveNext()) {
-        if (rows.m_nOrder <= 0)
+        if (rows.m_order <= 0)
             continue;
         auto input = std::make_unique<CFunctionInput>();
-        input->InitFromRecord(rows, m_lDataId, true);
-        m_pInnerInputs->AddTail(std::move(input));
+        input->InitFromRecord(rows, m_dataId, true);
+        m_innerInputs->AddTail(std::move(input));
     }
 }
 
 void CFunctionInput::DestroyTree()
 {
-    m_pInnerInputs.reset();
-    m_pInnerFunction.reset();
+    m_innerInputs.reset();
+    m_innerFunction.reset();
 }
 
 bool CFunctionInput::PassesFilter(unsigned mask, bool excludeDisabled) const
@@ -224,11 +224,11 @@ bool CFunctionInput::PassesFilter(unsigned mask, bool excludeDisabled) const
     if (excludeDisabled && IsDisabled())
         return false;
     unsigned kinds = 0;
-    if (!IsCondition() && m_nOrder >= 0 && IsBound())
+    if (!IsCondition() && m_order >= 0 && IsBound())
         kinds |= kFilterOrdinary;
     if (IsCondition())
         kinds |= kFilterCondition;
-    if (m_nOrder < 0)
+    if (m_order < 0)
         kinds |= kFilterNegativeOrder;
     if (!IsBound())
         kinds |= kFilterUnbound;
@@ -237,26 +237,26 @@ bool CFunctionInput::PassesFilter(unsigned mask, bool excludeDisabled) const
 
 bool CFunctionInput::IsSourcePending(bool negativeOrderExempt) const
 {
-    if (negativeOrderExempt && m_nOrder < 0 && !(m_nProcessingFlags & (kInputChange | kInputPercentChange)))
+    if (negativeOrderExempt && m_order < 0 && !(m_processingFlags & (kInputChange | kInputPercentChange)))
         return false;
-    return m_nSourceProcessingType >= kFirstPendingProcessing;
+    return m_sourceProcessingType >= kFirstPendingProcessing;
 }
 
 bool CFunctionInput::ValidateSource(CUDBDatabase* database)
 {
-    if (m_lSourceFieldId > 0) {
+    if (m_sourceFieldId > 0) {
         // The portfolio object of the calling thread: the connection pool answers the same object
         // to nested acquisitions of one thread.
         if (!database)
             return false;
         const bool read = foundation::GuardedAll([&] {
-            if (!ReadSourceRow(database, m_lSourceFieldId, false, true))
-                m_bResolved = false;
+            if (!ReadSourceRow(database, m_sourceFieldId, false, true))
+                m_resolved = false;
         });
         if (!read)
             return false;
     }
-    return m_bResolved && m_nSourcePending == 0 && m_nErrorBits == 0 && !IsSourcePending(false);
+    return m_resolved && m_sourcePending == 0 && m_errorBits == 0 && !IsSourcePending(false);
 }
 
 bool CFunctionInput::StoreToRecord(std::int32_t outputFieldId, std::int32_t replacementSourceId,
@@ -265,80 +265,80 @@ bool CFunctionInput::StoreToRecord(std::int32_t outputFieldId, std::int32_t repl
     if (!set.IsOpen())
         return force;
     const std::int32_t sourceId =
-        replacementSourceId != 0 ? replacementSourceId : (m_lSourceFieldId != 0 ? m_lSourceFieldId : 0);
-    std::int32_t processing = m_nProcessingFlags;
+        replacementSourceId != 0 ? replacementSourceId : (m_sourceFieldId != 0 ? m_sourceFieldId : 0);
+    std::int32_t processing = m_processingFlags;
     if (IsBound() && HasInnerFunction())
         processing = (processing & ~kInputDisabled) | kInputMarked;
     else if (!IsBound())
         processing &= ~kInputOptimize;
     set.AddNew();
-    set.m_lPrimaryOutputFieldID = outputFieldId;
-    set.m_nOrder = m_nOrder;
-    set.m_dNumericValue = m_dNumericValue;
-    set.m_lInputFieldID = sourceId;
-    set.m_lProcessing = processing;
-    set.m_nLeadSize = m_nLead;
-    set.m_nProcessingSize = m_nProcessingSize;
-    set.m_nSamples = m_nSamples;
-    set.m_dOptimizationMinimum = m_dOptimizationMinimum;
-    set.m_dOptimizationMaximum = m_dOptimizationMaximum;
+    set.m_primaryOutputFieldID = outputFieldId;
+    set.m_order = m_order;
+    set.m_numericValue = m_numericValue;
+    set.m_inputFieldID = sourceId;
+    set.m_processing = processing;
+    set.m_leadSize = m_lead;
+    set.m_processingSize = m_processingSize;
+    set.m_samples = m_samples;
+    set.m_optimizationMinimum = m_optimizationMinimum;
+    set.m_optimizationMaximum = m_optimizationMaximum;
     set.Update();
     return sourceId != 0 ? true : force;
 }
 
 void CFunctionInput::WriteOptimizedValue(CUDBFieldInputsSet& set) const
 {
-    if (!m_bResolved || !set.IsOpen() || set.IsEOF() || set.m_nOrder != m_nOrder)
+    if (!m_resolved || !set.IsOpen() || set.IsEOF() || set.m_order != m_order)
         return;
     set.Edit();
     if (IsBound()) {
-        set.m_nProcessingSize = m_nProcessingSize;
-        set.m_nSamples = m_nSamples;
+        set.m_processingSize = m_processingSize;
+        set.m_samples = m_samples;
     } else {
-        set.m_dNumericValue = m_dNumericValue;
-        set.m_lInputFieldID = 0;
+        set.m_numericValue = m_numericValue;
+        set.m_inputFieldID = 0;
     }
     set.Update();
 }
 
 void CFunctionInput::PrepareInnerOutputs()
 {
-    if (!m_pInnerFunction || !m_pInnerInputs)
+    if (!m_innerFunction || !m_innerInputs)
         return;
     CFunctionOutputPtrList outputs;
-    m_pInnerFunction->Initialize(*m_pInnerInputs, outputs, true);
-    if (m_pInnerFunction->HasDefinitionError())
-        m_nErrorBits = 1;
+    m_innerFunction->Initialize(*m_innerInputs, outputs, true);
+    if (m_innerFunction->HasDefinitionError())
+        m_errorBits = 1;
 }
 
 bool CFunctionInput::HasOptimizableConstants() const
 {
-    if (!m_pInnerFunction || !m_pInnerInputs)
+    if (!m_innerFunction || !m_innerInputs)
         return false;
-    for (const auto& input : *m_pInnerInputs)
-        if (input->IsConstant() && !foundation::IsMissing(input->m_dNumericValue))
+    for (const auto& input : *m_innerInputs)
+        if (input->IsConstant() && !foundation::IsMissing(input->m_numericValue))
             return true;
     return false;
 }
 
 COptimizableFunction* CFunctionInput::InnerOptimizable() const
 {
-    if (!m_pInnerFunction || !m_pInnerInputs)
+    if (!m_innerFunction || !m_innerInputs)
         return nullptr;
-    return dynamic_cast<COptimizableFunction*>(m_pInnerFunction.get());
+    return dynamic_cast<COptimizableFunction*>(m_innerFunction.get());
 }
 
 int CFunctionInput::CollectInnerInputs(CUDBDatabase* database)
 {
-    if (!m_pInnerFunction || !m_pInnerInputs)
+    if (!m_innerFunction || !m_innerInputs)
         return 0;
     COptimizableFunction* inner = InnerOptimizable();
     if (!inner)
         return 2;
     // The inner function is driven by the dates of the input's series.
     CFunctionOutputPtrList outputs;
-    outputs.AddTail(std::make_unique<CFunctionOutput>(m_lDataId));
-    return inner->CollectInputVectors(database, *m_pInnerInputs, outputs, false);
+    outputs.AddTail(std::make_unique<CFunctionOutput>(m_dataId));
+    return inner->CollectInputVectors(database, *m_innerInputs, outputs, false);
 }
 
 bool CFunctionInput::FillInnerInputs(std::vector<CNumericVector*>& samples, int column, int count)
@@ -350,7 +350,7 @@ bool CFunctionInput::FillInnerInputs(std::vector<CNumericVector*>& samples, int 
 std::int32_t CFunctionInput::StoreInnerOptimizedValues()
 {
     COptimizableFunction* inner = InnerOptimizable();
-    return inner ? inner->StoreOptimizedInputs(m_lDataId, *m_pInnerInputs) : 0;
+    return inner ? inner->StoreOptimizedInputs(m_dataId, *m_innerInputs) : 0;
 }
 
 void CFunctionInput::AddInnerGenes(engine::GeneticSearch& search)
@@ -368,16 +368,16 @@ bool CFunctionInput::ApplyInnerGenes(std::span<const float> genes, int& position
 void CFunctionInput::WriteInnerConstants()
 {
     if (COptimizableFunction* inner = InnerOptimizable())
-        inner->WriteConstantsToInputs(*m_pInnerInputs);
+        inner->WriteConstantsToInputs(*m_innerInputs);
 }
 
 double CFunctionInput::GetCurrentValue() const
 {
     if (!IsBound())
-        return m_dNumericValue;
-    if (!m_pSeries)
+        return m_numericValue;
+    if (!m_series)
         return kMissingValue;
-    return m_pSeries->GetValueAt(m_nColumnIndex);
+    return m_series->GetValueAt(m_columnIndex);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -406,7 +406,7 @@ int CFunctionInputPtrList::OpenInputSeries(CUDBDatabase* database, CUDBSeriesSet
     for (const auto& input : m_inputs) {
         if (!input->IsBound() || input->HasInnerFunction() || !input->PassesFilter(filterMask, excludeDisabled))
             continue;
-        CUDBSeriesSet* set = seriesList.FindOrAddSeries(database, input->m_lDataId, input->m_lGroupId, input->m_nLead);
+        CUDBSeriesSet* set = seriesList.FindOrAddSeries(database, input->m_dataId, input->m_groupId, input->m_lead);
         if (!set)
             return kSeriesNotCreated;
         const int lock = set->AcquireReadLock(task);
@@ -419,7 +419,7 @@ int CFunctionInputPtrList::OpenInputSeries(CUDBDatabase* database, CUDBSeriesSet
         if (set->IsRecentlyUpdated() && input->ValidateSource(database))
             return kSeriesInputBeingWritten;
         input->SetSeriesLink(set);
-        input->m_nColumnIndex = set->SelectColumn(input->m_strName);
+        input->m_columnIndex = set->SelectColumn(input->m_name);
     }
     return kSeriesOpened;
 }
@@ -461,8 +461,8 @@ int CFunctionInputPtrList::GetTotalColumns(bool skipDisabled) const
 {
     int total = 0;
     for (const auto& input : m_inputs)
-        if (input->m_nOrder >= 0 && !(skipDisabled && input->IsDisabled()))
-            total += input->m_nSamples;
+        if (input->m_order >= 0 && !(skipDisabled && input->IsDisabled()))
+            total += input->m_samples;
     return total;
 }
 
@@ -470,8 +470,8 @@ int CFunctionInputPtrList::GetNetworkInputCount(bool skipDisabled) const
 {
     int total = 0;
     for (const auto& input : m_inputs)
-        if (input->m_nOrder >= 0 && !input->IsCondition() && !(skipDisabled && input->IsDisabled()))
-            total += input->m_nSamples;
+        if (input->m_order >= 0 && !input->IsCondition() && !(skipDisabled && input->IsDisabled()))
+            total += input->m_samples;
     return total;
 }
 
@@ -481,9 +481,9 @@ int CFunctionInputPtrList::GetMaxLookback(bool skipDisabled) const
     for (const auto& input : m_inputs) {
         if (skipDisabled && input->IsDisabled())
             continue;
-        int bars = input->m_nProcessingSize + input->m_nSamples - 1;
-        if (input->m_nLead < 0)
-            bars -= input->m_nLead;
+        int bars = input->m_processingSize + input->m_samples - 1;
+        if (input->m_lead < 0)
+            bars -= input->m_lead;
         lookback = std::max(lookback, bars);
     }
     return lookback;
@@ -494,7 +494,7 @@ short CFunctionInputPtrList::GetMaxLead(bool skipDisabled) const
     short lead = 0;
     for (const auto& input : m_inputs)
         if (!(skipDisabled && input->IsDisabled()))
-            lead = std::max(lead, input->m_nLead);
+            lead = std::max(lead, input->m_lead);
     return lead;
 }
 
@@ -502,31 +502,31 @@ std::int32_t CFunctionInputPtrList::FindPendingSource(bool negativeOrderExempt) 
 {
     for (const auto& input : m_inputs)
         if (input->IsBound() && !input->IsDisabled() && input->IsSourcePending(negativeOrderExempt))
-            return input->m_lSourceFieldId;
+            return input->m_sourceFieldId;
     return 0;
 }
 
 std::int32_t CFunctionInputPtrList::FindUpdatingSource() const
 {
     for (const auto& input : m_inputs)
-        if (input->IsBound() && !input->IsDisabled() && input->m_nSourcePending != 0)
-            return input->m_lSourceFieldId;
+        if (input->IsBound() && !input->IsDisabled() && input->m_sourcePending != 0)
+            return input->m_sourceFieldId;
     return 0;
 }
 
 std::int32_t CFunctionInputPtrList::FindErroneousSource(bool includeDisabled) const
 {
     for (const auto& input : m_inputs)
-        if (input->IsBound() && input->m_nErrorBits != 0 && (includeDisabled || !input->IsDisabled()))
-            return input->m_lSourceFieldId;
+        if (input->IsBound() && input->m_errorBits != 0 && (includeDisabled || !input->IsDisabled()))
+            return input->m_sourceFieldId;
     return 0;
 }
 
 std::int32_t CFunctionInputPtrList::FindWaitingInput() const
 {
     for (const auto& input : m_inputs)
-        if (input->m_nDataState == 4)
-            return input->m_lSourceFieldId;
+        if (input->m_dataState == 4)
+            return input->m_sourceFieldId;
     return 0;
 }
 
@@ -545,19 +545,19 @@ int CFunctionInputPtrList::CheckExternalData(CUDBDatabase* database, std::int32_
         std::int32_t inputId = 0;
         for (const auto& entry : m_inputs) {
             CFunctionInput& in = *entry;
-            if (in.m_lDataId == 0 || in.m_lDataId == dataId)
+            if (in.m_dataId == 0 || in.m_dataId == dataId)
                 continue;
-            if (in.m_lDataId != inputId) {
-                inputId = in.m_lDataId;
+            if (in.m_dataId != inputId) {
+                inputId = in.m_dataId;
                 input = readSeriesEnd(database, inputId);
             }
             bool waitTest = false;
             const double ownEnd = own.end.Value(), inputEnd = input.end.Value();
             if (own.periodFlags == input.periodFlags && ownEnd <= inputEnd) {
-                in.m_nDataState = 1;
+                in.m_dataState = 1;
                 waitTest = intraday && ownEnd != inputEnd && inputEnd - ownEnd <= oneBar;
             } else if (own.periodFlags == input.periodFlags && own.exchangeId == input.exchangeId) {
-                in.m_nDataState = 3;
+                in.m_dataState = 3;
                 waitTest = intraday && ownEnd - inputEnd <= oneBar;
             } else {
                 CExchangeInfo exchange;
@@ -571,9 +571,9 @@ int CFunctionInputPtrList::CheckExternalData(CUDBDatabase* database, std::int32_
                 if (database->GetExchange(input.exchangeId, exchange))
                     next = exchange.GetNextPeriodDate(from, input.periodFlags);
                 if (!next.IsValid() || next.Value() == 0.0 || next.Value() > until.Value()) {
-                    in.m_nDataState = 2;
+                    in.m_dataState = 2;
                 } else {
-                    in.m_nDataState = 3;
+                    in.m_dataState = 3;
                     waitTest = intraday && until.Value() - next.Value() <= oneBar;
                 }
             }
@@ -582,8 +582,8 @@ int CFunctionInputPtrList::CheckExternalData(CUDBDatabase* database, std::int32_
             // The input's bar is due: wait a quarter of our own bar, at most 5 minutes.
             const double allowedMinutes = std::min(barMinutes / 4.0, 5.0);
             const foundation::DateTime now = foundation::DateTime::Now();
-            const bool pausing = m_dtPauseStart.IsValid() && m_dtPauseStart.Value() != 0.0;
-            if (pausing && (now.Value() - m_dtPauseStart.Value()) * foundation::kMinutesPerDay > allowedMinutes) {
+            const bool pausing = m_pauseStart.IsValid() && m_pauseStart.Value() != 0.0;
+            if (pausing && (now.Value() - m_pauseStart.Value()) * foundation::kMinutesPerDay > allowedMinutes) {
                 if (foundation::App().IsDiagnosticMode()) {
                     const int seconds = static_cast<int>(std::lround(allowedMinutes * 60.0));
                     char pause[32];
@@ -591,21 +591,21 @@ int CFunctionInputPtrList::CheckExternalData(CUDBDatabase* database, std::int32_
                     const char* format = "%m/%d/%Y %#I:%M:%S%p";
                     foundation::App().AddSeriesMessage(dataId,
                                                        std::string("BWMode: External data pause of ") + pause +
-                                                           " elapsed (" + m_dtPauseStart.Format(format) + " to " +
+                                                           " elapsed (" + m_pauseStart.Format(format) + " to " +
                                                            now.Format(format) + ").",
                                                        foundation::kMessageDiagnostic);
                 }
                 continue;
             }
             if (!pausing)
-                m_dtPauseStart = now;
-            in.m_nDataState = 4;
+                m_pauseStart = now;
+            in.m_dataState = 4;
             waiting = true;
         }
     });
     if (waiting)
         return 1;
-    m_dtPauseStart = foundation::DateTime(0.0);
+    m_pauseStart = foundation::DateTime(0.0);
     return 0;
 }
 
@@ -625,7 +625,7 @@ bool CFunctionInputPtrList::AreAllResolved() const
 bool CFunctionInputPtrList::HasSampledInputs() const
 {
     return std::any_of(m_inputs.begin(), m_inputs.end(), [](const auto& input) {
-        return (input->m_nProcessingFlags & (kInputSampled20 | kInputSampled40)) != 0;
+        return (input->m_processingFlags & (kInputSampled20 | kInputSampled40)) != 0;
     });
 }
 
@@ -647,5 +647,5 @@ bool CFunctionInputPtrList::HasInnerFunctions() const
 
 bool CFunctionInputPtrList::FindDataState3() const
 {
-    return std::any_of(m_inputs.begin(), m_inputs.end(), [](const auto& input) { return input->m_nDataState == 3; });
+    return std::any_of(m_inputs.begin(), m_inputs.end(), [](const auto& input) { return input->m_dataState == 3; });
 }

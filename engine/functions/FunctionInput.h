@@ -104,41 +104,41 @@ public:
     bool ApplyInnerGenes(std::span<const float> genes, int& position);
     void WriteInnerConstants();
 
-    bool IsBound() const { return m_lSourceFieldId != 0; }
-    bool IsConstant() const { return m_lSourceFieldId == 0; }
-    bool IsDisabled() const { return (m_nProcessingFlags & kInputDisabled) != 0; }
-    bool IsCondition() const { return (m_nProcessingFlags & kInputCondition) != 0; }
-    bool IsResolved() const { return m_bResolved; }
-    bool HasInnerFunction() const { return m_pInnerFunction != nullptr; }
-    CFunction* GetInnerFunction() const { return m_pInnerFunction.get(); }
-    CFunctionInputPtrList* GetInnerInputs() const { return m_pInnerInputs.get(); }
-    CUDBSeriesSet* GetSeriesLink() const { return m_pSeries; }
-    void SetSeriesLink(CUDBSeriesSet* series) { m_pSeries = series; }
+    bool IsBound() const { return m_sourceFieldId != 0; }
+    bool IsConstant() const { return m_sourceFieldId == 0; }
+    bool IsDisabled() const { return (m_processingFlags & kInputDisabled) != 0; }
+    bool IsCondition() const { return (m_processingFlags & kInputCondition) != 0; }
+    bool IsResolved() const { return m_resolved; }
+    bool HasInnerFunction() const { return m_innerFunction != nullptr; }
+    CFunction* GetInnerFunction() const { return m_innerFunction.get(); }
+    CFunctionInputPtrList* GetInnerInputs() const { return m_innerInputs.get(); }
+    CUDBSeriesSet* GetSeriesLink() const { return m_series; }
+    void SetSeriesLink(CUDBSeriesSet* series) { m_series = series; }
     // The value of the current bar: the constant, the linked column's value, else missing.
     double GetCurrentValue() const;
 
     // ---- members (the row's columns and what resolution found) ----
-    short m_nOrder = 0;
-    std::int32_t m_lSourceFieldId = 0;
-    std::int32_t m_lStoredSourceFieldId = 0;
-    double m_dNumericValue = foundation::kMissingValue;
-    double m_dOptimizationMinimum = foundation::kMissingValue;
-    double m_dOptimizationMaximum = foundation::kMissingValue;
-    short m_nLead = 0;
-    std::int32_t m_lDataId = 0;
-    std::int32_t m_lGroupId = 0;
-    std::string m_strName;
-    std::uint32_t m_nResolveByName = 0;
-    short m_nColumnIndex = 0;
-    std::int32_t m_nProcessingFlags = 0;
-    short m_nProcessingSize = 0;
-    short m_nSamples = 0;
-    short m_nSourceProcessingType = 0;
-    bool m_bResolved = false;
-    std::uint32_t m_nSourcePending = 0;
-    std::uint32_t m_nErrorBits = 0;
+    short m_order = 0;
+    std::int32_t m_sourceFieldId = 0;
+    std::int32_t m_storedSourceFieldId = 0;
+    double m_numericValue = foundation::kMissingValue;
+    double m_optimizationMinimum = foundation::kMissingValue;
+    double m_optimizationMaximum = foundation::kMissingValue;
+    short m_lead = 0;
+    std::int32_t m_dataId = 0;
+    std::int32_t m_groupId = 0;
+    std::string m_name;
+    std::uint32_t m_resolveByName = 0;
+    short m_columnIndex = 0;
+    std::int32_t m_processingFlags = 0;
+    short m_processingSize = 0;
+    short m_samples = 0;
+    short m_sourceProcessingType = 0;
+    bool m_resolved = false;
+    std::uint32_t m_sourcePending = 0;
+    std::uint32_t m_errorBits = 0;
     // 1 up to date, 2 behind without a missing bar, 3 a bar missing, 4 processing waits for it.
-    std::int32_t m_nDataState = 0;
+    std::int32_t m_dataState = 0;
 
 private:
     // Reads the source row; false when it is missing or pending deletion. full also takes the
@@ -150,9 +150,9 @@ private:
     COptimizableFunction* InnerOptimizable() const;
     void MarkUnresolved();
 
-    std::unique_ptr<CFunction> m_pInnerFunction;
-    std::unique_ptr<CFunctionInputPtrList> m_pInnerInputs;
-    CUDBSeriesSet* m_pSeries = nullptr; // not owned; set while a run lasts
+    std::unique_ptr<CFunction> m_innerFunction;
+    std::unique_ptr<CFunctionInputPtrList> m_innerInputs;
+    CUDBSeriesSet* m_series = nullptr; // not owned; set while a run lasts
 };
 
 // The inputs of one function in binding order. The list owns its inputs (and through them their
@@ -226,7 +226,7 @@ public:
     bool FindDataState3() const;
 
     // The start of the current pause for external data; the zero date when none runs.
-    foundation::DateTime m_dtPauseStart{0.0};
+    foundation::DateTime m_pauseStart{0.0};
 
 private:
     std::vector<std::unique_ptr<CFunctionInput>> m_inputs;

@@ -12,14 +12,13 @@
 // CFunctionOutput
 
 CFunctionOutput::CFunctionOutput(const CUDBFieldsSet& row)
-    : m_nOrder(row.m_nOutputFieldOrder), m_strName(row.m_strName), m_lFieldId(row.m_lFieldID), m_lDataId(row.m_lDataID),
-      m_lGroupId(row.m_lGroupID), m_dtProcessingStart(row.m_dtProcessingStart),
-      m_dtProcessingEnd(row.m_dtProcessingEnd), m_nIndexOffset(row.m_nIndexOffset),
-      m_nPending(row.m_nPendingUpdateType != kPendingNone ? 1 : 0),
-      m_nAlertMark(row.m_nOriginFlags & kOriginPartialPending), m_nSignal(row.m_nType == kFieldTypeSignal ? 1 : 0)
+    : m_order(row.m_outputFieldOrder), m_name(row.m_name), m_fieldId(row.m_fieldID), m_dataId(row.m_dataID),
+      m_groupId(row.m_groupID), m_processingStart(row.m_processingStart), m_processingEnd(row.m_processingEnd),
+      m_indexOffset(row.m_indexOffset), m_pending(row.m_pendingUpdateType != kPendingNone ? 1 : 0),
+      m_alertMark(row.m_originFlags & kOriginPartialPending), m_signal(row.m_type == kFieldTypeSignal ? 1 : 0)
 {
     // The fields table keeps an unset date as 0.
-    for (foundation::DateTime* date : {&m_dtProcessingStart, &m_dtProcessingEnd})
+    for (foundation::DateTime* date : {&m_processingStart, &m_processingEnd})
         if (date->IsValid() && date->Value() == 0.0)
             *date = foundation::DateTime::Null();
 }
@@ -27,41 +26,41 @@ CFunctionOutput::CFunctionOutput(const CUDBFieldsSet& row)
 CFunctionOutput::CFunctionOutput(std::int32_t dataId)
 {
     Reset();
-    m_lDataId = dataId;
-    m_strName = "Date";
+    m_dataId = dataId;
+    m_name = "Date";
 }
 
 void CFunctionOutput::Reset()
 {
-    m_nOrder = 1;
-    m_strName = "<error>";
-    m_nColumnIndex = 0;
-    m_lFieldId = 0;
-    m_lDataId = 0;
-    m_lGroupId = 0;
-    m_dtProcessingStart = foundation::DateTime::Null();
-    m_dtProcessingEnd = foundation::DateTime::Null();
-    m_lDesiredFieldId = 0;
-    m_strDesiredName.clear();
-    m_nLag = 0;
-    m_nIndexOffset = 0;
-    m_nPending = 0;
-    m_nAlertMark = 0;
-    m_nSignal = 0;
-    m_pSeries = nullptr;
+    m_order = 1;
+    m_name = "<error>";
+    m_columnIndex = 0;
+    m_fieldId = 0;
+    m_dataId = 0;
+    m_groupId = 0;
+    m_processingStart = foundation::DateTime::Null();
+    m_processingEnd = foundation::DateTime::Null();
+    m_desiredFieldId = 0;
+    m_desiredName.clear();
+    m_lag = 0;
+    m_indexOffset = 0;
+    m_pending = 0;
+    m_alertMark = 0;
+    m_signal = 0;
+    m_series = nullptr;
 }
 
 void CFunctionOutput::BindDesiredInput(const CFunctionInput& input)
 {
-    m_nOrder = static_cast<short>(-input.m_nOrder);
-    m_lDesiredFieldId = input.m_lSourceFieldId;
-    m_strDesiredName = input.m_strName;
-    m_nLag = input.m_nProcessingSize;
+    m_order = static_cast<short>(-input.m_order);
+    m_desiredFieldId = input.m_sourceFieldId;
+    m_desiredName = input.m_name;
+    m_lag = input.m_processingSize;
 }
 
 bool CFunctionOutput::Validate(CUDBDatabase* database)
 {
-    if (m_lFieldId <= 0)
+    if (m_fieldId <= 0)
         return true;
     // The portfolio object of the calling thread: the connection pool answers the same object to
     // nested acquisitions of one thread.
@@ -69,15 +68,15 @@ bool CFunctionOutput::Validate(CUDBDatabase* database)
         return false;
     const bool read = foundation::GuardedAllOr(false, [&] {
         CUDBFieldsSet row(database);
-        row.SetFilterId(CUDBFieldsTable::kFieldID, m_lFieldId);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, m_fieldId);
         row.Open();
-        if (row.IsEOF() || row.m_nPendingUpdateType == kPendingDelete)
+        if (row.IsEOF() || row.m_pendingUpdateType == kPendingDelete)
             return false;
-        m_strName = row.m_strName;
-        m_nPending = row.m_nPendingUpdateType != kPendingNone ? 1 : 0;
+        m_name = row.m_name;
+        m_pending = row.m_pendingUpdateType != kPendingNone ? 1 : 0;
         return true;
     });
-    return read && m_nPending == 0;
+    return read && m_pending == 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -98,13 +97,12 @@ int CFunctionOutputPtrList::OpenOutputSeries(CUDBDatabase* database, CUDBSeriesS
     if (m_outputs.empty())
         return kSeriesNotCreated;
     const CFunctionOutput& primary = *m_outputs.front();
-    CUDBSeriesSet* driving = seriesList.FindOrAddSeries(database, primary.m_lDataId, primary.m_lGroupId, 0);
+    CUDBSeriesSet* driving = seriesList.FindOrAddSeries(database, primary.m_dataId, primary.m_groupId, 0);
     if (!driving)
         return kSeriesNotCreated;
-    driving->m_bStepping = true;
+    driving->m_stepping = true;
     for (const auto& output : m_outputs) {
-        CUDBSeriesSet* set =
-            seriesList.FindOrAddSeries(database, output->m_lDataId, output->m_lGroupId, output->m_nLag);
+        CUDBSeriesSet* set = seriesList.FindOrAddSeries(database, output->m_dataId, output->m_groupId, output->m_lag);
         if (!set)
             return kSeriesNotCreated;
         const int lock = set->AcquireReadLock(task);
@@ -117,7 +115,7 @@ int CFunctionOutputPtrList::OpenOutputSeries(CUDBDatabase* database, CUDBSeriesS
         if (set->IsRecentlyUpdated() && output->Validate(database))
             return kSeriesOutputBeingWritten;
         output->SetSeriesLink(set);
-        output->m_nColumnIndex = set->SelectColumn(byDesiredName ? output->m_strDesiredName : output->m_strName);
+        output->m_columnIndex = set->SelectColumn(byDesiredName ? output->m_desiredName : output->m_name);
     }
     return kSeriesOpened;
 }
@@ -131,7 +129,7 @@ void CFunctionOutputPtrList::ClearSeriesLinks()
 std::int32_t CFunctionOutputPtrList::FindPendingOutput() const
 {
     for (const auto& output : m_outputs)
-        if (output->m_nPending != 0)
-            return output->m_lFieldId;
+        if (output->m_pending != 0)
+            return output->m_fieldId;
     return 0;
 }

@@ -34,28 +34,28 @@ public:
     // Re-reads the output row; true when it exists and has no pending update.
     bool Validate(CUDBDatabase* database);
 
-    std::string GetObjectName() const { return m_strName; }
-    CUDBSeriesSet* GetSeriesLink() const { return m_pSeries; }
-    void SetSeriesLink(CUDBSeriesSet* series) { m_pSeries = series; }
+    std::string GetObjectName() const { return m_name; }
+    CUDBSeriesSet* GetSeriesLink() const { return m_series; }
+    void SetSeriesLink(CUDBSeriesSet* series) { m_series = series; }
 
-    short m_nOrder = 1;
-    std::string m_strName;
-    short m_nColumnIndex = 0;
-    std::int32_t m_lFieldId = 0;
-    std::int32_t m_lDataId = 0;
-    std::int32_t m_lGroupId = 0;
-    foundation::DateTime m_dtProcessingStart = foundation::DateTime::Null();
-    foundation::DateTime m_dtProcessingEnd = foundation::DateTime::Null();
-    std::int32_t m_lDesiredFieldId = 0;
-    std::string m_strDesiredName;
-    short m_nLag = 0;
-    short m_nIndexOffset = 0;
-    std::uint32_t m_nPending = 0;
-    std::uint32_t m_nAlertMark = 0;
-    std::uint32_t m_nSignal = 0;
+    short m_order = 1;
+    std::string m_name;
+    short m_columnIndex = 0;
+    std::int32_t m_fieldId = 0;
+    std::int32_t m_dataId = 0;
+    std::int32_t m_groupId = 0;
+    foundation::DateTime m_processingStart = foundation::DateTime::Null();
+    foundation::DateTime m_processingEnd = foundation::DateTime::Null();
+    std::int32_t m_desiredFieldId = 0;
+    std::string m_desiredName;
+    short m_lag = 0;
+    short m_indexOffset = 0;
+    std::uint32_t m_pending = 0;
+    std::uint32_t m_alertMark = 0;
+    std::uint32_t m_signal = 0;
 
 private:
-    CUDBSeriesSet* m_pSeries = nullptr; // not owned; set while a run lasts
+    CUDBSeriesSet* m_series = nullptr; // not owned; set while a run lasts
 };
 
 // The outputs of one function; the first is the primary output, whose series drives the bar

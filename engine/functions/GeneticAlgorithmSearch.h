@@ -35,44 +35,44 @@ public:
     int SetCrossoverRate(float rate) override { return m_algorithm.SetCrossoverRate(rate); }
     int SetMutationRate(float rate) override { return m_algorithm.SetMutationRate(rate); }
     int SetMutationRetries(int retries) override { return m_algorithm.SetMutationRetries(retries); }
-    void SetReuseDuplicateFitness(bool reuse) override { m_algorithm.ReuseDuplicateFitness = reuse ? 1 : 0; }
+    void SetReuseDuplicateFitness(bool reuse) override { m_algorithm.m_reuseDuplicateFitness = reuse ? 1 : 0; }
     int SetStatisticsInterval(int interval) override { return m_algorithm.SetStatisticsInterval(interval); }
-    void Seed(std::int32_t seed) override { m_algorithm.Random.Seed(seed); }
+    void Seed(std::int32_t seed) override { m_algorithm.m_random.Seed(seed); }
     int SetMaxGenerations(int generations) override { return m_algorithm.SetMaxGenerations(generations); }
     int SetMaxSeconds(int seconds) override { return m_algorithm.SetMaxSeconds(seconds); }
     int SetTerminationFlags(int flags) override { return m_algorithm.SetTerminationFlags(flags); }
     void InstallCallbacks() override { m_algorithm.SetGenerationEndCallback(&OnGeneticGenerationEnd); }
 
     int Run() override { return m_algorithm.Run(); }
-    int Generation() const override { return m_algorithm.Generation; }
+    int Generation() const override { return m_algorithm.m_generation; }
     std::vector<float> PopulationBest() override
     {
-        if (!m_algorithm.Population)
+        if (!m_algorithm.m_population)
             return {};
-        return m_algorithm.Population->GetBest(false).Genes;
+        return m_algorithm.m_population->GetBest(false).m_genes;
     }
-    float BestFitness() override { return m_algorithm.GetBestGenome(false).Fitness; }
-    int BestGeneration() const override { return m_algorithm.BestGeneration; }
+    float BestFitness() override { return m_algorithm.GetBestGenome(false).m_fitness; }
+    int BestGeneration() const override { return m_algorithm.m_bestGeneration; }
     bool GenerationBestFitness(int generation, float& fitness) const override
     {
-        for (const auto& entry : m_algorithm.History)
-            if (entry.Generation == generation - 1) {
-                fitness = entry.MaxFitness;
+        for (const auto& entry : m_algorithm.m_history)
+            if (entry.generation == generation - 1) {
+                fitness = entry.maxFitness;
                 return true;
             }
         return false;
     }
     double ElapsedSeconds() const override
     {
-        if (m_algorithm.Running && m_algorithm.StartTime != 0)
-            return static_cast<double>(m_algorithm.Now() - m_algorithm.StartTime);
-        return m_algorithm.ElapsedSeconds;
+        if (m_algorithm.m_running && m_algorithm.m_startTime != 0)
+            return static_cast<double>(m_algorithm.Now() - m_algorithm.m_startTime);
+        return m_algorithm.m_elapsedSeconds;
     }
 
 private:
     static float Fitness(Genome& genome, int& abort)
     {
-        return EvaluateFunctionGenome(std::span<const float>(genome.Genes.data(), genome.Genes.size()), abort);
+        return EvaluateFunctionGenome(std::span<const float>(genome.m_genes.data(), genome.m_genes.size()), abort);
     }
 
     Algorithm m_algorithm;

@@ -147,7 +147,7 @@ COptimizableFunction::COptimizableFunction(const CUDBFieldsSet& row, std::int32_
 {
     for (int s = 0; s < kSubsetCount; ++s)
         m_subsetStart[s] = m_subsetEnd[s] = DateTime(0.0);
-    if (row.m_nPendingUpdateType == kPendingDelete || !GetDatabase() || GetFieldId() == 0)
+    if (row.m_pendingUpdateType == kPendingDelete || !GetDatabase() || GetFieldId() == 0)
         return;
     // A portfolio without the table has no optimisation range.
     foundation::GuardedAll([&] {
@@ -155,11 +155,11 @@ COptimizableFunction::COptimizableFunction(const CUDBFieldsSet& row, std::int32_
         set.SetFilterId("[Field ID]", GetFieldId());
         set.Open();
         if (!set.IsEOF()) {
-            m_dtOptimizationStart = set.m_dtStart;
-            m_dtOptimizationEnd = set.m_dtEnd;
-            m_nCrossValidationPercent = set.m_nCrossValPercent;
-            m_nTestingPercent = set.m_nTestingPercent;
-            m_nPlacementFlags = set.m_lFlags;
+            m_optimizationStart = set.m_start;
+            m_optimizationEnd = set.m_end;
+            m_crossValidationPercent = set.m_crossValPercent;
+            m_testingPercent = set.m_testingPercent;
+            m_placementFlags = set.m_flags;
         }
         set.Close();
     });
@@ -284,19 +284,19 @@ void COptimizableFunction::SetGeneticSettings(const CUDBFieldGeneticData& settin
 {
     if (&settings != &m_geneticSettings)
         m_geneticSettings.CopyFrom(settings);
-    m_nPlannedGenerations = m_geneticSettings.m_lMaximumGenerations != 0 ? m_geneticSettings.m_lMaximumGenerations
-                                                                         : kDefaultPlannedGenerations;
+    m_plannedGenerations = m_geneticSettings.m_maximumGenerations != 0 ? m_geneticSettings.m_maximumGenerations
+                                                                       : kDefaultPlannedGenerations;
 }
 
 void COptimizableFunction::SetOptimizationRange(const DateTime& start, const DateTime& end,
                                                 short crossValidationPercent, short testingPercent,
                                                 std::int32_t placement)
 {
-    m_dtOptimizationStart = start;
-    m_dtOptimizationEnd = end;
-    m_nCrossValidationPercent = crossValidationPercent;
-    m_nTestingPercent = testingPercent;
-    m_nPlacementFlags = placement;
+    m_optimizationStart = start;
+    m_optimizationEnd = end;
+    m_crossValidationPercent = crossValidationPercent;
+    m_testingPercent = testingPercent;
+    m_placementFlags = placement;
 }
 
 float COptimizableFunction::GetNoFitnessValue() const
@@ -306,7 +306,7 @@ float COptimizableFunction::GetNoFitnessValue() const
 
 std::int64_t COptimizableFunction::GetTotalEvaluations() const
 {
-    return static_cast<std::int64_t>(m_geneticSettings.m_lPopulationSize) * m_nPlannedGenerations;
+    return static_cast<std::int64_t>(m_geneticSettings.m_populationSize) * m_plannedGenerations;
 }
 
 // ---- preparation ----
@@ -316,39 +316,39 @@ bool COptimizableFunction::PrepareOptimization(CUDBDatabase* database, engine::G
 {
     if (m_inputVectors.empty())
         return false;
-    m_nSignalColumn = signalColumn;
+    m_signalColumn = signalColumn;
     if (database)
         SetDatabase(database);
     LoadOptimizationSetup(usageFieldId);
     PrepareOptimizationHook();
     if (SecondFitnessChecking())
-        m_secondFitnessHistory.assign(static_cast<std::size_t>(m_nPlannedGenerations) + 1, kMissingValue);
+        m_secondFitnessHistory.assign(static_cast<std::size_t>(m_plannedGenerations) + 1, kMissingValue);
     return search ? ConfigureGeneticAlgorithm(*search) : true;
 }
 
 bool COptimizableFunction::ConfigureGeneticAlgorithm(engine::GeneticSearch& search)
 {
-    m_pSearch = &search;
+    m_search = &search;
     while (search.GeneCount() > 0)
         search.RemoveGene(0);
     search.InstallCallbacks();
-    m_nGenerationCounter = 0;
-    m_nEvaluationsInGeneration = 0;
+    m_generationCounter = 0;
+    m_evaluationsInGeneration = 0;
     const float none = GetNoFitnessValue();
-    m_fInitialFitness = m_fInitialSecondFitness = m_fBestFitness = m_fBestSecondFitness = none;
-    m_fPreviousBestFitness = m_fPreviousBestSecondFitness = none;
-    m_nImprovementGeneration = 0;
-    m_bImproved = m_bStop = false;
+    m_initialFitness = m_initialSecondFitness = m_bestFitness = m_bestSecondFitness = none;
+    m_previousBestFitness = m_previousBestSecondFitness = none;
+    m_improvementGeneration = 0;
+    m_improved = m_stop = false;
     m_bestGenome.clear();
 
     const CUDBFieldGeneticData& g = m_geneticSettings;
     search.SetMaximize(true);
-    search.SetPopulationSize(g.m_lPopulationSize);
-    search.SetCrossoverRate(static_cast<float>(g.m_dCrossover));
+    search.SetPopulationSize(g.m_populationSize);
+    search.SetCrossoverRate(static_cast<float>(g.m_crossover));
     search.SetReuseDuplicateFitness(true);
     search.SetStatisticsInterval(1);
     search.SetMutationRetries(25);
-    std::int32_t seed = g.m_lSeed;
+    std::int32_t seed = g.m_seed;
     if (seed == INT_MAX) {
         // A different search on every run.
         // The product of two draws overflows a signed int: taken unsigned and folded into range.
@@ -357,25 +357,25 @@ bool COptimizableFunction::ConfigureGeneticAlgorithm(engine::GeneticSearch& sear
         seed = static_cast<std::int32_t>(product % static_cast<unsigned>(INT_MAX));
     }
     search.Seed(seed);
-    search.SetMaxGenerations(g.m_lMaximumGenerations != 0 ? g.m_lMaximumGenerations : kUnlimitedGenerations);
-    if (g.m_lMaximumTime != 0) {
-        search.SetMaxSeconds(g.m_lMaximumTime * 60);
+    search.SetMaxGenerations(g.m_maximumGenerations != 0 ? g.m_maximumGenerations : kUnlimitedGenerations);
+    if (g.m_maximumTime != 0) {
+        search.SetMaxSeconds(g.m_maximumTime * 60);
         search.SetTerminationFlags(1);
     } else {
         search.SetTerminationFlags(0);
     }
-    if (g.m_nFlags & kGeneticConstants)
+    if (g.m_flags & kGeneticConstants)
         AddGenes(search);
-    if (g.m_nFlags & kGeneticStyle) {
+    if (g.m_flags & kGeneticStyle) {
         GetTradingStyle().Assign(m_savedTradingStyle, true);
         AddStyleGenes(search);
     }
     const int genes = search.GeneCount();
     if (genes == 0) {
-        search.SetMutationRate(static_cast<float>(g.m_dMutation));
+        search.SetMutationRate(static_cast<float>(g.m_mutation));
         return false;
     }
-    search.SetMutationRate(static_cast<float>(g.m_dMutation / genes));
+    search.SetMutationRate(static_cast<float>(g.m_mutation / genes));
     return true;
 }
 
@@ -397,25 +397,25 @@ float COptimizableFunction::EvaluateGenome(std::span<const float> genes)
 {
     if (!ApplyGenome(genes))
         return GetNoFitnessValue();
-    if (m_nEvaluationsInGeneration == 1)
-        m_bImproved = false;
+    if (m_evaluationsInGeneration == 1)
+        m_improved = false;
     const float f = EvaluateFitness(false);
-    if (f > m_fBestFitness) {
-        m_bImproved = true;
-        m_fBestFitness = f;
+    if (f > m_bestFitness) {
+        m_improved = true;
+        m_bestFitness = f;
         if (SecondFitnessChecking())
-            m_fBestSecondFitness = EvaluateFitness(true);
+            m_bestSecondFitness = EvaluateFitness(true);
     }
     return f;
 }
 
 float COptimizableFunction::EvaluateFitness(bool secondPeriod)
 {
-    if ((GetGeneticFlags() & kGeneticConstants) || m_nGenerationCounter <= 1) {
+    if ((GetGeneticFlags() & kGeneticConstants) || m_generationCounter <= 1) {
         if (secondPeriod)
-            CollectPeriodOutputs(m_secondTradingValues, m_nSecondFrom, m_nSecondTo);
+            CollectPeriodOutputs(m_secondTradingValues, m_secondFrom, m_secondTo);
         else
-            CollectPeriodOutputs(m_firstTradingValues, m_nFirstFrom, m_nFirstTo);
+            CollectPeriodOutputs(m_firstTradingValues, m_firstFrom, m_firstTo);
     }
     const CSignalAnalysisTradingValuesList& values = secondPeriod ? m_secondTradingValues : m_firstTradingValues;
     CUDBTradingStyleData style = GetTradingStyle();
@@ -460,12 +460,12 @@ void COptimizableFunction::CollectPeriodOutputs(CSignalAnalysisTradingValuesList
         while (v < values.size() && values[v].m_date.Value() < date)
             ++v;
         if (v < values.size() && values[v].m_date.Value() == date) {
-            const int column = m_nSignalColumn >= 0 && m_nSignalColumn < output.Size() ? m_nSignalColumn : 0;
-            values[v++].m_dSignal = output[column];
+            const int column = m_signalColumn >= 0 && m_signalColumn < output.Size() ? m_signalColumn : 0;
+            values[v++].m_signal = output[column];
         }
     }
     for (; v < values.size(); ++v)
-        values[v].m_dSignal = kMissingValue;
+        values[v].m_signal = kMissingValue;
 }
 
 bool COptimizableFunction::PerformInnerForSamples(std::vector<CNumericVector*>& samples, int column, int count)
@@ -523,79 +523,79 @@ void COptimizableFunction::ReportGenerationProgress()
 {
     auto& app = foundation::App();
     const float none = GetNoFitnessValue();
-    if (m_nGenerationCounter == 0 && m_nEvaluationsInGeneration == 1) {
-        m_fInitialFitness = m_fBestFitness;
+    if (m_generationCounter == 0 && m_evaluationsInGeneration == 1) {
+        m_initialFitness = m_bestFitness;
         if (SecondFitnessChecking()) {
-            m_fInitialSecondFitness = m_fBestSecondFitness;
+            m_initialSecondFitness = m_bestSecondFitness;
             if (!m_secondFitnessHistory.empty())
-                m_secondFitnessHistory[0] = m_fInitialSecondFitness;
-            if (m_bReport)
-                app.AddTaskLearningCurvePoint(GetTask(), m_fInitialFitness, m_fInitialSecondFitness, none);
-        } else if (m_bReport) {
-            app.AddTaskLearningCurvePoint(GetTask(), m_fInitialFitness, none, none);
+                m_secondFitnessHistory[0] = m_initialSecondFitness;
+            if (m_report)
+                app.AddTaskLearningCurvePoint(GetTask(), m_initialFitness, m_initialSecondFitness, none);
+        } else if (m_report) {
+            app.AddTaskLearningCurvePoint(GetTask(), m_initialFitness, none, none);
         }
     }
-    ++m_nEvaluationsInGeneration;
-    if (m_bReport && m_nEvaluationsInGeneration == 1) {
+    ++m_evaluationsInGeneration;
+    if (m_report && m_evaluationsInGeneration == 1) {
         const int interval = (GetGeneticFlags() & kGeneticSteadyState) ? 50 : 1;
-        if (m_nGenerationCounter == 0 || (m_nGenerationCounter + 1) % interval == 0)
-            app.SetTaskIterationInfo(GetTask(), m_nGenerationCounter + 1, m_nPlannedGenerations);
+        if (m_generationCounter == 0 || (m_generationCounter + 1) % interval == 0)
+            app.SetTaskIterationInfo(GetTask(), m_generationCounter + 1, m_plannedGenerations);
     }
 }
 
 void COptimizableFunction::OnGenerationEnd()
 {
-    if (!m_pSearch)
+    if (!m_search)
         return;
     bool improved = false;
     if (SecondFitnessChecking()) {
-        const auto slot = static_cast<std::size_t>(m_nGenerationCounter) + 1;
-        if (m_nGenerationCounter + 1 <= m_nPlannedGenerations && slot < m_secondFitnessHistory.size())
-            m_secondFitnessHistory[slot] = m_fBestSecondFitness;
-        improved = m_bImproved &&
-                   (m_nGenerationCounter == 0 || m_fBestSecondFitness > m_fPreviousBestSecondFitness ||
-                    (m_fBestSecondFitness == m_fPreviousBestSecondFitness && m_fBestFitness > m_fPreviousBestFitness));
-        const int patience = m_geneticSettings.m_lImprovementGenerations;
-        if (!improved && patience != 0 && m_nGenerationCounter - m_nImprovementGeneration + 1 >= patience)
-            m_bStop = true;
+        const auto slot = static_cast<std::size_t>(m_generationCounter) + 1;
+        if (m_generationCounter + 1 <= m_plannedGenerations && slot < m_secondFitnessHistory.size())
+            m_secondFitnessHistory[slot] = m_bestSecondFitness;
+        improved = m_improved &&
+                   (m_generationCounter == 0 || m_bestSecondFitness > m_previousBestSecondFitness ||
+                    (m_bestSecondFitness == m_previousBestSecondFitness && m_bestFitness > m_previousBestFitness));
+        const int patience = m_geneticSettings.m_improvementGenerations;
+        if (!improved && patience != 0 && m_generationCounter - m_improvementGeneration + 1 >= patience)
+            m_stop = true;
     } else {
-        improved = m_bImproved;
+        improved = m_improved;
     }
-    if (m_nGenerationCounter == 0 || improved) {
-        m_bestGenome = m_pSearch->PopulationBest();
-        m_fPreviousBestFitness = m_fBestFitness;
-        m_fPreviousBestSecondFitness = m_fBestSecondFitness;
-        m_nImprovementGeneration = m_nGenerationCounter + 1;
+    if (m_generationCounter == 0 || improved) {
+        m_bestGenome = m_search->PopulationBest();
+        m_previousBestFitness = m_bestFitness;
+        m_previousBestSecondFitness = m_bestSecondFitness;
+        m_improvementGeneration = m_generationCounter + 1;
     }
     auto& app = foundation::App();
-    while (m_nGenerationCounter < m_pSearch->Generation()) {
+    while (m_generationCounter < m_search->Generation()) {
         const float none = GetNoFitnessValue();
-        if (m_bReport)
-            app.AddTaskLearningCurvePoint(GetTask(), m_fBestFitness,
-                                          SecondFitnessChecking() ? m_fBestSecondFitness : kMissingValue, none);
+        if (m_report)
+            app.AddTaskLearningCurvePoint(GetTask(), m_bestFitness,
+                                          SecondFitnessChecking() ? m_bestSecondFitness : kMissingValue, none);
         else
             OnOptimizationGenerationEnd();
         AdvanceGeneration();
-        if (m_bReport) {
-            const int population = m_geneticSettings.m_lPopulationSize;
-            if (m_nGenerationCounter < m_pSearch->Generation())
+        if (m_report) {
+            const int population = m_geneticSettings.m_populationSize;
+            if (m_generationCounter < m_search->Generation())
                 app.AdvanceTaskProgress(GetTask(), population);
-            else if (population - m_nEvaluationsInGeneration > 0)
-                app.AdvanceTaskProgress(GetTask(), population - m_nEvaluationsInGeneration);
+            else if (population - m_evaluationsInGeneration > 0)
+                app.AdvanceTaskProgress(GetTask(), population - m_evaluationsInGeneration);
         }
     }
-    m_nEvaluationsInGeneration = 0;
+    m_evaluationsInGeneration = 0;
 }
 
 void COptimizableFunction::AdvanceGeneration()
 {
-    ++m_nGenerationCounter;
-    if (m_nGenerationCounter >= m_nPlannedGenerations && m_geneticSettings.m_lMaximumGenerations == 0 &&
-        m_nPlannedGenerations < kUnlimitedGenerations) {
-        m_nPlannedGenerations = std::min(m_nPlannedGenerations * 10, kUnlimitedGenerations);
+    ++m_generationCounter;
+    if (m_generationCounter >= m_plannedGenerations && m_geneticSettings.m_maximumGenerations == 0 &&
+        m_plannedGenerations < kUnlimitedGenerations) {
+        m_plannedGenerations = std::min(m_plannedGenerations * 10, kUnlimitedGenerations);
         foundation::App().SetTaskStepCount(GetTask(), GetTotalEvaluations());
         if (SecondFitnessChecking())
-            m_secondFitnessHistory.resize(static_cast<std::size_t>(m_nPlannedGenerations) + 1, kMissingValue);
+            m_secondFitnessHistory.resize(static_cast<std::size_t>(m_plannedGenerations) + 1, kMissingValue);
     }
 }
 
@@ -609,7 +609,7 @@ bool COptimizableFunction::SaveProgressRows(CUDBDatabase* database, std::int32_t
         table.OpenOrCreate(true, 0);
         table.Close();
         database->DeleteWhere(CUDBFieldProgressTable::TableName(fieldId, "_S"));
-        if (!m_pSearch)
+        if (!m_search)
             return true;
         CUDBFieldProgressSet set(database, fieldId, "_S");
         set.Open();
@@ -617,26 +617,26 @@ bool COptimizableFunction::SaveProgressRows(CUDBDatabase* database, std::int32_t
         auto value = [none](double v) { return v == static_cast<double>(none) ? kMissingValue : v; };
         auto add = [&](long index, double v1, double v2, double v3) {
             set.AddNew();
-            set.m_lIndex = index;
-            set.m_dValue1 = v1;
-            set.m_dValue2 = v2;
-            set.m_dValue3 = v3;
+            set.m_index = index;
+            set.m_value1 = v1;
+            set.m_value2 = v2;
+            set.m_value3 = v3;
             set.Update();
         };
         const bool second = SecondFitnessChecking();
-        const int generations = m_pSearch->Generation();
+        const int generations = m_search->Generation();
         double bestGeneration = 0;
         if (second) {
-            bestGeneration = m_fPreviousBestSecondFitness == m_fInitialSecondFitness ? 0 : m_nImprovementGeneration;
+            bestGeneration = m_previousBestSecondFitness == m_initialSecondFitness ? 0 : m_improvementGeneration;
         } else {
-            const float best = m_pSearch->BestFitness();
-            bestGeneration = best == m_fInitialFitness ? 0 : m_pSearch->BestGeneration() + 1;
+            const float best = m_search->BestFitness();
+            bestGeneration = best == m_initialFitness ? 0 : m_search->BestGeneration() + 1;
         }
-        add(-1, bestGeneration, generations, m_pSearch->ElapsedSeconds());
-        add(0, value(m_fInitialFitness), second ? value(m_fInitialSecondFitness) : kMissingValue, kMissingValue);
+        add(-1, bestGeneration, generations, m_search->ElapsedSeconds());
+        add(0, value(m_initialFitness), second ? value(m_initialSecondFitness) : kMissingValue, kMissingValue);
         for (int g = 1; g <= generations; ++g) {
             float best = none;
-            m_pSearch->GenerationBestFitness(g, best);
+            m_search->GenerationBestFitness(g, best);
             const double history = second && static_cast<std::size_t>(g) < m_secondFitnessHistory.size()
                                        ? m_secondFitnessHistory[static_cast<std::size_t>(g)]
                                        : kMissingValue;
@@ -649,7 +649,7 @@ bool COptimizableFunction::SaveProgressRows(CUDBDatabase* database, std::int32_t
 
 int COptimizableFunction::RunOptimization(engine::GeneticSearch& search, foundation::TaskHandle task)
 {
-    if (m_pSearch != &search)
+    if (m_search != &search)
         return -1;
     SetTask(task);
     int result = 0;
@@ -682,7 +682,7 @@ void COptimizableFunction::LoadOptimizationSetup(std::int32_t usageFieldId)
             SplitByPercentages();
     }
     DateTime start, end;
-    ComputePeriodRange(GetGeneticFlags(), start, end, m_nFirstFrom, m_nFirstTo, usageFieldId);
+    ComputePeriodRange(GetGeneticFlags(), start, end, m_firstFrom, m_firstTo, usageFieldId);
     GetTradingStyle().m_usageDates.m_startDate = start;
     GetTradingStyle().m_usageDates.m_endDate = end;
     m_savedTradingStyle.Assign(GetTradingStyle(), true);
@@ -690,14 +690,14 @@ void COptimizableFunction::LoadOptimizationSetup(std::int32_t usageFieldId)
 
 void COptimizableFunction::SplitDataSetSizes(int n)
 {
-    const int X = n * m_nTestingPercent / 100;
-    const int V = n * m_nCrossValidationPercent / 100;
+    const int X = n * m_testingPercent / 100;
+    const int V = n * m_crossValidationPercent / 100;
     const int T = n - V - X;
     m_subsetCount[kTraining] = T;
     m_subsetCount[kCrossValidation] = V;
     m_subsetCount[kTestingSubset] = X;
     int first[kSubsetCount] = {-1, -1, -1};
-    switch (m_nPlacementFlags & 0xF) {
+    switch (m_placementFlags & 0xF) {
     case 0:
         first[0] = 0, first[1] = T, first[2] = n - X;
         break;
@@ -731,15 +731,15 @@ void COptimizableFunction::SplitDataSetSizes(int n)
 void COptimizableFunction::SplitByPercentages()
 {
     // Nothing of an earlier split survives: without a range there are no subsets.
-    m_nFirstBar = -1;
+    m_firstBar = -1;
     for (int s = 0; s < kSubsetCount; ++s) {
         m_subsetStart[s] = m_subsetEnd[s] = DateTime::Null();
         m_subsetFirst[s] = m_subsetLast[s] = -1;
         m_subsetCount[s] = 0;
     }
-    if (!isUsableDate(m_dtOptimizationStart) || !isUsableDate(m_dtOptimizationEnd))
+    if (!isUsableDate(m_optimizationStart) || !isUsableDate(m_optimizationEnd))
         return;
-    const double from = m_dtOptimizationStart.Value(), to = m_dtOptimizationEnd.Value();
+    const double from = m_optimizationStart.Value(), to = m_optimizationEnd.Value();
     auto inRange = [&](const std::unique_ptr<CNumericVector>& v) {
         if (!v)
             return false;
@@ -750,8 +750,8 @@ void COptimizableFunction::SplitByPercentages()
     for (int b = 0; b < GetBarCount(); ++b) {
         if (!inRange(m_inputVectors[static_cast<std::size_t>(b)]))
             continue;
-        if (m_nFirstBar < 0)
-            m_nFirstBar = b;
+        if (m_firstBar < 0)
+            m_firstBar = b;
         ++n;
     }
     SplitDataSetSizes(n);
@@ -787,7 +787,7 @@ void COptimizableFunction::ComputePeriodRange(std::uint32_t flags, DateTime& sta
     if (flags & kGeneticPeriodMask) {
         static constexpr std::uint32_t bits[kSubsetCount] = {kGeneticTraining, kGeneticCrossValidation,
                                                              kGeneticTesting};
-        const int base = std::max(m_nFirstBar, 0);
+        const int base = std::max(m_firstBar, 0);
         for (int s = 0; s < kSubsetCount; ++s) {
             if (!(flags & bits[s]) || m_subsetFirst[s] < 0 || m_subsetLast[s] < 0)
                 continue;
@@ -845,12 +845,12 @@ void COptimizableFunction::SplitSecondPeriod()
     }
     kept.insert(kept.end(), m_firstTradingValues.begin() + static_cast<std::ptrdiff_t>(i), m_firstTradingValues.end());
     m_firstTradingValues = std::move(kept);
-    const int base = std::max(m_nFirstBar, 0);
+    const int base = std::max(m_firstBar, 0);
     auto offset = [base](int index) { return index < 0 ? -1 : base + index; };
-    m_nFirstFrom = offset(m_subsetFirst[kTraining]);
-    m_nFirstTo = offset(m_subsetLast[kTraining]);
-    m_nSecondFrom = offset(m_subsetFirst[kCrossValidation]);
-    m_nSecondTo = offset(m_subsetLast[kCrossValidation]);
+    m_firstFrom = offset(m_subsetFirst[kTraining]);
+    m_firstTo = offset(m_subsetLast[kTraining]);
+    m_secondFrom = offset(m_subsetFirst[kCrossValidation]);
+    m_secondTo = offset(m_subsetLast[kCrossValidation]);
     PrepareOptimizationHook();
 }
 
@@ -865,8 +865,8 @@ constexpr std::int32_t kStyleGeneFlags[] = {
 
 bool countsInPoints(const CUDBTradingStyleData& style)
 {
-    return (style.m_nMarketType == kMarketForexSpot || style.m_nMarketType == kMarketFutures) &&
-           (style.m_lFlags & kOffsetsInPoints);
+    return (style.m_marketType == kMarketForexSpot || style.m_marketType == kMarketFutures) &&
+           (style.m_flags & kOffsetsInPoints);
 }
 
 int modeOf(std::int32_t flags, std::int32_t first, std::int32_t second)
@@ -881,7 +881,7 @@ void COptimizableFunction::AddStyleGenes(engine::GeneticSearch& search)
     const CUDBTradingStyleData& style = GetTradingStyle();
     const std::int32_t wanted = style.GetEffectiveOptimizationFlags(IsIntraday());
     const bool points = countsInPoints(style);
-    const std::int32_t flags = style.m_lFlags;
+    const std::int32_t flags = style.m_flags;
     auto mode = [&](float maximum, float initial) { search.AddIntegerGene(0.0f, maximum, initial, 2, 0); };
     auto value = [&](double minimum, double maximum, double initial, bool integer) {
         if (integer)
@@ -896,28 +896,28 @@ void COptimizableFunction::AddStyleGenes(engine::GeneticSearch& search)
             continue;
         switch (gene) {
         case kOptLimitUse:
-            mode(2.0f, !(flags & kLimitOrders) ? 0.0f : style.m_dLimit > 0 ? 1.0f : 2.0f);
+            mode(2.0f, !(flags & kLimitOrders) ? 0.0f : style.m_limit > 0 ? 1.0f : 2.0f);
             break;
         case kOptLimitValue:
-            value(style.m_dLimitOptMin, style.m_dLimitOptMax, std::fabs(style.m_dLimit), points);
+            value(style.m_limitOptMin, style.m_limitOptMax, std::fabs(style.m_limit), points);
             break;
         case kOptStopLossKind:
             mode(2.0f, static_cast<float>(modeOf(flags, kFixedStopLoss, kTrailingStopLoss)));
             break;
         case kOptStopLossValue:
-            value(style.m_dStopLossOptMin, style.m_dStopLossOptMax, style.m_dStop, points);
+            value(style.m_stopLossOptMin, style.m_stopLossOptMax, style.m_stop, points);
             break;
         case kOptStopProfitUse:
             search.AddIntegerGene(0.0f, 1.0f, (flags & kProfitStop) ? 1.0f : 0.0f, 2, 0);
             break;
         case kOptStopProfitValue:
-            value(style.m_dStopProfitOptMin, style.m_dStopProfitOptMax, style.m_dStopProfit, points);
+            value(style.m_stopProfitOptMin, style.m_stopProfitOptMax, style.m_stopProfit, points);
             break;
         case kOptStopLengthKind:
             mode(2.0f, static_cast<float>(modeOf(flags, kFixedStopLength, kTrailingStopLength)));
             break;
         case kOptStopLengthValue:
-            value(style.m_nStopLengthOptMin, style.m_nStopLengthOptMax, style.m_nStopLength, true);
+            value(style.m_stopLengthOptMin, style.m_stopLengthOptMax, style.m_stopLength, true);
             break;
         case kOptReentry:
             search.AddIntegerGene(0.0f, 4.0f, static_cast<float>((flags & kReentryMask) >> 20), 2, 0);
@@ -942,24 +942,24 @@ bool COptimizableFunction::ApplyStyleGenes(std::span<const float> genes, int& po
             return false;
         const double g = genes[static_cast<std::size_t>(position++)];
         const int mode = static_cast<int>(g);
-        std::int32_t& flags = style.m_lFlags;
+        std::int32_t& flags = style.m_flags;
         switch (gene) {
         case kOptLimitUse:
             flags &= ~kLimitOrders;
             if (mode > 0) {
                 flags |= kLimitOrders;
-                style.m_dLimit = mode == 1 ? std::fabs(style.m_dLimit) : -std::fabs(style.m_dLimit);
+                style.m_limit = mode == 1 ? std::fabs(style.m_limit) : -std::fabs(style.m_limit);
             }
             break;
         case kOptLimitValue:
-            style.m_dLimit = style.m_dLimit < 0 ? -g : g;
+            style.m_limit = style.m_limit < 0 ? -g : g;
             break;
         case kOptStopLossKind:
             flags &= ~kStopLossMask;
             flags |= mode == 1 ? kFixedStopLoss : mode == 2 ? kTrailingStopLoss : 0;
             break;
         case kOptStopLossValue:
-            style.m_dStop = g;
+            style.m_stop = g;
             break;
         case kOptStopProfitUse:
             flags &= ~kProfitStop;
@@ -967,14 +967,14 @@ bool COptimizableFunction::ApplyStyleGenes(std::span<const float> genes, int& po
                 flags |= kProfitStop;
             break;
         case kOptStopProfitValue:
-            style.m_dStopProfit = g;
+            style.m_stopProfit = g;
             break;
         case kOptStopLengthKind:
             flags &= ~kStopLengthMask;
             flags |= mode == 1 ? kFixedStopLength : mode == 2 ? kTrailingStopLength : 0;
             break;
         case kOptStopLengthValue:
-            style.m_nStopLength = static_cast<short>(g);
+            style.m_stopLength = static_cast<short>(g);
             break;
         case kOptReentry:
             flags = (flags & ~kReentryMask) | ((mode << 20) & kReentryMask);
@@ -1002,10 +1002,10 @@ void COptimizableFunction::StoreOptimizedSettings(CFunctionInputPtrList& inputs)
                 rows.Open();
                 for (const auto& input : inputs) {
                     // Rows of lower order belong to no input of the list.
-                    while (!rows.IsEOF() && rows.m_nOrder < input->m_nOrder)
+                    while (!rows.IsEOF() && rows.m_order < input->m_order)
                         rows.MoveNext();
                     if (!rows.IsEOF()) {
-                        if (rows.m_nOrder == input->m_nOrder)
+                        if (rows.m_order == input->m_order)
                             input->WriteOptimizedValue(rows);
                     } else {
                         input->StoreToRecord(GetOutputFieldId(), 0, rows, true);
@@ -1018,7 +1018,7 @@ void COptimizableFunction::StoreOptimizedSettings(CFunctionInputPtrList& inputs)
     if ((GetGeneticFlags() & kGeneticStyle) && database && GetOutputFieldId() > 0) {
         foundation::GuardedAll([&] {
             CUDBTradingStyleData& style = GetTradingStyle();
-            const bool own = style.m_lParentFieldId == GetOutputFieldId() && !(style.m_lFlags & kAnalysisStyle);
+            const bool own = style.m_parentFieldId == GetOutputFieldId() && !(style.m_flags & kAnalysisStyle);
             if (!own)
                 style.MakePrivateToField(GetOutputFieldId(), false,
                                          database->GetQualifiedFieldName(GetOutputFieldId(), false, true), false);
@@ -1039,7 +1039,7 @@ void COptimizableFunction::UpdateFieldRecord()
         row.Open();
         if (!row.IsEOF()) {
             row.Edit();
-            row.m_nOriginFlags |= kOriginSuppliedWeights;
+            row.m_originFlags |= kOriginSuppliedWeights;
             row.Update();
         }
         row.Close();

@@ -129,12 +129,12 @@ public:
     const std::vector<std::unique_ptr<CNumericVector>>& GetInputVectors() const { return m_inputVectors; }
     int GetBarCount() const { return static_cast<int>(m_inputVectors.size()); }
     const CUDBFieldGeneticData& GetGeneticSettings() const { return m_geneticSettings; }
-    std::uint32_t GetGeneticFlags() const { return m_geneticSettings.m_nFlags; }
-    int GetGenerationCounter() const { return m_nGenerationCounter; }
-    int GetPlannedGenerations() const { return m_nPlannedGenerations; }
-    bool IsStopRequested() const { return m_bStop; }
-    void SetReportProgress(bool report) { m_bReport = report; }
-    int GetFirstBar() const { return m_nFirstBar; }
+    std::uint32_t GetGeneticFlags() const { return m_geneticSettings.m_flags; }
+    int GetGenerationCounter() const { return m_generationCounter; }
+    int GetPlannedGenerations() const { return m_plannedGenerations; }
+    bool IsStopRequested() const { return m_stop; }
+    void SetReportProgress(bool report) { m_report = report; }
+    int GetFirstBar() const { return m_firstBar; }
     // subset: a Subset below kSubsetCount.
     int GetSubsetCount(int subset) const { return m_subsetCount[checkedSubset(subset)]; }
     int GetSubsetFirst(int subset) const { return m_subsetFirst[checkedSubset(subset)]; }
@@ -146,17 +146,17 @@ public:
     }
     const foundation::DateTime& GetSubsetStart(int subset) const { return m_subsetStart[checkedSubset(subset)]; }
     const foundation::DateTime& GetSubsetEnd(int subset) const { return m_subsetEnd[checkedSubset(subset)]; }
-    int GetFirstPeriodFrom() const { return m_nFirstFrom; }
-    int GetFirstPeriodTo() const { return m_nFirstTo; }
-    int GetSecondPeriodFrom() const { return m_nSecondFrom; }
-    int GetSecondPeriodTo() const { return m_nSecondTo; }
+    int GetFirstPeriodFrom() const { return m_firstFrom; }
+    int GetFirstPeriodTo() const { return m_firstTo; }
+    int GetSecondPeriodFrom() const { return m_secondFrom; }
+    int GetSecondPeriodTo() const { return m_secondTo; }
     // The optimisation range and its subset settings (as read from the field's "Field
     // Optimization" row).
     void SetOptimizationRange(const foundation::DateTime& start, const foundation::DateTime& end,
                               short crossValidationPercent, short testingPercent, std::int32_t placement);
-    float GetInitialFitness() const { return m_fInitialFitness; }
-    float GetBestFitness() const { return m_fBestFitness; }
-    float GetBestSecondFitness() const { return m_fBestSecondFitness; }
+    float GetInitialFitness() const { return m_initialFitness; }
+    float GetBestFitness() const { return m_bestFitness; }
+    float GetBestSecondFitness() const { return m_bestSecondFitness; }
     const CUDBTradingStyleData& GetSavedTradingStyle() const { return m_savedTradingStyle; }
 
 protected:
@@ -170,43 +170,43 @@ protected:
         return subset;
     }
 
-    engine::GeneticSearch* m_pSearch = nullptr; // not owned; set during an optimisation
+    engine::GeneticSearch* m_search = nullptr; // not owned; set during an optimisation
     std::vector<std::unique_ptr<CNumericVector>> m_inputVectors;
     CSignalAnalysisTradingValuesList m_firstTradingValues;
     CSignalAnalysisTradingValuesList m_secondTradingValues;
-    int m_nGenerationCounter = 0;
-    int m_nEvaluationsInGeneration = 0;
-    int m_nSignalColumn = 0;
-    float m_fInitialFitness = 0.0f;
-    float m_fInitialSecondFitness = 0.0f;
-    float m_fBestFitness = 0.0f;
-    float m_fBestSecondFitness = 0.0f;
-    float m_fPreviousBestFitness = -3.4028235e38f;
-    float m_fPreviousBestSecondFitness = -3.4028235e38f;
-    int m_nImprovementGeneration = -1;
+    int m_generationCounter = 0;
+    int m_evaluationsInGeneration = 0;
+    int m_signalColumn = 0;
+    float m_initialFitness = 0.0f;
+    float m_initialSecondFitness = 0.0f;
+    float m_bestFitness = 0.0f;
+    float m_bestSecondFitness = 0.0f;
+    float m_previousBestFitness = -3.4028235e38f;
+    float m_previousBestSecondFitness = -3.4028235e38f;
+    int m_improvementGeneration = -1;
     std::vector<float> m_bestGenome;
-    bool m_bImproved = false;
-    bool m_bStop = false;
+    bool m_improved = false;
+    bool m_stop = false;
     std::vector<double> m_secondFitnessHistory;
     CUDBTradingStyleData m_savedTradingStyle;
     CUDBFieldGeneticData m_geneticSettings;
-    int m_nPlannedGenerations = 0;
-    foundation::DateTime m_dtOptimizationStart{0.0};
-    foundation::DateTime m_dtOptimizationEnd{0.0};
-    short m_nCrossValidationPercent = 0;
-    short m_nTestingPercent = 0;
-    std::int32_t m_nPlacementFlags = 0;
+    int m_plannedGenerations = 0;
+    foundation::DateTime m_optimizationStart{0.0};
+    foundation::DateTime m_optimizationEnd{0.0};
+    short m_crossValidationPercent = 0;
+    short m_testingPercent = 0;
+    std::int32_t m_placementFlags = 0;
     int m_subsetCount[kSubsetCount] = {0, 0, 0};
     int m_subsetFirst[kSubsetCount] = {-1, -1, -1};
     int m_subsetLast[kSubsetCount] = {-1, -1, -1};
     foundation::DateTime m_subsetStart[kSubsetCount];
     foundation::DateTime m_subsetEnd[kSubsetCount];
-    int m_nFirstBar = -1;
-    int m_nFirstFrom = -1;
-    int m_nFirstTo = -1;
-    int m_nSecondFrom = -1;
-    int m_nSecondTo = -1;
-    bool m_bReport = true;
+    int m_firstBar = -1;
+    int m_firstFrom = -1;
+    int m_firstTo = -1;
+    int m_secondFrom = -1;
+    int m_secondTo = -1;
+    bool m_report = true;
 };
 
 namespace engine {

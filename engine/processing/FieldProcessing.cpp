@@ -97,26 +97,26 @@ int preparePass(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHa
         CUDBFieldsSet row(&database);
         row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         row.Open(kFirstRowReadOnly);
-        if (row.IsEOF() || row.m_nPendingUpdateType == kPendingDelete)
+        if (row.IsEOF() || row.m_pendingUpdateType == kPendingDelete)
             return kProcessFieldGone;
-        pass.dataId = row.m_lDataID;
-        if (row.m_nProcessingType == kProcessNone)
+        pass.dataId = row.m_dataID;
+        if (row.m_processingType == kProcessNone)
             return kProcessDone;
-        if (row.m_nPendingUpdateType != kPendingNone) {
+        if (row.m_pendingUpdateType != kPendingNone) {
             app.QueueFieldUpdate(fieldId);
             return kProcessColumnUpdate;
         }
         // Only ever on to a strictly smaller code: a code that came back is left for a later task.
-        if (previous != 0 && previous <= row.m_nProcessingType)
+        if (previous != 0 && previous <= row.m_processingType)
             return kProcessStopped;
-        pass.code = row.m_nProcessingType;
-        const bool prediction = (row.m_nOriginFlags & kOriginPrediction) != 0;
+        pass.code = row.m_processingType;
+        const bool prediction = (row.m_originFlags & kOriginPrediction) != 0;
         const bool predictionWait =
             prediction && (pass.code == kProcessAnalyzeSignal || pass.code == kProcessRecalculate ||
                            pass.code == kProcessPostprocess);
 
         if (pass.code != kProcessAnalyzeSignal) {
-            if (!(row.m_nOriginFlags & kOriginPrimaryOutput)) {
+            if (!(row.m_originFlags & kOriginPrimaryOutput)) {
                 postError(fieldId, "Internal Error. Processing secondary output.");
                 reported = true;
                 return kProcessFailed;
@@ -130,7 +130,7 @@ int preparePass(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHa
                     postError(fieldId, kFunctionNotAvailableText);
                     return kProcessSetupFailed;
                 }
-                if (row.m_lDefinitionFieldID != 0 && !database.FieldExists(row.m_lDefinitionFieldID, true))
+                if (row.m_definitionFieldID != 0 && !database.FieldExists(row.m_definitionFieldID, true))
                     return kProcessSetupFailed;
                 postError(fieldId, "Internal Error. Function did not resolve.");
                 reported = true;
@@ -264,7 +264,7 @@ bool isAlertUpdateQueued(CUDBDatabase& database, std::int32_t fieldId)
     rows.SetFilterId(CUDBFieldUpdatesTable::kFieldID, fieldId);
     rows.Open(kDaoForwardOnly | kDaoReadOnly);
     for (; !rows.IsEOF(); rows.MoveNext())
-        if (rows.m_lAction == kPrioritySet && (rows.m_nPriorityUpdate & kPriorityOwn4))
+        if (rows.m_action == kPrioritySet && (rows.m_priorityUpdate & kPriorityOwn4))
             return true;
     return false;
 }
@@ -280,13 +280,13 @@ bool rereadRow(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHan
         row.Open(kFirstRowReadOnly);
         if (row.IsEOF())
             return false;
-        const short code = row.m_nProcessingType;
-        const bool again = code != kProcessNone && row.m_lDataID != 0 &&
-                           (code >= kProcessRecalculate || !app.IsSeriesStreaming(row.m_lDataID)) &&
+        const short code = row.m_processingType;
+        const bool again = code != kProcessNone && row.m_dataID != 0 &&
+                           (code >= kProcessRecalculate || !app.IsSeriesStreaming(row.m_dataID)) &&
                            (code != kProcessPostprocess || app.IsCurrentTask(task));
-        carriedInputErrors = (row.m_nOriginFlags & kOriginInputErrors) != 0;
-        if ((row.m_nOriginFlags & kOriginAlert) && !(row.m_nPriorityFlags & kPriorityOwn4) &&
-            row.m_nPendingUpdateType != kPendingDelete) {
+        carriedInputErrors = (row.m_originFlags & kOriginInputErrors) != 0;
+        if ((row.m_originFlags & kOriginAlert) && !(row.m_priorityFlags & kPriorityOwn4) &&
+            row.m_pendingUpdateType != kPendingDelete) {
             row.Close();
             if (!isAlertUpdateQueued(database, fieldId))
                 database::grouptree::AddFieldUpdate(database, fieldId, kPriorityOwn4, kPrioritySet);
@@ -301,8 +301,8 @@ void markErrors(CUDBDatabase& database, std::int32_t fieldId, const CFunctionOut
 {
     std::vector<std::int32_t> ids;
     for (const auto& output : outputs)
-        if (output->m_lFieldId > 0)
-            ids.push_back(output->m_lFieldId);
+        if (output->m_fieldId > 0)
+            ids.push_back(output->m_fieldId);
     if (ids.empty())
         ids.push_back(fieldId);
     for (std::int32_t id : ids) {
@@ -315,11 +315,11 @@ void markErrors(CUDBDatabase& database, std::int32_t fieldId, const CFunctionOut
                 return false;
             row.Edit();
             if (carriedInputErrors && (result == kProcessDone || result == kProcessNothingFurther))
-                row.m_nOriginFlags &= ~kOriginInputErrors;
+                row.m_originFlags &= ~kOriginInputErrors;
             else if (result == kProcessInputErrors)
-                row.m_nOriginFlags |= kOriginInputErrors;
+                row.m_originFlags |= kOriginInputErrors;
             else
-                row.m_nOriginFlags |= kOriginHeldBack;
+                row.m_originFlags |= kOriginHeldBack;
             row.Update();
             row.Close();
             return true;
@@ -357,11 +357,11 @@ void releaseFunction(std::int32_t fieldId, Pass& pass, int result)
 
 int GetProcessingStepCount(CUDBFieldsSet& row)
 {
-    if (row.IsEOF() || row.m_nPendingUpdateType == kPendingDelete || !(row.m_nOriginFlags & kOriginPrimaryOutput))
+    if (row.IsEOF() || row.m_pendingUpdateType == kPendingDelete || !(row.m_originFlags & kOriginPrimaryOutput))
         return 1;
-    const int signal = row.m_nType == kFieldTypeSignal ? 1 : 0;
-    const bool prediction = (row.m_nOriginFlags & kOriginPrediction) != 0;
-    switch (row.m_nProcessingType) {
+    const int signal = row.m_type == kFieldTypeSignal ? 1 : 0;
+    const bool prediction = (row.m_originFlags & kOriginPrediction) != 0;
+    switch (row.m_processingType) {
     case kProcessAnalyzeSignal:
         return 1;
     case kProcessAnalyzePrediction:
@@ -376,7 +376,7 @@ int GetProcessingStepCount(CUDBFieldsSet& row)
     case kProcessRecalculateBeforeAnalysis:
         return 5 + signal;
     case kProcessReuseTraining:
-        return !signal ? 3 : (row.m_nOriginFlags & kOriginSkipPostprocessing) ? 6 : 7;
+        return !signal ? 3 : (row.m_originFlags & kOriginSkipPostprocessing) ? 6 : 7;
     case kProcessTrainVariant:
     case kProcessTrain:
     case kProcessOptimize:

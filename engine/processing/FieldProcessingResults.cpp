@@ -42,7 +42,7 @@ bool ReportProcessingResult(int result, std::int32_t fieldId, const std::string&
 void DeleteFieldAnalyses(CUDBDatabase& database, const CFunctionOutputPtrList& outputs)
 {
     for (const auto& output : outputs)
-        database.DeleteWhere(tables::kFieldAnalysis, "[Field ID]", foundation::DbValue(output->m_lFieldId));
+        database.DeleteWhere(tables::kFieldAnalysis, "[Field ID]", foundation::DbValue(output->m_fieldId));
 }
 
 } // namespace engine

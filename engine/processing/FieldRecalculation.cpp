@@ -70,8 +70,8 @@ DateTime readLastProcessed(CUDBDatabase& database, std::int32_t fieldId)
         CUDBFieldsSet row(&database);
         row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         row.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
-        if (!row.IsEOF() && row.m_nPendingUpdateType != kPendingDelete)
-            return row.m_dtLastProcessed;
+        if (!row.IsEOF() && row.m_pendingUpdateType != kPendingDelete)
+            return row.m_lastProcessed;
         return DateTime::Null();
     });
 }
@@ -87,7 +87,7 @@ void markDependantsWithInputErrors(CUDBDatabase& database, std::int32_t outputId
             row.SetFilterId(CUDBFieldsTable::kFieldID, dependant);
             row.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
             const bool marked =
-                !row.IsEOF() && row.m_nPendingUpdateType != kPendingDelete && (row.m_nOriginFlags & kOriginInputErrors);
+                !row.IsEOF() && row.m_pendingUpdateType != kPendingDelete && (row.m_originFlags & kOriginInputErrors);
             row.Close();
             if (marked)
                 database.MarkFieldForProcessing(dependant, kProcessRecalculate, DateTime(0.0), DateTime(0.0), 0);
@@ -100,10 +100,10 @@ void markDependantsWithInputErrors(CUDBDatabase& database, std::int32_t outputId
 void toggleFirstChangedValue(CUDBDatabase& database, const CFunctionOutput& output, const DateTime& first)
 {
     foundation::GuardedAll([&] {
-        CUDBSeriesSet set(&database, output.m_lDataId, output.m_lGroupId, 0);
-        set.SelectColumn(output.m_strName);
-        set.m_bWritable = true;
-        set.m_bStepping = true;
+        CUDBSeriesSet set(&database, output.m_dataId, output.m_groupId, 0);
+        set.SelectColumn(output.m_name);
+        set.m_writable = true;
+        set.m_stepping = true;
         if (set.OpenRange(0, first, first, 0, 0) != CUDBSeriesSet::kOpened)
             return;
         if (!set.IsEOF()) {
@@ -128,8 +128,8 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
         return kProcessStopped;
     FieldProcessingOperations& operations = ProcessingOperations();
     const CFunctionOutput& first = *outputs[0];
-    const std::int32_t fieldId = first.m_lFieldId;
-    const bool newData = first.m_nAlertMark != 0;
+    const std::int32_t fieldId = first.m_fieldId;
+    const bool newData = first.m_alertMark != 0;
     // Known once the definition is loaded.
     auto expectedInputsDiffer = [&] {
         return function->IsCalculation() && function->GetExpectedInputCount() != static_cast<short>(inputs.size());
@@ -160,7 +160,7 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
     // A calculation that looks ahead reads every input that far ahead.
     if (function->IsCalculation() && function->GetLead() != 0)
         for (const auto& input : inputs)
-            input->m_nLead = function->GetLead();
+            input->m_lead = function->GetLead();
 
     const foundation::TaskHandle defaultTask = function->GetDefaultTask();
     CUDBSeriesSetPtrList series;
@@ -179,13 +179,13 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
         return result;
     }
     CUDBSeriesSet* const W = series[0];
-    W->m_bWritable = true;
+    W->m_writable = true;
     const bool usesDate = function->UsesDateInput();
     CNumericVector inputValues(static_cast<int>(inputs.size()) + (usesDate ? 1 : 0));
     CNumericVector outputValues(static_cast<int>(outputs.size()));
 
-    DateTime S = first.m_dtProcessingStart;
-    DateTime E = first.m_dtProcessingEnd;
+    DateTime S = first.m_processingStart;
+    DateTime E = first.m_processingEnd;
     DateTime F = DateTime::Null();
     bool restored = false;
     bool wholeSeries = false;
@@ -241,8 +241,7 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
         bool sampledCommittee = false;
         if (function->IsCommittee())
             for (const auto& input : inputs)
-                sampledCommittee =
-                    sampledCommittee || (input->m_nProcessingFlags & (kInputSampled20 | kInputSampled40));
+                sampledCommittee = sampledCommittee || (input->m_processingFlags & (kInputSampled20 | kInputSampled40));
         if (function->UsesOwnPreviousOutputs() || function->IsPrediction() || function->IsSignalAnalysis() ||
             sampledCommittee) {
             if (!restored)
@@ -326,7 +325,7 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                                         const CFunctionOutput& output = *outputs[i];
                                         if (output.GetSeriesLink() != W)
                                             continue;
-                                        const int position = output.m_nColumnIndex + 1;
+                                        const int position = output.m_columnIndex + 1;
                                         const double value = static_cast<int>(i) < outputValues.Size()
                                                                  ? outputValues[static_cast<int>(i)]
                                                                  : foundation::kMissingValue;
@@ -354,8 +353,8 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                                     bars = 0;
                                 }
                             }
-                            const bool retried = W->m_bRetried;
-                            W->m_bRetried = false;
+                            const bool retried = W->m_retried;
+                            W->m_retried = false;
                             if (retried || bars >= kCommitEvery) {
                                 database.CommitTrans(kOwner);
                                 database.BeginTrans(kOwner);
@@ -433,8 +432,8 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
         F = E;
     app.BeginUpdate(kOwner);
     for (const auto& output : outputs) {
-        foundation::GuardedAll([&] { database.SetFieldProcessingCode(output->m_lFieldId, code, false, S, E, 0, F); });
-        markDependantsWithInputErrors(database, output->m_lFieldId);
+        foundation::GuardedAll([&] { database.SetFieldProcessingCode(output->m_fieldId, code, false, S, E, 0, F); });
+        markDependantsWithInputErrors(database, output->m_fieldId);
     }
     if (function->IsPrediction())
         operations.CompleteRecall(database, *function, outputs);

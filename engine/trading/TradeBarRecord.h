@@ -17,21 +17,21 @@ public:
     // exits (kCloseSignal). tradeTypes are the style's direction bits.
     double GetEffectiveSignal(int tradeTypes) const;
 
-    double m_dSignal = foundation::kMissingValue;
-    double m_dActionPrice = foundation::kMissingValue;
-    std::int32_t m_nPosition = 0;
-    std::int32_t m_nAction = 0;
-    double m_dAccount = foundation::kMissingValue;
-    double m_dOpenValue = foundation::kMissingValue;
-    double m_dPositionValue = foundation::kMissingValue;
-    double m_dEndEquity = foundation::kMissingValue;
-    double m_dMarginRequirement = foundation::kMissingValue;
-    double m_dLimitPrice = foundation::kMissingValue;
-    double m_dStartEquity = foundation::kMissingValue;
-    std::int32_t m_nStopLengthCounter = 0;
-    double m_dStopLossLevel = foundation::kMissingValue;
-    double m_dStopProfitLevel = foundation::kMissingValue;
-    std::int32_t m_nTradeBar = 0;
+    double m_signal = foundation::kMissingValue;
+    double m_actionPrice = foundation::kMissingValue;
+    std::int32_t m_position = 0;
+    std::int32_t m_action = 0;
+    double m_account = foundation::kMissingValue;
+    double m_openValue = foundation::kMissingValue;
+    double m_positionValue = foundation::kMissingValue;
+    double m_endEquity = foundation::kMissingValue;
+    double m_marginRequirement = foundation::kMissingValue;
+    double m_limitPrice = foundation::kMissingValue;
+    double m_startEquity = foundation::kMissingValue;
+    std::int32_t m_stopLengthCounter = 0;
+    double m_stopLossLevel = foundation::kMissingValue;
+    double m_stopProfitLevel = foundation::kMissingValue;
+    std::int32_t m_tradeBar = 0;
     CSignalAnalysisTradingValues m_values;
 };
 

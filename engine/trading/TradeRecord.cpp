@@ -31,85 +31,85 @@ double negateIf(bool negate, double value)
 
 void CEquityByTradeData::ComputeProfit(const CUDBTradingStyleData& style)
 {
-    m_dProfit = negateIf(m_nDirection < 0, difference(m_dEndValue, m_dStartValue));
-    if (style.m_nMarketType == kMarketForexSpot && !(style.m_dataTrading.m_lFlags & kDataTradingQuoteCurrencyAccount) &&
-        !IsMissing(m_dProfit) && !IsMissing(m_dExitPrice) && m_dExitPrice > 0.0)
-        m_dProfit /= m_dExitPrice;
+    m_profit = negateIf(m_direction < 0, difference(m_endValue, m_startValue));
+    if (style.m_marketType == kMarketForexSpot && !(style.m_dataTrading.m_flags & kDataTradingQuoteCurrencyAccount) &&
+        !IsMissing(m_profit) && !IsMissing(m_exitPrice) && m_exitPrice > 0.0)
+        m_profit /= m_exitPrice;
 }
 
 double CEquityByTradeData::GetPriceChange() const
 {
-    return difference(m_dExitPrice, m_dEntryPrice);
+    return difference(m_exitPrice, m_entryPrice);
 }
 
 double CEquityByTradeData::GetPriceChangePercent() const
 {
-    return ratio(GetPriceChange(), m_dEntryPrice);
+    return ratio(GetPriceChange(), m_entryPrice);
 }
 
 double CEquityByTradeData::GetValueChange() const
 {
-    return difference(m_dEndValue, m_dStartValue);
+    return difference(m_endValue, m_startValue);
 }
 
 double CEquityByTradeData::GetValueChangePercent() const
 {
-    return IsMissing(m_dStartValue) ? kMissingValue : ratio(GetValueChange(), std::fabs(m_dStartValue));
+    return IsMissing(m_startValue) ? kMissingValue : ratio(GetValueChange(), std::fabs(m_startValue));
 }
 
 double CEquityByTradeData::GetPercentGain() const
 {
-    return negateIf(m_nDirection < 0, GetValueChangePercent());
+    return negateIf(m_direction < 0, GetValueChangePercent());
 }
 
 double CEquityByTradeData::GetEquityChange() const
 {
-    return difference(m_dEquityAfter, m_dEquityBefore);
+    return difference(m_equityAfter, m_equityBefore);
 }
 
 double CEquityByTradeData::GetEquityChangePercent() const
 {
-    if (IsMissing(m_dEquityBefore) || !(m_dEquityBefore > 0.0))
+    if (IsMissing(m_equityBefore) || !(m_equityBefore > 0.0))
         return kMissingValue;
-    return ratio(GetEquityChange(), m_dEquityBefore);
+    return ratio(GetEquityChange(), m_equityBefore);
 }
 
 double CEquityByTradeData::GetTotalCommission() const
 {
-    if (IsMissing(m_dEntryCommission) || IsMissing(m_dExitCommission))
+    if (IsMissing(m_entryCommission) || IsMissing(m_exitCommission))
         return kMissingValue;
-    return m_dEntryCommission + m_dExitCommission;
+    return m_entryCommission + m_exitCommission;
 }
 
 double CEquityByTradeData::GetMaxGainPercent() const
 {
-    return IsMissing(m_dStartValue) ? kMissingValue : ratio(m_dMaxValueGain, std::fabs(m_dStartValue));
+    return IsMissing(m_startValue) ? kMissingValue : ratio(m_maxValueGain, std::fabs(m_startValue));
 }
 
 double CEquityByTradeData::GetMaxLossPercent() const
 {
-    return IsMissing(m_dStartValue) ? kMissingValue : ratio(m_dMinValueGain, std::fabs(m_dStartValue));
+    return IsMissing(m_startValue) ? kMissingValue : ratio(m_minValueGain, std::fabs(m_startValue));
 }
 
 double CEquityByTradeData::GetEndDrop() const
 {
-    return difference(negateIf(m_nDirection < 0, GetValueChange()), m_dMaxValueGain);
+    return difference(negateIf(m_direction < 0, GetValueChange()), m_maxValueGain);
 }
 
 double CEquityByTradeData::GetEndDropPercent() const
 {
-    if (IsMissing(m_dStartValue) || IsMissing(m_dMaxValueGain))
+    if (IsMissing(m_startValue) || IsMissing(m_maxValueGain))
         return kMissingValue;
-    const double peak = m_nDirection < 0 ? m_dStartValue - m_dMaxValueGain : m_dStartValue + m_dMaxValueGain;
+    const double peak = m_direction < 0 ? m_startValue - m_maxValueGain : m_startValue + m_maxValueGain;
     return ratio(GetEndDrop(), std::fabs(peak));
 }
 
 bool CEquityByTradeData::MatchesTradeFilter(int flags) const
 {
-    if (IsMissing(m_dUnits) || m_dUnits == 0.0)
+    if (IsMissing(m_units) || m_units == 0.0)
         return false;
-    const bool direction = (m_nDirection > 0 && (flags & 0x100)) || (m_nDirection < 0 && (flags & 0x200));
-    const bool winner = m_dEquityAfter > m_dEquityBefore;
+    const bool direction = (m_direction > 0 && (flags & 0x100)) || (m_direction < 0 && (flags & 0x200));
+    const bool winner = m_equityAfter > m_equityBefore;
     const bool outcome = (winner && (flags & 0x400)) || (!winner && (flags & 0x800));
     return direction && outcome;
 }
@@ -117,9 +117,9 @@ bool CEquityByTradeData::MatchesTradeFilter(int flags) const
 bool CEquityByTradeData::Save(engine::FunctionStateStore& store, std::int32_t fieldId, std::int32_t& index,
                               bool overwrite) const
 {
-    const double values[] = {double(m_nBars),      m_dEntrySignal,   m_dEquityBefore,  m_dEquityAfter,  m_dExitSignal,
-                             double(m_nDirection), m_dMaxEquityGain, m_dMinEquityGain, m_dMaxValueGain, m_dMinValueGain,
-                             m_dBestSignal,        m_dWorstSignal,   m_dUnits};
+    const double values[] = {double(m_bars),      m_entrySignal,   m_equityBefore,  m_equityAfter,  m_exitSignal,
+                             double(m_direction), m_maxEquityGain, m_minEquityGain, m_maxValueGain, m_minValueGain,
+                             m_bestSignal,        m_worstSignal,   m_units};
     for (double value : values)
         if (!store.WriteValue(fieldId, index++, value, overwrite))
             return false;
@@ -136,19 +136,19 @@ bool CEquityByTradeData::Restore(engine::FunctionStateStore& store)
         if (!ok)
             return false;
     }
-    m_nBars = static_cast<std::int32_t>(values[0]);
-    m_dEntrySignal = values[1];
-    m_dEquityBefore = values[2];
-    m_dEquityAfter = values[3];
-    m_dExitSignal = values[4];
-    m_nDirection = static_cast<std::int32_t>(values[5]);
-    m_dMaxEquityGain = values[6];
-    m_dMinEquityGain = values[7];
-    m_dMaxValueGain = values[8];
-    m_dMinValueGain = values[9];
-    m_dBestSignal = values[10];
-    m_dWorstSignal = values[11];
-    m_dUnits = values[12];
+    m_bars = static_cast<std::int32_t>(values[0]);
+    m_entrySignal = values[1];
+    m_equityBefore = values[2];
+    m_equityAfter = values[3];
+    m_exitSignal = values[4];
+    m_direction = static_cast<std::int32_t>(values[5]);
+    m_maxEquityGain = values[6];
+    m_minEquityGain = values[7];
+    m_maxValueGain = values[8];
+    m_minValueGain = values[9];
+    m_bestSignal = values[10];
+    m_worstSignal = values[11];
+    m_units = values[12];
     return true;
 }
 

@@ -56,7 +56,7 @@ void CTradeSimulator::ResetStatistics()
 {
     // Everything but the settings and the bar; each group starts as its defaults say.
     m_position = Position();
-    m_position.account = m_settings.style.m_dInvestment;
+    m_position.account = m_settings.style.m_investment;
     m_orders = Orders();
     m_stops = Stops();
     m_trade = OpenTrade();
@@ -82,8 +82,8 @@ double CTradeSimulator::toClosingSide(double price, bool isLong) const
 double CTradeSimulator::pointValue() const
 {
     // Money per price unit of a futures contract; one when the tick figures are not known.
-    const double tick = m_settings.style.m_dataTrading.m_dMinPriceMovement;
-    const double tickValue = m_settings.style.m_dataTrading.m_dMinPriceEquivalent;
+    const double tick = m_settings.style.m_dataTrading.m_minPriceMovement;
+    const double tickValue = m_settings.style.m_dataTrading.m_minPriceEquivalent;
     if (IsMissing(tick) || IsMissing(tickValue) || tick == 0.0 || tickValue == 0.0)
         return 1.0;
     return tickValue / tick;
@@ -93,7 +93,7 @@ inline double CTradeSimulator::openValueAt(double price) const
 {
     if (isForex()) {
         double gain = price - m_trade.entryPrice;
-        if (!(m_settings.style.m_dataTrading.m_lFlags & kDataTradingQuoteCurrencyAccount) && price != 0.0)
+        if (!(m_settings.style.m_dataTrading.m_flags & kDataTradingQuoteCurrencyAccount) && price != 0.0)
             gain /= price;
         return gain * m_position.units;
     }
@@ -150,12 +150,12 @@ double CTradeSimulator::GetMarginRequirement(double price) const
         return 0.0;
     const CUDBDataTradingData& trading = m_settings.style.m_dataTrading;
     if (isFutures()) {
-        const double margin = trading.m_dMarginMaint;
+        const double margin = trading.m_marginMaint;
         return IsMissing(margin) ? 0.0 : std::fabs(m_position.units * margin);
     }
     if (isForex()) {
-        const double leverage = std::max<double>(m_settings.style.m_nMaximumLeverage, 1.0);
-        if (trading.m_lFlags & kDataTradingQuoteCurrencyAccount)
+        const double leverage = std::max<double>(m_settings.style.m_maximumLeverage, 1.0);
+        if (trading.m_flags & kDataTradingQuoteCurrencyAccount)
             return std::fabs(m_position.units * valuationPrice(price, true)) / leverage;
         return std::fabs(m_position.units) / leverage;
     }
@@ -168,9 +168,9 @@ bool CTradeSimulator::HasInsufficientFunds() const
         return false;
     if (m_position.account < 0.0)
         return true;
-    double price = m_bar.m_dTradingValue;
+    double price = m_bar.m_tradingValue;
     if (IsMissing(price))
-        price = m_bar.m_dEquityBasis;
+        price = m_bar.m_equityBasis;
     if (IsMissing(price))
         price = m_position.lastEquityBasis;
     double commission = 0.0;
@@ -218,17 +218,17 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
     const bool returns = (m_settings.requiredStatistics & 0x0F00) != 0;
     const bool lean = !intraday && !(m_settings.requiredStatistics & kLeanlessStatistics);
     auto fillRecord = [this](CEquityByBarData& record, double startEquity, double endEquity) {
-        record.m_nPosition = m_position.direction;
-        record.m_nAction = m_position.action;
-        record.m_dAccount = m_position.account;
-        record.m_dOpenValue = endEquity - m_position.account;
-        record.m_dPositionValue = GetPositionValue(kMissingValue, false);
-        record.m_dEndEquity = endEquity;
-        record.m_dMarginRequirement = GetMarginRequirement(kMissingValue);
-        record.m_dLimitPrice = m_trade.entryLimitPrice;
-        record.m_dStartEquity = startEquity;
-        record.m_nStopLengthCounter = m_stops.lengthCounter;
-        record.m_nTradeBar = GetBarsSinceChange();
+        record.m_position = m_position.direction;
+        record.m_action = m_position.action;
+        record.m_account = m_position.account;
+        record.m_openValue = endEquity - m_position.account;
+        record.m_positionValue = GetPositionValue(kMissingValue, false);
+        record.m_endEquity = endEquity;
+        record.m_marginRequirement = GetMarginRequirement(kMissingValue);
+        record.m_limitPrice = m_trade.entryLimitPrice;
+        record.m_startEquity = startEquity;
+        record.m_stopLengthCounter = m_stops.lengthCounter;
+        record.m_tradeBar = GetBarsSinceChange();
     };
 
     // The equity at the start of a bar is the one at the end of the bar before: nothing changes
@@ -245,10 +245,10 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
                 // Closed at the exit time of the previous bar's day, shown as a bar of its own.
                 m_step.tradeList = tradeList;
                 CEquityByBarData exitRecord;
-                exitRecord.m_dSignal = kMissingValue;
-                exitRecord.m_dStopLossLevel = m_stops.lossLevel;
-                exitRecord.m_dStopProfitLevel = m_stops.profitLevel;
-                exitRecord.m_dActionPrice = exitPosition(kExitTime);
+                exitRecord.m_signal = kMissingValue;
+                exitRecord.m_stopLossLevel = m_stops.lossLevel;
+                exitRecord.m_stopProfitLevel = m_stops.profitLevel;
+                exitRecord.m_actionPrice = exitPosition(kExitTime);
                 recordStart = equityAtBasis();
                 fillRecord(exitRecord, e0, recordStart);
                 exitRecord.m_values = previous;
@@ -268,12 +268,12 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
                 (s <= -kEntrySignalLevel && m_position.direction != -1 && m_settings.style.AllowsShort()) ||
                 (m_position.direction == 1 && s <= -kExitSignalLevel) ||
                 (m_position.direction == -1 && s >= kExitSignalLevel);
-            record.m_dSignal = acts && isSet(s) ? s : kMissingValue;
-            record.m_dStopLossLevel = m_stops.lossLevel;
-            record.m_dStopProfitLevel = m_stops.profitLevel;
+            record.m_signal = acts && isSet(s) ? s : kMissingValue;
+            record.m_stopLossLevel = m_stops.lossLevel;
+            record.m_stopProfitLevel = m_stops.profitLevel;
             record.m_values = m_bar;
         }
-        double* actionPrice = barList ? &record.m_dActionPrice : nullptr;
+        double* actionPrice = barList ? &record.m_actionPrice : nullptr;
         if (lean)
             stepBar<true>(tradeList, actionPrice);
         else
@@ -327,8 +327,8 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
     }
 
     if (m_position.direction == 0 && (m_settings.requiredStatistics & kStatTrades) &&
-        m_position.lastChangeBar < m_bar.m_nBarNumber)
-        addOutOfMarketStretch(m_bar.m_nBarNumber - m_position.lastChangeBar);
+        m_position.lastChangeBar < m_bar.m_barNumber)
+        addOutOfMarketStretch(m_bar.m_barNumber - m_position.lastChangeBar);
     if (m_position.direction != 0) {
         double closing = m_position.lastEquityBasis;
         if (isForex() && m_position.direction < 0)
@@ -339,10 +339,10 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
     }
     if (m_settings.requiredStatistics & kStatTrades) {
         for (auto& group : m_results.groups) {
-            if (group.m_nTradeCount == 0 || IsMissing(group.m_dPercentGain))
-                group.m_dPercentGain = kMissingValue;
+            if (group.m_tradeCount == 0 || IsMissing(group.m_percentGain))
+                group.m_percentGain = kMissingValue;
             else
-                group.m_dPercentGain /= group.m_nTradeCount;
+                group.m_percentGain /= group.m_tradeCount;
         }
     }
 }
@@ -363,12 +363,12 @@ template <bool Lean> inline void CTradeSimulator::stepBar(CEquityByTradeDataPtrL
     const std::uint16_t req =
         Lean ? m_settings.requiredStatistics & ~kLeanlessStatistics : m_settings.requiredStatistics;
     m_step.result = kMissingValue;
-    m_step.tradedSignal = m_bar.m_dSignal;
+    m_step.tradedSignal = m_bar.m_signal;
     m_step.tradeList = tradeList;
     m_orders.pendingExitSignal = 0.0;
     m_position.action = 0;
-    if (isSet(m_bar.m_dEquityBasis))
-        m_position.lastEquityBasis = m_bar.m_dEquityBasis;
+    if (isSet(m_bar.m_equityBasis))
+        m_position.lastEquityBasis = m_bar.m_equityBasis;
 
     const bool intraday = !Lean && isIntraday();
     if (m_position.direction != 0 && intraday && CUDBTradingStyleData::IsTimeSet(m_settings.style.m_exitTime) &&
@@ -471,14 +471,14 @@ template <bool Lean> inline void CTradeSimulator::stepBar(CEquityByTradeDataPtrL
         *out = m_step.result;
     if (intraday) {
         m_position.lastBarDate = m_bar.m_date;
-        if (isSet(m_bar.m_dTradingValue))
-            m_position.lastTradingValue = m_bar.m_dTradingValue;
+        if (isSet(m_bar.m_tradingValue))
+            m_position.lastTradingValue = m_bar.m_tradingValue;
     }
 }
 
 inline void CTradeSimulator::prepareOrders()
 {
-    double signal = m_bar.m_dSignal;
+    double signal = m_bar.m_signal;
     if (signal == DBL_MAX) // close what is open
         signal = m_position.direction > 0 ? -kCloseSignal : m_position.direction < 0 ? kCloseSignal : 0.0;
     m_orders.pendingSignal = signal;
@@ -496,8 +496,8 @@ inline void CTradeSimulator::prepareOrders()
     const double s = m_orders.pendingSignal;
     if (std::fabs(s) >= kExitSignalLevel) { // never the missing value
 
-        m_orders.exitOrderPrice = m_bar.m_dTradingValue;
-        m_orders.limitBasisPrice = m_bar.m_dLimitBasis;
+        m_orders.exitOrderPrice = m_bar.m_tradingValue;
+        m_orders.limitBasisPrice = m_bar.m_limitBasis;
         if (isForex() && s > 0.0) {
             m_orders.exitOrderPrice = raiseBySpread(m_orders.exitOrderPrice);
             m_orders.limitBasisPrice = raiseBySpread(m_orders.limitBasisPrice);
@@ -516,7 +516,7 @@ bool CTradeSimulator::checkLimitEntry(int direction)
     const bool detail = (m_settings.requiredStatistics & kStatDetail) != 0;
     if (!limits && !detail)
         return true;
-    double high = m_bar.m_dTradingHigh, low = m_bar.m_dTradingLow, open = m_bar.m_dTradingOpen;
+    double high = m_bar.m_tradingHigh, low = m_bar.m_tradingLow, open = m_bar.m_tradingOpen;
     if (isForex() && direction > 0) {
         high = raiseBySpread(high);
         low = raiseBySpread(low);
@@ -570,8 +570,8 @@ double CTradeSimulator::enterPosition()
         return kMissingValue;
     const bool isLong = s >= kEntrySignalLevel;
     double price = m_orders.orderPrice;
-    if (!(m_settings.style.HasLimitOrders() && m_settings.style.m_dLimit > 0.0))
-        price = m_settings.style.ApplySlippage(price, isLong, m_bar.m_dTradingHigh, m_bar.m_dTradingLow);
+    if (!(m_settings.style.HasLimitOrders() && m_settings.style.m_limit > 0.0))
+        price = m_settings.style.ApplySlippage(price, isLong, m_bar.m_tradingHigh, m_bar.m_tradingLow);
     if (!usablePrice(price))
         return kMissingValue;
     double commission = 0.0;
@@ -579,15 +579,15 @@ double CTradeSimulator::enterPosition()
     if (!(units > 0.0) || !(m_position.account >= 0.0 && m_position.account <= 1e300))
         return kMissingValue;
 
-    if ((m_settings.requiredStatistics & kStatTrades) && m_position.lastChangeBar < m_bar.m_nBarNumber)
-        addOutOfMarketStretch(m_bar.m_nBarNumber - m_position.lastChangeBar);
+    if ((m_settings.requiredStatistics & kStatTrades) && m_position.lastChangeBar < m_bar.m_barNumber)
+        addOutOfMarketStretch(m_bar.m_barNumber - m_position.lastChangeBar);
     if (IsMissing(m_results.baseAmount)) {
         m_results.baseAmount = units * price + commission;
-        if (m_settings.style.m_dInvestment == 0.0)
+        if (m_settings.style.m_investment == 0.0)
             m_position.account = m_results.baseAmount;
     }
 
-    m_position.lastChangeBar = m_bar.m_nBarNumber;
+    m_position.lastChangeBar = m_bar.m_barNumber;
     m_trade.entryCommission = commission;
     m_trade.entryDate = m_bar.m_date;
     m_trade.entryPrice = price;
@@ -625,8 +625,8 @@ double CTradeSimulator::enterPosition()
         m_stops.profitLevel = m_settings.style.GetStopProfitPrice(price, isLong);
     }
     if (m_settings.style.HasStopLength()) {
-        m_stops.lengthCounter = m_settings.style.m_nStopLength;
-        m_detail.stopLengthHeadroom = m_settings.style.m_nStopLength;
+        m_stops.lengthCounter = m_settings.style.m_stopLength;
+        m_detail.stopLengthHeadroom = m_settings.style.m_stopLength;
         m_stops.lengthReference = adjusted;
     }
     if (m_settings.requiredStatistics & kStatDetail) {
@@ -662,9 +662,9 @@ double CTradeSimulator::exitPosition(int type)
     case kExitStopLoss:
     case kExitStopProfit: {
         price = type == kExitStopLoss ? m_stops.lossLevel : m_stops.profitLevel;
-        if (m_position.lastChangeBar < m_bar.m_nBarNumber && isSet(price)) {
+        if (m_position.lastChangeBar < m_bar.m_barNumber && isSet(price)) {
             // A bar that opens beyond the level fills at its open.
-            double open = m_bar.m_dTradingOpen, high = m_bar.m_dTradingHigh, low = m_bar.m_dTradingLow;
+            double open = m_bar.m_tradingOpen, high = m_bar.m_tradingHigh, low = m_bar.m_tradingLow;
             if (isForex() && !isLong) {
                 open = raiseBySpread(open);
                 high = raiseBySpread(high);
@@ -692,10 +692,10 @@ double CTradeSimulator::exitPosition(int type)
     }
     case kExitStopLength:
     case kExitMarginCall:
-        if (isSet(m_bar.m_dTradingValue) && m_bar.m_dTradingValue > 0.0)
-            price = m_bar.m_dTradingValue;
-        else if (isSet(m_bar.m_dEquityBasis))
-            price = m_bar.m_dEquityBasis;
+        if (isSet(m_bar.m_tradingValue) && m_bar.m_tradingValue > 0.0)
+            price = m_bar.m_tradingValue;
+        else if (isSet(m_bar.m_equityBasis))
+            price = m_bar.m_equityBasis;
         else
             price = m_position.lastEquityBasis;
         if (isForex() && !isLong)
@@ -719,7 +719,7 @@ double CTradeSimulator::exitPosition(int type)
     if (m_step.tradeList)
         updateExcursions(price);
     const double fill =
-        m_settings.style.ApplySlippage(price, !isLong, m_bar.m_dTradingHigh, m_bar.m_dTradingLow, type == kExitTime);
+        m_settings.style.ApplySlippage(price, !isLong, m_bar.m_tradingHigh, m_bar.m_tradingLow, type == kExitTime);
     if (!usablePrice(fill)) {
         m_orders.reentryBlock = 0;
         return kMissingValue;
@@ -745,62 +745,62 @@ double CTradeSimulator::exitPosition(int type)
     m_position.units = 0.0;
     m_position.direction = 0;
     m_position.action = type;
-    m_position.lastChangeBar = m_bar.m_nBarNumber;
+    m_position.lastChangeBar = m_bar.m_barNumber;
 
     if (m_step.tradeList) {
         CEquityByTradeData trade;
-        trade.m_nBars = bars;
-        trade.m_nExitType = type;
-        trade.m_dEntryCommission = m_trade.entryCommission;
+        trade.m_bars = bars;
+        trade.m_exitType = type;
+        trade.m_entryCommission = m_trade.entryCommission;
         trade.m_entryDate = m_trade.entryDate;
-        trade.m_dEntryPrice = m_trade.entryPrice;
-        trade.m_dEntrySignal = m_trade.entrySignal;
-        trade.m_dEquityAfter = m_position.account;
-        trade.m_dEquityBefore = m_trade.equityAtEntry;
-        trade.m_dExitCommission = commission;
+        trade.m_entryPrice = m_trade.entryPrice;
+        trade.m_entrySignal = m_trade.entrySignal;
+        trade.m_equityAfter = m_position.account;
+        trade.m_equityBefore = m_trade.equityAtEntry;
+        trade.m_exitCommission = commission;
         if (type == kExitTime)
             trade.m_exitDate =
                 DateTime(std::floor(m_position.lastBarDate.Value()) + m_settings.style.m_exitTime.TimePart());
         else if (type != kExitOpenAtEnd)
             trade.m_exitDate = m_bar.m_date;
-        trade.m_dExitPrice = fill;
-        trade.m_dExitSignal = m_orders.pendingSignal;
-        trade.m_dLimitPrice = m_trade.entryLimitPrice;
-        trade.m_dInitialMarginLeft = m_trade.initialMarginLeft;
-        trade.m_dInitialMarginRequirement = m_trade.initialMarginRequirement;
-        trade.m_dMinMarginLeft = m_trade.minMarginLeft;
-        trade.m_nDirection = position;
-        trade.m_dStartValue = m_trade.startValue;
-        trade.m_dEndValue = value;
-        trade.m_nStopLengthAllowed = m_stops.lengthCounter;
-        trade.m_dInitialStopLevel = m_trade.initialStopLevel;
-        trade.m_dStopLossLevel = m_stops.lossLevel;
-        trade.m_dStopProfitLevel = m_stops.profitLevel;
-        trade.m_dLimitHeadroom = m_trade.limitHeadroom;
-        trade.m_dLimitHeadroomFraction = m_trade.limitHeadroomFraction;
-        trade.m_dMaxEquityGain = m_excursions.maxEquityGain;
-        trade.m_dMinEquityGain = m_excursions.minEquityGain;
-        trade.m_dMaxEquityDrop = m_excursions.maxEquityDrop;
-        trade.m_dMaxValueGain = m_excursions.maxValueGain;
-        trade.m_dMinValueGain = m_excursions.minValueGain;
-        trade.m_dMaxValueDrop = m_excursions.maxValueDrop;
-        trade.m_dMaxValueDropFraction = m_excursions.maxValueDropFraction;
-        trade.m_dBestSignal = m_excursions.bestSignal;
-        trade.m_dWorstSignal = m_excursions.worstSignal;
-        trade.m_nStopLengthHeadroom = m_detail.stopLengthHeadroom;
-        trade.m_nHighProfitBars = m_detail.highProfitBars;
-        trade.m_nMinTrailBars = m_detail.minTrailBars;
-        trade.m_dStopLossHeadroom = m_detail.stopLossHeadroom;
-        trade.m_dStopLossHeadroomFraction = m_detail.stopLossHeadroomFraction;
-        trade.m_dAdverseUnits = m_detail.adverseUnits;
-        trade.m_dAdverseFraction = m_detail.adverseFraction;
-        trade.m_dTrailUnits = m_detail.trailUnitsAtHigh;
-        trade.m_dTrailFraction = m_detail.trailFractionAtHigh;
-        trade.m_dStopProfitHeadroom = m_detail.stopProfitHeadroom;
-        trade.m_dStopProfitHeadroomFraction = m_detail.stopProfitHeadroomFraction;
-        trade.m_dFavourableUnits = m_detail.favourableUnits;
-        trade.m_dFavourableFraction = m_detail.favourableFraction;
-        trade.m_dUnits = std::fabs(units);
+        trade.m_exitPrice = fill;
+        trade.m_exitSignal = m_orders.pendingSignal;
+        trade.m_limitPrice = m_trade.entryLimitPrice;
+        trade.m_initialMarginLeft = m_trade.initialMarginLeft;
+        trade.m_initialMarginRequirement = m_trade.initialMarginRequirement;
+        trade.m_minMarginLeft = m_trade.minMarginLeft;
+        trade.m_direction = position;
+        trade.m_startValue = m_trade.startValue;
+        trade.m_endValue = value;
+        trade.m_stopLengthAllowed = m_stops.lengthCounter;
+        trade.m_initialStopLevel = m_trade.initialStopLevel;
+        trade.m_stopLossLevel = m_stops.lossLevel;
+        trade.m_stopProfitLevel = m_stops.profitLevel;
+        trade.m_limitHeadroom = m_trade.limitHeadroom;
+        trade.m_limitHeadroomFraction = m_trade.limitHeadroomFraction;
+        trade.m_maxEquityGain = m_excursions.maxEquityGain;
+        trade.m_minEquityGain = m_excursions.minEquityGain;
+        trade.m_maxEquityDrop = m_excursions.maxEquityDrop;
+        trade.m_maxValueGain = m_excursions.maxValueGain;
+        trade.m_minValueGain = m_excursions.minValueGain;
+        trade.m_maxValueDrop = m_excursions.maxValueDrop;
+        trade.m_maxValueDropFraction = m_excursions.maxValueDropFraction;
+        trade.m_bestSignal = m_excursions.bestSignal;
+        trade.m_worstSignal = m_excursions.worstSignal;
+        trade.m_stopLengthHeadroom = m_detail.stopLengthHeadroom;
+        trade.m_highProfitBars = m_detail.highProfitBars;
+        trade.m_minTrailBars = m_detail.minTrailBars;
+        trade.m_stopLossHeadroom = m_detail.stopLossHeadroom;
+        trade.m_stopLossHeadroomFraction = m_detail.stopLossHeadroomFraction;
+        trade.m_adverseUnits = m_detail.adverseUnits;
+        trade.m_adverseFraction = m_detail.adverseFraction;
+        trade.m_trailUnits = m_detail.trailUnitsAtHigh;
+        trade.m_trailFraction = m_detail.trailFractionAtHigh;
+        trade.m_stopProfitHeadroom = m_detail.stopProfitHeadroom;
+        trade.m_stopProfitHeadroomFraction = m_detail.stopProfitHeadroomFraction;
+        trade.m_favourableUnits = m_detail.favourableUnits;
+        trade.m_favourableFraction = m_detail.favourableFraction;
+        trade.m_units = std::fabs(units);
         trade.ComputeProfit(m_settings.style);
         m_step.tradeList->push_back(trade);
     }
@@ -846,25 +846,25 @@ double CTradeSimulator::recordFailedEntry(int type)
     const bool isLong = m_orders.pendingSignal > 0.0;
     if (type != kFailReentry && m_step.tradeList) {
         CEquityByTradeData trade;
-        trade.m_nBars = 0;
-        trade.m_nExitType = type;
+        trade.m_bars = 0;
+        trade.m_exitType = type;
         trade.m_entryDate = trade.m_exitDate = m_bar.m_date;
-        trade.m_dEntryPrice = trade.m_dLimitPrice = m_orders.orderPrice;
-        trade.m_dEntrySignal = m_orders.pendingSignal;
-        trade.m_dEquityBefore = trade.m_dEquityAfter = m_position.account;
-        trade.m_dInitialMarginLeft = trade.m_dMinMarginLeft = m_position.account;
-        trade.m_nDirection = isLong ? 1 : -1;
+        trade.m_entryPrice = trade.m_limitPrice = m_orders.orderPrice;
+        trade.m_entrySignal = m_orders.pendingSignal;
+        trade.m_equityBefore = trade.m_equityAfter = m_position.account;
+        trade.m_initialMarginLeft = trade.m_minMarginLeft = m_position.account;
+        trade.m_direction = isLong ? 1 : -1;
         double exitPrice =
-            type == kFailLimit ? (isLong ? m_bar.m_dTradingLow : m_bar.m_dTradingHigh) : m_bar.m_dTradingValue;
+            type == kFailLimit ? (isLong ? m_bar.m_tradingLow : m_bar.m_tradingHigh) : m_bar.m_tradingValue;
         if (isForex() && isLong)
             exitPrice = raiseBySpread(exitPrice);
-        trade.m_dExitPrice = exitPrice;
-        trade.m_dUnits = 0.0;
+        trade.m_exitPrice = exitPrice;
+        trade.m_units = 0.0;
         m_step.tradeList->push_back(trade);
     }
     if (type == kFailLimit && (m_settings.requiredStatistics & kStatTrades)) {
-        ++m_results.groups[kGroupAll].m_nLimitsNotReached;
-        ++m_results.groups[isLong ? kGroupLong : kGroupShort].m_nLimitsNotReached;
+        ++m_results.groups[kGroupAll].m_limitsNotReached;
+        ++m_results.groups[isLong ? kGroupLong : kGroupShort].m_limitsNotReached;
     }
     if (m_position.action != kExitTime)
         m_position.action = type;
@@ -874,8 +874,8 @@ double CTradeSimulator::recordFailedEntry(int type)
 void CTradeSimulator::trackStopLossDetail()
 {
     const bool isLong = m_position.direction > 0;
-    const double low = m_bar.m_dTradingLow;
-    double high = m_bar.m_dTradingHigh;
+    const double low = m_bar.m_tradingLow;
+    double high = m_bar.m_tradingHigh;
     if (isForex() && !isLong)
         high = raiseBySpread(high);
     const double extreme = isLong ? low : high;
@@ -904,8 +904,8 @@ void CTradeSimulator::trackStopLossDetail()
 void CTradeSimulator::trackStopProfitDetail()
 {
     const bool isLong = m_position.direction > 0;
-    const double high = m_bar.m_dTradingHigh;
-    double low = m_bar.m_dTradingLow;
+    const double high = m_bar.m_tradingHigh;
+    double low = m_bar.m_tradingLow;
     if (isForex() && !isLong)
         low = raiseBySpread(low);
     const double extreme = isLong ? high : low;
@@ -928,8 +928,8 @@ inline bool CTradeSimulator::stopLossTouched() const
     if (!m_settings.style.HasStopLoss() || IsMissing(m_stops.lossLevel))
         return false;
     if (m_position.direction > 0)
-        return isSet(m_bar.m_dTradingLow) && m_bar.m_dTradingLow <= m_stops.lossLevel;
-    const double high = isForex() ? raiseBySpread(m_bar.m_dTradingHigh) : m_bar.m_dTradingHigh;
+        return isSet(m_bar.m_tradingLow) && m_bar.m_tradingLow <= m_stops.lossLevel;
+    const double high = isForex() ? raiseBySpread(m_bar.m_tradingHigh) : m_bar.m_tradingHigh;
     return isSet(high) && high >= m_stops.lossLevel;
 }
 
@@ -938,8 +938,8 @@ inline bool CTradeSimulator::stopProfitTouched() const
     if (!m_settings.style.HasProfitStop() || IsMissing(m_stops.profitLevel))
         return false;
     if (m_position.direction > 0)
-        return isSet(m_bar.m_dTradingHigh) && m_bar.m_dTradingHigh >= m_stops.profitLevel;
-    const double low = isForex() ? raiseBySpread(m_bar.m_dTradingLow) : m_bar.m_dTradingLow;
+        return isSet(m_bar.m_tradingHigh) && m_bar.m_tradingHigh >= m_stops.profitLevel;
+    const double low = isForex() ? raiseBySpread(m_bar.m_tradingLow) : m_bar.m_tradingLow;
     return isSet(low) && low <= m_stops.profitLevel;
 }
 
@@ -950,7 +950,7 @@ inline void CTradeSimulator::checkMargin()
         foldMin(m_trade.minMarginLeft, left);
         if (left < 0.0)
             setStepResult(exitPosition(kExitMarginCall));
-    } else if (m_settings.style.m_dInvestment != 0.0 && isSet(m_trade.entryCommission) &&
+    } else if (m_settings.style.m_investment != 0.0 && isSet(m_trade.entryCommission) &&
                equityAtBasis() < m_trade.entryCommission) {
         setStepResult(exitPosition(kExitMarginCall));
     }
@@ -959,7 +959,7 @@ inline void CTradeSimulator::checkMargin()
 void CTradeSimulator::updateTrailingStops()
 {
     const bool isLong = m_position.direction > 0;
-    double basis = m_bar.m_dTrailBasis;
+    double basis = m_bar.m_trailBasis;
     if (isForex() && !isLong)
         basis = raiseBySpread(basis);
     const bool present = isSet(basis);
@@ -981,8 +981,7 @@ void CTradeSimulator::updateTrailingStops()
             m_stops.lengthCounter = 0;
         } else if (beyond(basis, m_stops.lengthReference)) {
             m_stops.lengthReference = basis;
-            m_stops.lengthCounter =
-                static_cast<std::int16_t>(GetBarsSinceChange() + m_settings.style.m_nStopLength + 1);
+            m_stops.lengthCounter = static_cast<std::int16_t>(GetBarsSinceChange() + m_settings.style.m_stopLength + 1);
         }
     }
 }
@@ -1025,9 +1024,9 @@ void CTradeSimulator::updateDrawdowns()
                 m_results.drawdownFromHighFraction = std::min(m_results.drawdownFromHighFraction, fromHigh / divisor);
         }
     }
-    if ((m_settings.requiredStatistics & kStatExcursions) && m_position.direction != 0 && isSet(m_bar.m_dEquityBasis)) {
+    if ((m_settings.requiredStatistics & kStatExcursions) && m_position.direction != 0 && isSet(m_bar.m_equityBasis)) {
         m_excursions.newHigh = 0;
-        double basis = m_bar.m_dEquityBasis;
+        double basis = m_bar.m_equityBasis;
         if (isForex() && m_position.direction < 0)
             basis = raiseBySpread(basis);
         updateExcursions(basis);
@@ -1058,41 +1057,41 @@ void CTradeSimulator::updateGroups(double gain, double percent, int bars, int ty
         hasStart && isSet(m_excursions.minValueGain) ? m_excursions.minValueGain / m_trade.startValue : kMissingValue;
     for (int i = 0; i < count; ++i) {
         CTradeGroupStatistics& g = m_results.groups[groups[i]];
-        ++g.m_nTradeCount;
-        g.m_dTotalGain += gain;
-        g.m_dPercentGain += percent;
-        g.m_nBarsInTrades += bars;
+        ++g.m_tradeCount;
+        g.m_totalGain += gain;
+        g.m_percentGain += percent;
+        g.m_barsInTrades += bars;
         if (stop)
-            ++g.m_nStopsExecuted;
+            ++g.m_stopsExecuted;
         if (!extremes)
             continue;
-        foldMax(g.m_dLargestGain, gain);
-        foldMin(g.m_dSmallestGain, gain);
-        foldMax(g.m_dLargestPercentGain, percent);
-        foldMin(g.m_dSmallestPercentGain, percent);
-        if (g.m_nLongestTrade < 0 || bars > g.m_nLongestTrade)
-            g.m_nLongestTrade = bars;
-        if (g.m_nShortestTrade < 0 || bars < g.m_nShortestTrade)
-            g.m_nShortestTrade = bars;
+        foldMax(g.m_largestGain, gain);
+        foldMin(g.m_smallestGain, gain);
+        foldMax(g.m_largestPercentGain, percent);
+        foldMin(g.m_smallestPercentGain, percent);
+        if (g.m_longestTrade < 0 || bars > g.m_longestTrade)
+            g.m_longestTrade = bars;
+        if (g.m_shortestTrade < 0 || bars < g.m_shortestTrade)
+            g.m_shortestTrade = bars;
         if (winner) {
-            ++g.m_nWinStreak;
-            g.m_nLossStreak = 0;
-            g.m_nMaxConsecutiveWinners = std::max(g.m_nMaxConsecutiveWinners, g.m_nWinStreak);
+            ++g.m_winStreak;
+            g.m_lossStreak = 0;
+            g.m_maxConsecutiveWinners = std::max(g.m_maxConsecutiveWinners, g.m_winStreak);
         } else {
-            ++g.m_nLossStreak;
-            g.m_nWinStreak = 0;
-            g.m_nMaxConsecutiveLosers = std::max(g.m_nMaxConsecutiveLosers, g.m_nLossStreak);
+            ++g.m_lossStreak;
+            g.m_winStreak = 0;
+            g.m_maxConsecutiveLosers = std::max(g.m_maxConsecutiveLosers, g.m_lossStreak);
         }
-        foldMax(g.m_dMaxTradeEquityGain, m_excursions.maxEquityGain);
-        foldMin(g.m_dMaxDrawdownFromEntry, m_excursions.minEquityGain);
-        foldMin(g.m_dMaxDrawdownFromTradeHigh, m_excursions.maxEquityDrop);
-        foldMin(g.m_dMaxValueDropFraction, m_excursions.maxValueDropFraction);
-        foldMax(g.m_dMaxValueGainFraction, maxFraction);
-        foldMin(g.m_dMinValueGainFraction, minFraction);
+        foldMax(g.m_maxTradeEquityGain, m_excursions.maxEquityGain);
+        foldMin(g.m_maxDrawdownFromEntry, m_excursions.minEquityGain);
+        foldMin(g.m_maxDrawdownFromTradeHigh, m_excursions.maxEquityDrop);
+        foldMin(g.m_maxValueDropFraction, m_excursions.maxValueDropFraction);
+        foldMax(g.m_maxValueGainFraction, maxFraction);
+        foldMin(g.m_minValueGainFraction, minFraction);
         if (hasStart) {
-            g.m_dSumPercentGain += percent;
+            g.m_sumPercentGain += percent;
             if (isSet(maxFraction))
-                g.m_dSumMaxPercentGain += maxFraction;
+                g.m_sumMaxPercentGain += maxFraction;
         }
     }
 }
@@ -1100,10 +1099,10 @@ void CTradeSimulator::updateGroups(double gain, double percent, int bars, int ty
 void CTradeSimulator::addOutOfMarketStretch(int bars)
 {
     CTradeGroupStatistics& g = m_results.groups[kGroupOutOfMarket];
-    ++g.m_nTradeCount;
-    g.m_nBarsInTrades += bars;
-    if (g.m_nLongestTrade < 0 || bars > g.m_nLongestTrade)
-        g.m_nLongestTrade = bars;
-    if (g.m_nShortestTrade < 0 || bars < g.m_nShortestTrade)
-        g.m_nShortestTrade = bars;
+    ++g.m_tradeCount;
+    g.m_barsInTrades += bars;
+    if (g.m_longestTrade < 0 || bars > g.m_longestTrade)
+        g.m_longestTrade = bars;
+    if (g.m_shortestTrade < 0 || bars < g.m_shortestTrade)
+        g.m_shortestTrade = bars;
 }

@@ -205,7 +205,7 @@ public:
     double GetEquity(double price, bool netOfExitCommission, bool priceIsAdjusted) const;
     double GetPositionValue(double price, bool priceIsAdjusted) const;
     double GetMarginRequirement(double price) const;
-    int GetBarsSinceChange() const { return m_bar.m_nBarNumber - m_position.lastChangeBar; }
+    int GetBarsSinceChange() const { return m_bar.m_barNumber - m_position.lastChangeBar; }
     bool HasInsufficientFunds() const;
 
     // ---- statistics (missing when an operand is missing or a divisor is 0) ----
@@ -300,8 +300,8 @@ private:
     Results m_results;
     CurrentStep m_step;
 
-    bool isForex() const { return m_settings.style.m_nMarketType == kMarketForexSpot; }
-    bool isFutures() const { return m_settings.style.m_nMarketType == kMarketFutures; }
+    bool isForex() const { return m_settings.style.m_marketType == kMarketForexSpot; }
+    bool isFutures() const { return m_settings.style.m_marketType == kMarketFutures; }
     bool isIntraday() const { return (m_settings.dataPeriod & foundation::kPeriodIntradayBit) != 0; }
     bool usablePrice(double price) const;
     double raiseBySpread(double price) const { return m_settings.style.AdjustForSpread(price, true, false); }

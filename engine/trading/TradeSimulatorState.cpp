@@ -185,7 +185,7 @@ bool CTradeSimulator::SaveState(engine::FunctionStateStore& store, std::int32_t 
             return false;
     w << m_position.account << m_position.lastEquityBasis << double(m_position.direction)
       << double(m_orders.reentryBlock) << m_position.lastBarDate << m_position.lastTradingValue << m_position.units
-      << double(m_bar.m_nBarNumber) << m_orders.orderPrice << m_orders.exitOrderPrice << m_orders.limitBasisPrice
+      << double(m_bar.m_barNumber) << m_orders.orderPrice << m_orders.exitOrderPrice << m_orders.limitBasisPrice
       << double(m_stops.lengthCounter);
     w << m_stops.lengthReference << m_stops.lossReference << m_stops.lossLevel << m_stops.profitReference
       << m_stops.profitLevel << m_orders.pendingSignal;
@@ -222,7 +222,7 @@ bool CTradeSimulator::RestoreState(engine::FunctionStateStore& store)
             return false;
     CTradeSimulator& s = restored;
     r >> s.m_position.account >> s.m_position.lastEquityBasis >> s.m_position.direction >> s.m_orders.reentryBlock >>
-        s.m_position.lastBarDate >> s.m_position.lastTradingValue >> s.m_position.units >> s.m_bar.m_nBarNumber >>
+        s.m_position.lastBarDate >> s.m_position.lastTradingValue >> s.m_position.units >> s.m_bar.m_barNumber >>
         s.m_orders.orderPrice >> s.m_orders.exitOrderPrice >> s.m_orders.limitBasisPrice >> s.m_stops.lengthCounter;
     r >> s.m_stops.lengthReference >> s.m_stops.lossReference >> s.m_stops.lossLevel >> s.m_stops.profitReference >>
         s.m_stops.profitLevel >> s.m_orders.pendingSignal;

@@ -61,14 +61,14 @@ double CTradeSimulator::GetTestPeriodDays() const
 
 double CTradeSimulator::GetBase() const
 {
-    return m_settings.style.m_dInvestment != 0.0 ? m_settings.style.m_dInvestment : m_results.baseAmount;
+    return m_settings.style.m_investment != 0.0 ? m_settings.style.m_investment : m_results.baseAmount;
 }
 
 double CTradeSimulator::GetTotalGain(int group, bool relative) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    const double total = m_results.groups[group].m_dTotalGain;
+    const double total = m_results.groups[group].m_totalGain;
     return relative ? ratio(total, GetBase()) : total;
 }
 
@@ -76,7 +76,7 @@ double CTradeSimulator::GetAnnualizedReturn() const
 {
     const double days = GetTestPeriodDays();
     const double base = GetBase();
-    const double total = m_results.groups[kGroupAll].m_dTotalGain;
+    const double total = m_results.groups[kGroupAll].m_totalGain;
     if (days == 0.0 || IsMissing(base) || base == 0.0 || IsMissing(total))
         return kMissingValue;
     const double r = (base + total) / base;
@@ -86,31 +86,31 @@ double CTradeSimulator::GetAnnualizedReturn() const
 
 double CTradeSimulator::GetAverageTradeGain(int group, bool percent) const
 {
-    if (!validGroup(group) || m_results.groups[group].m_nTradeCount == 0)
+    if (!validGroup(group) || m_results.groups[group].m_tradeCount == 0)
         return kMissingValue;
     const CTradeGroupStatistics& g = m_results.groups[group];
-    return percent ? g.m_dPercentGain : ratio(g.m_dTotalGain, g.m_nTradeCount);
+    return percent ? g.m_percentGain : ratio(g.m_totalGain, g.m_tradeCount);
 }
 
 double CTradeSimulator::GetLargestWin(int group, bool percent) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return percent ? m_results.groups[group].m_dLargestPercentGain : m_results.groups[group].m_dLargestGain;
+    return percent ? m_results.groups[group].m_largestPercentGain : m_results.groups[group].m_largestGain;
 }
 
 double CTradeSimulator::GetLargestLoss(int group, bool percent) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return percent ? m_results.groups[group].m_dSmallestPercentGain : m_results.groups[group].m_dSmallestGain;
+    return percent ? m_results.groups[group].m_smallestPercentGain : m_results.groups[group].m_smallestGain;
 }
 
 double CTradeSimulator::GetAverageBarsPerTrade(int group) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return ratio(m_results.groups[group].m_nBarsInTrades, m_results.groups[group].m_nTradeCount);
+    return ratio(m_results.groups[group].m_barsInTrades, m_results.groups[group].m_tradeCount);
 }
 
 double CTradeSimulator::GetPercentWins(int type) const
@@ -118,9 +118,9 @@ double CTradeSimulator::GetPercentWins(int type) const
     int all, winners, losers;
     if (!typeGroups(type, all, winners, losers))
         return kMissingValue;
-    if (m_results.groups[all].m_nTradeCount == 0)
+    if (m_results.groups[all].m_tradeCount == 0)
         return 0.0;
-    return static_cast<double>(m_results.groups[winners].m_nTradeCount) / m_results.groups[all].m_nTradeCount;
+    return static_cast<double>(m_results.groups[winners].m_tradeCount) / m_results.groups[all].m_tradeCount;
 }
 
 double CTradeSimulator::GetProfitFactor(int type) const
@@ -128,7 +128,7 @@ double CTradeSimulator::GetProfitFactor(int type) const
     int all, winners, losers;
     if (!typeGroups(type, all, winners, losers))
         return kMissingValue;
-    const double r = ratio(m_results.groups[winners].m_dTotalGain, m_results.groups[losers].m_dTotalGain);
+    const double r = ratio(m_results.groups[winners].m_totalGain, m_results.groups[losers].m_totalGain);
     return IsMissing(r) ? r : -r;
 }
 
@@ -144,12 +144,12 @@ double CTradeSimulator::GetWinLossRatio(int type, bool percent) const
 double CTradeSimulator::GetExpectancy(bool percent, bool perLoss, int type) const
 {
     int all, winners, losers;
-    if (!typeGroups(type, all, winners, losers) || m_results.groups[all].m_nTradeCount == 0)
+    if (!typeGroups(type, all, winners, losers) || m_results.groups[all].m_tradeCount == 0)
         return kMissingValue;
     // A side without trades has weight 0 in the expectancy, not a missing average.
     const double p = GetPercentWins(type);
-    const double win = m_results.groups[winners].m_nTradeCount ? GetAverageTradeGain(winners, percent) : 0.0;
-    const double loss = m_results.groups[losers].m_nTradeCount ? GetAverageTradeGain(losers, percent) : 0.0;
+    const double win = m_results.groups[winners].m_tradeCount ? GetAverageTradeGain(winners, percent) : 0.0;
+    const double loss = m_results.groups[losers].m_tradeCount ? GetAverageTradeGain(losers, percent) : 0.0;
     if (IsMissing(win) || IsMissing(loss))
         return kMissingValue;
     double expectancy = p * win - (1.0 - p) * std::fabs(loss);
@@ -171,14 +171,14 @@ double CTradeSimulator::GetAnnualTrades(int group) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return ratio(m_results.groups[group].m_nTradeCount, GetTestPeriodDays() * kDaysPerYearInverse);
+    return ratio(m_results.groups[group].m_tradeCount, GetTestPeriodDays() * kDaysPerYearInverse);
 }
 
 double CTradeSimulator::GetWeeklyTrades(int group) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return ratio(m_results.groups[group].m_nTradeCount, GetTestPeriodDays() * kDaysPerWeekInverse);
+    return ratio(m_results.groups[group].m_tradeCount, GetTestPeriodDays() * kDaysPerWeekInverse);
 }
 
 double CTradeSimulator::GetStopsExecuted(int group, bool perTrade) const
@@ -187,8 +187,8 @@ double CTradeSimulator::GetStopsExecuted(int group, bool perTrade) const
         return kMissingValue;
     const CTradeGroupStatistics& g = m_results.groups[group];
     if (!perTrade)
-        return g.m_nStopsExecuted;
-    return g.m_nTradeCount == 0 ? 0.0 : static_cast<double>(g.m_nStopsExecuted) / g.m_nTradeCount;
+        return g.m_stopsExecuted;
+    return g.m_tradeCount == 0 ? 0.0 : static_cast<double>(g.m_stopsExecuted) / g.m_tradeCount;
 }
 
 double CTradeSimulator::GetLimitsNotReachedRatio(int group) const
@@ -196,21 +196,21 @@ double CTradeSimulator::GetLimitsNotReachedRatio(int group) const
     if (!validGroup(group))
         return kMissingValue;
     const CTradeGroupStatistics& g = m_results.groups[group];
-    const int total = g.m_nLimitsNotReached + g.m_nTradeCount;
-    return total == 0 ? 0.0 : static_cast<double>(g.m_nLimitsNotReached) / total;
+    const int total = g.m_limitsNotReached + g.m_tradeCount;
+    return total == 0 ? 0.0 : static_cast<double>(g.m_limitsNotReached) / total;
 }
 
 double CTradeSimulator::GetExitEfficiency(int group) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return ratio(m_results.groups[group].m_dSumPercentGain, m_results.groups[group].m_dSumMaxPercentGain);
+    return ratio(m_results.groups[group].m_sumPercentGain, m_results.groups[group].m_sumMaxPercentGain);
 }
 
 double CTradeSimulator::GetPercentBarsInMarket() const
 {
-    const double out = m_results.groups[kGroupOutOfMarket].m_nBarsInTrades;
-    const double in = m_results.groups[kGroupAll].m_nBarsInTrades;
+    const double out = m_results.groups[kGroupOutOfMarket].m_barsInTrades;
+    const double in = m_results.groups[kGroupAll].m_barsInTrades;
     if (out + in == 0.0)
         return 0.0;
     return 1.0 - out / (out + in);
@@ -220,15 +220,15 @@ double CTradeSimulator::GetTradeDrawdownFromHigh(int group, bool fraction) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return fraction ? m_results.groups[group].m_dMaxValueDropFraction
-                    : m_results.groups[group].m_dMaxDrawdownFromTradeHigh;
+    return fraction ? m_results.groups[group].m_maxValueDropFraction
+                    : m_results.groups[group].m_maxDrawdownFromTradeHigh;
 }
 
 double CTradeSimulator::GetTradeDrawdownFromEntry(int group, bool fraction) const
 {
     if (!validGroup(group))
         return kMissingValue;
-    return fraction ? m_results.groups[group].m_dMinValueGainFraction : m_results.groups[group].m_dMaxDrawdownFromEntry;
+    return fraction ? m_results.groups[group].m_minValueGainFraction : m_results.groups[group].m_maxDrawdownFromEntry;
 }
 
 double CTradeSimulator::GetDrawdownFromHigh(bool fraction) const
@@ -249,7 +249,7 @@ double CTradeSimulator::GetPeakGain(bool fraction) const
 double CTradeSimulator::GetCalmarRatio() const
 {
     // Without trades there is no return to weigh against a drawdown.
-    if (m_results.groups[kGroupAll].m_nTradeCount == 0)
+    if (m_results.groups[kGroupAll].m_tradeCount == 0)
         return kMissingValue;
     const double annual = GetAnnualizedReturn();
     if (IsMissing(annual) || IsMissing(m_results.drawdownFromHighFraction))
@@ -259,7 +259,7 @@ double CTradeSimulator::GetCalmarRatio() const
 
 double CTradeSimulator::GetMeanPeriodReturn(bool percent) const
 {
-    const int n = m_bar.m_nBarNumber;
+    const int n = m_bar.m_barNumber;
     if (n == 0)
         return 0.0;
     return (percent ? m_results.returns.percentSum : m_results.returns.sum) / n;
@@ -267,8 +267,8 @@ double CTradeSimulator::GetMeanPeriodReturn(bool percent) const
 
 double CTradeSimulator::GetReturnDeviation(bool percent) const
 {
-    return percent ? deviation(m_bar.m_nBarNumber, m_results.returns.percentSum, m_results.returns.percentSquareSum)
-                   : deviation(m_bar.m_nBarNumber, m_results.returns.sum, m_results.returns.squareSum);
+    return percent ? deviation(m_bar.m_barNumber, m_results.returns.percentSum, m_results.returns.percentSquareSum)
+                   : deviation(m_bar.m_barNumber, m_results.returns.sum, m_results.returns.squareSum);
 }
 
 double CTradeSimulator::GetDownsideDeviation(bool percent) const
@@ -285,7 +285,7 @@ double CTradeSimulator::GetSecondReturnDeviation(bool percent) const
 
 double CTradeSimulator::GetSharpeRatio(bool percent) const
 {
-    if (m_bar.m_nBarNumber == 0)
+    if (m_bar.m_barNumber == 0)
         return kMissingValue;
     return ratio(GetMeanPeriodReturn(percent), GetReturnDeviation(percent));
 }
@@ -300,7 +300,7 @@ double CTradeSimulator::GetAnnualizedSharpeRatio(bool percent, double periods) c
 
 double CTradeSimulator::GetSortinoRatio(bool percent) const
 {
-    if (m_bar.m_nBarNumber == 0)
+    if (m_bar.m_barNumber == 0)
         return kMissingValue;
     return ratio(GetMeanPeriodReturn(percent), GetDownsideDeviation(percent));
 }

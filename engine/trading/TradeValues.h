@@ -13,16 +13,16 @@ public:
     void Reset() { *this = CSignalAnalysisTradingValues(); }
     void CopyFrom(const CSignalAnalysisTradingValues& other) { *this = other; }
 
-    std::int32_t m_nBarNumber = 0; // 1 for the first bar of a list
+    std::int32_t m_barNumber = 0; // 1 for the first bar of a list
     foundation::DateTime m_date{0.0};
-    double m_dSignal = foundation::kMissingValue;
-    double m_dTradingValue = foundation::kMissingValue;
-    double m_dLimitBasis = foundation::kMissingValue;
-    double m_dTrailBasis = foundation::kMissingValue;
-    double m_dEquityBasis = foundation::kMissingValue;
-    double m_dTradingHigh = foundation::kMissingValue;
-    double m_dTradingLow = foundation::kMissingValue;
-    double m_dTradingOpen = foundation::kMissingValue;
+    double m_signal = foundation::kMissingValue;
+    double m_tradingValue = foundation::kMissingValue;
+    double m_limitBasis = foundation::kMissingValue;
+    double m_trailBasis = foundation::kMissingValue;
+    double m_equityBasis = foundation::kMissingValue;
+    double m_tradingHigh = foundation::kMissingValue;
+    double m_tradingLow = foundation::kMissingValue;
+    double m_tradingOpen = foundation::kMissingValue;
 };
 
 using CSignalAnalysisTradingValuesList = std::vector<CSignalAnalysisTradingValues>;

@@ -31,7 +31,7 @@ void CTradeSimulator::SetRequiredStatistics()
         break;
     case engine::kFitnessWeighted:
         for (const CUDBTradingFitnessData& entry : m_settings.style.m_fitnessList) {
-            switch (entry.m_nType) {
+            switch (entry.m_type) {
             case 3:
             case 4:
             case 16:
@@ -78,8 +78,8 @@ double CTradeSimulator::GetFitness() const
     // Distances outside a range are counted from its minimum, also above the maximum.
     double penalty = 0.0;
     auto outside = [&](double value, int index) {
-        const double minimum = style.m_dFitnessMin[index];
-        const double maximum = style.m_dFitnessMax[index];
+        const double minimum = style.m_fitnessMin[index];
+        const double maximum = style.m_fitnessMax[index];
         if (!IsMissing(minimum) && value < minimum)
             penalty += (minimum - value) * 10000.0;
         if (!IsMissing(maximum) && value > maximum)
@@ -104,7 +104,7 @@ double CTradeSimulator::GetFitness() const
         g = GetCalmarRatio();
         break;
     case engine::kFitnessExpectancy:
-        g = GetAnnualExpectancy(true, (style.m_lFitnessFlags & engine::kFitnessRiskAdjust) != 0, 0);
+        g = GetAnnualExpectancy(true, (style.m_fitnessFlags & engine::kFitnessRiskAdjust) != 0, 0);
         break;
     case engine::kFitnessWeighted:
         g = SumFitnessCriteria();
@@ -114,10 +114,10 @@ double CTradeSimulator::GetFitness() const
         break;
     }
     if (mode >= engine::kFitnessProfits && mode <= engine::kFitnessCalmar &&
-        (style.m_lFitnessFlags & engine::kFitnessRiskAdjust) && !IsMissing(g)) {
+        (style.m_fitnessFlags & engine::kFitnessRiskAdjust) && !IsMissing(g)) {
         // Scaled up by the share of time out of the market, in whole multiples.
-        const int inTrades = std::max(m_results.groups[kGroupAll].m_nBarsInTrades, 1);
-        g *= m_bar.m_nBarNumber / inTrades;
+        const int inTrades = std::max(m_results.groups[kGroupAll].m_barsInTrades, 1);
+        g *= m_bar.m_barNumber / inTrades;
     }
     if (IsMissing(g))
         return kNoFitness;
@@ -168,7 +168,7 @@ double CTradeSimulator::GetFitnessCriterionValue(int type) const
         x = GetExitEfficiency(kGroupAll);
         break;
     case 12:
-        x = m_results.groups[kGroupAll].m_nMaxConsecutiveLosers;
+        x = m_results.groups[kGroupAll].m_maxConsecutiveLosers;
         break;
     case 13:
         x = GetSharpeRatio(true);
@@ -193,18 +193,18 @@ double CTradeSimulator::GetFitnessCriterionValue(int type) const
 
 double CTradeSimulator::ScoreFitnessCriterion(const CUDBTradingFitnessData& entry) const
 {
-    const int type = entry.m_nType;
+    const int type = entry.m_type;
     if (type < 0 || type >= engine::kFitnessCriterionCount)
         return 0.0;
     const engine::FitnessCriterionInfo& info = kFitnessCriteria[type];
-    const double t = entry.m_dThreshold;
+    const double t = entry.m_threshold;
     double x = GetFitnessCriterionValue(type);
     if (type == 1)
         x = std::min(x, t);
     else if (type == 2)
         x = std::max(x, t);
     const double c = (info.flags & engine::kCriterionLowerIsBetter) ? (t - x) / info.scale : (x - t) / info.scale;
-    const double w = entry.m_nWeight;
+    const double w = entry.m_weight;
     if (c >= 0.0)
         return c * w;
     // A failed criterion costs 0 at the threshold and more the further it fails, growing with the

@@ -97,7 +97,7 @@ std::string StripBrackets(std::string_view name)
     return std::string(name);
 }
 
-CDaoDatabase::CDaoDatabase() : m_pWorkspace(std::make_unique<CDaoWorkspace>()) {}
+CDaoDatabase::CDaoDatabase() : m_workspace(std::make_unique<CDaoWorkspace>()) {}
 
 CDaoDatabase::~CDaoDatabase()
 {
@@ -109,8 +109,8 @@ CDaoDatabase::~CDaoDatabase()
 
 void CDaoDatabase::SetPathAndConnect(const std::string& path, const std::string& connect)
 {
-    m_strPath = path;
-    m_strConnect = BuildJetConnectionString(path, connect);
+    m_path = path;
+    m_connect = BuildJetConnectionString(path, connect);
 }
 
 void CDaoDatabase::SetCommitProperties()
@@ -458,7 +458,7 @@ void CDaoDatabase::RefreshCache()
 std::uint64_t CDaoDatabase::GetSpaceUsage(std::uint64_t& reclaimable, std::uint64_t& fileSize, double& ratio)
 {
     std::error_code ec;
-    const auto size = std::filesystem::file_size(m_strPath, ec);
+    const auto size = std::filesystem::file_size(m_path, ec);
     fileSize = ec ? 0 : static_cast<std::uint64_t>(size);
     reclaimable = 0;
     if (m_connection) {

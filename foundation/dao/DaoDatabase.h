@@ -52,8 +52,8 @@ public:
     virtual void DeleteTableDef(const std::string& name);
     // Runs one statement that returns no rows. options are accepted for the original signature.
     virtual void Execute(const std::string& sql, int options = 0);
-    virtual std::string GetConnect() const { return m_strConnect; }
-    virtual std::string GetName() const { return m_strPath; }
+    virtual std::string GetConnect() const { return m_connect; }
+    virtual std::string GetName() const { return m_path; }
     virtual bool IsCatalogAvailable();
     virtual bool IsOpen() const;
     virtual void Open(const std::string& path, bool exclusive = false, bool readOnly = false,
@@ -75,7 +75,7 @@ public:
     int GetBusyTimeout() const { return m_busyTimeoutMs; }
     // Owner names on the transaction stack, the top last.
     const std::vector<std::string>& GetTransactionOwners() const { return m_owners; }
-    CDaoWorkspace* GetWorkspace() const { return m_pWorkspace.get(); }
+    CDaoWorkspace* GetWorkspace() const { return m_workspace.get(); }
 
     // ---- for the record sets and table definitions of this database ----
     platform::SqliteConnection* Connection() const { return m_connection.get(); }
@@ -101,9 +101,9 @@ private:
     void CloseOwnerTransaction(const std::string& owner, const char* operation);
     void ExecuteTranslated(const std::string& sql, const std::vector<foundation::DbValue>* params);
 
-    std::unique_ptr<CDaoWorkspace> m_pWorkspace;
-    std::string m_strConnect;
-    std::string m_strPath;
+    std::unique_ptr<CDaoWorkspace> m_workspace;
+    std::string m_connect;
+    std::string m_path;
     std::vector<std::string> m_owners;
     std::unique_ptr<platform::SqliteConnection> m_connection;
     std::unique_ptr<platform::FileLock> m_lock;

@@ -31,34 +31,35 @@ std::string compose(std::string_view message, std::string_view operation)
 
 CDaoException::CDaoException(long errorCode, std::string description, std::string source)
 {
-    m_errorInfo.m_lErrorCode = errorCode;
-    m_errorInfo.m_strDescription = std::move(description);
-    m_errorInfo.m_strSource = std::move(source);
-    m_pErrorInfo = &m_errorInfo;
+    m_ownErrorInfo.errorCode = errorCode;
+    m_ownErrorInfo.description = std::move(description);
+    m_ownErrorInfo.source = std::move(source);
+    m_errorInfo = &m_ownErrorInfo;
 }
 
 CDaoException::CDaoException(const CDaoException& other)
-    : std::exception(other), m_errorInfo(other.m_errorInfo), m_pErrorInfo(other.m_pErrorInfo ? &m_errorInfo : nullptr)
+    : std::exception(other), m_ownErrorInfo(other.m_ownErrorInfo),
+      m_errorInfo(other.m_errorInfo ? &m_ownErrorInfo : nullptr)
 {
 }
 
 CDaoException& CDaoException::operator=(const CDaoException& other)
 {
     if (this != &other) {
-        m_errorInfo = other.m_errorInfo;
-        m_pErrorInfo = other.m_pErrorInfo ? &m_errorInfo : nullptr;
+        m_ownErrorInfo = other.m_ownErrorInfo;
+        m_errorInfo = other.m_errorInfo ? &m_ownErrorInfo : nullptr;
     }
     return *this;
 }
 
 const char* CDaoException::what() const noexcept
 {
-    return m_pErrorInfo ? m_pErrorInfo->m_strDescription.c_str() : "No information available.";
+    return m_errorInfo ? m_errorInfo->description.c_str() : "No information available.";
 }
 
 const std::string& CDaoException::GetDescription() const
 {
-    return m_pErrorInfo ? m_pErrorInfo->m_strDescription : kEmptyText;
+    return m_errorInfo ? m_errorInfo->description : kEmptyText;
 }
 
 namespace foundation {
@@ -133,11 +134,11 @@ void AppServices::ReportDaoException(const CDaoException* e, bool record)
         return;
     try {
         std::string text;
-        if (!e || !e->m_pErrorInfo)
+        if (!e || !e->m_errorInfo)
             text = "No information available.";
         else
-            text = "Database Exception " + std::to_string(e->m_pErrorInfo->m_lErrorCode) + ": " +
-                   e->m_pErrorInfo->m_strDescription;
+            text =
+                "Database Exception " + std::to_string(e->m_errorInfo->errorCode) + ": " + e->m_errorInfo->description;
         AddMessage(kSourceException, text, kMessageError);
     } catch (...) {
         // A reporter never throws.

@@ -10,17 +10,17 @@ class SqliteError;
 
 // The error record of a database failure.
 struct CDaoErrorInfo {
-    long m_lErrorCode = 0;        // the Jet error number callers branch on (0: not determined)
-    std::string m_strSource;      // who reported it
-    std::string m_strDescription; // the text shown to users, " (Operation = ...)" included
-    std::string m_strHelpFile;
-    long m_lHelpContext = 0;
+    long errorCode = 0;      // the Jet error number callers branch on (0: not determined)
+    std::string source;      // who reported it
+    std::string description; // the text shown to users, " (Operation = ...)" included
+    std::string helpFile;
+    long helpContext = 0;
 };
 
 // The one exception of database failures, thrown by value. A layer that reports a failure and
 // carries on runs the work in the guard of foundation/Guarded.h:
 //     foundation::Guarded([&] { db.Execute(sql); });
-// Callers read the error through m_pErrorInfo, which is null when no error information exists.
+// Callers read the error through m_errorInfo, which is null when no error information exists.
 class CDaoException : public std::exception {
 public:
     // An exception without error information.
@@ -32,17 +32,17 @@ public:
 
     const char* what() const noexcept override;
 
-    bool HasErrorInfo() const { return m_pErrorInfo != nullptr; }
+    bool HasErrorInfo() const { return m_errorInfo != nullptr; }
     // The Jet number, 0 without error information.
-    long GetErrorCode() const { return m_pErrorInfo ? m_pErrorInfo->m_lErrorCode : 0; }
+    long GetErrorCode() const { return m_errorInfo ? m_errorInfo->errorCode : 0; }
     // The description, empty without error information.
     const std::string& GetDescription() const;
 
 private:
-    CDaoErrorInfo m_errorInfo;
+    CDaoErrorInfo m_ownErrorInfo;
 
 public:
-    CDaoErrorInfo* m_pErrorInfo = nullptr;
+    CDaoErrorInfo* m_errorInfo = nullptr;
 };
 
 namespace foundation {

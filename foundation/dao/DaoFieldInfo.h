@@ -10,37 +10,37 @@
 
 // One column. The data-access classes fill name, type, size and ordinal position.
 struct CDaoFieldInfo {
-    std::string m_strName; // without brackets
-    short m_nType = 0;
-    long m_lSize = 0;
-    long m_lAttributes = 0;
-    short m_nOrdinalPosition = 0;
-    bool m_bRequired = false;
-    bool m_bAllowZeroLength = false;
-    long m_lCollatingOrder = 0;
-    std::string m_strForeignName;
-    std::string m_strSourceField;
-    std::string m_strSourceTable;
-    std::string m_strValidationRule;
-    std::string m_strValidationText;
-    std::string m_strDefaultValue;
+    std::string name; // without brackets
+    short type = 0;
+    long size = 0;
+    long attributes = 0;
+    short ordinalPosition = 0;
+    bool required = false;
+    bool allowZeroLength = false;
+    long collatingOrder = 0;
+    std::string foreignName;
+    std::string sourceField;
+    std::string sourceTable;
+    std::string validationRule;
+    std::string validationText;
+    std::string defaultValue;
 };
 
 // One column of an index.
 struct CDaoIndexFieldInfo {
-    std::string m_strName; // without brackets
-    bool m_bDescending = false;
+    std::string name; // without brackets
+    bool descending = false;
 };
 
 // One index. Index names are per table, as in the stored schema of every database.
 struct CDaoIndexInfo {
-    std::string m_strName;
-    std::vector<CDaoIndexFieldInfo> m_fields;
-    bool m_bPrimary = false;
-    bool m_bUnique = false;
-    bool m_bClustered = false;
-    bool m_bIgnoreNulls = false;
-    bool m_bRequired = false;
-    bool m_bForeign = false;
-    long m_lDistinctCount = 0;
+    std::string name;
+    std::vector<CDaoIndexFieldInfo> fields;
+    bool primary = false;
+    bool unique = false;
+    bool clustered = false;
+    bool ignoreNulls = false;
+    bool required = false;
+    bool foreign = false;
+    long distinctCount = 0;
 };

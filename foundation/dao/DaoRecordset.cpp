@@ -15,17 +15,17 @@ namespace dao = foundation::dao;
 namespace daosql = foundation::daosql;
 namespace jet = foundation::jet;
 
-CDaoRecordset::CDaoRecordset(CDaoDatabase* database) : m_pDatabase(database)
+CDaoRecordset::CDaoRecordset(CDaoDatabase* database) : m_database(database)
 {
-    if (m_pDatabase)
-        m_pDatabase->RegisterRecordset(this);
+    if (m_database)
+        m_database->RegisterRecordset(this);
 }
 
 CDaoRecordset::~CDaoRecordset()
 {
     ReleaseCursor();
-    if (m_pDatabase)
-        m_pDatabase->UnregisterRecordset(this);
+    if (m_database)
+        m_database->UnregisterRecordset(this);
 }
 
 void CDaoRecordset::ReleaseCursor()
@@ -43,14 +43,14 @@ void CDaoRecordset::OnDatabaseWrite()
 void CDaoRecordset::OnDatabaseClosed()
 {
     ReleaseCursor();
-    m_bEmpty = false;
-    m_bNotOpened = false;
+    m_empty = false;
+    m_notOpened = false;
 }
 
 void CDaoRecordset::OnDatabaseDestroyed()
 {
     OnDatabaseClosed();
-    m_pDatabase = nullptr;
+    m_database = nullptr;
 }
 
 std::string CDaoRecordset::GetDefaultSQL()
@@ -62,35 +62,35 @@ void CDaoRecordset::DoFieldExchange(CDaoFieldExchange&) {}
 
 void CDaoRecordset::Open(unsigned options, const std::string& sql)
 {
-    m_bRetried = false;
-    m_bEmpty = false;
-    m_bNotOpened = false;
-    m_lRecordCount = 0;
-    m_nOpenOptions = options;
-    m_strSQL = sql;
+    m_retried = false;
+    m_empty = false;
+    m_notOpened = false;
+    m_recordCount = 0;
+    m_openOptions = options;
+    m_sql = sql;
     bool tableCommand = false;
-    if (m_strSQL.empty()) {
-        m_strSQL = GetDefaultSQL();
+    if (m_sql.empty()) {
+        m_sql = GetDefaultSQL();
         tableCommand = true;
     }
     if ((options & kDaoFirstRowOnly) && !(options & kDaoCountRecords) && sql.empty()) {
-        m_strSQL = "SELECT TOP 1 * FROM " + m_strSQL;
+        m_sql = "SELECT TOP 1 * FROM " + m_sql;
         tableCommand = false;
     }
-    if (!m_strFilter.empty())
-        m_strSQL += " WHERE " + m_strFilter;
-    const std::string countSql = m_strSQL;
-    if (!m_strSort.empty())
-        m_strSQL += " ORDER BY " + m_strSort;
+    if (!m_filter.empty())
+        m_sql += " WHERE " + m_filter;
+    const std::string countSql = m_sql;
+    if (!m_sort.empty())
+        m_sql += " ORDER BY " + m_sort;
 
     const dao::SlowOperationTimer timer("ORS");
-    if (!m_pDatabase || !m_pDatabase->IsOpen())
+    if (!m_database || !m_database->IsOpen())
         return;
     ReleaseCursor();
     // A table command reads the whole table, as the original provider did with it.
     const std::string prefix = tableCommand ? "SELECT * FROM " : "";
     const std::vector<DbValue>* params = m_filterParams.empty() ? nullptr : &m_filterParams;
-    auto& connection = *m_pDatabase->Connection();
+    auto& connection = *m_database->Connection();
 
     if (options & kDaoCountRecords) {
         try {
@@ -99,18 +99,18 @@ void CDaoRecordset::Open(unsigned options, const std::string& sql)
                 auto statement = connection.Acquire("SELECT count(*) FROM (" + counted.sql.text + ")");
                 dao::BindAll(*statement, 1, counted.sql.params);
                 if (statement->Step())
-                    m_lRecordCount = static_cast<long>(statement->ColumnInt64(0));
+                    m_recordCount = static_cast<long>(statement->ColumnInt64(0));
                 statement->Reset();
             });
         } catch (const CDaoException&) {
-            m_lRecordCount = 0;
+            m_recordCount = 0;
         }
     }
 
     try {
-        dao::Guarded("DROpen: " + m_strSQL, [&] {
-            daosql::Statement statement = daosql::Translate(prefix + m_strSQL, params);
-            m_cursor = std::make_unique<DaoCursor>(*m_pDatabase, std::move(statement), (options & kDaoReadOnly) != 0,
+        dao::Guarded("DROpen: " + m_sql, [&] {
+            daosql::Statement statement = daosql::Translate(prefix + m_sql, params);
+            m_cursor = std::make_unique<DaoCursor>(*m_database, std::move(statement), (options & kDaoReadOnly) != 0,
                                                    (options & kDaoForwardOnly) != 0);
         });
     } catch (const CDaoException& e) {
@@ -118,12 +118,12 @@ void CDaoRecordset::Open(unsigned options, const std::string& sql)
         if (number != 0 && number != jet::kRecordDeleted)
             throw;
         m_cursor.reset();
-        m_bEmpty = true;
-        m_bNotOpened = true;
+        m_empty = true;
+        m_notOpened = true;
     }
 
-    if (m_nFields > 0 && !m_bNotOpened) {
-        m_cache.resize(static_cast<std::size_t>(m_nFields));
+    if (m_fields > 0 && !m_notOpened) {
+        m_cache.resize(static_cast<std::size_t>(m_fields));
         for (;;) {
             try {
                 RunFieldExchange(m_fxLoad, false);
@@ -133,7 +133,7 @@ void CDaoRecordset::Open(unsigned options, const std::string& sql)
                 if ((number != 0 && number != jet::kRecordDeleted) || m_cursor->IsEOF())
                     break; // other failures leave the set open as it is
                 if (options & kDaoFirstRowOnly) {
-                    m_bEmpty = true;
+                    m_empty = true;
                     break;
                 }
                 try {
@@ -155,41 +155,41 @@ bool CDaoRecordset::IsOpen()
 
 short CDaoRecordset::IsBOF()
 {
-    if (!m_cursor && !m_bNotOpened)
+    if (!m_cursor && !m_notOpened)
         return -1;
-    if (m_bEmpty || !m_cursor)
+    if (m_empty || !m_cursor)
         return 1;
     return m_cursor->IsBOF() ? 1 : 0;
 }
 
 short CDaoRecordset::IsEOF()
 {
-    if (!m_cursor && !m_bNotOpened)
+    if (!m_cursor && !m_notOpened)
         return -1;
-    if (m_bEmpty || !m_cursor)
+    if (m_empty || !m_cursor)
         return 1;
     return m_cursor->IsEOF() ? 1 : 0;
 }
 
 void CDaoRecordset::Close()
 {
-    m_bRetried = false;
+    m_retried = false;
     ReleaseCursor();
-    m_bEmpty = false;
-    m_bNotOpened = false;
+    m_empty = false;
+    m_notOpened = false;
 }
 
 void CDaoRecordset::RunFieldExchange(CDaoFieldExchange& fx, bool force)
 {
-    if (!m_cursor || m_nFields <= 0)
+    if (!m_cursor || m_fields <= 0)
         return;
     // Without a current row there is nothing to exchange (BOF as well as EOF).
-    if (!force && (m_bEmpty || m_cursor->IsEOF() || m_cursor->IsBOF()))
+    if (!force && (m_empty || m_cursor->IsEOF() || m_cursor->IsBOF()))
         return;
     const dao::SlowOperationTimer timer("PFE");
-    if (m_cache.size() < static_cast<std::size_t>(m_nFields))
-        m_cache.resize(static_cast<std::size_t>(m_nFields));
-    m_nFieldIndex = 0;
+    if (m_cache.size() < static_cast<std::size_t>(m_fields))
+        m_cache.resize(static_cast<std::size_t>(m_fields));
+    m_fieldIndex = 0;
     DoFieldExchange(fx);
     timer.Done();
 }
@@ -205,7 +205,7 @@ int CDaoRecordset::ResolveColumn(std::string_view name, const char* operation)
 int CDaoRecordset::ExchangeColumn(std::string_view name)
 {
     // DoFieldExchange names the same columns in the same order on every pass.
-    const auto index = static_cast<std::size_t>(m_nFieldIndex);
+    const auto index = static_cast<std::size_t>(m_fieldIndex);
     if (m_slots.size() <= index)
         m_slots.resize(index + 1);
     ExchangeSlot& slot = m_slots[index];
@@ -218,36 +218,36 @@ int CDaoRecordset::ExchangeColumn(std::string_view name)
 
 void CDaoRecordset::ExchangeField(CDaoFieldExchange& fx, std::string_view name, DbValue& value, bool storeAllowed)
 {
-    if (m_nFieldIndex >= 0 && m_nFieldIndex < m_nFields && m_cursor) {
-        const auto index = static_cast<std::size_t>(m_nFieldIndex);
+    if (m_fieldIndex >= 0 && m_fieldIndex < m_fields && m_cursor) {
+        const auto index = static_cast<std::size_t>(m_fieldIndex);
         assert(index < m_cache.size()); // sized by RunFieldExchange before every pass
-        if (fx.m_nOperation == CDaoFieldExchange::kLoad) {
+        if (fx.m_operation == CDaoFieldExchange::kLoad) {
             const int column = ExchangeColumn(name);
             value = dao::Guarded("DRGetFVN", [&]() -> const DbValue& { return m_cursor->Value(column); });
             m_cache[index] = value;
-        } else if (fx.m_nOperation == CDaoFieldExchange::kStore && storeAllowed && !(value == m_cache[index])) {
+        } else if (fx.m_operation == CDaoFieldExchange::kStore && storeAllowed && !(value == m_cache[index])) {
             const int column = ExchangeColumn(name);
-            dao::WithRetries(dao::RetrySet::A, &m_bRetried, [&] { SetValueAt(column, value, "DRSetFVN"); });
+            dao::WithRetries(dao::RetrySet::A, &m_retried, [&] { SetValueAt(column, value, "DRSetFVN"); });
         }
     }
-    ++m_nFieldIndex;
+    ++m_fieldIndex;
 }
 
 void CDaoRecordset::ExchangeLongNoStore(CDaoFieldExchange& fx, std::string_view name, std::int32_t& value)
 {
-    if (fx.m_nOperation == CDaoFieldExchange::kStore)
+    if (fx.m_operation == CDaoFieldExchange::kStore)
         m_scratch.SetInt(value);
     ExchangeField(fx, name, m_scratch, false);
-    if (fx.m_nOperation == CDaoFieldExchange::kLoad)
+    if (fx.m_operation == CDaoFieldExchange::kLoad)
         value = static_cast<std::int32_t>(m_scratch.AsInt());
 }
 
 void CDaoRecordset::ExchangeLong(CDaoFieldExchange& fx, std::string_view name, std::int32_t& value)
 {
-    if (fx.m_nOperation == CDaoFieldExchange::kStore)
+    if (fx.m_operation == CDaoFieldExchange::kStore)
         m_scratch.SetInt(value);
     ExchangeField(fx, name, m_scratch, true);
-    if (fx.m_nOperation == CDaoFieldExchange::kLoad)
+    if (fx.m_operation == CDaoFieldExchange::kLoad)
         value = static_cast<std::int32_t>(m_scratch.AsInt());
 }
 
@@ -258,50 +258,50 @@ void CDaoRecordset::ExchangeLongCopy(CDaoFieldExchange& fx, std::string_view nam
 
 void CDaoRecordset::ExchangeShort(CDaoFieldExchange& fx, std::string_view name, short& value)
 {
-    if (fx.m_nOperation == CDaoFieldExchange::kStore)
+    if (fx.m_operation == CDaoFieldExchange::kStore)
         m_scratch.SetInt(value);
     ExchangeField(fx, name, m_scratch, true);
-    if (fx.m_nOperation == CDaoFieldExchange::kLoad)
+    if (fx.m_operation == CDaoFieldExchange::kLoad)
         value = static_cast<short>(m_scratch.AsInt());
 }
 
 void CDaoRecordset::ExchangeBool(CDaoFieldExchange& fx, std::string_view name, int& value)
 {
-    if (fx.m_nOperation == CDaoFieldExchange::kStore)
+    if (fx.m_operation == CDaoFieldExchange::kStore)
         m_scratch.SetBool((value & 0xFFFF) != 0);
     ExchangeField(fx, name, m_scratch, true);
-    if (fx.m_nOperation == CDaoFieldExchange::kLoad)
+    if (fx.m_operation == CDaoFieldExchange::kLoad)
         value = m_scratch.AsBool() ? 1 : 0;
 }
 
 void CDaoRecordset::ExchangeDouble(CDaoFieldExchange& fx, std::string_view name, double& value)
 {
-    if (fx.m_nOperation == CDaoFieldExchange::kStore)
+    if (fx.m_operation == CDaoFieldExchange::kStore)
         m_scratch.SetDouble(value);
     ExchangeField(fx, name, m_scratch, true);
-    if (fx.m_nOperation == CDaoFieldExchange::kLoad)
+    if (fx.m_operation == CDaoFieldExchange::kLoad)
         value = m_scratch.AsDouble();
 }
 
 void CDaoRecordset::ExchangeDateTime(CDaoFieldExchange& fx, std::string_view name, foundation::DateTime& value)
 {
-    if (fx.m_nOperation == CDaoFieldExchange::kStore) {
+    if (fx.m_operation == CDaoFieldExchange::kStore) {
         if (value.GetStatus() == foundation::DateTime::Status::Valid)
             m_scratch.SetDate(value.Value());
         else
             m_scratch.SetNull();
     }
     ExchangeField(fx, name, m_scratch, true);
-    if (fx.m_nOperation == CDaoFieldExchange::kLoad)
+    if (fx.m_operation == CDaoFieldExchange::kLoad)
         value = m_scratch.HasValue() ? foundation::DateTime(m_scratch.AsDouble()) : foundation::DateTime::Invalid();
 }
 
 void CDaoRecordset::ExchangeText(CDaoFieldExchange& fx, std::string_view name, std::string& value)
 {
-    if (fx.m_nOperation == CDaoFieldExchange::kStore)
+    if (fx.m_operation == CDaoFieldExchange::kStore)
         m_scratch.SetText(value);
     ExchangeField(fx, name, m_scratch, true);
-    if (fx.m_nOperation == CDaoFieldExchange::kLoad) {
+    if (fx.m_operation == CDaoFieldExchange::kLoad) {
         if (m_scratch.GetKind() == DbValue::Kind::Text)
             value = m_scratch.TextRef();
         else
@@ -311,34 +311,34 @@ void CDaoRecordset::ExchangeText(CDaoFieldExchange& fx, std::string_view name, s
 
 void CDaoRecordset::AddNew()
 {
-    m_bRetried = false;
+    m_retried = false;
     if (!m_cursor)
         return;
     const dao::SlowOperationTimer timer("ADD");
-    dao::WithRetries(dao::RetrySet::A, &m_bRetried, [&] {
+    dao::WithRetries(dao::RetrySet::A, &m_retried, [&] {
         // Every bound member is written by the following Update.
         for (DbValue& entry : m_cache)
             entry.Clear();
         dao::Guarded("DRAddNew", [&] { m_cursor->AddNew(); });
     });
-    m_bEmpty = false;
+    m_empty = false;
     timer.Done();
 }
 
 void CDaoRecordset::Edit()
 {
-    m_bRetried = false;
+    m_retried = false;
     if (m_cursor && !m_cursor->IsEOF())
         RunFieldExchange(m_fxLoad, false);
 }
 
 void CDaoRecordset::Update()
 {
-    m_bRetried = false;
+    m_retried = false;
     if (!m_cursor)
         return;
     const dao::SlowOperationTimer timer("UPD");
-    dao::WithRetries(dao::RetrySet::A, &m_bRetried, [&] {
+    dao::WithRetries(dao::RetrySet::A, &m_retried, [&] {
         RunFieldExchange(m_fxStore, false);
         dao::Guarded("DRUpdate", [&] { m_cursor->Update(); });
     });
@@ -356,12 +356,12 @@ void CDaoRecordset::CancelUpdate()
 
 void CDaoRecordset::Delete()
 {
-    m_bRetried = false;
+    m_retried = false;
     if (!m_cursor)
         return;
     const dao::SlowOperationTimer timer("DLR");
     dao::WithRetries(
-        dao::RetrySet::A, &m_bRetried,
+        dao::RetrySet::A, &m_retried,
         [&] {
             try {
                 dao::Guarded("DRDel", [&] { m_cursor->Delete(); });
@@ -377,7 +377,7 @@ void CDaoRecordset::Delete()
 
 void CDaoRecordset::Move(long count)
 {
-    m_bRetried = false;
+    m_retried = false;
     if (!m_cursor)
         return;
     dao::Guarded("DRMove", [&] { m_cursor->Move(count); });
@@ -386,17 +386,17 @@ void CDaoRecordset::Move(long count)
 
 void CDaoRecordset::MoveFirst()
 {
-    m_bRetried = false;
+    m_retried = false;
     if (!m_cursor)
         return;
     dao::Guarded("DRMoveF", [&] { m_cursor->MoveFirst(); });
-    m_bEmpty = false;
+    m_empty = false;
     RunFieldExchange(m_fxLoad, false);
 }
 
 void CDaoRecordset::MoveLast()
 {
-    m_bRetried = false;
+    m_retried = false;
     if (!m_cursor)
         return;
     dao::Guarded("DRMoveL", [&] { m_cursor->MoveLast(); });
@@ -405,7 +405,7 @@ void CDaoRecordset::MoveLast()
 
 void CDaoRecordset::MoveNext()
 {
-    m_bRetried = false;
+    m_retried = false;
     if (!m_cursor)
         return;
     dao::Guarded("DRMoveN", [&] { m_cursor->MoveNext(); });
@@ -414,7 +414,7 @@ void CDaoRecordset::MoveNext()
 
 void CDaoRecordset::MovePrev()
 {
-    m_bRetried = false;
+    m_retried = false;
     if (!m_cursor)
         return;
     dao::Guarded("DRMoveP", [&] { m_cursor->MovePrev(); });
@@ -423,12 +423,12 @@ void CDaoRecordset::MovePrev()
 
 void CDaoRecordset::Requery()
 {
-    m_bRetried = false;
+    m_retried = false;
     if (!m_cursor)
         return;
     const dao::SlowOperationTimer timer("REQ");
     dao::Guarded("DRRequery", [&] { m_cursor->Requery(); });
-    m_bEmpty = false;
+    m_empty = false;
     RunFieldExchange(m_fxLoad, false);
     timer.Done();
 }
@@ -443,7 +443,7 @@ void CDaoRecordset::GetFieldValueByName(std::string_view name, DbValue& value)
 
 void CDaoRecordset::GetFieldValueByIndex(int index, DbValue& value)
 {
-    m_bRetried = false;
+    m_retried = false;
     if (!m_cursor)
         return;
     if (index < 0 || index >= static_cast<int>(m_cursor->Columns().size()))
@@ -472,19 +472,19 @@ void CDaoRecordset::SetValueAt(int column, const DbValue& value, const char* ope
 
 void CDaoRecordset::SetFieldValueByName(std::string_view name, const DbValue& value)
 {
-    m_bRetried = false;
+    m_retried = false;
     if (name.empty() || !m_cursor)
         return;
-    dao::WithRetries(dao::RetrySet::A, &m_bRetried,
+    dao::WithRetries(dao::RetrySet::A, &m_retried,
                      [&] { SetValueAt(ResolveColumn(name, "DRSetFVN"), value, "DRSetFVN"); });
 }
 
 void CDaoRecordset::SetFieldValueByIndex(int index, const DbValue& value)
 {
-    m_bRetried = false;
+    m_retried = false;
     if (!m_cursor)
         return;
-    dao::WithRetries(dao::RetrySet::A, &m_bRetried, [&] {
+    dao::WithRetries(dao::RetrySet::A, &m_retried, [&] {
         if (index < 0 || index >= static_cast<int>(m_cursor->Columns().size()))
             ThrowDaoException(jet::kItemNotFound, foundation::jettext::kItemNotFound, "DRSetFVI");
         SetValueAt(index, value, "DRSetFVI");
@@ -503,25 +503,25 @@ void CDaoRecordset::SetFieldValueNullByIndex(int index)
 
 void CDaoRecordset::GetFieldInfoByIndex(int index, CDaoFieldInfo& info)
 {
-    m_bRetried = false;
+    m_retried = false;
     info = CDaoFieldInfo();
-    info.m_nOrdinalPosition = -1;
+    info.ordinalPosition = -1;
     if (!m_cursor)
         return;
     const auto& columns = m_cursor->Columns();
     if (index < 0 || index >= static_cast<int>(columns.size()))
         ThrowDaoException(jet::kItemNotFound, foundation::jettext::kItemNotFound, "DRGetFI");
     const auto& column = columns[static_cast<std::size_t>(index)];
-    info.m_strName = column.name;
-    info.m_nType = static_cast<short>(column.type.adoType ? column.type.adoType : 12);
-    info.m_lSize = foundation::daoschema::DefinedSize(column.type);
+    info.name = column.name;
+    info.type = static_cast<short>(column.type.adoType ? column.type.adoType : 12);
+    info.size = foundation::daoschema::DefinedSize(column.type);
 }
 
 void CDaoRecordset::GetFieldInfoByName(std::string_view name, CDaoFieldInfo& info)
 {
-    m_bRetried = false;
+    m_retried = false;
     info = CDaoFieldInfo();
-    info.m_nOrdinalPosition = -1;
+    info.ordinalPosition = -1;
     if (!m_cursor)
         return;
     GetFieldInfoByIndex(ResolveColumn(name, "DRGetFI"), info);
@@ -538,13 +538,13 @@ void CDaoRecordset::GetFieldNames(std::vector<std::string>& names)
 
 long CDaoRecordset::GetRecordCount()
 {
-    m_bRetried = false;
-    return m_lRecordCount;
+    m_retried = false;
+    return m_recordCount;
 }
 
 foundation::DbValueArray CDaoRecordset::GetRows(long rows, const DbValue& start)
 {
-    m_bRetried = false;
+    m_retried = false;
     if (!m_cursor)
         return {};
     if (start.AsInt() != 0)

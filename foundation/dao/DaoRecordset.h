@@ -36,16 +36,16 @@ class CDaoFieldExchange {
 public:
     enum Operation { kNone = 0, kLoad = 1, kStore = 2 };
 
-    explicit CDaoFieldExchange(int operation = kNone) : m_nOperation(operation) {}
+    explicit CDaoFieldExchange(int operation = kNone) : m_operation(operation) {}
     virtual ~CDaoFieldExchange() = default;
 
-    virtual int GetSpare() const { return m_nSpare; }
-    virtual void SetSpare(int value) { m_nSpare = value; }
+    virtual int GetSpare() const { return m_spare; }
+    virtual void SetSpare(int value) { m_spare = value; }
 
-    int m_nOperation;
+    int m_operation;
 
 private:
-    int m_nSpare = 0;
+    int m_spare = 0;
 };
 
 // The program's cursor over the rows of one table or query of a database.
@@ -84,7 +84,7 @@ public:
     virtual long GetRecordCount();
     // Up to rows rows (-1: all remaining) from the current row; start must be 0 (the current row).
     virtual foundation::DbValueArray GetRows(long rows = -1, const foundation::DbValue& start = foundation::DbValue(0));
-    virtual std::string GetSQL() const { return m_strSQL; }
+    virtual std::string GetSQL() const { return m_sql; }
     virtual void Move(long count);
     virtual void MoveFirst();
     virtual void MoveLast();
@@ -101,7 +101,7 @@ public:
     virtual void DoFieldExchange(CDaoFieldExchange& fx);
 
     // The database the set reads from (borrowed).
-    CDaoDatabase* GetDatabase() const { return m_pDatabase; }
+    CDaoDatabase* GetDatabase() const { return m_database; }
 
     // Runs DoFieldExchange when a cursor exists, fields are bound and (unless forced) a current row exists.
     void RunFieldExchange(CDaoFieldExchange& fx, bool force = false);
@@ -118,11 +118,11 @@ public:
     void ExchangeText(CDaoFieldExchange& fx, std::string_view name, std::string& value);
 
     // The statement's parameters: "?" in the filter take these values in order.
-    std::string m_strFilter;
-    std::string m_strSort;
+    std::string m_filter;
+    std::string m_sort;
     std::vector<foundation::DbValue> m_filterParams;
     // Set when AddNew, Delete, a SetFieldValue or Update had to retry.
-    bool m_bRetried = false;
+    bool m_retried = false;
 
     // ---- called by the database ----
     void OnDatabaseWrite();
@@ -130,9 +130,9 @@ public:
     void OnDatabaseDestroyed();
 
 protected:
-    CDaoDatabase* m_pDatabase;
+    CDaoDatabase* m_database;
     // Number of columns bound by the derived class's field exchange.
-    int m_nFields = 0;
+    int m_fields = 0;
 
 private:
     struct ExchangeSlot {
@@ -145,16 +145,16 @@ private:
     void ReleaseCursor();
     void SetValueAt(int column, const foundation::DbValue& value, const char* operation);
 
-    std::string m_strSQL;
-    long m_lRecordCount = 0;
-    bool m_bEmpty = false;
-    bool m_bNotOpened = false;
+    std::string m_sql;
+    long m_recordCount = 0;
+    bool m_empty = false;
+    bool m_notOpened = false;
     std::unique_ptr<foundation::DaoCursor> m_cursor;
     CDaoFieldExchange m_fxNone{CDaoFieldExchange::kNone};
     CDaoFieldExchange m_fxLoad{CDaoFieldExchange::kLoad};
     CDaoFieldExchange m_fxStore{CDaoFieldExchange::kStore};
-    int m_nFieldIndex = 0;
-    unsigned m_nOpenOptions = 0;
+    int m_fieldIndex = 0;
+    unsigned m_openOptions = 0;
     std::vector<foundation::DbValue> m_cache;
     std::vector<ExchangeSlot> m_slots;
     foundation::DbValue m_scratch;

@@ -35,9 +35,9 @@ bool IsRetryable(RetrySet set, long number)
 
 void AppendRetriesFailed(CDaoException& e)
 {
-    if (!e.m_pErrorInfo)
+    if (!e.m_errorInfo)
         return;
-    std::string& text = e.m_pErrorInfo->m_strDescription;
+    std::string& text = e.m_errorInfo->description;
     const std::string_view suffix = jettext::kRetriesFailed;
     if (text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
         return;

@@ -66,7 +66,7 @@ auto WithRetries(RetrySet set, bool* retried, Attempt&& attempt, BeforeSleep&& b
         try {
             return attempt();
         } catch (CDaoException& e) {
-            if (!e.m_pErrorInfo || !IsRetryable(set, e.m_pErrorInfo->m_lErrorCode))
+            if (!e.m_errorInfo || !IsRetryable(set, e.m_errorInfo->errorCode))
                 throw;
             if (retried)
                 *retried = true;

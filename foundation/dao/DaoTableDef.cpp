@@ -32,14 +32,14 @@ bool sameName(std::string_view a, std::string_view b)
 
 std::string createIndexSql(const std::string& table, const CDaoIndexInfo& info)
 {
-    std::string sql = (info.m_bPrimary || info.m_bUnique) ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
-    sql += daoschema::QuotedIndexName(table, info.m_strName);
+    std::string sql = (info.primary || info.unique) ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+    sql += daoschema::QuotedIndexName(table, info.name);
     sql += " ON " + daosql::QuoteName(table) + " (";
-    for (std::size_t i = 0; i < info.m_fields.size(); ++i) {
+    for (std::size_t i = 0; i < info.fields.size(); ++i) {
         if (i)
             sql += ", ";
-        sql += daosql::QuoteName(info.m_fields[i].m_strName);
-        if (info.m_fields[i].m_bDescending)
+        sql += daosql::QuoteName(info.fields[i].name);
+        if (info.fields[i].descending)
             sql += " DESC";
     }
     sql += ")";
@@ -48,13 +48,13 @@ std::string createIndexSql(const std::string& table, const CDaoIndexInfo& info)
 
 } // namespace
 
-CDaoTableDef::CDaoTableDef(CDaoDatabase* database) : m_pDatabase(database) {}
+CDaoTableDef::CDaoTableDef(CDaoDatabase* database) : m_database(database) {}
 
 CDaoTableDef::~CDaoTableDef() = default;
 
 bool CDaoTableDef::Usable() const
 {
-    return IsOpen() && m_pDatabase && m_pDatabase->Connection();
+    return IsOpen() && m_database && m_database->Connection();
 }
 
 void CDaoTableDef::Release()
@@ -71,15 +71,15 @@ void CDaoTableDef::Open(const std::string& name)
     if (name.empty() || IsOpen())
         return;
     const dao::SlowOperationTimer timer("OTB");
-    if (!m_pDatabase || !m_pDatabase->IsCatalogAvailable())
+    if (!m_database || !m_database->IsCatalogAvailable())
         return;
-    m_strName = name;
+    m_name = name;
     bool found = false;
-    if (m_pDatabase->IsDeferredTable(name)) {
+    if (m_database->IsDeferredTable(name)) {
         m_state = State::Deferred;
         found = true;
     } else if (daosql::IsValidName(name)) {
-        found = dao::Guarded("DTOpen", [&] { return daoschema::TableExists(*m_pDatabase->Connection(), name); });
+        found = dao::Guarded("DTOpen", [&] { return daoschema::TableExists(*m_database->Connection(), name); });
         if (found)
             m_state = State::Bound;
     }
@@ -101,7 +101,7 @@ void CDaoTableDef::Create(const std::string& name, long, const std::string& sour
         return;
     const dao::SlowOperationTimer timer("CRT");
     Release();
-    m_strName = name;
+    m_name = name;
     m_state = State::Prepared;
     m_linked = !sourceTable.empty() && !connect.empty();
     timer.Done();
@@ -109,18 +109,18 @@ void CDaoTableDef::Create(const std::string& name, long, const std::string& sour
 
 void CDaoTableDef::CreateTableNow(const char* operation)
 {
-    auto& connection = *m_pDatabase->Connection();
+    auto& connection = *m_database->Connection();
     dao::Guarded(operation, [&] {
-        std::string sql = "CREATE TABLE " + daosql::QuoteName(m_strName) + " (";
+        std::string sql = "CREATE TABLE " + daosql::QuoteName(m_name) + " (";
         for (std::size_t i = 0; i < m_pendingColumns.size(); ++i)
             sql += (i ? ", " : "") + daoschema::ColumnDefinition(m_pendingColumns[i]);
         sql += ")";
-        m_pDatabase->PrepareForWrite();
+        m_database->PrepareForWrite();
         connection.Exec("SAVEPOINT dao_create");
         try {
             connection.Exec(sql);
             for (const CDaoIndexInfo& index : m_pendingIndexes)
-                connection.Exec(createIndexSql(m_strName, index));
+                connection.Exec(createIndexSql(m_name, index));
             connection.Exec("RELEASE dao_create");
         } catch (...) {
             connection.Exec("ROLLBACK TO dao_create");
@@ -128,7 +128,7 @@ void CDaoTableDef::CreateTableNow(const char* operation)
             throw;
         }
     });
-    m_pDatabase->RemoveDeferredTable(m_strName);
+    m_database->RemoveDeferredTable(m_name);
     m_state = State::Bound;
     m_pendingColumns.clear();
     m_pendingIndexes.clear();
@@ -147,14 +147,13 @@ void CDaoTableDef::Append()
         ThrowDaoException(jet::kNotCapable, foundation::jettext::kNotCapable, "DTAppend");
     dao::WithRetries(dao::RetrySet::B, nullptr, [&] {
         const bool exists = dao::Guarded("DTAppend", [&] {
-            daosql::QuoteName(m_strName);
-            return daoschema::TableExists(*m_pDatabase->Connection(), m_strName) ||
-                   m_pDatabase->IsDeferredTable(m_strName);
+            daosql::QuoteName(m_name);
+            return daoschema::TableExists(*m_database->Connection(), m_name) || m_database->IsDeferredTable(m_name);
         });
         if (exists)
-            ThrowDaoException(jet::kTableExists, "Table '" + m_strName + "' already exists.", "DTAppend");
+            ThrowDaoException(jet::kTableExists, "Table '" + m_name + "' already exists.", "DTAppend");
         if (m_pendingColumns.empty()) {
-            m_pDatabase->AddDeferredTable(m_strName);
+            m_database->AddDeferredTable(m_name);
             m_state = State::Deferred;
         } else {
             CreateTableNow("DTAppend");
@@ -190,13 +189,13 @@ void CDaoTableDef::CreateField(const std::string& rawName, short type, long size
         break;
     case State::Bound:
         dao::Guarded("DTCreateF", [&] {
-            auto& connection = *m_pDatabase->Connection();
-            m_pDatabase->PrepareForWrite();
+            auto& connection = *m_database->Connection();
+            m_database->PrepareForWrite();
             if (daoschema::CanAddColumn(column))
-                connection.Exec("ALTER TABLE " + daosql::QuoteName(m_strName) + " ADD COLUMN " +
+                connection.Exec("ALTER TABLE " + daosql::QuoteName(m_name) + " ADD COLUMN " +
                                 daoschema::ColumnDefinition(column));
             else
-                daoschema::RebuildWithColumn(connection, m_strName, column);
+                daoschema::RebuildWithColumn(connection, m_name, column);
         });
         break;
     case State::Closed:
@@ -206,33 +205,32 @@ void CDaoTableDef::CreateField(const std::string& rawName, short type, long size
 
 void CDaoTableDef::CreateFieldFromInfo(const CDaoFieldInfo& info)
 {
-    CreateField(info.m_strName, info.m_nType, info.m_lSize, info.m_lAttributes | (info.m_bAllowZeroLength ? 0x4 : 0),
-                info.m_bRequired);
+    CreateField(info.name, info.type, info.size, info.attributes | (info.allowZeroLength ? 0x4 : 0), info.required);
 }
 
 void CDaoTableDef::CreateIndex(const CDaoIndexInfo& info)
 {
-    if (!Usable() || info.m_fields.empty())
+    if (!Usable() || info.fields.empty())
         return;
     const dao::SlowOperationTimer timer("CRI");
     dao::WithRetries(dao::RetrySet::CreateIndex, nullptr, [&] {
         dao::Guarded("DTCreateI", [&] {
-            daosql::QuoteName(info.m_strName);
-            createIndexSql(m_strName, info);
+            daosql::QuoteName(info.name);
+            createIndexSql(m_name, info);
         });
-        for (const CDaoIndexFieldInfo& field : info.m_fields)
-            if (!ColumnExists(field.m_strName, "DTCreateI"))
+        for (const CDaoIndexFieldInfo& field : info.fields)
+            if (!ColumnExists(field.name, "DTCreateI"))
                 ThrowColumnNotFound("DTCreateI");
         if (m_state == State::Prepared) {
             for (const auto& pending : m_pendingIndexes)
-                if (sameName(pending.m_strName, info.m_strName))
+                if (sameName(pending.name, info.name))
                     ThrowDaoException(jet::kIndexExists, "Index already exists.", "DTCreateI");
             m_pendingIndexes.push_back(info);
             return;
         }
         dao::Guarded("DTCreateI", [&] {
-            m_pDatabase->PrepareForWrite();
-            m_pDatabase->Connection()->Exec(createIndexSql(m_strName, info));
+            m_database->PrepareForWrite();
+            m_database->Connection()->Exec(createIndexSql(m_name, info));
         });
     });
     timer.Done();
@@ -249,9 +247,9 @@ void CDaoTableDef::DeleteField(const std::string& name)
         std::erase_if(m_pendingColumns, [&](const auto& c) { return sameName(c.name, name); });
     } else {
         dao::Guarded("DTDelF", [&] {
-            m_pDatabase->PrepareForWrite();
-            m_pDatabase->Connection()->Exec("ALTER TABLE " + daosql::QuoteName(m_strName) + " DROP COLUMN " +
-                                            daosql::QuoteName(name));
+            m_database->PrepareForWrite();
+            m_database->Connection()->Exec("ALTER TABLE " + daosql::QuoteName(m_name) + " DROP COLUMN " +
+                                           daosql::QuoteName(name));
         });
     }
     timer.Done();
@@ -264,15 +262,15 @@ void CDaoTableDef::DeleteIndex(const std::string& name)
     const dao::SlowOperationTimer timer("DLI");
     if (m_state == State::Prepared) {
         const auto before = m_pendingIndexes.size();
-        std::erase_if(m_pendingIndexes, [&](const auto& i) { return sameName(i.m_strName, name); });
+        std::erase_if(m_pendingIndexes, [&](const auto& i) { return sameName(i.name, name); });
         if (before == m_pendingIndexes.size())
             ThrowDaoException(jet::kItemNotFound, foundation::jettext::kItemNotFound, "DTDelI");
     } else {
         if (m_state == State::Deferred)
             ThrowDaoException(jet::kItemNotFound, foundation::jettext::kItemNotFound, "DTDelI");
         dao::Guarded("DTDelI", [&] {
-            m_pDatabase->PrepareForWrite();
-            m_pDatabase->Connection()->Exec("DROP INDEX " + daoschema::QuotedIndexName(m_strName, name));
+            m_database->PrepareForWrite();
+            m_database->Connection()->Exec("DROP INDEX " + daoschema::QuotedIndexName(m_name, name));
         });
     }
     timer.Done();
@@ -284,11 +282,11 @@ std::vector<std::string> CDaoTableDef::ColumnNames(const char* operation)
     if (m_state == State::Prepared) {
         for (const auto& c : m_pendingColumns)
             names.push_back(c.name);
-    } else if (m_state == State::Bound || (m_state == State::Closed && !m_strName.empty())) {
-        if (!m_pDatabase || !m_pDatabase->Connection())
+    } else if (m_state == State::Bound || (m_state == State::Closed && !m_name.empty())) {
+        if (!m_database || !m_database->Connection())
             return names;
         dao::Guarded(operation, [&] {
-            for (auto& c : daoschema::ReadColumns(*m_pDatabase->Connection(), m_strName))
+            for (auto& c : daoschema::ReadColumns(*m_database->Connection(), m_name))
                 names.push_back(std::move(c.name));
         });
     }
@@ -318,24 +316,24 @@ short CDaoTableDef::GetFieldCount()
 void CDaoTableDef::GetFieldInfo(int index, CDaoFieldInfo& info)
 {
     info = CDaoFieldInfo();
-    if (!m_pDatabase || !m_pDatabase->Connection() || index < 0)
+    if (!m_database || !m_database->Connection() || index < 0)
         return;
     if (m_state == State::Prepared) {
         if (static_cast<std::size_t>(index) < m_pendingColumns.size()) {
             const auto& c = m_pendingColumns[static_cast<std::size_t>(index)];
-            info.m_strName = c.name;
-            info.m_nType = static_cast<short>(c.adoType);
-            info.m_nOrdinalPosition = static_cast<short>(index);
+            info.name = c.name;
+            info.type = static_cast<short>(c.adoType);
+            info.ordinalPosition = static_cast<short>(index);
         }
         return;
     }
     dao::Guarded("DTGetFI", [&] {
-        const auto columns = daoschema::ReadColumns(*m_pDatabase->Connection(), m_strName);
+        const auto columns = daoschema::ReadColumns(*m_database->Connection(), m_name);
         if (static_cast<std::size_t>(index) < columns.size()) {
             const auto& c = columns[static_cast<std::size_t>(index)];
-            info.m_strName = c.name;
-            info.m_nType = static_cast<short>(daoschema::ColumnTypeFromDecl(c.declaredType.c_str()).adoType);
-            info.m_nOrdinalPosition = static_cast<short>(index);
+            info.name = c.name;
+            info.type = static_cast<short>(daoschema::ColumnTypeFromDecl(c.declaredType.c_str()).adoType);
+            info.ordinalPosition = static_cast<short>(index);
         }
     });
 }
@@ -364,9 +362,9 @@ void CDaoTableDef::RenameField(const std::string& rawOld, const std::string& raw
                     c.name = newName;
             return;
         }
-        m_pDatabase->PrepareForWrite();
-        m_pDatabase->Connection()->Exec("ALTER TABLE " + daosql::QuoteName(m_strName) + " RENAME COLUMN " +
-                                        daosql::QuoteName(oldName) + " TO " + quotedNew);
+        m_database->PrepareForWrite();
+        m_database->Connection()->Exec("ALTER TABLE " + daosql::QuoteName(m_name) + " RENAME COLUMN " +
+                                       daosql::QuoteName(oldName) + " TO " + quotedNew);
     });
     timer.Done();
 }
@@ -395,18 +393,18 @@ long CDaoTableDef::GetFieldAutoIncrementSeed(const std::string& rawName)
         ThrowColumnNotFound("DTGFPAIS");
     }
     return dao::Guarded("DTGFPAIS", [&]() -> long {
-        auto& connection = *m_pDatabase->Connection();
+        auto& connection = *m_database->Connection();
         bool isKey = false;
-        for (const auto& c : daoschema::ReadColumns(connection, m_strName))
+        for (const auto& c : daoschema::ReadColumns(connection, m_name))
             if (sameName(c.name, name))
                 isKey = c.primaryKey;
-        if (!isKey || !daoschema::HasAutoIncrement(connection, m_strName))
+        if (!isKey || !daoschema::HasAutoIncrement(connection, m_name))
             ThrowColumnNotFound("DTGFPAIS");
         auto statement = connection.Acquire(
             "SELECT max(ifnull((SELECT seq FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE), 0), "
             "ifnull((SELECT max(_rowid_) FROM " +
-            daosql::QuoteName(m_strName) + "), 0)) + 1");
-        statement->BindText(1, m_strName);
+            daosql::QuoteName(m_name) + "), 0)) + 1");
+        statement->BindText(1, m_name);
         statement->Step();
         const long seed = static_cast<long>(statement->ColumnInt64(0));
         statement->Reset();
@@ -424,22 +422,22 @@ void CDaoTableDef::SetFieldAutoIncrementSeed(const std::string& rawName, long se
         return;
     }
     dao::Guarded("DTSFPAIS", [&] {
-        auto& connection = *m_pDatabase->Connection();
+        auto& connection = *m_database->Connection();
         bool isKey = false;
-        for (const auto& c : daoschema::ReadColumns(connection, m_strName))
+        for (const auto& c : daoschema::ReadColumns(connection, m_name))
             if (sameName(c.name, name))
                 isKey = c.primaryKey;
-        if (!isKey || !daoschema::HasAutoIncrement(connection, m_strName))
+        if (!isKey || !daoschema::HasAutoIncrement(connection, m_name))
             ThrowColumnNotFound("DTSFPAIS");
-        m_pDatabase->PrepareForWrite();
+        m_database->PrepareForWrite();
         // The engine keeps the last number given; the seed is the next one.
         auto update = connection.Acquire("UPDATE sqlite_sequence SET seq = ?1 WHERE name = ?2 COLLATE NOCASE");
         update->BindInt64(1, static_cast<std::int64_t>(seed) - 1);
-        update->BindText(2, m_strName);
+        update->BindText(2, m_name);
         if (update->Run() == 0) {
             auto insert = connection.Acquire("INSERT INTO sqlite_sequence (name, seq) VALUES (?2, ?1)");
             insert->BindInt64(1, static_cast<std::int64_t>(seed) - 1);
-            insert->BindText(2, m_strName);
+            insert->BindText(2, m_name);
             insert->Run();
         }
     });

@@ -41,7 +41,7 @@ public:
     virtual void GetFieldInfo(int index, CDaoFieldInfo& info);
     virtual void Open(const std::string& name);
     virtual bool IsOpen() const { return m_state != State::Closed; }
-    virtual std::string GetName() const { return m_strName; }
+    virtual std::string GetName() const { return m_name; }
     // Case-insensitive; a name in brackets matches no column.
     virtual bool HasField(const std::string& name);
 
@@ -53,7 +53,7 @@ public:
     void SetFieldAutoIncrementSeed(const std::string& name, long seed);
 
 protected:
-    CDaoDatabase* m_pDatabase;
+    CDaoDatabase* m_database;
 
 private:
     enum class State {
@@ -72,7 +72,7 @@ private:
     [[noreturn]] void ThrowColumnNotFound(const char* operation);
 
     State m_state = State::Closed;
-    std::string m_strName;
+    std::string m_name;
     bool m_linked = false;
     std::vector<foundation::daoschema::ColumnSpec> m_pendingColumns;
     std::vector<CDaoIndexInfo> m_pendingIndexes;

@@ -22,14 +22,14 @@ std::string Bracketed(std::string_view name)
 
 CKDBDatabase::~CKDBDatabase()
 {
-    if (m_nStatus != kKDBClosed)
+    if (m_status != kKDBClosed)
         Close();
 }
 
 void CKDBDatabase::Close()
 {
     foundation::Guarded([&] { CDaoDatabase::Close(); });
-    m_nStatus = kKDBClosed;
+    m_status = kKDBClosed;
 }
 
 void CKDBDatabase::DeleteWhere(const std::string& table, const std::string& column, const foundation::DbValue& value,

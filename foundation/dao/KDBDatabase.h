@@ -42,14 +42,14 @@ public:
                      const foundation::DbValue& value = {}, const std::string& column2 = {},
                      const foundation::DbValue& value2 = {});
 
-    const std::string& GetFailureReason() const { return m_strFailureReason; }
-    int GetStatus() const { return m_nStatus; }
-    bool IsCorrupt() const { return m_bCorrupt; }
+    const std::string& GetFailureReason() const { return m_failureReason; }
+    int GetStatus() const { return m_status; }
+    bool IsCorrupt() const { return m_corrupt; }
 
 protected:
-    int m_nStatus = kKDBClosed;
-    std::string m_strFailureReason;
-    bool m_bCorrupt = false;
+    int m_status = kKDBClosed;
+    std::string m_failureReason;
+    bool m_corrupt = false;
 };
 
 // Delimiters of the SQL text the program builds.

@@ -35,7 +35,7 @@ bool cellToDouble(const DbValue& v, double& out)
 } // namespace
 
 CKDBRecordSet::CKDBRecordSet(CKDBDatabase* database, const std::string& tableName)
-    : CDaoRecordset(database), m_pKDBDatabase(database), m_strTableName(kdb::Bracketed(tableName))
+    : CDaoRecordset(database), m_kdbDatabase(database), m_tableName(kdb::Bracketed(tableName))
 {
 }
 
@@ -77,11 +77,11 @@ DbValue CKDBRecordSet::SelectMinMax(const std::string& expression, bool max, con
 {
     DbValue result;
     try {
-        CDaoRecordset set(m_pDatabase);
-        set.m_strFilter = filter;
+        CDaoRecordset set(m_database);
+        set.m_filter = filter;
         set.m_filterParams = filterParams;
-        set.Open(kDaoReadOnly, std::string("SELECT ") + (max ? "Max" : "Min") + "(" + expression + ") AS Result FROM " +
-                                   m_strTableName);
+        set.Open(kDaoReadOnly,
+                 std::string("SELECT ") + (max ? "Max" : "Min") + "(" + expression + ") AS Result FROM " + m_tableName);
         if (set.IsOpen() && !set.IsEOF())
             set.GetFieldValueByName("Result", result);
         set.Close();
@@ -98,68 +98,68 @@ DbValue CKDBRecordSet::SelectMinMax(const std::string& expression, bool max, con
 
 void CKDBRecordSet::SetFilterId(const std::string& column, long id)
 {
-    m_strFilter = column + " = ?";
+    m_filter = column + " = ?";
     m_filterParams = {DbValue(id)};
 }
 
 void CKDBRecordSet::SetFilterTwoIds(const std::string& column1, long id1, const std::string& column2, long id2)
 {
-    m_strFilter = column1 + " = ? AND " + column2 + " = ?";
+    m_filter = column1 + " = ? AND " + column2 + " = ?";
     m_filterParams = {DbValue(id1), DbValue(id2)};
 }
 
 void CKDBRecordSet::SetFilterIdAndNotId(const std::string& column1, long id1, const std::string& column2, long id2)
 {
-    m_strFilter = column1 + " = ? AND " + column2 + " <> ?";
+    m_filter = column1 + " = ? AND " + column2 + " <> ?";
     m_filterParams = {DbValue(id1), DbValue(id2)};
 }
 
 void CKDBRecordSet::SetFilterNotEqual(const std::string& column, const DbValue& value)
 {
-    m_strFilter = column + " <> ?";
+    m_filter = column + " <> ?";
     m_filterParams = {value};
 }
 
 void CKDBRecordSet::SetFilterEqualAndNotEqual(const std::string& column1, const DbValue& value1,
                                               const std::string& column2, const DbValue& value2)
 {
-    m_strFilter = column1 + " = ? AND " + column2 + " <> ?";
+    m_filter = column1 + " = ? AND " + column2 + " <> ?";
     m_filterParams = {value1, value2};
 }
 
 void CKDBRecordSet::SetFilterThreeTerms(const std::string& column1, const DbValue& value1, const std::string& column2,
                                         const DbValue& value2, const std::string& column3, const DbValue& value3)
 {
-    m_strFilter = column1 + " = ? AND " + column2 + " = ? AND " + column3 + " = ?";
+    m_filter = column1 + " = ? AND " + column2 + " = ? AND " + column3 + " = ?";
     m_filterParams = {value1, value2, value3};
 }
 
 void CKDBRecordSet::SetFilterTextAndId(const std::string& column1, const std::string& text, const std::string& column2,
                                        long id)
 {
-    m_strFilter = column1 + " = ? AND " + column2 + " = ?";
+    m_filter = column1 + " = ? AND " + column2 + " = ?";
     m_filterParams = {DbValue(text), DbValue(id)};
 }
 
 void CKDBRecordSet::SetFilterEquals(const std::string& column, const DbValue& value)
 {
-    m_strFilter = column + " = ?";
+    m_filter = column + " = ?";
     m_filterParams = {value};
 }
 
 void CKDBRecordSet::ClearFilter()
 {
-    m_strFilter.clear();
+    m_filter.clear();
     m_filterParams.clear();
 }
 
 void CKDBRecordSet::SetSortOrder(const std::string& column, bool descending)
 {
-    m_strSort = column + (descending ? " DESC" : "");
+    m_sort = column + (descending ? " DESC" : "");
 }
 
 void CKDBRecordSet::SetSortThreeColumns(const std::string& column1, const std::string& column2,
                                         const std::string& column3, bool descending)
 {
-    m_strSort = column1 + (descending ? " DESC, " : ", ") + column2 + ", " + column3;
+    m_sort = column1 + (descending ? " DESC, " : ", ") + column2 + ", " + column3;
 }

@@ -20,10 +20,10 @@ public:
     ~CKDBRecordSet() override;
 
     void AddNew() override;
-    std::string GetDefaultSQL() override { return m_strTableName; }
+    std::string GetDefaultSQL() override { return m_tableName; }
     void Open(unsigned options = 0, const std::string& sql = {}) override;
 
-    // Gives the bound members their defaults; derived sets also set m_nFields here.
+    // Gives the bound members their defaults; derived sets also set m_fields here.
     virtual void SetDefaults() {}
 
     // The remaining rows from the current one into the matrix; false (matrix unchanged) at BOF
@@ -52,9 +52,9 @@ public:
     void SetSortThreeColumns(const std::string& column1, const std::string& column2, const std::string& column3,
                              bool descending = false);
 
-    const std::string& GetTableName() const { return m_strTableName; }
+    const std::string& GetTableName() const { return m_tableName; }
 
 protected:
-    CKDBDatabase* m_pKDBDatabase;
-    std::string m_strTableName; // between the name delimiters
+    CKDBDatabase* m_kdbDatabase;
+    std::string m_tableName; // between the name delimiters
 };

@@ -6,73 +6,73 @@
 #include "foundation/dao/KDBDatabase.h"
 
 CKDBTable::CKDBTable(CKDBDatabase* database, std::string tableName)
-    : CDaoTableDef(database), m_pKDBDatabase(database), m_strTableName(std::move(tableName))
+    : CDaoTableDef(database), m_kdbDatabase(database), m_tableName(std::move(tableName))
 {
 }
 
 CKDBTable::~CKDBTable()
 {
-    if (m_nState != kClosed)
+    if (m_tableState != kClosed)
         Close();
 }
 
 void CKDBTable::Close()
 {
     foundation::Guarded([&] { CDaoTableDef::Close(); });
-    m_nState = kClosed;
+    m_tableState = kClosed;
 }
 
 void CKDBTable::ReportAndFail(const std::exception& e)
 {
     foundation::App().ReportAnyException(e);
-    m_nState = kFailed;
+    m_tableState = kFailed;
 }
 
 bool CKDBTable::OpenOrCreate(bool create, int storedVersion)
 {
-    if (m_strTableName.empty())
+    if (m_tableName.empty())
         return false;
 
-    m_nState = kOpen;
+    m_tableState = kOpen;
     try {
-        CDaoTableDef::Open(m_strTableName);
+        CDaoTableDef::Open(m_tableName);
     } catch (const CDaoException& e) {
-        m_nState = e.GetErrorCode() == foundation::jet::kItemNotFound ? kNotFound : kFailed;
+        m_tableState = e.GetErrorCode() == foundation::jet::kItemNotFound ? kNotFound : kFailed;
     } catch (const std::exception& e) {
         foundation::App().ReportException(&e, false);
     }
 
     bool attempted = false;
-    if (m_nState == kNotFound && create) {
+    if (m_tableState == kNotFound && create) {
         attempted = true;
-        m_nState = kCreating;
+        m_tableState = kCreating;
         bool made = false;
         Guarded([&] {
-            CDaoTableDef::Create(m_strTableName);
+            CDaoTableDef::Create(m_tableName);
             made = true;
         });
         if (made) {
             CreateKeyFields();
-            if (m_nState == kCreating)
+            if (m_tableState == kCreating)
                 Guarded([&] { Append(); });
-            if (m_nState == kCreating)
+            if (m_tableState == kCreating)
                 CreateFields();
-            if (m_nState == kCreating) {
-                m_nState = kOpen;
+            if (m_tableState == kCreating) {
+                m_tableState = kOpen;
             } else {
                 // No half-built table stays behind.
                 foundation::Guarded([&] {
                     CDaoTableDef::Close();
-                    m_pDatabase->DeleteTableDef(m_strTableName);
+                    m_database->DeleteTableDef(m_tableName);
                 });
-                m_nState = kFailed;
+                m_tableState = kFailed;
             }
         }
     }
 
-    if (!attempted && m_nState != kFailed && storedVersion != 0)
+    if (!attempted && m_tableState != kFailed && storedVersion != 0)
         Upgrade(storedVersion);
-    return m_nState == kOpen;
+    return m_tableState == kOpen;
 }
 
 bool CKDBTable::AddField(const std::string& name, short type, long size, long attributes)
@@ -113,18 +113,18 @@ bool CKDBTable::RebuildTable()
     // Copying the table out and back frees the column slots that dropped columns still hold.
     // The copy made by SELECT INTO has none of the table's indexes.
     const double start = foundation::GetCurrentTimeSeconds();
-    const std::string copy = m_strTableName + " COPY";
+    const std::string copy = m_tableName + " COPY";
     const bool ok = foundation::Guarded([&] {
         Close();
-        m_pDatabase->Execute("SELECT * INTO " + kdb::Bracketed(copy) + " FROM " + kdb::Bracketed(m_strTableName));
-        m_pDatabase->DeleteTableDef(m_strTableName);
-        m_pDatabase->RefreshTableDefs();
-        m_pDatabase->Execute("SELECT * INTO " + kdb::Bracketed(m_strTableName) + " FROM " + kdb::Bracketed(copy));
-        m_pDatabase->RefreshTableDefs();
-        m_pDatabase->DeleteTableDef(copy);
-        m_pDatabase->RefreshTableDefs();
-        CDaoTableDef::Open(m_strTableName);
-        m_nState = kOpen;
+        m_database->Execute("SELECT * INTO " + kdb::Bracketed(copy) + " FROM " + kdb::Bracketed(m_tableName));
+        m_database->DeleteTableDef(m_tableName);
+        m_database->RefreshTableDefs();
+        m_database->Execute("SELECT * INTO " + kdb::Bracketed(m_tableName) + " FROM " + kdb::Bracketed(copy));
+        m_database->RefreshTableDefs();
+        m_database->DeleteTableDef(copy);
+        m_database->RefreshTableDefs();
+        CDaoTableDef::Open(m_tableName);
+        m_tableState = kOpen;
     });
     foundation::App().ReportSlowProcessing(start, "SCF-TMF");
     return ok;
@@ -133,10 +133,10 @@ bool CKDBTable::RebuildTable()
 bool CKDBTable::AddMemoField(const std::string& name)
 {
     CDaoFieldInfo info;
-    info.m_strName = StripColumnBrackets(name);
-    info.m_nType = kColumnMemo;
-    info.m_lAttributes = kColumnVariableLength;
-    info.m_bAllowZeroLength = true;
+    info.name = StripColumnBrackets(name);
+    info.type = kColumnMemo;
+    info.attributes = kColumnVariableLength;
+    info.allowZeroLength = true;
     return foundation::Guarded([&] { CreateFieldFromInfo(info); });
 }
 
@@ -151,13 +151,13 @@ void CKDBTable::CreateIndexOn(const std::string& indexName, std::initializer_lis
                               bool ignoreNulls, bool required)
 {
     CDaoIndexInfo info;
-    info.m_strName = indexName;
+    info.name = indexName;
     for (const auto& column : columns)
-        info.m_fields.push_back({StripColumnBrackets(column), false});
-    info.m_bPrimary = primary;
-    info.m_bUnique = primary;
-    info.m_bIgnoreNulls = ignoreNulls;
-    info.m_bRequired = required;
+        info.fields.push_back({StripColumnBrackets(column), false});
+    info.primary = primary;
+    info.unique = primary;
+    info.ignoreNulls = ignoreNulls;
+    info.required = required;
     CreateIndex(info);
 }
 

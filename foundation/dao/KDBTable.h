@@ -70,8 +70,8 @@ public:
 
     static std::string StripColumnBrackets(const std::string& name);
 
-    int GetState() const { return m_nState; }
-    const std::string& GetTableName() const { return m_strTableName; }
+    int GetState() const { return m_tableState; }
+    const std::string& GetTableName() const { return m_tableName; }
 
 protected:
     void CreateIndexOn(const std::string& indexName, std::initializer_list<std::string> columns, bool primary,
@@ -81,9 +81,9 @@ protected:
     template <typename Body> void Guarded(Body&& body);
     void ReportAndFail(const std::exception& e);
 
-    CKDBDatabase* m_pKDBDatabase;
-    std::string m_strTableName;
-    int m_nState = kClosed;
+    CKDBDatabase* m_kdbDatabase;
+    std::string m_tableName;
+    int m_tableState = kClosed;
 
 private:
     bool RebuildTable();
@@ -92,5 +92,5 @@ private:
 template <typename Body> void CKDBTable::Guarded(Body&& body)
 {
     if (!foundation::Guarded(std::forward<Body>(body)))
-        m_nState = kFailed;
+        m_tableState = kFailed;
 }

@@ -74,9 +74,9 @@ bool CExchangeInfo::IsEqual(const CExchangeInfo& other, bool maskOnly) const
         if (TradesOn(d) && (!(m_openTimes[d] == other.m_openTimes[d]) || !(m_closeTimes[d] == other.m_closeTimes[d])))
             return false;
     }
-    return m_zone.Bias == other.m_zone.Bias && m_zone.StandardDate == other.m_zone.StandardDate &&
-           m_zone.StandardBias == other.m_zone.StandardBias && m_zone.DaylightDate == other.m_zone.DaylightDate &&
-           m_zone.DaylightBias == other.m_zone.DaylightBias;
+    return m_zone.bias == other.m_zone.bias && m_zone.standardDate == other.m_zone.standardDate &&
+           m_zone.standardBias == other.m_zone.standardBias && m_zone.daylightDate == other.m_zone.daylightDate &&
+           m_zone.daylightBias == other.m_zone.daylightBias;
 }
 
 bool CExchangeInfo::TradesOn(int weekday) const

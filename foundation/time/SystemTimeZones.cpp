@@ -54,8 +54,8 @@ SystemTime TransitionFromRule(const icu::DateTimeRule& rule, bool isDaylightStar
                               int savingsMillis, int referenceYear)
 {
     SystemTime st;
-    st.wMonth = static_cast<std::uint16_t>(rule.getRuleMonth() + 1);
-    const int monthLength = DateTime::DaysInMonth(referenceYear, st.wMonth);
+    st.month = static_cast<std::uint16_t>(rule.getRuleMonth() + 1);
+    const int monthLength = DateTime::DaysInMonth(referenceYear, st.month);
 
     int weekday = 0;
     int occurrence = 1;
@@ -87,13 +87,13 @@ SystemTime TransitionFromRule(const icu::DateTimeRule& rule, bool isDaylightStar
     default: {
         // A fixed day has no yearly weekday form: take this year's weekday of that day.
         const int day = rule.getRuleDayOfMonth();
-        weekday = WeekdayOf(referenceYear, st.wMonth, day);
+        weekday = WeekdayOf(referenceYear, st.month, day);
         occurrence = day > monthLength - 7 ? 5 : (day + 6) / 7;
         break;
     }
     }
-    st.wDayOfWeek = static_cast<std::uint16_t>(weekday);
-    st.wDay = static_cast<std::uint16_t>(occurrence);
+    st.dayOfWeek = static_cast<std::uint16_t>(weekday);
+    st.day = static_cast<std::uint16_t>(occurrence);
 
     long long millis = rule.getRuleMillisInDay();
     switch (rule.getTimeRuleType()) {
@@ -114,10 +114,10 @@ SystemTime TransitionFromRule(const icu::DateTimeRule& rule, bool isDaylightStar
         millis = 0;
     if (millis >= kMillisPerDay)
         millis = kMillisPerDay - 1;
-    st.wHour = static_cast<std::uint16_t>(millis / 3600000);
-    st.wMinute = static_cast<std::uint16_t>(millis / kMillisPerMinute % 60);
-    st.wSecond = static_cast<std::uint16_t>(millis / 1000 % 60);
-    st.wMilliseconds = static_cast<std::uint16_t>(millis % 1000);
+    st.hour = static_cast<std::uint16_t>(millis / 3600000);
+    st.minute = static_cast<std::uint16_t>(millis / kMillisPerMinute % 60);
+    st.second = static_cast<std::uint16_t>(millis / 1000 % 60);
+    st.milliseconds = static_cast<std::uint16_t>(millis % 1000);
     return st;
 }
 
@@ -143,16 +143,16 @@ bool RuleOfZone(const icu::TimeZone& zone, double utcMilliseconds, TimeZoneInfor
         const int savings = daylight->getDSTSavings();
         int year = 0, month = 0, day = 0;
         DateTime::CivilFromDays(static_cast<long long>(utcMilliseconds / kMillisPerDay) + 25569, year, month, day);
-        result.Bias = -raw / kMillisPerMinute;
-        result.StandardBias = 0;
-        result.DaylightBias = -savings / kMillisPerMinute;
-        result.StandardDate = TransitionFromRule(*standard->getRule(), false, raw, savings, year);
-        result.DaylightDate = TransitionFromRule(*daylight->getRule(), true, raw, savings, year);
+        result.bias = -raw / kMillisPerMinute;
+        result.standardBias = 0;
+        result.daylightBias = -savings / kMillisPerMinute;
+        result.standardDate = TransitionFromRule(*standard->getRule(), false, raw, savings, year);
+        result.daylightDate = TransitionFromRule(*daylight->getRule(), true, raw, savings, year);
     } else {
         // No daylight saving: the Windows records still carry the usual daylight bias of an hour.
-        result.Bias = -(initial->getRawOffset() + initial->getDSTSavings()) / kMillisPerMinute;
-        result.StandardBias = 0;
-        result.DaylightBias = -60;
+        result.bias = -(initial->getRawOffset() + initial->getDSTSavings()) / kMillisPerMinute;
+        result.standardBias = 0;
+        result.daylightBias = -60;
     }
     rule = result;
     return true;
@@ -236,7 +236,7 @@ public:
         const auto zone = CreateZone(zoneId);
         if (!zone || !RuleOfZone(*zone, m_now, rule))
             return false;
-        displayName = "(UTC" + FormatUtcOffset(rule.Bias) + ") " + name;
+        displayName = "(UTC" + FormatUtcOffset(rule.bias) + ") " + name;
         if (const std::string city = CityOf(zoneId); !city.empty())
             displayName += " (" + city + ")";
         standardName = name;

@@ -28,8 +28,8 @@ int WeekdayOfSerial(long long serial)
 // The moment of a transition in the date's year, or the rule's own date when it names a year.
 bool TransitionMoment(const SystemTime& rule, int year, DateTime& result)
 {
-    if (rule.wYear != 0) {
-        DateTime exact(rule.wYear, rule.wMonth, rule.wDay, rule.wHour, rule.wMinute, rule.wSecond);
+    if (rule.year != 0) {
+        DateTime exact(rule.year, rule.month, rule.day, rule.hour, rule.minute, rule.second);
         if (!exact.IsValid())
             return false;
         result = exact;
@@ -41,7 +41,7 @@ bool TransitionMoment(const SystemTime& rule, int year, DateTime& result)
 // The bias that takes standard time to UTC.
 int StandardBiasTotal(const TimeZoneInformation& rule)
 {
-    return rule.StandardDate.wMonth != 0 ? rule.Bias + rule.StandardBias : rule.Bias;
+    return rule.standardDate.month != 0 ? rule.bias + rule.standardBias : rule.bias;
 }
 
 } // namespace
@@ -71,21 +71,21 @@ bool CTimeZone::ReadCurrent()
 
 bool CTimeZone::HasSameRule(const CTimeZone& other) const
 {
-    return m_rule.Bias == other.m_rule.Bias && m_rule.StandardBias == other.m_rule.StandardBias &&
-           m_rule.DaylightBias == other.m_rule.DaylightBias &&
-           SameTransitionDate(m_rule.StandardDate, other.m_rule.StandardDate) &&
-           SameTransitionDate(m_rule.DaylightDate, other.m_rule.DaylightDate);
+    return m_rule.bias == other.m_rule.bias && m_rule.standardBias == other.m_rule.standardBias &&
+           m_rule.daylightBias == other.m_rule.daylightBias &&
+           SameTransitionDate(m_rule.standardDate, other.m_rule.standardDate) &&
+           SameTransitionDate(m_rule.daylightDate, other.m_rule.daylightDate);
 }
 
 bool CTimeZone::SameTransitionDate(const SystemTime& a, const SystemTime& b)
 {
-    if (a.wYear != b.wYear || a.wMonth != b.wMonth)
+    if (a.year != b.year || a.month != b.month)
         return false;
     if (a == b)
         return true;
     auto shiftedEqual = [](const SystemTime& x, const SystemTime& y) {
-        return x.wDayOfWeek == y.wDay && x.wDay == y.wHour && x.wHour == y.wMinute && x.wMinute == y.wSecond &&
-               x.wSecond == y.wMilliseconds;
+        return x.dayOfWeek == y.day && x.day == y.hour && x.hour == y.minute && x.minute == y.second &&
+               x.second == y.milliseconds;
     };
     return shiftedEqual(a, b) || shiftedEqual(b, a);
 }
@@ -97,10 +97,10 @@ void CTimeZonePtrList::InsertSorted(std::unique_ptr<CTimeZone> zone)
     auto it = m_zones.begin();
     for (; it != m_zones.end(); ++it) {
         const CTimeZone& entry = **it;
-        if (entry.m_rule.Bias < zone->m_rule.Bias)
+        if (entry.m_rule.bias < zone->m_rule.bias)
             break;
         // std::string compares as unsigned bytes.
-        if (entry.m_rule.Bias == zone->m_rule.Bias && entry.m_displayName.compare(zone->m_displayName) > 0)
+        if (entry.m_rule.bias == zone->m_rule.bias && entry.m_displayName.compare(zone->m_displayName) > 0)
             break;
     }
     m_zones.insert(it, std::move(zone));
@@ -170,26 +170,25 @@ bool IsBeforeSecond(const DateTime& a, const DateTime& b)
 
 bool GetTransitionDateInYear(const SystemTime& rule, int year, DateTime& result)
 {
-    const int daysInMonth = DateTime::DaysInMonth(year, rule.wMonth);
+    const int daysInMonth = DateTime::DaysInMonth(year, rule.month);
     if (daysInMonth == 0)
         return false;
     int day = 0;
-    if (rule.wDay >= 1 && rule.wDay <= 4) {
+    if (rule.day >= 1 && rule.day <= 4) {
         int count = 0;
         for (int d = 1; d <= daysInMonth && day == 0; ++d) {
-            if (WeekdayOfSerial(DateTime::DaysFromCivil(year, rule.wMonth, d)) == rule.wDayOfWeek &&
-                ++count == rule.wDay)
+            if (WeekdayOfSerial(DateTime::DaysFromCivil(year, rule.month, d)) == rule.dayOfWeek && ++count == rule.day)
                 day = d;
         }
-    } else if (rule.wDay == 5) {
+    } else if (rule.day == 5) {
         for (int d = daysInMonth; d >= 22 && day == 0; --d) {
-            if (WeekdayOfSerial(DateTime::DaysFromCivil(year, rule.wMonth, d)) == rule.wDayOfWeek)
+            if (WeekdayOfSerial(DateTime::DaysFromCivil(year, rule.month, d)) == rule.dayOfWeek)
                 day = d;
         }
     }
     if (day == 0)
         return false;
-    DateTime moment(year, rule.wMonth, day, rule.wHour, rule.wMinute, rule.wSecond);
+    DateTime moment(year, rule.month, day, rule.hour, rule.minute, rule.second);
     if (!moment.IsValid())
         return false;
     result = moment;
@@ -198,16 +197,16 @@ bool GetTransitionDateInYear(const SystemTime& rule, int year, DateTime& result)
 
 int GetDaylightStateForDate(const DateTime& date, const TimeZoneInformation& rule)
 {
-    if (rule.StandardDate.wMonth == 0 || rule.DaylightDate.wMonth == 0)
+    if (rule.standardDate.month == 0 || rule.daylightDate.month == 0)
         return foundation::kStandardTime;
     const int year = date.GetYear();
     DateTime daylightStart;
     DateTime standardStart;
-    if (!TransitionMoment(rule.DaylightDate, year, daylightStart) ||
-        !TransitionMoment(rule.StandardDate, year, standardStart))
+    if (!TransitionMoment(rule.daylightDate, year, daylightStart) ||
+        !TransitionMoment(rule.standardDate, year, standardStart))
         return foundation::kTransitionUnknown;
     // The change to standard time is stated in daylight time; bring it to standard time.
-    standardStart += (rule.DaylightBias - rule.StandardBias) / kMinutesPerDay;
+    standardStart += (rule.daylightBias - rule.standardBias) / kMinutesPerDay;
 
     bool daylight;
     if (standardStart > daylightStart) // northern rule: daylight inside the year
@@ -224,7 +223,7 @@ bool ZoneTimeToUtc(const DateTime& local, const TimeZoneInformation& rule, DateT
     const int state = GetDaylightStateForDate(local, rule);
     if (state == foundation::kTransitionUnknown)
         return false;
-    const int bias = state == foundation::kDaylightTime ? rule.Bias + rule.DaylightBias : StandardBiasTotal(rule);
+    const int bias = state == foundation::kDaylightTime ? rule.bias + rule.daylightBias : StandardBiasTotal(rule);
     utc = local + bias / kMinutesPerDay;
     return utc.IsValid();
 }
@@ -244,7 +243,7 @@ bool UtcFieldsToZoneTime(int month, int day, int year, int hour, int minute, int
         local = standard;
         return true;
     case foundation::kDaylightTime:
-        local = standard - (rule.DaylightBias - rule.StandardBias) / kMinutesPerDay;
+        local = standard - (rule.daylightBias - rule.standardBias) / kMinutesPerDay;
         return local.IsValid();
     default:
         return false;

@@ -16,14 +16,14 @@ class TimeZoneCatalogue;
 // zone rule, wYear 0 makes it a yearly rule: the wDay-th (1 to 4, 5 the last) weekday wDayOfWeek
 // (0 Sunday) of month wMonth at wHour:wMinute:wSecond; otherwise it is that exact date and time.
 struct SystemTime {
-    std::uint16_t wYear = 0;
-    std::uint16_t wMonth = 0;
-    std::uint16_t wDayOfWeek = 0;
-    std::uint16_t wDay = 0;
-    std::uint16_t wHour = 0;
-    std::uint16_t wMinute = 0;
-    std::uint16_t wSecond = 0;
-    std::uint16_t wMilliseconds = 0;
+    std::uint16_t year = 0;
+    std::uint16_t month = 0;
+    std::uint16_t dayOfWeek = 0;
+    std::uint16_t day = 0;
+    std::uint16_t hour = 0;
+    std::uint16_t minute = 0;
+    std::uint16_t second = 0;
+    std::uint16_t milliseconds = 0;
 
     bool operator==(const SystemTime&) const = default;
 };
@@ -33,11 +33,11 @@ struct SystemTime {
 // StandardDate is the change to standard time, given in daylight time, and DaylightDate the change
 // to daylight time, given in standard time. A month of 0 in either date means no daylight saving.
 struct TimeZoneInformation {
-    std::int32_t Bias = 0;
-    std::int32_t StandardBias = 0;
-    std::int32_t DaylightBias = 0;
-    SystemTime StandardDate;
-    SystemTime DaylightDate;
+    std::int32_t bias = 0;
+    std::int32_t standardBias = 0;
+    std::int32_t daylightBias = 0;
+    SystemTime standardDate;
+    SystemTime daylightDate;
 
     bool operator==(const TimeZoneInformation&) const = default;
 };

@@ -41,10 +41,10 @@ template <typename T> int Store(T* out, T value)
 } // namespace
 
 ExtendedLearningNetwork::ExtendedLearningNetwork(const network::TopologyDefinition& topology)
-    : LearningNetwork(topology), hiddenLayerCount_(static_cast<int>(topology.layers.size())),
-      stepSizeCount_(static_cast<int>(topology.stepSizes.size())),
-      momentumCount_(static_cast<int>(topology.stepSizes.size())), dynamic_(topology.dynamic),
-      memoryAxonCount_(static_cast<int>(topology.memoryAxons.size()))
+    : LearningNetwork(topology), m_hiddenLayerCount(static_cast<int>(topology.layers.size())),
+      m_stepSizeCount(static_cast<int>(topology.stepSizes.size())),
+      m_momentumCount(static_cast<int>(topology.stepSizes.size())), m_dynamic(topology.dynamic),
+      m_memoryAxonCount(static_cast<int>(topology.memoryAxons.size()))
 {
 }
 
@@ -52,24 +52,24 @@ int ExtendedLearningNetwork::SetUpdateMethod(int method)
 {
     if (method < 0 || method > 2)
         return kEngineInvalidData;
-    updateMethod_ = method;
+    m_updateMethod = method;
     return kEngineOk;
 }
 
 int ExtendedLearningNetwork::GetUpdateMethod(int* out)
 {
-    return Store(out, updateMethod_);
+    return Store(out, m_updateMethod);
 }
 
 int ExtendedLearningNetwork::SetCustomExemplarsPerUpdate(int count)
 {
-    customExemplarsPerUpdate_ = count;
+    m_customExemplarsPerUpdate = count;
     return kEngineOk;
 }
 
 int ExtendedLearningNetwork::GetCustomExemplarsPerUpdate(int* out)
 {
-    return Store(out, customExemplarsPerUpdate_);
+    return Store(out, m_customExemplarsPerUpdate);
 }
 
 int ExtendedLearningNetwork::GetGradient(const float* outputErrors, float* inputGradient)
@@ -78,17 +78,17 @@ int ExtendedLearningNetwork::GetGradient(const float* outputErrors, float* input
         return kEngineBadArgument;
     const auto sums = SaveGradientSums();
     PrepareBackward();
-    for (int i = 0; i < outputCount_; ++i)
-        *criterion_->ActivityAt(i) = outputErrors[i];
+    for (int i = 0; i < m_outputCount; ++i)
+        *m_criterion->ActivityAt(i) = outputErrors[i];
     FireBackward();
     RestoreAfterBackward();
     BackAxon* inputDual = InputDual();
     inputDual->StepFrameBack();
     const int active = ActiveInputCount();
-    if (hasInputMask_) {
-        std::fill(inputGradient, inputGradient + inputCount_, 0.0f);
+    if (m_hasInputMask) {
+        std::fill(inputGradient, inputGradient + m_inputCount, 0.0f);
         for (int k = 0; k < active; ++k)
-            inputGradient[inputMask_[static_cast<std::size_t>(k)]] = *inputDual->ActivityAt(k);
+            inputGradient[m_inputMask[static_cast<std::size_t>(k)]] = *inputDual->ActivityAt(k);
     } else {
         for (int k = 0; k < active; ++k)
             inputGradient[k] = *inputDual->ActivityAt(k);
@@ -112,18 +112,18 @@ int ExtendedLearningNetwork::SetNumberOfInputs(int count)
 {
     if (!InSizeRange(count))
         return kEngineInvalidData;
-    const int previous = inputCount_;
+    const int previous = m_inputCount;
     if (count == previous) {
         // The same count keeps normalization and mask; the input axon keeps the masked size.
         ResizeInputAxon(ActiveInputCount());
         return kEngineOk;
     }
     ResizeInputAxon(count);
-    inputCount_ = InputAxon()->GetInputCount();
-    inputNormalization_ = false;
-    inputMask_.clear();
-    hasInputMask_ = false;
-    activeInputCount_ = inputCount_;
+    m_inputCount = InputAxon()->GetInputCount();
+    m_inputNormalization = false;
+    m_inputMask.clear();
+    m_hasInputMask = false;
+    m_activeInputCount = m_inputCount;
     return kEngineOk;
 }
 
@@ -131,29 +131,29 @@ int ExtendedLearningNetwork::SetNumberOfOutputs(int count)
 {
     if (!InSizeRange(count))
         return kEngineInvalidData;
-    if (count != outputCount_)
-        outputNormalization_ = false;
+    if (count != m_outputCount)
+        m_outputNormalization = false;
     OutputAxon()->SetRows(count);
-    criterion_->SetRows(count);
+    m_criterion->SetRows(count);
     const auto& t = Topology();
     if (t.contextAxon >= 0 && t.contextSource == t.outputAxon)
         static_cast<Axon*>(Forward(t.contextAxon))->SetRows(count);
     FollowResizedAxons();
-    outputCount_ = OutputAxon()->GetOutputCount();
-    criterionDual_->SetRows(outputCount_);
+    m_outputCount = OutputAxon()->GetOutputCount();
+    m_criterionDual->SetRows(m_outputCount);
     return kEngineOk;
 }
 
 int ExtendedLearningNetwork::GetNumberOfHiddenLayers(int* out)
 {
-    return Store(out, hiddenLayerCount_);
+    return Store(out, m_hiddenLayerCount);
 }
 
 int ExtendedLearningNetwork::SetNumberOfHiddenLayerPEs(int layer, int count)
 {
     if (!InSizeRange(count))
         return kEngineClipped;
-    if (layer < 1 || layer > hiddenLayerCount_)
+    if (layer < 1 || layer > m_hiddenLayerCount)
         return kEngineBadArgument;
     const auto& definition = Topology().layers[static_cast<std::size_t>(layer - 1)];
     if (definition.tied)
@@ -166,7 +166,7 @@ int ExtendedLearningNetwork::SetNumberOfHiddenLayerPEs(int layer, int count)
 
 int ExtendedLearningNetwork::GetNumberOfHiddenLayerPEs(int layer, int* out)
 {
-    if (layer < 1 || layer > hiddenLayerCount_)
+    if (layer < 1 || layer > m_hiddenLayerCount)
         return kEngineBadArgument;
     const auto& definition = Topology().layers[static_cast<std::size_t>(layer - 1)];
     return Store(out, static_cast<Axon*>(Forward(definition.axons.front()))->GetRows());
@@ -174,30 +174,30 @@ int ExtendedLearningNetwork::GetNumberOfHiddenLayerPEs(int layer, int* out)
 
 int ExtendedLearningNetwork::GetNumberOfStepSizes(int* out)
 {
-    return Store(out, stepSizeCount_);
+    return Store(out, m_stepSizeCount);
 }
 
 int ExtendedLearningNetwork::SetStepSize(int index, float value)
 {
     if (!NotNegative(value))
         return kEngineClipped;
-    if (index < 1 || index > stepSizeCount_)
+    if (index < 1 || index > m_stepSizeCount)
         return kEngineBadArgument;
-    stepSizes_[static_cast<std::size_t>(index - 1)] = value;
+    m_stepSizes[static_cast<std::size_t>(index - 1)] = value;
     return kEngineOk;
 }
 
 int ExtendedLearningNetwork::GetStepSize(int index, float* out)
 {
-    if (index < 1 || index > stepSizeCount_)
+    if (index < 1 || index > m_stepSizeCount)
         return kEngineBadArgument;
-    return Store(out, stepSizes_[static_cast<std::size_t>(index - 1)]);
+    return Store(out, m_stepSizes[static_cast<std::size_t>(index - 1)]);
 }
 
 int ExtendedLearningNetwork::BumpStepSizes(float percent)
 {
     const float factor = percent / 100.0f + 1.0f;
-    for (int index = 1; index <= stepSizeCount_; ++index) {
+    for (int index = 1; index <= m_stepSizeCount; ++index) {
         float value = 0.0f;
         GetStepSize(index, &value);
         SetStepSize(index, value * factor);
@@ -207,88 +207,88 @@ int ExtendedLearningNetwork::BumpStepSizes(float percent)
 
 int ExtendedLearningNetwork::GetNumberOfMomentums(int* out)
 {
-    return Store(out, momentumCount_);
+    return Store(out, m_momentumCount);
 }
 
 int ExtendedLearningNetwork::SetMomentum(int index, float value)
 {
     if (!NotNegative(value))
         return kEngineClipped;
-    if (index < 1 || index > momentumCount_)
+    if (index < 1 || index > m_momentumCount)
         return kEngineBadArgument;
     const int component = Topology().stepSizes[static_cast<std::size_t>(index - 1)].component;
-    gradients_[static_cast<std::size_t>(component)]->SetMomentum(value);
+    m_gradients[static_cast<std::size_t>(component)]->SetMomentum(value);
     return kEngineOk;
 }
 
 int ExtendedLearningNetwork::GetMomentum(int index, float* out)
 {
-    if (index < 1 || index > momentumCount_)
+    if (index < 1 || index > m_momentumCount)
         return kEngineBadArgument;
     const int component = Topology().stepSizes[static_cast<std::size_t>(index - 1)].component;
-    return Store(out, gradients_[static_cast<std::size_t>(component)]->GetMomentum());
+    return Store(out, m_gradients[static_cast<std::size_t>(component)]->GetMomentum());
 }
 
 int ExtendedLearningNetwork::SetSamplesPerExemplar(int count)
 {
-    if (!dynamic_)
+    if (!m_dynamic)
         return kEngineInvalidData;
     if (count <= 0)
         return kEngineBadArgument;
-    samplesPerExemplar_ = count;
-    if (count < backpropSamples_)
+    m_samplesPerExemplar = count;
+    if (count < m_backpropSamples)
         SetSamplesPerExemplarBackprop(count);
     return kEngineOk;
 }
 
 int ExtendedLearningNetwork::GetSamplesPerExemplar(int* out)
 {
-    if (!dynamic_)
+    if (!m_dynamic)
         return kEngineInvalidData;
-    return Store(out, samplesPerExemplar_);
+    return Store(out, m_samplesPerExemplar);
 }
 
 int ExtendedLearningNetwork::SetSamplesPerExemplarBackprop(int count)
 {
-    if (!dynamic_)
+    if (!m_dynamic)
         return kEngineInvalidData;
     if (count <= 0)
         return kEngineBadArgument;
     int result = kEngineOk;
-    if (count > samplesPerExemplar_) {
-        count = samplesPerExemplar_;
+    if (count > m_samplesPerExemplar) {
+        count = m_samplesPerExemplar;
         result = kEngineClipped;
     }
-    backpropSamples_ = count;
+    m_backpropSamples = count;
     const auto& t = Topology();
-    for (std::size_t i = 0; i < duals_.size(); ++i)
+    for (std::size_t i = 0; i < m_duals.size(); ++i)
         if (!network::IsSynapseType(t.components[i].type))
-            static_cast<BackAxon*>(duals_[i].get())->SetBackpropFrames(count);
-    criterionDual_->SetBackpropFrames(count);
+            static_cast<BackAxon*>(m_duals[i].get())->SetBackpropFrames(count);
+    m_criterionDual->SetBackpropFrames(count);
     FollowResizedAxons();
     return result;
 }
 
 int ExtendedLearningNetwork::GetSamplesPerExemplarBackprop(int* out)
 {
-    if (!dynamic_)
+    if (!m_dynamic)
         return kEngineInvalidData;
-    return Store(out, backpropSamples_);
+    return Store(out, m_backpropSamples);
 }
 
 int ExtendedLearningNetwork::IsDynamicNetwork(bool* out)
 {
-    return Store(out, dynamic_);
+    return Store(out, m_dynamic);
 }
 
 int ExtendedLearningNetwork::GetNumberOfTDNNAxons(int* out)
 {
-    return Store(out, memoryAxonCount_);
+    return Store(out, m_memoryAxonCount);
 }
 
 int ExtendedLearningNetwork::MemoryAxonIndex(int axon) const
 {
-    if (axon < 1 || axon > memoryAxonCount_)
+    if (axon < 1 || axon > m_memoryAxonCount)
         return -1;
     return Topology().memoryAxons[static_cast<std::size_t>(axon - 1)];
 }
@@ -297,7 +297,7 @@ int ExtendedLearningNetwork::SetNumberOfTDNNAxonTaps(int axon, int taps)
 {
     if (!InSizeRange(taps))
         return kEngineClipped;
-    if (memoryAxonCount_ == 0)
+    if (m_memoryAxonCount == 0)
         return kEngineInvalidData;
     const int index = MemoryAxonIndex(axon);
     if (index < 0)
@@ -309,7 +309,7 @@ int ExtendedLearningNetwork::SetNumberOfTDNNAxonTaps(int axon, int taps)
 
 int ExtendedLearningNetwork::GetNumberOfTDNNAxonTaps(int axon, int* out)
 {
-    if (memoryAxonCount_ == 0)
+    if (m_memoryAxonCount == 0)
         return kEngineInvalidData;
     const int index = MemoryAxonIndex(axon);
     if (index < 0)
@@ -319,18 +319,18 @@ int ExtendedLearningNetwork::GetNumberOfTDNNAxonTaps(int axon, int* out)
 
 int ExtendedLearningNetwork::SetOnEpochEndedFunctionPointer(network::EpochCallback callback)
 {
-    epochCallback_ = callback;
+    m_epochCallback = callback;
     return kEngineOk;
 }
 
 int ExtendedLearningNetwork::GetCurrentCost(float* out)
 {
-    return Store(out, currentCost_);
+    return Store(out, m_currentCost);
 }
 
 int ExtendedLearningNetwork::GetCurrentCrossValidationCost(float* out)
 {
-    return Store(out, currentCrossValidationCost_);
+    return Store(out, m_currentCrossValidationCost);
 }
 
 int ExtendedLearningNetwork::SetInputDataMask(const int* mask)
@@ -338,65 +338,65 @@ int ExtendedLearningNetwork::SetInputDataMask(const int* mask)
     if (!mask)
         return kEngineBadArgument;
     std::vector<int> selected;
-    for (int i = 0; i < inputCount_; ++i)
+    for (int i = 0; i < m_inputCount; ++i)
         if (mask[i] == 1)
             selected.push_back(i);
     if (selected.empty())
         return kEngineInvalidData;
-    activeInputCount_ = static_cast<int>(selected.size());
-    inputMask_ = std::move(selected);
-    hasInputMask_ = true;
-    inputNormalization_ = false;
-    ResizeInputAxon(activeInputCount_);
+    m_activeInputCount = static_cast<int>(selected.size());
+    m_inputMask = std::move(selected);
+    m_hasInputMask = true;
+    m_inputNormalization = false;
+    ResizeInputAxon(m_activeInputCount);
     return kEngineOk;
 }
 
 int ExtendedLearningNetwork::GetInputDataMask(int* mask)
 {
-    if (!hasInputMask_)
+    if (!m_hasInputMask)
         return kEngineInvalidData;
     if (!mask)
         return kEngineBadArgument;
-    std::fill(mask, mask + inputCount_, 0);
-    for (int channel : inputMask_)
+    std::fill(mask, mask + m_inputCount, 0);
+    for (int channel : m_inputMask)
         mask[channel] = 1;
     return kEngineOk;
 }
 
 int ExtendedLearningNetwork::RemoveInputDataMask(bool redimension)
 {
-    if (!hasInputMask_)
+    if (!m_hasInputMask)
         return kEngineInvalidData;
-    inputMask_.clear();
-    hasInputMask_ = false;
-    activeInputCount_ = inputCount_;
-    inputNormalization_ = false;
+    m_inputMask.clear();
+    m_hasInputMask = false;
+    m_activeInputCount = m_inputCount;
+    m_inputNormalization = false;
     if (redimension)
-        ResizeInputAxon(inputCount_);
+        ResizeInputAxon(m_inputCount);
     return kEngineOk;
 }
 
 int ExtendedLearningNetwork::SetUseRecencyOfObservationScaling(bool on)
 {
-    criterion_->SetUseRecencyOfObservationScaling(on);
+    m_criterion->SetUseRecencyOfObservationScaling(on);
     return kEngineOk;
 }
 
 int ExtendedLearningNetwork::SetUseDirectionOfChangeScaling(bool on)
 {
-    criterion_->SetUseDirectionOfChangeScaling(on);
+    m_criterion->SetUseDirectionOfChangeScaling(on);
     return kEngineOk;
 }
 
 int ExtendedLearningNetwork::SetUseMagnitudeOfChangeScaling(bool on)
 {
-    criterion_->SetUseMagnitudeOfChangeScaling(on);
+    m_criterion->SetUseMagnitudeOfChangeScaling(on);
     return kEngineOk;
 }
 
 int ExtendedLearningNetwork::SetDataPreDifferenced(bool on)
 {
-    criterion_->SetDataPreDifferenced(on);
+    m_criterion->SetDataPreDifferenced(on);
     return kEngineOk;
 }
 
@@ -404,7 +404,7 @@ template <typename Setter> int ExtendedLearningNetwork::SetScale(float value, Se
 {
     if (!NotNegative(value))
         return kEngineBadArgument;
-    (criterion_.get()->*setter)(value);
+    (m_criterion.get()->*setter)(value);
     return kEngineOk;
 }
 

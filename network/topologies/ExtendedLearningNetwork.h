@@ -65,9 +65,9 @@ private:
     // Stores a criterion scale after the range test.
     template <typename Setter> int SetScale(float value, Setter setter);
 
-    int hiddenLayerCount_;
-    int stepSizeCount_;
-    int momentumCount_;
-    bool dynamic_;
-    int memoryAxonCount_;
+    int m_hiddenLayerCount;
+    int m_stepSizeCount;
+    int m_momentumCount;
+    bool m_dynamic;
+    int m_memoryAxonCount;
 };

@@ -45,10 +45,10 @@ constexpr float kInputSearchRate = 0.1f;
 } // namespace
 
 LearningNetwork::LearningNetwork(const network::TopologyDefinition& topology)
-    : RecallNetwork(topology), customExemplarsPerUpdate_(topology.dynamic ? 117 : 468)
+    : RecallNetwork(topology), m_customExemplarsPerUpdate(topology.dynamic ? 117 : 468)
 {
     for (const auto& entry : topology.stepSizes)
-        stepSizes_.push_back(entry.stepSize);
+        m_stepSizes.push_back(entry.stepSize);
 }
 
 LearningNetwork::~LearningNetwork() = default;
@@ -57,22 +57,22 @@ void LearningNetwork::BuildComponents()
 {
     RecallNetwork::BuildComponents();
     const auto& components = Topology().components;
-    duals_.clear();
-    gradients_.clear();
-    duals_.resize(components.size());
-    gradients_.resize(components.size());
+    m_duals.clear();
+    m_gradients.clear();
+    m_duals.resize(components.size());
+    m_gradients.resize(components.size());
     auto build = [&](std::size_t i) {
-        duals_[i] = network::CreateDual(components[i].type, context_);
+        m_duals[i] = network::CreateDual(components[i].type, m_context);
         if (network::HasGradient(components[i].type))
-            gradients_[i] = std::make_unique<Momentum>(context_);
+            m_gradients[i] = std::make_unique<Momentum>(m_context);
     };
     for (std::size_t i = 0; i < components.size(); ++i)
         if (static_cast<int>(i) != Topology().outputAxon)
             build(i);
-    criterion_ = std::make_unique<L2TemporalCriterion>(context_);
-    criterionDual_ = std::make_unique<BackCriterion>(context_);
+    m_criterion = std::make_unique<L2TemporalCriterion>(m_context);
+    m_criterionDual = std::make_unique<BackCriterion>(m_context);
     build(static_cast<std::size_t>(Topology().outputAxon));
-    desiredAccess_ = std::make_unique<ExemplarDataAccess>();
+    m_desiredAccess = std::make_unique<ExemplarDataAccess>();
 }
 
 void LearningNetwork::DimensionComponents()
@@ -86,9 +86,9 @@ void LearningNetwork::DimensionComponents()
                 return true;
         return false;
     };
-    for (std::size_t i = 0; i < duals_.size(); ++i) {
+    for (std::size_t i = 0; i < m_duals.size(); ++i) {
         const auto& definition = t.components[i];
-        NetComponent* dual = duals_[i].get();
+        NetComponent* dual = m_duals[i].get();
         if (network::IsSynapseType(definition.type)) {
             if (t.IsDelaySynapse(static_cast<int>(i)))
                 dual->SetFrameCount(1);
@@ -106,12 +106,12 @@ void LearningNetwork::DimensionComponents()
         }
     }
     for (std::size_t k = 0; k < t.stepSizes.size(); ++k) {
-        Momentum* gradient = gradients_[static_cast<std::size_t>(t.stepSizes[k].component)].get();
+        Momentum* gradient = m_gradients[static_cast<std::size_t>(t.stepSizes[k].component)].get();
         gradient->SetMomentum(kInitialMomentum);
-        gradient->SetStepSize(stepSizes_[k] / kDimensioningExemplars);
+        gradient->SetStepSize(m_stepSizes[k] / kDimensioningExemplars);
     }
 
-    L2TemporalCriterion& c = *criterion_;
+    L2TemporalCriterion& c = *m_criterion;
     c.SetSampleCount(468);
     c.SetCrossValidationSampleCount(0);
     c.SetLargeChangeRightDirectionScale(0.8f);
@@ -133,72 +133,73 @@ void LearningNetwork::DimensionComponents()
     c.SetBestCost(kNoBestCost);
     if (t.dynamic)
         c.SetFrameCount(4);
-    c.SetRows(outputCount_);
-    criterionDual_->SetRows(outputCount_);
-    desiredAccess_->SetCallback(&LearningNetwork::DeliverDesired, this);
+    c.SetRows(m_outputCount);
+    m_criterionDual->SetRows(m_outputCount);
+    m_desiredAccess->SetCallback(&LearningNetwork::DeliverDesired, this);
 }
 
 void LearningNetwork::ConnectComponents()
 {
     RecallNetwork::ConnectComponents();
     const auto& t = Topology();
-    for (std::size_t i = 0; i < duals_.size(); ++i) {
+    for (std::size_t i = 0; i < m_duals.size(); ++i) {
         if (network::IsSynapseType(t.components[i].type))
-            static_cast<BackSynapse*>(duals_[i].get())
+            static_cast<BackSynapse*>(m_duals[i].get())
                 ->SetForwardTwin(static_cast<Synapse*>(Forward(static_cast<int>(i))));
         else
-            static_cast<BackAxon*>(duals_[i].get())->SetForwardTwin(static_cast<Axon*>(Forward(static_cast<int>(i))));
+            static_cast<BackAxon*>(m_duals[i].get())->SetForwardTwin(static_cast<Axon*>(Forward(static_cast<int>(i))));
     }
-    criterionDual_->SetForwardTwin(criterion_.get());
+    m_criterionDual->SetForwardTwin(m_criterion.get());
     // The plane is the forward graph reversed.
     for (const auto& arrow : t.arrows) {
-        NetComponent* senderDual = duals_[static_cast<std::size_t>(arrow.sender)].get();
-        NetComponent* receiverDual = duals_[static_cast<std::size_t>(arrow.receiver)].get();
+        NetComponent* senderDual = m_duals[static_cast<std::size_t>(arrow.sender)].get();
+        NetComponent* receiverDual = m_duals[static_cast<std::size_t>(arrow.receiver)].get();
         receiverDual->AddReceiver(senderDual);
         senderDual->AddInputConnection(receiverDual);
     }
-    criterion_->AddInputConnection(OutputAxon());
-    OutputAxon()->AddReceiver(criterion_.get());
-    NetComponent* outputDual = duals_[static_cast<std::size_t>(t.outputAxon)].get();
-    criterionDual_->AddReceiver(outputDual);
-    outputDual->AddInputConnection(criterionDual_.get());
-    for (std::size_t i = 0; i < gradients_.size(); ++i)
-        if (gradients_[i])
-            gradients_[i]->SetComponent(duals_[i].get());
-    criterion_->SetDesiredAccess(desiredAccess_.get());
+    m_criterion->AddInputConnection(OutputAxon());
+    OutputAxon()->AddReceiver(m_criterion.get());
+    NetComponent* outputDual = m_duals[static_cast<std::size_t>(t.outputAxon)].get();
+    m_criterionDual->AddReceiver(outputDual);
+    outputDual->AddInputConnection(m_criterionDual.get());
+    for (std::size_t i = 0; i < m_gradients.size(); ++i)
+        if (m_gradients[i])
+            m_gradients[i]->SetComponent(m_duals[i].get());
+    m_criterion->SetDesiredAccess(m_desiredAccess.get());
     CollectPlane();
 }
 
 NetComponent* LearningNetwork::Dual(const std::string& forwardName) const
 {
     int index = Topology().Find(forwardName);
-    return index >= 0 && static_cast<std::size_t>(index) < duals_.size() ? duals_[static_cast<std::size_t>(index)].get()
-                                                                         : nullptr;
+    return index >= 0 && static_cast<std::size_t>(index) < m_duals.size()
+               ? m_duals[static_cast<std::size_t>(index)].get()
+               : nullptr;
 }
 
 Momentum* LearningNetwork::Gradient(const std::string& forwardName) const
 {
     int index = Topology().Find(forwardName);
-    return index >= 0 && static_cast<std::size_t>(index) < gradients_.size()
-               ? gradients_[static_cast<std::size_t>(index)].get()
+    return index >= 0 && static_cast<std::size_t>(index) < m_gradients.size()
+               ? m_gradients[static_cast<std::size_t>(index)].get()
                : nullptr;
 }
 
 BackAxon* LearningNetwork::InputDual() const
 {
-    return static_cast<BackAxon*>(duals_[static_cast<std::size_t>(Topology().inputAxon)].get());
+    return static_cast<BackAxon*>(m_duals[static_cast<std::size_t>(Topology().inputAxon)].get());
 }
 
 void LearningNetwork::DeliverDesired(float* data, int rows, int columns, void* user)
 {
     auto* net = static_cast<LearningNetwork*>(user);
-    if (!net->desiredCursor_ || !data)
+    if (!net->m_desiredCursor || !data)
         return;
-    const int n = std::min(rows * columns, net->outputCount_);
-    if (net->outputNormalization_ && static_cast<int>(net->outputScale_.size()) >= n)
-        network::ScaleAndShift(data, net->desiredCursor_, net->outputScale_.data(), net->outputOffset_.data(), n);
+    const int n = std::min(rows * columns, net->m_outputCount);
+    if (net->m_outputNormalization && static_cast<int>(net->m_outputScale.size()) >= n)
+        network::ScaleAndShift(data, net->m_desiredCursor, net->m_outputScale.data(), net->m_outputOffset.data(), n);
     else
-        network::CopyTo(data, net->desiredCursor_, n);
+        network::CopyTo(data, net->m_desiredCursor, n);
 }
 
 // The plane in build order: every forward component's dual but the output axon's, then the output
@@ -206,45 +207,45 @@ void LearningNetwork::DeliverDesired(float* data, int rows, int columns, void* u
 void LearningNetwork::CollectPlane()
 {
     const auto& t = Topology();
-    axonDuals_.clear();
-    synapseDuals_.clear();
-    updates_.clear();
-    for (std::size_t i = 0; i < duals_.size(); ++i) {
+    m_axonDuals.clear();
+    m_synapseDuals.clear();
+    m_updates.clear();
+    for (std::size_t i = 0; i < m_duals.size(); ++i) {
         if (network::IsSynapseType(t.components[i].type))
-            synapseDuals_.push_back(static_cast<BackSynapse*>(duals_[i].get()));
+            m_synapseDuals.push_back(static_cast<BackSynapse*>(m_duals[i].get()));
         else
-            axonDuals_.push_back(static_cast<BackAxon*>(duals_[i].get()));
+            m_axonDuals.push_back(static_cast<BackAxon*>(m_duals[i].get()));
     }
-    axonDuals_.push_back(criterionDual_.get());
-    for (std::size_t i = 0; i < gradients_.size(); ++i)
-        if (gradients_[i] && static_cast<int>(i) != t.outputAxon)
-            updates_.push_back({gradients_[i].get(), Forward(static_cast<int>(i)), false});
-    updates_.push_back({gradients_[static_cast<std::size_t>(t.outputAxon)].get(), OutputAxon(), false});
-    backwardStarters_.clear();
+    m_axonDuals.push_back(m_criterionDual.get());
+    for (std::size_t i = 0; i < m_gradients.size(); ++i)
+        if (m_gradients[i] && static_cast<int>(i) != t.outputAxon)
+            m_updates.push_back({m_gradients[i].get(), Forward(static_cast<int>(i)), false});
+    m_updates.push_back({m_gradients[static_cast<std::size_t>(t.outputAxon)].get(), OutputAxon(), false});
+    m_backwardStarters.clear();
     for (int synapse : t.delaySynapses)
-        backwardStarters_.push_back(duals_[static_cast<std::size_t>(synapse)].get());
-    backwardStarters_.push_back(criterionDual_.get());
+        m_backwardStarters.push_back(m_duals[static_cast<std::size_t>(synapse)].get());
+    m_backwardStarters.push_back(m_criterionDual.get());
     CollectFrameMoves();
 }
 
 // Every twin's moves are independent of the others', so the plain ones may go first.
 void LearningNetwork::CollectFrameMoves()
 {
-    plainAxonTwins_.clear();
-    otherAxonDuals_.clear();
-    plainSynapseTwins_.clear();
-    otherSynapseDuals_.clear();
-    for (BackAxon* dual : axonDuals_) {
+    m_plainAxonTwins.clear();
+    m_otherAxonDuals.clear();
+    m_plainSynapseTwins.clear();
+    m_otherSynapseDuals.clear();
+    for (BackAxon* dual : m_axonDuals) {
         if (dual->MovesTwinPlainly())
-            plainAxonTwins_.push_back(dual->GetForwardTwin());
+            m_plainAxonTwins.push_back(dual->GetForwardTwin());
         else if (dual->GetForwardTwin())
-            otherAxonDuals_.push_back(dual);
+            m_otherAxonDuals.push_back(dual);
     }
-    for (BackSynapse* dual : synapseDuals_) {
+    for (BackSynapse* dual : m_synapseDuals) {
         if (dual->MovesTwinPlainly())
-            plainSynapseTwins_.emplace_back(dual->GetForwardTwin(), dual);
+            m_plainSynapseTwins.emplace_back(dual->GetForwardTwin(), dual);
         else if (dual->GetForwardTwin())
-            otherSynapseDuals_.push_back(dual);
+            m_otherSynapseDuals.push_back(dual);
     }
 }
 
@@ -253,13 +254,13 @@ void LearningNetwork::CollectFrameMoves()
 // criterion like every other dual moves its twin.
 void LearningNetwork::PrepareBackward()
 {
-    for (NetComponent* twin : plainAxonTwins_) {
+    for (NetComponent* twin : m_plainAxonTwins) {
         twin->SaveFrame();
         twin->StepFrameBack();
     }
-    for (BackAxon* dual : otherAxonDuals_)
+    for (BackAxon* dual : m_otherAxonDuals)
         dual->BeginBackward();
-    for (const auto& [twin, dual] : plainSynapseTwins_) {
+    for (const auto& [twin, dual] : m_plainSynapseTwins) {
         if (twin->GetFrameCount() == 0) {
             twin->SaveFrame();
             twin->StepFrameBack();
@@ -267,46 +268,46 @@ void LearningNetwork::PrepareBackward()
             dual->BeginBackward();
         }
     }
-    for (BackSynapse* dual : otherSynapseDuals_)
+    for (BackSynapse* dual : m_otherSynapseDuals)
         dual->BeginBackward();
 }
 
 // One firing of the plane: the duals of the delay synapses, then the criterion's dual.
 void LearningNetwork::FireBackward()
 {
-    if (!backwardPlan_.IsCurrent(context_))
-        backwardPlan_.Record(context_, backwardStarters_);
-    if (backwardPlan_.IsUsable()) {
-        backwardPlan_.Run();
+    if (!m_backwardPlan.IsCurrent(m_context))
+        m_backwardPlan.Record(m_context, m_backwardStarters);
+    if (m_backwardPlan.IsUsable()) {
+        m_backwardPlan.Run();
         return;
     }
-    for (NetComponent* starter : backwardStarters_)
+    for (NetComponent* starter : m_backwardStarters)
         starter->Fire();
 }
 
 void LearningNetwork::RestoreAfterBackward()
 {
-    for (NetComponent* twin : plainAxonTwins_)
+    for (NetComponent* twin : m_plainAxonTwins)
         twin->RestoreFrame();
-    for (BackAxon* dual : otherAxonDuals_)
+    for (BackAxon* dual : m_otherAxonDuals)
         dual->EndBackward();
-    for (const auto& [twin, dual] : plainSynapseTwins_)
+    for (const auto& [twin, dual] : m_plainSynapseTwins)
         twin->RestoreFrame();
-    for (BackSynapse* dual : otherSynapseDuals_)
+    for (BackSynapse* dual : m_otherSynapseDuals)
         dual->EndBackward();
 }
 
 // In plane order: the forward components' searches, the output axon's last.
 void LearningNetwork::ApplyUpdates()
 {
-    for (const Update& update : updates_)
+    for (const Update& update : m_updates)
         if (!update.dualStepped || !update.search->CompleteDualStep(update.forward))
             update.search->ApplyUpdate(update.forward);
 }
 
 void LearningNetwork::SetStepByDuals(bool on)
 {
-    for (Update& update : updates_) {
+    for (Update& update : m_updates) {
         Momentum* search = update.search;
         NetComponent* forward = update.forward;
         update.dualStepped = false;
@@ -337,10 +338,10 @@ void LearningNetwork::SetStepByDuals(bool on)
 int LearningNetwork::RandomizeWeights()
 {
     RecallNetwork::RandomizeWeights();
-    for (auto& dual : duals_)
+    for (auto& dual : m_duals)
         dual->RandomizeWeights();
-    criterionDual_->RandomizeWeights();
-    for (auto& gradient : gradients_)
+    m_criterionDual->RandomizeWeights();
+    for (auto& gradient : m_gradients)
         if (gradient)
             gradient->Restart();
     return kEngineOk;
@@ -349,20 +350,20 @@ int LearningNetwork::RandomizeWeights()
 int LearningNetwork::Reset()
 {
     RecallNetwork::Reset();
-    criterion_->SetBestCost(kNoBestCost);
-    epochOfBestCost_ = 0;
-    epochsTrained_ = 0;
-    for (auto& dual : duals_)
+    m_criterion->SetBestCost(kNoBestCost);
+    m_epochOfBestCost = 0;
+    m_epochsTrained = 0;
+    for (auto& dual : m_duals)
         dual->ClearActivity();
-    criterionDual_->ClearActivity();
-    criterion_->ClearActivity();
-    for (auto& gradient : gradients_)
+    m_criterionDual->ClearActivity();
+    m_criterion->ClearActivity();
+    for (auto& gradient : m_gradients)
         if (gradient)
             gradient->Reset();
-    for (auto& dual : duals_)
+    for (auto& dual : m_duals)
         dual->RandomizeWeights();
-    criterionDual_->RandomizeWeights();
-    for (auto& gradient : gradients_)
+    m_criterionDual->RandomizeWeights();
+    for (auto& gradient : m_gradients)
         if (gradient)
             gradient->Restart();
     return kEngineOk;
@@ -371,22 +372,22 @@ int LearningNetwork::Reset()
 int LearningNetwork::Free()
 {
     // The plane views the forward components; it goes first.
-    axonDuals_.clear();
-    synapseDuals_.clear();
+    m_axonDuals.clear();
+    m_synapseDuals.clear();
     CollectFrameMoves();
-    updates_.clear();
-    backwardStarters_.clear();
-    gradients_.clear();
-    duals_.clear();
-    criterionDual_.reset();
-    criterion_.reset();
-    desiredAccess_.reset();
+    m_updates.clear();
+    m_backwardStarters.clear();
+    m_gradients.clear();
+    m_duals.clear();
+    m_criterionDual.reset();
+    m_criterion.reset();
+    m_desiredAccess.reset();
     RecallNetwork::Free();
-    bestWeightsPath_.clear();
-    trainingCosts_.clear();
-    crossValidationCosts_.clear();
-    hasCrossValidationCosts_ = false;
-    epochsTrained_ = 0;
+    m_bestWeightsPath.clear();
+    m_trainingCosts.clear();
+    m_crossValidationCosts.clear();
+    m_hasCrossValidationCosts = false;
+    m_epochsTrained = 0;
     return kEngineOk;
 }
 
@@ -394,39 +395,39 @@ void LearningNetwork::DiscardPendingCost()
 {
     // Responses, sensitivities and input searches fire the criterion as well; what they summed
     // belongs to no epoch.
-    if (criterion_->GetExemplarCount() > 0)
-        criterion_->ComputeEpochCost(false, true);
-    criterion_->SetExemplarIndex(0);
+    if (m_criterion->GetExemplarCount() > 0)
+        m_criterion->ComputeEpochCost(false, true);
+    m_criterion->SetExemplarIndex(0);
 }
 
 std::vector<std::vector<float>> LearningNetwork::SaveGradientSums() const
 {
     std::vector<std::vector<float>> sums;
-    for (const auto& dual : duals_)
+    for (const auto& dual : m_duals)
         sums.emplace_back(dual->WeightAt(0), dual->WeightAt(0) + dual->GetWeightTotal());
     return sums;
 }
 
 void LearningNetwork::RestoreGradientSums(const std::vector<std::vector<float>>& sums)
 {
-    for (std::size_t i = 0; i < duals_.size() && i < sums.size(); ++i)
-        if (duals_[i]->GetWeightTotal() == static_cast<int>(sums[i].size()))
-            std::copy(sums[i].begin(), sums[i].end(), duals_[i]->WeightAt(0));
+    for (std::size_t i = 0; i < m_duals.size() && i < sums.size(); ++i)
+        if (m_duals[i]->GetWeightTotal() == static_cast<int>(sums[i].size()))
+            std::copy(sums[i].begin(), sums[i].end(), m_duals[i]->WeightAt(0));
 }
 
 int LearningNetwork::GetResponse(int exemplars, const float* inputs, float* outputs)
 {
-    desiredCursor_ = nullptr;
-    criterion_->SetSampleCount(exemplars);
-    criterion_->PrepareEpoch();
+    m_desiredCursor = nullptr;
+    m_criterion->SetSampleCount(exemplars);
+    m_criterion->PrepareEpoch();
     return RecallNetwork::GetResponse(exemplars, inputs, outputs);
 }
 
 int LearningNetwork::GetSensitivity(int exemplars, const float* inputs, float** sensitivity, float dither)
 {
-    desiredCursor_ = nullptr;
-    criterion_->SetSampleCount(exemplars);
-    criterion_->PrepareEpoch();
+    m_desiredCursor = nullptr;
+    m_criterion->SetSampleCount(exemplars);
+    m_criterion->PrepareEpoch();
     return RecallNetwork::GetSensitivity(exemplars, inputs, sensitivity, dither);
 }
 
@@ -578,27 +579,27 @@ void ChannelMoments(const float* data, int rows, std::ptrdiff_t stride, int chan
 void LearningNetwork::ComputeInputNormalization(int samples, const float* inputs)
 {
     const int active = ActiveInputCount();
-    inputScale_.assign(static_cast<std::size_t>(active), 0.0f);
-    inputOffset_.assign(static_cast<std::size_t>(active), 0.0f);
-    auto channel = [&](int i) { return hasInputMask_ ? inputMask_[static_cast<std::size_t>(i)] : i; };
-    auto value = [&](int row, int i) { return inputs[static_cast<std::ptrdiff_t>(row) * inputCount_ + channel(i)]; };
+    m_inputScale.assign(static_cast<std::size_t>(active), 0.0f);
+    m_inputOffset.assign(static_cast<std::size_t>(active), 0.0f);
+    auto channel = [&](int i) { return m_hasInputMask ? m_inputMask[static_cast<std::size_t>(i)] : i; };
+    auto value = [&](int row, int i) { return inputs[static_cast<std::ptrdiff_t>(row) * m_inputCount + channel(i)]; };
     auto coefficients = [&](Range r, float& scale, float& offset) {
         if (r.min != r.max) {
-            scale = (inputMax_ - inputMin_) / (r.max - r.min);
-            offset = (r.max * inputMin_ - r.min * inputMax_) / (r.max - r.min);
+            scale = (m_inputMax - m_inputMin) / (r.max - r.min);
+            offset = (r.max * m_inputMin - r.min * m_inputMax) / (r.max - r.min);
         } else {
             // A constant input enters as -1 whatever it is later.
             scale = 0.0f;
             offset = -1.0f;
         }
     };
-    if (inputByChannel_ && !hasInputMask_ && active >= 4 && samples > 0) {
+    if (m_inputByChannel && !m_hasInputMask && active >= 4 && samples > 0) {
         std::vector<float> mins(static_cast<std::size_t>(active));
         std::vector<float> maxs(static_cast<std::size_t>(active));
-        ChannelRanges(inputs, samples, inputCount_, active, mins.data(), maxs.data());
+        ChannelRanges(inputs, samples, m_inputCount, active, mins.data(), maxs.data());
         for (std::size_t i = 0; i < mins.size(); ++i)
-            coefficients({mins[i], maxs[i]}, inputScale_[i], inputOffset_[i]);
-    } else if (inputByChannel_) {
+            coefficients({mins[i], maxs[i]}, m_inputScale[i], m_inputOffset[i]);
+    } else if (m_inputByChannel) {
         // Row by row, each channel's range seeing its values in the same order as channel by
         // channel, but reading the inputs in their order in memory.
         std::vector<Range> ranges;
@@ -608,8 +609,8 @@ void LearningNetwork::ComputeInputNormalization(int samples, const float* inputs
             for (int i = 0; i < active; ++i)
                 ranges[static_cast<std::size_t>(i)].Take(value(j, i));
         for (int i = 0; i < active; ++i)
-            coefficients(ranges[static_cast<std::size_t>(i)], inputScale_[static_cast<std::size_t>(i)],
-                         inputOffset_[static_cast<std::size_t>(i)]);
+            coefficients(ranges[static_cast<std::size_t>(i)], m_inputScale[static_cast<std::size_t>(i)],
+                         m_inputOffset[static_cast<std::size_t>(i)]);
     } else if (active > 0) {
         Range r{value(0, 0), value(0, 0)};
         for (int j = 0; j < samples; ++j)
@@ -619,22 +620,22 @@ void LearningNetwork::ComputeInputNormalization(int samples, const float* inputs
         float scale = 0.0f;
         float offset = 0.0f;
         coefficients(r, scale, offset);
-        std::fill(inputScale_.begin(), inputScale_.end(), scale);
-        std::fill(inputOffset_.begin(), inputOffset_.end(), offset);
+        std::fill(m_inputScale.begin(), m_inputScale.end(), scale);
+        std::fill(m_inputOffset.begin(), m_inputOffset.end(), offset);
     }
-    inputNormalization_ = true;
+    m_inputNormalization = true;
 }
 
 void LearningNetwork::ComputeOutputNormalization(int samples, const float* desired)
 {
-    const int outputs = outputCount_;
-    outputScale_.assign(static_cast<std::size_t>(outputs), 0.0f);
-    outputOffset_.assign(static_cast<std::size_t>(outputs), 0.0f);
+    const int outputs = m_outputCount;
+    m_outputScale.assign(static_cast<std::size_t>(outputs), 0.0f);
+    m_outputOffset.assign(static_cast<std::size_t>(outputs), 0.0f);
     auto value = [&](int row, int i) { return desired[static_cast<std::ptrdiff_t>(row) * outputs + i]; };
     auto coefficients = [&](Range r, float& scale, float& offset) {
         if (r.min != r.max) {
-            scale = (outputMax_ - outputMin_) / (r.max - r.min);
-            offset = (r.max * outputMin_ - r.min * outputMax_) / (r.max - r.min);
+            scale = (m_outputMax - m_outputMin) / (r.max - r.min);
+            offset = (r.max * m_outputMin - r.min * m_outputMax) / (r.max - r.min);
         } else {
             // A desired channel that never changes still maps to -1, but with a scale of 1, so that
             // the responses on it stay finite (a scale of 0 would divide them by zero).
@@ -642,13 +643,13 @@ void LearningNetwork::ComputeOutputNormalization(int samples, const float* desir
             offset = -1.0f - r.min;
         }
     };
-    if (outputByChannel_ && outputs >= 4 && samples > 0) {
+    if (m_outputByChannel && outputs >= 4 && samples > 0) {
         std::vector<float> mins(static_cast<std::size_t>(outputs));
         std::vector<float> maxs(static_cast<std::size_t>(outputs));
         ChannelRanges(desired, samples, outputs, outputs, mins.data(), maxs.data());
         for (std::size_t i = 0; i < mins.size(); ++i)
-            coefficients({mins[i], maxs[i]}, outputScale_[i], outputOffset_[i]);
-    } else if (outputByChannel_) {
+            coefficients({mins[i], maxs[i]}, m_outputScale[i], m_outputOffset[i]);
+    } else if (m_outputByChannel) {
         std::vector<Range> ranges;
         for (int i = 0; i < outputs; ++i)
             ranges.push_back({value(0, i), value(0, i)});
@@ -656,8 +657,8 @@ void LearningNetwork::ComputeOutputNormalization(int samples, const float* desir
             for (int i = 0; i < outputs; ++i)
                 ranges[static_cast<std::size_t>(i)].Take(value(j, i));
         for (int i = 0; i < outputs; ++i)
-            coefficients(ranges[static_cast<std::size_t>(i)], outputScale_[static_cast<std::size_t>(i)],
-                         outputOffset_[static_cast<std::size_t>(i)]);
+            coefficients(ranges[static_cast<std::size_t>(i)], m_outputScale[static_cast<std::size_t>(i)],
+                         m_outputOffset[static_cast<std::size_t>(i)]);
     } else if (outputs > 0) {
         Range r{value(0, 0), value(0, 0)};
         for (int j = 0; j < samples; ++j)
@@ -667,22 +668,22 @@ void LearningNetwork::ComputeOutputNormalization(int samples, const float* desir
         float scale = 0.0f;
         float offset = 0.0f;
         coefficients(r, scale, offset);
-        std::fill(outputScale_.begin(), outputScale_.end(), scale);
-        std::fill(outputOffset_.begin(), outputOffset_.end(), offset);
+        std::fill(m_outputScale.begin(), m_outputScale.end(), scale);
+        std::fill(m_outputOffset.begin(), m_outputOffset.end(), offset);
     }
-    outputNormalization_ = true;
+    m_outputNormalization = true;
 }
 
 void LearningNetwork::ComputeDesiredStatistics(int samples, const float* desired)
 {
-    const int outputs = outputCount_;
-    const bool normalized = outputNormalization_ && static_cast<int>(outputScale_.size()) >= outputs;
-    const bool preDifferenced = criterion_->GetDataPreDifferenced();
-    if (criterion_->GetWeightTotal() < 2 * outputs)
+    const int outputs = m_outputCount;
+    const bool normalized = m_outputNormalization && static_cast<int>(m_outputScale.size()) >= outputs;
+    const bool preDifferenced = m_criterion->GetDataPreDifferenced();
+    if (m_criterion->GetWeightTotal() < 2 * outputs)
         return;
     auto value = [&](int row, int i) {
         const float x = desired[static_cast<std::ptrdiff_t>(row) * outputs + i];
-        return normalized ? x * outputScale_[static_cast<std::size_t>(i)] + outputOffset_[static_cast<std::size_t>(i)]
+        return normalized ? x * m_outputScale[static_cast<std::size_t>(i)] + m_outputOffset[static_cast<std::size_t>(i)]
                           : x;
     };
     const std::size_t n = static_cast<std::size_t>(outputs);
@@ -690,8 +691,8 @@ void LearningNetwork::ComputeDesiredStatistics(int samples, const float* desired
     std::vector<double> squares(n, 0.0);
     const int count = preDifferenced ? samples : samples - 1;
     if (outputs >= 4) {
-        ChannelMoments(desired, samples, outputs, outputs, normalized ? outputScale_.data() : nullptr,
-                       outputOffset_.data(), !preDifferenced, sums.data(), squares.data());
+        ChannelMoments(desired, samples, outputs, outputs, normalized ? m_outputScale.data() : nullptr,
+                       m_outputOffset.data(), !preDifferenced, sums.data(), squares.data());
     } else {
         // A few channels, one at a time with its sums in registers; their rows are a few floats
         // long, so that every pass reads the same cache lines.
@@ -725,8 +726,8 @@ void LearningNetwork::ComputeDesiredStatistics(int samples, const float* desired
             const double variance = (nn * squares[i] - sums[i] * sums[i]) / (nn * nn);
             deviation = static_cast<float>(std::sqrt(std::max(variance, 0.0)));
         }
-        *criterion_->WeightAt(static_cast<int>(i)) = deviation;
-        *criterion_->WeightAt(outputs + static_cast<int>(i)) = normalized ? outputOffset_[i] : 0.0f;
+        *m_criterion->WeightAt(static_cast<int>(i)) = deviation;
+        *m_criterion->WeightAt(outputs + static_cast<int>(i)) = normalized ? m_outputOffset[i] : 0.0f;
     }
 }
 
@@ -734,8 +735,8 @@ bool LearningNetwork::WriteBestWeights(bool crossValidation)
 {
     std::string comment =
         crossValidation ? "// Saved During Cross Validation, Epoch " : "// Saved During Training, Epoch ";
-    comment += std::to_string(epochsTrained_);
-    return network::WriteWeightFile(*this, bestWeightsPath_, comment) == 0;
+    comment += std::to_string(m_epochsTrained);
+    return network::WriteWeightFile(*this, m_bestWeightsPath, comment) == 0;
 }
 
 int LearningNetwork::Train(int epochs, int samples, const float* inputs, const float* desired, int cvSamples,
@@ -743,38 +744,38 @@ int LearningNetwork::Train(int epochs, int samples, const float* inputs, const f
 {
     if (samples < 1)
         return kEngineInvalidData;
-    if (!inputs || !desired || (crossValidation_ && cvSamples > 0 && (!cvInputs || !cvDesired)))
+    if (!inputs || !desired || (m_crossValidation && cvSamples > 0 && (!cvInputs || !cvDesired)))
         return kEngineBadArgument;
     const bool dynamic = Topology().dynamic;
-    L2TemporalCriterion& c = *criterion_;
+    L2TemporalCriterion& c = *m_criterion;
 
     // 1. Coefficients and desired statistics.
-    if (autoInputNormalization_)
+    if (m_autoInputNormalization)
         ComputeInputNormalization(samples, inputs);
-    if (autoOutputNormalization_)
+    if (m_autoOutputNormalization)
         ComputeOutputNormalization(samples, desired);
     ComputeDesiredStatistics(samples, desired);
 
     // 2. to 6. Counts, check interval and step sizes.
     c.SetSampleCount(samples);
-    c.SetCrossValidationSampleCount(crossValidation_ ? std::max(cvSamples, 0) : cvSamples);
+    c.SetCrossValidationSampleCount(m_crossValidation ? std::max(cvSamples, 0) : cvSamples);
     const int perExemplar = SamplesPerExemplarValue();
     if (dynamic && samples % perExemplar != 0)
         return kEngineInvalidData;
     const int exemplars = samples / perExemplar;
     c.SetBestCostCheckInterval(epochs);
-    int perUpdate = updateMethod_ == 0 ? 1 : updateMethod_ == 1 ? exemplars : customExemplarsPerUpdate_;
+    int perUpdate = m_updateMethod == 0 ? 1 : m_updateMethod == 1 ? exemplars : m_customExemplarsPerUpdate;
     perUpdate = std::max(perUpdate, 1);
     const float divisor = static_cast<float>(perUpdate) * static_cast<float>(BackpropSamplesValue());
     const auto& stepOrder = Topology().stepSizes;
     for (std::size_t k = 0; k < stepOrder.size(); ++k)
-        gradients_[static_cast<std::size_t>(stepOrder[k].component)]->SetStepSize(stepSizes_[k] / divisor);
+        m_gradients[static_cast<std::size_t>(stepOrder[k].component)]->SetStepSize(m_stepSizes[k] / divisor);
 
     // 7. Cost records.
-    trainingCosts_.assign(static_cast<std::size_t>(std::max(epochs, 0)), 0.0f);
-    hasCrossValidationCosts_ = crossValidation_;
-    crossValidationCosts_.assign(crossValidation_ ? static_cast<std::size_t>(std::max(epochs, 0)) : 0, 0.0f);
-    epochsTrained_ = 0;
+    m_trainingCosts.assign(static_cast<std::size_t>(std::max(epochs, 0)), 0.0f);
+    m_hasCrossValidationCosts = m_crossValidation;
+    m_crossValidationCosts.assign(m_crossValidation ? static_cast<std::size_t>(std::max(epochs, 0)) : 0, 0.0f);
+    m_epochsTrained = 0;
     int sinceUpdate = 0;
     DiscardPendingCost();
     c.PrepareEpoch();
@@ -785,7 +786,7 @@ int LearningNetwork::Train(int epochs, int samples, const float* inputs, const f
     bool lastWriteFailed = false;
     const int backpropSamples = BackpropSamplesValue();
     for (int epoch = 0; epoch < epochs; ++epoch) {
-        desiredCursor_ = desired;
+        m_desiredCursor = desired;
         // Each exemplar's gradient is applied at once: the duals may step the weights as they
         // compute it. Only within the exemplars, where one backward firing precedes each update.
         SetStepByDuals(perUpdate == 1 && backpropSamples == 1 && !dynamic);
@@ -793,7 +794,7 @@ int LearningNetwork::Train(int epochs, int samples, const float* inputs, const f
             for (int s = 0; s < perExemplar; ++s) {
                 LoadInput(x * perExemplar + s, inputs);
                 FireNetwork();
-                desiredCursor_ += outputCount_;
+                m_desiredCursor += m_outputCount;
             }
             PrepareBackward();
             for (int k = 0; k < backpropSamples; ++k)
@@ -806,75 +807,75 @@ int LearningNetwork::Train(int epochs, int samples, const float* inputs, const f
         }
         SetStepByDuals(false);
         const float cost = c.ComputeEpochCost(true, true);
-        currentCost_ = cost;
+        m_currentCost = cost;
         // An epoch whose cost is exactly 0 is not recorded; its cross-validation cost then is not
         // either, so both records stay paired by epoch.
         const bool recorded = cost != 0.0f;
         if (recorded)
-            trainingCosts_[static_cast<std::size_t>(epochsTrained_++)] = cost;
-        if (saveBestForTraining_ || !crossValidation_) {
+            m_trainingCosts[static_cast<std::size_t>(m_epochsTrained++)] = cost;
+        if (m_saveBestForTraining || !m_crossValidation) {
             if (c.CheckBestCost(cost, false)) {
-                epochOfBestCost_ = epochsTrained_;
-                if (saveBestWeights_)
+                m_epochOfBestCost = m_epochsTrained;
+                if (m_saveBestWeights)
                     lastWriteFailed = !WriteBestWeights(false);
             }
         }
-        if (crossValidation_) {
-            desiredCursor_ = cvDesired;
+        if (m_crossValidation) {
+            m_desiredCursor = cvDesired;
             c.SetCrossValidationPass(1);
             for (int l = 0; l < cvSamples; ++l) {
                 LoadInput(l, cvInputs);
                 FireNetwork();
-                desiredCursor_ += outputCount_;
+                m_desiredCursor += m_outputCount;
             }
             const float cvCost = c.ComputeEpochCost(true, true);
-            currentCrossValidationCost_ = cvCost;
-            if (recorded && epochsTrained_ > 0)
-                crossValidationCosts_[static_cast<std::size_t>(epochsTrained_ - 1)] = cvCost;
+            m_currentCrossValidationCost = cvCost;
+            if (recorded && m_epochsTrained > 0)
+                m_crossValidationCosts[static_cast<std::size_t>(m_epochsTrained - 1)] = cvCost;
             c.SetCrossValidationPass(0);
-            if (!saveBestForTraining_ && c.CheckBestCost(cvCost, false)) {
-                epochOfBestCost_ = epochsTrained_;
-                if (saveBestWeights_)
+            if (!m_saveBestForTraining && c.CheckBestCost(cvCost, false)) {
+                m_epochOfBestCost = m_epochsTrained;
+                if (m_saveBestWeights)
                     lastWriteFailed = !WriteBestWeights(true);
             }
         }
         c.EndEpoch();
-        if (epochCallback_ && epochCallback_(static_cast<RecallNetwork*>(this)) != 0)
+        if (m_epochCallback && m_epochCallback(static_cast<RecallNetwork*>(this)) != 0)
             break;
     }
 
     // 9. The forced check of the last unchecked cost.
     EndTraining();
     if (c.CheckBestCost(c.GetPendingCost(), true)) {
-        epochOfBestCost_ = epochsTrained_;
-        if (saveBestWeights_)
-            lastWriteFailed = !WriteBestWeights(crossValidation_);
+        m_epochOfBestCost = m_epochsTrained;
+        if (m_saveBestWeights)
+            lastWriteFailed = !WriteBestWeights(m_crossValidation);
     }
-    desiredCursor_ = nullptr;
+    m_desiredCursor = nullptr;
     return lastWriteFailed ? kEngineNotForLearning : kEngineOk;
 }
 
 void LearningNetwork::EndTraining()
 {
-    criterion_->SetExemplarIndex(0);
+    m_criterion->SetExemplarIndex(0);
 }
 
 void LearningNetwork::AccumulateExemplarGradient(int exemplar, const float* inputs, const float* desired)
 {
     const int perExemplar = SamplesPerExemplarValue();
-    criterion_->SetSampleCount(perExemplar);
-    criterion_->PrepareEpoch();
-    desiredCursor_ = desired + static_cast<std::ptrdiff_t>(exemplar) * perExemplar * outputCount_;
+    m_criterion->SetSampleCount(perExemplar);
+    m_criterion->PrepareEpoch();
+    m_desiredCursor = desired + static_cast<std::ptrdiff_t>(exemplar) * perExemplar * m_outputCount;
     for (int s = 0; s < perExemplar; ++s) {
         LoadInput(exemplar * perExemplar + s, inputs);
         FireNetwork();
-        desiredCursor_ += outputCount_;
+        m_desiredCursor += m_outputCount;
     }
     PrepareBackward();
     for (int k = 0; k < BackpropSamplesValue(); ++k)
         FireBackward();
     RestoreAfterBackward();
-    desiredCursor_ = nullptr;
+    m_desiredCursor = nullptr;
 }
 
 int LearningNetwork::GetInput(const float* initialInputs, const float* desiredOutputs, float tolerance, float* inputs)
@@ -882,14 +883,14 @@ int LearningNetwork::GetInput(const float* initialInputs, const float* desiredOu
     if (!initialInputs || !desiredOutputs || !inputs)
         return kEngineBadArgument;
     const auto sums = SaveGradientSums();
-    desiredCursor_ = desiredOutputs;
-    std::copy(initialInputs, initialInputs + inputCount_, inputs);
+    m_desiredCursor = desiredOutputs;
+    std::copy(initialInputs, initialInputs + m_inputCount, inputs);
     BackAxon* inputDual = InputDual();
     const int active = ActiveInputCount();
     int iterations = 0;
     float stepSum = 0.0f;
     do {
-        criterion_->SetSampleCount(1);
+        m_criterion->SetSampleCount(1);
         LoadInput(0, inputs);
         FireNetwork();
         PrepareBackward();
@@ -899,13 +900,13 @@ int LearningNetwork::GetInput(const float* initialInputs, const float* desiredOu
         stepSum = 0.0f;
         for (int k = 0; k < active; ++k) {
             const float d = kInputSearchRate * *inputDual->ActivityAt(k);
-            inputs[hasInputMask_ ? inputMask_[static_cast<std::size_t>(k)] : k] += d;
+            inputs[m_hasInputMask ? m_inputMask[static_cast<std::size_t>(k)] : k] += d;
             stepSum += std::fabs(d);
         }
         inputDual->StepFrameForward();
-        criterion_->SetExemplarIndex(0);
+        m_criterion->SetExemplarIndex(0);
     } while (stepSum > tolerance && ++iterations < kInputSearchIterations);
-    desiredCursor_ = nullptr;
+    m_desiredCursor = nullptr;
     // The search trains nothing: the gradients it summed must not reach the next update.
     RestoreGradientSums(sums);
     return kEngineOk;
@@ -915,27 +916,27 @@ void LearningNetwork::FollowResizedAxons()
 {
     RecallNetwork::FollowResizedAxons();
     const auto& t = Topology();
-    for (std::size_t i = 0; i < duals_.size(); ++i) {
+    for (std::size_t i = 0; i < m_duals.size(); ++i) {
         if (network::IsSynapseType(t.components[i].type))
             continue;
         auto* twin = static_cast<Axon*>(Forward(static_cast<int>(i)));
         if (network::IsMemoryType(t.components[i].type))
-            static_cast<BackTDNNAxon*>(duals_[i].get())->SetTaps(static_cast<TDNNAxon*>(twin)->GetTaps());
-        static_cast<BackAxon*>(duals_[i].get())->SetForwardTwin(twin);
+            static_cast<BackTDNNAxon*>(m_duals[i].get())->SetTaps(static_cast<TDNNAxon*>(twin)->GetTaps());
+        static_cast<BackAxon*>(m_duals[i].get())->SetForwardTwin(twin);
     }
-    if (criterion_->GetRows() != OutputAxon()->GetRows())
-        criterion_->SetRows(OutputAxon()->GetRows());
-    criterionDual_->SetForwardTwin(criterion_.get());
-    for (std::size_t i = 0; i < duals_.size(); ++i) {
+    if (m_criterion->GetRows() != OutputAxon()->GetRows())
+        m_criterion->SetRows(OutputAxon()->GetRows());
+    m_criterionDual->SetForwardTwin(m_criterion.get());
+    for (std::size_t i = 0; i < m_duals.size(); ++i) {
         if (!network::IsSynapseType(t.components[i].type))
             continue;
-        auto* dual = static_cast<BackSynapse*>(duals_[i].get());
+        auto* dual = static_cast<BackSynapse*>(m_duals[i].get());
         dual->SetForwardTwin(static_cast<Synapse*>(Forward(static_cast<int>(i))));
         dual->UpdateDimensions();
     }
-    for (std::size_t i = 0; i < gradients_.size(); ++i)
-        if (gradients_[i] && gradients_[i]->GetWeightCount() != std::max(duals_[i]->GetWeightTotal(), 1))
-            gradients_[i]->SetComponent(duals_[i].get());
+    for (std::size_t i = 0; i < m_gradients.size(); ++i)
+        if (m_gradients[i] && m_gradients[i]->GetWeightCount() != std::max(m_duals[i]->GetWeightTotal(), 1))
+            m_gradients[i]->SetComponent(m_duals[i].get());
     CollectFrameMoves();
 }
 
@@ -949,15 +950,15 @@ int LearningNetwork::CheckDependentSections(network::Stream& file, const std::ve
         const int columns = file.ReadInt();
         return rows == twin.rows && columns == twin.columns ? 0 : 2;
     };
-    for (std::size_t i = 0; i < duals_.size(); ++i) {
+    for (std::size_t i = 0; i < m_duals.size(); ++i) {
         const auto type = t.components[i].type;
         if (static_cast<int>(i) == t.outputAxon ||
             (type != network::ComponentType::TDNNAxon && !network::IsContextType(type)))
             continue;
-        if (int result = same(duals_[i].get(), t.components[i].name + "Backprop", shapes[i]); result != 0)
+        if (int result = same(m_duals[i].get(), t.components[i].name + "Backprop", shapes[i]); result != 0)
             return result;
     }
-    return same(criterion_.get(), "criterion", shapes[static_cast<std::size_t>(t.outputAxon)]);
+    return same(m_criterion.get(), "criterion", shapes[static_cast<std::size_t>(t.outputAxon)]);
 }
 
 int LearningNetwork::ReadComponentSections(network::Stream& file)
@@ -968,33 +969,33 @@ int LearningNetwork::ReadComponentSections(network::Stream& file)
     auto read = [&](NetComponent* component, const std::string& name) {
         if (!network::FindWeightFileSection(file, component->GetTypeName(), name))
             return false;
-        component->ReadWeights(file, weightFileVersion_);
+        component->ReadWeights(file, m_weightFileVersion);
         return true;
     };
     auto readGradient = [&](std::size_t i) {
         const std::string name = t.components[i].name + "BackpropGradient";
-        if (!network::FindWeightFileSection(file, gradients_[i]->GetTypeName(), name))
+        if (!network::FindWeightFileSection(file, m_gradients[i]->GetTypeName(), name))
             return false;
-        gradients_[i]->ReadWeights(file, weightFileVersion_);
+        m_gradients[i]->ReadWeights(file, m_weightFileVersion);
         return true;
     };
-    for (std::size_t i = 0; i < duals_.size(); ++i) {
+    for (std::size_t i = 0; i < m_duals.size(); ++i) {
         if (static_cast<int>(i) == t.outputAxon)
             continue;
         const auto type = t.components[i].type;
         const std::string dualName = t.components[i].name + "Backprop";
         if ((network::IsSynapseType(type) || type == network::ComponentType::TDNNAxon ||
              network::IsContextType(type)) &&
-            !read(duals_[i].get(), dualName))
+            !read(m_duals[i].get(), dualName))
             return 1;
-        if (gradients_[i] && !readGradient(i))
+        if (m_gradients[i] && !readGradient(i))
             return 1;
     }
-    const int outputRows = criterion_->GetRows();
-    if (!read(criterion_.get(), "criterion"))
+    const int outputRows = m_criterion->GetRows();
+    if (!read(m_criterion.get(), "criterion"))
         return 1;
-    if (criterion_->GetRows() != outputRows) {
-        criterion_->SetRows(outputRows);
+    if (m_criterion->GetRows() != outputRows) {
+        m_criterion->SetRows(outputRows);
         FollowResizedAxons();
         return 2;
     }
@@ -1012,25 +1013,25 @@ void LearningNetwork::WriteComponentSections(network::Stream& file)
         component->WriteWeights(file);
     };
     auto writeGradient = [&](std::size_t i) {
-        network::WriteSectionHeader(file, gradients_[i]->GetTypeName(), t.components[i].name + "BackpropGradient");
-        gradients_[i]->WriteWeights(file);
+        network::WriteSectionHeader(file, m_gradients[i]->GetTypeName(), t.components[i].name + "BackpropGradient");
+        m_gradients[i]->WriteWeights(file);
     };
-    for (std::size_t i = 0; i < duals_.size(); ++i) {
+    for (std::size_t i = 0; i < m_duals.size(); ++i) {
         if (static_cast<int>(i) == t.outputAxon)
             continue;
         const auto type = t.components[i].type;
         if (network::IsSynapseType(type) || type == network::ComponentType::TDNNAxon || network::IsContextType(type))
-            write(duals_[i].get(), t.components[i].name + "Backprop");
-        if (gradients_[i])
+            write(m_duals[i].get(), t.components[i].name + "Backprop");
+        if (m_gradients[i])
             writeGradient(i);
     }
-    write(criterion_.get(), "criterion");
+    write(m_criterion.get(), "criterion");
     writeGradient(static_cast<std::size_t>(t.outputAxon));
 }
 
 int LearningNetwork::SetBestCost(float cost)
 {
-    criterion_->SetBestCost(cost);
+    m_criterion->SetBestCost(cost);
     return kEngineOk;
 }
 
@@ -1038,7 +1039,7 @@ int LearningNetwork::GetBestCost(float* out)
 {
     if (!out)
         return kEngineBadArgument;
-    *out = criterion_->GetBestCost();
+    *out = m_criterion->GetBestCost();
     return kEngineOk;
 }
 
@@ -1046,26 +1047,26 @@ int LearningNetwork::GetEpochOfBestCost(int* out)
 {
     if (!out)
         return kEngineBadArgument;
-    *out = epochOfBestCost_;
+    *out = m_epochOfBestCost;
     return kEngineOk;
 }
 
 int LearningNetwork::SetBestWeightsPathName(const char* path)
 {
-    bestWeightsPath_ = path ? path : "";
+    m_bestWeightsPath = path ? path : "";
     return kEngineOk;
 }
 
 int LearningNetwork::GetBestWeightsPathName(char* buffer, int size, int* length)
 {
-    const int n = static_cast<int>(bestWeightsPath_.size());
+    const int n = static_cast<int>(m_bestWeightsPath.size());
     if (length)
         *length = n;
     if (!buffer)
         return kEngineOk;
     if (size < n + 1)
         return kEngineNotForLearning;
-    std::memcpy(buffer, bestWeightsPath_.c_str(), static_cast<std::size_t>(n) + 1);
+    std::memcpy(buffer, m_bestWeightsPath.c_str(), static_cast<std::size_t>(n) + 1);
     return kEngineOk;
 }
 
@@ -1083,143 +1084,143 @@ template <typename T> int Store(T* out, T value)
 
 int LearningNetwork::SetSaveBestWeightsEnabled(bool on)
 {
-    saveBestWeights_ = on;
+    m_saveBestWeights = on;
     return kEngineOk;
 }
 int LearningNetwork::GetSaveBestWeightsEnabled(bool* out)
 {
-    return Store(out, saveBestWeights_);
+    return Store(out, m_saveBestWeights);
 }
 int LearningNetwork::SetSaveBestWeightsForTraining(bool on)
 {
-    saveBestForTraining_ = on;
+    m_saveBestForTraining = on;
     return kEngineOk;
 }
 int LearningNetwork::GetSaveBestWeightsForTraining(bool* out)
 {
-    return Store(out, saveBestForTraining_);
+    return Store(out, m_saveBestForTraining);
 }
 int LearningNetwork::SetCrossValidationEnabled(bool on)
 {
-    crossValidation_ = on;
+    m_crossValidation = on;
     return kEngineOk;
 }
 int LearningNetwork::GetCrossValidationEnabled(bool* out)
 {
-    return Store(out, crossValidation_);
+    return Store(out, m_crossValidation);
 }
 int LearningNetwork::SetAutoComputeInputNormCoeff(bool on)
 {
-    autoInputNormalization_ = on;
+    m_autoInputNormalization = on;
     return kEngineOk;
 }
 int LearningNetwork::GetAutoComputeInputNormCoeff(bool* out)
 {
-    return Store(out, autoInputNormalization_);
+    return Store(out, m_autoInputNormalization);
 }
 int LearningNetwork::SetAutoComputeOutputNormCoeff(bool on)
 {
-    autoOutputNormalization_ = on;
+    m_autoOutputNormalization = on;
     return kEngineOk;
 }
 int LearningNetwork::GetAutoComputeOutputNormCoeff(bool* out)
 {
-    return Store(out, autoOutputNormalization_);
+    return Store(out, m_autoOutputNormalization);
 }
 int LearningNetwork::RemoveInputNormalization()
 {
-    inputNormalization_ = false;
-    autoInputNormalization_ = false;
+    m_inputNormalization = false;
+    m_autoInputNormalization = false;
     return kEngineOk;
 }
 int LearningNetwork::RemoveOutputNormalization()
 {
-    outputNormalization_ = false;
-    autoOutputNormalization_ = false;
+    m_outputNormalization = false;
+    m_autoOutputNormalization = false;
     return kEngineOk;
 }
 int LearningNetwork::SetInputNormMin(float value)
 {
-    inputMin_ = value;
+    m_inputMin = value;
     return kEngineOk;
 }
 int LearningNetwork::GetInputNormMin(float* out)
 {
-    return Store(out, inputMin_);
+    return Store(out, m_inputMin);
 }
 int LearningNetwork::SetInputNormMax(float value)
 {
-    inputMax_ = value;
+    m_inputMax = value;
     return kEngineOk;
 }
 int LearningNetwork::GetInputNormMax(float* out)
 {
-    return Store(out, inputMax_);
+    return Store(out, m_inputMax);
 }
 int LearningNetwork::SetOutputNormMin(float value)
 {
-    outputMin_ = value;
+    m_outputMin = value;
     return kEngineOk;
 }
 int LearningNetwork::GetOutputNormMin(float* out)
 {
-    return Store(out, outputMin_);
+    return Store(out, m_outputMin);
 }
 int LearningNetwork::SetOutputNormMax(float value)
 {
-    outputMax_ = value;
+    m_outputMax = value;
     return kEngineOk;
 }
 int LearningNetwork::GetOutputNormMax(float* out)
 {
-    return Store(out, outputMax_);
+    return Store(out, m_outputMax);
 }
 int LearningNetwork::SetNormalizeInputByChannel(bool on)
 {
-    inputByChannel_ = on;
+    m_inputByChannel = on;
     return kEngineOk;
 }
 int LearningNetwork::GetNormalizeInputByChannel(bool* out)
 {
-    return Store(out, inputByChannel_);
+    return Store(out, m_inputByChannel);
 }
 int LearningNetwork::SetNormalizeOutputByChannel(bool on)
 {
-    outputByChannel_ = on;
+    m_outputByChannel = on;
     return kEngineOk;
 }
 int LearningNetwork::GetNormalizeOutputByChannel(bool* out)
 {
-    return Store(out, outputByChannel_);
+    return Store(out, m_outputByChannel);
 }
 
 int LearningNetwork::GetCostData(float* costs)
 {
-    if (trainingCosts_.empty() || epochsTrained_ == 0)
+    if (m_trainingCosts.empty() || m_epochsTrained == 0)
         return kEngineNotForLearning;
     if (!costs)
         return kEngineBadArgument;
-    std::copy(trainingCosts_.begin(), trainingCosts_.begin() + epochsTrained_, costs);
+    std::copy(m_trainingCosts.begin(), m_trainingCosts.begin() + m_epochsTrained, costs);
     return kEngineOk;
 }
 
 int LearningNetwork::GetCrossValidationCostData(float* costs)
 {
-    if (!hasCrossValidationCosts_ || crossValidationCosts_.empty() || epochsTrained_ == 0)
+    if (!m_hasCrossValidationCosts || m_crossValidationCosts.empty() || m_epochsTrained == 0)
         return kEngineNotForLearning;
     if (!costs)
         return kEngineBadArgument;
-    std::copy(crossValidationCosts_.begin(), crossValidationCosts_.begin() + epochsTrained_, costs);
+    std::copy(m_crossValidationCosts.begin(), m_crossValidationCosts.begin() + m_epochsTrained, costs);
     return kEngineOk;
 }
 
 int LearningNetwork::GetNumberOfEpochsTrained(int* out)
 {
-    return Store(out, epochsTrained_);
+    return Store(out, m_epochsTrained);
 }
 
 int LearningNetwork::SeedRandom(unsigned seed)
 {
-    context_.random.Seed(seed);
+    m_context.random.Seed(seed);
     return kEngineOk;
 }

@@ -79,16 +79,16 @@ public:
     // For tests.
     NetComponent* Dual(const std::string& forwardName) const;
     Momentum* Gradient(const std::string& forwardName) const;
-    L2TemporalCriterion* CriterionComponent() const { return criterion_.get(); }
-    bool ReplaysBackwardFiring() const { return backwardPlan_.IsUsable(); }
+    L2TemporalCriterion* CriterionComponent() const { return m_criterion.get(); }
+    bool ReplaysBackwardFiring() const { return m_backwardPlan.IsUsable(); }
     // Fires the network over the samples of one exemplar and back-propagates it, without any
     // weight update: the gradient sums of the duals then hold the exemplar's gradient.
     void AccumulateExemplarGradient(int exemplar, const float* inputs, const float* desired);
 
 protected:
     // Samples per exemplar and back-propagated samples (1 in static topologies).
-    int SamplesPerExemplarValue() const { return Topology().dynamic ? samplesPerExemplar_ : 1; }
-    int BackpropSamplesValue() const { return Topology().dynamic ? backpropSamples_ : 1; }
+    int SamplesPerExemplarValue() const { return Topology().dynamic ? m_samplesPerExemplar : 1; }
+    int BackpropSamplesValue() const { return Topology().dynamic ? m_backpropSamples : 1; }
 
     // Lists the plane for the per-exemplar loops.
     void CollectPlane();
@@ -120,21 +120,21 @@ protected:
     static void DeliverDesired(float* data, int rows, int columns, void* user);
 
     // The plane, indexed by forward component (the output axon's dual and search included).
-    std::vector<std::unique_ptr<NetComponent>> duals_;
-    std::vector<std::unique_ptr<Momentum>> gradients_;
-    std::unique_ptr<L2TemporalCriterion> criterion_;
-    std::unique_ptr<BackCriterion> criterionDual_;
-    std::unique_ptr<ExemplarDataAccess> desiredAccess_;
+    std::vector<std::unique_ptr<NetComponent>> m_duals;
+    std::vector<std::unique_ptr<Momentum>> m_gradients;
+    std::unique_ptr<L2TemporalCriterion> m_criterion;
+    std::unique_ptr<BackCriterion> m_criterionDual;
+    std::unique_ptr<ExemplarDataAccess> m_desiredAccess;
     // The same plane, listed for the per-exemplar loops.
-    std::vector<BackAxon*> axonDuals_; // the criterion's dual last
-    std::vector<BackSynapse*> synapseDuals_;
+    std::vector<BackAxon*> m_axonDuals; // the criterion's dual last
+    std::vector<BackSynapse*> m_synapseDuals;
     // The frame moves around the backward pass, listed by CollectFrameMoves: the twins that move
     // plainly are moved here in one flat pass, without their duals; the other duals move theirs.
     // A synapse twin moves plainly only while it has no lag, which is checked at each move.
-    std::vector<NetComponent*> plainAxonTwins_;
-    std::vector<BackAxon*> otherAxonDuals_;
-    std::vector<std::pair<NetComponent*, BackSynapse*>> plainSynapseTwins_;
-    std::vector<BackSynapse*> otherSynapseDuals_;
+    std::vector<NetComponent*> m_plainAxonTwins;
+    std::vector<BackAxon*> m_otherAxonDuals;
+    std::vector<std::pair<NetComponent*, BackSynapse*>> m_plainSynapseTwins;
+    std::vector<BackSynapse*> m_otherSynapseDuals;
     struct Update {
         Momentum* search;
         NetComponent* forward;
@@ -142,34 +142,34 @@ protected:
         // update may be completed without ApplyUpdate.
         bool dualStepped;
     };
-    std::vector<Update> updates_;
-    std::vector<NetComponent*> backwardStarters_;
-    network::FiringPlan backwardPlan_;
+    std::vector<Update> m_updates;
+    std::vector<NetComponent*> m_backwardStarters;
+    network::FiringPlan m_backwardPlan;
 
-    std::vector<float> stepSizes_; // step-size order
-    const float* desiredCursor_ = nullptr;
-    std::string bestWeightsPath_;
-    bool saveBestWeights_ = false;
-    int epochOfBestCost_ = 0;
-    bool saveBestForTraining_ = true;
-    bool crossValidation_ = false;
-    int updateMethod_ = 1;
-    int customExemplarsPerUpdate_;
-    bool autoInputNormalization_ = true;
-    bool autoOutputNormalization_ = true;
-    float inputMin_ = -1.0f;
-    float inputMax_ = 1.0f;
-    float outputMin_ = -1.0f;
-    float outputMax_ = 1.0f;
-    bool inputByChannel_ = true;
-    bool outputByChannel_ = true;
-    int samplesPerExemplar_ = 4;
-    int backpropSamples_ = 4;
-    std::vector<float> trainingCosts_;
-    std::vector<float> crossValidationCosts_;
-    bool hasCrossValidationCosts_ = false;
-    int epochsTrained_ = 0;
-    network::EpochCallback epochCallback_ = nullptr;
-    float currentCost_ = 0.0f;
-    float currentCrossValidationCost_ = 0.0f;
+    std::vector<float> m_stepSizes; // step-size order
+    const float* m_desiredCursor = nullptr;
+    std::string m_bestWeightsPath;
+    bool m_saveBestWeights = false;
+    int m_epochOfBestCost = 0;
+    bool m_saveBestForTraining = true;
+    bool m_crossValidation = false;
+    int m_updateMethod = 1;
+    int m_customExemplarsPerUpdate;
+    bool m_autoInputNormalization = true;
+    bool m_autoOutputNormalization = true;
+    float m_inputMin = -1.0f;
+    float m_inputMax = 1.0f;
+    float m_outputMin = -1.0f;
+    float m_outputMax = 1.0f;
+    bool m_inputByChannel = true;
+    bool m_outputByChannel = true;
+    int m_samplesPerExemplar = 4;
+    int m_backpropSamples = 4;
+    std::vector<float> m_trainingCosts;
+    std::vector<float> m_crossValidationCosts;
+    bool m_hasCrossValidationCosts = false;
+    int m_epochsTrained = 0;
+    network::EpochCallback m_epochCallback = nullptr;
+    float m_currentCost = 0.0f;
+    float m_currentCrossValidationCost = 0.0f;
 };

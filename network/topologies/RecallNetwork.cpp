@@ -27,13 +27,13 @@ constexpr int kMaxFileDimension = 1000000;
 using network::kEngineBadArgument;
 using network::kEngineOk;
 
-RecallNetwork::RecallNetwork(const network::TopologyDefinition& topology) : topology_(topology) {}
+RecallNetwork::RecallNetwork(const network::TopologyDefinition& topology) : m_topology(topology) {}
 
 RecallNetwork::~RecallNetwork() = default;
 
 int RecallNetwork::Init()
 {
-    context_.random.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+    m_context.random.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
     BuildComponents();
     DimensionComponents();
     ConnectComponents();
@@ -42,16 +42,16 @@ int RecallNetwork::Init()
 
 void RecallNetwork::BuildComponents()
 {
-    forward_.clear();
-    for (const auto& definition : topology_.components)
-        forward_.push_back(network::CreateComponent(definition.type, context_));
+    m_forward.clear();
+    for (const auto& definition : m_topology.components)
+        m_forward.push_back(network::CreateComponent(definition.type, m_context));
 }
 
 void RecallNetwork::DimensionComponents()
 {
-    for (std::size_t i = 0; i < forward_.size(); ++i) {
-        const auto& definition = topology_.components[i];
-        NetComponent* component = forward_[i].get();
+    for (std::size_t i = 0; i < m_forward.size(); ++i) {
+        const auto& definition = m_topology.components[i];
+        NetComponent* component = m_forward[i].get();
         if (network::IsContextType(definition.type)) {
             // The context gains start at exactly 0.8.
             component->SetRandomOffset(0.8f);
@@ -64,14 +64,14 @@ void RecallNetwork::DimensionComponents()
         if (!network::IsSynapseType(definition.type))
             static_cast<Axon*>(component)->SetRows(definition.rows);
     }
-    inputCount_ = InputAxon()->GetInputCount();
-    outputCount_ = OutputAxon()->GetOutputCount();
-    activeInputCount_ = inputCount_;
+    m_inputCount = InputAxon()->GetInputCount();
+    m_outputCount = OutputAxon()->GetOutputCount();
+    m_activeInputCount = m_inputCount;
 }
 
 void RecallNetwork::ConnectComponents()
 {
-    for (const auto& arrow : topology_.arrows) {
+    for (const auto& arrow : m_topology.arrows) {
         NetComponent* sender = Forward(arrow.sender);
         NetComponent* receiver = Forward(arrow.receiver);
         sender->AddReceiver(receiver);
@@ -81,24 +81,24 @@ void RecallNetwork::ConnectComponents()
 
 NetComponent* RecallNetwork::ForwardComponent(const std::string& name) const
 {
-    int index = topology_.Find(name);
-    return index >= 0 && static_cast<std::size_t>(index) < forward_.size() ? Forward(index) : nullptr;
+    int index = m_topology.Find(name);
+    return index >= 0 && static_cast<std::size_t>(index) < m_forward.size() ? Forward(index) : nullptr;
 }
 
 void RecallNetwork::FireNetwork()
 {
-    if (!forwardPlan_.IsCurrent(context_)) {
+    if (!m_forwardPlan.IsCurrent(m_context)) {
         std::vector<NetComponent*> starters;
-        for (int synapse : topology_.delaySynapses)
+        for (int synapse : m_topology.delaySynapses)
             starters.push_back(Forward(synapse));
         starters.push_back(InputAxon());
-        forwardPlan_.Record(context_, starters);
+        m_forwardPlan.Record(m_context, starters);
     }
-    if (forwardPlan_.IsUsable()) {
-        forwardPlan_.Run();
+    if (m_forwardPlan.IsUsable()) {
+        m_forwardPlan.Run();
         return;
     }
-    for (int synapse : topology_.delaySynapses)
+    for (int synapse : m_topology.delaySynapses)
         Forward(synapse)->Fire();
     InputAxon()->Fire();
 }
@@ -106,14 +106,14 @@ void RecallNetwork::FireNetwork()
 void RecallNetwork::LoadInput(int exemplar, const float* inputs)
 {
     const int active = ActiveInputCount();
-    const float* __restrict row = inputs + static_cast<std::ptrdiff_t>(exemplar) * inputCount_;
+    const float* __restrict row = inputs + static_cast<std::ptrdiff_t>(exemplar) * m_inputCount;
     float* __restrict activity = InputAxon()->ActivityAt(0);
-    const bool normalize = inputNormalization_ && static_cast<int>(inputScale_.size()) >= active;
+    const bool normalize = m_inputNormalization && static_cast<int>(m_inputScale.size()) >= active;
     // The choices are made once per exemplar, leaving loops the compiler can vectorise.
-    const float* __restrict scale = inputScale_.data();
-    const float* __restrict offset = inputOffset_.data();
-    if (hasInputMask_) {
-        const int* mask = inputMask_.data();
+    const float* __restrict scale = m_inputScale.data();
+    const float* __restrict offset = m_inputOffset.data();
+    if (m_hasInputMask) {
+        const int* mask = m_inputMask.data();
         if (normalize)
             for (int i = 0; i < active; ++i)
                 activity[i] = row[mask[i]] * scale[i] + offset[i];
@@ -130,15 +130,15 @@ void RecallNetwork::LoadInput(int exemplar, const float* inputs)
 void RecallNetwork::StoreOutput(int exemplar, float* outputs)
 {
     const float* __restrict activity = OutputAxon()->ActivityAt(0);
-    float* __restrict row = outputs + static_cast<std::ptrdiff_t>(exemplar) * outputCount_;
-    const bool denormalize = outputNormalization_ && static_cast<int>(outputScale_.size()) >= outputCount_;
+    float* __restrict row = outputs + static_cast<std::ptrdiff_t>(exemplar) * m_outputCount;
+    const bool denormalize = m_outputNormalization && static_cast<int>(m_outputScale.size()) >= m_outputCount;
     if (denormalize) {
-        const float* __restrict scale = outputScale_.data();
-        const float* __restrict offset = outputOffset_.data();
-        for (int i = 0; i < outputCount_; ++i)
+        const float* __restrict scale = m_outputScale.data();
+        const float* __restrict offset = m_outputOffset.data();
+        for (int i = 0; i < m_outputCount; ++i)
             row[i] = (activity[i] - offset[i]) / scale[i];
     } else {
-        for (int i = 0; i < outputCount_; ++i)
+        for (int i = 0; i < m_outputCount; ++i)
             row[i] = activity[i];
     }
 }
@@ -146,8 +146,8 @@ void RecallNetwork::StoreOutput(int exemplar, float* outputs)
 void RecallNetwork::StoreRawOutput(int exemplar, float* outputs)
 {
     Axon* output = OutputAxon();
-    float* row = outputs + static_cast<std::ptrdiff_t>(exemplar) * outputCount_;
-    for (int i = 0; i < outputCount_; ++i)
+    float* row = outputs + static_cast<std::ptrdiff_t>(exemplar) * m_outputCount;
+    for (int i = 0; i < m_outputCount; ++i)
         row[i] = *output->ActivityAt(i);
 }
 
@@ -172,9 +172,9 @@ int RecallNetwork::GetSensitivity(int exemplars, const float* inputs, float** se
     if (exemplars < 0 || !sensitivity || !*sensitivity || (exemplars > 0 && !inputs))
         return kEngineBadArgument;
     float* result = *sensitivity;
-    std::fill(result, result + static_cast<std::ptrdiff_t>(inputCount_) * outputCount_, 0.0f);
-    std::vector<float> base(static_cast<std::size_t>(outputCount_));
-    std::vector<float> dithered(static_cast<std::size_t>(outputCount_));
+    std::fill(result, result + static_cast<std::ptrdiff_t>(m_inputCount) * m_outputCount, 0.0f);
+    std::vector<float> base(static_cast<std::size_t>(m_outputCount));
+    std::vector<float> dithered(static_cast<std::size_t>(m_outputCount));
     Axon* input = InputAxon();
     Axon* output = OutputAxon();
     const int active = ActiveInputCount();
@@ -191,9 +191,9 @@ int RecallNetwork::GetSensitivity(int exemplars, const float* inputs, float** se
             output->StepFrameBack();
             StoreRawOutput(0, dithered.data());
             output->StepFrameForward();
-            const int channel = hasInputMask_ ? inputMask_[static_cast<std::size_t>(k)] : k;
-            float* row = result + static_cast<std::ptrdiff_t>(channel) * outputCount_;
-            for (int l = 0; l < outputCount_; ++l)
+            const int channel = m_hasInputMask ? m_inputMask[static_cast<std::size_t>(k)] : k;
+            float* row = result + static_cast<std::ptrdiff_t>(channel) * m_outputCount;
+            for (int l = 0; l < m_outputCount; ++l)
                 row[l] += std::fabs(dithered[static_cast<std::size_t>(l)] - base[static_cast<std::size_t>(l)]);
         }
     }
@@ -202,38 +202,38 @@ int RecallNetwork::GetSensitivity(int exemplars, const float* inputs, float** se
 
 int RecallNetwork::RandomizeWeights()
 {
-    for (auto& component : forward_)
+    for (auto& component : m_forward)
         component->RandomizeWeights();
     return kEngineOk;
 }
 
 int RecallNetwork::Reset()
 {
-    for (auto& component : forward_)
+    for (auto& component : m_forward)
         component->ClearActivity();
-    for (auto& component : forward_)
+    for (auto& component : m_forward)
         component->RandomizeWeights();
     return kEngineOk;
 }
 
 int RecallNetwork::Free()
 {
-    forward_.clear();
-    inputScale_.clear();
-    inputOffset_.clear();
-    outputScale_.clear();
-    outputOffset_.clear();
-    inputMask_.clear();
-    hasInputMask_ = false;
+    m_forward.clear();
+    m_inputScale.clear();
+    m_inputOffset.clear();
+    m_outputScale.clear();
+    m_outputOffset.clear();
+    m_inputMask.clear();
+    m_hasInputMask = false;
     return kEngineOk;
 }
 
 int RecallNetwork::GetInputOutputInfo(int* inputs, int* outputs) const
 {
     if (inputs)
-        *inputs = inputCount_;
+        *inputs = m_inputCount;
     if (outputs)
-        *outputs = outputCount_;
+        *outputs = m_outputCount;
     return kEngineOk;
 }
 
@@ -249,9 +249,9 @@ int RecallNetwork::SaveWeights(const char* path)
 
 void RecallNetwork::UpdateForwardSynapses()
 {
-    for (std::size_t i = 0; i < forward_.size(); ++i)
-        if (network::IsSynapseType(topology_.components[i].type))
-            static_cast<Synapse*>(forward_[i].get())->UpdateDimensions();
+    for (std::size_t i = 0; i < m_forward.size(); ++i)
+        if (network::IsSynapseType(m_topology.components[i].type))
+            static_cast<Synapse*>(m_forward[i].get())->UpdateDimensions();
 }
 
 void RecallNetwork::FollowResizedAxons()
@@ -262,11 +262,11 @@ void RecallNetwork::FollowResizedAxons()
 std::vector<int> RecallNetwork::AxonShapes() const
 {
     std::vector<int> shapes;
-    for (std::size_t i = 0; i < forward_.size(); ++i) {
-        const auto type = topology_.components[i].type;
+    for (std::size_t i = 0; i < m_forward.size(); ++i) {
+        const auto type = m_topology.components[i].type;
         if (network::IsSynapseType(type))
             continue;
-        const auto* axon = static_cast<const Axon*>(forward_[i].get());
+        const auto* axon = static_cast<const Axon*>(m_forward[i].get());
         shapes.push_back(axon->GetRows());
         shapes.push_back(axon->GetColumns());
         shapes.push_back(network::IsMemoryType(type) ? static_cast<const TDNNAxon*>(axon)->GetTaps() : 0);
@@ -276,12 +276,12 @@ std::vector<int> RecallNetwork::AxonShapes() const
 
 int RecallNetwork::ReadFileShapes(network::Stream& file, std::vector<FileShape>& shapes)
 {
-    shapes.assign(forward_.size(), FileShape{});
-    for (std::size_t i = 0; i < forward_.size(); ++i) {
-        const auto& definition = topology_.components[i];
+    shapes.assign(m_forward.size(), FileShape{});
+    for (std::size_t i = 0; i < m_forward.size(); ++i) {
+        const auto& definition = m_topology.components[i];
         if (network::IsSynapseType(definition.type))
             continue;
-        if (!network::FindWeightFileSection(file, forward_[i]->GetTypeName(), definition.name))
+        if (!network::FindWeightFileSection(file, m_forward[i]->GetTypeName(), definition.name))
             return 1;
         FileShape& shape = shapes[i];
         shape.taps = network::IsMemoryType(definition.type) ? file.ReadInt() : 1;
@@ -310,38 +310,39 @@ int RecallNetwork::CheckFileDimensions(network::Stream& file)
         return absent;
     // A file for other input or output counts would resize the network's end layers, and the
     // caller's buffers would no longer match the network.
-    if (shapes[static_cast<std::size_t>(topology_.inputAxon)].inputs != ActiveInputCount() ||
-        shapes[static_cast<std::size_t>(topology_.outputAxon)].inputs != outputCount_)
+    if (shapes[static_cast<std::size_t>(m_topology.inputAxon)].inputs != ActiveInputCount() ||
+        shapes[static_cast<std::size_t>(m_topology.outputAxon)].inputs != m_outputCount)
         return 2;
     // Axons of one layer share its size; a context axon has its source's size; any other axon
     // keeps the size the topology gives it.
-    std::vector<bool> sized(forward_.size(), false);
-    sized[static_cast<std::size_t>(topology_.inputAxon)] = sized[static_cast<std::size_t>(topology_.outputAxon)] = true;
-    for (const auto& layer : topology_.layers)
+    std::vector<bool> sized(m_forward.size(), false);
+    sized[static_cast<std::size_t>(m_topology.inputAxon)] = sized[static_cast<std::size_t>(m_topology.outputAxon)] =
+        true;
+    for (const auto& layer : m_topology.layers)
         for (int axon : layer.axons) {
             sized[static_cast<std::size_t>(axon)] = true;
             if (shapes[static_cast<std::size_t>(axon)].inputs !=
                 shapes[static_cast<std::size_t>(layer.axons.front())].inputs)
                 return 2;
         }
-    if (topology_.contextAxon >= 0 && topology_.contextSource >= 0) {
-        sized[static_cast<std::size_t>(topology_.contextAxon)] = true;
-        if (shapes[static_cast<std::size_t>(topology_.contextAxon)].inputs !=
-            shapes[static_cast<std::size_t>(topology_.contextSource)].inputs)
+    if (m_topology.contextAxon >= 0 && m_topology.contextSource >= 0) {
+        sized[static_cast<std::size_t>(m_topology.contextAxon)] = true;
+        if (shapes[static_cast<std::size_t>(m_topology.contextAxon)].inputs !=
+            shapes[static_cast<std::size_t>(m_topology.contextSource)].inputs)
             return 2;
     }
-    for (std::size_t i = 0; i < forward_.size(); ++i)
-        if (!sized[i] && !network::IsSynapseType(topology_.components[i].type) &&
-            shapes[i].inputs != forward_[i]->GetInputCount())
+    for (std::size_t i = 0; i < m_forward.size(); ++i)
+        if (!sized[i] && !network::IsSynapseType(m_topology.components[i].type) &&
+            shapes[i].inputs != m_forward[i]->GetInputCount())
             return 2;
     // Each synapse holds a weight per pair of sender output and receiver input, and the file
     // must have room for them.
-    for (std::size_t i = 0; i < forward_.size(); ++i) {
-        if (!network::IsSynapseType(topology_.components[i].type))
+    for (std::size_t i = 0; i < m_forward.size(); ++i) {
+        if (!network::IsSynapseType(m_topology.components[i].type))
             continue;
         int sender = -1;
         int receiver = -1;
-        for (const auto& arrow : topology_.arrows) {
+        for (const auto& arrow : m_topology.arrows) {
             if (arrow.receiver == static_cast<int>(i))
                 sender = arrow.sender;
             if (arrow.sender == static_cast<int>(i))
@@ -349,7 +350,7 @@ int RecallNetwork::CheckFileDimensions(network::Stream& file)
         }
         if (sender < 0 || receiver < 0)
             continue;
-        if (!network::FindWeightFileSection(file, forward_[i]->GetTypeName(), topology_.components[i].name))
+        if (!network::FindWeightFileSection(file, m_forward[i]->GetTypeName(), m_topology.components[i].name))
             return 1;
         const int count = file.ReadInt();
         int expected = 0;
@@ -360,29 +361,29 @@ int RecallNetwork::CheckFileDimensions(network::Stream& file)
         // Every value takes at least a digit and a separator.
         if (count > fileSize / 2)
             throw network::DataError("The file ends before the " + std::to_string(count) + " weights of " +
-                                     topology_.components[i].name + ".");
+                                     m_topology.components[i].name + ".");
     }
     return CheckDependentSections(file, shapes);
 }
 
 int RecallNetwork::ReadComponentSections(network::Stream& file)
 {
-    weightFileVersion_ = network::ReadWeightFileVersion(file);
+    m_weightFileVersion = network::ReadWeightFileVersion(file);
     if (int check = CheckFileDimensions(file); check != 0)
         return check;
     const std::vector<int> before = AxonShapes();
     int result = 0;
     try {
-        for (std::size_t i = 0; i < forward_.size() && result == 0; ++i) {
-            const auto& definition = topology_.components[i];
-            NetComponent* component = forward_[i].get();
+        for (std::size_t i = 0; i < m_forward.size() && result == 0; ++i) {
+            const auto& definition = m_topology.components[i];
+            NetComponent* component = m_forward[i].get();
             if (!network::FindWeightFileSection(file, component->GetTypeName(), definition.name)) {
                 result = 1;
                 break;
             }
             if (network::IsSynapseType(definition.type))
                 static_cast<Synapse*>(component)->UpdateDimensions();
-            component->ReadWeights(file, weightFileVersion_);
+            component->ReadWeights(file, m_weightFileVersion);
         }
     } catch (...) {
         if (AxonShapes() != before)
@@ -395,14 +396,15 @@ int RecallNetwork::ReadComponentSections(network::Stream& file)
         FollowResizedAxons();
     if (result != 0)
         return result;
-    return InputAxon()->GetInputCount() == ActiveInputCount() && OutputAxon()->GetOutputCount() == outputCount_ ? 0 : 2;
+    return InputAxon()->GetInputCount() == ActiveInputCount() && OutputAxon()->GetOutputCount() == m_outputCount ? 0
+                                                                                                                 : 2;
 }
 
 void RecallNetwork::WriteComponentSections(network::Stream& file)
 {
-    for (std::size_t i = 0; i < forward_.size(); ++i) {
-        network::WriteSectionHeader(file, forward_[i]->GetTypeName(), topology_.components[i].name);
-        forward_[i]->WriteWeights(file);
+    for (std::size_t i = 0; i < m_forward.size(); ++i) {
+        network::WriteSectionHeader(file, m_forward[i]->GetTypeName(), m_topology.components[i].name);
+        m_forward[i]->WriteWeights(file);
     }
 }
 
@@ -417,10 +419,10 @@ void RecallNetwork::WriteNormalizationSections(network::Stream& file)
         }
         file.Write("\n");
     };
-    if (inputNormalization_)
-        write("inputFile", inputScale_, inputOffset_);
-    if (outputNormalization_)
-        write("desiredFile", outputScale_, outputOffset_);
+    if (m_inputNormalization)
+        write("inputFile", m_inputScale, m_inputOffset);
+    if (m_outputNormalization)
+        write("desiredFile", m_outputScale, m_outputOffset);
 }
 
 int RecallNetwork::ReadNormalizationSections(network::Stream& file)
@@ -440,19 +442,19 @@ int RecallNetwork::ReadNormalizationSections(network::Stream& file)
         return true;
     };
     if (network::FindWeightFileSection(file, "File", "inputFile")) {
-        if (!read(ActiveInputCount(), inputScale_, inputOffset_))
+        if (!read(ActiveInputCount(), m_inputScale, m_inputOffset))
             return 1;
-        inputNormalization_ = true;
+        m_inputNormalization = true;
     } else {
-        inputNormalization_ = false;
+        m_inputNormalization = false;
     }
     if (!network::FindWeightFileSection(file, "File", "desiredFile")) {
-        outputNormalization_ = false;
+        m_outputNormalization = false;
         return 0;
     }
-    if (!read(outputCount_, outputScale_, outputOffset_))
+    if (!read(m_outputCount, m_outputScale, m_outputOffset))
         return 1;
-    outputNormalization_ = true;
+    m_outputNormalization = true;
     return 0;
 }
 

@@ -131,12 +131,12 @@ public:
     int GetInputOutputInfo(int* inputs, int* outputs) const;
     int LoadWeights(const char* path);
     int SaveWeights(const char* path);
-    int ActiveInputCount() const { return hasInputMask_ ? activeInputCount_ : inputCount_; }
-    int InputCount() const { return inputCount_; }
-    int OutputCount() const { return outputCount_; }
-    std::uint16_t WeightFileVersion() const { return weightFileVersion_; }
-    const network::TopologyDefinition& Topology() const { return topology_; }
-    network::NetContext& Context() { return context_; }
+    int ActiveInputCount() const { return m_hasInputMask ? m_activeInputCount : m_inputCount; }
+    int InputCount() const { return m_inputCount; }
+    int OutputCount() const { return m_outputCount; }
+    std::uint16_t WeightFileVersion() const { return m_weightFileVersion; }
+    const network::TopologyDefinition& Topology() const { return m_topology; }
+    network::NetContext& Context() { return m_context; }
 
     // The result code of an operation this class does not support.
     virtual int UnsupportedCode() const { return network::kEngineNotForRecall; }
@@ -144,7 +144,7 @@ public:
     // For tests: a forward component by name, or nullptr.
     NetComponent* ForwardComponent(const std::string& name) const;
     // For tests: the last forward firing replayed its recorded plan.
-    bool ReplaysForwardFiring() const { return forwardPlan_.IsUsable(); }
+    bool ReplaysForwardFiring() const { return m_forwardPlan.IsUsable(); }
 
 protected:
     void FireNetwork();
@@ -153,13 +153,13 @@ protected:
     void StoreRawOutput(int exemplar, float* outputs);
     Axon* InputAxon() const
     {
-        return static_cast<Axon*>(forward_[static_cast<std::size_t>(topology_.inputAxon)].get());
+        return static_cast<Axon*>(m_forward[static_cast<std::size_t>(m_topology.inputAxon)].get());
     }
     Axon* OutputAxon() const
     {
-        return static_cast<Axon*>(forward_[static_cast<std::size_t>(topology_.outputAxon)].get());
+        return static_cast<Axon*>(m_forward[static_cast<std::size_t>(m_topology.outputAxon)].get());
     }
-    NetComponent* Forward(int index) const { return forward_[index].get(); }
+    NetComponent* Forward(int index) const { return m_forward[index].get(); }
     // Re-attaches every forward synapse to the current sizes of its axons.
     void UpdateForwardSynapses();
     // Called after a weight file changed the size of an axon: everything attached follows.
@@ -185,21 +185,21 @@ protected:
     // way.
     virtual int CheckDependentSections(network::Stream&, const std::vector<FileShape>&) { return 0; }
 
-    const network::TopologyDefinition& topology_;
-    network::NetContext context_;                        // outlives every component
-    std::vector<std::unique_ptr<NetComponent>> forward_; // build order
-    network::FiringPlan forwardPlan_;
+    const network::TopologyDefinition& m_topology;
+    network::NetContext m_context;                        // outlives every component
+    std::vector<std::unique_ptr<NetComponent>> m_forward; // build order
+    network::FiringPlan m_forwardPlan;
 
-    std::vector<float> inputScale_;
-    std::vector<float> inputOffset_;
-    std::vector<float> outputScale_;
-    std::vector<float> outputOffset_;
-    bool inputNormalization_ = false;
-    bool outputNormalization_ = false;
-    int inputCount_ = 0;
-    int outputCount_ = 0;
-    std::uint16_t weightFileVersion_ = 100;
-    std::vector<int> inputMask_; // selected input channels, ascending
-    bool hasInputMask_ = false;
-    int activeInputCount_ = 0;
+    std::vector<float> m_inputScale;
+    std::vector<float> m_inputOffset;
+    std::vector<float> m_outputScale;
+    std::vector<float> m_outputOffset;
+    bool m_inputNormalization = false;
+    bool m_outputNormalization = false;
+    int m_inputCount = 0;
+    int m_outputCount = 0;
+    std::uint16_t m_weightFileVersion = 100;
+    std::vector<int> m_inputMask; // selected input channels, ascending
+    bool m_hasInputMask = false;
+    int m_activeInputCount = 0;
 };

@@ -67,20 +67,20 @@ inline long AddField(CUDBDatabase& db, const FieldRow& row)
     CUDBFieldsSet set(&db);
     set.Open();
     set.AddNew();
-    set.m_lDataID = row.dataId;
-    set.m_lGroupID = row.groupId;
-    set.m_strName = row.name;
-    set.m_nOriginFlags = row.origin;
-    set.m_nType = row.type;
-    set.m_nProcessingType = row.processing;
-    set.m_nOutputFieldOrder = row.outputOrder;
-    set.m_nPriorityFlags = row.priority;
+    set.m_dataID = row.dataId;
+    set.m_groupID = row.groupId;
+    set.m_name = row.name;
+    set.m_originFlags = row.origin;
+    set.m_type = row.type;
+    set.m_processingType = row.processing;
+    set.m_outputFieldOrder = row.outputOrder;
+    set.m_priorityFlags = row.priority;
     set.Update();
     set.Close();
     CUDBFieldsSet last(&db);
     last.SetSortOrder(CUDBFieldsTable::kFieldID, true);
     last.Open(kDaoReadOnly);
-    const long id = last.m_lFieldID;
+    const long id = last.m_fieldID;
     last.Close();
     if (row.primaryOutput != 0 || (row.origin & kOriginPrimaryOutput))
         db.Execute("UPDATE [Fields] SET [Primary Output Field ID] = ? WHERE [Field ID] = ?",
@@ -94,16 +94,16 @@ inline long AddSeriesRow(CUDBDatabase& db, const std::string& ticker, std::int32
     CUDBDataSet set(&db);
     set.Open();
     set.AddNew();
-    set.m_strTicker = ticker;
-    set.m_strName = ticker;
-    set.m_lPeriodFlags = period;
-    set.m_lExchangeId = exchangeId;
+    set.m_ticker = ticker;
+    set.m_name = ticker;
+    set.m_periodFlags = period;
+    set.m_exchangeId = exchangeId;
     set.Update();
     set.Close();
     CUDBDataSet last(&db);
     last.SetSortOrder(CUDBDataSet::kDataId, true);
     last.Open(kDaoReadOnly);
-    return last.m_lDataId;
+    return last.m_dataId;
 }
 
 // A series with a value table holding "Close" and a raw "Close" field; returns its data id.
@@ -133,7 +133,7 @@ inline long ScalarLong(CUDBDatabase& db, const std::string& select, const std::s
                        const std::vector<DbValue>& params)
 {
     CDaoRecordset set(&db);
-    set.m_strFilter = filter;
+    set.m_filter = filter;
     set.m_filterParams = params;
     set.Open(kDaoReadOnly | kDaoForwardOnly, select);
     if (!set.IsOpen() || set.IsEOF())

@@ -32,9 +32,9 @@ public:
             Open(path);
         else
             Create(path);
-        m_nStatus = kKDBOpen;
+        m_status = kKDBOpen;
     }
-    void SetStatus(int status) { m_nStatus = status; }
+    void SetStatus(int status) { m_status = status; }
 };
 
 class PortfolioTest : public ::testing::Test {
@@ -42,22 +42,22 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        dir = std::filesystem::temp_directory_path() /
-              ("orvanta-udb-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
-        db.OpenFile((dir / "BWVQPort.mdb").string());
+        m_dir = std::filesystem::temp_directory_path() /
+                ("orvanta-udb-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(m_dir);
+        m_db.OpenFile((m_dir / "BWVQPort.mdb").string());
         foundation::App().ClearMessages();
     }
     void TearDown() override
     {
-        db.Close();
-        std::filesystem::remove_all(dir);
+        m_db.Close();
+        std::filesystem::remove_all(m_dir);
     }
 
     // Creates the table of the class in the file.
     template <typename Table> void Create()
     {
-        Table table(&db);
+        Table table(&m_db);
         ASSERT_TRUE(table.OpenOrCreate(true, 0));
     }
 
@@ -69,8 +69,8 @@ protected:
         return texts;
     }
 
-    std::filesystem::path dir;
-    PortfolioFile db;
+    std::filesystem::path m_dir;
+    PortfolioFile m_db;
 };
 
 // ---- upgrade histories ----

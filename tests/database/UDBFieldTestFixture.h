@@ -27,14 +27,14 @@ class TestPortfolio : public CUDBDatabase {
 public:
     bool LookupFunctionDefName(long functionDefId, std::string& name) override
     {
-        for (const auto& [id, text] : functionNames)
+        for (const auto& [id, text] : m_functionNames)
             if (id == functionDefId) {
                 name = text;
                 return true;
             }
         return false;
     }
-    std::vector<std::pair<long, std::string>> functionNames;
+    std::vector<std::pair<long, std::string>> m_functionNames;
 };
 
 // Application services that record what the field tables hand to the task and data managers.
@@ -46,11 +46,11 @@ public:
     foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void* portfolio, bool batch, bool flag) override
     {
         (void)portfolio;
-        tasks.push_back({fieldId, batch, flag});
+        m_tasks.push_back({fieldId, batch, flag});
         return 1;
     }
-    bool IsSeriesStreaming(long long dataId) const override { return dataId == streamingDataId; }
-    void QueueFieldUpdate(long long fieldId) override { queuedUpdates.push_back(fieldId); }
+    bool IsSeriesStreaming(long long dataId) const override { return dataId == m_streamingDataId; }
+    void QueueFieldUpdate(long long fieldId) override { m_queuedUpdates.push_back(fieldId); }
     // Series locks are always granted (a data manager without other users).
     int LockSeriesForRead(long long dataId) override { return dataId > 0 ? 0 : 1; }
     int LockSeriesForWrite(long long dataId) override { return dataId > 0 ? 0 : 1; }
@@ -60,9 +60,9 @@ public:
         bool batch;
         bool noPriority;
     };
-    std::vector<Task> tasks;
-    std::vector<long long> queuedUpdates;
-    long long streamingDataId = -1;
+    std::vector<Task> m_tasks;
+    std::vector<long long> m_queuedUpdates;
+    long long m_streamingDataId = -1;
 
 private:
     foundation::AppServices* m_previous;
@@ -73,26 +73,26 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        dir = fs::temp_directory_path() / ("orvanta-fields-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir);
-        db.Create((dir / "BWVQPort.mdb").string());
+        m_dir = fs::temp_directory_path() / ("orvanta-fields-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(m_dir);
+        m_db.Create((m_dir / "BWVQPort.mdb").string());
         foundation::App().ClearMessages();
         foundation::App().SetDiagnosticMode(false);
     }
     void TearDown() override
     {
-        db.Close();
-        fs::remove_all(dir);
+        m_db.Close();
+        fs::remove_all(m_dir);
         foundation::App().SetDiagnosticMode(false);
     }
 
     // Creating the table gives the golden layout, without a message.
     template <typename Table> void ExpectNewLayout(const std::string& name, const std::string& golden)
     {
-        Table table(&db);
+        Table table(&m_db);
         EXPECT_TRUE(table.OpenOrCreate(true, 0)) << name;
         table.Close();
-        EXPECT_EQ(schemadump::DumpTable(db, name), golden) << name;
+        EXPECT_EQ(schemadump::DumpTable(m_db, name), golden) << name;
         ExpectNoMessages();
     }
 
@@ -104,13 +104,13 @@ protected:
     {
         for (int version : schemadump::VersionsToTest(steps)) {
             SCOPED_TRACE("stored version " + std::to_string(version));
-            if (db.TableExists(name))
-                db.DeleteTableDef(name);
-            schemadump::CreateFromDump(db, name, schemadump::LayoutAt(golden, steps, version));
-            Table table(&db);
+            if (m_db.TableExists(name))
+                m_db.DeleteTableDef(name);
+            schemadump::CreateFromDump(m_db, name, schemadump::LayoutAt(golden, steps, version));
+            Table table(&m_db);
             EXPECT_TRUE(table.OpenOrCreate(true, version));
             table.Close();
-            EXPECT_EQ(schemadump::DumpTable(db, name, true), schemadump::Canonical(golden));
+            EXPECT_EQ(schemadump::DumpTable(m_db, name, true), schemadump::Canonical(golden));
             ExpectNoMessages();
         }
     }
@@ -118,39 +118,39 @@ protected:
     // A "Fields" row (the table is created when missing); returns its id.
     long AddFieldRow(const std::string& name, std::uint32_t origin, short type, long dataId = 1, long groupId = 0)
     {
-        if (!db.TableExists("Fields")) {
-            CUDBFieldsTable table(&db);
+        if (!m_db.TableExists("Fields")) {
+            CUDBFieldsTable table(&m_db);
             EXPECT_TRUE(table.OpenOrCreate(true, 0));
         }
-        CUDBFieldsSet set(&db);
+        CUDBFieldsSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_strName = name;
-        set.m_nOriginFlags = origin;
-        set.m_nType = type;
-        set.m_lDataID = dataId;
-        set.m_lGroupID = groupId;
+        set.m_name = name;
+        set.m_originFlags = origin;
+        set.m_type = type;
+        set.m_dataID = dataId;
+        set.m_groupID = groupId;
         set.Update();
-        CUDBFieldsSet last(&db);
-        last.m_strSort = "[Field ID] DESC";
+        CUDBFieldsSet last(&m_db);
+        last.m_sort = "[Field ID] DESC";
         last.Open(kDaoReadOnly);
-        return last.m_lFieldID;
+        return last.m_fieldID;
     }
 
     // A "Data" row holding what the field look-ups read (the table is made when missing).
     void AddSeriesRow(long dataId, const std::string& ticker, long periodFlags = 0x20001, double start = 0,
                       double end = 0)
     {
-        if (!db.TableExists("Data")) {
-            CUDBDataTable table(&db);
+        if (!m_db.TableExists("Data")) {
+            CUDBDataTable table(&m_db);
             EXPECT_TRUE(table.OpenOrCreate(true, 0));
         }
         std::vector<foundation::DbValue> values{foundation::DbValue(dataId), foundation::DbValue(ticker),
                                                 foundation::DbValue(periodFlags), foundation::DbValue(start),
                                                 foundation::DbValue(end)};
-        db.Execute("INSERT INTO [Data] ([Data ID], [Ticker], [Period Flags], [Start Date], [End Date]) "
-                   "VALUES (?, ?, ?, ?, ?)",
-                   values);
+        m_db.Execute("INSERT INTO [Data] ([Data ID], [Ticker], [Period Flags], [Start Date], [End Date]) "
+                     "VALUES (?, ?, ?, ?, ?)",
+                     values);
     }
 
     void ExpectNoMessages()
@@ -170,8 +170,8 @@ protected:
         return lines;
     }
 
-    fs::path dir;
-    TestPortfolio db;
+    fs::path m_dir;
+    TestPortfolio m_db;
 };
 
 } // namespace fieldtest

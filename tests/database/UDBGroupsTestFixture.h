@@ -41,103 +41,103 @@ public:
 
     TaskHandle AddTask(TaskHandle parent, int kind, const std::string& name, int steps) override
     {
-        tasks.push_back({parent, kind, name, 0, steps});
-        return static_cast<TaskHandle>(tasks.size());
+        m_tasks.push_back({parent, kind, name, 0, steps});
+        return static_cast<TaskHandle>(m_tasks.size());
     }
     TaskHandle AddSeriesTask(TaskHandle parent, int kind, long long dataId, int steps, const std::string&) override
     {
-        tasks.push_back({parent, kind, "series", dataId, steps});
-        return static_cast<TaskHandle>(tasks.size());
+        m_tasks.push_back({parent, kind, "series", dataId, steps});
+        return static_cast<TaskHandle>(m_tasks.size());
     }
     TaskHandle AddGroupTask(TaskHandle parent, int kind, long long groupId, int steps, const std::string&) override
     {
-        tasks.push_back({parent, kind, "group", groupId, steps});
-        return static_cast<TaskHandle>(tasks.size());
+        m_tasks.push_back({parent, kind, "group", groupId, steps});
+        return static_cast<TaskHandle>(m_tasks.size());
     }
     // With grantReads at 0 or more, only that many further read locks are granted.
     int LockSeriesForRead(long long dataId) override
     {
-        if (grantReads == 0)
+        if (m_grantReads == 0)
             return 1;
-        if (grantReads > 0)
-            --grantReads;
+        if (m_grantReads > 0)
+            --m_grantReads;
         return LockingServices::LockSeriesForRead(dataId);
     }
-    int MarkSeriesDeleted(long long dataId) override { return busySeries.count(dataId) ? 1 : 0; }
+    int MarkSeriesDeleted(long long dataId) override { return m_busySeries.count(dataId) ? 1 : 0; }
     void NotifyFieldChanged(long long fieldId, int changeKind, DateTime, DateTime, long long) override
     {
-        fieldNotifications.emplace_back(fieldId, changeKind);
+        m_fieldNotifications.emplace_back(fieldId, changeKind);
     }
-    void QueueFieldUpdate(long long fieldId) override { queuedFields.push_back(fieldId); }
+    void QueueFieldUpdate(long long fieldId) override { m_queuedFields.push_back(fieldId); }
     void BeginUpdate(const std::string& name) override
     {
-        updates.push_back("+" + name);
-        ++openUpdates;
+        m_updates.push_back("+" + name);
+        ++m_openUpdates;
     }
     void EndUpdate(const std::string& name, bool) override
     {
-        updates.push_back("-" + name);
-        --openUpdates;
+        m_updates.push_back("-" + name);
+        --m_openUpdates;
     }
     bool AcquireGlobalLock(int lockNumber) override
     {
-        return !refuseGlobalLock && AppServices::AcquireGlobalLock(lockNumber);
+        return !m_refuseGlobalLock && AppServices::AcquireGlobalLock(lockNumber);
     }
 
     // The task of that kind and name added last; 0 when none.
     TaskHandle FindTask(int kind, const std::string& name) const
     {
-        for (std::size_t i = tasks.size(); i > 0; --i)
-            if (tasks[i - 1].kind == kind && tasks[i - 1].name == name)
+        for (std::size_t i = m_tasks.size(); i > 0; --i)
+            if (m_tasks[i - 1].kind == kind && m_tasks[i - 1].name == name)
                 return static_cast<TaskHandle>(i);
         return 0;
     }
 
-    std::vector<Task> tasks;
-    std::set<long long> busySeries;
-    std::vector<std::pair<long long, int>> fieldNotifications;
-    std::vector<long long> queuedFields;
-    std::vector<std::string> updates;
-    int openUpdates = 0;
-    bool refuseGlobalLock = false;
-    int grantReads = -1;
+    std::vector<Task> m_tasks;
+    std::set<long long> m_busySeries;
+    std::vector<std::pair<long long, int>> m_fieldNotifications;
+    std::vector<long long> m_queuedFields;
+    std::vector<std::string> m_updates;
+    int m_openUpdates = 0;
+    bool m_refuseGlobalLock = false;
+    int m_grantReads = -1;
 };
 
 class PortfolioFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = portfoliorows::MakeTempDir("orvanta-groups-");
-        previous = foundation::InstallAppServices(&services);
-        services.SetWorkDirectory(dir.string() + "/");
-        db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
-        ASSERT_EQ(db.GetStatus(), kKDBOpen) << db.GetFailureReason();
-        services.ClearMessages();
-        services.tasks.clear();
-        services.progress.clear();
-        services.completed.clear();
-        services.notifications.clear();
+        m_dir = portfoliorows::MakeTempDir("orvanta-groups-");
+        m_previous = foundation::InstallAppServices(&m_services);
+        m_services.SetWorkDirectory(m_dir.string() + "/");
+        m_db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
+        ASSERT_EQ(m_db.GetStatus(), kKDBOpen) << m_db.GetFailureReason();
+        m_services.ClearMessages();
+        m_services.m_tasks.clear();
+        m_services.m_progress.clear();
+        m_services.m_completed.clear();
+        m_services.m_notifications.clear();
     }
     void TearDown() override
     {
-        EXPECT_EQ(services.openUpdates, 0) << "every named update that began has ended";
-        EXPECT_EQ(services.HeldReadLocks(), 0) << "every read lock is given back";
-        db.Close();
-        foundation::InstallAppServices(previous);
-        std::filesystem::remove_all(dir);
+        EXPECT_EQ(m_services.m_openUpdates, 0) << "every named update that began has ended";
+        EXPECT_EQ(m_services.HeldReadLocks(), 0) << "every read lock is given back";
+        m_db.Close();
+        foundation::InstallAppServices(m_previous);
+        std::filesystem::remove_all(m_dir);
     }
 
     // ---- rows ----
 
     void Insert(const std::string& table, const std::vector<std::pair<std::string, DbValue>>& columns)
     {
-        portfoliorows::Insert(db, table, columns);
+        portfoliorows::Insert(m_db, table, columns);
     }
 
     long Count(const std::string& table, const std::string& where = {}, const std::vector<DbValue>& params = {})
     {
-        CDaoRecordset set(&db);
-        set.m_strFilter = where;
+        CDaoRecordset set(&m_db);
+        set.m_filter = where;
         set.m_filterParams = params;
         set.Open(kDaoReadOnly | kDaoForwardOnly, "SELECT * FROM [" + table + "]");
         long n = 0;
@@ -153,33 +153,33 @@ protected:
     // A series with a value table and raw "Close" field; returns its data id.
     long AddSeries(const std::string& ticker, std::int32_t period = 0x20001, std::int32_t exchangeId = 0)
     {
-        return portfoliorows::AddSeries(db, ticker, period, exchangeId);
+        return portfoliorows::AddSeries(m_db, ticker, period, exchangeId);
     }
 
     // A "Fields" row; returns its id.
     long AddField(long dataId, long groupId, const std::string& name, std::uint32_t origin, short type = 30,
                   long primaryOutput = 0, std::uint32_t priority = 0)
     {
-        return portfoliorows::AddField(db, {.dataId = dataId,
-                                            .groupId = groupId,
-                                            .name = name,
-                                            .origin = origin,
-                                            .type = type,
-                                            .priority = priority,
-                                            .primaryOutput = primaryOutput});
+        return portfoliorows::AddField(m_db, {.dataId = dataId,
+                                              .groupId = groupId,
+                                              .name = name,
+                                              .origin = origin,
+                                              .type = type,
+                                              .priority = priority,
+                                              .primaryOutput = primaryOutput});
     }
 
     void AddInput(long user, long input, std::int32_t processing = 0, short order = 1)
     {
-        portfoliorows::AddInput(db, user, input, processing, order);
+        portfoliorows::AddInput(m_db, user, input, processing, order);
     }
 
     short PendingType(long fieldId)
     {
-        CUDBFieldsSet set(&db);
+        CUDBFieldsSet set(&m_db);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kDaoReadOnly);
-        return set.IsEOF() ? short(-1) : set.m_nPendingUpdateType;
+        return set.IsEOF() ? short(-1) : set.m_pendingUpdateType;
     }
 
     // The first column of the first row of "SELECT ... FROM ... [WHERE filter]", the filter's "?"
@@ -188,21 +188,21 @@ protected:
     {
         const auto where = sql.find(" WHERE ");
         if (where == std::string::npos)
-            return portfoliorows::ScalarLong(db, sql, {}, {});
-        return portfoliorows::ScalarLong(db, sql.substr(0, where), sql.substr(where + 7), params);
+            return portfoliorows::ScalarLong(m_db, sql, {}, {});
+        return portfoliorows::ScalarLong(m_db, sql.substr(0, where), sql.substr(where + 7), params);
     }
     long ScalarLongP(const std::string& sql, const std::vector<DbValue>& params) { return ScalarLong(sql, params); }
 
-    std::filesystem::path dir;
-    RecordingServices services;
-    foundation::AppServices* previous = nullptr;
+    std::filesystem::path m_dir;
+    RecordingServices m_services;
+    foundation::AppServices* m_previous = nullptr;
     class TestPortfolio : public CUDBDatabase {
     public:
         long FindOrAddSeriesForTest(const std::string& ticker, std::int32_t period, std::int32_t exchangeId)
         {
             return portfoliorows::AddSeriesRow(*this, ticker, period, exchangeId);
         }
-    } db;
+    } m_db;
 };
 
 } // namespace groupstest

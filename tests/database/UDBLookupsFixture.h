@@ -26,50 +26,50 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        dir = fs::temp_directory_path() / ("orvanta-lookups-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(dir);
-        foundation::App().SetWorkDirectory(dir.string() + "/");
-        db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
-        ASSERT_EQ(db.GetStatus(), kKDBOpen) << db.GetFailureReason();
+        m_dir = fs::temp_directory_path() / ("orvanta-lookups-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        fs::create_directories(m_dir);
+        foundation::App().SetWorkDirectory(m_dir.string() + "/");
+        m_db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
+        ASSERT_EQ(m_db.GetStatus(), kKDBOpen) << m_db.GetFailureReason();
         foundation::App().ClearMessages();
     }
     void TearDown() override
     {
         ExpectNoMessages();
-        db.Close();
-        fs::remove_all(dir);
+        m_db.Close();
+        fs::remove_all(m_dir);
     }
 
     long AddSeries(const std::string& ticker, std::int32_t period = 0x20001, const std::string& name = {})
     {
-        const long id = db.FindOrAddSeries(ticker, period, true, name);
+        const long id = m_db.FindOrAddSeries(ticker, period, true, name);
         EXPECT_GT(id, 0);
         return id;
     }
 
     long AddGroup(const std::string& name, long parent = 0, short order = 1)
     {
-        CUDBGroupsSet set(&db);
+        CUDBGroupsSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_strName = name;
-        set.m_lParentID = parent;
-        set.m_nOrder = order;
+        set.m_name = name;
+        set.m_parentID = parent;
+        set.m_order = order;
         set.Update();
         set.Close();
-        CUDBGroupsSet last(&db);
+        CUDBGroupsSet last(&m_db);
         last.SetSortOrder(CUDBGroupsTable::kGroupID, true);
         last.Open(kDaoReadOnly);
-        return last.m_lGroupID;
+        return last.m_groupID;
     }
 
     void AddMember(long dataId, long groupId)
     {
-        CUDBDataGroupsSet set(&db);
+        CUDBDataGroupsSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lDataId = dataId;
-        set.m_lGroupId = groupId;
+        set.m_dataId = dataId;
+        set.m_groupId = groupId;
         set.Update();
     }
 
@@ -84,27 +84,27 @@ protected:
     };
     long AddField(const Field& f)
     {
-        CUDBFieldsSet set(&db);
+        CUDBFieldsSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_strName = f.name;
-        set.m_nOriginFlags = f.origin;
-        set.m_lDataID = f.dataId;
-        set.m_lGroupID = f.groupId;
-        set.m_nPendingUpdateType = f.pending;
-        set.m_nType = f.type;
-        set.m_lPrimaryOutputFieldID = f.primaryOutput;
+        set.m_name = f.name;
+        set.m_originFlags = f.origin;
+        set.m_dataID = f.dataId;
+        set.m_groupID = f.groupId;
+        set.m_pendingUpdateType = f.pending;
+        set.m_type = f.type;
+        set.m_primaryOutputFieldID = f.primaryOutput;
         set.Update();
         set.Close();
-        CUDBFieldsSet last(&db);
+        CUDBFieldsSet last(&m_db);
         last.SetSortOrder(CUDBFieldsTable::kFieldID, true);
         last.Open(kDaoReadOnly);
-        return last.m_lFieldID;
+        return last.m_fieldID;
     }
 
     void EditSeries(long dataId, const std::function<void(CUDBDataSet&)>& edit)
     {
-        CUDBDataSet set(&db);
+        CUDBDataSet set(&m_db);
         set.SetFilterId(CUDBDataSet::kDataId, dataId);
         set.Open();
         ASSERT_FALSE(set.IsEOF());
@@ -120,8 +120,8 @@ protected:
         foundation::App().ClearMessages();
     }
 
-    fs::path dir;
-    CUDBDatabase db;
+    fs::path m_dir;
+    CUDBDatabase m_db;
 };
 
 } // namespace lookuptest

@@ -35,98 +35,98 @@ public:
 
     foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void*, bool, bool) override
     {
-        queued.push_back(fieldId);
+        m_queued.push_back(fieldId);
         return 1;
     }
-    bool HasTaskForField(long long fieldId) const override { return fieldsWithTask.count(fieldId) != 0; }
-    bool IsSeriesStreaming(long long dataId) const override { return streaming.count(dataId) != 0; }
+    bool HasTaskForField(long long fieldId) const override { return m_fieldsWithTask.count(fieldId) != 0; }
+    bool IsSeriesStreaming(long long dataId) const override { return m_streaming.count(dataId) != 0; }
     void NotifyFieldChanged(long long fieldId, int bits, DateTime, DateTime, long long) override
     {
-        changes.push_back({fieldId, bits});
+        m_changes.push_back({fieldId, bits});
     }
     void BeginUpdate(const std::string& name) override
     {
-        updates.push_back("+" + name);
-        ++openUpdates;
+        m_updates.push_back("+" + name);
+        ++m_openUpdates;
     }
     void EndUpdate(const std::string& name, bool) override
     {
-        updates.push_back("-" + name);
-        --openUpdates;
+        m_updates.push_back("-" + name);
+        --m_openUpdates;
     }
-    void BeginSeriesChange(long long dataId, long long, bool) override { seriesChanges.push_back(dataId); }
-    void EndSeriesChange(long long dataId, long long) override { seriesChanges.push_back(-dataId); }
-    foundation::TaskHandle AddFieldTask(foundation::TaskHandle, int, long long, int) override { return ++lastTask; }
+    void BeginSeriesChange(long long dataId, long long, bool) override { m_seriesChanges.push_back(dataId); }
+    void EndSeriesChange(long long dataId, long long) override { m_seriesChanges.push_back(-dataId); }
+    foundation::TaskHandle AddFieldTask(foundation::TaskHandle, int, long long, int) override { return ++m_lastTask; }
     // With stopAfterChecks at 0 or more, the stop is asked for after that many checks.
     bool ShouldTaskStop(foundation::TaskHandle, bool) const override
     {
-        return stopAfterChecks >= 0 && stopChecks++ >= stopAfterChecks;
+        return m_stopAfterChecks >= 0 && m_stopChecks++ >= m_stopAfterChecks;
     }
-    void SuspendTaskManager() override { ++suspended; }
-    void ResumeTaskManager() override { --suspended; }
+    void SuspendTaskManager() override { ++m_suspended; }
+    void ResumeTaskManager() override { --m_suspended; }
 
     // The bits announced for the field, 0 when none.
     int BitsFor(long long fieldId) const
     {
         int bits = 0;
-        for (const auto& c : changes)
+        for (const auto& c : m_changes)
             if (c.fieldId == fieldId)
                 bits |= c.bits;
         return bits;
     }
     void Forget()
     {
-        queued.clear();
-        changes.clear();
-        updates.clear();
-        seriesChanges.clear();
+        m_queued.clear();
+        m_changes.clear();
+        m_updates.clear();
+        m_seriesChanges.clear();
     }
 
-    std::vector<long long> queued;
-    std::vector<Change> changes;
-    std::vector<std::string> updates;
-    std::vector<long long> seriesChanges;
-    std::set<long long> fieldsWithTask;
-    std::set<long long> streaming;
-    int openUpdates = 0;
-    int suspended = 0;
-    foundation::TaskHandle lastTask = 100;
-    int stopAfterChecks = -1;
-    mutable int stopChecks = 0;
+    std::vector<long long> m_queued;
+    std::vector<Change> m_changes;
+    std::vector<std::string> m_updates;
+    std::vector<long long> m_seriesChanges;
+    std::set<long long> m_fieldsWithTask;
+    std::set<long long> m_streaming;
+    int m_openUpdates = 0;
+    int m_suspended = 0;
+    foundation::TaskHandle m_lastTask = 100;
+    int m_stopAfterChecks = -1;
+    mutable int m_stopChecks = 0;
 };
 
 class MarkingFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = portfoliorows::MakeTempDir("orvanta-marking-");
-        previous = foundation::InstallAppServices(&services);
-        services.SetWorkDirectory(dir.string() + "/");
-        db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
-        ASSERT_EQ(db.GetStatus(), kKDBOpen) << db.GetFailureReason();
-        services.ClearMessages();
-        services.Forget();
+        m_dir = portfoliorows::MakeTempDir("orvanta-marking-");
+        m_previous = foundation::InstallAppServices(&m_services);
+        m_services.SetWorkDirectory(m_dir.string() + "/");
+        m_db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
+        ASSERT_EQ(m_db.GetStatus(), kKDBOpen) << m_db.GetFailureReason();
+        m_services.ClearMessages();
+        m_services.Forget();
     }
     void TearDown() override
     {
-        EXPECT_EQ(services.openUpdates, 0) << "every named update that began has ended";
-        EXPECT_EQ(services.suspended, 0) << "every suspension of the task manager is undone";
-        EXPECT_EQ(services.HeldReadLocks(), 0) << "every read lock is given back";
-        db.Close();
-        foundation::InstallAppServices(previous);
-        std::filesystem::remove_all(dir);
+        EXPECT_EQ(m_services.m_openUpdates, 0) << "every named update that began has ended";
+        EXPECT_EQ(m_services.m_suspended, 0) << "every suspension of the task manager is undone";
+        EXPECT_EQ(m_services.HeldReadLocks(), 0) << "every read lock is given back";
+        m_db.Close();
+        foundation::InstallAppServices(m_previous);
+        std::filesystem::remove_all(m_dir);
     }
 
     void Insert(const std::string& table, const std::vector<std::pair<std::string, DbValue>>& columns)
     {
-        portfoliorows::Insert(db, table, columns);
+        portfoliorows::Insert(m_db, table, columns);
     }
-    void Exec(const std::string& sql, const std::vector<DbValue>& params = {}) { db.Execute(sql, params); }
+    void Exec(const std::string& sql, const std::vector<DbValue>& params = {}) { m_db.Execute(sql, params); }
 
     // A series with a value table holding "Close" and a raw "Close" field; returns its data id.
     long AddSeries(const std::string& ticker, std::int32_t period = 0x20001)
     {
-        return portfoliorows::AddSeries(db, ticker, period);
+        return portfoliorows::AddSeries(m_db, ticker, period);
     }
     void AddBars(long dataId, const std::vector<DateTime>& dates)
     {
@@ -139,14 +139,14 @@ protected:
     long AddField(long dataId, long groupId, const std::string& name, std::uint32_t origin, short type = 30,
                   short processing = 0, long primaryOutput = 0, short outputOrder = 0)
     {
-        return portfoliorows::AddField(db, {.dataId = dataId,
-                                            .groupId = groupId,
-                                            .name = name,
-                                            .origin = origin,
-                                            .type = type,
-                                            .processing = processing,
-                                            .outputOrder = outputOrder,
-                                            .primaryOutput = primaryOutput});
+        return portfoliorows::AddField(m_db, {.dataId = dataId,
+                                              .groupId = groupId,
+                                              .name = name,
+                                              .origin = origin,
+                                              .type = type,
+                                              .processing = processing,
+                                              .outputOrder = outputOrder,
+                                              .primaryOutput = primaryOutput});
     }
     // A calculation of its own definition with the given inputs (its dependency rows not written).
     long AddCalculation(long dataId, long groupId, const std::string& name, const std::vector<long>& inputs,
@@ -161,7 +161,7 @@ protected:
     }
     void AddInput(long user, long input, std::int32_t processing = 0, short order = 1)
     {
-        portfoliorows::AddInput(db, user, input, processing, order);
+        portfoliorows::AddInput(m_db, user, input, processing, order);
     }
     void AddDependency(long fieldId, long requiredId, short type = 1, short reference = 1, long requiredData = 0)
     {
@@ -180,13 +180,12 @@ protected:
     };
     Pending Read(long fieldId)
     {
-        CUDBFieldsSet set(&db);
+        CUDBFieldsSet set(&m_db);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kDaoReadOnly);
         if (set.IsEOF())
             return {};
-        return {set.m_nProcessingType, set.m_dtProcessingStart.Value(), set.m_dtProcessingEnd.Value(),
-                set.m_nOriginFlags};
+        return {set.m_processingType, set.m_processingStart.Value(), set.m_processingEnd.Value(), set.m_originFlags};
     }
     void SetPending(long fieldId, short code, double start = 0, double end = 0)
     {
@@ -198,17 +197,17 @@ protected:
     // The first column of the first row of the query with bound values; -1 when none or null.
     long ScalarLong(const std::string& select, const std::string& filter, const std::vector<DbValue>& params)
     {
-        return portfoliorows::ScalarLong(db, select, filter, params);
+        return portfoliorows::ScalarLong(m_db, select, filter, params);
     }
     long ScalarFlags(long correlationField)
     {
         return ScalarLong("SELECT [Flags] FROM [Field Correlation]", "[Field ID] = ?", {DbValue(correlationField)});
     }
 
-    std::filesystem::path dir;
-    MarkingServices services;
-    foundation::AppServices* previous = nullptr;
-    CUDBDatabase db;
+    std::filesystem::path m_dir;
+    MarkingServices m_services;
+    foundation::AppServices* m_previous = nullptr;
+    CUDBDatabase m_db;
 };
 
 } // namespace markingtest

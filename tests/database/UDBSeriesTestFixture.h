@@ -39,64 +39,64 @@ public:
     {
         if (dataId == 0)
             return 1;
-        if (refuseRead != 0)
-            return refuseRead;
-        if (writers[dataId] > 0)
+        if (m_refuseRead != 0)
+            return m_refuseRead;
+        if (m_writers[dataId] > 0)
             return 1;
-        ++readers[dataId];
-        ++readLocksTaken;
+        ++m_readers[dataId];
+        ++m_readLocksTaken;
         return 0;
     }
     void UnlockSeriesForRead(long long dataId) override
     {
         if (dataId != 0)
-            --readers[dataId];
+            --m_readers[dataId];
     }
     int LockSeriesForWrite(long long dataId) override
     {
-        if (dataId == 0 || refuseWrite || readers[dataId] > 0 || writers[dataId] > 0)
+        if (dataId == 0 || m_refuseWrite || m_readers[dataId] > 0 || m_writers[dataId] > 0)
             return 1;
-        ++writers[dataId];
+        ++m_writers[dataId];
         return 0;
     }
     void UnlockSeriesForWrite(long long dataId) override
     {
         if (dataId != 0)
-            --writers[dataId];
+            --m_writers[dataId];
     }
     void NotifySeriesChanged(long long dataId, long long groupId, unsigned changeFlags, DateTime first, DateTime last,
                              long long) override
     {
-        notifications.push_back({dataId, groupId, changeFlags, first, last});
+        m_notifications.push_back({dataId, groupId, changeFlags, first, last});
     }
     foundation::TaskHandle AddSeriesTask(foundation::TaskHandle, int kind, long long, int steps,
                                          const std::string&) override
     {
-        taskKind = kind;
-        taskSteps = steps;
+        m_taskKind = kind;
+        m_taskSteps = steps;
         return 77;
     }
-    void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override { progress[task] += steps; }
-    void CompleteTask(foundation::TaskHandle task, bool failed) override { completed[task] = failed ? 2 : 1; }
-    void AddTaskOpenSeries(foundation::TaskHandle task, long long dataId) override { openSeries[task] = dataId; }
-    void RemoveTaskOpenSeries(foundation::TaskHandle task, long long) override { openSeries.erase(task); }
+    void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override { m_progress[task] += steps; }
+    void CompleteTask(foundation::TaskHandle task, bool failed) override { m_completed[task] = failed ? 2 : 1; }
+    void AddTaskOpenSeries(foundation::TaskHandle task, long long dataId) override { m_openSeries[task] = dataId; }
+    void RemoveTaskOpenSeries(foundation::TaskHandle task, long long) override { m_openSeries.erase(task); }
 
     int HeldReadLocks() const
     {
         int n = 0;
-        for (const auto& [id, count] : readers)
+        for (const auto& [id, count] : m_readers)
             n += count;
         return n;
     }
 
-    int refuseRead = 0; // 1 busy, 2 being deleted
-    bool refuseWrite = false;
-    int readLocksTaken = 0;
-    std::map<long long, int> readers, writers;
-    std::vector<Notification> notifications;
-    int taskKind = 0, taskSteps = 0;
-    std::map<foundation::TaskHandle, int> progress, completed;
-    std::map<foundation::TaskHandle, long long> openSeries;
+    int m_refuseRead = 0; // 1 busy, 2 being deleted
+    bool m_refuseWrite = false;
+    int m_readLocksTaken = 0;
+    std::map<long long, int> m_readers, m_writers;
+    std::vector<Notification> m_notifications;
+    int m_taskKind = 0, m_taskSteps = 0;
+    std::map<foundation::TaskHandle, int> m_progress, m_completed;
+    std::map<foundation::TaskHandle, long long> m_openSeries;
 };
 
 class SeriesTest : public udbtest::PortfolioTest {
@@ -104,13 +104,13 @@ protected:
     void SetUp() override
     {
         udbtest::PortfolioTest::SetUp();
-        previous = foundation::InstallAppServices(&services);
+        m_previous = foundation::InstallAppServices(&m_services);
         Create<CUDBDataTable>();
     }
     void TearDown() override
     {
-        EXPECT_EQ(services.HeldReadLocks(), 0) << "every read lock is given back";
-        foundation::InstallAppServices(previous);
+        EXPECT_EQ(m_services.HeldReadLocks(), 0) << "every read lock is given back";
+        foundation::InstallAppServices(m_previous);
         udbtest::PortfolioTest::TearDown();
     }
 
@@ -118,19 +118,19 @@ protected:
     long AddSeries(std::int32_t periodFlags, const std::vector<std::string>& columns = {"Close"},
                    std::int32_t exchangeId = 0)
     {
-        CUDBDataSet data(&db);
+        CUDBDataSet data(&m_db);
         data.Open();
         data.AddNew();
-        data.m_strName = "S";
-        data.m_lPeriodFlags = periodFlags;
-        data.m_lExchangeId = exchangeId;
+        data.m_name = "S";
+        data.m_periodFlags = periodFlags;
+        data.m_exchangeId = exchangeId;
         data.Update();
         data.Close();
-        CUDBDataSet last(&db);
+        CUDBDataSet last(&m_db);
         last.SetSortOrder(CUDBDataSet::kDataId, true);
         last.Open();
-        const long id = last.m_lDataId;
-        CUDBSeriesTable table(&db, id, 0);
+        const long id = last.m_dataId;
+        CUDBSeriesTable table(&m_db, id, 0);
         EXPECT_TRUE(table.OpenOrCreate(true, 0));
         for (const auto& c : columns)
             EXPECT_TRUE(table.AddFieldColumn(c, kFieldTypeValue));
@@ -152,29 +152,29 @@ protected:
             const double v = values.empty() ? static_cast<double>(i + 1) : values[i];
             for (std::size_t c = 0; c < columns.size(); ++c)
                 params.push_back(foundation::IsMissing(v) ? DbValue::Null() : DbValue(v * static_cast<double>(c + 1)));
-            db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(id, 0)) + " (" + names +
-                           ") VALUES (" + marks + ")",
-                       params);
+            m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(id, 0)) + " (" + names +
+                             ") VALUES (" + marks + ")",
+                         params);
         }
     }
 
     // A "Fields" row of the series; returns its id.
     long AddField(long dataId, const std::string& name, std::uint32_t originFlags, short processingType = 0)
     {
-        if (!db.TableExists("Fields")) {
-            CUDBFieldsTable table(&db);
+        if (!m_db.TableExists("Fields")) {
+            CUDBFieldsTable table(&m_db);
             EXPECT_TRUE(table.OpenOrCreate(true, 0));
         }
-        CUDBFieldsSet set(&db);
+        CUDBFieldsSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lDataID = dataId;
-        set.m_strName = name;
-        set.m_nOriginFlags = originFlags;
-        set.m_nProcessingType = processingType;
+        set.m_dataID = dataId;
+        set.m_name = name;
+        set.m_originFlags = originFlags;
+        set.m_processingType = processingType;
         set.Update();
         set.Close();
-        return db.FindSeriesFieldId(dataId, name, true);
+        return m_db.FindSeriesFieldId(dataId, name, true);
     }
 
     static std::vector<DateTime> Days(const DateTime& first, int count, int step = 1)
@@ -195,8 +195,8 @@ protected:
         return dates;
     }
 
-    LockingServices services;
-    foundation::AppServices* previous = nullptr;
+    LockingServices m_services;
+    foundation::AppServices* m_previous = nullptr;
 };
 
 inline std::string Text(const DateTime& date)

@@ -52,100 +52,100 @@ public:
         int steps;
     };
 
-    void RequestDataUpdate(unsigned bits) override { requests.push_back(bits); }
-    void QueueSeriesUpdate(long long dataId) override { queuedSeries.push_back(dataId); }
-    void SuspendDataManager() override { ++dataSuspended; }
-    void ResumeDataManager() override { --dataSuspended; }
+    void RequestDataUpdate(unsigned bits) override { m_requests.push_back(bits); }
+    void QueueSeriesUpdate(long long dataId) override { m_queuedSeries.push_back(dataId); }
+    void SuspendDataManager() override { ++m_dataSuspended; }
+    void ResumeDataManager() override { --m_dataSuspended; }
     // With stopAfterChecks at 0 or more, the data manager counts as stopped after that many checks.
-    bool IsDataManagerStopped() const override { return stopAfterChecks >= 0 && stopChecks++ >= stopAfterChecks; }
-    void SuspendTaskManager() override { ++taskSuspended; }
-    void ResumeTaskManager() override { --taskSuspended; }
+    bool IsDataManagerStopped() const override { return m_stopAfterChecks >= 0 && m_stopChecks++ >= m_stopAfterChecks; }
+    void SuspendTaskManager() override { ++m_taskSuspended; }
+    void ResumeTaskManager() override { --m_taskSuspended; }
     TaskHandle AddFieldProcessingTask(long long fieldId, void*, bool, bool) override
     {
-        handed.push_back(fieldId);
-        handedWhileSuspended = handedWhileSuspended && taskSuspended > 0;
+        m_handed.push_back(fieldId);
+        m_handedWhileSuspended = m_handedWhileSuspended && m_taskSuspended > 0;
         return 1;
     }
-    bool IsSeriesStreaming(long long dataId) const override { return streaming.count(dataId) != 0; }
-    void QueueFieldUpdate(long long fieldId) override { pendingNotices.push_back(fieldId); }
+    bool IsSeriesStreaming(long long dataId) const override { return m_streaming.count(dataId) != 0; }
+    void QueueFieldUpdate(long long fieldId) override { m_pendingNotices.push_back(fieldId); }
     void NotifyFieldChanged(long long fieldId, int bits, DateTime, DateTime, long long) override
     {
-        changes.emplace_back(fieldId, bits);
+        m_changes.emplace_back(fieldId, bits);
     }
     // Group changes only (the series id is 0 in them): group id and flags.
     void NotifySeriesChanged(long long, long long groupId, unsigned flags, DateTime, DateTime, long long) override
     {
-        seriesChanges.emplace_back(groupId, flags);
+        m_seriesChanges.emplace_back(groupId, flags);
     }
     TaskHandle AddTask(TaskHandle parent, int kind, const std::string& name, int steps) override
     {
-        tasks.push_back({parent, kind, name, steps});
-        return static_cast<TaskHandle>(tasks.size());
+        m_tasks.push_back({parent, kind, name, steps});
+        return static_cast<TaskHandle>(m_tasks.size());
     }
-    void AdvanceTaskProgress(TaskHandle task, int steps) override { progress.emplace_back(task, steps); }
-    void CompleteTask(TaskHandle task, bool) override { completed.push_back(task); }
+    void AdvanceTaskProgress(TaskHandle task, int steps) override { m_progress.emplace_back(task, steps); }
+    void CompleteTask(TaskHandle task, bool) override { m_completed.push_back(task); }
 
     void Forget()
     {
-        requests.clear();
-        queuedSeries.clear();
-        handed.clear();
-        pendingNotices.clear();
-        changes.clear();
-        seriesChanges.clear();
-        tasks.clear();
-        progress.clear();
-        completed.clear();
+        m_requests.clear();
+        m_queuedSeries.clear();
+        m_handed.clear();
+        m_pendingNotices.clear();
+        m_changes.clear();
+        m_seriesChanges.clear();
+        m_tasks.clear();
+        m_progress.clear();
+        m_completed.clear();
     }
 
-    std::vector<unsigned> requests;
-    std::vector<long long> queuedSeries;
-    std::vector<long long> handed;
-    std::vector<long long> pendingNotices;
-    std::vector<std::pair<long long, int>> changes;
-    std::vector<std::pair<long long, unsigned>> seriesChanges;
-    std::vector<Task> tasks;
-    std::vector<std::pair<TaskHandle, int>> progress;
-    std::vector<TaskHandle> completed;
-    std::set<long long> streaming;
-    int dataSuspended = 0;
-    int taskSuspended = 0;
-    bool handedWhileSuspended = true;
-    int stopAfterChecks = -1;
-    mutable int stopChecks = 0;
+    std::vector<unsigned> m_requests;
+    std::vector<long long> m_queuedSeries;
+    std::vector<long long> m_handed;
+    std::vector<long long> m_pendingNotices;
+    std::vector<std::pair<long long, int>> m_changes;
+    std::vector<std::pair<long long, unsigned>> m_seriesChanges;
+    std::vector<Task> m_tasks;
+    std::vector<std::pair<TaskHandle, int>> m_progress;
+    std::vector<TaskHandle> m_completed;
+    std::set<long long> m_streaming;
+    int m_dataSuspended = 0;
+    int m_taskSuspended = 0;
+    bool m_handedWhileSuspended = true;
+    int m_stopAfterChecks = -1;
+    mutable int m_stopChecks = 0;
 };
 
 class QueueFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = portfoliorows::MakeTempDir("orvanta-queue-");
-        previous = foundation::InstallAppServices(&services);
-        services.SetWorkDirectory(dir.string() + "/");
-        db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
-        ASSERT_EQ(db.GetStatus(), kKDBOpen) << db.GetFailureReason();
-        services.ClearMessages();
-        services.Forget();
+        m_dir = portfoliorows::MakeTempDir("orvanta-queue-");
+        m_previous = foundation::InstallAppServices(&m_services);
+        m_services.SetWorkDirectory(m_dir.string() + "/");
+        m_db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
+        ASSERT_EQ(m_db.GetStatus(), kKDBOpen) << m_db.GetFailureReason();
+        m_services.ClearMessages();
+        m_services.Forget();
     }
     void TearDown() override
     {
-        EXPECT_EQ(services.dataSuspended, 0) << "every suspension of the data manager is undone";
-        EXPECT_EQ(services.taskSuspended, 0) << "every suspension of the task manager is undone";
-        EXPECT_TRUE(services.Messages().empty()) << services.Messages().front().text;
-        db.Close();
-        foundation::InstallAppServices(previous);
-        std::filesystem::remove_all(dir);
+        EXPECT_EQ(m_services.m_dataSuspended, 0) << "every suspension of the data manager is undone";
+        EXPECT_EQ(m_services.m_taskSuspended, 0) << "every suspension of the task manager is undone";
+        EXPECT_TRUE(m_services.Messages().empty()) << m_services.Messages().front().text;
+        m_db.Close();
+        foundation::InstallAppServices(m_previous);
+        std::filesystem::remove_all(m_dir);
     }
 
     void Insert(const std::string& table, const std::vector<std::pair<std::string, DbValue>>& columns)
     {
-        portfoliorows::Insert(db, table, columns);
+        portfoliorows::Insert(m_db, table, columns);
     }
-    void Exec(const std::string& sql, const std::vector<DbValue>& params = {}) { db.Execute(sql, params); }
+    void Exec(const std::string& sql, const std::vector<DbValue>& params = {}) { m_db.Execute(sql, params); }
 
     long LastId(const std::string& table, const std::string& column)
     {
-        CDaoRecordset set(&db);
+        CDaoRecordset set(&m_db);
         set.Open(kDaoReadOnly | kDaoForwardOnly, "SELECT MAX([" + column + "]) FROM [" + table + "]");
         return static_cast<long>(set.GetFieldVariantByIndex(0).AsInt());
     }
@@ -222,17 +222,17 @@ protected:
 
     long ScalarFlags(long dataId)
     {
-        CUDBDataSet set(&db);
+        CUDBDataSet set(&m_db);
         set.SetFilterId(CUDBDataSet::kDataId, dataId);
         set.Open(kDaoReadOnly);
-        return set.IsEOF() ? -1 : set.m_lFlags;
+        return set.IsEOF() ? -1 : set.m_flags;
     }
     std::uint32_t Priority(long fieldId)
     {
-        CUDBFieldsSet set(&db);
+        CUDBFieldsSet set(&m_db);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kDaoReadOnly);
-        return set.IsEOF() ? 0xFFFFFFFFu : set.m_nPriorityFlags;
+        return set.IsEOF() ? 0xFFFFFFFFu : set.m_priorityFlags;
     }
     void SetPriority(long fieldId, std::uint32_t flags)
     {
@@ -244,7 +244,7 @@ protected:
     // The queued rows, oldest first.
     std::vector<Row> Queue()
     {
-        CDaoRecordset set(&db);
+        CDaoRecordset set(&m_db);
         set.Open(kDaoReadOnly | kDaoForwardOnly,
                  "SELECT [Field ID], [Action], [Priority Update] FROM [Field Updates] ORDER BY [Index]");
         std::vector<Row> rows;
@@ -258,15 +258,15 @@ protected:
     int Drain()
     {
         int n = 0;
-        while (db.ApplyNextFieldUpdate() && n < 1000)
+        while (m_db.ApplyNextFieldUpdate() && n < 1000)
             ++n;
         return n;
     }
 
-    std::filesystem::path dir;
-    QueueServices services;
-    foundation::AppServices* previous = nullptr;
-    CUDBDatabase db;
+    std::filesystem::path m_dir;
+    QueueServices m_services;
+    foundation::AppServices* m_previous = nullptr;
+    CUDBDatabase m_db;
 };
 
 } // namespace queuetest

@@ -54,55 +54,55 @@ protected:
     void SetUp() override
     {
         FunctionTest::SetUp();
-        functions.Create((dir / CMDBDatabase::kFileName).string());
-        CMDBFunctionDefsTable defs(&functions);
-        CMDBFunctionDefInputsTable defInputs(&functions);
-        CMDBFunctionStepsTable steps(&functions);
-        CMDBFunctionStepInputsTable stepInputs(&functions);
-        CMDBFunctionDLLsTable dlls(&functions);
+        m_functions.Create((m_dir / CMDBDatabase::kFileName).string());
+        CMDBFunctionDefsTable defs(&m_functions);
+        CMDBFunctionDefInputsTable defInputs(&m_functions);
+        CMDBFunctionStepsTable steps(&m_functions);
+        CMDBFunctionStepInputsTable stepInputs(&m_functions);
+        CMDBFunctionDLLsTable dlls(&m_functions);
         for (CKDBTable* table : std::initializer_list<CKDBTable*>{&defs, &defInputs, &steps, &stepInputs, &dlls}) {
             ASSERT_TRUE(table->OpenOrCreate(true, 0));
             table->Close();
         }
-        CUDBFieldOptimizationTable optimization(&db);
-        CUDBFieldGeneticTable genetic(&db);
+        CUDBFieldOptimizationTable optimization(&m_db);
+        CUDBFieldGeneticTable genetic(&m_db);
         for (CKDBTable* table : std::initializer_list<CKDBTable*>{&optimization, &genetic}) {
             ASSERT_TRUE(table->OpenOrCreate(true, 0));
             table->Close();
         }
         engine::SetFunctionDatabaseAccess({[this](const std::string&) -> CKDBDatabase* {
-                                               if (!available)
+                                               if (!m_available)
                                                    return nullptr;
-                                               ++acquired;
-                                               return &functions;
+                                               ++m_acquired;
+                                               return &m_functions;
                                            },
-                                           [this](const std::string&, CKDBDatabase*) { --acquired; }});
+                                           [this](const std::string&, CKDBDatabase*) { --m_acquired; }});
     }
     void TearDown() override
     {
-        EXPECT_EQ(acquired, 0) << "the function database is given back";
+        EXPECT_EQ(m_acquired, 0) << "the function database is given back";
         engine::SetFunctionDatabaseAccess({});
-        functions.Close();
+        m_functions.Close();
         FunctionTest::TearDown();
     }
 
     void AddDefinition(int id, short kind, short inputs, int flags = 0)
     {
-        functions.Execute("INSERT INTO [Function Defs] ([Function Def ID], [Type], [Number Of Inputs], [Flags], "
-                          "[Name In Formula]) VALUES (?, ?, ?, ?, ?)",
-                          {id, static_cast<int>(kind), static_cast<int>(inputs), flags, "F" + std::to_string(id)});
+        m_functions.Execute("INSERT INTO [Function Defs] ([Function Def ID], [Type], [Number Of Inputs], [Flags], "
+                            "[Name In Formula]) VALUES (?, ?, ?, ?, ?)",
+                            {id, static_cast<int>(kind), static_cast<int>(inputs), flags, "F" + std::to_string(id)});
     }
     void AddStep(int definitionId, int performId, const std::vector<Arg>& args)
     {
-        const int stepId = ++lastStepId;
-        const int order = ++orders[definitionId];
-        functions.Execute("INSERT INTO [Function Steps] ([Function Step ID], [Function Def ID], [Order], "
-                          "[Perform Function Def ID], [Flags]) VALUES (?, ?, ?, ?, 0)",
-                          {stepId, definitionId, order, performId});
+        const int stepId = ++m_lastStepId;
+        const int order = ++m_orders[definitionId];
+        m_functions.Execute("INSERT INTO [Function Steps] ([Function Step ID], [Function Def ID], [Order], "
+                            "[Perform Function Def ID], [Flags]) VALUES (?, ?, ?, ?, 0)",
+                            {stepId, definitionId, order, performId});
         for (int i = 1; i <= static_cast<int>(args.size()); ++i)
-            functions.Execute("INSERT INTO [Function Step Inputs] ([Function Step ID], [Order], [Input Column], "
-                              "[Numeric Value]) VALUES (?, ?, ?, ?)",
-                              {stepId, i, static_cast<int>(args[i - 1].column), args[i - 1].value});
+            m_functions.Execute("INSERT INTO [Function Step Inputs] ([Function Step ID], [Order], [Input Column], "
+                                "[Numeric Value]) VALUES (?, ?, ?, ?)",
+                                {stepId, i, static_cast<int>(args[i - 1].column), args[i - 1].value});
     }
     void AddStep(int definitionId, Primitive p, const std::vector<Arg>& args)
     {
@@ -110,16 +110,16 @@ protected:
     }
     void AddDefInput(int definitionId, int order, short type)
     {
-        functions.Execute("INSERT INTO [Function Def Inputs] ([Function Def ID], [Order], [Type], [Default Value]) "
-                          "VALUES (?, ?, ?, 0)",
-                          {definitionId, order, static_cast<int>(type)});
+        m_functions.Execute("INSERT INTO [Function Def Inputs] ([Function Def ID], [Order], [Type], [Default Value]) "
+                            "VALUES (?, ?, ?, 0)",
+                            {definitionId, order, static_cast<int>(type)});
     }
     // The alert's rule set: a definition row whose primary definition is the alert, with notes.
     void AddAlertText(int alertId, const std::string& notes)
     {
-        functions.Execute("INSERT INTO [Function Defs] ([Function Def ID], [Type], [Primary Function Def ID], "
-                          "[Notes], [Name In Formula]) VALUES (?, 2, ?, ?, ?)",
-                          {alertId + 500, alertId, notes, "R" + std::to_string(alertId)});
+        m_functions.Execute("INSERT INTO [Function Defs] ([Function Def ID], [Type], [Primary Function Def ID], "
+                            "[Notes], [Name In Formula]) VALUES (?, 2, ?, ?, ?)",
+                            {alertId + 500, alertId, notes, "R" + std::to_string(alertId)});
     }
 
     // Two definitions whose values the tests work out by hand: the close minus the close one bar
@@ -150,13 +150,13 @@ protected:
     long AddCalculation(long dataId, const std::string& name, int definitionId)
     {
         const long id = AddField(dataId, name, {.origin = 0x32});
-        db.Execute("UPDATE [Fields] SET [Function Def ID] = ? WHERE [Field ID] = ?",
-                   {DbValue(definitionId), DbValue(static_cast<std::int32_t>(id))});
+        m_db.Execute("UPDATE [Fields] SET [Function Def ID] = ? WHERE [Field ID] = ?",
+                     {DbValue(definitionId), DbValue(static_cast<std::int32_t>(id))});
         return id;
     }
     std::unique_ptr<CCalculationFunction> MakeFunction(long fieldId)
     {
-        CUDBFieldsSet row(&db);
+        CUDBFieldsSet row(&m_db);
         row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         row.Open();
         EXPECT_FALSE(row.IsEOF());
@@ -164,7 +164,7 @@ protected:
     }
     void LoadInputs(CFunctionInputPtrList& list, long ownerId, long dataId)
     {
-        CUDBFieldInputsSet rows(&db);
+        CUDBFieldInputsSet rows(&m_db);
         rows.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, ownerId);
         rows.SetSortOrder(CUDBFieldInputsTable::kOrder);
         rows.Open();
@@ -176,7 +176,7 @@ protected:
     }
     void LoadOutputs(CFunctionOutputPtrList& list, long fieldId)
     {
-        CUDBFieldsSet row(&db);
+        CUDBFieldsSet row(&m_db);
         row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         row.Open();
         list.AddTail(std::make_unique<CFunctionOutput>(row));
@@ -188,8 +188,8 @@ protected:
                             const DateTime& start, const DateTime& end = DateTime::Null())
     {
         CUDBSeriesSetPtrList series;
-        EXPECT_EQ(outputs.OpenOutputSeries(&db, series, false, 0), kSeriesOpened);
-        EXPECT_EQ(inputs.OpenInputSeries(&db, series, kFilterOpenInputs, false, 0), kSeriesOpened);
+        EXPECT_EQ(outputs.OpenOutputSeries(&m_db, series, false, 0), kSeriesOpened);
+        EXPECT_EQ(inputs.OpenInputSeries(&m_db, series, kFilterOpenInputs, false, 0), kSeriesOpened);
         EXPECT_EQ(series.OpenAllRange(0, start, end, 0), 0);
         const int extra = f.UsesDateInput() ? 1 : 0;
         CNumericVector in(static_cast<int>(inputs.size()) + extra), out(1);
@@ -210,11 +210,11 @@ protected:
         return values;
     }
 
-    CMDBDatabase functions;
-    bool available = true;
-    int acquired = 0;
-    int lastStepId = 0;
-    std::map<int, int> orders;
+    CMDBDatabase m_functions;
+    bool m_available = true;
+    int m_acquired = 0;
+    int m_lastStepId = 0;
+    std::map<int, int> m_orders;
 };
 
 } // namespace calctest

@@ -44,19 +44,19 @@ public:
     ~TestApp() override { foundation::InstallAppServices(m_previous); }
     std::string GetSetting(const std::string& key, const std::string& defaultValue) const override
     {
-        const auto it = settings.find(key);
-        return it == settings.end() ? defaultValue : it->second;
+        const auto it = m_settings.find(key);
+        return it == m_settings.end() ? defaultValue : it->second;
     }
     int LockSeriesForRead(long long dataId) override { return dataId > 0 ? 0 : 1; }
     int LockSeriesForWrite(long long dataId) override { return dataId > 0 ? 0 : 1; }
     foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void*, bool, bool) override
     {
-        queued.insert(fieldId);
+        m_queued.insert(fieldId);
         return 1;
     }
 
-    std::map<std::string, std::string> settings;
-    std::set<long long> queued;
+    std::map<std::string, std::string> m_settings;
+    std::set<long long> m_queued;
 
 private:
     foundation::AppServices* m_previous = nullptr;
@@ -68,61 +68,62 @@ protected:
     {
         const fs::path data = testsupport::BuildDataDir();
         std::random_device rd;
-        root = fs::temp_directory_path() / ("orvanta-engsvc-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(root / "install/Seed");
-        fs::create_directories(root / "work");
-        fs::copy_file(data / "Seed" / CMDBDatabase::kSeedFileName, root / "install/Seed" / CMDBDatabase::kSeedFileName);
-        fs::copy_file(data / "BWVQSym.mdb", root / "install/BWVQSym.mdb");
-        app.SetInstallDirectory((root / "install").string() + "/");
-        app.SetWorkDirectory((root / "work").string() + "/");
-        pool = std::make_unique<CDatabaseManager>();
+        m_root = fs::temp_directory_path() / ("orvanta-engsvc-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        fs::create_directories(m_root / "install/Seed");
+        fs::create_directories(m_root / "work");
+        fs::copy_file(data / "Seed" / CMDBDatabase::kSeedFileName,
+                      m_root / "install/Seed" / CMDBDatabase::kSeedFileName);
+        fs::copy_file(data / "BWVQSym.mdb", m_root / "install/BWVQSym.mdb");
+        m_app.SetInstallDirectory((m_root / "install").string() + "/");
+        m_app.SetWorkDirectory((m_root / "work").string() + "/");
+        m_pool = std::make_unique<CDatabaseManager>();
         // The function database comes from the seed and stays open for the test.
-        functions = pool->AcquireFunctionDatabase("T", kAcquireValidate | kMDBOpenCreate);
-        ASSERT_NE(functions, nullptr);
+        m_functions = m_pool->AcquireFunctionDatabase("T", kAcquireValidate | kMDBOpenCreate);
+        ASSERT_NE(m_functions, nullptr);
     }
     void TearDown() override
     {
         engine::RemoveEngineServices();
-        if (functions)
-            pool->ReleaseDatabase("T", functions);
-        pool.reset();
-        fs::remove_all(root);
+        if (m_functions)
+            m_pool->ReleaseDatabase("T", m_functions);
+        m_pool.reset();
+        fs::remove_all(m_root);
     }
 
-    std::string PortfolioPath() const { return (root / "work/BWVQPort.mdb").string(); }
+    std::string PortfolioPath() const { return (m_root / "work/BWVQPort.mdb").string(); }
 
     // A portfolio stored at version holding the given tables in that version's layout.
     template <typename... Tables, typename Fill> void Fabricate(int version, Fill&& fill)
     {
-        schemadump::FabricatePortfolio<Tables...>(PortfolioPath(), (root / "scratch.mdb").string(), version,
+        schemadump::FabricatePortfolio<Tables...>(PortfolioPath(), (m_root / "scratch.mdb").string(), version,
                                                   std::forward<Fill>(fill));
-        app.ClearMessages();
+        m_app.ClearMessages();
     }
 
     // The portfolio acquired through the pool with the upgrade allowed, as the program opens it.
     CUDBDatabase* OpenThroughPool()
     {
-        CUDBDatabase* db = pool->AcquirePortfolioDatabase("T", kAcquireValidate | CUDBDatabase::kOpenAllowUpgrade);
+        CUDBDatabase* db = m_pool->AcquirePortfolioDatabase("T", kAcquireValidate | CUDBDatabase::kOpenAllowUpgrade);
         std::string messages;
-        for (const auto& m : app.Messages())
+        for (const auto& m : m_app.Messages())
             messages += m.text + "\n";
         EXPECT_NE(db, nullptr) << messages;
         return db;
     }
 
-    TestApp app;
-    fs::path root;
-    std::unique_ptr<CDatabaseManager> pool;
-    CMDBDatabase* functions = nullptr;
+    TestApp m_app;
+    fs::path m_root;
+    std::unique_ptr<CDatabaseManager> m_pool;
+    CMDBDatabase* m_functions = nullptr;
 };
 
 // Version 62 fields: one on the seed's "Previous Output" definition (reads its own earlier
 // outputs), one on "Add", one on a user definition computed by a library, and a prediction.
 TEST_F(EngineServices, Version62FieldsOnOwnPreviousDefinitionsAreRecalculatedAndLibraryUsersFlagged)
 {
-    engine::InstallEngineServices(*pool);
-    functions->Execute("INSERT INTO [Function DLLs] ([Function Def ID], [DLL Name], [DLL Path]) VALUES (?, ?, ?)",
-                       {10500, std::string("mine.so"), std::string("/opt/")});
+    engine::InstallEngineServices(*m_pool);
+    m_functions->Execute("INSERT INTO [Function DLLs] ([Function Def ID], [DLL Name], [DLL Path]) VALUES (?, ?, ?)",
+                         {10500, std::string("mine.so"), std::string("/opt/")});
     Fabricate<CUDBFieldsTable>(62, [](CUDBDatabase& db) {
         Exec(db, "INSERT INTO Fields (\"Field ID\", \"Data ID\", \"Group ID\", Name, \"Origin Flags\", Type, "
                  "\"Function Def ID\", \"Processing Type\", \"Pending Update Type\") VALUES "
@@ -156,18 +157,18 @@ TEST_F(EngineServices, Version62FieldsOnOwnPreviousDefinitionsAreRecalculatedAnd
         EXPECT_EQ(row[0][0], c.processing);
         EXPECT_EQ((std::stol(row[0][1]) & kOriginDllUsage) != 0, c.libraryFlag);
     }
-    EXPECT_EQ(app.queued, (std::set<long long>{2}));
-    pool->ReleaseDatabase("T", db);
+    EXPECT_EQ(m_app.m_queued, (std::set<long long>{2}));
+    m_pool->ReleaseDatabase("T", db);
 }
 
 // Version 40 series: one whose ticker the symbol database knows and one it does not, both service
 // series; one of them is held by two groups and duplicates are skipped.
 TEST_F(EngineServices, Version40SeriesGetExchangesFromTheSymbolDatabaseAndTheOverrideIsWritten)
 {
-    engine::InstallEngineServices(*pool);
-    engine::InstallEngineServices(*pool); // a second call changes nothing
-    app.settings["Service Skip Duplicates"] = "True";
-    pool->SetSetting("Service Source Override", "True");
+    engine::InstallEngineServices(*m_pool);
+    engine::InstallEngineServices(*m_pool); // a second call changes nothing
+    m_app.m_settings["Service Skip Duplicates"] = "True";
+    m_pool->SetSetting("Service Source Override", "True");
     Fabricate<CUDBDataTable, CUDBGroupsTable, CUDBDataGroupsTable, CUDBFieldsTable>(40, [](CUDBDatabase& db) {
         Exec(db, "INSERT INTO Data (\"Data ID\", Name, Ticker, \"Period Flags\", Type, Flags) VALUES "
                  "(1, 'Coke', 'KO', 1, 0, 268435456), (2, 'Unknown', 'NOPE', 1, 0, 268435456)");
@@ -182,29 +183,29 @@ TEST_F(EngineServices, Version40SeriesGetExchangesFromTheSymbolDatabaseAndTheOve
                                      "'All United States Exchanges'")[0][0];
     EXPECT_EQ(Rows(*db, "SELECT \"Data ID\", \"Exchange ID\", \"Data Source ID\" FROM Data ORDER BY 1"),
               (std::vector<std::vector<std::string>>{{"1", us, "1"}, {"2", "0", "0"}}));
-    EXPECT_EQ(pool->GetSetting("Service Source Override", ""), "False");
-    pool->ReleaseDatabase("T", db);
+    EXPECT_EQ(m_pool->GetSetting("Service Source Override", ""), "False");
+    m_pool->ReleaseDatabase("T", db);
 }
 
 // Without the services (headless start) the same file upgrades but assigns no exchange, and the
 // installed services give the databases they borrowed back to the pool.
 TEST_F(EngineServices, ServicesAreInstalledOnceAndRemoved)
 {
-    engine::InstallEngineServices(*pool);
+    engine::InstallEngineServices(*m_pool);
     database::UDBUpgradeServices* installed = database::GetUDBUpgradeServices();
     ASSERT_NE(installed, nullptr);
-    engine::InstallEngineServices(*pool);
+    engine::InstallEngineServices(*m_pool);
     EXPECT_EQ(database::GetUDBUpgradeServices(), installed);
 
     CMDBDatabase* borrowed = installed->AcquireFunctionDatabase("UDB:RFWPF");
-    EXPECT_EQ(borrowed, functions) << "the thread's pooled object is shared";
+    EXPECT_EQ(borrowed, m_functions) << "the thread's pooled object is shared";
     installed->Release("UDB:RFWPF", borrowed);
     bool usesOwn = true;
-    EXPECT_TRUE(installed->DefinitionUsesOwnPreviousValues(*functions, 2, usesOwn));
+    EXPECT_TRUE(installed->DefinitionUsesOwnPreviousValues(*m_functions, 2, usesOwn));
     EXPECT_FALSE(usesOwn);
-    EXPECT_TRUE(installed->DefinitionUsesOwnPreviousValues(*functions, 80, usesOwn));
+    EXPECT_TRUE(installed->DefinitionUsesOwnPreviousValues(*m_functions, 80, usesOwn));
     EXPECT_TRUE(usesOwn);
-    EXPECT_FALSE(installed->DefinitionUsesOwnPreviousValues(*functions, 999999, usesOwn)) << "no such definition";
+    EXPECT_FALSE(installed->DefinitionUsesOwnPreviousValues(*m_functions, 999999, usesOwn)) << "no such definition";
 
     engine::RemoveEngineServices();
     EXPECT_EQ(database::GetUDBUpgradeServices(), nullptr);
@@ -216,10 +217,10 @@ TEST_F(EngineServices, ServicesAreInstalledOnceAndRemoved)
     CUDBDatabase* db = OpenThroughPool();
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(Rows(*db, "SELECT \"Exchange ID\" FROM Data")[0][0], "0");
-    pool->ReleaseDatabase("T", db);
-    pool->ReleaseDatabase("T", functions);
-    functions = nullptr;
-    EXPECT_TRUE(pool->AreAllReleased());
+    m_pool->ReleaseDatabase("T", db);
+    m_pool->ReleaseDatabase("T", m_functions);
+    m_functions = nullptr;
+    EXPECT_TRUE(m_pool->AreAllReleased());
 }
 
 } // namespace

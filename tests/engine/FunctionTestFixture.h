@@ -37,7 +37,7 @@ public:
     void CreateFile(const std::string& path)
     {
         Create(path);
-        m_nStatus = kKDBOpen;
+        m_status = kKDBOpen;
     }
 };
 
@@ -45,25 +45,25 @@ class LockServices : public foundation::AppServices {
 public:
     int LockSeriesForRead(long long dataId) override
     {
-        if (refuseRead != 0)
-            return refuseRead;
-        ++readers[dataId];
+        if (m_refuseRead != 0)
+            return m_refuseRead;
+        ++m_readers[dataId];
         return 0;
     }
-    void UnlockSeriesForRead(long long dataId) override { --readers[dataId]; }
+    void UnlockSeriesForRead(long long dataId) override { --m_readers[dataId]; }
     int LockSeriesForWrite(long long) override { return 1; }
-    bool IsSeriesStreaming(long long dataId) const override { return streaming.count(dataId) != 0; }
+    bool IsSeriesStreaming(long long dataId) const override { return m_streaming.count(dataId) != 0; }
     int HeldReadLocks() const
     {
         int n = 0;
-        for (const auto& [id, count] : readers)
+        for (const auto& [id, count] : m_readers)
             n += count;
         return n;
     }
 
-    int refuseRead = 0;
-    std::map<long long, int> readers;
-    std::set<long long> streaming;
+    int m_refuseRead = 0;
+    std::map<long long, int> m_readers;
+    std::set<long long> m_streaming;
 };
 
 // What a "Fields" row gets besides its series and name.
@@ -92,15 +92,15 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        dir = std::filesystem::temp_directory_path() /
-              ("orvanta-func-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
-        db.CreateFile((dir / "BWVQPort.mdb").string());
-        previous = foundation::InstallAppServices(&services);
-        CUDBDataTable data(&db);
-        CUDBFieldsTable fields(&db);
-        CUDBFieldInputsTable inputs(&db);
-        CUDBFieldFunctionStateTable state(&db);
+        m_dir = std::filesystem::temp_directory_path() /
+                ("orvanta-func-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(m_dir);
+        m_db.CreateFile((m_dir / "BWVQPort.mdb").string());
+        m_previous = foundation::InstallAppServices(&m_services);
+        CUDBDataTable data(&m_db);
+        CUDBFieldsTable fields(&m_db);
+        CUDBFieldInputsTable inputs(&m_db);
+        CUDBFieldFunctionStateTable state(&m_db);
         for (CKDBTable* table : std::initializer_list<CKDBTable*>{&data, &fields, &inputs, &state}) {
             ASSERT_TRUE(table->OpenOrCreate(true, 0));
             table->Close();
@@ -108,28 +108,28 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(services.HeldReadLocks(), 0) << "every read lock is given back";
-        foundation::InstallAppServices(previous);
-        db.Close();
-        std::filesystem::remove_all(dir);
+        EXPECT_EQ(m_services.HeldReadLocks(), 0) << "every read lock is given back";
+        foundation::InstallAppServices(m_previous);
+        m_db.Close();
+        std::filesystem::remove_all(m_dir);
     }
 
     // A daily series with value columns; returns its id.
     long AddSeries(const std::vector<std::string>& columns = {"Close"}, std::int32_t periodFlags = kPeriodDaily)
     {
-        CUDBDataSet data(&db);
+        CUDBDataSet data(&m_db);
         data.Open();
         data.AddNew();
-        data.m_strName = "S" + std::to_string(++seriesCount);
-        data.m_strTicker = data.m_strName;
-        data.m_lPeriodFlags = periodFlags;
+        data.m_name = "S" + std::to_string(++m_seriesCount);
+        data.m_ticker = data.m_name;
+        data.m_periodFlags = periodFlags;
         data.Update();
         data.Close();
-        CUDBDataSet last(&db);
+        CUDBDataSet last(&m_db);
         last.SetSortOrder(CUDBDataSet::kDataId, true);
         last.Open();
-        const long id = last.m_lDataId;
-        CUDBSeriesTable table(&db, id, 0);
+        const long id = last.m_dataId;
+        CUDBSeriesTable table(&m_db, id, 0);
         EXPECT_TRUE(table.OpenOrCreate(true, 0));
         for (const auto& c : columns)
             EXPECT_TRUE(table.AddFieldColumn(c, kFieldTypeValue));
@@ -148,9 +148,9 @@ protected:
             std::vector<DbValue> params{DbValue(Day(static_cast<int>(i)))};
             for (std::size_t c = 0; c < columns.size(); ++c)
                 params.push_back(DbValue(values[i] * static_cast<double>(c + 1)));
-            db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(id, 0)) + " (" + names +
-                           ") VALUES (" + marks + ")",
-                       params);
+            m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(id, 0)) + " (" + names +
+                             ") VALUES (" + marks + ")",
+                         params);
         }
     }
 
@@ -158,47 +158,47 @@ protected:
 
     long AddField(long dataId, const std::string& name, const FieldOptions& options = {})
     {
-        CUDBFieldsSet set(&db);
+        CUDBFieldsSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lDataID = static_cast<std::int32_t>(dataId);
-        set.m_lGroupID = options.groupId;
-        set.m_strName = name;
-        set.m_nOriginFlags = options.origin;
-        set.m_nType = options.type;
-        set.m_lDefinitionFieldID = options.definitionFieldId;
-        set.m_lPrimaryOutputFieldID = options.primaryOutputFieldId;
-        set.m_nOutputFieldOrder = options.outputOrder;
-        set.m_nProcessingType = options.processingType;
-        set.m_nPendingUpdateType = options.pendingUpdate;
+        set.m_dataID = static_cast<std::int32_t>(dataId);
+        set.m_groupID = options.groupId;
+        set.m_name = name;
+        set.m_originFlags = options.origin;
+        set.m_type = options.type;
+        set.m_definitionFieldID = options.definitionFieldId;
+        set.m_primaryOutputFieldID = options.primaryOutputFieldId;
+        set.m_outputFieldOrder = options.outputOrder;
+        set.m_processingType = options.processingType;
+        set.m_pendingUpdateType = options.pendingUpdate;
         set.Update();
         set.Close();
-        CUDBFieldsSet last(&db);
+        CUDBFieldsSet last(&m_db);
         last.SetSortOrder(CUDBFieldsTable::kFieldID, true);
         last.Open();
-        return last.m_lFieldID;
+        return last.m_fieldID;
     }
 
     void AddInput(long ownerId, short order, long sourceId, const InputOptions& options = {})
     {
-        CUDBFieldInputsSet set(&db);
+        CUDBFieldInputsSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lPrimaryOutputFieldID = static_cast<std::int32_t>(ownerId);
-        set.m_nOrder = order;
-        set.m_lInputFieldID = static_cast<std::int32_t>(sourceId);
-        set.m_dNumericValue = options.value;
-        set.m_nLeadSize = options.lead;
-        set.m_lProcessing = options.processing;
-        set.m_nProcessingSize = options.processingSize;
-        set.m_nSamples = options.samples;
+        set.m_primaryOutputFieldID = static_cast<std::int32_t>(ownerId);
+        set.m_order = order;
+        set.m_inputFieldID = static_cast<std::int32_t>(sourceId);
+        set.m_numericValue = options.value;
+        set.m_leadSize = options.lead;
+        set.m_processing = options.processing;
+        set.m_processingSize = options.processingSize;
+        set.m_samples = options.samples;
         set.Update();
     }
 
     void SetSignalPrimary(long dataId, long fieldId)
     {
-        db.Execute("UPDATE [Data] SET [Signal Primary] = ? WHERE [Data ID] = ?",
-                   {DbValue(static_cast<std::int32_t>(fieldId)), DbValue(static_cast<std::int32_t>(dataId))});
+        m_db.Execute("UPDATE [Data] SET [Signal Primary] = ? WHERE [Data ID] = ?",
+                     {DbValue(static_cast<std::int32_t>(fieldId)), DbValue(static_cast<std::int32_t>(dataId))});
     }
 
     static std::string MessageTexts()
@@ -209,11 +209,11 @@ protected:
         return texts;
     }
 
-    std::filesystem::path dir;
-    PortfolioFile db;
-    LockServices services;
-    foundation::AppServices* previous = nullptr;
-    int seriesCount = 0;
+    std::filesystem::path m_dir;
+    PortfolioFile m_db;
+    LockServices m_services;
+    foundation::AppServices* m_previous = nullptr;
+    int m_seriesCount = 0;
 };
 
 } // namespace functest

@@ -68,10 +68,10 @@ TEST(NetComponent, WeightCountRandomizationAndLocks)
 
     const std::vector<float> current(axon.WeightAt(0), axon.WeightAt(0) + 4);
     axon.SetWeightsLocked(true);
-    probe.deliveries = 0;
+    probe.m_deliveries = 0;
     axon.RandomizeWeights();
     EXPECT_EQ(std::vector<float>(axon.WeightAt(0), axon.WeightAt(0) + 4), current);
-    EXPECT_EQ(probe.deliveries, 1);
+    EXPECT_EQ(probe.m_deliveries, 1);
 
     // Range 0 and an offset give exactly the offset.
     axon.SetWeightsLocked(false);

@@ -143,5 +143,5 @@ TEST(Scheduler, AnnealsWithinItsEpochsAndBounds)
     linear.SetNext(&next);
     linear.OnEpoch(0);
     EXPECT_EQ(rate, 1.0f); // clamped to the maximum
-    EXPECT_EQ(next.deliveries, 1);
+    EXPECT_EQ(next.m_deliveries, 1);
 }

@@ -285,8 +285,8 @@ TEST(CriterionStatistics, ConfusionMatrices)
         single.Exemplar({p[0]}, {p[1]});
     one.ComputeEpochCost(true, true);
     // Rows: desired class; columns: output class. An output equal to the threshold is class 1.
-    EXPECT_EQ(confusion.seen, (std::vector<float>{1, 1, 1, 1}));
-    EXPECT_EQ(percent.seen, (std::vector<float>{50, 50, 50, 50}));
+    EXPECT_EQ(confusion.m_seen, (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_EQ(percent.m_seen, (std::vector<float>{50, 50, 50, 50}));
     EXPECT_EQ(one.Statistics().Confusion(), (std::vector<float>{0, 0, 0, 0})); // emptied for the next pass
 
     L2Criterion two(context);
@@ -295,7 +295,7 @@ TEST(CriterionStatistics, ConfusionMatrices)
     two.SetConfusionProbe(&matrix);
     pairDriver.Exemplar({0.5f, 0.5f}, {0, 1}); // tie in the output: the lower index
     two.ComputeEpochCost(true, true);
-    EXPECT_EQ(matrix.seen, (std::vector<float>{0, 0, 1, 0}));
+    EXPECT_EQ(matrix.m_seen, (std::vector<float>{0, 0, 1, 0}));
 }
 
 TEST(CriterionStatistics, RocCorrelationAndPerformance)
@@ -316,11 +316,11 @@ TEST(CriterionStatistics, RocCorrelationAndPerformance)
     criterion.ComputeEpochCost(true, true);
 
     // No desired positives: every true-positive rate is 0; every output is above -1.
-    ASSERT_EQ(roc.seen.size(), 300u);
+    ASSERT_EQ(roc.m_seen.size(), 300u);
     for (int j = 0; j < 100; ++j)
-        EXPECT_EQ(roc.seen[static_cast<std::size_t>(j * 3 + 1)], 0.0f);
-    EXPECT_EQ(roc.seen[0], -1.0f);
-    EXPECT_EQ(roc.seen[2], 1.0f);
+        EXPECT_EQ(roc.m_seen[static_cast<std::size_t>(j * 3 + 1)], 0.0f);
+    EXPECT_EQ(roc.m_seen[0], -1.0f);
+    EXPECT_EQ(roc.m_seen[2], 1.0f);
 
     double sd = 0, sy = 0, sdy = 0, sdd = 0, syy = 0, se = 0, pe = 0;
     for (int i = 0; i < 4; ++i) {
@@ -335,14 +335,14 @@ TEST(CriterionStatistics, RocCorrelationAndPerformance)
     }
     const double r = (4 * sdy - sd * sy) / std::sqrt((4 * sdd - sd * sd) * (4 * syy - sy * sy));
     const double mse = se / 4;
-    EXPECT_NEAR(correlation.seen[0], r, 1e-5);
-    ASSERT_EQ(performance.seen.size(), 6u);
-    EXPECT_NEAR(performance.seen[0], mse, 1e-6);
-    EXPECT_NEAR(performance.seen[1], se / ((4 * sdd - sd * sd) / 4), 1e-5);
-    EXPECT_NEAR(performance.seen[2], r, 1e-5);
-    EXPECT_NEAR(performance.seen[3], pe / 4, 1e-4);
-    EXPECT_NEAR(performance.seen[4], 4 * std::log(mse), 1e-4); // k = 0: AIC = MDL = N ln(MSE)
-    EXPECT_EQ(performance.seen[5], performance.seen[4]);
+    EXPECT_NEAR(correlation.m_seen[0], r, 1e-5);
+    ASSERT_EQ(performance.m_seen.size(), 6u);
+    EXPECT_NEAR(performance.m_seen[0], mse, 1e-6);
+    EXPECT_NEAR(performance.m_seen[1], se / ((4 * sdd - sd * sd) / 4), 1e-5);
+    EXPECT_NEAR(performance.m_seen[2], r, 1e-5);
+    EXPECT_NEAR(performance.m_seen[3], pe / 4, 1e-4);
+    EXPECT_NEAR(performance.m_seen[4], 4 * std::log(mse), 1e-4); // k = 0: AIC = MDL = N ln(MSE)
+    EXPECT_EQ(performance.m_seen[5], performance.m_seen[4]);
 }
 
 TEST(CriterionStatistics, CostScaleTableAndCostProbes)
@@ -360,7 +360,7 @@ TEST(CriterionStatistics, CostScaleTableAndCostProbes)
     for (int k = 0; k < 7; ++k) {
         driver.Exemplar({0}, {1}); // 0.5 each, scaled by 1, 10, 100, 1, 10, 100, 1
         expected += 0.5f * table[k % 3];
-        EXPECT_EQ(exemplarCost.seen[0], 0.5f * table[k % 3]);
+        EXPECT_EQ(exemplarCost.m_seen[0], 0.5f * table[k % 3]);
     }
     EXPECT_EQ(criterion.GetCostSum(), expected);
     EXPECT_EQ(criterion.GetCostScalePosition(), 1);
@@ -368,7 +368,7 @@ TEST(CriterionStatistics, CostScaleTableAndCostProbes)
     driver.Exemplar({0}, {1});
     EXPECT_EQ(criterion.GetCostScalePosition(), 1); // cross validation is neither scaled nor counted
     EXPECT_EQ(criterion.ComputeEpochCost(true, true), 0.5f);
-    EXPECT_EQ(epochCost.seen[0], 0.5f);
+    EXPECT_EQ(epochCost.m_seen[0], 0.5f);
 }
 
 TEST(CriterionStatistics, SensitivitySeries)

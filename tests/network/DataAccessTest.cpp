@@ -49,10 +49,10 @@ TEST(DataAccess, ChainsShareGeometryAndDeliveries)
     EXPECT_EQ(second.GetData(), data + 1);
     EXPECT_EQ(second.GetColumns(), 5);
     first.Deliver();
-    EXPECT_EQ(second.deliveries, 1);
+    EXPECT_EQ(second.m_deliveries, 1);
     first.SetDataAndDeliver(data);
     EXPECT_EQ(second.GetData(), data);
-    EXPECT_EQ(second.seen.front(), 1.0f);
+    EXPECT_EQ(second.m_seen.front(), 1.0f);
 }
 
 TEST(BufferedDataAccess, AllocationRulesAndFill)

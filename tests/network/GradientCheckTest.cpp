@@ -41,45 +41,46 @@ public:
     Chain(std::function<std::unique_ptr<Axon>(network::NetContext&)> makeX, int xRows, int taps, Link s2,
           bool recurrent)
     {
-        context.random.Seed(7);
-        in = Add(std::make_unique<Axon>(context));
-        auto* s1 = Add(std::make_unique<FullSynapse>(context));
-        x = Add(makeX(context));
-        NetComponent* link = s2 == Link::Full ? static_cast<NetComponent*>(Add(std::make_unique<FullSynapse>(context)))
-                                              : static_cast<NetComponent*>(Add(std::make_unique<Synapse>(context)));
-        out = Add(std::make_unique<BiasAxon>(context));
-        criterion = Add(std::make_unique<L2Criterion>(context));
+        m_context.random.Seed(7);
+        m_in = Add(std::make_unique<Axon>(m_context));
+        auto* s1 = Add(std::make_unique<FullSynapse>(m_context));
+        m_x = Add(makeX(m_context));
+        NetComponent* link = s2 == Link::Full
+                                 ? static_cast<NetComponent*>(Add(std::make_unique<FullSynapse>(m_context)))
+                                 : static_cast<NetComponent*>(Add(std::make_unique<Synapse>(m_context)));
+        m_out = Add(std::make_unique<BiasAxon>(m_context));
+        m_criterion = Add(std::make_unique<L2Criterion>(m_context));
         if (recurrent) {
-            delay = Add(std::make_unique<FullSynapse>(context));
-            delay->SetFrameCount(1);
+            m_delay = Add(std::make_unique<FullSynapse>(m_context));
+            m_delay->SetFrameCount(1);
         }
 
-        if (auto* memory = dynamic_cast<TDNNAxon*>(x))
+        if (auto* memory = dynamic_cast<TDNNAxon*>(m_x))
             memory->SetTaps(taps);
-        for (auto& c : components)
+        for (auto& c : m_components)
             if (auto* axon = dynamic_cast<Axon*>(c.get()))
                 axon->SetFrameCount(kSteps + 2);
-        in->SetRows(kInputs);
-        x->SetRows(xRows);
-        out->SetRows(s2 == Link::Plain ? x->GetOutputCount() : kOutputs);
-        criterion->SetRows(out->GetRows());
+        m_in->SetRows(kInputs);
+        m_x->SetRows(xRows);
+        m_out->SetRows(s2 == Link::Plain ? m_x->GetOutputCount() : kOutputs);
+        m_criterion->SetRows(m_out->GetRows());
 
-        Arrow(in, s1);
-        Arrow(s1, x);
-        Arrow(x, link);
-        Arrow(link, out);
-        Arrow(out, criterion);
+        Arrow(m_in, s1);
+        Arrow(s1, m_x);
+        Arrow(m_x, link);
+        Arrow(link, m_out);
+        Arrow(m_out, m_criterion);
         if (recurrent) {
-            Arrow(x, delay);
-            Arrow(delay, x);
+            Arrow(m_x, m_delay);
+            Arrow(m_delay, m_x);
         }
-        criterion->SetBestCostCheckEnabled(true);
-        criterion->SetDesiredAccess(&desiredAccess);
-        desiredAccess.SetCallback(FillDesired, &desired);
+        m_criterion->SetBestCostCheckEnabled(true);
+        m_criterion->SetDesiredAccess(&m_desiredAccess);
+        m_desiredAccess.SetCallback(FillDesired, &m_desired);
 
         // The plane: duals linked to their twins, then the arrows reversed.
-        for (auto& c : components) {
-            auto dual = MakeDual(context, c.get());
+        for (auto& c : m_components) {
+            auto dual = MakeDual(m_context, c.get());
             if (auto* memory = dynamic_cast<BackTDNNAxon*>(dual.get()))
                 memory->SetTaps(static_cast<TDNNAxon*>(c.get())->GetTaps());
             // Duals keep two frames before they are connected, so that a lagged dual never makes
@@ -89,19 +90,19 @@ public:
                 axonDual->SetForwardTwin(static_cast<Axon*>(c.get()));
             } else
                 static_cast<BackSynapse*>(dual.get())->SetForwardTwin(static_cast<Synapse*>(c.get()));
-            dualOf[c.get()] = dual.get();
-            duals.push_back(std::move(dual));
+            m_dualOf[c.get()] = dual.get();
+            m_duals.push_back(std::move(dual));
         }
-        for (auto [from, to] : arrows)
-            Connect(dualOf[to], dualOf[from]);
-        for (auto& d : duals)
+        for (auto [from, to] : m_arrows)
+            Connect(m_dualOf[to], m_dualOf[from]);
+        for (auto& d : m_duals)
             d->RandomizeWeights();
 
         for (int t = 0; t < kSteps; ++t) {
             for (int i = 0; i < kInputs; ++i)
-                inputs.push_back(std::sin(1.3f * t + 0.7f * i) * 0.8f);
-            for (int i = 0; i < out->GetRows(); ++i)
-                targets.push_back(std::cos(0.9f * t - 0.4f * i) * 0.6f);
+                m_inputs.push_back(std::sin(1.3f * t + 0.7f * i) * 0.8f);
+            for (int i = 0; i < m_out->GetRows(); ++i)
+                m_targets.push_back(std::cos(0.9f * t - 0.4f * i) * 0.6f);
         }
     }
 
@@ -115,29 +116,29 @@ public:
     // Forward over the sequence, then the plane back over it; collects the input errors.
     void Backward()
     {
-        for (auto& d : duals) {
+        for (auto& d : m_duals) {
             d->ClearActivity();
             std::fill(d->WeightAt(0), d->WeightAt(0) + d->GetWeightTotal(), 0.0f);
         }
         Forward();
-        for (auto& d : duals) {
+        for (auto& d : m_duals) {
             if (auto* a = dynamic_cast<BackAxon*>(d.get()))
                 a->BeginBackward();
             else
                 static_cast<BackSynapse*>(d.get())->BeginBackward();
         }
-        inputErrors.assign(static_cast<std::size_t>(kSteps * kInputs), 0.0f);
-        auto* inDual = static_cast<Axon*>(dualOf[in]);
+        m_inputErrors.assign(static_cast<std::size_t>(kSteps * kInputs), 0.0f);
+        auto* inDual = static_cast<Axon*>(m_dualOf[m_in]);
         for (int t = kSteps - 1; t >= 0; --t) {
-            if (delay)
-                dualOf[delay]->Fire();
-            dualOf[criterion]->Fire();
+            if (m_delay)
+                m_dualOf[m_delay]->Fire();
+            m_dualOf[m_criterion]->Fire();
             inDual->StepFrameBack();
             for (int i = 0; i < kInputs; ++i)
-                inputErrors[static_cast<std::size_t>(t * kInputs + i)] = *inDual->ActivityAt(i);
+                m_inputErrors[static_cast<std::size_t>(t * kInputs + i)] = *inDual->ActivityAt(i);
             inDual->StepFrameForward();
         }
-        for (auto& d : duals) {
+        for (auto& d : m_duals) {
             if (auto* a = dynamic_cast<BackAxon*>(d.get()))
                 a->EndBackward();
             else
@@ -145,56 +146,56 @@ public:
         }
     }
 
-    network::NetContext context;
-    std::vector<std::unique_ptr<NetComponent>> components;
-    std::vector<std::unique_ptr<NetComponent>> duals;
-    std::map<NetComponent*, NetComponent*> dualOf;
-    std::vector<std::pair<NetComponent*, NetComponent*>> arrows;
-    Axon* in = nullptr;
-    Axon* x = nullptr;
-    BiasAxon* out = nullptr;
-    L2Criterion* criterion = nullptr;
-    FullSynapse* delay = nullptr;
-    ExemplarDataAccess desiredAccess;
-    Desired desired;
-    std::vector<float> inputs;
-    std::vector<float> targets;
-    std::vector<float> inputErrors;
+    network::NetContext m_context;
+    std::vector<std::unique_ptr<NetComponent>> m_components;
+    std::vector<std::unique_ptr<NetComponent>> m_duals;
+    std::map<NetComponent*, NetComponent*> m_dualOf;
+    std::vector<std::pair<NetComponent*, NetComponent*>> m_arrows;
+    Axon* m_in = nullptr;
+    Axon* m_x = nullptr;
+    BiasAxon* m_out = nullptr;
+    L2Criterion* m_criterion = nullptr;
+    FullSynapse* m_delay = nullptr;
+    ExemplarDataAccess m_desiredAccess;
+    Desired m_desired;
+    std::vector<float> m_inputs;
+    std::vector<float> m_targets;
+    std::vector<float> m_inputErrors;
 
 private:
     template <class T> T* Add(std::unique_ptr<T> component)
     {
         T* raw = component.get();
-        components.push_back(std::move(component));
+        m_components.push_back(std::move(component));
         return raw;
     }
 
     void Arrow(NetComponent* from, NetComponent* to)
     {
         Connect(from, to);
-        arrows.emplace_back(from, to);
+        m_arrows.emplace_back(from, to);
     }
 
     void Forward()
     {
-        for (auto& c : components)
+        for (auto& c : m_components)
             if (c->IsAxonKind())
                 c->ClearActivity();
         m_cost = 0.0;
-        const int outputs = out->GetRows();
+        const int outputs = m_out->GetRows();
         for (int t = 0; t < kSteps; ++t) {
             for (int i = 0; i < kInputs; ++i)
-                *in->ActivityAt(i) = inputs[static_cast<std::size_t>(t * kInputs + i)];
-            desired.row = &targets[static_cast<std::size_t>(t * outputs)];
-            if (delay)
-                delay->Fire();
-            in->Fire();
-            out->StepFrameBack();
+                *m_in->ActivityAt(i) = m_inputs[static_cast<std::size_t>(t * kInputs + i)];
+            m_desired.row = &m_targets[static_cast<std::size_t>(t * outputs)];
+            if (m_delay)
+                m_delay->Fire();
+            m_in->Fire();
+            m_out->StepFrameBack();
             for (int i = 0; i < outputs; ++i) {
-                const double e = static_cast<double>(desired.row[i]) - *out->ActivityAt(i);
+                const double e = static_cast<double>(m_desired.row[i]) - *m_out->ActivityAt(i);
                 m_cost += 0.5 * e * e;
             }
-            out->StepFrameForward();
+            m_out->StepFrameForward();
         }
     }
 
@@ -261,12 +262,12 @@ TEST(GradientCheck, EveryDualMatchesFiniteDifferences)
         SCOPED_TRACE(c.name);
         Chain chain(c.makeX, 3, c.taps, c.link, c.recurrent);
         if (c.setParameters)
-            c.setParameters(*chain.x);
+            c.setParameters(*chain.m_x);
         chain.Backward();
 
         // Every weighted forward component: its dual's sums are the negative cost gradient.
-        for (auto& component : chain.components) {
-            NetComponent* dual = chain.dualOf[component.get()];
+        for (auto& component : chain.m_components) {
+            NetComponent* dual = chain.m_dualOf[component.get()];
             if (dual->GetWeightTotal() == 0)
                 continue;
             ASSERT_EQ(dual->GetWeightTotal(), component->GetWeightTotal()) << component->GetTypeName();
@@ -286,8 +287,8 @@ TEST(GradientCheck, EveryDualMatchesFiniteDifferences)
             }
         }
         // The error that reaches the input is the negative gradient with respect to each input.
-        for (std::size_t k = 0; k < chain.inputs.size(); ++k) {
-            float& v = chain.inputs[k];
+        for (std::size_t k = 0; k < chain.m_inputs.size(); ++k) {
+            float& v = chain.m_inputs[k];
             const float keep = v;
             v = keep + 1e-3f;
             const double costUp = chain.Cost();
@@ -295,7 +296,7 @@ TEST(GradientCheck, EveryDualMatchesFiniteDifferences)
             const double costDown = chain.Cost();
             const double numeric = -(costUp - costDown) / (static_cast<double>(keep + 1e-3f) - (keep - 1e-3f));
             v = keep;
-            ExpectNear(chain.inputErrors[k], numeric, "input " + std::to_string(k));
+            ExpectNear(chain.m_inputErrors[k], numeric, "input " + std::to_string(k));
         }
     }
 }

@@ -41,11 +41,11 @@ class CountingProbe : public DataAccess {
 public:
     void Transfer() override
     {
-        ++deliveries;
-        seen.assign(m_data ? m_data : nullptr, m_data ? m_data + m_count : nullptr);
+        ++m_deliveries;
+        m_seen.assign(m_data ? m_data : nullptr, m_data ? m_data + m_count : nullptr);
     }
-    int deliveries = 0;
-    std::vector<float> seen;
+    int m_deliveries = 0;
+    std::vector<float> m_seen;
 };
 
 // The generated networks' connection step for one arrow.

@@ -122,7 +122,7 @@ TEST(Competitive, MeanDistanceAndNeighbourMap)
     ASSERT_EQ(map.GetRows(), 3);
     ASSERT_EQ(map.GetColumns(), 3);
     rig.synapse.EndEpoch();
-    EXPECT_EQ(mean.seen, std::vector<float>{0}); // an epoch without exemplars
+    EXPECT_EQ(mean.m_seen, std::vector<float>{0}); // an epoch without exemplars
     // Units (0,0)=0, (0,1)=1, (1,0)=3, (1,1)=7 on a one-dimensional input.
     rig.SetRow(0, {0});
     rig.SetRow(1, {1});
@@ -131,13 +131,13 @@ TEST(Competitive, MeanDistanceAndNeighbourMap)
     rig.Exemplar({2});
     rig.Exemplar({6});
     rig.synapse.EndEpoch();
-    EXPECT_EQ(mean.seen, std::vector<float>{1});
+    EXPECT_EQ(mean.m_seen, std::vector<float>{1});
     const float diagonal = (7 + 2) / 2.828f;
     const std::vector<float> expected = {(1 + 3) / 2.0f, 1, (1 + 6) / 2.0f, 3, diagonal, 6,
                                          (3 + 4) / 2.0f, 4, (6 + 4) / 2.0f};
-    ASSERT_EQ(map.seen.size(), 9u);
+    ASSERT_EQ(map.m_seen.size(), 9u);
     for (std::size_t i = 0; i < 9; ++i)
-        EXPECT_FLOAT_EQ(map.seen[i], expected[i]) << i;
+        EXPECT_FLOAT_EQ(map.m_seen[i], expected[i]) << i;
 
     Rig<Competitive> single(1, 1);
     CountingProbe tiny;
@@ -235,8 +235,8 @@ TEST(Kohonen, NeighbourhoodAndPlane)
     CountingProbe plane;
     rig.synapse.SetPlaneProbe(&plane);
     rig.synapse.SetPlaneIndex(1);
-    ASSERT_EQ(plane.seen.size(), 12u);
-    EXPECT_EQ(plane.seen[5], -5.0f);
+    ASSERT_EQ(plane.m_seen.size(), 12u);
+    EXPECT_EQ(plane.m_seen[5], -5.0f);
     rig.synapse.SetRadius(-3);
     EXPECT_LT(rig.synapse.GetRadius(), 1.0f); // a neighbourhood of the winner alone at the end
 }

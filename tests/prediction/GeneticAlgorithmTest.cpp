@@ -20,7 +20,7 @@ float Sphere(CGenome& genome, int& abort)
         return 0.0f;
     }
     float sum = 0.0f;
-    for (float gene : genome.Genes)
+    for (float gene : genome.m_genes)
         sum += gene * gene;
     g_evaluated.push_back(sum);
     return sum;
@@ -61,13 +61,13 @@ TEST_F(GeneticAlgorithmTest, SameSeedRepeatsTheRun)
         for (int seed : {17, 17, 18}) {
             g_evaluated.clear();
             auto ga = MakeAlgorithm(steadyState, &Sphere);
-            ga->Random.Seed(seed);
+            ga->m_random.Seed(seed);
             AddSphereGenes(*ga, 4);
             ga->SetMaxGenerations(steadyState ? 400 : 20);
             ga->SetMutationRate(0.2f);
             ASSERT_EQ(ga->Run(), 0);
             runs.push_back(g_evaluated);
-            bests.push_back(ga->GetBestGenome(false).Genes);
+            bests.push_back(ga->GetBestGenome(false).m_genes);
         }
         EXPECT_EQ(runs[0], runs[1]) << "steady state " << steadyState;
         EXPECT_EQ(bests[0], bests[1]);
@@ -80,19 +80,19 @@ TEST_F(GeneticAlgorithmTest, SolvesTheSphereWithinItsBudget)
     for (bool steadyState : {false, true}) {
         g_evaluated.clear();
         auto ga = MakeAlgorithm(steadyState, &Sphere);
-        ga->Random.Seed(3);
+        ga->m_random.Seed(3);
         AddSphereGenes(*ga, 5);
         ga->SetSelection(CGeneticAlgorithm::TournamentSelection);
         ga->SetCrossover(CGeneticAlgorithm::ArithmeticCrossover);
         ga->SetMutationRate(0.1f);
         ga->SetMaxGenerations(steadyState ? 8000 : 300);
         ga->SetTerminationFlags(CGeneticAlgorithm::TerminateOnTarget);
-        ga->FitnessTarget = 0.01f;
+        ga->m_fitnessTarget = 0.01f;
         ASSERT_EQ(ga->Run(), 0);
         const CGenome& best = ga->GetBestGenome(false);
-        EXPECT_LT(best.Fitness, 0.01f) << "steady state " << steadyState;
-        EXPECT_TRUE(ga->BestValid);
-        EXPECT_LT(ga->Generation, ga->MaxGenerations) << "the target ends the run early";
+        EXPECT_LT(best.m_fitness, 0.01f) << "steady state " << steadyState;
+        EXPECT_TRUE(ga->m_bestValid);
+        EXPECT_LT(ga->m_generation, ga->m_maxGenerations) << "the target ends the run early";
         EXPECT_LE(static_cast<int>(g_evaluated.size()), steadyState ? 8050 : 300 * 50);
     }
 }
@@ -164,46 +164,46 @@ TEST_F(GeneticAlgorithmTest, SettersAreRefusedWhileRunning)
     ga.SetMaxGenerations(1);
     ASSERT_EQ(ga.Run(), 0);
     EXPECT_EQ(g_codes, (std::vector<int>{3, 3, 3, 2, 2, 4}));
-    EXPECT_EQ(ga.Running, 0);
+    EXPECT_EQ(ga.m_running, 0);
     EXPECT_EQ(ga.SetMutationRate(0.5f), 0);
 }
 
 TEST_F(GeneticAlgorithmTest, GenesAreNormalisedOnDefinition)
 {
     CGenerationalGeneticAlgorithm ga(&Sphere);
-    ga.Random.Seed(1);
+    ga.m_random.Seed(1);
     ASSERT_EQ(ga.AddIntegerGene(10.4f, 1.6f, 20.0f, CGeneticAlgorithm::UniformMutation), 0);
     ASSERT_EQ(ga.AddBinaryGene(0.7f, CGeneticAlgorithm::FlipMutation), 0);
     ASSERT_EQ(ga.AddRealGene(3.0f, -3.0f, -1.25f, CGeneticAlgorithm::NonUniformMutation), 0);
     ASSERT_EQ(ga.AddIntegerGene(0, 100, FLT_MAX, CGeneticAlgorithm::BoundaryMutation), 0);
     ASSERT_EQ(ga.AddRealGene(-1, 1, INFINITY, CGeneticAlgorithm::GaussianMutation), 0);
 
-    const auto& genes = ga.Genes;
-    EXPECT_EQ(genes[0].Minimum, 2.0f);
-    EXPECT_EQ(genes[0].Maximum, 10.0f);
-    EXPECT_EQ(genes[0].Initial, 10.0f);
-    EXPECT_EQ(genes[1].Initial, 1.0f);
-    EXPECT_EQ(genes[2].Minimum, -3.0f);
-    EXPECT_EQ(genes[2].Initial, -1.25f);
-    EXPECT_EQ(genes[3].Initial, std::round(genes[3].Initial));
-    EXPECT_GE(genes[3].Initial, 0.0f);
-    EXPECT_LE(genes[3].Initial, 100.0f);
-    EXPECT_GE(genes[4].Initial, -1.0f);
-    EXPECT_LE(genes[4].Initial, 1.0f);
+    const auto& genes = ga.m_genes;
+    EXPECT_EQ(genes[0].minimum, 2.0f);
+    EXPECT_EQ(genes[0].maximum, 10.0f);
+    EXPECT_EQ(genes[0].initial, 10.0f);
+    EXPECT_EQ(genes[1].initial, 1.0f);
+    EXPECT_EQ(genes[2].minimum, -3.0f);
+    EXPECT_EQ(genes[2].initial, -1.25f);
+    EXPECT_EQ(genes[3].initial, std::round(genes[3].initial));
+    EXPECT_GE(genes[3].initial, 0.0f);
+    EXPECT_LE(genes[3].initial, 100.0f);
+    EXPECT_GE(genes[4].initial, -1.0f);
+    EXPECT_LE(genes[4].initial, 1.0f);
 
-    ASSERT_EQ(ga.Population->Evaluate(-1), 0);
-    const auto& population = *ga.Population;
-    ASSERT_EQ(population.Genomes.size(), 50u);
+    ASSERT_EQ(ga.m_population->Evaluate(-1), 0);
+    const auto& population = *ga.m_population;
+    ASSERT_EQ(population.m_genomes.size(), 50u);
     // The first genome of the evaluation order is the one built from the initial values.
     std::vector<float> initial;
     for (const auto& gene : genes)
-        initial.push_back(gene.Initial);
+        initial.push_back(gene.initial);
     bool found = false;
-    for (const auto& genome : population.Genomes) {
-        found = found || genome->Genes == initial;
-        EXPECT_GE(genome->Genes[0], 2.0f);
-        EXPECT_LE(genome->Genes[0], 10.0f);
-        EXPECT_TRUE(genome->Genes[1] == 0.0f || genome->Genes[1] == 1.0f);
+    for (const auto& genome : population.m_genomes) {
+        found = found || genome->m_genes == initial;
+        EXPECT_GE(genome->m_genes[0], 2.0f);
+        EXPECT_LE(genome->m_genes[0], 10.0f);
+        EXPECT_TRUE(genome->m_genes[1] == 0.0f || genome->m_genes[1] == 1.0f);
     }
     EXPECT_TRUE(found);
 }
@@ -213,18 +213,18 @@ TEST_F(GeneticAlgorithmTest, FirstGenomeCarriesTheInitialValues)
     CGenerationalGeneticAlgorithm ga(&Sphere);
     ga.AddRealGene(-5, 5, 1.5f, 2);
     ga.AddIntegerGene(-5, 5, -2, 2);
-    ASSERT_EQ(ga.Population->Initialize(), 0);
-    EXPECT_EQ(ga.Population->Genomes[0]->Genes, (std::vector<float>{1.5f, -2.0f}));
+    ASSERT_EQ(ga.m_population->Initialize(), 0);
+    EXPECT_EQ(ga.m_population->m_genomes[0]->m_genes, (std::vector<float>{1.5f, -2.0f}));
     // A gene added to a built population: the first genome takes its initial value, all are unevaluated.
-    ga.Population->Genomes[3]->Evaluated = 1;
+    ga.m_population->m_genomes[3]->m_evaluated = 1;
     ga.AddBinaryGene(1.0f, 0);
-    EXPECT_EQ(ga.Population->Genomes[0]->Genes, (std::vector<float>{1.5f, -2.0f, 1.0f}));
-    for (const auto& genome : ga.Population->Genomes) {
+    EXPECT_EQ(ga.m_population->m_genomes[0]->m_genes, (std::vector<float>{1.5f, -2.0f, 1.0f}));
+    for (const auto& genome : ga.m_population->m_genomes) {
         EXPECT_EQ(genome->GeneCount(), 3);
-        EXPECT_FALSE(genome->Evaluated);
+        EXPECT_FALSE(genome->m_evaluated);
     }
     ga.RemoveGene(0);
-    EXPECT_EQ(ga.Population->Genomes[0]->Genes, (std::vector<float>{-2.0f, 1.0f}));
+    EXPECT_EQ(ga.m_population->m_genomes[0]->m_genes, (std::vector<float>{-2.0f, 1.0f}));
 }
 
 int g_pairs = 0, g_singles = 0, g_selections = 0;
@@ -234,7 +234,7 @@ std::vector<std::vector<float>> g_bredFirst;
 CGenome* CountingSelection(CGenomePopulation& population)
 {
     ++g_selections;
-    return population.Genomes.back().get();
+    return population.m_genomes.back().get();
 }
 
 void CountingCrossover(const CGenome& p1, const CGenome&, CGenome* c1, CGenome* c2)
@@ -248,13 +248,13 @@ void CountingCrossover(const CGenome& p1, const CGenome&, CGenome* c1, CGenome* 
 void RecordsBest()
 {
     if (g_parentBest.empty())
-        g_parentBest = g_ga->Population->GetBest(false).Genes;
+        g_parentBest = g_ga->m_population->GetBest(false).m_genes;
 }
 
 void RecordsNewPopulation(CGenomePopulation& population)
 {
-    if (g_ga->Generation == 1)
-        g_bredFirst.push_back(population.Genomes[0]->Genes);
+    if (g_ga->m_generation == 1)
+        g_bredFirst.push_back(population.m_genomes[0]->m_genes);
 }
 
 TEST_F(GeneticAlgorithmTest, ElitismKeepsTheBestAndBreedsTheRest)
@@ -264,7 +264,7 @@ TEST_F(GeneticAlgorithmTest, ElitismKeepsTheBestAndBreedsTheRest)
     g_pairs = g_singles = g_selections = 0;
     g_parentBest.clear();
     g_bredFirst.clear();
-    ga.Random.Seed(11);
+    ga.m_random.Seed(11);
     for (int i = 0; i < 3; ++i)
         ga.AddIntegerGene(-50, 50, FLT_MAX, CGeneticAlgorithm::BoundaryMutation);
     ga.SetSelection(CGeneticAlgorithm::CustomSelectionKind, &CountingSelection);
@@ -272,7 +272,7 @@ TEST_F(GeneticAlgorithmTest, ElitismKeepsTheBestAndBreedsTheRest)
     ga.SetCrossoverRate(1.0f);
     ga.SetMutationRate(1.0f); // every bred gene moves to a bound
     ga.SetGenerationEndCallback(&RecordsBest);
-    ga.PopulationCallback = &RecordsNewPopulation;
+    ga.m_populationCallback = &RecordsNewPopulation;
     ga.SetMaxGenerations(2);
     ASSERT_EQ(ga.Run(), 0);
 
@@ -282,10 +282,10 @@ TEST_F(GeneticAlgorithmTest, ElitismKeepsTheBestAndBreedsTheRest)
     ASSERT_EQ(g_bredFirst.size(), 1u);
     EXPECT_EQ(g_bredFirst[0], g_parentBest) << "genome 0 is the parents' best, unmutated";
     EXPECT_EQ(static_cast<int>(g_evaluated.size()), 50 + 49) << "the elite keeps its fitness";
-    for (const auto& genome : ga.Population->Genomes) {
-        if (genome->Genes == g_parentBest)
+    for (const auto& genome : ga.m_population->m_genomes) {
+        if (genome->m_genes == g_parentBest)
             continue;
-        for (float gene : genome->Genes)
+        for (float gene : genome->m_genes)
             EXPECT_TRUE(gene == -50.0f || gene == 50.0f);
     }
 }
@@ -316,19 +316,19 @@ TEST_F(GeneticAlgorithmTest, RouletteWeightsFollowTheFitnessSigns)
         ga.AddRealGene(0, 1, 0, 2);
         ga.SetPopulationSize(3);
         ga.SetMaximize(c.maximize);
-        ga.RankRoulette = c.rank;
-        ASSERT_EQ(ga.Population->Initialize(), 0);
+        ga.m_rankRoulette = c.rank;
+        ASSERT_EQ(ga.m_population->Initialize(), 0);
         for (std::size_t i = 0; i < 3; ++i) {
-            ga.Population->Genomes[i]->Fitness = c.fitness[i];
-            ga.Population->Genomes[i]->Evaluated = 1;
+            ga.m_population->m_genomes[i]->m_fitness = c.fitness[i];
+            ga.m_population->m_genomes[i]->m_evaluated = 1;
         }
-        ga.Population->AllEvaluated = 1;
-        ga.BuildSelectionWeights(*ga.Population);
-        ASSERT_EQ(ga.SelectionWeights.size(), 3u);
+        ga.m_population->m_allEvaluated = 1;
+        ga.BuildSelectionWeights(*ga.m_population);
+        ASSERT_EQ(ga.m_selectionWeights.size(), 3u);
         for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_NEAR(ga.SelectionWeights[i], c.weights[i], 1e-9) << "case " << (&c - cases) << " weight " << i;
+            EXPECT_NEAR(ga.m_selectionWeights[i], c.weights[i], 1e-9) << "case " << (&c - cases) << " weight " << i;
         for (int i = 0; i < 20; ++i) {
-            const CGenome& chosen = ga.SelectRoulette(*ga.Population);
+            const CGenome& chosen = ga.SelectRoulette(*ga.m_population);
             EXPECT_EQ(chosen.GeneCount(), 1);
         }
     }
@@ -337,20 +337,20 @@ TEST_F(GeneticAlgorithmTest, RouletteWeightsFollowTheFitnessSigns)
 TEST_F(GeneticAlgorithmTest, SelectionsPickFromTheRightGenomes)
 {
     CGenerationalGeneticAlgorithm ga(&Sphere);
-    ga.Random.Seed(4);
+    ga.m_random.Seed(4);
     ga.AddRealGene(0, 100, 0, 2);
     ga.SetPopulationSize(11);
-    ASSERT_EQ(ga.Population->Initialize(), 0);
+    ASSERT_EQ(ga.m_population->Initialize(), 0);
     for (int i = 0; i < 11; ++i) {
-        ga.Population->Genomes[static_cast<std::size_t>(i)]->Fitness = static_cast<float>(i % 6); // 0 twice best
-        ga.Population->Genomes[static_cast<std::size_t>(i)]->Evaluated = 1;
+        ga.m_population->m_genomes[static_cast<std::size_t>(i)]->m_fitness = static_cast<float>(i % 6); // 0 twice best
+        ga.m_population->m_genomes[static_cast<std::size_t>(i)]->m_evaluated = 1;
     }
-    ga.Population->AllEvaluated = 1;
+    ga.m_population->m_allEvaluated = 1;
     ga.SetSelection(CGeneticAlgorithm::BestSelection);
     std::vector<const CGenome*> seen;
     for (int i = 0; i < 50; ++i) {
-        const CGenome& chosen = ga.Select(*ga.Population);
-        EXPECT_EQ(chosen.Fitness, 0.0f);
+        const CGenome& chosen = ga.Select(*ga.m_population);
+        EXPECT_EQ(chosen.m_fitness, 0.0f);
         if (std::find(seen.begin(), seen.end(), &chosen) == seen.end())
             seen.push_back(&chosen);
     }
@@ -358,39 +358,39 @@ TEST_F(GeneticAlgorithmTest, SelectionsPickFromTheRightGenomes)
     // Truncation at 20 %: k = 10 * 0.2 = 2, so the first three of the best-first order.
     ga.SetSelection(CGeneticAlgorithm::TruncationSelection);
     for (int i = 0; i < 50; ++i)
-        EXPECT_LE(ga.Select(*ga.Population).Fitness, 1.0f);
+        EXPECT_LE(ga.Select(*ga.m_population).m_fitness, 1.0f);
     ga.SetSelection(CGeneticAlgorithm::TournamentSelection);
-    ga.TournamentSize = 11 * 40; // so many challengers that the best nearly always wins
-    EXPECT_EQ(ga.Select(*ga.Population).Fitness, 0.0f);
+    ga.m_tournamentSize = 11 * 40; // so many challengers that the best nearly always wins
+    EXPECT_EQ(ga.Select(*ga.m_population).m_fitness, 0.0f);
 }
 
 TEST_F(GeneticAlgorithmTest, CrossoversMixTheParentsAsDefined)
 {
     constexpr int n = 8;
     CGenerationalGeneticAlgorithm ga(&Sphere);
-    ga.Random.Seed(21);
+    ga.m_random.Seed(21);
     for (int i = 0; i < n; ++i)
         ga.AddRealGene(0, 10, 0, 2);
     CGenome p1, p2, c1, c2;
     p1.Allocate(n);
     p2.Allocate(n);
-    for (float& gene : p2.Genes)
+    for (float& gene : p2.m_genes)
         gene = 10.0f;
-    p1.Fitness = 1.0f; // the better parent when minimising
-    p2.Fitness = 5.0f;
+    p1.m_fitness = 1.0f; // the better parent when minimising
+    p2.m_fitness = 5.0f;
     auto runs = [](const CGenome& genome) {
         int changes = 0;
-        for (std::size_t i = 1; i < genome.Genes.size(); ++i)
-            changes += genome.Genes[i] != genome.Genes[i - 1];
+        for (std::size_t i = 1; i < genome.m_genes.size(); ++i)
+            changes += genome.m_genes[i] != genome.m_genes[i - 1];
         return changes;
     };
     for (int trial = 0; trial < 30; ++trial) {
         ga.SetCrossover(CGeneticAlgorithm::OnePointCrossover);
         ga.Cross(p1, p2, &c1, &c2);
         EXPECT_LE(runs(c1), 1);
-        EXPECT_TRUE(c1.Genes.front() == 0.0f || runs(c1) == 0);
+        EXPECT_TRUE(c1.m_genes.front() == 0.0f || runs(c1) == 0);
         for (int i = 0; i < n; ++i)
-            EXPECT_EQ(c1.Genes[i] + c2.Genes[i], 10.0f);
+            EXPECT_EQ(c1.m_genes[i] + c2.m_genes[i], 10.0f);
         ga.Cross(p1, p2, &c1, nullptr);
         EXPECT_LE(runs(c1), 1);
 
@@ -398,37 +398,37 @@ TEST_F(GeneticAlgorithmTest, CrossoversMixTheParentsAsDefined)
         ga.Cross(p1, p2, &c1, &c2);
         EXPECT_LE(runs(c1), 2);
         if (runs(c1) == 2) {
-            EXPECT_EQ(c1.Genes.front(), 0.0f) << "the middle segment comes from the second parent";
+            EXPECT_EQ(c1.m_genes.front(), 0.0f) << "the middle segment comes from the second parent";
         }
         for (int i = 0; i < n; ++i)
-            EXPECT_EQ(c1.Genes[i] + c2.Genes[i], 10.0f);
+            EXPECT_EQ(c1.m_genes[i] + c2.m_genes[i], 10.0f);
 
         ga.SetCrossover(CGeneticAlgorithm::UniformCrossover);
         ga.Cross(p1, p2, &c1, &c2);
         for (int i = 0; i < n; ++i)
-            EXPECT_EQ(c1.Genes[i] + c2.Genes[i], 10.0f);
+            EXPECT_EQ(c1.m_genes[i] + c2.m_genes[i], 10.0f);
 
         ga.SetCrossover(CGeneticAlgorithm::ArithmeticCrossover);
         ga.Cross(p1, p2, &c1, &c2);
         for (int i = 0; i < n; ++i) {
-            EXPECT_FLOAT_EQ(c1.Genes[i] + c2.Genes[i], 10.0f);
-            EXPECT_EQ(c1.Genes[i], c1.Genes[0]) << "one blend for the whole genome";
+            EXPECT_FLOAT_EQ(c1.m_genes[i] + c2.m_genes[i], 10.0f);
+            EXPECT_EQ(c1.m_genes[i], c1.m_genes[0]) << "one blend for the whole genome";
         }
 
         // The better parent is all 0, the step away from the worse one leaves the range at once:
         // every try fails and the child becomes the worse parent.
         ga.SetCrossover(CGeneticAlgorithm::HeuristicCrossover);
         ga.Cross(p1, p2, &c1, &c2);
-        EXPECT_EQ(c1.Genes, p2.Genes);
-        EXPECT_EQ(c2.Genes, p1.Genes);
+        EXPECT_EQ(c1.m_genes, p2.m_genes);
+        EXPECT_EQ(c2.m_genes, p1.m_genes);
     }
     // Heuristic crossover inside the range: the child lies beyond the better parent.
-    for (float& gene : p1.Genes)
+    for (float& gene : p1.m_genes)
         gene = 6.0f;
-    for (float& gene : p2.Genes)
+    for (float& gene : p2.m_genes)
         gene = 5.0f;
     ga.Cross(p1, p2, &c1, &c2);
-    for (float gene : c1.Genes) {
+    for (float gene : c1.m_genes) {
         EXPECT_GE(gene, 6.0f);
         EXPECT_LE(gene, 7.0f);
     }
@@ -437,7 +437,7 @@ TEST_F(GeneticAlgorithmTest, CrossoversMixTheParentsAsDefined)
 TEST_F(GeneticAlgorithmTest, MutationsStayInTheirRanges)
 {
     CGenerationalGeneticAlgorithm ga(&Sphere);
-    ga.Random.Seed(8);
+    ga.m_random.Seed(8);
     ga.AddIntegerGene(0, 10, 10, CGeneticAlgorithm::GaussianMutation);
     ga.AddRealGene(-1, 1, 0, CGeneticAlgorithm::NonUniformMutation);
     ga.AddBinaryGene(1, CGeneticAlgorithm::FlipMutation);
@@ -448,19 +448,19 @@ TEST_F(GeneticAlgorithmTest, MutationsStayInTheirRanges)
         int atTop = 0;
         for (int i = 0; i < 2000; ++i) {
             CGenome genome;
-            genome.Genes = {10.0f, 0.5f, 3.0f, 2.0f};
+            genome.m_genes = {10.0f, 0.5f, 3.0f, 2.0f};
             ga.MutateGaussian(genome, 0);
-            EXPECT_GE(genome.Genes[0], 0.0f);
-            EXPECT_LE(genome.Genes[0], 10.0f);
-            EXPECT_EQ(genome.Genes[0], std::round(genome.Genes[0]));
-            atTop += genome.Genes[0] == 10.0f;
+            EXPECT_GE(genome.m_genes[0], 0.0f);
+            EXPECT_LE(genome.m_genes[0], 10.0f);
+            EXPECT_EQ(genome.m_genes[0], std::round(genome.m_genes[0]));
+            atTop += genome.m_genes[0] == 10.0f;
             ga.MutateNonUniform(genome, 1);
-            EXPECT_GE(genome.Genes[1], -1.0f);
-            EXPECT_LE(genome.Genes[1], 1.0f);
+            EXPECT_GE(genome.m_genes[1], -1.0f);
+            EXPECT_LE(genome.m_genes[1], 1.0f);
             ga.MutateFlip(genome, 2);
-            EXPECT_EQ(genome.Genes[2], 0.0f) << "any non-zero value flips to 0";
+            EXPECT_EQ(genome.m_genes[2], 0.0f) << "any non-zero value flips to 0";
             ga.MutateBoundary(genome, 3);
-            EXPECT_TRUE(genome.Genes[3] == 2.0f || genome.Genes[3] == 3.0f);
+            EXPECT_TRUE(genome.m_genes[3] == 2.0f || genome.m_genes[3] == 3.0f);
         }
         // From the top of 0..10 with sigma 5 half the draws leave the range: one retry clamps
         // about half, three retries about an eighth (plus draws that round to 10).
@@ -471,11 +471,11 @@ TEST_F(GeneticAlgorithmTest, MutationsStayInTheirRanges)
     }
     EXPECT_GT(clampedAtTop, 800);
     // At the last generation the non-uniform step is zero.
-    ga.Generation = ga.MaxGenerations;
+    ga.m_generation = ga.m_maxGenerations;
     CGenome genome;
-    genome.Genes = {5.0f, 0.25f, 0.0f, 2.0f};
+    genome.m_genes = {5.0f, 0.25f, 0.0f, 2.0f};
     ga.MutateNonUniform(genome, 1);
-    EXPECT_EQ(genome.Genes[1], 0.25f);
+    EXPECT_EQ(genome.m_genes[1], 0.25f);
 }
 
 std::int64_t g_now = 0;
@@ -491,7 +491,7 @@ void AdvanceClock()
 TEST_F(GeneticAlgorithmTest, TimeLimitStopsBeforeTheNextStep)
 {
     CGenerationalGeneticAlgorithm ga(&Sphere);
-    ga.Clock = &FakeClock;
+    ga.m_clock = &FakeClock;
     g_now = 1000;
     AddSphereGenes(ga, 2);
     ga.SetPopulationSize(4);
@@ -500,29 +500,29 @@ TEST_F(GeneticAlgorithmTest, TimeLimitStopsBeforeTheNextStep)
     ga.SetGenerationEndCallback(&AdvanceClock);
     ASSERT_EQ(ga.Run(), 0);
     // Generations end at 1025, 1050 and 1075; only the last is more than 60 s after the start.
-    EXPECT_EQ(ga.Generation, 3);
-    EXPECT_EQ(ga.ElapsedSeconds, 75);
-    EXPECT_EQ(ga.StartTime, 0);
-    EXPECT_EQ(ga.Running, 0);
+    EXPECT_EQ(ga.m_generation, 3);
+    EXPECT_EQ(ga.m_elapsedSeconds, 75);
+    EXPECT_EQ(ga.m_startTime, 0);
+    EXPECT_EQ(ga.m_running, 0);
 }
 
 TEST_F(GeneticAlgorithmTest, RunAnswersItsCodes)
 {
     CGenerationalGeneticAlgorithm noGenes(&Sphere);
     EXPECT_EQ(noGenes.Run(), 1);
-    EXPECT_EQ(noGenes.Running, 0);
+    EXPECT_EQ(noGenes.m_running, 0);
 
     CSteadyStateGeneticAlgorithm ga(&Sphere);
     AddSphereGenes(ga, 2);
     ga.SetPopulationSize(5);
     ga.SetMaxGenerations(30);
     ASSERT_EQ(ga.Run(), 0);
-    EXPECT_EQ(ga.Generation, 30);
+    EXPECT_EQ(ga.m_generation, 30);
     EXPECT_EQ(static_cast<int>(g_evaluated.size()), 5 + 29) << "a steady-state step evaluates one genome";
     EXPECT_EQ(ga.Run(), 3) << "the generation limit already holds";
     ga.SetMaxGenerations(40);
     ASSERT_EQ(ga.Run(), 0) << "a second run continues the population";
-    EXPECT_EQ(ga.Generation, 40);
+    EXPECT_EQ(ga.m_generation, 40);
 
     // One genome has converged on every gene before the start.
     CGenerationalGeneticAlgorithm single(&Sphere);
@@ -538,17 +538,17 @@ TEST_F(GeneticAlgorithmTest, AbortedEvaluationsEndTheRun)
     AddSphereGenes(first, 2);
     g_abortAt = 3;
     EXPECT_EQ(first.Run(), 2);
-    EXPECT_EQ(first.Generation, 0);
-    EXPECT_TRUE(first.Population->Genomes[2]->Evaluated);
-    EXPECT_FALSE(first.Population->Genomes[3]->Evaluated) << "the aborted value is dropped";
-    EXPECT_FALSE(first.Population->AllEvaluated);
+    EXPECT_EQ(first.m_generation, 0);
+    EXPECT_TRUE(first.m_population->m_genomes[2]->m_evaluated);
+    EXPECT_FALSE(first.m_population->m_genomes[3]->m_evaluated) << "the aborted value is dropped";
+    EXPECT_FALSE(first.m_population->m_allEvaluated);
 
     g_evaluated.clear();
     g_abortAt = 75; // inside the second generation
     CGenerationalGeneticAlgorithm later(&Sphere);
     AddSphereGenes(later, 2);
     EXPECT_EQ(later.Run(), 0);
-    EXPECT_EQ(later.Generation, 1);
+    EXPECT_EQ(later.m_generation, 1);
     EXPECT_EQ(later.GetBestGenome(false).GeneCount(), 2);
 }
 
@@ -573,10 +573,10 @@ TEST_F(GeneticAlgorithmTest, ConvergenceCriteriaEndARun)
         ga.SetSelection(CGeneticAlgorithm::BestSelection);
         ga.SetCrossoverRate(0.0f);
         ga.SetTerminationFlags(c.flag);
-        ga.ConvergenceThreshold = 0.01f;
+        ga.m_convergenceThreshold = 0.01f;
         ASSERT_EQ(ga.Run(), 0);
-        EXPECT_LT(ga.Generation, c.below) << "flag " << c.flag;
-        EXPECT_GT(ga.Generation, 0);
+        EXPECT_LT(ga.m_generation, c.below) << "flag " << c.flag;
+        EXPECT_GT(ga.m_generation, 0);
     }
 }
 
@@ -588,14 +588,14 @@ TEST_F(GeneticAlgorithmTest, StatisticsAreRecordedAtTheirInterval)
     ga.SetMaxGenerations(7);
     ga.SetStatisticsInterval(3);
     ASSERT_EQ(ga.Run(), 0);
-    ASSERT_EQ(ga.History.size(), 3u);
-    EXPECT_EQ(ga.History[0].Generation, 0);
-    EXPECT_EQ(ga.History[2].Generation, 6);
-    EXPECT_EQ(ga.History[0].MinFitness, *std::min_element(g_evaluated.begin(), g_evaluated.begin() + 6));
-    EXPECT_LE(ga.History[0].MinFitness, ga.History[0].AverageFitness);
-    EXPECT_LE(ga.History[0].AverageFitness, ga.History[0].MaxFitness);
-    EXPECT_GT(ga.History[0].Deviation, 0.0f);
-    EXPECT_EQ(ga.BestGenome.Fitness, *std::min_element(g_evaluated.begin(), g_evaluated.end()));
+    ASSERT_EQ(ga.m_history.size(), 3u);
+    EXPECT_EQ(ga.m_history[0].generation, 0);
+    EXPECT_EQ(ga.m_history[2].generation, 6);
+    EXPECT_EQ(ga.m_history[0].minFitness, *std::min_element(g_evaluated.begin(), g_evaluated.begin() + 6));
+    EXPECT_LE(ga.m_history[0].minFitness, ga.m_history[0].averageFitness);
+    EXPECT_LE(ga.m_history[0].averageFitness, ga.m_history[0].maxFitness);
+    EXPECT_GT(ga.m_history[0].deviation, 0.0f);
+    EXPECT_EQ(ga.m_bestGenome.m_fitness, *std::min_element(g_evaluated.begin(), g_evaluated.end()));
 }
 
 TEST_F(GeneticAlgorithmTest, ReusedFitnessSkipsDuplicateEvaluations)
@@ -604,7 +604,7 @@ TEST_F(GeneticAlgorithmTest, ReusedFitnessSkipsDuplicateEvaluations)
     ga.AddIntegerGene(0, 1, 0, CGeneticAlgorithm::UniformMutation);
     ga.SetPopulationSize(20);
     ga.SetMaxGenerations(5);
-    ga.ReuseDuplicateFitness = 1;
+    ga.m_reuseDuplicateFitness = 1;
     ASSERT_EQ(ga.Run(), 0);
     // Two possible genomes: after the first generation nearly everything is a duplicate.
     EXPECT_LT(static_cast<int>(g_evaluated.size()), 20 + 4 * 19);
@@ -614,28 +614,28 @@ TEST(Genome, OperationsKeepCountsAndValues)
 {
     CGenome a, b;
     EXPECT_EQ(a.GeneCount(), 0);
-    EXPECT_EQ(a.Fitness, 0.0f);
-    EXPECT_FALSE(a.Evaluated);
-    a.Genes = {1, 2, 3, 4};
+    EXPECT_EQ(a.m_fitness, 0.0f);
+    EXPECT_FALSE(a.m_evaluated);
+    a.m_genes = {1, 2, 3, 4};
     b.Allocate(4);
     b.CopyGenes(a, 2, 1);
-    EXPECT_EQ(b.Genes, (std::vector<float>{0, 0, 0, 0})) << "nothing when b < a";
+    EXPECT_EQ(b.m_genes, (std::vector<float>{0, 0, 0, 0})) << "nothing when b < a";
     b.CopyGenes(a, 1, 2);
-    EXPECT_EQ(b.Genes, (std::vector<float>{0, 2, 3, 0}));
+    EXPECT_EQ(b.m_genes, (std::vector<float>{0, 2, 3, 0}));
     b.CopyGenes(a, 3, 10);
-    EXPECT_EQ(b.Genes[3], 4.0f);
+    EXPECT_EQ(b.m_genes[3], 4.0f);
     EXPECT_FALSE(a.Equals(b));
-    a.Fitness = 2.5f;
-    a.Evaluated = 1;
+    a.m_fitness = 2.5f;
+    a.m_evaluated = 1;
     b.CopyFrom(a);
     EXPECT_TRUE(a.Equals(b));
-    EXPECT_EQ(b.Fitness, 2.5f);
-    EXPECT_TRUE(b.Evaluated);
+    EXPECT_EQ(b.m_fitness, 2.5f);
+    EXPECT_TRUE(b.m_evaluated);
     b.Grow(6);
-    EXPECT_EQ(b.Genes, (std::vector<float>{1, 2, 3, 4, 0, 0}));
+    EXPECT_EQ(b.m_genes, (std::vector<float>{1, 2, 3, 4, 0, 0}));
     b.RemoveGene(0);
     b.RemoveGene(9);
-    EXPECT_EQ(b.Genes, (std::vector<float>{2, 3, 4, 0, 0}));
+    EXPECT_EQ(b.m_genes, (std::vector<float>{2, 3, 4, 0, 0}));
     b.Allocate(2);
     EXPECT_EQ(b.GeneCount(), 2);
 }
@@ -643,7 +643,7 @@ TEST(Genome, OperationsKeepCountsAndValues)
 TEST(GenomePopulation, BestAndFitnessFigures)
 {
     CGenerationalGeneticAlgorithm ga(&Sphere);
-    CGenomePopulation& population = *ga.Population;
+    CGenomePopulation& population = *ga.m_population;
     EXPECT_EQ(population.GetBest(false).GeneCount(), 0);
     EXPECT_EQ(population.GetMinFitness(), FLT_MAX);
     EXPECT_EQ(population.GetMaxFitness(), FLT_MAX);
@@ -653,25 +653,25 @@ TEST(GenomePopulation, BestAndFitnessFigures)
     ga.SetPopulationSize(4);
     EXPECT_EQ(population.Evaluate(7), 6);
     ASSERT_EQ(population.Evaluate(2), 0);
-    EXPECT_EQ(&population.GetBest(false), population.Genomes[2].get()) << "the only evaluated genome";
-    EXPECT_EQ(ga.Generation, 0);
+    EXPECT_EQ(&population.GetBest(false), population.m_genomes[2].get()) << "the only evaluated genome";
+    EXPECT_EQ(ga.m_generation, 0);
     ASSERT_EQ(population.Evaluate(-1), 0);
-    EXPECT_EQ(ga.Generation, 1);
-    population.Genomes[0]->Fitness = 4;
-    population.Genomes[1]->Fitness = 2;
-    population.Genomes[2]->Fitness = 8;
-    population.Genomes[3]->Fitness = 6;
-    population.Sorted = 0;
-    EXPECT_EQ(population.GetBest(false).Fitness, 2.0f);
+    EXPECT_EQ(ga.m_generation, 1);
+    population.m_genomes[0]->m_fitness = 4;
+    population.m_genomes[1]->m_fitness = 2;
+    population.m_genomes[2]->m_fitness = 8;
+    population.m_genomes[3]->m_fitness = 6;
+    population.m_sorted = 0;
+    EXPECT_EQ(population.GetBest(false).m_fitness, 2.0f);
     EXPECT_EQ(population.GetMinFitness(), 2.0f);
     EXPECT_EQ(population.GetMaxFitness(), 8.0f);
     EXPECT_EQ(population.GetAverageFitness(), 5.0f);
     EXPECT_NEAR(population.GetFitnessDeviation(), std::sqrt(20.0 / 3.0), 1e-6);
     ga.SetMaximize(1);
-    EXPECT_EQ(population.GetBest(false).Fitness, 8.0f);
-    EXPECT_EQ(ga.GetBestGenome(false).Fitness, 8.0f) << "a strictly better best replaces the kept one";
-    EXPECT_EQ(ga.BestGeneration, 0);
-    ga.KeepBest = 0;
+    EXPECT_EQ(population.GetBest(false).m_fitness, 8.0f);
+    EXPECT_EQ(ga.GetBestGenome(false).m_fitness, 8.0f) << "a strictly better best replaces the kept one";
+    EXPECT_EQ(ga.m_bestGeneration, 0);
+    ga.m_keepBest = 0;
     EXPECT_EQ(ga.GetBestGenome(false).GeneCount(), 0);
 }
 
@@ -682,22 +682,22 @@ namespace {
 TEST(GenomePopulation, SortsBestFirstAfterAnyChange)
 {
     CGenerationalGeneticAlgorithm ga(&Sphere);
-    ga.Random.Seed(2);
+    ga.m_random.Seed(2);
     ga.AddRealGene(0, 1, 0, 2);
     ga.SetPopulationSize(30);
-    CGenomePopulation& population = *ga.Population;
+    CGenomePopulation& population = *ga.m_population;
     ASSERT_EQ(population.Initialize(), 0);
-    auto fitness = [&](std::size_t i) -> float& { return population.Genomes[i]->Fitness; };
+    auto fitness = [&](std::size_t i) -> float& { return population.m_genomes[i]->m_fitness; };
     auto check = [&](bool maximize) {
-        population.Sorted = 0;
+        population.m_sorted = 0;
         population.Sort();
-        for (std::size_t i = 1; i < population.Genomes.size(); ++i)
+        for (std::size_t i = 1; i < population.m_genomes.size(); ++i)
             ASSERT_TRUE(maximize ? fitness(i - 1) >= fitness(i) : fitness(i - 1) <= fitness(i)) << i;
     };
     for (int maximize : {0, 1}) {
         ga.SetMaximize(maximize);
         for (std::size_t i = 0; i < 30; ++i)
-            fitness(i) = static_cast<float>(ga.Random.Uniform());
+            fitness(i) = static_cast<float>(ga.m_random.Uniform());
         check(maximize);
         fitness(29) = maximize ? 5.0f : -5.0f; // the replaced worst becomes the best
         check(maximize);

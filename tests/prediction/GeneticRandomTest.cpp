@@ -11,7 +11,7 @@ namespace {
 // independently of the engine's class so that a slip in either shows.
 class ReferenceRan2 {
 public:
-    explicit ReferenceRan2(long seed) : idum(-seed) {}
+    explicit ReferenceRan2(long seed) : m_idum(-seed) {}
 
     double Next()
     {
@@ -21,44 +21,44 @@ public:
         constexpr long NDIV = 1 + IMM1 / NTAB;
         constexpr double AM = 1.0 / IM1, RNMX = 1.0 - 1.2e-7;
         long k;
-        if (idum <= 0) {
-            idum = -idum < 1 ? 1 : -idum;
-            idum2 = idum;
+        if (m_idum <= 0) {
+            m_idum = -m_idum < 1 ? 1 : -m_idum;
+            m_idum2 = m_idum;
             for (int j = NTAB + 7; j >= 0; j--) {
-                k = idum / IQ1;
-                idum = IA1 * (idum - k * IQ1) - k * IR1;
-                if (idum < 0)
-                    idum += IM1;
+                k = m_idum / IQ1;
+                m_idum = IA1 * (m_idum - k * IQ1) - k * IR1;
+                if (m_idum < 0)
+                    m_idum += IM1;
                 if (j < NTAB)
-                    iv[j] = idum;
+                    m_iv[j] = m_idum;
             }
-            iy = iv[0];
+            m_iy = m_iv[0];
         }
-        k = idum / IQ1;
-        idum = IA1 * (idum - k * IQ1) - k * IR1;
-        if (idum < 0)
-            idum += IM1;
-        k = idum2 / IQ2;
-        idum2 = IA2 * (idum2 - k * IQ2) - k * IR2;
-        if (idum2 < 0)
-            idum2 += IM2;
-        const int j = static_cast<int>(iy / NDIV);
-        iy = iv[j] - idum2;
-        iv[j] = idum;
-        if (iy < 1)
-            iy += IMM1;
-        lastInteger = iy;
-        const double temp = AM * iy;
+        k = m_idum / IQ1;
+        m_idum = IA1 * (m_idum - k * IQ1) - k * IR1;
+        if (m_idum < 0)
+            m_idum += IM1;
+        k = m_idum2 / IQ2;
+        m_idum2 = IA2 * (m_idum2 - k * IQ2) - k * IR2;
+        if (m_idum2 < 0)
+            m_idum2 += IM2;
+        const int j = static_cast<int>(m_iy / NDIV);
+        m_iy = m_iv[j] - m_idum2;
+        m_iv[j] = m_idum;
+        if (m_iy < 1)
+            m_iy += IMM1;
+        m_lastInteger = m_iy;
+        const double temp = AM * m_iy;
         return temp > RNMX ? RNMX : temp;
     }
 
-    long lastInteger = 0;
+    long m_lastInteger = 0;
 
 private:
-    long idum;
-    long idum2 = 123456789;
-    long iy = 0;
-    long iv[32] = {};
+    long m_idum;
+    long m_idum2 = 123456789;
+    long m_iy = 0;
+    long m_iv[32] = {};
 };
 
 TEST(GeneticRandom, MatchesThePublishedGeneratorForFixedSeeds)
@@ -71,7 +71,7 @@ TEST(GeneticRandom, MatchesThePublishedGeneratorForFixedSeeds)
             const double expected = reference.Next();
             // The engine scales by the rounded constant; both agree to the last bits.
             ASSERT_NEAR(random.Uniform(), expected, 1e-15) << "seed " << seed << " draw " << i;
-            ASSERT_DOUBLE_EQ(std::round(expected * 2147483563.0), static_cast<double>(reference.lastInteger));
+            ASSERT_DOUBLE_EQ(std::round(expected * 2147483563.0), static_cast<double>(reference.m_lastInteger));
         }
     }
 }

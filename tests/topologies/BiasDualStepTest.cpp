@@ -133,13 +133,13 @@ TEST(BiasDualStep, DeclinesWhatItCannotStepWhole)
     // A probe on the previous updates waits for the update's delivery: the general update gives it.
     class CountingProbe : public DataAccess {
     public:
-        void Transfer() override { ++deliveries; }
-        int deliveries = 0;
+        void Transfer() override { ++m_deliveries; }
+        int m_deliveries = 0;
     } probe;
     layer.search.SetPreviousUpdateProbe(&probe);
     EXPECT_FALSE(layer.search.CompleteDualStep(layer.forward.get()));
     layer.search.ApplyUpdate(layer.forward.get());
-    EXPECT_EQ(probe.deliveries, 1);
+    EXPECT_EQ(probe.m_deliveries, 1);
     layer.search.SetPreviousUpdateProbe(nullptr);
 }
 

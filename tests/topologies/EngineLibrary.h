@@ -49,16 +49,16 @@ inline std::string LibraryPath(std::uint16_t code)
 
 class EngineLibrary {
 public:
-    explicit EngineLibrary(std::uint16_t code) : path_(LibraryPath(code))
+    explicit EngineLibrary(std::uint16_t code) : m_path(LibraryPath(code))
     {
-        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle_)
-            throw std::runtime_error(std::string("cannot load ") + path_ + ": " + dlerror());
+        m_handle = dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_handle)
+            throw std::runtime_error(std::string("cannot load ") + m_path + ": " + dlerror());
     }
     ~EngineLibrary()
     {
-        if (handle_)
-            dlclose(handle_);
+        if (m_handle)
+            dlclose(m_handle);
     }
     EngineLibrary(const EngineLibrary&) = delete;
     EngineLibrary& operator=(const EngineLibrary&) = delete;
@@ -72,13 +72,13 @@ public:
 
     void* Symbol(const char* name)
     {
-        auto it = symbols_.find(name);
-        if (it != symbols_.end())
+        auto it = m_symbols.find(name);
+        if (it != m_symbols.end())
             return it->second;
-        void* symbol = dlsym(handle_, name);
+        void* symbol = dlsym(m_handle, name);
         if (!symbol)
             throw std::runtime_error(std::string("missing export ") + name);
-        symbols_[name] = symbol;
+        m_symbols[name] = symbol;
         return symbol;
     }
 
@@ -92,30 +92,30 @@ public:
         return handle;
     }
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return m_path; }
 
 private:
-    std::string path_;
-    void* handle_ = nullptr;
-    std::map<std::string, void*> symbols_;
+    std::string m_path;
+    void* m_handle = nullptr;
+    std::map<std::string, void*> m_symbols;
 };
 
 // A network that is destroyed with the scope.
 class Network {
 public:
-    Network(EngineLibrary& library, int type) : library_(library), handle_(library.Create(type)) {}
-    ~Network() { library_.Call("destroyNetwork", handle_); }
+    Network(EngineLibrary& library, int type) : m_library(library), m_handle(library.Create(type)) {}
+    ~Network() { m_library.Call("destroyNetwork", m_handle); }
     Network(const Network&) = delete;
     Network& operator=(const Network&) = delete;
-    void* Handle() const { return handle_; }
+    void* Handle() const { return m_handle; }
     template <typename... A> int operator()(const char* name, A... args)
     {
-        return library_.Call(name, handle_, args...);
+        return m_library.Call(name, m_handle, args...);
     }
 
 private:
-    EngineLibrary& library_;
-    void* handle_;
+    EngineLibrary& m_library;
+    void* m_handle;
 };
 
 class TempDir {
@@ -125,18 +125,18 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-engine-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        m_path = pattern;
     }
     ~TempDir()
     {
         std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
+        std::filesystem::remove_all(m_path, ec);
     }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& Path() const { return path_; }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+    const std::filesystem::path& Path() const { return m_path; }
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path m_path;
 };
 
 inline std::string ReadText(const std::string& path)

@@ -18,8 +18,8 @@ namespace {
 // A probe that only counts its deliveries.
 class CountingProbe : public DataAccess {
 public:
-    void Transfer() override { ++deliveries; }
-    int deliveries = 0;
+    void Transfer() override { ++m_deliveries; }
+    int m_deliveries = 0;
 };
 
 struct Trained {
@@ -55,7 +55,7 @@ Trained Train(std::uint16_t code, bool probed, const std::string& path)
     result.responses.resize(static_cast<std::size_t>(8 * net.OutputCount()));
     EXPECT_EQ(net.GetResponse(8, data.inputs.data(), result.responses.data()), 0);
     if (probed) {
-        EXPECT_GT(probe.deliveries, 0); // the walk kept the probe informed
+        EXPECT_GT(probe.m_deliveries, 0); // the walk kept the probe informed
         hidden->SetActivityProbe(nullptr);
     }
     EXPECT_EQ(net.SaveWeights(path.c_str()), 0);
@@ -110,7 +110,7 @@ TEST(FiringPlanWiring, NewWiringAndProbesAreFollowed)
     hidden->SetActivityProbe(&probe);
     ASSERT_EQ(net.GetResponse(1, in.data(), walked.data()), 0);
     EXPECT_FALSE(net.ReplaysForwardFiring());
-    EXPECT_EQ(probe.deliveries, 1);
+    EXPECT_EQ(probe.m_deliveries, 1);
     EXPECT_TRUE(SameBits(replayed, walked));
     hidden->SetActivityProbe(nullptr);
     ASSERT_EQ(net.GetResponse(1, in.data(), replayed.data()), 0);

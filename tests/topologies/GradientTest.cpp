@@ -24,27 +24,27 @@ protected:
     // Cost of the checked exemplar from the saved state, as the criterion sums it: 0.5 (d - y)^2.
     double ExemplarCost(LearningNetwork& net, NetComponent* perturbed, int weight, float value)
     {
-        EXPECT_EQ(net.LoadWeights(state.c_str()), 0);
+        EXPECT_EQ(net.LoadWeights(m_state.c_str()), 0);
         if (perturbed)
             *perturbed->WeightAt(weight) = value;
         const int outputs = net.OutputCount();
-        std::vector<float> response(static_cast<std::size_t>(samples * outputs));
-        net.GetResponse(samples, data.inputs.data() + static_cast<std::ptrdiff_t>(first) * net.InputCount(),
+        std::vector<float> response(static_cast<std::size_t>(m_samples * outputs));
+        net.GetResponse(m_samples, m_data.inputs.data() + static_cast<std::ptrdiff_t>(m_first) * net.InputCount(),
                         response.data());
         double cost = 0.0;
         for (std::size_t i = 0; i < response.size(); ++i) {
             const double e =
-                static_cast<double>(data.desired[static_cast<std::size_t>(first * outputs) + i]) - response[i];
+                static_cast<double>(m_data.desired[static_cast<std::size_t>(m_first * outputs) + i]) - response[i];
             cost += 0.5 * e * e;
         }
         return cost;
     }
 
-    TempDir dir;
-    std::string state;
-    SineData data;
-    int samples = 1;
-    int first = 0;
+    TempDir m_dir;
+    std::string m_state;
+    SineData m_data;
+    int m_samples = 1;
+    int m_first = 0;
 };
 
 } // namespace
@@ -60,16 +60,16 @@ TEST_P(Gradients, MatchCentralDifferencesOfTheCost)
     // Raw data in and out: no normalization enters the comparison.
     net.RemoveInputNormalization();
     net.RemoveOutputNormalization();
-    samples = topology->dynamic ? 4 : 1;
-    first = kWarmExemplars * samples;
-    data = MakeSine(first + samples, net.InputCount(), net.OutputCount());
+    m_samples = topology->dynamic ? 4 : 1;
+    m_first = kWarmExemplars * m_samples;
+    m_data = MakeSine(m_first + m_samples, net.InputCount(), net.OutputCount());
     for (const auto& component : topology->components)
         net.ForwardComponent(component.name)->ClearActivity();
-    state = dir.File("state.pqw");
-    ASSERT_EQ(net.SaveWeights(state.c_str()), 0);
+    m_state = m_dir.File("state.pqw");
+    ASSERT_EQ(net.SaveWeights(m_state.c_str()), 0);
 
-    ASSERT_EQ(net.LoadWeights(state.c_str()), 0);
-    net.AccumulateExemplarGradient(kWarmExemplars, data.inputs.data(), data.desired.data());
+    ASSERT_EQ(net.LoadWeights(m_state.c_str()), 0);
+    net.AccumulateExemplarGradient(kWarmExemplars, m_data.inputs.data(), m_data.desired.data());
     std::vector<std::vector<float>> analytic;
     for (const auto& entry : topology->stepSizes) {
         NetComponent* dual = net.Dual(topology->components[static_cast<std::size_t>(entry.component)].name);

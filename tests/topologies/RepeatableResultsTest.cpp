@@ -22,16 +22,16 @@ public:
     {
         const auto* bytes = static_cast<const unsigned char*>(data);
         for (std::size_t i = 0; i < size; ++i) {
-            value_ ^= bytes[i];
-            value_ *= 0x100000001b3ull;
+            m_value ^= bytes[i];
+            m_value *= 0x100000001b3ull;
         }
     }
     void Add(const std::vector<float>& values) { Add(values.data(), values.size() * sizeof(float)); }
     void Add(const std::string& text) { Add(text.data(), text.size()); }
-    std::uint64_t Value() const { return value_; }
+    std::uint64_t Value() const { return m_value; }
 
 private:
-    std::uint64_t value_ = 0xcbf29ce484222325ull;
+    std::uint64_t m_value = 0xcbf29ce484222325ull;
 };
 
 struct PinnedRun {

@@ -10,7 +10,7 @@ const float* const kNone = nullptr;
 
 class ResultCodes : public ::testing::Test {
 protected:
-    TempDir dir;
+    TempDir m_dir;
 };
 
 } // namespace
@@ -21,10 +21,10 @@ TEST_F(ResultCodes, FilesThatCannotBeOpenedGiveOne)
 {
     EngineLibrary lib(0x0100);
     Network net(lib, 1);
-    EXPECT_EQ(net("loadWeights", dir.File("absent.pqw").c_str()), 1);
-    EXPECT_EQ(net("saveWeights", dir.File("no/such/folder/w.pqw").c_str()), 1);
+    EXPECT_EQ(net("loadWeights", m_dir.File("absent.pqw").c_str()), 1);
+    EXPECT_EQ(net("saveWeights", m_dir.File("no/such/folder/w.pqw").c_str()), 1);
     EXPECT_EQ(net("loadWeights", static_cast<const char*>(nullptr)), 1);
-    EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("no")));
 }
 
 // Result 2: no data yet, buffers too small, best-weights files that could not be written.
@@ -36,7 +36,7 @@ TEST_F(ResultCodes, NoDataSmallBuffersAndFailedBestWeightsGiveTwo)
     EXPECT_EQ(net("getCostData", costs.data()), 2);
     EXPECT_EQ(net("getCrossValidationCostData", costs.data()), 2);
 
-    const std::string path = dir.File("best.pqw");
+    const std::string path = m_dir.File("best.pqw");
     ASSERT_EQ(net("setBestWeightsPathName", path.c_str()), 0);
     int length = 0;
     EXPECT_EQ(net("getBestWeightsPathName", static_cast<char*>(nullptr), 0, &length), 0);
@@ -49,7 +49,7 @@ TEST_F(ResultCodes, NoDataSmallBuffersAndFailedBestWeightsGiveTwo)
     EXPECT_EQ(std::string(room.data()), path);
 
     // Paths longer than the old fixed buffer are kept whole.
-    const std::string longPath = dir.File(std::string(300, 'p') + ".pqw");
+    const std::string longPath = m_dir.File(std::string(300, 'p') + ".pqw");
     ASSERT_EQ(net("setBestWeightsPathName", longPath.c_str()), 0);
     std::vector<char> longRoom(longPath.size() + 1);
     EXPECT_EQ(net("getBestWeightsPathName", longRoom.data(), static_cast<int>(longRoom.size()), &length), 0);
@@ -57,7 +57,7 @@ TEST_F(ResultCodes, NoDataSmallBuffersAndFailedBestWeightsGiveTwo)
 
     const SineData data = MakeSine(32, 8, 6);
     net("setSaveBestWeightsEnabled", true);
-    net("setBestWeightsPathName", dir.File("missing-folder/best.pqw").c_str());
+    net("setBestWeightsPathName", m_dir.File("missing-folder/best.pqw").c_str());
     EXPECT_EQ(net("train", 3, 32, data.inputs.data(), data.desired.data(), 0, kNone, kNone), 2);
     net("setBestWeightsPathName", path.c_str());
     EXPECT_EQ(net("train", 3, 32, data.inputs.data(), data.desired.data(), 0, kNone, kNone), 0);
@@ -100,7 +100,7 @@ TEST_F(ResultCodes, InvalidDataAndInapplicableOperationsGiveThree)
     Network learner(staticLib, 1);
     const SineData sine = MakeSine(16, 8, 6);
     ASSERT_EQ(learner("train", 1, 16, sine.inputs.data(), sine.desired.data(), 0, kNone, kNone), 0);
-    const std::string path = dir.File("w.pqw");
+    const std::string path = m_dir.File("w.pqw");
     ASSERT_EQ(learner("saveWeights", path.c_str()), 0);
     std::string text = ReadText(path);
     auto at = text.find("#inputFile File\n8\n");

@@ -76,7 +76,7 @@ std::string Hex(std::uint16_t code)
 
 class Topologies : public ::testing::TestWithParam<std::uint16_t> {
 protected:
-    TempDir dir;
+    TempDir m_dir;
 };
 
 } // namespace
@@ -138,7 +138,7 @@ TEST_P(Topologies, WeightFileSectionsFollowThePlaneOrder)
     const network::TopologyRow* row = network::FindTopologyRow(code);
     EngineLibrary lib(code);
     Network net(lib, 1);
-    const std::string path = dir.File("w.pqw");
+    const std::string path = m_dir.File("w.pqw");
     ASSERT_EQ(net("saveWeights", path.c_str()), 0);
     const auto sections = Sections(ReadText(path));
 

@@ -228,25 +228,25 @@ std::set<std::int32_t> AddEngineTopologies(CMDBDatabase& db)
         if (!definition)
             throw std::runtime_error(network::EngineLibraryName(entry.code) + ": no definition");
         topologies.AddNew();
-        topologies.m_lTopologyId = entry.code;
-        topologies.m_strName = entry.description;
-        topologies.m_nFlags = 0;
+        topologies.m_topologyId = entry.code;
+        topologies.m_name = entry.description;
+        topologies.m_flags = 0;
         topologies.Update();
         codes.insert(entry.code);
 
         for (const auto& row : ComponentRowsOf(*definition)) {
             components.AddNew();
-            components.m_nTopology = static_cast<short>(entry.code);
-            components.m_nParameterOrder = static_cast<short>(row.parameterOrder);
-            components.m_nDisplayOrder = static_cast<short>(row.displayOrder);
-            components.m_strName = row.name;
-            components.m_nType = static_cast<short>(row.type);
-            components.m_nHiddenLayer = static_cast<short>(row.hiddenLayer);
+            components.m_topology = static_cast<short>(entry.code);
+            components.m_parameterOrder = static_cast<short>(row.parameterOrder);
+            components.m_displayOrder = static_cast<short>(row.displayOrder);
+            components.m_name = row.name;
+            components.m_type = static_cast<short>(row.type);
+            components.m_hiddenLayer = static_cast<short>(row.hiddenLayer);
             for (std::size_t k = 0; k < row.inputs.size(); ++k)
-                components.m_nInputs[k] = static_cast<short>(row.inputs[k]);
-            components.m_nPositionX = static_cast<short>(row.positionX);
-            components.m_nPositionY = static_cast<short>(row.positionY);
-            components.m_dDefaultStepSize = row.defaultStepSize;
+                components.m_inputs[k] = static_cast<short>(row.inputs[k]);
+            components.m_positionX = static_cast<short>(row.positionX);
+            components.m_positionY = static_cast<short>(row.positionY);
+            components.m_defaultStepSize = row.defaultStepSize;
             components.Update();
         }
     }

@@ -198,8 +198,8 @@ void createTable(CDaoDatabase& db, const std::string& table, const std::vector<C
     for (const auto& index : indexes) {
         CDaoIndexInfo info;
         for (const auto& field : index) {
-            info.m_strName += (info.m_strName.empty() ? "" : "_") + field;
-            info.m_fields.push_back({field, false});
+            info.name += (info.name.empty() ? "" : "_") + field;
+            info.fields.push_back({field, false});
         }
         definition.CreateIndex(info);
     }
@@ -320,10 +320,10 @@ void generate(const fs::path& folder, const fs::path& output)
             set.Open();
             for (const Row& row : symbols.rows) {
                 set.AddNew();
-                set.m_strSymbol = row.cells[0];
-                set.m_strName = row.cells[1];
-                set.m_nType = static_cast<short>(symbols.Long(row, 2, 0, 255));
-                set.m_lSymbolSourceId = static_cast<std::int32_t>(symbols.Long(row, 3, 1, INT32_MAX));
+                set.m_symbol = row.cells[0];
+                set.m_name = row.cells[1];
+                set.m_type = static_cast<short>(symbols.Long(row, 2, 0, 255));
+                set.m_symbolSourceId = static_cast<std::int32_t>(symbols.Long(row, 3, 1, INT32_MAX));
                 set.Update();
             }
         }
@@ -332,9 +332,9 @@ void generate(const fs::path& folder, const fs::path& output)
             set.Open();
             for (const Row& row : sources.rows) {
                 set.AddNew();
-                set.m_lSymbolSourceId = static_cast<std::int32_t>(sources.Long(row, 0, 1, INT32_MAX));
-                set.m_strName = row.cells[1];
-                set.m_lDataSource = static_cast<std::int32_t>(sources.Long(row, 2, 0, INT32_MAX));
+                set.m_symbolSourceId = static_cast<std::int32_t>(sources.Long(row, 0, 1, INT32_MAX));
+                set.m_name = row.cells[1];
+                set.m_dataSource = static_cast<std::int32_t>(sources.Long(row, 2, 0, INT32_MAX));
                 set.Update();
             }
         }
@@ -343,9 +343,9 @@ void generate(const fs::path& folder, const fs::path& output)
             set.Open();
             for (const Row& row : groups.rows) {
                 set.AddNew();
-                set.m_lSymbolSourceGroupId = static_cast<std::int32_t>(groups.Long(row, 0, 1, INT32_MAX));
-                set.m_strName = row.cells[1];
-                set.m_lOrder = static_cast<std::int32_t>(groups.Long(row, 2, INT32_MIN, INT32_MAX));
+                set.m_symbolSourceGroupId = static_cast<std::int32_t>(groups.Long(row, 0, 1, INT32_MAX));
+                set.m_name = row.cells[1];
+                set.m_order = static_cast<std::int32_t>(groups.Long(row, 2, INT32_MIN, INT32_MAX));
                 set.Update();
             }
         }
@@ -354,8 +354,8 @@ void generate(const fs::path& folder, const fs::path& output)
             set.Open();
             for (const Row& row : members.rows) {
                 set.AddNew();
-                set.m_lSymbolSourceGroupId = static_cast<std::int32_t>(members.Long(row, 0, 1, INT32_MAX));
-                set.m_lSymbolSourceId = static_cast<std::int32_t>(members.Long(row, 1, 1, INT32_MAX));
+                set.m_symbolSourceGroupId = static_cast<std::int32_t>(members.Long(row, 0, 1, INT32_MAX));
+                set.m_symbolSourceId = static_cast<std::int32_t>(members.Long(row, 1, 1, INT32_MAX));
                 set.Update();
             }
         }
@@ -364,9 +364,9 @@ void generate(const fs::path& folder, const fs::path& output)
             set.Open();
             for (const Row& row : currencies.rows) {
                 set.AddNew();
-                set.m_strSymbol = row.cells[0];
-                set.m_strName = row.cells[1];
-                set.m_bAsUsd = currencies.Bool(row, 2) ? 1 : 0;
+                set.m_symbol = row.cells[0];
+                set.m_name = row.cells[1];
+                set.m_asUsd = currencies.Bool(row, 2) ? 1 : 0;
                 set.Update();
             }
         }
@@ -375,13 +375,13 @@ void generate(const fs::path& folder, const fs::path& output)
             set.Open();
             for (const Row& row : futures.rows) {
                 set.AddNew();
-                set.m_strSymbol = row.cells[0];
-                set.m_strExchange = row.cells[1];
-                set.m_strName = row.cells[2];
-                set.m_lInitialMargin = static_cast<std::int32_t>(futures.Long(row, 3, 0, INT32_MAX));
-                set.m_lMaintenanceMargin = static_cast<std::int32_t>(futures.Long(row, 4, 0, INT32_MAX));
-                set.m_dTickMinimum = futures.PositiveDouble(row, 5);
-                set.m_dTickEquivalent = futures.PositiveDouble(row, 6);
+                set.m_symbol = row.cells[0];
+                set.m_exchange = row.cells[1];
+                set.m_name = row.cells[2];
+                set.m_initialMargin = static_cast<std::int32_t>(futures.Long(row, 3, 0, INT32_MAX));
+                set.m_maintenanceMargin = static_cast<std::int32_t>(futures.Long(row, 4, 0, INT32_MAX));
+                set.m_tickMinimum = futures.PositiveDouble(row, 5);
+                set.m_tickEquivalent = futures.PositiveDouble(row, 6);
                 set.Update();
             }
         }

@@ -31,16 +31,16 @@ CUDBDataGroupsSet::CUDBDataGroupsSet(CKDBDatabase* database) : CUDBRecordSet(dat
 
 void CUDBDataGroupsSet::SetDefaults()
 {
-    m_lDataId = 0;
-    m_lGroupId = 0;
-    m_nLastSortOrder = 0;
-    m_nFields = 3;
+    m_dataId = 0;
+    m_groupId = 0;
+    m_lastSortOrder = 0;
+    m_fields = 3;
 }
 
 void CUDBDataGroupsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kDataId, m_lDataId);
-    ExchangeLong(fx, kGroupId, m_lGroupId);
-    ExchangeShort(fx, kLastSortOrder, m_nLastSortOrder);
+    ExchangeLong(fx, kDataId, m_dataId);
+    ExchangeLong(fx, kGroupId, m_groupId);
+    ExchangeShort(fx, kLastSortOrder, m_lastSortOrder);
 }

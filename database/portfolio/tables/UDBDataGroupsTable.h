@@ -26,7 +26,7 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lDataId = 0;
-    std::int32_t m_lGroupId = 0;
-    short m_nLastSortOrder = 0;
+    std::int32_t m_dataId = 0;
+    std::int32_t m_groupId = 0;
+    short m_lastSortOrder = 0;
 };

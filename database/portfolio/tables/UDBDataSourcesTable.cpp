@@ -29,47 +29,47 @@ CUDBDataSourcesSet::CUDBDataSourcesSet(CKDBDatabase* database) : CUDBRecordSet(d
 
 void CUDBDataSourcesSet::SetDefaults()
 {
-    m_lDataSourceId = 0;
-    m_strName.clear();
-    m_strNotes.clear();
-    m_lFlags = 0;
-    m_strServer.clear();
-    m_strLinkForInfo.clear();
-    m_strLinkForSignup.clear();
-    m_nDelayForEod = 0;
-    m_nFields = 8;
+    m_dataSourceId = 0;
+    m_name.clear();
+    m_notes.clear();
+    m_flags = 0;
+    m_server.clear();
+    m_linkForInfo.clear();
+    m_linkForSignup.clear();
+    m_delayForEod = 0;
+    m_fields = 8;
 }
 
 void CUDBDataSourcesSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kDataSourceId, m_lDataSourceId);
-    ExchangeText(fx, kName, m_strName);
-    ExchangeText(fx, kNotes, m_strNotes);
-    ExchangeLong(fx, kFlags, m_lFlags);
-    ExchangeText(fx, kServer, m_strServer);
-    ExchangeText(fx, kLinkForInfo, m_strLinkForInfo);
-    ExchangeText(fx, kLinkForSignup, m_strLinkForSignup);
-    ExchangeShort(fx, kDelayForEod, m_nDelayForEod);
+    ExchangeLong(fx, kDataSourceId, m_dataSourceId);
+    ExchangeText(fx, kName, m_name);
+    ExchangeText(fx, kNotes, m_notes);
+    ExchangeLong(fx, kFlags, m_flags);
+    ExchangeText(fx, kServer, m_server);
+    ExchangeText(fx, kLinkForInfo, m_linkForInfo);
+    ExchangeText(fx, kLinkForSignup, m_linkForSignup);
+    ExchangeShort(fx, kDelayForEod, m_delayForEod);
 }
 
 bool CUDBDataSourcesSet::IsUsableFor(std::int32_t requestKinds, bool allowSolutionService) const
 {
-    if (m_lDataSourceId == kSolutionServiceId && !allowSolutionService)
+    if (m_dataSourceId == kSolutionServiceId && !allowSolutionService)
         return false;
     if (requestKinds == 0)
         return true;
-    if ((requestKinds & kRequestIntraday) && (m_lFlags & (kFlagIntraday | kFlagIntradayAlt)))
+    if ((requestKinds & kRequestIntraday) && (m_flags & (kFlagIntraday | kFlagIntradayAlt)))
         return true;
-    return (requestKinds & kRequestEndOfDay) && (m_lFlags & kFlagEndOfDay);
+    return (requestKinds & kRequestEndOfDay) && (m_flags & kFlagEndOfDay);
 }
 
 bool CUDBDataSourcesSet::IsConfigured() const
 {
-    if (m_lFlags & kFlagNeedsLogin) {
+    if (m_flags & kFlagNeedsLogin) {
         std::string user, password;
-        if (!foundation::App().GetDataSourceAccount(m_lDataSourceId, user, password))
+        if (!foundation::App().GetDataSourceAccount(m_dataSourceId, user, password))
             return false;
     }
-    return !(m_lFlags & kFlagNeedsServer) || !m_strServer.empty();
+    return !(m_flags & kFlagNeedsServer) || !m_server.empty();
 }

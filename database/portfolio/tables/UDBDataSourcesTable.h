@@ -57,14 +57,14 @@ public:
     // server when it needs one.
     bool IsConfigured() const;
 
-    std::int32_t m_lDataSourceId = 0;
-    std::string m_strName;
-    std::string m_strNotes;
-    std::int32_t m_lFlags = 0;
-    std::string m_strServer;
-    std::string m_strLinkForInfo;
-    std::string m_strLinkForSignup;
-    short m_nDelayForEod = 0;
+    std::int32_t m_dataSourceId = 0;
+    std::string m_name;
+    std::string m_notes;
+    std::int32_t m_flags = 0;
+    std::string m_server;
+    std::string m_linkForInfo;
+    std::string m_linkForSignup;
+    short m_delayForEod = 0;
 };
 
 // Month codes of futures contract symbols: 0 "?", 1 to 12 January to December, 13 "A".

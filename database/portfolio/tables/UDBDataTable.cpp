@@ -79,43 +79,43 @@ CUDBDataSet::CUDBDataSet(CKDBDatabase* database) : CUDBRecordSet(database, table
 
 void CUDBDataSet::SetDefaults()
 {
-    m_strName.clear();
-    m_strTicker.clear();
-    m_lPeriodFlags = foundation::kPeriodDaily;
-    m_dtStartDate = foundation::DateTime(0.0);
-    m_dtEndDate = foundation::DateTime(0.0);
-    m_lFlags = 0;
-    m_strLastFilePath.clear();
-    m_dtLastFileTime = foundation::DateTime(0.0);
-    m_nLastFileType = 0;
-    m_lSignalPrimary = 0;
-    m_lSignalSecondary = 0;
-    m_lSignalService = 0;
-    m_lDataSourceId = 0;
-    m_lExchangeId = 0;
-    m_lBaseConversionDataId = 0;
-    m_nType = 4;
-    m_nFields = 17;
+    m_name.clear();
+    m_ticker.clear();
+    m_periodFlags = foundation::kPeriodDaily;
+    m_startDate = foundation::DateTime(0.0);
+    m_endDate = foundation::DateTime(0.0);
+    m_flags = 0;
+    m_lastFilePath.clear();
+    m_lastFileTime = foundation::DateTime(0.0);
+    m_lastFileType = 0;
+    m_signalPrimary = 0;
+    m_signalSecondary = 0;
+    m_signalService = 0;
+    m_dataSourceId = 0;
+    m_exchangeId = 0;
+    m_baseConversionDataId = 0;
+    m_type = 4;
+    m_fields = 17;
 }
 
 void CUDBDataSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLongNoStore(fx, kDataId, m_lDataId);
-    ExchangeText(fx, kName, m_strName);
-    ExchangeText(fx, kTicker, m_strTicker);
-    ExchangeLong(fx, kPeriodFlags, m_lPeriodFlags);
-    ExchangeDateTime(fx, kStartDate, m_dtStartDate);
-    ExchangeDateTime(fx, kEndDate, m_dtEndDate);
-    ExchangeLong(fx, kFlags, m_lFlags);
-    ExchangeText(fx, kLastFilePath, m_strLastFilePath);
-    ExchangeDateTime(fx, kLastFileTime, m_dtLastFileTime);
-    ExchangeShort(fx, kLastFileType, m_nLastFileType);
-    ExchangeLong(fx, kSignalPrimary, m_lSignalPrimary);
-    ExchangeLong(fx, kSignalSecondary, m_lSignalSecondary);
-    ExchangeLong(fx, kSignalService, m_lSignalService);
-    ExchangeLong(fx, kDataSourceId, m_lDataSourceId);
-    ExchangeLong(fx, kExchangeId, m_lExchangeId);
-    ExchangeLong(fx, kBaseConversionDataId, m_lBaseConversionDataId);
-    ExchangeShort(fx, kType, m_nType);
+    ExchangeLongNoStore(fx, kDataId, m_dataId);
+    ExchangeText(fx, kName, m_name);
+    ExchangeText(fx, kTicker, m_ticker);
+    ExchangeLong(fx, kPeriodFlags, m_periodFlags);
+    ExchangeDateTime(fx, kStartDate, m_startDate);
+    ExchangeDateTime(fx, kEndDate, m_endDate);
+    ExchangeLong(fx, kFlags, m_flags);
+    ExchangeText(fx, kLastFilePath, m_lastFilePath);
+    ExchangeDateTime(fx, kLastFileTime, m_lastFileTime);
+    ExchangeShort(fx, kLastFileType, m_lastFileType);
+    ExchangeLong(fx, kSignalPrimary, m_signalPrimary);
+    ExchangeLong(fx, kSignalSecondary, m_signalSecondary);
+    ExchangeLong(fx, kSignalService, m_signalService);
+    ExchangeLong(fx, kDataSourceId, m_dataSourceId);
+    ExchangeLong(fx, kExchangeId, m_exchangeId);
+    ExchangeLong(fx, kBaseConversionDataId, m_baseConversionDataId);
+    ExchangeShort(fx, kType, m_type);
 }

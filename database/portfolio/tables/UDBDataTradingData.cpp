@@ -20,47 +20,47 @@ bool present(double value)
 
 void CUDBDataTradingData::Clear()
 {
-    m_nMarketType = kMarketUnknown;
-    m_lFlags = 0;
-    m_dMinPriceMovement = foundation::kMissingValue;
-    m_dMinPriceEquivalent = foundation::kMissingValue;
-    m_dBidAskSpread = foundation::kMissingValue;
-    m_dMarginInitial = foundation::kMissingValue;
-    m_dMarginMaint = foundation::kMissingValue;
-    m_bHalfPips = false;
+    m_marketType = kMarketUnknown;
+    m_flags = 0;
+    m_minPriceMovement = foundation::kMissingValue;
+    m_minPriceEquivalent = foundation::kMissingValue;
+    m_bidAskSpread = foundation::kMissingValue;
+    m_marginInitial = foundation::kMissingValue;
+    m_marginMaint = foundation::kMissingValue;
+    m_halfPips = false;
 }
 
 bool CUDBDataTradingData::IsEqual(const CUDBDataTradingData& other) const
 {
-    return m_nMarketType == other.m_nMarketType && m_lFlags == other.m_lFlags &&
-           m_dMinPriceMovement == other.m_dMinPriceMovement && m_dMinPriceEquivalent == other.m_dMinPriceEquivalent &&
-           m_dBidAskSpread == other.m_dBidAskSpread && m_dMarginInitial == other.m_dMarginInitial &&
-           m_dMarginMaint == other.m_dMarginMaint && m_bHalfPips == other.m_bHalfPips;
+    return m_marketType == other.m_marketType && m_flags == other.m_flags &&
+           m_minPriceMovement == other.m_minPriceMovement && m_minPriceEquivalent == other.m_minPriceEquivalent &&
+           m_bidAskSpread == other.m_bidAskSpread && m_marginInitial == other.m_marginInitial &&
+           m_marginMaint == other.m_marginMaint && m_halfPips == other.m_halfPips;
 }
 
 bool CUDBDataTradingData::MatchesForMarketType(const CUDBDataTradingData& other) const
 {
-    if (m_nMarketType == kMarketFutures || other.m_nMarketType == kMarketFutures)
-        return m_nMarketType == other.m_nMarketType && m_dMinPriceMovement == other.m_dMinPriceMovement &&
-               m_dMinPriceEquivalent == other.m_dMinPriceEquivalent && m_dMarginInitial == other.m_dMarginInitial &&
-               m_dMarginMaint == other.m_dMarginMaint;
-    if (m_nMarketType == kMarketForexSpot || other.m_nMarketType == kMarketForexSpot)
-        return m_nMarketType == other.m_nMarketType && m_lFlags == other.m_lFlags &&
-               m_dMinPriceMovement == other.m_dMinPriceMovement && m_dBidAskSpread == other.m_dBidAskSpread &&
-               m_bHalfPips == other.m_bHalfPips;
+    if (m_marketType == kMarketFutures || other.m_marketType == kMarketFutures)
+        return m_marketType == other.m_marketType && m_minPriceMovement == other.m_minPriceMovement &&
+               m_minPriceEquivalent == other.m_minPriceEquivalent && m_marginInitial == other.m_marginInitial &&
+               m_marginMaint == other.m_marginMaint;
+    if (m_marketType == kMarketForexSpot || other.m_marketType == kMarketForexSpot)
+        return m_marketType == other.m_marketType && m_flags == other.m_flags &&
+               m_minPriceMovement == other.m_minPriceMovement && m_bidAskSpread == other.m_bidAskSpread &&
+               m_halfPips == other.m_halfPips;
     return true;
 }
 
 bool CUDBDataTradingData::IsComplete() const
 {
-    switch (m_nMarketType) {
+    switch (m_marketType) {
     case kMarketFutures:
-        return present(m_dMinPriceMovement) && present(m_dMinPriceEquivalent) && present(m_dMarginInitial) &&
-               present(m_dMarginMaint);
+        return present(m_minPriceMovement) && present(m_minPriceEquivalent) && present(m_marginInitial) &&
+               present(m_marginMaint);
     case kMarketForexSpot:
-        return present(m_dMinPriceMovement) && present(m_dBidAskSpread);
+        return present(m_minPriceMovement) && present(m_bidAskSpread);
     default:
-        return m_nMarketType != kMarketUnknown;
+        return m_marketType != kMarketUnknown;
     }
 }
 
@@ -68,51 +68,51 @@ std::string CUDBDataTradingData::Describe(const CUDBDataTradingData& other) cons
 {
     if (MatchesForMarketType(other))
         return {};
-    if (m_nMarketType != other.m_nMarketType)
-        return std::string("market type of ") + MarketTypeName(m_nMarketType);
+    if (m_marketType != other.m_marketType)
+        return std::string("market type of ") + MarketTypeName(m_marketType);
     std::string text;
-    if (m_nMarketType == kMarketForexSpot) {
-        if (m_dMinPriceMovement != other.m_dMinPriceMovement || m_bHalfPips != other.m_bHalfPips) {
-            text = "pip size of " + number(m_dMinPriceMovement);
-            if (m_bHalfPips)
+    if (m_marketType == kMarketForexSpot) {
+        if (m_minPriceMovement != other.m_minPriceMovement || m_halfPips != other.m_halfPips) {
+            text = "pip size of " + number(m_minPriceMovement);
+            if (m_halfPips)
                 text += " (with half pips)";
         }
-        if (m_dBidAskSpread != other.m_dBidAskSpread)
-            text += (text.empty() ? "" : " and ") + std::string("spread of ") + number(m_dBidAskSpread);
-    } else if (m_nMarketType == kMarketFutures) {
-        if (m_dMinPriceMovement != other.m_dMinPriceMovement || m_dMinPriceEquivalent != other.m_dMinPriceEquivalent)
-            text = "tick size of " + number(m_dMinPriceMovement) + "=" + number(m_dMinPriceEquivalent);
-        if (m_dMarginInitial != other.m_dMarginInitial || m_dMarginMaint != other.m_dMarginMaint)
-            text += (text.empty() ? "" : " and ") + std::string("margins of ") + number(m_dMarginInitial) + "/" +
-                    number(m_dMarginMaint);
+        if (m_bidAskSpread != other.m_bidAskSpread)
+            text += (text.empty() ? "" : " and ") + std::string("spread of ") + number(m_bidAskSpread);
+    } else if (m_marketType == kMarketFutures) {
+        if (m_minPriceMovement != other.m_minPriceMovement || m_minPriceEquivalent != other.m_minPriceEquivalent)
+            text = "tick size of " + number(m_minPriceMovement) + "=" + number(m_minPriceEquivalent);
+        if (m_marginInitial != other.m_marginInitial || m_marginMaint != other.m_marginMaint)
+            text += (text.empty() ? "" : " and ") + std::string("margins of ") + number(m_marginInitial) + "/" +
+                    number(m_marginMaint);
     }
     return text;
 }
 
 void CUDBDataTradingData::LoadFromSet(const CUDBDataTradingSet& set)
 {
-    m_nMarketType = set.m_nMarketType;
-    m_lFlags = set.m_lFlags;
-    m_dMinPriceMovement = set.m_dMinPriceMovement;
-    m_dMinPriceEquivalent = set.m_dMinPriceEquivalent;
-    m_dBidAskSpread = set.m_dBidAskSpread;
-    m_dMarginInitial = set.m_dMarginInitial;
-    m_dMarginMaint = set.m_dMarginMaint;
-    m_bHalfPips = false;
+    m_marketType = set.m_marketType;
+    m_flags = set.m_flags;
+    m_minPriceMovement = set.m_minPriceMovement;
+    m_minPriceEquivalent = set.m_minPriceEquivalent;
+    m_bidAskSpread = set.m_bidAskSpread;
+    m_marginInitial = set.m_marginInitial;
+    m_marginMaint = set.m_marginMaint;
+    m_halfPips = false;
 }
 
 void CUDBDataTradingData::WriteText(std::ostream& out) const
 {
-    out << kMarketKeyword << m_nMarketType << "\n";
-    if (m_nMarketType == kMarketForexSpot) {
-        out << kFlagsKeyword << m_lFlags << "\n";
-        out << kMinMoveKeyword << number(m_dMinPriceMovement) << "\n";
-        out << kBidAskKeyword << number(m_dBidAskSpread) << "\n";
-    } else if (m_nMarketType == kMarketFutures) {
-        out << kMinMoveKeyword << number(m_dMinPriceMovement) << "\n";
-        out << kMinEquivKeyword << number(m_dMinPriceEquivalent) << "\n";
-        out << kMarginInitKeyword << number(m_dMarginInitial) << "\n";
-        out << kMarginMaintKeyword << number(m_dMarginMaint) << "\n";
+    out << kMarketKeyword << m_marketType << "\n";
+    if (m_marketType == kMarketForexSpot) {
+        out << kFlagsKeyword << m_flags << "\n";
+        out << kMinMoveKeyword << number(m_minPriceMovement) << "\n";
+        out << kBidAskKeyword << number(m_bidAskSpread) << "\n";
+    } else if (m_marketType == kMarketFutures) {
+        out << kMinMoveKeyword << number(m_minPriceMovement) << "\n";
+        out << kMinEquivKeyword << number(m_minPriceEquivalent) << "\n";
+        out << kMarginInitKeyword << number(m_marginInitial) << "\n";
+        out << kMarginMaintKeyword << number(m_marginMaint) << "\n";
     }
     out << "\n";
 }
@@ -127,19 +127,19 @@ bool CUDBDataTradingData::ReadTextLine(std::string_view line)
     const std::string_view keyword = line.substr(0, colon + 2);
     const std::string_view value = line.substr(colon + 2);
     if (keyword == kMarketKeyword)
-        m_nMarketType = static_cast<std::int16_t>(foundation::StringToInt(value));
+        m_marketType = static_cast<std::int16_t>(foundation::StringToInt(value));
     else if (keyword == kFlagsKeyword)
-        m_lFlags = static_cast<std::int32_t>(foundation::StringToLong(value));
+        m_flags = static_cast<std::int32_t>(foundation::StringToLong(value));
     else if (keyword == kMinMoveKeyword)
-        m_dMinPriceMovement = foundation::StringToDouble(value);
+        m_minPriceMovement = foundation::StringToDouble(value);
     else if (keyword == kMinEquivKeyword)
-        m_dMinPriceEquivalent = foundation::StringToDouble(value);
+        m_minPriceEquivalent = foundation::StringToDouble(value);
     else if (keyword == kBidAskKeyword)
-        m_dBidAskSpread = foundation::StringToDouble(value);
+        m_bidAskSpread = foundation::StringToDouble(value);
     else if (keyword == kMarginInitKeyword)
-        m_dMarginInitial = foundation::StringToDouble(value);
+        m_marginInitial = foundation::StringToDouble(value);
     else if (keyword == kMarginMaintKeyword)
-        m_dMarginMaint = foundation::StringToDouble(value);
+        m_marginMaint = foundation::StringToDouble(value);
     else
         return false;
     return true;

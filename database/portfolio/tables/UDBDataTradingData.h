@@ -48,12 +48,12 @@ public:
     // the record's (the record is then unchanged).
     bool ReadTextLine(std::string_view line);
 
-    std::int16_t m_nMarketType = kMarketUnknown;
-    std::int32_t m_lFlags = 0;
-    double m_dMinPriceMovement = 0.0;
-    double m_dMinPriceEquivalent = 0.0;
-    double m_dBidAskSpread = 0.0;
-    double m_dMarginInitial = 0.0;
-    double m_dMarginMaint = 0.0;
-    bool m_bHalfPips = false;
+    std::int16_t m_marketType = kMarketUnknown;
+    std::int32_t m_flags = 0;
+    double m_minPriceMovement = 0.0;
+    double m_minPriceEquivalent = 0.0;
+    double m_bidAskSpread = 0.0;
+    double m_marginInitial = 0.0;
+    double m_marginMaint = 0.0;
+    bool m_halfPips = false;
 };

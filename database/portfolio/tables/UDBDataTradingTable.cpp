@@ -30,39 +30,39 @@ CUDBDataTradingSet::CUDBDataTradingSet(CKDBDatabase* database) : CUDBRecordSet(d
 
 void CUDBDataTradingSet::SetDefaults()
 {
-    m_lDataId = 0;
-    m_lFieldId = 0;
-    m_nMarketType = 0;
-    m_lFlags = 0;
-    m_dMinPriceMovement = foundation::kMissingValue;
-    m_dMinPriceEquivalent = foundation::kMissingValue;
-    m_dBidAskSpread = foundation::kMissingValue;
-    m_dMarginInitial = foundation::kMissingValue;
-    m_dMarginMaint = foundation::kMissingValue;
-    m_nFields = 9;
+    m_dataId = 0;
+    m_fieldId = 0;
+    m_marketType = 0;
+    m_flags = 0;
+    m_minPriceMovement = foundation::kMissingValue;
+    m_minPriceEquivalent = foundation::kMissingValue;
+    m_bidAskSpread = foundation::kMissingValue;
+    m_marginInitial = foundation::kMissingValue;
+    m_marginMaint = foundation::kMissingValue;
+    m_fields = 9;
 }
 
 void CUDBDataTradingSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kDataId, m_lDataId);
-    ExchangeLong(fx, kFieldId, m_lFieldId);
-    ExchangeShort(fx, kMarketType, m_nMarketType);
-    ExchangeLong(fx, kFlags, m_lFlags);
-    ExchangeDouble(fx, kMinPriceMovement, m_dMinPriceMovement);
-    ExchangeDouble(fx, kMinPriceEquivalent, m_dMinPriceEquivalent);
-    ExchangeDouble(fx, kBidAskSpread, m_dBidAskSpread);
-    ExchangeDouble(fx, kMarginInitial, m_dMarginInitial);
-    ExchangeDouble(fx, kMarginMaint, m_dMarginMaint);
+    ExchangeLong(fx, kDataId, m_dataId);
+    ExchangeLong(fx, kFieldId, m_fieldId);
+    ExchangeShort(fx, kMarketType, m_marketType);
+    ExchangeLong(fx, kFlags, m_flags);
+    ExchangeDouble(fx, kMinPriceMovement, m_minPriceMovement);
+    ExchangeDouble(fx, kMinPriceEquivalent, m_minPriceEquivalent);
+    ExchangeDouble(fx, kBidAskSpread, m_bidAskSpread);
+    ExchangeDouble(fx, kMarginInitial, m_marginInitial);
+    ExchangeDouble(fx, kMarginMaint, m_marginMaint);
 }
 
 void CUDBDataTradingSet::StoreData(const CUDBDataTradingData& data)
 {
-    m_nMarketType = data.m_nMarketType == kMarketUnknown ? static_cast<short>(kMarketStockEtf) : data.m_nMarketType;
-    m_lFlags = data.m_lFlags;
-    m_dMinPriceMovement = data.m_dMinPriceMovement;
-    m_dMinPriceEquivalent = data.m_dMinPriceEquivalent;
-    m_dBidAskSpread = data.m_dBidAskSpread;
-    m_dMarginInitial = data.m_dMarginInitial;
-    m_dMarginMaint = data.m_dMarginMaint;
+    m_marketType = data.m_marketType == kMarketUnknown ? static_cast<short>(kMarketStockEtf) : data.m_marketType;
+    m_flags = data.m_flags;
+    m_minPriceMovement = data.m_minPriceMovement;
+    m_minPriceEquivalent = data.m_minPriceEquivalent;
+    m_bidAskSpread = data.m_bidAskSpread;
+    m_marginInitial = data.m_marginInitial;
+    m_marginMaint = data.m_marginMaint;
 }

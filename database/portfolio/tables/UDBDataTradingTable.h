@@ -37,13 +37,13 @@ public:
     // current row's members; the ids are the caller's.
     void StoreData(const CUDBDataTradingData& data);
 
-    std::int32_t m_lDataId = 0;
-    std::int32_t m_lFieldId = 0;
-    short m_nMarketType = 0;
-    std::int32_t m_lFlags = 0;
-    double m_dMinPriceMovement = 0.0;
-    double m_dMinPriceEquivalent = 0.0;
-    double m_dBidAskSpread = 0.0;
-    double m_dMarginInitial = 0.0;
-    double m_dMarginMaint = 0.0;
+    std::int32_t m_dataId = 0;
+    std::int32_t m_fieldId = 0;
+    short m_marketType = 0;
+    std::int32_t m_flags = 0;
+    double m_minPriceMovement = 0.0;
+    double m_minPriceEquivalent = 0.0;
+    double m_bidAskSpread = 0.0;
+    double m_marginInitial = 0.0;
+    double m_marginMaint = 0.0;
 };

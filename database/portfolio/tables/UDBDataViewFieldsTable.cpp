@@ -38,30 +38,30 @@ CUDBDataViewFieldsSet::CUDBDataViewFieldsSet(CKDBDatabase* database) : CUDBRecor
 
 void CUDBDataViewFieldsSet::SetDefaults()
 {
-    m_lDataViewId = 0;
-    m_nOrder = 0;
-    m_lFieldId = 0;
-    m_lFlags = 0;
-    m_nIndexOffset = 0;
-    m_nChangeOffset = 0;
-    m_nSmoothingSize = 0;
-    m_lChartColor = 0;
-    m_lChartColor2 = 0;
-    m_nSheetColumnWidth = -1;
-    m_nFields = 10;
+    m_dataViewId = 0;
+    m_order = 0;
+    m_fieldId = 0;
+    m_flags = 0;
+    m_indexOffset = 0;
+    m_changeOffset = 0;
+    m_smoothingSize = 0;
+    m_chartColor = 0;
+    m_chartColor2 = 0;
+    m_sheetColumnWidth = -1;
+    m_fields = 10;
 }
 
 void CUDBDataViewFieldsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kDataViewId, m_lDataViewId);
-    ExchangeShort(fx, kOrder, m_nOrder);
-    ExchangeLong(fx, kFieldId, m_lFieldId);
-    ExchangeLong(fx, kFlags, m_lFlags);
-    ExchangeShort(fx, kIndexOffset, m_nIndexOffset);
-    ExchangeShort(fx, kChangeOffset, m_nChangeOffset);
-    ExchangeShort(fx, kSmoothingSize, m_nSmoothingSize);
-    ExchangeLong(fx, kChartColor, m_lChartColor);
-    ExchangeLong(fx, kChartColor2, m_lChartColor2);
-    ExchangeShort(fx, kSheetColumnWidth, m_nSheetColumnWidth);
+    ExchangeLong(fx, kDataViewId, m_dataViewId);
+    ExchangeShort(fx, kOrder, m_order);
+    ExchangeLong(fx, kFieldId, m_fieldId);
+    ExchangeLong(fx, kFlags, m_flags);
+    ExchangeShort(fx, kIndexOffset, m_indexOffset);
+    ExchangeShort(fx, kChangeOffset, m_changeOffset);
+    ExchangeShort(fx, kSmoothingSize, m_smoothingSize);
+    ExchangeLong(fx, kChartColor, m_chartColor);
+    ExchangeLong(fx, kChartColor2, m_chartColor2);
+    ExchangeShort(fx, kSheetColumnWidth, m_sheetColumnWidth);
 }

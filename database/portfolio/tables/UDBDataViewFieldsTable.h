@@ -33,14 +33,14 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lDataViewId = 0;
-    short m_nOrder = 0;
-    std::int32_t m_lFieldId = 0;
-    std::int32_t m_lFlags = 0;
-    short m_nIndexOffset = 0;
-    short m_nChangeOffset = 0;
-    short m_nSmoothingSize = 0;
-    std::int32_t m_lChartColor = 0;
-    std::int32_t m_lChartColor2 = 0;
-    short m_nSheetColumnWidth = -1; // -1: not set
+    std::int32_t m_dataViewId = 0;
+    short m_order = 0;
+    std::int32_t m_fieldId = 0;
+    std::int32_t m_flags = 0;
+    short m_indexOffset = 0;
+    short m_changeOffset = 0;
+    short m_smoothingSize = 0;
+    std::int32_t m_chartColor = 0;
+    std::int32_t m_chartColor2 = 0;
+    short m_sheetColumnWidth = -1; // -1: not set
 };

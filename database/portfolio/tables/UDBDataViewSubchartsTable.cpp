@@ -34,18 +34,18 @@ CUDBDataViewSubchartsSet::CUDBDataViewSubchartsSet(CKDBDatabase* database)
 
 void CUDBDataViewSubchartsSet::SetDefaults()
 {
-    m_lDataViewId = 0;
-    m_nOrder = 0;
-    m_nHeight = 0;
-    m_lFlags = 0;
-    m_nFields = 4;
+    m_dataViewId = 0;
+    m_order = 0;
+    m_height = 0;
+    m_flags = 0;
+    m_fields = 4;
 }
 
 void CUDBDataViewSubchartsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kDataViewId, m_lDataViewId);
-    ExchangeShort(fx, kOrder, m_nOrder);
-    ExchangeShort(fx, kHeight, m_nHeight);
-    ExchangeLong(fx, kFlags, m_lFlags);
+    ExchangeLong(fx, kDataViewId, m_dataViewId);
+    ExchangeShort(fx, kOrder, m_order);
+    ExchangeShort(fx, kHeight, m_height);
+    ExchangeLong(fx, kFlags, m_flags);
 }

@@ -27,8 +27,8 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lDataViewId = 0;
-    short m_nOrder = 0;
-    short m_nHeight = 0;
-    std::int32_t m_lFlags = 0;
+    std::int32_t m_dataViewId = 0;
+    short m_order = 0;
+    short m_height = 0;
+    std::int32_t m_flags = 0;
 };

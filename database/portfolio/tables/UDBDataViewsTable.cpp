@@ -61,61 +61,61 @@ CUDBDataViewsSet::CUDBDataViewsSet(CKDBDatabase* database) : CUDBRecordSet(datab
 
 void CUDBDataViewsSet::SetDefaults()
 {
-    m_lDataId = 0;
-    m_strName.clear();
-    m_nSource = 0;
-    m_dtStartDate = foundation::DateTime(0.0);
-    m_dtEndDate = foundation::DateTime(0.0);
-    m_lDataLoadSize = 0;
-    m_nDataLoadUnits = 0;
-    m_lChartDisplaySize = 0;
-    m_nChartDisplayUnits = 0;
-    m_nSheetSortInfo = 0;
-    m_nSheetLeftColumn = 0;
-    m_nRestoreOrder = 0;
-    m_lRestoreState = 0;
-    m_lRestorePositionLeft = 0;
-    m_lRestorePositionTop = 0;
-    m_lRestorePositionRight = 0;
-    m_lRestorePositionBottom = 0;
-    m_lRestoreMinimizedX = 0;
-    m_lRestoreMinimizedY = 0;
-    m_nFields = 20;
+    m_dataId = 0;
+    m_name.clear();
+    m_source = 0;
+    m_startDate = foundation::DateTime(0.0);
+    m_endDate = foundation::DateTime(0.0);
+    m_dataLoadSize = 0;
+    m_dataLoadUnits = 0;
+    m_chartDisplaySize = 0;
+    m_chartDisplayUnits = 0;
+    m_sheetSortInfo = 0;
+    m_sheetLeftColumn = 0;
+    m_restoreOrder = 0;
+    m_restoreState = 0;
+    m_restorePositionLeft = 0;
+    m_restorePositionTop = 0;
+    m_restorePositionRight = 0;
+    m_restorePositionBottom = 0;
+    m_restoreMinimizedX = 0;
+    m_restoreMinimizedY = 0;
+    m_fields = 20;
 }
 
 void CUDBDataViewsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLongNoStore(fx, kDataViewId, m_lDataViewId);
-    ExchangeLong(fx, kDataId, m_lDataId);
-    ExchangeText(fx, kName, m_strName);
-    ExchangeShort(fx, kSource, m_nSource);
-    ExchangeDateTime(fx, kStartDate, m_dtStartDate);
-    ExchangeDateTime(fx, kEndDate, m_dtEndDate);
-    ExchangeLong(fx, kDataLoadSize, m_lDataLoadSize);
-    ExchangeShort(fx, kDataLoadUnits, m_nDataLoadUnits);
-    ExchangeLong(fx, kChartDisplaySize, m_lChartDisplaySize);
-    ExchangeShort(fx, kChartDisplayUnits, m_nChartDisplayUnits);
-    ExchangeShort(fx, kSheetSortInfo, m_nSheetSortInfo);
-    ExchangeShort(fx, kSheetLeftColumn, m_nSheetLeftColumn);
-    ExchangeShort(fx, kRestoreOrder, m_nRestoreOrder);
-    ExchangeLong(fx, kRestoreState, m_lRestoreState);
-    ExchangeLong(fx, kRestorePositionLeft, m_lRestorePositionLeft);
-    ExchangeLong(fx, kRestorePositionTop, m_lRestorePositionTop);
-    ExchangeLong(fx, kRestorePositionRight, m_lRestorePositionRight);
-    ExchangeLong(fx, kRestorePositionBottom, m_lRestorePositionBottom);
-    ExchangeLong(fx, kRestoreMinimizedX, m_lRestoreMinimizedX);
-    ExchangeLong(fx, kRestoreMinimizedY, m_lRestoreMinimizedY);
+    ExchangeLongNoStore(fx, kDataViewId, m_dataViewId);
+    ExchangeLong(fx, kDataId, m_dataId);
+    ExchangeText(fx, kName, m_name);
+    ExchangeShort(fx, kSource, m_source);
+    ExchangeDateTime(fx, kStartDate, m_startDate);
+    ExchangeDateTime(fx, kEndDate, m_endDate);
+    ExchangeLong(fx, kDataLoadSize, m_dataLoadSize);
+    ExchangeShort(fx, kDataLoadUnits, m_dataLoadUnits);
+    ExchangeLong(fx, kChartDisplaySize, m_chartDisplaySize);
+    ExchangeShort(fx, kChartDisplayUnits, m_chartDisplayUnits);
+    ExchangeShort(fx, kSheetSortInfo, m_sheetSortInfo);
+    ExchangeShort(fx, kSheetLeftColumn, m_sheetLeftColumn);
+    ExchangeShort(fx, kRestoreOrder, m_restoreOrder);
+    ExchangeLong(fx, kRestoreState, m_restoreState);
+    ExchangeLong(fx, kRestorePositionLeft, m_restorePositionLeft);
+    ExchangeLong(fx, kRestorePositionTop, m_restorePositionTop);
+    ExchangeLong(fx, kRestorePositionRight, m_restorePositionRight);
+    ExchangeLong(fx, kRestorePositionBottom, m_restorePositionBottom);
+    ExchangeLong(fx, kRestoreMinimizedX, m_restoreMinimizedX);
+    ExchangeLong(fx, kRestoreMinimizedY, m_restoreMinimizedY);
 }
 
 void CUDBDataViewsSet::ClearRestoreInfo()
 {
-    m_nRestoreOrder = 0;
-    m_lRestoreState = 0;
-    m_lRestorePositionLeft = 0;
-    m_lRestorePositionTop = 0;
-    m_lRestorePositionRight = 0;
-    m_lRestorePositionBottom = 0;
-    m_lRestoreMinimizedX = 0;
-    m_lRestoreMinimizedY = 0;
+    m_restoreOrder = 0;
+    m_restoreState = 0;
+    m_restorePositionLeft = 0;
+    m_restorePositionTop = 0;
+    m_restorePositionRight = 0;
+    m_restorePositionBottom = 0;
+    m_restoreMinimizedX = 0;
+    m_restoreMinimizedY = 0;
 }

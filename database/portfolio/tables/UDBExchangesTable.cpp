@@ -11,11 +11,11 @@ namespace {
 foundation::SystemTime transition(short month, short dayOfWeek, short day, short hour, short minute)
 {
     foundation::SystemTime t;
-    t.wMonth = static_cast<std::uint16_t>(month);
-    t.wDayOfWeek = static_cast<std::uint16_t>(dayOfWeek);
-    t.wDay = static_cast<std::uint16_t>(day);
-    t.wHour = static_cast<std::uint16_t>(hour);
-    t.wMinute = static_cast<std::uint16_t>(minute);
+    t.month = static_cast<std::uint16_t>(month);
+    t.dayOfWeek = static_cast<std::uint16_t>(dayOfWeek);
+    t.day = static_cast<std::uint16_t>(day);
+    t.hour = static_cast<std::uint16_t>(hour);
+    t.minute = static_cast<std::uint16_t>(minute);
     return t;
 }
 
@@ -94,94 +94,94 @@ CUDBExchangesSet::CUDBExchangesSet(CKDBDatabase* database) : CUDBRecordSet(datab
 
 void CUDBExchangesSet::SetDefaults()
 {
-    m_strName.clear();
-    m_lSymbolSourceGroupId = 0;
-    m_dtOpenTime = foundation::DateTime(0.0);
-    m_dtCloseTime = foundation::DateTime(0.0);
-    m_lFlags = 0;
-    m_lBias = 0;
-    m_lStandardBias = 0;
-    m_lDaylightBias = 0;
-    m_nStandardMonth = m_nStandardDayOfWeek = m_nStandardDay = m_nStandardHour = m_nStandardMinute = 0;
-    m_nDaylightMonth = m_nDaylightDayOfWeek = m_nDaylightDay = m_nDaylightHour = m_nDaylightMinute = 0;
-    m_strTimeZoneName.clear();
-    m_dtOpenTimes.fill(foundation::DateTime(0.0));
-    m_dtCloseTimes.fill(foundation::DateTime(0.0));
-    m_nFields = 34;
+    m_name.clear();
+    m_symbolSourceGroupId = 0;
+    m_openTime = foundation::DateTime(0.0);
+    m_closeTime = foundation::DateTime(0.0);
+    m_flags = 0;
+    m_bias = 0;
+    m_standardBias = 0;
+    m_daylightBias = 0;
+    m_standardMonth = m_standardDayOfWeek = m_standardDay = m_standardHour = m_standardMinute = 0;
+    m_daylightMonth = m_daylightDayOfWeek = m_daylightDay = m_daylightHour = m_daylightMinute = 0;
+    m_timeZoneName.clear();
+    m_openTimes.fill(foundation::DateTime(0.0));
+    m_closeTimes.fill(foundation::DateTime(0.0));
+    m_fields = 34;
 }
 
 void CUDBExchangesSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLongNoStore(fx, kExchangeId, m_lExchangeId);
-    ExchangeText(fx, kName, m_strName);
-    ExchangeLong(fx, kSymbolSourceGroupId, m_lSymbolSourceGroupId);
-    ExchangeDateTime(fx, kOpenTime, m_dtOpenTime);
-    ExchangeDateTime(fx, kCloseTime, m_dtCloseTime);
-    ExchangeLong(fx, kFlags, m_lFlags);
-    ExchangeLong(fx, kBias, m_lBias);
-    ExchangeLong(fx, kStandardBias, m_lStandardBias);
-    ExchangeLong(fx, kDaylightBias, m_lDaylightBias);
-    ExchangeShort(fx, kStandardMonth, m_nStandardMonth);
-    ExchangeShort(fx, kStandardDayOfWeek, m_nStandardDayOfWeek);
-    ExchangeShort(fx, kStandardDay, m_nStandardDay);
-    ExchangeShort(fx, kStandardHour, m_nStandardHour);
-    ExchangeShort(fx, kStandardMinute, m_nStandardMinute);
-    ExchangeShort(fx, kDaylightMonth, m_nDaylightMonth);
-    ExchangeShort(fx, kDaylightDayOfWeek, m_nDaylightDayOfWeek);
-    ExchangeShort(fx, kDaylightDay, m_nDaylightDay);
-    ExchangeShort(fx, kDaylightHour, m_nDaylightHour);
-    ExchangeShort(fx, kDaylightMinute, m_nDaylightMinute);
-    ExchangeText(fx, kTimeZoneName, m_strTimeZoneName);
+    ExchangeLongNoStore(fx, kExchangeId, m_exchangeId);
+    ExchangeText(fx, kName, m_name);
+    ExchangeLong(fx, kSymbolSourceGroupId, m_symbolSourceGroupId);
+    ExchangeDateTime(fx, kOpenTime, m_openTime);
+    ExchangeDateTime(fx, kCloseTime, m_closeTime);
+    ExchangeLong(fx, kFlags, m_flags);
+    ExchangeLong(fx, kBias, m_bias);
+    ExchangeLong(fx, kStandardBias, m_standardBias);
+    ExchangeLong(fx, kDaylightBias, m_daylightBias);
+    ExchangeShort(fx, kStandardMonth, m_standardMonth);
+    ExchangeShort(fx, kStandardDayOfWeek, m_standardDayOfWeek);
+    ExchangeShort(fx, kStandardDay, m_standardDay);
+    ExchangeShort(fx, kStandardHour, m_standardHour);
+    ExchangeShort(fx, kStandardMinute, m_standardMinute);
+    ExchangeShort(fx, kDaylightMonth, m_daylightMonth);
+    ExchangeShort(fx, kDaylightDayOfWeek, m_daylightDayOfWeek);
+    ExchangeShort(fx, kDaylightDay, m_daylightDay);
+    ExchangeShort(fx, kDaylightHour, m_daylightHour);
+    ExchangeShort(fx, kDaylightMinute, m_daylightMinute);
+    ExchangeText(fx, kTimeZoneName, m_timeZoneName);
     for (int d = 0; d < 7; ++d) {
-        ExchangeDateTime(fx, m_openColumns[d], m_dtOpenTimes[d]);
-        ExchangeDateTime(fx, m_closeColumns[d], m_dtCloseTimes[d]);
+        ExchangeDateTime(fx, m_openColumns[d], m_openTimes[d]);
+        ExchangeDateTime(fx, m_closeColumns[d], m_closeTimes[d]);
     }
 }
 
 void CUDBExchangesSet::GetExchangeRecord(CExchangeInfo& info) const
 {
-    info.m_exchangeId = m_lExchangeId;
-    info.m_symbolSourceGroupId = m_lSymbolSourceGroupId;
-    info.m_openTimes = m_dtOpenTimes;
-    info.m_closeTimes = m_dtCloseTimes;
-    info.m_weekdayMask = m_lFlags & CExchangeInfo::kAllWeekdays;
+    info.m_exchangeId = m_exchangeId;
+    info.m_symbolSourceGroupId = m_symbolSourceGroupId;
+    info.m_openTimes = m_openTimes;
+    info.m_closeTimes = m_closeTimes;
+    info.m_weekdayMask = m_flags & CExchangeInfo::kAllWeekdays;
     GetWindowsTimeZone(info.m_zone);
-    info.m_zoneName = m_strTimeZoneName;
+    info.m_zoneName = m_timeZoneName;
 }
 
 void CUDBExchangesSet::GetWindowsTimeZone(foundation::TimeZoneInformation& info) const
 {
-    info.Bias = m_lBias;
-    info.StandardBias = m_lStandardBias;
-    info.DaylightBias = m_lDaylightBias;
-    info.StandardDate =
-        transition(m_nStandardMonth, m_nStandardDayOfWeek, m_nStandardDay, m_nStandardHour, m_nStandardMinute);
-    info.DaylightDate =
-        transition(m_nDaylightMonth, m_nDaylightDayOfWeek, m_nDaylightDay, m_nDaylightHour, m_nDaylightMinute);
+    info.bias = m_bias;
+    info.standardBias = m_standardBias;
+    info.daylightBias = m_daylightBias;
+    info.standardDate =
+        transition(m_standardMonth, m_standardDayOfWeek, m_standardDay, m_standardHour, m_standardMinute);
+    info.daylightDate =
+        transition(m_daylightMonth, m_daylightDayOfWeek, m_daylightDay, m_daylightHour, m_daylightMinute);
 }
 
 void CUDBExchangesSet::GetTimeZoneInformation(CTimeZone& zone) const
 {
     GetWindowsTimeZone(zone.m_rule);
-    zone.m_standardName = m_strTimeZoneName;
+    zone.m_standardName = m_timeZoneName;
 }
 
 void CUDBExchangesSet::SetTimeZoneInformation(const CTimeZone& zone)
 {
     const foundation::TimeZoneInformation& rule = zone.m_rule;
-    m_lBias = rule.Bias;
-    m_lStandardBias = rule.StandardBias;
-    m_lDaylightBias = rule.DaylightBias;
-    m_nStandardMonth = static_cast<short>(rule.StandardDate.wMonth);
-    m_nStandardDayOfWeek = static_cast<short>(rule.StandardDate.wDayOfWeek);
-    m_nStandardDay = static_cast<short>(rule.StandardDate.wDay);
-    m_nStandardHour = static_cast<short>(rule.StandardDate.wHour);
-    m_nStandardMinute = static_cast<short>(rule.StandardDate.wMinute);
-    m_nDaylightMonth = static_cast<short>(rule.DaylightDate.wMonth);
-    m_nDaylightDayOfWeek = static_cast<short>(rule.DaylightDate.wDayOfWeek);
-    m_nDaylightDay = static_cast<short>(rule.DaylightDate.wDay);
-    m_nDaylightHour = static_cast<short>(rule.DaylightDate.wHour);
-    m_nDaylightMinute = static_cast<short>(rule.DaylightDate.wMinute);
-    m_strTimeZoneName = zone.m_standardName;
+    m_bias = rule.bias;
+    m_standardBias = rule.standardBias;
+    m_daylightBias = rule.daylightBias;
+    m_standardMonth = static_cast<short>(rule.standardDate.month);
+    m_standardDayOfWeek = static_cast<short>(rule.standardDate.dayOfWeek);
+    m_standardDay = static_cast<short>(rule.standardDate.day);
+    m_standardHour = static_cast<short>(rule.standardDate.hour);
+    m_standardMinute = static_cast<short>(rule.standardDate.minute);
+    m_daylightMonth = static_cast<short>(rule.daylightDate.month);
+    m_daylightDayOfWeek = static_cast<short>(rule.daylightDate.dayOfWeek);
+    m_daylightDay = static_cast<short>(rule.daylightDate.day);
+    m_daylightHour = static_cast<short>(rule.daylightDate.hour);
+    m_daylightMinute = static_cast<short>(rule.daylightDate.minute);
+    m_timeZoneName = zone.m_standardName;
 }

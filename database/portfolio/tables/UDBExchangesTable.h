@@ -70,30 +70,30 @@ public:
     void GetTimeZoneInformation(CTimeZone& zone) const;
     // The reverse: the zone's rule and standard name into the current row's members.
     void SetTimeZoneInformation(const CTimeZone& zone);
-    std::string GetTimeZoneName() const { return m_strTimeZoneName; }
+    std::string GetTimeZoneName() const { return m_timeZoneName; }
 
-    std::int32_t m_lExchangeId = 0;
-    std::string m_strName;
-    std::int32_t m_lSymbolSourceGroupId = 0;
-    foundation::DateTime m_dtOpenTime;
-    foundation::DateTime m_dtCloseTime;
-    std::int32_t m_lFlags = 0;
-    std::int32_t m_lBias = 0;
-    std::int32_t m_lStandardBias = 0;
-    std::int32_t m_lDaylightBias = 0;
-    short m_nStandardMonth = 0;
-    short m_nStandardDayOfWeek = 0;
-    short m_nStandardDay = 0;
-    short m_nStandardHour = 0;
-    short m_nStandardMinute = 0;
-    short m_nDaylightMonth = 0;
-    short m_nDaylightDayOfWeek = 0;
-    short m_nDaylightDay = 0;
-    short m_nDaylightHour = 0;
-    short m_nDaylightMinute = 0;
-    std::string m_strTimeZoneName;
-    std::array<foundation::DateTime, 7> m_dtOpenTimes{};
-    std::array<foundation::DateTime, 7> m_dtCloseTimes{};
+    std::int32_t m_exchangeId = 0;
+    std::string m_name;
+    std::int32_t m_symbolSourceGroupId = 0;
+    foundation::DateTime m_openTime;
+    foundation::DateTime m_closeTime;
+    std::int32_t m_flags = 0;
+    std::int32_t m_bias = 0;
+    std::int32_t m_standardBias = 0;
+    std::int32_t m_daylightBias = 0;
+    short m_standardMonth = 0;
+    short m_standardDayOfWeek = 0;
+    short m_standardDay = 0;
+    short m_standardHour = 0;
+    short m_standardMinute = 0;
+    short m_daylightMonth = 0;
+    short m_daylightDayOfWeek = 0;
+    short m_daylightDay = 0;
+    short m_daylightHour = 0;
+    short m_daylightMinute = 0;
+    std::string m_timeZoneName;
+    std::array<foundation::DateTime, 7> m_openTimes{};
+    std::array<foundation::DateTime, 7> m_closeTimes{};
 
 private:
     std::array<std::string, 7> m_openColumns;

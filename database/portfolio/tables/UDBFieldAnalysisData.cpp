@@ -4,18 +4,18 @@
 
 void CUDBFieldAnalysisData::Clear()
 {
-    m_lPreprocessing = 0;
-    m_dtStartDate = foundation::DateTime::Null();
-    m_dtEndDate = foundation::DateTime::Null();
-    m_nStateFlags = 0;
-    m_nPassesCompleted = 0;
-    m_lSamples.fill(0);
-    m_dError.fill(foundation::kMissingValue);
-    m_dChangeError.fill(foundation::kMissingValue);
-    m_dCorrelation.fill(foundation::kMissingValue);
-    m_dChangeCorrelation.fill(foundation::kMissingValue);
-    m_dCorrectDirection.fill(foundation::kMissingValue);
-    m_lConfusionCounts.fill(0);
+    m_preprocessing = 0;
+    m_startDate = foundation::DateTime::Null();
+    m_endDate = foundation::DateTime::Null();
+    m_stateFlags = 0;
+    m_passesCompleted = 0;
+    m_samples.fill(0);
+    m_error.fill(foundation::kMissingValue);
+    m_changeError.fill(foundation::kMissingValue);
+    m_correlation.fill(foundation::kMissingValue);
+    m_changeCorrelation.fill(foundation::kMissingValue);
+    m_correctDirection.fill(foundation::kMissingValue);
+    m_confusionCounts.fill(0);
 }
 
 double CUDBFieldAnalysisData::GetConfusionCount(int actualClass, int predictedClass, bool asFraction) const
@@ -24,7 +24,7 @@ double CUDBFieldAnalysisData::GetConfusionCount(int actualClass, int predictedCl
     double total = 0.0;
     for (int r = 0; r < kClasses; ++r) {
         for (int q = 0; q < kClasses; ++q) {
-            const double cell = m_lConfusionCounts[r * kClasses + q];
+            const double cell = m_confusionCounts[r * kClasses + q];
             total += cell;
             const bool actualMatches = actualClass == r || actualClass == kAnyClass;
             const bool predictedMatches =
@@ -44,7 +44,7 @@ double CUDBFieldAnalysisData::GetCorrectDirectionRatio(bool oneSidedFlatCorrect,
     double counted = 0.0;
     for (int r = 0; r < kClasses; ++r) {
         for (int q = 0; q < kClasses; ++q) {
-            const double cell = m_lConfusionCounts[r * kClasses + q];
+            const double cell = m_confusionCounts[r * kClasses + q];
             const int side = (kFlatClass - q) * (kFlatClass - r);
             const bool oneSidedFlat = side == 0 && q != r;
             if (q == r || side > 0 || (oneSidedFlat && oneSidedFlatCorrect))

@@ -36,16 +36,16 @@ public:
     // flat and that are not counted as right are left out). The missing value when nothing counts.
     double GetCorrectDirectionRatio(bool oneSidedFlatCorrect, bool countAll) const;
 
-    std::int32_t m_lPreprocessing = 0;
-    foundation::DateTime m_dtStartDate;
-    foundation::DateTime m_dtEndDate;
-    short m_nStateFlags = 0;
-    short m_nPassesCompleted = 0;
-    std::array<std::int32_t, kStatistics> m_lSamples{};
-    std::array<double, kStatistics> m_dError{};
-    std::array<double, kStatistics> m_dChangeError{};
-    std::array<double, kStatistics> m_dCorrelation{};
-    std::array<double, kStatistics> m_dChangeCorrelation{};
-    std::array<double, kStatistics> m_dCorrectDirection{};
-    std::array<std::int32_t, kCells> m_lConfusionCounts{};
+    std::int32_t m_preprocessing = 0;
+    foundation::DateTime m_startDate;
+    foundation::DateTime m_endDate;
+    short m_stateFlags = 0;
+    short m_passesCompleted = 0;
+    std::array<std::int32_t, kStatistics> m_samples{};
+    std::array<double, kStatistics> m_error{};
+    std::array<double, kStatistics> m_changeError{};
+    std::array<double, kStatistics> m_correlation{};
+    std::array<double, kStatistics> m_changeCorrelation{};
+    std::array<double, kStatistics> m_correctDirection{};
+    std::array<std::int32_t, kCells> m_confusionCounts{};
 };

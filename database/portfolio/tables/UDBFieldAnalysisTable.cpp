@@ -76,78 +76,78 @@ CUDBFieldAnalysisSet::CUDBFieldAnalysisSet(CKDBDatabase* database) : CUDBRecordS
 
 void CUDBFieldAnalysisSet::SetDefaults()
 {
-    m_lFieldId = 0;
-    m_nSubset = 0;
-    m_lDesiredFieldId = 0;
-    m_nOffset = 0;
-    m_lPreprocessing = 0;
-    m_dtStartDate = foundation::DateTime(0.0);
-    m_dtEndDate = foundation::DateTime(0.0);
-    m_nStateFlags = 0;
-    m_nPassesCompleted = 0;
-    m_lSamples.fill(0);
-    m_dError.fill(foundation::kMissingValue);
-    m_dChangeError.fill(foundation::kMissingValue);
-    m_dCorrelation.fill(foundation::kMissingValue);
-    m_dChangeCorrelation.fill(foundation::kMissingValue);
-    m_dCorrectDirection.fill(foundation::kMissingValue);
-    m_lConfusionCounts.fill(0);
-    m_nFields = 52;
+    m_fieldId = 0;
+    m_subset = 0;
+    m_desiredFieldId = 0;
+    m_offset = 0;
+    m_preprocessing = 0;
+    m_startDate = foundation::DateTime(0.0);
+    m_endDate = foundation::DateTime(0.0);
+    m_stateFlags = 0;
+    m_passesCompleted = 0;
+    m_samples.fill(0);
+    m_error.fill(foundation::kMissingValue);
+    m_changeError.fill(foundation::kMissingValue);
+    m_correlation.fill(foundation::kMissingValue);
+    m_changeCorrelation.fill(foundation::kMissingValue);
+    m_correctDirection.fill(foundation::kMissingValue);
+    m_confusionCounts.fill(0);
+    m_fields = 52;
 }
 
 void CUDBFieldAnalysisSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kFieldId, m_lFieldId);
-    ExchangeShort(fx, kSubset, m_nSubset);
-    ExchangeLong(fx, kDesiredFieldId, m_lDesiredFieldId);
-    ExchangeShort(fx, kOffset, m_nOffset);
-    ExchangeLong(fx, kPreprocessing, m_lPreprocessing);
-    ExchangeDateTime(fx, kStartDate, m_dtStartDate);
-    ExchangeDateTime(fx, kEndDate, m_dtEndDate);
-    ExchangeShort(fx, kStateFlags, m_nStateFlags);
-    ExchangeShort(fx, kPassesCompleted, m_nPassesCompleted);
+    ExchangeLong(fx, kFieldId, m_fieldId);
+    ExchangeShort(fx, kSubset, m_subset);
+    ExchangeLong(fx, kDesiredFieldId, m_desiredFieldId);
+    ExchangeShort(fx, kOffset, m_offset);
+    ExchangeLong(fx, kPreprocessing, m_preprocessing);
+    ExchangeDateTime(fx, kStartDate, m_startDate);
+    ExchangeDateTime(fx, kEndDate, m_endDate);
+    ExchangeShort(fx, kStateFlags, m_stateFlags);
+    ExchangeShort(fx, kPassesCompleted, m_passesCompleted);
     for (int k = 0; k < 3; ++k) {
         const StatisticColumns& names = m_statColumns[k];
-        ExchangeLong(fx, names.samples, m_lSamples[k]);
-        ExchangeDouble(fx, names.error, m_dError[k]);
-        ExchangeDouble(fx, names.changeError, m_dChangeError[k]);
-        ExchangeDouble(fx, names.correlation, m_dCorrelation[k]);
-        ExchangeDouble(fx, names.changeCorrelation, m_dChangeCorrelation[k]);
-        ExchangeDouble(fx, names.correctDirection, m_dCorrectDirection[k]);
+        ExchangeLong(fx, names.samples, m_samples[k]);
+        ExchangeDouble(fx, names.error, m_error[k]);
+        ExchangeDouble(fx, names.changeError, m_changeError[k]);
+        ExchangeDouble(fx, names.correlation, m_correlation[k]);
+        ExchangeDouble(fx, names.changeCorrelation, m_changeCorrelation[k]);
+        ExchangeDouble(fx, names.correctDirection, m_correctDirection[k]);
     }
     for (int c = 0; c < 25; ++c)
-        ExchangeLong(fx, m_confusionColumns[c], m_lConfusionCounts[c]);
+        ExchangeLong(fx, m_confusionColumns[c], m_confusionCounts[c]);
 }
 
 void CUDBFieldAnalysisSet::GetAnalysisData(CUDBFieldAnalysisData& data) const
 {
-    data.m_lPreprocessing = m_lPreprocessing;
-    data.m_dtStartDate = m_dtStartDate;
-    data.m_dtEndDate = m_dtEndDate;
-    data.m_nStateFlags = m_nStateFlags;
-    data.m_nPassesCompleted = m_nPassesCompleted;
-    data.m_lSamples = m_lSamples;
-    data.m_dError = m_dError;
-    data.m_dChangeError = m_dChangeError;
-    data.m_dCorrelation = m_dCorrelation;
-    data.m_dChangeCorrelation = m_dChangeCorrelation;
-    data.m_dCorrectDirection = m_dCorrectDirection;
-    data.m_lConfusionCounts = m_lConfusionCounts;
+    data.m_preprocessing = m_preprocessing;
+    data.m_startDate = m_startDate;
+    data.m_endDate = m_endDate;
+    data.m_stateFlags = m_stateFlags;
+    data.m_passesCompleted = m_passesCompleted;
+    data.m_samples = m_samples;
+    data.m_error = m_error;
+    data.m_changeError = m_changeError;
+    data.m_correlation = m_correlation;
+    data.m_changeCorrelation = m_changeCorrelation;
+    data.m_correctDirection = m_correctDirection;
+    data.m_confusionCounts = m_confusionCounts;
 }
 
 void CUDBFieldAnalysisSet::StoreAnalysisData(const CUDBFieldAnalysisData& data)
 {
-    m_lPreprocessing = data.m_lPreprocessing;
-    m_dtStartDate = data.m_dtStartDate;
-    m_dtEndDate = data.m_dtEndDate;
-    m_nStateFlags = data.m_nStateFlags;
-    m_nPassesCompleted = data.m_nPassesCompleted;
-    m_lSamples = data.m_lSamples;
-    m_dError = data.m_dError;
-    m_dChangeError = data.m_dChangeError;
-    m_dCorrelation = data.m_dCorrelation;
-    m_dChangeCorrelation = data.m_dChangeCorrelation;
-    m_dCorrectDirection = data.m_dCorrectDirection;
-    m_lConfusionCounts = data.m_lConfusionCounts;
+    m_preprocessing = data.m_preprocessing;
+    m_startDate = data.m_startDate;
+    m_endDate = data.m_endDate;
+    m_stateFlags = data.m_stateFlags;
+    m_passesCompleted = data.m_passesCompleted;
+    m_samples = data.m_samples;
+    m_error = data.m_error;
+    m_changeError = data.m_changeError;
+    m_correlation = data.m_correlation;
+    m_changeCorrelation = data.m_changeCorrelation;
+    m_correctDirection = data.m_correctDirection;
+    m_confusionCounts = data.m_confusionCounts;
 }

@@ -51,22 +51,22 @@ public:
     void GetAnalysisData(CUDBFieldAnalysisData& data) const;
     void StoreAnalysisData(const CUDBFieldAnalysisData& data);
 
-    std::int32_t m_lFieldId = 0;
-    short m_nSubset = 0;
-    std::int32_t m_lDesiredFieldId = 0;
-    short m_nOffset = 0;
-    std::int32_t m_lPreprocessing = 0;
-    foundation::DateTime m_dtStartDate;
-    foundation::DateTime m_dtEndDate;
-    short m_nStateFlags = 0;
-    short m_nPassesCompleted = 0;
-    std::array<std::int32_t, 3> m_lSamples{};
-    std::array<double, 3> m_dError{};
-    std::array<double, 3> m_dChangeError{};
-    std::array<double, 3> m_dCorrelation{};
-    std::array<double, 3> m_dChangeCorrelation{};
-    std::array<double, 3> m_dCorrectDirection{};
-    std::array<std::int32_t, 25> m_lConfusionCounts{};
+    std::int32_t m_fieldId = 0;
+    short m_subset = 0;
+    std::int32_t m_desiredFieldId = 0;
+    short m_offset = 0;
+    std::int32_t m_preprocessing = 0;
+    foundation::DateTime m_startDate;
+    foundation::DateTime m_endDate;
+    short m_stateFlags = 0;
+    short m_passesCompleted = 0;
+    std::array<std::int32_t, 3> m_samples{};
+    std::array<double, 3> m_error{};
+    std::array<double, 3> m_changeError{};
+    std::array<double, 3> m_correlation{};
+    std::array<double, 3> m_changeCorrelation{};
+    std::array<double, 3> m_correctDirection{};
+    std::array<std::int32_t, 25> m_confusionCounts{};
 
 private:
     struct StatisticColumns {

@@ -40,43 +40,43 @@ CUDBFieldComponentsSet::CUDBFieldComponentsSet(CKDBDatabase* database)
 
 void CUDBFieldComponentsSet::SetDefaults()
 {
-    m_lFieldId = 0;
-    m_nDisplayOrder = 0;
-    m_nParameterOrder = 0;
-    m_nPEs = 0;
-    m_nMemoryTaps = 0;
-    m_dStepSize = 0.0;
-    m_dMomentumRate = 0.0;
-    m_nFields = 7;
+    m_fieldId = 0;
+    m_displayOrder = 0;
+    m_parameterOrder = 0;
+    m_pes = 0;
+    m_memoryTaps = 0;
+    m_stepSize = 0.0;
+    m_momentumRate = 0.0;
+    m_fields = 7;
 }
 
 void CUDBFieldComponentsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kFieldId, m_lFieldId);
-    ExchangeShort(fx, kDisplayOrder, m_nDisplayOrder);
-    ExchangeShort(fx, kParameterOrder, m_nParameterOrder);
-    ExchangeShort(fx, kPEs, m_nPEs);
-    ExchangeShort(fx, kMemoryTaps, m_nMemoryTaps);
-    ExchangeDouble(fx, kStepSize, m_dStepSize);
-    ExchangeDouble(fx, kMomentumRate, m_dMomentumRate);
+    ExchangeLong(fx, kFieldId, m_fieldId);
+    ExchangeShort(fx, kDisplayOrder, m_displayOrder);
+    ExchangeShort(fx, kParameterOrder, m_parameterOrder);
+    ExchangeShort(fx, kPEs, m_pes);
+    ExchangeShort(fx, kMemoryTaps, m_memoryTaps);
+    ExchangeDouble(fx, kStepSize, m_stepSize);
+    ExchangeDouble(fx, kMomentumRate, m_momentumRate);
 }
 
 void CUDBFieldComponentsSet::CopyValues(const CUDBFieldComponentsSet& other)
 {
-    m_lFieldId = other.m_lFieldId;
-    m_nDisplayOrder = other.m_nDisplayOrder;
-    m_nParameterOrder = other.m_nParameterOrder;
-    m_nPEs = other.m_nPEs;
-    m_nMemoryTaps = other.m_nMemoryTaps;
-    m_dStepSize = other.m_dStepSize;
-    m_dMomentumRate = other.m_dMomentumRate;
+    m_fieldId = other.m_fieldId;
+    m_displayOrder = other.m_displayOrder;
+    m_parameterOrder = other.m_parameterOrder;
+    m_pes = other.m_pes;
+    m_memoryTaps = other.m_memoryTaps;
+    m_stepSize = other.m_stepSize;
+    m_momentumRate = other.m_momentumRate;
 }
 
 void CUDBFieldComponentsSet::WriteText(std::ostream& out) const
 {
-    out << kComponentKeyword << m_nDisplayOrder << "," << m_nPEs << "," << m_nMemoryTaps << ","
-        << foundation::FormatDouble(m_dStepSize, 15, true) << "," << foundation::FormatDouble(m_dMomentumRate, 15, true)
+    out << kComponentKeyword << m_displayOrder << "," << m_pes << "," << m_memoryTaps << ","
+        << foundation::FormatDouble(m_stepSize, 15, true) << "," << foundation::FormatDouble(m_momentumRate, 15, true)
         << "\n";
 }
 

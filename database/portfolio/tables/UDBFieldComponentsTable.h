@@ -51,11 +51,11 @@ public:
     // another or the line does not hold five values.
     static bool ReadTextLine(std::string_view line, TextValues& values);
 
-    std::int32_t m_lFieldId = 0;
-    short m_nDisplayOrder = 0;
-    short m_nParameterOrder = 0;
-    short m_nPEs = 0;
-    short m_nMemoryTaps = 0;
-    double m_dStepSize = 0.0;
-    double m_dMomentumRate = 0.0;
+    std::int32_t m_fieldId = 0;
+    short m_displayOrder = 0;
+    short m_parameterOrder = 0;
+    short m_pes = 0;
+    short m_memoryTaps = 0;
+    double m_stepSize = 0.0;
+    double m_momentumRate = 0.0;
 };

@@ -41,24 +41,24 @@ CUDBFieldCorrelationDataSet::CUDBFieldCorrelationDataSet(CKDBDatabase* database)
 
 void CUDBFieldCorrelationDataSet::SetDefaults()
 {
-    m_lDefFieldId = 0;
-    m_lFieldId = 0;
-    m_lCorrFieldId = 0;
-    m_nLead = 0;
-    m_lCount = 0;
-    m_dCorrelation = 0.0;
-    m_nFlags = kFlagNew;
-    m_nFields = 7;
+    m_defFieldId = 0;
+    m_fieldId = 0;
+    m_corrFieldId = 0;
+    m_lead = 0;
+    m_count = 0;
+    m_correlation = 0.0;
+    m_flags = kFlagNew;
+    m_fields = 7;
 }
 
 void CUDBFieldCorrelationDataSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kDefFieldId, m_lDefFieldId);
-    ExchangeLong(fx, kFieldId, m_lFieldId);
-    ExchangeLong(fx, kCorrFieldId, m_lCorrFieldId);
-    ExchangeShort(fx, kLead, m_nLead);
-    ExchangeLong(fx, kCount, m_lCount);
-    ExchangeDouble(fx, kCorrelation, m_dCorrelation);
-    ExchangeShort(fx, kFlags, m_nFlags);
+    ExchangeLong(fx, kDefFieldId, m_defFieldId);
+    ExchangeLong(fx, kFieldId, m_fieldId);
+    ExchangeLong(fx, kCorrFieldId, m_corrFieldId);
+    ExchangeShort(fx, kLead, m_lead);
+    ExchangeLong(fx, kCount, m_count);
+    ExchangeDouble(fx, kCorrelation, m_correlation);
+    ExchangeShort(fx, kFlags, m_flags);
 }

@@ -34,11 +34,11 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lDefFieldId = 0;
-    std::int32_t m_lFieldId = 0;
-    std::int32_t m_lCorrFieldId = 0;
-    short m_nLead = 0;
-    std::int32_t m_lCount = 0;
-    double m_dCorrelation = 0.0;
-    short m_nFlags = kFlagNew;
+    std::int32_t m_defFieldId = 0;
+    std::int32_t m_fieldId = 0;
+    std::int32_t m_corrFieldId = 0;
+    short m_lead = 0;
+    std::int32_t m_count = 0;
+    double m_correlation = 0.0;
+    short m_flags = kFlagNew;
 };

@@ -36,18 +36,18 @@ CUDBFieldCorrelationFieldsSet::CUDBFieldCorrelationFieldsSet(CUDBDatabase* datab
 
 void CUDBFieldCorrelationFieldsSet::SetDefaults()
 {
-    m_lDefFieldID = 0;
-    m_lCorrFieldID = 0;
-    m_nFlags = 2;
-    m_nFields = 3;
+    m_defFieldID = 0;
+    m_corrFieldID = 0;
+    m_flags = 2;
+    m_fields = 3;
 }
 
 void CUDBFieldCorrelationFieldsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kDefFieldID, m_lDefFieldID);
-    ExchangeLong(fx, T::kCorrFieldID, m_lCorrFieldID);
-    auto flags = static_cast<short>(m_nFlags);
+    ExchangeLong(fx, T::kDefFieldID, m_defFieldID);
+    ExchangeLong(fx, T::kCorrFieldID, m_corrFieldID);
+    auto flags = static_cast<short>(m_flags);
     ExchangeShort(fx, T::kFlags, flags);
-    m_nFlags = static_cast<unsigned short>(flags);
+    m_flags = static_cast<unsigned short>(flags);
 }

@@ -28,7 +28,7 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lDefFieldID;  // the correlation-analysis field
-    std::int32_t m_lCorrFieldID; // a field it compares
-    unsigned short m_nFlags;
+    std::int32_t m_defFieldID;  // the correlation-analysis field
+    std::int32_t m_corrFieldID; // a field it compares
+    unsigned short m_flags;
 };

@@ -47,28 +47,28 @@ CUDBFieldCorrelationSet::CUDBFieldCorrelationSet(CUDBDatabase* database)
 
 void CUDBFieldCorrelationSet::SetDefaults()
 {
-    m_lFieldID = 0;
-    m_dtStart = DateTime(0.0);
-    m_dtEnd = DateTime(0.0);
-    m_nFlags = 0x1002;
-    m_nMinimumLead = 0;
-    m_nLead = 4;
-    m_nSamplesInAdvance = 1;
-    m_nPercentOfRange = 80;
-    m_nFields = 8;
+    m_fieldID = 0;
+    m_start = DateTime(0.0);
+    m_end = DateTime(0.0);
+    m_flags = 0x1002;
+    m_minimumLead = 0;
+    m_lead = 4;
+    m_samplesInAdvance = 1;
+    m_percentOfRange = 80;
+    m_fields = 8;
 }
 
 void CUDBFieldCorrelationSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kFieldID, m_lFieldID);
-    ExchangeDateTime(fx, T::kStartDate, m_dtStart);
-    ExchangeDateTime(fx, T::kEndDate, m_dtEnd);
-    auto flags = static_cast<short>(m_nFlags);
+    ExchangeLong(fx, T::kFieldID, m_fieldID);
+    ExchangeDateTime(fx, T::kStartDate, m_start);
+    ExchangeDateTime(fx, T::kEndDate, m_end);
+    auto flags = static_cast<short>(m_flags);
     ExchangeShort(fx, T::kFlags, flags);
-    m_nFlags = static_cast<unsigned short>(flags);
-    ExchangeShort(fx, T::kMinimumLead, m_nMinimumLead);
-    ExchangeShort(fx, T::kLead, m_nLead);
-    ExchangeShort(fx, T::kSamplesInAdvance, m_nSamplesInAdvance);
-    ExchangeShort(fx, T::kPercentOfRange, m_nPercentOfRange);
+    m_flags = static_cast<unsigned short>(flags);
+    ExchangeShort(fx, T::kMinimumLead, m_minimumLead);
+    ExchangeShort(fx, T::kLead, m_lead);
+    ExchangeShort(fx, T::kSamplesInAdvance, m_samplesInAdvance);
+    ExchangeShort(fx, T::kPercentOfRange, m_percentOfRange);
 }

@@ -38,12 +38,12 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lFieldID;
-    foundation::DateTime m_dtStart;
-    foundation::DateTime m_dtEnd;
-    unsigned short m_nFlags;
-    short m_nMinimumLead;
-    short m_nLead;
-    short m_nSamplesInAdvance;
-    short m_nPercentOfRange; // 1 to 100
+    std::int32_t m_fieldID;
+    foundation::DateTime m_start;
+    foundation::DateTime m_end;
+    unsigned short m_flags;
+    short m_minimumLead;
+    short m_lead;
+    short m_samplesInAdvance;
+    short m_percentOfRange; // 1 to 100
 };

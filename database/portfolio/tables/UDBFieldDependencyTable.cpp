@@ -45,32 +45,32 @@ CUDBFieldDependencySet::CUDBFieldDependencySet(CUDBDatabase* database)
 
 void CUDBFieldDependencySet::SetDefaults()
 {
-    m_lFieldID = 0;
-    m_lRequiredID = 0;
-    m_lRequiredDataID = 0;
-    m_nType = 0;
-    m_nReference = 0;
-    m_nFields = 5;
+    m_fieldID = 0;
+    m_requiredID = 0;
+    m_requiredDataID = 0;
+    m_type = 0;
+    m_reference = 0;
+    m_fields = 5;
 }
 
 void CUDBFieldDependencySet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kFieldID, m_lFieldID);
-    ExchangeLong(fx, T::kRequiredID, m_lRequiredID);
-    ExchangeLong(fx, T::kRequiredDataID, m_lRequiredDataID);
-    ExchangeShort(fx, T::kType, m_nType);
-    ExchangeShort(fx, T::kReference, m_nReference);
+    ExchangeLong(fx, T::kFieldID, m_fieldID);
+    ExchangeLong(fx, T::kRequiredID, m_requiredID);
+    ExchangeLong(fx, T::kRequiredDataID, m_requiredDataID);
+    ExchangeShort(fx, T::kType, m_type);
+    ExchangeShort(fx, T::kReference, m_reference);
 }
 
 void CUDBFieldDependencySet::AddDependency(long fieldId, long requiredId, short type, short reference,
                                            long requiredDataId)
 {
     AddNew();
-    m_lFieldID = static_cast<std::int32_t>(fieldId);
-    m_lRequiredID = static_cast<std::int32_t>(requiredId);
-    m_nType = type;
-    m_nReference = reference;
-    m_lRequiredDataID = static_cast<std::int32_t>(requiredDataId);
+    m_fieldID = static_cast<std::int32_t>(fieldId);
+    m_requiredID = static_cast<std::int32_t>(requiredId);
+    m_type = type;
+    m_reference = reference;
+    m_requiredDataID = static_cast<std::int32_t>(requiredDataId);
     Update();
 }

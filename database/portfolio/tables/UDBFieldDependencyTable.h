@@ -33,9 +33,9 @@ public:
     // Appends one row.
     void AddDependency(long fieldId, long requiredId, short type, short reference, long requiredDataId);
 
-    std::int32_t m_lFieldID;
-    std::int32_t m_lRequiredID;
-    std::int32_t m_lRequiredDataID;
-    short m_nType;      // 1 recalculate, 16 signal analysis, 2 and 32 other input kinds
-    short m_nReference; // 1 or 256 for inputs, 16 through the trading settings
+    std::int32_t m_fieldID;
+    std::int32_t m_requiredID;
+    std::int32_t m_requiredDataID;
+    short m_type;      // 1 recalculate, 16 signal analysis, 2 and 32 other input kinds
+    short m_reference; // 1 or 256 for inputs, 16 through the trading settings
 };

@@ -25,18 +25,18 @@ CUDBFieldDisplaySet::CUDBFieldDisplaySet(CUDBDatabase* database) : CUDBRecordSet
 
 void CUDBFieldDisplaySet::SetDefaults()
 {
-    m_lGroupID = 0;
-    m_nOrder = 0;
-    m_lFieldID = 0;
-    m_nWidth = -1;
-    m_nFields = 4;
+    m_groupID = 0;
+    m_order = 0;
+    m_fieldID = 0;
+    m_width = -1;
+    m_fields = 4;
 }
 
 void CUDBFieldDisplaySet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kGroupID, m_lGroupID);
-    ExchangeShort(fx, T::kOrder, m_nOrder);
-    ExchangeLong(fx, T::kFieldID, m_lFieldID);
-    ExchangeShort(fx, T::kWidth, m_nWidth);
+    ExchangeLong(fx, T::kGroupID, m_groupID);
+    ExchangeShort(fx, T::kOrder, m_order);
+    ExchangeLong(fx, T::kFieldID, m_fieldID);
+    ExchangeShort(fx, T::kWidth, m_width);
 }

@@ -28,8 +28,8 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lGroupID;
-    short m_nOrder;
-    std::int32_t m_lFieldID;
-    short m_nWidth; // -1: the default width
+    std::int32_t m_groupID;
+    short m_order;
+    std::int32_t m_fieldID;
+    short m_width; // -1: the default width
 };

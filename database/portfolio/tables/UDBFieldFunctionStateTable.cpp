@@ -35,18 +35,18 @@ CUDBFieldFunctionStateSet::CUDBFieldFunctionStateSet(CUDBDatabase* database)
 
 void CUDBFieldFunctionStateSet::SetDefaults()
 {
-    m_lFieldID = 0;
-    m_lIndex = 0;
-    m_dValue = 0.0;
-    m_nFields = 3;
+    m_fieldID = 0;
+    m_index = 0;
+    m_value = 0.0;
+    m_fields = 3;
 }
 
 void CUDBFieldFunctionStateSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kFieldID, m_lFieldID);
-    ExchangeLong(fx, T::kIndex, m_lIndex);
-    ExchangeDouble(fx, T::kValue, m_dValue);
+    ExchangeLong(fx, T::kFieldID, m_fieldID);
+    ExchangeLong(fx, T::kIndex, m_index);
+    ExchangeDouble(fx, T::kValue, m_value);
 }
 
 void CUDBFieldFunctionStateSet::OpenForField(long fieldId)
@@ -60,16 +60,16 @@ bool CUDBFieldFunctionStateSet::WriteValue(long fieldId, long index, double valu
 {
     if (!overwrite) {
         AddNew();
-        m_lFieldID = static_cast<std::int32_t>(fieldId);
-        m_lIndex = static_cast<std::int32_t>(index);
-        m_dValue = value;
+        m_fieldID = static_cast<std::int32_t>(fieldId);
+        m_index = static_cast<std::int32_t>(index);
+        m_value = value;
         Update();
         return true;
     }
-    if (IsEOF() || m_lFieldID != fieldId || m_lIndex != index)
+    if (IsEOF() || m_fieldID != fieldId || m_index != index)
         return false;
     Edit();
-    m_dValue = value;
+    m_value = value;
     Update();
     MoveNext();
     return true;
@@ -81,7 +81,7 @@ double CUDBFieldFunctionStateSet::ReadValue(bool& ok)
         ok = false;
         return foundation::kMissingValue;
     }
-    const double value = m_dValue;
+    const double value = m_value;
     MoveNext();
     return value;
 }

@@ -40,7 +40,7 @@ public:
     // otherwise left as it was).
     double ReadValue(bool& ok);
 
-    std::int32_t m_lFieldID;
-    std::int32_t m_lIndex;
-    double m_dValue;
+    std::int32_t m_fieldID;
+    std::int32_t m_index;
+    double m_value;
 };

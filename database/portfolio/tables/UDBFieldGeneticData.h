@@ -31,13 +31,13 @@ public:
     bool IsSearchTooShort() const;
     void LoadFromSet(const CUDBFieldGeneticSet& set);
 
-    std::uint32_t m_nFlags = 0;
-    std::int32_t m_lPopulationSize = 0;
-    double m_dMutation = 0.0;
-    double m_dCrossover = 0.0;
-    std::int32_t m_lMaximumGenerations = 0;
-    std::int32_t m_lMaximumTime = 0; // minutes
-    std::int32_t m_lImprovementGenerations = 0;
-    std::int32_t m_lSeed = 0;
-    std::uint32_t m_nTopologyMask[2] = {0, 0}; // low word first
+    std::uint32_t m_flags = 0;
+    std::int32_t m_populationSize = 0;
+    double m_mutation = 0.0;
+    double m_crossover = 0.0;
+    std::int32_t m_maximumGenerations = 0;
+    std::int32_t m_maximumTime = 0; // minutes
+    std::int32_t m_improvementGenerations = 0;
+    std::int32_t m_seed = 0;
+    std::uint32_t m_topologyMask[2] = {0, 0}; // low word first
 };

@@ -72,74 +72,74 @@ CUDBFieldGeneticSet::CUDBFieldGeneticSet(CUDBDatabase* database) : CUDBRecordSet
 
 void CUDBFieldGeneticSet::SetDefaults()
 {
-    m_lFieldID = 0;
-    m_nType = CUDBFieldGeneticData::kTypeTraining;
-    m_nFlags = 0x212010B;
-    m_nPopulationSize = 25;
-    m_dMutation = 0.5;
-    m_dCrossover = 0.9;
-    m_lMaximumGenerations = 100;
-    m_lMaximumTime = 300;
-    m_lImprovementGenerations = 25;
-    m_lSeed = 1;
-    m_nTopologyFlags[0] = 0;
-    m_nTopologyFlags[1] = 0;
-    m_nFields = 12;
+    m_fieldID = 0;
+    m_type = CUDBFieldGeneticData::kTypeTraining;
+    m_flags = 0x212010B;
+    m_populationSize = 25;
+    m_mutation = 0.5;
+    m_crossover = 0.9;
+    m_maximumGenerations = 100;
+    m_maximumTime = 300;
+    m_improvementGenerations = 25;
+    m_seed = 1;
+    m_topologyFlags[0] = 0;
+    m_topologyFlags[1] = 0;
+    m_fields = 12;
 }
 
 void CUDBFieldGeneticSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kFieldID, m_lFieldID);
-    ExchangeShort(fx, T::kType, m_nType);
-    exchangeBits(*this, fx, T::kFlags, m_nFlags);
-    ExchangeShort(fx, T::kPopulationSize, m_nPopulationSize);
-    ExchangeDouble(fx, T::kMutation, m_dMutation);
-    ExchangeDouble(fx, T::kCrossover, m_dCrossover);
-    ExchangeLong(fx, T::kMaximumGenerations, m_lMaximumGenerations);
-    ExchangeLong(fx, T::kMaximumTime, m_lMaximumTime);
-    ExchangeLong(fx, T::kImprovementGenerations, m_lImprovementGenerations);
-    ExchangeLong(fx, T::kSeed, m_lSeed);
+    ExchangeLong(fx, T::kFieldID, m_fieldID);
+    ExchangeShort(fx, T::kType, m_type);
+    exchangeBits(*this, fx, T::kFlags, m_flags);
+    ExchangeShort(fx, T::kPopulationSize, m_populationSize);
+    ExchangeDouble(fx, T::kMutation, m_mutation);
+    ExchangeDouble(fx, T::kCrossover, m_crossover);
+    ExchangeLong(fx, T::kMaximumGenerations, m_maximumGenerations);
+    ExchangeLong(fx, T::kMaximumTime, m_maximumTime);
+    ExchangeLong(fx, T::kImprovementGenerations, m_improvementGenerations);
+    ExchangeLong(fx, T::kSeed, m_seed);
     for (int i = 0; i < 2; ++i)
-        exchangeBits(*this, fx, T::TopologyFlagsColumn(i), m_nTopologyFlags[i]);
+        exchangeBits(*this, fx, T::TopologyFlagsColumn(i), m_topologyFlags[i]);
 }
 
 void CUDBFieldGeneticSet::CopyValues(const CUDBFieldGeneticSet& other)
 {
-    m_lFieldID = other.m_lFieldID;
-    m_nType = other.m_nType;
-    m_nFlags = other.m_nFlags;
-    m_nPopulationSize = other.m_nPopulationSize;
-    m_dMutation = other.m_dMutation;
-    m_dCrossover = other.m_dCrossover;
-    m_lMaximumGenerations = other.m_lMaximumGenerations;
-    m_lMaximumTime = other.m_lMaximumTime;
-    m_lImprovementGenerations = other.m_lImprovementGenerations;
-    m_lSeed = other.m_lSeed;
-    m_nTopologyFlags[0] = other.m_nTopologyFlags[0];
-    m_nTopologyFlags[1] = other.m_nTopologyFlags[1];
+    m_fieldID = other.m_fieldID;
+    m_type = other.m_type;
+    m_flags = other.m_flags;
+    m_populationSize = other.m_populationSize;
+    m_mutation = other.m_mutation;
+    m_crossover = other.m_crossover;
+    m_maximumGenerations = other.m_maximumGenerations;
+    m_maximumTime = other.m_maximumTime;
+    m_improvementGenerations = other.m_improvementGenerations;
+    m_seed = other.m_seed;
+    m_topologyFlags[0] = other.m_topologyFlags[0];
+    m_topologyFlags[1] = other.m_topologyFlags[1];
 }
 
 void CUDBFieldGeneticSet::StoreData(const CUDBFieldGeneticData& data)
 {
-    m_nFlags = data.m_nFlags;
-    m_nPopulationSize = static_cast<short>(data.m_lPopulationSize);
-    m_dMutation = data.m_dMutation;
-    m_dCrossover = data.m_dCrossover;
-    m_lMaximumGenerations = data.m_lMaximumGenerations;
-    m_lMaximumTime = data.m_lMaximumTime;
-    m_lImprovementGenerations = data.m_lImprovementGenerations;
-    m_lSeed = data.m_lSeed;
-    m_nTopologyFlags[0] = data.m_nTopologyMask[0];
-    m_nTopologyFlags[1] = data.m_nTopologyMask[1];
+    m_flags = data.m_flags;
+    m_populationSize = static_cast<short>(data.m_populationSize);
+    m_mutation = data.m_mutation;
+    m_crossover = data.m_crossover;
+    m_maximumGenerations = data.m_maximumGenerations;
+    m_maximumTime = data.m_maximumTime;
+    m_improvementGenerations = data.m_improvementGenerations;
+    m_seed = data.m_seed;
+    m_topologyFlags[0] = data.m_topologyMask[0];
+    m_topologyFlags[1] = data.m_topologyMask[1];
 }
 
 bool CUDBFieldGeneticSet::UpgradeFlags()
 {
-    if (m_nType != CUDBFieldGeneticData::kTypeTraining || (m_nFlags & 0xFFCF0F0))
+    if (m_type != CUDBFieldGeneticData::kTypeTraining || (m_flags & 0xFFCF0F0))
         return false;
     Edit();
-    m_nFlags = ((m_nFlags & 0xFFF) << 16) | (m_nFlags & 0x10000000) | 2;
+    m_flags = ((m_flags & 0xFFF) << 16) | (m_flags & 0x10000000) | 2;
     Update();
     return true;
 }
@@ -147,21 +147,21 @@ bool CUDBFieldGeneticSet::UpgradeFlags()
 void CUDBFieldGeneticSet::WriteText(std::ostream& out) const
 {
     using database::WriteTextLine;
-    WriteTextLine(out, kTextType, static_cast<long long>(m_nType));
-    WriteTextLine(out, kTextFlags, static_cast<long long>(static_cast<std::int32_t>(m_nFlags)));
-    WriteTextLine(out, kTextPopSize, static_cast<long long>(m_nPopulationSize));
-    WriteTextLine(out, kTextMutation, m_dMutation);
-    WriteTextLine(out, kTextCrossover, m_dCrossover);
-    if (m_lMaximumGenerations != 0)
-        WriteTextLine(out, kTextMaxGen, static_cast<long long>(m_lMaximumGenerations));
-    if (m_lMaximumTime != 0)
-        WriteTextLine(out, kTextMaxTime, static_cast<long long>(m_lMaximumTime));
-    if (m_lImprovementGenerations != 0)
-        WriteTextLine(out, kTextImpGen, static_cast<long long>(m_lImprovementGenerations));
-    WriteTextLine(out, kTextSeed, static_cast<long long>(m_lSeed));
-    if ((m_nFlags & CUDBFieldGeneticData::kFlagTopologyMask) && (m_nTopologyFlags[0] || m_nTopologyFlags[1]))
-        out << kTextTopology << static_cast<std::int32_t>(m_nTopologyFlags[0]) << ','
-            << static_cast<std::int32_t>(m_nTopologyFlags[1]) << '\n';
+    WriteTextLine(out, kTextType, static_cast<long long>(m_type));
+    WriteTextLine(out, kTextFlags, static_cast<long long>(static_cast<std::int32_t>(m_flags)));
+    WriteTextLine(out, kTextPopSize, static_cast<long long>(m_populationSize));
+    WriteTextLine(out, kTextMutation, m_mutation);
+    WriteTextLine(out, kTextCrossover, m_crossover);
+    if (m_maximumGenerations != 0)
+        WriteTextLine(out, kTextMaxGen, static_cast<long long>(m_maximumGenerations));
+    if (m_maximumTime != 0)
+        WriteTextLine(out, kTextMaxTime, static_cast<long long>(m_maximumTime));
+    if (m_improvementGenerations != 0)
+        WriteTextLine(out, kTextImpGen, static_cast<long long>(m_improvementGenerations));
+    WriteTextLine(out, kTextSeed, static_cast<long long>(m_seed));
+    if ((m_flags & CUDBFieldGeneticData::kFlagTopologyMask) && (m_topologyFlags[0] || m_topologyFlags[1]))
+        out << kTextTopology << static_cast<std::int32_t>(m_topologyFlags[0]) << ','
+            << static_cast<std::int32_t>(m_topologyFlags[1]) << '\n';
     out << '\n';
 }
 
@@ -172,7 +172,7 @@ bool CUDBFieldGeneticSet::ReadTextLine(std::string_view line)
         double value = 0;
         if (!database::ParseTextDouble(text.value, value))
             return false;
-        (text.keyword == kTextMutation ? m_dMutation : m_dCrossover) = value;
+        (text.keyword == kTextMutation ? m_mutation : m_crossover) = value;
         return true;
     }
     if (text.keyword == kTextTopology) {
@@ -182,27 +182,27 @@ bool CUDBFieldGeneticSet::ReadTextLine(std::string_view line)
         if (comma == std::string_view::npos || !database::ParseTextInt(text.value.substr(0, comma), low) ||
             !database::ParseTextInt(text.value.substr(comma + 1), high))
             return false;
-        m_nTopologyFlags[0] = static_cast<std::uint32_t>(low);
-        m_nTopologyFlags[1] = static_cast<std::uint32_t>(high);
+        m_topologyFlags[0] = static_cast<std::uint32_t>(low);
+        m_topologyFlags[1] = static_cast<std::uint32_t>(high);
         return true;
     }
     long long value = 0;
     if (!database::ParseTextInt(text.value, value))
         return false;
     if (text.keyword == kTextType)
-        m_nType = static_cast<short>(value);
+        m_type = static_cast<short>(value);
     else if (text.keyword == kTextFlags)
-        m_nFlags = static_cast<std::uint32_t>(value);
+        m_flags = static_cast<std::uint32_t>(value);
     else if (text.keyword == kTextPopSize)
-        m_nPopulationSize = static_cast<short>(value);
+        m_populationSize = static_cast<short>(value);
     else if (text.keyword == kTextMaxGen)
-        m_lMaximumGenerations = static_cast<std::int32_t>(value);
+        m_maximumGenerations = static_cast<std::int32_t>(value);
     else if (text.keyword == kTextMaxTime)
-        m_lMaximumTime = static_cast<std::int32_t>(value);
+        m_maximumTime = static_cast<std::int32_t>(value);
     else if (text.keyword == kTextImpGen)
-        m_lImprovementGenerations = static_cast<std::int32_t>(value);
+        m_improvementGenerations = static_cast<std::int32_t>(value);
     else if (text.keyword == kTextSeed)
-        m_lSeed = static_cast<std::int32_t>(value);
+        m_seed = static_cast<std::int32_t>(value);
     else
         return false;
     return true;
@@ -210,10 +210,10 @@ bool CUDBFieldGeneticSet::ReadTextLine(std::string_view line)
 
 bool CUDBFieldGeneticSet::ReadText(std::istream& in)
 {
-    m_lMaximumGenerations = 0;
-    m_lMaximumTime = 0;
-    m_lImprovementGenerations = 0;
-    m_nTopologyFlags[0] = 0;
-    m_nTopologyFlags[1] = 0;
+    m_maximumGenerations = 0;
+    m_maximumTime = 0;
+    m_improvementGenerations = 0;
+    m_topologyFlags[0] = 0;
+    m_topologyFlags[1] = 0;
     return database::ReadTextRecord(in, [&](std::string_view line) { return ReadTextLine(line); });
 }

@@ -66,15 +66,15 @@ public:
     static constexpr const char* kTextSeed = " G_SEED: ";
     static constexpr const char* kTextTopology = " G_TOPOLOGY: ";
 
-    std::int32_t m_lFieldID;
-    short m_nType;
-    std::uint32_t m_nFlags;
-    short m_nPopulationSize;
-    double m_dMutation;
-    double m_dCrossover;
-    std::int32_t m_lMaximumGenerations;
-    std::int32_t m_lMaximumTime;
-    std::int32_t m_lImprovementGenerations;
-    std::int32_t m_lSeed;
-    std::uint32_t m_nTopologyFlags[2];
+    std::int32_t m_fieldID;
+    short m_type;
+    std::uint32_t m_flags;
+    short m_populationSize;
+    double m_mutation;
+    double m_crossover;
+    std::int32_t m_maximumGenerations;
+    std::int32_t m_maximumTime;
+    std::int32_t m_improvementGenerations;
+    std::int32_t m_seed;
+    std::uint32_t m_topologyFlags[2];
 };

@@ -39,53 +39,53 @@ void CUDBFieldInputsTable::Upgrade(int storedVersion)
 }
 
 CUDBFieldInputsSet::CUDBFieldInputsSet(CUDBDatabase* database)
-    : CUDBRecordSet(database, tables::kFieldInputs), m_pUDBDatabase(database)
+    : CUDBRecordSet(database, tables::kFieldInputs), m_udbDatabase(database)
 {
     SetDefaults();
 }
 
 void CUDBFieldInputsSet::SetDefaults()
 {
-    m_lPrimaryOutputFieldID = 0;
-    m_nOrder = 0;
-    m_lInputFieldID = 0;
-    m_dNumericValue = 0.0;
-    m_dOptimizationMinimum = 0.0;
-    m_dOptimizationMaximum = 0.0;
-    m_nLeadSize = 0;
-    m_lProcessing = 0;
-    m_nProcessingSize = 0;
-    m_nSamples = 0;
-    m_nFields = 10;
+    m_primaryOutputFieldID = 0;
+    m_order = 0;
+    m_inputFieldID = 0;
+    m_numericValue = 0.0;
+    m_optimizationMinimum = 0.0;
+    m_optimizationMaximum = 0.0;
+    m_leadSize = 0;
+    m_processing = 0;
+    m_processingSize = 0;
+    m_samples = 0;
+    m_fields = 10;
 }
 
 void CUDBFieldInputsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kPrimaryOutputFieldID, m_lPrimaryOutputFieldID);
-    ExchangeShort(fx, T::kOrder, m_nOrder);
-    ExchangeLong(fx, T::kInputFieldID, m_lInputFieldID);
-    ExchangeDouble(fx, T::kNumericValue, m_dNumericValue);
-    ExchangeDouble(fx, T::kOptimizationMinimum, m_dOptimizationMinimum);
-    ExchangeDouble(fx, T::kOptimizationMaximum, m_dOptimizationMaximum);
-    ExchangeShort(fx, T::kLeadSize, m_nLeadSize);
-    ExchangeLong(fx, T::kProcessing, m_lProcessing);
-    ExchangeShort(fx, T::kProcessingSize, m_nProcessingSize);
-    ExchangeShort(fx, T::kSamples, m_nSamples);
+    ExchangeLong(fx, T::kPrimaryOutputFieldID, m_primaryOutputFieldID);
+    ExchangeShort(fx, T::kOrder, m_order);
+    ExchangeLong(fx, T::kInputFieldID, m_inputFieldID);
+    ExchangeDouble(fx, T::kNumericValue, m_numericValue);
+    ExchangeDouble(fx, T::kOptimizationMinimum, m_optimizationMinimum);
+    ExchangeDouble(fx, T::kOptimizationMaximum, m_optimizationMaximum);
+    ExchangeShort(fx, T::kLeadSize, m_leadSize);
+    ExchangeLong(fx, T::kProcessing, m_processing);
+    ExchangeShort(fx, T::kProcessingSize, m_processingSize);
+    ExchangeShort(fx, T::kSamples, m_samples);
 }
 
 void CUDBFieldInputsSet::CopyValues(const CUDBFieldInputsSet& other)
 {
-    m_lPrimaryOutputFieldID = other.m_lPrimaryOutputFieldID;
-    m_nOrder = other.m_nOrder;
-    m_lInputFieldID = other.m_lInputFieldID;
-    m_dNumericValue = other.m_dNumericValue;
-    m_dOptimizationMinimum = other.m_dOptimizationMinimum;
-    m_dOptimizationMaximum = other.m_dOptimizationMaximum;
-    m_nLeadSize = other.m_nLeadSize;
-    m_lProcessing = other.m_lProcessing;
-    m_nProcessingSize = other.m_nProcessingSize;
-    m_nSamples = other.m_nSamples;
+    m_primaryOutputFieldID = other.m_primaryOutputFieldID;
+    m_order = other.m_order;
+    m_inputFieldID = other.m_inputFieldID;
+    m_numericValue = other.m_numericValue;
+    m_optimizationMinimum = other.m_optimizationMinimum;
+    m_optimizationMaximum = other.m_optimizationMaximum;
+    m_leadSize = other.m_leadSize;
+    m_processing = other.m_processing;
+    m_processingSize = other.m_processingSize;
+    m_samples = other.m_samples;
 }
 
 bool CUDBFieldInputsSet::WriteText(std::ostream& out, bool alwaysWriteSeries, long fallbackDataId,
@@ -93,45 +93,45 @@ bool CUDBFieldInputsSet::WriteText(std::ostream& out, bool alwaysWriteSeries, lo
 {
     using database::WriteTextLine;
     bool complete = true;
-    WriteTextLine(out, kTextInput, static_cast<long long>(m_nOrder) + orderBase);
-    if (m_lInputFieldID != 0) {
+    WriteTextLine(out, kTextInput, static_cast<long long>(m_order) + orderBase);
+    if (m_inputFieldID != 0) {
         long ownerDataId = 0;
         long inputDataId = 0;
-        m_pUDBDatabase->GetFieldName(m_lPrimaryOutputFieldID, &ownerDataId);
-        const std::string name = m_pUDBDatabase->GetFieldName(m_lInputFieldID, &inputDataId);
+        m_udbDatabase->GetFieldName(m_primaryOutputFieldID, &ownerDataId);
+        const std::string name = m_udbDatabase->GetFieldName(m_inputFieldID, &inputDataId);
         const long seriesId = inputDataId != 0 ? inputDataId : fallbackDataId;
         out << kTextField;
         if (alwaysWriteSeries || (inputDataId != 0 && inputDataId != ownerDataId)) {
             if (seriesId != 0)
-                out << m_pUDBDatabase->GetSeriesKey(seriesId) << '\t';
+                out << m_udbDatabase->GetSeriesKey(seriesId) << '\t';
             else
                 complete = false;
         }
         out << name << '\n';
-        if (m_nLeadSize != 0)
-            WriteTextLine(out, kTextLead, static_cast<long long>(m_nLeadSize));
-        if (m_lProcessing != 0 || m_nOrder < 0)
-            WriteTextLine(out, kTextProcessing, static_cast<long long>(m_lProcessing));
-        if (m_nProcessingSize != 0)
-            WriteTextLine(out, kTextProcSize, static_cast<long long>(m_nProcessingSize));
-        if (m_nSamples != 0)
-            WriteTextLine(out, kTextSamples, static_cast<long long>(m_nSamples));
+        if (m_leadSize != 0)
+            WriteTextLine(out, kTextLead, static_cast<long long>(m_leadSize));
+        if (m_processing != 0 || m_order < 0)
+            WriteTextLine(out, kTextProcessing, static_cast<long long>(m_processing));
+        if (m_processingSize != 0)
+            WriteTextLine(out, kTextProcSize, static_cast<long long>(m_processingSize));
+        if (m_samples != 0)
+            WriteTextLine(out, kTextSamples, static_cast<long long>(m_samples));
 
         // The export is complete only when it carries the input's field too.
-        const long found = m_pUDBDatabase->FindSeriesFieldId(seriesId, name, true);
+        const long found = m_udbDatabase->FindSeriesFieldId(seriesId, name, true);
         if (found == 0) {
             complete = false;
         } else {
             auto listed = [&](long id) { return std::find(exported.begin(), exported.end(), id) != exported.end(); };
-            complete = complete && (listed(found) || listed(m_pUDBDatabase->GetDefinitionFieldId(found, true, true)));
+            complete = complete && (listed(found) || listed(m_udbDatabase->GetDefinitionFieldId(found, true, true)));
         }
     } else {
-        WriteTextLine(out, kTextValue, m_dNumericValue);
-        if (m_lProcessing != 0)
-            WriteTextLine(out, kTextProcessing, static_cast<long long>(m_lProcessing));
-        if (m_dOptimizationMinimum != m_dOptimizationMaximum) {
-            WriteTextLine(out, kTextOptMin, m_dOptimizationMinimum);
-            WriteTextLine(out, kTextOptMax, m_dOptimizationMaximum);
+        WriteTextLine(out, kTextValue, m_numericValue);
+        if (m_processing != 0)
+            WriteTextLine(out, kTextProcessing, static_cast<long long>(m_processing));
+        if (m_optimizationMinimum != m_optimizationMaximum) {
+            WriteTextLine(out, kTextOptMin, m_optimizationMinimum);
+            WriteTextLine(out, kTextOptMax, m_optimizationMaximum);
         }
     }
     out << '\n';
@@ -148,9 +148,9 @@ bool CUDBFieldInputsSet::ReadTextLine(std::string_view line, InputText& input)
         return true;
     }
     double number = 0;
-    double* doubleTarget = text.keyword == kTextValue    ? &m_dNumericValue
-                           : text.keyword == kTextOptMin ? &m_dOptimizationMinimum
-                           : text.keyword == kTextOptMax ? &m_dOptimizationMaximum
+    double* doubleTarget = text.keyword == kTextValue    ? &m_numericValue
+                           : text.keyword == kTextOptMin ? &m_optimizationMinimum
+                           : text.keyword == kTextOptMax ? &m_optimizationMaximum
                                                          : nullptr;
     if (doubleTarget) {
         if (!database::ParseTextDouble(text.value, number))
@@ -162,15 +162,15 @@ bool CUDBFieldInputsSet::ReadTextLine(std::string_view line, InputText& input)
     if (!database::ParseTextInt(text.value, value))
         return false;
     if (text.keyword == kTextInput)
-        m_nOrder = static_cast<short>(value);
+        m_order = static_cast<short>(value);
     else if (text.keyword == kTextLead)
-        m_nLeadSize = static_cast<short>(value);
+        m_leadSize = static_cast<short>(value);
     else if (text.keyword == kTextProcessing)
-        m_lProcessing = static_cast<std::int32_t>(value);
+        m_processing = static_cast<std::int32_t>(value);
     else if (text.keyword == kTextProcSize)
-        m_nProcessingSize = static_cast<short>(value);
+        m_processingSize = static_cast<short>(value);
     else if (text.keyword == kTextSamples)
-        m_nSamples = static_cast<short>(value);
+        m_samples = static_cast<short>(value);
     else
         return false;
     return true;

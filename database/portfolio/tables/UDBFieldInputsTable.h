@@ -66,17 +66,17 @@ public:
     static constexpr const char* kTextOptMin = " I_OPTMIN: ";
     static constexpr const char* kTextOptMax = " I_OPTMAX: ";
 
-    std::int32_t m_lPrimaryOutputFieldID;
-    short m_nOrder;
-    std::int32_t m_lInputFieldID; // 0 for a numeric constant
-    double m_dNumericValue;
-    double m_dOptimizationMinimum;
-    double m_dOptimizationMaximum;
-    short m_nLeadSize;
-    std::int32_t m_lProcessing;
-    short m_nProcessingSize;
-    short m_nSamples;
+    std::int32_t m_primaryOutputFieldID;
+    short m_order;
+    std::int32_t m_inputFieldID; // 0 for a numeric constant
+    double m_numericValue;
+    double m_optimizationMinimum;
+    double m_optimizationMaximum;
+    short m_leadSize;
+    std::int32_t m_processing;
+    short m_processingSize;
+    short m_samples;
 
 private:
-    CUDBDatabase* m_pUDBDatabase;
+    CUDBDatabase* m_udbDatabase;
 };

@@ -29,19 +29,19 @@ CUDBFieldOptimizationRangeSet::CUDBFieldOptimizationRangeSet(CUDBDatabase* datab
 
 void CUDBFieldOptimizationRangeSet::SetDefaults()
 {
-    m_lFieldID = 0;
-    m_nSubset = 0;
-    m_dtStart = DateTime(0.0);
-    m_dtEnd = DateTime(0.0);
-    m_nFields = 4;
+    m_fieldID = 0;
+    m_subset = 0;
+    m_start = DateTime(0.0);
+    m_end = DateTime(0.0);
+    m_fields = 4;
 }
 
 void CUDBFieldOptimizationRangeSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     using T = CUDBFieldOptimizationRangeTable;
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kFieldID, m_lFieldID);
-    ExchangeShort(fx, T::kSubset, m_nSubset);
-    ExchangeDateTime(fx, T::kStartDate, m_dtStart);
-    ExchangeDateTime(fx, T::kEndDate, m_dtEnd);
+    ExchangeLong(fx, T::kFieldID, m_fieldID);
+    ExchangeShort(fx, T::kSubset, m_subset);
+    ExchangeDateTime(fx, T::kStartDate, m_start);
+    ExchangeDateTime(fx, T::kEndDate, m_end);
 }

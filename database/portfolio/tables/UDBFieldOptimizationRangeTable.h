@@ -28,8 +28,8 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lFieldID;
-    short m_nSubset; // the subsets of "Field Analysis"
-    foundation::DateTime m_dtStart;
-    foundation::DateTime m_dtEnd;
+    std::int32_t m_fieldID;
+    short m_subset; // the subsets of "Field Analysis"
+    foundation::DateTime m_start;
+    foundation::DateTime m_end;
 };

@@ -34,49 +34,49 @@ CUDBFieldOptimizationSet::CUDBFieldOptimizationSet(CUDBDatabase* database)
 
 void CUDBFieldOptimizationSet::SetDefaults()
 {
-    m_lFieldID = 0;
-    m_dtStart = DateTime(0.0);
-    m_dtEnd = DateTime(0.0);
-    m_nCrossValPercent = 20;
-    m_nTestingPercent = 20;
-    m_lFlags = 0;
-    m_nFields = 6;
+    m_fieldID = 0;
+    m_start = DateTime(0.0);
+    m_end = DateTime(0.0);
+    m_crossValPercent = 20;
+    m_testingPercent = 20;
+    m_flags = 0;
+    m_fields = 6;
 }
 
 void CUDBFieldOptimizationSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     using T = CUDBFieldOptimizationTable;
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kFieldID, m_lFieldID);
-    ExchangeDateTime(fx, T::kStartDate, m_dtStart);
-    ExchangeDateTime(fx, T::kEndDate, m_dtEnd);
-    ExchangeShort(fx, T::kCrossValPercent, m_nCrossValPercent);
-    ExchangeShort(fx, T::kTestingPercent, m_nTestingPercent);
-    ExchangeLong(fx, T::kFlags, m_lFlags);
+    ExchangeLong(fx, T::kFieldID, m_fieldID);
+    ExchangeDateTime(fx, T::kStartDate, m_start);
+    ExchangeDateTime(fx, T::kEndDate, m_end);
+    ExchangeShort(fx, T::kCrossValPercent, m_crossValPercent);
+    ExchangeShort(fx, T::kTestingPercent, m_testingPercent);
+    ExchangeLong(fx, T::kFlags, m_flags);
 }
 
 void CUDBFieldOptimizationSet::CopyValues(const CUDBFieldOptimizationSet& other)
 {
-    m_lFieldID = other.m_lFieldID;
-    m_dtStart = other.m_dtStart;
-    m_dtEnd = other.m_dtEnd;
-    m_nCrossValPercent = other.m_nCrossValPercent;
-    m_nTestingPercent = other.m_nTestingPercent;
-    m_lFlags = other.m_lFlags;
+    m_fieldID = other.m_fieldID;
+    m_start = other.m_start;
+    m_end = other.m_end;
+    m_crossValPercent = other.m_crossValPercent;
+    m_testingPercent = other.m_testingPercent;
+    m_flags = other.m_flags;
 }
 
 void CUDBFieldOptimizationSet::WriteText(std::ostream& out) const
 {
     using database::WriteTextLine;
     auto isSet = [](const DateTime& d) { return d.GetStatus() != DateTime::Status::Null && d.Value() != 0.0; };
-    if (isSet(m_dtStart) && isSet(m_dtEnd)) {
+    if (isSet(m_start) && isSet(m_end)) {
         auto hasTime = [](const DateTime& d) { return d.GetHour() > 0 || d.GetMinute() > 0; };
-        const char* format = hasTime(m_dtStart) || hasTime(m_dtEnd) ? "%m/%d/%Y %#H:%#M:%S" : "%m/%d/%Y";
-        out << kTextDates << m_dtStart.Format(format) << " - " << m_dtEnd.Format(format) << '\n';
+        const char* format = hasTime(m_start) || hasTime(m_end) ? "%m/%d/%Y %#H:%#M:%S" : "%m/%d/%Y";
+        out << kTextDates << m_start.Format(format) << " - " << m_end.Format(format) << '\n';
     }
-    WriteTextLine(out, kTextCrossVal, static_cast<long long>(m_nCrossValPercent));
-    WriteTextLine(out, kTextTesting, static_cast<long long>(m_nTestingPercent));
-    WriteTextLine(out, kTextOptFlags, static_cast<long long>(m_lFlags));
+    WriteTextLine(out, kTextCrossVal, static_cast<long long>(m_crossValPercent));
+    WriteTextLine(out, kTextTesting, static_cast<long long>(m_testingPercent));
+    WriteTextLine(out, kTextOptFlags, static_cast<long long>(m_flags));
     out << '\n';
 }
 
@@ -91,19 +91,19 @@ bool CUDBFieldOptimizationSet::ReadTextLine(std::string_view line)
         DateTime end;
         if (!start.ParseDateTime(text.value.substr(0, dash)) || !end.ParseDateTime(text.value.substr(dash + 3)))
             return false;
-        m_dtStart = start;
-        m_dtEnd = end;
+        m_start = start;
+        m_end = end;
         return true;
     }
     long long value = 0;
     if (!database::ParseTextInt(text.value, value))
         return false;
     if (text.keyword == kTextCrossVal)
-        m_nCrossValPercent = static_cast<short>(value);
+        m_crossValPercent = static_cast<short>(value);
     else if (text.keyword == kTextTesting)
-        m_nTestingPercent = static_cast<short>(value);
+        m_testingPercent = static_cast<short>(value);
     else if (text.keyword == kTextOptFlags)
-        m_lFlags = static_cast<std::int32_t>(value);
+        m_flags = static_cast<std::int32_t>(value);
     else
         return false;
     return true;
@@ -111,7 +111,7 @@ bool CUDBFieldOptimizationSet::ReadTextLine(std::string_view line)
 
 bool CUDBFieldOptimizationSet::ReadText(std::istream& in)
 {
-    m_dtStart = DateTime(0.0);
-    m_dtEnd = DateTime(0.0);
+    m_start = DateTime(0.0);
+    m_end = DateTime(0.0);
     return database::ReadTextRecord(in, [&](std::string_view line) { return ReadTextLine(line); });
 }

@@ -48,10 +48,10 @@ public:
     static constexpr const char* kTextTesting = " T_TESTING: ";
     static constexpr const char* kTextOptFlags = " T_OPTFLAGS: ";
 
-    std::int32_t m_lFieldID;
-    foundation::DateTime m_dtStart;
-    foundation::DateTime m_dtEnd;
-    short m_nCrossValPercent;
-    short m_nTestingPercent;
-    std::int32_t m_lFlags;
+    std::int32_t m_fieldID;
+    foundation::DateTime m_start;
+    foundation::DateTime m_end;
+    short m_crossValPercent;
+    short m_testingPercent;
+    std::int32_t m_flags;
 };

@@ -39,55 +39,55 @@ CUDBFieldOptimalSet::CUDBFieldOptimalSet(CUDBDatabase* database) : CUDBRecordSet
 
 void CUDBFieldOptimalSet::SetDefaults()
 {
-    m_lFieldID = 0;
-    m_nLeadSize = 10;
-    m_dMinimumProfit = 5.0;
-    m_dMaximumDrawdown = 1.0;
-    m_nType = 4;
-    m_dNoise = 0.0;
-    m_nFields = 6;
+    m_fieldID = 0;
+    m_leadSize = 10;
+    m_minimumProfit = 5.0;
+    m_maximumDrawdown = 1.0;
+    m_type = 4;
+    m_noise = 0.0;
+    m_fields = 6;
 }
 
 void CUDBFieldOptimalSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kFieldID, m_lFieldID);
-    ExchangeShort(fx, T::kLeadSize, m_nLeadSize);
-    ExchangeDouble(fx, T::kMinimumProfit, m_dMinimumProfit);
-    ExchangeDouble(fx, T::kMaximumDrawdown, m_dMaximumDrawdown);
-    ExchangeShort(fx, T::kType, m_nType);
-    ExchangeDouble(fx, T::kNoise, m_dNoise);
+    ExchangeLong(fx, T::kFieldID, m_fieldID);
+    ExchangeShort(fx, T::kLeadSize, m_leadSize);
+    ExchangeDouble(fx, T::kMinimumProfit, m_minimumProfit);
+    ExchangeDouble(fx, T::kMaximumDrawdown, m_maximumDrawdown);
+    ExchangeShort(fx, T::kType, m_type);
+    ExchangeDouble(fx, T::kNoise, m_noise);
 }
 
 void CUDBFieldOptimalSet::CopyValues(const CUDBFieldOptimalSet& other)
 {
-    m_lFieldID = other.m_lFieldID;
-    m_nLeadSize = other.m_nLeadSize;
-    m_dMinimumProfit = other.m_dMinimumProfit;
-    m_dMaximumDrawdown = other.m_dMaximumDrawdown;
-    m_nType = other.m_nType;
-    m_dNoise = other.m_dNoise;
+    m_fieldID = other.m_fieldID;
+    m_leadSize = other.m_leadSize;
+    m_minimumProfit = other.m_minimumProfit;
+    m_maximumDrawdown = other.m_maximumDrawdown;
+    m_type = other.m_type;
+    m_noise = other.m_noise;
 }
 
 void CUDBFieldOptimalSet::WriteText(std::ostream& out) const
 {
     using database::WriteTextLine;
-    WriteTextLine(out, kTextLead, static_cast<long long>(m_nLeadSize));
-    WriteTextLine(out, kTextMinProfit, m_dMinimumProfit);
-    if (!foundation::IsMissing(m_dMaximumDrawdown))
-        WriteTextLine(out, kTextMaxDrawdown, m_dMaximumDrawdown);
-    WriteTextLine(out, kTextType, static_cast<long long>(m_nType));
-    if (m_dNoise != 0.0)
-        WriteTextLine(out, kTextNoise, m_dNoise);
+    WriteTextLine(out, kTextLead, static_cast<long long>(m_leadSize));
+    WriteTextLine(out, kTextMinProfit, m_minimumProfit);
+    if (!foundation::IsMissing(m_maximumDrawdown))
+        WriteTextLine(out, kTextMaxDrawdown, m_maximumDrawdown);
+    WriteTextLine(out, kTextType, static_cast<long long>(m_type));
+    if (m_noise != 0.0)
+        WriteTextLine(out, kTextNoise, m_noise);
     out << '\n';
 }
 
 bool CUDBFieldOptimalSet::ReadTextLine(std::string_view line)
 {
     const database::TextLine text = database::SplitTextLine(line);
-    double* target = text.keyword == kTextMinProfit     ? &m_dMinimumProfit
-                     : text.keyword == kTextMaxDrawdown ? &m_dMaximumDrawdown
-                     : text.keyword == kTextNoise       ? &m_dNoise
+    double* target = text.keyword == kTextMinProfit     ? &m_minimumProfit
+                     : text.keyword == kTextMaxDrawdown ? &m_maximumDrawdown
+                     : text.keyword == kTextNoise       ? &m_noise
                                                         : nullptr;
     if (target)
         return database::ParseTextDouble(text.value, *target);
@@ -95,9 +95,9 @@ bool CUDBFieldOptimalSet::ReadTextLine(std::string_view line)
     if (!database::ParseTextInt(text.value, value))
         return false;
     if (text.keyword == kTextLead)
-        m_nLeadSize = static_cast<short>(value);
+        m_leadSize = static_cast<short>(value);
     else if (text.keyword == kTextType)
-        m_nType = static_cast<short>(value);
+        m_type = static_cast<short>(value);
     else
         return false;
     return true;
@@ -105,8 +105,8 @@ bool CUDBFieldOptimalSet::ReadTextLine(std::string_view line)
 
 bool CUDBFieldOptimalSet::ReadText(std::istream& in)
 {
-    m_dMaximumDrawdown = foundation::kMissingValue;
-    m_dNoise = 0.0;
+    m_maximumDrawdown = foundation::kMissingValue;
+    m_noise = 0.0;
     return database::ReadTextRecord(in, [&](std::string_view line) { return ReadTextLine(line); });
 }
 
@@ -118,24 +118,24 @@ CUDBFieldOptimalSet_From_1_1::CUDBFieldOptimalSet_From_1_1(CUDBDatabase* databas
 
 void CUDBFieldOptimalSet_From_1_1::SetDefaults()
 {
-    m_lFieldID = 0;
-    m_nLeadSize = 10;
-    m_dMinimumProfit = 5.0;
-    m_nType = 4;
-    m_dNoise = 0.0;
-    m_dInvestment = 0.0;
-    m_dCommission = 0.0;
-    m_nFields = 7;
+    m_fieldID = 0;
+    m_leadSize = 10;
+    m_minimumProfit = 5.0;
+    m_type = 4;
+    m_noise = 0.0;
+    m_investment = 0.0;
+    m_commission = 0.0;
+    m_fields = 7;
 }
 
 void CUDBFieldOptimalSet_From_1_1::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kFieldID, m_lFieldID);
-    ExchangeShort(fx, T::kLeadSize, m_nLeadSize);
-    ExchangeDouble(fx, T::kMinimumProfit, m_dMinimumProfit);
-    ExchangeShort(fx, T::kType, m_nType);
-    ExchangeDouble(fx, T::kNoise, m_dNoise);
-    ExchangeDouble(fx, T::kInvestment, m_dInvestment);
-    ExchangeDouble(fx, T::kCommission, m_dCommission);
+    ExchangeLong(fx, T::kFieldID, m_fieldID);
+    ExchangeShort(fx, T::kLeadSize, m_leadSize);
+    ExchangeDouble(fx, T::kMinimumProfit, m_minimumProfit);
+    ExchangeShort(fx, T::kType, m_type);
+    ExchangeDouble(fx, T::kNoise, m_noise);
+    ExchangeDouble(fx, T::kInvestment, m_investment);
+    ExchangeDouble(fx, T::kCommission, m_commission);
 }

@@ -56,12 +56,12 @@ public:
     // drawdown are price amounts instead of percentages.
     static constexpr short kTypePriceAmounts = 0x100;
 
-    std::int32_t m_lFieldID;
-    short m_nLeadSize;
-    double m_dMinimumProfit;
-    double m_dMaximumDrawdown; // the missing value: no limit
-    short m_nType;
-    double m_dNoise;
+    std::int32_t m_fieldID;
+    short m_leadSize;
+    double m_minimumProfit;
+    double m_maximumDrawdown; // the missing value: no limit
+    short m_type;
+    double m_noise;
 };
 
 // A record set over "Field Perfect" in the layout of old portfolio files, with the investment and
@@ -73,11 +73,11 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lFieldID;
-    short m_nLeadSize;
-    double m_dMinimumProfit;
-    short m_nType;
-    double m_dNoise;
-    double m_dInvestment;
-    double m_dCommission;
+    std::int32_t m_fieldID;
+    short m_leadSize;
+    double m_minimumProfit;
+    short m_type;
+    double m_noise;
+    double m_investment;
+    double m_commission;
 };

@@ -40,25 +40,25 @@ CUDBFieldPostprocessingSet::CUDBFieldPostprocessingSet(CUDBDatabase* database)
 
 void CUDBFieldPostprocessingSet::SetDefaults()
 {
-    m_lFieldID = 0;
-    for (double& value : m_dValues)
+    m_fieldID = 0;
+    for (double& value : m_values)
         value = 0.0;
-    m_nFields = 1 + T::kValueCount;
+    m_fields = 1 + T::kValueCount;
 }
 
 void CUDBFieldPostprocessingSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kFieldID, m_lFieldID);
+    ExchangeLong(fx, T::kFieldID, m_fieldID);
     for (int i = 0; i < T::kValueCount; ++i)
-        ExchangeDouble(fx, T::ValueColumn(i), m_dValues[i]);
+        ExchangeDouble(fx, T::ValueColumn(i), m_values[i]);
 }
 
 void CUDBFieldPostprocessingSet::WriteText(std::ostream& out) const
 {
     out << kTextPostproc;
     for (int i = 0; i < T::kValueCount; ++i)
-        out << (i ? "," : "") << database::FormatTextDouble(m_dValues[i]);
+        out << (i ? "," : "") << database::FormatTextDouble(m_values[i]);
     out << '\n';
 }
 
@@ -80,6 +80,6 @@ bool CUDBFieldPostprocessingSet::ReadTextLine(std::string_view line)
             rest = rest.substr(comma + 1);
     }
     for (int i = 0; i < T::kValueCount; ++i)
-        m_dValues[i] = values[i];
+        m_values[i] = values[i];
     return true;
 }

@@ -40,6 +40,6 @@ public:
 
     static constexpr const char* kTextPostproc = " POSTPROC: ";
 
-    std::int32_t m_lFieldID;
-    double m_dValues[CUDBFieldPostprocessingTable::kValueCount];
+    std::int32_t m_fieldID;
+    double m_values[CUDBFieldPostprocessingTable::kValueCount];
 };

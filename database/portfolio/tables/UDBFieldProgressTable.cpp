@@ -39,8 +39,8 @@ void CUDBFieldProgressTable::CreatePrimaryIndex()
 }
 
 CUDBFieldProgressSet::CUDBFieldProgressSet(CUDBDatabase* database, long fieldId, const std::string& suffix)
-    : CUDBRecordSet(database, CUDBFieldProgressTable::TableName(fieldId, suffix)), m_lOwnerFieldID(fieldId),
-      m_strSuffix(suffix)
+    : CUDBRecordSet(database, CUDBFieldProgressTable::TableName(fieldId, suffix)), m_ownerFieldID(fieldId),
+      m_suffix(suffix)
 {
     SetDefaults();
 }
@@ -49,18 +49,18 @@ CUDBFieldProgressSet::~CUDBFieldProgressSet() = default;
 
 void CUDBFieldProgressSet::SetDefaults()
 {
-    m_lIndex = 0;
-    m_dValue1 = foundation::kMissingValue;
-    m_dValue2 = foundation::kMissingValue;
-    m_dValue3 = foundation::kMissingValue;
-    m_nFields = 4;
+    m_index = 0;
+    m_value1 = foundation::kMissingValue;
+    m_value2 = foundation::kMissingValue;
+    m_value3 = foundation::kMissingValue;
+    m_fields = 4;
 }
 
 void CUDBFieldProgressSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kIndex, m_lIndex);
-    ExchangeDouble(fx, T::kValue1, m_dValue1);
-    ExchangeDouble(fx, T::kValue2, m_dValue2);
-    ExchangeDouble(fx, T::kValue3, m_dValue3);
+    ExchangeLong(fx, T::kIndex, m_index);
+    ExchangeDouble(fx, T::kValue1, m_value1);
+    ExchangeDouble(fx, T::kValue2, m_value2);
+    ExchangeDouble(fx, T::kValue3, m_value3);
 }

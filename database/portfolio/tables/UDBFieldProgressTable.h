@@ -39,15 +39,15 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    long GetFieldID() const { return m_lOwnerFieldID; }
-    const std::string& GetSuffix() const { return m_strSuffix; }
+    long GetFieldID() const { return m_ownerFieldID; }
+    const std::string& GetSuffix() const { return m_suffix; }
 
-    std::int32_t m_lIndex; // epoch from 1; -1 the summary row
-    double m_dValue1;
-    double m_dValue2;
-    double m_dValue3;
+    std::int32_t m_index; // epoch from 1; -1 the summary row
+    double m_value1;
+    double m_value2;
+    double m_value3;
 
 private:
-    long m_lOwnerFieldID;
-    std::string m_strSuffix;
+    long m_ownerFieldID;
+    std::string m_suffix;
 };

@@ -33,7 +33,7 @@ void CUDBFieldSigAnalTable::Upgrade(int storedVersion)
             CreateField(kAnnualGain, kColumnDouble, 0);
         });
         if (!ok)
-            m_nState = kFailed;
+            m_tableState = kFailed;
     }
     if (storedVersion < 35)
         Guarded([&] { RecreatePrimaryIndex(kFieldID); });
@@ -46,22 +46,22 @@ CUDBFieldSigAnalSet::CUDBFieldSigAnalSet(CUDBDatabase* database) : CUDBRecordSet
 
 void CUDBFieldSigAnalSet::SetDefaults()
 {
-    m_lFieldID = 0;
-    m_dAnnualTrades = 0.0;
-    m_dAnnualGain = 0.0;
-    m_dPercentGain = 0.0;
-    m_dPercentWins = 0.0;
-    m_lNumberOfTrades = 0;
-    m_nFields = 6;
+    m_fieldID = 0;
+    m_annualTrades = 0.0;
+    m_annualGain = 0.0;
+    m_percentGain = 0.0;
+    m_percentWins = 0.0;
+    m_numberOfTrades = 0;
+    m_fields = 6;
 }
 
 void CUDBFieldSigAnalSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kFieldID, m_lFieldID);
-    ExchangeDouble(fx, T::kAnnualTrades, m_dAnnualTrades);
-    ExchangeDouble(fx, T::kAnnualGain, m_dAnnualGain);
-    ExchangeDouble(fx, T::kPercentGain, m_dPercentGain);
-    ExchangeDouble(fx, T::kPercentWins, m_dPercentWins);
-    ExchangeLong(fx, T::kNumberOfTrades, m_lNumberOfTrades);
+    ExchangeLong(fx, T::kFieldID, m_fieldID);
+    ExchangeDouble(fx, T::kAnnualTrades, m_annualTrades);
+    ExchangeDouble(fx, T::kAnnualGain, m_annualGain);
+    ExchangeDouble(fx, T::kPercentGain, m_percentGain);
+    ExchangeDouble(fx, T::kPercentWins, m_percentWins);
+    ExchangeLong(fx, T::kNumberOfTrades, m_numberOfTrades);
 }

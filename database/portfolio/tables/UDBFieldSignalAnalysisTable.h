@@ -31,10 +31,10 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lFieldID;
-    double m_dAnnualTrades;
-    double m_dAnnualGain;
-    double m_dPercentGain;
-    double m_dPercentWins;
-    std::int32_t m_lNumberOfTrades;
+    std::int32_t m_fieldID;
+    double m_annualTrades;
+    double m_annualGain;
+    double m_percentGain;
+    double m_percentWins;
+    std::int32_t m_numberOfTrades;
 };

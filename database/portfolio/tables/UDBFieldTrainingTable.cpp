@@ -65,90 +65,90 @@ CUDBFieldTrainingSet::~CUDBFieldTrainingSet() = default;
 
 void CUDBFieldTrainingSet::SetDefaults()
 {
-    m_lFieldID = 0;
-    m_nTopology = 0x0100;
-    m_strKLVDLLPathName = "?";
-    m_bAutosetComponents = 1;
-    m_nCriterionFlags = 0;
-    m_nWeightUpdateSamples = 0;
-    m_lEpochs = 500;
-    m_nPasses = 5;
-    m_lImprovementEpochs = 0;
-    m_nTargetRatio = 10;
-    m_lSeedTraining = 1;
-    m_dtStart = DateTime(0.0);
-    m_dtEnd = DateTime(0.0);
-    m_nCrossValPercent = 0;
-    m_nTestingPercent = 0;
-    m_nTestSetOrder = 0;
-    m_nFields = 16;
+    m_fieldID = 0;
+    m_topology = 0x0100;
+    m_klvdllPathName = "?";
+    m_autosetComponents = 1;
+    m_criterionFlags = 0;
+    m_weightUpdateSamples = 0;
+    m_epochs = 500;
+    m_passes = 5;
+    m_improvementEpochs = 0;
+    m_targetRatio = 10;
+    m_seedTraining = 1;
+    m_start = DateTime(0.0);
+    m_end = DateTime(0.0);
+    m_crossValPercent = 0;
+    m_testingPercent = 0;
+    m_testSetOrder = 0;
+    m_fields = 16;
 }
 
 void CUDBFieldTrainingSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, T::kFieldID, m_lFieldID);
-    ExchangeShort(fx, T::kTopology, m_nTopology);
-    ExchangeText(fx, T::kKLVDLLPathName, m_strKLVDLLPathName);
-    ExchangeBool(fx, T::kAutosetComponents, m_bAutosetComponents);
-    ExchangeShort(fx, T::kCriterionFlags, m_nCriterionFlags);
-    ExchangeShort(fx, T::kWeightUpdateSamples, m_nWeightUpdateSamples);
-    ExchangeLong(fx, T::kEpochs, m_lEpochs);
-    ExchangeShort(fx, T::kPasses, m_nPasses);
-    ExchangeLong(fx, T::kImprovementEpochs, m_lImprovementEpochs);
-    ExchangeShort(fx, T::kTargetRatio, m_nTargetRatio);
-    ExchangeLong(fx, T::kSeedTraining, m_lSeedTraining);
-    ExchangeDateTime(fx, T::kStartDate, m_dtStart);
-    ExchangeDateTime(fx, T::kEndDate, m_dtEnd);
-    ExchangeShort(fx, T::kCrossValPercent, m_nCrossValPercent);
-    ExchangeShort(fx, T::kTestingPercent, m_nTestingPercent);
-    ExchangeShort(fx, T::kTestSetOrder, m_nTestSetOrder);
+    ExchangeLong(fx, T::kFieldID, m_fieldID);
+    ExchangeShort(fx, T::kTopology, m_topology);
+    ExchangeText(fx, T::kKLVDLLPathName, m_klvdllPathName);
+    ExchangeBool(fx, T::kAutosetComponents, m_autosetComponents);
+    ExchangeShort(fx, T::kCriterionFlags, m_criterionFlags);
+    ExchangeShort(fx, T::kWeightUpdateSamples, m_weightUpdateSamples);
+    ExchangeLong(fx, T::kEpochs, m_epochs);
+    ExchangeShort(fx, T::kPasses, m_passes);
+    ExchangeLong(fx, T::kImprovementEpochs, m_improvementEpochs);
+    ExchangeShort(fx, T::kTargetRatio, m_targetRatio);
+    ExchangeLong(fx, T::kSeedTraining, m_seedTraining);
+    ExchangeDateTime(fx, T::kStartDate, m_start);
+    ExchangeDateTime(fx, T::kEndDate, m_end);
+    ExchangeShort(fx, T::kCrossValPercent, m_crossValPercent);
+    ExchangeShort(fx, T::kTestingPercent, m_testingPercent);
+    ExchangeShort(fx, T::kTestSetOrder, m_testSetOrder);
 }
 
 void CUDBFieldTrainingSet::CopyValues(const CUDBFieldTrainingSet& other)
 {
-    m_lFieldID = other.m_lFieldID;
-    m_nTopology = other.m_nTopology;
-    m_strKLVDLLPathName = other.m_strKLVDLLPathName;
-    m_bAutosetComponents = other.m_bAutosetComponents;
-    m_nCriterionFlags = other.m_nCriterionFlags;
-    m_nWeightUpdateSamples = other.m_nWeightUpdateSamples;
-    m_lEpochs = other.m_lEpochs;
-    m_nPasses = other.m_nPasses;
-    m_lImprovementEpochs = other.m_lImprovementEpochs;
-    m_nTargetRatio = other.m_nTargetRatio;
-    m_lSeedTraining = other.m_lSeedTraining;
+    m_fieldID = other.m_fieldID;
+    m_topology = other.m_topology;
+    m_klvdllPathName = other.m_klvdllPathName;
+    m_autosetComponents = other.m_autosetComponents;
+    m_criterionFlags = other.m_criterionFlags;
+    m_weightUpdateSamples = other.m_weightUpdateSamples;
+    m_epochs = other.m_epochs;
+    m_passes = other.m_passes;
+    m_improvementEpochs = other.m_improvementEpochs;
+    m_targetRatio = other.m_targetRatio;
+    m_seedTraining = other.m_seedTraining;
 }
 
 bool CUDBFieldTrainingSet::HasExternalLibrary() const
 {
-    return !m_strKLVDLLPathName.empty() && m_strKLVDLLPathName != "?";
+    return !m_klvdllPathName.empty() && m_klvdllPathName != "?";
 }
 
 std::string CUDBFieldTrainingSet::GetEngineDllPath() const
 {
     if (HasExternalLibrary())
-        return m_strKLVDLLPathName;
+        return m_klvdllPathName;
     char name[16];
-    std::snprintf(name, sizeof name, "VQB_%04X.so", static_cast<unsigned>(static_cast<unsigned short>(m_nTopology)));
+    std::snprintf(name, sizeof name, "VQB_%04X.so", static_cast<unsigned>(static_cast<unsigned short>(m_topology)));
     return foundation::App().GetTopologyDirectory() + name;
 }
 
 void CUDBFieldTrainingSet::WriteText(std::ostream& out) const
 {
     using database::WriteTextLine;
-    WriteTextLine(out, kTextTopology, static_cast<long long>(m_nTopology));
+    WriteTextLine(out, kTextTopology, static_cast<long long>(m_topology));
     if (HasExternalLibrary())
-        WriteTextLine(out, kTextKLVDLL, m_strKLVDLLPathName);
-    if (m_bAutosetComponents)
+        WriteTextLine(out, kTextKLVDLL, m_klvdllPathName);
+    if (m_autosetComponents)
         out << kTextAutoset << '\n';
-    WriteTextLine(out, kTextCriterion, static_cast<long long>(m_nCriterionFlags));
-    WriteTextLine(out, kTextWtUpdate, static_cast<long long>(m_nWeightUpdateSamples));
-    WriteTextLine(out, kTextEpochs, static_cast<long long>(m_lEpochs));
-    WriteTextLine(out, kTextPasses, static_cast<long long>(m_nPasses));
-    WriteTextLine(out, kTextImpEpochs, static_cast<long long>(m_lImprovementEpochs));
-    WriteTextLine(out, kTextTargetRatio, static_cast<long long>(m_nTargetRatio));
-    WriteTextLine(out, kTextSeed, static_cast<long long>(m_lSeedTraining));
+    WriteTextLine(out, kTextCriterion, static_cast<long long>(m_criterionFlags));
+    WriteTextLine(out, kTextWtUpdate, static_cast<long long>(m_weightUpdateSamples));
+    WriteTextLine(out, kTextEpochs, static_cast<long long>(m_epochs));
+    WriteTextLine(out, kTextPasses, static_cast<long long>(m_passes));
+    WriteTextLine(out, kTextImpEpochs, static_cast<long long>(m_improvementEpochs));
+    WriteTextLine(out, kTextTargetRatio, static_cast<long long>(m_targetRatio));
+    WriteTextLine(out, kTextSeed, static_cast<long long>(m_seedTraining));
     out << '\n';
 }
 
@@ -156,32 +156,32 @@ bool CUDBFieldTrainingSet::ReadTextLine(std::string_view line)
 {
     const database::TextLine text = database::SplitTextLine(line);
     if (!text.hasValue && text.keyword == kTextAutoset) {
-        m_bAutosetComponents = 1;
+        m_autosetComponents = 1;
         return true;
     }
     if (text.keyword == kTextKLVDLL) {
-        m_strKLVDLLPathName = std::string(text.value);
+        m_klvdllPathName = std::string(text.value);
         return true;
     }
     long long value = 0;
     if (!database::ParseTextInt(text.value, value))
         return false;
     if (text.keyword == kTextTopology)
-        m_nTopology = static_cast<short>(value);
+        m_topology = static_cast<short>(value);
     else if (text.keyword == kTextCriterion)
-        m_nCriterionFlags = static_cast<short>(value);
+        m_criterionFlags = static_cast<short>(value);
     else if (text.keyword == kTextWtUpdate)
-        m_nWeightUpdateSamples = static_cast<short>(value);
+        m_weightUpdateSamples = static_cast<short>(value);
     else if (text.keyword == kTextEpochs)
-        m_lEpochs = static_cast<std::int32_t>(value);
+        m_epochs = static_cast<std::int32_t>(value);
     else if (text.keyword == kTextPasses)
-        m_nPasses = static_cast<short>(value);
+        m_passes = static_cast<short>(value);
     else if (text.keyword == kTextImpEpochs)
-        m_lImprovementEpochs = static_cast<std::int32_t>(value);
+        m_improvementEpochs = static_cast<std::int32_t>(value);
     else if (text.keyword == kTextTargetRatio)
-        m_nTargetRatio = static_cast<short>(value);
+        m_targetRatio = static_cast<short>(value);
     else if (text.keyword == kTextSeed)
-        m_lSeedTraining = static_cast<std::int32_t>(value);
+        m_seedTraining = static_cast<std::int32_t>(value);
     else
         return false;
     return true;
@@ -189,7 +189,7 @@ bool CUDBFieldTrainingSet::ReadTextLine(std::string_view line)
 
 bool CUDBFieldTrainingSet::ReadText(std::istream& in)
 {
-    m_bAutosetComponents = 0;
-    m_strKLVDLLPathName = "?";
+    m_autosetComponents = 0;
+    m_klvdllPathName = "?";
     return database::ReadTextRecord(in, [&](std::string_view line) { return ReadTextLine(line); });
 }

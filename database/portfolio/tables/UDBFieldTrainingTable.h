@@ -72,22 +72,22 @@ public:
     static constexpr const char* kTextTargetRatio = " T_TARGETRATIO: ";
     static constexpr const char* kTextSeed = " T_SEED_TRAINING: ";
 
-    std::int32_t m_lFieldID;
-    short m_nTopology;
-    std::string m_strKLVDLLPathName; // "?" or empty: none
-    int m_bAutosetComponents;
-    short m_nCriterionFlags;
-    short m_nWeightUpdateSamples;
-    std::int32_t m_lEpochs;
-    short m_nPasses;
-    std::int32_t m_lImprovementEpochs;
-    short m_nTargetRatio;
-    std::int32_t m_lSeedTraining;
-    foundation::DateTime m_dtStart;
-    foundation::DateTime m_dtEnd;
-    short m_nCrossValPercent;
-    short m_nTestingPercent;
-    short m_nTestSetOrder;
+    std::int32_t m_fieldID;
+    short m_topology;
+    std::string m_klvdllPathName; // "?" or empty: none
+    int m_autosetComponents;
+    short m_criterionFlags;
+    short m_weightUpdateSamples;
+    std::int32_t m_epochs;
+    short m_passes;
+    std::int32_t m_improvementEpochs;
+    short m_targetRatio;
+    std::int32_t m_seedTraining;
+    foundation::DateTime m_start;
+    foundation::DateTime m_end;
+    short m_crossValPercent;
+    short m_testingPercent;
+    short m_testSetOrder;
 
 private:
     bool HasExternalLibrary() const;

@@ -29,19 +29,19 @@ CUDBFieldUpdatesSet::CUDBFieldUpdatesSet(CUDBDatabase* database) : CUDBRecordSet
 
 void CUDBFieldUpdatesSet::SetDefaults()
 {
-    m_lFieldID = 0;
-    m_lAction = 0;
-    m_nPriorityUpdate = 0;
-    m_nFields = 4;
+    m_fieldID = 0;
+    m_action = 0;
+    m_priorityUpdate = 0;
+    m_fields = 4;
 }
 
 void CUDBFieldUpdatesSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLongNoStore(fx, T::kIndex, m_lIndex);
-    ExchangeLong(fx, T::kFieldID, m_lFieldID);
-    ExchangeLong(fx, T::kAction, m_lAction);
-    auto bits = static_cast<std::int32_t>(m_nPriorityUpdate);
+    ExchangeLongNoStore(fx, T::kIndex, m_index);
+    ExchangeLong(fx, T::kFieldID, m_fieldID);
+    ExchangeLong(fx, T::kAction, m_action);
+    auto bits = static_cast<std::int32_t>(m_priorityUpdate);
     ExchangeLong(fx, T::kPriorityUpdate, bits);
-    m_nPriorityUpdate = static_cast<std::uint32_t>(bits);
+    m_priorityUpdate = static_cast<std::uint32_t>(bits);
 }

@@ -30,8 +30,8 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lIndex = 0; // numbered by the database in the order of insertion
-    std::int32_t m_lFieldID;
-    std::int32_t m_lAction;          // FieldPriorityAction
-    std::uint32_t m_nPriorityUpdate; // the bits to change
+    std::int32_t m_index = 0; // numbered by the database in the order of insertion
+    std::int32_t m_fieldID;
+    std::int32_t m_action;          // FieldPriorityAction
+    std::uint32_t m_priorityUpdate; // the bits to change
 };

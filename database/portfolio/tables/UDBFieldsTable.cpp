@@ -70,7 +70,7 @@ void CUDBFieldsTable::Upgrade(int storedVersion)
         // Older files may already carry it: a database failure goes untold.
         const bool ok = foundation::GuardedQuietDao([&] { CreateField(kFormatID, kColumnLong, 0); });
         if (!ok)
-            m_nState = kFailed;
+            m_tableState = kFailed;
     }
     if (storedVersion < 16)
         Guarded([&] { ChangeFieldType(kOriginFlags); });
@@ -92,8 +92,7 @@ void CUDBFieldsTable::Upgrade(int storedVersion)
 
 // ---- record set ----
 
-CUDBFieldsSet::CUDBFieldsSet(CUDBDatabase* database)
-    : CUDBRecordSet(database, tables::kFields), m_pUDBDatabase(database)
+CUDBFieldsSet::CUDBFieldsSet(CUDBDatabase* database) : CUDBRecordSet(database, tables::kFields), m_udbDatabase(database)
 {
     SetDefaults();
 }
@@ -102,122 +101,122 @@ CUDBFieldsSet::~CUDBFieldsSet() = default;
 
 void CUDBFieldsSet::SetDefaults()
 {
-    m_lDataID = 0;
-    m_lGroupID = 0;
-    m_strName.clear();
-    m_nOriginFlags = kOriginRawData;
-    m_nType = 0;
-    m_lFunctionDefID = 0;
-    m_lFormatID = 0;
-    m_lDefinitionFieldID = 0;
-    m_lPrimaryOutputFieldID = 0;
-    m_nOutputFieldOrder = 0;
-    m_nIndexOffset = 0;
-    m_nPriorityFlags = 0;
-    m_nProcessingType = kProcessNone;
-    m_nPendingUpdateType = kPendingNone;
-    m_strPendingUpdateName.clear();
-    m_dtProcessingStart = DateTime(0.0);
-    m_dtProcessingEnd = DateTime(0.0);
-    m_dtLastProcessed = DateTime(0.0);
-    m_nFields = 19;
+    m_dataID = 0;
+    m_groupID = 0;
+    m_name.clear();
+    m_originFlags = kOriginRawData;
+    m_type = 0;
+    m_functionDefID = 0;
+    m_formatID = 0;
+    m_definitionFieldID = 0;
+    m_primaryOutputFieldID = 0;
+    m_outputFieldOrder = 0;
+    m_indexOffset = 0;
+    m_priorityFlags = 0;
+    m_processingType = kProcessNone;
+    m_pendingUpdateType = kPendingNone;
+    m_pendingUpdateName.clear();
+    m_processingStart = DateTime(0.0);
+    m_processingEnd = DateTime(0.0);
+    m_lastProcessed = DateTime(0.0);
+    m_fields = 19;
 }
 
 void CUDBFieldsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     using T = CUDBFieldsTable;
     fx.SetSpare(0);
-    ExchangeLongNoStore(fx, T::kFieldID, m_lFieldID);
-    ExchangeLong(fx, T::kDataID, m_lDataID);
-    ExchangeLong(fx, T::kGroupID, m_lGroupID);
-    ExchangeText(fx, T::kName, m_strName);
-    exchangeBits(*this, fx, T::kOriginFlags, m_nOriginFlags);
-    ExchangeShort(fx, T::kType, m_nType);
-    ExchangeLong(fx, T::kFunctionDefID, m_lFunctionDefID);
-    ExchangeLong(fx, T::kFormatID, m_lFormatID);
-    ExchangeLong(fx, T::kDefinitionFieldID, m_lDefinitionFieldID);
-    ExchangeLong(fx, T::kPrimaryOutputFieldID, m_lPrimaryOutputFieldID);
-    ExchangeShort(fx, T::kOutputFieldOrder, m_nOutputFieldOrder);
-    ExchangeShort(fx, T::kIndexOffset, m_nIndexOffset);
-    exchangeBits(*this, fx, T::kPriorityFlags, m_nPriorityFlags);
-    ExchangeShort(fx, T::kProcessingType, m_nProcessingType);
-    ExchangeShort(fx, T::kPendingUpdateType, m_nPendingUpdateType);
-    ExchangeText(fx, T::kPendingUpdateName, m_strPendingUpdateName);
-    ExchangeDateTime(fx, T::kProcessingStartDate, m_dtProcessingStart);
-    ExchangeDateTime(fx, T::kProcessingEndDate, m_dtProcessingEnd);
-    ExchangeDateTime(fx, T::kLastProcessedDate, m_dtLastProcessed);
+    ExchangeLongNoStore(fx, T::kFieldID, m_fieldID);
+    ExchangeLong(fx, T::kDataID, m_dataID);
+    ExchangeLong(fx, T::kGroupID, m_groupID);
+    ExchangeText(fx, T::kName, m_name);
+    exchangeBits(*this, fx, T::kOriginFlags, m_originFlags);
+    ExchangeShort(fx, T::kType, m_type);
+    ExchangeLong(fx, T::kFunctionDefID, m_functionDefID);
+    ExchangeLong(fx, T::kFormatID, m_formatID);
+    ExchangeLong(fx, T::kDefinitionFieldID, m_definitionFieldID);
+    ExchangeLong(fx, T::kPrimaryOutputFieldID, m_primaryOutputFieldID);
+    ExchangeShort(fx, T::kOutputFieldOrder, m_outputFieldOrder);
+    ExchangeShort(fx, T::kIndexOffset, m_indexOffset);
+    exchangeBits(*this, fx, T::kPriorityFlags, m_priorityFlags);
+    ExchangeShort(fx, T::kProcessingType, m_processingType);
+    ExchangeShort(fx, T::kPendingUpdateType, m_pendingUpdateType);
+    ExchangeText(fx, T::kPendingUpdateName, m_pendingUpdateName);
+    ExchangeDateTime(fx, T::kProcessingStartDate, m_processingStart);
+    ExchangeDateTime(fx, T::kProcessingEndDate, m_processingEnd);
+    ExchangeDateTime(fx, T::kLastProcessedDate, m_lastProcessed);
 }
 
 void CUDBFieldsSet::CopyDefinitionFrom(const CUDBFieldsSet& other)
 {
-    m_nOriginFlags = other.m_nOriginFlags;
-    m_nType = other.m_nType;
-    m_lFunctionDefID = other.m_lFunctionDefID;
-    m_lFormatID = other.m_lFormatID;
-    m_lDefinitionFieldID = other.m_lDefinitionFieldID;
-    m_lPrimaryOutputFieldID = other.m_lPrimaryOutputFieldID;
-    m_nOutputFieldOrder = other.m_nOutputFieldOrder;
-    m_nIndexOffset = other.m_nIndexOffset;
+    m_originFlags = other.m_originFlags;
+    m_type = other.m_type;
+    m_functionDefID = other.m_functionDefID;
+    m_formatID = other.m_formatID;
+    m_definitionFieldID = other.m_definitionFieldID;
+    m_primaryOutputFieldID = other.m_primaryOutputFieldID;
+    m_outputFieldOrder = other.m_outputFieldOrder;
+    m_indexOffset = other.m_indexOffset;
 }
 
 void CUDBFieldsSet::GetTypeInfo(CUDBFieldTypeInfo& info) const
 {
-    info.m_nOriginFlags = m_nOriginFlags;
-    info.m_nType = m_nType;
-    info.m_nIndexOffset = m_nIndexOffset;
-    info.m_lFormatID = m_lFormatID;
-    info.m_lDefinitionFieldID = m_lDefinitionFieldID != 0 ? m_lDefinitionFieldID : m_lFieldID;
+    info.originFlags = m_originFlags;
+    info.type = m_type;
+    info.indexOffset = m_indexOffset;
+    info.formatID = m_formatID;
+    info.definitionFieldID = m_definitionFieldID != 0 ? m_definitionFieldID : m_fieldID;
 }
 
 void CUDBFieldsSet::SetTypeInfo(const CUDBFieldTypeInfo& info, bool storeFormat)
 {
-    m_nOriginFlags = info.m_nOriginFlags;
-    m_nType = info.m_nType;
-    m_nIndexOffset = info.m_nIndexOffset;
-    m_lDefinitionFieldID = info.m_lDefinitionFieldID;
+    m_originFlags = info.originFlags;
+    m_type = info.type;
+    m_indexOffset = info.indexOffset;
+    m_definitionFieldID = info.definitionFieldID;
     if (storeFormat)
-        m_lFormatID = info.m_lFormatID;
+        m_formatID = info.formatID;
 }
 
 // ---- pending column changes ----
 
 void CUDBFieldsSet::MarkAdded()
 {
-    if (m_lDataID != 0)
-        m_nPendingUpdateType = kPendingAdd;
+    if (m_dataID != 0)
+        m_pendingUpdateType = kPendingAdd;
 }
 
 long CUDBFieldsSet::MarkDeleted()
 {
-    if (m_lDataID != 0)
-        m_nPendingUpdateType = kPendingDelete;
-    return m_lDataID;
+    if (m_dataID != 0)
+        m_pendingUpdateType = kPendingDelete;
+    return m_dataID;
 }
 
 void CUDBFieldsSet::MarkGroupUpdate()
 {
-    if (m_lGroupID != 0)
-        m_nPendingUpdateType = kPendingGroupUpdate;
+    if (m_groupID != 0)
+        m_pendingUpdateType = kPendingGroupUpdate;
 }
 
 void CUDBFieldsSet::Rename(const std::string& newName)
 {
-    switch (m_nPendingUpdateType) {
+    switch (m_pendingUpdateType) {
     case kPendingNone:
-        if (m_lDataID != 0) {
-            m_nPendingUpdateType = kPendingRename;
-            m_strPendingUpdateName = m_strName;
+        if (m_dataID != 0) {
+            m_pendingUpdateType = kPendingRename;
+            m_pendingUpdateName = m_name;
         }
-        m_strName = newName;
+        m_name = newName;
         break;
     case kPendingAdd:
-        m_strName = newName;
+        m_name = newName;
         break;
     case kPendingRename:
         // The pending name always keeps the name the column has in the table.
-        if (m_strPendingUpdateName.empty())
-            m_strPendingUpdateName = m_strName;
-        m_strName = newName;
+        if (m_pendingUpdateName.empty())
+            m_pendingUpdateName = m_name;
+        m_name = newName;
         break;
     default:
         break;
@@ -226,79 +225,79 @@ void CUDBFieldsSet::Rename(const std::string& newName)
 
 void CUDBFieldsSet::NotifyPendingUpdate()
 {
-    if (m_nPendingUpdateType != kPendingNone)
-        foundation::App().QueueFieldUpdate(m_lFieldID);
+    if (m_pendingUpdateType != kPendingNone)
+        foundation::App().QueueFieldUpdate(m_fieldID);
 }
 
 // ---- processing work ----
 
 void CUDBFieldsSet::QueueProcessing(bool batch)
 {
-    if (m_nProcessingType == kProcessNone || (m_nOriginFlags & kOriginNotProcessed) ||
-        m_nPendingUpdateType == kPendingDelete)
+    if (m_processingType == kProcessNone || (m_originFlags & kOriginNotProcessed) ||
+        m_pendingUpdateType == kPendingDelete)
         return;
-    if (!(m_nOriginFlags & kOriginPrimaryOutput) && m_nProcessingType != kProcessAnalyzeSignal)
+    if (!(m_originFlags & kOriginPrimaryOutput) && m_processingType != kProcessAnalyzeSignal)
         return;
-    if (m_nProcessingType < kProcessRecalculate && m_lDataID != 0 && foundation::App().IsSeriesStreaming(m_lDataID))
+    if (m_processingType < kProcessRecalculate && m_dataID != 0 && foundation::App().IsSeriesStreaming(m_dataID))
         return;
-    foundation::App().AddFieldProcessingTask(m_lFieldID, m_pUDBDatabase, batch, m_nPriorityFlags == 0);
+    foundation::App().AddFieldProcessingTask(m_fieldID, m_udbDatabase, batch, m_priorityFlags == 0);
 }
 
 bool CUDBFieldsSet::RaiseProcessingType(short type)
 {
-    if (type > kProcessPostprocess && !(m_nOriginFlags & kOriginPrediction))
+    if (type > kProcessPostprocess && !(m_originFlags & kOriginPrediction))
         type = kProcessRecalculate;
     bool changed = false;
-    if (type > m_nProcessingType) {
-        m_nProcessingType = type;
+    if (type > m_processingType) {
+        m_processingType = type;
         changed = true;
-    } else if (type < m_nProcessingType) {
+    } else if (type < m_processingType) {
         return false;
     }
-    if (isZeroDate(m_dtProcessingStart) && isZeroDate(m_dtProcessingEnd))
+    if (isZeroDate(m_processingStart) && isZeroDate(m_processingEnd))
         return changed;
-    m_dtProcessingStart = DateTime(0.0);
-    m_dtProcessingEnd = DateTime(0.0);
-    m_nOriginFlags &= ~static_cast<std::uint32_t>(kOriginPartialPending);
+    m_processingStart = DateTime(0.0);
+    m_processingEnd = DateTime(0.0);
+    m_originFlags &= ~static_cast<std::uint32_t>(kOriginPartialPending);
     return true;
 }
 
 bool CUDBFieldsSet::MarkForRecalculation(bool enable, const DateTime& start, const DateTime& end, bool partial)
 {
     bool changed = false;
-    if (m_nProcessingType >= kProcessRecalculate) {
+    if (m_processingType >= kProcessRecalculate) {
         // Widen the range (also under a higher code, which runs a recalculation later); a zero or
         // null side is already unbounded.
-        if (m_dtProcessingStart.IsValid() && m_dtProcessingStart.Value() != 0.0) {
+        if (m_processingStart.IsValid() && m_processingStart.Value() != 0.0) {
             if (start.GetStatus() == DateTime::Status::Null || isZeroDate(start) ||
-                (start.IsValid() && start < m_dtProcessingStart)) {
-                m_dtProcessingStart = start;
+                (start.IsValid() && start < m_processingStart)) {
+                m_processingStart = start;
                 changed = true;
             }
         }
-        if (m_dtProcessingEnd.IsValid() && m_dtProcessingEnd.Value() != 0.0) {
+        if (m_processingEnd.IsValid() && m_processingEnd.Value() != 0.0) {
             if (end.GetStatus() == DateTime::Status::Null || isZeroDate(end) ||
-                (end.IsValid() && end > m_dtProcessingEnd)) {
-                m_dtProcessingEnd = end;
+                (end.IsValid() && end > m_processingEnd)) {
+                m_processingEnd = end;
                 changed = true;
             }
         }
-    } else if (m_nProcessingType < kProcessRecalculate) {
-        m_dtProcessingStart = start;
-        m_dtProcessingEnd = end;
-        m_nProcessingType = kProcessRecalculate;
+    } else if (m_processingType < kProcessRecalculate) {
+        m_processingStart = start;
+        m_processingEnd = end;
+        m_processingType = kProcessRecalculate;
         changed = true;
     }
-    if (partial && !(m_nOriginFlags & kOriginPartialPending) && !isZeroDate(m_dtProcessingStart)) {
-        m_nOriginFlags |= kOriginPartialPending;
+    if (partial && !(m_originFlags & kOriginPartialPending) && !isZeroDate(m_processingStart)) {
+        m_originFlags |= kOriginPartialPending;
         changed = true;
     }
-    if (enable && (m_nOriginFlags & kOriginHeldBack)) {
-        m_nOriginFlags &= ~static_cast<std::uint32_t>(kOriginHeldBack);
+    if (enable && (m_originFlags & kOriginHeldBack)) {
+        m_originFlags &= ~static_cast<std::uint32_t>(kOriginHeldBack);
         changed = true;
     }
-    if (m_nOriginFlags & kOriginInputErrors) {
-        m_nOriginFlags &= ~static_cast<std::uint32_t>(kOriginInputErrors);
+    if (m_originFlags & kOriginInputErrors) {
+        m_originFlags &= ~static_cast<std::uint32_t>(kOriginInputErrors);
         return true;
     }
     return changed;
@@ -308,50 +307,50 @@ bool CUDBFieldsSet::CompleteRange(const DateTime& processedStart, const DateTime
 {
     // A null or unreadable date is as unbounded as the zero date.
     auto unbounded = [](const DateTime& d) { return !d.IsValid() || d.Value() == 0.0; };
-    if (unbounded(processedStart) || unbounded(processedEnd) || unbounded(m_dtProcessingStart) ||
-        unbounded(m_dtProcessingEnd))
+    if (unbounded(processedStart) || unbounded(processedEnd) || unbounded(m_processingStart) ||
+        unbounded(m_processingEnd))
         return false;
     auto& app = foundation::App();
     bool handled = false;
     bool changed = false;
-    if (processedStart > m_dtProcessingStart && m_pUDBDatabase) {
+    if (processedStart > m_processingStart && m_udbDatabase) {
         DateTime first;
         DateTime last;
         std::int32_t period = 0;
-        m_pUDBDatabase->MergeSeriesDateRange(m_lDataID, first, last, period, 18);
-        if (!isZeroDate(first) && first.IsValid() && !(m_dtProcessingStart < first)) {
+        m_udbDatabase->MergeSeriesDateRange(m_dataID, first, last, period, 18);
+        if (!isZeroDate(first) && first.IsValid() && !(m_processingStart < first)) {
             // The range was widened backwards while the work ran.
             handled = true;
             if (app.IsDiagnosticMode())
-                app.AddFieldMessage(m_lFieldID, "BWMode: Recalc completed after start date moved back.",
+                app.AddFieldMessage(m_fieldID, "BWMode: Recalc completed after start date moved back.",
                                     foundation::kMessageDiagnostic, 0);
         }
     }
-    if (processedEnd < m_dtProcessingEnd) {
+    if (processedEnd < m_processingEnd) {
         if (handled) {
             result = false;
             return true;
         }
         // Values read by the series set come under its read lock; its failures are reported
         // there and answered with a null date.
-        CUDBSeriesSet series(m_pUDBDatabase, m_lDataID, 0);
+        CUDBSeriesSet series(m_udbDatabase, m_dataID, 0);
         const DateTime last = series.GetLastDate();
         if (last.IsValid() && processedEnd < last) {
             handled = true;
             DateTime next(0.0);
             foundation::Guarded([&] { next = series.GetDateAfter(processedEnd, 1); });
-            const std::string clipped = "BWMode: Calc through " + m_dtProcessingEnd.Format(kDiagnosticDateFormat) +
+            const std::string clipped = "BWMode: Calc through " + m_processingEnd.Format(kDiagnosticDateFormat) +
                                         " clipped to " + processedEnd.Format(kDiagnosticDateFormat) + ".";
-            if (next.IsValid() && !isZeroDate(next) && next != processedEnd && !(next > m_dtProcessingEnd)) {
-                m_dtProcessingStart = next;
+            if (next.IsValid() && !isZeroDate(next) && next != processedEnd && !(next > m_processingEnd)) {
+                m_processingStart = next;
                 changed = true;
                 if (app.IsDiagnosticMode())
-                    app.AddFieldMessage(m_lFieldID,
+                    app.AddFieldMessage(m_fieldID,
                                         clipped + " Next calc will start at " + next.Format(kDiagnosticDateFormat) +
                                             ". This is fine.",
                                         foundation::kMessageDiagnostic, 0);
             } else if (app.IsDiagnosticMode()) {
-                app.AddFieldMessage(m_lFieldID, clipped + " Next calc date could not be established.",
+                app.AddFieldMessage(m_fieldID, clipped + " Next calc date could not be established.",
                                     foundation::kMessageDiagnostic, 0);
             }
         }
@@ -367,10 +366,10 @@ bool CUDBFieldsSet::CompleteProcessing(short completedType, bool skipPredictionA
                                        const DateTime& processedEnd)
 {
     const short x = completedType;
-    if (x < m_nProcessingType)
+    if (x < m_processingType)
         return false; // a larger request arrived while the work ran
 
-    const bool signal = m_nType == kFieldTypeSignal;
+    const bool signal = m_type == kFieldTypeSignal;
     bool analyzeBeforePostprocess = false;
     switch (x) {
     case kProcessOptimize:
@@ -378,23 +377,23 @@ bool CUDBFieldsSet::CompleteProcessing(short completedType, bool skipPredictionA
     case kProcessTrainVariant:
     case kProcessReuseTraining:
         if (!signal) {
-            m_nProcessingType = kProcessRecalculate;
-            m_nOriginFlags &= ~static_cast<std::uint32_t>(kOriginSkipPostprocessing);
+            m_processingType = kProcessRecalculate;
+            m_originFlags &= ~static_cast<std::uint32_t>(kOriginSkipPostprocessing);
             return true;
         }
         if (x == kProcessTrain || x == kProcessTrainVariant)
-            m_nOriginFlags &= ~static_cast<std::uint32_t>(kOriginSkipPostprocessing);
+            m_originFlags &= ~static_cast<std::uint32_t>(kOriginSkipPostprocessing);
         analyzeBeforePostprocess = true;
         break;
     case kProcessRecalculateBeforeAnalysis:
-        m_nProcessingType = kProcessAnalyzeBeforePostprocess;
+        m_processingType = kProcessAnalyzeBeforePostprocess;
         return true;
     case kProcessAnalyzeBeforePostprocess:
         analyzeBeforePostprocess = true;
         break;
     case kProcessPostprocessAfterAnalysis:
     case kProcessPostprocess:
-        m_nProcessingType = kProcessRecalculate;
+        m_processingType = kProcessRecalculate;
         return true;
     default:
         if (x > kProcessRecalculate)
@@ -402,11 +401,11 @@ bool CUDBFieldsSet::CompleteProcessing(short completedType, bool skipPredictionA
         break;
     }
     if (analyzeBeforePostprocess) {
-        if (m_nOriginFlags & kOriginSkipPostprocessing) {
-            m_nProcessingType = kProcessRecalculate;
-            m_nOriginFlags &= ~static_cast<std::uint32_t>(kOriginSkipPostprocessing);
+        if (m_originFlags & kOriginSkipPostprocessing) {
+            m_processingType = kProcessRecalculate;
+            m_originFlags &= ~static_cast<std::uint32_t>(kOriginSkipPostprocessing);
         } else {
-            m_nProcessingType = kProcessPostprocessAfterAnalysis;
+            m_processingType = kProcessPostprocessAfterAnalysis;
         }
         return true;
     }
@@ -415,36 +414,36 @@ bool CUDBFieldsSet::CompleteProcessing(short completedType, bool skipPredictionA
         bool result = false;
         if (CompleteRange(processedStart, processedEnd, result))
             return result;
-        m_nOriginFlags &= ~static_cast<std::uint32_t>(kOriginPartialPending);
+        m_originFlags &= ~static_cast<std::uint32_t>(kOriginPartialPending);
     }
-    if (x > kProcessAnalyzePrediction && (m_nOriginFlags & kOriginPrediction) && !skipPredictionAnalysis) {
-        m_nProcessingType = kProcessAnalyzePrediction;
+    if (x > kProcessAnalyzePrediction && (m_originFlags & kOriginPrediction) && !skipPredictionAnalysis) {
+        m_processingType = kProcessAnalyzePrediction;
         return true;
     }
     if (x > kProcessAnalyzeSignal && signal) {
-        m_nProcessingType = kProcessAnalyzeSignal;
+        m_processingType = kProcessAnalyzeSignal;
         return true;
     }
-    m_nProcessingType = kProcessNone;
-    m_dtProcessingStart = DateTime(0.0);
-    m_dtProcessingEnd = DateTime(0.0);
-    const bool prediction = (m_nOriginFlags & kOriginPrediction) != 0;
-    if ((m_nOriginFlags & kOriginAnnounceAnalysis) && (prediction || signal) && m_lDataID != 0) {
-        if (prediction && m_pUDBDatabase && m_pUDBDatabase->GetAnalysisStateFlags(m_lFieldID) != 0)
+    m_processingType = kProcessNone;
+    m_processingStart = DateTime(0.0);
+    m_processingEnd = DateTime(0.0);
+    const bool prediction = (m_originFlags & kOriginPrediction) != 0;
+    if ((m_originFlags & kOriginAnnounceAnalysis) && (prediction || signal) && m_dataID != 0) {
+        if (prediction && m_udbDatabase && m_udbDatabase->GetAnalysisStateFlags(m_fieldID) != 0)
             foundation::App().AddFieldMessage(
-                m_lFieldID, "The processing of this field failed. See the prediction analysis for more information.",
+                m_fieldID, "The processing of this field failed. See the prediction analysis for more information.",
                 foundation::kMessageWarning, 0);
         else
-            foundation::App().AddFieldMessage(m_lFieldID, "An analysis of this field is ready.",
+            foundation::App().AddFieldMessage(m_fieldID, "An analysis of this field is ready.",
                                               foundation::kMessageInfo, 0);
-        m_nOriginFlags &= ~static_cast<std::uint32_t>(kOriginAnnounceAnalysis);
+        m_originFlags &= ~static_cast<std::uint32_t>(kOriginAnnounceAnalysis);
     }
     return true;
 }
 
 bool CUDBFieldsSet::ChangePriorityFlags(std::uint32_t bits, int action)
 {
-    if (m_nPendingUpdateType == kPendingDelete)
+    if (m_pendingUpdateType == kPendingDelete)
         return false;
     const std::uint32_t step = bits / 64;
     // The use count of the in-use kind fills bits 16 to 21: tested under all six of them, so that
@@ -457,11 +456,11 @@ bool CUDBFieldsSet::ChangePriorityFlags(std::uint32_t bits, int action)
             if (!(bits & (kPriorityInUse | kPriorityOwn40 | kPriorityOwn10 | kPriorityOwn4)))
                 return false;
             const std::uint32_t mask = step * 255;
-            if (!(m_nPriorityFlags & mask))
+            if (!(m_priorityFlags & mask))
                 return false;
             Edit();
             editing = true;
-            m_nPriorityFlags &= ~mask;
+            m_priorityFlags &= ~mask;
             Update();
             return true;
         }
@@ -470,47 +469,47 @@ bool CUDBFieldsSet::ChangePriorityFlags(std::uint32_t bits, int action)
             if (counted) {
                 Edit();
                 editing = true;
-                if (!(m_nPriorityFlags & bits)) {
-                    m_nPriorityFlags |= bits;
+                if (!(m_priorityFlags & bits)) {
+                    m_priorityFlags |= bits;
                     changed = true;
                 }
-                if ((m_nPriorityFlags & countMask) != countMask)
-                    m_nPriorityFlags += step;
+                if ((m_priorityFlags & countMask) != countMask)
+                    m_priorityFlags += step;
                 Update();
                 return changed;
             }
-            if (m_nPriorityFlags & bits)
+            if (m_priorityFlags & bits)
                 return false;
             Edit();
             editing = true;
-            m_nPriorityFlags |= bits;
+            m_priorityFlags |= bits;
             Update();
             return true;
         }
         if (counted) {
             Edit();
             editing = true;
-            if (m_nPriorityFlags & countMask) {
+            if (m_priorityFlags & countMask) {
                 if (action == kPriorityReleaseAll)
-                    m_nPriorityFlags &= ~countMask;
+                    m_priorityFlags &= ~countMask;
                 else
-                    m_nPriorityFlags -= step;
-                if (!(m_nPriorityFlags & countMask)) {
-                    m_nPriorityFlags &= ~bits;
+                    m_priorityFlags -= step;
+                if (!(m_priorityFlags & countMask)) {
+                    m_priorityFlags &= ~bits;
                     changed = true;
                 }
-            } else if (m_nPriorityFlags & bits) {
-                m_nPriorityFlags &= ~bits;
+            } else if (m_priorityFlags & bits) {
+                m_priorityFlags &= ~bits;
                 changed = true;
             }
             Update();
             return changed;
         }
-        if (!(m_nPriorityFlags & bits))
+        if (!(m_priorityFlags & bits))
             return false;
         Edit();
         editing = true;
-        m_nPriorityFlags &= ~bits;
+        m_priorityFlags &= ~bits;
         Update();
         return true;
     } catch (const CDaoException& e) {
@@ -531,40 +530,40 @@ bool CUDBFieldsSet::ChangePriorityFlags(std::uint32_t bits, int action)
 bool CUDBFieldsSet::WriteText(std::ostream& out, bool withSeriesKey, long dataId, long definitionFieldId)
 {
     bool complete = true;
-    out << ((m_nOriginFlags & (kOriginRawData | kOriginPrimaryOutput)) ? kTextField : kTextSubfield);
+    out << ((m_originFlags & (kOriginRawData | kOriginPrimaryOutput)) ? kTextField : kTextSubfield);
     if (withSeriesKey) {
-        if (dataId != 0 && m_pUDBDatabase)
-            out << m_pUDBDatabase->GetSeriesKey(dataId) << '\t';
+        if (dataId != 0 && m_udbDatabase)
+            out << m_udbDatabase->GetSeriesKey(dataId) << '\t';
         else
             complete = false;
     }
-    out << m_strName << '\n';
+    out << m_name << '\n';
 
     std::uint32_t origin =
-        m_nOriginFlags & ~static_cast<std::uint32_t>(kOriginPlaceholder | kOriginOwnInputs | kOriginBit1000000);
-    if (definitionFieldId > 0 && definitionFieldId != m_lFieldID && m_pUDBDatabase) {
+        m_originFlags & ~static_cast<std::uint32_t>(kOriginPlaceholder | kOriginOwnInputs | kOriginBit1000000);
+    if (definitionFieldId > 0 && definitionFieldId != m_fieldID && m_udbDatabase) {
         // The weights of a prediction travel with the fields that follow its definition.
         foundation::Guarded([&] {
-            CUDBFieldsSet definition(m_pUDBDatabase);
+            CUDBFieldsSet definition(m_udbDatabase);
             definition.SetFilterId(CUDBFieldsTable::kFieldID, definitionFieldId);
             definition.Open(kDaoReadOnly);
-            if (!definition.IsEOF() && (definition.m_nOriginFlags & kOriginSuppliedWeights))
+            if (!definition.IsEOF() && (definition.m_originFlags & kOriginSuppliedWeights))
                 origin |= kOriginSuppliedWeights;
         });
     }
     database::WriteTextLine(out, kTextOrigin, static_cast<long long>(origin & kOriginWrittenMask));
-    database::WriteTextLine(out, kTextType, static_cast<long long>(m_nType));
-    if (m_lFunctionDefID != 0) {
+    database::WriteTextLine(out, kTextType, static_cast<long long>(m_type));
+    if (m_functionDefID != 0) {
         std::string name;
-        if (m_pUDBDatabase && m_pUDBDatabase->LookupFunctionDefName(m_lFunctionDefID, name))
+        if (m_udbDatabase && m_udbDatabase->LookupFunctionDefName(m_functionDefID, name))
             database::WriteTextLine(out, kTextFunction, name);
         else
             complete = false;
     }
     database::WriteTextLine(out, kTextFormat,
-                            m_pUDBDatabase ? m_pUDBDatabase->GetFieldFormatName(m_lFieldID) : std::string());
-    if (m_nIndexOffset != 0)
-        database::WriteTextLine(out, kTextOffset, static_cast<long long>(m_nIndexOffset));
+                            m_udbDatabase ? m_udbDatabase->GetFieldFormatName(m_fieldID) : std::string());
+    if (m_indexOffset != 0)
+        database::WriteTextLine(out, kTextOffset, static_cast<long long>(m_indexOffset));
     out << '\n';
     return complete;
 }
@@ -576,7 +575,7 @@ bool CUDBFieldsSet::ReadTextLine(std::string_view line, HeaderText& header)
         header.subfield = text.keyword == kTextSubfield;
         const auto tab = text.value.rfind('\t');
         header.seriesKey = tab == std::string_view::npos ? std::string() : std::string(text.value.substr(0, tab));
-        m_strName = std::string(tab == std::string_view::npos ? text.value : text.value.substr(tab + 1));
+        m_name = std::string(tab == std::string_view::npos ? text.value : text.value.substr(tab + 1));
         return true;
     }
     long long number = 0;
@@ -584,11 +583,11 @@ bool CUDBFieldsSet::ReadTextLine(std::string_view line, HeaderText& header)
         if (!database::ParseTextInt(text.value, number))
             return false;
         if (text.keyword == kTextOrigin)
-            m_nOriginFlags = static_cast<std::uint32_t>(number);
+            m_originFlags = static_cast<std::uint32_t>(number);
         else if (text.keyword == kTextType)
-            m_nType = static_cast<short>(number);
+            m_type = static_cast<short>(number);
         else
-            m_nIndexOffset = static_cast<short>(number);
+            m_indexOffset = static_cast<short>(number);
         return true;
     }
     if (text.keyword == kTextFunction) {

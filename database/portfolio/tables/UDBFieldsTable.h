@@ -101,28 +101,28 @@ public:
     static constexpr const char* kTextFormat = " FORMAT: ";
     static constexpr const char* kTextOffset = " OFFSET: ";
 
-    std::int32_t m_lFieldID = 0;
-    std::int32_t m_lDataID;
-    std::int32_t m_lGroupID;
-    std::string m_strName;
-    std::uint32_t m_nOriginFlags;
-    short m_nType;
-    std::int32_t m_lFunctionDefID;
-    std::int32_t m_lFormatID;
-    std::int32_t m_lDefinitionFieldID;
-    std::int32_t m_lPrimaryOutputFieldID;
-    short m_nOutputFieldOrder;
-    short m_nIndexOffset;
-    std::uint32_t m_nPriorityFlags;
-    short m_nProcessingType;
-    short m_nPendingUpdateType;
-    std::string m_strPendingUpdateName;
-    foundation::DateTime m_dtProcessingStart;
-    foundation::DateTime m_dtProcessingEnd;
-    foundation::DateTime m_dtLastProcessed;
+    std::int32_t m_fieldID = 0;
+    std::int32_t m_dataID;
+    std::int32_t m_groupID;
+    std::string m_name;
+    std::uint32_t m_originFlags;
+    short m_type;
+    std::int32_t m_functionDefID;
+    std::int32_t m_formatID;
+    std::int32_t m_definitionFieldID;
+    std::int32_t m_primaryOutputFieldID;
+    short m_outputFieldOrder;
+    short m_indexOffset;
+    std::uint32_t m_priorityFlags;
+    short m_processingType;
+    short m_pendingUpdateType;
+    std::string m_pendingUpdateName;
+    foundation::DateTime m_processingStart;
+    foundation::DateTime m_processingEnd;
+    foundation::DateTime m_lastProcessed;
 
 private:
-    CUDBDatabase* m_pUDBDatabase;
+    CUDBDatabase* m_udbDatabase;
     // The range step of a completed recalculation; returns true when it has taken over the result
     // (stored in changed), false to go on with the next stages.
     bool CompleteRange(const foundation::DateTime& processedStart, const foundation::DateTime& processedEnd,

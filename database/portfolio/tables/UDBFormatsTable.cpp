@@ -34,15 +34,15 @@ CUDBFormatsSet::~CUDBFormatsSet() = default;
 
 void CUDBFormatsSet::SetDefaults()
 {
-    m_strName.clear();
-    m_lFlags = kPriceFlags;
-    m_nFields = 3;
+    m_name.clear();
+    m_flags = kPriceFlags;
+    m_fields = 3;
 }
 
 void CUDBFormatsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLongNoStore(fx, CUDBFormatsTable::kFormatID, m_lFormatID);
-    ExchangeText(fx, CUDBFormatsTable::kName, m_strName);
-    ExchangeLong(fx, CUDBFormatsTable::kFlags, m_lFlags);
+    ExchangeLongNoStore(fx, CUDBFormatsTable::kFormatID, m_formatID);
+    ExchangeText(fx, CUDBFormatsTable::kName, m_name);
+    ExchangeLong(fx, CUDBFormatsTable::kFlags, m_flags);
 }

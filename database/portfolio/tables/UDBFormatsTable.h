@@ -34,7 +34,7 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lFormatID = 0;
-    std::string m_strName;
-    std::int32_t m_lFlags; // DisplayFormatFlags; the default is kPriceFlags
+    std::int32_t m_formatID = 0;
+    std::string m_name;
+    std::int32_t m_flags; // DisplayFormatFlags; the default is kPriceFlags
 };

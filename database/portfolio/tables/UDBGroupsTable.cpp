@@ -65,36 +65,36 @@ CUDBGroupsSet::~CUDBGroupsSet() = default;
 
 void CUDBGroupsSet::SetDefaults()
 {
-    m_lParentID = 0;
-    m_strName.clear();
-    m_nOrder = 0;
-    m_nFlags = 1;
-    m_lSortFieldID = 0;
-    m_nParentDisplayOrder = 0;
-    m_lPeriodFlags = 0;
-    m_dtEarliestFirst = DateTime(0.0);
-    m_dtEarliestLast = DateTime(0.0);
-    m_dtLatestFirst = DateTime(0.0);
-    m_dtLatestLast = DateTime(0.0);
-    m_dtLatestLastEOD = DateTime(0.0);
-    m_nFields = 13;
+    m_parentID = 0;
+    m_name.clear();
+    m_order = 0;
+    m_flags = 1;
+    m_sortFieldID = 0;
+    m_parentDisplayOrder = 0;
+    m_periodFlags = 0;
+    m_earliestFirst = DateTime(0.0);
+    m_earliestLast = DateTime(0.0);
+    m_latestFirst = DateTime(0.0);
+    m_latestLast = DateTime(0.0);
+    m_latestLastEOD = DateTime(0.0);
+    m_fields = 13;
 }
 
 void CUDBGroupsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     using T = CUDBGroupsTable;
     fx.SetSpare(0);
-    ExchangeLongNoStore(fx, T::kGroupID, m_lGroupID);
-    ExchangeLong(fx, T::kParentID, m_lParentID);
-    ExchangeText(fx, T::kName, m_strName);
-    ExchangeShort(fx, T::kOrder, m_nOrder);
-    ExchangeShort(fx, T::kFlags, m_nFlags);
-    ExchangeLong(fx, T::kSortFieldID, m_lSortFieldID);
-    ExchangeShort(fx, T::kParentDisplayOrder, m_nParentDisplayOrder);
-    ExchangeLong(fx, T::kPeriodFlags, m_lPeriodFlags);
-    ExchangeDateTime(fx, T::kEarliestFirstDate, m_dtEarliestFirst);
-    ExchangeDateTime(fx, T::kEarliestLastDate, m_dtEarliestLast);
-    ExchangeDateTime(fx, T::kLatestFirstDate, m_dtLatestFirst);
-    ExchangeDateTime(fx, T::kLatestLastDate, m_dtLatestLast);
-    ExchangeDateTime(fx, T::kLatestLastDateEOD, m_dtLatestLastEOD);
+    ExchangeLongNoStore(fx, T::kGroupID, m_groupID);
+    ExchangeLong(fx, T::kParentID, m_parentID);
+    ExchangeText(fx, T::kName, m_name);
+    ExchangeShort(fx, T::kOrder, m_order);
+    ExchangeShort(fx, T::kFlags, m_flags);
+    ExchangeLong(fx, T::kSortFieldID, m_sortFieldID);
+    ExchangeShort(fx, T::kParentDisplayOrder, m_parentDisplayOrder);
+    ExchangeLong(fx, T::kPeriodFlags, m_periodFlags);
+    ExchangeDateTime(fx, T::kEarliestFirstDate, m_earliestFirst);
+    ExchangeDateTime(fx, T::kEarliestLastDate, m_earliestLast);
+    ExchangeDateTime(fx, T::kLatestFirstDate, m_latestFirst);
+    ExchangeDateTime(fx, T::kLatestLastDate, m_latestLast);
+    ExchangeDateTime(fx, T::kLatestLastDateEOD, m_latestLastEOD);
 }

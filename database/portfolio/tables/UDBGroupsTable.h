@@ -49,17 +49,17 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lGroupID = 0;
-    std::int32_t m_lParentID;
-    std::string m_strName;
-    short m_nOrder; // 1-based among its siblings
-    short m_nFlags;
-    std::int32_t m_lSortFieldID;
-    short m_nParentDisplayOrder;
-    std::int32_t m_lPeriodFlags; // PeriodicityCode
-    foundation::DateTime m_dtEarliestFirst;
-    foundation::DateTime m_dtEarliestLast;
-    foundation::DateTime m_dtLatestFirst;
-    foundation::DateTime m_dtLatestLast;
-    foundation::DateTime m_dtLatestLastEOD;
+    std::int32_t m_groupID = 0;
+    std::int32_t m_parentID;
+    std::string m_name;
+    short m_order; // 1-based among its siblings
+    short m_flags;
+    std::int32_t m_sortFieldID;
+    short m_parentDisplayOrder;
+    std::int32_t m_periodFlags; // PeriodicityCode
+    foundation::DateTime m_earliestFirst;
+    foundation::DateTime m_earliestLast;
+    foundation::DateTime m_latestFirst;
+    foundation::DateTime m_latestLast;
+    foundation::DateTime m_latestLastEOD;
 };

@@ -40,48 +40,48 @@ void CUDBMessagesTable::CreateFields()
 }
 
 CUDBMessagesSet::CUDBMessagesSet(CUDBDatabase* database)
-    : CUDBRecordSet(database, tables::kMessages), m_pUDBDatabase(database)
+    : CUDBRecordSet(database, tables::kMessages), m_udbDatabase(database)
 {
     SetDefaults();
 }
 
 void CUDBMessagesSet::SetDefaults()
 {
-    m_strText.clear();
-    m_dtDateTime = foundation::DateTime(0.0);
-    m_nType = 0;
-    m_lFieldId = 0;
-    m_lDataId = 0;
-    m_lGroupId = 0;
-    m_lFlags = 0;
-    m_nFields = 8;
+    m_text.clear();
+    m_dateTime = foundation::DateTime(0.0);
+    m_type = 0;
+    m_fieldId = 0;
+    m_dataId = 0;
+    m_groupId = 0;
+    m_flags = 0;
+    m_fields = 8;
 }
 
 void CUDBMessagesSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLongNoStore(fx, kMessageId, m_lMessageId);
-    ExchangeText(fx, kText, m_strText);
-    ExchangeDateTime(fx, kDateTime, m_dtDateTime);
-    ExchangeShort(fx, kType, m_nType);
-    ExchangeLong(fx, kFieldId, m_lFieldId);
-    ExchangeLong(fx, kDataId, m_lDataId);
-    ExchangeLong(fx, kGroupId, m_lGroupId);
-    ExchangeLong(fx, kFlags, m_lFlags);
+    ExchangeLongNoStore(fx, kMessageId, m_messageId);
+    ExchangeText(fx, kText, m_text);
+    ExchangeDateTime(fx, kDateTime, m_dateTime);
+    ExchangeShort(fx, kType, m_type);
+    ExchangeLong(fx, kFieldId, m_fieldId);
+    ExchangeLong(fx, kDataId, m_dataId);
+    ExchangeLong(fx, kGroupId, m_groupId);
+    ExchangeLong(fx, kFlags, m_flags);
 }
 
 std::string CUDBMessagesSet::GetSourceName()
 {
     std::string name;
-    if (m_lDataId != 0) {
-        if (m_pUDBDatabase) {
-            const bool withPeriod = m_pUDBDatabase->GetPeriodFlags(m_lDataId, 0) != foundation::kPeriodDaily;
-            name = m_pUDBDatabase->GetSeriesOrGroupName(m_lDataId, 0, withPeriod, true);
+    if (m_dataId != 0) {
+        if (m_udbDatabase) {
+            const bool withPeriod = m_udbDatabase->GetPeriodFlags(m_dataId, 0) != foundation::kPeriodDaily;
+            name = m_udbDatabase->GetSeriesOrGroupName(m_dataId, 0, withPeriod, true);
         }
-    } else if (m_lGroupId <= 0) {
-        name = MessageSourceName(m_lGroupId);
-    } else if (m_pUDBDatabase) {
-        name = m_pUDBDatabase->GetSeriesOrGroupName(0, m_lGroupId, true, false);
+    } else if (m_groupId <= 0) {
+        name = MessageSourceName(m_groupId);
+    } else if (m_udbDatabase) {
+        name = m_udbDatabase->GetSeriesOrGroupName(0, m_groupId, true, false);
     }
     return name.empty() ? "(Removed)" : name;
 }

@@ -42,17 +42,17 @@ public:
     // group no longer exists.
     std::string GetSourceName();
 
-    std::int32_t m_lMessageId = 0;
-    std::string m_strText;
-    foundation::DateTime m_dtDateTime;
-    short m_nType = 0;
-    std::int32_t m_lFieldId = 0;
-    std::int32_t m_lDataId = 0;
-    std::int32_t m_lGroupId = 0; // the group, or minus the message source when not above 0
-    std::int32_t m_lFlags = 0;
+    std::int32_t m_messageId = 0;
+    std::string m_text;
+    foundation::DateTime m_dateTime;
+    short m_type = 0;
+    std::int32_t m_fieldId = 0;
+    std::int32_t m_dataId = 0;
+    std::int32_t m_groupId = 0; // the group, or minus the message source when not above 0
+    std::int32_t m_flags = 0;
 
 private:
-    CUDBDatabase* m_pUDBDatabase;
+    CUDBDatabase* m_udbDatabase;
 };
 
 // Names of the message types, by "[Type]" (5 has none).

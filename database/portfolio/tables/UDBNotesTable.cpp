@@ -31,41 +31,41 @@ CUDBNotesSet::CUDBNotesSet(CKDBDatabase* database) : CUDBRecordSet(database, tab
 
 void CUDBNotesSet::SetDefaults()
 {
-    m_lDataId = 0;
-    m_lGroupId = 0;
-    m_dtDateTime = foundation::DateTime(0.0);
-    m_lFlags = 0;
-    m_strText.clear();
-    m_nFields = 5;
+    m_dataId = 0;
+    m_groupId = 0;
+    m_dateTime = foundation::DateTime(0.0);
+    m_flags = 0;
+    m_text.clear();
+    m_fields = 5;
 }
 
 void CUDBNotesSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kDataId, m_lDataId);
-    ExchangeLong(fx, kGroupId, m_lGroupId);
-    ExchangeDateTime(fx, kDateTime, m_dtDateTime);
-    ExchangeLong(fx, kFlags, m_lFlags);
-    ExchangeText(fx, kText, m_strText);
+    ExchangeLong(fx, kDataId, m_dataId);
+    ExchangeLong(fx, kGroupId, m_groupId);
+    ExchangeDateTime(fx, kDateTime, m_dateTime);
+    ExchangeLong(fx, kFlags, m_flags);
+    ExchangeText(fx, kText, m_text);
 }
 
 void CUDBNotesSet::Delete()
 {
-    if (!(m_lFlags & kFlagKeepOnDelete)) {
+    if (!(m_flags & kFlagKeepOnDelete)) {
         CUDBRecordSet::Delete();
         return;
     }
     Edit();
-    m_lFlags |= kFlagDeleted;
-    m_strText.clear();
+    m_flags |= kFlagDeleted;
+    m_text.clear();
     Update();
 }
 
 void CUDBNotesSet::WriteText(std::ostream& out) const
 {
-    out << kDateTimeKeyword << m_dtDateTime.Format(kDateTimeFormat) << "\n";
+    out << kDateTimeKeyword << m_dateTime.Format(kDateTimeFormat) << "\n";
     out << kTextStart << "\n";
-    out << m_strText << "\n";
+    out << m_text << "\n";
     out << kTextEnd << "\n";
 }
 

@@ -50,9 +50,9 @@ public:
     // block or a line is not where the block needs it.
     static bool ReadText(std::istream& in, foundation::DateTime& date, std::string& text);
 
-    std::int32_t m_lDataId = 0;
-    std::int32_t m_lGroupId = 0;
-    foundation::DateTime m_dtDateTime;
-    std::int32_t m_lFlags = 0;
-    std::string m_strText;
+    std::int32_t m_dataId = 0;
+    std::int32_t m_groupId = 0;
+    foundation::DateTime m_dateTime;
+    std::int32_t m_flags = 0;
+    std::string m_text;
 };

@@ -38,7 +38,7 @@ void CUDBProfitOptionsTable::Upgrade(int storedVersion)
 }
 
 CUDBProfitOptionsSet::CUDBProfitOptionsSet(CUDBDatabase* database)
-    : CUDBRecordSet(database, tables::kProfitOptions), m_pUDBDatabase(database)
+    : CUDBRecordSet(database, tables::kProfitOptions), m_udbDatabase(database)
 {
     for (int i = 0; i < kTradeFields; ++i)
         m_tradeFieldColumns[i] = TradeFieldColumn(i);
@@ -47,42 +47,42 @@ CUDBProfitOptionsSet::CUDBProfitOptionsSet(CUDBDatabase* database)
 
 void CUDBProfitOptionsSet::SetDefaults()
 {
-    m_lDataId = 0;
-    m_lGroupId = 0;
-    m_lFieldId = 0;
-    m_dtStartDate = foundation::DateTime(0.0);
-    m_dtEndDate = foundation::DateTime(0.0);
-    m_dInvestment = 10000.0;
-    m_dCommission = 10.0;
-    m_nTradeType = kTradeBoth;
-    m_lTradeFieldIds.fill(0);
-    m_lBenchmarkDataId = 0;
-    m_nFields = 14;
+    m_dataId = 0;
+    m_groupId = 0;
+    m_fieldId = 0;
+    m_startDate = foundation::DateTime(0.0);
+    m_endDate = foundation::DateTime(0.0);
+    m_investment = 10000.0;
+    m_commission = 10.0;
+    m_tradeType = kTradeBoth;
+    m_tradeFieldIds.fill(0);
+    m_benchmarkDataId = 0;
+    m_fields = 14;
 }
 
 void CUDBProfitOptionsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kDataId, m_lDataId);
-    ExchangeLong(fx, kGroupId, m_lGroupId);
-    ExchangeLong(fx, kFieldId, m_lFieldId);
-    ExchangeDateTime(fx, kStartDate, m_dtStartDate);
-    ExchangeDateTime(fx, kEndDate, m_dtEndDate);
-    ExchangeDouble(fx, kInvestment, m_dInvestment);
-    ExchangeDouble(fx, kCommission, m_dCommission);
-    ExchangeShort(fx, kTradeType, m_nTradeType);
+    ExchangeLong(fx, kDataId, m_dataId);
+    ExchangeLong(fx, kGroupId, m_groupId);
+    ExchangeLong(fx, kFieldId, m_fieldId);
+    ExchangeDateTime(fx, kStartDate, m_startDate);
+    ExchangeDateTime(fx, kEndDate, m_endDate);
+    ExchangeDouble(fx, kInvestment, m_investment);
+    ExchangeDouble(fx, kCommission, m_commission);
+    ExchangeShort(fx, kTradeType, m_tradeType);
     for (int i = 0; i < kTradeFields; ++i)
-        ExchangeLong(fx, m_tradeFieldColumns[i], m_lTradeFieldIds[i]);
-    ExchangeLong(fx, kBenchmarkDataId, m_lBenchmarkDataId);
+        ExchangeLong(fx, m_tradeFieldColumns[i], m_tradeFieldIds[i]);
+    ExchangeLong(fx, kBenchmarkDataId, m_benchmarkDataId);
 }
 
 CUDBProfitOptionsSet::TradingStyleSettings CUDBProfitOptionsSet::GetTradingStyleSettings()
 {
     TradingStyleSettings settings;
-    settings.investment = m_dInvestment;
-    settings.minimumCommission = m_dCommission;
-    settings.benchmarkDataId = m_lBenchmarkDataId;
-    switch (m_nTradeType & kTradeDirectionMask) {
+    settings.investment = m_investment;
+    settings.minimumCommission = m_commission;
+    settings.benchmarkDataId = m_benchmarkDataId;
+    switch (m_tradeType & kTradeDirectionMask) {
     case kTradeLong:
         settings.directionFlags = kStyleLongTrades;
         break;
@@ -95,14 +95,14 @@ CUDBProfitOptionsSet::TradingStyleSettings CUDBProfitOptionsSet::GetTradingStyle
     default:
         break;
     }
-    settings.usageDates.m_startDate = m_dtStartDate;
-    settings.usageDates.m_endDate = m_dtEndDate;
-    const short offset = (m_nTradeType & kTradeFieldOffsetFlag) ? 1 : 0;
-    for (const std::int32_t fieldId : m_lTradeFieldIds) {
-        if (fieldId == 0 || !m_pUDBDatabase)
+    settings.usageDates.m_startDate = m_startDate;
+    settings.usageDates.m_endDate = m_endDate;
+    const short offset = (m_tradeType & kTradeFieldOffsetFlag) ? 1 : 0;
+    for (const std::int32_t fieldId : m_tradeFieldIds) {
+        if (fieldId == 0 || !m_udbDatabase)
             continue;
         // The field's own name, without its series or group.
-        const std::string name = m_pUDBDatabase->GetFieldName(fieldId);
+        const std::string name = m_udbDatabase->GetFieldName(fieldId);
         if (!name.empty())
             settings.tradingPrices.push_back({0, name, offset});
     }

@@ -77,18 +77,18 @@ public:
     // usage dates, and one trading price per trade field that still names a field.
     TradingStyleSettings GetTradingStyleSettings();
 
-    std::int32_t m_lDataId = 0;
-    std::int32_t m_lGroupId = 0;
-    std::int32_t m_lFieldId = 0;
-    foundation::DateTime m_dtStartDate;
-    foundation::DateTime m_dtEndDate;
-    double m_dInvestment = 0.0;
-    double m_dCommission = 0.0;
-    short m_nTradeType = 0;
-    std::array<std::int32_t, kTradeFields> m_lTradeFieldIds{};
-    std::int32_t m_lBenchmarkDataId = 0;
+    std::int32_t m_dataId = 0;
+    std::int32_t m_groupId = 0;
+    std::int32_t m_fieldId = 0;
+    foundation::DateTime m_startDate;
+    foundation::DateTime m_endDate;
+    double m_investment = 0.0;
+    double m_commission = 0.0;
+    short m_tradeType = 0;
+    std::array<std::int32_t, kTradeFields> m_tradeFieldIds{};
+    std::int32_t m_benchmarkDataId = 0;
 
 private:
-    CUDBDatabase* m_pUDBDatabase;
+    CUDBDatabase* m_udbDatabase;
     std::array<std::string, kTradeFields> m_tradeFieldColumns;
 };

@@ -106,9 +106,9 @@ int lookBackDays(foundation::PeriodicityCode flags)
 // The read lock for one short query: the set's own when it holds one, else one taken here.
 class CUDBSeriesSet::QueryLock {
 public:
-    explicit QueryLock(const CUDBSeriesSet& set) : m_dataId(set.m_nDataId)
+    explicit QueryLock(const CUDBSeriesSet& set) : m_dataId(set.m_dataId)
     {
-        if (set.m_bReadLockHeld) {
+        if (set.m_readLockHeld) {
             m_granted = true;
             return;
         }
@@ -130,22 +130,21 @@ private:
 };
 
 CUDBSeriesSet::CUDBSeriesSet(CUDBDatabase* database, long dataId, long groupId, short lag)
-    : CUDBRecordSet(database, CUDBSeriesTable::TableNameFor(dataId, groupId)), m_pUDBDatabase(database),
-      m_strBareTable(CUDBSeriesTable::TableNameFor(dataId, groupId)), m_nDataId(dataId), m_nGroupId(groupId),
-      m_nLag(lag)
+    : CUDBRecordSet(database, CUDBSeriesTable::TableNameFor(dataId, groupId)), m_udbDatabase(database),
+      m_bareTable(CUDBSeriesTable::TableNameFor(dataId, groupId)), m_dataId(dataId), m_groupId(groupId), m_lag(lag)
 {
-    m_strSort = kDate;
+    m_sort = kDate;
     if (!database || !database->IsOpen() || !database->TableExists(tables::kData))
         return;
     foundation::Guarded([&] {
         CDaoRecordset data(database);
-        data.m_strFilter = std::string(CUDBDataSet::kDataId) + " = ?";
+        data.m_filter = std::string(CUDBDataSet::kDataId) + " = ?";
         data.m_filterParams = {DbValue(dataId)};
         data.Open(kFirstRowReadOnly, std::string("SELECT ") + CUDBDataSet::kPeriodFlags + ", " +
                                          CUDBDataSet::kExchangeId + " FROM " + kdb::Bracketed(tables::kData));
         long exchangeId = 0;
         if (!data.IsEOF()) {
-            m_nPeriodFlags = static_cast<foundation::PeriodicityCode>(data.GetFieldVariantByIndex(0).AsInt());
+            m_periodFlags = static_cast<foundation::PeriodicityCode>(data.GetFieldVariantByIndex(0).AsInt());
             exchangeId = static_cast<long>(data.GetFieldVariantByIndex(1).AsInt());
         }
         data.Close();
@@ -169,7 +168,7 @@ CUDBSeriesSet::~CUDBSeriesSet()
 
 void CUDBSeriesSet::Close()
 {
-    if (m_bCached && !m_bClosingForCache) {
+    if (m_cached && !m_closingForCache) {
         DropCache();
         return;
     }
@@ -179,49 +178,49 @@ void CUDBSeriesSet::Close()
 
 short CUDBSeriesSet::IsBOF()
 {
-    return m_bCached ? m_cache.GetCursor() < 0 : CDaoRecordset::IsBOF();
+    return m_cached ? m_cache.GetCursor() < 0 : CDaoRecordset::IsBOF();
 }
 
 short CUDBSeriesSet::IsEOF()
 {
-    return m_bCached ? m_cache.GetCursor() >= m_cache.GetRows() : CDaoRecordset::IsEOF();
+    return m_cached ? m_cache.GetCursor() >= m_cache.GetRows() : CDaoRecordset::IsEOF();
 }
 
 void CUDBSeriesSet::Move(long count)
 {
-    if (m_bCached)
+    if (m_cached)
         m_cache.SetCursor(m_cache.GetCursor() + static_cast<int>(count));
     else {
         CDaoRecordset::Move(count);
-        m_bAtFirstRow = false;
+        m_atFirstRow = false;
     }
 }
 
 void CUDBSeriesSet::MoveFirst()
 {
-    if (m_bCached)
+    if (m_cached)
         m_cache.SetCursor(0);
     else {
         CDaoRecordset::MoveFirst();
-        m_bAtFirstRow = true;
+        m_atFirstRow = true;
     }
 }
 
 void CUDBSeriesSet::MoveLast()
 {
-    if (m_bCached)
+    if (m_cached)
         m_cache.SetCursor(m_cache.GetRows() - 1);
     else {
         CDaoRecordset::MoveLast();
-        m_bAtFirstRow = false;
+        m_atFirstRow = false;
     }
 }
 
 void CUDBSeriesSet::MoveNext()
 {
-    if (!m_bCached) {
+    if (!m_cached) {
         CDaoRecordset::MoveNext();
-        m_bAtFirstRow = false;
+        m_atFirstRow = false;
         return;
     }
     if (m_cache.GetCursor() < m_cache.GetRows())
@@ -230,9 +229,9 @@ void CUDBSeriesSet::MoveNext()
 
 void CUDBSeriesSet::MovePrev()
 {
-    if (!m_bCached) {
+    if (!m_cached) {
         CDaoRecordset::MovePrev();
-        m_bAtFirstRow = false;
+        m_atFirstRow = false;
         return;
     }
     if (m_cache.GetCursor() >= 0)
@@ -255,13 +254,13 @@ short CUDBSeriesSet::SelectColumn(const std::string& name)
 {
     const std::string n = selectableName(name);
     if (n == "*") {
-        m_strSelection = "*";
-        m_nSelectedCount = 0;
-        m_bExplicitSelection = false;
+        m_selection = "*";
+        m_selectedCount = 0;
+        m_explicitSelection = false;
         m_columnNames.clear();
         return -1;
     }
-    if (m_strSelection == "*")
+    if (m_selection == "*")
         SelectDateOnly();
     short position = 0;
     for (const std::string& entry : m_columnNames) {
@@ -269,11 +268,11 @@ short CUDBSeriesSet::SelectColumn(const std::string& name)
             return static_cast<short>(position - 1);
         ++position;
     }
-    ++m_nSelectedCount;
-    m_bExplicitSelection = true;
+    ++m_selectedCount;
+    m_explicitSelection = true;
     m_columnNames.push_back(n);
     BuildSelection();
-    return static_cast<short>(m_nSelectedCount - 1);
+    return static_cast<short>(m_selectedCount - 1);
 }
 
 bool CUDBSeriesSet::RenameSelectedColumn(const std::string& oldName, const std::string& newName)
@@ -287,7 +286,7 @@ bool CUDBSeriesSet::RenameSelectedColumn(const std::string& oldName, const std::
             found = true;
         }
     }
-    if (found && m_strSelection != "*")
+    if (found && m_selection != "*")
         BuildSelection();
     return found;
 }
@@ -295,17 +294,17 @@ bool CUDBSeriesSet::RenameSelectedColumn(const std::string& oldName, const std::
 void CUDBSeriesSet::SelectDateOnly()
 {
     m_columnNames.assign(1, kDateColumn);
-    m_nSelectedCount = 0;
+    m_selectedCount = 0;
     BuildSelection();
 }
 
 void CUDBSeriesSet::BuildSelection()
 {
-    m_strSelection.clear();
+    m_selection.clear();
     for (const std::string& entry : m_columnNames) {
-        if (!m_strSelection.empty())
-            m_strSelection += ',';
-        m_strSelection += kdb::Bracketed(entry);
+        if (!m_selection.empty())
+            m_selection += ',';
+        m_selection += kdb::Bracketed(entry);
     }
 }
 
@@ -313,13 +312,13 @@ void CUDBSeriesSet::SetDateFilter(const DateTime& start, const DateTime& end)
 {
     ClearFilter();
     if (!isEmptyDate(start)) {
-        m_strFilter = kDateOnOrAfter;
+        m_filter = kDateOnOrAfter;
         m_filterParams.emplace_back(start);
     }
-    if (m_nLag == 0 && !isEmptyDate(end)) {
-        if (!m_strFilter.empty())
-            m_strFilter += " AND ";
-        m_strFilter += kDateOnOrBefore;
+    if (m_lag == 0 && !isEmptyDate(end)) {
+        if (!m_filter.empty())
+            m_filter += " AND ";
+        m_filter += kDateOnOrBefore;
         m_filterParams.emplace_back(end);
     }
 }
@@ -328,34 +327,34 @@ void CUDBSeriesSet::SetDateFilter(const DateTime& start, const DateTime& end)
 
 int CUDBSeriesSet::AcquireReadLock(TaskHandle owner)
 {
-    if (m_bReadLockHeld)
+    if (m_readLockHeld)
         return 0;
-    const int result = App().LockSeriesForRead(m_nDataId);
+    const int result = App().LockSeriesForRead(m_dataId);
     if (result != 0)
         return result;
     if (owner) {
         m_lockOwner = owner;
-        App().AddTaskOpenSeries(owner, m_nDataId);
+        App().AddTaskOpenSeries(owner, m_dataId);
     }
-    m_bReadLockHeld = true;
+    m_readLockHeld = true;
     return 0;
 }
 
 void CUDBSeriesSet::ReleaseReadLock()
 {
-    if (!m_bReadLockHeld)
+    if (!m_readLockHeld)
         return;
     if (m_lockOwner) {
-        App().RemoveTaskOpenSeries(m_lockOwner, m_nDataId);
+        App().RemoveTaskOpenSeries(m_lockOwner, m_dataId);
         m_lockOwner = 0;
     }
-    App().UnlockSeriesForRead(m_nDataId);
-    m_bReadLockHeld = false;
+    App().UnlockSeriesForRead(m_dataId);
+    m_readLockHeld = false;
 }
 
 std::string CUDBSeriesSet::BuildSelectSql() const
 {
-    return "SELECT " + m_strSelection + " FROM " + m_strTableName;
+    return "SELECT " + m_selection + " FROM " + m_tableName;
 }
 
 int CUDBSeriesSet::OpenLocked(unsigned options, TaskHandle owner)
@@ -363,14 +362,14 @@ int CUDBSeriesSet::OpenLocked(unsigned options, TaskHandle owner)
     const int lock = AcquireReadLock(owner);
     if (lock != 0)
         return lock == 1 ? kBusy : lock == 2 ? kUnavailable : kFailed;
-    if (!m_bWritable)
+    if (!m_writable)
         options |= kDaoReadOnly;
     int result = kOpened;
     try {
         CKDBRecordSet::Open(options, BuildSelectSql());
         if (!CDaoRecordset::IsOpen())
             result = kFailed;
-        m_bAtFirstRow = true;
+        m_atFirstRow = true;
     } catch (const CDaoException& e) {
         const long number = e.GetErrorCode();
         if (number == 0 || number == foundation::jet::kTooFewParameters ||
@@ -391,7 +390,7 @@ int CUDBSeriesSet::OpenLocked(unsigned options, TaskHandle owner)
 
 bool CUDBSeriesSet::CacheRows()
 {
-    m_bCached = false;
+    m_cached = false;
     const bool bof = CDaoRecordset::IsBOF() != 0;
     const bool eof = CDaoRecordset::IsEOF() != 0;
     if (bof || eof)
@@ -400,12 +399,12 @@ bool CUDBSeriesSet::CacheRows()
     struct ClosingForCache {
         bool& closing;
         ~ClosingForCache() { closing = false; }
-    } const closingForCache{m_bClosingForCache};
-    m_bClosingForCache = true;
+    } const closingForCache{m_closingForCache};
+    m_closingForCache = true;
     // From the first row the statement is read once more straight into the matrix, with no
     // value objects between; from anywhere else the record set hands over its remaining rows.
-    const bool ok = m_bAtFirstRow ? ReadAllRowsIntoCache() : GetRowsIntoMatrix(m_cache);
-    m_bAtFirstRow = false;
+    const bool ok = m_atFirstRow ? ReadAllRowsIntoCache() : GetRowsIntoMatrix(m_cache);
+    m_atFirstRow = false;
     if (ok) {
         if (m_columnNames.empty()) {
             std::vector<std::string> names;
@@ -414,7 +413,7 @@ bool CUDBSeriesSet::CacheRows()
         }
         for (std::string& name : m_columnNames)
             name = toLower(name);
-        m_bCached = true;
+        m_cached = true;
         m_cache.SetCursor(0);
     }
     Close();
@@ -424,15 +423,15 @@ bool CUDBSeriesSet::CacheRows()
 bool CUDBSeriesSet::ReadAllRowsIntoCache()
 {
     std::string sql = BuildSelectSql();
-    if (!m_strFilter.empty())
-        sql += " WHERE " + m_strFilter;
-    if (!m_strSort.empty())
-        sql += " ORDER BY " + m_strSort;
+    if (!m_filter.empty())
+        sql += " WHERE " + m_filter;
+    if (!m_sort.empty())
+        sql += " ORDER BY " + m_sort;
     return dao::WithRetries(dao::RetrySet::A, nullptr, [&] {
         return dao::Guarded("SSCache", [&] {
             const daosql::Statement statement =
                 daosql::Translate(sql, m_filterParams.empty() ? nullptr : &m_filterParams);
-            platform::SqliteConnection& connection = *m_pDatabase->Connection();
+            platform::SqliteConnection& connection = *m_database->Connection();
             // Counted first (on the date index alone), so that the rows go straight into a matrix
             // of their size.
             std::string counting = "SELECT count(*) FROM " + statement.from.text;
@@ -488,8 +487,8 @@ bool CUDBSeriesSet::ReadAllRowsIntoCache()
 
 void CUDBSeriesSet::DropCache()
 {
-    m_bCached = false;
-    m_bCacheDescending = false;
+    m_cached = false;
+    m_cacheDescending = false;
     m_cache.Free();
 }
 
@@ -506,21 +505,21 @@ void CUDBSeriesSet::CloseRecordset()
 
 DateTime CUDBSeriesSet::NormalizeDate(const DateTime& date, foundation::PeriodicityCode flags) const
 {
-    return m_pUDBDatabase ? m_pUDBDatabase->GetBarEndTime(date, flags) : DateTime(0.0);
+    return m_udbDatabase ? m_udbDatabase->GetBarEndTime(date, flags) : DateTime(0.0);
 }
 
 double CUDBSeriesSet::GetValueAt(int index, bool fromRecord)
 {
     if (m_rowBuffers[0] && !fromRecord) {
-        if (m_nLagCountdown > 0 || index < 0 || index >= m_nSelectedCount)
+        if (m_lagCountdown > 0 || index < 0 || index >= m_selectedCount)
             return kMissingValue;
-        // Both row buffers hold m_nSelectedCount values (AllocateBuffers).
+        // Both row buffers hold m_selectedCount values (AllocateBuffers).
         assert((m_nValueBuffer == 0 || m_nValueBuffer == 1) && m_rowBuffers[m_nValueBuffer] &&
                index < m_rowBuffers[m_nValueBuffer]->Size());
-        return (*m_rowBuffers[m_nValueBuffer])[index];
+        return (*m_rowBuffers[m_valueBuffer])[index];
     }
     return foundation::GuardedOr(kMissingValue, [&] {
-        if (!m_bCached && CDaoRecordset::IsOpen() && !CDaoRecordset::IsEOF())
+        if (!m_cached && CDaoRecordset::IsOpen() && !CDaoRecordset::IsEOF())
             return toDouble(GetFieldVariantByIndex(index));
         return kMissingValue;
     });
@@ -531,7 +530,7 @@ double CUDBSeriesSet::GetValueByName(const std::string& name)
     std::string key = name;
     key = toLower(foundation::DotToTilde(key));
     return foundation::GuardedOr(kMissingValue, [&] {
-        if (m_bCached) {
+        if (m_cached) {
             int column = 0;
             for (const std::string& entry : m_columnNames) {
                 if (entry == key)
@@ -552,7 +551,7 @@ double CUDBSeriesSet::GetValueByName(const std::string& name)
 
 std::string CUDBSeriesSet::GetCachedColumnName(int index) const
 {
-    if (!m_bCached || index < 0 || index + 1 >= static_cast<int>(m_columnNames.size()))
+    if (!m_cached || index < 0 || index + 1 >= static_cast<int>(m_columnNames.size()))
         return {};
     return *std::next(m_columnNames.begin(), index + 1);
 }
@@ -560,19 +559,19 @@ std::string CUDBSeriesSet::GetCachedColumnName(int index) const
 void CUDBSeriesSet::SetValueAt(int position, double value)
 {
     SetFieldValueByIndex(position, foundation::IsMissing(value) ? DbValue::Null() : DbValue(value));
-    if (m_bCached)
+    if (m_cached)
         DropCache();
 }
 
 bool CUDBSeriesSet::WriteValueToField(const std::string& columnName, double value)
 {
-    if (columnName.empty() || m_nDataId == 0 || !m_pUDBDatabase)
+    if (columnName.empty() || m_dataId == 0 || !m_udbDatabase)
         return false;
     return foundation::GuardedOr(false, [&] {
         CUDBFieldTypeInfo info;
         info.Init(true);
-        if (!m_pUDBDatabase->FindOrCreateSeriesField(m_nDataId, columnName, false, info) ||
-            !(info.m_nOriginFlags & kOriginRawData))
+        if (!m_udbDatabase->FindOrCreateSeriesField(m_dataId, columnName, false, info) ||
+            !(info.originFlags & kOriginRawData))
             return false;
         std::string name = columnName;
         SetFieldValueByName(foundation::DotToTilde(name),
@@ -586,13 +585,13 @@ bool CUDBSeriesSet::AddDate(const DateTime& date)
     if (HasDate(date))
         return false;
     // Only the new row is needed: a filter that matches nothing keeps the open cheap.
-    const std::string filter = m_strFilter;
+    const std::string filter = m_filter;
     const std::vector<DbValue> params = m_filterParams;
-    const std::string selection = m_strSelection;
-    m_strSelection = kDate;
-    m_strFilter = kDateIs;
+    const std::string selection = m_selection;
+    m_selection = kDate;
+    m_filter = kDateIs;
     m_filterParams = {DbValue(date)};
-    m_bWritable = true;
+    m_writable = true;
     bool added = false;
     foundation::Guarded([&] {
         if (OpenLocked(kFirstRowEditable, 0) == kOpened) {
@@ -603,21 +602,21 @@ bool CUDBSeriesSet::AddDate(const DateTime& date)
         }
     });
     CloseRecordset();
-    m_bWritable = false;
-    m_strSelection = selection;
-    m_strFilter = filter;
+    m_writable = false;
+    m_selection = selection;
+    m_filter = filter;
     m_filterParams = params;
     if (added) {
         DropCache();
-        if (m_pUDBDatabase)
-            m_pUDBDatabase->UpdateSeriesDateRange(m_nDataId, 0);
+        if (m_udbDatabase)
+            m_udbDatabase->UpdateSeriesDateRange(m_dataId, 0);
     }
     return added;
 }
 
 bool CUDBSeriesSet::HasDate(const DateTime& date)
 {
-    if (m_bCached) {
+    if (m_cached) {
         const int row = CachedFirstOnOrAfter(date.Value());
         return row >= 0 && CachedDateByTimeIndex(row) == date;
     }
@@ -629,7 +628,7 @@ bool CUDBSeriesSet::HasDate(const DateTime& date)
 
 DateTime CUDBSeriesSet::GetCurrentDate()
 {
-    if (m_bCached) {
+    if (m_cached) {
         const int row = m_cache.GetCursor();
         if (row < 0 || row >= m_cache.GetRows())
             return DateTime::Null();
@@ -646,14 +645,14 @@ DateTime CUDBSeriesSet::GetCurrentDate()
 
 DateTime CUDBSeriesSet::GetFirstDate()
 {
-    if (m_bCached)
+    if (m_cached)
         return CachedDateByTimeIndex(0);
     return QueryDateLimit(false);
 }
 
 DateTime CUDBSeriesSet::GetLastDate()
 {
-    if (m_bCached)
+    if (m_cached)
         return CachedDateByTimeIndex(m_cache.GetRows() - 1);
     return QueryDateLimit(true);
 }
@@ -661,10 +660,10 @@ DateTime CUDBSeriesSet::GetLastDate()
 DateTime CUDBSeriesSet::QueryDateLimit(bool max, const std::string& filter, const std::vector<DbValue>& params)
 {
     // A lock of its own, whatever the set holds: the query stands apart from the set's recordset.
-    if (App().LockSeriesForRead(m_nDataId) != 0)
+    if (App().LockSeriesForRead(m_dataId) != 0)
         return DateTime::Null();
     const DbValue result = SelectMinMax(kDate, max, filter, params);
-    App().UnlockSeriesForRead(m_nDataId);
+    App().UnlockSeriesForRead(m_dataId);
     if (!result.HasValue())
         return DateTime::Null();
     return DateTime(result.AsDouble());
@@ -690,7 +689,7 @@ void CUDBSeriesSet::GetDateRange(DateTime& first, DateTime& last, bool narrowFir
 
 DateTime CUDBSeriesSet::GetDateAtIndex(int index, const DateTime& anchor, bool descending)
 {
-    if (m_bCached) {
+    if (m_cached) {
         const int row = index == -1 ? m_cache.GetRows() - 1 : index;
         if (row < 0 || row >= m_cache.GetRows())
             return DateTime::Invalid();
@@ -714,13 +713,13 @@ DateTime CUDBSeriesSet::GetDateAtIndex(int index, const DateTime& anchor, bool d
     return foundation::GuardedOr(DateTime::Null(), [&] {
         if (index == -1) {
             CDaoRecordset::MoveLast();
-            m_bAtFirstRow = false;
+            m_atFirstRow = false;
         } else {
             CDaoRecordset::MoveFirst();
-            m_bAtFirstRow = true;
+            m_atFirstRow = true;
             if (index != 0 && !CDaoRecordset::IsEOF()) {
                 CDaoRecordset::Move(index);
-                m_bAtFirstRow = false;
+                m_atFirstRow = false;
             }
         }
         if (CDaoRecordset::IsEOF() || CDaoRecordset::IsBOF())
@@ -746,7 +745,7 @@ DateTime CUDBSeriesSet::GetDateAtOffset(const DateTime& date, int offset)
 
 DateTime CUDBSeriesSet::GetDateAfter(const DateTime& date, int n)
 {
-    if (m_bCached) {
+    if (m_cached) {
         const int row = CachedFirstOnOrAfter(date.Value()) + n;
         return CachedDateByTimeIndex(row);
     }
@@ -758,7 +757,7 @@ DateTime CUDBSeriesSet::GetDateAfter(const DateTime& date, int n)
 
 DateTime CUDBSeriesSet::GetDateBefore(const DateTime& date, int n)
 {
-    if (m_bCached) {
+    if (m_cached) {
         // n rows back from the last row on or before the date, as the uncached read counts.
         const int row = CachedLastOnOrBefore(date.Value()) - n;
         return CachedDateByTimeIndex(row);
@@ -771,20 +770,20 @@ DateTime CUDBSeriesSet::GetDateBefore(const DateTime& date, int n)
 
 int CUDBSeriesSet::GetRowCount()
 {
-    if (m_bCached)
+    if (m_cached)
         return m_cache.GetRows();
     if (!CDaoRecordset::IsOpen()) {
-        if (m_strSelection == "*")
+        if (m_selection == "*")
             SelectDateOnly();
         return QueryCount({}, {});
     }
-    return QueryCount(m_strFilter, m_filterParams);
+    return QueryCount(m_filter, m_filterParams);
 }
 
 int CUDBSeriesSet::CountRowsBefore(const DateTime& date, const DateTime& from)
 {
     const bool withFrom = !isEmptyDate(from);
-    if (m_bCached) {
+    if (m_cached) {
         const int count = CachedCountBefore(date.Value()) - (withFrom ? CachedCountBefore(from.Value()) : 0);
         return std::max(count, 0);
     }
@@ -801,7 +800,7 @@ int CUDBSeriesSet::CountRowsInRange(const DateTime& first, const DateTime& last)
 {
     if (!isSetDate(first) || !isSetDate(last))
         return -1;
-    if (m_bCached) {
+    if (m_cached) {
         int count = 0;
         for (int row = 0; row < m_cache.GetRows(); ++row) {
             const double d = m_cache.At(row, 0);
@@ -814,20 +813,20 @@ int CUDBSeriesSet::CountRowsInRange(const DateTime& first, const DateTime& last)
 
 double CUDBSeriesSet::GetBarsPerYear()
 {
-    if (m_nPeriodFlags == foundation::kPeriodMonthly)
+    if (m_periodFlags == foundation::kPeriodMonthly)
         return 12.0;
     const int rows = GetRowCount();
     if (rows <= 0)
         return 0.0;
     const DateTime first = GetFirstDate();
-    const DateTime last = NormalizeDate(GetLastDate(), m_nPeriodFlags);
+    const DateTime last = NormalizeDate(GetLastDate(), m_periodFlags);
     const double days = std::trunc(last.Value() - first.Value());
     return days == 0.0 ? 0.0 : 365.25 / days * rows;
 }
 
 bool CUDBSeriesSet::IsRecentlyUpdated() const
 {
-    return App().IsSeriesInUse(m_nDataId);
+    return App().IsSeriesInUse(m_dataId);
 }
 
 // ---- cache look-ups (binary searches over the dates in column 0) ----
@@ -837,7 +836,7 @@ DateTime CUDBSeriesSet::CachedDateByTimeIndex(int index) const
     const int rows = m_cache.GetRows();
     if (index < 0 || index >= rows)
         return DateTime::Invalid();
-    return m_cache.GetRowDate(m_bCacheDescending ? rows - 1 - index : index);
+    return m_cache.GetRowDate(m_cacheDescending ? rows - 1 - index : index);
 }
 
 int CUDBSeriesSet::CachedCountBefore(double date) const
@@ -845,7 +844,7 @@ int CUDBSeriesSet::CachedCountBefore(double date) const
     int lo = 0, hi = m_cache.GetRows();
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        const int row = m_bCacheDescending ? m_cache.GetRows() - 1 - mid : mid;
+        const int row = m_cacheDescending ? m_cache.GetRows() - 1 - mid : mid;
         if (m_cache.At(row, 0) < date)
             lo = mid + 1;
         else
@@ -864,7 +863,7 @@ int CUDBSeriesSet::CachedLastOnOrBefore(double date) const
     int lo = 0, hi = m_cache.GetRows();
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        const int row = m_bCacheDescending ? m_cache.GetRows() - 1 - mid : mid;
+        const int row = m_cacheDescending ? m_cache.GetRows() - 1 - mid : mid;
         if (m_cache.At(row, 0) <= date)
             lo = mid + 1;
         else
@@ -878,18 +877,18 @@ int CUDBSeriesSet::CachedLastOnOrBefore(double date) const
 DateTime CUDBSeriesSet::QueryDateAt(const std::string& where, const std::vector<double>& params, bool descending,
                                     long long offset)
 {
-    if (!m_pDatabase || !m_pDatabase->Connection())
+    if (!m_database || !m_database->Connection())
         return DateTime::Null();
     QueryLock lock(*this);
     if (!lock.Granted())
         return DateTime::Null();
     return foundation::GuardedOr(DateTime::Null(), [&] {
-        const std::string sql = "SELECT " + std::string(kQuotedDate) + " FROM " + daosql::QuoteName(m_strBareTable) +
+        const std::string sql = "SELECT " + std::string(kQuotedDate) + " FROM " + daosql::QuoteName(m_bareTable) +
                                 (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + kQuotedDate +
                                 (descending ? " DESC" : "") + " LIMIT 1 OFFSET ?";
         return dao::WithRetries(dao::RetrySet::A, nullptr, [&] {
             return dao::Guarded("SSDateAt", [&] {
-                auto statement = m_pDatabase->Connection()->Acquire(sql);
+                auto statement = m_database->Connection()->Acquire(sql);
                 int index = 1;
                 for (double value : params)
                     statement->BindDouble(index++, value);
@@ -910,10 +909,10 @@ int CUDBSeriesSet::QueryCount(const std::string& filter, const std::vector<DbVal
     if (!lock.Granted())
         return -1;
     return foundation::GuardedOr(-1, [&] {
-        CDaoRecordset counter(m_pDatabase);
-        counter.m_strFilter = filter;
+        CDaoRecordset counter(m_database);
+        counter.m_filter = filter;
         counter.m_filterParams = params;
-        counter.Open(kCountedScan, "SELECT [Date] FROM " + m_strTableName);
+        counter.Open(kCountedScan, "SELECT [Date] FROM " + m_tableName);
         const int count = counter.IsEOF() ? 0 : static_cast<int>(counter.GetRecordCount());
         counter.Close();
         return count;
@@ -931,13 +930,13 @@ void CUDBSeriesSet::Advance(TaskHandle task, int steps) const
 void CUDBSeriesSet::AfterRowsDeleted(const DateTime& first, const DateTime& last, TaskHandle task)
 {
     DropCache();
-    if (m_pUDBDatabase)
-        m_pUDBDatabase->UpdateSeriesDateRange(m_nDataId, 0);
+    if (m_udbDatabase)
+        m_udbDatabase->UpdateSeriesDateRange(m_dataId, 0);
     Advance(task, 1);
-    if (m_pUDBDatabase)
-        m_pUDBDatabase->MarkFieldsForChangedData(m_nDataId, first, last, CUDBDatabase::kRequestValuesDeleted);
+    if (m_udbDatabase)
+        m_udbDatabase->MarkFieldsForChangedData(m_dataId, first, last, CUDBDatabase::kRequestValuesDeleted);
     Advance(task, 1);
-    App().NotifySeriesChanged(m_nDataId, m_nGroupId, kChangeRowsDeleted, first, last, 0);
+    App().NotifySeriesChanged(m_dataId, m_groupId, kChangeRowsDeleted, first, last, 0);
     Advance(task, 1);
 }
 
@@ -948,8 +947,8 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
         return true;
     }
     const TaskHandle task =
-        owner ? App().AddSeriesTask(owner, kTaskDeletingBars, m_nDataId, static_cast<int>(dates.size()) + 5, {}) : 0;
-    if (App().LockSeriesForWrite(m_nDataId) != 0) {
+        owner ? App().AddSeriesTask(owner, kTaskDeletingBars, m_dataId, static_cast<int>(dates.size()) + 5, {}) : 0;
+    if (App().LockSeriesForWrite(m_dataId) != 0) {
         App().CompleteTask(task, true);
         return false;
     }
@@ -962,35 +961,35 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
     bool inTransaction = false;
     DateTime earliest = DateTime::Null(), latest = DateTime::Null();
     const bool committed = foundation::Guarded([&] {
-        m_pDatabase->BeginTrans(kOwner);
+        m_database->BeginTrans(kOwner);
         inTransaction = true;
-        m_pDatabase->PrepareForWrite();
-        m_pDatabase->Connection()->Exec("SAVEPOINT " + kSavepoint);
+        m_database->PrepareForWrite();
+        m_database->Connection()->Exec("SAVEPOINT " + kSavepoint);
         const bool deleted = foundation::Guarded([&] {
-            const std::string sql = "DELETE FROM " + m_strTableName + " WHERE " + std::string(kDateIs);
+            const std::string sql = "DELETE FROM " + m_tableName + " WHERE " + std::string(kDateIs);
             for (const DateTime& date : dates) {
-                m_pDatabase->Execute(sql, std::vector<DbValue>{DbValue(date)});
+                m_database->Execute(sql, std::vector<DbValue>{DbValue(date)});
                 Advance(task, 1);
                 if (earliest.GetStatus() == DateTime::Status::Null || date < earliest)
                     earliest = date;
                 if (latest.GetStatus() == DateTime::Status::Null || date > latest)
                     latest = date;
             }
-            m_pDatabase->Connection()->Exec("RELEASE " + kSavepoint);
+            m_database->Connection()->Exec("RELEASE " + kSavepoint);
         });
         if (!deleted) {
             ok = false;
-            m_pDatabase->Connection()->Exec("ROLLBACK TO " + kSavepoint);
-            m_pDatabase->Connection()->Exec("RELEASE " + kSavepoint);
+            m_database->Connection()->Exec("ROLLBACK TO " + kSavepoint);
+            m_database->Connection()->Exec("RELEASE " + kSavepoint);
         }
         inTransaction = false;
-        m_pDatabase->CommitTrans(kOwner);
+        m_database->CommitTrans(kOwner);
     });
     if (!committed)
         ok = false;
     if (inTransaction)
-        foundation::Guarded([&] { m_pDatabase->CommitTrans(kOwner); });
-    App().UnlockSeriesForWrite(m_nDataId);
+        foundation::Guarded([&] { m_database->CommitTrans(kOwner); });
+    App().UnlockSeriesForWrite(m_dataId);
     Advance(task, 1);
     if (ok)
         AfterRowsDeleted(earliest, latest, task);
@@ -1002,20 +1001,20 @@ bool CUDBSeriesSet::DeleteDateRange(const DateTime& start, const DateTime& end, 
 {
     if (!isSetDate(start) || !isSetDate(end))
         return false;
-    const TaskHandle task = owner ? App().AddSeriesTask(owner, kTaskDeletingBars, m_nDataId, 6, {}) : 0;
-    if (App().LockSeriesForWrite(m_nDataId) != 0) {
+    const TaskHandle task = owner ? App().AddSeriesTask(owner, kTaskDeletingBars, m_dataId, 6, {}) : 0;
+    if (App().LockSeriesForWrite(m_dataId) != 0) {
         Advance(task, 6);
         App().CompleteTask(task, true);
         return false;
     }
     Advance(task, 1);
     const bool ok = foundation::Guarded([&] {
-        m_pDatabase->Execute("DELETE FROM " + m_strTableName + " WHERE " + std::string(kDateOnOrAfter) + " AND " +
-                                 kDateOnOrBefore,
-                             std::vector<DbValue>{DbValue(start), DbValue(end)});
+        m_database->Execute("DELETE FROM " + m_tableName + " WHERE " + std::string(kDateOnOrAfter) + " AND " +
+                                kDateOnOrBefore,
+                            std::vector<DbValue>{DbValue(start), DbValue(end)});
     });
     Advance(task, 1);
-    App().UnlockSeriesForWrite(m_nDataId);
+    App().UnlockSeriesForWrite(m_dataId);
     Advance(task, 1);
     if (ok)
         AfterRowsDeleted(start, end, task);
@@ -1029,19 +1028,19 @@ bool CUDBSeriesSet::AllocateBuffers()
 {
     m_rowBuffers[0].reset();
     m_rowBuffers[1].reset();
-    m_nCurrentBuffer = m_nValueBuffer = 0;
+    m_currentBuffer = m_valueBuffer = 0;
     m_rowDates[0] = m_rowDates[1] = DateTime(0.0);
-    if (m_nSelectedCount <= 0)
+    if (m_selectedCount <= 0)
         return true;
     try {
-        m_rowBuffers[0] = std::make_unique<CNumericVector>(m_nSelectedCount);
-        m_rowBuffers[1] = std::make_unique<CNumericVector>(m_nSelectedCount);
+        m_rowBuffers[0] = std::make_unique<CNumericVector>(m_selectedCount);
+        m_rowBuffers[1] = std::make_unique<CNumericVector>(m_selectedCount);
     } catch (const std::bad_alloc&) {
         m_rowBuffers[0].reset();
         m_rowBuffers[1].reset();
         return false;
     }
-    return m_rowBuffers[0]->Size() == m_nSelectedCount && m_rowBuffers[1]->Size() == m_nSelectedCount;
+    return m_rowBuffers[0]->Size() == m_selectedCount && m_rowBuffers[1]->Size() == m_selectedCount;
 }
 
 void CUDBSeriesSet::ClearRow(int buffer)
@@ -1064,20 +1063,20 @@ int CUDBSeriesSet::OpenRange(unsigned options, const DateTime& start, const Date
             return kFailed;
 
         const DateTime first = GetFirstDate();
-        m_bBeforeStart = first.GetStatus() == DateTime::Status::Null || start < first;
+        m_beforeStart = first.GetStatus() == DateTime::Status::Null || start < first;
         DateTime s = start;
         DateTime e = end;
-        if (!m_bBeforeStart && !m_bStepping) {
+        if (!m_beforeStart && !m_stepping) {
             s = QueryDateLimit(true, kDateOnOrBefore, {DbValue(start)});
             if (s.GetStatus() == DateTime::Status::Null)
                 return kBusy;
-            if (drivingFlags != 0 && drivingFlags != m_nPeriodFlags) {
+            if (drivingFlags != 0 && drivingFlags != m_periodFlags) {
                 const DateTime p = NormalizeDate(start, drivingFlags);
-                const DateTime q = NormalizeDate(s, m_nPeriodFlags);
+                const DateTime q = NormalizeDate(s, m_periodFlags);
                 if (p < q) {
                     // The set's bar holding s has not ended at the driving bar: read the one before.
                     if (s == first) {
-                        m_bBeforeStart = true;
+                        m_beforeStart = true;
                     } else {
                         s = QueryDateLimit(true, kDateBefore, {DbValue(s)});
                         if (s.GetStatus() == DateTime::Status::Null)
@@ -1089,16 +1088,16 @@ int CUDBSeriesSet::OpenRange(unsigned options, const DateTime& start, const Date
                     if (!isEmptyDate(end)) {
                         const DateTime pEnd = NormalizeDate(end, drivingFlags);
                         e = QueryDateLimit(true, kDateOnOrBefore, {DbValue(pEnd)});
-                        if (isSetDate(e) && NormalizeDate(e, m_nPeriodFlags) > pEnd)
+                        if (isSetDate(e) && NormalizeDate(e, m_periodFlags) > pEnd)
                             e = QueryDateLimit(true, kDateBefore, {DbValue(e)});
                     }
                 }
             }
         }
         const DateTime last = GetLastDate();
-        m_bPastEnd = last.GetStatus() == DateTime::Status::Null || s > last;
+        m_pastEnd = last.GetStatus() == DateTime::Status::Null || s > last;
 
-        m_strSort = kDate;
+        m_sort = kDate;
         SetDateFilter(s, e);
         const int result = OpenLocked(options, owner);
         if (result != kOpened)
@@ -1108,7 +1107,7 @@ int CUDBSeriesSet::OpenRange(unsigned options, const DateTime& start, const Date
                 return kFailed;
         }
         LoadCurrentRow();
-        m_nValueBuffer = m_bBeforeStart && !m_bStepping ? 1 - m_nCurrentBuffer : m_nCurrentBuffer;
+        m_valueBuffer = m_beforeStart && !m_stepping ? 1 - m_currentBuffer : m_currentBuffer;
         return kOpened;
     });
 }
@@ -1124,46 +1123,46 @@ int CUDBSeriesSet::OpenDescendingWindow(const DateTime& end, const DateTime& sta
     const int opened = foundation::GuardedOr<int>(kFailed, [&]() -> int {
         ClearFilter();
         if (end.Value() != 0.0) {
-            m_strFilter = kDateOnOrBefore;
+            m_filter = kDateOnOrBefore;
             m_filterParams.emplace_back(end);
         }
-        m_strSort = std::string(kDate) + " DESC";
+        m_sort = std::string(kDate) + " DESC";
         if (end.Value() != 0.0 && isSetDate(start) && flags != 0) {
             const DateTime earlier = start < end ? start : end;
             const DateTime from = earlier - static_cast<double>(lookBackDays(flags));
-            m_strFilter += m_strFilter.empty() ? std::string(kDateOnOrAfter) : std::string(" AND ") + kDateOnOrAfter;
+            m_filter += m_filter.empty() ? std::string(kDateOnOrAfter) : std::string(" AND ") + kDateOnOrAfter;
             m_filterParams.emplace_back(from);
         }
         const int result = OpenLocked(kCacheOption, 0);
         if (result != kOpened) {
-            m_strSort = kDate;
+            m_sort = kDate;
             return result;
         }
         LoadCurrentRow();
-        m_bBeforeStart = CDaoRecordset::IsEOF() != 0;
+        m_beforeStart = CDaoRecordset::IsEOF() != 0;
         const bool cached = CacheRows();
-        m_strSort = kDate;
-        m_bCacheDescending = m_bCached;
-        m_nValueBuffer = m_bBeforeStart ? 1 - m_nCurrentBuffer : m_nCurrentBuffer;
+        m_sort = kDate;
+        m_cacheDescending = m_cached;
+        m_valueBuffer = m_beforeStart ? 1 - m_currentBuffer : m_currentBuffer;
         return cached ? kOpened : kFailed;
     });
-    m_strSort = kDate;
+    m_sort = kDate;
     return opened;
 }
 
 void CUDBSeriesSet::LoadCurrentRow()
 {
-    const int b = m_nCurrentBuffer;
+    const int b = m_currentBuffer;
     CNumericVector* values = m_rowBuffers[b].get();
     const bool loaded = foundation::GuardedOr(false, [&] {
-        if (m_bCached) {
+        if (m_cached) {
             const int row = m_cache.GetCursor();
             if (row >= 0 && row < m_cache.GetRows()) {
                 const double* cells = m_cache.Row(row);
                 m_rowDates[b] = DateTime(cells[0]);
                 if (values) {
                     const int columns = m_cache.GetColumns();
-                    for (int i = 0; i < m_nSelectedCount; ++i)
+                    for (int i = 0; i < m_selectedCount; ++i)
                         (*values)[i] = i + 1 < columns ? cells[i + 1] : kMissingValue;
                 }
                 return true;
@@ -1172,7 +1171,7 @@ void CUDBSeriesSet::LoadCurrentRow()
             const DbValue date = GetFieldVariantByIndex(0);
             m_rowDates[b] = date.HasValue() ? DateTime(date.AsDouble()) : DateTime(0.0);
             if (values)
-                for (int i = 0; i < m_nSelectedCount; ++i)
+                for (int i = 0; i < m_selectedCount; ++i)
                     (*values)[i] = toDouble(GetFieldVariantByIndex(i + 1));
             return true;
         }
@@ -1185,77 +1184,77 @@ void CUDBSeriesSet::LoadCurrentRow()
 void CUDBSeriesSet::MoveNextRow()
 {
     foundation::Guarded([&] {
-        if (m_bCached) {
+        if (m_cached) {
             if (m_cache.GetCursor() < m_cache.GetRows())
                 m_cache.SetCursor(m_cache.GetCursor() + 1);
         } else if (CDaoRecordset::IsOpen() && !CDaoRecordset::IsEOF()) {
             CDaoRecordset::MoveNext();
-            m_bAtFirstRow = false;
+            m_atFirstRow = false;
         }
     });
-    m_nCurrentBuffer = 1 - m_nCurrentBuffer;
+    m_currentBuffer = 1 - m_currentBuffer;
     LoadCurrentRow();
 }
 
 void CUDBSeriesSet::MoveFirstRow()
 {
     foundation::Guarded([&] {
-        if (m_bCached)
+        if (m_cached)
             m_cache.SetCursor(0);
         else if (CDaoRecordset::IsOpen()) {
             CDaoRecordset::MoveFirst();
-            m_bAtFirstRow = true;
+            m_atFirstRow = true;
         }
     });
-    m_nLagCountdown = 0;
-    m_nCurrentBuffer = 1 - m_nCurrentBuffer;
+    m_lagCountdown = 0;
+    m_currentBuffer = 1 - m_currentBuffer;
     LoadCurrentRow();
 }
 
 void CUDBSeriesSet::MovePrevRow()
 {
     foundation::Guarded([&] {
-        if (m_bCached) {
+        if (m_cached) {
             if (m_cache.GetCursor() >= 0)
                 m_cache.SetCursor(m_cache.GetCursor() - 1);
         } else if (CDaoRecordset::IsOpen() && !CDaoRecordset::IsBOF()) {
             CDaoRecordset::MovePrev();
-            m_bAtFirstRow = false;
+            m_atFirstRow = false;
         }
     });
-    m_nLagCountdown = 0;
-    m_nCurrentBuffer = 1 - m_nCurrentBuffer;
+    m_lagCountdown = 0;
+    m_currentBuffer = 1 - m_currentBuffer;
     LoadCurrentRow();
 }
 
 bool CUDBSeriesSet::StepBar()
 {
-    if (!m_bStepping && m_nLag == 0)
+    if (!m_stepping && m_lag == 0)
         return false;
-    if (m_nLagCountdown > 0) {
-        --m_nLagCountdown;
+    if (m_lagCountdown > 0) {
+        --m_lagCountdown;
         return true;
     }
     MoveNextRow();
-    m_nValueBuffer = m_nCurrentBuffer;
+    m_valueBuffer = m_currentBuffer;
     return true;
 }
 
 bool CUDBSeriesSet::StepBackBar()
 {
-    if (!m_bStepping && m_nLag == 0)
+    if (!m_stepping && m_lag == 0)
         return false;
     MovePrevRow();
-    m_nValueBuffer = m_nCurrentBuffer;
+    m_valueBuffer = m_currentBuffer;
     return true;
 }
 
 bool CUDBSeriesSet::RewindSteps()
 {
-    if (!m_bStepping && m_nLag == 0)
+    if (!m_stepping && m_lag == 0)
         return false;
     MoveFirstRow();
-    m_nValueBuffer = m_nCurrentBuffer;
+    m_valueBuffer = m_currentBuffer;
     return true;
 }
 
@@ -1264,10 +1263,10 @@ const DateTime& CUDBSeriesSet::BufferBarEnd(int buffer)
     // A row's bar end is asked for again and again while secondary inputs follow the driving
     // bars; it is worked out once per row.
     const DateTime& date = m_rowDates[buffer];
-    if (!m_bBarEndKnown[buffer] || !(m_barEndOf[buffer] == date)) {
-        m_barEnd[buffer] = NormalizeDate(date, m_nPeriodFlags);
+    if (!m_barEndKnown[buffer] || !(m_barEndOf[buffer] == date)) {
+        m_barEnd[buffer] = NormalizeDate(date, m_periodFlags);
         m_barEndOf[buffer] = date;
-        m_bBarEndKnown[buffer] = true;
+        m_barEndKnown[buffer] = true;
     }
     return m_barEnd[buffer];
 }
@@ -1275,31 +1274,31 @@ const DateTime& CUDBSeriesSet::BufferBarEnd(int buffer)
 void CUDBSeriesSet::AdvanceToDate(const DateTime& target, const CExchangeInfo* drivingExchange)
 {
     DateTime when = target;
-    if (foundation::Period(m_nPeriodFlags).IsIntraday() && drivingExchange &&
+    if (foundation::Period(m_periodFlags).IsIntraday() && drivingExchange &&
         drivingExchange->m_exchangeId != m_exchange.m_exchangeId)
         when = m_exchange.ConvertFromExchangeTime(when, drivingExchange);
-    m_bBeforeStart = BufferBarEnd(m_nValueBuffer) > when;
-    if (!m_bCached && !CDaoRecordset::IsOpen())
+    m_beforeStart = BufferBarEnd(m_valueBuffer) > when;
+    if (!m_cached && !CDaoRecordset::IsOpen())
         return;
 
     // The end of the loaded row's bar; none (the largest date) once the rows are exhausted.
     bool exhausted = false;
     const auto loadedBarEnd = [&]() -> const DateTime& {
-        const double day = m_rowDates[m_nCurrentBuffer].Value();
+        const double day = m_rowDates[m_currentBuffer].Value();
         exhausted = day == 0.0 || day == kLargest;
-        return BufferBarEnd(m_nCurrentBuffer);
+        return BufferBarEnd(m_currentBuffer);
     };
     for (const DateTime* p = &loadedBarEnd(); !exhausted && *p <= when; p = &loadedBarEnd())
         MoveNextRow();
-    m_nValueBuffer = 1 - m_nCurrentBuffer;
+    m_valueBuffer = 1 - m_currentBuffer;
 
     if (exhausted) {
         // The series has ended when its nominal next bar would have ended by the target.
         CExchangeInfo nominal;
         nominal.Reset();
-        const DateTime next = nominal.GetNextPeriodDate(m_rowDates[m_nValueBuffer], m_nPeriodFlags);
-        if (!next.IsValid() || !(next.Value() > 0.0) || NormalizeDate(next, m_nPeriodFlags) <= when)
-            m_bPastEnd = true;
+        const DateTime next = nominal.GetNextPeriodDate(m_rowDates[m_valueBuffer], m_periodFlags);
+        if (!next.IsValid() || !(next.Value() > 0.0) || NormalizeDate(next, m_periodFlags) <= when)
+            m_pastEnd = true;
     }
 }
 
@@ -1311,7 +1310,7 @@ void CUDBSeriesSet::AdvanceToPeriodDate(const DateTime& date, foundation::Period
 
 bool CUDBSeriesSet::IsSignalReversedLater(int valueIndex, double signal)
 {
-    if (foundation::IsMissing(signal) || (signal > -0.2 && signal < 0.2) || !m_bStepping)
+    if (foundation::IsMissing(signal) || (signal > -0.2 && signal < 0.2) || !m_stepping)
         return false;
     bool reversed = false;
     while (StepBar()) {
@@ -1345,7 +1344,7 @@ bool CUDBSeriesSet::IsSignalReversedLater(int valueIndex, double signal)
 
 double CUDBSeriesSet::PeekNextEntryDirection(int valueIndex)
 {
-    if (!m_bStepping)
+    if (!m_stepping)
         return 0.0;
     double direction = 0.0;
     bool weakLong = false, weakShort = false;

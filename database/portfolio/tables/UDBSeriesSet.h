@@ -151,28 +151,28 @@ public:
     double PeekNextEntryDirection(int valueIndex);
 
     // ---- state ----
-    long GetDataId() const { return m_nDataId; }
-    long GetGroupId() const { return m_nGroupId; }
-    short GetLag() const { return m_nLag; }
-    short GetLagCountdown() const { return m_nLagCountdown; }
-    void SetLagCountdown(short bars) { m_nLagCountdown = bars; }
-    bool IsBeforeStart() const { return m_bBeforeStart; }
-    bool IsPastEnd() const { return m_bPastEnd; }
-    bool IsCached() const { return m_bCached; }
-    bool HoldsReadLock() const { return m_bReadLockHeld; }
-    short GetSelectedCount() const { return m_nSelectedCount; }
-    const std::string& GetSelection() const { return m_strSelection; }
-    foundation::PeriodicityCode GetPeriodFlags() const { return m_nPeriodFlags; }
+    long GetDataId() const { return m_dataId; }
+    long GetGroupId() const { return m_groupId; }
+    short GetLag() const { return m_lag; }
+    short GetLagCountdown() const { return m_lagCountdown; }
+    void SetLagCountdown(short bars) { m_lagCountdown = bars; }
+    bool IsBeforeStart() const { return m_beforeStart; }
+    bool IsPastEnd() const { return m_pastEnd; }
+    bool IsCached() const { return m_cached; }
+    bool HoldsReadLock() const { return m_readLockHeld; }
+    short GetSelectedCount() const { return m_selectedCount; }
+    const std::string& GetSelection() const { return m_selection; }
+    foundation::PeriodicityCode GetPeriodFlags() const { return m_periodFlags; }
     const CExchangeInfo& GetExchange() const { return m_exchange; }
     // The date of the row the readers see, and of the row last loaded (the zero date: no row).
-    foundation::DateTime GetValueRowDate() const { return m_rowDates[m_nValueBuffer]; }
-    foundation::DateTime GetLoadedRowDate() const { return m_rowDates[m_nCurrentBuffer]; }
+    foundation::DateTime GetValueRowDate() const { return m_rowDates[m_valueBuffer]; }
+    foundation::DateTime GetLoadedRowDate() const { return m_rowDates[m_currentBuffer]; }
 
     // Caller switches: a driving set that moves one row per bar; opens omit the read-only option;
     // columns were selected one by one.
-    bool m_bStepping = false;
-    bool m_bWritable = false;
-    bool m_bExplicitSelection = false;
+    bool m_stepping = false;
+    bool m_writable = false;
+    bool m_explicitSelection = false;
 
 private:
     class QueryLock;
@@ -204,33 +204,33 @@ private:
     void AfterRowsDeleted(const foundation::DateTime& first, const foundation::DateTime& last,
                           foundation::TaskHandle task);
 
-    CUDBDatabase* m_pUDBDatabase;
-    std::string m_strBareTable;
+    CUDBDatabase* m_udbDatabase;
+    std::string m_bareTable;
 
     std::unique_ptr<CNumericVector> m_rowBuffers[2];
     foundation::DateTime m_rowDates[2] = {foundation::DateTime(0.0), foundation::DateTime(0.0)};
-    long m_nDataId;
-    long m_nGroupId;
-    short m_nLag;
-    short m_nLagCountdown = 0;
-    short m_nSelectedCount = 0;
-    bool m_bBeforeStart = false;
-    bool m_bPastEnd = false;
-    bool m_bReadLockHeld = false;
+    long m_dataId;
+    long m_groupId;
+    short m_lag;
+    short m_lagCountdown = 0;
+    short m_selectedCount = 0;
+    bool m_beforeStart = false;
+    bool m_pastEnd = false;
+    bool m_readLockHeld = false;
     foundation::TaskHandle m_lockOwner = 0;
-    std::string m_strSelection = "*";
-    foundation::PeriodicityCode m_nPeriodFlags = 0;
+    std::string m_selection = "*";
+    foundation::PeriodicityCode m_periodFlags = 0;
     CExchangeInfo m_exchange;
     foundation::DateTime m_barEnd[2];
     foundation::DateTime m_barEndOf[2];
-    bool m_bBarEndKnown[2] = {false, false};
-    int m_nCurrentBuffer = 0;
-    int m_nValueBuffer = 0;
+    bool m_barEndKnown[2] = {false, false};
+    int m_currentBuffer = 0;
+    int m_valueBuffer = 0;
     CNumericMatrix m_cache;
-    bool m_bCached = false;
-    bool m_bCacheDescending = false;
-    bool m_bClosingForCache = false;
-    bool m_bAtFirstRow = false; // the open recordset has not moved from its first row
+    bool m_cached = false;
+    bool m_cacheDescending = false;
+    bool m_closingForCache = false;
+    bool m_atFirstRow = false; // the open recordset has not moved from its first row
 
     CKStringPtrList m_columnNames;
 };

@@ -57,7 +57,7 @@ int CUDBSeriesSetPtrList::OpenAllRange(unsigned options, const DateTime& start, 
             if (!isEmptyDate(to))
                 to = set->GetExchange().ConvertFromExchangeTime(to, &driving);
         }
-        if (set->m_bStepping || set->GetLag() != 0)
+        if (set->m_stepping || set->GetLag() != 0)
             set->SetLagCountdown(static_cast<short>(maxLag - set->GetLag()));
         result = set->OpenRange(first ? options | CUDBSeriesSet::kCacheOption : options, from, to, owner,
                                 first ? first->GetPeriodFlags() : 0);
@@ -83,12 +83,12 @@ void CUDBSeriesSetPtrList::StepAll()
     const CExchangeInfo* driving = nullptr;
     for (std::size_t i = 0; i < m_sets.size(); ++i) {
         CUDBSeriesSet& set = *m_sets[i];
-        if (set.m_bStepping) {
+        if (set.m_stepping) {
             set.StepBar();
             driving = &set.GetExchange();
             if (set.IsEOF() || i + 1 == m_sets.size())
                 continue;
-            const DateTime date = set.m_bExplicitSelection ? set.GetValueRowDate() : set.GetCurrentDate();
+            const DateTime date = set.m_explicitSelection ? set.GetValueRowDate() : set.GetCurrentDate();
             target = set.NormalizeDate(date, set.GetPeriodFlags());
         } else if (set.GetLag() != 0) {
             set.StepBar();

@@ -30,18 +30,18 @@ CUDBServiceDatesSet::CUDBServiceDatesSet(CKDBDatabase* database) : CUDBRecordSet
 
 void CUDBServiceDatesSet::SetDefaults()
 {
-    m_lDataId = 0;
-    m_lGroupId = 0;
-    m_nType = 0;
-    m_dtDateTime = foundation::DateTime(0.0);
-    m_nFields = 4;
+    m_dataId = 0;
+    m_groupId = 0;
+    m_type = 0;
+    m_dateTime = foundation::DateTime(0.0);
+    m_fields = 4;
 }
 
 void CUDBServiceDatesSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kDataId, m_lDataId);
-    ExchangeLong(fx, kGroupId, m_lGroupId);
-    ExchangeShort(fx, kType, m_nType);
-    ExchangeDateTime(fx, kDateTime, m_dtDateTime);
+    ExchangeLong(fx, kDataId, m_dataId);
+    ExchangeLong(fx, kGroupId, m_groupId);
+    ExchangeShort(fx, kType, m_type);
+    ExchangeDateTime(fx, kDateTime, m_dateTime);
 }

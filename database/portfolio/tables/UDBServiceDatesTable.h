@@ -28,8 +28,8 @@ public:
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    std::int32_t m_lDataId = 0;  // 0 for a group's row
-    std::int32_t m_lGroupId = 0; // 0 for a series' row
-    short m_nType = 0;
-    foundation::DateTime m_dtDateTime;
+    std::int32_t m_dataId = 0;  // 0 for a group's row
+    std::int32_t m_groupId = 0; // 0 for a series' row
+    short m_type = 0;
+    foundation::DateTime m_dateTime;
 };

@@ -32,16 +32,16 @@ CUDBSettingsSet::CUDBSettingsSet(CKDBDatabase* database) : CUDBRecordSet(databas
 
 void CUDBSettingsSet::SetDefaults()
 {
-    m_strKey.clear();
-    m_strValue.clear();
-    m_nFields = 2;
+    m_key.clear();
+    m_value.clear();
+    m_fields = 2;
 }
 
 void CUDBSettingsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeText(fx, kKey, m_strKey);
-    ExchangeText(fx, kValue, m_strValue);
+    ExchangeText(fx, kKey, m_key);
+    ExchangeText(fx, kValue, m_value);
 }
 
 void CUDBSettingsSet::FilterOnKey(const std::string& key)
@@ -57,7 +57,7 @@ std::string CUDBSettingsSet::GetValue(const std::string& key, const std::string&
         FilterOnKey(key);
         Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         if (IsOpen() && !IsEOF())
-            value = m_strValue;
+            value = m_value;
         Close();
     });
     if (!read)
@@ -76,9 +76,9 @@ void CUDBSettingsSet::SetValue(const std::string& key, const std::string& value)
                 Edit();
             } else {
                 AddNew();
-                m_strKey = key;
+                m_key = key;
             }
-            m_strValue = value;
+            m_value = value;
             Update();
         } else if (found) {
             Delete();

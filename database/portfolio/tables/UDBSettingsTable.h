@@ -32,8 +32,8 @@ public:
     // removes the key. A failure is reported and ends the operation. Opens and closes the set.
     void SetValue(const std::string& key, const std::string& value);
 
-    std::string m_strKey;
-    std::string m_strValue;
+    std::string m_key;
+    std::string m_value;
 
 private:
     void FilterOnKey(const std::string& key);

@@ -38,25 +38,25 @@ CUDBSigAnalSettingsSet::CUDBSigAnalSettingsSet(CKDBDatabase* database)
 
 void CUDBSigAnalSettingsSet::SetDefaults()
 {
-    m_nOrder = 0;
-    m_strName.clear();
-    m_lFlags = 0;
-    m_nFields = 3;
+    m_order = 0;
+    m_name.clear();
+    m_flags = 0;
+    m_fields = 3;
 }
 
 void CUDBSigAnalSettingsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeShort(fx, kOrder, m_nOrder);
-    ExchangeText(fx, kName, m_strName);
-    ExchangeLong(fx, kFlags, m_lFlags);
+    ExchangeShort(fx, kOrder, m_order);
+    ExchangeText(fx, kName, m_name);
+    ExchangeLong(fx, kFlags, m_flags);
 }
 
 void CUDBSigAnalSettingsSet::AddSetting(short order, const std::string& name, std::int32_t flags)
 {
     AddNew();
-    m_nOrder = order;
-    m_strName = name;
-    m_lFlags = flags;
+    m_order = order;
+    m_name = name;
+    m_flags = flags;
     Update();
 }

@@ -30,7 +30,7 @@ public:
     // Adds a row to the open set; failures reach the caller.
     void AddSetting(short order, const std::string& name, std::int32_t flags);
 
-    short m_nOrder = 0;
-    std::string m_strName;
-    std::int32_t m_lFlags = 0;
+    short m_order = 0;
+    std::string m_name;
+    std::int32_t m_flags = 0;
 };

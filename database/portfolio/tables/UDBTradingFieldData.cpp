@@ -13,9 +13,9 @@ constexpr const char* kOffset = " VQF_OFFSET: ";
 
 void CUDBTradingFieldData::WriteText(std::ostream& out) const
 {
-    out << kName << m_strFieldName << "\n";
-    if (m_nOffset != 0)
-        out << kOffset << m_nOffset << "\n";
+    out << kName << m_fieldName << "\n";
+    if (m_offset != 0)
+        out << kOffset << m_offset << "\n";
     out << "\n";
 }
 
@@ -31,9 +31,9 @@ bool CUDBTradingFieldData::ReadText(std::istream& in)
         const std::string keyword = colon == std::string::npos ? line : line.substr(0, colon + 2);
         const std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 2);
         if (keyword == kName)
-            m_strFieldName = value;
+            m_fieldName = value;
         else if (keyword == kOffset)
-            m_nOffset = static_cast<short>(foundation::StringToInt(value));
+            m_offset = static_cast<short>(foundation::StringToInt(value));
         else
             known = false;
     }

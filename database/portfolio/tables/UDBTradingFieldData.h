@@ -19,9 +19,9 @@ public:
 
     bool operator==(const CUDBTradingFieldData&) const = default;
 
-    std::int32_t m_nFieldId = 0;
-    std::string m_strFieldName;
-    short m_nOffset = 0;
+    std::int32_t m_fieldId = 0;
+    std::string m_fieldName;
+    short m_offset = 0;
 };
 
 // One of a trading style's seven ordered lists of price fields.

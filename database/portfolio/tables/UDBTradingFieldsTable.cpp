@@ -10,7 +10,7 @@ void CUDBTradingFieldsTable::CreateFields()
     // A column that could not be added (reported where it failed) fails the table.
     const auto Require = [this](bool added) {
         if (!added)
-            m_nState = kFailed;
+            m_tableState = kFailed;
     };
     using Set = CUDBTradingFieldsSet;
     Guarded([&] {
@@ -38,29 +38,29 @@ CUDBTradingFieldsSet::CUDBTradingFieldsSet(CKDBDatabase* database) : CUDBRecordS
 
 void CUDBTradingFieldsSet::SetDefaults()
 {
-    m_nTradingStyleId = 0;
-    m_nType = 0;
-    m_nOrder = 0;
-    m_nFieldId = 0;
-    m_strFieldName.clear();
-    m_nOffset = 0;
-    m_nFields = 6;
+    m_tradingStyleId = 0;
+    m_type = 0;
+    m_order = 0;
+    m_fieldId = 0;
+    m_fieldName.clear();
+    m_offset = 0;
+    m_fields = 6;
 }
 
 void CUDBTradingFieldsSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kTradingStyleId, m_nTradingStyleId);
-    ExchangeShort(fx, kType, m_nType);
-    ExchangeShort(fx, kOrder, m_nOrder);
-    ExchangeLong(fx, kFieldId, m_nFieldId);
-    ExchangeText(fx, kFieldName, m_strFieldName);
-    ExchangeShort(fx, kOffset, m_nOffset);
+    ExchangeLong(fx, kTradingStyleId, m_tradingStyleId);
+    ExchangeShort(fx, kType, m_type);
+    ExchangeShort(fx, kOrder, m_order);
+    ExchangeLong(fx, kFieldId, m_fieldId);
+    ExchangeText(fx, kFieldName, m_fieldName);
+    ExchangeShort(fx, kOffset, m_offset);
 }
 
 void CUDBTradingFieldsSet::StoreData(const CUDBTradingFieldData& entry)
 {
-    m_nFieldId = entry.m_nFieldId;
-    m_strFieldName = entry.m_strFieldName;
-    m_nOffset = entry.m_nOffset;
+    m_fieldId = entry.m_fieldId;
+    m_fieldName = entry.m_fieldName;
+    m_offset = entry.m_offset;
 }

@@ -36,10 +36,10 @@ public:
     // the list and the position.
     void StoreData(const CUDBTradingFieldData& entry);
 
-    std::int32_t m_nTradingStyleId;
-    short m_nType; // the list, 0 to 6
-    short m_nOrder;
-    std::int32_t m_nFieldId;
-    std::string m_strFieldName;
-    short m_nOffset;
+    std::int32_t m_tradingStyleId;
+    short m_type; // the list, 0 to 6
+    short m_order;
+    std::int32_t m_fieldId;
+    std::string m_fieldName;
+    short m_offset;
 };

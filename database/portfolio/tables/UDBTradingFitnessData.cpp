@@ -14,9 +14,9 @@ constexpr const char* kWeight = " FIT_WEIGHT: ";
 
 void CUDBTradingFitnessData::WriteText(std::ostream& out) const
 {
-    out << kType << m_nType << "\n";
-    out << kThreshold << foundation::FormatDouble(m_dThreshold, 15, true) << "\n";
-    out << kWeight << m_nWeight << "\n";
+    out << kType << m_type << "\n";
+    out << kThreshold << foundation::FormatDouble(m_threshold, 15, true) << "\n";
+    out << kWeight << m_weight << "\n";
     out << "\n";
 }
 
@@ -32,9 +32,9 @@ bool CUDBTradingFitnessData::ReadText(std::istream& in)
         const std::string keyword = colon == std::string::npos ? line : line.substr(0, colon + 2);
         const std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 2);
         if (keyword == kThreshold)
-            m_dThreshold = foundation::StringToDouble(value);
+            m_threshold = foundation::StringToDouble(value);
         else if (keyword == kWeight)
-            m_nWeight = static_cast<short>(foundation::StringToInt(value));
+            m_weight = static_cast<short>(foundation::StringToInt(value));
         else
             known = false;
     }

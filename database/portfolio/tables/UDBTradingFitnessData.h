@@ -16,9 +16,9 @@ public:
 
     bool operator==(const CUDBTradingFitnessData&) const = default;
 
-    short m_nType = 0;
-    double m_dThreshold = 0.0;
-    short m_nWeight = 0;
+    short m_type = 0;
+    double m_threshold = 0.0;
+    short m_weight = 0;
 };
 
 using CUDBTradingFitnessList = std::vector<CUDBTradingFitnessData>;

@@ -12,7 +12,7 @@ void CUDBTradingFitnessTable::CreateFields()
     // A column that could not be added (reported where it failed) fails the table.
     const auto Require = [this](bool added) {
         if (!added)
-            m_nState = kFailed;
+            m_tableState = kFailed;
     };
     using Set = CUDBTradingFitnessSet;
     Guarded([&] {
@@ -38,25 +38,25 @@ CUDBTradingFitnessSet::CUDBTradingFitnessSet(CKDBDatabase* database) : CUDBRecor
 
 void CUDBTradingFitnessSet::SetDefaults()
 {
-    m_nTradingStyleId = 0;
-    m_nType = 0;
-    m_dThreshold = 0.0;
-    m_nWeight = 0;
-    m_nFields = 4;
+    m_tradingStyleId = 0;
+    m_type = 0;
+    m_threshold = 0.0;
+    m_weight = 0;
+    m_fields = 4;
 }
 
 void CUDBTradingFitnessSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kTradingStyleId, m_nTradingStyleId);
-    ExchangeShort(fx, kType, m_nType);
-    ExchangeDouble(fx, kThreshold, m_dThreshold);
-    ExchangeShort(fx, kWeight, m_nWeight);
+    ExchangeLong(fx, kTradingStyleId, m_tradingStyleId);
+    ExchangeShort(fx, kType, m_type);
+    ExchangeDouble(fx, kThreshold, m_threshold);
+    ExchangeShort(fx, kWeight, m_weight);
 }
 
 void CUDBTradingFitnessSet::StoreData(const CUDBTradingFitnessData& entry)
 {
-    m_nType = entry.m_nType;
-    m_dThreshold = entry.m_dThreshold;
-    m_nWeight = entry.m_nWeight;
+    m_type = entry.m_type;
+    m_threshold = entry.m_threshold;
+    m_weight = entry.m_weight;
 }

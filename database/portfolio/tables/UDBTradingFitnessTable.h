@@ -31,8 +31,8 @@ public:
     // Term, threshold and weight of the current row from the entry.
     void StoreData(const CUDBTradingFitnessData& entry);
 
-    std::int32_t m_nTradingStyleId;
-    short m_nType;
-    double m_dThreshold;
-    short m_nWeight;
+    std::int32_t m_tradingStyleId;
+    short m_type;
+    double m_threshold;
+    short m_weight;
 };

@@ -32,7 +32,7 @@ bool sameLists(const CUDBTradingFieldsList& a, const CUDBTradingFieldsList& b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].m_strFieldName != b[i].m_strFieldName || a[i].m_nOffset != b[i].m_nOffset)
+        if (a[i].m_fieldName != b[i].m_fieldName || a[i].m_offset != b[i].m_offset)
             return false;
     return true;
 }
@@ -53,56 +53,56 @@ CUDBTradingStyleData::CUDBTradingStyleData()
 
 void CUDBTradingStyleData::Reset(bool clearUsageDates)
 {
-    m_bInherited = true;
-    m_nMarketType = kMarketStockEtf;
-    m_nStoredMarketType = kMarketStockEtf;
-    m_dInvestment = 10000.0;
-    m_dCommissionMinimum = 10.0;
-    m_dCommissionPercent = 0.0;
-    m_dLimit = 0.5;
-    m_dStop = 5.0;
-    m_dStopProfit = 10.0;
-    m_nStopLength = 10;
-    m_dSlippage = 0.0;
-    m_lBenchmarkId = 0;
-    m_lFlags = 0x10003;
+    m_inherited = true;
+    m_marketType = kMarketStockEtf;
+    m_storedMarketType = kMarketStockEtf;
+    m_investment = 10000.0;
+    m_commissionMinimum = 10.0;
+    m_commissionPercent = 0.0;
+    m_limit = 0.5;
+    m_stop = 5.0;
+    m_stopProfit = 10.0;
+    m_stopLength = 10;
+    m_slippage = 0.0;
+    m_benchmarkId = 0;
+    m_flags = 0x10003;
     m_enterStart = DateTime(0.0);
     m_enterEnd = DateTime(0.0);
     m_exitTime = DateTime(0.0);
-    m_dPositionSize = 100.0;
-    m_dLotSize = 0.0;
-    m_nMaximumLeverage = 100;
-    m_lFitnessFlags = 1;
-    m_dFitnessMin.fill(kMissingValue);
-    m_dFitnessMax.fill(kMissingValue);
-    m_lParentFieldId = 0;
-    m_lBaseTradingStyleId = 0;
-    m_lOptimizationFlags = 170;
-    m_dLimitOptMin = 0.1;
-    m_dLimitOptMax = 1.0;
-    m_dStopLossOptMin = 1.0;
-    m_dStopLossOptMax = 25.0;
-    m_dStopProfitOptMin = 1.0;
-    m_dStopProfitOptMax = 25.0;
-    m_nStopLengthOptMin = 1;
-    m_nStopLengthOptMax = 250;
+    m_positionSize = 100.0;
+    m_lotSize = 0.0;
+    m_maximumLeverage = 100;
+    m_fitnessFlags = 1;
+    m_fitnessMin.fill(kMissingValue);
+    m_fitnessMax.fill(kMissingValue);
+    m_parentFieldId = 0;
+    m_baseTradingStyleId = 0;
+    m_optimizationFlags = 170;
+    m_limitOptMin = 0.1;
+    m_limitOptMax = 1.0;
+    m_stopLossOptMin = 1.0;
+    m_stopLossOptMax = 25.0;
+    m_stopProfitOptMin = 1.0;
+    m_stopProfitOptMax = 25.0;
+    m_stopLengthOptMin = 1;
+    m_stopLengthOptMax = 250;
     for (auto& list : m_tradingFields)
         list.clear();
     m_fitnessList.clear();
     m_dataTrading.Clear();
-    m_lBaseConversionDataId = 0;
-    m_lUsageFlags = 0;
+    m_baseConversionDataId = 0;
+    m_usageFlags = 0;
     if (clearUsageDates)
         m_usageDates.Clear();
 }
 
 void CUDBTradingStyleData::SetDefaults()
 {
-    const double limit = m_dLimit;
+    const double limit = m_limit;
     Reset(true);
-    m_dLimit = limit;
-    m_dFitnessMin = {25.0, 1.0, 2.0, kMissingValue};
-    m_dFitnessMax = {100.0, 10.0, 25.0, kMissingValue};
+    m_limit = limit;
+    m_fitnessMin = {25.0, 1.0, 2.0, kMissingValue};
+    m_fitnessMax = {100.0, 10.0, 25.0, kMissingValue};
     for (short kind = 0; kind < kTradingFieldKindCount; ++kind)
         AddTradingField(kind, 0, kDefaultFieldNames[kind], kind == kTradingValue ? 1 : 0);
 }
@@ -110,9 +110,9 @@ void CUDBTradingStyleData::SetDefaults()
 void CUDBTradingStyleData::SetDefaultsWithFitness()
 {
     Reset(true);
-    m_bInherited = false;
-    m_lOptimizationFlags = 0;
-    m_lFitnessFlags = 240;
+    m_inherited = false;
+    m_optimizationFlags = 0;
+    m_fitnessFlags = 240;
     for (short kind = 0; kind < kTradingFieldKindCount; ++kind)
         AddTradingField(kind, 0, kDefaultFieldNames[kind], kind == kTradingValue ? 1 : 0);
     AddFitnessEntry(0, 0.0, 3);
@@ -121,23 +121,23 @@ void CUDBTradingStyleData::SetDefaultsWithFitness()
 void CUDBTradingStyleData::SetDefaultsForMarketType(short marketType)
 {
     SetDefaults();
-    m_nMarketType = marketType;
-    m_nStoredMarketType = marketType;
+    m_marketType = marketType;
+    m_storedMarketType = marketType;
     switch (marketType) {
     case kMarketMutualFund:
-        m_lFlags &= ~kTradeShort;
+        m_flags &= ~kTradeShort;
         m_tradingFields[kTradingValue].clear();
         AddTradingField(kTradingValue, 0, "Close", 1);
         break;
     case kMarketForexSpot:
-        m_dLotSize = 100000.0;
-        m_dCommissionMinimum = 0.0;
-        m_dPositionSize = 50.0;
+        m_lotSize = 100000.0;
+        m_commissionMinimum = 0.0;
+        m_positionSize = 50.0;
         break;
     case kMarketFutures:
-        m_dLotSize = 1.0;
-        m_dPositionSize = 50.0;
-        m_lFlags |= kCommissionPerLot;
+        m_lotSize = 1.0;
+        m_positionSize = 50.0;
+        m_flags |= kCommissionPerLot;
         break;
     default:
         break;
@@ -157,18 +157,18 @@ void CUDBTradingStyleData::AddTradingField(short kind, std::int32_t fieldId, con
     if (kind < 0 || kind >= kTradingFieldKindCount || (fieldId == 0 && name.empty()))
         return;
     CUDBTradingFieldData entry;
-    entry.m_nFieldId = fieldId;
-    entry.m_strFieldName = name;
-    entry.m_nOffset = offset;
+    entry.m_fieldId = fieldId;
+    entry.m_fieldName = name;
+    entry.m_offset = offset;
     m_tradingFields[kind].push_back(std::move(entry));
 }
 
 void CUDBTradingStyleData::AddFitnessEntry(short type, double threshold, short weight)
 {
     CUDBTradingFitnessData entry;
-    entry.m_nType = type;
-    entry.m_dThreshold = threshold;
-    entry.m_nWeight = weight;
+    entry.m_type = type;
+    entry.m_threshold = threshold;
+    entry.m_weight = weight;
     m_fitnessList.push_back(entry);
 }
 
@@ -177,47 +177,46 @@ void CUDBTradingStyleData::Assign(const CUDBTradingStyleData& other, bool withDa
     if (this == &other)
         return;
     const CUDBDataTradingData dataTrading = m_dataTrading;
-    const std::int32_t baseConversion = m_lBaseConversionDataId;
+    const std::int32_t baseConversion = m_baseConversionDataId;
     *this = other;
     if (!withDataTrading) {
         m_dataTrading = dataTrading;
-        m_lBaseConversionDataId = baseConversion;
+        m_baseConversionDataId = baseConversion;
     }
 }
 
 bool CUDBTradingStyleData::IsSameAs(const CUDBTradingStyleData& other) const
 {
-    const std::int32_t flags = m_lFlags & ~kBookkeepingMask;
-    if (m_dInvestment != other.m_dInvestment || m_dCommissionMinimum != other.m_dCommissionMinimum ||
-        m_dCommissionPercent != other.m_dCommissionPercent || m_dSlippage != other.m_dSlippage ||
-        flags != (other.m_lFlags & ~kBookkeepingMask))
+    const std::int32_t flags = m_flags & ~kBookkeepingMask;
+    if (m_investment != other.m_investment || m_commissionMinimum != other.m_commissionMinimum ||
+        m_commissionPercent != other.m_commissionPercent || m_slippage != other.m_slippage ||
+        flags != (other.m_flags & ~kBookkeepingMask))
         return false;
     if (!sameTime(m_enterStart, other.m_enterStart) || !sameTime(m_enterEnd, other.m_enterEnd) ||
         !sameTime(m_exitTime, other.m_exitTime))
         return false;
-    if (m_nMarketType != other.m_nMarketType || m_dPositionSize != other.m_dPositionSize ||
-        m_dLotSize != other.m_dLotSize || m_nMaximumLeverage != other.m_nMaximumLeverage ||
-        m_lOptimizationFlags != other.m_lOptimizationFlags)
+    if (m_marketType != other.m_marketType || m_positionSize != other.m_positionSize || m_lotSize != other.m_lotSize ||
+        m_maximumLeverage != other.m_maximumLeverage || m_optimizationFlags != other.m_optimizationFlags)
         return false;
-    if ((flags & kLimitOrders) && !sameOffset(m_dLimit, other.m_dLimit))
+    if ((flags & kLimitOrders) && !sameOffset(m_limit, other.m_limit))
         return false;
-    if ((flags & kStopLossMask) && !sameOffset(m_dStop, other.m_dStop))
+    if ((flags & kStopLossMask) && !sameOffset(m_stop, other.m_stop))
         return false;
-    if ((flags & kProfitStop) && !sameOffset(m_dStopProfit, other.m_dStopProfit))
+    if ((flags & kProfitStop) && !sameOffset(m_stopProfit, other.m_stopProfit))
         return false;
-    if ((flags & kStopLengthMask) && m_nStopLength != other.m_nStopLength)
+    if ((flags & kStopLengthMask) && m_stopLength != other.m_stopLength)
         return false;
-    const std::int32_t opt = m_lOptimizationFlags;
-    if ((opt & kOptLimitValue) && (m_dLimitOptMin != other.m_dLimitOptMin || m_dLimitOptMax != other.m_dLimitOptMax))
+    const std::int32_t opt = m_optimizationFlags;
+    if ((opt & kOptLimitValue) && (m_limitOptMin != other.m_limitOptMin || m_limitOptMax != other.m_limitOptMax))
         return false;
     if ((opt & kOptStopLossValue) &&
-        (m_dStopLossOptMin != other.m_dStopLossOptMin || m_dStopLossOptMax != other.m_dStopLossOptMax))
+        (m_stopLossOptMin != other.m_stopLossOptMin || m_stopLossOptMax != other.m_stopLossOptMax))
         return false;
     if ((opt & kOptStopProfitValue) &&
-        (m_dStopProfitOptMin != other.m_dStopProfitOptMin || m_dStopProfitOptMax != other.m_dStopProfitOptMax))
+        (m_stopProfitOptMin != other.m_stopProfitOptMin || m_stopProfitOptMax != other.m_stopProfitOptMax))
         return false;
     if ((opt & kOptStopLengthValue) &&
-        (m_nStopLengthOptMin != other.m_nStopLengthOptMin || m_nStopLengthOptMax != other.m_nStopLengthOptMax))
+        (m_stopLengthOptMin != other.m_stopLengthOptMin || m_stopLengthOptMax != other.m_stopLengthOptMax))
         return false;
     for (int kind = 0; kind < kTradingFieldKindCount; ++kind)
         if (!sameLists(m_tradingFields[kind], other.m_tradingFields[kind]))
@@ -227,8 +226,8 @@ bool CUDBTradingStyleData::IsSameAs(const CUDBTradingStyleData& other) const
 
 bool CUDBTradingStyleData::IsSameFitness(const CUDBTradingStyleData& other) const
 {
-    if (m_lFitnessFlags != other.m_lFitnessFlags || m_dFitnessMin != other.m_dFitnessMin ||
-        m_dFitnessMax != other.m_dFitnessMax)
+    if (m_fitnessFlags != other.m_fitnessFlags || m_fitnessMin != other.m_fitnessMin ||
+        m_fitnessMax != other.m_fitnessMax)
         return false;
     if (GetFitnessMode() != 240)
         return true;
@@ -237,54 +236,54 @@ bool CUDBTradingStyleData::IsSameFitness(const CUDBTradingStyleData& other) cons
 
 bool CUDBTradingStyleData::ResolveMarketType()
 {
-    m_nMarketType = m_nStoredMarketType;
+    m_marketType = m_storedMarketType;
     CUDBDataTradingData copy = m_dataTrading;
-    copy.m_nMarketType = m_nStoredMarketType;
+    copy.m_marketType = m_storedMarketType;
     if (copy.IsComplete())
         return true;
-    m_nMarketType = m_dataTrading.m_nMarketType;
+    m_marketType = m_dataTrading.m_marketType;
     if (m_dataTrading.IsComplete())
         return true;
-    m_nMarketType = kMarketStockEtf;
+    m_marketType = kMarketStockEtf;
     return false;
 }
 
 void CUDBTradingStyleData::FromRecordSet(const CUDBTradingStylesSet& row)
 {
-    m_lTradingStyleId = row.m_lTradingStyleId;
-    m_strName = row.m_strName;
-    m_dInvestment = row.m_dInvestment;
-    m_dCommissionMinimum = row.m_dCommissionMinimum;
-    m_dCommissionPercent = row.m_dCommissionPercent;
-    m_dLimit = row.m_dDefaultLimit;
-    m_dStop = row.m_dDefaultStop;
-    m_dStopProfit = row.m_dDefaultStopProfit;
-    m_nStopLength = row.m_nDefaultStopLength;
-    m_dSlippage = row.m_dSlippage;
-    m_lBenchmarkId = row.m_lBenchmarkId;
-    m_lFlags = row.m_lFlags;
+    m_tradingStyleId = row.m_tradingStyleId;
+    m_name = row.m_name;
+    m_investment = row.m_investment;
+    m_commissionMinimum = row.m_commissionMinimum;
+    m_commissionPercent = row.m_commissionPercent;
+    m_limit = row.m_defaultLimit;
+    m_stop = row.m_defaultStop;
+    m_stopProfit = row.m_defaultStopProfit;
+    m_stopLength = row.m_defaultStopLength;
+    m_slippage = row.m_slippage;
+    m_benchmarkId = row.m_benchmarkId;
+    m_flags = row.m_flags;
     m_enterStart = row.m_intradayEnterStart;
     m_enterEnd = row.m_intradayEnterEnd;
     m_exitTime = row.m_intradayExitTime;
-    m_nMarketType = row.m_nMarketType;
-    m_nStoredMarketType = row.m_nMarketType;
-    m_dPositionSize = row.m_dPositionSize;
-    m_dLotSize = row.m_dLotSize;
-    m_nMaximumLeverage = row.m_nMaximumLeverage;
-    m_lFitnessFlags = row.m_lFitnessFlags;
-    m_dFitnessMin = row.m_dFitnessMin;
-    m_dFitnessMax = row.m_dFitnessMax;
-    m_lParentFieldId = row.m_lParentFieldId;
-    m_lBaseTradingStyleId = row.m_lBaseTradingStyleId;
-    m_lOptimizationFlags = row.m_lOptimizationFlags;
-    m_dLimitOptMin = row.m_dLimitOptMin;
-    m_dLimitOptMax = row.m_dLimitOptMax;
-    m_dStopLossOptMin = row.m_dStopLossOptMin;
-    m_dStopLossOptMax = row.m_dStopLossOptMax;
-    m_dStopProfitOptMin = row.m_dStopProfitOptMin;
-    m_dStopProfitOptMax = row.m_dStopProfitOptMax;
-    m_nStopLengthOptMin = row.m_nStopLengthOptMin;
-    m_nStopLengthOptMax = row.m_nStopLengthOptMax;
+    m_marketType = row.m_marketType;
+    m_storedMarketType = row.m_marketType;
+    m_positionSize = row.m_positionSize;
+    m_lotSize = row.m_lotSize;
+    m_maximumLeverage = row.m_maximumLeverage;
+    m_fitnessFlags = row.m_fitnessFlags;
+    m_fitnessMin = row.m_fitnessMin;
+    m_fitnessMax = row.m_fitnessMax;
+    m_parentFieldId = row.m_parentFieldId;
+    m_baseTradingStyleId = row.m_baseTradingStyleId;
+    m_optimizationFlags = row.m_optimizationFlags;
+    m_limitOptMin = row.m_limitOptMin;
+    m_limitOptMax = row.m_limitOptMax;
+    m_stopLossOptMin = row.m_stopLossOptMin;
+    m_stopLossOptMax = row.m_stopLossOptMax;
+    m_stopProfitOptMin = row.m_stopProfitOptMin;
+    m_stopProfitOptMax = row.m_stopProfitOptMax;
+    m_stopLengthOptMin = row.m_stopLengthOptMin;
+    m_stopLengthOptMax = row.m_stopLengthOptMax;
 }
 
 void CUDBTradingStyleData::MakePrivateToField(std::int32_t fieldId, bool analysis, const std::string& fieldName,
@@ -292,34 +291,34 @@ void CUDBTradingStyleData::MakePrivateToField(std::int32_t fieldId, bool analysi
 {
     if (fieldId == 0)
         return;
-    const bool isAnalysis = (m_lFlags & kAnalysisStyle) != 0;
-    if (m_lParentFieldId == fieldId && isAnalysis == analysis) {
+    const bool isAnalysis = (m_flags & kAnalysisStyle) != 0;
+    if (m_parentFieldId == fieldId && isAnalysis == analysis) {
         if (analysis) {
-            m_lBaseTradingStyleId = m_lTradingStyleId;
-            m_lTradingStyleId = 0;
+            m_baseTradingStyleId = m_tradingStyleId;
+            m_tradingStyleId = 0;
         }
     } else {
-        if (m_lTradingStyleId != 0) {
+        if (m_tradingStyleId != 0) {
             if (!keepBase)
-                m_lBaseTradingStyleId = m_lTradingStyleId;
-            m_lTradingStyleId = 0;
+                m_baseTradingStyleId = m_tradingStyleId;
+            m_tradingStyleId = 0;
         }
-        m_lParentFieldId = fieldId;
-        m_lFlags &= ~kBookkeepingMask;
+        m_parentFieldId = fieldId;
+        m_flags &= ~kBookkeepingMask;
     }
     if (analysis) {
-        m_lFlags |= kAnalysisStyle;
-        m_strName = "Analysis Style for " + fieldName;
+        m_flags |= kAnalysisStyle;
+        m_name = "Analysis Style for " + fieldName;
     } else {
-        m_lFlags &= ~kAnalysisStyle;
-        m_strName = "Trading Style for " + fieldName;
+        m_flags &= ~kAnalysisStyle;
+        m_name = "Trading Style for " + fieldName;
     }
 }
 
 std::int32_t CUDBTradingStyleData::GetEffectiveOptimizationFlags(bool withTimes) const
 {
-    std::int32_t opt = m_lOptimizationFlags;
-    const std::int32_t flags = m_lFlags;
+    std::int32_t opt = m_optimizationFlags;
+    const std::int32_t flags = m_flags;
     if (!(opt & kOptLimitUse) && !(flags & kLimitOrders))
         opt &= ~kOptLimitValue;
     if (!(opt & kOptStopLossKind) && !(flags & kStopLossMask))
@@ -343,8 +342,8 @@ std::int32_t CUDBTradingStyleData::GetEffectiveOptimizationFlags(bool withTimes)
 
 double CUDBTradingStyleData::spreadDistance() const
 {
-    const double spread = m_dataTrading.m_dBidAskSpread;
-    const double increment = m_dataTrading.m_dMinPriceMovement;
+    const double spread = m_dataTrading.m_bidAskSpread;
+    const double increment = m_dataTrading.m_minPriceMovement;
     if (IsMissing(spread) || IsMissing(increment))
         return 0.0;
     return spread * increment;
@@ -352,9 +351,9 @@ double CUDBTradingStyleData::spreadDistance() const
 
 double CUDBTradingStyleData::tickDistance(double price, double offset) const
 {
-    const bool tickMarket = m_nMarketType == kMarketFutures || m_nMarketType == kMarketForexSpot;
-    const double increment = m_dataTrading.m_dMinPriceMovement;
-    if (m_lFlags & kOffsetsInPoints) {
+    const bool tickMarket = m_marketType == kMarketFutures || m_marketType == kMarketForexSpot;
+    const double increment = m_dataTrading.m_minPriceMovement;
+    if (m_flags & kOffsetsInPoints) {
         // Without a known increment a point counts as one price unit.
         return tickMarket && isPresent(increment) ? offset * increment : offset;
     }
@@ -371,7 +370,7 @@ double CUDBTradingStyleData::tickDistance(double price, double offset) const
 
 double CUDBTradingStyleData::AdjustForSpread(double price, bool add, bool subtract) const
 {
-    if (m_nMarketType != kMarketForexSpot || IsMissing(price) || price < 0.0)
+    if (m_marketType != kMarketForexSpot || IsMissing(price) || price < 0.0)
         return price;
     if (add)
         return price + spreadDistance();
@@ -382,26 +381,26 @@ double CUDBTradingStyleData::AdjustForSpread(double price, bool add, bool subtra
 
 double CUDBTradingStyleData::GetStopLossPrice(double price, bool isLong) const
 {
-    if ((m_lFlags & kStopLossMask) && m_dStop != 0.0)
-        return OffsetPrice(price, m_dStop, !isLong);
+    if ((m_flags & kStopLossMask) && m_stop != 0.0)
+        return OffsetPrice(price, m_stop, !isLong);
     return price;
 }
 
 double CUDBTradingStyleData::GetStopProfitPrice(double price, bool isLong) const
 {
-    if ((m_lFlags & kProfitStop) && m_dStopProfit != 0.0)
-        return OffsetPrice(price, m_dStopProfit, isLong);
+    if ((m_flags & kProfitStop) && m_stopProfit != 0.0)
+        return OffsetPrice(price, m_stopProfit, isLong);
     return price;
 }
 
 double CUDBTradingStyleData::ApplySlippage(double price, bool buy, double high, double low, bool unrestricted) const
 {
-    if (m_dSlippage == 0.0)
+    if (m_slippage == 0.0)
         return price;
-    const double fill = OffsetPrice(price, m_dSlippage, buy);
-    if (!(m_lFlags & kRestrictSlippage) || unrestricted || IsMissing(fill))
+    const double fill = OffsetPrice(price, m_slippage, buy);
+    if (!(m_flags & kRestrictSlippage) || unrestricted || IsMissing(fill))
         return fill;
-    if (buy && m_nMarketType == kMarketForexSpot) {
+    if (buy && m_marketType == kMarketForexSpot) {
         high = AdjustForSpread(high, true, false);
         low = AdjustForSpread(low, true, false);
     }
@@ -417,26 +416,26 @@ double CUDBTradingStyleData::GetCommission(double quantity, double price) const
     if (IsMissing(quantity) || IsMissing(price))
         return kMissingValue;
     const double q = std::fabs(quantity);
-    if (m_lFlags & kCommissionPerLot) {
-        const double lots = m_dLotSize != 0.0 ? std::ceil(q / m_dLotSize) : std::ceil(q);
-        return lots * m_dCommissionMinimum;
+    if (m_flags & kCommissionPerLot) {
+        const double lots = m_lotSize != 0.0 ? std::ceil(q / m_lotSize) : std::ceil(q);
+        return lots * m_commissionMinimum;
     }
-    const double c = q * price * m_dCommissionPercent * 0.01;
-    return std::max(c, m_dCommissionMinimum);
+    const double c = q * price * m_commissionPercent * 0.01;
+    return std::max(c, m_commissionMinimum);
 }
 
 // ---- position sizing ----
 
 bool CUDBTradingStyleData::sizeFixed(double price, double& quantity, double& commission) const
 {
-    switch (m_lFlags & kSizingMask) {
+    switch (m_flags & kSizingMask) {
     case kSizingFixedUnits:
-        quantity = m_dPositionSize;
-        if (m_dLotSize != 0.0)
-            quantity = std::floor(quantity / m_dLotSize) * m_dLotSize;
+        quantity = m_positionSize;
+        if (m_lotSize != 0.0)
+            quantity = std::floor(quantity / m_lotSize) * m_lotSize;
         break;
     case kSizingFixedLots:
-        quantity = m_dLotSize != 0.0 ? std::floor(m_dPositionSize) * m_dLotSize : m_dPositionSize;
+        quantity = m_lotSize != 0.0 ? std::floor(m_positionSize) * m_lotSize : m_positionSize;
         break;
     default:
         return false;
@@ -449,15 +448,15 @@ template <typename F>
 double CUDBTradingStyleData::sizeByAmount(double equity, double price, double& commission, F f) const
 {
     const double amount =
-        (m_lFlags & kSizingMask) == kSizingFixedAmount ? m_dPositionSize : m_dPositionSize * 0.01 * equity;
+        (m_flags & kSizingMask) == kSizingFixedAmount ? m_positionSize : m_positionSize * 0.01 * equity;
     double quantity = 0.0;
-    commission = m_dCommissionMinimum;
+    commission = m_commissionMinimum;
     // A larger commission can only shrink the quantity, so this settles within a few rounds; the
     // bound only guards against pathological settings.
     for (int round = 0; round < 64; ++round) {
         quantity = f(amount - commission);
-        if (m_dLotSize != 0.0)
-            quantity = std::floor(quantity / m_dLotSize) * m_dLotSize;
+        if (m_lotSize != 0.0)
+            quantity = std::floor(quantity / m_lotSize) * m_lotSize;
         const double previous = commission;
         commission = GetCommission(quantity, price);
         if (!(commission > previous))
@@ -471,7 +470,7 @@ double CUDBTradingStyleData::ComputePositionSize(double equity, double price, do
     commission = 0.0;
     if (IsMissing(equity) || IsMissing(price) || price == 0.0)
         return 0.0;
-    switch (m_nMarketType) {
+    switch (m_marketType) {
     case kMarketForexSpot:
         return ComputeForexPositionSize(equity, price, commission);
     case kMarketFutures:
@@ -486,19 +485,19 @@ double CUDBTradingStyleData::ComputeStockPositionSize(double equity, double pric
     double quantity = 0.0;
     if (!sizeFixed(price, quantity, commission)) {
         bool closed = false;
-        if (m_dLotSize == 0.0 && m_dCommissionPercent > 0.0) {
+        if (m_lotSize == 0.0 && m_commissionPercent > 0.0) {
             const double amount =
-                (m_lFlags & kSizingMask) == kSizingFixedAmount ? m_dPositionSize : m_dPositionSize * 0.01 * equity;
-            const double p = m_dCommissionPercent * 0.01;
+                (m_flags & kSizingMask) == kSizingFixedAmount ? m_positionSize : m_positionSize * 0.01 * equity;
+            const double p = m_commissionPercent * 0.01;
             quantity = amount / ((1.0 + p) * price);
             commission = quantity * price * p;
-            closed = quantity != 0.0 && commission >= m_dCommissionMinimum;
+            closed = quantity != 0.0 && commission >= m_commissionMinimum;
         }
         if (!closed)
             quantity = sizeByAmount(equity, price, commission, [price](double x) { return x / price; });
     }
     // An investment of 0 stands for unlimited money.
-    if (quantity * price + commission > equity + 0.000001 && m_dInvestment != 0.0) {
+    if (quantity * price + commission > equity + 0.000001 && m_investment != 0.0) {
         commission = 0.0;
         return 0.0;
     }
@@ -507,8 +506,8 @@ double CUDBTradingStyleData::ComputeStockPositionSize(double equity, double pric
 
 double CUDBTradingStyleData::ComputeForexPositionSize(double equity, double price, double& commission) const
 {
-    const double leverage = std::max<double>(m_nMaximumLeverage, 1.0);
-    const bool perPrice = (m_dataTrading.m_lFlags & kDataTradingQuoteCurrencyAccount) != 0;
+    const double leverage = std::max<double>(m_maximumLeverage, 1.0);
+    const bool perPrice = (m_dataTrading.m_flags & kDataTradingQuoteCurrencyAccount) != 0;
     auto buyingPower = [&](double x) { return perPrice ? x * leverage / price : x * leverage; };
     double quantity = 0.0;
     if (!sizeFixed(price, quantity, commission))
@@ -522,7 +521,7 @@ double CUDBTradingStyleData::ComputeForexPositionSize(double equity, double pric
 
 double CUDBTradingStyleData::ComputeFuturesPositionSize(double equity, double price, double& commission) const
 {
-    double margin = m_dataTrading.m_dMarginInitial;
+    double margin = m_dataTrading.m_marginInitial;
     if (IsMissing(margin) || margin <= 0.0)
         margin = 1000.0;
     double quantity = 0.0;
@@ -617,23 +616,23 @@ DateTime parseTime(const std::string& text)
 
 void CUDBTradingStyleData::WriteText(std::ostream& out, CUDBDatabase* database) const
 {
-    out << kStyle << qualifiedName(m_strName, m_lParentFieldId) << "\n";
-    out << kMarketTypeKey << m_nStoredMarketType << "\n";
-    out << kInvestment << number(m_dInvestment) << "\n";
-    out << kPositionSize << number(m_dPositionSize) << "\n";
-    out << kLotSize << number(m_dLotSize) << "\n";
-    writeIfSet(out, kCommissionMinimum, m_dCommissionMinimum);
-    writeIfSet(out, kCommissionPercent, m_dCommissionPercent);
+    out << kStyle << qualifiedName(m_name, m_parentFieldId) << "\n";
+    out << kMarketTypeKey << m_storedMarketType << "\n";
+    out << kInvestment << number(m_investment) << "\n";
+    out << kPositionSize << number(m_positionSize) << "\n";
+    out << kLotSize << number(m_lotSize) << "\n";
+    writeIfSet(out, kCommissionMinimum, m_commissionMinimum);
+    writeIfSet(out, kCommissionPercent, m_commissionPercent);
     // A reader keeps its own value for an offset the text leaves out, so a zero offset is written too:
     // only the commissions are cleared before reading.
-    out << kLimit << number(m_dLimit) << "\n";
-    out << kStop << number(m_dStop) << "\n";
-    out << kStopProfit << number(m_dStopProfit) << "\n";
-    out << kStopLength << m_nStopLength << "\n";
-    writeIfSet(out, kSlippage, m_dSlippage);
-    if (m_nStoredMarketType == kMarketForexSpot)
-        out << kMaxLeverage << m_nMaximumLeverage << "\n";
-    out << kFlags << (m_lFlags & ~kBookkeepingMask) << "\n";
+    out << kLimit << number(m_limit) << "\n";
+    out << kStop << number(m_stop) << "\n";
+    out << kStopProfit << number(m_stopProfit) << "\n";
+    out << kStopLength << m_stopLength << "\n";
+    writeIfSet(out, kSlippage, m_slippage);
+    if (m_storedMarketType == kMarketForexSpot)
+        out << kMaxLeverage << m_maximumLeverage << "\n";
+    out << kFlags << (m_flags & ~kBookkeepingMask) << "\n";
     // The enter window exists only with a start time.
     if (IsTimeSet(m_enterStart)) {
         out << kEnterStart << m_enterStart.Format(kTimeFormat) << "\n";
@@ -641,29 +640,29 @@ void CUDBTradingStyleData::WriteText(std::ostream& out, CUDBDatabase* database) 
     }
     if (IsTimeSet(m_exitTime))
         out << kExitTime << m_exitTime.Format(kTimeFormat) << "\n";
-    if (database && m_lBaseTradingStyleId != 0 && m_lBaseTradingStyleId != m_lTradingStyleId) {
+    if (database && m_baseTradingStyleId != 0 && m_baseTradingStyleId != m_tradingStyleId) {
         CUDBTradingStyleData base;
-        base.m_lTradingStyleId = m_lBaseTradingStyleId;
+        base.m_tradingStyleId = m_baseTradingStyleId;
         if (database->LoadTradingStyle(base, 0, 0, true))
             base.WriteBaseStyleText(out);
     }
-    out << kOptFlags << m_lOptimizationFlags << "\n";
+    out << kOptFlags << m_optimizationFlags << "\n";
     const std::int32_t effective = GetEffectiveOptimizationFlags(true);
     if (effective & kOptLimitValue)
-        out << kLimitOptMin << number(m_dLimitOptMin) << "\n" << kLimitOptMax << number(m_dLimitOptMax) << "\n";
+        out << kLimitOptMin << number(m_limitOptMin) << "\n" << kLimitOptMax << number(m_limitOptMax) << "\n";
     if (effective & kOptStopLossValue)
-        out << kStopOptMin << number(m_dStopLossOptMin) << "\n" << kStopOptMax << number(m_dStopLossOptMax) << "\n";
+        out << kStopOptMin << number(m_stopLossOptMin) << "\n" << kStopOptMax << number(m_stopLossOptMax) << "\n";
     if (effective & kOptStopProfitValue)
-        out << kStopProfitOptMin << number(m_dStopProfitOptMin) << "\n"
-            << kStopProfitOptMax << number(m_dStopProfitOptMax) << "\n";
+        out << kStopProfitOptMin << number(m_stopProfitOptMin) << "\n"
+            << kStopProfitOptMax << number(m_stopProfitOptMax) << "\n";
     if (effective & kOptStopLengthValue)
-        out << kStopLengthOptMin << m_nStopLengthOptMin << "\n" << kStopLengthOptMax << m_nStopLengthOptMax << "\n";
-    out << kFitnessFlags << m_lFitnessFlags << "\n";
+        out << kStopLengthOptMin << m_stopLengthOptMin << "\n" << kStopLengthOptMax << m_stopLengthOptMax << "\n";
+    out << kFitnessFlags << m_fitnessFlags << "\n";
     for (int i = 0; i < kFitnessPairs; ++i) {
-        if (!IsMissing(m_dFitnessMin[i]))
-            out << kFitnessMinimum << i << "," << number(m_dFitnessMin[i]) << "\n";
-        if (!IsMissing(m_dFitnessMax[i]))
-            out << kFitnessMaximum << i << "," << number(m_dFitnessMax[i]) << "\n";
+        if (!IsMissing(m_fitnessMin[i]))
+            out << kFitnessMinimum << i << "," << number(m_fitnessMin[i]) << "\n";
+        if (!IsMissing(m_fitnessMax[i]))
+            out << kFitnessMaximum << i << "," << number(m_fitnessMax[i]) << "\n";
     }
     for (int kind = 0; kind < kTradingFieldKindCount; ++kind)
         for (const CUDBTradingFieldData& entry : m_tradingFields[kind]) {
@@ -677,18 +676,18 @@ void CUDBTradingStyleData::WriteText(std::ostream& out, CUDBDatabase* database) 
 
 void CUDBTradingStyleData::WriteBaseStyleText(std::ostream& out) const
 {
-    if (!m_strName.empty())
-        out << kBaseStyle << qualifiedName(m_strName, m_lParentFieldId) << "\n";
+    if (!m_name.empty())
+        out << kBaseStyle << qualifiedName(m_name, m_parentFieldId) << "\n";
 }
 
 void CUDBTradingStyleData::WriteUsageStyleText(std::ostream& out, bool withDates) const
 {
     std::string name;
-    if (!m_strName.empty())
-        name = qualifiedName(m_strName, m_lParentFieldId);
-    else if (m_lTradingStyleId == -1)
+    if (!m_name.empty())
+        name = qualifiedName(m_name, m_parentFieldId);
+    else if (m_tradingStyleId == -1)
         name = kChildDefault;
-    else if (m_lTradingStyleId == -2)
+    else if (m_tradingStyleId == -2)
         name = kChildCurrent;
     else
         return;
@@ -701,10 +700,10 @@ void CUDBTradingStyleData::WriteUsageStyleText(std::ostream& out, bool withDates
 bool CUDBTradingStyleData::ReadText(std::istream& in, bool& converted)
 {
     converted = false;
-    m_dCommissionMinimum = 0.0;
-    m_dCommissionPercent = 0.0;
-    m_lFitnessFlags = 240;
-    m_dLotSize = kNoLotSize;
+    m_commissionMinimum = 0.0;
+    m_commissionPercent = 0.0;
+    m_fitnessFlags = 240;
+    m_lotSize = kNoLotSize;
     bool ok = true;
 
     auto shortValue = [](const std::string& text) { return static_cast<short>(StringToInt(text)); };
@@ -719,59 +718,59 @@ bool CUDBTradingStyleData::ReadText(std::istream& in, bool& converted)
         if (key == kEndOfStyle)
             break;
         if (key == kStyle) {
-            m_strName = value;
-            m_strNameAsRead = value;
+            m_name = value;
+            m_nameAsRead = value;
         } else if (key == kMarketTypeKey) {
-            m_nStoredMarketType = shortValue(value);
-            m_nMarketType = m_nStoredMarketType;
+            m_storedMarketType = shortValue(value);
+            m_marketType = m_storedMarketType;
         } else if (key == kInvestment) {
-            m_dInvestment = StringToDouble(value);
+            m_investment = StringToDouble(value);
         } else if (key == kCommissionMinimum) {
-            m_dCommissionMinimum = StringToDouble(value);
+            m_commissionMinimum = StringToDouble(value);
         } else if (key == kCommissionPercent) {
-            m_dCommissionPercent = StringToDouble(value);
+            m_commissionPercent = StringToDouble(value);
         } else if (key == kLimit) {
-            m_dLimit = StringToDouble(value);
+            m_limit = StringToDouble(value);
         } else if (key == kStop) {
-            m_dStop = StringToDouble(value);
+            m_stop = StringToDouble(value);
         } else if (key == kStopProfit) {
-            m_dStopProfit = StringToDouble(value);
+            m_stopProfit = StringToDouble(value);
         } else if (key == kSlippage) {
-            m_dSlippage = StringToDouble(value);
+            m_slippage = StringToDouble(value);
         } else if (key == kPositionSize) {
-            m_dPositionSize = StringToDouble(value);
+            m_positionSize = StringToDouble(value);
         } else if (key == kLotSize) {
-            m_dLotSize = StringToDouble(value);
+            m_lotSize = StringToDouble(value);
         } else if (key == kStopLength) {
-            m_nStopLength = shortValue(value);
+            m_stopLength = shortValue(value);
         } else if (key == kMaxLeverage) {
-            m_nMaximumLeverage = shortValue(value);
+            m_maximumLeverage = shortValue(value);
         } else if (key == kFlags) {
-            m_lFlags = static_cast<std::int32_t>(foundation::StringToLong(value));
+            m_flags = static_cast<std::int32_t>(foundation::StringToLong(value));
         } else if (key == kFitnessFlags) {
-            m_lFitnessFlags = static_cast<std::int32_t>(foundation::StringToLong(value));
+            m_fitnessFlags = static_cast<std::int32_t>(foundation::StringToLong(value));
         } else if (key == kOptFlags) {
-            m_lOptimizationFlags = static_cast<std::int32_t>(foundation::StringToLong(value));
+            m_optimizationFlags = static_cast<std::int32_t>(foundation::StringToLong(value));
         } else if (key == kLimitOptMin) {
-            m_dLimitOptMin = StringToDouble(value);
+            m_limitOptMin = StringToDouble(value);
         } else if (key == kLimitOptMax) {
-            m_dLimitOptMax = StringToDouble(value);
+            m_limitOptMax = StringToDouble(value);
         } else if (key == kStopOptMin) {
-            m_dStopLossOptMin = StringToDouble(value);
+            m_stopLossOptMin = StringToDouble(value);
         } else if (key == kStopOptMax) {
-            m_dStopLossOptMax = StringToDouble(value);
+            m_stopLossOptMax = StringToDouble(value);
         } else if (key == kStopProfitOptMin) {
-            m_dStopProfitOptMin = StringToDouble(value);
+            m_stopProfitOptMin = StringToDouble(value);
         } else if (key == kStopProfitOptMax) {
-            m_dStopProfitOptMax = StringToDouble(value);
+            m_stopProfitOptMax = StringToDouble(value);
         } else if (key == kStopLengthOptMin) {
-            m_nStopLengthOptMin = shortValue(value);
+            m_stopLengthOptMin = shortValue(value);
         } else if (key == kStopLengthOptMax) {
-            m_nStopLengthOptMax = shortValue(value);
+            m_stopLengthOptMax = shortValue(value);
         } else if (key == kFitnessMinimum || key == kFitnessMaximum) {
             const int index = StringToInt(foundation::GetToken(value, ',', 0));
             if (index >= 0 && index < kFitnessPairs)
-                (key == kFitnessMinimum ? m_dFitnessMin : m_dFitnessMax)[index] =
+                (key == kFitnessMinimum ? m_fitnessMin : m_fitnessMax)[index] =
                     StringToDouble(foundation::GetToken(value, ',', 1));
         } else if (key == kEnterStart) {
             m_enterStart = parseTime(value);
@@ -780,7 +779,7 @@ bool CUDBTradingStyleData::ReadText(std::istream& in, bool& converted)
         } else if (key == kExitTime) {
             m_exitTime = parseTime(value);
         } else if (key == kBaseStyle) {
-            m_strBaseStyleNameAsRead = value;
+            m_baseStyleNameAsRead = value;
         } else if (key == kFieldType) {
             const int kind = StringToInt(value);
             if (kind < 0 || kind >= kTradingFieldKindCount) {
@@ -795,7 +794,7 @@ bool CUDBTradingStyleData::ReadText(std::istream& in, bool& converted)
                 ok = false;
         } else if (key == kFitnessType) {
             CUDBTradingFitnessData entry;
-            entry.m_nType = shortValue(value);
+            entry.m_type = shortValue(value);
             if (entry.ReadText(in))
                 m_fitnessList.push_back(entry);
             else
@@ -803,23 +802,23 @@ bool CUDBTradingStyleData::ReadText(std::istream& in, bool& converted)
         }
     }
 
-    if (m_dLotSize == kNoLotSize) {
+    if (m_lotSize == kNoLotSize) {
         // The older layout counted positions without lots and kept money sizes in the investment.
         converted = true;
-        if (m_lFlags & kOldUnroundedQuantities) {
-            m_lFlags &= ~kOldUnroundedQuantities;
-            m_dLotSize = 0.0;
+        if (m_flags & kOldUnroundedQuantities) {
+            m_flags &= ~kOldUnroundedQuantities;
+            m_lotSize = 0.0;
         } else {
-            m_dLotSize = 1.0;
+            m_lotSize = 1.0;
         }
-        switch (m_lFlags & kSizingMask) {
+        switch (m_flags & kSizingMask) {
         case kSizingPercentOfAccount:
-            m_dPositionSize = 100.0;
+            m_positionSize = 100.0;
             break;
         case kSizingFixedAmount:
         case kSizingFixedUnits:
-            m_dPositionSize = m_dInvestment;
-            m_dInvestment = 0.0;
+            m_positionSize = m_investment;
+            m_investment = 0.0;
             break;
         default:
             break;

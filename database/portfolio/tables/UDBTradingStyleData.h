@@ -121,7 +121,7 @@ public:
     // Chooses the market type that prices and sizing use: the stored one when the data-trading
     // figures suit it, else the figures' own, else Stock/ETF (false).
     bool ResolveMarketType();
-    void SetBaseConversionSeries(std::int32_t dataId) { m_lBaseConversionDataId = dataId; }
+    void SetBaseConversionSeries(std::int32_t dataId) { m_baseConversionDataId = dataId; }
     // Every column of the row into the record, [Market Type] into both market types; the lists,
     // the inherited flag, the data-trading settings and the usage members stay as they are.
     void FromRecordSet(const CUDBTradingStylesSet& row);
@@ -158,67 +158,67 @@ public:
     double ComputeFuturesPositionSize(double equity, double price, double& commission) const;
 
     // ---- small readers of the flags ----
-    int GetTradeDirections() const { return m_lFlags & kTradeDirectionMask; }
-    bool AllowsLong() const { return (m_lFlags & kTradeLong) != 0; }
-    bool AllowsShort() const { return (m_lFlags & kTradeShort) != 0; }
-    bool HasLimitOrders() const { return (m_lFlags & kLimitOrders) != 0; }
-    bool HasStopLoss() const { return (m_lFlags & kStopLossMask) != 0; }
-    bool HasTrailingStopLoss() const { return (m_lFlags & kTrailingStopLoss) != 0; }
-    bool HasProfitStop() const { return (m_lFlags & kProfitStop) != 0; }
-    bool HasStopLength() const { return (m_lFlags & kStopLengthMask) != 0; }
-    bool HasTrailingStopLength() const { return (m_lFlags & kTrailingStopLength) != 0; }
-    bool StopsActAsExitSignals() const { return (m_lFlags & kStopsAsExitSignals) != 0; }
-    std::int32_t GetReentryMode() const { return m_lFlags & kReentryMask; }
-    int GetFitnessMode() const { return m_lFitnessFlags & 0xFF; }
+    int GetTradeDirections() const { return m_flags & kTradeDirectionMask; }
+    bool AllowsLong() const { return (m_flags & kTradeLong) != 0; }
+    bool AllowsShort() const { return (m_flags & kTradeShort) != 0; }
+    bool HasLimitOrders() const { return (m_flags & kLimitOrders) != 0; }
+    bool HasStopLoss() const { return (m_flags & kStopLossMask) != 0; }
+    bool HasTrailingStopLoss() const { return (m_flags & kTrailingStopLoss) != 0; }
+    bool HasProfitStop() const { return (m_flags & kProfitStop) != 0; }
+    bool HasStopLength() const { return (m_flags & kStopLengthMask) != 0; }
+    bool HasTrailingStopLength() const { return (m_flags & kTrailingStopLength) != 0; }
+    bool StopsActAsExitSignals() const { return (m_flags & kStopsAsExitSignals) != 0; }
+    std::int32_t GetReentryMode() const { return m_flags & kReentryMask; }
+    int GetFitnessMode() const { return m_fitnessFlags & 0xFF; }
     // An intraday time counts as set when its value or its status is not zero.
     static bool IsTimeSet(const foundation::DateTime& time)
     {
         return time.Value() != 0.0 || time.GetStatus() != foundation::DateTime::Status::Valid;
     }
 
-    std::int32_t m_lTradingStyleId = 0;
-    std::string m_strName;
-    bool m_bInherited = true;
-    short m_nMarketType = kMarketStockEtf; // in effect
-    short m_nStoredMarketType = kMarketStockEtf;
-    double m_dInvestment = 10000.0;
-    double m_dCommissionMinimum = 10.0;
-    double m_dCommissionPercent = 0.0;
-    double m_dLimit = 0.5;
-    double m_dStop = 5.0;
-    double m_dStopProfit = 10.0;
-    short m_nStopLength = 10;
-    double m_dSlippage = 0.0;
-    std::int32_t m_lBenchmarkId = 0;
-    std::int32_t m_lFlags = 0x10003;
+    std::int32_t m_tradingStyleId = 0;
+    std::string m_name;
+    bool m_inherited = true;
+    short m_marketType = kMarketStockEtf; // in effect
+    short m_storedMarketType = kMarketStockEtf;
+    double m_investment = 10000.0;
+    double m_commissionMinimum = 10.0;
+    double m_commissionPercent = 0.0;
+    double m_limit = 0.5;
+    double m_stop = 5.0;
+    double m_stopProfit = 10.0;
+    short m_stopLength = 10;
+    double m_slippage = 0.0;
+    std::int32_t m_benchmarkId = 0;
+    std::int32_t m_flags = 0x10003;
     foundation::DateTime m_enterStart{0.0};
     foundation::DateTime m_enterEnd{0.0};
     foundation::DateTime m_exitTime{0.0};
-    double m_dPositionSize = 100.0;
-    double m_dLotSize = 0.0;
-    short m_nMaximumLeverage = 100;
-    std::int32_t m_lFitnessFlags = 1;
-    std::array<double, kFitnessPairs> m_dFitnessMin{};
-    std::array<double, kFitnessPairs> m_dFitnessMax{};
-    std::int32_t m_lParentFieldId = 0;
-    std::int32_t m_lBaseTradingStyleId = 0;
-    std::int32_t m_lOptimizationFlags = 170;
-    double m_dLimitOptMin = 0.1;
-    double m_dLimitOptMax = 1.0;
-    double m_dStopLossOptMin = 1.0;
-    double m_dStopLossOptMax = 25.0;
-    double m_dStopProfitOptMin = 1.0;
-    double m_dStopProfitOptMax = 25.0;
-    short m_nStopLengthOptMin = 1;
-    short m_nStopLengthOptMax = 250;
+    double m_positionSize = 100.0;
+    double m_lotSize = 0.0;
+    short m_maximumLeverage = 100;
+    std::int32_t m_fitnessFlags = 1;
+    std::array<double, kFitnessPairs> m_fitnessMin{};
+    std::array<double, kFitnessPairs> m_fitnessMax{};
+    std::int32_t m_parentFieldId = 0;
+    std::int32_t m_baseTradingStyleId = 0;
+    std::int32_t m_optimizationFlags = 170;
+    double m_limitOptMin = 0.1;
+    double m_limitOptMax = 1.0;
+    double m_stopLossOptMin = 1.0;
+    double m_stopLossOptMax = 25.0;
+    double m_stopProfitOptMin = 1.0;
+    double m_stopProfitOptMax = 25.0;
+    short m_stopLengthOptMin = 1;
+    short m_stopLengthOptMax = 250;
     std::array<CUDBTradingFieldsList, kTradingFieldKindCount> m_tradingFields;
     CUDBTradingFitnessList m_fitnessList;
     CUDBDataTradingData m_dataTrading;
-    std::int32_t m_lBaseConversionDataId = 0;
+    std::int32_t m_baseConversionDataId = 0;
     CUDBTradingUsageDateInfo m_usageDates;
-    std::int32_t m_lUsageFlags = 0;
-    std::string m_strNameAsRead;
-    std::string m_strBaseStyleNameAsRead;
+    std::int32_t m_usageFlags = 0;
+    std::string m_nameAsRead;
+    std::string m_baseStyleNameAsRead;
 
 private:
     // The offset as a distance in price units where points or price increments are involved.
@@ -235,10 +235,10 @@ inline double CUDBTradingStyleData::OffsetPrice(double price, double offset, boo
 {
     if (foundation::IsMissing(price) || foundation::IsMissing(offset))
         return foundation::kMissingValue;
-    const bool futures = m_nMarketType == kMarketFutures;
+    const bool futures = m_marketType == kMarketFutures;
     if (price <= 0.0 && !futures)
         return foundation::kMissingValue; // only futures prices may be 0 or negative
-    const double distance = futures || m_nMarketType == kMarketForexSpot || (m_lFlags & kOffsetsInPoints)
+    const double distance = futures || m_marketType == kMarketForexSpot || (m_flags & kOffsetsInPoints)
                                 ? tickDistance(price, offset)
                                 : std::fabs(price) * offset * 0.01;
     const double result = up ? price + distance : price - distance;
@@ -249,7 +249,7 @@ inline double CUDBTradingStyleData::OffsetPrice(double price, double offset, boo
 
 inline double CUDBTradingStyleData::GetLimitPrice(double price, bool buy) const
 {
-    if ((m_lFlags & kLimitOrders) && m_dLimit != 0.0)
-        return OffsetPrice(price, m_dLimit, !buy);
+    if ((m_flags & kLimitOrders) && m_limit != 0.0)
+        return OffsetPrice(price, m_limit, !buy);
     return price;
 }

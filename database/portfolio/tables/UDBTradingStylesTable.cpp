@@ -62,7 +62,7 @@ void CUDBTradingStylesTable::CreateFields()
         CreateSingleColumnIndex(Set::kTradingStyleId, true, false);
         addOptimizationColumns(*this, ok);
         if (!ok)
-            m_nState = kFailed;
+            m_tableState = kFailed;
     });
 }
 
@@ -85,7 +85,7 @@ void CUDBTradingStylesTable::Upgrade(int storedVersion)
     if (storedVersion < 80)
         Guarded([&] { addOptimizationColumns(*this, ok); });
     if (!ok)
-        m_nState = kFailed;
+        m_tableState = kFailed;
 }
 
 CUDBTradingStylesSet::CUDBTradingStylesSet(CKDBDatabase* database) : CUDBRecordSet(database, tables::kTradingStyles)
@@ -95,130 +95,130 @@ CUDBTradingStylesSet::CUDBTradingStylesSet(CKDBDatabase* database) : CUDBRecordS
 
 void CUDBTradingStylesSet::SetDefaults()
 {
-    m_lTradingStyleId = 0;
-    m_strName.clear();
-    m_dInvestment = 10000.0;
-    m_dCommissionMinimum = 10.0;
-    m_dCommissionPercent = 0.0;
-    m_dDefaultLimit = 0.5;
-    m_dDefaultStop = 5.0;
-    m_dDefaultStopProfit = 10.0;
-    m_nDefaultStopLength = 10;
-    m_dSlippage = 0.0;
-    m_lBenchmarkId = 0;
-    m_lFlags = 0x10003;
+    m_tradingStyleId = 0;
+    m_name.clear();
+    m_investment = 10000.0;
+    m_commissionMinimum = 10.0;
+    m_commissionPercent = 0.0;
+    m_defaultLimit = 0.5;
+    m_defaultStop = 5.0;
+    m_defaultStopProfit = 10.0;
+    m_defaultStopLength = 10;
+    m_slippage = 0.0;
+    m_benchmarkId = 0;
+    m_flags = 0x10003;
     m_intradayEnterStart = DateTime(0.0);
     m_intradayEnterEnd = DateTime(0.0);
     m_intradayExitTime = DateTime(0.0);
-    m_nMarketType = kMarketStockEtf;
-    m_dPositionSize = 100.0;
-    m_dLotSize = 0.0;
-    m_nMaximumLeverage = 100;
-    m_lFitnessFlags = 1;
-    m_dFitnessMin.fill(foundation::kMissingValue);
-    m_dFitnessMax.fill(foundation::kMissingValue);
-    m_lParentFieldId = 0;
-    m_lBaseTradingStyleId = 0;
-    m_lOptimizationFlags = 170;
-    m_dLimitOptMin = 0.1;
-    m_dLimitOptMax = 1.0;
-    m_dStopLossOptMin = 1.0;
-    m_dStopLossOptMax = 25.0;
-    m_dStopProfitOptMin = 1.0;
-    m_dStopProfitOptMax = 25.0;
-    m_nStopLengthOptMin = 1;
-    m_nStopLengthOptMax = 250;
-    m_nFields = 39;
+    m_marketType = kMarketStockEtf;
+    m_positionSize = 100.0;
+    m_lotSize = 0.0;
+    m_maximumLeverage = 100;
+    m_fitnessFlags = 1;
+    m_fitnessMin.fill(foundation::kMissingValue);
+    m_fitnessMax.fill(foundation::kMissingValue);
+    m_parentFieldId = 0;
+    m_baseTradingStyleId = 0;
+    m_optimizationFlags = 170;
+    m_limitOptMin = 0.1;
+    m_limitOptMax = 1.0;
+    m_stopLossOptMin = 1.0;
+    m_stopLossOptMax = 25.0;
+    m_stopProfitOptMin = 1.0;
+    m_stopProfitOptMax = 25.0;
+    m_stopLengthOptMin = 1;
+    m_stopLengthOptMax = 250;
+    m_fields = 39;
 }
 
 void CUDBTradingStylesSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLongNoStore(fx, kTradingStyleId, m_lTradingStyleId);
-    ExchangeText(fx, kName, m_strName);
-    ExchangeDouble(fx, kInvestment, m_dInvestment);
-    ExchangeDouble(fx, kCommissionMinimum, m_dCommissionMinimum);
-    ExchangeDouble(fx, kCommissionPercent, m_dCommissionPercent);
-    ExchangeDouble(fx, kDefaultLimit, m_dDefaultLimit);
-    ExchangeDouble(fx, kDefaultStop, m_dDefaultStop);
-    ExchangeDouble(fx, kDefaultStopProfit, m_dDefaultStopProfit);
-    ExchangeShort(fx, kDefaultStopLength, m_nDefaultStopLength);
-    ExchangeDouble(fx, kSlippage, m_dSlippage);
-    ExchangeLong(fx, kBenchmarkId, m_lBenchmarkId);
-    ExchangeLong(fx, kFlags, m_lFlags);
+    ExchangeLongNoStore(fx, kTradingStyleId, m_tradingStyleId);
+    ExchangeText(fx, kName, m_name);
+    ExchangeDouble(fx, kInvestment, m_investment);
+    ExchangeDouble(fx, kCommissionMinimum, m_commissionMinimum);
+    ExchangeDouble(fx, kCommissionPercent, m_commissionPercent);
+    ExchangeDouble(fx, kDefaultLimit, m_defaultLimit);
+    ExchangeDouble(fx, kDefaultStop, m_defaultStop);
+    ExchangeDouble(fx, kDefaultStopProfit, m_defaultStopProfit);
+    ExchangeShort(fx, kDefaultStopLength, m_defaultStopLength);
+    ExchangeDouble(fx, kSlippage, m_slippage);
+    ExchangeLong(fx, kBenchmarkId, m_benchmarkId);
+    ExchangeLong(fx, kFlags, m_flags);
     ExchangeDateTime(fx, kIntradayEnterStart, m_intradayEnterStart);
     ExchangeDateTime(fx, kIntradayEnterEnd, m_intradayEnterEnd);
     ExchangeDateTime(fx, kIntradayExitTime, m_intradayExitTime);
-    ExchangeShort(fx, kMarketType, m_nMarketType);
-    ExchangeDouble(fx, kPositionSize, m_dPositionSize);
-    ExchangeDouble(fx, kLotSize, m_dLotSize);
-    ExchangeShort(fx, kMaximumLeverage, m_nMaximumLeverage);
-    ExchangeLong(fx, kFitnessFlags, m_lFitnessFlags);
+    ExchangeShort(fx, kMarketType, m_marketType);
+    ExchangeDouble(fx, kPositionSize, m_positionSize);
+    ExchangeDouble(fx, kLotSize, m_lotSize);
+    ExchangeShort(fx, kMaximumLeverage, m_maximumLeverage);
+    ExchangeLong(fx, kFitnessFlags, m_fitnessFlags);
     for (int i = 0; i < kFitnessPairs; ++i) {
-        ExchangeDouble(fx, kFitnessMin[i], m_dFitnessMin[i]);
-        ExchangeDouble(fx, kFitnessMax[i], m_dFitnessMax[i]);
+        ExchangeDouble(fx, kFitnessMin[i], m_fitnessMin[i]);
+        ExchangeDouble(fx, kFitnessMax[i], m_fitnessMax[i]);
     }
-    ExchangeLong(fx, kParentFieldId, m_lParentFieldId);
-    ExchangeLong(fx, kBaseTradingStyleId, m_lBaseTradingStyleId);
-    ExchangeLong(fx, kOptimizationFlags, m_lOptimizationFlags);
-    ExchangeDouble(fx, kLimitOptMin, m_dLimitOptMin);
-    ExchangeDouble(fx, kLimitOptMax, m_dLimitOptMax);
-    ExchangeDouble(fx, kStopLossOptMin, m_dStopLossOptMin);
-    ExchangeDouble(fx, kStopLossOptMax, m_dStopLossOptMax);
-    ExchangeDouble(fx, kStopProfitOptMin, m_dStopProfitOptMin);
-    ExchangeDouble(fx, kStopProfitOptMax, m_dStopProfitOptMax);
-    ExchangeShort(fx, kStopLengthOptMin, m_nStopLengthOptMin);
-    ExchangeShort(fx, kStopLengthOptMax, m_nStopLengthOptMax);
+    ExchangeLong(fx, kParentFieldId, m_parentFieldId);
+    ExchangeLong(fx, kBaseTradingStyleId, m_baseTradingStyleId);
+    ExchangeLong(fx, kOptimizationFlags, m_optimizationFlags);
+    ExchangeDouble(fx, kLimitOptMin, m_limitOptMin);
+    ExchangeDouble(fx, kLimitOptMax, m_limitOptMax);
+    ExchangeDouble(fx, kStopLossOptMin, m_stopLossOptMin);
+    ExchangeDouble(fx, kStopLossOptMax, m_stopLossOptMax);
+    ExchangeDouble(fx, kStopProfitOptMin, m_stopProfitOptMin);
+    ExchangeDouble(fx, kStopProfitOptMax, m_stopProfitOptMax);
+    ExchangeShort(fx, kStopLengthOptMin, m_stopLengthOptMin);
+    ExchangeShort(fx, kStopLengthOptMax, m_stopLengthOptMax);
 }
 
 void CUDBTradingStylesSet::SetDefaultOptimizationRanges()
 {
-    m_lParentFieldId = 0;
-    m_lBaseTradingStyleId = 0;
-    m_lOptimizationFlags = 170;
-    const bool points = (m_lFlags & kOffsetsInPoints) != 0;
-    m_dLimitOptMin = points ? 1.0 : 0.1;
-    m_dLimitOptMax = points ? 5.0 : 1.0;
-    m_dStopLossOptMin = 1.0;
-    m_dStopLossOptMax = 25.0;
-    m_dStopProfitOptMin = 1.0;
-    m_dStopProfitOptMax = 25.0;
-    m_nStopLengthOptMin = 1;
-    m_nStopLengthOptMax = 250;
+    m_parentFieldId = 0;
+    m_baseTradingStyleId = 0;
+    m_optimizationFlags = 170;
+    const bool points = (m_flags & kOffsetsInPoints) != 0;
+    m_limitOptMin = points ? 1.0 : 0.1;
+    m_limitOptMax = points ? 5.0 : 1.0;
+    m_stopLossOptMin = 1.0;
+    m_stopLossOptMax = 25.0;
+    m_stopProfitOptMin = 1.0;
+    m_stopProfitOptMax = 25.0;
+    m_stopLengthOptMin = 1;
+    m_stopLengthOptMax = 250;
 }
 
 void CUDBTradingStylesSet::FromRecord(const CUDBTradingStyleData& style)
 {
-    m_strName = style.m_strName;
-    m_dInvestment = style.m_dInvestment;
-    m_dCommissionMinimum = style.m_dCommissionMinimum;
-    m_dCommissionPercent = style.m_dCommissionPercent;
-    m_dDefaultLimit = style.m_dLimit;
-    m_dDefaultStop = style.m_dStop;
-    m_dDefaultStopProfit = style.m_dStopProfit;
-    m_nDefaultStopLength = style.m_nStopLength;
-    m_dSlippage = style.m_dSlippage;
-    m_lBenchmarkId = style.m_lBenchmarkId;
-    m_lFlags = style.m_lFlags;
+    m_name = style.m_name;
+    m_investment = style.m_investment;
+    m_commissionMinimum = style.m_commissionMinimum;
+    m_commissionPercent = style.m_commissionPercent;
+    m_defaultLimit = style.m_limit;
+    m_defaultStop = style.m_stop;
+    m_defaultStopProfit = style.m_stopProfit;
+    m_defaultStopLength = style.m_stopLength;
+    m_slippage = style.m_slippage;
+    m_benchmarkId = style.m_benchmarkId;
+    m_flags = style.m_flags;
     m_intradayEnterStart = style.m_enterStart;
     m_intradayEnterEnd = style.m_enterEnd;
     m_intradayExitTime = style.m_exitTime;
-    m_nMarketType = style.m_nStoredMarketType;
-    m_dPositionSize = style.m_dPositionSize;
-    m_dLotSize = style.m_dLotSize;
-    m_nMaximumLeverage = style.m_nMaximumLeverage;
-    m_lFitnessFlags = style.m_lFitnessFlags;
-    m_dFitnessMin = style.m_dFitnessMin;
-    m_dFitnessMax = style.m_dFitnessMax;
-    m_lParentFieldId = style.m_lParentFieldId;
-    m_lBaseTradingStyleId = style.m_lBaseTradingStyleId;
-    m_lOptimizationFlags = style.m_lOptimizationFlags;
-    m_dLimitOptMin = style.m_dLimitOptMin;
-    m_dLimitOptMax = style.m_dLimitOptMax;
-    m_dStopLossOptMin = style.m_dStopLossOptMin;
-    m_dStopLossOptMax = style.m_dStopLossOptMax;
-    m_dStopProfitOptMin = style.m_dStopProfitOptMin;
-    m_dStopProfitOptMax = style.m_dStopProfitOptMax;
-    m_nStopLengthOptMin = style.m_nStopLengthOptMin;
-    m_nStopLengthOptMax = style.m_nStopLengthOptMax;
+    m_marketType = style.m_storedMarketType;
+    m_positionSize = style.m_positionSize;
+    m_lotSize = style.m_lotSize;
+    m_maximumLeverage = style.m_maximumLeverage;
+    m_fitnessFlags = style.m_fitnessFlags;
+    m_fitnessMin = style.m_fitnessMin;
+    m_fitnessMax = style.m_fitnessMax;
+    m_parentFieldId = style.m_parentFieldId;
+    m_baseTradingStyleId = style.m_baseTradingStyleId;
+    m_optimizationFlags = style.m_optimizationFlags;
+    m_limitOptMin = style.m_limitOptMin;
+    m_limitOptMax = style.m_limitOptMax;
+    m_stopLossOptMin = style.m_stopLossOptMin;
+    m_stopLossOptMax = style.m_stopLossOptMax;
+    m_stopProfitOptMin = style.m_stopProfitOptMin;
+    m_stopProfitOptMax = style.m_stopProfitOptMax;
+    m_stopLengthOptMin = style.m_stopLengthOptMin;
+    m_stopLengthOptMax = style.m_stopLengthOptMax;
 }

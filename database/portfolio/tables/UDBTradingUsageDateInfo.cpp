@@ -20,14 +20,14 @@ void CUDBTradingUsageDateInfo::Set(const DateTime& start, const DateTime& end, s
 {
     m_startDate = start;
     m_endDate = end;
-    m_nStartOffset = offset;
-    m_nStartOffsetUnits = units;
+    m_startOffset = offset;
+    m_startOffsetUnits = units;
 }
 
 bool CUDBTradingUsageDateInfo::IsEqual(const CUDBTradingUsageDateInfo& other) const
 {
-    return m_startDate == other.m_startDate && m_endDate == other.m_endDate && m_nStartOffset == other.m_nStartOffset &&
-           m_nStartOffsetUnits == other.m_nStartOffsetUnits;
+    return m_startDate == other.m_startDate && m_endDate == other.m_endDate && m_startOffset == other.m_startOffset &&
+           m_startOffsetUnits == other.m_startOffsetUnits;
 }
 
 void CUDBTradingUsageDateInfo::Clear()
@@ -37,8 +37,8 @@ void CUDBTradingUsageDateInfo::Clear()
 
 void CUDBTradingUsageDateInfo::ResolveStartDate()
 {
-    const short units = m_nStartOffsetUnits;
-    const int n = m_nStartOffset;
+    const short units = m_startOffsetUnits;
+    const int n = m_startOffset;
     if (units == kNone)
         return;
     if (units == kZeroStart || !m_endDate.IsValid() || m_endDate.Value() == 0.0 || n == 0) {
@@ -125,8 +125,8 @@ void CUDBTradingUsageDateInfo::WriteText(std::ostream& out) const
         out << " TU_STARTDATE: " << formatDate(m_startDate) << "\n";
     if (!isZero(m_endDate))
         out << " TU_ENDDATE: " << formatDate(m_endDate) << "\n";
-    if (m_nStartOffsetUnits != 0) {
-        out << " TU_STARTOFFSET: " << m_nStartOffset << "\n";
-        out << " TU_STARTUNITS: " << m_nStartOffsetUnits << "\n";
+    if (m_startOffsetUnits != 0) {
+        out << " TU_STARTOFFSET: " << m_startOffset << "\n";
+        out << " TU_STARTUNITS: " << m_startOffsetUnits << "\n";
     }
 }

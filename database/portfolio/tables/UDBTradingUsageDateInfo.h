@@ -37,6 +37,6 @@ public:
 
     foundation::DateTime m_startDate{0.0};
     foundation::DateTime m_endDate{0.0};
-    short m_nStartOffset = 0;
-    short m_nStartOffsetUnits = 0;
+    short m_startOffset = 0;
+    short m_startOffsetUnits = 0;
 };

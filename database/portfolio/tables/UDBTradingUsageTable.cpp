@@ -11,7 +11,7 @@ void CUDBTradingUsageTable::CreateFields()
     // A column that could not be added (reported where it failed) fails the table.
     const auto Require = [this](bool added) {
         if (!added)
-            m_nState = kFailed;
+            m_tableState = kFailed;
     };
     using Set = CUDBTradingUsageSet;
     Guarded([&] {
@@ -34,7 +34,7 @@ void CUDBTradingUsageTable::Upgrade(int storedVersion)
     // A column that could not be added (reported where it failed) fails the table.
     const auto Require = [this](bool added) {
         if (!added)
-            m_nState = kFailed;
+            m_tableState = kFailed;
     };
     using Set = CUDBTradingUsageSet;
     if (storedVersion < 35)
@@ -56,52 +56,52 @@ CUDBTradingUsageSet::CUDBTradingUsageSet(CKDBDatabase* database) : CUDBRecordSet
 
 void CUDBTradingUsageSet::SetDefaults()
 {
-    m_nDataId = 0;
-    m_nGroupId = 0;
-    m_nFieldId = 0;
-    m_nTradingStyleId = 0;
+    m_dataId = 0;
+    m_groupId = 0;
+    m_fieldId = 0;
+    m_tradingStyleId = 0;
     m_startDate = DateTime(0.0);
     m_endDate = DateTime(0.0);
-    m_nType = 0;
-    m_nStartOffset = 0;
-    m_nStartOffsetUnits = 0;
-    m_nFlags = 0;
-    m_nFields = 10;
+    m_type = 0;
+    m_startOffset = 0;
+    m_startOffsetUnits = 0;
+    m_flags = 0;
+    m_fields = 10;
 }
 
 void CUDBTradingUsageSet::DoFieldExchange(CDaoFieldExchange& fx)
 {
     fx.SetSpare(0);
-    ExchangeLong(fx, kDataId, m_nDataId);
-    ExchangeLong(fx, kGroupId, m_nGroupId);
-    ExchangeLong(fx, kFieldId, m_nFieldId);
-    ExchangeLong(fx, kTradingStyleId, m_nTradingStyleId);
+    ExchangeLong(fx, kDataId, m_dataId);
+    ExchangeLong(fx, kGroupId, m_groupId);
+    ExchangeLong(fx, kFieldId, m_fieldId);
+    ExchangeLong(fx, kTradingStyleId, m_tradingStyleId);
     ExchangeDateTime(fx, kStartDate, m_startDate);
     ExchangeDateTime(fx, kEndDate, m_endDate);
-    ExchangeShort(fx, kType, m_nType);
-    ExchangeShort(fx, kStartOffset, m_nStartOffset);
-    ExchangeShort(fx, kStartOffsetUnits, m_nStartOffsetUnits);
-    ExchangeLong(fx, kFlags, m_nFlags);
+    ExchangeShort(fx, kType, m_type);
+    ExchangeShort(fx, kStartOffset, m_startOffset);
+    ExchangeShort(fx, kStartOffsetUnits, m_startOffsetUnits);
+    ExchangeLong(fx, kFlags, m_flags);
 }
 
 void CUDBTradingUsageSet::CopyValues(const CUDBTradingUsageSet& other)
 {
-    m_nDataId = other.m_nDataId;
-    m_nGroupId = other.m_nGroupId;
-    m_nFieldId = other.m_nFieldId;
-    m_nTradingStyleId = other.m_nTradingStyleId;
+    m_dataId = other.m_dataId;
+    m_groupId = other.m_groupId;
+    m_fieldId = other.m_fieldId;
+    m_tradingStyleId = other.m_tradingStyleId;
     m_startDate = other.m_startDate;
     m_endDate = other.m_endDate;
-    m_nType = other.m_nType;
-    m_nStartOffset = other.m_nStartOffset;
-    m_nStartOffsetUnits = other.m_nStartOffsetUnits;
-    m_nFlags = other.m_nFlags;
+    m_type = other.m_type;
+    m_startOffset = other.m_startOffset;
+    m_startOffsetUnits = other.m_startOffsetUnits;
+    m_flags = other.m_flags;
 }
 
 CUDBTradingUsageDateInfo CUDBTradingUsageSet::GetDateInfo() const
 {
     CUDBTradingUsageDateInfo dates;
-    dates.Set(m_startDate, m_endDate, m_nStartOffset, m_nStartOffsetUnits);
+    dates.Set(m_startDate, m_endDate, m_startOffset, m_startOffsetUnits);
     return dates;
 }
 
@@ -109,15 +109,15 @@ void CUDBTradingUsageSet::StoreDateInfo(const CUDBTradingUsageDateInfo& dates)
 {
     m_startDate = dates.m_startDate;
     m_endDate = dates.m_endDate;
-    m_nStartOffset = dates.m_nStartOffset;
-    m_nStartOffsetUnits = dates.m_nStartOffsetUnits;
+    m_startOffset = dates.m_startOffset;
+    m_startOffsetUnits = dates.m_startOffsetUnits;
 }
 
 void CUDBTradingUsageSet::StoreFromTradingStyle(std::int32_t tradingStyleId, std::int32_t usageFlags,
                                                 const CUDBTradingUsageDateInfo* dates)
 {
-    m_nTradingStyleId = tradingStyleId;
+    m_tradingStyleId = tradingStyleId;
     if (dates)
         StoreDateInfo(*dates);
-    m_nFlags = usageFlags;
+    m_flags = usageFlags;
 }

@@ -51,14 +51,14 @@ public:
     void StoreFromTradingStyle(std::int32_t tradingStyleId, std::int32_t usageFlags,
                                const CUDBTradingUsageDateInfo* dates);
 
-    std::int32_t m_nDataId;
-    std::int32_t m_nGroupId;
-    std::int32_t m_nFieldId;
-    std::int32_t m_nTradingStyleId;
+    std::int32_t m_dataId;
+    std::int32_t m_groupId;
+    std::int32_t m_fieldId;
+    std::int32_t m_tradingStyleId;
     foundation::DateTime m_startDate;
     foundation::DateTime m_endDate;
-    short m_nType;
-    short m_nStartOffset;
-    short m_nStartOffsetUnits;
-    std::int32_t m_nFlags;
+    short m_type;
+    short m_startOffset;
+    short m_startOffsetUnits;
+    std::int32_t m_flags;
 };

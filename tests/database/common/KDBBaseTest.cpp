@@ -21,7 +21,7 @@ public:
             Open(path);
         else
             Create(path);
-        m_nStatus = kKDBOpen;
+        m_status = kKDBOpen;
     }
 };
 
@@ -43,14 +43,14 @@ public:
             AddDateField("[When]");
             CreateSingleColumnIndex("[Sample ID]", true, false);
             CreateTwoColumnIndex("[Name]", "[When]", false);
-            if (failColumns)
+            if (m_failColumns)
                 throw CDaoException(foundation::jet::kDuplicateField, "Cannot define field name more than once.");
         });
     }
-    void Upgrade(int storedVersion) override { upgradedFrom = storedVersion; }
+    void Upgrade(int storedVersion) override { m_upgradedFrom = storedVersion; }
 
-    bool failColumns = false;
-    int upgradedFrom = -1;
+    bool m_failColumns = false;
+    int m_upgradedFrom = -1;
 };
 
 class SampleSet : public CUDBRecordSet {
@@ -61,7 +61,7 @@ public:
         m_id = 0;
         m_name = "unnamed";
         m_count = 7;
-        m_nFields = 3;
+        m_fields = 3;
     }
     void DoFieldExchange(CDaoFieldExchange& fx) override
     {
@@ -80,25 +80,25 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        dir = fs::temp_directory_path() / ("orvanta-kdb-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir);
-        db.OpenFile((dir / "test.mdb").string());
+        m_dir = fs::temp_directory_path() / ("orvanta-kdb-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(m_dir);
+        m_db.OpenFile((m_dir / "test.mdb").string());
         foundation::App().ClearMessages();
     }
     void TearDown() override
     {
-        db.Close();
-        fs::remove_all(dir);
+        m_db.Close();
+        fs::remove_all(m_dir);
     }
     long count(const std::string& table)
     {
-        CDaoRecordset set(&db);
+        CDaoRecordset set(&m_db);
         set.Open(kDaoReadOnly | kDaoCountRecords, "SELECT * FROM [" + table + "]");
         return set.GetRecordCount();
     }
     void addRow(const std::string& name, short n)
     {
-        SampleSet set(&db);
+        SampleSet set(&m_db);
         set.Open();
         set.AddNew();
         set.m_name = name;
@@ -106,16 +106,16 @@ protected:
         set.Update();
     }
 
-    fs::path dir;
-    TestDatabase db;
+    fs::path m_dir;
+    TestDatabase m_db;
 };
 
 TEST_F(KDBBase, OpenOrCreateMakesAMissingTableInItsLatestLayout)
 {
-    SampleTable table(&db);
+    SampleTable table(&m_db);
     EXPECT_TRUE(table.OpenOrCreate(true, 12));
     EXPECT_EQ(table.GetState(), CKDBTable::kOpen);
-    EXPECT_EQ(table.upgradedFrom, -1) << "a new table is not upgraded";
+    EXPECT_EQ(table.m_upgradedFrom, -1) << "a new table is not upgraded";
     EXPECT_TRUE(table.HasField("name"));
     EXPECT_TRUE(table.HasField("when"));
     table.DeleteIndex("Name_When"); // the two-column index carries both bare names
@@ -124,16 +124,16 @@ TEST_F(KDBBase, OpenOrCreateMakesAMissingTableInItsLatestLayout)
 
 TEST_F(KDBBase, AFailureWhileCreatingLeavesNoTable)
 {
-    SampleTable table(&db);
-    table.failColumns = true;
+    SampleTable table(&m_db);
+    table.m_failColumns = true;
     EXPECT_FALSE(table.OpenOrCreate(true, 0));
     EXPECT_EQ(table.GetState(), CKDBTable::kFailed);
-    EXPECT_FALSE(db.TableExists("Sample"));
+    EXPECT_FALSE(m_db.TableExists("Sample"));
 }
 
 TEST_F(KDBBase, MissingTableWithoutCreateFailsQuietly)
 {
-    SampleTable table(&db);
+    SampleTable table(&m_db);
     EXPECT_FALSE(table.OpenOrCreate(false, 0));
     EXPECT_EQ(table.GetState(), CKDBTable::kNotFound);
     EXPECT_TRUE(foundation::App().Messages().empty());
@@ -142,25 +142,25 @@ TEST_F(KDBBase, MissingTableWithoutCreateFailsQuietly)
 TEST_F(KDBBase, ExistingTableIsUpgradedOnlyFromAStoredVersion)
 {
     {
-        SampleTable table(&db);
+        SampleTable table(&m_db);
         ASSERT_TRUE(table.OpenOrCreate(true, 0));
     }
-    SampleTable atZero(&db);
+    SampleTable atZero(&m_db);
     EXPECT_TRUE(atZero.OpenOrCreate(true, 0));
-    EXPECT_EQ(atZero.upgradedFrom, -1);
+    EXPECT_EQ(atZero.m_upgradedFrom, -1);
     atZero.Close();
-    SampleTable atFive(&db);
+    SampleTable atFive(&m_db);
     EXPECT_TRUE(atFive.OpenOrCreate(true, 5));
-    EXPECT_EQ(atFive.upgradedFrom, 5);
+    EXPECT_EQ(atFive.m_upgradedFrom, 5);
 }
 
 TEST_F(KDBBase, AddNewStartsFromTheDefaultsAndDeleteWhereBindsItsValues)
 {
-    SampleTable table(&db);
+    SampleTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 0));
     table.Close();
     {
-        SampleSet set(&db);
+        SampleSet set(&m_db);
         set.Open();
         set.AddNew();
         set.Update();
@@ -168,7 +168,7 @@ TEST_F(KDBBase, AddNewStartsFromTheDefaultsAndDeleteWhereBindsItsValues)
     addRow("x\" OR 1=1 --", 3);
     addRow("kept", 4);
     {
-        SampleSet set(&db);
+        SampleSet set(&m_db);
         set.SetFilterId("[Sample ID]", 1);
         set.Open();
         ASSERT_FALSE(set.IsEOF());
@@ -176,28 +176,28 @@ TEST_F(KDBBase, AddNewStartsFromTheDefaultsAndDeleteWhereBindsItsValues)
         EXPECT_EQ(set.m_count, 7);
     }
     EXPECT_EQ(count("Sample"), 3);
-    db.DeleteWhere("Sample", "[Name]", std::string("x\" OR 1=1 --"));
+    m_db.DeleteWhere("Sample", "[Name]", std::string("x\" OR 1=1 --"));
     EXPECT_EQ(count("Sample"), 2) << "the text is a value, not SQL";
-    db.DeleteWhere("Sample", "[Name]", std::string("KEPT"), "[Count]", 4);
+    m_db.DeleteWhere("Sample", "[Name]", std::string("KEPT"), "[Count]", 4);
     EXPECT_EQ(count("Sample"), 1) << "text compares without regard to case";
-    db.DeleteWhere("");
+    m_db.DeleteWhere("");
     EXPECT_EQ(count("Sample"), 1);
-    db.DeleteWhere("Sample");
+    m_db.DeleteWhere("Sample");
     EXPECT_EQ(count("Sample"), 0);
     EXPECT_TRUE(foundation::App().Messages().empty());
 }
 
 TEST_F(KDBBase, FilterAndSortBuilders)
 {
-    SampleSet set(&db);
+    SampleSet set(&m_db);
     set.SetSortThreeColumns("[A]", "[B]", "[C]", true);
-    EXPECT_EQ(set.m_strSort, "[A] DESC, [B], [C]");
+    EXPECT_EQ(set.m_sort, "[A] DESC, [B], [C]");
     set.SetSortThreeColumns("[A]", "[B]", "[C]", false);
-    EXPECT_EQ(set.m_strSort, "[A], [B], [C]");
+    EXPECT_EQ(set.m_sort, "[A], [B], [C]");
     set.SetSortOrder("[A]", true);
-    EXPECT_EQ(set.m_strSort, "[A] DESC");
+    EXPECT_EQ(set.m_sort, "[A] DESC");
     set.SetFilterTextAndId("[Name]", "a\"b", "[ID]", 4);
-    EXPECT_EQ(set.m_strFilter, "[Name] = ? AND [ID] = ?");
+    EXPECT_EQ(set.m_filter, "[Name] = ? AND [ID] = ?");
     ASSERT_EQ(set.m_filterParams.size(), 2u);
     EXPECT_EQ(set.m_filterParams[0].AsText(), "a\"b");
     EXPECT_EQ(CKDBTable::StripColumnBrackets("[Field ID]"), "Field ID");
@@ -206,10 +206,10 @@ TEST_F(KDBBase, FilterAndSortBuilders)
 
 TEST_F(KDBBase, SelectMinMaxAndRowsIntoMatrix)
 {
-    SampleTable table(&db);
+    SampleTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 0));
     table.Close();
-    SampleSet set(&db);
+    SampleSet set(&m_db);
     EXPECT_FALSE(set.SelectMinMax("[Count]", true).HasValue()) << "no rows";
     addRow("a", 3);
     addRow("b", 9);
@@ -220,13 +220,13 @@ TEST_F(KDBBase, SelectMinMaxAndRowsIntoMatrix)
     EXPECT_TRUE(foundation::App().Messages().empty()) << "an unknown column is not reported";
 
     CNumericMatrix matrix;
-    SampleSet empty(&db);
+    SampleSet empty(&m_db);
     empty.SetFilterId("[Count]", 100);
     empty.Open();
     EXPECT_FALSE(empty.GetRowsIntoMatrix(matrix));
     EXPECT_EQ(matrix.GetRows(), 0);
 
-    SampleSet all(&db);
+    SampleSet all(&m_db);
     all.SetSortOrder("[Count]");
     all.Open();
     ASSERT_TRUE(all.GetRowsIntoMatrix(matrix));
@@ -237,25 +237,25 @@ TEST_F(KDBBase, SelectMinMaxAndRowsIntoMatrix)
 
 TEST_F(KDBBase, ChangeFieldTypeWidensAndKeepsValues)
 {
-    SampleTable table(&db);
+    SampleTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 0));
     table.Close();
     addRow("a", -3);
     addRow("b", 32000);
-    SampleTable again(&db);
+    SampleTable again(&m_db);
     ASSERT_TRUE(again.OpenOrCreate(true, 0));
     again.ChangeFieldType("Count");
     again.Close();
     EXPECT_TRUE(foundation::App().Messages().empty());
-    CDaoRecordset set(&db);
+    CDaoRecordset set(&m_db);
     set.Open(kDaoReadOnly, "SELECT * FROM [Sample] ORDER BY [Sample ID]");
     CDaoFieldInfo info;
     set.GetFieldInfoByName("Count", info);
-    EXPECT_EQ(info.m_nType, kColumnLong);
+    EXPECT_EQ(info.type, kColumnLong);
     EXPECT_EQ(set.GetFieldVariantByName("Count").AsInt(), -3);
     set.MoveNext();
     EXPECT_EQ(set.GetFieldVariantByName("Count").AsInt(), 32000);
-    SampleTable check(&db);
+    SampleTable check(&m_db);
     ASSERT_TRUE(check.OpenOrCreate(false, 0));
     EXPECT_FALSE(check.HasField("Count OLD"));
 }

@@ -24,66 +24,67 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        root = fs::temp_directory_path() / ("orvanta-mdbdefs-" + std::to_string(rd()) + std::to_string(rd()));
-        work = root / "work";
-        fs::create_directories(work);
-        foundation::App().SetWorkDirectory(work.string());
+        m_root = fs::temp_directory_path() / ("orvanta-mdbdefs-" + std::to_string(rd()) + std::to_string(rd()));
+        m_work = m_root / "work";
+        fs::create_directories(m_work);
+        foundation::App().SetWorkDirectory(m_work.string());
         foundation::App().ClearMessages();
         std::string error;
-        ASSERT_TRUE(database::MDBSeedBuilder::Build((root / "none").string(), (work / "BWVQMain.mdb").string(), error));
-        db.OpenExisting();
-        ASSERT_EQ(db.GetStatus(), kKDBOpen) << db.GetFailureReason();
+        ASSERT_TRUE(
+            database::MDBSeedBuilder::Build((m_root / "none").string(), (m_work / "BWVQMain.mdb").string(), error));
+        m_db.OpenExisting();
+        ASSERT_EQ(m_db.GetStatus(), kKDBOpen) << m_db.GetFailureReason();
     }
     void TearDown() override
     {
-        db.Close();
-        fs::remove_all(root);
+        m_db.Close();
+        fs::remove_all(m_root);
     }
 
     std::int32_t AddDefinition(short type, std::int32_t primary, const std::string& name = "d")
     {
-        CMDBFunctionDefsSet set(&db);
+        CMDBFunctionDefsSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_nType = type;
-        set.m_lPrimaryFunctionDefId = primary;
-        set.m_strNameInSelection = name;
-        set.m_strNameInFormula = name + "_f";
+        set.m_type = type;
+        set.m_primaryFunctionDefId = primary;
+        set.m_nameInSelection = name;
+        set.m_nameInFormula = name + "_f";
         set.Update();
         const auto id = static_cast<std::int32_t>(set.SelectMinMax("[Function Def ID]", true).AsInt());
         // What hangs on a definition: an input, a step with two arguments, a library row.
-        CMDBFunctionDefInputsSet input(&db);
+        CMDBFunctionDefInputsSet input(&m_db);
         input.Open();
         input.AddNew();
-        input.m_lFunctionDefId = id;
-        input.m_nOrder = 1;
+        input.m_functionDefId = id;
+        input.m_order = 1;
         input.Update();
-        CMDBFunctionStepsSet step(&db);
+        CMDBFunctionStepsSet step(&m_db);
         step.Open();
         step.AddNew();
-        step.m_lFunctionDefId = id;
-        step.m_nOrder = 1;
+        step.m_functionDefId = id;
+        step.m_order = 1;
         step.Update();
         const auto stepId = static_cast<std::int32_t>(step.SelectMinMax("[Function Step ID]", true).AsInt());
-        CMDBFunctionStepInputsSet argument(&db);
+        CMDBFunctionStepInputsSet argument(&m_db);
         argument.Open();
         for (short order : {1, 2}) {
             argument.AddNew();
-            argument.m_lFunctionStepId = stepId;
-            argument.m_nOrder = order;
+            argument.m_functionStepId = stepId;
+            argument.m_order = order;
             argument.Update();
         }
-        CMDBFunctionDLLsSet library(&db);
+        CMDBFunctionDLLsSet library(&m_db);
         library.Open();
         library.AddNew();
-        library.m_lFunctionDefId = id;
+        library.m_functionDefId = id;
         library.Update();
         return id;
     }
 
     long Count(const std::string& table)
     {
-        CDaoRecordset set(&db);
+        CDaoRecordset set(&m_db);
         set.Open(kDaoReadOnly | kDaoCountRecords, "SELECT * FROM [" + table + "]");
         return set.GetRecordCount();
     }
@@ -94,8 +95,8 @@ protected:
                 Count("Function Step Inputs"), Count("Function DLLs"),       Count("Solution Info")};
     }
 
-    fs::path root, work;
-    CMDBDatabase db;
+    fs::path m_root, m_work;
+    CMDBDatabase m_db;
 };
 
 TEST_F(MDBDefinitions, DeletingADefinitionRemovesEverythingThatHangsOnIt)
@@ -109,21 +110,21 @@ TEST_F(MDBDefinitions, DeletingADefinitionRemovesEverythingThatHangsOnIt)
     }
     const auto quantiset = AddDefinition(kFunctionDefSolution, 0);
     {
-        CMDBSolutionInfoSet info(&db);
+        CMDBSolutionInfoSet info(&m_db);
         info.Open();
         info.AddNew();
-        info.m_lFunctionDefId = quantiset;
+        info.m_functionDefId = quantiset;
         info.Update();
     }
-    const std::string base = (work / ("VQ Solution " + std::to_string(quantiset))).string();
+    const std::string base = (m_work / ("VQ Solution " + std::to_string(quantiset))).string();
     std::ofstream(base + ".vqx") << "FIELD: x\n T_WEIGHTFILE: 1\n T_WEIGHTFILE: 0\n T_WEIGHTFILE: 65538\n";
     for (const char* n : {"0", "1", "2"})
         std::ofstream(base + " Weights " + n + ".pqw") << "w";
     EXPECT_EQ(CountAll(), (std::vector<long>{9, 9, 9, 18, 9, 1}));
 
-    db.DeleteFunctionDef(system);
+    m_db.DeleteFunctionDef(system);
     EXPECT_EQ(CountAll(), (std::vector<long>{2, 2, 2, 4, 2, 1})) << "the system, its rule sets and their rules";
-    db.DeleteFunctionDef(quantiset);
+    m_db.DeleteFunctionDef(quantiset);
     EXPECT_EQ(CountAll(), (std::vector<long>{1, 1, 1, 2, 1, 0}));
     EXPECT_FALSE(fs::exists(base + ".vqx"));
     EXPECT_FALSE(fs::exists(base + " Weights 1.pqw"));
@@ -131,21 +132,21 @@ TEST_F(MDBDefinitions, DeletingADefinitionRemovesEverythingThatHangsOnIt)
     EXPECT_TRUE(fs::exists(base + " Weights 0.pqw")) << "weight file 0 is no weight file";
 
     for (std::int32_t nothing : {99999, 0, -1})
-        db.DeleteFunctionDef(nothing);
+        m_db.DeleteFunctionDef(nothing);
     EXPECT_EQ(CountAll(), (std::vector<long>{1, 1, 1, 2, 1, 0})) << "no row, nothing deleted; 0 owns nothing";
-    EXPECT_EQ(db.GetFunctionDefName(kept), "kept");
+    EXPECT_EQ(m_db.GetFunctionDefName(kept), "kept");
 
     // A damaged file where a definition owns itself still ends.
     const auto loop = AddDefinition(kFunctionDefRuleSet, 0);
     {
-        CMDBFunctionDefsSet set(&db);
+        CMDBFunctionDefsSet set(&m_db);
         set.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, loop);
         set.Open();
         set.Edit();
-        set.m_lPrimaryFunctionDefId = loop;
+        set.m_primaryFunctionDefId = loop;
         set.Update();
     }
-    db.DeleteFunctionDef(loop);
+    m_db.DeleteFunctionDef(loop);
     EXPECT_EQ(Count("Function Defs"), 1);
     EXPECT_TRUE(foundation::App().Messages().empty());
 }
@@ -155,16 +156,16 @@ TEST_F(MDBDefinitions, NamesAndNameLists)
     std::vector<std::int32_t> ids;
     for (int i = 1; i <= 11; ++i)
         ids.push_back(AddDefinition(kFunctionDefFunction, 0, "n" + std::to_string(i)));
-    EXPECT_EQ(db.GetFunctionDefName(ids[0], true), "n1_f");
-    EXPECT_EQ(db.GetFunctionDefName(123456), "");
-    EXPECT_EQ(db.FormatFunctionDefNameList({}), "");
-    EXPECT_EQ(db.FormatFunctionDefNameList({ids[0], ids[1]}), "\n\tn1,\n\tn2");
+    EXPECT_EQ(m_db.GetFunctionDefName(ids[0], true), "n1_f");
+    EXPECT_EQ(m_db.GetFunctionDefName(123456), "");
+    EXPECT_EQ(m_db.FormatFunctionDefNameList({}), "");
+    EXPECT_EQ(m_db.FormatFunctionDefNameList({ids[0], ids[1]}), "\n\tn1,\n\tn2");
     std::string ten;
     for (int i = 1; i <= 10; ++i)
         ten += std::string(i > 1 ? "," : "") + "\n\tn" + std::to_string(i);
-    EXPECT_EQ(db.FormatFunctionDefNameList(std::vector<std::int32_t>(ids.begin(), ids.begin() + 10)), ten);
+    EXPECT_EQ(m_db.FormatFunctionDefNameList(std::vector<std::int32_t>(ids.begin(), ids.begin() + 10)), ten);
     const std::string nine = ten.substr(0, ten.find(",\n\tn10"));
-    EXPECT_EQ(db.FormatFunctionDefNameList(ids), nine + ",\n\tand others...");
+    EXPECT_EQ(m_db.FormatFunctionDefNameList(ids), nine + ",\n\tand others...");
 
     const CMDBDatabase::NameIdList list = {{"Alpha", 1}, {"Beta", 2}};
     EXPECT_TRUE(CMDBDatabase::NameIdListContains(list, "Beta", 2));
@@ -174,7 +175,7 @@ TEST_F(MDBDefinitions, NamesAndNameLists)
 
 TEST_F(MDBDefinitions, Settings)
 {
-    CMDBSettingsSet set(&db);
+    CMDBSettingsSet set(&m_db);
     EXPECT_EQ(set.GetValue("Missing", "dflt"), "dflt");
     EXPECT_EQ(set.GetValue("Missing", ""), "");
     const char* quoted = "Say \"hi\"";
@@ -182,10 +183,10 @@ TEST_F(MDBDefinitions, Settings)
     set.SetValue(quoted, "2");
     EXPECT_EQ(set.GetValue(quoted, ""), "2");
     EXPECT_EQ(Count("Settings"), 2) << "the version row and one row for the key";
-    db.SetSettingValue(quoted, "");
-    EXPECT_EQ(db.GetSettingValue(quoted, "gone"), "gone");
+    m_db.SetSettingValue(quoted, "");
+    EXPECT_EQ(m_db.GetSettingValue(quoted, "gone"), "gone");
     EXPECT_EQ(Count("Settings"), 1);
-    db.SetSettingValue("Never there", "");
+    m_db.SetSettingValue("Never there", "");
     EXPECT_EQ(Count("Settings"), 1);
 
     CMDBDatabase closed;

@@ -34,10 +34,10 @@ public:
     Answer AskYesNoCancel(const std::string&, const std::string&) override { return Answer::Cancel; }
     bool AskYesNo(const std::string&, const std::string&) override
     {
-        ++asked;
+        ++m_asked;
         return m_yes;
     }
-    int asked = 0;
+    int m_asked = 0;
 
 private:
     bool m_yes;
@@ -48,37 +48,37 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        root = fs::temp_directory_path() / ("orvanta-mdbdll-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(root / "work");
-        fs::create_directories(root / "built");
-        foundation::App().SetWorkDirectory((root / "work").string());
+        m_root = fs::temp_directory_path() / ("orvanta-mdbdll-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(m_root / "work");
+        fs::create_directories(m_root / "built");
+        foundation::App().SetWorkDirectory((m_root / "work").string());
         foundation::App().ClearMessages();
-        library = foundation::App().GetUserFunctionDllDirectory();
+        m_library = foundation::App().GetUserFunctionDllDirectory();
         std::string error;
-        ASSERT_TRUE(database::MDBSeedBuilder::Build((root / "none").string(), (root / "seed.mdb").string(), error));
-        fs::copy_file(root / "seed.mdb", root / "work/BWVQMain.mdb");
-        db.OpenExisting();
-        ASSERT_EQ(db.GetStatus(), kKDBOpen) << db.GetFailureReason();
+        ASSERT_TRUE(database::MDBSeedBuilder::Build((m_root / "none").string(), (m_root / "seed.mdb").string(), error));
+        fs::copy_file(m_root / "seed.mdb", m_root / "work/BWVQMain.mdb");
+        m_db.OpenExisting();
+        ASSERT_EQ(m_db.GetStatus(), kKDBOpen) << m_db.GetFailureReason();
         // A library with every byte value, a line feed last but one.
         for (int i = 0; i < 256; ++i)
-            bytes += static_cast<char>(i);
-        bytes += "\nEND";
-        writeFile(root / "built/MyLib.so", bytes);
+            m_bytes += static_cast<char>(i);
+        m_bytes += "\nEND";
+        writeFile(m_root / "built/MyLib.so", m_bytes);
     }
     void TearDown() override
     {
-        db.Close();
-        fs::remove_all(root);
+        m_db.Close();
+        fs::remove_all(m_root);
     }
 
     std::unique_ptr<CMDBFunctionDLLsSet> Row(const std::string& name, std::int32_t flags = 0x1000)
     {
-        auto row = std::make_unique<CMDBFunctionDLLsSet>(&db);
+        auto row = std::make_unique<CMDBFunctionDLLsSet>(&m_db);
         auto& set = *row;
-        set.m_lFlags = flags;
-        set.m_strFunctionPrefix = "Pre";
-        set.m_strDllName = name;
-        set.m_strDllPath = (root / "built").string() + "/";
+        set.m_flags = flags;
+        set.m_functionPrefix = "Pre";
+        set.m_dllName = name;
+        set.m_dllPath = (m_root / "built").string() + "/";
         return row;
     }
 
@@ -89,10 +89,10 @@ protected:
                "\n" + code + "FUNCTIONDLL_CODEEND\n\nNEXT\n";
     }
 
-    fs::path root;
-    std::string library;
-    std::string bytes;
-    CMDBDatabase db;
+    fs::path m_root;
+    std::string m_library;
+    std::string m_bytes;
+    CMDBDatabase m_db;
 };
 
 TEST_F(MDBLibraries, WrittenOncePerFileAndReadBack)
@@ -103,7 +103,7 @@ TEST_F(MDBLibraries, WrittenOncePerFileAndReadBack)
     ASSERT_TRUE(Row("MyLib", 0x7)->WriteText(out, written));
     const std::string golden = "   FUNCTIONDLL\n   DLLFLAGS: 4096\n   DLLPREFIX: Pre\n   DLLNAME: MyLib\n"
                                "FUNCTIONDLL_CODEBEGIN\n" +
-                               std::to_string(bytes.size()) + "\n" + bytes +
+                               std::to_string(m_bytes.size()) + "\n" + m_bytes +
                                "FUNCTIONDLL_CODEEND\n\n"
                                "   FUNCTIONDLL\n   DLLFLAGS: 0\n   DLLPREFIX: Pre\n   DLLNAME: MyLib\n\n";
     EXPECT_EQ(out.str(), golden) << "the second block of the same library has no code";
@@ -112,26 +112,26 @@ TEST_F(MDBLibraries, WrittenOncePerFileAndReadBack)
     std::istringstream in(golden);
     std::string line;
     database::ReadTextLine(in, line);
-    CMDBFunctionDLLsSet first(&db);
+    CMDBFunctionDLLsSet first(&m_db);
     ASSERT_TRUE(first.ReadText(in, true));
-    EXPECT_EQ(first.m_lFlags, 4096);
-    EXPECT_EQ(first.m_strFunctionPrefix, "Pre");
-    EXPECT_EQ(first.m_strDllPath, library);
-    EXPECT_EQ(first.m_strProjectPath, library + "MyLib//");
-    EXPECT_EQ(first.GetDllPathName(), library + "MyLib.so");
-    EXPECT_EQ(readFile(first.GetDllPathName()), bytes);
+    EXPECT_EQ(first.m_flags, 4096);
+    EXPECT_EQ(first.m_functionPrefix, "Pre");
+    EXPECT_EQ(first.m_dllPath, m_library);
+    EXPECT_EQ(first.m_projectPath, m_library + "MyLib//");
+    EXPECT_EQ(first.GetDllPathName(), m_library + "MyLib.so");
+    EXPECT_EQ(readFile(first.GetDllPathName()), m_bytes);
     EXPECT_EQ(fs::status(first.GetDllPathName()).permissions() & fs::perms::others_read, fs::perms::none);
 
     database::ReadTextLine(in, line);
-    CMDBFunctionDLLsSet second(&db);
+    CMDBFunctionDLLsSet second(&m_db);
     EXPECT_TRUE(second.ReadText(in, true));
-    EXPECT_EQ(second.m_strDllName, "MyLib");
-    EXPECT_EQ(std::distance(fs::directory_iterator(library), {}), 1) << "nothing but the library";
+    EXPECT_EQ(second.m_dllName, "MyLib");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_library), {}), 1) << "nothing but the library";
 
-    CMDBFunctionDLLsSet unnamed(&db);
+    CMDBFunctionDLLsSet unnamed(&m_db);
     std::istringstream empty("   DLLFLAGS: 1\n\n");
     EXPECT_TRUE(unnamed.ReadText(empty, true));
-    EXPECT_EQ(unnamed.m_strProjectPath, library + "//");
+    EXPECT_EQ(unnamed.m_projectPath, m_library + "//");
 }
 
 TEST_F(MDBLibraries, MalformedBlocksFailAndLeaveNothing)
@@ -151,15 +151,15 @@ TEST_F(MDBLibraries, MalformedBlocksFailAndLeaveNothing)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (store ? " (store)" : " (read over)"));
             std::istringstream in(c.block);
-            CMDBFunctionDLLsSet set(&db);
+            CMDBFunctionDLLsSet set(&m_db);
             EXPECT_FALSE(set.ReadText(in, store));
             std::string next;
             database::ReadTextLine(in, next);
             if (c.next == "NEXT") {
                 EXPECT_EQ(next, c.next);
             }
-            if (fs::exists(library)) {
-                for (const auto& entry : fs::directory_iterator(library))
+            if (fs::exists(m_library)) {
+                for (const auto& entry : fs::directory_iterator(m_library))
                     ADD_FAILURE() << "left behind: " << entry.path();
             }
         }
@@ -178,11 +178,11 @@ TEST_F(MDBLibraries, ALibraryOnlyEverLandsInTheLibraryFolderUnderABareName)
         EXPECT_EQ(CMDBFunctionDLLsSet::MakeBareLibraryName(c.given), c.bare) << c.given;
 
     std::istringstream in(Block("../../escaped", "XYZ"));
-    CMDBFunctionDLLsSet set(&db);
+    CMDBFunctionDLLsSet set(&m_db);
     EXPECT_TRUE(set.ReadText(in, true));
-    EXPECT_EQ(set.m_strDllName, "escaped");
-    EXPECT_EQ(readFile(library + "escaped.so"), "XYZ");
-    EXPECT_FALSE(fs::exists(root / "escaped.so"));
+    EXPECT_EQ(set.m_dllName, "escaped");
+    EXPECT_EQ(readFile(m_library + "escaped.so"), "XYZ");
+    EXPECT_FALSE(fs::exists(m_root / "escaped.so"));
 
     std::istringstream unusable(Block("folder/", "XYZ"));
     EXPECT_FALSE(set.ReadText(unusable, true));
@@ -190,8 +190,8 @@ TEST_F(MDBLibraries, ALibraryOnlyEverLandsInTheLibraryFolderUnderABareName)
 
 TEST_F(MDBLibraries, AnExistingLibraryIsReplacedOnlyWithTheUsersYes)
 {
-    fs::create_directories(library);
-    const std::string target = library + "MyLib.so";
+    fs::create_directories(m_library);
+    const std::string target = m_library + "MyLib.so";
     struct Case {
         const char* name;
         AnswerOverwrite* questions;
@@ -205,7 +205,7 @@ TEST_F(MDBLibraries, AnExistingLibraryIsReplacedOnlyWithTheUsersYes)
         foundation::App().ClearMessages();
         database::InstallMDBUserQuestions(c.questions);
         std::istringstream in(Block("MyLib", "new"));
-        CMDBFunctionDLLsSet set(&db);
+        CMDBFunctionDLLsSet set(&m_db);
         EXPECT_TRUE(set.ReadText(in, true));
         database::InstallMDBUserQuestions(nullptr);
         EXPECT_EQ(readFile(target), c.expected);
@@ -213,28 +213,28 @@ TEST_F(MDBLibraries, AnExistingLibraryIsReplacedOnlyWithTheUsersYes)
         std::string next;
         database::ReadTextLine(in, next);
         EXPECT_EQ(next, "NEXT") << "the code is read over either way";
-        EXPECT_EQ(std::distance(fs::directory_iterator(library), {}), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_library), {}), 1);
     }
-    EXPECT_EQ(no.asked, 1);
+    EXPECT_EQ(no.m_asked, 1);
 
     // Reading over never asks and never writes.
     std::istringstream in(Block("Other", "abc"));
-    CMDBFunctionDLLsSet set(&db);
+    CMDBFunctionDLLsSet set(&m_db);
     EXPECT_TRUE(set.ReadText(in, false));
-    EXPECT_FALSE(fs::exists(library + "Other.so"));
-    EXPECT_FALSE(fs::exists(library + "Other.tmp"));
+    EXPECT_FALSE(fs::exists(m_library + "Other.so"));
+    EXPECT_FALSE(fs::exists(m_library + "Other.tmp"));
 }
 
 TEST_F(MDBLibraries, EmbeddedFiles)
 {
     std::ostringstream out;
-    EXPECT_FALSE(CMDBDatabase::WriteEmbeddedFile((root / "missing").string(), out));
-    ASSERT_TRUE(CMDBDatabase::WriteEmbeddedFile((root / "built/MyLib.so").string(), out));
+    EXPECT_FALSE(CMDBDatabase::WriteEmbeddedFile((m_root / "missing").string(), out));
+    ASSERT_TRUE(CMDBDatabase::WriteEmbeddedFile((m_root / "built/MyLib.so").string(), out));
     out << "AFTER\n";
     std::istringstream in(out.str());
-    const fs::path target = root / "new/folder/copy.bin";
+    const fs::path target = m_root / "new/folder/copy.bin";
     ASSERT_TRUE(CMDBDatabase::ReadEmbeddedFile(in, target.string()));
-    EXPECT_EQ(readFile(target), bytes) << "the target's folder is made";
+    EXPECT_EQ(readFile(target), m_bytes) << "the target's folder is made";
     std::string after;
     database::ReadTextLine(in, after);
     EXPECT_EQ(after, "AFTER");

@@ -17,7 +17,7 @@ public:
     explicit ReadSeed(const fs::path& path)
     {
         Open(path.string(), false, true);
-        m_nStatus = kKDBOpen;
+        m_status = kKDBOpen;
     }
     // The rows of a query as "a|b|c" lines.
     std::string Rows(const std::string& sql)
@@ -41,21 +41,22 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        root = fs::temp_directory_path() / ("orvanta-mdbseed-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(root / "src");
+        m_root = fs::temp_directory_path() / ("orvanta-mdbseed-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(m_root / "src");
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { fs::remove_all(m_root); }
 
     void Source(const std::string& file, const std::string& text)
     {
-        std::ofstream(root / "src" / file, std::ios::binary) << text;
+        std::ofstream(m_root / "src" / file, std::ios::binary) << text;
     }
     bool Build(std::string& error)
     {
-        return database::MDBSeedBuilder::Build((root / "src").string(), (root / "out/BWVQSeed.mdb").string(), error);
+        return database::MDBSeedBuilder::Build((m_root / "src").string(), (m_root / "out/BWVQSeed.mdb").string(),
+                                               error);
     }
 
-    fs::path root;
+    fs::path m_root;
 };
 
 const char* kDefinitions = R"(Orvanta Function Seed File v.2
@@ -128,9 +129,9 @@ TEST_F(MDBSeed, DefinitionsAndCatalogueRows)
                              "In,0x3203,1,2,1,0,0,0,0,0,0,5,6,1e-3\n");
     std::string error;
     ASSERT_TRUE(Build(error)) << error;
-    EXPECT_FALSE(fs::exists(root / "out/BWVQSeed.mdb.building"));
+    EXPECT_FALSE(fs::exists(m_root / "out/BWVQSeed.mdb.building"));
 
-    ReadSeed seed(root / "out/BWVQSeed.mdb");
+    ReadSeed seed(m_root / "out/BWVQSeed.mdb");
     EXPECT_EQ(seed.Rows("SELECT [Key], [Value] FROM [Settings]"), "MDB Version|9\n");
     EXPECT_EQ(seed.Rows("SELECT [Function Group ID], [Name], [Type], [Order], [Lock] FROM [Function Groups] "
                         "ORDER BY [Function Group ID]"),
@@ -165,7 +166,7 @@ TEST_F(MDBSeed, MalformedSourcesFailTheBuildAndKeepTheOutput)
 {
     std::string error;
     ASSERT_TRUE(Build(error)) << "no sources: an empty seed";
-    const auto before = fs::last_write_time(root / "out/BWVQSeed.mdb");
+    const auto before = fs::last_write_time(m_root / "out/BWVQSeed.mdb");
 
     const std::string head = "Orvanta Function Seed File v.2\nGROUP: G\n   G_TYPE: function\n\n";
     const std::string end = "END OF FUNCTION FILE\n";
@@ -208,12 +209,12 @@ TEST_F(MDBSeed, MalformedSourcesFailTheBuildAndKeepTheOutput)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         for (const char* file : {"definitions.vqf", "topologies.csv", "components.csv"})
-            fs::remove(root / "src" / file);
+            fs::remove(m_root / "src" / file);
         Source(c.file, c.text);
         EXPECT_FALSE(Build(error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-        EXPECT_EQ(fs::last_write_time(root / "out/BWVQSeed.mdb"), before);
-        EXPECT_FALSE(fs::exists(root / "out/BWVQSeed.mdb.building"));
+        EXPECT_EQ(fs::last_write_time(m_root / "out/BWVQSeed.mdb"), before);
+        EXPECT_FALSE(fs::exists(m_root / "out/BWVQSeed.mdb.building"));
     }
 }
 

@@ -25,27 +25,27 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        root = fs::temp_directory_path() / ("orvanta-mdblines-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(root / "work");
+        m_root = fs::temp_directory_path() / ("orvanta-mdblines-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(m_root / "work");
         std::string error;
-        ASSERT_TRUE(database::MDBSeedBuilder::Build((root / "none").string(),
-                                                    (root / "install/Seed/BWVQSeed.mdb").string(), error))
+        ASSERT_TRUE(database::MDBSeedBuilder::Build((m_root / "none").string(),
+                                                    (m_root / "install/Seed/BWVQSeed.mdb").string(), error))
             << error;
-        foundation::App().SetInstallDirectory((root / "install").string());
-        foundation::App().SetWorkDirectory((root / "work").string());
+        foundation::App().SetInstallDirectory((m_root / "install").string());
+        foundation::App().SetWorkDirectory((m_root / "work").string());
         foundation::App().ClearMessages();
-        db.OpenAndUpgrade(kMDBOpenCreate | kMDBOpenValidate);
-        ASSERT_EQ(db.GetStatus(), kKDBOpen) << db.GetFailureReason();
+        m_db.OpenAndUpgrade(kMDBOpenCreate | kMDBOpenValidate);
+        ASSERT_EQ(m_db.GetStatus(), kKDBOpen) << m_db.GetFailureReason();
     }
     void TearDown() override
     {
-        db.Close();
+        m_db.Close();
         foundation::App().SetInstallDirectory({});
-        fs::remove_all(root);
+        fs::remove_all(m_root);
     }
 
-    fs::path root;
-    CMDBDatabase db;
+    fs::path m_root;
+    CMDBDatabase m_db;
 };
 
 // The portfolio's display formats as the pool's look-up would answer.
@@ -53,15 +53,15 @@ class FakeFormats : public database::MDBFormatNames {
 public:
     std::optional<std::string> GetFormatName(long id, const char* tag) override
     {
-        lastTag = tag;
+        m_lastTag = tag;
         return id == 3 ? std::optional<std::string>("Percent") : std::optional<std::string>("");
     }
     std::optional<long> FindFormatId(const std::string& name, const char* tag) override
     {
-        lastTag = tag;
+        m_lastTag = tag;
         return name == "Percent" ? 3L : 0L;
     }
-    std::string lastTag;
+    std::string m_lastTag;
 };
 
 struct FormatsInstalled {
@@ -107,41 +107,41 @@ TEST_F(MDBLines, DefinitionBlocks)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CMDBFunctionDefsSet set(&db);
-        set.m_lFunctionDefId = c.id;
-        set.m_nType = c.type;
-        set.m_nOrder = c.order;
-        set.m_strNameInSelection = c.selection;
-        set.m_strNameInFormula = c.formula;
-        set.m_strDescription = c.description;
-        set.m_strNotes = c.notes;
-        set.m_lFlags = c.flags;
-        set.m_lDefaultFormatId = c.format;
-        set.m_nDefaultPreprocessing = c.preproc;
+        CMDBFunctionDefsSet set(&m_db);
+        set.m_functionDefId = c.id;
+        set.m_type = c.type;
+        set.m_order = c.order;
+        set.m_nameInSelection = c.selection;
+        set.m_nameInFormula = c.formula;
+        set.m_description = c.description;
+        set.m_notes = c.notes;
+        set.m_flags = c.flags;
+        set.m_defaultFormatId = c.format;
+        set.m_defaultPreprocessing = c.preproc;
         std::ostringstream out;
         set.WriteText(out);
         EXPECT_EQ(out.str(), c.golden);
         if (c.format != 0) {
-            EXPECT_EQ(formats.lastTag, database::MDBFormatNames::kWriteTag);
+            EXPECT_EQ(formats.m_lastTag, database::MDBFormatNames::kWriteTag);
         }
 
-        CMDBFunctionDefsSet back(&db);
-        back.m_lFunctionDefId = c.id;
-        back.m_nType = c.type;
-        back.m_strNameInFormula = c.formula;
-        back.m_lFlags = 0x4; // a built-in definition keeps the flags it has
+        CMDBFunctionDefsSet back(&m_db);
+        back.m_functionDefId = c.id;
+        back.m_type = c.type;
+        back.m_nameInFormula = c.formula;
+        back.m_flags = 0x4; // a built-in definition keeps the flags it has
         auto in = afterHeader(c.golden);
         back.ReadText(in);
-        EXPECT_EQ(back.m_strNameInFormula, c.formula);
-        EXPECT_EQ(back.m_strDescription, c.description);
-        EXPECT_EQ(back.m_strNotes, c.notes);
+        EXPECT_EQ(back.m_nameInFormula, c.formula);
+        EXPECT_EQ(back.m_description, c.description);
+        EXPECT_EQ(back.m_notes, c.notes);
         const std::int32_t carried = c.id < 10000 ? (c.flags & ~0x1) | 0x4 : c.flags;
-        EXPECT_EQ(back.m_lFlags, carried);
-        EXPECT_EQ(back.m_lDefaultFormatId, c.format == 3 ? 3 : 0);
-        EXPECT_EQ(back.m_nDefaultPreprocessing, c.preproc);
+        EXPECT_EQ(back.m_flags, carried);
+        EXPECT_EQ(back.m_defaultFormatId, c.format == 3 ? 3 : 0);
+        EXPECT_EQ(back.m_defaultPreprocessing, c.preproc);
         EXPECT_EQ(in.peek(), std::char_traits<char>::eof()) << "the block is read to its empty line";
         if (c.format == 3) {
-            EXPECT_EQ(formats.lastTag, database::MDBFormatNames::kReadTag);
+            EXPECT_EQ(formats.m_lastTag, database::MDBFormatNames::kReadTag);
         }
     }
 }
@@ -164,15 +164,15 @@ TEST_F(MDBLines, DefinitionReaderEdgeCases)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CMDBFunctionDefsSet set(&db);
-        set.m_lFunctionDefId = 10001;
-        set.m_lFlags = 0x40;
-        set.m_lDefaultFormatId = 9;
+        CMDBFunctionDefsSet set(&m_db);
+        set.m_functionDefId = 10001;
+        set.m_flags = 0x40;
+        set.m_defaultFormatId = 9;
         std::istringstream in(c.lines);
         set.ReadText(in);
-        EXPECT_EQ(set.m_strDescription, c.description);
-        EXPECT_EQ(set.m_lFlags, c.flags) << "a user definition's flags are those of the file";
-        EXPECT_EQ(set.m_lDefaultFormatId, 9) << "no portfolio look-up: the format stays";
+        EXPECT_EQ(set.m_description, c.description);
+        EXPECT_EQ(set.m_flags, c.flags) << "a user definition's flags are those of the file";
+        EXPECT_EQ(set.m_defaultFormatId, 9) << "no portfolio look-up: the format stays";
         std::string next;
         database::ReadTextLine(in, next);
         EXPECT_EQ(next, c.next);
@@ -181,20 +181,20 @@ TEST_F(MDBLines, DefinitionReaderEdgeCases)
 
 TEST_F(MDBLines, DefinitionComparisonsAndDescriptions)
 {
-    CMDBFunctionDefsSet a(&db), b(&db);
-    a.m_strNameInSelection = b.m_strNameInSelection = "Name";
-    a.m_strNameInFormula = b.m_strNameInFormula = "NAME";
+    CMDBFunctionDefsSet a(&m_db), b(&m_db);
+    a.m_nameInSelection = b.m_nameInSelection = "Name";
+    a.m_nameInFormula = b.m_nameInFormula = "NAME";
     EXPECT_TRUE(a.IsSameDefinition(b));
-    b.m_strNameInSelection = "name";
+    b.m_nameInSelection = "name";
     EXPECT_FALSE(a.IsSameDefinition(b)) << "names compare with their case";
-    b.m_strNameInSelection = "Name";
-    b.m_lFlags = 0x10000000;
+    b.m_nameInSelection = "Name";
+    b.m_flags = 0x10000000;
     EXPECT_FALSE(a.IsSameDefinition(b));
-    b.m_lFlags = 0x1;
+    b.m_flags = 0x1;
     EXPECT_TRUE(a.IsSameDefinition(b)) << "only the library bit of the flags counts";
-    b.m_nType = static_cast<short>(a.m_nType + 1);
+    b.m_type = static_cast<short>(a.m_type + 1);
     EXPECT_FALSE(a.IsSameDefinition(b)) << "a calculation and an entry/exit system of one name differ";
-    b.m_nType = a.m_nType;
+    b.m_type = a.m_type;
 
     struct Case {
         short type;
@@ -205,11 +205,11 @@ TEST_F(MDBLines, DefinitionComparisonsAndDescriptions)
                  {5, "The quantiset that you call Name."},
                  {2, " Name."}};
     for (const auto& c : cases) {
-        a.m_nType = c.type;
+        a.m_type = c.type;
         EXPECT_EQ(a.GetDescriptionText(true), c.expected);
         EXPECT_EQ(a.GetDescriptionText(false), "");
     }
-    a.m_strDescription = "Mine.";
+    a.m_description = "Mine.";
     EXPECT_EQ(a.GetDescriptionText(true), "Mine.");
 }
 
@@ -232,53 +232,53 @@ TEST_F(MDBLines, InputBlocks)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CMDBFunctionDefInputsSet set(&db);
-        set.m_strDefaultName = "In";
-        set.m_nType = c.type;
-        set.m_nFlags = c.flags;
-        set.m_dDefaultValue = c.value;
-        set.m_dDefaultOptMin = c.min;
-        set.m_dDefaultOptMax = c.max;
+        CMDBFunctionDefInputsSet set(&m_db);
+        set.m_defaultName = "In";
+        set.m_type = c.type;
+        set.m_flags = c.flags;
+        set.m_defaultValue = c.value;
+        set.m_defaultOptMin = c.min;
+        set.m_defaultOptMax = c.max;
         std::ostringstream out;
         set.WriteText(out);
         EXPECT_EQ(out.str(), c.golden);
 
-        CMDBFunctionDefInputsSet back(&db);
-        back.m_dDefaultOptMin = back.m_dDefaultOptMax = 42;
+        CMDBFunctionDefInputsSet back(&m_db);
+        back.m_defaultOptMin = back.m_defaultOptMax = 42;
         auto in = afterHeader(c.golden);
         back.ReadText(in);
-        EXPECT_EQ(back.m_nType, c.type < 5 ? c.type : 0);
-        EXPECT_EQ(back.m_nFlags, c.flags);
-        EXPECT_DOUBLE_EQ(back.m_dDefaultValue, c.type == 1 ? 1.0 : c.value);
-        EXPECT_DOUBLE_EQ(back.m_dDefaultOptMin, c.min != c.max && c.type != 1 ? c.min : 42)
+        EXPECT_EQ(back.m_type, c.type < 5 ? c.type : 0);
+        EXPECT_EQ(back.m_flags, c.flags);
+        EXPECT_DOUBLE_EQ(back.m_defaultValue, c.type == 1 ? 1.0 : c.value);
+        EXPECT_DOUBLE_EQ(back.m_defaultOptMin, c.min != c.max && c.type != 1 ? c.min : 42)
             << "a range not written is kept";
     }
-    CMDBFunctionDefInputsSet bare(&db);
+    CMDBFunctionDefInputsSet bare(&m_db);
     std::istringstream in("      FLAGS: 2\n      TYPE: Series\n\n");
     bare.ReadText(in);
-    EXPECT_EQ(bare.m_nType, 0) << "words compare with their case";
-    EXPECT_DOUBLE_EQ(bare.m_dDefaultValue, 1.0);
-    EXPECT_EQ(bare.m_nFlags, 2);
+    EXPECT_EQ(bare.m_type, 0) << "words compare with their case";
+    EXPECT_DOUBLE_EQ(bare.m_defaultValue, 1.0);
+    EXPECT_EQ(bare.m_flags, 2);
 }
 
 TEST_F(MDBLines, StepAndArgumentBlocks)
 {
-    CMDBFunctionStepsSet step(&db);
-    step.m_nOrder = 3;
-    step.m_lFlags = 0x3;
+    CMDBFunctionStepsSet step(&m_db);
+    step.m_order = 3;
+    step.m_flags = 0x3;
     std::ostringstream out;
     step.WriteText(out, "AVG");
     const std::string golden = "   STEP: 3\n      PERFORM: AVG\n      BUFFERRECALC\n      BUFFERPROP\n\n";
     EXPECT_EQ(out.str(), golden);
-    CMDBFunctionStepsSet back(&db);
-    back.m_lPerformFunctionDefId = 5;
+    CMDBFunctionStepsSet back(&m_db);
+    back.m_performFunctionDefId = 5;
     auto in = afterHeader(golden);
     EXPECT_EQ(back.ReadText(in), "AVG");
-    EXPECT_EQ(back.m_lFlags, 0x3);
-    EXPECT_EQ(back.m_lPerformFunctionDefId, 0);
+    EXPECT_EQ(back.m_flags, 0x3);
+    EXPECT_EQ(back.m_performFunctionDefId, 0);
     std::istringstream plain("      PERFORM: X\n\n");
     EXPECT_EQ(back.ReadText(plain), "X");
-    EXPECT_EQ(back.m_lFlags, 0) << "flags come from the block only";
+    EXPECT_EQ(back.m_flags, 0) << "flags come from the block only";
     EXPECT_TRUE(step.IsSameStep(back));
 
     struct Case {
@@ -290,22 +290,22 @@ TEST_F(MDBLines, StepAndArgumentBlocks)
                  {0, 0.5, "      INPUT VALUE: 0.5\n\n"},
                  {0, 14.0, "      INPUT VALUE: 14\n\n"}};
     for (const auto& c : cases) {
-        CMDBFunctionStepInputsSet arg(&db);
-        arg.m_nInputColumn = c.column;
-        arg.m_dNumericValue = c.value;
+        CMDBFunctionStepInputsSet arg(&m_db);
+        arg.m_inputColumn = c.column;
+        arg.m_numericValue = c.value;
         std::ostringstream text;
         arg.WriteText(text);
         EXPECT_EQ(text.str(), c.golden);
     }
-    CMDBFunctionStepInputsSet x(&db), y(&db);
-    x.m_nInputColumn = 1;
-    y.m_dNumericValue = 2.0;
+    CMDBFunctionStepInputsSet x(&m_db), y(&m_db);
+    x.m_inputColumn = 1;
+    y.m_numericValue = 2.0;
     EXPECT_FALSE(x.IsSameInput(y)) << "a column is not a constant";
-    x.m_nInputColumn = 0;
-    x.m_dNumericValue = 2.0;
+    x.m_inputColumn = 0;
+    x.m_numericValue = 2.0;
     EXPECT_TRUE(x.IsSameInput(y));
-    x.m_nInputColumn = y.m_nInputColumn = -1;
-    x.m_dNumericValue = 3;
+    x.m_inputColumn = y.m_inputColumn = -1;
+    x.m_numericValue = 3;
     EXPECT_TRUE(x.IsSameInput(y)) << "same column, the value does not count";
 
     std::istringstream arguments("\nNEXT\n");
@@ -317,53 +317,53 @@ TEST_F(MDBLines, StepAndArgumentBlocks)
 
 TEST_F(MDBLines, GroupBlocksAndOrder)
 {
-    CMDBFunctionGroupsSet group(&db);
-    group.m_strName = "Alerts";
-    group.m_nType = 4;
-    group.m_strDescription = "My alerts.";
-    group.m_nLock = 1;
+    CMDBFunctionGroupsSet group(&m_db);
+    group.m_name = "Alerts";
+    group.m_type = 4;
+    group.m_description = "My alerts.";
+    group.m_lock = 1;
     std::ostringstream out;
     group.WriteText(out);
     const std::string golden = "GROUP: Alerts\n   G_TYPE: alert\n   G_DESC: My alerts.\n   G_LOCKED\n\n";
     EXPECT_EQ(out.str(), golden);
 
     auto add = [&](const std::string& text, bool overwrite) {
-        CMDBFunctionGroupsSet set(&db);
+        CMDBFunctionGroupsSet set(&m_db);
         set.Open();
         set.AddNew();
         auto in = afterHeader(text);
         set.ReadText(in, overwrite);
         set.Update();
-        return std::make_tuple(set.m_nType, set.m_strDescription, set.m_nLock, set.m_nOrder);
+        return std::make_tuple(set.m_type, set.m_description, set.m_lock, set.m_order);
     };
     EXPECT_EQ(add(golden, true), std::make_tuple(short(4), std::string("My alerts."), short(10), short(1)));
     EXPECT_EQ(std::get<3>(add(golden, true)), 2) << "one more than the highest order of the kind";
     EXPECT_EQ(std::get<3>(add("GROUP: F\n   G_TYPE: system\n\n", true)), 1) << "first of its kind";
 
-    CMDBFunctionGroupsSet quantisets(&db);
-    quantisets.m_nType = 5;
+    CMDBFunctionGroupsSet quantisets(&m_db);
+    quantisets.m_type = 5;
     std::ostringstream text;
     quantisets.WriteText(text);
     EXPECT_EQ(text.str(), "GROUP: \n   G_TYPE: function\n\n");
     EXPECT_EQ(std::get<0>(add(text.str(), true)), 0) << "a quantiset group comes back as functions";
 
     // A locked group read without overwrite keeps everything but still reads its block.
-    CMDBFunctionGroupsSet locked(&db);
-    locked.m_nLock = 10;
-    locked.m_nType = 1;
-    locked.m_nOrder = 4;
-    locked.m_strDescription = "Kept.";
+    CMDBFunctionGroupsSet locked(&m_db);
+    locked.m_lock = 10;
+    locked.m_type = 1;
+    locked.m_order = 4;
+    locked.m_description = "Kept.";
     std::istringstream in("   G_TYPE: alert\n   G_DESC: New.\n\nNEXT\n");
     locked.ReadText(in, false);
-    EXPECT_EQ(locked.m_nType, 1);
-    EXPECT_EQ(locked.m_strDescription, "Kept.");
-    EXPECT_EQ(locked.m_nOrder, 4);
+    EXPECT_EQ(locked.m_type, 1);
+    EXPECT_EQ(locked.m_description, "Kept.");
+    EXPECT_EQ(locked.m_order, 4);
     std::string next;
     database::ReadTextLine(in, next);
     EXPECT_EQ(next, "NEXT");
 
-    locked.m_strDescription.clear();
-    locked.m_strName = "Mine";
+    locked.m_description.clear();
+    locked.m_name = "Mine";
     EXPECT_EQ(locked.GetDescriptionText(true), "The collection of entry/exit systems that you call Mine.");
 }
 

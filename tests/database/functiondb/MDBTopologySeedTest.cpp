@@ -24,15 +24,15 @@ public:
     explicit SeedFile(const fs::path& path)
     {
         Open(path.string(), false, true);
-        m_nStatus = kKDBOpen;
+        m_status = kKDBOpen;
     }
 };
 
 struct Row {
-    short m_nParameterOrder, m_nDisplayOrder, m_nType, m_nHiddenLayer;
-    std::string m_strName;
-    short m_nInputs[CMDBComponentsTable::kInputCount];
-    double m_dDefaultStepSize;
+    short parameterOrder, displayOrder, type, hiddenLayer;
+    std::string name;
+    short inputs[CMDBComponentsTable::kInputCount];
+    double defaultStepSize;
 };
 
 struct Walk {
@@ -47,11 +47,11 @@ Walk walk(const std::vector<Row>& rows)
 {
     Walk w;
     for (const auto& row : rows) {
-        const int type = static_cast<std::uint16_t>(row.m_nType);
-        const int index = row.m_nDisplayOrder - 1;
+        const int type = static_cast<std::uint16_t>(row.type);
+        const int index = row.displayOrder - 1;
         const bool element = (type & 0xF000) == 0x1000;
         const int group = type & 0x0F00;
-        if (element && group == 0x100 && row.m_nHiddenLayer != 0)
+        if (element && group == 0x100 && row.hiddenLayer != 0)
             w.hidden.push_back(index);
         if (element && group == 0x200)
             w.memories.push_back(index);
@@ -60,7 +60,7 @@ Walk walk(const std::vector<Row>& rows)
                                          (group == 0x200 && ((type & 0xF0) == 0x20 || (type & 0xF0) == 0x30))));
         if (learns) {
             w.learning.push_back(index);
-            w.stepSizes.push_back(row.m_dDefaultStepSize);
+            w.stepSizes.push_back(row.defaultStepSize);
         }
     }
     return w;
@@ -75,22 +75,21 @@ protected:
         SeedFile db(seed);
 
         CMDBTopologiesSet topologies(&db);
-        topologies.m_strSort = CMDBTopologiesTable::kTopologyId;
+        topologies.m_sort = CMDBTopologiesTable::kTopologyId;
         topologies.Open(kDaoReadOnly);
         for (; !topologies.IsEOF(); topologies.MoveNext())
-            names()[topologies.m_lTopologyId] = {topologies.m_strName, topologies.m_nFlags};
+            names()[topologies.m_topologyId] = {topologies.m_name, topologies.m_flags};
         topologies.Close();
 
         CMDBComponentsSet components(&db);
-        components.m_strSort =
-            std::string(CMDBComponentsTable::kTopology) + ", " + CMDBComponentsTable::kParameterOrder;
+        components.m_sort = std::string(CMDBComponentsTable::kTopology) + ", " + CMDBComponentsTable::kParameterOrder;
         components.Open(kDaoReadOnly);
         for (; !components.IsEOF(); components.MoveNext()) {
-            Row row{components.m_nParameterOrder, components.m_nDisplayOrder, components.m_nType,
-                    components.m_nHiddenLayer,    components.m_strName,       {},
-                    components.m_dDefaultStepSize};
-            std::copy(components.m_nInputs, components.m_nInputs + CMDBComponentsTable::kInputCount, row.m_nInputs);
-            rows()[static_cast<std::uint16_t>(components.m_nTopology)].push_back(row);
+            Row row{components.m_parameterOrder, components.m_displayOrder, components.m_type,
+                    components.m_hiddenLayer,    components.m_name,         {},
+                    components.m_defaultStepSize};
+            std::copy(components.m_inputs, components.m_inputs + CMDBComponentsTable::kInputCount, row.inputs);
+            rows()[static_cast<std::uint16_t>(components.m_topology)].push_back(row);
         }
         components.Close();
         db.Close();
@@ -131,18 +130,18 @@ TEST_F(TopologySeed, ComponentRowsDescribeTheEngineComponents)
         std::vector<bool> seen(list.size(), false);
         for (std::size_t k = 0; k < list.size(); ++k) {
             const auto& row = list[k];
-            EXPECT_EQ(row.m_nParameterOrder, static_cast<short>(k + 1));
-            const int index = row.m_nDisplayOrder - 1;
+            EXPECT_EQ(row.parameterOrder, static_cast<short>(k + 1));
+            const int index = row.displayOrder - 1;
             ASSERT_TRUE(index >= 0 && index < static_cast<int>(list.size()) && !seen[static_cast<std::size_t>(index)]);
             seen[static_cast<std::size_t>(index)] = true;
-            EXPECT_EQ(row.m_strName, t->components[static_cast<std::size_t>(index)].name);
+            EXPECT_EQ(row.name, t->components[static_cast<std::size_t>(index)].name);
             std::vector<short> inputs;
             for (const auto& arrow : t->arrows)
                 if (arrow.receiver == index)
                     inputs.push_back(static_cast<short>(arrow.sender + 1));
             inputs.resize(CMDBComponentsTable::kInputCount, 0);
-            EXPECT_EQ(std::vector<short>(row.m_nInputs, row.m_nInputs + CMDBComponentsTable::kInputCount), inputs)
-                << row.m_strName;
+            EXPECT_EQ(std::vector<short>(row.inputs, row.inputs + CMDBComponentsTable::kInputCount), inputs)
+                << row.name;
         }
     }
 }
@@ -193,8 +192,8 @@ TEST_F(TopologySeed, AddressedLayersAndMemories)
     // Memories behind hidden layers divide their default taps by the layer they follow.
     std::map<std::string, short> divisors;
     for (const auto& row : rows()[0x3201])
-        if ((row.m_nType & 0xFF00) == 0x1200)
-            divisors[row.m_strName] = row.m_nHiddenLayer;
+        if ((row.type & 0xFF00) == 0x1200)
+            divisors[row.name] = row.hiddenLayer;
     EXPECT_EQ(divisors, (std::map<std::string, short>{{"inputAxon", 0}, {"memory1Axon", 1}, {"memory2Axon", 2}}));
 }
 

@@ -21,21 +21,21 @@ class SizedPortfolio : public CUDBDatabase {
 public:
     std::uint64_t GetSpaceUsage(std::uint64_t& reclaim, std::uint64_t& size, double& ratio) override
     {
-        reclaim = reclaimable;
-        size = fileSize;
+        reclaim = m_reclaimable;
+        size = m_fileSize;
         ratio = 0;
         return reclaim;
     }
-    std::uint64_t reclaimable = 0;
-    std::uint64_t fileSize = 0;
+    std::uint64_t m_reclaimable = 0;
+    std::uint64_t m_fileSize = 0;
 };
 
 class StateRecorder : public foundation::AppServices {
 public:
     StateRecorder() { m_previous = foundation::InstallAppServices(this); }
     ~StateRecorder() override { foundation::InstallAppServices(m_previous); }
-    void SetProcessingState(int code) override { states += std::to_string(code); }
-    std::string states;
+    void SetProcessingState(int code) override { m_states += std::to_string(code); }
+    std::string m_states;
 
 private:
     foundation::AppServices* m_previous = nullptr;
@@ -46,22 +46,22 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        dir = fs::temp_directory_path() / ("orvanta-udbsize-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir);
-        db.Create((dir / "BWVQPort.mdb").string());
-        CUDBSettingsTable settings(&db);
+        m_dir = fs::temp_directory_path() / ("orvanta-udbsize-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(m_dir);
+        m_db.Create((m_dir / "BWVQPort.mdb").string());
+        CUDBSettingsTable settings(&m_db);
         ASSERT_TRUE(settings.OpenOrCreate(true, 0));
         settings.Close();
     }
     void TearDown() override
     {
-        db.Close();
-        fs::remove_all(dir);
+        m_db.Close();
+        fs::remove_all(m_dir);
     }
 
-    StateRecorder app;
-    fs::path dir;
-    SizedPortfolio db;
+    StateRecorder m_app;
+    fs::path m_dir;
+    SizedPortfolio m_db;
 };
 
 constexpr double kNow = 1'800'000'000;
@@ -97,26 +97,26 @@ TEST_F(PortfolioSize, CompactIsAdvisedByReclaimableSpaceFileSizeAndInterval)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + (c.last ? std::string(" last ") + c.last : std::string()));
-        db.SetSetting(kKey, c.last ? c.last : "");
-        db.reclaimable = c.reclaimable;
-        db.fileSize = c.size;
-        app.ClearMessages();
-        app.states.clear();
+        m_db.SetSetting(kKey, c.last ? c.last : "");
+        m_db.m_reclaimable = c.reclaimable;
+        m_db.m_fileSize = c.size;
+        m_app.ClearMessages();
+        m_app.m_states.clear();
 
-        EXPECT_EQ(database::CheckPortfolioSizeAndRemindCompact(db, c.post, c.ignoreInterval, kNow), c.advised);
+        EXPECT_EQ(database::CheckPortfolioSizeAndRemindCompact(m_db, c.post, c.ignoreInterval, kNow), c.advised);
 
-        const auto messages = app.Messages();
+        const auto messages = m_app.Messages();
         if (c.message.empty()) {
             EXPECT_TRUE(messages.empty());
-            EXPECT_EQ(db.GetSetting(kKey, "none"), c.last ? c.last : "none");
-            EXPECT_EQ(app.states, "");
+            EXPECT_EQ(m_db.GetSetting(kKey, "none"), c.last ? c.last : "none");
+            EXPECT_EQ(m_app.m_states, "");
         } else {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].text, c.message);
             EXPECT_EQ(messages[0].type, c.type);
             EXPECT_EQ(messages[0].source, -3);
-            EXPECT_EQ(db.GetSetting(kKey, "none"), "1800000000");
-            EXPECT_EQ(app.states, "2");
+            EXPECT_EQ(m_db.GetSetting(kKey, "none"), "1800000000");
+            EXPECT_EQ(m_app.m_states, "2");
         }
     }
 }
@@ -125,14 +125,14 @@ TEST_F(PortfolioSize, NearTheLimitFromOneBillionSevenHundredFiftyMillionBytes)
 {
     CDatabaseManager pool;
     database::DatabaseManagerPortfolioOpener opener(pool);
-    db.reclaimable = 0;
-    db.fileSize = 1'749'999'999;
-    EXPECT_FALSE(opener.IsNearSizeLimit(db));
-    db.fileSize = 1'750'000'000;
-    EXPECT_TRUE(opener.IsNearSizeLimit(db));
-    EXPECT_FALSE(opener.CheckSizeAndRemindCompact(db, false, false)) << "nothing to reclaim";
-    db.reclaimable = 10'000'000;
-    EXPECT_TRUE(opener.CheckSizeAndRemindCompact(db, false, false));
+    m_db.m_reclaimable = 0;
+    m_db.m_fileSize = 1'749'999'999;
+    EXPECT_FALSE(opener.IsNearSizeLimit(m_db));
+    m_db.m_fileSize = 1'750'000'000;
+    EXPECT_TRUE(opener.IsNearSizeLimit(m_db));
+    EXPECT_FALSE(opener.CheckSizeAndRemindCompact(m_db, false, false)) << "nothing to reclaim";
+    m_db.m_reclaimable = 10'000'000;
+    EXPECT_TRUE(opener.CheckSizeAndRemindCompact(m_db, false, false));
 }
 
 } // namespace

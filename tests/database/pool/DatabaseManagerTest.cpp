@@ -46,7 +46,7 @@ public:
     }
     ~FakeDatabase() override
     {
-        if (m_nStatus != kKDBClosed || m_open)
+        if (m_status != kKDBClosed || m_open)
             Close();
         --*m_alive;
     }
@@ -54,8 +54,8 @@ public:
     bool IsOpen() const override { return m_file.empty() ? m_open : CKDBDatabase::IsOpen(); }
     void Close() override
     {
-        if (onClose)
-            onClose();
+        if (m_onClose)
+            m_onClose();
         m_open = false;
         CKDBDatabase::Close();
     }
@@ -69,15 +69,15 @@ public:
                 Create(file);
         }
         m_open = script.open;
-        m_nStatus = script.status;
-        m_strFailureReason = script.reason;
+        m_status = script.status;
+        m_failureReason = script.reason;
         if (script.throwOnOpen)
             throw CDaoException(foundation::jet::kNotADatabase, "Unrecognized database format.");
     }
 
-    std::function<void()> onClose;
-    bool fullOpen = false;
-    unsigned options = 0;
+    std::function<void()> m_onClose;
+    bool m_fullOpen = false;
+    unsigned m_options = 0;
 
 private:
     int m_kind;
@@ -90,14 +90,14 @@ class FakeOpener : public database::DatabaseManagerOpener {
 public:
     std::unique_ptr<CKDBDatabase> CreateDatabase(int kind) override
     {
-        if (script[kind].failCreate)
+        if (m_script[kind].failCreate)
             return nullptr;
-        ++created[kind];
-        if (kind == kSymbolDatabase && realSymbols)
+        ++m_created[kind];
+        if (kind == kSymbolDatabase && m_realSymbols)
             return std::make_unique<CTDBDatabase>();
-        auto database = std::make_unique<FakeDatabase>(kind, alive[kind]);
-        if (onCreate)
-            onCreate(*database);
+        auto database = std::make_unique<FakeDatabase>(kind, m_alive[kind]);
+        if (m_onCreate)
+            m_onCreate(*database);
         return database;
     }
     void OpenFull(CKDBDatabase& database, int kind, unsigned options) override { Open(database, kind, options, true); }
@@ -107,14 +107,14 @@ public:
     }
     std::string GetSettingValue(CKDBDatabase&, const std::string& key, const std::string& defaultValue) override
     {
-        std::lock_guard lock(mutex);
-        auto it = settings.find(key);
-        return it == settings.end() ? defaultValue : it->second;
+        std::lock_guard lock(m_mutex);
+        auto it = m_settings.find(key);
+        return it == m_settings.end() ? defaultValue : it->second;
     }
     void SetSettingValue(CKDBDatabase&, const std::string& key, const std::string& value) override
     {
-        std::lock_guard lock(mutex);
-        settings[key] = value;
+        std::lock_guard lock(m_mutex);
+        m_settings[key] = value;
     }
     bool GetExchangeSymbolSourceGroup(CKDBDatabase&, long exchangeId, long& groupId) override
     {
@@ -125,32 +125,32 @@ public:
     }
     bool IsNearSizeLimit(CKDBDatabase&) override { return true; }
 
-    int Alive(int kind) const { return *alive[kind]; }
+    int Alive(int kind) const { return *m_alive[kind]; }
 
-    std::array<Script, 3> script;
-    std::array<std::atomic<int>, 3> created{};
-    std::atomic<int> fullOpens{0}, quickOpens{0};
-    std::array<std::shared_ptr<std::atomic<int>>, 3> alive = {std::make_shared<std::atomic<int>>(0),
-                                                              std::make_shared<std::atomic<int>>(0),
-                                                              std::make_shared<std::atomic<int>>(0)};
-    std::array<std::string, 3> files; // real files to open, by kind
-    bool realSymbols = false;
-    std::function<void(FakeDatabase&)> onCreate;
-    std::mutex mutex;
-    std::map<std::string, std::string> settings;
+    std::array<Script, 3> m_script;
+    std::array<std::atomic<int>, 3> m_created{};
+    std::atomic<int> m_fullOpens{0}, m_quickOpens{0};
+    std::array<std::shared_ptr<std::atomic<int>>, 3> m_alive = {std::make_shared<std::atomic<int>>(0),
+                                                                std::make_shared<std::atomic<int>>(0),
+                                                                std::make_shared<std::atomic<int>>(0)};
+    std::array<std::string, 3> m_files; // real files to open, by kind
+    bool m_realSymbols = false;
+    std::function<void(FakeDatabase&)> m_onCreate;
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_settings;
 
 private:
     void Open(CKDBDatabase& database, int kind, unsigned options, bool full)
     {
-        ++(full ? fullOpens : quickOpens);
+        ++(full ? m_fullOpens : m_quickOpens);
         if (auto* symbols = dynamic_cast<CTDBDatabase*>(&database)) {
             symbols->Open();
             return;
         }
         auto& fake = static_cast<FakeDatabase&>(database);
-        fake.fullOpen = full;
-        fake.options = options;
-        fake.Apply(script[kind], files[kind]);
+        fake.m_fullOpen = full;
+        fake.m_options = options;
+        fake.Apply(m_script[kind], m_files[kind]);
     }
 };
 
@@ -159,20 +159,20 @@ class Services : public foundation::AppServices {
 public:
     Services() { m_previous = foundation::InstallAppServices(this); }
     ~Services() override { foundation::InstallAppServices(m_previous); }
-    bool IsInterfaceReady() const override { return interfaceReady; }
-    bool HasDockingPanes() const override { return interfaceReady; }
-    bool IsHiddenInTray() const override { return hidden; }
-    bool HasAuto() const override { return automation; }
+    bool IsInterfaceReady() const override { return m_interfaceReady; }
+    bool HasDockingPanes() const override { return m_interfaceReady; }
+    bool IsHiddenInTray() const override { return m_hidden; }
+    bool HasAuto() const override { return m_automation; }
     void FireMessageEvent(const std::string& text) override
     {
         std::lock_guard lock(m_mutex);
-        events.push_back(text);
+        m_events.push_back(text);
     }
 
-    bool interfaceReady = false;
-    bool hidden = false;
-    bool automation = false;
-    std::vector<std::string> events;
+    bool m_interfaceReady = false;
+    bool m_hidden = false;
+    bool m_automation = false;
+    std::vector<std::string> m_events;
 
 private:
     foundation::AppServices* m_previous;
@@ -182,10 +182,10 @@ class RecordingBox : public database::DatabaseManagerMessageBox {
 public:
     void ShowError(const std::string& text, const std::string& caption) override
     {
-        shown.push_back(text);
+        m_shown.push_back(text);
         EXPECT_EQ(caption, "Database Error");
     }
-    std::vector<std::string> shown;
+    std::vector<std::string> m_shown;
 };
 
 class Pool : public ::testing::Test {
@@ -193,17 +193,17 @@ protected:
     Pool()
     {
         auto fake = std::make_unique<FakeOpener>();
-        opener = fake.get();
-        manager = std::make_unique<CDatabaseManager>(std::move(fake));
-        manager->SetMessageBox(&box);
+        m_opener = fake.get();
+        m_manager = std::make_unique<CDatabaseManager>(std::move(fake));
+        m_manager->SetMessageBox(&m_box);
     }
     ~Pool() override
     {
-        manager.reset();
+        m_manager.reset();
         foundation::App().SetInstallDirectory({});
         foundation::App().SetWorkDirectory({});
     }
-    void BeUserInterfaceThread() { manager->SetUserInterfaceThread(std::this_thread::get_id()); }
+    void BeUserInterfaceThread() { m_manager->SetUserInterfaceThread(std::this_thread::get_id()); }
     // Runs on a thread of its own and waits for it.
     template <class F> auto OnWorker(F f)
     {
@@ -211,60 +211,60 @@ protected:
         return task.get();
     }
 
-    Services services;
-    RecordingBox box;
-    FakeOpener* opener = nullptr;
-    std::unique_ptr<CDatabaseManager> manager;
+    Services m_services;
+    RecordingBox m_box;
+    FakeOpener* m_opener = nullptr;
+    std::unique_ptr<CDatabaseManager> m_manager;
 };
 
 TEST_F(Pool, KindsOutsideTheThreeGiveNothing)
 {
-    EXPECT_EQ(manager->AcquireDatabase("T", 3), nullptr);
-    EXPECT_EQ(manager->AcquireDatabase("T", -1), nullptr);
-    EXPECT_EQ(opener->created[0] + opener->created[1] + opener->created[2], 0);
+    EXPECT_EQ(m_manager->AcquireDatabase("T", 3), nullptr);
+    EXPECT_EQ(m_manager->AcquireDatabase("T", -1), nullptr);
+    EXPECT_EQ(m_opener->m_created[0] + m_opener->m_created[1] + m_opener->m_created[2], 0);
 }
 
 TEST_F(Pool, NestedAcquisitionsOfOneThreadShareOneObjectAndTwoThreadsGetTwo)
 {
-    CKDBDatabase* outer = manager->AcquireDatabase("T:outer", kFunctionDatabase);
+    CKDBDatabase* outer = m_manager->AcquireDatabase("T:outer", kFunctionDatabase);
     ASSERT_NE(outer, nullptr);
-    CKDBDatabase* inner = manager->AcquireDatabase("T:inner", kFunctionDatabase);
+    CKDBDatabase* inner = m_manager->AcquireDatabase("T:inner", kFunctionDatabase);
     EXPECT_EQ(inner, outer);
     CKDBDatabase* other = OnWorker([&] {
-        CKDBDatabase* mine = manager->AcquireDatabase("W", kFunctionDatabase);
+        CKDBDatabase* mine = m_manager->AcquireDatabase("W", kFunctionDatabase);
         EXPECT_NE(mine, nullptr);
-        EXPECT_EQ(opener->Alive(kFunctionDatabase), 2);
-        manager->ReleaseDatabase("W", mine);
-        EXPECT_EQ(opener->Alive(kFunctionDatabase), 1) << "a worker's object is closed on its last release";
+        EXPECT_EQ(m_opener->Alive(kFunctionDatabase), 2);
+        m_manager->ReleaseDatabase("W", mine);
+        EXPECT_EQ(m_opener->Alive(kFunctionDatabase), 1) << "a worker's object is closed on its last release";
         return mine;
     });
     EXPECT_NE(other, outer);
-    EXPECT_EQ(opener->created[kFunctionDatabase], 2);
-    manager->ReleaseDatabase("T:inner", inner);
-    EXPECT_EQ(opener->Alive(kFunctionDatabase), 1) << "the outer acquisition still holds it";
-    manager->ReleaseDatabase("T:outer", outer);
-    EXPECT_EQ(opener->Alive(kFunctionDatabase), 0) << "no user-interface thread: nothing is kept idle";
-    EXPECT_TRUE(manager->AreAllReleased());
+    EXPECT_EQ(m_opener->m_created[kFunctionDatabase], 2);
+    m_manager->ReleaseDatabase("T:inner", inner);
+    EXPECT_EQ(m_opener->Alive(kFunctionDatabase), 1) << "the outer acquisition still holds it";
+    m_manager->ReleaseDatabase("T:outer", outer);
+    EXPECT_EQ(m_opener->Alive(kFunctionDatabase), 0) << "no user-interface thread: nothing is kept idle";
+    EXPECT_TRUE(m_manager->AreAllReleased());
 }
 
 TEST_F(Pool, OnlyTheUserInterfaceThreadKeepsIdleObjects)
 {
     BeUserInterfaceThread();
-    CKDBDatabase* first = manager->AcquireDatabase("T", kPortfolioDatabase);
-    manager->ReleaseDatabase("T", first);
-    EXPECT_EQ(opener->Alive(kPortfolioDatabase), 1);
-    EXPECT_EQ(manager->AcquireDatabase("T", kPortfolioDatabase), first) << "the idle object is reused";
-    manager->ReleaseDatabase("T", first);
-    EXPECT_EQ(opener->created[kPortfolioDatabase], 1);
+    CKDBDatabase* first = m_manager->AcquireDatabase("T", kPortfolioDatabase);
+    m_manager->ReleaseDatabase("T", first);
+    EXPECT_EQ(m_opener->Alive(kPortfolioDatabase), 1);
+    EXPECT_EQ(m_manager->AcquireDatabase("T", kPortfolioDatabase), first) << "the idle object is reused";
+    m_manager->ReleaseDatabase("T", first);
+    EXPECT_EQ(m_opener->m_created[kPortfolioDatabase], 1);
 
     OnWorker([&] {
-        CKDBDatabase* mine = manager->AcquireDatabase("W", kPortfolioDatabase);
+        CKDBDatabase* mine = m_manager->AcquireDatabase("W", kPortfolioDatabase);
         EXPECT_NE(mine, first) << "an object is never handed to another thread";
-        manager->ReleaseDatabase("W", mine);
+        m_manager->ReleaseDatabase("W", mine);
     });
-    EXPECT_EQ(opener->Alive(kPortfolioDatabase), 1);
-    EXPECT_TRUE(manager->AreAllReleased());
-    EXPECT_EQ(opener->Alive(kPortfolioDatabase), 0) << "AreAllReleased closes idle objects";
+    EXPECT_EQ(m_opener->Alive(kPortfolioDatabase), 1);
+    EXPECT_TRUE(m_manager->AreAllReleased());
+    EXPECT_EQ(m_opener->Alive(kPortfolioDatabase), 0) << "AreAllReleased closes idle objects";
 }
 
 TEST_F(Pool, AnObjectServesAHundredAcquisitions)
@@ -272,76 +272,76 @@ TEST_F(Pool, AnObjectServesAHundredAcquisitions)
     BeUserInterfaceThread();
     std::vector<CKDBDatabase*> held;
     for (int i = 0; i < 100; ++i)
-        held.push_back(manager->AcquireDatabase("T", kFunctionDatabase));
+        held.push_back(m_manager->AcquireDatabase("T", kFunctionDatabase));
     EXPECT_EQ(std::count(held.begin(), held.end(), held.front()), 100);
-    CKDBDatabase* next = manager->AcquireDatabase("T", kFunctionDatabase);
+    CKDBDatabase* next = m_manager->AcquireDatabase("T", kFunctionDatabase);
     EXPECT_NE(next, held.front()) << "the 101st acquisition opens a new object";
     for (CKDBDatabase* database : held)
-        manager->ReleaseDatabase("T", database);
-    EXPECT_EQ(opener->Alive(kFunctionDatabase), 1) << "the old object is closed by its last release";
-    manager->ReleaseDatabase("T", next);
-    EXPECT_EQ(opener->Alive(kFunctionDatabase), 1) << "the new one stays idle";
+        m_manager->ReleaseDatabase("T", database);
+    EXPECT_EQ(m_opener->Alive(kFunctionDatabase), 1) << "the old object is closed by its last release";
+    m_manager->ReleaseDatabase("T", next);
+    EXPECT_EQ(m_opener->Alive(kFunctionDatabase), 1) << "the new one stays idle";
 
-    manager->CloseIdleEntries();
+    m_manager->CloseIdleEntries();
     CKDBDatabase* cycled = nullptr;
     for (int i = 0; i < 100; ++i) {
-        CKDBDatabase* database = manager->AcquireDatabase("T", kFunctionDatabase);
+        CKDBDatabase* database = m_manager->AcquireDatabase("T", kFunctionDatabase);
         if (i == 0)
             cycled = database;
         EXPECT_EQ(database, cycled) << i;
-        manager->ReleaseDatabase("T", database);
+        m_manager->ReleaseDatabase("T", database);
     }
-    EXPECT_EQ(opener->Alive(kFunctionDatabase), 0) << "replaced after serving 100 acquisitions";
+    EXPECT_EQ(m_opener->Alive(kFunctionDatabase), 0) << "replaced after serving 100 acquisitions";
 }
 
 TEST_F(Pool, OptionsThatAskForANewObject)
 {
     BeUserInterfaceThread();
-    CKDBDatabase* shared = manager->AcquireDatabase("T", kPortfolioDatabase);
-    manager->ReleaseDatabase("T", shared);
+    CKDBDatabase* shared = m_manager->AcquireDatabase("T", kPortfolioDatabase);
+    m_manager->ReleaseDatabase("T", shared);
 
-    CKDBDatabase* unshared = manager->AcquireDatabase("T", kPortfolioDatabase, kAcquireNotShareable);
+    CKDBDatabase* unshared = m_manager->AcquireDatabase("T", kPortfolioDatabase, kAcquireNotShareable);
     EXPECT_NE(unshared, shared);
-    EXPECT_EQ(manager->AcquireDatabase("T", kPortfolioDatabase), shared) << "a not shareable object is not reused";
-    manager->ReleaseDatabase("T", shared);
-    manager->ReleaseDatabase("T", unshared);
-    EXPECT_EQ(opener->Alive(kPortfolioDatabase), 1) << "closed on release";
+    EXPECT_EQ(m_manager->AcquireDatabase("T", kPortfolioDatabase), shared) << "a not shareable object is not reused";
+    m_manager->ReleaseDatabase("T", shared);
+    m_manager->ReleaseDatabase("T", unshared);
+    EXPECT_EQ(m_opener->Alive(kPortfolioDatabase), 1) << "closed on release";
 
-    CKDBDatabase* closing = manager->AcquireDatabase("T", kPortfolioDatabase, kAcquireCloseOnRelease);
+    CKDBDatabase* closing = m_manager->AcquireDatabase("T", kPortfolioDatabase, kAcquireCloseOnRelease);
     EXPECT_NE(closing, shared);
-    manager->ReleaseDatabase("T", closing);
-    EXPECT_EQ(opener->Alive(kPortfolioDatabase), 1);
+    m_manager->ReleaseDatabase("T", closing);
+    EXPECT_EQ(m_opener->Alive(kPortfolioDatabase), 1);
 
-    CKDBDatabase* priv = manager->AcquireDatabase("T", kPortfolioDatabase, kAcquirePrivate);
+    CKDBDatabase* priv = m_manager->AcquireDatabase("T", kPortfolioDatabase, kAcquirePrivate);
     EXPECT_NE(priv, shared);
-    manager->ReleaseDatabase("T", priv);
-    EXPECT_EQ(opener->Alive(kPortfolioDatabase), 1);
-    EXPECT_EQ(opener->created[kPortfolioDatabase], 4);
+    m_manager->ReleaseDatabase("T", priv);
+    EXPECT_EQ(m_opener->Alive(kPortfolioDatabase), 1);
+    EXPECT_EQ(m_opener->m_created[kPortfolioDatabase], 4);
 }
 
 TEST_F(Pool, AReleaseUnderAnotherTagStillCounts)
 {
-    CKDBDatabase* database = manager->AcquireDatabase("T:one", kSymbolDatabase);
+    CKDBDatabase* database = m_manager->AcquireDatabase("T:one", kSymbolDatabase);
     ASSERT_NE(database, nullptr);
-    manager->ReleaseDatabase("T:other", database);
-    EXPECT_EQ(opener->Alive(kSymbolDatabase), 0);
-    manager->ReleaseDatabase("T:one", database); // no longer held: left alone
-    manager->ReleaseDatabase("T:one", nullptr);
-    EXPECT_TRUE(manager->AreAllReleased());
+    m_manager->ReleaseDatabase("T:other", database);
+    EXPECT_EQ(m_opener->Alive(kSymbolDatabase), 0);
+    m_manager->ReleaseDatabase("T:one", database); // no longer held: left alone
+    m_manager->ReleaseDatabase("T:one", nullptr);
+    EXPECT_TRUE(m_manager->AreAllReleased());
 }
 
 TEST_F(Pool, ClaimMovesAnObjectWithOneUser)
 {
-    CKDBDatabase* database = OnWorker([&] { return manager->AcquireDatabase("W", kFunctionDatabase); });
+    CKDBDatabase* database = OnWorker([&] { return m_manager->AcquireDatabase("W", kFunctionDatabase); });
     ASSERT_NE(database, nullptr);
-    EXPECT_TRUE(manager->ClaimForCurrentThread(database));
-    EXPECT_EQ(manager->AcquireDatabase("T", kFunctionDatabase), database) << "now this thread's";
-    EXPECT_FALSE(OnWorker([&] { return manager->ClaimForCurrentThread(database); })) << "two users";
-    manager->ReleaseDatabase("T", database);
-    manager->ReleaseDatabase("W", database);
+    EXPECT_TRUE(m_manager->ClaimForCurrentThread(database));
+    EXPECT_EQ(m_manager->AcquireDatabase("T", kFunctionDatabase), database) << "now this thread's";
+    EXPECT_FALSE(OnWorker([&] { return m_manager->ClaimForCurrentThread(database); })) << "two users";
+    m_manager->ReleaseDatabase("T", database);
+    m_manager->ReleaseDatabase("W", database);
     FakeDatabase stranger(kFunctionDatabase, std::make_shared<std::atomic<int>>(0));
-    EXPECT_FALSE(manager->ClaimForCurrentThread(&stranger));
-    EXPECT_TRUE(manager->AreAllReleased());
+    EXPECT_FALSE(m_manager->ClaimForCurrentThread(&stranger));
+    EXPECT_TRUE(m_manager->AreAllReleased());
 }
 
 TEST_F(Pool, WaitingForAllReleasedRefusesUntilCleared)
@@ -349,33 +349,33 @@ TEST_F(Pool, WaitingForAllReleasedRefusesUntilCleared)
     std::promise<void> release;
     std::promise<CKDBDatabase*> acquired;
     std::thread worker([&] {
-        CKDBDatabase* database = manager->AcquireDatabase("W", kPortfolioDatabase);
+        CKDBDatabase* database = m_manager->AcquireDatabase("W", kPortfolioDatabase);
         acquired.set_value(database);
         release.get_future().wait();
-        manager->ReleaseDatabase("W", database);
+        m_manager->ReleaseDatabase("W", database);
     });
     ASSERT_NE(acquired.get_future().get(), nullptr);
 
     std::vector<int> waits;
-    manager->SetWaitFunction([&](int ms) { waits.push_back(ms); });
-    EXPECT_FALSE(manager->WaitForAllReleased());
+    m_manager->SetWaitFunction([&](int ms) { waits.push_back(ms); });
+    EXPECT_FALSE(m_manager->WaitForAllReleased());
     ASSERT_EQ(waits.size(), 22u);
     EXPECT_EQ(waits.front(), 0);
     EXPECT_EQ(waits.back(), 2100);
     EXPECT_EQ(std::accumulate(waits.begin(), waits.end(), 0), 23100);
 
-    EXPECT_EQ(manager->AcquireDatabase("T", kFunctionDatabase), nullptr);
-    EXPECT_EQ(opener->created[kFunctionDatabase], 0);
-    EXPECT_TRUE(box.shown.empty()) << "a refusal shows nothing";
+    EXPECT_EQ(m_manager->AcquireDatabase("T", kFunctionDatabase), nullptr);
+    EXPECT_EQ(m_opener->m_created[kFunctionDatabase], 0);
+    EXPECT_TRUE(m_box.m_shown.empty()) << "a refusal shows nothing";
 
     release.set_value();
     worker.join();
-    EXPECT_EQ(opener->Alive(kPortfolioDatabase), 0);
-    EXPECT_EQ(manager->AcquireDatabase("T", kFunctionDatabase), nullptr) << "still refusing";
-    manager->ClearShutdownState();
-    CKDBDatabase* database = manager->AcquireDatabase("T", kFunctionDatabase);
+    EXPECT_EQ(m_opener->Alive(kPortfolioDatabase), 0);
+    EXPECT_EQ(m_manager->AcquireDatabase("T", kFunctionDatabase), nullptr) << "still refusing";
+    m_manager->ClearShutdownState();
+    CKDBDatabase* database = m_manager->AcquireDatabase("T", kFunctionDatabase);
     EXPECT_NE(database, nullptr);
-    manager->ReleaseDatabase("T", database);
+    m_manager->ReleaseDatabase("T", database);
 }
 
 TEST_F(Pool, WaitingEndsWhenTheLastObjectIsReleased)
@@ -383,55 +383,55 @@ TEST_F(Pool, WaitingEndsWhenTheLastObjectIsReleased)
     std::promise<void> release;
     std::promise<void> acquired;
     std::thread worker([&] {
-        CKDBDatabase* database = manager->AcquireDatabase("W", kPortfolioDatabase);
+        CKDBDatabase* database = m_manager->AcquireDatabase("W", kPortfolioDatabase);
         acquired.set_value();
         release.get_future().wait();
-        manager->ReleaseDatabase("W", database);
+        m_manager->ReleaseDatabase("W", database);
     });
     acquired.get_future().wait();
     std::vector<int> waits;
-    manager->SetWaitFunction([&](int ms) {
+    m_manager->SetWaitFunction([&](int ms) {
         waits.push_back(ms);
         if (waits.size() == 3) {
             release.set_value();
             worker.join();
         }
     });
-    EXPECT_TRUE(manager->WaitForAllReleased());
+    EXPECT_TRUE(m_manager->WaitForAllReleased());
     EXPECT_EQ(waits, (std::vector<int>{0, 100, 200}));
-    manager->SetWaitFunction([](int) { ADD_FAILURE() << "nothing to wait for"; });
-    EXPECT_TRUE(manager->WaitForAllReleased());
+    m_manager->SetWaitFunction([](int) { ADD_FAILURE() << "nothing to wait for"; });
+    EXPECT_TRUE(m_manager->WaitForAllReleased());
 }
 
 TEST_F(Pool, FailedOpensShowTheirReasonOnce)
 {
-    services.interfaceReady = true;
-    opener->script[kFunctionDatabase] = {kKDBFailed, true, "bad version"};
-    EXPECT_EQ(manager->AcquireDatabase("T:1", kFunctionDatabase), nullptr);
-    EXPECT_EQ(opener->Alive(kFunctionDatabase), 0) << "the failed object is closed and deleted";
+    m_services.m_interfaceReady = true;
+    m_opener->m_script[kFunctionDatabase] = {kKDBFailed, true, "bad version"};
+    EXPECT_EQ(m_manager->AcquireDatabase("T:1", kFunctionDatabase), nullptr);
+    EXPECT_EQ(m_opener->Alive(kFunctionDatabase), 0) << "the failed object is closed and deleted";
 
-    opener->script[kPortfolioDatabase] = {kKDBFailed, false, ""};
-    EXPECT_EQ(manager->AcquireDatabase("T:2", kPortfolioDatabase), nullptr);
+    m_opener->m_script[kPortfolioDatabase] = {kKDBFailed, false, ""};
+    EXPECT_EQ(m_manager->AcquireDatabase("T:2", kPortfolioDatabase), nullptr);
 
-    opener->script[kSymbolDatabase].failCreate = true;
-    EXPECT_EQ(manager->AcquireDatabase("T:3", kSymbolDatabase), nullptr);
+    m_opener->m_script[kSymbolDatabase].failCreate = true;
+    EXPECT_EQ(m_manager->AcquireDatabase("T:3", kSymbolDatabase), nullptr);
 
-    opener->script[kPortfolioDatabase] = {kKDBOpen, false, "", true};
-    EXPECT_EQ(manager->AcquireDatabase("T:4", kPortfolioDatabase), nullptr);
+    m_opener->m_script[kPortfolioDatabase] = {kKDBOpen, false, "", true};
+    EXPECT_EQ(m_manager->AcquireDatabase("T:4", kPortfolioDatabase), nullptr);
 
-    EXPECT_EQ(box.shown, (std::vector<std::string>{
-                             "Function database could not be validated.\n\nReason: bad version (T:1)",
-                             "Portfolio database could not be opened. (T:2)",
-                             "Memory Error: Symbol database could not be allocated. (T:3)",
-                             "Portfolio database could not be opened. (T:4)",
-                         }));
-    EXPECT_TRUE(services.events.empty());
-    EXPECT_TRUE(services.Messages().empty()) << "the open's database error is dropped";
+    EXPECT_EQ(m_box.m_shown, (std::vector<std::string>{
+                                 "Function database could not be validated.\n\nReason: bad version (T:1)",
+                                 "Portfolio database could not be opened. (T:2)",
+                                 "Memory Error: Symbol database could not be allocated. (T:3)",
+                                 "Portfolio database could not be opened. (T:4)",
+                             }));
+    EXPECT_TRUE(m_services.m_events.empty());
+    EXPECT_TRUE(m_services.Messages().empty()) << "the open's database error is dropped";
 }
 
 TEST_F(Pool, WithoutAWindowToShowItTheFailureGoesToAutomationClients)
 {
-    opener->script[kFunctionDatabase] = {kKDBFailed, true, "bad version"};
+    m_opener->m_script[kFunctionDatabase] = {kKDBFailed, true, "bad version"};
     const std::string suppressed = "Suppressed Database Error: Function database could not be validated.\n\n"
                                    "Reason: bad version";
     struct Case {
@@ -442,40 +442,40 @@ TEST_F(Pool, WithoutAWindowToShowItTheFailureGoesToAutomationClients)
     for (const Case& c : {Case{true, false, true, kAcquireNoMessageBox, false, true},
                           Case{false, false, true, 0, false, true}, Case{true, true, true, 0, false, true},
                           Case{false, false, false, 0, false, false}, Case{true, false, true, 0, true, false}}) {
-        services.interfaceReady = c.ready;
-        services.hidden = c.hidden;
-        services.automation = c.automation;
-        box.shown.clear();
-        services.events.clear();
-        EXPECT_EQ(manager->AcquireDatabase("T", kFunctionDatabase, c.options), nullptr);
-        EXPECT_EQ(box.shown.size(), c.boxShown ? 1u : 0u) << c.ready << c.hidden << c.automation << c.options;
-        EXPECT_EQ(services.events, c.eventSent ? std::vector<std::string>{suppressed} : std::vector<std::string>{})
+        m_services.m_interfaceReady = c.ready;
+        m_services.m_hidden = c.hidden;
+        m_services.m_automation = c.automation;
+        m_box.m_shown.clear();
+        m_services.m_events.clear();
+        EXPECT_EQ(m_manager->AcquireDatabase("T", kFunctionDatabase, c.options), nullptr);
+        EXPECT_EQ(m_box.m_shown.size(), c.boxShown ? 1u : 0u) << c.ready << c.hidden << c.automation << c.options;
+        EXPECT_EQ(m_services.m_events, c.eventSent ? std::vector<std::string>{suppressed} : std::vector<std::string>{})
             << c.ready << c.hidden << c.automation << c.options;
     }
 }
 
 TEST_F(Pool, AcceptingAnyStatusKeepsTheFailedObject)
 {
-    services.interfaceReady = true;
-    opener->script[kFunctionDatabase] = {kKDBFailed, false, "gone"};
-    CKDBDatabase* database = manager->AcquireDatabase("T", kFunctionDatabase, kAcquireAnyStatus);
+    m_services.m_interfaceReady = true;
+    m_opener->m_script[kFunctionDatabase] = {kKDBFailed, false, "gone"};
+    CKDBDatabase* database = m_manager->AcquireDatabase("T", kFunctionDatabase, kAcquireAnyStatus);
     ASSERT_NE(database, nullptr);
     EXPECT_EQ(database->GetStatus(), kKDBFailed);
-    EXPECT_TRUE(box.shown.empty());
-    EXPECT_EQ(manager->AcquireDatabase("T", kFunctionDatabase, kAcquireAnyStatus), database);
-    manager->ReleaseDatabase("T", database);
-    manager->ReleaseDatabase("T", database);
-    EXPECT_TRUE(manager->AreAllReleased());
+    EXPECT_TRUE(m_box.m_shown.empty());
+    EXPECT_EQ(m_manager->AcquireDatabase("T", kFunctionDatabase, kAcquireAnyStatus), database);
+    m_manager->ReleaseDatabase("T", database);
+    m_manager->ReleaseDatabase("T", database);
+    EXPECT_TRUE(m_manager->AreAllReleased());
 }
 
 TEST_F(Pool, AKindIsOpenedFullyUntilAValidatingOpenSucceeds)
 {
     auto openOnce = [&](unsigned options) {
-        CKDBDatabase* database = manager->AcquireDatabase("T", kFunctionDatabase, options);
+        CKDBDatabase* database = m_manager->AcquireDatabase("T", kFunctionDatabase, options);
         EXPECT_NE(database, nullptr);
-        const bool full = static_cast<FakeDatabase*>(database)->fullOpen;
-        EXPECT_EQ(static_cast<FakeDatabase*>(database)->options, options);
-        manager->ReleaseDatabase("T", database);
+        const bool full = static_cast<FakeDatabase*>(database)->m_fullOpen;
+        EXPECT_EQ(static_cast<FakeDatabase*>(database)->m_options, options);
+        m_manager->ReleaseDatabase("T", database);
         return full;
     };
     EXPECT_TRUE(openOnce(0));
@@ -484,64 +484,64 @@ TEST_F(Pool, AKindIsOpenedFullyUntilAValidatingOpenSucceeds)
     EXPECT_FALSE(openOnce(0));
     EXPECT_FALSE(openOnce(kAcquireValidate));
     EXPECT_FALSE(openOnce(kAcquireAnyStatus));
-    manager->ClearShutdownState();
+    m_manager->ClearShutdownState();
     EXPECT_TRUE(openOnce(0)) << "after a shut-down the next open is full again";
 
     // A validating open that fails does not mark the kind.
-    manager->ClearShutdownState();
-    opener->script[kFunctionDatabase] = {kKDBFailed, true, "x"};
-    EXPECT_EQ(manager->AcquireDatabase("T", kFunctionDatabase, kAcquireValidate | kAcquireNoMessageBox), nullptr);
-    opener->script[kFunctionDatabase] = {};
+    m_manager->ClearShutdownState();
+    m_opener->m_script[kFunctionDatabase] = {kKDBFailed, true, "x"};
+    EXPECT_EQ(m_manager->AcquireDatabase("T", kFunctionDatabase, kAcquireValidate | kAcquireNoMessageBox), nullptr);
+    m_opener->m_script[kFunctionDatabase] = {};
     EXPECT_TRUE(openOnce(0));
 }
 
 TEST_F(Pool, SettingsGoThroughTheFunctionDatabase)
 {
-    EXPECT_EQ(manager->GetSetting("Restore Option", "Never"), "Never");
-    manager->SetSetting("Restore Option", "Always");
-    EXPECT_EQ(manager->GetSetting("Restore Option", "Never"), "Always");
+    EXPECT_EQ(m_manager->GetSetting("Restore Option", "Never"), "Never");
+    m_manager->SetSetting("Restore Option", "Always");
+    EXPECT_EQ(m_manager->GetSetting("Restore Option", "Never"), "Always");
 
-    opener->script[kFunctionDatabase] = {kKDBFailed, false, "gone"};
-    EXPECT_EQ(manager->GetSetting("Restore Option", "Never"), "Never") << "no function database: the default";
-    manager->SetSetting("Restore Option", "Sometimes");
-    opener->script[kFunctionDatabase] = {};
-    EXPECT_EQ(manager->GetSetting("Restore Option", "Never"), "Always") << "a write without a database is dropped";
-    EXPECT_TRUE(manager->AreAllReleased());
+    m_opener->m_script[kFunctionDatabase] = {kKDBFailed, false, "gone"};
+    EXPECT_EQ(m_manager->GetSetting("Restore Option", "Never"), "Never") << "no function database: the default";
+    m_manager->SetSetting("Restore Option", "Sometimes");
+    m_opener->m_script[kFunctionDatabase] = {};
+    EXPECT_EQ(m_manager->GetSetting("Restore Option", "Never"), "Always") << "a write without a database is dropped";
+    EXPECT_TRUE(m_manager->AreAllReleased());
 }
 
 TEST_F(Pool, ValidationNeedsTheSymbolDatabaseUnlessWaived)
 {
-    EXPECT_TRUE(manager->ValidateDatabases(kAcquireValidate));
-    opener->script[kSymbolDatabase] = {kKDBFailed, false, "missing"};
-    EXPECT_FALSE(manager->ValidateDatabases(0));
-    manager->SetSymbolDatabaseWaived(true);
-    EXPECT_TRUE(manager->ValidateDatabases(0));
-    opener->script[kFunctionDatabase] = {kKDBFailed, false, "missing"};
-    const int portfolios = opener->created[kPortfolioDatabase];
-    EXPECT_FALSE(manager->ValidateDatabases(0));
-    EXPECT_EQ(opener->created[kPortfolioDatabase], portfolios) << "no portfolio without the function database";
-    EXPECT_TRUE(manager->AreAllReleased());
+    EXPECT_TRUE(m_manager->ValidateDatabases(kAcquireValidate));
+    m_opener->m_script[kSymbolDatabase] = {kKDBFailed, false, "missing"};
+    EXPECT_FALSE(m_manager->ValidateDatabases(0));
+    m_manager->SetSymbolDatabaseWaived(true);
+    EXPECT_TRUE(m_manager->ValidateDatabases(0));
+    m_opener->m_script[kFunctionDatabase] = {kKDBFailed, false, "missing"};
+    const int portfolios = m_opener->m_created[kPortfolioDatabase];
+    EXPECT_FALSE(m_manager->ValidateDatabases(0));
+    EXPECT_EQ(m_opener->m_created[kPortfolioDatabase], portfolios) << "no portfolio without the function database";
+    EXPECT_TRUE(m_manager->AreAllReleased());
 }
 
 TEST_F(Pool, SymbolLookUpsThroughThePool)
 {
     BeUserInterfaceThread();
     foundation::App().SetInstallDirectory(tdbtest::BuildDataFolder());
-    opener->realSymbols = true;
+    m_opener->m_realSymbols = true;
     short type = 0;
-    EXPECT_EQ(manager->GetSecurityName("SAP", type, 0, 0), "SAP SE ADR");
+    EXPECT_EQ(m_manager->GetSecurityName("SAP", type, 0, 0), "SAP SE ADR");
     type = 0;
-    EXPECT_EQ(manager->GetSecurityName("SAP", type, 7, 0), "SAP SE") << "the exchange's symbol source group";
+    EXPECT_EQ(m_manager->GetSecurityName("SAP", type, 7, 0), "SAP SE") << "the exchange's symbol source group";
     EXPECT_EQ(type, 1);
-    EXPECT_EQ(opener->Alive(kPortfolioDatabase), 0) << "the portfolio is closed again at once";
-    EXPECT_EQ(manager->GetForexCurrency("EURJPY", "", 0, false), "JPY");
-    EXPECT_EQ(opener->created[kSymbolDatabase], 1) << "the user-interface thread reuses its symbol database";
-    EXPECT_TRUE(manager->IsPortfolioTooLargeForImport());
-    EXPECT_FALSE(manager->IsCompactRecommended(false, true));
+    EXPECT_EQ(m_opener->Alive(kPortfolioDatabase), 0) << "the portfolio is closed again at once";
+    EXPECT_EQ(m_manager->GetForexCurrency("EURJPY", "", 0, false), "JPY");
+    EXPECT_EQ(m_opener->m_created[kSymbolDatabase], 1) << "the user-interface thread reuses its symbol database";
+    EXPECT_TRUE(m_manager->IsPortfolioTooLargeForImport());
+    EXPECT_FALSE(m_manager->IsCompactRecommended(false, true));
 
-    manager->CloseIdleEntries();
-    opener->script[kPortfolioDatabase] = {kKDBFailed, false, ""};
-    EXPECT_FALSE(manager->IsPortfolioTooLargeForImport());
+    m_manager->CloseIdleEntries();
+    m_opener->m_script[kPortfolioDatabase] = {kKDBFailed, false, ""};
+    EXPECT_FALSE(m_manager->IsPortfolioTooLargeForImport());
 }
 
 TEST_F(Pool, TheStandardOpenerOpensTheSymbolDatabase)
@@ -554,26 +554,26 @@ TEST_F(Pool, TheStandardOpenerOpensTheSymbolDatabase)
     standard.ReleaseDatabase("T", symbols);
     EXPECT_EQ(standard.GetForexCurrency("GBP A0-FX", "", 3, true), "GBP");
 
-    services.automation = true;
+    m_services.m_automation = true;
     const fs::path work = tdbtest::UniqueTempFolder("orvanta-dm-");
     foundation::App().SetWorkDirectory(work.string() + "/");
     EXPECT_EQ(standard.AcquireDatabase("T", kPortfolioDatabase), nullptr) << "no file, and no leave to create one";
-    ASSERT_EQ(services.events.size(), 1u);
-    EXPECT_EQ(services.events[0].rfind("Suppressed Database Error: Portfolio database could not be opened.\n\n"
-                                       "Reason: ",
-                                       0),
+    ASSERT_EQ(m_services.m_events.size(), 1u);
+    EXPECT_EQ(m_services.m_events[0].rfind("Suppressed Database Error: Portfolio database could not be opened.\n\n"
+                                           "Reason: ",
+                                           0),
               0u)
-        << services.events[0];
+        << m_services.m_events[0];
     fs::remove_all(work);
     EXPECT_FALSE(standard.IsPortfolioTooLargeForImport());
-    EXPECT_EQ(services.events.size(), 2u);
+    EXPECT_EQ(m_services.m_events.size(), 2u);
 
     foundation::App().SetInstallDirectory(tdbtest::UniqueTempFolder("orvanta-dm-").string());
     EXPECT_EQ(standard.AcquireSymbolDatabase("T", kAcquireNoMessageBox), nullptr);
-    ASSERT_EQ(services.events.size(), 3u);
-    EXPECT_EQ(services.events[2].rfind("Suppressed Database Error: Symbol database could not be opened.\n\n"
-                                       "Reason: The symbol database could not be opened.\n",
-                                       0),
+    ASSERT_EQ(m_services.m_events.size(), 3u);
+    EXPECT_EQ(m_services.m_events[2].rfind("Suppressed Database Error: Symbol database could not be opened.\n\n"
+                                           "Reason: The symbol database could not be opened.\n",
+                                           0),
               0u);
     fs::remove_all(foundation::App().GetInstallDirectory());
 }
@@ -585,11 +585,12 @@ TEST_F(Pool, TheStandardOpenerOpensTheFunctionDatabaseFullyOnceAndThenQuickly)
     foundation::App().SetWorkDirectory(work.string());
     {
         CDatabaseManager standard;
-        services.automation = true;
+        m_services.m_automation = true;
         EXPECT_EQ(standard.AcquireFunctionDatabase("T"), nullptr) << "no file, and no leave to create one";
-        ASSERT_EQ(services.events.size(), 1u);
-        EXPECT_EQ(services.events[0].rfind("Suppressed Database Error: Function database could not be opened.", 0), 0u)
-            << services.events[0];
+        ASSERT_EQ(m_services.m_events.size(), 1u);
+        EXPECT_EQ(m_services.m_events[0].rfind("Suppressed Database Error: Function database could not be opened.", 0),
+                  0u)
+            << m_services.m_events[0];
 
         CMDBDatabase* functions = standard.AcquireFunctionDatabase("T", kMDBOpenCreate | kAcquireValidate);
         ASSERT_NE(functions, nullptr);
@@ -616,19 +617,19 @@ class Compaction : public Pool {
 protected:
     void SetUp() override
     {
-        work = tdbtest::UniqueTempFolder("orvanta-dm-");
-        foundation::App().SetWorkDirectory(work.string());
-        opener->files[kPortfolioDatabase] = (work / "BWVQPort.mdb").string();
-        opener->files[kFunctionDatabase] = (work / "BWVQMain.mdb").string();
+        m_work = tdbtest::UniqueTempFolder("orvanta-dm-");
+        foundation::App().SetWorkDirectory(m_work.string());
+        m_opener->m_files[kPortfolioDatabase] = (m_work / "BWVQPort.mdb").string();
+        m_opener->m_files[kFunctionDatabase] = (m_work / "BWVQMain.mdb").string();
         Fill(kPortfolioDatabase, 2000, 1900);
         Fill(kFunctionDatabase, 10, 0);
     }
-    void TearDown() override { fs::remove_all(work); }
+    void TearDown() override { fs::remove_all(m_work); }
 
     // rows rows of some size, then the first deleted of them removed again.
     void Fill(int kind, int rows, int deleted)
     {
-        CKDBDatabase* database = manager->AcquireDatabase("T", kind);
+        CKDBDatabase* database = m_manager->AcquireDatabase("T", kind);
         ASSERT_NE(database, nullptr);
         CDaoTableDef table(database);
         table.Create("Rows");
@@ -642,31 +643,31 @@ protected:
                               {foundation::DbValue(i), foundation::DbValue(std::string(200, 'x'))});
         database->Execute("DELETE FROM [Rows] WHERE [N] < ?", {foundation::DbValue(deleted)});
         database->CommitTrans("T");
-        manager->ReleaseDatabase("T", database);
+        m_manager->ReleaseDatabase("T", database);
     }
     double FileSizes()
     {
-        return static_cast<double>(fs::file_size(work / "BWVQPort.mdb") + fs::file_size(work / "BWVQMain.mdb"));
+        return static_cast<double>(fs::file_size(m_work / "BWVQPort.mdb") + fs::file_size(m_work / "BWVQMain.mdb"));
     }
     long long Count(int kind)
     {
-        CKDBDatabase* database = manager->AcquireDatabase("T", kind);
+        CKDBDatabase* database = m_manager->AcquireDatabase("T", kind);
         CDaoRecordset set(database);
         set.Open(kDaoReadOnly, "SELECT Count(*) AS N FROM [Rows]");
         const long long n = set.GetFieldVariantByName("N").AsInt();
         set.Close();
-        manager->ReleaseDatabase("T", database);
+        m_manager->ReleaseDatabase("T", database);
         return n;
     }
 
-    fs::path work;
+    fs::path m_work;
 };
 
 TEST_F(Compaction, ShrinksTheFilesAndKeepsTheirRows)
 {
     const double before = FileSizes();
     std::string message;
-    ASSERT_TRUE(manager->CompactOrRepairPortfolio(message, false)) << message;
+    ASSERT_TRUE(m_manager->CompactOrRepairPortfolio(message, false)) << message;
     const double after = FileSizes();
     ASSERT_LT(after, before * 0.995);
     const long long percent = static_cast<long long>(std::floor(after / before * 100.0 + 0.5));
@@ -674,28 +675,28 @@ TEST_F(Compaction, ShrinksTheFilesAndKeepsTheirRows)
                            std::to_string(percent) + "% of their previous size.");
     EXPECT_EQ(Count(kPortfolioDatabase), 100);
     EXPECT_EQ(Count(kFunctionDatabase), 10);
-    EXPECT_FALSE(fs::exists(work / "BWVQPort.mdb_backup"));
-    EXPECT_FALSE(fs::exists(work / "BWVQPort.mdb_compacted"));
+    EXPECT_FALSE(fs::exists(m_work / "BWVQPort.mdb_backup"));
+    EXPECT_FALSE(fs::exists(m_work / "BWVQPort.mdb_compacted"));
 
-    ASSERT_TRUE(manager->CompactOrRepairPortfolio(message, false)) << message;
+    ASSERT_TRUE(m_manager->CompactOrRepairPortfolio(message, false)) << message;
     EXPECT_EQ(message, "The compact operation completed successfully. The portfolio files were already at their "
                        "minimum size.");
-    ASSERT_TRUE(manager->CompactOrRepairPortfolio(message, true)) << message;
+    ASSERT_TRUE(m_manager->CompactOrRepairPortfolio(message, true)) << message;
     EXPECT_EQ(message, "The repair operation completed successfully.");
 }
 
 TEST_F(Compaction, DoesNotStartWhileADatabaseIsInUse)
 {
-    CKDBDatabase* held = OnWorker([&] { return manager->AcquireDatabase("W", kSymbolDatabase); });
+    CKDBDatabase* held = OnWorker([&] { return m_manager->AcquireDatabase("W", kSymbolDatabase); });
     std::string message;
-    EXPECT_FALSE(manager->CompactOrRepairPortfolio(message, false));
+    EXPECT_FALSE(m_manager->CompactOrRepairPortfolio(message, false));
     const std::string notStarted = "The compact operation could not be started. The database is still in use. "
                                    "Please try again in a few moments.";
     EXPECT_EQ(message, "The compact operation failed, reporting the following error: " + notStarted);
-    EXPECT_FALSE(manager->CompactOrRepairPortfolio(message, true));
+    EXPECT_FALSE(m_manager->CompactOrRepairPortfolio(message, true));
     EXPECT_EQ(message, "The repair operation failed, reporting the following error: " + notStarted);
-    OnWorker([&] { manager->ReleaseDatabase("W", held); });
-    EXPECT_TRUE(manager->CompactOrRepairPortfolio(message, false)) << message;
+    OnWorker([&] { m_manager->ReleaseDatabase("W", held); });
+    EXPECT_TRUE(m_manager->CompactOrRepairPortfolio(message, false)) << message;
 }
 
 // A compaction asked for while one runs (here from within it, before it holds any database) is
@@ -706,14 +707,14 @@ TEST_F(Compaction, ASecondCompactionIsRefusedWhileOneRuns)
     std::string second;
     bool asked = false;
     bool secondRan = false;
-    opener->onCreate = [&](FakeDatabase&) {
+    m_opener->m_onCreate = [&](FakeDatabase&) {
         if (asked)
             return;
         asked = true;
-        secondRan = manager->CompactOrRepairPortfolio(second, false);
+        secondRan = m_manager->CompactOrRepairPortfolio(second, false);
     };
-    ASSERT_TRUE(manager->CompactOrRepairPortfolio(message, false)) << message;
-    opener->onCreate = nullptr;
+    ASSERT_TRUE(m_manager->CompactOrRepairPortfolio(message, false)) << message;
+    m_opener->m_onCreate = nullptr;
     ASSERT_TRUE(asked);
     EXPECT_FALSE(secondRan);
     EXPECT_EQ(second, "The compact operation failed, reporting the following error: The compact operation could not "
@@ -730,25 +731,25 @@ TEST_F(Compaction, RefusesOtherThreadsUntilTheFilesAreSwapped)
     // Only the compaction's own objects (made on this thread) watch: they are closed just before
     // their file is swapped.
     const std::thread::id compacting = std::this_thread::get_id();
-    opener->onCreate = [&](FakeDatabase& database) {
+    m_opener->m_onCreate = [&](FakeDatabase& database) {
         if (std::this_thread::get_id() != compacting)
             return;
-        database.onClose = [&] {
+        database.m_onClose = [&] {
             refused.push_back(OnWorker([&] {
-                CKDBDatabase* other = manager->AcquireDatabase("W", kPortfolioDatabase);
-                manager->ReleaseDatabase("W", other);
+                CKDBDatabase* other = m_manager->AcquireDatabase("W", kPortfolioDatabase);
+                m_manager->ReleaseDatabase("W", other);
                 return other == nullptr;
             }));
         };
     };
-    ASSERT_TRUE(manager->CompactOrRepairPortfolio(message, false)) << message;
-    opener->onCreate = nullptr;
+    ASSERT_TRUE(m_manager->CompactOrRepairPortfolio(message, false)) << message;
+    m_opener->m_onCreate = nullptr;
     ASSERT_GE(refused.size(), 2u);
     EXPECT_TRUE(std::all_of(refused.begin(), refused.end(), [](bool r) { return r; }));
 
     CKDBDatabase* after = OnWorker([&] {
-        CKDBDatabase* database = manager->AcquireDatabase("W", kPortfolioDatabase);
-        manager->ReleaseDatabase("W", database);
+        CKDBDatabase* database = m_manager->AcquireDatabase("W", kPortfolioDatabase);
+        m_manager->ReleaseDatabase("W", database);
         return database;
     });
     EXPECT_NE(after, nullptr) << "acquisitions are accepted again";
@@ -760,19 +761,19 @@ TEST_F(Compaction, RefusesOtherThreadsUntilTheFilesAreSwapped)
 // and the next compaction runs over what the kill left behind.
 TEST_F(Compaction, KilledAtAnyStepOfTheSwapKeepsEveryCommittedRow)
 {
-    const fs::path files[] = {work / "BWVQPort.mdb", work / "BWVQMain.mdb"};
+    const fs::path files[] = {m_work / "BWVQPort.mdb", m_work / "BWVQMain.mdb"};
     int finishedAt = 0;
     for (int step = 1; step < 30 && !finishedAt; ++step) {
         SCOPED_TRACE("killed at crash point " + std::to_string(step));
         // One more committed row before every kill.
-        CKDBDatabase* portfolio = manager->AcquireDatabase("T", kPortfolioDatabase);
+        CKDBDatabase* portfolio = m_manager->AcquireDatabase("T", kPortfolioDatabase);
         ASSERT_NE(portfolio, nullptr);
         portfolio->Execute("INSERT INTO [Rows] ([N], [Text]) VALUES (?, ?)",
                            {foundation::DbValue(5000 + step), foundation::DbValue(std::string("new"))});
-        manager->ReleaseDatabase("T", portfolio);
+        m_manager->ReleaseDatabase("T", portfolio);
         const auto outcome = crashtest::RunKilledAtStep(step, [&] {
             std::string message;
-            manager->CompactOrRepairPortfolio(message, false);
+            m_manager->CompactOrRepairPortfolio(message, false);
         });
         ASSERT_NE(outcome, crashtest::Outcome::Failed);
         if (outcome == crashtest::Outcome::Finished)
@@ -784,7 +785,7 @@ TEST_F(Compaction, KilledAtAnyStepOfTheSwapKeepsEveryCommittedRow)
         EXPECT_EQ(Count(kPortfolioDatabase), 100 + step);
         EXPECT_EQ(Count(kFunctionDatabase), 10);
         std::string message;
-        EXPECT_TRUE(manager->CompactOrRepairPortfolio(message, false)) << message;
+        EXPECT_TRUE(m_manager->CompactOrRepairPortfolio(message, false)) << message;
         EXPECT_EQ(Count(kPortfolioDatabase), 100 + step);
     }
     EXPECT_EQ(finishedAt, 11) << "five crash points for each of the two files, then a run to the end";

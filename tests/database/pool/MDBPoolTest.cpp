@@ -33,10 +33,10 @@ public:
             CUDBFormatsSet set(this);
             set.Open();
             set.AddNew();
-            set.m_strName = "Percent";
+            set.m_name = "Percent";
             set.Update();
         }
-        m_nStatus = kKDBOpen;
+        m_status = kKDBOpen;
     }
 };
 
@@ -78,19 +78,19 @@ TEST(MDBPool, TheLinesNameDisplayFormatsThroughThePool)
         database::MDBPoolFormatNames formats(pool);
         database::InstallMDBFormatNames(&formats);
         CMDBFunctionDefsSet set(functions);
-        set.m_lFunctionDefId = 10000;
-        set.m_strNameInSelection = set.m_strNameInFormula = "F";
-        set.m_lDefaultFormatId = 1;
+        set.m_functionDefId = 10000;
+        set.m_nameInSelection = set.m_nameInFormula = "F";
+        set.m_defaultFormatId = 1;
         std::ostringstream out;
         set.WriteText(out);
         EXPECT_EQ(out.str(), "FUNCTION: F\n   FORMULA: F\n   FORMAT: Percent\n\n");
         std::istringstream in("   FORMAT: Percent\n\n");
-        set.m_lDefaultFormatId = 0;
+        set.m_defaultFormatId = 0;
         set.ReadText(in);
-        EXPECT_EQ(set.m_lDefaultFormatId, 1);
+        EXPECT_EQ(set.m_defaultFormatId, 1);
         std::istringstream unknown("   FORMAT: Nothing\n\n");
         set.ReadText(unknown);
-        EXPECT_EQ(set.m_lDefaultFormatId, 0) << "a format the portfolio lacks reads as none";
+        EXPECT_EQ(set.m_defaultFormatId, 0) << "a format the portfolio lacks reads as none";
         database::InstallMDBFormatNames(nullptr);
         pool.ReleaseDatabase("T", functions);
         EXPECT_TRUE(pool.AreAllReleased());

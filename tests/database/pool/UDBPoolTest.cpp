@@ -25,18 +25,18 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        root = fs::temp_directory_path() / ("orvanta-udbpool-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(root / "work");
+        m_root = fs::temp_directory_path() / ("orvanta-udbpool-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(m_root / "work");
         std::string error;
-        ASSERT_TRUE(database::MDBSeedBuilder::Build((root / "none").string(),
-                                                    (root / "install/Seed/BWVQSeed.mdb").string(), error));
-        foundation::App().SetInstallDirectory((root / "install").string());
-        foundation::App().SetWorkDirectory((root / "work").string() + "/");
+        ASSERT_TRUE(database::MDBSeedBuilder::Build((m_root / "none").string(),
+                                                    (m_root / "install/Seed/BWVQSeed.mdb").string(), error));
+        foundation::App().SetInstallDirectory((m_root / "install").string());
+        foundation::App().SetWorkDirectory((m_root / "work").string() + "/");
         foundation::App().ClearMessages();
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { fs::remove_all(m_root); }
 
-    fs::path root;
+    fs::path m_root;
 };
 
 TEST_F(UDBPool, PortfolioIsOpenedFullyOnceThenQuicklyAndReachesTheFunctionDatabase)
@@ -50,9 +50,9 @@ TEST_F(UDBPool, PortfolioIsOpenedFullyOnceThenQuicklyAndReachesTheFunctionDataba
         CMDBFunctionDefsSet set(functions);
         set.Open();
         set.AddNew();
-        set.m_strNameInSelection = "Smoothed Change";
-        set.m_strNameInFormula = "SmChange";
-        set.m_nDefaultPreprocessing = 1;
+        set.m_nameInSelection = "Smoothed Change";
+        set.m_nameInFormula = "SmChange";
+        set.m_defaultPreprocessing = 1;
         set.Update();
         set.Close();
         CMDBFunctionDefsSet added(functions);
@@ -60,7 +60,7 @@ TEST_F(UDBPool, PortfolioIsOpenedFullyOnceThenQuicklyAndReachesTheFunctionDataba
                               foundation::DbValue(std::string("Smoothed Change")));
         added.Open(kDaoReadOnly);
         ASSERT_FALSE(added.IsEOF());
-        defId = added.m_lFunctionDefId;
+        defId = added.m_functionDefId;
         added.Close();
         pool.ReleaseDatabase("T", functions);
     }
@@ -89,10 +89,10 @@ TEST_F(UDBPool, PortfolioIsOpenedFullyOnceThenQuicklyAndReachesTheFunctionDataba
         CUDBFieldsSet set(portfolio);
         set.Open();
         set.AddNew();
-        set.m_strName = "Chg";
-        set.m_lDataID = dataId;
-        set.m_nOriginFlags = kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput;
-        set.m_lFunctionDefID = static_cast<std::int32_t>(defId);
+        set.m_name = "Chg";
+        set.m_dataID = dataId;
+        set.m_originFlags = kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput;
+        set.m_functionDefID = static_cast<std::int32_t>(defId);
         set.Update();
     }
     CUDBFieldsSet set(portfolio);

@@ -26,29 +26,29 @@ protected:
     void SetUp() override
     {
         PortfolioTest::SetUp();
-        CUDBExchangesTable exchanges(&db);
+        CUDBExchangesTable exchanges(&m_db);
         ASSERT_TRUE(exchanges.OpenOrCreate(true, 0));
         exchanges.Close();
-        CUDBFieldOptimizationRangeTable ranges(&db);
+        CUDBFieldOptimizationRangeTable ranges(&m_db);
         ASSERT_TRUE(ranges.OpenOrCreate(true, 0));
         ranges.Close();
         // Daily bars on a Monday-to-Friday exchange from 1 to 31 January.
-        const long exchange = db.SaveWeekdayExchange("Weekdays", 52, DateTime(0.375), DateTime(0.6875), "UTC",
-                                                     foundation::TimeZoneInformation{});
+        const long exchange = m_db.SaveWeekdayExchange("Weekdays", 52, DateTime(0.375), DateTime(0.6875), "UTC",
+                                                       foundation::TimeZoneInformation{});
         AddSeriesRow(1, "AAA", 0x20001, Day(1), Day(31));
-        db.Execute("UPDATE [Data] SET [Exchange ID] = ? WHERE [Data ID] = 1", {DbValue(exchange)});
+        m_db.Execute("UPDATE [Data] SET [Exchange ID] = ? WHERE [Data ID] = 1", {DbValue(exchange)});
     }
     void AddRange(long fieldId, short subset, double start, double end)
     {
         auto date = [](double d) { return d == kNull ? DbValue() : DbValue(d); };
-        db.Execute("INSERT INTO [Field OptimizationRange] ([Field ID], [Subset], [Start Date], [End Date]) "
-                   "VALUES (?, ?, ?, ?)",
-                   {DbValue(fieldId), DbValue(static_cast<long>(subset)), date(start), date(end)});
+        m_db.Execute("INSERT INTO [Field OptimizationRange] ([Field ID], [Subset], [Start Date], [End Date]) "
+                     "VALUES (?, ?, ?, ?)",
+                     {DbValue(fieldId), DbValue(static_cast<long>(subset)), date(start), date(end)});
     }
     void SetProcessing(long fieldId, short code)
     {
-        db.Execute("UPDATE [Fields] SET [Processing Type] = ? WHERE [Field ID] = ?",
-                   {DbValue(static_cast<long>(code)), DbValue(fieldId)});
+        m_db.Execute("UPDATE [Fields] SET [Processing Type] = ? WHERE [Field ID] = ?",
+                     {DbValue(static_cast<long>(code)), DbValue(fieldId)});
     }
     static double Out(const DateTime& d) { return d.IsValid() ? d.Value() : kNull; }
 };
@@ -89,7 +89,7 @@ TEST_F(AnalysisRanges, EachKindGivesTheUnionOfItsSets)
          }) {
         DateTime start(123.0), end(456.0);
         std::string message;
-        EXPECT_EQ(db.CheckAnalysisRange(field, c.kind, start, end, message), c.ok) << c.kind;
+        EXPECT_EQ(m_db.CheckAnalysisRange(field, c.kind, start, end, message), c.ok) << c.kind;
         EXPECT_EQ(Out(start), c.start) << c.kind;
         EXPECT_EQ(Out(end), c.end) << c.kind;
         EXPECT_EQ(message, c.message) << c.kind;
@@ -134,7 +134,7 @@ TEST_F(AnalysisRanges, RefusalsSayWhy)
          }) {
         DateTime start, end;
         std::string message = "Note: ";
-        EXPECT_EQ(db.CheckAnalysisRange(c.field, c.kind, start, end, message), c.ok) << c.field << "/" << c.kind;
+        EXPECT_EQ(m_db.CheckAnalysisRange(c.field, c.kind, start, end, message), c.ok) << c.field << "/" << c.kind;
         EXPECT_EQ(message, c.message) << c.field << "/" << c.kind;
     }
     ExpectNoMessages();
@@ -142,13 +142,13 @@ TEST_F(AnalysisRanges, RefusalsSayWhy)
 
 TEST_F(AnalysisRanges, WholeRangeAnalysisFigures)
 {
-    CUDBFieldAnalysisTable table(&db);
+    CUDBFieldAnalysisTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 0));
     table.Close();
     const auto add = [&](long field, long subset, long state, long passes) {
-        db.Execute("INSERT INTO [Field Analysis] ([Field ID], [Subset], [State Flags], [Passes Completed]) "
-                   "VALUES (?, ?, ?, ?)",
-                   {DbValue(field), DbValue(subset), DbValue(state), DbValue(passes)});
+        m_db.Execute("INSERT INTO [Field Analysis] ([Field ID], [Subset], [State Flags], [Passes Completed]) "
+                     "VALUES (?, ?, ?, ?)",
+                     {DbValue(field), DbValue(subset), DbValue(state), DbValue(passes)});
     };
     add(5, 1, 9, 9);
     add(5, 0, 6, 3);
@@ -158,8 +158,8 @@ TEST_F(AnalysisRanges, WholeRangeAnalysisFigures)
         short passes, state;
     };
     for (const auto& c : std::vector<Case>{{5, 3, 6}, {7, 0, 0}, {8, 0, 0}, {0, 0, 0}}) {
-        EXPECT_EQ(db.GetAnalysisPassesCompleted(c.field), c.passes) << c.field;
-        EXPECT_EQ(db.GetAnalysisStateFlags(c.field), c.state) << c.field;
+        EXPECT_EQ(m_db.GetAnalysisPassesCompleted(c.field), c.passes) << c.field;
+        EXPECT_EQ(m_db.GetAnalysisStateFlags(c.field), c.state) << c.field;
     }
     ExpectNoMessages();
 }

@@ -20,8 +20,8 @@ protected:
     // A series with all six raw columns and their fields.
     long AddBarSeries(std::int32_t period = 0x20001, std::int32_t exchangeId = 0)
     {
-        const long id = AddSeries("S" + std::to_string(++made), period, exchangeId);
-        CUDBSeriesTable table(&db, id, 0);
+        const long id = AddSeries("S" + std::to_string(++m_made), period, exchangeId);
+        CUDBSeriesTable table(&m_db, id, 0);
         EXPECT_TRUE(table.OpenOrCreate(true, 0));
         for (const auto& column : kBarColumns)
             if (column != "Close") {
@@ -33,14 +33,14 @@ protected:
     void AddDates(long id, const std::vector<DateTime>& dates, const std::vector<double>& closes = {})
     {
         for (std::size_t i = 0; i < dates.size(); ++i)
-            db.Execute("INSERT INTO [Data Series:" + std::to_string(id) + "] ([Date], [Close]) VALUES (?, ?)",
-                       {DbValue(dates[i]),
-                        closes.empty() || foundation::IsMissing(closes[i]) ? DbValue::Null() : DbValue(closes[i])});
+            m_db.Execute("INSERT INTO [Data Series:" + std::to_string(id) + "] ([Date], [Close]) VALUES (?, ?)",
+                         {DbValue(dates[i]),
+                          closes.empty() || foundation::IsMissing(closes[i]) ? DbValue::Null() : DbValue(closes[i])});
     }
     std::vector<std::string> DatesOf(long id)
     {
         std::vector<std::string> dates;
-        CDaoRecordset set(&db);
+        CDaoRecordset set(&m_db);
         set.Open(kDaoReadOnly | kDaoForwardOnly,
                  "SELECT [Date] FROM [Data Series:" + std::to_string(id) + "] ORDER BY [Date]");
         for (; set.IsOpen() && !set.IsEOF(); set.MoveNext())
@@ -51,21 +51,21 @@ protected:
     long AddExchange()
     {
         foundation::TimeZoneInformation rule;
-        return db.SaveWeekdayExchange("Test Exchange", 0, DateTime(1899, 12, 30, 9, 30, 0),
-                                      DateTime(1899, 12, 30, 16, 0, 0), "UTC", rule);
+        return m_db.SaveWeekdayExchange("Test Exchange", 0, DateTime(1899, 12, 30, 9, 30, 0),
+                                        DateTime(1899, 12, 30, 16, 0, 0), "UTC", rule);
     }
-    int made = 0;
+    int m_made = 0;
 };
 
 TEST_F(Bars, DatesAreAddedOnlyWhereThereIsNoRow)
 {
     const long s = AddBarSeries();
     const DateTime day(2004, 1, 5);
-    EXPECT_TRUE(db.SeriesHasBarAt(s, day));
-    EXPECT_FALSE(db.SeriesHasBarAt(s, day));
-    EXPECT_FALSE(db.SeriesHasBarAt(s, DateTime(0.0)));
-    EXPECT_FALSE(db.SeriesHasBarAt(s, DateTime::Null()));
-    EXPECT_FALSE(db.SeriesHasBarAt(0, day));
+    EXPECT_TRUE(m_db.SeriesHasBarAt(s, day));
+    EXPECT_FALSE(m_db.SeriesHasBarAt(s, day));
+    EXPECT_FALSE(m_db.SeriesHasBarAt(s, DateTime(0.0)));
+    EXPECT_FALSE(m_db.SeriesHasBarAt(s, DateTime::Null()));
+    EXPECT_FALSE(m_db.SeriesHasBarAt(0, day));
     EXPECT_EQ(Count("Data Series:" + std::to_string(s)), 1);
     EXPECT_EQ(ScalarLong("SELECT Count([Close]) FROM [Data Series:" + std::to_string(s) + "]"), 0)
         << "the new row holds only its date";
@@ -75,8 +75,8 @@ TEST_F(Bars, BarIsWrittenWithItsValuesOnceAndMissingValuesStayEmpty)
 {
     const long s = AddBarSeries();
     const DateTime day(2004, 1, 6);
-    EXPECT_TRUE(db.UpdateSeriesBar(s, day, 1.5, 2.5, 0.5, 2.0, 1000.0, foundation::kMissingValue));
-    CDaoRecordset row(&db);
+    EXPECT_TRUE(m_db.UpdateSeriesBar(s, day, 1.5, 2.5, 0.5, 2.0, 1000.0, foundation::kMissingValue));
+    CDaoRecordset row(&m_db);
     row.Open(kDaoReadOnly, "SELECT [Open], [High], [Low], [Close], [Volume], [Open Interest] FROM [Data Series:" +
                                std::to_string(s) + "]");
     ASSERT_FALSE(row.IsEOF());
@@ -85,16 +85,16 @@ TEST_F(Bars, BarIsWrittenWithItsValuesOnceAndMissingValuesStayEmpty)
         EXPECT_DOUBLE_EQ(row.GetFieldVariantByIndex(i).AsDouble(), expected[i]) << kBarColumns[i];
     EXPECT_FALSE(row.GetFieldVariantByIndex(5).HasValue());
     row.Close();
-    ASSERT_FALSE(services.notifications.empty());
-    EXPECT_EQ(services.notifications.back().flags, 0x20000u);
-    EXPECT_EQ(services.notifications.back().first.Value(), day.Value());
+    ASSERT_FALSE(m_services.m_notifications.empty());
+    EXPECT_EQ(m_services.m_notifications.back().flags, 0x20000u);
+    EXPECT_EQ(m_services.m_notifications.back().first.Value(), day.Value());
 
-    services.notifications.clear();
-    EXPECT_FALSE(db.UpdateSeriesBar(s, day, 9, 9, 9, 9, 9, 9)) << "a bar at that date exists";
-    EXPECT_TRUE(services.notifications.empty());
+    m_services.m_notifications.clear();
+    EXPECT_FALSE(m_db.UpdateSeriesBar(s, day, 9, 9, 9, 9, 9, 9)) << "a bar at that date exists";
+    EXPECT_TRUE(m_services.m_notifications.empty());
 
     const double m = foundation::kMissingValue;
-    EXPECT_TRUE(db.UpdateSeriesBar(s, DateTime(2004, 1, 7), m, m, m, m, m, m));
+    EXPECT_TRUE(m_db.UpdateSeriesBar(s, DateTime(2004, 1, 7), m, m, m, m, m, m));
     EXPECT_EQ(Count("Data Series:" + std::to_string(s)), 2);
 }
 
@@ -102,19 +102,19 @@ TEST_F(Bars, BarWhoseValuesCannotBeWrittenIsNotReportedAsWritten)
 {
     const long s = AddBarSeries();
     // As many read locks as adding a date alone takes: the values' open is then refused.
-    const int before = services.readLocksTaken;
-    ASSERT_TRUE(db.SeriesHasBarAt(s, DateTime(2004, 1, 2)));
-    const int forTheDate = services.readLocksTaken - before;
+    const int before = m_services.m_readLocksTaken;
+    ASSERT_TRUE(m_db.SeriesHasBarAt(s, DateTime(2004, 1, 2)));
+    const int forTheDate = m_services.m_readLocksTaken - before;
     const double m = foundation::kMissingValue;
 
-    services.grantReads = forTheDate;
-    EXPECT_FALSE(db.UpdateSeriesBar(s, DateTime(2004, 1, 5), 1, 2, 0.5, 1.5, 100, m));
-    services.grantReads = forTheDate;
-    EXPECT_TRUE(db.UpdateSeriesBar(s, DateTime(2004, 1, 6), m, m, m, m, m, m)) << "nothing to write";
-    services.grantReads = -1;
+    m_services.m_grantReads = forTheDate;
+    EXPECT_FALSE(m_db.UpdateSeriesBar(s, DateTime(2004, 1, 5), 1, 2, 0.5, 1.5, 100, m));
+    m_services.m_grantReads = forTheDate;
+    EXPECT_TRUE(m_db.UpdateSeriesBar(s, DateTime(2004, 1, 6), m, m, m, m, m, m)) << "nothing to write";
+    m_services.m_grantReads = -1;
 
     EXPECT_EQ(Count("Data Series:" + std::to_string(s)), 3) << "the dates stay";
-    EXPECT_EQ(services.notifications.size(), 2u) << "the change is still announced";
+    EXPECT_EQ(m_services.m_notifications.size(), 2u) << "the change is still announced";
 }
 
 TEST_F(Bars, BarsPerYearFallsBackOnThePeriodAndTheExchange)
@@ -135,8 +135,8 @@ TEST_F(Bars, BarsPerYearFallsBackOnThePeriodAndTheExchange)
         {0x10005, 0, 0.0},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(db.GetBarsPerYear(AddBarSeries(c.period, c.exchange)), c.expected) << std::hex << c.period;
-    EXPECT_EQ(db.GetBarsPerYear(0), 0.0);
+        EXPECT_DOUBLE_EQ(m_db.GetBarsPerYear(AddBarSeries(c.period, c.exchange)), c.expected) << std::hex << c.period;
+    EXPECT_EQ(m_db.GetBarsPerYear(0), 0.0);
 
     // Rows give the measured value.
     const long daily = AddBarSeries();
@@ -144,7 +144,7 @@ TEST_F(Bars, BarsPerYearFallsBackOnThePeriodAndTheExchange)
     for (int i = 0; i < 10; ++i)
         dates.push_back(DateTime(2004, 1, 5) + i * 7.0);
     AddDates(daily, dates);
-    const double measured = db.GetBarsPerYear(daily);
+    const double measured = m_db.GetBarsPerYear(daily);
     EXPECT_GT(measured, 40.0);
     EXPECT_LT(measured, 70.0);
 }
@@ -156,10 +156,10 @@ TEST_F(Bars, EndOfDayBarsGoOnUntradedWeekdaysOnly)
     // Friday 2004-01-09 to Monday 2004-01-12, the Monday late in the evening.
     AddDates(s, {DateTime(2004, 1, 9), DateTime(2004, 1, 10), DateTime(2004, 1, 11), DateTime(2004, 1, 12, 20, 0, 0)});
 
-    db.RemoveBarsOutsideExchangeHours(s, exchange, 0);
+    m_db.RemoveBarsOutsideExchangeHours(s, exchange, 0);
 
     EXPECT_EQ(DatesOf(s), (std::vector<std::string>{"Fri 00:00", "Mon 20:00"}));
-    const auto messages = services.Messages();
+    const auto messages = m_services.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "2 bars removed based on new exchange settings.");
     EXPECT_EQ(messages[0].dataId, s);
@@ -173,7 +173,7 @@ TEST_F(Bars, IntradayBarsAlsoGoOutsideTheSession)
     AddDates(s, {DateTime(2004, 1, 12, 9, 0, 0), DateTime(2004, 1, 12, 9, 30, 0), DateTime(2004, 1, 12, 15, 55, 0),
                  DateTime(2004, 1, 12, 16, 0, 0), DateTime(2004, 1, 10, 10, 0, 0)});
 
-    db.RemoveBarsOutsideExchangeHours(s, exchange, 0);
+    m_db.RemoveBarsOutsideExchangeHours(s, exchange, 0);
 
     EXPECT_EQ(DatesOf(s), (std::vector<std::string>{"Mon 09:30", "Mon 15:55"}));
 }
@@ -184,38 +184,38 @@ TEST_F(Bars, NothingToRemoveOrNoCalendarRemovesNothing)
     const long s = AddBarSeries(0x20001);
     AddDates(s, {DateTime(2004, 1, 10)});
 
-    db.RemoveBarsOutsideExchangeHours(s, 999999, 42); // unknown exchange: no calendar to judge by
+    m_db.RemoveBarsOutsideExchangeHours(s, 999999, 42); // unknown exchange: no calendar to judge by
     EXPECT_EQ(Count("Data Series:" + std::to_string(s)), 1);
-    EXPECT_EQ(services.progress[42], 1);
+    EXPECT_EQ(m_services.m_progress[42], 1);
 
-    db.Execute("DELETE FROM [Data Series:" + std::to_string(s) + "]");
+    m_db.Execute("DELETE FROM [Data Series:" + std::to_string(s) + "]");
     AddDates(s, {DateTime(2004, 1, 12)});
-    db.RemoveBarsOutsideExchangeHours(s, exchange, 42);
-    EXPECT_EQ(services.progress[42], 2);
-    EXPECT_TRUE(services.Messages().empty());
+    m_db.RemoveBarsOutsideExchangeHours(s, exchange, 42);
+    EXPECT_EQ(m_services.m_progress[42], 2);
+    EXPECT_TRUE(m_services.Messages().empty());
 }
 
 TEST_F(Bars, GroupRemovalVisitsEverySeriesOfItsTree)
 {
     const long exchange = AddExchange();
     const long top = ScalarLong("SELECT Min([Group ID]) FROM [Groups & Portfolios]");
-    const long g = db.AddGroup("G", top);
-    const long sub = db.AddGroup("Sub", g);
+    const long g = m_db.AddGroup("G", top);
+    const long sub = m_db.AddGroup("Sub", g);
     const long s1 = AddBarSeries(), s2 = AddBarSeries();
-    ASSERT_TRUE(db.AddSeriesToGroup(s1, g));
-    ASSERT_TRUE(db.AddSeriesToGroup(s2, sub));
+    ASSERT_TRUE(m_db.AddSeriesToGroup(s1, g));
+    ASSERT_TRUE(m_db.AddSeriesToGroup(s2, sub));
     AddDates(s1, {DateTime(2004, 1, 10), DateTime(2004, 1, 12)});
     AddDates(s2, {DateTime(2004, 1, 11), DateTime(2004, 1, 12)});
-    services.tasks.clear();
+    m_services.m_tasks.clear();
 
-    db.RemoveGroupBarsOutsideExchangeHours(g, exchange, 0);
+    m_db.RemoveGroupBarsOutsideExchangeHours(g, exchange, 0);
 
     EXPECT_EQ(DatesOf(s1), (std::vector<std::string>{"Mon 00:00"}));
     EXPECT_EQ(DatesOf(s2), (std::vector<std::string>{"Mon 00:00"}));
-    ASSERT_EQ(services.tasks.size(), 1u);
-    EXPECT_EQ(services.tasks[0].kind, 22);
-    EXPECT_EQ(services.tasks[0].steps, 2);
-    EXPECT_EQ(services.completed[1], 1);
+    ASSERT_EQ(m_services.m_tasks.size(), 1u);
+    EXPECT_EQ(m_services.m_tasks[0].kind, 22);
+    EXPECT_EQ(m_services.m_tasks[0].steps, 2);
+    EXPECT_EQ(m_services.m_completed[1], 1);
 }
 
 TEST_F(Bars, PriceStepFromTheDecimalsOfTheCloses)
@@ -241,7 +241,7 @@ TEST_F(Bars, PriceStepFromTheDecimalsOfTheCloses)
         AddDates(s, dates, c.closes);
         double step = -1;
         bool half = false;
-        db.DetectPriceDecimals(s, step, half);
+        m_db.DetectPriceDecimals(s, step, half);
         EXPECT_NEAR(step, c.step, 1e-12) << c.closes.size();
         EXPECT_EQ(half, c.halfPips) << c.closes.size();
     }

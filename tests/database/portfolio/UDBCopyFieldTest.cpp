@@ -18,11 +18,11 @@ class TaskServices : public foundation::AppServices {
 public:
     TaskServices() { m_previous = foundation::InstallAppServices(this); }
     ~TaskServices() override { foundation::InstallAppServices(m_previous); }
-    void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override { progress[task] += steps; }
-    void QueueFieldUpdate(long long fieldId) override { queued.push_back(fieldId); }
+    void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override { m_progress[task] += steps; }
+    void QueueFieldUpdate(long long fieldId) override { m_queued.push_back(fieldId); }
 
-    std::map<foundation::TaskHandle, int> progress;
-    std::vector<long long> queued;
+    std::map<foundation::TaskHandle, int> m_progress;
+    std::vector<long long> m_queued;
 
 private:
     foundation::AppServices* m_previous;
@@ -35,12 +35,12 @@ protected:
         std::string text = sql;
         for (const auto& p : params)
             text.replace(text.find('?'), 1, std::to_string(p.AsInt()));
-        const auto rows = schemadump::detail::Query(db, text);
+        const auto rows = schemadump::detail::Query(m_db, text);
         return rows.empty() ? "<none>" : rows[0][0];
     }
     long Count(const std::string& sql) { return std::stol(Value(sql)); }
 
-    TaskServices services;
+    TaskServices m_services;
     static constexpr foundation::TaskHandle kTask = 7;
 };
 
@@ -50,31 +50,32 @@ TEST_F(CopyField, CopyOfASeriesFieldWithOutputsInputsAndSettings)
     const long close = AddField({"Close", kOriginRawData | kOriginPrimaryOutput, series});
     const long bands = AddField({"Bands", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, series});
     const long upper = AddField({"Upper", kOriginFunction | kOriginHasInputs, series, 0, 0, kFieldTypeValue, bands});
-    db.Execute("UPDATE [Fields] SET [Primary Output Field ID] = ?, [Function Def ID] = 57, [Processing Type] = 1152 "
-               "WHERE [Field ID] = ?",
-               {DbValue(bands), DbValue(bands)});
-    db.Execute("INSERT INTO [Field Inputs] ([Primary Output Field ID], [Order], [Input Field ID], [Numeric Value]) "
-               "VALUES (?, 0, ?, 0)",
-               {DbValue(bands), DbValue(close)});
-    db.Execute("INSERT INTO [Field Inputs] ([Primary Output Field ID], [Order], [Input Field ID], [Numeric Value]) "
-               "VALUES (?, 1, 0, 2.5)",
-               {DbValue(bands)});
-    db.Execute("INSERT INTO [Data Trading] ([Data ID], [Field ID], [Market Type]) VALUES (0, ?, 5)", {DbValue(upper)});
+    m_db.Execute("UPDATE [Fields] SET [Primary Output Field ID] = ?, [Function Def ID] = 57, [Processing Type] = 1152 "
+                 "WHERE [Field ID] = ?",
+                 {DbValue(bands), DbValue(bands)});
+    m_db.Execute("INSERT INTO [Field Inputs] ([Primary Output Field ID], [Order], [Input Field ID], [Numeric Value]) "
+                 "VALUES (?, 0, ?, 0)",
+                 {DbValue(bands), DbValue(close)});
+    m_db.Execute("INSERT INTO [Field Inputs] ([Primary Output Field ID], [Order], [Input Field ID], [Numeric Value]) "
+                 "VALUES (?, 1, 0, 2.5)",
+                 {DbValue(bands)});
+    m_db.Execute("INSERT INTO [Data Trading] ([Data ID], [Field ID], [Market Type]) VALUES (0, ?, 5)",
+                 {DbValue(upper)});
     AddField({"Bands #2", kOriginFunction, series});
     // A trading style private to the field, in use by it.
-    if (!db.TableExists("Trading Styles"))
-        db.Execute("CREATE TABLE [Trading Styles] ([Trading Style ID] INTEGER PRIMARY KEY AUTOINCREMENT, "
-                   "[Name] TEXT, [Parent Field ID] INTEGER)");
-    db.Execute("INSERT INTO [Trading Styles] ([Name], [Parent Field ID]) VALUES ('Private', ?)", {DbValue(bands)});
+    if (!m_db.TableExists("Trading Styles"))
+        m_db.Execute("CREATE TABLE [Trading Styles] ([Trading Style ID] INTEGER PRIMARY KEY AUTOINCREMENT, "
+                     "[Name] TEXT, [Parent Field ID] INTEGER)");
+    m_db.Execute("INSERT INTO [Trading Styles] ([Name], [Parent Field ID]) VALUES ('Private', ?)", {DbValue(bands)});
     const long style = std::stol(Value("SELECT MAX([Trading Style ID]) FROM [Trading Styles]"));
-    db.Execute(
+    m_db.Execute(
         "INSERT INTO [Trading Usage] ([Data ID], [Group ID], [Field ID], [Trading Style ID]) VALUES (0, 0, ?, ?)",
         {DbValue(bands), DbValue(style)});
 
-    const long copy = db.CopyField(upper, kTask);
+    const long copy = m_db.CopyField(upper, kTask);
     ASSERT_GT(copy, 0);
-    EXPECT_EQ(db.GetFieldName(copy), "Bands #3") << "the copy of the definition's primary output, named anew";
-    const long copiedUpper = db.FindSeriesFieldId(series, "Upper #2", true);
+    EXPECT_EQ(m_db.GetFieldName(copy), "Bands #3") << "the copy of the definition's primary output, named anew";
+    const long copiedUpper = m_db.FindSeriesFieldId(series, "Upper #2", true);
     ASSERT_GT(copiedUpper, 0);
     EXPECT_EQ(Value("SELECT [Primary Output Field ID] FROM [Fields] WHERE [Field ID] = ?", {DbValue(copiedUpper)}),
               std::to_string(copy));
@@ -96,8 +97,8 @@ TEST_F(CopyField, CopyOfASeriesFieldWithOutputsInputsAndSettings)
     EXPECT_EQ(Value("SELECT [Parent Field ID] FROM [Trading Styles] WHERE [Trading Style ID] = " + copiedStyle),
               std::to_string(copy));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [Fields] WHERE [Name] IN ('Bands', 'Upper')"), 2) << "the original stays";
-    EXPECT_EQ(services.progress[kTask], 1);
-    EXPECT_FALSE(services.queued.empty()) << "the data manager is told about the new columns";
+    EXPECT_EQ(m_services.m_progress[kTask], 1);
+    EXPECT_FALSE(m_services.m_queued.empty()) << "the data manager is told about the new columns";
 }
 
 TEST_F(CopyField, GroupFieldsAreCopiedOnTheirGroupAndInstancesFromTheirDefinition)
@@ -108,20 +109,20 @@ TEST_F(CopyField, GroupFieldsAreCopiedOnTheirGroupAndInstancesFromTheirDefinitio
     const long groupAvg = AddField({"Avg", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, 0, group});
     const long instance = AddField({"Avg", kOriginFunction | kOriginPrimaryOutput, series});
 
-    const long groupCopy = db.CopyField(groupAvg, kTask);
+    const long groupCopy = m_db.CopyField(groupAvg, kTask);
     long dataId = -1, groupId = -1;
-    EXPECT_EQ(db.GetFieldName(groupCopy, &dataId, &groupId), "Avg #2");
+    EXPECT_EQ(m_db.GetFieldName(groupCopy, &dataId, &groupId), "Avg #2");
     EXPECT_EQ(dataId, 0);
     EXPECT_EQ(groupId, group);
-    EXPECT_EQ(db.GetFieldPendingUpdateType(groupCopy), kPendingGroupUpdate) << "its instances are still to be made";
+    EXPECT_EQ(m_db.GetFieldPendingUpdateType(groupCopy), kPendingGroupUpdate) << "its instances are still to be made";
 
-    const long seriesCopy = db.CopyField(instance, kTask);
-    EXPECT_EQ(db.GetFieldName(seriesCopy, &dataId, &groupId), "Avg #2");
+    const long seriesCopy = m_db.CopyField(instance, kTask);
+    EXPECT_EQ(m_db.GetFieldName(seriesCopy, &dataId, &groupId), "Avg #2");
     EXPECT_EQ(dataId, series) << "an instance is copied onto its series, with the group's definition";
     CUDBFieldTypeInfo info;
-    db.GetFieldNameAndTypeInfo(seriesCopy, info);
-    EXPECT_TRUE(info.m_nOriginFlags & kOriginHasInputs);
-    EXPECT_EQ(services.progress[kTask], 2);
+    m_db.GetFieldNameAndTypeInfo(seriesCopy, info);
+    EXPECT_TRUE(info.originFlags & kOriginHasInputs);
+    EXPECT_EQ(m_services.m_progress[kTask], 2);
 }
 
 TEST_F(CopyField, NothingIsCopiedWithoutOwnerDefinitionOrRoom)
@@ -130,9 +131,9 @@ TEST_F(CopyField, NothingIsCopiedWithoutOwnerDefinitionOrRoom)
     const long series = AddSeries("S");
     AddMember(series, group);
     const long orphan = AddField({"Orphan", kOriginFunction | kOriginPrimaryOutput, series});
-    EXPECT_EQ(db.CopyField(9999, kTask), 0) << "no such field";
-    EXPECT_EQ(db.CopyField(orphan, kTask), 0) << "no definition in its groups";
-    EXPECT_EQ(services.progress[kTask], 2) << "each refusal is one step of the task";
+    EXPECT_EQ(m_db.CopyField(9999, kTask), 0) << "no such field";
+    EXPECT_EQ(m_db.CopyField(orphan, kTask), 0) << "no definition in its groups";
+    EXPECT_EQ(m_services.m_progress[kTask], 2) << "each refusal is one step of the task";
 
     // Room for 246 fields: a copy that reaches it is made, one more output is refused.
     const long single = AddField({"One", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, series});
@@ -140,13 +141,13 @@ TEST_F(CopyField, NothingIsCopiedWithoutOwnerDefinitionOrRoom)
         AddField({"F" + std::to_string(i), kOriginRawData, series});
     const long pair = AddField({"Two", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, series});
     AddField({"Second", kOriginFunction | kOriginHasInputs, series, 0, 0, kFieldTypeValue, pair});
-    ASSERT_EQ(db.CountSeriesFields(series, 0), 246);
-    db.Execute("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Name] IN ('F0', 'F1', 'F2')");
-    EXPECT_NE(db.CopyField(pair, kTask), 0) << "243 + 2";
-    EXPECT_NE(db.CopyField(single, kTask), 0) << "245 + 1";
-    EXPECT_EQ(db.CountSeriesFields(series, 0), 246);
-    EXPECT_EQ(db.CopyField(single, kTask), 0) << "246 + 1";
-    EXPECT_EQ(services.progress[kTask], 2 + 1 + 1 + 1);
+    ASSERT_EQ(m_db.CountSeriesFields(series, 0), 246);
+    m_db.Execute("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Name] IN ('F0', 'F1', 'F2')");
+    EXPECT_NE(m_db.CopyField(pair, kTask), 0) << "243 + 2";
+    EXPECT_NE(m_db.CopyField(single, kTask), 0) << "245 + 1";
+    EXPECT_EQ(m_db.CountSeriesFields(series, 0), 246);
+    EXPECT_EQ(m_db.CopyField(single, kTask), 0) << "246 + 1";
+    EXPECT_EQ(m_services.m_progress[kTask], 2 + 1 + 1 + 1);
 }
 
 // A field edit model that records what the copy asks of it.
@@ -193,15 +194,15 @@ TEST_F(CopyField, TheInstalledFieldEditModelDoesTheCopy)
     const long groupAvg = AddField({"Avg", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, 0, group});
     const long instance = AddField({"Avg", kOriginFunction | kOriginPrimaryOutput, series});
 
-    EXPECT_EQ(db.CopyField(instance, kTask), 4242);
+    EXPECT_EQ(m_db.CopyField(instance, kTask), 4242);
     EXPECT_EQ(log.loaded, groupAvg) << "the field holding the definition is loaded";
     EXPECT_EQ(log.copiedFrom, instance);
     EXPECT_EQ(log.dataId, series);
     EXPECT_EQ(log.groupId, 0);
     log.saveResult = false;
-    EXPECT_EQ(db.CopyField(instance, kTask), 0);
+    EXPECT_EQ(m_db.CopyField(instance, kTask), 0);
     EXPECT_EQ(log.saves, 2);
-    EXPECT_EQ(services.progress[kTask], 0) << "the save owns the task's step";
+    EXPECT_EQ(m_services.m_progress[kTask], 0) << "the save owns the task's step";
     database::InstallFieldEditFactory(previous);
 }
 

@@ -20,10 +20,10 @@ protected:
         const long id = AddSeries(ticker);
         Exec("UPDATE [Data] SET [Period Flags] = ? WHERE [Data ID] = ?",
              {DbValue(static_cast<long>(period)), DbValue(id)});
-        CUDBSeriesTable table(&db, id, 0);
+        CUDBSeriesTable table(&m_db, id, 0);
         EXPECT_TRUE(table.OpenOrCreate(true, 0));
         AddBars(id, days);
-        db.UpdateSeriesDateRange(id, 0);
+        m_db.UpdateSeriesDateRange(id, 0);
         return id;
     }
     void AddBars(long id, const std::vector<double>& days)
@@ -43,24 +43,24 @@ protected:
     };
     Range GroupRange(long groupId)
     {
-        CUDBGroupsSet set(&db);
+        CUDBGroupsSet set(&m_db);
         set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
         set.Open(kDaoReadOnly);
         auto v = [](const DateTime& d) { return d.IsValid() ? d.Value() : 0.0; };
-        return {v(set.m_dtEarliestFirst), v(set.m_dtLatestFirst),   v(set.m_dtEarliestLast),
-                v(set.m_dtLatestLast),    v(set.m_dtLatestLastEOD), set.m_lPeriodFlags};
+        return {v(set.m_earliestFirst), v(set.m_latestFirst),   v(set.m_earliestLast),
+                v(set.m_latestLast),    v(set.m_latestLastEOD), set.m_periodFlags};
     }
     std::pair<double, double> SeriesRange(long dataId)
     {
-        CUDBDataSet set(&db);
+        CUDBDataSet set(&m_db);
         set.SetFilterId(CUDBDataSet::kDataId, dataId);
         set.Open(kDaoReadOnly);
-        return {set.m_dtStartDate.Value(), set.m_dtEndDate.Value()};
+        return {set.m_startDate.Value(), set.m_endDate.Value()};
     }
     std::vector<long long> NotifiedGroups()
     {
         std::vector<long long> groups;
-        for (const auto& n : services.seriesChanges)
+        for (const auto& n : m_services.m_seriesChanges)
             if (n.second == 0x20000)
                 groups.push_back(n.first);
         return groups;
@@ -79,9 +79,9 @@ TEST_F(DateRanges, GroupsMergeTheirSeriesAndSubgroups)
     AddMember(daily, group);
     AddMember(intraday, group);
     AddMember(deep, child);
-    services.Forget();
+    m_services.Forget();
 
-    db.UpdateAllGroupDateRanges(false);
+    m_db.UpdateAllGroupDateRanges(false);
     EXPECT_EQ(GroupRange(child), (Range{105, 105, 130, 130, 130, kPeriodDaily}));
     // Mixed bar lengths give 0x8000 with the union of the kinds; the EOD date ignores intraday bars.
     EXPECT_EQ(GroupRange(group), (Range{95, 105, 120, 135.5, 130, 0x38000}));
@@ -97,11 +97,11 @@ TEST_F(DateRanges, AppendedBarsRaiseOnlyTheLatestLastDateUpTheTree)
     const long group = AddGroup("Group", parent);
     const long s = AddSeriesWithBars("S", kPeriodDaily, {100, 110});
     AddMember(s, group);
-    db.UpdateAllGroupDateRanges(true);
-    services.Forget();
+    m_db.UpdateAllGroupDateRanges(true);
+    m_services.Forget();
 
     AddBars(s, {115});
-    db.UpdateSeriesDateRange(s, 1);
+    m_db.UpdateSeriesDateRange(s, 1);
     EXPECT_EQ(SeriesRange(s), std::make_pair(100.0, 115.0));
     EXPECT_EQ(GroupRange(group), (Range{100, 100, 110, 115, 110, kPeriodDaily}));
     EXPECT_EQ(GroupRange(parent), (Range{100, 100, 110, 115, 110, kPeriodDaily}));
@@ -109,9 +109,9 @@ TEST_F(DateRanges, AppendedBarsRaiseOnlyTheLatestLastDateUpTheTree)
 
     // A group already reaching further is not written.
     Exec("UPDATE [Groups & Portfolios] SET [Latest Last Date] = 200 WHERE [Group ID] = ?", {DbValue(group)});
-    services.Forget();
+    m_services.Forget();
     AddBars(s, {116});
-    db.UpdateSeriesDateRange(s, 1);
+    m_db.UpdateSeriesDateRange(s, 1);
     EXPECT_EQ(GroupRange(group).latestLast, 200);
     EXPECT_TRUE(NotifiedGroups().empty());
 }
@@ -121,9 +121,9 @@ TEST_F(DateRanges, AFirstAppendStoresTheSeriesDatesAndLeavesTheGroupsAlone)
     const long group = AddGroup("Group", 0);
     const long s = AddSeriesWithBars("S", kPeriodDaily, {});
     AddMember(s, group);
-    db.UpdateGroupDateRange(group, 0, 0, true, DateTime(0.0));
+    m_db.UpdateGroupDateRange(group, 0, 0, true, DateTime(0.0));
     AddBars(s, {100, 101});
-    db.UpdateSeriesDateRange(s, 1);
+    m_db.UpdateSeriesDateRange(s, 1);
     EXPECT_EQ(SeriesRange(s), std::make_pair(100.0, 101.0));
     EXPECT_EQ(GroupRange(group), (Range{0, 0, 0, 0, 0, kPeriodDaily}));
 }
@@ -134,16 +134,16 @@ TEST_F(DateRanges, DeletedBarsRecomputeTheGroupsAndTheirAncestors)
     const long group = AddGroup("Group", parent);
     const long s = AddSeriesWithBars("S", kPeriodDaily, {100, 110, 120});
     AddMember(s, group);
-    db.UpdateAllGroupDateRanges(true);
+    m_db.UpdateAllGroupDateRanges(true);
 
     DeleteBarsFrom(s, 110);
-    db.UpdateSeriesDateRange(s, 0);
+    m_db.UpdateSeriesDateRange(s, 0);
     EXPECT_EQ(GroupRange(group), (Range{100, 100, 100, 100, 100, kPeriodDaily}));
     EXPECT_EQ(GroupRange(parent), GroupRange(group));
 
     // Without bars the group keeps no dates of them.
     DeleteBarsFrom(s, 0);
-    db.UpdateSeriesDateRange(s, 0);
+    m_db.UpdateSeriesDateRange(s, 0);
     EXPECT_EQ(GroupRange(group), (Range{0, 0, 0, 0, 0, kPeriodDaily}));
     EXPECT_EQ(GroupRange(parent), GroupRange(group));
 }
@@ -159,36 +159,36 @@ TEST_F(DateRanges, AncestorsFollowOnlyWhileTheirValuesChange)
     AddMember(wide, middle);
     AddMember(inner, middle);
     AddMember(narrow, low);
-    db.UpdateAllGroupDateRanges(true);
+    m_db.UpdateAllGroupDateRanges(true);
     const Range before{50, 150, 160, 300, 300, kPeriodDaily};
     ASSERT_EQ(GroupRange(middle), before);
-    services.Forget();
+    m_services.Forget();
 
     AddBars(narrow, {90});
-    db.UpdateSeriesDateRange(narrow, 0);
+    m_db.UpdateSeriesDateRange(narrow, 0);
     EXPECT_EQ(GroupRange(low), (Range{90, 90, 200, 200, 200, kPeriodDaily}));
     EXPECT_EQ(GroupRange(middle), before) << "the middle group's own series still decide";
     EXPECT_EQ(NotifiedGroups(), (std::vector<long long>{low}));
 
     // One series or one subgroup only widens the stored values.
     Exec("UPDATE [Groups & Portfolios] SET [Earliest First Date] = 10 WHERE [Group ID] = ?", {DbValue(low)});
-    services.Forget();
-    db.UpdateGroupDateRange(middle, 0, low, false, DateTime(0.0));
+    m_services.Forget();
+    m_db.UpdateGroupDateRange(middle, 0, low, false, DateTime(0.0));
     EXPECT_EQ(GroupRange(middle).earliestFirst, 10);
     EXPECT_EQ(GroupRange(top).earliestFirst, 10);
-    db.UpdateGroupDateRange(middle, wide, 0, false, DateTime(0.0));
+    m_db.UpdateGroupDateRange(middle, wide, 0, false, DateTime(0.0));
     EXPECT_EQ(GroupRange(middle).earliestFirst, 10) << "widening never narrows";
 }
 
 TEST_F(DateRanges, FlaggingASeriesQueuesItForTheDataManager)
 {
     const long s = AddSeries("S", 0x4);
-    db.FlagSeriesForGroupUpdate(s);
-    db.FlagSeriesForGroupUpdate(s);
+    m_db.FlagSeriesForGroupUpdate(s);
+    m_db.FlagSeriesForGroupUpdate(s);
     EXPECT_EQ(ScalarFlags(s), 0x1004);
-    EXPECT_EQ(services.queuedSeries, (std::vector<long long>{s, s}));
-    db.FlagSeriesForGroupUpdate(0);
-    EXPECT_EQ(services.queuedSeries.size(), 2u);
+    EXPECT_EQ(m_services.m_queuedSeries, (std::vector<long long>{s, s}));
+    m_db.FlagSeriesForGroupUpdate(0);
+    EXPECT_EQ(m_services.m_queuedSeries.size(), 2u);
 }
 
 } // namespace

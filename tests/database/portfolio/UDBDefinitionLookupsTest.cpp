@@ -23,39 +23,41 @@ protected:
     // the child only reflects it.
     void MakeGroupDefinition()
     {
-        root = AddGroup("Root");
-        child = AddGroup("Child", root);
-        series = AddSeries("S");
-        AddMember(series, child);
-        rootBands = AddField({"Bands", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, 0, root});
-        rootUpper = AddField({"Upper", kOriginFunction | kOriginHasInputs, 0, root, 0, kFieldTypeValue, rootBands});
-        childBands = AddField({"Bands", kOriginFunction | kOriginPlaceholder | kOriginPrimaryOutput, 0, child});
-        bandsInSeries = AddField({"Bands", kOriginFunction | kOriginPrimaryOutput, series});
-        upperInSeries = AddField({"Upper", kOriginFunction, series});
-        close = AddField({"Close", kOriginRawData, series});
+        m_root = AddGroup("Root");
+        m_child = AddGroup("Child", m_root);
+        m_series = AddSeries("S");
+        AddMember(m_series, m_child);
+        m_rootBands = AddField({"Bands", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, 0, m_root});
+        m_rootUpper =
+            AddField({"Upper", kOriginFunction | kOriginHasInputs, 0, m_root, 0, kFieldTypeValue, m_rootBands});
+        m_childBands = AddField({"Bands", kOriginFunction | kOriginPlaceholder | kOriginPrimaryOutput, 0, m_child});
+        m_bandsInSeries = AddField({"Bands", kOriginFunction | kOriginPrimaryOutput, m_series});
+        m_upperInSeries = AddField({"Upper", kOriginFunction, m_series});
+        m_close = AddField({"Close", kOriginRawData, m_series});
     }
 
-    long root = 0, child = 0, series = 0;
-    long rootBands = 0, rootUpper = 0, childBands = 0, bandsInSeries = 0, upperInSeries = 0, close = 0;
+    long m_root = 0, m_child = 0, m_series = 0;
+    long m_rootBands = 0, m_rootUpper = 0, m_childBands = 0, m_bandsInSeries = 0, m_upperInSeries = 0, m_close = 0;
 };
 
 TEST_F(DefinitionLookups, DefinitionFieldsOfInstancesAndPlaceholders)
 {
     MakeGroupDefinition();
-    EXPECT_EQ(db.GetDefinitionFieldId(close, true, true), close) << "raw data holds its own";
-    EXPECT_EQ(db.GetDefinitionFieldId(bandsInSeries, false, true), rootBands);
-    EXPECT_EQ(db.GetDefinitionFieldId(upperInSeries, false, true), rootUpper);
-    EXPECT_EQ(db.GetDefinitionFieldId(upperInSeries, true, true), rootBands) << "the group field's primary output";
-    EXPECT_EQ(db.GetDefinitionFieldId(childBands, false, true), rootBands) << "a placeholder looks upwards";
-    EXPECT_EQ(db.GetDefinitionFieldId(upperInSeries, false, false), upperInSeries);
-    EXPECT_EQ(db.GetDefinitionFieldId(rootUpper, true, false), rootBands);
-    EXPECT_EQ(db.GetDefinitionFieldId(0, true, true), 0);
+    EXPECT_EQ(m_db.GetDefinitionFieldId(m_close, true, true), m_close) << "raw data holds its own";
+    EXPECT_EQ(m_db.GetDefinitionFieldId(m_bandsInSeries, false, true), m_rootBands);
+    EXPECT_EQ(m_db.GetDefinitionFieldId(m_upperInSeries, false, true), m_rootUpper);
+    EXPECT_EQ(m_db.GetDefinitionFieldId(m_upperInSeries, true, true), m_rootBands)
+        << "the group field's primary output";
+    EXPECT_EQ(m_db.GetDefinitionFieldId(m_childBands, false, true), m_rootBands) << "a placeholder looks upwards";
+    EXPECT_EQ(m_db.GetDefinitionFieldId(m_upperInSeries, false, false), m_upperInSeries);
+    EXPECT_EQ(m_db.GetDefinitionFieldId(m_rootUpper, true, false), m_rootBands);
+    EXPECT_EQ(m_db.GetDefinitionFieldId(0, true, true), 0);
 
     CIDList ids;
-    db.CollectDefinitionFieldIds(bandsInSeries, ids, true);
-    EXPECT_EQ(ids, (CIDList{rootBands}));
-    db.CollectDefinitionFieldIds(rootBands, ids, true);
-    EXPECT_EQ(ids, (CIDList{rootBands})) << "listed once";
+    m_db.CollectDefinitionFieldIds(m_bandsInSeries, ids, true);
+    EXPECT_EQ(ids, (CIDList{m_rootBands}));
+    m_db.CollectDefinitionFieldIds(m_rootBands, ids, true);
+    EXPECT_EQ(ids, (CIDList{m_rootBands})) << "listed once";
 
     // A placeholder with nothing above it stands for the definitions of its instances.
     const long lone = AddGroup("Lone");
@@ -68,10 +70,10 @@ TEST_F(DefinitionLookups, DefinitionFieldsOfInstancesAndPlaceholders)
     AddField({"Mix", kOriginFunction, b});
     const long ownInSub = AddField({"Mix", kOriginFunction | kOriginHasInputs, 0, sub});
     ids.clear();
-    db.CollectDefinitionFieldIds(db.FindGroupFieldId(lone, "Mix"), ids, true);
+    m_db.CollectDefinitionFieldIds(m_db.FindGroupFieldId(lone, "Mix"), ids, true);
     EXPECT_EQ(ids, (CIDList{ownInA, ownInSub}));
     ids.clear();
-    db.CollectDefinitionFieldIds(0, ids, true);
+    m_db.CollectDefinitionFieldIds(0, ids, true);
     EXPECT_TRUE(ids.empty());
 }
 
@@ -79,9 +81,9 @@ TEST_F(DefinitionLookups, ColumnNameInSeries)
 {
     MakeGroupDefinition();
     const long other = AddSeries("O");
-    const long dotted = AddField({"Avg.5", kOriginFunction, series});
-    db.Execute("UPDATE [Fields] SET [Pending Update Type] = 2, [Pending Update Name] = ? WHERE [Field ID] = ?",
-               {DbValue(std::string("Old.Name")), DbValue(upperInSeries)});
+    const long dotted = AddField({"Avg.5", kOriginFunction, m_series});
+    m_db.Execute("UPDATE [Fields] SET [Pending Update Type] = 2, [Pending Update Name] = ? WHERE [Field ID] = ?",
+                 {DbValue(std::string("Old.Name")), DbValue(m_upperInSeries)});
 
     struct Case {
         const char* what;
@@ -92,17 +94,17 @@ TEST_F(DefinitionLookups, ColumnNameInSeries)
     };
     for (const auto& c : std::vector<Case>{
              {"dots become tildes", dotted, 0, false, "Avg~5", false},
-             {"its own series", dotted, series, true, "Avg~5", false},
+             {"its own series", dotted, m_series, true, "Avg~5", false},
              {"a series field asked for another series", dotted, other, false, "", false},
-             {"the pending name", upperInSeries, 0, true, "Old~Name", true},
-             {"the present name unless asked", upperInSeries, 0, false, "Upper", false},
-             {"a group field in a series takes the instance's rename", rootUpper, series, true, "Old~Name", true},
-             {"a group field in a series without the field", rootUpper, other, true, "", false},
-             {"a group field itself", rootUpper, 0, true, "Upper", false},
+             {"the pending name", m_upperInSeries, 0, true, "Old~Name", true},
+             {"the present name unless asked", m_upperInSeries, 0, false, "Upper", false},
+             {"a group field in a series takes the instance's rename", m_rootUpper, m_series, true, "Old~Name", true},
+             {"a group field in a series without the field", m_rootUpper, other, true, "", false},
+             {"a group field itself", m_rootUpper, 0, true, "Upper", false},
              {"no such field", 9999, 0, true, "", false},
          }) {
         bool used = !c.pendingUsed;
-        EXPECT_EQ(db.GetFieldNameInSeries(c.fieldId, c.dataId, c.wantPending, used), c.name) << c.what;
+        EXPECT_EQ(m_db.GetFieldNameInSeries(c.fieldId, c.dataId, c.wantPending, used), c.name) << c.what;
         EXPECT_EQ(used, c.pendingUsed) << c.what;
     }
 }
@@ -112,19 +114,19 @@ class PreprocessingPortfolio : public CUDBDatabase {
 public:
     bool LookupFunctionDefPreprocessing(long functionDefId, short& value) override
     {
-        ++lookups;
+        ++m_lookups;
         if (functionDefId == 500 || functionDefId == 501 || functionDefId == 502) {
             value = static_cast<short>(functionDefId - 500);
             return true;
         }
         return false;
     }
-    int lookups = 0;
+    int m_lookups = 0;
 };
 
 TEST_F(DefinitionLookups, DefaultPreprocessing)
 {
-    db.Close();
+    m_db.Close();
     PreprocessingPortfolio portfolio;
     portfolio.Open(CUDBDatabase::kOpenCheckSchema);
     ASSERT_EQ(portfolio.GetStatus(), kKDBOpen);
@@ -133,11 +135,11 @@ TEST_F(DefinitionLookups, DefaultPreprocessing)
         CUDBFieldsSet set(&portfolio);
         set.Open();
         set.AddNew();
-        set.m_strName = name;
-        set.m_lDataID = s;
-        set.m_nOriginFlags = origin;
-        set.m_nType = type;
-        set.m_lFunctionDefID = def;
+        set.m_name = name;
+        set.m_dataID = s;
+        set.m_originFlags = origin;
+        set.m_type = type;
+        set.m_functionDefID = def;
         set.Update();
         set.Close();
         return portfolio.FindSeriesFieldId(s, name, true);
@@ -189,10 +191,11 @@ TEST_F(DefinitionLookups, AutomationClassByOrigin)
                                            {kOriginFunction | kOriginAlert, "Orvanta.VQAlertField"},
                                            {kOriginFunction | kOriginHasInputs, "Orvanta.VQCalculationField"},
                                            {kOriginQuantiset, "Orvanta.VQField"}})
-        EXPECT_EQ(db.GetFieldAutomationClass(AddField({"F" + std::to_string(c.origin), c.origin, s})).progId, c.progId)
+        EXPECT_EQ(m_db.GetFieldAutomationClass(AddField({"F" + std::to_string(c.origin), c.origin, s})).progId,
+                  c.progId)
             << c.origin;
-    EXPECT_STREQ(db.GetFieldAutomationClass(0).progId, "Orvanta.VQField");
-    EXPECT_STREQ(db.GetFieldAutomationClass(9999).progId, "Orvanta.VQField");
+    EXPECT_STREQ(m_db.GetFieldAutomationClass(0).progId, "Orvanta.VQField");
+    EXPECT_STREQ(m_db.GetFieldAutomationClass(9999).progId, "Orvanta.VQField");
     EXPECT_STRNE(FieldAutomationClassForOrigin(kOriginRawData).classId, FieldAutomationClassForOrigin(0).classId);
 }
 
@@ -200,37 +203,37 @@ TEST_F(DefinitionLookups, DataTradingAndTradingStyles)
 {
     MakeGroupDefinition();
     auto addTrading = [&](long dataId, long fieldId, short market, double movement) {
-        CUDBDataTradingSet set(&db);
+        CUDBDataTradingSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lDataId = dataId;
-        set.m_lFieldId = fieldId;
-        set.m_nMarketType = market;
-        set.m_dMinPriceMovement = movement;
+        set.m_dataId = dataId;
+        set.m_fieldId = fieldId;
+        set.m_marketType = market;
+        set.m_minPriceMovement = movement;
         set.Update();
     };
-    addTrading(series, 0, 5, 0.25);
-    addTrading(0, rootBands, 4, 0.0001);
+    addTrading(m_series, 0, 5, 0.25);
+    addTrading(0, m_rootBands, 4, 0.0001);
 
     CUDBDataTradingData settings;
-    EXPECT_TRUE(db.GetDataTrading(settings, series, 0));
-    EXPECT_EQ(settings.m_nMarketType, 5);
-    EXPECT_TRUE(db.GetDataTrading(settings, 0, rootUpper)) << "the settings of its primary output";
-    EXPECT_EQ(settings.m_nMarketType, 4);
-    EXPECT_FALSE(db.GetDataTrading(settings, series, bandsInSeries)) << "an instance has none of its own";
-    EXPECT_EQ(settings.m_nMarketType, 0) << "cleared";
-    EXPECT_FALSE(db.GetDataTrading(settings, series, 9999)) << "never the series' row for a field that is gone";
+    EXPECT_TRUE(m_db.GetDataTrading(settings, m_series, 0));
+    EXPECT_EQ(settings.m_marketType, 5);
+    EXPECT_TRUE(m_db.GetDataTrading(settings, 0, m_rootUpper)) << "the settings of its primary output";
+    EXPECT_EQ(settings.m_marketType, 4);
+    EXPECT_FALSE(m_db.GetDataTrading(settings, m_series, m_bandsInSeries)) << "an instance has none of its own";
+    EXPECT_EQ(settings.m_marketType, 0) << "cleared";
+    EXPECT_FALSE(m_db.GetDataTrading(settings, m_series, 9999)) << "never the series' row for a field that is gone";
 
     // Shared styles: [Parent Field ID] 0; 0x20000000 marks a market type's default.
-    if (db.TableExists("Trading Styles"))
-        db.Execute("DELETE FROM [Trading Styles]");
+    if (m_db.TableExists("Trading Styles"))
+        m_db.Execute("DELETE FROM [Trading Styles]");
     else
-        db.Execute("CREATE TABLE [Trading Styles] ([Trading Style ID] INTEGER PRIMARY KEY, [Market Type] SMALLINT, "
-                   "[Parent Field ID] INTEGER, [Flags] INTEGER)");
+        m_db.Execute("CREATE TABLE [Trading Styles] ([Trading Style ID] INTEGER PRIMARY KEY, [Market Type] SMALLINT, "
+                     "[Parent Field ID] INTEGER, [Flags] INTEGER)");
     auto addStyle = [&](long id, short market, long parent, std::int32_t flags) {
-        db.Execute("INSERT INTO [Trading Styles] ([Trading Style ID], [Market Type], [Parent Field ID], [Flags]) "
-                   "VALUES (?, ?, ?, ?)",
-                   {DbValue(id), DbValue(static_cast<long>(market)), DbValue(parent), DbValue(flags)});
+        m_db.Execute("INSERT INTO [Trading Styles] ([Trading Style ID], [Market Type], [Parent Field ID], [Flags]) "
+                     "VALUES (?, ?, ?, ?)",
+                     {DbValue(id), DbValue(static_cast<long>(market)), DbValue(parent), DbValue(flags)});
     };
     // Table order is the order of the ids: of two flagged styles the later one is the default.
     addStyle(30, 1, 0, 0x20000000);
@@ -253,21 +256,21 @@ TEST_F(DefinitionLookups, DataTradingAndTradingStyles)
                                            {2, true, true, 30},
                                            {0, true, true, 30},
                                            {5, false, false, 50}})
-        EXPECT_EQ(db.GetDefaultTradingStyleId(c.market, c.lowest, c.others), c.style)
+        EXPECT_EQ(m_db.GetDefaultTradingStyleId(c.market, c.lowest, c.others), c.style)
             << c.market << c.lowest << c.others;
 
-    EXPECT_EQ(db.GetSeriesOrGroupTradingStyleId(series, 0), 50) << "the default of the series' market type";
+    EXPECT_EQ(m_db.GetSeriesOrGroupTradingStyleId(m_series, 0), 50) << "the default of the series' market type";
     {
-        CUDBTradingUsageSet usage(&db);
+        CUDBTradingUsageSet usage(&m_db);
         usage.Open();
         usage.AddNew();
-        usage.m_nDataId = series;
-        usage.m_nTradingStyleId = 41;
+        usage.m_dataId = m_series;
+        usage.m_tradingStyleId = 41;
         usage.Update();
     }
-    EXPECT_EQ(db.GetSeriesOrGroupTradingStyleId(series, 0), 41);
-    EXPECT_EQ(db.GetSeriesOrGroupTradingStyleId(0, child), 50) << "the default of the group's prevailing type";
-    EXPECT_EQ(db.GetSeriesOrGroupTradingStyleId(0, 0), 0);
+    EXPECT_EQ(m_db.GetSeriesOrGroupTradingStyleId(m_series, 0), 41);
+    EXPECT_EQ(m_db.GetSeriesOrGroupTradingStyleId(0, m_child), 50) << "the default of the group's prevailing type";
+    EXPECT_EQ(m_db.GetSeriesOrGroupTradingStyleId(0, 0), 0);
 }
 
 } // namespace

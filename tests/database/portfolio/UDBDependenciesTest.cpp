@@ -22,15 +22,15 @@ protected:
     std::vector<Row> Rows(long fieldId)
     {
         std::vector<Row> rows;
-        CUDBFieldDependencySet set(&db);
+        CUDBFieldDependencySet set(&m_db);
         set.SetFilterId(CUDBFieldDependencyTable::kFieldID, fieldId);
         set.Open(kDaoReadOnly);
         for (; !set.IsEOF(); set.MoveNext())
-            rows.emplace_back(set.m_lRequiredID, set.m_nType, set.m_nReference, set.m_lRequiredDataID);
+            rows.emplace_back(set.m_requiredID, set.m_type, set.m_reference, set.m_requiredDataID);
         std::sort(rows.begin(), rows.end());
         return rows;
     }
-    long Field(long dataId, const std::string& name) { return db.FindSeriesFieldId(dataId, name, true); }
+    long Field(long dataId, const std::string& name) { return m_db.FindSeriesFieldId(dataId, name, true); }
     long AddRaw(long dataId, const std::string& name) { return AddField(dataId, 0, name, kOriginRawData); }
     void SetDefinitionField(long fieldId, long definitionId)
     {
@@ -40,10 +40,10 @@ protected:
     // A group with the series as its member and a group-level "Close" standing for theirs.
     long AddGroupOf(const std::vector<long>& series)
     {
-        const long group = db.AddGroup("G", 0);
+        const long group = m_db.AddGroup("G", 0);
         for (long s : series)
-            EXPECT_TRUE(db.AddSeriesToGroup(s, group));
-        if (db.FindGroupFieldId(group, "Close") == 0)
+            EXPECT_TRUE(m_db.AddSeriesToGroup(s, group));
+        if (m_db.FindGroupFieldId(group, "Close") == 0)
             AddField(0, group, "Close", kOriginPlaceholder | kOriginRawData);
         return group;
     }
@@ -56,12 +56,12 @@ protected:
             list.clear();
         for (const auto& [kind, name] : prices)
             style.AddTradingField(kind, 0, name, 0);
-        style.m_strName = "Style " + std::to_string(fieldId);
-        EXPECT_TRUE(db.SaveTradingStyle(style, false));
+        style.m_name = "Style " + std::to_string(fieldId);
+        EXPECT_TRUE(m_db.SaveTradingStyle(style, false));
         Insert("Trading Usage", {{"Field ID", DbValue(fieldId)},
                                  {"Type", DbValue(0L)},
-                                 {"Trading Style ID", DbValue(static_cast<long>(style.m_lTradingStyleId))}});
-        return style.m_lTradingStyleId;
+                                 {"Trading Style ID", DbValue(static_cast<long>(style.m_tradingStyleId))}});
+        return style.m_tradingStyleId;
     }
 };
 
@@ -78,7 +78,7 @@ TEST_F(DependenciesTest, InputsOfOwnSeriesAnotherSeriesAndFixedOrDisabledOnes)
     AddInput(f, disabled, 0x1000000, 5);
     AddInput(f, 0, 0, 6); // a constant
 
-    EXPECT_TRUE(db.RebuildFieldDependencies(f, true));
+    EXPECT_TRUE(m_db.RebuildFieldDependencies(f, true));
     const std::vector<Row> expected{
         {close, 1, 1, 0}, {high, 1, 1, 0}, {otherClose, 1, 1, other}, {fixedInput, 32, 1, 0}, {disabled, 32, 1, 0}};
     std::vector<Row> sorted = expected;
@@ -86,22 +86,22 @@ TEST_F(DependenciesTest, InputsOfOwnSeriesAnotherSeriesAndFixedOrDisabledOnes)
     EXPECT_EQ(Rows(f), sorted);
 
     // The same inputs again: nothing differs.
-    EXPECT_FALSE(db.RebuildFieldDependencies(f, true));
+    EXPECT_FALSE(m_db.RebuildFieldDependencies(f, true));
     EXPECT_EQ(Rows(f), sorted);
     // A field of no series keeps nothing and answers false.
-    EXPECT_FALSE(db.RebuildFieldDependencies(0, true));
+    EXPECT_FALSE(m_db.RebuildFieldDependencies(0, true));
 }
 
 TEST_F(DependenciesTest, GroupDefinitionResolvesToTheInstancesSeries)
 {
     const long data = AddSeries("AAA");
     const long group = AddGroupOf({data});
-    const long groupClose = db.FindGroupFieldId(group, "Close");
+    const long groupClose = m_db.FindGroupFieldId(group, "Close");
     const long definition = AddCalculation(0, group, "Avg", {groupClose});
     const long instance = AddField(data, 0, "Avg", kOriginFunction | kOriginPrimaryOutput);
     SetDefinitionField(instance, definition);
 
-    db.RebuildFieldDependencies(instance, false);
+    m_db.RebuildFieldDependencies(instance, false);
     EXPECT_EQ(Rows(instance), (std::vector<Row>{{Field(data, "Close"), 1, 256, 0}}));
 }
 
@@ -109,7 +109,7 @@ TEST_F(DependenciesTest, PredictionKeepingItsOwnInputs)
 {
     const long data = AddSeries("AAA");
     const long group = AddGroupOf({data});
-    const long groupClose = db.FindGroupFieldId(group, "Close");
+    const long groupClose = m_db.FindGroupFieldId(group, "Close");
     const long volume = AddRaw(data, "Volume");
     const long definition = AddField(0, group, "Pred", kOriginPrediction | kOriginHasInputs | kOriginPrimaryOutput);
     AddInput(definition, groupClose);
@@ -117,7 +117,7 @@ TEST_F(DependenciesTest, PredictionKeepingItsOwnInputs)
     SetDefinitionField(prediction, definition);
     AddInput(prediction, volume);
 
-    db.RebuildFieldDependencies(prediction, false);
+    m_db.RebuildFieldDependencies(prediction, false);
     std::vector<Row> expected{{Field(data, "Close"), 2, 256, 0}, {volume, 1, 1, 0}};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Rows(prediction), expected);
@@ -133,7 +133,7 @@ TEST_F(DependenciesTest, SecondaryOutputsGetTheSameRowsAndSignalsTheirTradingPri
     // The secondary output trades with the series' default; the portfolio's default styles read
     // the close.
 
-    db.RebuildFieldDependencies(second, false);
+    m_db.RebuildFieldDependencies(second, false);
     EXPECT_EQ(Rows(f), (std::vector<Row>{{close, 1, 1, 0}, {close, 1, 16, 0}, {close, 16, 16, 0}}));
     std::vector<Row> secondRows = Rows(second);
     EXPECT_NE(std::find(secondRows.begin(), secondRows.end(), Row{close, 1, 1, 0}), secondRows.end());
@@ -148,18 +148,18 @@ TEST_F(DependenciesTest, RequiredFieldsComeInDependencyOrder)
     const long bSecond = AddField(data, 0, "B.2", kOriginFunction | kOriginHasInputs, 30, 0, b, 1);
     const long a = AddCalculation(data, 0, "A", {b, bSecond});
     for (long id : {a, b, c})
-        db.RebuildFieldDependencies(id, false);
+        m_db.RebuildFieldDependencies(id, false);
 
     CIDList required;
-    db.GetRequiredFieldIds(a, required, 255, true);
+    m_db.GetRequiredFieldIds(a, required, 255, true);
     EXPECT_EQ(required, (CIDList{c, b})); // two outputs of B count once, as B; A is not listed
 
     CIDList direct;
-    db.GetRequiredFieldIds(a, direct, 1, false);
+    m_db.GetRequiredFieldIds(a, direct, 1, false);
     EXPECT_EQ(direct, (CIDList{b}));
 
     CIDList none;
-    db.GetRequiredFieldIds(c, none, 255, true);
+    m_db.GetRequiredFieldIds(c, none, 255, true);
     EXPECT_TRUE(none.empty());
 }
 
@@ -171,19 +171,19 @@ TEST_F(DependenciesTest, RequiredWalkEndsOnALoopAndIsEmptiedWhenStopped)
     AddDependency(a, b);
     AddDependency(b, a);
     CIDList loop;
-    db.GetRequiredFieldIds(a, loop, 1, true);
+    m_db.GetRequiredFieldIds(a, loop, 1, true);
     EXPECT_EQ(loop, (CIDList{b}));
 
     // Progress: a field without rows advances its task by one step.
-    services.stopAfterChecks = -1;
+    m_services.m_stopAfterChecks = -1;
     CIDList none;
-    db.GetRequiredFieldIds(AddCalculation(data, 0, "Lone", {}), none, 1, true, 5);
-    EXPECT_EQ(services.progress[5], 1);
+    m_db.GetRequiredFieldIds(AddCalculation(data, 0, "Lone", {}), none, 1, true, 5);
+    EXPECT_EQ(m_services.m_progress[5], 1);
 
     // A stop asked for during the walk leaves the list empty.
-    services.stopAfterChecks = 0;
+    m_services.m_stopAfterChecks = 0;
     CIDList stopped;
-    db.GetRequiredFieldIds(a, stopped, 1, true, 5);
+    m_db.GetRequiredFieldIds(a, stopped, 1, true, 5);
     EXPECT_TRUE(stopped.empty());
 }
 
@@ -196,20 +196,20 @@ TEST_F(DependenciesTest, DependantsWalkFromLinkedFields)
     const long c = AddCalculation(data, 0, "C", {b});
     const long d = AddCalculation(data, 0, "D", {a});
     for (long id : {a, b, c, d})
-        db.RebuildFieldDependencies(id, false);
+        m_db.RebuildFieldDependencies(id, false);
 
     CIDList all;
-    db.GetDependentFieldIds(a, all, 1, true);
+    m_db.GetDependentFieldIds(a, all, 1, true);
     EXPECT_EQ(all, (CIDList{b, c, d}));
     CIDList direct;
-    db.GetDependentFieldIds(a, direct, 1, false);
+    m_db.GetDependentFieldIds(a, direct, 1, false);
     EXPECT_EQ(direct, (CIDList{b, d}));
     CIDList missing;
-    db.GetDependentFieldIds(a + 1000, missing, 255, true);
+    m_db.GetDependentFieldIds(a + 1000, missing, 255, true);
     EXPECT_TRUE(missing.empty());
 
     // Rebuilding the dependants of A after A's rows changed keeps them right.
-    db.RebuildDependentFieldDependencies(a);
+    m_db.RebuildDependentFieldDependencies(a);
     EXPECT_EQ(Rows(b), (std::vector<Row>{{a, 1, 1, 0}}));
 }
 
@@ -222,13 +222,13 @@ TEST_F(DependenciesTest, LinkedFieldsOfADefinition)
     const long first = AddField(data, 0, "P.1", kOriginPrediction | kOriginHasInputs, 30, 0, prediction, 1);
 
     CIDList ids{99};
-    EXPECT_TRUE(db.GetLinkedFieldIds(single, ids));
+    EXPECT_TRUE(m_db.GetLinkedFieldIds(single, ids));
     EXPECT_EQ(ids, (CIDList{single}));
-    EXPECT_TRUE(db.GetLinkedFieldIds(second, ids));
+    EXPECT_TRUE(m_db.GetLinkedFieldIds(second, ids));
     EXPECT_EQ(ids, (CIDList{prediction, first, second}));
-    EXPECT_FALSE(db.GetLinkedFieldIds(single + 1000, ids));
+    EXPECT_FALSE(m_db.GetLinkedFieldIds(single + 1000, ids));
     EXPECT_TRUE(ids.empty());
-    EXPECT_TRUE(services.Messages().empty()) << "an incomplete set is told by false alone";
+    EXPECT_TRUE(m_services.Messages().empty()) << "an incomplete set is told by false alone";
 }
 
 TEST_F(DependenciesTest, GroupPlaceholderMapsBothOutputsOrFails)
@@ -246,14 +246,14 @@ TEST_F(DependenciesTest, GroupPlaceholderMapsBothOutputsOrFails)
     const long placeholderLow = AddField(0, group, "Band.Low", kOriginPlaceholder | kOriginPrediction);
 
     CIDList ids;
-    EXPECT_TRUE(db.GetLinkedFieldIds(placeholder, ids));
+    EXPECT_TRUE(m_db.GetLinkedFieldIds(placeholder, ids));
     EXPECT_EQ(ids, (CIDList{placeholder, placeholderLow}));
 
     // In one series the second output gave way to a field of its own of that name: the outputs
     // are no longer one definition there.
     Exec("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Field ID] = ?", {DbValue(seconds[1])});
     AddCalculation(s2, 0, "Band.Low", {});
-    EXPECT_FALSE(db.GetLinkedFieldIds(placeholder, ids));
+    EXPECT_FALSE(m_db.GetLinkedFieldIds(placeholder, ids));
     EXPECT_TRUE(ids.empty());
 }
 
@@ -277,7 +277,7 @@ TEST_P(TradingInputsTest, PriceFieldsWithTheCloseAsFallback)
     AddStyleFor(f, c.prices);
 
     CIDList ids;
-    EXPECT_EQ(db.GetTradingInputFieldIds(f, &ids, 0), c.resolves);
+    EXPECT_EQ(m_db.GetTradingInputFieldIds(f, &ids, 0), c.resolves);
     if (c.resolves) {
         CIDList expected;
         for (const auto& name : c.found)
@@ -318,7 +318,7 @@ TEST_F(DependenciesTest, InputsOfADefinitionInAnotherPlace)
     AddInput(f, -10, 0, 4); // the series' primary signal
 
     CIDList ids;
-    EXPECT_TRUE(db.GetFieldInputIds(f, &ids, 1 | 2 | 4));
+    EXPECT_TRUE(m_db.GetFieldInputIds(f, &ids, 1 | 2 | 4));
     EXPECT_EQ(ids, (CIDList{ownInput, outside, fixedInput, sig1}));
 
     // In another series the inputs are found by name; without flag 2 the outside input is passed
@@ -327,47 +327,47 @@ TEST_F(DependenciesTest, InputsOfADefinitionInAnotherPlace)
     const long volume3 = AddRaw(s3, "Volume");
     const long sig3 = withSignal(s3);
     ids.clear();
-    EXPECT_TRUE(db.GetFieldInputIds(f, &ids, 1, s3, 0));
+    EXPECT_TRUE(m_db.GetFieldInputIds(f, &ids, 1, s3, 0));
     EXPECT_EQ(ids, (CIDList{volume3, sig3}));
-    EXPECT_TRUE(db.CanApplyFieldTo(f, s3, 0));
+    EXPECT_TRUE(m_db.CanApplyFieldTo(f, s3, 0));
     // A series without "Volume": the input does not resolve.
     const long s4 = AddSeries("S4");
     withSignal(s4);
-    EXPECT_FALSE(db.GetFieldInputIds(f, nullptr, 1, s4, 0));
-    EXPECT_FALSE(db.CanApplyFieldTo(f, s4, 0));
-    EXPECT_FALSE(db.CanApplyFieldTo(f, 0, 0));
+    EXPECT_FALSE(m_db.GetFieldInputIds(f, nullptr, 1, s4, 0));
+    EXPECT_FALSE(m_db.CanApplyFieldTo(f, s4, 0));
+    EXPECT_FALSE(m_db.CanApplyFieldTo(f, 0, 0));
     // In a group the pseudo-field stays its negative id.
     const long groupVolume = AddField(0, group, "Volume", kOriginPlaceholder | kOriginRawData);
     ids.clear();
-    EXPECT_TRUE(db.GetFieldInputIds(f, &ids, 1, 0, group));
+    EXPECT_TRUE(m_db.GetFieldInputIds(f, &ids, 1, 0, group));
     EXPECT_EQ(ids, (CIDList{groupVolume, -10}));
 
     CKStringPtrList names;
-    db.GetFieldInputNames(f, names);
+    m_db.GetFieldInputNames(f, names);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), (std::vector<std::string>{"Volume", "Sig"}));
 }
 
 TEST_F(DependenciesTest, FieldsOfASeriesOrGroupTreeAreRemoved)
 {
-    const long top = db.AddGroup("Top", 0);
-    const long sub = db.AddGroup("Sub", top);
+    const long top = m_db.AddGroup("Top", 0);
+    const long sub = m_db.AddGroup("Sub", top);
     const long inside = AddSeries("IN");
     const long outside = AddSeries("OUT");
-    ASSERT_TRUE(db.AddSeriesToGroup(inside, sub));
+    ASSERT_TRUE(m_db.AddSeriesToGroup(inside, sub));
     const long a = AddRaw(inside, "A");
     const long b = AddField(0, sub, "B", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput);
     const long c = AddRaw(outside, "C");
     const long d = AddField(0, top, "D", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput);
 
     CIDList ids{a, b, c, d};
-    db.RemoveFieldsOfSeriesOrGroup(0, sub, ids);
+    m_db.RemoveFieldsOfSeriesOrGroup(0, sub, ids);
     EXPECT_EQ(ids, (CIDList{c, d}));
-    db.RemoveFieldsOfSeriesOrGroup(0, top, ids);
+    m_db.RemoveFieldsOfSeriesOrGroup(0, top, ids);
     EXPECT_EQ(ids, (CIDList{c}));
     CKStringPtrList names{"Close", "C"};
-    EXPECT_TRUE(db.AllFieldNamesExist(names, outside, 0));
+    EXPECT_TRUE(m_db.AllFieldNamesExist(names, outside, 0));
     names.push_back("A");
-    EXPECT_FALSE(db.AllFieldNamesExist(names, outside, 0));
+    EXPECT_FALSE(m_db.AllFieldNamesExist(names, outside, 0));
 }
 
 TEST_F(DependenciesTest, FixedInputKeptWhileADependencyRowRequiresIt)
@@ -379,11 +379,11 @@ TEST_F(DependenciesTest, FixedInputKeptWhileADependencyRowRequiresIt)
     const long g = AddCalculation(data, 0, "G", {});
     AddDependency(g, kept, 32);
 
-    db.DeleteField(f, true);
+    m_db.DeleteField(f, true);
 
-    EXPECT_FALSE(db.FieldExists(f, true));
-    EXPECT_FALSE(db.FieldExists(orphan, true)) << "a fixed input nobody else needs goes with its user";
-    EXPECT_TRUE(db.FieldExists(kept, true));
+    EXPECT_FALSE(m_db.FieldExists(f, true));
+    EXPECT_FALSE(m_db.FieldExists(orphan, true)) << "a fixed input nobody else needs goes with its user";
+    EXPECT_TRUE(m_db.FieldExists(kept, true));
 }
 
 } // namespace

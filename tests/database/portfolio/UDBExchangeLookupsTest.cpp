@@ -16,19 +16,19 @@ protected:
     void SetUp() override
     {
         PortfolioTest::SetUp();
-        CUDBExchangesTable table(&db);
+        CUDBExchangesTable table(&m_db);
         ASSERT_TRUE(table.OpenOrCreate(true, 0));
         table.Close();
     }
     long AddExchange(const std::string& name)
     {
-        return db.SaveWeekdayExchange(name, 52, DateTime(0.375), DateTime(0.6875), "UTC",
-                                      foundation::TimeZoneInformation{});
+        return m_db.SaveWeekdayExchange(name, 52, DateTime(0.375), DateTime(0.6875), "UTC",
+                                        foundation::TimeZoneInformation{});
     }
     void AddSeries(long dataId, long periodFlags, long exchangeId)
     {
         AddSeriesRow(dataId, "T" + std::to_string(dataId), periodFlags);
-        db.Execute("UPDATE [Data] SET [Exchange ID] = ? WHERE [Data ID] = ?", {DbValue(exchangeId), DbValue(dataId)});
+        m_db.Execute("UPDATE [Data] SET [Exchange ID] = ? WHERE [Data ID] = ?", {DbValue(exchangeId), DbValue(dataId)});
     }
 };
 
@@ -51,22 +51,22 @@ TEST_F(ExchangeLookups, UseByDailyAndIntradaySeries)
                                            {intraday, true, true},
                                            {unused, false, false},
                                            {unused, true, false}})
-        EXPECT_EQ(db.IsExchangeUsed(c.exchange, c.intradayOnly), c.used) << c.exchange << " " << c.intradayOnly;
+        EXPECT_EQ(m_db.IsExchangeUsed(c.exchange, c.intradayOnly), c.used) << c.exchange << " " << c.intradayOnly;
     ExpectNoMessages();
 }
 
 TEST_F(ExchangeLookups, NameByIdAndMissingRows)
 {
     const long id = AddExchange("Frankfurt");
-    EXPECT_EQ(db.GetExchangeName(id), "Frankfurt");
-    EXPECT_EQ(db.GetExchangeName(id + 100), "");
+    EXPECT_EQ(m_db.GetExchangeName(id), "Frankfurt");
+    EXPECT_EQ(m_db.GetExchangeName(id + 100), "");
     // Id 0 is answered without reading: it works even with no table left.
-    db.DeleteTableDef("Exchanges");
-    EXPECT_EQ(db.GetExchangeName(0), "");
-    EXPECT_EQ(db.GetExchangeName(-4), "");
+    m_db.DeleteTableDef("Exchanges");
+    EXPECT_EQ(m_db.GetExchangeName(0), "");
+    EXPECT_EQ(m_db.GetExchangeName(-4), "");
     ExpectNoMessages();
-    EXPECT_EQ(db.GetExchangeName(id), "");
-    EXPECT_FALSE(db.IsExchangeUsed(id, false));
+    EXPECT_EQ(m_db.GetExchangeName(id), "");
+    EXPECT_FALSE(m_db.IsExchangeUsed(id, false));
     EXPECT_FALSE(foundation::App().Messages().empty()) << "a missing table is reported";
     foundation::App().ClearMessages();
 }

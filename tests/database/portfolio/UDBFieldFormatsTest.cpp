@@ -18,40 +18,40 @@ protected:
     void SetUp() override
     {
         PortfolioTest::SetUp();
-        CUDBFormatsTable formats(&db);
+        CUDBFormatsTable formats(&m_db);
         ASSERT_TRUE(formats.OpenOrCreate(true, 0));
         formats.Close();
-        CUDBGroupsTable groups(&db);
+        CUDBGroupsTable groups(&m_db);
         ASSERT_TRUE(groups.OpenOrCreate(true, 0));
         groups.Close();
-        currency = AddFormat("Currency", 3442);
+        m_currency = AddFormat("Currency", 3442);
         AddFormat("Percentage", 0);
-        zero = AddFormat("Zero", 0);
-        custom = AddFormat("Custom", 0x1234);
+        m_zero = AddFormat("Zero", 0);
+        m_custom = AddFormat("Custom", 0x1234);
         AddGroup(1, 0);
         AddGroup(2, 1);
     }
     long AddFormat(const std::string& name, long flags)
     {
-        db.Execute("INSERT INTO [Formats] ([Name], [Flags]) VALUES (?, ?)", {DbValue(name), DbValue(flags)});
-        return db.FindFormatId(name);
+        m_db.Execute("INSERT INTO [Formats] ([Name], [Flags]) VALUES (?, ?)", {DbValue(name), DbValue(flags)});
+        return m_db.FindFormatId(name);
     }
     void AddGroup(long id, long parent)
     {
-        db.Execute("INSERT INTO [Groups & Portfolios] ([Group ID], [Parent ID], [Name]) VALUES (?, ?, ?)",
-                   {DbValue(id), DbValue(parent), DbValue("G" + std::to_string(id))});
+        m_db.Execute("INSERT INTO [Groups & Portfolios] ([Group ID], [Parent ID], [Name]) VALUES (?, ?, ?)",
+                     {DbValue(id), DbValue(parent), DbValue("G" + std::to_string(id))});
     }
     long AddField(const std::string& name, long dataId, long groupId, long formatId = 0, short type = 30,
                   std::uint32_t origin = kOriginFunction, short processing = 0, short pendingUpdate = 0)
     {
         const long id = AddFieldRow(name, origin, type, dataId, groupId);
-        db.Execute("UPDATE [Fields] SET [Format ID] = ?, [Processing Type] = ?, [Pending Update Type] = ? "
-                   "WHERE [Field ID] = ?",
-                   {DbValue(formatId), DbValue(static_cast<long>(processing)),
-                    DbValue(static_cast<long>(pendingUpdate)), DbValue(id)});
+        m_db.Execute("UPDATE [Fields] SET [Format ID] = ?, [Processing Type] = ?, [Pending Update Type] = ? "
+                     "WHERE [Field ID] = ?",
+                     {DbValue(formatId), DbValue(static_cast<long>(processing)),
+                      DbValue(static_cast<long>(pendingUpdate)), DbValue(id)});
         return id;
     }
-    long currency = 0, zero = 0, custom = 0;
+    long m_currency = 0, m_zero = 0, m_custom = 0;
 };
 
 TEST_F(FieldFormats, FlagsByNamePreferStoredNonZeroFlags)
@@ -69,24 +69,24 @@ TEST_F(FieldFormats, FlagsByNamePreferStoredNonZeroFlags)
                                            {"Signal", 0x200000B1},
                                            {"signal", 3380}, // built-in names compare exactly
                                            {"", 3380}})
-        EXPECT_EQ(db.GetFormatFlagsByName(c.name), c.flags) << c.name;
+        EXPECT_EQ(m_db.GetFormatFlagsByName(c.name), c.flags) << c.name;
     ExpectNoMessages();
 }
 
 TEST_F(FieldFormats, OwnInheritedAndDefaultFormats)
 {
-    AddField("Avg", 0, 1, currency);
+    AddField("Avg", 0, 1, m_currency);
     const long groupAvg = AddField("Avg", 0, 2);
     const long topOnly = AddField("Top", 0, 1);
     const long seriesAvg = AddField("Avg", 1, 0);
     const long volume = AddField("Volume", 1, 0);
     const long signal = AddField("Sig", 1, 0, 0, kFieldTypeSignal);
-    const long zeroFlags = AddField("Z", 1, 0, zero);
-    const long own = AddField("Avg", 4, 0, custom);
+    const long zeroFlags = AddField("Z", 1, 0, m_zero);
+    const long own = AddField("Avg", 4, 0, m_custom);
     const long pending = AddField("Avg", 2, 0, 0, 30, kOriginFunction, kProcessTrain);
     const long failed = AddField("Avg", 3, 0, 0, 30, kOriginFunction | kOriginHeldBack);
     const long lowPending = AddField("Avg", 5, 0, 0, 30, kOriginFunction, kProcessAnalyzeSignal);
-    const long deleted = AddField("Avg", 6, 0, currency, 30, kOriginFunction, 0, kPendingDelete);
+    const long deleted = AddField("Avg", 6, 0, m_currency, 30, kOriginFunction, 0, kPendingDelete);
 
     struct Case {
         const char* what;
@@ -109,10 +109,10 @@ TEST_F(FieldFormats, OwnInheritedAndDefaultFormats)
              {"pending deletion counts as missing", deleted, 0, 3380, 3380, "Price", "Price"},
              {"no field", 0, 0, 0, 0, "Price", "Price"},
          }) {
-        EXPECT_EQ(db.GetFieldFormatFlags(c.field, c.fallback, false), c.flags) << c.what;
-        EXPECT_EQ(db.GetFieldFormatFlags(c.field, c.fallback, true), c.markedFlags) << c.what;
-        EXPECT_EQ(db.GetFieldFormatName(c.field, c.fallback, false), c.name) << c.what;
-        EXPECT_EQ(db.GetFieldFormatName(c.field, c.fallback, true), c.nameWithoutOwn) << c.what;
+        EXPECT_EQ(m_db.GetFieldFormatFlags(c.field, c.fallback, false), c.flags) << c.what;
+        EXPECT_EQ(m_db.GetFieldFormatFlags(c.field, c.fallback, true), c.markedFlags) << c.what;
+        EXPECT_EQ(m_db.GetFieldFormatName(c.field, c.fallback, false), c.name) << c.what;
+        EXPECT_EQ(m_db.GetFieldFormatName(c.field, c.fallback, true), c.nameWithoutOwn) << c.what;
     }
     ExpectNoMessages();
 }
@@ -124,8 +124,8 @@ TEST_F(FieldFormats, LoopInTheGroupTreeEnds)
     AddGroup(4, 3);
     const long a = AddField("Loop", 0, 3);
     AddField("Loop", 0, 4);
-    EXPECT_EQ(db.GetFieldFormatFlags(a, 0, false), 3380);
-    EXPECT_EQ(db.GetFieldFormatName(a, 0, false), "Price");
+    EXPECT_EQ(m_db.GetFieldFormatFlags(a, 0, false), 3380);
+    EXPECT_EQ(m_db.GetFieldFormatName(a, 0, false), "Price");
 }
 
 } // namespace

@@ -26,12 +26,12 @@ TEST_F(FieldLookups, BuiltInPseudoFieldNamesAndIds)
                                                {-23, "", ""},
                                                {-1000, "", ""}}) {
         long dataId = -1, groupId = -1;
-        EXPECT_EQ(db.GetFieldName(c.id, &dataId, &groupId), c.shown) << c.id;
-        EXPECT_EQ(db.GetFieldName(c.id, nullptr, nullptr, true), c.plain) << c.id;
+        EXPECT_EQ(m_db.GetFieldName(c.id, &dataId, &groupId), c.shown) << c.id;
+        EXPECT_EQ(m_db.GetFieldName(c.id, nullptr, nullptr, true), c.plain) << c.id;
         EXPECT_EQ(dataId, 0);
         EXPECT_EQ(groupId, 0);
     }
-    EXPECT_EQ(db.GetQualifiedFieldName(0, false, true), "") << "id 0 names no field here";
+    EXPECT_EQ(m_db.GetQualifiedFieldName(0, false, true), "") << "id 0 names no field here";
 
     struct IdCase {
         std::string name;
@@ -50,11 +50,11 @@ TEST_F(FieldLookups, BuiltInPseudoFieldNamesAndIds)
         EXPECT_EQ(CUDBDatabase::GetBuiltInFieldId(c.name), c.id) << c.name;
 
     CUDBFieldTypeInfo info;
-    info.m_nOriginFlags = 0x4;
-    info.m_nType = kFieldTypeSignal;
-    db.GetFieldNameAndTypeInfo(-10, info);
-    EXPECT_EQ(info.m_nOriginFlags, kOriginRawData) << "a built-in keeps the defaults";
-    EXPECT_EQ(info.m_nType, kFieldTypeValue);
+    info.originFlags = 0x4;
+    info.type = kFieldTypeSignal;
+    m_db.GetFieldNameAndTypeInfo(-10, info);
+    EXPECT_EQ(info.originFlags, kOriginRawData) << "a built-in keeps the defaults";
+    EXPECT_EQ(info.type, kFieldTypeValue);
 }
 
 TEST_F(FieldLookups, NamesAndKindsByIdCountPendingDeletionOnlyWhenAsked)
@@ -66,34 +66,34 @@ TEST_F(FieldLookups, NamesAndKindsByIdCountPendingDeletionOnlyWhenAsked)
     const long gone = AddField({"Gone", kOriginFunction, series, 0, kPendingDelete, kFieldTypeSignal});
 
     long dataId = -1, groupId = -1;
-    EXPECT_EQ(db.GetFieldName(groupAvg, &dataId, &groupId), "Avg");
+    EXPECT_EQ(m_db.GetFieldName(groupAvg, &dataId, &groupId), "Avg");
     EXPECT_EQ(dataId, 0);
     EXPECT_EQ(groupId, group);
 
     CUDBFieldTypeInfo info;
-    info.m_nType = 99;
-    EXPECT_EQ(db.GetFieldNameAndTypeInfo(gone, info, &dataId, &groupId), "");
+    info.type = 99;
+    EXPECT_EQ(m_db.GetFieldNameAndTypeInfo(gone, info, &dataId, &groupId), "");
     EXPECT_EQ(dataId, 0);
-    EXPECT_EQ(info.m_nType, kFieldTypeValue) << "reset to the defaults, not taken from an uncounted row";
-    EXPECT_EQ(db.GetFieldNameAndTypeInfo(gone, info, &dataId, &groupId, false, true), "Gone");
+    EXPECT_EQ(info.type, kFieldTypeValue) << "reset to the defaults, not taken from an uncounted row";
+    EXPECT_EQ(m_db.GetFieldNameAndTypeInfo(gone, info, &dataId, &groupId, false, true), "Gone");
     EXPECT_EQ(dataId, series);
-    EXPECT_EQ(info.m_nType, kFieldTypeSignal);
-    EXPECT_EQ(info.m_lDefinitionFieldID, gone) << "a row without a definition field reports itself";
+    EXPECT_EQ(info.type, kFieldTypeSignal);
+    EXPECT_EQ(info.definitionFieldID, gone) << "a row without a definition field reports itself";
 
-    EXPECT_TRUE(db.FieldExists(close, true));
-    EXPECT_TRUE(db.FieldExists(gone, false));
-    EXPECT_FALSE(db.FieldExists(gone, true));
-    EXPECT_FALSE(db.FieldExists(0, false));
-    EXPECT_FALSE(db.FieldExists(9999, false));
-    EXPECT_EQ(db.GetFieldPendingUpdateType(gone), kPendingDelete);
-    EXPECT_EQ(db.GetFieldPendingUpdateType(close), 0);
-    EXPECT_EQ(db.GetFieldPendingUpdateType(-3), 0);
+    EXPECT_TRUE(m_db.FieldExists(close, true));
+    EXPECT_TRUE(m_db.FieldExists(gone, false));
+    EXPECT_FALSE(m_db.FieldExists(gone, true));
+    EXPECT_FALSE(m_db.FieldExists(0, false));
+    EXPECT_FALSE(m_db.FieldExists(9999, false));
+    EXPECT_EQ(m_db.GetFieldPendingUpdateType(gone), kPendingDelete);
+    EXPECT_EQ(m_db.GetFieldPendingUpdateType(close), 0);
+    EXPECT_EQ(m_db.GetFieldPendingUpdateType(-3), 0);
 
-    EXPECT_EQ(db.GetQualifiedFieldName(close, false, true), "MSFT:Close");
-    EXPECT_EQ(db.GetQualifiedFieldName(groupAvg, false, true), "Tech:Avg");
-    EXPECT_EQ(db.GetQualifiedFieldName(close, false, false), "Close");
-    EXPECT_EQ(db.GetQualifiedFieldName(-10, false, true), "<Primary Signal>");
-    EXPECT_EQ(db.GetQualifiedFieldName(-10, true, true), "Primary Signal");
+    EXPECT_EQ(m_db.GetQualifiedFieldName(close, false, true), "MSFT:Close");
+    EXPECT_EQ(m_db.GetQualifiedFieldName(groupAvg, false, true), "Tech:Avg");
+    EXPECT_EQ(m_db.GetQualifiedFieldName(close, false, false), "Close");
+    EXPECT_EQ(m_db.GetQualifiedFieldName(-10, false, true), "<Primary Signal>");
+    EXPECT_EQ(m_db.GetQualifiedFieldName(-10, true, true), "Primary Signal");
 }
 
 TEST_F(FieldLookups, FindInSeriesAndGroup)
@@ -111,49 +111,49 @@ TEST_F(FieldLookups, FindInSeriesAndGroup)
     AddField({"Gone", kOriginFunction, 0, group, kPendingDelete});
     AddField({"<Odd>", kOriginFunction, series});
 
-    EXPECT_EQ(db.FindSeriesFieldId(series, "close", true), close) << "names compare without case";
-    EXPECT_EQ(db.FindSeriesFieldId(other, "Close", true), 0);
-    EXPECT_EQ(db.FindSeriesFieldId(series, "Avg", true), newAvg) << "the live field behind a pending deletion";
-    EXPECT_EQ(db.FindSeriesFieldId(series, "Old", true), 0);
-    EXPECT_EQ(db.FindSeriesFieldId(series, "Old", false), goneOnly);
-    EXPECT_EQ(db.FindSeriesFieldId(series, "A\"B", true), quoted) << "a quote stays part of the name";
-    EXPECT_EQ(db.FindSeriesFieldId(series, "\" OR 1=1 OR \"", true), 0);
-    EXPECT_EQ(db.FindSeriesFieldId(series, "", true), 0);
-    EXPECT_EQ(db.FindSeriesFieldId(0, "Close", true), 0);
-    EXPECT_NE(db.FindSeriesFieldId(series, "<Odd>", true), 0) << "an unknown bracketed name is a plain name";
+    EXPECT_EQ(m_db.FindSeriesFieldId(series, "close", true), close) << "names compare without case";
+    EXPECT_EQ(m_db.FindSeriesFieldId(other, "Close", true), 0);
+    EXPECT_EQ(m_db.FindSeriesFieldId(series, "Avg", true), newAvg) << "the live field behind a pending deletion";
+    EXPECT_EQ(m_db.FindSeriesFieldId(series, "Old", true), 0);
+    EXPECT_EQ(m_db.FindSeriesFieldId(series, "Old", false), goneOnly);
+    EXPECT_EQ(m_db.FindSeriesFieldId(series, "A\"B", true), quoted) << "a quote stays part of the name";
+    EXPECT_EQ(m_db.FindSeriesFieldId(series, "\" OR 1=1 OR \"", true), 0);
+    EXPECT_EQ(m_db.FindSeriesFieldId(series, "", true), 0);
+    EXPECT_EQ(m_db.FindSeriesFieldId(0, "Close", true), 0);
+    EXPECT_NE(m_db.FindSeriesFieldId(series, "<Odd>", true), 0) << "an unknown bracketed name is a plain name";
     EXPECT_EQ(oldAvg, newAvg - 1);
 
     // The signal pseudo-fields stand for the series' signal fields.
-    EXPECT_EQ(db.FindSeriesFieldId(series, "<Primary Signal>", true), 0) << "no primary signal yet";
+    EXPECT_EQ(m_db.FindSeriesFieldId(series, "<Primary Signal>", true), 0) << "no primary signal yet";
     EditSeries(series, [&](CUDBDataSet& s) {
-        s.m_lSignalPrimary = signal;
-        s.m_lSignalSecondary = goneOnly;
+        s.m_signalPrimary = signal;
+        s.m_signalSecondary = goneOnly;
     });
-    EXPECT_EQ(db.FindSeriesFieldId(series, "<Primary Signal>", true), signal);
-    EXPECT_EQ(db.FindSeriesFieldId(series, "<Secondary Signal>", false), 0) << "its signal is pending deletion";
-    EXPECT_EQ(db.FindSeriesFieldId(series, "<Display Date>", true), 0);
-    EXPECT_EQ(db.ResolveBuiltInFieldId(series, 10), signal) << "either sign";
-    EXPECT_EQ(db.ResolveBuiltInFieldId(series, -10), signal);
-    EXPECT_EQ(db.ResolveBuiltInFieldId(series, -12), 0);
-    EXPECT_EQ(db.ResolveBuiltInFieldId(series, -1), 0);
-    EXPECT_EQ(db.ResolveBuiltInFieldId(9999, -10), 0);
+    EXPECT_EQ(m_db.FindSeriesFieldId(series, "<Primary Signal>", true), signal);
+    EXPECT_EQ(m_db.FindSeriesFieldId(series, "<Secondary Signal>", false), 0) << "its signal is pending deletion";
+    EXPECT_EQ(m_db.FindSeriesFieldId(series, "<Display Date>", true), 0);
+    EXPECT_EQ(m_db.ResolveBuiltInFieldId(series, 10), signal) << "either sign";
+    EXPECT_EQ(m_db.ResolveBuiltInFieldId(series, -10), signal);
+    EXPECT_EQ(m_db.ResolveBuiltInFieldId(series, -12), 0);
+    EXPECT_EQ(m_db.ResolveBuiltInFieldId(series, -1), 0);
+    EXPECT_EQ(m_db.ResolveBuiltInFieldId(9999, -10), 0);
 
-    EXPECT_EQ(db.FindGroupFieldId(group, "avg"), groupAvg);
-    EXPECT_EQ(db.FindGroupFieldId(group, "Gone"), 0) << "never a field pending deletion";
-    EXPECT_EQ(db.FindGroupFieldId(group, "<Primary Signal>"), -10);
-    EXPECT_EQ(db.FindGroupFieldId(group, "Close"), 0);
+    EXPECT_EQ(m_db.FindGroupFieldId(group, "avg"), groupAvg);
+    EXPECT_EQ(m_db.FindGroupFieldId(group, "Gone"), 0) << "never a field pending deletion";
+    EXPECT_EQ(m_db.FindGroupFieldId(group, "<Primary Signal>"), -10);
+    EXPECT_EQ(m_db.FindGroupFieldId(group, "Close"), 0);
 
-    EXPECT_EQ(db.FindFieldId("Avg", series, group), newAvg) << "the series comes first";
-    EXPECT_EQ(db.FindFieldId("Avg", 0, group), groupAvg);
-    EXPECT_EQ(db.FindFieldId("Old", series, 0), 0);
-    EXPECT_EQ(db.FindFieldId("Avg", -1, group), 0);
-    EXPECT_EQ(db.FindFieldId("", series, 0), 0);
+    EXPECT_EQ(m_db.FindFieldId("Avg", series, group), newAvg) << "the series comes first";
+    EXPECT_EQ(m_db.FindFieldId("Avg", 0, group), groupAvg);
+    EXPECT_EQ(m_db.FindFieldId("Old", series, 0), 0);
+    EXPECT_EQ(m_db.FindFieldId("Avg", -1, group), 0);
+    EXPECT_EQ(m_db.FindFieldId("", series, 0), 0);
 
-    EXPECT_EQ(db.FindSameNamedField(groupAvg, series, 0), newAvg);
-    EXPECT_EQ(db.FindSameNamedField(newAvg, 0, group), groupAvg);
-    EXPECT_EQ(db.FindSameNamedField(-10, 0, group), -10) << "built-ins go by their bracketed name";
-    EXPECT_EQ(db.FindSameNamedField(close, 0, 0), 0);
-    EXPECT_EQ(db.FindSameNamedField(goneOnly, series, 0), 0);
+    EXPECT_EQ(m_db.FindSameNamedField(groupAvg, series, 0), newAvg);
+    EXPECT_EQ(m_db.FindSameNamedField(newAvg, 0, group), groupAvg);
+    EXPECT_EQ(m_db.FindSameNamedField(-10, 0, group), -10) << "built-ins go by their bracketed name";
+    EXPECT_EQ(m_db.FindSameNamedField(close, 0, 0), 0);
+    EXPECT_EQ(m_db.FindSameNamedField(goneOnly, series, 0), 0);
 }
 
 TEST_F(FieldLookups, FieldByReference)
@@ -165,14 +165,14 @@ TEST_F(FieldLookups, FieldByReference)
     const long named = AddSeries("XYZ", 0x20001, "Legacy");
     const long legacyClose = AddField({"Close", kOriginRawData, named});
 
-    EXPECT_EQ(db.FindFieldByReference("MSFT\tClose"), dailyClose);
-    EXPECT_EQ(db.FindFieldByReference("MSFT\t65541\tClose"), intradayClose);
-    EXPECT_EQ(db.FindFieldByReference("Legacy\tClose"), legacyClose) << "by the series' name when no ticker fits";
-    EXPECT_EQ(db.FindFieldByReference("Close"), 0) << "no tab";
-    EXPECT_EQ(db.FindFieldByReference("\tClose"), 0) << "no series key";
-    EXPECT_EQ(db.FindFieldByReference("MSFT\tOpen"), 0);
-    EXPECT_EQ(db.FindFieldByReference("NONE\tClose"), 0);
-    EXPECT_EQ(db.FindOrAddSeries("NONE", 0x20001, false), 0) << "a reference never adds a series";
+    EXPECT_EQ(m_db.FindFieldByReference("MSFT\tClose"), dailyClose);
+    EXPECT_EQ(m_db.FindFieldByReference("MSFT\t65541\tClose"), intradayClose);
+    EXPECT_EQ(m_db.FindFieldByReference("Legacy\tClose"), legacyClose) << "by the series' name when no ticker fits";
+    EXPECT_EQ(m_db.FindFieldByReference("Close"), 0) << "no tab";
+    EXPECT_EQ(m_db.FindFieldByReference("\tClose"), 0) << "no series key";
+    EXPECT_EQ(m_db.FindFieldByReference("MSFT\tOpen"), 0);
+    EXPECT_EQ(m_db.FindFieldByReference("NONE\tClose"), 0);
+    EXPECT_EQ(m_db.FindOrAddSeries("NONE", 0x20001, false), 0) << "a reference never adds a series";
 }
 
 TEST_F(FieldLookups, GroupFieldInstancesFollowPlaceholdersOnly)
@@ -199,18 +199,18 @@ TEST_F(FieldLookups, GroupFieldInstancesFollowPlaceholdersOnly)
     AddField({"Avg", kOriginFunction, a, 0, kPendingDelete});
 
     CIDList ids;
-    db.CollectGroupFieldInstances(root, "Avg", ids, false);
+    m_db.CollectGroupFieldInstances(root, "Avg", ids, false);
     EXPECT_EQ(ids, (CIDList{inA, inB, grandchildField, inC, ownField}))
         << "below a placeholder, placeholders are listed too";
     ids = {inA};
-    db.GetGroupFieldInstances(rootField, ids, true);
+    m_db.GetGroupFieldInstances(rootField, ids, true);
     EXPECT_EQ(ids, (CIDList{inA, inA, placeholderField, inB, grandchildField, inC, ownField}))
         << "appended without checking the list";
     ids.clear();
-    db.GetGroupFieldInstances(inA, ids, true);
+    m_db.GetGroupFieldInstances(inA, ids, true);
     EXPECT_TRUE(ids.empty()) << "a series field has no instances";
-    db.CollectGroupFieldInstances(root, "", ids, true);
-    db.CollectGroupFieldInstances(0, "Avg", ids, true);
+    m_db.CollectGroupFieldInstances(root, "", ids, true);
+    m_db.CollectGroupFieldInstances(0, "Avg", ids, true);
     EXPECT_TRUE(ids.empty());
 }
 
@@ -224,14 +224,14 @@ TEST_F(FieldLookups, FieldListOfWarnings)
     const long fixed = AddField({"Fixed", kOriginFunction | kOriginFixed, series});
     const long groupField = AddField({"G", kOriginFunction, 0, group});
 
-    EXPECT_EQ(db.DescribeFieldList({ids[0], fixed, groupField, ids[1]}, true, true),
+    EXPECT_EQ(m_db.DescribeFieldList({ids[0], fixed, groupField, ids[1]}, true, true),
               " the following fields:\n\tMicrosoft (Weekly Bars):F1,\n\tTech:G,\n\tMicrosoft (Weekly Bars):F2")
         << "a fixed field is left out";
-    EXPECT_EQ(db.DescribeFieldList({ids[0]}, false, true), " the following field:\n\tF1");
-    EXPECT_EQ(db.DescribeFieldList({}, false, false), "");
+    EXPECT_EQ(m_db.DescribeFieldList({ids[0]}, false, true), " the following field:\n\tF1");
+    EXPECT_EQ(m_db.DescribeFieldList({}, false, false), "");
 
     auto described = [&](size_t count) {
-        return db.DescribeFieldList(CIDList(ids.begin(), ids.begin() + static_cast<long>(count)), false, false);
+        return m_db.DescribeFieldList(CIDList(ids.begin(), ids.begin() + static_cast<long>(count)), false, false);
     };
     EXPECT_EQ(described(10), "\n\tF1,\n\tF2,\n\tF3,\n\tF4,\n\tF5,\n\tF6,\n\tF7,\n\tF8,\n\tF9,\n\tF10");
     EXPECT_EQ(described(11), "\n\tF1,\n\tF2,\n\tF3,\n\tF4,\n\tF5,\n\tF6,\n\tF7,\n\tF8,\n\tF9,\n\tand 2 others...");

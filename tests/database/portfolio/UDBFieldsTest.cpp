@@ -45,19 +45,19 @@ const DateTime kZero(0.0);
 TEST(FieldTypeInfo, InitGivesRawOrHeldBackDefaults)
 {
     CUDBFieldTypeInfo info;
-    EXPECT_EQ(info.m_nOriginFlags, 1u);
-    EXPECT_EQ(info.m_nType, 30);
-    info.m_lFormatID = 4;
-    info.m_nIndexOffset = 2;
-    info.m_lDefinitionFieldID = 9;
+    EXPECT_EQ(info.originFlags, 1u);
+    EXPECT_EQ(info.type, 30);
+    info.formatID = 4;
+    info.indexOffset = 2;
+    info.definitionFieldID = 9;
     info.Init(false);
-    EXPECT_EQ(info.m_nOriginFlags, 0x10000000u);
-    EXPECT_EQ(info.m_nType, 30);
-    EXPECT_EQ(info.m_lFormatID, 0);
-    EXPECT_EQ(info.m_nIndexOffset, 0);
-    EXPECT_EQ(info.m_lDefinitionFieldID, 0);
+    EXPECT_EQ(info.originFlags, 0x10000000u);
+    EXPECT_EQ(info.type, 30);
+    EXPECT_EQ(info.formatID, 0);
+    EXPECT_EQ(info.indexOffset, 0);
+    EXPECT_EQ(info.definitionFieldID, 0);
     info.Init(true);
-    EXPECT_EQ(info.m_nOriginFlags, 1u);
+    EXPECT_EQ(info.originFlags, 1u);
 }
 
 TEST(FieldTypeInfo, KindFromOrigin)
@@ -75,14 +75,14 @@ protected:
     void SetUp() override
     {
         PortfolioTest::SetUp();
-        CUDBFieldsTable table(&db);
+        CUDBFieldsTable table(&m_db);
         ASSERT_TRUE(table.OpenOrCreate(true, 0));
     }
 
     // A fields set positioned on one row.
     std::unique_ptr<CUDBFieldsSet> OpenField(long id)
     {
-        auto set = std::make_unique<CUDBFieldsSet>(&db);
+        auto set = std::make_unique<CUDBFieldsSet>(&m_db);
         set->SetFilterId(CUDBFieldsTable::kFieldID, id);
         set->Open();
         return set;
@@ -107,56 +107,56 @@ TEST_F(FieldsTable, NewLayoutAndUpgrades)
 
 TEST_F(FieldsTable, WideningTheOriginFlagsKeepsTheirValues)
 {
-    db.DeleteTableDef("Fields");
-    schemadump::CreateFromDump(db, "Fields", schemadump::LayoutAt(kFieldsLayout, kFieldsSteps, 11));
-    schemadump::Exec(db, "INSERT INTO Fields (Name, \"Origin Flags\") VALUES ('Close', 16417)");
-    CUDBFieldsTable table(&db);
+    m_db.DeleteTableDef("Fields");
+    schemadump::CreateFromDump(m_db, "Fields", schemadump::LayoutAt(kFieldsLayout, kFieldsSteps, 11));
+    schemadump::Exec(m_db, "INSERT INTO Fields (Name, \"Origin Flags\") VALUES ('Close', 16417)");
+    CUDBFieldsTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 11));
     table.Close();
     auto set = OpenField(1);
     ASSERT_FALSE(set->IsEOF());
-    EXPECT_EQ(set->m_nOriginFlags, 16417u);
-    EXPECT_EQ(set->m_strName, "Close");
+    EXPECT_EQ(set->m_originFlags, 16417u);
+    EXPECT_EQ(set->m_name, "Close");
     ExpectNoMessages();
 }
 
 TEST_F(FieldsTable, AFormatColumnAlreadyThereIsNoError)
 {
-    db.DeleteTableDef("Fields");
-    schemadump::CreateFromDump(db, "Fields",
+    m_db.DeleteTableDef("Fields");
+    schemadump::CreateFromDump(m_db, "Fields",
                                schemadump::LayoutAt(kFieldsLayout, kFieldsSteps, 11) + "Format ID INTEGER\n");
-    CUDBFieldsTable table(&db);
+    CUDBFieldsTable table(&m_db);
     EXPECT_TRUE(table.OpenOrCreate(true, 11));
     table.Close();
-    EXPECT_EQ(schemadump::DumpTable(db, "Fields", true), schemadump::Canonical(kFieldsLayout));
+    EXPECT_EQ(schemadump::DumpTable(m_db, "Fields", true), schemadump::Canonical(kFieldsLayout));
     ExpectNoMessages();
 }
 
 TEST_F(FieldsTable, NewRowHoldsTheDefaults)
 {
     const long id = AddFieldRow("X", 1, 0);
-    CUDBFieldsSet fresh(&db);
+    CUDBFieldsSet fresh(&m_db);
     fresh.SetDefaults();
     auto set = OpenField(id);
-    EXPECT_EQ(set->m_nOriginFlags, 1u);
-    EXPECT_EQ(set->m_nType, 0);
-    EXPECT_EQ(set->m_strPendingUpdateName, "");
-    EXPECT_EQ(set->m_nPriorityFlags, 0u);
-    for (const DateTime* d : {&set->m_dtProcessingStart, &set->m_dtProcessingEnd, &set->m_dtLastProcessed}) {
+    EXPECT_EQ(set->m_originFlags, 1u);
+    EXPECT_EQ(set->m_type, 0);
+    EXPECT_EQ(set->m_pendingUpdateName, "");
+    EXPECT_EQ(set->m_priorityFlags, 0u);
+    for (const DateTime* d : {&set->m_processingStart, &set->m_processingEnd, &set->m_lastProcessed}) {
         EXPECT_TRUE(d->IsValid());
         EXPECT_EQ(d->Value(), 0.0);
     }
     CUDBFieldTypeInfo info;
     set->GetTypeInfo(info);
-    EXPECT_EQ(info.m_lDefinitionFieldID, id) << "0 reports the row itself";
-    set->m_lDefinitionFieldID = 7;
+    EXPECT_EQ(info.definitionFieldID, id) << "0 reports the row itself";
+    set->m_definitionFieldID = 7;
     set->GetTypeInfo(info);
-    EXPECT_EQ(info.m_lDefinitionFieldID, 7);
-    info.m_lFormatID = 3;
+    EXPECT_EQ(info.definitionFieldID, 7);
+    info.formatID = 3;
     set->SetTypeInfo(info, false);
-    EXPECT_EQ(set->m_lFormatID, 0);
+    EXPECT_EQ(set->m_formatID, 0);
     set->SetTypeInfo(info, true);
-    EXPECT_EQ(set->m_lFormatID, 3);
+    EXPECT_EQ(set->m_formatID, 3);
 }
 
 TEST_F(FieldsTable, RaiseProcessingType)
@@ -180,19 +180,19 @@ TEST_F(FieldsTable, RaiseProcessingType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.origin << " " << c.pending << " " << c.requested);
-        CUDBFieldsSet set(&db);
-        set.m_nOriginFlags = c.origin;
-        set.m_nProcessingType = c.pending;
+        CUDBFieldsSet set(&m_db);
+        set.m_originFlags = c.origin;
+        set.m_processingType = c.pending;
         if (c.partialRange) {
-            set.m_dtProcessingStart = kJan5;
-            set.m_dtProcessingEnd = kJan7;
+            set.m_processingStart = kJan5;
+            set.m_processingEnd = kJan7;
         }
         EXPECT_EQ(set.RaiseProcessingType(c.requested), c.changed);
-        EXPECT_EQ(set.m_nProcessingType, c.stored);
+        EXPECT_EQ(set.m_processingType, c.stored);
         if (c.changed) {
-            EXPECT_EQ(set.m_dtProcessingStart, kZero);
-            EXPECT_EQ(set.m_dtProcessingEnd, kZero);
-            EXPECT_FALSE(set.m_nOriginFlags & kOriginPartialPending);
+            EXPECT_EQ(set.m_processingStart, kZero);
+            EXPECT_EQ(set.m_processingEnd, kZero);
+            EXPECT_FALSE(set.m_originFlags & kOriginPartialPending);
         }
     }
 }
@@ -230,16 +230,16 @@ TEST_F(FieldsTable, MarkForRecalculation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CUDBFieldsSet set(&db);
-        set.m_nOriginFlags = c.origin;
-        set.m_nProcessingType = c.pending;
-        set.m_dtProcessingStart = c.storedStart;
-        set.m_dtProcessingEnd = c.storedEnd;
+        CUDBFieldsSet set(&m_db);
+        set.m_originFlags = c.origin;
+        set.m_processingType = c.pending;
+        set.m_processingStart = c.storedStart;
+        set.m_processingEnd = c.storedEnd;
         EXPECT_EQ(set.MarkForRecalculation(c.enable, c.start, c.end, c.partial), c.changed);
-        EXPECT_EQ(set.m_dtProcessingStart, c.expectStart);
-        EXPECT_EQ(set.m_dtProcessingEnd, c.expectEnd);
-        EXPECT_EQ(set.m_nOriginFlags, c.expectOrigin);
-        EXPECT_GE(set.m_nProcessingType, 1152);
+        EXPECT_EQ(set.m_processingStart, c.expectStart);
+        EXPECT_EQ(set.m_processingEnd, c.expectEnd);
+        EXPECT_EQ(set.m_originFlags, c.expectOrigin);
+        EXPECT_GE(set.m_processingType, 1152);
     }
 }
 
@@ -284,24 +284,24 @@ TEST_F(FieldsTable, CompleteProcessingStateMachine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CUDBFieldsSet set(&db);
-        set.m_nOriginFlags = c.origin;
-        set.m_nType = c.type;
-        set.m_nProcessingType = c.pending;
+        CUDBFieldsSet set(&m_db);
+        set.m_originFlags = c.origin;
+        set.m_type = c.type;
+        set.m_processingType = c.pending;
         EXPECT_EQ(set.CompleteProcessing(c.completed, c.skipAnalysis, kZero, kZero), c.changed);
-        EXPECT_EQ(set.m_nProcessingType, c.next);
-        EXPECT_EQ(set.m_nOriginFlags, c.expectOrigin);
+        EXPECT_EQ(set.m_processingType, c.next);
+        EXPECT_EQ(set.m_originFlags, c.expectOrigin);
     }
 
     // The whole road of a signal prediction after training.
-    CUDBFieldsSet set(&db);
-    set.m_nOriginFlags = pred;
-    set.m_nType = 40;
-    set.m_nProcessingType = 2688;
+    CUDBFieldsSet set(&m_db);
+    set.m_originFlags = pred;
+    set.m_type = 40;
+    set.m_processingType = 2688;
     std::vector<short> road{2688};
-    while (set.m_nProcessingType != 0 && road.size() < 10) {
-        set.CompleteProcessing(set.m_nProcessingType, false, kZero, kZero);
-        road.push_back(set.m_nProcessingType);
+    while (set.m_processingType != 0 && road.size() < 10) {
+        set.CompleteProcessing(set.m_processingType, false, kZero, kZero);
+        road.push_back(set.m_processingType);
     }
     EXPECT_EQ(road, (std::vector<short>{2688, 1664, 1152, 640, 576, 0}));
 }
@@ -324,26 +324,26 @@ TEST_F(FieldsTable, CompletionAnnouncesTheAnalysis)
         {0x2000022, 30, 1, 0, nullptr, 0},
         {0x2000026, 30, 0, 0, nullptr, 0},
     };
-    schemadump::CreateFromDump(db, "Field Analysis", "Field ID INTEGER\nSubset SMALLINT\nState Flags SMALLINT\n");
+    schemadump::CreateFromDump(m_db, "Field Analysis", "Field ID INTEGER\nSubset SMALLINT\nState Flags SMALLINT\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.origin);
-        schemadump::Exec(db, "DELETE FROM \"Field Analysis\"");
-        schemadump::Exec(db, "INSERT INTO \"Field Analysis\" VALUES (5, 0, " + std::to_string(c.stateFlags) + ")");
-        CUDBFieldsSet set(&db);
-        set.m_lFieldID = 5;
-        set.m_lDataID = c.dataId;
-        set.m_nOriginFlags = c.origin;
-        set.m_nType = c.type;
-        set.m_nProcessingType = 576;
+        schemadump::Exec(m_db, "DELETE FROM \"Field Analysis\"");
+        schemadump::Exec(m_db, "INSERT INTO \"Field Analysis\" VALUES (5, 0, " + std::to_string(c.stateFlags) + ")");
+        CUDBFieldsSet set(&m_db);
+        set.m_fieldID = 5;
+        set.m_dataID = c.dataId;
+        set.m_originFlags = c.origin;
+        set.m_type = c.type;
+        set.m_processingType = 576;
         EXPECT_TRUE(set.CompleteProcessing(576, false, kZero, kZero));
-        EXPECT_EQ(set.m_nProcessingType, 0);
+        EXPECT_EQ(set.m_processingType, 0);
         const auto messages = foundation::App().Messages();
         if (c.message) {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].text, c.message);
             EXPECT_EQ(messages[0].type, c.messageType);
             EXPECT_EQ(messages[0].fieldId, 5);
-            EXPECT_FALSE(set.m_nOriginFlags & kOriginAnnounceAnalysis);
+            EXPECT_FALSE(set.m_originFlags & kOriginAnnounceAnalysis);
         } else {
             EXPECT_TRUE(messages.empty());
         }
@@ -355,9 +355,9 @@ TEST_F(FieldsTable, CompletedRecalculationKeepsWhatIsStillPending)
 {
     // Series 1 starts on 5 January and has bars from the 5th to the 8th.
     AddSeriesRow(1, "MSFT", 131073, kJan5.Value(), kJan8.Value());
-    schemadump::CreateFromDump(db, "Data Series:1", "Date DATETIME REAL\nClose DOUBLE\n");
+    schemadump::CreateFromDump(m_db, "Data Series:1", "Date DATETIME REAL\nClose DOUBLE\n");
     for (const DateTime& d : {kJan5, kJan6, kJan7, kJan8})
-        schemadump::Exec(db, "INSERT INTO \"Data Series:1\" VALUES (" + std::to_string(d.Value()) + ", 1.0)");
+        schemadump::Exec(m_db, "INSERT INTO \"Data Series:1\" VALUES (" + std::to_string(d.Value()) + ", 1.0)");
     fieldtest::RecordingServices services;
     foundation::App().SetDiagnosticMode(true);
 
@@ -382,18 +382,18 @@ TEST_F(FieldsTable, CompletedRecalculationKeepsWhatIsStillPending)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CUDBFieldsSet set(&db);
-        set.m_lFieldID = 9;
-        set.m_lDataID = 1;
-        set.m_nOriginFlags = 0x2022;
-        set.m_nType = 30;
-        set.m_nProcessingType = 1152;
-        set.m_dtProcessingStart = c.storedStart;
-        set.m_dtProcessingEnd = c.storedEnd;
+        CUDBFieldsSet set(&m_db);
+        set.m_fieldID = 9;
+        set.m_dataID = 1;
+        set.m_originFlags = 0x2022;
+        set.m_type = 30;
+        set.m_processingType = 1152;
+        set.m_processingStart = c.storedStart;
+        set.m_processingEnd = c.storedEnd;
         EXPECT_EQ(set.CompleteProcessing(1152, false, c.doneStart, c.doneEnd), c.changed);
-        EXPECT_EQ(set.m_nProcessingType, c.next);
-        EXPECT_EQ(set.m_dtProcessingStart, c.expectStart);
-        EXPECT_EQ((set.m_nOriginFlags & kOriginPartialPending) != 0, c.next == 1152);
+        EXPECT_EQ(set.m_processingType, c.next);
+        EXPECT_EQ(set.m_processingStart, c.expectStart);
+        EXPECT_EQ((set.m_originFlags & kOriginPartialPending) != 0, c.next == 1152);
         const auto messages = foundation::App().Messages();
         if (c.message) {
             ASSERT_EQ(messages.size(), 1u);
@@ -428,46 +428,46 @@ TEST_F(FieldsTable, RenameKeepsTheColumnsPresentName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CUDBFieldsSet set(&db);
-        set.m_strName = "Old";
-        set.m_lDataID = c.dataId;
-        set.m_nPendingUpdateType = c.pending;
-        set.m_strPendingUpdateName = c.pendingName;
+        CUDBFieldsSet set(&m_db);
+        set.m_name = "Old";
+        set.m_dataID = c.dataId;
+        set.m_pendingUpdateType = c.pending;
+        set.m_pendingUpdateName = c.pendingName;
         set.Rename("New");
-        EXPECT_EQ(set.m_nPendingUpdateType, c.expectPending);
-        EXPECT_EQ(set.m_strName, c.expectName);
-        EXPECT_EQ(set.m_strPendingUpdateName, c.expectPendingName);
+        EXPECT_EQ(set.m_pendingUpdateType, c.expectPending);
+        EXPECT_EQ(set.m_name, c.expectName);
+        EXPECT_EQ(set.m_pendingUpdateName, c.expectPendingName);
     }
-    CUDBFieldsSet twice(&db);
-    twice.m_strName = "A";
-    twice.m_lDataID = 1;
+    CUDBFieldsSet twice(&m_db);
+    twice.m_name = "A";
+    twice.m_dataID = 1;
     twice.Rename("B");
     twice.Rename("C");
-    EXPECT_EQ(twice.m_strPendingUpdateName, "A");
-    EXPECT_EQ(twice.m_strName, "C");
+    EXPECT_EQ(twice.m_pendingUpdateName, "A");
+    EXPECT_EQ(twice.m_name, "C");
 }
 
 TEST_F(FieldsTable, PendingColumnChangesAndQueueing)
 {
     fieldtest::RecordingServices services;
-    CUDBFieldsSet set(&db);
-    set.m_lFieldID = 4;
+    CUDBFieldsSet set(&m_db);
+    set.m_fieldID = 4;
     set.MarkGroupUpdate();
-    EXPECT_EQ(set.m_nPendingUpdateType, 0);
+    EXPECT_EQ(set.m_pendingUpdateType, 0);
     EXPECT_EQ(set.MarkDeleted(), 0);
-    EXPECT_EQ(set.m_nPendingUpdateType, 0);
+    EXPECT_EQ(set.m_pendingUpdateType, 0);
     set.NotifyPendingUpdate();
-    EXPECT_TRUE(services.queuedUpdates.empty());
-    set.m_lDataID = 2;
+    EXPECT_TRUE(services.m_queuedUpdates.empty());
+    set.m_dataID = 2;
     set.MarkAdded();
-    EXPECT_EQ(set.m_nPendingUpdateType, 1);
+    EXPECT_EQ(set.m_pendingUpdateType, 1);
     set.NotifyPendingUpdate();
-    EXPECT_EQ(services.queuedUpdates, std::vector<long long>{4});
+    EXPECT_EQ(services.m_queuedUpdates, std::vector<long long>{4});
     EXPECT_EQ(set.MarkDeleted(), 2);
-    EXPECT_EQ(set.m_nPendingUpdateType, 3);
-    set.m_lGroupID = 6;
+    EXPECT_EQ(set.m_pendingUpdateType, 3);
+    set.m_groupID = 6;
     set.MarkGroupUpdate();
-    EXPECT_EQ(set.m_nPendingUpdateType, 256);
+    EXPECT_EQ(set.m_pendingUpdateType, 256);
 
     struct Case {
         const char* what;
@@ -490,23 +490,23 @@ TEST_F(FieldsTable, PendingColumnChangesAndQueueing)
         {"analysis while streaming", 0x22, 640, 0, 7, 0, false},
         {"recalculation while streaming", 0x22, 1152, 0, 7, 0, true},
     };
-    services.streamingDataId = 7;
+    services.m_streamingDataId = 7;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        services.tasks.clear();
-        CUDBFieldsSet row(&db);
-        row.m_lFieldID = 11;
-        row.m_nOriginFlags = c.origin;
-        row.m_nProcessingType = c.processing;
-        row.m_nPendingUpdateType = c.pendingUpdate;
-        row.m_lDataID = c.dataId;
-        row.m_nPriorityFlags = c.priority;
+        services.m_tasks.clear();
+        CUDBFieldsSet row(&m_db);
+        row.m_fieldID = 11;
+        row.m_originFlags = c.origin;
+        row.m_processingType = c.processing;
+        row.m_pendingUpdateType = c.pendingUpdate;
+        row.m_dataID = c.dataId;
+        row.m_priorityFlags = c.priority;
         row.QueueProcessing(true);
-        ASSERT_EQ(services.tasks.size(), c.queued ? 1u : 0u);
+        ASSERT_EQ(services.m_tasks.size(), c.queued ? 1u : 0u);
         if (c.queued) {
-            EXPECT_EQ(services.tasks[0].fieldId, 11);
-            EXPECT_TRUE(services.tasks[0].batch);
-            EXPECT_EQ(services.tasks[0].noPriority, c.priority == 0);
+            EXPECT_EQ(services.m_tasks[0].fieldId, 11);
+            EXPECT_TRUE(services.m_tasks[0].batch);
+            EXPECT_EQ(services.m_tasks[0].noPriority, c.priority == 0);
         }
     }
 }
@@ -557,7 +557,7 @@ TEST_F(FieldsTable, PriorityFlagsCountTheirUsers)
             changed = set->ChangePriorityFlags(s.bits, s.action);
         }
         EXPECT_EQ(changed, s.changed);
-        EXPECT_EQ(OpenField(id)->m_nPriorityFlags, s.word) << std::hex << OpenField(id)->m_nPriorityFlags;
+        EXPECT_EQ(OpenField(id)->m_priorityFlags, s.word) << std::hex << OpenField(id)->m_priorityFlags;
     }
     ExpectNoMessages();
 }
@@ -568,15 +568,15 @@ TEST_F(FieldsTable, PriorityFlagsOfAVanishedOrDeletedField)
     {
         auto set = OpenField(id);
         set->Edit();
-        set->m_nPendingUpdateType = 3;
+        set->m_pendingUpdateType = 3;
         set->Update();
     }
     EXPECT_FALSE(OpenField(id)->ChangePriorityFlags(0x400000, 1));
-    EXPECT_EQ(OpenField(id)->m_nPriorityFlags, 0u);
+    EXPECT_EQ(OpenField(id)->m_priorityFlags, 0u);
 
     const long other = AddFieldRow("Other", 0x22, 30);
     auto set = OpenField(other);
-    db.DeleteWhere("Fields", "[Field ID]", other);
+    m_db.DeleteWhere("Fields", "[Field ID]", other);
     EXPECT_FALSE(set->ChangePriorityFlags(0x40, 1)) << "a row gone is passed over";
     ExpectNoMessages();
 }
@@ -585,26 +585,26 @@ TEST_F(FieldsTable, HeaderTextLines)
 {
     AddSeriesRow(1, "MSFT");
     AddSeriesRow(2, "IBM", 131079);
-    CUDBFormatsTable formats(&db);
+    CUDBFormatsTable formats(&m_db);
     ASSERT_TRUE(formats.OpenOrCreate(true, 0));
     formats.Close();
     {
-        CUDBFormatsSet set(&db);
+        CUDBFormatsSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_strName = "Percentage";
+        set.m_name = "Percentage";
         set.Update();
     }
-    db.functionNames = {{12, "Moving Average"}};
+    m_db.m_functionNames = {{12, "Moving Average"}};
     const long prediction = AddFieldRow("Net", 0x26 | kOriginSuppliedWeights, 30);
     const long secondary = AddFieldRow("Net Out 2", 0x4 | 0x40 | 0x200000 | 0x1000000 | 0x2000, 40);
     const long calc = AddFieldRow("Avg", 0x32, 30, 2);
     {
         auto set = OpenField(calc);
         set->Edit();
-        set->m_lFunctionDefID = 12;
-        set->m_lFormatID = 1;
-        set->m_nIndexOffset = -2;
+        set->m_functionDefID = 12;
+        set->m_formatID = 1;
+        set->m_indexOffset = -2;
         set->Update();
     }
 
@@ -635,26 +635,26 @@ TEST_F(FieldsTable, HeaderTextLines)
         EXPECT_EQ(out.str(), c.text);
 
         // Read back.
-        CUDBFieldsSet read(&db);
+        CUDBFieldsSet read(&m_db);
         CUDBFieldsSet::HeaderText header;
         for (const auto& line : Lines(c.text)) {
             if (!line.empty()) {
                 EXPECT_TRUE(read.ReadTextLine(line, header)) << line;
             }
         }
-        EXPECT_EQ(read.m_strName, set->m_strName);
-        EXPECT_EQ(read.m_nType, set->m_nType);
-        EXPECT_EQ(read.m_nIndexOffset, set->m_nIndexOffset);
-        EXPECT_EQ(header.subfield, !(set->m_nOriginFlags & 0x21));
-        EXPECT_EQ(read.m_nOriginFlags & ~kOriginWrittenMask, 0u);
+        EXPECT_EQ(read.m_name, set->m_name);
+        EXPECT_EQ(read.m_type, set->m_type);
+        EXPECT_EQ(read.m_indexOffset, set->m_indexOffset);
+        EXPECT_EQ(header.subfield, !(set->m_originFlags & 0x21));
+        EXPECT_EQ(read.m_originFlags & ~kOriginWrittenMask, 0u);
     }
     CUDBFieldsSet::HeaderText header;
-    CUDBFieldsSet read(&db);
+    CUDBFieldsSet read(&m_db);
     EXPECT_FALSE(read.ReadTextLine(" FORMAT:Price", header));
     EXPECT_FALSE(read.ReadTextLine(" TYPE: x", header));
     EXPECT_FALSE(read.ReadTextLine(" type: 30", header));
 
-    db.functionNames.clear();
+    m_db.m_functionNames.clear();
     std::ostringstream out;
     EXPECT_FALSE(OpenField(calc)->WriteText(out, false, 0, 0)) << "no function database";
     EXPECT_EQ(out.str(), "FIELD: Avg\n ORIGIN: 50\n TYPE: 30\n FORMAT: Percentage\n OFFSET: -2\n\n");
@@ -666,14 +666,14 @@ TEST_F(FieldsTable, FieldAndSeriesLookups)
 {
     AddSeriesRow(1, "MSFT", 131073, kJan6.Value(), kJan7.Value());
     AddSeriesRow(2, "ES", 65541, kJan5.Value(), kJan8.Value());
-    schemadump::CreateFromDump(db, "Data Groups", "Data ID INTEGER\nGroup ID INTEGER\n");
-    schemadump::Exec(db, "INSERT INTO \"Data Groups\" VALUES (1, 3)");
-    CUDBFormatsTable formats(&db);
+    schemadump::CreateFromDump(m_db, "Data Groups", "Data ID INTEGER\nGroup ID INTEGER\n");
+    schemadump::Exec(m_db, "INSERT INTO \"Data Groups\" VALUES (1, 3)");
+    CUDBFormatsTable formats(&m_db);
     ASSERT_TRUE(formats.OpenOrCreate(true, 0));
     formats.Close();
-    schemadump::Exec(db, "INSERT INTO Formats (Name, Flags) VALUES ('Currency', 3442)");
+    schemadump::Exec(m_db, "INSERT INTO Formats (Name, Flags) VALUES ('Currency', 3442)");
     {
-        CUDBGroupsTable groups(&db);
+        CUDBGroupsTable groups(&m_db);
         ASSERT_TRUE(groups.OpenOrCreate(true, 0));
     }
 
@@ -683,7 +683,7 @@ TEST_F(FieldsTable, FieldAndSeriesLookups)
     {
         auto set = OpenField(groupAvg);
         set->Edit();
-        set->m_lFormatID = 1;
+        set->m_formatID = 1;
         set->Update();
     }
     const long avg = AddFieldRow("Avg", 0x22, 30);
@@ -696,58 +696,58 @@ TEST_F(FieldsTable, FieldAndSeriesLookups)
     }
 
     long dataId = -1, groupId = -1;
-    EXPECT_EQ(db.GetFieldName(groupAvg, &dataId, &groupId), "Avg");
+    EXPECT_EQ(m_db.GetFieldName(groupAvg, &dataId, &groupId), "Avg");
     EXPECT_EQ(dataId, 0);
     EXPECT_EQ(groupId, 3);
-    EXPECT_EQ(db.GetFieldName(gone, &dataId), "");
+    EXPECT_EQ(m_db.GetFieldName(gone, &dataId), "");
     EXPECT_EQ(dataId, 0);
-    EXPECT_EQ(db.GetFieldName(gone, nullptr, nullptr, false, true), "Gone");
-    EXPECT_EQ(db.GetFieldName(0), "<Error>") << "id 0 is the first built-in pseudo-field";
+    EXPECT_EQ(m_db.GetFieldName(gone, nullptr, nullptr, false, true), "Gone");
+    EXPECT_EQ(m_db.GetFieldName(0), "<Error>") << "id 0 is the first built-in pseudo-field";
     CUDBFieldTypeInfo info;
-    db.GetFieldNameAndTypeInfo(avg, info);
-    EXPECT_EQ(info.m_nOriginFlags, 0x22u);
+    m_db.GetFieldNameAndTypeInfo(avg, info);
+    EXPECT_EQ(info.originFlags, 0x22u);
 
-    EXPECT_EQ(db.FindSeriesFieldId(1, "avg", true), avg);
-    EXPECT_EQ(db.FindSeriesFieldId(1, "Gone", true), 0);
-    EXPECT_EQ(db.FindSeriesFieldId(1, "Gone", false), gone);
-    EXPECT_EQ(db.FindSeriesFieldId(2, "Avg", true), 0);
+    EXPECT_EQ(m_db.FindSeriesFieldId(1, "avg", true), avg);
+    EXPECT_EQ(m_db.FindSeriesFieldId(1, "Gone", true), 0);
+    EXPECT_EQ(m_db.FindSeriesFieldId(1, "Gone", false), gone);
+    EXPECT_EQ(m_db.FindSeriesFieldId(2, "Avg", true), 0);
 
-    EXPECT_EQ(db.GetDefinitionFieldId(close, true, true), close);
-    EXPECT_EQ(db.GetDefinitionFieldId(avg, true, true), groupAvg) << "an instance follows its group's field";
+    EXPECT_EQ(m_db.GetDefinitionFieldId(close, true, true), close);
+    EXPECT_EQ(m_db.GetDefinitionFieldId(avg, true, true), groupAvg) << "an instance follows its group's field";
 
     // With the group tree, the outermost group holding the definition wins.
     {
-        CUDBGroupsTable groups(&db);
+        CUDBGroupsTable groups(&m_db);
         ASSERT_TRUE(groups.OpenOrCreate(true, 0));
-        CUDBGroupsSet set(&db);
+        CUDBGroupsSet set(&m_db);
         set.Open();
         for (int parent : {0, 1, 2}) {
             set.AddNew();
-            set.m_lParentID = parent;
+            set.m_parentID = parent;
             set.Update();
         }
     }
     const long rootAvg = AddFieldRow("Avg", 0x32, 30, 0, 1);
-    EXPECT_EQ(db.GetDefinitionFieldId(avg, true, true), rootAvg);
-    EXPECT_EQ(db.GetDefinitionFieldId(groupAvg, true, true), groupAvg) << "a group field holding its own definition";
-    EXPECT_EQ(db.GetDefinitionFieldId(avg, false, false), avg);
-    EXPECT_EQ(db.GetDefinitionFieldId(0, true, true), 0);
+    EXPECT_EQ(m_db.GetDefinitionFieldId(avg, true, true), rootAvg);
+    EXPECT_EQ(m_db.GetDefinitionFieldId(groupAvg, true, true), groupAvg) << "a group field holding its own definition";
+    EXPECT_EQ(m_db.GetDefinitionFieldId(avg, false, false), avg);
+    EXPECT_EQ(m_db.GetDefinitionFieldId(0, true, true), 0);
 
-    EXPECT_EQ(db.GetFieldFormatName(avg), "Currency") << "inherited from the group's field";
-    EXPECT_EQ(db.GetFieldFormatName(volume), "Integer");
-    EXPECT_EQ(db.GetFieldFormatName(close), "Price");
+    EXPECT_EQ(m_db.GetFieldFormatName(avg), "Currency") << "inherited from the group's field";
+    EXPECT_EQ(m_db.GetFieldFormatName(volume), "Integer");
+    EXPECT_EQ(m_db.GetFieldFormatName(close), "Price");
 
-    EXPECT_EQ(db.GetSeriesKey(1), "MSFT");
-    EXPECT_EQ(db.GetSeriesKey(2), "ES\t65541");
-    EXPECT_EQ(db.GetSeriesKey(9), "");
+    EXPECT_EQ(m_db.GetSeriesKey(1), "MSFT");
+    EXPECT_EQ(m_db.GetSeriesKey(2), "ES\t65541");
+    EXPECT_EQ(m_db.GetSeriesKey(9), "");
 
     DateTime first, last;
     std::int32_t period = 0;
-    db.MergeSeriesDateRange(1, first, last, period, 18);
+    m_db.MergeSeriesDateRange(1, first, last, period, 18);
     EXPECT_EQ(first, kJan6);
     EXPECT_EQ(last, kJan7);
     EXPECT_EQ(period, 131073);
-    db.MergeSeriesDateRange(2, first, last, period, 0x1000 | 0x1 | 0x20);
+    m_db.MergeSeriesDateRange(2, first, last, period, 0x1000 | 0x1 | 0x20);
     EXPECT_EQ(first, kJan5);
     EXPECT_EQ(last, kJan8);
     EXPECT_EQ(period, 0x30000 | 0x8000) << "different bar lengths";

@@ -14,7 +14,7 @@ protected:
     std::map<std::string, std::string> Stored()
     {
         std::map<std::string, std::string> formats;
-        for (const auto& row : schemadump::detail::Query(db, "SELECT [Name], [Flags] FROM [Formats]"))
+        for (const auto& row : schemadump::detail::Query(m_db, "SELECT [Name], [Flags] FROM [Formats]"))
             formats[row[0]] += (formats.count(row[0]) ? "," : "") + row[1];
         return formats;
     }
@@ -22,15 +22,15 @@ protected:
 
 TEST_F(DefaultFormats, MissingFormatsAreAddedAndExistingOnesKeepTheirFlags)
 {
-    CUDBFormatsTable table(&db);
+    CUDBFormatsTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 0));
     table.Close();
     // The user's own "Price" (changed flags) and "signal" (another case: the same name to the
     // database) stay as they are.
-    schemadump::Exec(db, "INSERT INTO [Formats] ([Name], [Flags]) VALUES ('Price', 7), ('signal', 0)");
+    schemadump::Exec(m_db, "INSERT INTO [Formats] ([Name], [Flags]) VALUES ('Price', 7), ('signal', 0)");
 
-    db.CreateDefaultFormats();
-    db.CreateDefaultFormats();
+    m_db.CreateDefaultFormats();
+    m_db.CreateDefaultFormats();
 
     EXPECT_EQ(Stored(),
               (std::map<std::string, std::string>{
@@ -40,25 +40,25 @@ TEST_F(DefaultFormats, MissingFormatsAreAddedAndExistingOnesKeepTheirFlags)
 
 TEST_F(DefaultFormats, ANameIsMatchedAsAValueNeverAsFilterText)
 {
-    CUDBFormatsTable table(&db);
+    CUDBFormatsTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 0));
     table.Close();
-    schemadump::Exec(db, "INSERT INTO [Formats] ([Name], [Flags]) VALUES ('Price', 3380)");
+    schemadump::Exec(m_db, "INSERT INTO [Formats] ([Name], [Flags]) VALUES ('Price', 3380)");
 
     // Spliced between double quotes, this name would match "Price" and never be added.
     const std::string name = "X\" OR [Name] <> \"";
-    db.AddFormatIfMissing(name, 17);
-    db.AddFormatIfMissing(name, 18);
+    m_db.AddFormatIfMissing(name, 17);
+    m_db.AddFormatIfMissing(name, 18);
 
     EXPECT_EQ(Stored()[name], "17");
-    EXPECT_EQ(db.GetFormatName(db.FindFormatId(name)), name);
+    EXPECT_EQ(m_db.GetFormatName(m_db.FindFormatId(name)), name);
     ExpectNoMessages();
 }
 
 TEST_F(DefaultFormats, WithoutTheTableNothingIsAddedAndTheFailureIsReported)
 {
-    db.AddFormatIfMissing("Price", 3380);
-    EXPECT_FALSE(db.TableExists("Formats"));
+    m_db.AddFormatIfMissing("Price", 3380);
+    EXPECT_FALSE(m_db.TableExists("Formats"));
     EXPECT_FALSE(foundation::App().Messages().empty());
 }
 
@@ -66,11 +66,11 @@ TEST_F(DefaultFormats, WithoutTheTableNothingIsAddedAndTheFailureIsReported)
 // stamps it): the open completes it, default formats included.
 TEST_F(DefaultFormats, AnExistingFileWithoutAStoredVersionIsCompletedWithTheFormats)
 {
-    CUDBSettingsTable settings(&db);
+    CUDBSettingsTable settings(&m_db);
     ASSERT_TRUE(settings.OpenOrCreate(true, 0));
     settings.Close();
-    db.Close();
-    foundation::App().SetWorkDirectory(dir.string() + "/");
+    m_db.Close();
+    foundation::App().SetWorkDirectory(m_dir.string() + "/");
 
     CUDBDatabase opened;
     opened.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
@@ -78,7 +78,7 @@ TEST_F(DefaultFormats, AnExistingFileWithoutAStoredVersionIsCompletedWithTheForm
     EXPECT_EQ(schemadump::detail::Query(opened, "SELECT COUNT(*) FROM [Formats]")[0][0], "5");
     EXPECT_EQ(opened.GetSetting("UDB Version", ""), "83");
     opened.Close();
-    db.Open((dir / "BWVQPort.mdb").string());
+    m_db.Open((m_dir / "BWVQPort.mdb").string());
 }
 
 } // namespace

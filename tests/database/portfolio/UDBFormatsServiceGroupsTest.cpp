@@ -16,9 +16,9 @@ public:
     void NotifySeriesChanged(long long, long long groupId, unsigned flags, foundation::DateTime, foundation::DateTime,
                              long long) override
     {
-        calls.emplace_back(groupId, flags);
+        m_calls.emplace_back(groupId, flags);
     }
-    std::vector<std::pair<long long, unsigned>> calls;
+    std::vector<std::pair<long long, unsigned>> m_calls;
 
 private:
     foundation::AppServices* m_previous = nullptr;
@@ -29,16 +29,16 @@ protected:
     void SetUp() override
     {
         fieldtest::PortfolioTest::SetUp();
-        CUDBGroupsTable groups(&db);
+        CUDBGroupsTable groups(&m_db);
         ASSERT_TRUE(groups.OpenOrCreate(true, 0));
         groups.Close();
-        CUDBFieldDisplayTable display(&db);
+        CUDBFieldDisplayTable display(&m_db);
         ASSERT_TRUE(display.OpenOrCreate(true, 0));
         display.Close();
-        schemadump::Exec(db, "INSERT INTO [Groups & Portfolios] ([Group ID], [Parent ID], [Name], [Order], [Flags]) "
-                             "VALUES (1, 0, 'My Portfolio', 1, 0), (2, 1, 'Tech', 3, 0)");
+        schemadump::Exec(m_db, "INSERT INTO [Groups & Portfolios] ([Group ID], [Parent ID], [Name], [Order], [Flags]) "
+                               "VALUES (1, 0, 'My Portfolio', 1, 0), (2, 1, 'Tech', 3, 0)");
     }
-    std::vector<std::vector<std::string>> Rows(const std::string& sql) { return schemadump::detail::Query(db, sql); }
+    std::vector<std::vector<std::string>> Rows(const std::string& sql) { return schemadump::detail::Query(m_db, sql); }
     std::string Groups()
     {
         std::string text;
@@ -52,10 +52,10 @@ protected:
 TEST_F(ServiceGroups, ActiveSolutionsAreMadeBelowTheServiceGroupOnlyWhenAsked)
 {
     Notifications app;
-    EXPECT_EQ(db.GetServiceGroupId(1, false), 0);
+    EXPECT_EQ(m_db.GetServiceGroupId(1, false), 0);
     EXPECT_EQ(Groups(), "");
 
-    const long active = db.GetServiceGroupId(1, true);
+    const long active = m_db.GetServiceGroupId(1, true);
     ASSERT_GT(active, 0);
     // Solution Service follows the top group's last child; Active Solutions is its first. The set's
     // default flag 1 stays.
@@ -64,42 +64,42 @@ TEST_F(ServiceGroups, ActiveSolutionsAreMadeBelowTheServiceGroupOnlyWhenAsked)
     EXPECT_EQ(active, 4);
     EXPECT_EQ(Rows("SELECT [Group ID], [Order], [Field ID], [Width] FROM [Field Display]"),
               (std::vector<std::vector<std::string>>{{"4", "1", "-12", "35"}}));
-    EXPECT_EQ(app.calls, (std::vector<std::pair<long long, unsigned>>{{1, 0x4000000}, {3, 0x4000000}}));
+    EXPECT_EQ(app.m_calls, (std::vector<std::pair<long long, unsigned>>{{1, 0x4000000}, {3, 0x4000000}}));
 
-    app.calls.clear();
-    EXPECT_EQ(db.GetServiceGroupId(1, true), active);
+    app.m_calls.clear();
+    EXPECT_EQ(m_db.GetServiceGroupId(1, true), active);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Groups & Portfolios]")[0][0], "4");
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Field Display]")[0][0], "1");
-    EXPECT_TRUE(app.calls.empty());
+    EXPECT_TRUE(app.m_calls.empty());
     ExpectNoMessages();
 }
 
 TEST_F(ServiceGroups, GroupsAreFoundByTheirFlagsAndGetTheirNamesBack)
 {
-    const long active = db.GetServiceGroupId(1, true);
-    const long service = db.GetServiceGroupId(0, false);
+    const long active = m_db.GetServiceGroupId(1, true);
+    const long service = m_db.GetServiceGroupId(0, false);
     ASSERT_GT(service, 0);
-    schemadump::Exec(db, "UPDATE [Groups & Portfolios] SET [Name] = 'solutions' WHERE [Group ID] = " +
-                             std::to_string(service));
+    schemadump::Exec(m_db, "UPDATE [Groups & Portfolios] SET [Name] = 'solutions' WHERE [Group ID] = " +
+                               std::to_string(service));
     // A user group that happens to carry the fixed name is no service group.
-    schemadump::Exec(db, "INSERT INTO [Groups & Portfolios] ([Group ID], [Parent ID], [Name], [Order], [Flags]) "
-                         "VALUES (9, " +
-                             std::to_string(service) + ", 'Previous Solutions', 7, 0)");
+    schemadump::Exec(m_db, "INSERT INTO [Groups & Portfolios] ([Group ID], [Parent ID], [Name], [Order], [Flags]) "
+                           "VALUES (9, " +
+                               std::to_string(service) + ", 'Previous Solutions', 7, 0)");
 
     Notifications app;
-    EXPECT_EQ(db.GetServiceGroupId(0, true), service);
+    EXPECT_EQ(m_db.GetServiceGroupId(0, true), service);
     EXPECT_EQ(Rows("SELECT [Name] FROM [Groups & Portfolios] WHERE [Group ID] = " + std::to_string(service))[0][0],
               "Solution Service");
-    EXPECT_EQ(app.calls, (std::vector<std::pair<long long, unsigned>>{{service, 4}}));
+    EXPECT_EQ(app.m_calls, (std::vector<std::pair<long long, unsigned>>{{service, 4}}));
 
     // Every selector other than 0 and 1 means the previous solutions.
-    const long previous = db.GetServiceGroupId(2, true);
+    const long previous = m_db.GetServiceGroupId(2, true);
     EXPECT_NE(previous, 9);
     EXPECT_NE(previous, active);
-    EXPECT_EQ(db.GetServiceGroupId(-1, true), previous);
+    EXPECT_EQ(m_db.GetServiceGroupId(-1, true), previous);
     EXPECT_EQ(Rows("SELECT [Order], [Flags] FROM [Groups & Portfolios] WHERE [Group ID] = " + std::to_string(previous)),
               (std::vector<std::vector<std::string>>{{"8", "4097"}}));
-    EXPECT_EQ(db.GetServiceGroupId(1, false), active);
+    EXPECT_EQ(m_db.GetServiceGroupId(1, false), active);
     ExpectNoMessages();
 }
 

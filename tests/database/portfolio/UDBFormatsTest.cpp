@@ -16,30 +16,30 @@ TEST_F(FormatsTable, FormatsLayoutUpgradeAndDefaults)
 {
     ExpectNewLayout<CUDBFormatsTable>("Formats", kFormatsLayout);
     {
-        CUDBFormatsSet set(&db);
+        CUDBFormatsSet set(&m_db);
         set.Open();
         set.AddNew();
         set.Update();
         set.AddNew();
-        set.m_strName = "Signal";
-        set.m_lFlags = 0x200000B1;
+        set.m_name = "Signal";
+        set.m_flags = 0x200000B1;
         set.Update();
     }
-    CUDBFormatsSet set(&db);
-    set.m_strSort = "[Format ID]";
+    CUDBFormatsSet set(&m_db);
+    set.m_sort = "[Format ID]";
     set.Open(kDaoReadOnly);
-    EXPECT_EQ(set.m_lFormatID, 1) << "numbered by the database";
-    EXPECT_EQ(set.m_strName, "");
-    EXPECT_EQ(set.m_lFlags, 3380);
+    EXPECT_EQ(set.m_formatID, 1) << "numbered by the database";
+    EXPECT_EQ(set.m_name, "");
+    EXPECT_EQ(set.m_flags, 3380);
     set.MoveNext();
-    EXPECT_EQ(set.m_lFormatID, 2);
-    EXPECT_EQ(set.m_lFlags, 0x200000B1);
+    EXPECT_EQ(set.m_formatID, 2);
+    EXPECT_EQ(set.m_flags, 0x200000B1);
     set.Close();
-    EXPECT_EQ(db.GetFormatName(2), "Signal");
-    EXPECT_EQ(db.FindFormatId("signal"), 2);
-    EXPECT_EQ(db.GetFormatName(0), "");
-    EXPECT_EQ(db.FindFormatId("Currency"), 0);
-    EXPECT_EQ(db.FindFormatId(""), 0) << "an empty name finds no format, not the unnamed row";
+    EXPECT_EQ(m_db.GetFormatName(2), "Signal");
+    EXPECT_EQ(m_db.FindFormatId("signal"), 2);
+    EXPECT_EQ(m_db.GetFormatName(0), "");
+    EXPECT_EQ(m_db.FindFormatId("Currency"), 0);
+    EXPECT_EQ(m_db.FindFormatId(""), 0) << "an empty name finds no format, not the unnamed row";
 
     ExpectUpgrades<CUDBFormatsTable>(
         "Formats", kFormatsLayout, {{35, {}, {{"index Format ID unique (Format ID)", "index Format ID (Format ID)"}}}});

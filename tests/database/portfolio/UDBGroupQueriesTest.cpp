@@ -16,15 +16,15 @@ protected:
     void SetUp() override
     {
         QueueFixture::SetUp();
-        root = AddGroup("Root", 0);
-        a = AddGroup("A", root, 0x1000);
-        b = AddGroup("B", a);
-        c = AddGroup("C", b);
-        empty = AddGroup("Empty", root, 0, 2);
-        s = AddSeries("S");
-        AddMember(s, c);
+        m_root = AddGroup("Root", 0);
+        m_a = AddGroup("A", m_root, 0x1000);
+        m_b = AddGroup("B", m_a);
+        m_c = AddGroup("C", m_b);
+        m_empty = AddGroup("Empty", m_root, 0, 2);
+        m_s = AddSeries("S");
+        AddMember(m_s, m_c);
     }
-    long root = 0, a = 0, b = 0, c = 0, empty = 0, s = 0;
+    long m_root = 0, m_a = 0, m_b = 0, m_c = 0, m_empty = 0, m_s = 0;
 };
 
 TEST_F(GroupQueries, MembersChildrenFlagsAndExistence)
@@ -36,20 +36,20 @@ TEST_F(GroupQueries, MembersChildrenFlagsAndExistence)
         short flags;
     };
     const Case cases[] = {
-        {"series two levels down", root, true, true, true, 0},
-        {"series below, flags set", a, true, true, true, 0x1000},
-        {"direct member", c, true, false, true, 0},
-        {"empty leaf", empty, false, false, true, 0},
+        {"series two levels down", m_root, true, true, true, 0},
+        {"series below, flags set", m_a, true, true, true, 0x1000},
+        {"direct member", m_c, true, false, true, 0},
+        {"empty leaf", m_empty, false, false, true, 0},
         {"missing group", 9999, false, false, false, 0},
         {"id 0", 0, false, false, false, 0},
         {"negative id", -1, false, false, false, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        EXPECT_EQ(db.GroupHasSeries(k.group), k.hasSeries);
-        EXPECT_EQ(db.GroupHasChildren(k.group), k.hasChildren);
-        EXPECT_EQ(db.GroupExists(k.group), k.exists);
-        EXPECT_EQ(db.GetGroupFlags(k.group), k.flags);
+        EXPECT_EQ(m_db.GroupHasSeries(k.group), k.hasSeries);
+        EXPECT_EQ(m_db.GroupHasChildren(k.group), k.hasChildren);
+        EXPECT_EQ(m_db.GroupExists(k.group), k.exists);
+        EXPECT_EQ(m_db.GetGroupFlags(k.group), k.flags);
     }
 }
 
@@ -59,52 +59,52 @@ TEST_F(GroupQueries, ALoopInTheStoredTreeEnds)
     const long y = AddGroup("Y", x);
     Exec("UPDATE [Groups & Portfolios] SET [Parent ID] = ? WHERE [Group ID] = ?", {DbValue(y), DbValue(x)});
     const long f = AddField({.groupId = y, .name = "F"});
-    AddDisplay(empty, f);
-    EXPECT_FALSE(db.GroupHasSeries(x));
-    EXPECT_FALSE(db.IsFieldInGroupDisplay(x, f, true));
+    AddDisplay(m_empty, f);
+    EXPECT_FALSE(m_db.GroupHasSeries(x));
+    EXPECT_FALSE(m_db.IsFieldInGroupDisplay(x, f, true));
 }
 
 TEST_F(GroupQueries, DisplayColumnsAreFoundUpTheTreeOnlyWhenAsked)
 {
-    const long f = AddField({.groupId = a, .name = "F"});
-    AddDisplay(a, f);
-    EXPECT_TRUE(db.IsFieldInGroupDisplay(a, f, false));
-    EXPECT_FALSE(db.IsFieldInGroupDisplay(c, f, false)) << "shown only by an ancestor";
-    EXPECT_TRUE(db.IsFieldInGroupDisplay(c, f, true));
-    EXPECT_FALSE(db.IsFieldInGroupDisplay(empty, f, true)) << "a sibling branch does not show it";
-    EXPECT_FALSE(db.IsFieldInGroupDisplay(-1, f, true));
-    EXPECT_FALSE(db.IsFieldInGroupDisplay(c, 0, true));
+    const long f = AddField({.groupId = m_a, .name = "F"});
+    AddDisplay(m_a, f);
+    EXPECT_TRUE(m_db.IsFieldInGroupDisplay(m_a, f, false));
+    EXPECT_FALSE(m_db.IsFieldInGroupDisplay(m_c, f, false)) << "shown only by an ancestor";
+    EXPECT_TRUE(m_db.IsFieldInGroupDisplay(m_c, f, true));
+    EXPECT_FALSE(m_db.IsFieldInGroupDisplay(m_empty, f, true)) << "a sibling branch does not show it";
+    EXPECT_FALSE(m_db.IsFieldInGroupDisplay(-1, f, true));
+    EXPECT_FALSE(m_db.IsFieldInGroupDisplay(m_c, 0, true));
     // A built-in column is a field id like any other.
-    AddDisplay(b, -12, 2);
-    EXPECT_TRUE(db.IsFieldInGroupDisplay(c, -12, true));
+    AddDisplay(m_b, -12, 2);
+    EXPECT_TRUE(m_db.IsFieldInGroupDisplay(m_c, -12, true));
 }
 
 TEST_F(GroupQueries, FindGroupIdTakesTheFirstRowAndTheNameAsLiteralText)
 {
-    const long first = AddGroup("Twin", root, 0, 3);
-    AddGroup("Twin", a, 0, 1);
-    const long quoted = AddGroup("O'Neil \"x\" %", root, 0, 4);
-    EXPECT_EQ(db.FindGroupId("Twin"), first);
-    EXPECT_EQ(db.FindGroupId("O'Neil \"x\" %"), quoted);
-    EXPECT_EQ(db.FindGroupId("O'Neil"), 0);
-    EXPECT_EQ(db.FindGroupId("' OR 1=1 --"), 0);
-    EXPECT_EQ(db.FindGroupId(""), 0);
+    const long first = AddGroup("Twin", m_root, 0, 3);
+    AddGroup("Twin", m_a, 0, 1);
+    const long quoted = AddGroup("O'Neil \"x\" %", m_root, 0, 4);
+    EXPECT_EQ(m_db.FindGroupId("Twin"), first);
+    EXPECT_EQ(m_db.FindGroupId("O'Neil \"x\" %"), quoted);
+    EXPECT_EQ(m_db.FindGroupId("O'Neil"), 0);
+    EXPECT_EQ(m_db.FindGroupId("' OR 1=1 --"), 0);
+    EXPECT_EQ(m_db.FindGroupId(""), 0);
 }
 
 TEST_F(GroupQueries, SeriesGroupsWithAncestorsListSharedAncestorsOnceRootFirst)
 {
-    const long sibling = AddGroup("C2", b, 0, 2);
+    const long sibling = AddGroup("C2", m_b, 0, 2);
     const long t = AddSeries("T");
-    AddMember(t, c);
+    AddMember(t, m_c);
     AddMember(t, sibling);
     CIDList ids;
-    db.GetSeriesGroupIds(t, ids, true);
-    EXPECT_EQ(ids, (CIDList{root, a, b, c, sibling}));
+    m_db.GetSeriesGroupIds(t, ids, true);
+    EXPECT_EQ(ids, (CIDList{m_root, m_a, m_b, m_c, sibling}));
     ids.clear();
-    db.GetSeriesGroupIds(t, ids, false);
-    EXPECT_EQ(ids, (CIDList{c, sibling}));
+    m_db.GetSeriesGroupIds(t, ids, false);
+    EXPECT_EQ(ids, (CIDList{m_c, sibling}));
     ids.clear();
-    db.GetSeriesGroupIds(0, ids, true);
+    m_db.GetSeriesGroupIds(0, ids, true);
     EXPECT_TRUE(ids.empty());
 }
 

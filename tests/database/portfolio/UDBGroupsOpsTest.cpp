@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         PortfolioFixture::SetUp();
-        top = ScalarLong("SELECT Min([Group ID]) FROM [Groups & Portfolios]");
+        m_top = ScalarLong("SELECT Min([Group ID]) FROM [Groups & Portfolios]");
     }
     long OrderOf(long group)
     {
@@ -27,71 +27,71 @@ protected:
         return ScalarLong("SELECT [Field ID] FROM [Fields] WHERE [Group ID] = ? AND [Data ID] = 0 AND [Name] = ?",
                           {DbValue(group), DbValue(name)});
     }
-    long top = 0;
+    long m_top = 0;
 };
 
 TEST_F(GroupOps, NewGroupIsTheLastChildOfItsParent)
 {
-    const long first = db.AddGroup("One", top);
-    const long second = db.AddGroup("Two", top);
-    EXPECT_GT(first, top);
+    const long first = m_db.AddGroup("One", m_top);
+    const long second = m_db.AddGroup("Two", m_top);
+    EXPECT_GT(first, m_top);
     EXPECT_EQ(OrderOf(first), 1);
     EXPECT_EQ(OrderOf(second), 2);
-    db.DeleteRowsById("Groups & Portfolios", "[Group ID]", second);
-    EXPECT_EQ(OrderOf(db.AddGroup("Three", top)), 2);
-    const long child = db.AddGroup("Child", first);
+    m_db.DeleteRowsById("Groups & Portfolios", "[Group ID]", second);
+    EXPECT_EQ(OrderOf(m_db.AddGroup("Three", m_top)), 2);
+    const long child = m_db.AddGroup("Child", first);
     EXPECT_EQ(OrderOf(child), 1) << "orders count among siblings only";
     EXPECT_EQ(ScalarLong("SELECT [Parent ID] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {DbValue(child)}),
               first);
-    ASSERT_FALSE(services.notifications.empty());
-    EXPECT_EQ(services.notifications.back().groupId, first);
-    EXPECT_EQ(services.notifications.back().flags, 0x2000000u);
+    ASSERT_FALSE(m_services.m_notifications.empty());
+    EXPECT_EQ(m_services.m_notifications.back().groupId, first);
+    EXPECT_EQ(m_services.m_notifications.back().flags, 0x2000000u);
 }
 
 TEST_F(GroupOps, JoiningTwiceKeepsOneMembershipAndChangesNothing)
 {
-    const long g = db.AddGroup("G", top);
+    const long g = m_db.AddGroup("G", m_top);
     const long s = AddSeries("S");
-    ASSERT_TRUE(db.AddSeriesToGroup(s, g, 0, 50));
-    EXPECT_EQ(services.tasks.back().kind, 1);
-    EXPECT_EQ(services.tasks.back().steps, 4);
-    EXPECT_EQ(services.progress[1], 4) << "every step of the adding task is taken";
+    ASSERT_TRUE(m_db.AddSeriesToGroup(s, g, 0, 50));
+    EXPECT_EQ(m_services.m_tasks.back().kind, 1);
+    EXPECT_EQ(m_services.m_tasks.back().steps, 4);
+    EXPECT_EQ(m_services.m_progress[1], 4) << "every step of the adding task is taken";
     EXPECT_GT(GroupField(g, "Close"), 0);
     EXPECT_TRUE(ScalarLong("SELECT [Flags] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}) & 0x1000);
     const auto fields = Count("Fields");
-    services.notifications.clear();
+    m_services.m_notifications.clear();
 
-    EXPECT_TRUE(db.AddSeriesToGroup(s, g));
+    EXPECT_TRUE(m_db.AddSeriesToGroup(s, g));
 
     EXPECT_EQ(Count("Data Groups", "[Data ID] = ?", {DbValue(s)}), 1);
     EXPECT_EQ(Count("Fields"), fields);
-    EXPECT_TRUE(services.notifications.empty());
+    EXPECT_TRUE(m_services.m_notifications.empty());
     for (auto [data, group] : {std::pair{-1L, g}, {s, -1L}, {0L, 0L}})
-        EXPECT_FALSE(db.AddSeriesToGroup(data, group));
+        EXPECT_FALSE(m_db.AddSeriesToGroup(data, group));
 }
 
 TEST_F(GroupOps, LaterMembershipsSortAfterEarlierOnes)
 {
-    const long g = db.AddGroup("G", top);
+    const long g = m_db.AddGroup("G", m_top);
     const long s1 = AddSeries("S1"), s2 = AddSeries("S2");
-    ASSERT_TRUE(db.AddSeriesToGroup(s1, g));
-    ASSERT_TRUE(db.AddSeriesToGroup(s2, g));
+    ASSERT_TRUE(m_db.AddSeriesToGroup(s1, g));
+    ASSERT_TRUE(m_db.AddSeriesToGroup(s2, g));
     EXPECT_LT(ScalarLong("SELECT [Last Sort Order] FROM [Data Groups] WHERE [Data ID] = ?", {DbValue(s1)}),
               ScalarLong("SELECT [Last Sort Order] FROM [Data Groups] WHERE [Data ID] = ?", {DbValue(s2)}));
 }
 
 TEST_F(GroupOps, MovingLeavesOneMembershipAndReflectsTheFieldsInTheNewGroup)
 {
-    const long from = db.AddGroup("From", top);
-    const long to = db.AddGroup("To", top);
+    const long from = m_db.AddGroup("From", m_top);
+    const long to = m_db.AddGroup("To", m_top);
     const long s = AddSeries("S");
     AddField(s, 0, "Mine", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput);
-    ASSERT_TRUE(db.AddSeriesToGroup(s, from));
+    ASSERT_TRUE(m_db.AddSeriesToGroup(s, from));
     ASSERT_GT(GroupField(from, "Mine"), 0);
-    db.Execute("UPDATE [Data] SET [Flags] = 0 WHERE [Data ID] = ?", {DbValue(s)});
-    services.tasks.clear();
+    m_db.Execute("UPDATE [Data] SET [Flags] = 0 WHERE [Data ID] = ?", {DbValue(s)});
+    m_services.m_tasks.clear();
 
-    ASSERT_TRUE(db.AddSeriesToGroup(s, to, from, 60));
+    ASSERT_TRUE(m_db.AddSeriesToGroup(s, to, from, 60));
 
     EXPECT_EQ(Count("Data Groups", "[Data ID] = ?", {DbValue(s)}), 1);
     EXPECT_EQ(Count("Data Groups", "[Data ID] = ? AND [Group ID] = ?", {DbValue(s), DbValue(to)}), 1);
@@ -99,27 +99,27 @@ TEST_F(GroupOps, MovingLeavesOneMembershipAndReflectsTheFieldsInTheNewGroup)
     EXPECT_EQ(GroupField(from, "Mine"), -1) << "the group left no longer reflects the series' field";
     EXPECT_TRUE(ScalarLong("SELECT [Flags] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}) & 0x1000);
     std::vector<int> kinds;
-    for (const auto& t : services.tasks)
+    for (const auto& t : m_services.m_tasks)
         if (t.name == "series")
             kinds.push_back(t.kind);
     EXPECT_EQ(kinds, (std::vector<int>{15, 1, 23, 8, 33})) << "move, add, removal, withdrawal, closing step";
-    EXPECT_EQ(services.completed[1], 1) << "the move task completes as successful";
+    EXPECT_EQ(m_services.m_completed[1], 1) << "the move task completes as successful";
 }
 
 TEST_F(GroupOps, PlaceholdersReflectFieldsNotPendingDeletionWithTheirKind)
 {
-    const long g = db.AddGroup("G", top);
-    const long source = db.AddGroup("Source", top);
+    const long g = m_db.AddGroup("G", m_top);
+    const long source = m_db.AddGroup("Source", m_top);
     const long s = AddSeries("S");
     const long calc = AddField(s, 0, "Calc", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, 40);
     const long gone = AddField(s, 0, "Gone", kOriginFunction);
-    db.Execute("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Field ID] = ?", {DbValue(gone)});
+    m_db.Execute("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Field ID] = ?", {DbValue(gone)});
     AddField(0, source, "G1", kOriginFunction);
     AddField(0, source, "G2", kOriginFunction);
 
-    db.CreateGroupFieldsFrom(s, 0, g);
-    db.CreateGroupFieldsFrom(0, source, g);
-    db.CreateGroupFieldsFrom(s, 0, g); // again: found, not duplicated
+    m_db.CreateGroupFieldsFrom(s, 0, g);
+    m_db.CreateGroupFieldsFrom(0, source, g);
+    m_db.CreateGroupFieldsFrom(s, 0, g); // again: found, not duplicated
 
     EXPECT_EQ(GroupField(g, "Gone"), -1);
     const long placeholder = GroupField(g, "Calc");
@@ -136,47 +136,47 @@ TEST_F(GroupOps, PlaceholdersReflectFieldsNotPendingDeletionWithTheirKind)
 
 TEST_F(GroupOps, DisplayColumnsAppendOnceAcrossTheAncestors)
 {
-    const long parent = db.AddGroup("P", top);
-    const long g = db.AddGroup("G", parent);
+    const long parent = m_db.AddGroup("P", m_top);
+    const long g = m_db.AddGroup("G", parent);
     const long inParent = AddField(0, parent, "X", kOriginFunction);
     const long f1 = AddField(0, g, "A", kOriginFunction), f2 = AddField(0, g, "B", kOriginFunction),
                f3 = AddField(0, g, "C", kOriginFunction);
-    ASSERT_TRUE(db.AddFieldToGroupDisplay(parent, inParent, false));
-    ASSERT_TRUE(db.AddFieldToGroupDisplay(g, f1, false));
-    ASSERT_TRUE(db.AddFieldToGroupDisplay(g, f2, false));
-    services.notifications.clear();
-    ASSERT_TRUE(db.AddFieldToGroupDisplay(g, f3, true));
+    ASSERT_TRUE(m_db.AddFieldToGroupDisplay(parent, inParent, false));
+    ASSERT_TRUE(m_db.AddFieldToGroupDisplay(g, f1, false));
+    ASSERT_TRUE(m_db.AddFieldToGroupDisplay(g, f2, false));
+    m_services.m_notifications.clear();
+    ASSERT_TRUE(m_db.AddFieldToGroupDisplay(g, f3, true));
 
     EXPECT_EQ(ScalarLong("SELECT [Order] FROM [Field Display] WHERE [Field ID] = ?", {DbValue(f3)}), 3);
     EXPECT_EQ(ScalarLong("SELECT [Width] FROM [Field Display] WHERE [Field ID] = ?", {DbValue(f3)}), 35);
     EXPECT_EQ(ScalarLong("SELECT [Width] FROM [Field Display] WHERE [Field ID] = ?", {DbValue(f1)}), 75);
-    ASSERT_EQ(services.notifications.size(), 1u);
-    EXPECT_EQ(services.notifications[0].flags, 0x4000000u);
+    ASSERT_EQ(m_services.m_notifications.size(), 1u);
+    EXPECT_EQ(m_services.m_notifications[0].flags, 0x4000000u);
 
-    EXPECT_FALSE(db.AddFieldToGroupDisplay(g, f2, false)) << "a column of the group already";
-    EXPECT_FALSE(db.AddFieldToGroupDisplay(g, inParent, false)) << "a column of its parent";
-    EXPECT_FALSE(db.AddFieldToGroupDisplay(g, 0, false));
-    EXPECT_FALSE(db.AddFieldToGroupDisplay(-1, f1, false));
+    EXPECT_FALSE(m_db.AddFieldToGroupDisplay(g, f2, false)) << "a column of the group already";
+    EXPECT_FALSE(m_db.AddFieldToGroupDisplay(g, inParent, false)) << "a column of its parent";
+    EXPECT_FALSE(m_db.AddFieldToGroupDisplay(g, 0, false));
+    EXPECT_FALSE(m_db.AddFieldToGroupDisplay(-1, f1, false));
     EXPECT_EQ(Count("Field Display", "[Group ID] = ?", {DbValue(g)}), 3);
 }
 
 TEST_F(GroupOps, MembershipChangesRecomputeTheGroupsDatesAndPeriod)
 {
-    const long g = db.AddGroup("G", top);
+    const long g = m_db.AddGroup("G", m_top);
     auto addWithDates = [&](const std::string& ticker, std::int32_t period, DateTime first, DateTime last) {
         const long s = AddSeries(ticker, period);
-        db.Execute("UPDATE [Data] SET [Start Date] = ?, [End Date] = ? WHERE [Data ID] = ?",
-                   {DbValue(first), DbValue(last), DbValue(s)});
-        EXPECT_TRUE(db.AddSeriesToGroup(s, g));
+        m_db.Execute("UPDATE [Data] SET [Start Date] = ?, [End Date] = ? WHERE [Data ID] = ?",
+                     {DbValue(first), DbValue(last), DbValue(s)});
+        EXPECT_TRUE(m_db.AddSeriesToGroup(s, g));
         return s;
     };
     auto groupValue = [&](const std::string& column) {
-        CUDBGroupsSet set(&db);
+        CUDBGroupsSet set(&m_db);
         set.SetFilterId(CUDBGroupsTable::kGroupID, g);
         set.Open(kDaoReadOnly);
         if (column == "period")
-            return static_cast<double>(set.m_lPeriodFlags);
-        return column == "first" ? set.m_dtEarliestFirst.Value() : set.m_dtLatestLast.Value();
+            return static_cast<double>(set.m_periodFlags);
+        return column == "first" ? set.m_earliestFirst.Value() : set.m_latestLast.Value();
     };
     const long s1 = addWithDates("S1", 0x20001, DateTime(2001, 1, 2), DateTime(2004, 6, 30));
     addWithDates("S2", 0x20001, DateTime(1999, 5, 3), DateTime(2003, 12, 31));
@@ -184,7 +184,7 @@ TEST_F(GroupOps, MembershipChangesRecomputeTheGroupsDatesAndPeriod)
     EXPECT_EQ(groupValue("last"), DateTime(2004, 6, 30).Value());
     EXPECT_EQ(groupValue("period"), 0x20001);
 
-    EXPECT_TRUE(db.DeleteSeries(s1));
+    EXPECT_TRUE(m_db.DeleteSeries(s1));
     EXPECT_EQ(groupValue("last"), DateTime(2003, 12, 31).Value());
 
     addWithDates("S3", 0x20007, DateTime(1999, 5, 3), DateTime(2003, 12, 31));

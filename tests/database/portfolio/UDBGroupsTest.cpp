@@ -38,11 +38,11 @@ TEST_F(GroupsTable, GroupsLayoutAndUpgrades)
 
 TEST_F(GroupsTable, GroupsUpgradeAddsColumnsInStepOrder)
 {
-    schemadump::CreateFromDump(db, "Groups & Portfolios", schemadump::LayoutAt(kGroupsLayout, kGroupsSteps, 1));
-    CUDBGroupsTable table(&db);
+    schemadump::CreateFromDump(m_db, "Groups & Portfolios", schemadump::LayoutAt(kGroupsLayout, kGroupsSteps, 1));
+    CUDBGroupsTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 1));
     table.Close();
-    EXPECT_EQ(schemadump::DumpTable(db, "Groups & Portfolios"), R"(Group ID INTEGER key
+    EXPECT_EQ(schemadump::DumpTable(m_db, "Groups & Portfolios"), R"(Group ID INTEGER key
 Parent ID INTEGER
 Name VARCHAR(255)
 Order SMALLINT
@@ -61,26 +61,26 @@ index Group ID unique (Group ID)
 
 TEST_F(GroupsTable, NewGroupRowHoldsTheDefaults)
 {
-    CUDBGroupsTable table(&db);
+    CUDBGroupsTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 0));
     table.Close();
     {
-        CUDBGroupsSet set(&db);
+        CUDBGroupsSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_strName = "My Portfolio";
+        set.m_name = "My Portfolio";
         set.Update();
     }
-    CUDBGroupsSet set(&db);
+    CUDBGroupsSet set(&m_db);
     set.Open(kDaoReadOnly);
     ASSERT_FALSE(set.IsEOF());
-    EXPECT_EQ(set.m_lGroupID, 1);
-    EXPECT_EQ(set.m_strName, "My Portfolio");
-    EXPECT_EQ(set.m_nFlags, 1);
-    EXPECT_EQ(set.m_lParentID, 0);
-    EXPECT_EQ(set.m_nOrder, 0);
-    for (const auto* d : {&set.m_dtEarliestFirst, &set.m_dtEarliestLast, &set.m_dtLatestFirst, &set.m_dtLatestLast,
-                          &set.m_dtLatestLastEOD})
+    EXPECT_EQ(set.m_groupID, 1);
+    EXPECT_EQ(set.m_name, "My Portfolio");
+    EXPECT_EQ(set.m_flags, 1);
+    EXPECT_EQ(set.m_parentID, 0);
+    EXPECT_EQ(set.m_order, 0);
+    for (const auto* d :
+         {&set.m_earliestFirst, &set.m_earliestLast, &set.m_latestFirst, &set.m_latestLast, &set.m_latestLastEOD})
         EXPECT_EQ(*d, foundation::DateTime(0.0));
 }
 

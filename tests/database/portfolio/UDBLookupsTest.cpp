@@ -30,37 +30,37 @@ class SeriesLookups : public LookupsTest {
 protected:
     void SetMarketType(long dataId, short type)
     {
-        CUDBDataTradingSet set(&db);
+        CUDBDataTradingSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lDataId = dataId;
-        set.m_nMarketType = type;
+        set.m_dataId = dataId;
+        set.m_marketType = type;
         set.Update();
     }
 
     long AddView(long dataId, const std::string& name, short source, short restoreOrder)
     {
-        CUDBDataViewsSet set(&db);
+        CUDBDataViewsSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lDataId = dataId;
-        set.m_strName = name;
-        set.m_nSource = source;
-        set.m_nRestoreOrder = restoreOrder;
+        set.m_dataId = dataId;
+        set.m_name = name;
+        set.m_source = source;
+        set.m_restoreOrder = restoreOrder;
         set.Update();
         set.Close();
-        CUDBDataViewsSet last(&db);
+        CUDBDataViewsSet last(&m_db);
         last.SetSortOrder(CUDBDataViewsSet::kDataViewId, true);
         last.Open(kDaoReadOnly);
-        const long id = last.m_lDataViewId;
-        db.Execute("INSERT INTO [Data View Fields] ([Data View ID], [Field ID]) VALUES (?, 1)", {DbValue(id)});
-        db.Execute("INSERT INTO [Data View Subcharts] ([Data View ID]) VALUES (?)", {DbValue(id)});
+        const long id = last.m_dataViewId;
+        m_db.Execute("INSERT INTO [Data View Fields] ([Data View ID], [Field ID]) VALUES (?, 1)", {DbValue(id)});
+        m_db.Execute("INSERT INTO [Data View Subcharts] ([Data View ID]) VALUES (?)", {DbValue(id)});
         return id;
     }
 
     long Count(const std::string& sql)
     {
-        const auto rows = schemadump::detail::Query(db, sql);
+        const auto rows = schemadump::detail::Query(m_db, sql);
         return rows.empty() ? -1 : std::stol(rows[0][0]);
     }
 };
@@ -89,7 +89,7 @@ TEST_F(SeriesLookups, NamesKeysAndPeriods)
                                                {-1, group, true, false, ""},
                                                {daily, -1, true, false, ""},
                                                {9999, 0, false, false, ""}})
-        EXPECT_EQ(db.GetSeriesOrGroupName(c.dataId, c.groupId, c.withPeriod, c.useTicker), c.text)
+        EXPECT_EQ(m_db.GetSeriesOrGroupName(c.dataId, c.groupId, c.withPeriod, c.useTicker), c.text)
             << c.dataId << "/" << c.groupId;
 
     struct PeriodText {
@@ -109,37 +109,37 @@ TEST_F(SeriesLookups, NamesKeysAndPeriods)
         EXPECT_EQ(CUDBDatabase::DescribePeriodFlags(p.flags, p.shortForm, false, p.omitDaily), p.text) << p.flags;
     EXPECT_EQ(CUDBDatabase::DescribePeriodFlags(0x20001, false, true, true), "");
 
-    EXPECT_EQ(db.GetSeriesKey(daily), "MSFT");
-    EXPECT_EQ(db.GetSeriesKey(quarter), "ES\t65551");
-    EXPECT_EQ(db.GetSeriesKey(0), "");
-    EXPECT_EQ(db.GetSeriesKey(9999), "");
-    EXPECT_EQ(db.GetSeriesTicker(weekly), "WKL");
-    EXPECT_EQ(db.GetSeriesTicker(-2), "");
-    EXPECT_EQ(db.GetPeriodFlags(weekly, group), 0x20007);
-    EXPECT_EQ(db.GetPeriodFlags(0, 0), 0);
-    EXPECT_EQ(db.GetPeriodFlags(9999, 0), 0);
+    EXPECT_EQ(m_db.GetSeriesKey(daily), "MSFT");
+    EXPECT_EQ(m_db.GetSeriesKey(quarter), "ES\t65551");
+    EXPECT_EQ(m_db.GetSeriesKey(0), "");
+    EXPECT_EQ(m_db.GetSeriesKey(9999), "");
+    EXPECT_EQ(m_db.GetSeriesTicker(weekly), "WKL");
+    EXPECT_EQ(m_db.GetSeriesTicker(-2), "");
+    EXPECT_EQ(m_db.GetPeriodFlags(weekly, group), 0x20007);
+    EXPECT_EQ(m_db.GetPeriodFlags(0, 0), 0);
+    EXPECT_EQ(m_db.GetPeriodFlags(9999, 0), 0);
 
-    EXPECT_TRUE(db.SeriesExists(daily));
-    EXPECT_FALSE(db.SeriesExists(0));
-    EXPECT_FALSE(db.SeriesExists(-daily));
-    EditSeries(daily, [](CUDBDataSet& s) { s.m_lFlags = 0x10001000; });
-    EXPECT_EQ(db.GetSeriesFlags(daily), 0x10001000);
-    EXPECT_EQ(db.GetSeriesFlags(0), 0);
+    EXPECT_TRUE(m_db.SeriesExists(daily));
+    EXPECT_FALSE(m_db.SeriesExists(0));
+    EXPECT_FALSE(m_db.SeriesExists(-daily));
+    EditSeries(daily, [](CUDBDataSet& s) { s.m_flags = 0x10001000; });
+    EXPECT_EQ(m_db.GetSeriesFlags(daily), 0x10001000);
+    EXPECT_EQ(m_db.GetSeriesFlags(0), 0);
 }
 
 TEST_F(SeriesLookups, FindOrAddSeriesAddsEachTickerAndPeriodOnce)
 {
-    const long first = db.FindOrAddSeries("MSFT", 0x20001, true, "");
-    EXPECT_EQ(db.GetSeriesOrGroupName(first, 0, false, false), "MSFT") << "an empty name is the ticker";
-    EXPECT_EQ(db.FindOrAddSeries("MSFT", 0x20001, true, "Other"), first);
-    EXPECT_EQ(db.FindOrAddSeries("msft", 0x20001, false), first) << "tickers compare without case";
-    const long intraday = db.FindOrAddSeries("MSFT", 0x10005, true, "Microsoft");
+    const long first = m_db.FindOrAddSeries("MSFT", 0x20001, true, "");
+    EXPECT_EQ(m_db.GetSeriesOrGroupName(first, 0, false, false), "MSFT") << "an empty name is the ticker";
+    EXPECT_EQ(m_db.FindOrAddSeries("MSFT", 0x20001, true, "Other"), first);
+    EXPECT_EQ(m_db.FindOrAddSeries("msft", 0x20001, false), first) << "tickers compare without case";
+    const long intraday = m_db.FindOrAddSeries("MSFT", 0x10005, true, "Microsoft");
     EXPECT_NE(intraday, first);
-    const long quoted = db.FindOrAddSeries("A\"B", 0x20001, true, "");
-    EXPECT_EQ(db.FindOrAddSeries("A\"B", 0x20001, false), quoted) << "a quote stays part of the ticker";
-    EXPECT_EQ(db.GetSeriesTicker(quoted), "A\"B");
-    EXPECT_EQ(db.FindOrAddSeries("", 0x20001, true), 0);
-    EXPECT_EQ(db.FindOrAddSeries("NONE", 0x20001, false), 0);
+    const long quoted = m_db.FindOrAddSeries("A\"B", 0x20001, true, "");
+    EXPECT_EQ(m_db.FindOrAddSeries("A\"B", 0x20001, false), quoted) << "a quote stays part of the ticker";
+    EXPECT_EQ(m_db.GetSeriesTicker(quoted), "A\"B");
+    EXPECT_EQ(m_db.FindOrAddSeries("", 0x20001, true), 0);
+    EXPECT_EQ(m_db.FindOrAddSeries("NONE", 0x20001, false), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [Data]"), 3);
 }
 
@@ -201,15 +201,15 @@ TEST_F(SeriesLookups, MarketTypeOfSeriesAndGroups)
     SetMarketType(s1, 1);
     SetMarketType(s2, 1);
 
-    EXPECT_EQ(db.GetMarketType(f1, 0), 5);
-    EXPECT_EQ(db.GetMarketType(bare, group), 0) << "a series without settings";
-    EXPECT_EQ(db.GetMarketType(0, group), 1) << "a tie goes to the lower type";
-    EXPECT_EQ(db.GetMarketType(0, sub), 1);
+    EXPECT_EQ(m_db.GetMarketType(f1, 0), 5);
+    EXPECT_EQ(m_db.GetMarketType(bare, group), 0) << "a series without settings";
+    EXPECT_EQ(m_db.GetMarketType(0, group), 1) << "a tie goes to the lower type";
+    EXPECT_EQ(m_db.GetMarketType(0, sub), 1);
     SetMarketType(AddSeries("F3"), 5);
-    AddMember(db.FindOrAddSeries("F3", 0x20001, false), sub);
-    EXPECT_EQ(db.GetMarketType(0, group), 5);
-    EXPECT_EQ(db.GetMarketType(0, empty), 0) << "no series with a type";
-    EXPECT_EQ(db.GetMarketType(0, 0), 0);
+    AddMember(m_db.FindOrAddSeries("F3", 0x20001, false), sub);
+    EXPECT_EQ(m_db.GetMarketType(0, group), 5);
+    EXPECT_EQ(m_db.GetMarketType(0, empty), 0) << "no series with a type";
+    EXPECT_EQ(m_db.GetMarketType(0, 0), 0);
 }
 
 TEST_F(SeriesLookups, GroupTreeQueries)
@@ -231,54 +231,54 @@ TEST_F(SeriesLookups, GroupTreeQueries)
     AddField({"Close", kOriginRawData, z});
 
     CIDList ids;
-    db.GetChildGroupIds(g, ids, false);
+    m_db.GetChildGroupIds(g, ids, false);
     EXPECT_EQ(ids, (CIDList{b, a})) << "in display order";
     ids.clear();
-    db.GetChildGroupIds(g, ids, true);
+    m_db.GetChildGroupIds(g, ids, true);
     EXPECT_EQ(ids, (CIDList{b, c, a})) << "each child followed by its subtree";
     ids = {b};
-    db.GetChildGroupIds(g, ids, true);
+    m_db.GetChildGroupIds(g, ids, true);
     EXPECT_EQ(ids, (CIDList{b, a})) << "a listed group is neither added again nor descended into";
     ids.clear();
-    db.GetChildGroupIds(0, ids, true);
+    m_db.GetChildGroupIds(0, ids, true);
     EXPECT_TRUE(ids.empty());
 
     ids.clear();
-    db.GetGroupSeriesIds(g, ids, true);
+    m_db.GetGroupSeriesIds(g, ids, true);
     EXPECT_EQ(ids, (CIDList{x, z, y})) << "each series once, first seen first";
     ids.clear();
-    db.GetGroupSeriesIds(g, ids, false);
+    m_db.GetGroupSeriesIds(g, ids, false);
     EXPECT_EQ(ids, (CIDList{x}));
 
     ids.clear();
-    db.GetSeriesGroupIds(x, ids, true);
+    m_db.GetSeriesGroupIds(x, ids, true);
     EXPECT_EQ(ids, (CIDList{g, b, c})) << "ancestors before the group, root first";
     ids.clear();
-    db.GetSeriesGroupIds(z, ids, false);
+    m_db.GetSeriesGroupIds(z, ids, false);
     EXPECT_EQ(ids, (CIDList{c}));
 
-    EXPECT_EQ(db.GetParentGroupId(c), b);
-    EXPECT_EQ(db.GetParentGroupId(g), 0);
-    EXPECT_EQ(db.GetParentGroupId(0), 0);
+    EXPECT_EQ(m_db.GetParentGroupId(c), b);
+    EXPECT_EQ(m_db.GetParentGroupId(g), 0);
+    EXPECT_EQ(m_db.GetParentGroupId(0), 0);
     ids.clear();
-    db.AddAncestorGroupIds(c, ids);
+    m_db.AddAncestorGroupIds(c, ids);
     EXPECT_EQ(ids, (CIDList{g, b}));
     ids = {b};
-    db.AddAncestorGroupIds(c, ids);
+    m_db.AddAncestorGroupIds(c, ids);
     EXPECT_EQ(ids, (CIDList{b})) << "a listed parent ends the walk";
     ids.clear();
-    db.AddAncestorGroupIds(g, ids);
+    m_db.AddAncestorGroupIds(g, ids);
     EXPECT_TRUE(ids.empty()) << "a top-level group has none";
 
-    EXPECT_EQ(db.CountSubgroupsAndSeries(g, false), 3);
-    EXPECT_EQ(db.CountSubgroupsAndSeries(g, true), 3 + 4);
-    EXPECT_EQ(db.CountSubgroupsAndSeries(c, true), 2);
-    EXPECT_EQ(db.CountSubgroupsAndSeries(0, true), 0);
+    EXPECT_EQ(m_db.CountSubgroupsAndSeries(g, false), 3);
+    EXPECT_EQ(m_db.CountSubgroupsAndSeries(g, true), 3 + 4);
+    EXPECT_EQ(m_db.CountSubgroupsAndSeries(c, true), 2);
+    EXPECT_EQ(m_db.CountSubgroupsAndSeries(0, true), 0);
 
-    EXPECT_EQ(db.CountSeriesFields(x, 0), 2) << "neither fixed nor pending deletion";
-    EXPECT_EQ(db.CountSeriesFields(0, g), 2) << "the largest among the tree's series";
-    EXPECT_EQ(db.CountSeriesFields(0, 0), 0);
-    EXPECT_EQ(db.CountSeriesFields(-1, g), 0);
+    EXPECT_EQ(m_db.CountSeriesFields(x, 0), 2) << "neither fixed nor pending deletion";
+    EXPECT_EQ(m_db.CountSeriesFields(0, g), 2) << "the largest among the tree's series";
+    EXPECT_EQ(m_db.CountSeriesFields(0, 0), 0);
+    EXPECT_EQ(m_db.CountSeriesFields(-1, g), 0);
 }
 
 TEST_F(SeriesLookups, LoopInGroupTreeEnds)
@@ -288,17 +288,17 @@ TEST_F(SeriesLookups, LoopInGroupTreeEnds)
     const long x = AddSeries("X");
     AddMember(x, b);
     // A damaged file: a's parent is b.
-    db.Execute("UPDATE [Groups & Portfolios] SET [Parent ID] = ? WHERE [Group ID] = ?", {DbValue(b), DbValue(a)});
+    m_db.Execute("UPDATE [Groups & Portfolios] SET [Parent ID] = ? WHERE [Group ID] = ?", {DbValue(b), DbValue(a)});
 
     CIDList ids;
-    db.AddAncestorGroupIds(a, ids);
+    m_db.AddAncestorGroupIds(a, ids);
     EXPECT_EQ(ids, (CIDList{b}));
     ids.clear();
-    db.GetGroupSeriesIds(a, ids, true);
+    m_db.GetGroupSeriesIds(a, ids, true);
     EXPECT_EQ(ids, (CIDList{x}));
-    EXPECT_EQ(db.CountSubgroupsAndSeries(a, true), 2);
+    EXPECT_EQ(m_db.CountSubgroupsAndSeries(a, true), 2);
     ids.clear();
-    db.CollectGroupFieldInstances(a, "Avg", ids, true);
+    m_db.CollectGroupFieldInstances(a, "Avg", ids, true);
     EXPECT_TRUE(ids.empty());
 }
 
@@ -307,17 +307,17 @@ TEST_F(SeriesLookups, DateRangesOfSeriesGroupsAndFields)
     const long a = AddSeries("A");
     const long b = AddSeries("B");
     EditSeries(a, [](CUDBDataSet& s) {
-        s.m_dtStartDate = DateTime(2001, 1, 2);
-        s.m_dtEndDate = DateTime(2004, 6, 30);
+        s.m_startDate = DateTime(2001, 1, 2);
+        s.m_endDate = DateTime(2004, 6, 30);
     });
     EditSeries(b, [](CUDBDataSet& s) {
-        s.m_dtStartDate = DateTime(1999, 5, 3);
-        s.m_dtEndDate = DateTime(2003, 12, 31);
+        s.m_startDate = DateTime(1999, 5, 3);
+        s.m_endDate = DateTime(2003, 12, 31);
     });
     DateTime first, last;
     std::int32_t period = 0;
-    db.MergeSeriesDateRange(a, first, last, period, 0x1 | 0x20);
-    db.MergeSeriesDateRange(b, first, last, period, 0x1 | 0x20 | 0x1000);
+    m_db.MergeSeriesDateRange(a, first, last, period, 0x1 | 0x20);
+    m_db.MergeSeriesDateRange(b, first, last, period, 0x1 | 0x20 | 0x1000);
     EXPECT_EQ(first, DateTime(1999, 5, 3));
     EXPECT_EQ(last, DateTime(2004, 6, 30));
     EXPECT_EQ(period, 0x20001);
@@ -329,46 +329,46 @@ TEST_F(SeriesLookups, DateRangesOfSeriesGroupsAndFields)
                                                   {0x20001, 0x10005, 0x38000},
                                                   {0x20001, 0x20001, 0x20001},
                                                   {0, 0x10005, 0x10005}}) {
-        EditSeries(a, [&](CUDBDataSet& s) { s.m_lPeriodFlags = m.series; });
+        EditSeries(a, [&](CUDBDataSet& s) { s.m_periodFlags = m.series; });
         std::int32_t merged = m.incoming;
-        db.MergeSeriesDateRange(a, first, last, merged, 0x1000);
+        m_db.MergeSeriesDateRange(a, first, last, merged, 0x1000);
         EXPECT_EQ(merged, m.merged) << m.incoming << " with " << m.series;
     }
-    EditSeries(a, [](CUDBDataSet& s) { s.m_lPeriodFlags = 0x10005; });
+    EditSeries(a, [](CUDBDataSet& s) { s.m_periodFlags = 0x10005; });
     first = DateTime(1990, 1, 1);
     last = DateTime(1990, 1, 1);
-    db.MergeSeriesDateRange(a, first, last, period, 0x1000 | 0x20 | 0x40);
+    m_db.MergeSeriesDateRange(a, first, last, period, 0x1000 | 0x20 | 0x40);
     EXPECT_EQ(last, DateTime(1990, 1, 1)) << "intraday data never sets the end-of-day last date";
-    db.MergeSeriesDateRange(0, first, last, period, 0);
+    m_db.MergeSeriesDateRange(0, first, last, period, 0);
     EXPECT_EQ(first, DateTime(1990, 1, 1)) << "no series: not even the reset";
 
     const long group = AddGroup("G");
     {
-        CUDBGroupsSet set(&db);
+        CUDBGroupsSet set(&m_db);
         set.SetFilterId(CUDBGroupsTable::kGroupID, group);
         set.Open();
         set.Edit();
-        set.m_dtEarliestFirst = DateTime(1998, 1, 1);
-        set.m_dtLatestFirst = DateTime(2000, 1, 1);
-        set.m_dtEarliestLast = DateTime(2002, 1, 1);
-        set.m_dtLatestLast = DateTime(2005, 1, 1);
-        set.m_dtLatestLastEOD = DateTime(2004, 1, 1);
-        set.m_lPeriodFlags = 0x20001;
+        set.m_earliestFirst = DateTime(1998, 1, 1);
+        set.m_latestFirst = DateTime(2000, 1, 1);
+        set.m_earliestLast = DateTime(2002, 1, 1);
+        set.m_latestLast = DateTime(2005, 1, 1);
+        set.m_latestLastEOD = DateTime(2004, 1, 1);
+        set.m_periodFlags = 0x20001;
         set.Update();
     }
-    db.MergeGroupDateRange(group, first, last, period, 0x1 | 0x10);
+    m_db.MergeGroupDateRange(group, first, last, period, 0x1 | 0x10);
     EXPECT_EQ(first, DateTime(1998, 1, 1));
     EXPECT_EQ(last, DateTime(2002, 1, 1));
-    db.MergeGroupDateRange(group, first, last, period, 0x40);
+    m_db.MergeGroupDateRange(group, first, last, period, 0x40);
     EXPECT_EQ(first, DateTime(2000, 1, 1));
     EXPECT_EQ(last, DateTime(2004, 1, 1));
     EXPECT_EQ(period, 0x20001);
 
     // Fields of a series and of a group merge both; a series field's group is not merged.
-    EditSeries(a, [](CUDBDataSet& s) { s.m_lPeriodFlags = 0x20001; });
+    EditSeries(a, [](CUDBDataSet& s) { s.m_periodFlags = 0x20001; });
     const long fieldA = AddField({"Close", kOriginRawData, a});
     const long groupField = AddField({"Avg", kOriginFunction, 0, group});
-    db.MergeFieldDateRange({fieldA, groupField, fieldA}, first, last, period, 0x1 | 0x20);
+    m_db.MergeFieldDateRange({fieldA, groupField, fieldA}, first, last, period, 0x1 | 0x20);
     EXPECT_EQ(first, DateTime(1998, 1, 1));
     EXPECT_EQ(last, DateTime(2005, 1, 1));
     EXPECT_EQ(period, 0x20001);
@@ -379,13 +379,13 @@ TEST_F(SeriesLookups, SeriesListOfMessages)
     CIDList ids;
     for (int i = 0; i < 11; ++i)
         ids.push_back(AddSeries("T" + std::to_string(i), 0x20001, "S" + std::to_string(i)));
-    EXPECT_EQ(db.DescribeSeriesList({ids[0]}, false), "\n\tS0");
-    EXPECT_EQ(db.DescribeSeriesList({ids[0], ids[1]}, true), "\n\tS0 (T0),\n\tS1 (T1)");
+    EXPECT_EQ(m_db.DescribeSeriesList({ids[0]}, false), "\n\tS0");
+    EXPECT_EQ(m_db.DescribeSeriesList({ids[0], ids[1]}, true), "\n\tS0 (T0),\n\tS1 (T1)");
     std::string ten;
     for (int i = 0; i < 10; ++i)
         ten += std::string(i ? "," : "") + "\n\tS" + std::to_string(i);
-    EXPECT_EQ(db.DescribeSeriesList(CIDList(ids.begin(), ids.begin() + 10), false), ten);
-    EXPECT_EQ(db.DescribeSeriesList(ids, false), ten.substr(0, ten.rfind(",\n\tS9")) + ",\n\tand others...");
+    EXPECT_EQ(m_db.DescribeSeriesList(CIDList(ids.begin(), ids.begin() + 10), false), ten);
+    EXPECT_EQ(m_db.DescribeSeriesList(ids, false), ten.substr(0, ten.rfind(",\n\tS9")) + ",\n\tand others...");
 }
 
 TEST_F(SeriesLookups, ViewsExchangesAndSignalColumns)
@@ -399,11 +399,11 @@ TEST_F(SeriesLookups, ViewsExchangesAndSignalColumns)
     const long keepY = AddView(y, "' LAST '", 1, 0);
     const long named = AddView(x, "Mine", 1, 9);
 
-    EXPECT_TRUE(db.DataViewExists(x, "Mine", 1));
-    EXPECT_FALSE(db.DataViewExists(x, "Mine", 0));
-    EXPECT_FALSE(db.DataViewExists(y, "Mine", 1));
+    EXPECT_TRUE(m_db.DataViewExists(x, "Mine", 1));
+    EXPECT_FALSE(m_db.DataViewExists(x, "Mine", 0));
+    EXPECT_FALSE(m_db.DataViewExists(y, "Mine", 1));
 
-    db.PruneLastViews();
+    m_db.PruneLastViews();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [Data Views]"), 4);
     for (long kept : {keepChart, keepSheet, keepY})
         EXPECT_EQ(Count("SELECT [Restore Order] FROM [Data Views] WHERE [Data View ID] = " + std::to_string(kept)), 0);
@@ -411,17 +411,17 @@ TEST_F(SeriesLookups, ViewsExchangesAndSignalColumns)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [Data View Fields]"), 4) << "the deleted views' rows go with them";
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [Data View Subcharts]"), 4);
 
-    const long exchange = db.GetDefaultExchangeId();
+    const long exchange = m_db.GetDefaultExchangeId();
     EXPECT_GT(exchange, 0);
     EXPECT_EQ(Count("SELECT MIN([Exchange ID]) FROM [Exchanges] WHERE [Symbol Source Group ID] = 52"), exchange);
 
     EditSeries(x, [](CUDBDataSet& s) {
-        s.m_lSignalPrimary = 7;
-        s.m_lSignalSecondary = 8;
-        s.m_lSignalService = 7;
+        s.m_signalPrimary = 7;
+        s.m_signalSecondary = 8;
+        s.m_signalService = 7;
     });
-    db.ClearSeriesSignalField(x, 7);
-    db.ClearSeriesSignalField(x, 0);
+    m_db.ClearSeriesSignalField(x, 7);
+    m_db.ClearSeriesSignalField(x, 0);
     EXPECT_EQ(Count("SELECT [Signal Primary] + 10 * [Signal Secondary] + 100 * [Signal Service] FROM [Data] "
                     "WHERE [Data ID] = " +
                     std::to_string(x)),
@@ -443,8 +443,8 @@ TEST_F(SeriesLookups, TradingFieldsResolveInSeriesOrGroup)
         CUDBTradingStyleData data;
         for (size_t i = 0; i < entries.size(); ++i) {
             CUDBTradingFieldData entry;
-            entry.m_nFieldId = static_cast<std::int32_t>(entries[i].first);
-            entry.m_strFieldName = entries[i].second;
+            entry.m_fieldId = static_cast<std::int32_t>(entries[i].first);
+            entry.m_fieldName = entries[i].second;
             data.m_tradingFields[i % data.m_tradingFields.size()].push_back(entry);
         }
         return data;
@@ -469,7 +469,7 @@ TEST_F(SeriesLookups, TradingFieldsResolveInSeriesOrGroup)
         {"an empty style", CUDBTradingStyleData(), closeOnly, 0, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(db.TradingFieldsResolve(c.style, c.dataId, c.groupId), c.resolves) << c.what;
+        EXPECT_EQ(m_db.TradingFieldsResolve(c.style, c.dataId, c.groupId), c.resolves) << c.what;
 }
 
 // A data manager that grants every series lock.
@@ -491,24 +491,24 @@ TEST_F(SeriesLookups, OneBarValue)
     AddField({"Close", kOriginRawData, x});
     AddField({"Avg", kOriginFunction, x});
     {
-        CUDBSeriesTable table(&db, x, 0);
+        CUDBSeriesTable table(&m_db, x, 0);
         ASSERT_TRUE(table.OpenOrCreate(true, 0));
         ASSERT_TRUE(table.AddFieldColumn("Close", kFieldTypeValue));
         ASSERT_TRUE(table.AddFieldColumn("Avg", kFieldTypeValue));
     }
     const std::string table = kdb::Bracketed(CUDBSeriesTable::TableNameFor(x, 0));
     for (int day : {5, 6, 7})
-        db.Execute("INSERT INTO " + table + " ([Date], [Close]) VALUES (?, 1)", {DbValue(DateTime(2004, 1, day))});
+        m_db.Execute("INSERT INTO " + table + " ([Date], [Close]) VALUES (?, 1)", {DbValue(DateTime(2004, 1, day))});
 
-    EXPECT_TRUE(db.SetSeriesValueAt(x, "Close", DateTime(2004, 1, 6), 42.5));
-    EXPECT_FALSE(db.SetSeriesValueAt(x, "Close", DateTime(2004, 1, 8), 1.0)) << "no bar on that date";
-    EXPECT_FALSE(db.SetSeriesValueAt(x, "Avg", DateTime(2004, 1, 5), 1.0)) << "only raw data is written";
-    EXPECT_FALSE(db.SetSeriesValueAt(x, "", DateTime(2004, 1, 5), 1.0));
-    EXPECT_FALSE(db.SetSeriesValueAt(x, "Close", DateTime(0.0), 1.0));
-    EXPECT_FALSE(db.SetSeriesValueAt(0, "Close", DateTime(2004, 1, 5), 1.0));
-    EXPECT_TRUE(db.SetSeriesValueAt(x, "Close", DateTime(2004, 1, 7), foundation::kMissingValue));
+    EXPECT_TRUE(m_db.SetSeriesValueAt(x, "Close", DateTime(2004, 1, 6), 42.5));
+    EXPECT_FALSE(m_db.SetSeriesValueAt(x, "Close", DateTime(2004, 1, 8), 1.0)) << "no bar on that date";
+    EXPECT_FALSE(m_db.SetSeriesValueAt(x, "Avg", DateTime(2004, 1, 5), 1.0)) << "only raw data is written";
+    EXPECT_FALSE(m_db.SetSeriesValueAt(x, "", DateTime(2004, 1, 5), 1.0));
+    EXPECT_FALSE(m_db.SetSeriesValueAt(x, "Close", DateTime(0.0), 1.0));
+    EXPECT_FALSE(m_db.SetSeriesValueAt(0, "Close", DateTime(2004, 1, 5), 1.0));
+    EXPECT_TRUE(m_db.SetSeriesValueAt(x, "Close", DateTime(2004, 1, 7), foundation::kMissingValue));
 
-    const auto rows = schemadump::detail::Query(db, "SELECT [Close] FROM " + table + " ORDER BY [Date]");
+    const auto rows = schemadump::detail::Query(m_db, "SELECT [Close] FROM " + table + " ORDER BY [Date]");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(std::stod(rows[0][0]), 1.0);
     EXPECT_EQ(std::stod(rows[1][0]), 42.5);

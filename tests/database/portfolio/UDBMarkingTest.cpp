@@ -14,7 +14,7 @@ using MarkingTest = MarkingFixture;
 TEST_F(MarkingTest, RecalculatingAFieldMarksItsDependantsDownTheChain)
 {
     const long data = AddSeries("AAA");
-    const long close = db.FindSeriesFieldId(data, "Close", true);
+    const long close = m_db.FindSeriesFieldId(data, "Close", true);
     const long a = AddCalculation(data, 0, "A", {close});
     const long b = AddCalculation(data, 0, "B", {a});
     const long c = AddCalculation(data, 0, "C", {b});
@@ -22,7 +22,7 @@ TEST_F(MarkingTest, RecalculatingAFieldMarksItsDependantsDownTheChain)
     AddDependency(b, a);
     AddDependency(c, b);
 
-    EXPECT_TRUE(db.MarkFieldForProcessing(a, kProcessRecalculate, DateTime(200.0), DateTime(0.0), 0));
+    EXPECT_TRUE(m_db.MarkFieldForProcessing(a, kProcessRecalculate, DateTime(200.0), DateTime(0.0), 0));
 
     for (long id : {a, b, c}) {
         const Pending p = Read(id);
@@ -31,18 +31,18 @@ TEST_F(MarkingTest, RecalculatingAFieldMarksItsDependantsDownTheChain)
         EXPECT_EQ(p.end, 0.0) << id;
     }
     EXPECT_EQ(Read(unrelated).code, 0);
-    EXPECT_EQ(services.queued, (std::vector<long long>{a, b, c}));
+    EXPECT_EQ(m_services.m_queued, (std::vector<long long>{a, b, c}));
 
     // The recalculation of A ends having changed values from 250 only: the dependants' ranges
     // already cover it, so nothing widens.
-    services.Forget();
-    services.fieldsWithTask = {a, b, c};
-    EXPECT_TRUE(
-        db.SetFieldProcessingCode(a, kProcessRecalculate, false, DateTime(200.0), DateTime(300.0), 0, DateTime(250.0)));
+    m_services.Forget();
+    m_services.m_fieldsWithTask = {a, b, c};
+    EXPECT_TRUE(m_db.SetFieldProcessingCode(a, kProcessRecalculate, false, DateTime(200.0), DateTime(300.0), 0,
+                                            DateTime(250.0)));
     EXPECT_EQ(Read(a).code, 0);
     EXPECT_EQ(Read(b).start, 200.0);
     EXPECT_EQ(Read(c).start, 200.0);
-    EXPECT_TRUE(services.queued.empty());
+    EXPECT_TRUE(m_services.m_queued.empty());
 }
 
 TEST_F(MarkingTest, FinishedRecalculationMarksDependantsFromTheFirstChangedDate)
@@ -55,8 +55,8 @@ TEST_F(MarkingTest, FinishedRecalculationMarksDependantsFromTheFirstChangedDate)
     AddDependency(c, b);
     SetPending(a, kProcessRecalculate);
 
-    EXPECT_TRUE(
-        db.SetFieldProcessingCode(a, kProcessRecalculate, false, DateTime(100.0), DateTime(300.0), 0, DateTime(180.0)));
+    EXPECT_TRUE(m_db.SetFieldProcessingCode(a, kProcessRecalculate, false, DateTime(100.0), DateTime(300.0), 0,
+                                            DateTime(180.0)));
 
     EXPECT_EQ(Read(a).code, 0);
     for (long id : {b, c}) {
@@ -65,7 +65,7 @@ TEST_F(MarkingTest, FinishedRecalculationMarksDependantsFromTheFirstChangedDate)
         EXPECT_EQ(Read(id).end, 300.0) << id;
     }
     const std::vector<std::string> brackets{"+MFC", "+MFC", "+MFC", "-MFC", "-MFC", "-MFC"};
-    EXPECT_EQ(services.updates, brackets);
+    EXPECT_EQ(m_services.m_updates, brackets);
 }
 
 TEST_F(MarkingTest, DependencyLoopInStoredRowsEnds)
@@ -76,7 +76,7 @@ TEST_F(MarkingTest, DependencyLoopInStoredRowsEnds)
     AddDependency(b, a);
     AddDependency(a, b);
 
-    EXPECT_TRUE(db.MarkFieldForProcessing(a, kProcessRecalculate, DateTime(50.0), DateTime(0.0), 0));
+    EXPECT_TRUE(m_db.MarkFieldForProcessing(a, kProcessRecalculate, DateTime(50.0), DateTime(0.0), 0));
     EXPECT_EQ(Read(a).code, kProcessRecalculate);
     EXPECT_EQ(Read(b).code, kProcessRecalculate);
 }
@@ -84,7 +84,7 @@ TEST_F(MarkingTest, DependencyLoopInStoredRowsEnds)
 TEST_F(MarkingTest, TradingReadersAndCorrelationsOnlyForValueChanges)
 {
     const long data = AddSeries("AAA");
-    const long close = db.FindSeriesFieldId(data, "Close", true);
+    const long close = m_db.FindSeriesFieldId(data, "Close", true);
     const long signal = AddCalculation(data, 0, "Sig", {}, 0, kFieldTypeSignal);
     AddDependency(signal, close, 16, 16);
     const long correlation = AddField(data, 0, "Corr", kOriginFunction | kOriginPrimaryOutput);
@@ -96,18 +96,18 @@ TEST_F(MarkingTest, TradingReadersAndCorrelationsOnlyForValueChanges)
     auto flags = [&] { return ScalarFlags(correlation); };
 
     // Bars streamed after the analysis' range: nothing touched.
-    db.MarkDependentFieldsForProcessing(close, DateTime(250.0), DateTime(260.0), 8);
+    m_db.MarkDependentFieldsForProcessing(close, DateTime(250.0), DateTime(260.0), 8);
     EXPECT_EQ(Read(signal).code, 0);
     EXPECT_EQ(flags(), 0);
 
     // Values deleted outside the analysis' range: the trading reader is analysed again, the
     // correlation stays current.
-    db.MarkDependentFieldsForProcessing(close, DateTime(250.0), DateTime(260.0), 0x100);
+    m_db.MarkDependentFieldsForProcessing(close, DateTime(250.0), DateTime(260.0), 0x100);
     EXPECT_EQ(Read(signal).code, kProcessAnalyzeSignal);
     EXPECT_EQ(flags(), 0);
 
     // Inside its range (or an open range): out of date.
-    db.MarkDependentFieldsForProcessing(close, DateTime(200.0), DateTime(210.0), 0x1);
+    m_db.MarkDependentFieldsForProcessing(close, DateTime(200.0), DateTime(210.0), 0x1);
     EXPECT_EQ(flags(), 0x1000);
 }
 
@@ -136,7 +136,7 @@ TEST_P(ChangedSeriesTest, StartMovesOntoTheFieldsOwnBar)
     AddBars(own, bars);
     const long field = AddCalculation(own, 0, "F", {});
 
-    EXPECT_EQ(db.MarkFieldForChangedSeries(field, changed, at(c.changedAt), 0), c.marked);
+    EXPECT_EQ(m_db.MarkFieldForChangedSeries(field, changed, at(c.changedAt), 0), c.marked);
 
     const Pending p = Read(field);
     if (!c.marked) {
@@ -171,45 +171,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedSeriesTest, ::testing::ValuesIn(kSeriesCa
 
 TEST_F(MarkingTest, GroupFieldReachesTheInstancesOfItsGroupTree)
 {
-    const long top = db.AddGroup("Top", 0);
-    const long sub = db.AddGroup("Sub", top);
+    const long top = m_db.AddGroup("Top", 0);
+    const long sub = m_db.AddGroup("Sub", top);
     const long s1 = AddSeries("S1");
     const long s2 = AddSeries("S2");
     const long outside = AddSeries("S3");
-    ASSERT_TRUE(db.AddSeriesToGroup(s1, top));
-    ASSERT_TRUE(db.AddSeriesToGroup(s2, sub));
+    ASSERT_TRUE(m_db.AddSeriesToGroup(s1, top));
+    ASSERT_TRUE(m_db.AddSeriesToGroup(s2, sub));
     const long groupField = AddField(0, top, "Avg", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput);
     const long i1 = AddField(s1, 0, "Avg", kOriginFunction);
     const long i2 = AddField(s2, 0, "Avg", kOriginFunction);
     const long other = AddField(outside, 0, "Avg", kOriginFunction);
-    services.Forget();
+    m_services.Forget();
 
-    EXPECT_TRUE(db.MarkFieldForProcessing(groupField, kProcessRecalculate, DateTime(0.0), DateTime(0.0), 0));
+    EXPECT_TRUE(m_db.MarkFieldForProcessing(groupField, kProcessRecalculate, DateTime(0.0), DateTime(0.0), 0));
 
     EXPECT_EQ(Read(i1).code, kProcessRecalculate);
     EXPECT_EQ(Read(i2).code, kProcessRecalculate);
     EXPECT_EQ(Read(other).code, 0);
     EXPECT_EQ(Read(groupField).code, 0);
-    ASSERT_FALSE(services.updates.empty());
-    EXPECT_EQ(services.updates.front(), "+MFNP");
-    EXPECT_EQ(services.updates.back(), "-MFNP");
-    EXPECT_FALSE(db.MarkFieldForProcessing(0, kProcessRecalculate, DateTime(0.0), DateTime(0.0), 0));
+    ASSERT_FALSE(m_services.m_updates.empty());
+    EXPECT_EQ(m_services.m_updates.front(), "+MFNP");
+    EXPECT_EQ(m_services.m_updates.back(), "-MFNP");
+    EXPECT_FALSE(m_db.MarkFieldForProcessing(0, kProcessRecalculate, DateTime(0.0), DateTime(0.0), 0));
 }
 
 TEST_F(MarkingTest, ChangedDataMarksComputedFieldsAndReadersElsewhere)
 {
     const long data = AddSeries("AAA");
     const long other = AddSeries("BBB");
-    const long close = db.FindSeriesFieldId(data, "Close", true);
+    const long close = m_db.FindSeriesFieldId(data, "Close", true);
     const long computed = AddCalculation(data, 0, "F", {close});
     const long fixedField = AddField(data, 0, "Const", kOriginFixed);
     const long deleted = AddCalculation(data, 0, "Gone", {close});
     Exec("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Field ID] = ?", {DbValue(deleted)});
     const long reader = AddCalculation(other, 0, "R", {close});
     AddDependency(reader, close, 1, 1, data);
-    services.Forget();
+    m_services.Forget();
 
-    db.MarkFieldsForChangedData(data, DateTime(300.0), DateTime(310.0), 0x200);
+    m_db.MarkFieldsForChangedData(data, DateTime(300.0), DateTime(310.0), 0x200);
 
     EXPECT_EQ(Read(computed).code, kProcessRecalculate);
     EXPECT_EQ(Read(computed).start, 300.0);
@@ -220,10 +220,10 @@ TEST_F(MarkingTest, ChangedDataMarksComputedFieldsAndReadersElsewhere)
     EXPECT_EQ(Read(reader).code, kProcessRecalculate);
     EXPECT_EQ(Read(reader).start, 300.0);
     EXPECT_EQ(Read(reader).end, 0.0);
-    EXPECT_EQ(services.seriesChanges, (std::vector<long long>{data, -data}));
-    ASSERT_FALSE(services.updates.empty());
-    EXPECT_EQ(services.updates.front(), "+MDCD");
-    EXPECT_EQ(services.updates.back(), "-MDCD");
+    EXPECT_EQ(m_services.m_seriesChanges, (std::vector<long long>{data, -data}));
+    ASSERT_FALSE(m_services.m_updates.empty());
+    EXPECT_EQ(m_services.m_updates.front(), "+MDCD");
+    EXPECT_EQ(m_services.m_updates.back(), "-MDCD");
 }
 
 struct DeletionCase {
@@ -246,10 +246,10 @@ TEST_P(DeletionTest, OptimisationRangeMovesBackInsideTheStoredDates)
         "Field Optimization",
         {{"Field ID", DbValue(prediction)}, {"Start Date", DbValue(c.rangeStart)}, {"End Date", DbValue(c.rangeEnd)}});
 
-    db.MarkFieldsForChangedData(data, DateTime(90.0), DateTime(130.0), 0x100);
+    m_db.MarkFieldsForChangedData(data, DateTime(90.0), DateTime(130.0), 0x100);
 
-    CDaoRecordset set(&db);
-    set.m_strFilter = "[Field ID] = ?";
+    CDaoRecordset set(&m_db);
+    set.m_filter = "[Field ID] = ?";
     set.m_filterParams = {DbValue(prediction)};
     set.Open(kDaoReadOnly, "SELECT [Start Date], [End Date] FROM [Field Optimization]");
     ASSERT_FALSE(set.IsEOF());
@@ -286,13 +286,13 @@ TEST_F(MarkingTest, DeletionClipsUsageDatesAndForgetsTheImportFile)
     auto fileTime = [&] { return ScalarLong("SELECT [Last File Time] FROM [Data]", "[Data ID] = ?", {DbValue(data)}); };
 
     // Deleted up to the stored last bar: the import may go on from its file.
-    db.MarkFieldsForChangedData(data, DateTime(108.0), DateTime(110.0), 0x100);
+    m_db.MarkFieldsForChangedData(data, DateTime(108.0), DateTime(110.0), 0x100);
     EXPECT_EQ(usage("[Start Date]"), 0) << "an open start stays open";
     EXPECT_EQ(usage("[End Date]"), 110);
     EXPECT_EQ(fileTime(), 50);
 
     // Deleted inside the series: the file must be read again.
-    db.MarkFieldsForChangedData(data, DateTime(104.0), DateTime(105.0), 0x100);
+    m_db.MarkFieldsForChangedData(data, DateTime(104.0), DateTime(105.0), 0x100);
     EXPECT_EQ(fileTime(), 0);
 }
 
@@ -302,19 +302,19 @@ TEST_F(MarkingTest, StreamedBarsDropTheDateFieldsAnalysisOtherChangesAskForIt)
     const long dateField = AddField(data, 0, "Date", kOriginRawData);
     Insert("Field Signal Analysis", {{"Field ID", DbValue(dateField)}, {"Number Of Trades", DbValue(3L)}});
 
-    db.MarkFieldsForChangedData(data, DateTime(300.0), DateTime(300.0), 0x8);
+    m_db.MarkFieldsForChangedData(data, DateTime(300.0), DateTime(300.0), 0x8);
     EXPECT_EQ(ScalarLong("SELECT Count(*) FROM [Field Signal Analysis]", "[Field ID] = ?", {DbValue(dateField)}), 0);
     EXPECT_EQ(Read(dateField).code, 0);
 
-    db.MarkFieldsForChangedData(data, DateTime(300.0), DateTime(300.0), 0x200);
+    m_db.MarkFieldsForChangedData(data, DateTime(300.0), DateTime(300.0), 0x200);
     EXPECT_EQ(Read(dateField).code, kProcessAnalyzeSignal);
 }
 
 TEST_F(MarkingTest, GroupFieldChangeMarksTheInstancesDependantsWithoutTouchingAnalyses)
 {
-    const long group = db.AddGroup("G", 0);
+    const long group = m_db.AddGroup("G", 0);
     const long s1 = AddSeries("S1");
-    ASSERT_TRUE(db.AddSeriesToGroup(s1, group));
+    ASSERT_TRUE(m_db.AddSeriesToGroup(s1, group));
     const long groupField = AddField(0, group, "Avg", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput);
     const long instance = AddField(s1, 0, "Avg", kOriginFunction | kOriginPrimaryOutput);
     const long user = AddCalculation(s1, 0, "U", {instance});
@@ -322,7 +322,7 @@ TEST_F(MarkingTest, GroupFieldChangeMarksTheInstancesDependantsWithoutTouchingAn
     AddDependency(user, instance);
     AddDependency(trader, instance, 16, 16);
 
-    db.MarkDependentFieldsForProcessing(groupField, DateTime(40.0), DateTime(0.0), 0x1);
+    m_db.MarkDependentFieldsForProcessing(groupField, DateTime(40.0), DateTime(0.0), 0x1);
 
     EXPECT_EQ(Read(user).code, kProcessRecalculate);
     EXPECT_EQ(Read(user).start, 40.0);
@@ -338,9 +338,9 @@ TEST_F(MarkingTest, SignalReadersAreRecalculatedWithTheirOutputs)
     const long readerLow = AddField(data, 0, "R.Low", kOriginPrediction | kOriginHasInputs, 30, 0, reader, 1);
     const long secondaryReader = AddCalculation(data, 0, "S", {});
     AddInput(secondaryReader, -11, 0, 1);
-    const long other = AddCalculation(data, 0, "O", {db.FindSeriesFieldId(data, "Close", true)});
+    const long other = AddCalculation(data, 0, "O", {m_db.FindSeriesFieldId(data, "Close", true)});
 
-    db.MarkSignalReaders(10, data, DateTime(70.0), DateTime(0.0), 0);
+    m_db.MarkSignalReaders(10, data, DateTime(70.0), DateTime(0.0), 0);
 
     EXPECT_EQ(Read(reader).code, kProcessRecalculate);
     EXPECT_EQ(Read(readerLow).code, kProcessRecalculate);

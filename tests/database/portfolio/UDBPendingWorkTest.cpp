@@ -16,8 +16,8 @@ protected:
                     short pendingUpdate = kPendingNone)
     {
         const long id = AddFieldRow(name, origin, 0);
-        db.Execute("UPDATE [Fields] SET [Processing Type] = ?, [Pending Update Type] = ? WHERE [Field ID] = ?",
-                   {DbValue(static_cast<long>(code)), DbValue(static_cast<long>(pendingUpdate)), DbValue(id)});
+        m_db.Execute("UPDATE [Fields] SET [Processing Type] = ?, [Pending Update Type] = ? WHERE [Field ID] = ?",
+                     {DbValue(static_cast<long>(code)), DbValue(static_cast<long>(pendingUpdate)), DbValue(id)});
         return id;
     }
 };
@@ -55,7 +55,7 @@ TEST_F(PendingWork, FieldAnswersByCodeFailureBitsAndPresence)
              {0, false, false, true},
              {-3, false, true, false},
          })
-        EXPECT_EQ(db.IsFieldPendingProcessing(c.id, c.recalcOnly, c.ignoreFailed), c.expected)
+        EXPECT_EQ(m_db.IsFieldPendingProcessing(c.id, c.recalcOnly, c.ignoreFailed), c.expected)
             << c.id << " recalcOnly " << c.recalcOnly << " ignoreFailed " << c.ignoreFailed;
     ExpectNoMessages();
 }
@@ -63,24 +63,24 @@ TEST_F(PendingWork, FieldAnswersByCodeFailureBitsAndPresence)
 TEST_F(PendingWork, AnyFieldPassesOverFailedFieldsUnlessTheyCount)
 {
     AddPending("Idle", kProcessNone);
-    EXPECT_FALSE(db.AnyFieldPendingProcessing(true));
+    EXPECT_FALSE(m_db.AnyFieldPendingProcessing(true));
 
     AddPending("Failed", kProcessRecalculate, kOriginFunction | kOriginHeldBack);
-    EXPECT_TRUE(db.AnyFieldPendingProcessing(true));
-    EXPECT_FALSE(db.AnyFieldPendingProcessing(false));
+    EXPECT_TRUE(m_db.AnyFieldPendingProcessing(true));
+    EXPECT_FALSE(m_db.AnyFieldPendingProcessing(false));
 
     // Rows pending deletion still count.
     AddPending("Deleted", kProcessAnalyzeSignal, kOriginFunction, kPendingDelete);
-    EXPECT_TRUE(db.AnyFieldPendingProcessing(false));
+    EXPECT_TRUE(m_db.AnyFieldPendingProcessing(false));
     ExpectNoMessages();
 }
 
 TEST_F(PendingWork, UnreadableFieldsTableIsReportedAndGivesTheDefault)
 {
     // No "Fields" table at all: the failure is reported, not thrown.
-    EXPECT_TRUE(db.IsFieldPendingProcessing(5, false, false));
-    EXPECT_FALSE(db.IsFieldPendingProcessing(5, false, true));
-    EXPECT_FALSE(db.AnyFieldPendingProcessing(true));
+    EXPECT_TRUE(m_db.IsFieldPendingProcessing(5, false, false));
+    EXPECT_FALSE(m_db.IsFieldPendingProcessing(5, false, true));
+    EXPECT_FALSE(m_db.AnyFieldPendingProcessing(true));
     EXPECT_FALSE(foundation::App().Messages().empty());
     foundation::App().ClearMessages();
 }

@@ -24,18 +24,18 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        dir = fs::temp_directory_path() / ("orvanta-udbset-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(dir);
-        foundation::App().SetWorkDirectory(dir.string() + "/");
+        m_dir = fs::temp_directory_path() / ("orvanta-udbset-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        fs::create_directories(m_dir);
+        foundation::App().SetWorkDirectory(m_dir.string() + "/");
         foundation::App().ClearMessages();
     }
     void TearDown() override
     {
         foundation::App().SetWorkDirectory({});
-        fs::remove_all(dir);
+        fs::remove_all(m_dir);
     }
 
-    std::string Path() const { return (dir / "BWVQPort.mdb").string(); }
+    std::string Path() const { return (m_dir / "BWVQPort.mdb").string(); }
 
     // A file holding only its settings table with the given rows.
     void MakeFile(const std::vector<std::pair<std::string, std::string>>& rows)
@@ -62,7 +62,7 @@ protected:
         return text;
     }
 
-    fs::path dir;
+    fs::path m_dir;
 };
 
 TEST_F(PortfolioSettings, FileThatFailedToOpenIsNeitherReadNorWritten)

@@ -29,8 +29,8 @@ struct CodeCase {
     double firstChanged;
     // what follows
     bool result;
-    short code_after;
-    double start_after, end_after;
+    short codeAfter;
+    double startAfter, endAfter;
     int bits;
     bool queued;
     double dependantStart; // -1: the dependant is not marked
@@ -42,7 +42,7 @@ TEST_P(ProcessingCodeTest, RowBitsQueueAndDependants)
 {
     const CodeCase& c = GetParam();
     const long data = AddSeries("AAA");
-    const long close = db.FindSeriesFieldId(data, "Close", true);
+    const long close = m_db.FindSeriesFieldId(data, "Close", true);
     const long field = AddCalculation(data, 0, "F", {close}, 0, c.type);
     Exec("UPDATE [Fields] SET [Origin Flags] = ? WHERE [Field ID] = ?",
          {DbValue(static_cast<long>(c.origin)), DbValue(field)});
@@ -55,20 +55,21 @@ TEST_P(ProcessingCodeTest, RowBitsQueueAndDependants)
                                            {"Start Date", DbValue(10.0)},
                                            {"End Date", DbValue(c.trainedTo)}});
     if (c.hasTask)
-        services.fieldsWithTask.insert(field);
+        m_services.m_fieldsWithTask.insert(field);
     if (c.streaming)
-        services.streaming.insert(data);
+        m_services.m_streaming.insert(data);
 
-    const bool result = db.SetFieldProcessingCode(field, c.code, c.set, DateTime(c.start), DateTime(c.end), c.flags,
-                                                  c.firstChanged < 0 ? DateTime::Null() : DateTime(c.firstChanged));
+    const bool result = m_db.SetFieldProcessingCode(field, c.code, c.set, DateTime(c.start), DateTime(c.end), c.flags,
+                                                    c.firstChanged < 0 ? DateTime::Null() : DateTime(c.firstChanged));
 
     EXPECT_EQ(result, c.result);
     const Pending after = Read(field);
-    EXPECT_EQ(after.code, c.code_after);
-    EXPECT_EQ(after.start, c.start_after);
-    EXPECT_EQ(after.end, c.end_after);
-    EXPECT_EQ(services.BitsFor(field), c.bits);
-    const bool queued = std::find(services.queued.begin(), services.queued.end(), field) != services.queued.end();
+    EXPECT_EQ(after.code, c.codeAfter);
+    EXPECT_EQ(after.start, c.startAfter);
+    EXPECT_EQ(after.end, c.endAfter);
+    EXPECT_EQ(m_services.BitsFor(field), c.bits);
+    const bool queued =
+        std::find(m_services.m_queued.begin(), m_services.m_queued.end(), field) != m_services.m_queued.end();
     EXPECT_EQ(queued, c.queued);
     const Pending dep = Read(dependant);
     if (c.dependantStart < 0) {
@@ -135,18 +136,18 @@ TEST_F(ProcessingCodeRefusals, MissingDeletedAndClosedRowsChangeNothing)
     Exec("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Field ID] = ?", {DbValue(field)});
 
     EXPECT_FALSE(
-        db.SetFieldProcessingCode(0, kProcessRecalculate, true, DateTime(0.0), DateTime(0.0), 0, DateTime::Null()));
-    EXPECT_FALSE(db.SetFieldProcessingCode(field + 100, kProcessRecalculate, true, DateTime(0.0), DateTime(0.0), 0,
-                                           DateTime::Null()));
-    EXPECT_FALSE(
-        db.SetFieldProcessingCode(field, kProcessRecalculate, true, DateTime(0.0), DateTime(0.0), 0, DateTime::Null()));
+        m_db.SetFieldProcessingCode(0, kProcessRecalculate, true, DateTime(0.0), DateTime(0.0), 0, DateTime::Null()));
+    EXPECT_FALSE(m_db.SetFieldProcessingCode(field + 100, kProcessRecalculate, true, DateTime(0.0), DateTime(0.0), 0,
+                                             DateTime::Null()));
+    EXPECT_FALSE(m_db.SetFieldProcessingCode(field, kProcessRecalculate, true, DateTime(0.0), DateTime(0.0), 0,
+                                             DateTime::Null()));
     EXPECT_EQ(Read(field).code, 0);
 
-    CUDBFieldsSet closed(&db);
-    EXPECT_FALSE(db.SetRecordProcessingCode(closed, kProcessRecalculate, true, DateTime(0.0), DateTime(0.0), 0,
-                                            DateTime::Null(), false));
-    EXPECT_TRUE(services.changes.empty());
-    EXPECT_TRUE(services.queued.empty());
+    CUDBFieldsSet closed(&m_db);
+    EXPECT_FALSE(m_db.SetRecordProcessingCode(closed, kProcessRecalculate, true, DateTime(0.0), DateTime(0.0), 0,
+                                              DateTime::Null(), false));
+    EXPECT_TRUE(m_services.m_changes.empty());
+    EXPECT_TRUE(m_services.m_queued.empty());
 }
 
 TEST_F(ProcessingCodeRefusals, NoPropagationLeavesDependantsAlone)
@@ -156,11 +157,11 @@ TEST_F(ProcessingCodeRefusals, NoPropagationLeavesDependantsAlone)
     const long dependant = AddCalculation(data, 0, "D", {field});
     AddDependency(dependant, field);
 
-    CUDBFieldsSet row(&db);
+    CUDBFieldsSet row(&m_db);
     row.SetFilterId(CUDBFieldsTable::kFieldID, field);
     row.Open();
-    EXPECT_TRUE(db.SetRecordProcessingCode(row, kProcessRecalculate, true, DateTime(5.0), DateTime(0.0), 0,
-                                           DateTime::Null(), true));
+    EXPECT_TRUE(m_db.SetRecordProcessingCode(row, kProcessRecalculate, true, DateTime(5.0), DateTime(0.0), 0,
+                                             DateTime::Null(), true));
     row.Close();
     EXPECT_EQ(Read(field).code, kProcessRecalculate);
     EXPECT_EQ(Read(dependant).code, 0);

@@ -45,10 +45,10 @@ TEST_F(SeriesTest, OpeningARange)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        services.refuseRead = c.refuse;
-        CUDBSeriesSet set(&db, id, 0, 0);
+        m_services.m_refuseRead = c.refuse;
+        CUDBSeriesSet set(&m_db, id, 0, 0);
         set.SelectColumn("Close");
-        set.m_bStepping = c.stepping;
+        set.m_stepping = c.stepping;
         EXPECT_EQ(set.OpenRange(0, c.start, DateTime(), 0, 0), c.result);
         if (c.result != 0)
             continue;
@@ -58,7 +58,7 @@ TEST_F(SeriesTest, OpeningARange)
         EXPECT_EQ(Value(set.GetValueAt(0)), c.value);
         set.Close();
     }
-    services.refuseRead = 0;
+    m_services.m_refuseRead = 0;
     EXPECT_EQ(MessageTexts(), "");
 }
 
@@ -69,11 +69,11 @@ TEST_F(SeriesTest, LagCountdown)
     const long id = AddSeries(kPeriodDaily);
     AddRows(id, Days(DateTime(2004, 1, 1), 10));
     CUDBSeriesSetPtrList list;
-    CUDBSeriesSet* driving = list.FindOrAddSeries(&db, id, 0, 0);
-    CUDBSeriesSet* lag1 = list.FindOrAddSeries(&db, id, 0, 1);
-    CUDBSeriesSet* lag3 = list.FindOrAddSeries(&db, id, 0, 3);
+    CUDBSeriesSet* driving = list.FindOrAddSeries(&m_db, id, 0, 0);
+    CUDBSeriesSet* lag1 = list.FindOrAddSeries(&m_db, id, 0, 1);
+    CUDBSeriesSet* lag3 = list.FindOrAddSeries(&m_db, id, 0, 3);
     ASSERT_EQ(list.size(), 3u);
-    driving->m_bStepping = true;
+    driving->m_stepping = true;
     for (std::size_t i = 0; i < list.size(); ++i)
         list[i]->SelectColumn("Close");
     EXPECT_EQ(list.GetMaxLag(), 3);
@@ -94,7 +94,7 @@ TEST_F(SeriesTest, LagCountdown)
         list.StepAll();
     }
     list.CloseAll();
-    EXPECT_EQ(services.HeldReadLocks(), 0);
+    EXPECT_EQ(m_services.HeldReadLocks(), 0);
 }
 
 struct LockstepCase {
@@ -111,9 +111,9 @@ TEST_F(SeriesTest, WeeklyDrivingSeriesReadsTheLastDayOfItsWeek)
     AddRows(daily, Weekdays(DateTime(2004, 1, 5), 20)); // 5 to 30 January
 
     CUDBSeriesSetPtrList list;
-    CUDBSeriesSet* driving = list.FindOrAddSeries(&db, weekly, 0, 0);
-    CUDBSeriesSet* input = list.FindOrAddSeries(&db, daily, 0, 0);
-    driving->m_bStepping = true;
+    CUDBSeriesSet* driving = list.FindOrAddSeries(&m_db, weekly, 0, 0);
+    CUDBSeriesSet* input = list.FindOrAddSeries(&m_db, daily, 0, 0);
+    driving->m_stepping = true;
     driving->SelectColumn("Close");
     input->SelectColumn("Close");
     ASSERT_EQ(list.OpenAllRange(0, DateTime(2004, 1, 5), DateTime(2004, 1, 26), 0), 0);
@@ -144,9 +144,9 @@ TEST_F(SeriesTest, DailyDrivingSeriesReadsTheLastCompletedWeek)
     AddRows(weekly, Days(DateTime(2003, 12, 29), 3, 7)); // Mondays 29 December to 12 January
 
     CUDBSeriesSetPtrList list;
-    CUDBSeriesSet* driving = list.FindOrAddSeries(&db, daily, 0, 0);
-    CUDBSeriesSet* input = list.FindOrAddSeries(&db, weekly, 0, 0);
-    driving->m_bStepping = true;
+    CUDBSeriesSet* driving = list.FindOrAddSeries(&m_db, daily, 0, 0);
+    CUDBSeriesSet* input = list.FindOrAddSeries(&m_db, weekly, 0, 0);
+    driving->m_stepping = true;
     driving->SelectColumn("Close");
     input->SelectColumn("Close");
     ASSERT_EQ(list.OpenAllRange(0, DateTime(2004, 1, 6), DateTime(), 0), 0);
@@ -166,9 +166,9 @@ TEST_F(SeriesTest, DailyDrivingSeriesReadsTheLastCompletedWeek)
 
     // When the first week has not ended at the first driving bar, the input starts before it.
     CUDBSeriesSetPtrList late;
-    CUDBSeriesSet* day = late.FindOrAddSeries(&db, daily, 0, 0);
-    CUDBSeriesSet* week = late.FindOrAddSeries(&db, weekly, 0, 0);
-    day->m_bStepping = true;
+    CUDBSeriesSet* day = late.FindOrAddSeries(&m_db, daily, 0, 0);
+    CUDBSeriesSet* week = late.FindOrAddSeries(&m_db, weekly, 0, 0);
+    day->m_stepping = true;
     week->SelectColumn("Close");
     ASSERT_EQ(late.OpenAllRange(0, DateTime(2003, 12, 30), DateTime(), 0), 0);
     EXPECT_TRUE(week->IsBeforeStart());
@@ -180,13 +180,13 @@ TEST_F(SeriesTest, DailyDrivingSeriesReadsTheLastCompletedWeek)
 TEST_F(SeriesTest, LockstepAcrossExchangeTimeZones)
 {
     Create<CUDBExchangesTable>();
-    CUDBExchangesSet exchanges(&db);
+    CUDBExchangesSet exchanges(&m_db);
     exchanges.Open();
     for (const auto& [name, bias] : {std::pair{"New York", 300}, std::pair{"London", 0}}) {
         exchanges.AddNew();
-        exchanges.m_strName = name;
-        exchanges.m_lFlags = CExchangeInfo::kAllWeekdays;
-        exchanges.m_lBias = bias;
+        exchanges.m_name = name;
+        exchanges.m_flags = CExchangeInfo::kAllWeekdays;
+        exchanges.m_bias = bias;
         exchanges.Update();
     }
     exchanges.Close();
@@ -196,11 +196,11 @@ TEST_F(SeriesTest, LockstepAcrossExchangeTimeZones)
     AddRows(london, {DateTime(2004, 1, 5, 14, 0, 0), DateTime(2004, 1, 5, 15, 0, 0), DateTime(2004, 1, 5, 16, 0, 0)});
 
     CUDBSeriesSetPtrList list;
-    CUDBSeriesSet* driving = list.FindOrAddSeries(&db, ny, 0, 0);
-    CUDBSeriesSet* input = list.FindOrAddSeries(&db, london, 0, 0);
-    EXPECT_EQ(input->GetExchange().m_zone.Bias, 0);
-    EXPECT_EQ(driving->GetExchange().m_zone.Bias, 300);
-    driving->m_bStepping = true;
+    CUDBSeriesSet* driving = list.FindOrAddSeries(&m_db, ny, 0, 0);
+    CUDBSeriesSet* input = list.FindOrAddSeries(&m_db, london, 0, 0);
+    EXPECT_EQ(input->GetExchange().m_zone.bias, 0);
+    EXPECT_EQ(driving->GetExchange().m_zone.bias, 300);
+    driving->m_stepping = true;
     driving->SelectColumn("Close");
     input->SelectColumn("Close");
     ASSERT_EQ(list.OpenAllRange(0, DateTime(2004, 1, 5, 10, 0, 0), DateTime(), 0), 0);
@@ -216,9 +216,9 @@ TEST_F(SeriesTest, SignalLookAhead)
 {
     const long id = AddSeries(kPeriodDaily, {"Signal"});
     AddRows(id, Days(DateTime(2004, 1, 1), 6), {"Signal"}, {0.0, 0.3, kMissingValue, 0.0, -0.6, 0.7});
-    CUDBSeriesSet set(&db, id, 0, 0);
+    CUDBSeriesSet set(&m_db, id, 0, 0);
     set.SelectColumn("Signal");
-    set.m_bStepping = true;
+    set.m_stepping = true;
     ASSERT_EQ(set.OpenRange(0, DateTime(2004, 1, 1), DateTime(), 0, 0), 0);
     struct Case {
         double signal;
@@ -230,7 +230,7 @@ TEST_F(SeriesTest, SignalLookAhead)
     }
     set.Close();
 
-    CUDBSeriesSet plain(&db, id, 0, 0);
+    CUDBSeriesSet plain(&m_db, id, 0, 0);
     plain.SelectColumn("Signal");
     ASSERT_EQ(plain.OpenRange(0, DateTime(2004, 1, 3), DateTime(), 0, 0), 0);
     EXPECT_FALSE(plain.IsSignalReversedLater(0, 0.6)) << "only a stepping set looks ahead";
@@ -252,9 +252,9 @@ TEST_F(SeriesTest, SignalLookAhead)
         std::vector<double> values{0.0};
         values.insert(values.end(), p.later.begin(), p.later.end());
         AddRows(peekId, Days(DateTime(2004, 1, 1), static_cast<int>(values.size())), {"Signal"}, values);
-        CUDBSeriesSet peek(&db, peekId, 0, 0);
+        CUDBSeriesSet peek(&m_db, peekId, 0, 0);
         peek.SelectColumn("Signal");
-        peek.m_bStepping = true;
+        peek.m_stepping = true;
         ASSERT_EQ(peek.OpenRange(0, DateTime(2004, 1, 1), DateTime(), 0, 0), 0);
         EXPECT_EQ(peek.PeekNextEntryDirection(0), p.direction) << peekId;
         peek.Close();
@@ -265,7 +265,7 @@ TEST_F(SeriesTest, DescendingWindowBoundedByPeriod)
 {
     const long id = AddSeries(kPeriodDaily);
     AddRows(id, Days(DateTime(2002, 1, 1), 800));
-    CUDBSeriesSet set(&db, id, 0, 0);
+    CUDBSeriesSet set(&m_db, id, 0, 0);
     set.SelectColumn("Close");
     ASSERT_EQ(set.OpenDescendingWindow(DateTime(2003, 6, 30), DateTime(2003, 7, 10), kPeriodDaily), 0);
     EXPECT_TRUE(set.IsCached());
@@ -291,13 +291,13 @@ TEST_F(SeriesTest, ListOperations)
     const long b = AddSeries(kPeriodDaily);
     AddRows(a, Days(DateTime(2004, 1, 5), 3));
     CUDBSeriesSetPtrList list;
-    CUDBSeriesSet* first = list.FindOrAddSeries(&db, a, 0, 0);
-    EXPECT_EQ(list.FindOrAddSeries(&db, a, 0, static_cast<short>(0x8001)), first) << "a negative lag counts as 0";
+    CUDBSeriesSet* first = list.FindOrAddSeries(&m_db, a, 0, 0);
+    EXPECT_EQ(list.FindOrAddSeries(&m_db, a, 0, static_cast<short>(0x8001)), first) << "a negative lag counts as 0";
     EXPECT_EQ(list.FindOrAddSeries(nullptr, b, 0, 0), nullptr);
     EXPECT_FALSE(list.HasDifferentSeries());
-    CUDBSeriesSet* group = list.FindOrAddSeries(&db, 0, 4, 0);
-    EXPECT_EQ(list.FindOrAddSeries(&db, 0, 4, 0), group);
-    EXPECT_NE(list.FindOrAddSeries(&db, a, 0, 2), first);
+    CUDBSeriesSet* group = list.FindOrAddSeries(&m_db, 0, 4, 0);
+    EXPECT_EQ(list.FindOrAddSeries(&m_db, 0, 4, 0), group);
+    EXPECT_NE(list.FindOrAddSeries(&m_db, a, 0, 2), first);
     EXPECT_TRUE(list.HasDifferentSeries());
     EXPECT_EQ(list.GetMaxLag(), 2);
 
@@ -308,10 +308,10 @@ TEST_F(SeriesTest, ListOperations)
     EXPECT_EQ(list.OpenAllRange(0, DateTime(2004, 1, 6), DateTime(2004, 1, 5), 0), 3);
     EXPECT_EQ(list.OpenAllRange(0, DateTime(0.0), DateTime(), 0), 3);
     EXPECT_FALSE(first->IsOpen());
-    EXPECT_EQ(services.readLocksTaken, 0) << "nothing was opened";
+    EXPECT_EQ(m_services.m_readLocksTaken, 0) << "nothing was opened";
 
     // The group's table refuses to open: the set opened before it is closed again.
-    CUDBSeriesTable(&db, 0, 4).OpenOrCreate(true, 0);
+    CUDBSeriesTable(&m_db, 0, 4).OpenOrCreate(true, 0);
     EXPECT_EQ(list.OpenAllRange(0, DateTime(2004, 1, 5), DateTime(), 0), 1);
     EXPECT_FALSE(first->IsOpen());
     EXPECT_FALSE(first->HoldsReadLock());

@@ -13,50 +13,50 @@ protected:
     void SetUp() override
     {
         MarkingFixture::SetUp();
-        data = AddSeries("AAA");
-        close = db.FindSeriesFieldId(data, "Close", true);
+        m_data = AddSeries("AAA");
+        m_close = m_db.FindSeriesFieldId(m_data, "Close", true);
     }
     long Calc(const std::string& name, const std::vector<long>& inputs)
     {
-        const long id = AddCalculation(data, 0, name, inputs);
-        db.RebuildFieldDependencies(id, false);
+        const long id = AddCalculation(m_data, 0, name, inputs);
+        m_db.RebuildFieldDependencies(id, false);
         return id;
     }
-    long data = 0;
-    long close = 0;
+    long m_data = 0;
+    long m_close = 0;
 };
 
 TEST_F(StrandedInputsTest, InputsUsedByNothingElseAreFoundDownTheChain)
 {
-    const long deep = Calc("X2", {close});
+    const long deep = Calc("X2", {m_close});
     const long input = Calc("X", {deep});
-    const long shared = Calc("Z", {close});
-    const long shown = Calc("V", {close});
+    const long shared = Calc("Z", {m_close});
+    const long shown = Calc("V", {m_close});
     Insert("Data View Fields", {{"Data View ID", DbValue(1L)}, {"Field ID", DbValue(shown)}});
-    const long f = Calc("F", {input, shared, shown, close});
+    const long f = Calc("F", {input, shared, shown, m_close});
     const long y = Calc("Y", {shared});
     Calc("W", {shared});
 
     CIDList stranded;
-    db.CollectStrandedInputFields({f, y}, stranded, {});
+    m_db.CollectStrandedInputFields({f, y}, stranded, {});
     EXPECT_EQ(stranded, (CIDList{input, deep})) << "a field still used, shown or raw stays";
 
     // The inputs of a kept field are not looked at.
     CIDList none;
-    db.CollectStrandedInputFields({f}, none, {f});
+    m_db.CollectStrandedInputFields({f}, none, {f});
     EXPECT_TRUE(none.empty());
 }
 
 TEST_F(StrandedInputsTest, AnInputSharedOnlyAmongTheDeletedFieldsIsStranded)
 {
-    const long shared = Calc("Z", {close});
+    const long shared = Calc("Z", {m_close});
     const long a = Calc("A", {shared});
     const long b = Calc("B", {shared});
 
     CIDList stranded;
-    db.CollectStrandedInputFields({a}, stranded, {});
+    m_db.CollectStrandedInputFields({a}, stranded, {});
     EXPECT_TRUE(stranded.empty()) << "B still uses it";
-    db.CollectStrandedInputFields({a, b}, stranded, {});
+    m_db.CollectStrandedInputFields({a, b}, stranded, {});
     EXPECT_EQ(stranded, (CIDList{shared}));
 }
 

@@ -17,14 +17,14 @@ protected:
     void SetUp() override
     {
         QueueFixture::SetUp();
-        series = AddSeries("S");
+        m_series = AddSeries("S");
     }
-    long series = 0;
+    long m_series = 0;
 };
 
 TEST_F(UpdateQueue, AddingSkipsOnlyAnEqualQueuedRowAndAlwaysWakesTheDataManager)
 {
-    const long f = AddCalculation(series, "F", {});
+    const long f = AddCalculation(m_series, "F", {});
     struct Case {
         const char* what;
         long field, bits, action;
@@ -60,50 +60,50 @@ TEST_F(UpdateQueue, AddingSkipsOnlyAnEqualQueuedRowAndAlwaysWakesTheDataManager)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        services.requests.clear();
-        db.AddFieldUpdate(k.field, k.bits, k.action, k.skip);
+        m_services.m_requests.clear();
+        m_db.AddFieldUpdate(k.field, k.bits, k.action, k.skip);
         EXPECT_EQ(Queue(), k.after);
-        EXPECT_EQ(services.requests, k.woken ? std::vector<unsigned>{0x100} : std::vector<unsigned>{});
+        EXPECT_EQ(m_services.m_requests, k.woken ? std::vector<unsigned>{0x100} : std::vector<unsigned>{});
     }
 }
 
 TEST_F(UpdateQueue, RowsAreAppliedOldestFirstAndNotified)
 {
-    const long f = AddCalculation(series, "F", {});
-    const long g = AddCalculation(series, "G", {});
-    db.AddFieldUpdate(f, 0x40, kSet, false);
-    db.AddFieldUpdate(g, 0x10, kSet, false);
-    db.AddFieldUpdate(f, 0x40, kClear, false);
+    const long f = AddCalculation(m_series, "F", {});
+    const long g = AddCalculation(m_series, "G", {});
+    m_db.AddFieldUpdate(f, 0x40, kSet, false);
+    m_db.AddFieldUpdate(g, 0x10, kSet, false);
+    m_db.AddFieldUpdate(f, 0x40, kClear, false);
 
-    ASSERT_TRUE(db.ApplyNextFieldUpdate());
+    ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_EQ(Priority(f), 0x40u);
     EXPECT_EQ(Priority(g), 0u) << "one row per call";
-    EXPECT_EQ(services.changes, (std::vector<std::pair<long long, int>>{{f, 0x2000}}));
-    ASSERT_TRUE(db.ApplyNextFieldUpdate());
-    ASSERT_TRUE(db.ApplyNextFieldUpdate());
+    EXPECT_EQ(m_services.m_changes, (std::vector<std::pair<long long, int>>{{f, 0x2000}}));
+    ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
+    ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_EQ(Priority(f), 0u);
     EXPECT_EQ(Priority(g), 0x10u);
-    EXPECT_FALSE(db.ApplyNextFieldUpdate()) << "the queue is empty";
+    EXPECT_FALSE(m_db.ApplyNextFieldUpdate()) << "the queue is empty";
     EXPECT_TRUE(Queue().empty());
 
     // A row that changes nothing visible is taken without a notice.
-    services.changes.clear();
-    db.AddFieldUpdate(g, 0x10, kSet, false);
-    EXPECT_TRUE(db.ApplyNextFieldUpdate());
-    EXPECT_TRUE(services.changes.empty());
+    m_services.m_changes.clear();
+    m_db.AddFieldUpdate(g, 0x10, kSet, false);
+    EXPECT_TRUE(m_db.ApplyNextFieldUpdate());
+    EXPECT_TRUE(m_services.m_changes.empty());
 }
 
 TEST_F(UpdateQueue, AnAlertPassesItsBitOnToItsInputsOnce)
 {
-    const long in1 = AddCalculation(series, "In1", {});
-    const long in2 = AddCalculation(series, "In2", {});
-    const long alert = AddCalculation(series, "Alert", {in1, in2});
+    const long in1 = AddCalculation(m_series, "In1", {});
+    const long in2 = AddCalculation(m_series, "In2", {});
+    const long alert = AddCalculation(m_series, "Alert", {in1, in2});
     // The driver asks on every run; the queue keeps one row.
-    db.AddFieldUpdate(alert, 0x4, kSet, true);
-    db.AddFieldUpdate(alert, 0x4, kSet, true);
+    m_db.AddFieldUpdate(alert, 0x4, kSet, true);
+    m_db.AddFieldUpdate(alert, 0x4, kSet, true);
     ASSERT_EQ(Queue().size(), 1u);
 
-    ASSERT_TRUE(db.ApplyNextFieldUpdate());
+    ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_EQ(Priority(alert), 0x4u);
     EXPECT_EQ(Queue(), (std::vector<Row>{{in1, kSet, 0x8}, {in2, kSet, 0x8}}));
     EXPECT_EQ(Drain(), 2);
@@ -114,24 +114,24 @@ TEST_F(UpdateQueue, AnAlertPassesItsBitOnToItsInputsOnce)
 
 TEST_F(UpdateQueue, ViewUsersAreCountedAndTheLastOneReleasesTheInputs)
 {
-    const long input = AddCalculation(series, "In", {});
-    const long shown = AddCalculation(series, "Shown", {input});
+    const long input = AddCalculation(m_series, "In", {});
+    const long shown = AddCalculation(m_series, "Shown", {input});
     constexpr std::uint32_t kInUse = kPriorityInUse;
     constexpr std::uint32_t kCount = kPriorityUseCountMask;
 
-    db.AddFieldUpdate(shown, kInUse, kSet, false);
-    db.AddFieldUpdate(shown, kInUse, kSet, false);
+    m_db.AddFieldUpdate(shown, kInUse, kSet, false);
+    m_db.AddFieldUpdate(shown, kInUse, kSet, false);
     Drain();
     EXPECT_EQ(Priority(shown) & (kInUse | kCount), kInUse | 2 * kPriorityUseStep);
     EXPECT_EQ(Priority(input), 0x800000u) << "passed on once, when the bit appeared";
 
-    db.AddFieldUpdate(shown, kInUse, kClear, false);
-    ASSERT_TRUE(db.ApplyNextFieldUpdate());
+    m_db.AddFieldUpdate(shown, kInUse, kClear, false);
+    ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_EQ(Priority(shown) & (kInUse | kCount), kInUse | kPriorityUseStep);
     EXPECT_TRUE(Queue().empty()) << "one chart still shows it";
 
-    db.AddFieldUpdate(shown, kInUse, kClear, false);
-    ASSERT_TRUE(db.ApplyNextFieldUpdate());
+    m_db.AddFieldUpdate(shown, kInUse, kClear, false);
+    ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_EQ(Priority(shown), 0u);
     EXPECT_EQ(Queue(), (std::vector<Row>{{input, kClear, 0x800000}}));
     Drain();
@@ -140,16 +140,16 @@ TEST_F(UpdateQueue, ViewUsersAreCountedAndTheLastOneReleasesTheInputs)
 
 TEST_F(UpdateQueue, APassedOnBitStaysWhileAnotherUserStillHoldsItFirstHand)
 {
-    const long input = AddCalculation(series, "In", {}, 0x80);
-    const long first = AddCalculation(series, "First", {input}, 0x40);
-    const long second = AddCalculation(series, "Second", {input}, 0x40);
+    const long input = AddCalculation(m_series, "In", {}, 0x80);
+    const long first = AddCalculation(m_series, "First", {input}, 0x40);
+    const long second = AddCalculation(m_series, "Second", {input}, 0x40);
 
-    db.AddFieldUpdate(second, 0x40, kClear, false);
+    m_db.AddFieldUpdate(second, 0x40, kClear, false);
     Drain();
     EXPECT_EQ(Priority(second), 0u);
     EXPECT_EQ(Priority(input), 0x80u) << "First is still a display column";
 
-    db.AddFieldUpdate(first, 0x40, kClear, false);
+    m_db.AddFieldUpdate(first, 0x40, kClear, false);
     Drain();
     EXPECT_EQ(Priority(input), 0u);
 
@@ -157,19 +157,19 @@ TEST_F(UpdateQueue, APassedOnBitStaysWhileAnotherUserStillHoldsItFirstHand)
     SetPriority(input, 0x80);
     SetPriority(first, 0x40);
     Exec("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Field ID] = ?", {DbValue(first)});
-    db.AddFieldUpdate(input, 0x80, kClear, false);
+    m_db.AddFieldUpdate(input, 0x80, kClear, false);
     Drain();
     EXPECT_EQ(Priority(input), 0u);
 }
 
 TEST_F(UpdateQueue, ADeletedFieldIsReleasedWhateverItsViewCount)
 {
-    const long input = AddCalculation(series, "In", {}, 0x800000);
-    const long other = AddCalculation(series, "Other", {input}, kPriorityInUse | kPriorityUseStep);
-    const long shown = AddCalculation(series, "Shown", {input}, kPriorityInUse | 3 * kPriorityUseStep);
+    const long input = AddCalculation(m_series, "In", {}, 0x800000);
+    const long other = AddCalculation(m_series, "Other", {input}, kPriorityInUse | kPriorityUseStep);
+    const long shown = AddCalculation(m_series, "Shown", {input}, kPriorityInUse | 3 * kPriorityUseStep);
 
-    db.AddFieldUpdate(shown, kPriorityInUse, kClearAll, false);
-    ASSERT_TRUE(db.ApplyNextFieldUpdate());
+    m_db.AddFieldUpdate(shown, kPriorityInUse, kClearAll, false);
+    ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_EQ(Priority(shown), 0u) << "count and bit cleared at once";
     EXPECT_EQ(Queue(), (std::vector<Row>{{input, kClear, 0x800000}})) << "inputs are released as by one user";
     Drain();
@@ -187,22 +187,22 @@ TEST_F(UpdateQueue, FieldsThatCarryNoBitsAreLeftAlone)
     };
     const Case cases[] = {
         {"group field", {.groupId = group, .name = "GF"}},
-        {"raw data", {.dataId = series, .name = "Close", .origin = kOriginRawData}},
-        {"fixed", {.dataId = series, .name = "Fixed", .origin = kOriginFixed | kOriginPrimaryOutput}},
-        {"pending deletion", {.dataId = series, .name = "Gone", .pending = 3}},
-        {"missing row", {.dataId = series, .name = "Missing"}, false},
+        {"raw data", {.dataId = m_series, .name = "Close", .origin = kOriginRawData}},
+        {"fixed", {.dataId = m_series, .name = "Fixed", .origin = kOriginFixed | kOriginPrimaryOutput}},
+        {"pending deletion", {.dataId = m_series, .name = "Gone", .pending = 3}},
+        {"missing row", {.dataId = m_series, .name = "Missing"}, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const long id = AddField(k.row);
         if (!k.exists)
             Exec("DELETE FROM [Fields] WHERE [Field ID] = ?", {DbValue(id)});
-        services.changes.clear();
-        db.AddFieldUpdate(id, 0x40, kSet, false);
-        EXPECT_TRUE(db.ApplyNextFieldUpdate()) << "the row is taken";
+        m_services.m_changes.clear();
+        m_db.AddFieldUpdate(id, 0x40, kSet, false);
+        EXPECT_TRUE(m_db.ApplyNextFieldUpdate()) << "the row is taken";
         EXPECT_TRUE(Queue().empty());
         EXPECT_EQ(Priority(id), k.exists ? 0u : 0xFFFFFFFFu);
-        EXPECT_TRUE(services.changes.empty());
+        EXPECT_TRUE(m_services.m_changes.empty());
     }
 }
 
@@ -210,7 +210,7 @@ TEST_F(UpdateQueue, ScansHandPendingFieldsAndSeriesOver)
 {
     const long streamingSeries = AddSeries("Live");
     const long flagged = AddSeries("Flagged", 0x1000 | 0x4);
-    services.streaming.insert(streamingSeries);
+    m_services.m_streaming.insert(streamingSeries);
     const long group = AddGroup("G", 0);
 
     auto field = [&](long dataId, long groupId, const char* name, short processing, std::uint32_t extraOrigin = 0,
@@ -220,41 +220,41 @@ TEST_F(UpdateQueue, ScansHandPendingFieldsAndSeriesOver)
         row.origin |= extraOrigin;
         return AddField(row);
     };
-    const long due = field(series, 0, "Due", 1152);
-    const long lowCode = field(series, 0, "Low", 576);
+    const long due = field(m_series, 0, "Due", 1152);
+    const long lowCode = field(m_series, 0, "Low", 576);
     const long liveHigh = field(streamingSeries, 0, "LiveHigh", 1600);
     field(streamingSeries, 0, "LiveLow", 576);
-    field(series, 0, "Fixed", 1152, kOriginFixed);
+    field(m_series, 0, "Fixed", 1152, kOriginFixed);
     field(0, group, "GroupField", 1152);
-    const long deleted = field(series, 0, "Deleted", 1152, 0, 3);
-    field(series, 0, "Idle", 0);
-    const long renamed = field(series, 0, "Renamed", 0, 0, 2);
+    const long deleted = field(m_series, 0, "Deleted", 1152, 0, 3);
+    field(m_series, 0, "Idle", 0);
+    const long renamed = field(m_series, 0, "Renamed", 0, 0, 2);
 
-    db.ScanFieldsForProcessing();
-    EXPECT_EQ(services.handed, (std::vector<long long>{due, lowCode, liveHigh}));
-    EXPECT_TRUE(services.handedWhileSuspended) << "the task manager waits while fields are handed over";
+    m_db.ScanFieldsForProcessing();
+    EXPECT_EQ(m_services.m_handed, (std::vector<long long>{due, lowCode, liveHigh}));
+    EXPECT_TRUE(m_services.m_handedWhileSuspended) << "the task manager waits while fields are handed over";
 
-    db.ScanPendingFieldUpdates();
-    EXPECT_EQ(services.pendingNotices, (std::vector<long long>{deleted, renamed}));
+    m_db.ScanPendingFieldUpdates();
+    EXPECT_EQ(m_services.m_pendingNotices, (std::vector<long long>{deleted, renamed}));
 
-    db.ScanDataSeriesForUpdates();
-    EXPECT_EQ(services.queuedSeries, (std::vector<long long>{flagged}));
+    m_db.ScanDataSeriesForUpdates();
+    EXPECT_EQ(m_services.m_queuedSeries, (std::vector<long long>{flagged}));
 }
 
 TEST_F(UpdateQueue, ScansEndWhenTheDataManagerStops)
 {
     for (int i = 0; i < 12; ++i)
         AddSeries("X" + std::to_string(i), 0x1000);
-    services.stopAfterChecks = 5;
-    db.ScanDataSeriesForUpdates();
-    EXPECT_EQ(services.queuedSeries.size(), 4u) << "five rows read, the first without the flag";
+    m_services.m_stopAfterChecks = 5;
+    m_db.ScanDataSeriesForUpdates();
+    EXPECT_EQ(m_services.m_queuedSeries.size(), 4u) << "five rows read, the first without the flag";
 
-    AddField({.dataId = series, .name = "Due", .processing = 1152});
-    services.stopAfterChecks = 0;
-    services.stopChecks = 0;
-    db.ScanFieldsForProcessing();
-    EXPECT_TRUE(services.handed.empty());
-    EXPECT_EQ(services.taskSuspended, 0) << "resumed on the early end too";
+    AddField({.dataId = m_series, .name = "Due", .processing = 1152});
+    m_services.m_stopAfterChecks = 0;
+    m_services.m_stopChecks = 0;
+    m_db.ScanFieldsForProcessing();
+    EXPECT_TRUE(m_services.m_handed.empty());
+    EXPECT_EQ(m_services.m_taskSuspended, 0) << "resumed on the early end too";
 }
 
 } // namespace

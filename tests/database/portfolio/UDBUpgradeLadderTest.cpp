@@ -76,30 +76,30 @@ public:
     bool IsInterfaceReady() const override { return true; }
     foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void*, bool, bool) override
     {
-        queued.insert(fieldId);
+        m_queued.insert(fieldId);
         return 1;
     }
     int LockSeriesForRead(long long dataId) override { return dataId > 0 ? 0 : 1; }
     int LockSeriesForWrite(long long dataId) override { return dataId > 0 ? 0 : 1; }
     std::string GetSetting(const std::string& key, const std::string& defaultValue) const override
     {
-        const auto it = settings.find(key);
-        return it == settings.end() ? defaultValue : it->second;
+        const auto it = m_settings.find(key);
+        return it == m_settings.end() ? defaultValue : it->second;
     }
     bool GetDataSourceAccount(long long dataSourceId, std::string& user, std::string& password) const override
     {
-        if (dataSourceId != 2 || !hasAccount)
+        if (dataSourceId != 2 || !m_hasAccount)
             return false;
         user = "user";
         password = "secret";
         return true;
     }
-    void ShowNotice(const std::string& title, const std::string& text, bool) override { notices[title] = text; }
+    void ShowNotice(const std::string& title, const std::string& text, bool) override { m_notices[title] = text; }
 
-    std::map<std::string, std::string> notices;
-    std::set<long long> queued;
-    std::map<std::string, std::string> settings;
-    bool hasAccount = false;
+    std::map<std::string, std::string> m_notices;
+    std::set<long long> m_queued;
+    std::map<std::string, std::string> m_settings;
+    bool m_hasAccount = false;
 
 private:
     foundation::AppServices* m_previousApp = nullptr;
@@ -112,11 +112,11 @@ class FakeUpgradeServices : public database::UDBUpgradeServices {
 public:
     explicit FakeUpgradeServices(const fs::path& dir)
     {
-        functions.Create((dir / "functions.mdb").string());
-        CMDBFunctionDefsTable defs(&functions);
+        m_functions.Create((dir / "functions.mdb").string());
+        CMDBFunctionDefsTable defs(&m_functions);
         defs.OpenOrCreate(true, 0);
         defs.Close();
-        CMDBFunctionDLLsTable dlls(&functions);
+        CMDBFunctionDLLsTable dlls(&m_functions);
         dlls.OpenOrCreate(true, 0);
         dlls.Close();
         m_previous = database::InstallUDBUpgradeServices(this);
@@ -125,28 +125,31 @@ public:
 
     CMDBDatabase* AcquireFunctionDatabase(const std::string& tag) override
     {
-        acquired.push_back(tag);
-        return functionsAvailable ? &functions : nullptr;
+        m_acquired.push_back(tag);
+        return m_functionsAvailable ? &m_functions : nullptr;
     }
     CTDBDatabase* AcquireSymbolDatabase(const std::string& tag) override
     {
-        acquired.push_back(tag);
+        m_acquired.push_back(tag);
         return nullptr;
     }
-    void Release(const std::string& tag, CKDBDatabase*) override { released.push_back(tag); }
-    void SetProgramSetting(const std::string& key, const std::string& value) override { programSettings[key] = value; }
+    void Release(const std::string& tag, CKDBDatabase*) override { m_released.push_back(tag); }
+    void SetProgramSetting(const std::string& key, const std::string& value) override
+    {
+        m_programSettings[key] = value;
+    }
     bool DefinitionUsesOwnPreviousValues(CMDBDatabase&, std::int32_t id, bool& usesOwn) override
     {
-        usesOwn = ownPrevious.count(id) > 0;
+        usesOwn = m_ownPrevious.count(id) > 0;
         return true;
     }
 
-    CMDBDatabase functions;
-    bool functionsAvailable = true;
-    std::set<std::int32_t> ownPrevious;
-    std::vector<std::string> acquired;
-    std::vector<std::string> released;
-    std::map<std::string, std::string> programSettings;
+    CMDBDatabase m_functions;
+    bool m_functionsAvailable = true;
+    std::set<std::int32_t> m_ownPrevious;
+    std::vector<std::string> m_acquired;
+    std::vector<std::string> m_released;
+    std::map<std::string, std::string> m_programSettings;
 
 private:
     database::UDBUpgradeServices* m_previous = nullptr;
@@ -157,19 +160,19 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        dir = fs::temp_directory_path() / ("orvanta-ladder-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(dir);
-        foundation::App().SetWorkDirectory(dir.string() + "/");
+        m_dir = fs::temp_directory_path() / ("orvanta-ladder-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        fs::create_directories(m_dir);
+        foundation::App().SetWorkDirectory(m_dir.string() + "/");
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { fs::remove_all(m_dir); }
 
-    std::string Path() const { return (dir / "BWVQPort.mdb").string(); }
+    std::string Path() const { return (m_dir / "BWVQPort.mdb").string(); }
 
     // A file stored at version holding the given tables in that version's layout; fill adds rows
     // with plain SQL.
     template <typename... Tables, typename Fill> void Fabricate(int version, Fill&& fill)
     {
-        FabricatePortfolio<Tables...>(Path(), (dir / "scratch.mdb").string(), version, std::forward<Fill>(fill));
+        FabricatePortfolio<Tables...>(Path(), (m_dir / "scratch.mdb").string(), version, std::forward<Fill>(fill));
         foundation::App().ClearMessages();
     }
 
@@ -182,7 +185,7 @@ protected:
         ASSERT_EQ(db.GetStatus(), kKDBOpen) << db.GetFailureReason() << "\n" << messages;
     }
 
-    fs::path dir;
+    fs::path m_dir;
 };
 
 // Fields of one series: a raw column, a prediction of changes, a committee with special signal
@@ -191,10 +194,10 @@ protected:
 TEST_F(UpgradeLadder, FieldsComputedWronglyByVersion62AreRecalculatedAndFlagged)
 {
     NoticeRecorder app;
-    FakeUpgradeServices services(dir);
-    services.ownPrevious = {7};
-    Exec(services.functions, "INSERT INTO \"Function DLLs\" (\"Function Def ID\", \"DLL Name\", \"DLL Path\") "
-                             "VALUES (7, 'prev', '/opt/')");
+    FakeUpgradeServices services(m_dir);
+    services.m_ownPrevious = {7};
+    Exec(services.m_functions, "INSERT INTO \"Function DLLs\" (\"Function Def ID\", \"DLL Name\", \"DLL Path\") "
+                               "VALUES (7, 'prev', '/opt/')");
     Fabricate<CUDBFieldsTable, CUDBFieldInputsTable>(62, [](CUDBDatabase& db) {
         Exec(db, "INSERT INTO Fields (\"Field ID\", \"Data ID\", \"Group ID\", Name, \"Origin Flags\", Type, "
                  "\"Function Def ID\", \"Processing Type\", \"Pending Update Type\") VALUES "
@@ -230,16 +233,16 @@ TEST_F(UpgradeLadder, FieldsComputedWronglyByVersion62AreRecalculatedAndFlagged)
         EXPECT_EQ(Value(db, "SELECT \"Processing Type\"" + where), c.processing);
         EXPECT_EQ((std::stol(Value(db, "SELECT \"Origin Flags\"" + where)) & kOriginDllUsage) != 0, c.dllFlag);
     }
-    EXPECT_EQ(app.queued, (std::set<long long>{2, 3, 4}));
-    EXPECT_TRUE(app.notices.count("Fields Being Recalculated"));
-    EXPECT_EQ(services.acquired, services.released) << "every borrowed database is given back";
+    EXPECT_EQ(app.m_queued, (std::set<long long>{2, 3, 4}));
+    EXPECT_TRUE(app.m_notices.count("Fields Being Recalculated"));
+    EXPECT_EQ(services.m_acquired, services.m_released) << "every borrowed database is given back";
 }
 
 TEST_F(UpgradeLadder, StepsWithoutTheFunctionDatabaseDoNothing)
 {
-    FakeUpgradeServices services(dir);
-    services.functionsAvailable = false;
-    services.ownPrevious = {7};
+    FakeUpgradeServices services(m_dir);
+    services.m_functionsAvailable = false;
+    services.m_ownPrevious = {7};
     Fabricate<CUDBFieldsTable>(62, [](CUDBDatabase& db) {
         Exec(db, "INSERT INTO Fields (\"Field ID\", \"Data ID\", Name, \"Origin Flags\", \"Function Def ID\", "
                  "\"Processing Type\", \"Pending Update Type\") VALUES (4, 1, 'Smooth', 50, 7, 0, 0)");
@@ -254,8 +257,8 @@ TEST_F(UpgradeLadder, StepsWithoutTheFunctionDatabaseDoNothing)
 TEST_F(UpgradeLadder, SeriesOfVersion41LoseInvalidBarsAndGetPeriodsAndSources)
 {
     NoticeRecorder app;
-    app.hasAccount = true;
-    FakeUpgradeServices services(dir);
+    app.m_hasAccount = true;
+    FakeUpgradeServices services(m_dir);
     Fabricate<CUDBDataTable, CUDBGroupsTable, CUDBDataGroupsTable>(41, [](CUDBDatabase& db) {
         Exec(db, "INSERT INTO Data (\"Data ID\", Name, Ticker, \"Period Flags\", Type, Flags, \"Start Date\", "
                  "\"End Date\") VALUES (1, 'Alpha', 'AAA', 1, 0, 268435456, 45000, 45009),"
@@ -311,17 +314,17 @@ TEST_F(UpgradeLadder, SeriesOfVersion41LoseInvalidBarsAndGetPeriodsAndSources)
     EXPECT_EQ(Value(db, "SELECT \"Period Flags\" FROM \"Groups & Portfolios\" WHERE \"Group ID\" = 2"), "0");
     EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM \"Data Sources\""), "9");
     EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM Exchanges"), "38");
-    ASSERT_TRUE(app.notices.count("Invalid Dates Removed"));
-    EXPECT_NE(app.notices["Invalid Dates Removed"].find("\n\tAlpha (AAA)"), std::string::npos);
-    ASSERT_TRUE(app.notices.count("Tick Data Modified"));
-    EXPECT_NE(app.notices["Tick Data Modified"].find("(TICK) Beta"), std::string::npos);
+    ASSERT_TRUE(app.m_notices.count("Invalid Dates Removed"));
+    EXPECT_NE(app.m_notices["Invalid Dates Removed"].find("\n\tAlpha (AAA)"), std::string::npos);
+    ASSERT_TRUE(app.m_notices.count("Tick Data Modified"));
+    EXPECT_NE(app.m_notices["Tick Data Modified"].find("(TICK) Beta"), std::string::npos);
 }
 
 TEST_F(UpgradeLadder, SkippingDuplicatesKeepsTheSourceOfASeriesInTwoGroups)
 {
     NoticeRecorder app;
-    app.settings["Service Skip Duplicates"] = "True";
-    FakeUpgradeServices services(dir);
+    app.m_settings["Service Skip Duplicates"] = "True";
+    FakeUpgradeServices services(m_dir);
     Fabricate<CUDBDataTable, CUDBGroupsTable, CUDBDataGroupsTable>(41, [](CUDBDatabase& db) {
         Exec(db, "INSERT INTO Data (\"Data ID\", Name, Ticker, \"Period Flags\", Type, Flags) VALUES "
                  "(1, 'Alpha', 'AAA', 1, 0, 268435456), (2, 'Beta', 'BBB', 1, 0, 268435456)");
@@ -333,7 +336,7 @@ TEST_F(UpgradeLadder, SkippingDuplicatesKeepsTheSourceOfASeriesInTwoGroups)
     OpenUpgraded(db);
     EXPECT_EQ(Value(db, "SELECT \"Data Source ID\" FROM Data WHERE \"Data ID\" = 1"), "0");
     EXPECT_EQ(Value(db, "SELECT \"Data Source ID\" FROM Data WHERE \"Data ID\" = 2"), "1");
-    EXPECT_EQ(services.programSettings["Service Source Override"], "False");
+    EXPECT_EQ(services.m_programSettings["Service Source Override"], "False");
 }
 
 // Version 18 fields: a next-day signal analysis, a group field left without its primary-output
@@ -341,7 +344,7 @@ TEST_F(UpgradeLadder, SkippingDuplicatesKeepsTheSourceOfASeriesInTwoGroups)
 TEST_F(UpgradeLadder, FieldsOfVersion18AreRepaired)
 {
     NoticeRecorder app;
-    FakeUpgradeServices services(dir);
+    FakeUpgradeServices services(m_dir);
     Fabricate<CUDBFieldsTable, CUDBFieldInputsTable, CUDBFieldDependencyTable, CUDBProfitOptionsTable, CUDBDataTable,
               CUDBGroupsTable, CUDBDataGroupsTable>(18, [](CUDBDatabase& db) {
         Exec(db, "INSERT INTO Data (\"Data ID\", Name, Ticker) VALUES (1, 'Alpha', 'AAA'), (2, 'Beta', 'BBB')");
@@ -370,18 +373,18 @@ TEST_F(UpgradeLadder, FieldsOfVersion18AreRepaired)
     EXPECT_EQ(Value(db, "SELECT \"Lead Size\" FROM \"Field Inputs\" WHERE \"Primary Output Field ID\" = 2 "
                         "AND \"Order\" = 1"),
               "1");
-    EXPECT_TRUE(app.queued.count(2));
-    EXPECT_TRUE(app.notices.count("Signal Analysis Fields Corrected"));
+    EXPECT_TRUE(app.m_queued.count(2));
+    EXPECT_TRUE(app.m_notices.count("Signal Analysis Fields Corrected"));
     // The profit options became a shared trading style that the field uses.
     EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM \"Profit Options\""), "0");
     EXPECT_EQ(
         Rows(db, "SELECT u.Type, s.Name FROM \"Trading Usage\" u JOIN \"Trading Styles\" s ON "
                  "s.\"Trading Style ID\" = u.\"Trading Style ID\" WHERE u.\"Field ID\" = 2 ORDER BY 1"),
         (std::vector<std::vector<std::string>>{{"0", "Migrated Trading Style"}, {"1", "Migrated Trading Style"}}));
-    EXPECT_TRUE(app.notices.count("Settings Converted to Trading Styles"));
+    EXPECT_TRUE(app.m_notices.count("Settings Converted to Trading Styles"));
     // The group field's instance is its definition's primary output again.
     EXPECT_EQ(std::stol(Value(db, "SELECT \"Origin Flags\" FROM Fields WHERE \"Field ID\" = 4")) & 0x20, 0x20);
-    EXPECT_TRUE(app.notices.count("Group Field Settings Repaired"));
+    EXPECT_TRUE(app.m_notices.count("Group Field Settings Repaired"));
     // Dependencies rebuilt from the inputs and the migrated style's price field (reference 16);
     // the stale row is gone. An input of another series names that series.
     EXPECT_EQ(Rows(db, "SELECT \"Field ID\", \"Required ID\", Type, Reference, \"Required Data ID\" FROM "
@@ -419,8 +422,8 @@ TEST_F(UpgradeLadder, ProfitOptionsBelongToFilesBeforeVersion24)
 {
     for (const auto& [version, exists] : {std::pair{23, true}, std::pair{24, false}}) {
         SCOPED_TRACE(version);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
         Fabricate<CUDBFieldsTable>(version, [](CUDBDatabase&) {});
         CUDBDatabase db;
         OpenUpgraded(db);
@@ -730,16 +733,16 @@ TEST_F(UpgradeLadder, EachStepChangesTheFileOfItsStoredVersion)
 {
     for (const auto& c : kStepCases) {
         SCOPED_TRACE("step " + std::to_string(c.step) + " from version " + std::to_string(c.version));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
         {
             NoticeRecorder app;
-            FakeUpgradeServices services(dir);
+            FakeUpgradeServices services(m_dir);
             {
                 CUDBDatabase old;
                 old.Create(Path());
                 CUDBDatabase scratch;
-                scratch.Create((dir / "scratch.mdb").string());
+                scratch.Create((m_dir / "scratch.mdb").string());
                 CUDBSettingsTable settings(&old);
                 ASSERT_TRUE(settings.OpenOrCreate(true, 0));
                 settings.Close();

@@ -30,28 +30,28 @@ protected:
     void TearDown() override
     {
         foundation::App().SetInstallDirectory({});
-        if (!scratch.empty())
-            fs::remove_all(scratch);
+        if (!m_scratch.empty())
+            fs::remove_all(m_scratch);
     }
     // Points the installation at an empty folder of this test's own.
     fs::path UseEmptyInstallation()
     {
-        scratch = tdbtest::UniqueTempFolder("orvanta-tdb-");
-        foundation::App().SetInstallDirectory(scratch.string());
-        return scratch;
+        m_scratch = tdbtest::UniqueTempFolder("orvanta-tdb-");
+        foundation::App().SetInstallDirectory(m_scratch.string());
+        return m_scratch;
     }
     std::vector<std::string> ReadNames(CTDBSymbolsSet& set)
     {
         std::vector<std::string> names;
         set.Open(kDaoReadOnly | kDaoForwardOnly);
         for (; !set.IsEOF(); set.MoveNext())
-            names.push_back(set.m_strName);
+            names.push_back(set.m_name);
         set.Close();
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    fs::path scratch;
+    fs::path m_scratch;
 };
 
 TEST_F(SymbolDatabase, OpensTheGeneratedFileReadOnly)
@@ -113,35 +113,35 @@ TEST_F(SymbolDatabase, EveryTableReadsWithItsBindings)
         set.SetFilterEquals(CTDBForexSet::kSymbol, DbValue("eur"));
         set.Open(kDaoReadOnly | kDaoForwardOnly | kDaoFirstRowOnly);
         ASSERT_FALSE(set.IsEOF());
-        EXPECT_EQ(set.m_strSymbol, "EUR");
-        EXPECT_EQ(set.m_strName, "Euro");
-        EXPECT_TRUE(set.m_bAsUsd);
+        EXPECT_EQ(set.m_symbol, "EUR");
+        EXPECT_EQ(set.m_name, "Euro");
+        EXPECT_TRUE(set.m_asUsd);
     }
     {
         CTDBFuturesSet set(&db);
         set.SetFilterEquals(CTDBFuturesSet::kSymbol, DbValue("ZN"));
         set.Open(kDaoReadOnly | kDaoForwardOnly | kDaoFirstRowOnly);
         ASSERT_FALSE(set.IsEOF());
-        EXPECT_EQ(set.m_strExchange, "CBOT");
-        EXPECT_DOUBLE_EQ(set.m_dTickMinimum, 1.0 / 64.0);
-        EXPECT_DOUBLE_EQ(set.m_dTickEquivalent, 15.625);
-        EXPECT_GT(set.m_lInitialMargin, 0);
-        EXPECT_LE(set.m_lMaintenanceMargin, set.m_lInitialMargin);
+        EXPECT_EQ(set.m_exchange, "CBOT");
+        EXPECT_DOUBLE_EQ(set.m_tickMinimum, 1.0 / 64.0);
+        EXPECT_DOUBLE_EQ(set.m_tickEquivalent, 15.625);
+        EXPECT_GT(set.m_initialMargin, 0);
+        EXPECT_LE(set.m_maintenanceMargin, set.m_initialMargin);
     }
     {
         CTDBSymbolSourcesSet set(&db);
         set.SetFilterEquals(CTDBSymbolSourcesSet::kDataSource, DbValue(7L));
         set.Open(kDaoReadOnly | kDaoForwardOnly | kDaoFirstRowOnly);
         ASSERT_FALSE(set.IsEOF());
-        EXPECT_EQ(set.m_lSymbolSourceId, 201);
+        EXPECT_EQ(set.m_symbolSourceId, 201);
     }
     {
         CTDBSymbolsSet set(&db);
         set.SetFilterEquals(CTDBSymbolsSet::kSymbol, DbValue("VFIAX"));
         set.Open(kDaoReadOnly | kDaoForwardOnly);
         ASSERT_FALSE(set.IsEOF());
-        EXPECT_EQ(set.m_nType, 2);
-        EXPECT_EQ(set.m_lSymbolSourceId, 202);
+        EXPECT_EQ(set.m_type, 2);
+        EXPECT_EQ(set.m_symbolSourceId, 202);
     }
     EXPECT_TRUE(foundation::App().Messages().empty());
 }
@@ -158,14 +158,14 @@ TEST_F(SymbolDatabase, EveryDefaultExchangeGroupExistsAndHoldsSources)
     CTDBSymbolSourceGroupsSet groupSet(&db);
     groupSet.Open(kDaoReadOnly | kDaoForwardOnly);
     for (; !groupSet.IsEOF(); groupSet.MoveNext())
-        groups[groupSet.m_lSymbolSourceGroupId] = groupSet.m_strName;
+        groups[groupSet.m_symbolSourceGroupId] = groupSet.m_name;
     EXPECT_EQ(groups[CTDBDatabase::kDefaultSymbolSourceGroup], "All United States Exchanges");
 
     std::map<long, long> sourceDataSource;
     CTDBSymbolSourcesSet sources(&db);
     sources.Open(kDaoReadOnly | kDaoForwardOnly);
     for (; !sources.IsEOF(); sources.MoveNext())
-        sourceDataSource[sources.m_lSymbolSourceId] = sources.m_lDataSource;
+        sourceDataSource[sources.m_symbolSourceId] = sources.m_dataSource;
     for (const auto& [id, dataSource] : sourceDataSource)
         EXPECT_TRUE(dataSource >= 0 && dataSource <= 9) << "source " << id << " names no portfolio data source";
 
@@ -176,7 +176,7 @@ TEST_F(SymbolDatabase, EveryDefaultExchangeGroupExistsAndHoldsSources)
         members.Open(kDaoReadOnly | kDaoForwardOnly);
         int count = 0;
         for (; !members.IsEOF(); members.MoveNext(), ++count)
-            EXPECT_TRUE(sourceDataSource.count(members.m_lSymbolSourceId)) << "group " << group;
+            EXPECT_TRUE(sourceDataSource.count(members.m_symbolSourceId)) << "group " << group;
         EXPECT_GT(count, 0) << "group " << group << " holds no source";
     }
 }
@@ -201,7 +201,7 @@ TEST_F(SymbolDatabase, TypeLetterFilterTerms)
     for (const FilterCase& c : cases) {
         CTDBSymbolsSet set(nullptr);
         set.SetTypeLetterFilter(c.kind, c.letter);
-        EXPECT_EQ(set.m_strFilter, c.filter) << c.kind << " " << c.letter;
+        EXPECT_EQ(set.m_filter, c.filter) << c.kind << " " << c.letter;
         ASSERT_EQ(set.m_filterParams.size(), c.params.size()) << c.filter;
         for (size_t i = 0; i < c.params.size(); ++i)
             EXPECT_EQ(set.m_filterParams[i].AsText(), c.params[i].AsText()) << c.filter << " #" << i;
@@ -209,9 +209,9 @@ TEST_F(SymbolDatabase, TypeLetterFilterTerms)
 
     CTDBSymbolsSet set(nullptr);
     set.SetBrowseFilter(0, 'B', {});
-    EXPECT_EQ(set.m_strFilter, "[Type] = ? AND [Name] >= ? AND [Name] < ?");
+    EXPECT_EQ(set.m_filter, "[Type] = ? AND [Name] >= ? AND [Name] < ?");
     set.SetBrowseFilter(0, 'B', {3, 7});
-    EXPECT_EQ(set.m_strFilter,
+    EXPECT_EQ(set.m_filter,
               "[Type] = ? AND [Name] >= ? AND [Name] < ? AND ([SymbolSourceID] = ? OR [SymbolSourceID] = ?)");
     ASSERT_EQ(set.m_filterParams.size(), 5u);
     EXPECT_EQ(set.m_filterParams[3].AsInt(), 3);

@@ -24,13 +24,13 @@ protected:
     {
         EXPECT_TRUE(foundation::App().Messages().empty()) << foundation::App().Messages().front().text;
         foundation::App().SetInstallDirectory({});
-        if (!scratch.empty())
-            fs::remove_all(scratch);
+        if (!m_scratch.empty())
+            fs::remove_all(m_scratch);
     }
     static std::string March() { return foundation::App().GetMonthName(3, true); }
 
-    CTDBDatabase db; // closed: every look-up opens it on demand
-    fs::path scratch;
+    CTDBDatabase m_db; // closed: every look-up opens it on demand
+    fs::path m_scratch;
 };
 
 struct TextCase {
@@ -65,25 +65,25 @@ TEST_F(SymbolLookups, ForexPairsInEachVendorsNotation)
         {"EURUSD", kYahoo, "EUR/USD"},
     };
     for (const TextCase& c : cases)
-        EXPECT_EQ(db.ConvertForexSymbol(c.symbol, c.dataSource), c.expected) << c.symbol << " / " << c.dataSource;
-    EXPECT_FALSE(db.IsOpen()) << "a look-up that opened the database closes it";
+        EXPECT_EQ(m_db.ConvertForexSymbol(c.symbol, c.dataSource), c.expected) << c.symbol << " / " << c.dataSource;
+    EXPECT_FALSE(m_db.IsOpen()) << "a look-up that opened the database closes it";
 }
 
 TEST_F(SymbolLookups, UsdCounterPairsAndCurrencies)
 {
-    EXPECT_TRUE(db.IsUsdCounterPair("EURUSD", kAny));
-    EXPECT_FALSE(db.IsUsdCounterPair("USDJPY", kAny));
-    EXPECT_FALSE(db.IsUsdCounterPair("EURJPY", kAny));
-    EXPECT_FALSE(db.IsUsdCounterPair("IBM", kAny)) << "no pair has no US dollar anywhere";
-    EXPECT_TRUE(db.IsUsdCounterPair("GBP A0-FX", kESignal));
-    EXPECT_FALSE(db.IsUsdCounterPair("JPY A0-FX", kESignal));
+    EXPECT_TRUE(m_db.IsUsdCounterPair("EURUSD", kAny));
+    EXPECT_FALSE(m_db.IsUsdCounterPair("USDJPY", kAny));
+    EXPECT_FALSE(m_db.IsUsdCounterPair("EURJPY", kAny));
+    EXPECT_FALSE(m_db.IsUsdCounterPair("IBM", kAny)) << "no pair has no US dollar anywhere";
+    EXPECT_TRUE(m_db.IsUsdCounterPair("GBP A0-FX", kESignal));
+    EXPECT_FALSE(m_db.IsUsdCounterPair("JPY A0-FX", kESignal));
 
-    EXPECT_EQ(db.GetForexCurrency("EURJPY", "", kAny, true), "EUR");
-    EXPECT_EQ(db.GetForexCurrency("EURJPY", "", kAny, false), "JPY");
-    EXPECT_EQ(db.GetForexCurrency("SPOT", "GBP.CHF", kAny, false), "CHF");
-    EXPECT_EQ(db.GetForexCurrency("SPOT", "", kAny, true), "Base");
-    EXPECT_EQ(db.GetForexCurrency("SPOT", "", kAny, false), "Counter");
-    EXPECT_EQ(db.GetForexCurrency("SPOT", "GBPCHF", kAny, false), "Counter") << "the fallback needs a separator";
+    EXPECT_EQ(m_db.GetForexCurrency("EURJPY", "", kAny, true), "EUR");
+    EXPECT_EQ(m_db.GetForexCurrency("EURJPY", "", kAny, false), "JPY");
+    EXPECT_EQ(m_db.GetForexCurrency("SPOT", "GBP.CHF", kAny, false), "CHF");
+    EXPECT_EQ(m_db.GetForexCurrency("SPOT", "", kAny, true), "Base");
+    EXPECT_EQ(m_db.GetForexCurrency("SPOT", "", kAny, false), "Counter");
+    EXPECT_EQ(m_db.GetForexCurrency("SPOT", "GBPCHF", kAny, false), "Counter") << "the fallback needs a separator";
 }
 
 TEST_F(SymbolLookups, FuturesRoots)
@@ -94,7 +94,7 @@ TEST_F(SymbolLookups, FuturesRoots)
         {"ESM5", kIB, "ES"},   {"FGBL Z25", kAny, "FGBL"},
     };
     for (const TextCase& c : cases)
-        EXPECT_EQ(db.GetFuturesRoot(c.symbol, c.dataSource), c.expected) << c.symbol << " / " << c.dataSource;
+        EXPECT_EQ(m_db.GetFuturesRoot(c.symbol, c.dataSource), c.expected) << c.symbol << " / " << c.dataSource;
 }
 
 TEST_F(SymbolLookups, FuturesContractNames)
@@ -124,8 +124,8 @@ TEST_F(SymbolLookups, FuturesContractNames)
         {{"es h05", kESignal, ""}, ""},
     };
     for (const auto& [c, expected] : cases)
-        EXPECT_EQ(db.GetFuturesContractName(c.symbol, c.dataSource), expected) << c.symbol << " / " << c.dataSource;
-    EXPECT_FALSE(db.IsOpen());
+        EXPECT_EQ(m_db.GetFuturesContractName(c.symbol, c.dataSource), expected) << c.symbol << " / " << c.dataSource;
+    EXPECT_FALSE(m_db.IsOpen());
 }
 
 TEST_F(SymbolLookups, OneDigitYearIsTheNextContractOfItsDecade)
@@ -139,9 +139,9 @@ TEST_F(SymbolLookups, OneDigitYearIsTheNextContractOfItsDecade)
         while (expected < year || (expected == year && contractMonth < month))
             expected += 10;
         const std::string symbol = std::string("ES ") + letter + "5";
-        EXPECT_EQ(db.GetFuturesContractName(symbol, kESignal), "E-mini S&P 500, " +
-                                                                   foundation::App().GetMonthName(contractMonth, true) +
-                                                                   " " + std::to_string(expected))
+        EXPECT_EQ(m_db.GetFuturesContractName(symbol, kESignal),
+                  "E-mini S&P 500, " + foundation::App().GetMonthName(contractMonth, true) + " " +
+                      std::to_string(expected))
             << symbol;
     }
 }
@@ -185,35 +185,35 @@ TEST_F(SymbolLookups, SecurityNames)
     };
     for (const NameCase& c : cases) {
         short type = c.marketType;
-        EXPECT_EQ(db.LookupSymbolName(c.symbol, type, c.group, c.dataSource), c.expected)
+        EXPECT_EQ(m_db.LookupSymbolName(c.symbol, type, c.group, c.dataSource), c.expected)
             << c.symbol << " group " << c.group << " source " << c.dataSource;
         EXPECT_EQ(type, c.expectedType) << c.symbol << " group " << c.group << " source " << c.dataSource;
     }
-    EXPECT_FALSE(db.IsOpen());
+    EXPECT_FALSE(m_db.IsOpen());
 }
 
 TEST_F(SymbolLookups, AnOpenDatabaseStaysOpen)
 {
-    db.Open();
-    ASSERT_TRUE(db.IsOpen());
+    m_db.Open();
+    ASSERT_TRUE(m_db.IsOpen());
     short type = 0;
-    EXPECT_EQ(db.LookupSymbolName("KO", type, 0, kAny), "The Coca-Cola Company");
-    EXPECT_TRUE(db.IsOpen());
+    EXPECT_EQ(m_db.LookupSymbolName("KO", type, 0, kAny), "The Coca-Cola Company");
+    EXPECT_TRUE(m_db.IsOpen());
 }
 
 TEST_F(SymbolLookups, WithoutTheDatabaseOnlyTheTextRulesApply)
 {
-    scratch = tdbtest::UniqueTempFolder("orvanta-tdb-");
-    foundation::App().SetInstallDirectory(scratch.string());
+    m_scratch = tdbtest::UniqueTempFolder("orvanta-tdb-");
+    foundation::App().SetInstallDirectory(m_scratch.string());
     short type = 0;
-    EXPECT_EQ(db.LookupSymbolName("IBM-NYSE-STK", type, 0, kIB), " (Nyse)");
+    EXPECT_EQ(m_db.LookupSymbolName("IBM-NYSE-STK", type, 0, kIB), " (Nyse)");
     EXPECT_EQ(type, 1);
     type = 0;
-    EXPECT_EQ(db.LookupSymbolName("EURUSD", type, 0, kAny), "EUR/USD");
+    EXPECT_EQ(m_db.LookupSymbolName("EURUSD", type, 0, kAny), "EUR/USD");
     EXPECT_EQ(type, 4);
-    EXPECT_EQ(db.ConvertForexSymbol("GBP A1-FX", kESignal), "USD/GBP (A1)") << "no row says GBP is quoted as GBP/USD";
-    EXPECT_EQ(db.GetFuturesContractName("ES H05", kESignal), "");
-    EXPECT_EQ(db.GetStatus(), kKDBFailed);
+    EXPECT_EQ(m_db.ConvertForexSymbol("GBP A1-FX", kESignal), "USD/GBP (A1)") << "no row says GBP is quoted as GBP/USD";
+    EXPECT_EQ(m_db.GetFuturesContractName("ES H05", kESignal), "");
+    EXPECT_EQ(m_db.GetStatus(), kKDBFailed);
 }
 
 } // namespace
@@ -225,9 +225,8 @@ protected:
     CUDBDataTradingData Untouched()
     {
         CUDBDataTradingData f;
-        f.m_lFlags = 0x10;
-        f.m_dMinPriceMovement = f.m_dMinPriceEquivalent = f.m_dBidAskSpread = f.m_dMarginInitial = f.m_dMarginMaint =
-            -7.0;
+        f.m_flags = 0x10;
+        f.m_minPriceMovement = f.m_minPriceEquivalent = f.m_bidAskSpread = f.m_marginInitial = f.m_marginMaint = -7.0;
         return f;
     }
 };
@@ -235,50 +234,50 @@ protected:
 TEST_F(TradingSettings, UnknownMarketBecomesStock)
 {
     CUDBDataTradingData f = Untouched();
-    EXPECT_FALSE(db.LookupTradingSettings(0, "IBM", kAny, f));
-    EXPECT_EQ(f.m_nMarketType, 1);
-    EXPECT_EQ(f.m_dMinPriceMovement, -7.0);
+    EXPECT_FALSE(m_db.LookupTradingSettings(0, "IBM", kAny, f));
+    EXPECT_EQ(f.m_marketType, 1);
+    EXPECT_EQ(f.m_minPriceMovement, -7.0);
     f = Untouched();
-    EXPECT_FALSE(db.LookupTradingSettings(3, "^DJI", kAny, f));
-    EXPECT_EQ(f.m_nMarketType, 3);
-    EXPECT_EQ(f.m_dMarginInitial, -7.0);
+    EXPECT_FALSE(m_db.LookupTradingSettings(3, "^DJI", kAny, f));
+    EXPECT_EQ(f.m_marketType, 3);
+    EXPECT_EQ(f.m_marginInitial, -7.0);
 }
 
 TEST_F(TradingSettings, ForexPairsGetTheSpreadAndTheUsdCounterFlag)
 {
     CUDBDataTradingData f = Untouched();
-    EXPECT_FALSE(db.LookupTradingSettings(4, "EURUSD", kAny, f));
-    EXPECT_EQ(f.m_nMarketType, 4);
-    EXPECT_EQ(f.m_dBidAskSpread, 5.0);
-    EXPECT_EQ(f.m_dMinPriceMovement, 0.0);
-    EXPECT_EQ(f.m_lFlags, 0x11);
-    EXPECT_EQ(f.m_dMarginInitial, -7.0) << "other members stay";
+    EXPECT_FALSE(m_db.LookupTradingSettings(4, "EURUSD", kAny, f));
+    EXPECT_EQ(f.m_marketType, 4);
+    EXPECT_EQ(f.m_bidAskSpread, 5.0);
+    EXPECT_EQ(f.m_minPriceMovement, 0.0);
+    EXPECT_EQ(f.m_flags, 0x11);
+    EXPECT_EQ(f.m_marginInitial, -7.0) << "other members stay";
     f = Untouched();
-    EXPECT_FALSE(db.LookupTradingSettings(4, "USDJPY", kAny, f));
-    EXPECT_EQ(f.m_lFlags, 0x10);
+    EXPECT_FALSE(m_db.LookupTradingSettings(4, "USDJPY", kAny, f));
+    EXPECT_EQ(f.m_flags, 0x10);
 }
 
 TEST_F(TradingSettings, FuturesTakeTheContractsFigures)
 {
-    db.Open();
-    ASSERT_TRUE(db.IsOpen());
+    m_db.Open();
+    ASSERT_TRUE(m_db.IsOpen());
     CUDBDataTradingData f = Untouched();
-    EXPECT_TRUE(db.LookupTradingSettings(5, "@ESH5", kIQFeed, f));
-    EXPECT_EQ(f.m_nMarketType, 5);
-    EXPECT_DOUBLE_EQ(f.m_dMinPriceMovement, 0.25);
-    EXPECT_DOUBLE_EQ(f.m_dMinPriceEquivalent, 12.5);
-    EXPECT_GT(f.m_dMarginInitial, 0.0);
-    EXPECT_GT(f.m_dMarginMaint, 0.0);
-    EXPECT_EQ(f.m_dBidAskSpread, -7.0);
+    EXPECT_TRUE(m_db.LookupTradingSettings(5, "@ESH5", kIQFeed, f));
+    EXPECT_EQ(f.m_marketType, 5);
+    EXPECT_DOUBLE_EQ(f.m_minPriceMovement, 0.25);
+    EXPECT_DOUBLE_EQ(f.m_minPriceEquivalent, 12.5);
+    EXPECT_GT(f.m_marginInitial, 0.0);
+    EXPECT_GT(f.m_marginMaint, 0.0);
+    EXPECT_EQ(f.m_bidAskSpread, -7.0);
 
     f = Untouched();
-    EXPECT_TRUE(db.LookupTradingSettings(5, "FGBL Z25", kAny, f));
-    EXPECT_DOUBLE_EQ(f.m_dMinPriceEquivalent, 10.0);
+    EXPECT_TRUE(m_db.LookupTradingSettings(5, "FGBL Z25", kAny, f));
+    EXPECT_DOUBLE_EQ(f.m_minPriceEquivalent, 10.0);
 
     f = Untouched();
-    EXPECT_FALSE(db.LookupTradingSettings(5, "QQQ H5", kAny, f));
-    EXPECT_EQ(f.m_dMinPriceMovement, 0.0) << "the figures are cleared when no contract is known";
-    EXPECT_EQ(f.m_dMarginInitial, 0.0);
+    EXPECT_FALSE(m_db.LookupTradingSettings(5, "QQQ H5", kAny, f));
+    EXPECT_EQ(f.m_minPriceMovement, 0.0) << "the figures are cleared when no contract is known";
+    EXPECT_EQ(f.m_marginInitial, 0.0);
 }
 
 } // namespace

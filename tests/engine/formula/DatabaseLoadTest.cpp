@@ -29,14 +29,14 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        dir = fs::temp_directory_path() / ("orvanta-formula-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir);
-        db.Create((dir / CMDBDatabase::kFileName).string());
-        CMDBFunctionDefsTable defs(&db);
-        CMDBFunctionDefInputsTable defInputs(&db);
-        CMDBFunctionStepsTable steps(&db);
-        CMDBFunctionStepInputsTable stepInputs(&db);
-        CMDBFunctionDLLsTable dlls(&db);
+        m_dir = fs::temp_directory_path() / ("orvanta-formula-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(m_dir);
+        m_db.Create((m_dir / CMDBDatabase::kFileName).string());
+        CMDBFunctionDefsTable defs(&m_db);
+        CMDBFunctionDefInputsTable defInputs(&m_db);
+        CMDBFunctionStepsTable steps(&m_db);
+        CMDBFunctionStepInputsTable stepInputs(&m_db);
+        CMDBFunctionDLLsTable dlls(&m_db);
         for (CKDBTable* table : std::initializer_list<CKDBTable*>{&defs, &defInputs, &steps, &stepInputs, &dlls}) {
             ASSERT_TRUE(table->OpenOrCreate(true, 0));
             table->Close();
@@ -45,15 +45,15 @@ protected:
     }
     void TearDown() override
     {
-        db.Close();
-        fs::remove_all(dir);
+        m_db.Close();
+        fs::remove_all(m_dir);
     }
 
     void AddDefinition(int id, short kind, short inputs, int flags = 0)
     {
-        db.Execute("INSERT INTO [Function Defs] ([Function Def ID], [Type], [Number Of Inputs], [Flags], "
-                   "[Name In Formula]) VALUES (?, ?, ?, ?, ?)",
-                   {id, static_cast<int>(kind), static_cast<int>(inputs), flags, "F" + std::to_string(id)});
+        m_db.Execute("INSERT INTO [Function Defs] ([Function Def ID], [Type], [Number Of Inputs], [Flags], "
+                     "[Name In Formula]) VALUES (?, ?, ?, ?, ?)",
+                     {id, static_cast<int>(kind), static_cast<int>(inputs), flags, "F" + std::to_string(id)});
     }
     // Steps are numbered in the order they are added; the step's rows are stored in reverse so
     // that the reader has to sort them.
@@ -61,13 +61,13 @@ protected:
     {
         const int stepId = ++m_lastStepId;
         const int order = ++m_orders[definitionId];
-        db.Execute("INSERT INTO [Function Steps] ([Function Step ID], [Function Def ID], [Order], "
-                   "[Perform Function Def ID], [Flags]) VALUES (?, ?, ?, ?, ?)",
-                   {stepId, definitionId, order, performId, flags});
+        m_db.Execute("INSERT INTO [Function Steps] ([Function Step ID], [Function Def ID], [Order], "
+                     "[Perform Function Def ID], [Flags]) VALUES (?, ?, ?, ?, ?)",
+                     {stepId, definitionId, order, performId, flags});
         for (int i = static_cast<int>(args.size()); i >= 1; --i)
-            db.Execute("INSERT INTO [Function Step Inputs] ([Function Step ID], [Order], [Input Column], "
-                       "[Numeric Value]) VALUES (?, ?, ?, ?)",
-                       {stepId, i, static_cast<int>(args[i - 1].column), args[i - 1].value});
+            m_db.Execute("INSERT INTO [Function Step Inputs] ([Function Step ID], [Order], [Input Column], "
+                         "[Numeric Value]) VALUES (?, ?, ?, ?)",
+                         {stepId, i, static_cast<int>(args[i - 1].column), args[i - 1].value});
     }
     void AddStep(int definitionId, Primitive p, const std::vector<Arg>& args, int flags = 0)
     {
@@ -75,13 +75,13 @@ protected:
     }
     void AddInput(int definitionId, int order, short type, double defaultValue)
     {
-        db.Execute("INSERT INTO [Function Def Inputs] ([Function Def ID], [Order], [Type], [Default Value]) "
-                   "VALUES (?, ?, ?, ?)",
-                   {definitionId, order, static_cast<int>(type), defaultValue});
+        m_db.Execute("INSERT INTO [Function Def Inputs] ([Function Def ID], [Order], [Type], [Default Value]) "
+                     "VALUES (?, ?, ?, ?)",
+                     {definitionId, order, static_cast<int>(type), defaultValue});
     }
 
-    fs::path dir;
-    CMDBDatabase db;
+    fs::path m_dir;
+    CMDBDatabase m_db;
 
 private:
     int m_lastStepId = 0;
@@ -104,7 +104,7 @@ TEST_F(FunctionDatabaseTest, LoadsAComposedDefinition)
     AddStep(20002, Primitive::Subtract, {StepValue(3), StepValue(2)});
 
     CFunctionDefinition d;
-    ASSERT_TRUE(d.Load(&db, 20002));
+    ASSERT_TRUE(d.Load(&m_db, 20002));
     EXPECT_EQ(d.GetStepCount(), 4);
     EXPECT_EQ(d.GetStep(3)->GetReferenceOrder(), 1);
     EXPECT_EQ(d.GetStep(1)->GetConstant(2), 3.0);
@@ -129,8 +129,8 @@ TEST_F(FunctionDatabaseTest, LoadsAPrimitiveDefinitionAndItsGeneKinds)
     AddInput(static_cast<int>(Primitive::Highest), 2, engine::kInputInteger, 10);
     AddInput(static_cast<int>(Primitive::Highest), 1, engine::kInputSeries, 0);
     CFunctionDefinition d;
-    ASSERT_TRUE(d.Load(&db, static_cast<int>(Primitive::Highest)));
-    ASSERT_TRUE(d.LoadInputTypes(&db));
+    ASSERT_TRUE(d.Load(&m_db, static_cast<int>(Primitive::Highest)));
+    ASSERT_TRUE(d.LoadInputTypes(&m_db));
     EXPECT_EQ(d.GetInputType(0), 1);
     EXPECT_EQ(d.GetInputType(1), 2);
     CNumericVector setup(3);
@@ -142,33 +142,33 @@ TEST_F(FunctionDatabaseTest, LoadsAPrimitiveDefinitionAndItsGeneKinds)
 TEST_F(FunctionDatabaseTest, MissingDefinitionsAndDatabasesFail)
 {
     CFunctionDefinition d;
-    EXPECT_FALSE(d.Load(&db, 20009));
+    EXPECT_FALSE(d.Load(&m_db, 20009));
     EXPECT_FALSE(d.Load(static_cast<CKDBDatabase*>(nullptr), 20009));
     EXPECT_TRUE(d.IsFailed());
     // Nor does anything come out of a closed database.
     AddDefinition(20001, engine::kDefinitionFunction, 0);
-    db.Close();
-    EXPECT_FALSE(d.Load(&db, 20001));
+    m_db.Close();
+    EXPECT_FALSE(d.Load(&m_db, 20001));
 }
 
 TEST_F(FunctionDatabaseTest, ExternalDefinitionsReadTheirLibraryRow)
 {
     AddDefinition(20003, engine::kDefinitionFunction, 1, engine::kDefinitionExternalDll);
-    db.Execute("INSERT INTO [Function DLLs] ([Function Def ID], [Function Prefix], [DLL Name], [DLL Path]) "
-               "VALUES (?, ?, ?, ?)",
-               {20003, "Mine", "libmine", "/home/u/Functions/"});
+    m_db.Execute("INSERT INTO [Function DLLs] ([Function Def ID], [Function Prefix], [DLL Name], [DLL Path]) "
+                 "VALUES (?, ?, ?, ?)",
+                 {20003, "Mine", "libmine", "/home/u/Functions/"});
     AddDefinition(20004, engine::kDefinitionFunction, 1, engine::kDefinitionExternalDll);
 
     // No library layer is installed: the bound library cannot be loaded.
     CFunctionDefinition d;
-    EXPECT_FALSE(d.Load(&db, 20003));
+    EXPECT_FALSE(d.Load(&m_db, 20003));
     bool named = false;
     for (const auto& m : foundation::App().Messages())
         named = named || m.text.find("/home/u/Functions/libmine") != std::string::npos;
     EXPECT_TRUE(named);
     // Without a library row the definition loads and cannot be prepared.
     CFunctionDefinition none;
-    EXPECT_TRUE(none.Load(&db, 20004));
+    EXPECT_TRUE(none.Load(&m_db, 20004));
     EXPECT_FALSE(none.ComputeLags(SeriesSetup(none)));
 }
 
@@ -180,13 +180,13 @@ TEST_F(FunctionDatabaseTest, StateSurvivesInThePortfolio)
     AddStep(20001, Primitive::Add, {StepValue(1), StepValue(2)});
 
     CUDBDatabase portfolio;
-    portfolio.Create((dir / "BWVQPort.mdb").string());
+    portfolio.Create((m_dir / "BWVQPort.mdb").string());
     CUDBFieldFunctionStateTable table(&portfolio);
     ASSERT_TRUE(table.OpenOrCreate(true, 0));
     table.Close();
 
     CFunctionDefinition a, b;
-    ASSERT_TRUE(a.Load(&db, 20001));
+    ASSERT_TRUE(a.Load(&m_db, 20001));
     ASSERT_TRUE(a.ComputeLags(SeriesSetup(a)));
     RunBars(a, Column({1, 2, 3, 4, 5}));
     {
@@ -197,7 +197,7 @@ TEST_F(FunctionDatabaseTest, StateSurvivesInThePortfolio)
         ASSERT_TRUE(a.SaveState(store, 12, index, false));
         EXPECT_EQ(index, a.GetValueBuffer().Rows() * a.GetValueBuffer().Columns());
     }
-    ASSERT_TRUE(b.Load(&db, 20001));
+    ASSERT_TRUE(b.Load(&m_db, 20001));
     ASSERT_TRUE(b.ComputeLags(SeriesSetup(b)));
     {
         CUDBFieldFunctionStateSet set(&portfolio);

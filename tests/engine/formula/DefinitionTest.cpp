@@ -470,7 +470,7 @@ TEST(Definition, ExchangeInfoAndRandomReachNestedSteps)
     Prepare(d, source, 20002);
     EXPECT_TRUE(d.UsesExchangeTime());
     CExchangeInfo exchange;
-    exchange.m_zone.Bias = -60;
+    exchange.m_zone.bias = -60;
     d.AttachExchangeInfo(&exchange);
     CFunctionDefinition* inner = d.GetStep(1)->GetNestedDefinition();
     EXPECT_EQ(inner->GetStep(1)->GetExchangeInfo(), &exchange);

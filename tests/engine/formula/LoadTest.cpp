@@ -16,10 +16,10 @@ namespace {
 // A source whose step-input reads fail for one step.
 class FailingInputsSource : public engine::MemoryDefinitionSource {
 public:
-    std::int32_t failingStep = 0;
+    std::int32_t m_failingStep = 0;
     std::vector<engine::FunctionStepInputRow> ReadStepInputs(std::int32_t stepId) override
     {
-        if (stepId == failingStep)
+        if (stepId == m_failingStep)
             throw std::runtime_error("step inputs unreadable");
         return MemoryDefinitionSource::ReadStepInputs(stepId);
     }
@@ -28,12 +28,12 @@ public:
 // A source whose step rows come back with the orders given.
 class ReorderedSource : public engine::MemoryDefinitionSource {
 public:
-    std::vector<short> orders;
+    std::vector<short> m_orders;
     std::vector<engine::FunctionStepRow> ReadSteps(std::int32_t definitionId) override
     {
         std::vector<engine::FunctionStepRow> rows = MemoryDefinitionSource::ReadSteps(definitionId);
-        for (size_t i = 0; i < rows.size() && i < orders.size(); ++i)
-            rows[i].order = orders[i];
+        for (size_t i = 0; i < rows.size() && i < m_orders.size(); ++i)
+            rows[i].order = m_orders[i];
         return rows;
     }
 };
@@ -49,14 +49,14 @@ bool HasMessageContaining(const std::string& text)
 // A library that sums its inputs and keeps a count of its calls as its memory.
 class FakeLibrary : public engine::ExternalFunctionLibrary {
 public:
-    double calls = 0;
-    bool createMemory = true;
-    short lag = 3;
-    bool ownPrevious = false;
+    double m_calls = 0;
+    bool m_createMemory = true;
+    short m_lag = 3;
+    bool m_ownPrevious = false;
 
     double Perform(const double* inputs, int count) override
     {
-        ++calls;
+        ++m_calls;
         double sum = 0;
         for (int i = 0; i < count; ++i)
             sum += inputs[i];
@@ -64,40 +64,40 @@ public:
     }
     bool ComputeExtents(const double*, int, short& outLag, short& outLead) override
     {
-        outLag = lag;
+        outLag = m_lag;
         outLead = 1;
-        return createMemory;
+        return m_createMemory;
     }
-    void ClearMemory() override { calls = 0; }
-    bool UsesOwnPreviousValues() override { return ownPrevious; }
+    void ClearMemory() override { m_calls = 0; }
+    bool UsesOwnPreviousValues() override { return m_ownPrevious; }
     bool SaveState(engine::FunctionStateStore& store, std::int32_t fieldId, std::int32_t& index,
                    bool overwrite) override
     {
-        return store.WriteValue(fieldId, index++, calls, overwrite);
+        return store.WriteValue(fieldId, index++, m_calls, overwrite);
     }
     bool RestoreState(engine::FunctionStateStore& store) override
     {
         bool ok = true;
-        calls = store.ReadValue(ok);
+        m_calls = store.ReadValue(ok);
         return ok;
     }
 };
 
 class FakeBinder : public engine::ExternalFunctionBinder {
 public:
-    FakeLibrary* last = nullptr;
-    std::string file, prefix;
+    FakeLibrary* m_last = nullptr;
+    std::string m_file, m_prefix;
     std::unique_ptr<engine::ExternalFunctionLibrary> Bind(const std::string& fileName, const std::string& prefixName,
                                                           std::string& error) override
     {
-        file = fileName;
-        prefix = prefixName;
+        m_file = fileName;
+        m_prefix = prefixName;
         if (fileName == "missing.so") {
             error = "no such file";
             return nullptr;
         }
         auto library = std::make_unique<FakeLibrary>();
-        last = library.get();
+        m_last = library.get();
         return library;
     }
 };
@@ -145,7 +145,7 @@ TEST(Load, StepInputsThatCannotBeReadAreReportedAndLoadingGoesOn)
 {
     FailingInputsSource source;
     source.AddDefinition(Def(20000, 1), {S(Primitive::Identity, {In(1)}), S(Primitive::ConstantOne, {C(9)})});
-    source.failingStep = source.ReadSteps(20000)[1].stepId;
+    source.m_failingStep = source.ReadSteps(20000)[1].stepId;
     foundation::App().ClearMessages();
     CFunctionDefinition d;
     EXPECT_TRUE(d.Load(source, 20000));
@@ -157,7 +157,7 @@ TEST(Load, StepsOutOfOrderFail)
 {
     ReorderedSource source;
     source.AddDefinition(Def(20000, 1), {S(Primitive::Identity, {In(1)}), S(Primitive::Negate, {StepValue(1)})});
-    source.orders = {1, 3};
+    source.m_orders = {1, 3};
     foundation::App().ClearMessages();
     CFunctionDefinition d;
     EXPECT_FALSE(d.Load(source, 20000));
@@ -253,9 +253,9 @@ TEST(Load, ExternalDefinitionsAreDrivenThroughTheirLibrary)
 
     CFunctionDefinition d;
     ASSERT_TRUE(d.Load(source, 20000));
-    EXPECT_EQ(binder.file, "/home/u/Functions/libmine.so");
-    EXPECT_EQ(binder.prefix, "Mine");
-    FakeLibrary* library = binder.last;
+    EXPECT_EQ(binder.m_file, "/home/u/Functions/libmine.so");
+    EXPECT_EQ(binder.m_prefix, "Mine");
+    FakeLibrary* library = binder.m_last;
     ASSERT_TRUE(d.ComputeLags(SeriesSetup(d)));
     EXPECT_EQ(d.GetLag(), 3);
     EXPECT_EQ(d.GetLead(), 1);
@@ -264,7 +264,7 @@ TEST(Load, ExternalDefinitionsAreDrivenThroughTheirLibrary)
     const double bar[] = {2, 3};
     EXPECT_EQ(d.Evaluate(bar, 2), 5.0);
     EXPECT_FALSE(d.UsesOwnPreviousValues(false));
-    library->ownPrevious = true;
+    library->m_ownPrevious = true;
     EXPECT_TRUE(d.UsesOwnPreviousValues(true));
 
     engine::MemoryFunctionStateStore store;
@@ -272,11 +272,11 @@ TEST(Load, ExternalDefinitionsAreDrivenThroughTheirLibrary)
     EXPECT_TRUE(d.SaveState(store, 5, index, false));
     EXPECT_EQ(index, 11);
     d.ClearState();
-    EXPECT_EQ(library->calls, 0.0);
+    EXPECT_EQ(library->m_calls, 0.0);
     EXPECT_TRUE(d.RestoreState(store));
-    EXPECT_EQ(library->calls, 1.0);
+    EXPECT_EQ(library->m_calls, 1.0);
 
-    library->createMemory = false;
+    library->m_createMemory = false;
     EXPECT_FALSE(d.ComputeLags(SeriesSetup(d)));
     engine::InstallExternalFunctionBinder(nullptr);
 }

@@ -382,7 +382,7 @@ TEST(Primitives, BarTimeUtcConvertsFromTheExchangeZone)
     Prepare(d, source, 20000);
     ASSERT_TRUE(d.UsesExchangeTime());
     CExchangeInfo exchange;
-    exchange.m_zone.Bias = 300; // UTC-5 all year
+    exchange.m_zone.bias = 300; // UTC-5 all year
     d.AttachExchangeInfo(&exchange);
     const double local = foundation::DateTime(2024, 1, 10, 10, 0, 0).Value();
     EXPECT_TRUE(SameValue(foundation::DateTime(2024, 1, 10, 15, 0, 0).Value(), d.Evaluate(&local, 1)));

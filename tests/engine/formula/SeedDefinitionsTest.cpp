@@ -34,7 +34,7 @@ public:
     explicit SeedFile(const fs::path& path)
     {
         Open(path.string(), false, true);
-        m_nStatus = kKDBOpen;
+        m_status = kKDBOpen;
     }
 };
 
@@ -80,28 +80,23 @@ protected:
         CMDBFunctionGroupsSet groupSet(seed.get());
         groupSet.Open(kDaoReadOnly);
         for (; !groupSet.IsEOF(); groupSet.MoveNext())
-            groups[groupSet.m_lFunctionGroupId] = {groupSet.m_strName, groupSet.m_strDescription, groupSet.m_nType,
-                                                   groupSet.m_nLock};
+            groups[groupSet.m_functionGroupId] = {groupSet.m_name, groupSet.m_description, groupSet.m_type,
+                                                  groupSet.m_lock};
         groupSet.Close();
 
         CMDBFunctionDefsSet defSet(seed.get());
         defSet.Open(kDaoReadOnly);
         for (; !defSet.IsEOF(); defSet.MoveNext())
-            definitions[defSet.m_lFunctionDefId] = {defSet.m_lFunctionGroupId,
-                                                    defSet.m_nType,
-                                                    defSet.m_strNameInSelection,
-                                                    defSet.m_strNameInFormula,
-                                                    defSet.m_strDescription,
-                                                    defSet.m_nNumberOfInputs,
-                                                    defSet.m_lFlags,
-                                                    {}};
+            definitions[defSet.m_functionDefId] = {
+                defSet.m_functionGroupId, defSet.m_type,           defSet.m_nameInSelection, defSet.m_nameInFormula,
+                defSet.m_description,     defSet.m_numberOfInputs, defSet.m_flags,           {}};
         defSet.Close();
 
         CMDBFunctionDefInputsSet inputSet(seed.get());
         inputSet.Open(kDaoReadOnly);
         for (; !inputSet.IsEOF(); inputSet.MoveNext())
-            definitions[inputSet.m_lFunctionDefId].inputs[inputSet.m_nOrder] = {
-                inputSet.m_strDefaultName, inputSet.m_nType, inputSet.m_dDefaultValue};
+            definitions[inputSet.m_functionDefId].inputs[inputSet.m_order] = {inputSet.m_defaultName, inputSet.m_type,
+                                                                              inputSet.m_defaultValue};
         inputSet.Close();
 
         CMDBFunctionStepsSet stepSet(seed.get());

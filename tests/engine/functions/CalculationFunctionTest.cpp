@@ -23,20 +23,20 @@ protected:
         CalculationTest::SetUp();
         AddMomentumAndAverage(kMomentum, kAverage);
 
-        series = AddSeries({"Close", "Mom", "Avg", "Alert"});
-        AddRows(series, closes, {"Close"});
-        close = AddField(series, "Close");
+        m_series = AddSeries({"Close", "Mom", "Avg", "Alert"});
+        AddRows(m_series, m_closes, {"Close"});
+        m_close = AddField(m_series, "Close");
     }
 
     // A calculation field of the definition with the close as input 1 and the constants after it.
     long AddCalculationOnClose(const std::string& name, int definition, const std::vector<double>& constants = {})
     {
-        return AddCalculationOn(series, close, name, definition, constants);
+        return AddCalculationOn(m_series, m_close, name, definition, constants);
     }
 
-    std::vector<double> closes{10, 12, 11, 15, 14, 18, 20, 19, 25, 24};
-    long series = 0;
-    long close = 0;
+    std::vector<double> m_closes{10, 12, 11, 15, 14, 18, 20, 19, 25, 24};
+    long m_series = 0;
+    long m_close = 0;
 };
 
 // Each definition is computed bar by bar from the close and its constants, missing until its
@@ -51,8 +51,12 @@ TEST_F(CalculationFunctionTest, ComputesItsDefinitionOverTheSeries)
         std::function<double(int)> expected; // by bar; M before the history is there
     };
     const std::vector<Case> cases = {
-        {"Mom", kMomentum, {}, 1, [&](int i) { return i < 1 ? M : closes[i] - closes[i - 1]; }},
-        {"Avg", kAverage, {3}, 2, [&](int i) { return i < 2 ? M : (closes[i] + closes[i - 1] + closes[i - 2]) / 3; }},
+        {"Mom", kMomentum, {}, 1, [&](int i) { return i < 1 ? M : m_closes[i] - m_closes[i - 1]; }},
+        {"Avg",
+         kAverage,
+         {3},
+         2,
+         [&](int i) { return i < 2 ? M : (m_closes[i] + m_closes[i - 1] + m_closes[i - 2]) / 3; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,7 +67,7 @@ TEST_F(CalculationFunctionTest, ComputesItsDefinitionOverTheSeries)
         EXPECT_EQ(f->GetDefinitionId(), c.definition);
         CFunctionInputPtrList inputs;
         CFunctionOutputPtrList outputs;
-        LoadInputs(inputs, field, series);
+        LoadInputs(inputs, field, m_series);
         LoadOutputs(outputs, field);
         f->Initialize(inputs, outputs, false);
         ASSERT_FALSE(f->HasDefinitionError()) << MessageTexts();
@@ -75,7 +79,7 @@ TEST_F(CalculationFunctionTest, ComputesItsDefinitionOverTheSeries)
         EXPECT_FALSE(f->IsAlert());
 
         const std::vector<double> values = Run(*f, inputs, outputs, Day(0));
-        ASSERT_EQ(values.size(), closes.size());
+        ASSERT_EQ(values.size(), m_closes.size());
         for (int i = 0; i < static_cast<int>(values.size()); ++i)
             EXPECT_DOUBLE_EQ(values[i], c.expected(i)) << "bar " << i;
     }
@@ -88,7 +92,7 @@ TEST_F(CalculationFunctionTest, SavedStateContinuesTheRun)
     const long field = AddCalculationOnClose("Avg", kAverage, {4});
     CFunctionInputPtrList inputs;
     CFunctionOutputPtrList outputs;
-    LoadInputs(inputs, field, series);
+    LoadInputs(inputs, field, m_series);
     LoadOutputs(outputs, field);
 
     auto whole = MakeFunction(field);
@@ -101,21 +105,21 @@ TEST_F(CalculationFunctionTest, SavedStateContinuesTheRun)
         first->Initialize(inputs, outputs, false);
         first->ClearState(inputs, outputs);
         Run(*first, inputs, outputs, Day(0), Day(k));
-        db.Execute("DELETE FROM [Field Function State]");
-        ASSERT_TRUE(first->SaveState(&db, false));
-        ASSERT_TRUE(first->SaveState(&db, true)) << "the rows are overwritten in place";
+        m_db.Execute("DELETE FROM [Field Function State]");
+        ASSERT_TRUE(first->SaveState(&m_db, false));
+        ASSERT_TRUE(first->SaveState(&m_db, true)) << "the rows are overwritten in place";
 
         auto second = MakeFunction(field);
         second->Initialize(inputs, outputs, false);
-        ASSERT_TRUE(second->RestoreState(&db));
+        ASSERT_TRUE(second->RestoreState(&m_db));
         const std::vector<double> rest = Run(*second, inputs, outputs, Day(k + 1));
-        ASSERT_EQ(rest.size(), closes.size() - static_cast<std::size_t>(k) - 1);
+        ASSERT_EQ(rest.size(), m_closes.size() - static_cast<std::size_t>(k) - 1);
         for (std::size_t i = 0; i < rest.size(); ++i)
             EXPECT_DOUBLE_EQ(rest[i], all[static_cast<std::size_t>(k) + 1 + i]) << "bar " << k + 1 + i;
     }
 
     // One row too many: the stored state is not this definition's.
-    CUDBFieldFunctionStateSet state(&db);
+    CUDBFieldFunctionStateSet state(&m_db);
     state.OpenForField(field);
     long rows = 0;
     for (; !state.IsEOF(); state.MoveNext())
@@ -126,8 +130,8 @@ TEST_F(CalculationFunctionTest, SavedStateContinuesTheRun)
     state.Close();
     auto third = MakeFunction(field);
     third->Initialize(inputs, outputs, false);
-    EXPECT_FALSE(third->RestoreState(&db));
-    EXPECT_FALSE(third->SaveState(&db, true)) << "overwriting leaves a row over";
+    EXPECT_FALSE(third->RestoreState(&m_db));
+    EXPECT_FALSE(third->SaveState(&m_db, true)) << "overwriting leaves a row over";
 }
 
 // Every failure of the set-up leaves the definition-error mark, and such a function computes the
@@ -149,13 +153,13 @@ TEST_F(CalculationFunctionTest, InitialisationFailures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const long field = AddCalculation(series, c.name, c.definition);
-        AddInput(field, c.inputOrder, close);
-        available = c.database;
+        const long field = AddCalculation(m_series, c.name, c.definition);
+        AddInput(field, c.inputOrder, m_close);
+        m_available = c.database;
         auto f = MakeFunction(field);
         CFunctionInputPtrList inputs;
         CFunctionOutputPtrList outputs;
-        LoadInputs(inputs, field, series);
+        LoadInputs(inputs, field, m_series);
         LoadOutputs(outputs, field);
         f->Initialize(inputs, outputs, false);
         EXPECT_TRUE(f->HasDefinitionError());
@@ -164,14 +168,14 @@ TEST_F(CalculationFunctionTest, InitialisationFailures)
         in[0] = 5;
         f->Perform(in, out);
         EXPECT_EQ(out[0], M);
-        available = true;
+        m_available = true;
     }
 
     const long field = AddCalculationOnClose("Twice", kMomentum);
     auto f = MakeFunction(field);
     CFunctionInputPtrList inputs;
     CFunctionOutputPtrList outputs;
-    LoadInputs(inputs, field, series);
+    LoadInputs(inputs, field, m_series);
     f->Initialize(inputs, outputs, false);
     ASSERT_FALSE(f->HasDefinitionError());
     CNumericVector none(0), out(1);
@@ -190,7 +194,7 @@ TEST_F(CalculationFunctionTest, ExchangeTimeNeedsTheSeriesExchange)
     auto f = MakeFunction(field);
     CFunctionInputPtrList inputs;
     CFunctionOutputPtrList outputs;
-    LoadInputs(inputs, field, series);
+    LoadInputs(inputs, field, m_series);
     LoadOutputs(outputs, field);
     f->Initialize(inputs, outputs, false);
     EXPECT_TRUE(f->HasDefinitionError()) << "the series has [Exchange ID] 0";
@@ -201,11 +205,11 @@ TEST_F(CalculationFunctionTest, CreatedByTheFieldFactory)
 {
     const long field = AddCalculationOnClose("Mom", kMomentum);
     engine::RegisterCalculationFunction();
-    CUDBFieldsSet row(&db);
+    CUDBFieldsSet row(&m_db);
     row.SetFilterId(CUDBFieldsTable::kFieldID, field);
     row.Open();
     engine::FieldFunctionStatus status{};
-    auto f = engine::CreateFieldFunction(db, row, false, 0, &status);
+    auto f = engine::CreateFieldFunction(m_db, row, false, 0, &status);
     engine::SetFunctionCreator(engine::FunctionClass::kCalculation, nullptr);
     ASSERT_TRUE(f);
     EXPECT_EQ(status, engine::FieldFunctionStatus::kCreated);
@@ -219,7 +223,7 @@ class AlertServices : public LockServices {
 public:
     void FireAlertEvent(long long fieldId, DateTime date, const std::string& text, bool newest) override
     {
-        events.push_back({fieldId, date, text, newest});
+        m_events.push_back({fieldId, date, text, newest});
     }
     struct Event {
         long long fieldId;
@@ -227,7 +231,7 @@ public:
         std::string text;
         bool newest;
     };
-    std::vector<Event> events;
+    std::vector<Event> m_events;
 };
 
 class AlertTest : public CalculationFunctionTest {
@@ -235,29 +239,29 @@ protected:
     void SetUp() override
     {
         CalculationFunctionTest::SetUp();
-        foundation::InstallAppServices(&alerts);
+        foundation::InstallAppServices(&m_alerts);
         // The signal of input 1 (a threshold against input 2's constant) with the bar's date.
         AddDefinition(kAlert, engine::kDefinitionAlert, 3);
         AddStep(kAlert, Primitive::IsGreater, {In(1), In(2)});
     }
     void TearDown() override
     {
-        foundation::InstallAppServices(&services);
+        foundation::InstallAppServices(&m_services);
         CalculationFunctionTest::TearDown();
     }
 
     // An alert field on the close with constants 13 and 7 as inputs 2 and 3, initialised.
     std::unique_ptr<CCalculationFunction> MakeAlert(const std::string& notes)
     {
-        functions.Execute("DELETE FROM [Function Defs] WHERE [Primary Function Def ID] = ?", {DbValue(kAlert)});
+        m_functions.Execute("DELETE FROM [Function Defs] WHERE [Primary Function Def ID] = ?", {DbValue(kAlert)});
         AddAlertText(kAlert, notes);
-        field = AddCalculationOnClose("Alert", kAlert, {13, 7});
-        inputs = std::make_unique<CFunctionInputPtrList>();
-        outputs = std::make_unique<CFunctionOutputPtrList>();
-        LoadInputs(*inputs, field, series);
-        LoadOutputs(*outputs, field);
-        auto f = MakeFunction(field);
-        f->Initialize(*inputs, *outputs, false);
+        m_field = AddCalculationOnClose("Alert", kAlert, {13, 7});
+        m_inputs = std::make_unique<CFunctionInputPtrList>();
+        m_outputs = std::make_unique<CFunctionOutputPtrList>();
+        LoadInputs(*m_inputs, m_field, m_series);
+        LoadOutputs(*m_outputs, m_field);
+        auto f = MakeFunction(m_field);
+        f->Initialize(*m_inputs, *m_outputs, false);
         EXPECT_FALSE(f->HasDefinitionError()) << MessageTexts();
         return f;
     }
@@ -272,12 +276,12 @@ protected:
         f.Perform(in, out);
         return out[0];
     }
-    std::vector<foundation::RecordedMessage> Posted() const { return alerts.Messages(); }
+    std::vector<foundation::RecordedMessage> Posted() const { return m_alerts.Messages(); }
 
-    AlertServices alerts;
-    long field = 0;
-    std::unique_ptr<CFunctionInputPtrList> inputs;
-    std::unique_ptr<CFunctionOutputPtrList> outputs;
+    AlertServices m_alerts;
+    long m_field = 0;
+    std::unique_ptr<CFunctionInputPtrList> m_inputs;
+    std::unique_ptr<CFunctionOutputPtrList> m_outputs;
 };
 
 TEST_F(AlertTest, PlaceholdersAreExpandedForTheCurrentBar)
@@ -308,13 +312,13 @@ TEST_F(AlertTest, PlaceholdersAreExpandedForTheCurrentBar)
     };
     for (const Case& c : cases) {
         f->SetAlertText(c.text);
-        EXPECT_EQ(f->ExpandAlertText(*inputs), c.expected) << c.text;
+        EXPECT_EQ(f->ExpandAlertText(*m_inputs), c.expected) << c.text;
     }
 
     // At the first bar there is no previous row.
     auto fresh = MakeAlert("[5:0] [4:0]");
     Bar(*fresh, 0, 15);
-    EXPECT_EQ(fresh->ExpandAlertText(*inputs), "Null <error>");
+    EXPECT_EQ(fresh->ExpandAlertText(*m_inputs), "Null <error>");
 }
 
 TEST_F(AlertTest, AlertTextComesFromTheRuleSetNotes)
@@ -322,18 +326,18 @@ TEST_F(AlertTest, AlertTextComesFromTheRuleSetNotes)
     auto f = MakeAlert("Crossed [0:1]");
     EXPECT_EQ(f->GetAlertText(), "Crossed [0:1]");
     Bar(*f, 0, 15);
-    f->GenerateAlert(true, *inputs);
+    f->GenerateAlert(true, *m_inputs);
     ASSERT_EQ(Posted().size(), 1u);
     EXPECT_EQ(Posted()[0].text, "Crossed 13");
     EXPECT_EQ(Posted()[0].type, foundation::kMessageAlert);
-    EXPECT_EQ(Posted()[0].fieldId, field);
-    ASSERT_EQ(alerts.events.size(), 1u);
-    EXPECT_TRUE(alerts.events[0].newest);
-    EXPECT_EQ(alerts.events[0].date.Value(), Day(0).Value());
+    EXPECT_EQ(Posted()[0].fieldId, m_field);
+    ASSERT_EQ(m_alerts.m_events.size(), 1u);
+    EXPECT_TRUE(m_alerts.m_events[0].newest);
+    EXPECT_EQ(m_alerts.m_events[0].date.Value(), Day(0).Value());
 
     auto empty = MakeAlert("");
     Bar(*empty, 0, 15);
-    empty->GenerateAlert(true, *inputs);
+    empty->GenerateAlert(true, *m_inputs);
     EXPECT_EQ(Posted().back().text, "<alert text not set>");
 }
 
@@ -344,12 +348,12 @@ TEST_F(AlertTest, DelayedAlertsAreSummarisedAtTheLastBar)
     auto f = MakeAlert("Up at [1:0]");
     for (int day : {3, 7, 9}) {
         Bar(*f, day, 14 + day);
-        f->GenerateAlert(false, *inputs);
+        f->GenerateAlert(false, *m_inputs);
     }
     EXPECT_TRUE(Posted().empty());
     EXPECT_EQ(f->GetAlertCache().size(), 3u);
     Bar(*f, 12, 30);
-    f->GenerateAlert(true, *inputs);
+    f->GenerateAlert(true, *m_inputs);
 
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 3u);
@@ -363,9 +367,9 @@ TEST_F(AlertTest, DelayedAlertsAreSummarisedAtTheLastBar)
     EXPECT_EQ(posted[2].type, foundation::kMessageAlert);
     EXPECT_EQ(posted[2].flags, 0);
     EXPECT_TRUE(f->GetAlertCache().empty());
-    ASSERT_EQ(alerts.events.size(), 4u) << "every alert fires the event";
-    EXPECT_FALSE(alerts.events[0].newest);
-    EXPECT_TRUE(alerts.events[3].newest);
+    ASSERT_EQ(m_alerts.m_events.size(), 4u) << "every alert fires the event";
+    EXPECT_FALSE(m_alerts.m_events[0].newest);
+    EXPECT_TRUE(m_alerts.m_events[3].newest);
 }
 
 // Without an alert at the last bar the cache is flushed after the loop: the newest delayed alert
@@ -375,7 +379,7 @@ TEST_F(AlertTest, FlushAfterTheLoopNotifiesTheNewest)
     auto f = MakeAlert("Up [3:0]");
     for (int day : {2, 5}) {
         Bar(*f, day, 20);
-        f->GenerateAlert(false, *inputs);
+        f->GenerateAlert(false, *m_inputs);
     }
     f->FlushAlertCache(false);
     const auto posted = Posted();

@@ -32,16 +32,16 @@ public:
     bool IsCommittee() const override { return m_kind == FunctionClass::kCommittee; }
     short GetLag() const override { return 0; }
     short GetLead() const override { return m_lead; }
-    void ClearState(CFunctionInputPtrList&, CFunctionOutputPtrList&) override { memory.clear(); }
+    void ClearState(CFunctionInputPtrList&, CFunctionOutputPtrList&) override { m_memory.clear(); }
     void Initialize(CFunctionInputPtrList&, CFunctionOutputPtrList&, bool) override { SetInitialized(true); }
     void Perform(const CNumericVector&, CNumericVector&) override {}
     bool SaveState(CUDBDatabase* database, bool overwrite) override
     {
-        if (failSave)
+        if (m_failSave)
             return false;
         return SaveStateRows(database, overwrite,
                              [&](engine::FunctionStateStore& store, std::int32_t id, std::int32_t& index, bool over) {
-                                 for (double v : memory)
+                                 for (double v : m_memory)
                                      if (!store.WriteValue(id, index++, v, over))
                                          return false;
                                  return true;
@@ -50,8 +50,8 @@ public:
 
     FunctionClass m_kind;
     short m_lead = 0;
-    std::vector<double> memory;
-    bool failSave = false;
+    std::vector<double> m_memory;
+    bool m_failSave = false;
 };
 
 template <FunctionClass Kind>
@@ -67,15 +67,15 @@ protected:
     void SetUp() override
     {
         FunctionTest::SetUp();
-        savedCalculation = engine::GetFunctionCreator(FunctionClass::kCalculation);
-        savedOptimalSignal = engine::GetFunctionCreator(FunctionClass::kOptimalSignal);
+        m_savedCalculation = engine::GetFunctionCreator(FunctionClass::kCalculation);
+        m_savedOptimalSignal = engine::GetFunctionCreator(FunctionClass::kOptimalSignal);
         engine::SetFunctionCreator(FunctionClass::kCalculation, &CreateKind<FunctionClass::kCalculation>);
         engine::SetFunctionCreator(FunctionClass::kOptimalSignal, &CreateKind<FunctionClass::kOptimalSignal>);
     }
     void TearDown() override
     {
-        engine::SetFunctionCreator(FunctionClass::kCalculation, savedCalculation);
-        engine::SetFunctionCreator(FunctionClass::kOptimalSignal, savedOptimalSignal);
+        engine::SetFunctionCreator(FunctionClass::kCalculation, m_savedCalculation);
+        engine::SetFunctionCreator(FunctionClass::kOptimalSignal, m_savedOptimalSignal);
         engine::StreamingFunctionCache().clear();
         FunctionTest::TearDown();
     }
@@ -89,34 +89,34 @@ protected:
 
     std::unique_ptr<CFunction> Create(long fieldId, FieldFunctionStatus& status, bool allowCache = false)
     {
-        CUDBFieldsSet row(&db);
+        CUDBFieldsSet row(&m_db);
         row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         row.Open();
-        return engine::CreateFieldFunction(db, row, allowCache, 0, &status);
+        return engine::CreateFieldFunction(m_db, row, allowCache, 0, &status);
     }
 
     static std::string Orders(const CFunctionInputPtrList& inputs)
     {
         std::string text;
         for (const auto& input : inputs)
-            text += (text.empty() ? "" : " ") + std::to_string(input->m_nOrder) +
-                    (input->m_lDataId != 0 && input->m_strName == "High" ? "h" : "");
+            text += (text.empty() ? "" : " ") + std::to_string(input->m_order) +
+                    (input->m_dataId != 0 && input->m_name == "High" ? "h" : "");
         return text;
     }
 
-    engine::FunctionCreator savedCalculation = nullptr;
-    engine::FunctionCreator savedOptimalSignal = nullptr;
+    engine::FunctionCreator m_savedCalculation = nullptr;
+    engine::FunctionCreator m_savedOptimalSignal = nullptr;
 
     DateTime LastProcessed(long fieldId)
     {
-        CUDBFieldsSet row(&db);
+        CUDBFieldsSet row(&m_db);
         ReadRow(row, fieldId);
-        return row.m_dtLastProcessed;
+        return row.m_lastProcessed;
     }
 
     int StateRows(long fieldId)
     {
-        CUDBFieldFunctionStateSet rows(&db);
+        CUDBFieldFunctionStateSet rows(&m_db);
         rows.OpenForField(fieldId);
         int count = 0;
         for (; !rows.IsEOF(); rows.MoveNext())
@@ -165,7 +165,7 @@ TEST_F(FieldFunctionTest, CreatedFromOriginFlags)
         if (f) {
             EXPECT_EQ(f->GetOutputFieldId(), id);
             EXPECT_EQ(f->GetFieldId(), c.options.definitionFieldId ? group : id);
-            EXPECT_EQ(f->GetDatabase(), &db);
+            EXPECT_EQ(f->GetDatabase(), &m_db);
         }
     }
     EXPECT_EQ(MessageTexts(), "");
@@ -194,7 +194,7 @@ TEST_F(FieldFunctionTest, TakenFromTheStreamingCache)
     EXPECT_EQ(status, FieldFunctionStatus::kFromCache);
     EXPECT_EQ(reused.get(), kept);
     EXPECT_TRUE(reused->WasReused());
-    EXPECT_EQ(reused->GetDatabase(), &db);
+    EXPECT_EQ(reused->GetDatabase(), &m_db);
     EXPECT_EQ(reused->GetDefaultTask(), 0);
     EXPECT_EQ(engine::StreamingFunctionCache().size(), 0u);
 }
@@ -210,10 +210,10 @@ TEST_F(FieldFunctionTest, InputsBoundInOrder)
     const long field = AddField(series, "F", {.origin = 0x130});
     for (short order : {3, 1, 2, -1, -2})
         AddInput(field, order, close);
-    CUDBFieldsSet row(&db);
+    CUDBFieldsSet row(&m_db);
     ReadRow(row, field);
     FieldFunctionStatus status{};
-    std::unique_ptr<CFunction> f = engine::CreateFieldFunction(db, row, false, 0, &status);
+    std::unique_ptr<CFunction> f = engine::CreateFieldFunction(m_db, row, false, 0, &status);
     ASSERT_TRUE(f);
     static_cast<KindFunction&>(*f).m_lead = 3;
     f->GetTradingStyle().m_tradingFields[kTradingValue].push_back({static_cast<std::int32_t>(close), "Close", 0});
@@ -222,15 +222,15 @@ TEST_F(FieldFunctionTest, InputsBoundInOrder)
 
     CFunctionInputPtrList inputs;
     inputs.AddTail(std::make_unique<CFunctionInput>()); // emptied first
-    engine::BindFunctionInputs(db, row, f.get(), inputs);
+    engine::BindFunctionInputs(m_db, row, f.get(), inputs);
     EXPECT_EQ(Orders(inputs), "1 2 3 1 2h 3 -1 -2");
     ASSERT_EQ(inputs.size(), 8u);
-    EXPECT_EQ(inputs[5]->m_strName, "Close") << "a missing open price reads the close";
-    EXPECT_EQ(inputs[5]->m_lSourceFieldId, close);
-    EXPECT_EQ(inputs[3]->m_nLead, 2) << "offset 0 + lead 3 - 1";
-    EXPECT_EQ(inputs[4]->m_nLead, 3);
+    EXPECT_EQ(inputs[5]->m_name, "Close") << "a missing open price reads the close";
+    EXPECT_EQ(inputs[5]->m_sourceFieldId, close);
+    EXPECT_EQ(inputs[3]->m_lead, 2) << "offset 0 + lead 3 - 1";
+    EXPECT_EQ(inputs[4]->m_lead, 3);
     EXPECT_TRUE(inputs.AreAllResolved());
-    EXPECT_GT(f->GetTradingStyle().m_tradingFields[kTradingHigh][0].m_nFieldId, 0) << "the id is kept in the entry";
+    EXPECT_GT(f->GetTradingStyle().m_tradingFields[kTradingHigh][0].m_fieldId, 0) << "the id is kept in the entry";
 }
 
 // Disabled inputs are bound unless the field leaves them out, and always for an optimisation; a
@@ -261,13 +261,13 @@ TEST_F(FieldFunctionTest, DisabledAndOwnInputs)
                                      .definitionFieldId = static_cast<std::int32_t>(definition),
                                      .processingType = c.processing});
         AddInput(field, 5, close);
-        CUDBFieldsSet row(&db);
+        CUDBFieldsSet row(&m_db);
         ReadRow(row, field);
         FieldFunctionStatus status{};
-        std::unique_ptr<CFunction> f = engine::CreateFieldFunction(db, row, false, 0, &status);
+        std::unique_ptr<CFunction> f = engine::CreateFieldFunction(m_db, row, false, 0, &status);
         ASSERT_TRUE(f);
         CFunctionInputPtrList inputs;
-        engine::BindFunctionInputs(db, row, f.get(), inputs);
+        engine::BindFunctionInputs(m_db, row, f.get(), inputs);
         EXPECT_EQ(Orders(inputs), c.orders);
     }
 }
@@ -283,21 +283,21 @@ TEST_F(FieldFunctionTest, OutputsBound)
         AddField(series, "B", {.origin = 0x12, .primaryOutputFieldId = static_cast<std::int32_t>(a), .outputOrder = 2});
     AddInput(a, 1, close);
     AddInput(a, -1, close, {.processingSize = 2});
-    CUDBFieldsSet row(&db);
+    CUDBFieldsSet row(&m_db);
     ReadRow(row, a);
     FieldFunctionStatus status{};
-    std::unique_ptr<CFunction> f = engine::CreateFieldFunction(db, row, false, 0, &status);
+    std::unique_ptr<CFunction> f = engine::CreateFieldFunction(m_db, row, false, 0, &status);
     ASSERT_TRUE(f);
     CFunctionInputPtrList inputs;
-    engine::BindFunctionInputs(db, row, f.get(), inputs);
+    engine::BindFunctionInputs(m_db, row, f.get(), inputs);
     CFunctionOutputPtrList outputs;
-    engine::BindFunctionOutputs(db, row, f.get(), inputs, outputs);
+    engine::BindFunctionOutputs(m_db, row, f.get(), inputs, outputs);
     ASSERT_EQ(outputs.size(), 2u);
-    EXPECT_EQ(outputs[0]->m_lFieldId, a);
-    EXPECT_EQ(outputs[1]->m_lFieldId, b);
-    EXPECT_EQ(outputs[1]->m_lDesiredFieldId, close);
-    EXPECT_EQ(outputs[1]->m_nLag, 2);
-    EXPECT_EQ(outputs[0]->m_lDesiredFieldId, 0);
+    EXPECT_EQ(outputs[0]->m_fieldId, a);
+    EXPECT_EQ(outputs[1]->m_fieldId, b);
+    EXPECT_EQ(outputs[1]->m_desiredFieldId, close);
+    EXPECT_EQ(outputs[1]->m_lag, 2);
+    EXPECT_EQ(outputs[0]->m_desiredFieldId, 0);
     EXPECT_EQ(f->GetPeriodFlags(), kPeriodDaily);
 
     // A group definition with outputs A and B applied to a series that has only its A.
@@ -307,19 +307,19 @@ TEST_F(FieldFunctionTest, OutputsBound)
         {.origin = 0x12, .groupId = 6, .primaryOutputFieldId = static_cast<std::int32_t>(groupA), .outputOrder = 2});
     const long instance =
         AddField(series, "GA", {.origin = 0x22, .definitionFieldId = static_cast<std::int32_t>(groupA)});
-    CUDBFieldsSet instanceRow(&db);
+    CUDBFieldsSet instanceRow(&m_db);
     ReadRow(instanceRow, instance);
-    std::unique_ptr<CFunction> g = engine::CreateFieldFunction(db, instanceRow, false, 0, &status);
+    std::unique_ptr<CFunction> g = engine::CreateFieldFunction(m_db, instanceRow, false, 0, &status);
     ASSERT_TRUE(g);
     CFunctionOutputPtrList partial;
-    EXPECT_EQ(engine::LoadFieldOutputs(db, instanceRow, g.get(), partial), 16);
+    EXPECT_EQ(engine::LoadFieldOutputs(m_db, instanceRow, g.get(), partial), 16);
     AddField(series, "GB", {.origin = 0x2});
     CFunctionOutputPtrList complete;
-    EXPECT_EQ(engine::LoadFieldOutputs(db, instanceRow, g.get(), complete), 0);
+    EXPECT_EQ(engine::LoadFieldOutputs(m_db, instanceRow, g.get(), complete), 0);
     ASSERT_EQ(complete.size(), 2u);
     EXPECT_EQ(complete[1]->GetObjectName(), "GB");
-    EXPECT_EQ(complete[1]->m_lDataId, series);
-    EXPECT_EQ(engine::LoadFieldOutputs(db, instanceRow, nullptr, complete), 2);
+    EXPECT_EQ(complete[1]->m_dataId, series);
+    EXPECT_EQ(engine::LoadFieldOutputs(m_db, instanceRow, nullptr, complete), 2);
 }
 
 // The saved state and the last processed date always describe the same bar; anything else
@@ -332,51 +332,51 @@ TEST_F(FieldFunctionTest, SavedStateAndLastProcessedDate)
     std::unique_ptr<CFunction> f = Create(id, status);
     ASSERT_TRUE(f);
     auto& kind = static_cast<KindFunction&>(*f);
-    kind.memory = {1.5, 2.5, 3.5};
+    kind.m_memory = {1.5, 2.5, 3.5};
 
-    ASSERT_TRUE(engine::SaveFieldFunctionState(db, f.get(), Day(4), false));
+    ASSERT_TRUE(engine::SaveFieldFunctionState(m_db, f.get(), Day(4), false));
     EXPECT_EQ(StateRows(id), 3);
     EXPECT_EQ(LastProcessed(id).Value(), Day(4).Value());
 
-    kind.memory = {7.0, 8.0, 9.0};
-    ASSERT_TRUE(engine::SaveFieldFunctionState(db, f.get(), Day(5), true)) << "rows updated in place";
+    kind.m_memory = {7.0, 8.0, 9.0};
+    ASSERT_TRUE(engine::SaveFieldFunctionState(m_db, f.get(), Day(5), true)) << "rows updated in place";
     EXPECT_EQ(StateRows(id), 3);
 
-    EXPECT_TRUE(engine::SaveFieldFunctionState(db, f.get(), DateTime(0.0), false)) << "empty date: cleared";
+    EXPECT_TRUE(engine::SaveFieldFunctionState(m_db, f.get(), DateTime(0.0), false)) << "empty date: cleared";
     EXPECT_EQ(StateRows(id), 0);
     EXPECT_EQ(LastProcessed(id).Value(), 0.0);
 
-    kind.failSave = true;
-    EXPECT_FALSE(engine::SaveFieldFunctionState(db, f.get(), Day(6), false));
+    kind.m_failSave = true;
+    EXPECT_FALSE(engine::SaveFieldFunctionState(m_db, f.get(), Day(6), false));
     EXPECT_EQ(StateRows(id), 0);
     EXPECT_EQ(LastProcessed(id).Value(), 0.0);
 
     // A field whose row is gone keeps no state.
-    kind.failSave = false;
-    db.Execute("DELETE FROM [Fields] WHERE [Field ID] = ?", {DbValue(static_cast<std::int32_t>(id))});
-    EXPECT_FALSE(engine::SaveFieldFunctionState(db, f.get(), Day(6), false));
+    kind.m_failSave = false;
+    m_db.Execute("DELETE FROM [Fields] WHERE [Field ID] = ?", {DbValue(static_cast<std::int32_t>(id))});
+    EXPECT_FALSE(engine::SaveFieldFunctionState(m_db, f.get(), Day(6), false));
     EXPECT_EQ(StateRows(id), 0);
-    EXPECT_FALSE(engine::SaveFieldFunctionState(db, nullptr, Day(6), false));
+    EXPECT_FALSE(engine::SaveFieldFunctionState(m_db, nullptr, Day(6), false));
 }
 
 // Clearing deletes the rows of one field only, and a prediction's state weights file on request.
 TEST_F(FieldFunctionTest, ClearState)
 {
-    foundation::App().SetWorkDirectory(dir.string());
+    foundation::App().SetWorkDirectory(m_dir.string());
     for (std::int32_t field : {3, 4})
         for (std::int32_t i = 0; i < 2; ++i)
-            db.Execute("INSERT INTO [Field Function State] ([Field ID], [Index], [Value]) VALUES (?, ?, ?)",
-                       {DbValue(field), DbValue(i), DbValue(1.0)});
+            m_db.Execute("INSERT INTO [Field Function State] ([Field ID], [Index], [Value]) VALUES (?, ?, ?)",
+                         {DbValue(field), DbValue(i), DbValue(1.0)});
     const std::string file = engine::GetStateFileName(3);
     EXPECT_EQ(file, foundation::App().GetWorkDirectory() + "PQ State 3.pqw");
     std::ofstream(file) << "weights";
 
-    EXPECT_FALSE(engine::ClearFieldFunctionState(db, 0, false));
-    EXPECT_TRUE(engine::ClearFieldFunctionState(db, 3, false));
+    EXPECT_FALSE(engine::ClearFieldFunctionState(m_db, 0, false));
+    EXPECT_TRUE(engine::ClearFieldFunctionState(m_db, 3, false));
     EXPECT_EQ(StateRows(3), 0);
     EXPECT_EQ(StateRows(4), 2);
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_TRUE(engine::ClearFieldFunctionState(db, 3, true));
+    EXPECT_TRUE(engine::ClearFieldFunctionState(m_db, 3, true));
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(engine::GetStateFileName(0), "");
     foundation::App().SetWorkDirectory("");

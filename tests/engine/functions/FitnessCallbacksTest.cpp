@@ -19,8 +19,8 @@ class StopServices : public foundation::AppServices {
 public:
     StopServices() { m_previous = foundation::InstallAppServices(this); }
     ~StopServices() override { foundation::InstallAppServices(m_previous); }
-    bool IsTaskStopRequested(foundation::TaskHandle task) const override { return task == stoppedTask; }
-    foundation::TaskHandle stoppedTask = -1;
+    bool IsTaskStopRequested(foundation::TaskHandle task) const override { return task == m_stoppedTask; }
+    foundation::TaskHandle m_stoppedTask = -1;
 
 private:
     foundation::AppServices* m_previous;
@@ -37,26 +37,26 @@ public:
     void Initialize(CFunctionInputPtrList&, CFunctionOutputPtrList&, bool) override {}
     void Perform(const CNumericVector&, CNumericVector&) override {}
 
-    void ReportGeneticProgress() override { ++progressReports; }
+    void ReportGeneticProgress() override { ++m_progressReports; }
     float EvaluateGeneticCandidate(std::span<const float> genes) override
     {
-        ++evaluated;
+        ++m_evaluated;
         float sum = 0;
         for (float g : genes)
             sum += g;
         return sum;
     }
     float GetWorstFitness() const override { return -1000.0f; }
-    bool IsNoImprovementStop() const override { return noImprovement; }
-    int GetGeneticGeneration() const override { return generation; }
-    int GetCandidatesEvaluated() const override { return evaluated; }
-    int GetFirstCandidateError() const override { return firstError; }
+    bool IsNoImprovementStop() const override { return m_noImprovement; }
+    int GetGeneticGeneration() const override { return m_generation; }
+    int GetCandidatesEvaluated() const override { return m_evaluated; }
+    int GetFirstCandidateError() const override { return m_firstError; }
 
-    int progressReports = 0;
-    int evaluated = 0;
-    int generation = 0;
-    int firstError = 0;
-    bool noImprovement = false;
+    int m_progressReports = 0;
+    int m_evaluated = 0;
+    int m_generation = 0;
+    int m_firstError = 0;
+    bool m_noImprovement = false;
 };
 
 // A function that is neither a prediction nor optimisable.
@@ -72,16 +72,16 @@ public:
 
 class FitnessCallbacks : public ::testing::Test {
 protected:
-    CUDBDatabase db;
-    CUDBFieldsSet row{&db};
-    StopServices services;
-    const std::vector<float> genome{1.0f, 2.0f, 0.5f};
+    CUDBDatabase m_db;
+    CUDBFieldsSet m_row{&m_db};
+    StopServices m_services;
+    const std::vector<float> m_genome{1.0f, 2.0f, 0.5f};
 };
 
 TEST_F(FitnessCallbacks, WithoutAFunctionOfTheRightKindBothStopWithZero)
 {
-    PlainFunction plain(row);
-    FakePrediction prediction(row);
+    PlainFunction plain(m_row);
+    FakePrediction prediction(m_row);
     struct Case {
         const char* name;
         foundation::TaskHandle task;
@@ -95,16 +95,16 @@ TEST_F(FitnessCallbacks, WithoutAFunctionOfTheRightKindBothStopWithZero)
         engine::ThreadCallbackScope scope(c.task, c.function);
         bool stop = false;
         if (c.prediction) {
-            EXPECT_EQ(PredictionFunctionFitnessCallback(genome, stop), 0.0f) << c.name;
+            EXPECT_EQ(PredictionFunctionFitnessCallback(m_genome, stop), 0.0f) << c.name;
             EXPECT_TRUE(stop) << c.name;
         }
         if (c.optimizable) {
             stop = false;
-            EXPECT_EQ(OptimizableFunctionFitnessCallback(genome, stop), 0.0f) << c.name;
+            EXPECT_EQ(OptimizableFunctionFitnessCallback(m_genome, stop), 0.0f) << c.name;
             EXPECT_TRUE(stop) << c.name;
         }
     }
-    EXPECT_EQ(prediction.evaluated, 0);
+    EXPECT_EQ(prediction.m_evaluated, 0);
 }
 
 TEST_F(FitnessCallbacks, PredictionEvaluatesUntilAStopConditionHolds)
@@ -124,20 +124,20 @@ TEST_F(FitnessCallbacks, PredictionEvaluatesUntilAStopConditionHolds)
              {"no improvement for too long", false, true, 4, 10, 0, true},
              {"user asked to stop", true, false, 2, 5, 0, true},
          }) {
-        FakePrediction prediction(row);
-        prediction.generation = c.generation;
-        prediction.evaluated = c.evaluatedBefore;
-        prediction.firstError = c.firstError;
-        prediction.noImprovement = c.noImprovement;
-        services.stoppedTask = c.userStop ? 7 : -1;
+        FakePrediction prediction(m_row);
+        prediction.m_generation = c.generation;
+        prediction.m_evaluated = c.evaluatedBefore;
+        prediction.m_firstError = c.firstError;
+        prediction.m_noImprovement = c.noImprovement;
+        m_services.m_stoppedTask = c.userStop ? 7 : -1;
         engine::ThreadCallbackScope scope(7, &prediction);
 
         bool stop = !c.stop;
-        const float fitness = PredictionFunctionFitnessCallback(genome, stop);
+        const float fitness = PredictionFunctionFitnessCallback(m_genome, stop);
         EXPECT_EQ(stop, c.stop) << c.name;
         EXPECT_EQ(fitness, c.stop ? -1000.0f : 3.5f) << c.name;
-        EXPECT_EQ(prediction.evaluated, c.evaluatedBefore + (c.stop ? 0 : 1)) << c.name;
-        EXPECT_EQ(prediction.progressReports, 1) << c.name;
+        EXPECT_EQ(prediction.m_evaluated, c.evaluatedBefore + (c.stop ? 0 : 1)) << c.name;
+        EXPECT_EQ(prediction.m_progressReports, 1) << c.name;
     }
 }
 

@@ -96,7 +96,7 @@ protected:
     // The owner's "Field Inputs" rows as inputs in [Order], resolved against the series.
     void LoadInputs(CFunctionInputPtrList& list, long ownerId, long dataId, bool constantsAllowed = true)
     {
-        CUDBFieldInputsSet rows(&db);
+        CUDBFieldInputsSet rows(&m_db);
         rows.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, ownerId);
         rows.SetSortOrder(CUDBFieldInputsTable::kOrder);
         rows.Open();
@@ -113,8 +113,8 @@ protected:
                     const DateTime& end)
     {
         CUDBSeriesSetPtrList series;
-        EXPECT_EQ(outputs.OpenOutputSeries(&db, series, false, 0), kSeriesOpened);
-        EXPECT_EQ(inputs.OpenInputSeries(&db, series, kFilterOpenInputs, false, 0), kSeriesOpened);
+        EXPECT_EQ(outputs.OpenOutputSeries(&m_db, series, false, 0), kSeriesOpened);
+        EXPECT_EQ(inputs.OpenInputSeries(&m_db, series, kFilterOpenInputs, false, 0), kSeriesOpened);
         EXPECT_EQ(series.OpenAllRange(0, start, end, 0), 0);
         CNumericVector in(static_cast<int>(inputs.size())), out(static_cast<int>(outputs.size()));
         std::string text;
@@ -141,7 +141,7 @@ TEST_F(FunctionObjectTest, BuiltFromItsFieldsRow)
     const long signal = AddField(series, "Sig", {.origin = 0x32, .type = 40, .groupId = 0});
     const long deleted = AddField(series, "Gone", {.origin = 0x32, .pendingUpdate = 3});
 
-    CUDBFieldsSet row(&db);
+    CUDBFieldsSet row(&m_db);
     ReadRow(row, signal);
     MovingSum f(row, 99, 2);
     EXPECT_EQ(f.GetDataId(), series);
@@ -149,12 +149,12 @@ TEST_F(FunctionObjectTest, BuiltFromItsFieldsRow)
     EXPECT_EQ(f.GetFieldId(), signal);
     EXPECT_EQ(f.GetOutputFieldId(), 99);
     EXPECT_TRUE(f.IsSignalField());
-    EXPECT_EQ(f.GetDatabase(), &db);
+    EXPECT_EQ(f.GetDatabase(), &m_db);
     EXPECT_EQ(f.GetStateDate().Value(), 0.0);
     EXPECT_FALSE(f.IsCalculation() || f.IsPrediction() || f.IsOptimizable() || f.IsReusable());
     EXPECT_TRUE(f.CanResumeFromState());
 
-    CUDBFieldsSet gone(&db);
+    CUDBFieldsSet gone(&m_db);
     ReadRow(gone, deleted);
     MovingSum empty(gone, 99, 2);
     EXPECT_EQ(empty.GetOutputFieldId(), 0);
@@ -169,7 +169,7 @@ TEST_F(FunctionObjectTest, TasksAndReattach)
 {
     const long series = AddSeries();
     const long field = AddField(series, "F", {.origin = 0x32});
-    CUDBFieldsSet row(&db);
+    CUDBFieldsSet row(&m_db);
     ReadRow(row, field);
     MovingSum f(row, static_cast<std::int32_t>(field), 2);
 
@@ -240,25 +240,25 @@ TEST_F(FunctionObjectTest, InputResolution)
         const long source = ids.at(c.source);
         CFunctionInputPtrList list;
         if (c.tradingStyle) {
-            list.AddTail(std::make_unique<CFunctionInput>(&db, static_cast<std::int32_t>(source), 0, 1,
+            list.AddTail(std::make_unique<CFunctionInput>(&m_db, static_cast<std::int32_t>(source), 0, 1,
                                                           static_cast<std::int32_t>(series)));
         } else {
-            db.Execute("DELETE FROM [Field Inputs]");
+            m_db.Execute("DELETE FROM [Field Inputs]");
             AddInput(1000, 1, source, {.value = 2.5});
             LoadInputs(list, 1000, series, c.constantsAllowed);
         }
         ASSERT_EQ(list.size(), 1u);
         const CFunctionInput* input = list[0];
         EXPECT_EQ(input->IsResolved(), c.resolved);
-        EXPECT_EQ(input->m_lStoredSourceFieldId, source);
+        EXPECT_EQ(input->m_storedSourceFieldId, source);
         if (!c.resolved && source != 0) {
-            EXPECT_EQ(input->m_lSourceFieldId, 0);
-            EXPECT_EQ(input->m_dNumericValue, M);
+            EXPECT_EQ(input->m_sourceFieldId, 0);
+            EXPECT_EQ(input->m_numericValue, M);
         }
         if (*c.resolvedName) {
-            EXPECT_EQ(input->m_strName, c.resolvedName);
-            EXPECT_EQ(input->m_lDataId, series);
-            EXPECT_GT(input->m_lSourceFieldId, 0);
+            EXPECT_EQ(input->m_name, c.resolvedName);
+            EXPECT_EQ(input->m_dataId, series);
+            EXPECT_GT(input->m_sourceFieldId, 0);
         }
     }
 }
@@ -280,7 +280,7 @@ TEST_F(FunctionObjectTest, FiltersAndInputVector)
     LoadInputs(list, owner, series);
     ASSERT_EQ(list.size(), 6u);
     // Sorted by [Order] ascending: the desired output comes first here.
-    ASSERT_EQ(list[0]->m_nOrder, -1);
+    ASSERT_EQ(list[0]->m_order, -1);
 
     struct FilterCase {
         unsigned mask;
@@ -299,7 +299,7 @@ TEST_F(FunctionObjectTest, FiltersAndInputVector)
         std::string passing;
         for (const auto& input : list)
             if (input->PassesFilter(c.mask, c.exclude))
-                passing += (passing.empty() ? "" : " ") + std::to_string(input->m_nOrder);
+                passing += (passing.empty() ? "" : " ") + std::to_string(input->m_order);
         EXPECT_EQ(passing, c.passing);
     }
 
@@ -325,12 +325,12 @@ TEST_F(FunctionObjectTest, ListExtents)
     EXPECT_EQ(list.GetMaxLead(false), 0);
     auto add = [&](short order, short lead, short size, short samples, std::int32_t flags) {
         auto input = std::make_unique<CFunctionInput>();
-        input->m_nOrder = order;
-        input->m_lSourceFieldId = 1;
-        input->m_nLead = lead;
-        input->m_nProcessingSize = size;
-        input->m_nSamples = samples;
-        input->m_nProcessingFlags = flags;
+        input->m_order = order;
+        input->m_sourceFieldId = 1;
+        input->m_lead = lead;
+        input->m_processingSize = size;
+        input->m_samples = samples;
+        input->m_processingFlags = flags;
         list.AddTail(std::move(input));
     };
     add(1, -3, 5, 2, 0);              // 5 + 2 - 1 + 3 = 9 bars
@@ -356,7 +356,7 @@ TEST_F(FunctionObjectTest, StepsWithLagAndLead)
     const long close = AddField(series, "Close");
     const long out = AddField(series, "Out", {.origin = 0x32});
     AddInput(out, 1, close, {.lead = 1});
-    CUDBFieldsSet row(&db);
+    CUDBFieldsSet row(&m_db);
     ReadRow(row, out);
     MovingSum f(row, static_cast<std::int32_t>(out), 2);
     CFunctionInputPtrList inputs;
@@ -378,7 +378,7 @@ TEST_F(FunctionObjectTest, SavesAndRestoresItsMemory)
     const long close = AddField(series, "Close");
     const long out = AddField(series, "Out", {.origin = 0x32});
     AddInput(out, 1, close);
-    CUDBFieldsSet row(&db);
+    CUDBFieldsSet row(&m_db);
     ReadRow(row, out);
     const auto id = static_cast<std::int32_t>(out);
 
@@ -400,11 +400,11 @@ TEST_F(FunctionObjectTest, SavesAndRestoresItsMemory)
         CFunctionOutputPtrList outputs;
         outputs.AddTail(std::make_unique<CFunctionOutput>(row));
         EXPECT_EQ(Run(first, inputs, outputs, Day(0), Day(3)), "1=- 2=- 3=6 4=9 ");
-        ASSERT_TRUE(first.SaveState(&db, false));
+        ASSERT_TRUE(first.SaveState(&m_db, false));
     }
     {
         MovingSum second(row, id, 3);
-        ASSERT_TRUE(second.RestoreState(&db));
+        ASSERT_TRUE(second.RestoreState(&m_db));
         EXPECT_EQ(second.m_seen, (std::deque<double>{2, 3, 4}));
         CFunctionInputPtrList inputs;
         LoadInputs(inputs, out, series);
@@ -413,11 +413,11 @@ TEST_F(FunctionObjectTest, SavesAndRestoresItsMemory)
         EXPECT_EQ(Run(second, inputs, outputs, Day(4), Day(6)), "5=12 6=15 7=18 ") << "the tail of the whole run";
 
         // Overwrite in place: same rows, new values.
-        ASSERT_TRUE(second.SaveState(&db, true));
+        ASSERT_TRUE(second.SaveState(&m_db, true));
         MovingSum third(row, id, 3);
-        ASSERT_TRUE(third.RestoreState(&db));
+        ASSERT_TRUE(third.RestoreState(&m_db));
         EXPECT_EQ(third.m_seen, (std::deque<double>{5, 6, 7}));
-        CUDBFieldFunctionStateSet rows(&db);
+        CUDBFieldFunctionStateSet rows(&m_db);
         rows.OpenForField(out);
         int count = 0;
         for (; !rows.IsEOF(); rows.MoveNext())
@@ -426,14 +426,14 @@ TEST_F(FunctionObjectTest, SavesAndRestoresItsMemory)
     }
 
     // A state whose count promises more values than are stored is not restored.
-    db.Execute("DELETE FROM [Field Function State] WHERE [Index] = 3");
+    m_db.Execute("DELETE FROM [Field Function State] WHERE [Index] = 3");
     MovingSum truncated(row, id, 3);
-    EXPECT_FALSE(truncated.RestoreState(&db));
+    EXPECT_FALSE(truncated.RestoreState(&m_db));
     // Overwriting rows that are not there is refused rather than adding rows.
-    db.Execute("DELETE FROM [Field Function State]");
+    m_db.Execute("DELETE FROM [Field Function State]");
     MovingSum nothing(row, id, 3);
     nothing.m_seen = {1.0};
-    EXPECT_FALSE(nothing.SaveState(&db, true));
+    EXPECT_FALSE(nothing.SaveState(&m_db, true));
     EXPECT_FALSE(nothing.SaveState(nullptr, false));
 }
 
@@ -446,7 +446,7 @@ TEST_F(FunctionObjectTest, SeriesOpenResults)
     const long close = AddField(series, "Close");
     const long out = AddField(series, "Out", {.origin = 0x32});
     AddInput(out, 1, close);
-    CUDBFieldsSet row(&db);
+    CUDBFieldsSet row(&m_db);
     ReadRow(row, out);
     CFunctionInputPtrList inputs;
     LoadInputs(inputs, out, series);
@@ -460,19 +460,19 @@ TEST_F(FunctionObjectTest, SeriesOpenResults)
                  {2, kSeriesInputLockUnavailable, kSeriesOutputLockUnavailable}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refuse);
-        services.refuseRead = c.refuse;
+        m_services.m_refuseRead = c.refuse;
         CUDBSeriesSetPtrList list;
-        EXPECT_EQ(inputs.OpenInputSeries(&db, list, kFilterOpenInputs, false, 0), c.inputResult);
+        EXPECT_EQ(inputs.OpenInputSeries(&m_db, list, kFilterOpenInputs, false, 0), c.inputResult);
         EXPECT_EQ(inputs[0]->GetSeriesLink(), nullptr);
         CUDBSeriesSetPtrList outputList;
-        EXPECT_EQ(outputs.OpenOutputSeries(&db, outputList, false, 0), c.outputResult);
+        EXPECT_EQ(outputs.OpenOutputSeries(&m_db, outputList, false, 0), c.outputResult);
         EXPECT_EQ(outputs[0]->GetSeriesLink(), nullptr);
     }
-    services.refuseRead = 0;
+    m_services.m_refuseRead = 0;
     CUDBSeriesSetPtrList list;
     EXPECT_EQ(inputs.OpenInputSeries(nullptr, list, kFilterOpenInputs, false, 0), kSeriesNoDatabase);
     CFunctionOutputPtrList none;
-    EXPECT_EQ(none.OpenOutputSeries(&db, list, false, 0), kSeriesNotCreated);
+    EXPECT_EQ(none.OpenOutputSeries(&m_db, list, false, 0), kSeriesNotCreated);
     EXPECT_TRUE(list.empty());
 }
 
@@ -483,36 +483,36 @@ TEST_F(FunctionObjectTest, Outputs)
     const long series = AddSeries({"Close", "Out"});
     const long close = AddField(series, "Close");
     const long out = AddField(series, "Out", {.origin = 0x2032, .type = 40, .outputOrder = 2});
-    CUDBFieldsSet row(&db);
+    CUDBFieldsSet row(&m_db);
     ReadRow(row, out);
     CFunctionOutput output(row);
-    EXPECT_EQ(output.m_nOrder, 2);
+    EXPECT_EQ(output.m_order, 2);
     EXPECT_EQ(output.GetObjectName(), "Out");
-    EXPECT_EQ(output.m_lFieldId, out);
-    EXPECT_EQ(output.m_lDataId, series);
-    EXPECT_NE(output.m_nAlertMark, 0u);
-    EXPECT_NE(output.m_nSignal, 0u);
-    EXPECT_EQ(output.m_dtProcessingStart.GetStatus(), DateTime::Status::Null) << "unset dates are null";
-    EXPECT_TRUE(output.Validate(&db));
+    EXPECT_EQ(output.m_fieldId, out);
+    EXPECT_EQ(output.m_dataId, series);
+    EXPECT_NE(output.m_alertMark, 0u);
+    EXPECT_NE(output.m_signal, 0u);
+    EXPECT_EQ(output.m_processingStart.GetStatus(), DateTime::Status::Null) << "unset dates are null";
+    EXPECT_TRUE(output.Validate(&m_db));
 
     AddInput(out, -2, close, {.processingSize = 3});
     CFunctionInputPtrList inputs;
     LoadInputs(inputs, out, series, false);
     output.BindDesiredInput(*inputs[0]);
-    EXPECT_EQ(output.m_nOrder, 2);
-    EXPECT_EQ(output.m_lDesiredFieldId, close);
-    EXPECT_EQ(output.m_strDesiredName, "Close");
-    EXPECT_EQ(output.m_nLag, 3);
+    EXPECT_EQ(output.m_order, 2);
+    EXPECT_EQ(output.m_desiredFieldId, close);
+    EXPECT_EQ(output.m_desiredName, "Close");
+    EXPECT_EQ(output.m_lag, 3);
 
     CFunctionOutput date(static_cast<std::int32_t>(series));
     EXPECT_EQ(date.GetObjectName(), "Date");
-    EXPECT_EQ(date.m_nOrder, 1);
-    EXPECT_EQ(date.m_lFieldId, 0);
-    EXPECT_EQ(date.m_dtProcessingStart.GetStatus(), DateTime::Status::Null);
+    EXPECT_EQ(date.m_order, 1);
+    EXPECT_EQ(date.m_fieldId, 0);
+    EXPECT_EQ(date.m_processingStart.GetStatus(), DateTime::Status::Null);
 
-    db.Execute("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Field ID] = ?",
-               {DbValue(static_cast<std::int32_t>(out))});
-    EXPECT_FALSE(output.Validate(&db));
+    m_db.Execute("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Field ID] = ?",
+                 {DbValue(static_cast<std::int32_t>(out))});
+    EXPECT_FALSE(output.Validate(&m_db));
     EXPECT_FALSE(output.Validate(nullptr));
 }
 
@@ -527,8 +527,8 @@ TEST_F(FunctionObjectTest, ExternalDataCheck)
     const long ahead = AddSeries({"Close"}, kFiveMinutes);
     const long daily = AddSeries({"Close"}, kPeriodDaily);
     auto setEnd = [&](long id, const DateTime& end) {
-        db.Execute("UPDATE [Data] SET [End Date] = ? WHERE [Data ID] = ?",
-                   {DbValue(end), DbValue(static_cast<std::int32_t>(id))});
+        m_db.Execute("UPDATE [Data] SET [End Date] = ? WHERE [Data ID] = ?",
+                     {DbValue(end), DbValue(static_cast<std::int32_t>(id))});
     };
     const DateTime end(2004, 1, 5, 10, 5, 0);
     setEnd(own, end);
@@ -538,8 +538,8 @@ TEST_F(FunctionObjectTest, ExternalDataCheck)
     CFunctionInputPtrList list;
     auto add = [&](long dataId) {
         auto input = std::make_unique<CFunctionInput>();
-        input->m_lSourceFieldId = 1;
-        input->m_lDataId = static_cast<std::int32_t>(dataId);
+        input->m_sourceFieldId = 1;
+        input->m_dataId = static_cast<std::int32_t>(dataId);
         list.AddTail(std::move(input));
     };
     add(own);
@@ -547,31 +547,31 @@ TEST_F(FunctionObjectTest, ExternalDataCheck)
     add(daily);
     add(behind);
 
-    EXPECT_EQ(list.CheckExternalData(&db, static_cast<std::int32_t>(own)), 0) << "nothing streams";
-    EXPECT_EQ(list[0]->m_nDataState, 0) << "the field's own series is not checked";
-    EXPECT_EQ(list[1]->m_nDataState, 1);
-    EXPECT_EQ(list[2]->m_nDataState, 2) << "another period on an exchange that cannot be read";
-    EXPECT_EQ(list[3]->m_nDataState, 3);
+    EXPECT_EQ(list.CheckExternalData(&m_db, static_cast<std::int32_t>(own)), 0) << "nothing streams";
+    EXPECT_EQ(list[0]->m_dataState, 0) << "the field's own series is not checked";
+    EXPECT_EQ(list[1]->m_dataState, 1);
+    EXPECT_EQ(list[2]->m_dataState, 2) << "another period on an exchange that cannot be read";
+    EXPECT_EQ(list[3]->m_dataState, 3);
     EXPECT_EQ(list.FindWaitingInput(), 0);
 
-    services.streaming.insert(behind);
-    EXPECT_EQ(list.CheckExternalData(&db, static_cast<std::int32_t>(own)), 1);
-    EXPECT_EQ(list[3]->m_nDataState, 4);
+    m_services.m_streaming.insert(behind);
+    EXPECT_EQ(list.CheckExternalData(&m_db, static_cast<std::int32_t>(own)), 1);
+    EXPECT_EQ(list[3]->m_dataState, 4);
     EXPECT_EQ(list.FindWaitingInput(), 1);
-    const DateTime started = list.m_dtPauseStart;
+    const DateTime started = list.m_pauseStart;
     EXPECT_NE(started.Value(), 0.0);
-    EXPECT_EQ(list.CheckExternalData(&db, static_cast<std::int32_t>(own)), 1) << "still within the pause";
-    EXPECT_EQ(list.m_dtPauseStart.Value(), started.Value());
+    EXPECT_EQ(list.CheckExternalData(&m_db, static_cast<std::int32_t>(own)), 1) << "still within the pause";
+    EXPECT_EQ(list.m_pauseStart.Value(), started.Value());
 
     // A quarter of five minutes has passed.
     foundation::App().SetDiagnosticMode(true);
-    list.m_dtPauseStart = DateTime(started.Value() - 2.0 / 1440.0);
-    EXPECT_EQ(list.CheckExternalData(&db, static_cast<std::int32_t>(own)), 0);
+    list.m_pauseStart = DateTime(started.Value() - 2.0 / 1440.0);
+    EXPECT_EQ(list.CheckExternalData(&m_db, static_cast<std::int32_t>(own)), 0);
     foundation::App().SetDiagnosticMode(false);
-    EXPECT_EQ(list.m_dtPauseStart.Value(), 0.0);
+    EXPECT_EQ(list.m_pauseStart.Value(), 0.0);
     EXPECT_NE(MessageTexts().find("BWMode: External data pause of 1:15 elapsed ("), std::string::npos)
         << MessageTexts();
 
     EXPECT_EQ(list.CheckExternalData(nullptr, static_cast<std::int32_t>(own)), 0);
-    EXPECT_EQ(list.CheckExternalData(&db, 0), 0);
+    EXPECT_EQ(list.CheckExternalData(&m_db, 0), 0);
 }

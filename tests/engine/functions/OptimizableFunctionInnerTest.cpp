@@ -28,46 +28,46 @@ protected:
         AddDefinition(kOuter, engine::kDefinitionFunction, 1);
         AddStep(kOuter, Primitive::Identity, {In(1)});
 
-        series = AddSeries({"Close", "Scaled", "Out"});
-        AddRows(series, {10, 11, 12, 13, 14}, {"Close"});
-        close = AddField(series, "Close");
+        m_series = AddSeries({"Close", "Scaled", "Out"});
+        AddRows(m_series, {10, 11, 12, 13, 14}, {"Close"});
+        m_close = AddField(m_series, "Close");
         // An inline calculation: function-defined, with inputs of its own, an inner function.
-        inner = AddField(series, "Scaled", {.origin = 0xB2});
-        db.Execute("UPDATE [Fields] SET [Function Def ID] = ? WHERE [Field ID] = ?",
-                   {DbValue(kScaled), DbValue(static_cast<std::int32_t>(inner))});
-        AddInput(inner, 1, close);
-        AddInput(inner, 2, 0, {.value = 2.0, .processing = kInputOptimize});
-        db.Execute("UPDATE [Field Inputs] SET [Optimization Minimum] = 1, [Optimization Maximum] = 3 "
-                   "WHERE [Primary Output Field ID] = ? AND [Order] = 2",
-                   {DbValue(static_cast<std::int32_t>(inner))});
-        outer = AddCalculation(series, "Out", kOuter);
-        AddInput(outer, 1, inner);
-        LoadInputs(inputs, outer, series);
+        m_inner = AddField(m_series, "Scaled", {.origin = 0xB2});
+        m_db.Execute("UPDATE [Fields] SET [Function Def ID] = ? WHERE [Field ID] = ?",
+                     {DbValue(kScaled), DbValue(static_cast<std::int32_t>(m_inner))});
+        AddInput(m_inner, 1, m_close);
+        AddInput(m_inner, 2, 0, {.value = 2.0, .processing = kInputOptimize});
+        m_db.Execute("UPDATE [Field Inputs] SET [Optimization Minimum] = 1, [Optimization Maximum] = 3 "
+                     "WHERE [Primary Output Field ID] = ? AND [Order] = 2",
+                     {DbValue(static_cast<std::int32_t>(m_inner))});
+        m_outer = AddCalculation(m_series, "Out", kOuter);
+        AddInput(m_outer, 1, m_inner);
+        LoadInputs(m_inputs, m_outer, m_series);
     }
     void TearDown() override
     {
-        inputs.clear();
+        m_inputs.clear();
         engine::InstallFieldFunctionEditFactory({});
         engine::SetFunctionCreator(engine::FunctionClass::kCalculation, nullptr);
         CalculationTest::TearDown();
     }
 
-    CFunctionInputPtrList inputs;
-    long series = 0, close = 0, inner = 0, outer = 0;
+    CFunctionInputPtrList m_inputs;
+    long m_series = 0, m_close = 0, m_inner = 0, m_outer = 0;
 };
 
 // The inner function is initialised for optimisation, keeps the vectors of its series, takes its
 // genes from the genome and computes the samples' column with them, matched by date.
 TEST_F(InnerFunctionTest, RelaysReachTheInnerFunction)
 {
-    ASSERT_EQ(inputs.size(), 1u);
-    CFunctionInput& input = *inputs[0];
+    ASSERT_EQ(m_inputs.size(), 1u);
+    CFunctionInput& input = *m_inputs[0];
     ASSERT_TRUE(input.HasInnerFunction());
     EXPECT_TRUE(input.HasOptimizableConstants());
-    inputs.PrepareInnerFunctions();
-    EXPECT_EQ(input.m_nErrorBits, 0u) << MessageTexts();
-    EXPECT_EQ(inputs.InitInnerFunctions(nullptr), 5);
-    ASSERT_EQ(inputs.InitInnerFunctions(&db), 0);
+    m_inputs.PrepareInnerFunctions();
+    EXPECT_EQ(input.m_errorBits, 0u) << MessageTexts();
+    EXPECT_EQ(m_inputs.InitInnerFunctions(nullptr), 5);
+    ASSERT_EQ(m_inputs.InitInnerFunctions(&m_db), 0);
 
     Search search;
     input.AddInnerGenes(search);
@@ -94,8 +94,8 @@ TEST_F(InnerFunctionTest, RelaysReachTheInnerFunction)
         EXPECT_EQ(store[i][0], expected[i]) << "day " << days[i];
 
     input.WriteInnerConstants();
-    EXPECT_EQ((*input.GetInnerInputs())[1]->m_dNumericValue, 3.0);
-    EXPECT_EQ((*input.GetInnerInputs())[0]->m_lSourceFieldId, close);
+    EXPECT_EQ((*input.GetInnerInputs())[1]->m_numericValue, 3.0);
+    EXPECT_EQ((*input.GetInnerInputs())[0]->m_sourceFieldId, m_close);
 }
 
 // An input without an inner function relays nothing.
@@ -107,7 +107,7 @@ TEST_F(InnerFunctionTest, PlainInputRelaysNothing)
     EXPECT_EQ(search.GeneCount(), 0);
     int position = 0;
     EXPECT_FALSE(plain.ApplyInnerGenes(std::vector<float>{1.0f}, position));
-    EXPECT_EQ(plain.CollectInnerInputs(&db), 0);
+    EXPECT_EQ(plain.CollectInnerInputs(&m_db), 0);
     EXPECT_EQ(plain.StoreInnerOptimizedValues(), 0);
     EXPECT_FALSE(plain.HasOptimizableConstants());
 }
@@ -184,9 +184,9 @@ private:
 // input was bound; an identical field already there is used instead of a new one.
 TEST_F(InnerFunctionTest, InnerFunctionIsKeptAsAFieldOfTheSeries)
 {
-    CFunctionInput& input = *inputs[0];
-    inputs.PrepareInnerFunctions();
-    (*input.GetInnerInputs())[1]->m_dNumericValue = 3.0;
+    CFunctionInput& input = *m_inputs[0];
+    m_inputs.PrepareInnerFunctions();
+    (*input.GetInnerInputs())[1]->m_numericValue = 3.0;
     EXPECT_EQ(input.StoreInnerOptimizedValues(), 0) << "no field edit installed";
 
     struct Case {
@@ -200,7 +200,7 @@ TEST_F(InnerFunctionTest, InnerFunctionIsKeptAsAFieldOfTheSeries)
     const std::vector<Case> cases = {
         {"moved", 2.0, 0, false, true, 901},
         {"moved by less than 1e-8", 3.0 + 5e-9, 0, false, false, 901},
-        {"bound before", 3.0, close, false, true, 901},
+        {"bound before", 3.0, m_close, false, true, 901},
         {"identical field exists", 2.0, 0, true, true, 900},
     };
     for (const Case& c : cases) {
@@ -211,9 +211,9 @@ TEST_F(InnerFunctionTest, InnerFunctionIsKeptAsAFieldOfTheSeries)
         engine::InstallFieldFunctionEditFactory(
             [&log, &c] { return std::make_unique<RecordingEdit>(log, c.matchExists); });
         EXPECT_EQ(input.StoreInnerOptimizedValues(), c.id);
-        EXPECT_EQ(log.dataId, series);
+        EXPECT_EQ(log.dataId, m_series);
         EXPECT_EQ(log.definitionId, kScaled);
-        EXPECT_EQ(log.inputs[0].source, close);
+        EXPECT_EQ(log.inputs[0].source, m_close);
         EXPECT_EQ(log.inputs[1].changed, c.written);
         if (c.written) {
             EXPECT_EQ(log.inputs[1].value, 3.0);

@@ -35,11 +35,11 @@ protected:
     {
         CalculationTest::SetUp();
         // Where the field's trading style is kept.
-        CUDBTradingStylesTable styles(&db);
-        CUDBTradingFieldsTable styleFields(&db);
-        CUDBTradingFitnessTable styleFitness(&db);
-        CUDBTradingUsageTable usage(&db);
-        CUDBDataTradingTable dataTrading(&db);
+        CUDBTradingStylesTable styles(&m_db);
+        CUDBTradingFieldsTable styleFields(&m_db);
+        CUDBTradingFitnessTable styleFitness(&m_db);
+        CUDBTradingUsageTable usage(&m_db);
+        CUDBDataTradingTable dataTrading(&m_db);
         for (CKDBTable* table :
              std::initializer_list<CKDBTable*>{&styles, &styleFields, &styleFitness, &usage, &dataTrading}) {
             ASSERT_TRUE(table->OpenOrCreate(true, 0));
@@ -60,28 +60,28 @@ protected:
         AddStep(kBelowThreshold, Primitive::IsLess, {In(1), In(2)});
         AddStep(kBelowThreshold, Primitive::IfThenElse, {StepValue(1), C(1.0), C(-0.3)});
 
-        series = AddSeries({"Close", "Sig", "F"});
+        m_series = AddSeries({"Close", "Sig", "F"});
         for (int i = 0; i < 30; ++i)
-            closes.push_back(100.0 + 2.0 * i);
-        AddRows(series, closes, {"Close"});
-        close = AddField(series, "Close");
+            m_closes.push_back(100.0 + 2.0 * i);
+        AddRows(m_series, m_closes, {"Close"});
+        m_close = AddField(m_series, "Close");
     }
 
     // An optimisable constant input of the field: its value and search range.
     void AddOptimizedConstant(long field, short order, double value, double minimum, double maximum)
     {
         AddInput(field, order, 0, {.value = value, .processing = kInputOptimize});
-        db.Execute("UPDATE [Field Inputs] SET [Optimization Minimum] = ?, [Optimization Maximum] = ? "
-                   "WHERE [Primary Output Field ID] = ? AND [Order] = ?",
-                   {DbValue(minimum), DbValue(maximum), DbValue(static_cast<std::int32_t>(field)),
-                    DbValue(static_cast<std::int32_t>(order))});
+        m_db.Execute("UPDATE [Field Inputs] SET [Optimization Minimum] = ?, [Optimization Maximum] = ? "
+                     "WHERE [Primary Output Field ID] = ? AND [Order] = ?",
+                     {DbValue(minimum), DbValue(maximum), DbValue(static_cast<std::int32_t>(field)),
+                      DbValue(static_cast<std::int32_t>(order))});
     }
 
     // "F" on the close scaled by an optimisable constant (1 to 3) plus another (5, 0 to 10).
     long AddTwoConstantsField(double scale = 2.0)
     {
-        const long field = AddCalculation(series, "F", kTwoConstants);
-        AddInput(field, 1, close);
+        const long field = AddCalculation(m_series, "F", kTwoConstants);
+        AddInput(field, 1, m_close);
         AddOptimizedConstant(field, 2, scale, 1.0, 3.0);
         AddOptimizedConstant(field, 3, 5.0, 0.0, 10.0);
         return field;
@@ -102,23 +102,23 @@ protected:
     std::unique_ptr<CCalculationFunction> Prepare(long field, CFunctionInputPtrList& inputs,
                                                   CFunctionOutputPtrList& outputs)
     {
-        auto f = Initialized(field, series, inputs, outputs);
+        auto f = Initialized(field, m_series, inputs, outputs);
         EXPECT_FALSE(f->HasDefinitionError()) << MessageTexts();
-        EXPECT_EQ(f->CollectInputVectors(&db, inputs, outputs, false), 0);
+        EXPECT_EQ(f->CollectInputVectors(&m_db, inputs, outputs, false), 0);
         return f;
     }
 
     // The bars the simulator trades on: every price is the close.
-    CSignalAnalysisTradingValuesList TradingValues() const { return TradingValues(closes); }
+    CSignalAnalysisTradingValuesList TradingValues() const { return TradingValues(m_closes); }
     static CSignalAnalysisTradingValuesList TradingValues(const std::vector<double>& closes)
     {
         CSignalAnalysisTradingValuesList list;
         for (int i = 0; i < static_cast<int>(closes.size()); ++i) {
             CSignalAnalysisTradingValues v;
-            v.m_nBarNumber = i + 1;
+            v.m_barNumber = i + 1;
             v.m_date = Day(i);
-            v.m_dTradingValue = v.m_dLimitBasis = v.m_dTrailBasis = v.m_dEquityBasis = closes[i];
-            v.m_dTradingHigh = v.m_dTradingLow = v.m_dTradingOpen = closes[i];
+            v.m_tradingValue = v.m_limitBasis = v.m_trailBasis = v.m_equityBasis = closes[i];
+            v.m_tradingHigh = v.m_tradingLow = v.m_tradingOpen = closes[i];
             list.push_back(v);
         }
         return list;
@@ -127,12 +127,12 @@ protected:
     static CUDBFieldGeneticData Settings(std::uint32_t flags, std::int32_t seed)
     {
         CUDBFieldGeneticData g;
-        g.m_nFlags = flags;
-        g.m_lPopulationSize = 12;
-        g.m_dMutation = 0.5;
-        g.m_dCrossover = 0.9;
-        g.m_lMaximumGenerations = 6;
-        g.m_lSeed = seed;
+        g.m_flags = flags;
+        g.m_populationSize = 12;
+        g.m_mutation = 0.5;
+        g.m_crossover = 0.9;
+        g.m_maximumGenerations = 6;
+        g.m_seed = seed;
         return g;
     }
 
@@ -146,9 +146,9 @@ protected:
             const int osc = i % 10;
             price += osc == 0 ? 0.0 : osc <= 6 ? 2.0 : -3.0;
             prices.push_back(price);
-            db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(id, 0)) +
-                           " ([Date], [Close], [Osc]) VALUES (?, ?, ?)",
-                       {DbValue(Day(i)), DbValue(price), DbValue(static_cast<double>(osc))});
+            m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(id, 0)) +
+                             " ([Date], [Close], [Osc]) VALUES (?, ?, ?)",
+                         {DbValue(Day(i)), DbValue(price), DbValue(static_cast<double>(osc))});
         }
         return id;
     }
@@ -173,11 +173,11 @@ protected:
 
     void AddGeneticSettings(long field, const CUDBFieldGeneticData& settings)
     {
-        CUDBFieldGeneticSet set(&db);
+        CUDBFieldGeneticSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lFieldID = static_cast<std::int32_t>(field);
-        set.m_nType = 20;
+        set.m_fieldID = static_cast<std::int32_t>(field);
+        set.m_type = 20;
         set.StoreData(settings);
         set.Update();
     }
@@ -186,35 +186,35 @@ protected:
     CUDBTradingStyleData ProfitStyle(const std::string& name)
     {
         CUDBTradingStyleData style;
-        style.m_strName = name;
-        style.m_lFitnessFlags = 0;
-        style.m_dCommissionMinimum = 0.0;
-        style.m_lFlags = kTradeLong;
-        EXPECT_TRUE(db.SaveTradingStyle(style, true));
+        style.m_name = name;
+        style.m_fitnessFlags = 0;
+        style.m_commissionMinimum = 0.0;
+        style.m_flags = kTradeLong;
+        EXPECT_TRUE(m_db.SaveTradingStyle(style, true));
         return style;
     }
 
     double StoredValue(long field, short order)
     {
-        CUDBFieldInputsSet rows(&db);
+        CUDBFieldInputsSet rows(&m_db);
         rows.SetFilterTwoIds(CUDBFieldInputsTable::kPrimaryOutputFieldID, field, CUDBFieldInputsTable::kOrder, order);
         rows.Open();
         EXPECT_FALSE(rows.IsEOF());
-        EXPECT_EQ(rows.m_lInputFieldID, 0);
-        return rows.IsEOF() ? M : rows.m_dNumericValue;
+        EXPECT_EQ(rows.m_inputFieldID, 0);
+        return rows.IsEOF() ? M : rows.m_numericValue;
     }
 
     std::uint32_t OriginFlags(long field)
     {
-        CUDBFieldsSet row(&db);
+        CUDBFieldsSet row(&m_db);
         row.SetFilterId(CUDBFieldsTable::kFieldID, field);
         row.Open();
-        return row.IsEOF() ? 0 : row.m_nOriginFlags;
+        return row.IsEOF() ? 0 : row.m_originFlags;
     }
 
-    std::vector<double> closes;
-    long series = 0;
-    long close = 0;
+    std::vector<double> m_closes;
+    long m_series = 0;
+    long m_close = 0;
 };
 
 // Bars are split into training, cross-validation and testing by percentages (integer counts)
@@ -233,7 +233,7 @@ TEST_F(OptimizableFunctionTest, SubsetsBySizeAndPlacement)
         {10, 20, 10, 4, {0, 8, 7}, {6, 9, 7}},
         {10, 20, 10, 7, {-1, -1, -1}, {-1, -1, -1}},
     };
-    const long field = AddCalculation(series, "F", kConstantSignal);
+    const long field = AddCalculation(m_series, "F", kConstantSignal);
     auto f = MakeFunction(field);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.placement);
@@ -251,8 +251,8 @@ TEST_F(OptimizableFunctionTest, SubsetsBySizeAndPlacement)
 // fitness checking the trading values of the cross-validation dates move to the second list.
 TEST_F(OptimizableFunctionTest, PeriodsFollowTheRangeAndTheFlags)
 {
-    const long field = AddCalculation(series, "F", kConstantSignal);
-    AddInput(field, 1, close);
+    const long field = AddCalculation(m_series, "F", kConstantSignal);
+    AddInput(field, 1, m_close);
     AddOptimizedConstant(field, 2, 0.0, -1.0, 1.0);
     CFunctionInputPtrList inputs;
     CFunctionOutputPtrList outputs;
@@ -277,7 +277,7 @@ TEST_F(OptimizableFunctionTest, PeriodsFollowTheRangeAndTheFlags)
         SCOPED_TRACE(c.name);
         f->SetOptimizationRange(c.start, c.end, 10, 10, c.placement);
         f->SetGeneticSettings(Settings(c.flags, 1));
-        ASSERT_TRUE(f->PrepareOptimization(&db, nullptr, 0, 0));
+        ASSERT_TRUE(f->PrepareOptimization(&m_db, nullptr, 0, 0));
         EXPECT_EQ(f->GetFirstPeriodFrom(), c.from);
         EXPECT_EQ(f->GetFirstPeriodTo(), c.to);
     }
@@ -289,7 +289,7 @@ TEST_F(OptimizableFunctionTest, PeriodsFollowTheRangeAndTheFlags)
     // 20 bars from day 10: 16 training (days 10-25), 2 cross-validation (26-27), 2 testing.
     f->SetOptimizationRange(Day(10), Day(29), 10, 10, 0);
     f->SetGeneticSettings(Settings(kGeneticTraining | kGeneticSecondFitness | kGeneticConstants, 1));
-    ASSERT_TRUE(f->PrepareOptimization(&db, nullptr, 0, 0));
+    ASSERT_TRUE(f->PrepareOptimization(&m_db, nullptr, 0, 0));
     EXPECT_EQ(f->GetSubsetStart(COptimizableFunction::kCrossValidation).Value(), Day(26).Value());
     EXPECT_EQ(f->GetSubsetEnd(COptimizableFunction::kCrossValidation).Value(), Day(27).Value());
     f->GetFirstTradingValues() = TradingValues();
@@ -307,8 +307,8 @@ TEST_F(OptimizableFunctionTest, PeriodsFollowTheRangeAndTheFlags)
 // first bar of a period has its history; an unset start stays unset.
 TEST_F(OptimizableFunctionTest, PeriodStartsMakeRoomForTheHistory)
 {
-    const long field = AddCalculation(series, "F", kLagAndLead);
-    AddInput(field, 1, close);
+    const long field = AddCalculation(m_series, "F", kLagAndLead);
+    AddInput(field, 1, m_close);
     CFunctionInputPtrList inputs;
     CFunctionOutputPtrList outputs;
     auto f = Prepare(field, inputs, outputs);
@@ -352,7 +352,7 @@ TEST_F(OptimizableFunctionTest, GenesOfTheConstants)
     CNumericVector out(1);
     f->BeginPeriod(3);
     f->PerformStoredBar(3, out);
-    EXPECT_DOUBLE_EQ(out[0], closes[3] * 1.5 + 4.0);
+    EXPECT_DOUBLE_EQ(out[0], m_closes[3] * 1.5 + 4.0);
 
     f->SetGeneticSettings(Settings(0, 1));
     EXPECT_EQ(f->GetNoFitnessValue(), -FLT_MAX);
@@ -361,9 +361,9 @@ TEST_F(OptimizableFunctionTest, GenesOfTheConstants)
     EXPECT_EQ(f->EvaluateGenome(one), -1e38f);
 
     f->WriteConstantsToInputs(inputs);
-    EXPECT_EQ(inputs[1]->m_dNumericValue, 1.5);
-    EXPECT_EQ(inputs[2]->m_dNumericValue, 4.0);
-    EXPECT_EQ(inputs[0]->m_lSourceFieldId, close) << "a field input stays bound";
+    EXPECT_EQ(inputs[1]->m_numericValue, 1.5);
+    EXPECT_EQ(inputs[2]->m_numericValue, 4.0);
+    EXPECT_EQ(inputs[0]->m_sourceFieldId, m_close) << "a field input stays bound";
 }
 
 // An optimised constant without a value takes no gene, so the genes that follow stay in line
@@ -378,7 +378,7 @@ TEST_F(OptimizableFunctionTest, ValuelessConstantTakesNoGene)
     EXPECT_EQ(f->GetGeneticFlags(), 2059u) << "the built-in settings of a calculation";
     f->SetGeneticSettings(Settings(kGeneticConstants, 1));
     Search search;
-    ASSERT_TRUE(f->PrepareOptimization(&db, &search, 0, 0));
+    ASSERT_TRUE(f->PrepareOptimization(&m_db, &search, 0, 0));
     EXPECT_EQ(search.GeneCount(), 1);
     ASSERT_TRUE(f->ApplyGenome(std::vector<float>{7.0f}));
     EXPECT_EQ((*f->GetOptimizationConstants())[2], 7.0);
@@ -401,7 +401,7 @@ TEST_F(OptimizableFunctionTest, SeedIsStoredOrDrawnInRange)
     auto f = Prepare(field, inputs, outputs);
     RecordingSearch search;
     f->SetGeneticSettings(Settings(kGeneticConstants, 17));
-    ASSERT_TRUE(f->PrepareOptimization(&db, &search, 0, 0));
+    ASSERT_TRUE(f->PrepareOptimization(&m_db, &search, 0, 0));
     f->SetGeneticSettings(Settings(kGeneticConstants, INT_MAX));
     ASSERT_TRUE(f->ConfigureGeneticAlgorithm(search));
     ASSERT_EQ(search.seeds.size(), 2u);
@@ -414,22 +414,22 @@ TEST_F(OptimizableFunctionTest, SeedIsStoredOrDrawnInRange)
 // points; a genome writes them back into the style, and one too short is unusable.
 TEST_F(OptimizableFunctionTest, StyleGenesFollowTheStyle)
 {
-    const long field = AddCalculation(series, "F", kConstantSignal);
+    const long field = AddCalculation(m_series, "F", kConstantSignal);
     auto f = MakeFunction(field);
     CUDBTradingStyleData& style = f->GetTradingStyle();
-    style.m_lFlags = kTradeLong | kLimitOrders;
-    style.m_dLimit = -0.5;
-    style.m_lOptimizationFlags = kOptLimitUse | kOptLimitValue;
+    style.m_flags = kTradeLong | kLimitOrders;
+    style.m_limit = -0.5;
+    style.m_optimizationFlags = kOptLimitUse | kOptLimitValue;
     const CUDBTradingStyleData start = style;
     {
         Search search;
         f->AddStyleGenes(search);
-        const auto& genes = search.GetAlgorithm().Genes;
+        const auto& genes = search.GetAlgorithm().m_genes;
         ASSERT_EQ(genes.size(), 2u);
-        EXPECT_EQ(genes[0].Kind, CGeneticAlgorithm::IntegerGene);
-        EXPECT_EQ(genes[0].Initial, 2.0f) << "limit orders on, limit below the price";
-        EXPECT_EQ(genes[1].Kind, CGeneticAlgorithm::RealGene);
-        EXPECT_EQ(genes[1].Initial, 0.5f);
+        EXPECT_EQ(genes[0].kind, CGeneticAlgorithm::IntegerGene);
+        EXPECT_EQ(genes[0].initial, 2.0f) << "limit orders on, limit below the price";
+        EXPECT_EQ(genes[1].kind, CGeneticAlgorithm::RealGene);
+        EXPECT_EQ(genes[1].initial, 0.5f);
     }
     struct Case {
         std::vector<float> genome;
@@ -441,24 +441,24 @@ TEST_F(OptimizableFunctionTest, StyleGenesFollowTheStyle)
         int position = 0;
         ASSERT_TRUE(f->ApplyStyleGenes(c.genome, position));
         EXPECT_EQ(position, 2);
-        EXPECT_EQ((style.m_lFlags & kLimitOrders) != 0, c.limitOrders);
-        EXPECT_DOUBLE_EQ(style.m_dLimit, c.sign * 0.8f);
+        EXPECT_EQ((style.m_flags & kLimitOrders) != 0, c.limitOrders);
+        EXPECT_DOUBLE_EQ(style.m_limit, c.sign * 0.8f);
     }
     int position = 0;
     EXPECT_FALSE(f->ApplyStyleGenes(std::vector<float>{1.0f}, position));
 
     // Values in points are whole numbers.
     style.Assign(start, true);
-    style.m_lOptimizationFlags = kOptLimitValue | kOptStopLossValue | kOptStopProfitValue;
-    style.m_lFlags |= kFixedStopLoss | kProfitStop;
+    style.m_optimizationFlags = kOptLimitValue | kOptStopLossValue | kOptStopProfitValue;
+    style.m_flags |= kFixedStopLoss | kProfitStop;
     for (const bool points : {true, false}) {
-        style.m_nMarketType = points ? kMarketForexSpot : kMarketStockEtf;
-        style.m_lFlags = points ? (style.m_lFlags | kOffsetsInPoints) : (style.m_lFlags & ~kOffsetsInPoints);
+        style.m_marketType = points ? kMarketForexSpot : kMarketStockEtf;
+        style.m_flags = points ? (style.m_flags | kOffsetsInPoints) : (style.m_flags & ~kOffsetsInPoints);
         Search search;
         f->AddStyleGenes(search);
         ASSERT_EQ(search.GeneCount(), 3);
-        for (const auto& gene : search.GetAlgorithm().Genes)
-            EXPECT_EQ(gene.Kind, points ? CGeneticAlgorithm::IntegerGene : CGeneticAlgorithm::RealGene);
+        for (const auto& gene : search.GetAlgorithm().m_genes)
+            EXPECT_EQ(gene.kind, points ? CGeneticAlgorithm::IntegerGene : CGeneticAlgorithm::RealGene);
     }
 }
 
@@ -470,21 +470,21 @@ TEST_F(OptimizableFunctionTest, SearchFindsTheBestThresholdAndStoresIt)
 {
     const auto [prices, cycle, field] = AddThresholdField();
     CUDBFieldGeneticData settings = Settings(kGeneticConstants, 5);
-    settings.m_lMaximumGenerations = 8;
+    settings.m_maximumGenerations = 8;
     AddGeneticSettings(field, settings);
     CUDBTradingStyleData style = ProfitStyle("Cycle Style");
-    ASSERT_TRUE(db.SetFieldTradingStyle(field, 0, style, false, true));
+    ASSERT_TRUE(m_db.SetFieldTradingStyle(field, 0, style, false, true));
 
     // Copies of the bindings: clang 14 cannot capture structured bindings.
     auto prepare = [&, prices = prices, cycle = cycle, field = field](CFunctionInputPtrList& inputs,
                                                                       CFunctionOutputPtrList& outputs, Search* search) {
         auto f = Initialized(field, cycle, inputs, outputs);
         EXPECT_FALSE(f->HasDefinitionError()) << MessageTexts();
-        EXPECT_EQ(f->CollectInputVectors(&db, inputs, outputs, false), 0);
+        EXPECT_EQ(f->CollectInputVectors(&m_db, inputs, outputs, false), 0);
         f->LoadGeneticSettings(field);
-        EXPECT_EQ(f->GetGeneticSettings().m_lPopulationSize, 12);
-        EXPECT_TRUE(f->PrepareOptimization(&db, search, 0, field));
-        EXPECT_EQ(f->GetTradingStyle().m_lTradingStyleId, style.m_lTradingStyleId) << "the field's own style";
+        EXPECT_EQ(f->GetGeneticSettings().m_populationSize, 12);
+        EXPECT_TRUE(f->PrepareOptimization(&m_db, search, 0, field));
+        EXPECT_EQ(f->GetTradingStyle().m_tradingStyleId, style.m_tradingStyleId) << "the field's own style";
         f->GetFirstTradingValues() = TradingValues(prices);
         f->SplitSecondPeriod();
         return f;
@@ -522,7 +522,7 @@ TEST_F(OptimizableFunctionTest, SearchFindsTheBestThresholdAndStoresIt)
         EXPECT_EQ(f->RunOptimization(search, 0), 0);
         EXPECT_EQ(f->GetGenerationCounter(), 8);
         f->StoreOptimizedSettings(inputs);
-        return Result{inputs[1]->m_dNumericValue, f->GetBestFitness(), f->GetInitialFitness()};
+        return Result{inputs[1]->m_numericValue, f->GetBestFitness(), f->GetInitialFitness()};
     };
     const Result first = optimise();
     EXPECT_EQ(first.threshold, bestThreshold);
@@ -532,15 +532,15 @@ TEST_F(OptimizableFunctionTest, SearchFindsTheBestThresholdAndStoresIt)
     EXPECT_TRUE(OriginFlags(field) & 0x400000) << "optimised settings stored";
 
     // From the same start the same seed gives the same search.
-    db.Execute("UPDATE [Field Inputs] SET [Numeric Value] = 1 WHERE [Primary Output Field ID] = ? AND [Order] = 2",
-               {DbValue(static_cast<std::int32_t>(field))});
+    m_db.Execute("UPDATE [Field Inputs] SET [Numeric Value] = 1 WHERE [Primary Output Field ID] = ? AND [Order] = 2",
+                 {DbValue(static_cast<std::int32_t>(field))});
     const Result again = optimise();
     EXPECT_EQ(again.threshold, first.threshold);
     EXPECT_EQ(again.fitness, first.fitness);
     EXPECT_EQ(again.initial, first.initial);
 
     // The progress rows: the header row, the initial fitness and one row per generation.
-    CUDBFieldProgressSet rows(&db, field, "_S");
+    CUDBFieldProgressSet rows(&m_db, field, "_S");
     rows.Open();
     int count = 0;
     for (; !rows.IsEOF(); rows.MoveNext())
@@ -554,20 +554,20 @@ TEST_F(OptimizableFunctionTest, SearchStopsWhenTheSecondFitnessNoLongerImproves)
 {
     const auto [prices, cycle, field] = AddThresholdField();
     CUDBTradingStyleData style = ProfitStyle("Cycle Style");
-    ASSERT_TRUE(db.SetFieldTradingStyle(field, 0, style, false, true));
+    ASSERT_TRUE(m_db.SetFieldTradingStyle(field, 0, style, false, true));
 
     CFunctionInputPtrList inputs;
     CFunctionOutputPtrList outputs;
     auto f = Initialized(field, cycle, inputs, outputs);
-    ASSERT_EQ(f->CollectInputVectors(&db, inputs, outputs, false), 0);
+    ASSERT_EQ(f->CollectInputVectors(&m_db, inputs, outputs, false), 0);
     f->SetPeriodFlags(kPeriodDaily); // as the driver does when it binds the outputs
     CUDBFieldGeneticData settings = Settings(kGeneticTraining | kGeneticSecondFitness | kGeneticConstants, 5);
-    settings.m_lMaximumGenerations = 200;
-    settings.m_lImprovementGenerations = 3;
+    settings.m_maximumGenerations = 200;
+    settings.m_improvementGenerations = 3;
     f->SetGeneticSettings(settings);
     f->SetOptimizationRange(Day(0), Day(39), 20, 20, 0);
     Search search;
-    ASSERT_TRUE(f->PrepareOptimization(&db, &search, 0, field));
+    ASSERT_TRUE(f->PrepareOptimization(&m_db, &search, 0, field));
     f->GetFirstTradingValues() = TradingValues(prices);
     f->SplitSecondPeriod();
     ASSERT_EQ(f->GetSecondTradingValues().size(), 8u) << "the cross-validation bars";
@@ -581,25 +581,25 @@ TEST_F(OptimizableFunctionTest, SearchStopsWhenTheSecondFitnessNoLongerImproves)
 // series' market type (inherited), and for analysis the trading style.
 TEST_F(OptimizableFunctionTest, FieldStyleFallsBackToTheDefaults)
 {
-    const long field = AddCalculation(series, "F", kConstantSignal);
+    const long field = AddCalculation(m_series, "F", kConstantSignal);
     CUDBTradingStyleData style;
-    db.GetFieldTradingStyle(field, 0, style, 0, true);
-    EXPECT_EQ(style.m_lTradingStyleId, 0) << "no style stored at all";
-    db.CreateDefaultTradingStyles();
-    const long marketDefault = db.GetDefaultTradingStyleId(kMarketStockEtf, true, true);
+    m_db.GetFieldTradingStyle(field, 0, style, 0, true);
+    EXPECT_EQ(style.m_tradingStyleId, 0) << "no style stored at all";
+    m_db.CreateDefaultTradingStyles();
+    const long marketDefault = m_db.GetDefaultTradingStyleId(kMarketStockEtf, true, true);
     ASSERT_GT(marketDefault, 0);
-    db.GetFieldTradingStyle(field, 0, style, 0, true);
-    EXPECT_EQ(style.m_lTradingStyleId, marketDefault);
-    EXPECT_TRUE(style.m_bInherited);
-    db.GetFieldTradingStyle(field, 0, style, 0, false);
-    EXPECT_EQ(style.m_lTradingStyleId, 0) << "without defaults only the field's own row counts";
+    m_db.GetFieldTradingStyle(field, 0, style, 0, true);
+    EXPECT_EQ(style.m_tradingStyleId, marketDefault);
+    EXPECT_TRUE(style.m_inherited);
+    m_db.GetFieldTradingStyle(field, 0, style, 0, false);
+    EXPECT_EQ(style.m_tradingStyleId, 0) << "without defaults only the field's own row counts";
 
     CUDBTradingStyleData own = ProfitStyle("Own Style");
-    ASSERT_TRUE(db.SetFieldTradingStyle(field, 0, own, false, true));
+    ASSERT_TRUE(m_db.SetFieldTradingStyle(field, 0, own, false, true));
     for (short usage : {0, 1}) {
-        db.GetFieldTradingStyle(field, usage, style, 0, true);
-        EXPECT_EQ(style.m_lTradingStyleId, own.m_lTradingStyleId) << "usage " << usage;
-        EXPECT_FALSE(style.m_bInherited);
+        m_db.GetFieldTradingStyle(field, usage, style, 0, true);
+        EXPECT_EQ(style.m_tradingStyleId, own.m_tradingStyleId) << "usage " << usage;
+        EXPECT_FALSE(style.m_inherited);
     }
 }
 
@@ -609,17 +609,17 @@ TEST_F(OptimizableFunctionTest, OptimisedStyleBecomesTheFieldsOwn)
 {
     const auto [prices, cycle, field] = AddThresholdField();
     CUDBTradingStyleData shared = ProfitStyle("Shared Style");
-    shared.m_lOptimizationFlags = kOptDirection;
-    ASSERT_TRUE(db.SaveTradingStyle(shared, true));
-    ASSERT_TRUE(db.SetFieldTradingStyle(field, 0, shared, false, true));
+    shared.m_optimizationFlags = kOptDirection;
+    ASSERT_TRUE(m_db.SaveTradingStyle(shared, true));
+    ASSERT_TRUE(m_db.SetFieldTradingStyle(field, 0, shared, false, true));
 
     CFunctionInputPtrList inputs;
     CFunctionOutputPtrList outputs;
     auto f = Initialized(field, cycle, inputs, outputs);
-    ASSERT_EQ(f->CollectInputVectors(&db, inputs, outputs, false), 0);
+    ASSERT_EQ(f->CollectInputVectors(&m_db, inputs, outputs, false), 0);
     f->SetGeneticSettings(Settings(kGeneticConstants | kGeneticStyle, 3));
     Search search;
-    ASSERT_TRUE(f->PrepareOptimization(&db, &search, 0, field));
+    ASSERT_TRUE(f->PrepareOptimization(&m_db, &search, 0, field));
     EXPECT_EQ(search.GeneCount(), 2) << "the threshold and the trade directions";
     f->GetFirstTradingValues() = TradingValues(prices);
     ASSERT_EQ(f->RunOptimization(search, 0), 0);
@@ -628,23 +628,23 @@ TEST_F(OptimizableFunctionTest, OptimisedStyleBecomesTheFieldsOwn)
     for (short usage : {0, 1}) {
         SCOPED_TRACE(usage);
         CUDBTradingStyleData own;
-        db.GetFieldTradingStyle(field, usage, own, 0, false);
-        EXPECT_GT(own.m_lTradingStyleId, 0);
-        EXPECT_NE(own.m_lTradingStyleId, shared.m_lTradingStyleId);
-        EXPECT_EQ(own.m_lParentFieldId, field);
-        EXPECT_EQ(own.m_lFlags & kTradeDirectionMask, f->GetTradingStyle().m_lFlags & kTradeDirectionMask);
+        m_db.GetFieldTradingStyle(field, usage, own, 0, false);
+        EXPECT_GT(own.m_tradingStyleId, 0);
+        EXPECT_NE(own.m_tradingStyleId, shared.m_tradingStyleId);
+        EXPECT_EQ(own.m_parentFieldId, field);
+        EXPECT_EQ(own.m_flags & kTradeDirectionMask, f->GetTradingStyle().m_flags & kTradeDirectionMask);
     }
     CUDBTradingStyleData before;
-    before.m_lTradingStyleId = shared.m_lTradingStyleId;
-    ASSERT_TRUE(db.LoadTradingStyle(before, 0, 0, false));
-    EXPECT_EQ(before.m_lFlags & kTradeDirectionMask, kTradeLong);
+    before.m_tradingStyleId = shared.m_tradingStyleId;
+    ASSERT_TRUE(m_db.LoadTradingStyle(before, 0, 0, false));
+    EXPECT_EQ(before.m_flags & kTradeDirectionMask, kTradeLong);
 
     // A second optimisation updates the private style in place.
-    const std::int32_t privateId = f->GetTradingStyle().m_lTradingStyleId;
+    const std::int32_t privateId = f->GetTradingStyle().m_tradingStyleId;
     f->StoreOptimizedSettings(inputs);
     CUDBTradingStyleData own;
-    db.GetFieldTradingStyle(field, 0, own, 0, false);
-    EXPECT_EQ(own.m_lTradingStyleId, privateId);
+    m_db.GetFieldTradingStyle(field, 0, own, 0, false);
+    EXPECT_EQ(own.m_tradingStyleId, privateId);
 }
 
 // Storing constants edits the rows of matching order and appends an input whose row is gone.
@@ -654,8 +654,8 @@ TEST_F(OptimizableFunctionTest, StoringConstantsEditsRowsAndAppendsTheMissingOne
     CFunctionInputPtrList inputs;
     CFunctionOutputPtrList outputs;
     auto f = Prepare(field, inputs, outputs);
-    db.Execute("DELETE FROM [Field Inputs] WHERE [Primary Output Field ID] = ? AND [Order] = 3",
-               {DbValue(static_cast<std::int32_t>(field))});
+    m_db.Execute("DELETE FROM [Field Inputs] WHERE [Primary Output Field ID] = ? AND [Order] = 3",
+                 {DbValue(static_cast<std::int32_t>(field))});
     f->SetGeneticSettings(Settings(kGeneticConstants, 1));
     const std::vector<float> genes{2.5f, 7.0f};
     int position = 0;

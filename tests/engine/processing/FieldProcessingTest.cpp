@@ -33,19 +33,19 @@ class TaskServices : public LockServices {
 public:
     bool ShouldTaskStop(foundation::TaskHandle task, bool) const override
     {
-        return task == kSubTask && stopAfter >= 0 && ++subTaskChecks > stopAfter;
+        return task == kSubTask && m_stopAfter >= 0 && ++m_subTaskChecks > m_stopAfter;
     }
     foundation::TaskHandle AddFieldTask(foundation::TaskHandle, int kind, long long, int steps) override
     {
-        subTaskKinds.push_back(kind);
-        subTaskSteps.push_back(steps);
+        m_subTaskKinds.push_back(kind);
+        m_subTaskSteps.push_back(steps);
         return kSubTask;
     }
 
-    int stopAfter = -1;
-    mutable int subTaskChecks = 0;
-    std::vector<int> subTaskKinds;
-    std::vector<int> subTaskSteps;
+    int m_stopAfter = -1;
+    mutable int m_subTaskChecks = 0;
+    std::vector<int> m_subTaskKinds;
+    std::vector<int> m_subTaskSteps;
 };
 
 // What a test reads back of a field's row.
@@ -60,29 +60,29 @@ protected:
     void SetUp() override
     {
         CalculationTest::SetUp();
-        CUDBFieldDependencyTable dependency(&db);
-        CUDBFieldUpdatesTable updates(&db);
-        CUDBFieldAnalysisTable analysis(&db);
-        CUDBFieldOptimizationRangeTable ranges(&db);
+        CUDBFieldDependencyTable dependency(&m_db);
+        CUDBFieldUpdatesTable updates(&m_db);
+        CUDBFieldAnalysisTable analysis(&m_db);
+        CUDBFieldOptimizationRangeTable ranges(&m_db);
         for (CKDBTable* table : std::initializer_list<CKDBTable*>{&dependency, &updates, &analysis, &ranges}) {
             ASSERT_TRUE(table->OpenOrCreate(true, 0));
             table->Close();
         }
-        foundation::InstallAppServices(&tasks);
+        foundation::InstallAppServices(&m_tasks);
         engine::RegisterCalculationFunction();
 
         AddMomentumAndAverage(kMomentum, kAverage);
 
-        series = AddSeries({"Close", "Mom", "Avg", "Other"});
-        AddRows(series, closes);
-        close = AddField(series, "Close");
+        m_series = AddSeries({"Close", "Mom", "Avg", "Other"});
+        AddRows(m_series, m_closes);
+        m_close = AddField(m_series, "Close");
     }
     void TearDown() override
     {
-        EXPECT_EQ(tasks.HeldReadLocks(), 0) << "every read lock is given back";
+        EXPECT_EQ(m_tasks.HeldReadLocks(), 0) << "every read lock is given back";
         engine::StreamingFunctionCache().clear();
         engine::SetFunctionCreator(engine::FunctionClass::kCalculation, nullptr);
-        foundation::InstallAppServices(&services);
+        foundation::InstallAppServices(&m_services);
         CalculationTest::TearDown();
     }
 
@@ -90,26 +90,26 @@ protected:
     long AddPendingCalculation(const std::string& name, int definition, const std::vector<double>& constants = {},
                                short code = kProcessRecalculate)
     {
-        const long field = AddCalculationOn(series, close, name, definition, constants);
+        const long field = AddCalculationOn(m_series, m_close, name, definition, constants);
         SetCode(field, code);
         return field;
     }
     void SetCode(long field, short code, const DateTime& start = DateTime(0.0), const DateTime& end = DateTime(0.0))
     {
-        db.Execute("UPDATE [Fields] SET [Processing Type] = ?, [Processing Start Date] = ?, "
-                   "[Processing End Date] = ? WHERE [Field ID] = ?",
-                   {DbValue(static_cast<int>(code)), DbValue(start.Value()), DbValue(end.Value()),
-                    DbValue(static_cast<std::int32_t>(field))});
+        m_db.Execute("UPDATE [Fields] SET [Processing Type] = ?, [Processing Start Date] = ?, "
+                     "[Processing End Date] = ? WHERE [Field ID] = ?",
+                     {DbValue(static_cast<int>(code)), DbValue(start.Value()), DbValue(end.Value()),
+                      DbValue(static_cast<std::int32_t>(field))});
     }
     void SetOrigin(long field, std::uint32_t origin)
     {
-        db.Execute("UPDATE [Fields] SET [Origin Flags] = ? WHERE [Field ID] = ?",
-                   {DbValue(static_cast<std::int32_t>(origin)), DbValue(static_cast<std::int32_t>(field))});
+        m_db.Execute("UPDATE [Fields] SET [Origin Flags] = ? WHERE [Field ID] = ?",
+                     {DbValue(static_cast<std::int32_t>(origin)), DbValue(static_cast<std::int32_t>(field))});
     }
 
     int Process(long field, std::int32_t& wait)
     {
-        return engine::ProcessField(db, static_cast<std::int32_t>(field), kTask, wait);
+        return engine::ProcessField(m_db, static_cast<std::int32_t>(field), kTask, wait);
     }
     int Process(long field)
     {
@@ -119,18 +119,18 @@ protected:
 
     FieldState ReadField(long field)
     {
-        CUDBFieldsSet row(&db);
+        CUDBFieldsSet row(&m_db);
         row.SetFilterId(CUDBFieldsTable::kFieldID, field);
         row.Open();
         EXPECT_FALSE(row.IsEOF());
-        return {row.m_nProcessingType, row.m_nOriginFlags, row.m_dtProcessingStart, row.m_dtProcessingEnd,
-                row.m_dtLastProcessed};
+        return {row.m_processingType, row.m_originFlags, row.m_processingStart, row.m_processingEnd,
+                row.m_lastProcessed};
     }
 
     // The column's value on every bar, M for an empty cell.
     std::vector<double> Column(const std::string& name)
     {
-        CUDBSeriesSet set(&db, series, 0);
+        CUDBSeriesSet set(&m_db, m_series, 0);
         set.SelectColumn(name);
         set.Open();
         std::vector<double> values;
@@ -141,17 +141,17 @@ protected:
     }
     void WriteCell(const std::string& column, int bar, double value)
     {
-        db.Execute("UPDATE " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0)) + " SET [" + column +
-                       "] = ? WHERE [Date] = ?",
-                   {DbValue(value), DbValue(Day(bar))});
+        m_db.Execute("UPDATE " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) + " SET [" + column +
+                         "] = ? WHERE [Date] = ?",
+                     {DbValue(value), DbValue(Day(bar))});
     }
     void AppendBars(const std::vector<double>& values)
     {
         for (std::size_t i = 0; i < values.size(); ++i)
-            db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0)) +
-                           " ([Date], [Close]) VALUES (?, ?)",
-                       {DbValue(Day(static_cast<int>(closes.size() + i))), DbValue(values[i])});
-        closes.insert(closes.end(), values.begin(), values.end());
+            m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) +
+                             " ([Date], [Close]) VALUES (?, ?)",
+                         {DbValue(Day(static_cast<int>(m_closes.size() + i))), DbValue(values[i])});
+        m_closes.insert(m_closes.end(), values.begin(), values.end());
     }
 
     double Average(int bar, int n) const
@@ -160,7 +160,7 @@ protected:
             return M;
         double sum = 0;
         for (int i = bar - n + 1; i <= bar; ++i)
-            sum += closes[static_cast<std::size_t>(i)];
+            sum += m_closes[static_cast<std::size_t>(i)];
         return sum / n;
     }
 
@@ -173,10 +173,10 @@ protected:
         return texts;
     }
 
-    TaskServices tasks;
-    std::vector<double> closes{10, 12, 11, 15, 14, 18, 20, 19, 25, 24};
-    long series = 0;
-    long close = 0;
+    TaskServices m_tasks;
+    std::vector<double> m_closes{10, 12, 11, 15, 14, 18, 20, 19, 25, 24};
+    long m_series = 0;
+    long m_close = 0;
 };
 
 // A pending recalculation is computed over the whole series into the field's column; the code
@@ -190,7 +190,7 @@ TEST_F(FieldProcessingTest, RecalculatesThePendingFieldIntoItsColumn)
         std::function<double(int)> expected;
     };
     const std::vector<Case> cases = {
-        {"Mom", kMomentum, {}, [&](int i) { return i < 1 ? M : closes[i] - closes[i - 1]; }},
+        {"Mom", kMomentum, {}, [&](int i) { return i < 1 ? M : m_closes[i] - m_closes[i - 1]; }},
         {"Avg", kAverage, {3}, [&](int i) { return Average(i, 3); }},
     };
     for (const Case& c : cases) {
@@ -201,7 +201,7 @@ TEST_F(FieldProcessingTest, RecalculatesThePendingFieldIntoItsColumn)
         EXPECT_EQ(wait, 0);
 
         const std::vector<double> values = Column(c.name);
-        ASSERT_EQ(values.size(), closes.size());
+        ASSERT_EQ(values.size(), m_closes.size());
         for (int i = 0; i < static_cast<int>(values.size()); ++i)
             EXPECT_DOUBLE_EQ(values[i], c.expected(i)) << "bar " << i;
 
@@ -209,11 +209,11 @@ TEST_F(FieldProcessingTest, RecalculatesThePendingFieldIntoItsColumn)
         EXPECT_EQ(state.processingType, 0);
         EXPECT_EQ(state.start.Value(), 0.0);
         EXPECT_EQ(state.end.Value(), 0.0);
-        EXPECT_EQ(state.lastProcessed, Day(static_cast<int>(closes.size()) - 1));
+        EXPECT_EQ(state.lastProcessed, Day(static_cast<int>(m_closes.size()) - 1));
         EXPECT_EQ(state.origin & (kFailedFlag | kInputErrorFlag), 0u);
     }
-    EXPECT_EQ(tasks.subTaskKinds, (std::vector<int>{4, 4}));
-    EXPECT_EQ(tasks.subTaskSteps, (std::vector<int>{10, 10}));
+    EXPECT_EQ(m_tasks.m_subTaskKinds, (std::vector<int>{4, 4}));
+    EXPECT_EQ(m_tasks.m_subTaskSteps, (std::vector<int>{10, 10}));
     EXPECT_EQ(Messages(foundation::kMessageError), "");
 }
 
@@ -239,8 +239,8 @@ TEST_F(FieldProcessingTest, AppendedBarsContinueFromTheSavedState)
         EXPECT_DOUBLE_EQ(after[i], i == 4 ? 999 : before[i]) << "old bar " << i;
     for (int i = 10; i < 13; ++i)
         EXPECT_DOUBLE_EQ(after[i], Average(i, 3)) << "new bar " << i; // the closes as they were saved
-    EXPECT_EQ(tasks.subTaskKinds.back(), 5) << "a run continued from its state";
-    EXPECT_EQ(tasks.subTaskSteps.back(), 3);
+    EXPECT_EQ(m_tasks.m_subTaskKinds.back(), 5) << "a run continued from its state";
+    EXPECT_EQ(m_tasks.m_subTaskSteps.back(), 3);
 
     const FieldState state = ReadField(field);
     EXPECT_EQ(state.processingType, 0);
@@ -253,15 +253,15 @@ TEST_F(FieldProcessingTest, AppendedBarsContinueFromTheSavedState)
 TEST_F(FieldProcessingTest, DependantsAreMarkedForRecalculation)
 {
     const long mom = AddPendingCalculation("Mom", kMomentum);
-    const long clean = AddCalculation(series, "Avg", kAverage);
-    const long heldBack = AddCalculation(series, "Other", kMomentum);
+    const long clean = AddCalculation(m_series, "Avg", kAverage);
+    const long heldBack = AddCalculation(m_series, "Other", kMomentum);
     SetOrigin(heldBack, 0x32 | kInputErrorFlag);
     for (long dependant : {clean, heldBack}) {
         AddInput(dependant, 1, mom);
-        db.Execute("INSERT INTO [Field Dependency] ([Field ID], [Required ID], [Type], [Reference], "
-                   "[Required Data ID]) VALUES (?, ?, 1, 1, ?)",
-                   {DbValue(static_cast<std::int32_t>(dependant)), DbValue(static_cast<std::int32_t>(mom)),
-                    DbValue(static_cast<std::int32_t>(series))});
+        m_db.Execute("INSERT INTO [Field Dependency] ([Field ID], [Required ID], [Type], [Reference], "
+                     "[Required Data ID]) VALUES (?, ?, 1, 1, ?)",
+                     {DbValue(static_cast<std::int32_t>(dependant)), DbValue(static_cast<std::int32_t>(mom)),
+                      DbValue(static_cast<std::int32_t>(m_series))});
     }
     ASSERT_EQ(Process(mom), engine::kProcessDone) << MessageTexts();
     EXPECT_EQ(ReadField(mom).processingType, 0);
@@ -283,7 +283,7 @@ TEST_F(FieldProcessingTest, PartialRequestWritesTheBarsItsLagReaches)
     const std::vector<double> values = Column("Avg");
     for (int i = 2; i <= 9; ++i)
         EXPECT_DOUBLE_EQ(values[i], i >= 5 && i <= 7 ? Average(i, 3) : 999) << "bar " << i;
-    EXPECT_EQ(tasks.subTaskSteps.back(), 5) << "bars 3 to 7 read";
+    EXPECT_EQ(m_tasks.m_subTaskSteps.back(), 5) << "bars 3 to 7 read";
     EXPECT_EQ(ReadField(field).processingType, 0);
 }
 
@@ -292,21 +292,21 @@ TEST_F(FieldProcessingTest, PartialRequestWritesTheBarsItsLagReaches)
 // changed, only the kept memory gives the values of the closes as they were.
 TEST_F(FieldProcessingTest, StreamingSeriesReusesTheCachedFunction)
 {
-    db.Execute("UPDATE [Data] SET [Period Flags] = ? WHERE [Data ID] = ?",
-               {DbValue(0x1000F), DbValue(static_cast<std::int32_t>(series))});
-    tasks.streaming.insert(series);
+    m_db.Execute("UPDATE [Data] SET [Period Flags] = ? WHERE [Data ID] = ?",
+                 {DbValue(0x1000F), DbValue(static_cast<std::int32_t>(m_series))});
+    m_tasks.m_streaming.insert(m_series);
     const long field = AddPendingCalculation("Avg", kAverage, {3});
     ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
     ASSERT_EQ(engine::StreamingFunctionCache().size(), 1u);
 
-    db.Execute("UPDATE [Field Function State] SET [Value] = 1000");
+    m_db.Execute("UPDATE [Field Function State] SET [Value] = 1000");
     WriteCell("Close", 8, 1000);
     WriteCell("Close", 9, 1000);
     AppendBars({30});
     SetCode(field, kProcessRecalculate, Day(10));
     ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
     EXPECT_DOUBLE_EQ(Column("Avg")[10], Average(10, 3));
-    EXPECT_EQ(tasks.subTaskSteps.back(), 1) << "only the new bar";
+    EXPECT_EQ(m_tasks.m_subTaskSteps.back(), 1) << "only the new bar";
     EXPECT_EQ(engine::StreamingFunctionCache().size(), 1u) << "back in the cache";
     EXPECT_EQ(ReadField(field).lastProcessed, Day(10));
 }
@@ -316,14 +316,14 @@ TEST_F(FieldProcessingTest, StreamingSeriesReusesTheCachedFunction)
 TEST_F(FieldProcessingTest, StopDuringTheRunKeepsTheCodePending)
 {
     const long field = AddPendingCalculation("Mom", kMomentum);
-    tasks.stopAfter = 4; // the fifth bar's check stops
+    m_tasks.m_stopAfter = 4; // the fifth bar's check stops
     EXPECT_EQ(Process(field), engine::kProcessStopped);
 
     const std::vector<double> values = Column("Mom");
     EXPECT_EQ(values[0], M);
     EXPECT_EQ(values[1], M) << "the first changed value (2) toggled";
     for (int i = 2; i <= 4; ++i)
-        EXPECT_DOUBLE_EQ(values[i], closes[i] - closes[i - 1]) << "bar " << i;
+        EXPECT_DOUBLE_EQ(values[i], m_closes[i] - m_closes[i - 1]) << "bar " << i;
     for (int i = 5; i < 10; ++i)
         EXPECT_EQ(values[i], M) << "bar " << i;
 
@@ -333,7 +333,7 @@ TEST_F(FieldProcessingTest, StopDuringTheRunKeepsTheCodePending)
     EXPECT_EQ(Messages(foundation::kMessageError), "");
 
     // The next run writes every bar again, the toggled one included.
-    tasks.stopAfter = -1;
+    m_tasks.m_stopAfter = -1;
     ASSERT_EQ(Process(field), engine::kProcessDone);
     EXPECT_DOUBLE_EQ(Column("Mom")[1], 2);
 }
@@ -357,8 +357,8 @@ TEST_F(FieldProcessingTest, ResultsOfFieldsThatCannotBeProcessed)
         {"pending deletion",
          [&] {
              const long f = AddPendingCalculation("Other", kMomentum);
-             db.Execute("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Field ID] = ?",
-                        {DbValue(static_cast<std::int32_t>(f))});
+             m_db.Execute("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Field ID] = ?",
+                          {DbValue(static_cast<std::int32_t>(f))});
              return f;
          },
          engine::kProcessFieldGone, 0, nullptr},
@@ -371,8 +371,8 @@ TEST_F(FieldProcessingTest, ResultsOfFieldsThatCannotBeProcessed)
          engine::kProcessFailed, kFailedFlag, "Internal Error. Processing secondary output."},
         {"deleted input",
          [&] {
-             const long gone = AddField(series, "Gone", {.pendingUpdate = 3});
-             const long f = AddCalculation(series, "Other", kMomentum);
+             const long gone = AddField(m_series, "Gone", {.pendingUpdate = 3});
+             const long f = AddCalculation(m_series, "Other", kMomentum);
              AddInput(f, 1, gone);
              SetCode(f, kProcessRecalculate);
              return f;
@@ -380,8 +380,8 @@ TEST_F(FieldProcessingTest, ResultsOfFieldsThatCannotBeProcessed)
          engine::kProcessInputsGone, kFailedFlag, "because they no longer exist."},
         {"input with errors",
          [&] {
-             const long failed = AddField(series, "Failed", {.origin = 0x1 | kFailedFlag});
-             const long f = AddCalculation(series, "Other", kMomentum);
+             const long failed = AddField(m_series, "Failed", {.origin = 0x1 | kFailedFlag});
+             const long f = AddCalculation(m_series, "Other", kMomentum);
              AddInput(f, 1, failed);
              SetCode(f, kProcessRecalculate);
              return f;
@@ -390,22 +390,22 @@ TEST_F(FieldProcessingTest, ResultsOfFieldsThatCannotBeProcessed)
         {"input still to be processed",
          [&] {
              waitedFor = AddPendingCalculation("Mom", kMomentum);
-             const long f = AddCalculation(series, "Other", kMomentum);
+             const long f = AddCalculation(m_series, "Other", kMomentum);
              AddInput(f, 1, waitedFor);
              SetCode(f, kProcessRecalculate);
              return f;
          },
          engine::kProcessWaiting, 0, nullptr, true},
         {"a kind this program cannot compute yet",
-         [&] { return AddField(series, "Other", {.origin = 0x34, .processingType = kProcessTrain}); },
+         [&] { return AddField(m_series, "Other", {.origin = 0x34, .processingType = kProcessTrain}); },
          engine::kProcessSetupFailed, kFailedFlag, engine::kFunctionNotAvailableText},
         {"unknown code", [&] { return AddPendingCalculation("Other", kMomentum, {}, 5); }, engine::kProcessFailed,
          kFailedFlag, "Internal Error. Unknown processing type."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        db.Execute("DELETE FROM [Fields] WHERE [Field ID] <> ?", {DbValue(static_cast<std::int32_t>(close))});
-        db.Execute("DELETE FROM [Field Inputs]");
+        m_db.Execute("DELETE FROM [Fields] WHERE [Field ID] <> ?", {DbValue(static_cast<std::int32_t>(m_close))});
+        m_db.Execute("DELETE FROM [Field Inputs]");
         foundation::App().ClearMessages();
         const long field = c.make();
         const FieldState before = ReadField(field);
@@ -420,15 +420,15 @@ TEST_F(FieldProcessingTest, ResultsOfFieldsThatCannotBeProcessed)
             EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
         else
             EXPECT_EQ(messages, "");
-        EXPECT_EQ(Column("Other"), std::vector<double>(closes.size(), M)) << "nothing written";
+        EXPECT_EQ(Column("Other"), std::vector<double>(m_closes.size(), M)) << "nothing written";
     }
 }
 
 // An input-error mark goes once the inputs are clean and a run succeeds.
 TEST_F(FieldProcessingTest, InputErrorMarkGoesAfterACleanRun)
 {
-    const long input = AddField(series, "Avg", {.origin = 0x1 | kFailedFlag});
-    const long field = AddCalculation(series, "Other", kMomentum);
+    const long input = AddField(m_series, "Avg", {.origin = 0x1 | kFailedFlag});
+    const long field = AddCalculation(m_series, "Other", kMomentum);
     AddInput(field, 1, input);
     SetCode(field, kProcessRecalculate);
     ASSERT_EQ(Process(field), engine::kProcessInputErrors);
@@ -448,12 +448,12 @@ TEST_F(FieldProcessingTest, AlertFieldAsksForItsPriorityOnce)
         SetCode(field, kProcessRecalculate);
         ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
     }
-    CUDBFieldUpdatesSet rows(&db);
+    CUDBFieldUpdatesSet rows(&m_db);
     rows.Open();
     ASSERT_FALSE(rows.IsEOF());
-    EXPECT_EQ(rows.m_lFieldID, field);
-    EXPECT_EQ(rows.m_lAction, kPrioritySet);
-    EXPECT_EQ(rows.m_nPriorityUpdate, 0x4u);
+    EXPECT_EQ(rows.m_fieldID, field);
+    EXPECT_EQ(rows.m_action, kPrioritySet);
+    EXPECT_EQ(rows.m_priorityUpdate, 0x4u);
     rows.MoveNext();
     EXPECT_TRUE(rows.IsEOF());
 }
@@ -463,10 +463,10 @@ TEST_F(FieldProcessingTest, AlertFieldAsksForItsPriorityOnce)
 TEST_F(FieldProcessingTest, SignalAnalysisStageStaysPendingWhileNotAvailable)
 {
     const long field = AddPendingCalculation("Mom", kMomentum);
-    db.Execute("UPDATE [Fields] SET [Type] = 40 WHERE [Field ID] = ?", {DbValue(static_cast<std::int32_t>(field))});
+    m_db.Execute("UPDATE [Fields] SET [Type] = 40 WHERE [Field ID] = ?", {DbValue(static_cast<std::int32_t>(field))});
     EXPECT_EQ(Process(field), engine::kProcessStopped);
     EXPECT_EQ(ReadField(field).processingType, kProcessAnalyzeSignal);
-    EXPECT_DOUBLE_EQ(Column("Mom")[9], closes[9] - closes[8]);
+    EXPECT_DOUBLE_EQ(Column("Mom")[9], m_closes[9] - m_closes[8]);
     EXPECT_EQ(MessageTexts(), "");
 }
 
@@ -487,13 +487,13 @@ TEST_F(FieldProcessingTest, StagesRunInOneCallThroughTheInstalledOperations)
     engine::InstallProcessingOperations(&analysis);
 
     const long field = AddPendingCalculation("Mom", kMomentum);
-    db.Execute("UPDATE [Fields] SET [Type] = 40 WHERE [Field ID] = ?", {DbValue(static_cast<std::int32_t>(field))});
+    m_db.Execute("UPDATE [Fields] SET [Type] = 40 WHERE [Field ID] = ?", {DbValue(static_cast<std::int32_t>(field))});
     EXPECT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
     EXPECT_EQ(analysis.calls, 1);
     EXPECT_EQ(ReadField(field).processingType, 0);
-    EXPECT_DOUBLE_EQ(Column("Mom")[9], closes[9] - closes[8]);
+    EXPECT_DOUBLE_EQ(Column("Mom")[9], m_closes[9] - m_closes[8]);
 
-    tasks.streaming.insert(series);
+    m_tasks.m_streaming.insert(m_series);
     SetCode(field, kProcessAnalyzeSignal);
     EXPECT_EQ(Process(field), engine::kProcessNothingFurther);
     EXPECT_EQ(analysis.calls, 1);
@@ -511,7 +511,7 @@ TEST_F(FieldProcessingTest, SeriesWithoutBarsCompletesTheRequest)
     SetCode(field, kProcessRecalculate);
     EXPECT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
     EXPECT_EQ(ReadField(field).processingType, 0);
-    EXPECT_TRUE(tasks.subTaskKinds.empty());
+    EXPECT_TRUE(m_tasks.m_subTaskKinds.empty());
     EXPECT_EQ(Messages(foundation::kMessageError), "");
 }
 
@@ -539,14 +539,14 @@ TEST_F(FieldProcessingTest, StepCountsByCode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " origin " + std::to_string(c.origin));
-        CUDBFieldsSet row(&db);
-        row.SetFilterId(CUDBFieldsTable::kFieldID, close);
+        CUDBFieldsSet row(&m_db);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, m_close);
         row.Open();
-        row.m_nProcessingType = c.code;
-        row.m_nOriginFlags = c.origin;
-        row.m_nType = 30;
+        row.m_processingType = c.code;
+        row.m_originFlags = c.origin;
+        row.m_type = 30;
         EXPECT_EQ(engine::GetProcessingStepCount(row), c.value);
-        row.m_nType = 40;
+        row.m_type = 40;
         EXPECT_EQ(engine::GetProcessingStepCount(row), c.signal);
     }
 }

@@ -20,23 +20,23 @@ void StepAll(CTradeSimulator& sim, const CSignalAnalysisTradingValuesList& value
 TEST(TradeSimulatorDetail, LimitHeadroomOfTheEntryBar)
 {
     CUDBTradingStyleData style = StockStyle();
-    style.m_lFlags |= kLimitOrders;
-    style.m_dLimit = 1.0;
+    style.m_flags |= kLimitOrders;
+    style.m_limit = 1.0;
     std::vector<Bar> bars = FlatBars({1, 0, -0.3, 0});
     bars[1] = {0, 100, 101, 97, 100};
     CTradeSimulator sim = MakeSimulator(style, 0x107F);
     CEquityByTradeDataPtrList trades;
     sim.Run(MakeValues(bars), nullptr, &trades);
     ASSERT_EQ(trades.size(), 1u);
-    EXPECT_DOUBLE_EQ(trades[0].m_dEntryPrice, 99);
-    EXPECT_DOUBLE_EQ(trades[0].m_dLimitHeadroom, 3);
-    EXPECT_DOUBLE_EQ(trades[0].m_dLimitHeadroomFraction, 0.03);
+    EXPECT_DOUBLE_EQ(trades[0].m_entryPrice, 99);
+    EXPECT_DOUBLE_EQ(trades[0].m_limitHeadroom, 3);
+    EXPECT_DOUBLE_EQ(trades[0].m_limitHeadroomFraction, 0.03);
 }
 
 TEST(TradeSimulatorDetail, ExcursionsAndHeadroom)
 {
     CUDBTradingStyleData style = StockStyle();
-    style.m_lFlags |= kFixedStopLoss | kProfitStop;
+    style.m_flags |= kFixedStopLoss | kProfitStop;
     std::vector<Bar> bars = FlatBars({1, 0, 0, 0, -0.3, 0});
     bars[2] = {0, 100, 104, 97, 103};
     bars[3] = {0, 103, 106, 101, 102};
@@ -45,16 +45,16 @@ TEST(TradeSimulatorDetail, ExcursionsAndHeadroom)
     sim.Run(MakeValues(bars), nullptr, &trades);
     ASSERT_EQ(trades.size(), 1u);
     const CEquityByTradeData& t = trades[0];
-    EXPECT_DOUBLE_EQ(t.m_dAdverseUnits, 3);       // 100 - 97
-    EXPECT_DOUBLE_EQ(t.m_dFavourableUnits, 6);    // 106 - 100
-    EXPECT_DOUBLE_EQ(t.m_dStopLossHeadroom, 2);   // 97 - 95
-    EXPECT_DOUBLE_EQ(t.m_dStopProfitHeadroom, 4); // 110 - 106
-    EXPECT_DOUBLE_EQ(t.m_dMaxValueGain, 150);     // close 103: 50 x 3
-    EXPECT_DOUBLE_EQ(t.m_dMaxEquityGain, 140);    // less the entry commission
-    EXPECT_DOUBLE_EQ(t.m_dBestSignal, 1);
-    EXPECT_DOUBLE_EQ(t.m_dWorstSignal, 0);
-    EXPECT_EQ(sim.GetResults().groups[0].m_nMaxConsecutiveWinners, 0);
-    EXPECT_EQ(sim.GetResults().groups[0].m_nMaxConsecutiveLosers, 1);
+    EXPECT_DOUBLE_EQ(t.m_adverseUnits, 3);       // 100 - 97
+    EXPECT_DOUBLE_EQ(t.m_favourableUnits, 6);    // 106 - 100
+    EXPECT_DOUBLE_EQ(t.m_stopLossHeadroom, 2);   // 97 - 95
+    EXPECT_DOUBLE_EQ(t.m_stopProfitHeadroom, 4); // 110 - 106
+    EXPECT_DOUBLE_EQ(t.m_maxValueGain, 150);     // close 103: 50 x 3
+    EXPECT_DOUBLE_EQ(t.m_maxEquityGain, 140);    // less the entry commission
+    EXPECT_DOUBLE_EQ(t.m_bestSignal, 1);
+    EXPECT_DOUBLE_EQ(t.m_worstSignal, 0);
+    EXPECT_EQ(sim.GetResults().groups[0].m_maxConsecutiveWinners, 0);
+    EXPECT_EQ(sim.GetResults().groups[0].m_maxConsecutiveLosers, 1);
 }
 
 TEST(TradeSimulatorDetail, TradedSignalFollowsTheStyle)
@@ -72,14 +72,14 @@ TEST(TradeSimulatorDetail, TradedSignalFollowsTheStyle)
     };
     for (const Case& c : cases) {
         CUDBTradingStyleData style = StockStyle();
-        style.m_lFlags = (style.m_lFlags & ~kTradeDirectionMask) | c.directions;
+        style.m_flags = (style.m_flags & ~kTradeDirectionMask) | c.directions;
         CTradeSimulator sim = MakeSimulator(style, 0x1000);
         StepAll(sim, MakeValues(FlatBars({c.signal})), 0, 1);
         EXPECT_DOUBLE_EQ(sim.GetTradedSignal(), c.expected) << c.name;
     }
     // An exit shows within the exit band of the closed position.
     CUDBTradingStyleData stopped = StockStyle();
-    stopped.m_lFlags |= kFixedStopLoss;
+    stopped.m_flags |= kFixedStopLoss;
     std::vector<Bar> bars = FlatBars({1, 0, 0, 0});
     bars[2] = {0, 97, 98, 94, 96};
     CTradeSimulator sim = MakeSimulator(stopped, 0x1000);
@@ -94,8 +94,8 @@ TEST(TradeSimulatorDetail, TradedSignalFollowsTheStyle)
 TEST(TradeSimulatorDetail, ReadersBetweenBars)
 {
     CUDBTradingStyleData style = StockStyle();
-    style.m_lFlags |= kFixedStopLoss | kProfitStop | kFixedStopLength;
-    style.m_nStopLength = 5;
+    style.m_flags |= kFixedStopLoss | kProfitStop | kFixedStopLength;
+    style.m_stopLength = 5;
     CTradeSimulator sim = MakeSimulator(style, 0x707F);
     const CSignalAnalysisTradingValuesList values = MakeValues(FlatBars({1, 0, 0, 0}));
     StepAll(sim, values, 0, 1);
@@ -117,6 +117,6 @@ TEST(TradeSimulatorDetail, ReadersBetweenBars)
     EXPECT_EQ(plain.GetStopLengthLimit(), kMissing);
     plain.SetBar(values[0]);
     EXPECT_FALSE(plain.HasInsufficientFunds());
-    EditStyle(plain, [](CUDBTradingStyleData& style) { style.m_dPositionSize = 500; }); // 50000 of stock with 10000
+    EditStyle(plain, [](CUDBTradingStyleData& style) { style.m_positionSize = 500; }); // 50000 of stock with 10000
     EXPECT_TRUE(plain.HasInsufficientFunds());
 }

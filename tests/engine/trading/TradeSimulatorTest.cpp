@@ -43,7 +43,7 @@ TEST(TradeSimulator, EmptyListLeavesTheStatisticsReset)
     EXPECT_TRUE(r.trades.empty());
     EXPECT_EQ(r.sim.GetResults().firstDate.Value(), 0.0);
     EXPECT_EQ(r.sim.GetPosition().account, 10000.0);
-    EXPECT_EQ(r.sim.GetResults().groups[0].m_nTradeCount, 0);
+    EXPECT_EQ(r.sim.GetResults().groups[0].m_tradeCount, 0);
 }
 
 TEST(TradeSimulator, OrdersExecuteInTheNextBar)
@@ -53,15 +53,15 @@ TEST(TradeSimulator, OrdersExecuteInTheNextBar)
     ASSERT_EQ(r.trades.size(), 1u);
     const CEquityByTradeData& t = r.trades[0];
     EXPECT_EQ(t.m_entryDate.Value(), 43831.0 + 5);
-    EXPECT_DOUBLE_EQ(t.m_dEntryPrice, 106.0);
-    EXPECT_EQ(r.bars[5].m_nPosition, 1);
-    EXPECT_EQ(r.bars[4].m_nPosition, 0);
-    EXPECT_DOUBLE_EQ(r.bars[5].m_dActionPrice, 106.0);
+    EXPECT_DOUBLE_EQ(t.m_entryPrice, 106.0);
+    EXPECT_EQ(r.bars[5].m_position, 1);
+    EXPECT_EQ(r.bars[4].m_position, 0);
+    EXPECT_DOUBLE_EQ(r.bars[5].m_actionPrice, 106.0);
     // Still open at the end: closed at the last close without exit commission, one bar more.
-    EXPECT_EQ(t.m_nExitType, kExitOpenAtEnd);
-    EXPECT_DOUBLE_EQ(t.m_dExitPrice, 108.5);
-    EXPECT_EQ(t.m_dExitCommission, 0.0);
-    EXPECT_EQ(t.m_nBars, 3);
+    EXPECT_EQ(t.m_exitType, kExitOpenAtEnd);
+    EXPECT_DOUBLE_EQ(t.m_exitPrice, 108.5);
+    EXPECT_EQ(t.m_exitCommission, 0.0);
+    EXPECT_EQ(t.m_bars, 3);
     EXPECT_EQ(t.m_exitDate.Value(), 0.0);
     EXPECT_DOUBLE_EQ(r.sim.GetPosition().account, 10000.0 - 50 * 106.0 - 10 + 50 * 108.5);
 
@@ -72,25 +72,25 @@ TEST(TradeSimulator, OrdersExecuteInTheNextBar)
 TEST(TradeSimulator, SlippageIsKeptWithinTheBar)
 {
     CUDBTradingStyleData style = StockStyle();
-    style.m_dSlippage = 1.0;
+    style.m_slippage = 1.0;
     std::vector<Bar> bars = RisingBars({1, 0, 0});
     RunResult loose = RunOver(style, MakeValues(bars));
-    EXPECT_DOUBLE_EQ(loose.trades.at(0).m_dEntryPrice, 102.0 * 1.01);
-    style.m_lFlags |= kRestrictSlippage;
+    EXPECT_DOUBLE_EQ(loose.trades.at(0).m_entryPrice, 102.0 * 1.01);
+    style.m_flags |= kRestrictSlippage;
     bars[1].high = 102.5;
     RunResult kept = RunOver(style, MakeValues(bars));
-    EXPECT_DOUBLE_EQ(kept.trades.at(0).m_dEntryPrice, 102.5);
+    EXPECT_DOUBLE_EQ(kept.trades.at(0).m_entryPrice, 102.5);
 }
 
 TEST(TradeSimulator, OpposingSignalReversesInOneStep)
 {
     RunResult r = RunOver(StockStyle(), MakeValues(FlatBars({1, 0, -1, 0, 0})));
     ASSERT_EQ(r.trades.size(), 2u);
-    EXPECT_EQ(r.trades[0].m_nDirection, 1);
-    EXPECT_EQ(r.trades[0].m_nExitType, kExitSignal);
-    EXPECT_EQ(r.trades[1].m_nDirection, -1);
+    EXPECT_EQ(r.trades[0].m_direction, 1);
+    EXPECT_EQ(r.trades[0].m_exitType, kExitSignal);
+    EXPECT_EQ(r.trades[1].m_direction, -1);
     EXPECT_EQ(r.trades[0].m_exitDate, r.trades[1].m_entryDate);
-    EXPECT_EQ(r.bars[3].m_nPosition, -1);
+    EXPECT_EQ(r.bars[3].m_position, -1);
 }
 
 TEST(TradeSimulator, LimitEntries)
@@ -109,21 +109,21 @@ TEST(TradeSimulator, LimitEntries)
     };
     for (const Case& c : cases) {
         CUDBTradingStyleData style = StockStyle();
-        style.m_lFlags |= kLimitOrders;
-        style.m_dLimit = 1.0;
+        style.m_flags |= kLimitOrders;
+        style.m_limit = 1.0;
         std::vector<Bar> bars = FlatBars({1, 0, 0});
         bars[1] = {0, c.open, 101.0, c.low, 100.0};
         RunResult r = RunOver(style, MakeValues(bars));
         ASSERT_FALSE(r.trades.empty()) << c.name;
-        EXPECT_EQ(r.trades[0].m_nExitType, c.exitType) << c.name;
-        EXPECT_DOUBLE_EQ(r.trades[0].m_dEntryPrice, c.entryPrice) << c.name;
+        EXPECT_EQ(r.trades[0].m_exitType, c.exitType) << c.name;
+        EXPECT_DOUBLE_EQ(r.trades[0].m_entryPrice, c.entryPrice) << c.name;
         if (c.exitType == kFailLimit) {
             EXPECT_EQ(r.trades.size(), 1u);
-            EXPECT_EQ(r.trades[0].m_dUnits, 0.0);
-            EXPECT_EQ(r.trades[0].m_dExitPrice, c.low);
-            EXPECT_EQ(r.bars[1].m_nAction, kFailLimit);
-            EXPECT_EQ(r.sim.GetResults().groups[kGroupAll].m_nLimitsNotReached, 1);
-            EXPECT_EQ(r.sim.GetResults().groups[kGroupLong].m_nLimitsNotReached, 1);
+            EXPECT_EQ(r.trades[0].m_units, 0.0);
+            EXPECT_EQ(r.trades[0].m_exitPrice, c.low);
+            EXPECT_EQ(r.bars[1].m_action, kFailLimit);
+            EXPECT_EQ(r.sim.GetResults().groups[kGroupAll].m_limitsNotReached, 1);
+            EXPECT_EQ(r.sim.GetResults().groups[kGroupLong].m_limitsNotReached, 1);
         }
     }
 }
@@ -150,47 +150,47 @@ TEST(TradeSimulator, StopsAndTheirFills)
     };
     for (const Case& c : cases) {
         CUDBTradingStyleData style = StockStyle();
-        style.m_lFlags |= c.flags;
+        style.m_flags |= c.flags;
         std::vector<Bar> bars = FlatBars({1, 0, 0, 0, 0, 0});
         bars[3] = c.trigger;
         RunResult r = RunOver(style, MakeValues(bars));
         ASSERT_GE(r.trades.size(), 1u) << c.name;
-        EXPECT_EQ(r.trades[0].m_nExitType, c.exitType) << c.name;
-        EXPECT_DOUBLE_EQ(r.trades[0].m_dExitPrice, c.exitPrice) << c.name;
+        EXPECT_EQ(r.trades[0].m_exitType, c.exitType) << c.name;
+        EXPECT_DOUBLE_EQ(r.trades[0].m_exitPrice, c.exitPrice) << c.name;
         const bool deferred = c.flags & kStopsAsExitSignals;
         EXPECT_EQ(r.trades[0].m_exitDate.Value(), 43831.0 + (deferred ? 4 : 3)) << c.name;
-        EXPECT_EQ(r.sim.GetResults().groups[0].m_nStopsExecuted, 1) << c.name;
+        EXPECT_EQ(r.sim.GetResults().groups[0].m_stopsExecuted, 1) << c.name;
     }
 }
 
 TEST(TradeSimulator, StopLengthHoldsTheGivenBars)
 {
     CUDBTradingStyleData style = StockStyle();
-    style.m_lFlags |= kFixedStopLength;
-    style.m_nStopLength = 10;
+    style.m_flags |= kFixedStopLength;
+    style.m_stopLength = 10;
     std::vector<double> signals(20, 0.0);
     signals[0] = 1;
     RunResult r = RunOver(style, MakeValues(FlatBars(signals)));
     ASSERT_EQ(r.trades.size(), 1u);
-    EXPECT_EQ(r.trades[0].m_nExitType, kExitStopLength);
-    EXPECT_EQ(r.trades[0].m_nBars, 10);
+    EXPECT_EQ(r.trades[0].m_exitType, kExitStopLength);
+    EXPECT_EQ(r.trades[0].m_bars, 10);
     EXPECT_EQ(r.trades[0].m_exitDate - r.trades[0].m_entryDate, 10.0);
 }
 
 TEST(TradeSimulator, TrailingStopFollowsTheBestClose)
 {
     CUDBTradingStyleData style = StockStyle();
-    style.m_lFlags |= kTrailingStopLoss;
-    style.m_dStop = 10;
+    style.m_flags |= kTrailingStopLoss;
+    style.m_stop = 10;
     std::vector<Bar> bars = FlatBars({1, 0, 0, 0, 0, 0});
     bars[2] = {0, 100, 121, 100, 120}; // new best close: the stop moves to 108
     bars[3] = {0, 118, 118, 109, 110};
     bars[4] = {0, 110, 110, 107, 108};
     RunResult r = RunOver(style, MakeValues(bars));
     ASSERT_EQ(r.trades.size(), 1u);
-    EXPECT_EQ(r.trades[0].m_nExitType, kExitStopLoss);
-    EXPECT_DOUBLE_EQ(r.trades[0].m_dExitPrice, 108);
-    EXPECT_DOUBLE_EQ(r.trades[0].m_dInitialStopLevel, 90);
+    EXPECT_EQ(r.trades[0].m_exitType, kExitStopLoss);
+    EXPECT_DOUBLE_EQ(r.trades[0].m_exitPrice, 108);
+    EXPECT_DOUBLE_EQ(r.trades[0].m_initialStopLevel, 90);
 }
 
 TEST(TradeSimulator, ReentryModesAfterAStop)
@@ -209,17 +209,17 @@ TEST(TradeSimulator, ReentryModesAfterAStop)
     };
     for (const Case& c : cases) {
         CUDBTradingStyleData style = StockStyle();
-        style.m_lFlags =
-            (style.m_lFlags & ~kTradeDirectionMask) | kTradeLong | kFixedStopLoss | kStopsAsExitSignals | c.mode;
+        style.m_flags =
+            (style.m_flags & ~kTradeDirectionMask) | kTradeLong | kFixedStopLoss | kStopsAsExitSignals | c.mode;
         std::vector<Bar> bars = FlatBars(signals);
         bars[3] = {1, 97, 98, 94, 96};
         RunResult r = RunOver(style, MakeValues(bars));
         ASSERT_GE(r.trades.size(), 2u) << c.mode;
-        EXPECT_EQ(r.trades[0].m_nExitType, kExitStopLoss);
+        EXPECT_EQ(r.trades[0].m_exitType, kExitStopLoss);
         EXPECT_EQ(r.trades[1].m_entryDate.Value(), 43831.0 + c.reentryBar - 1) << std::hex << c.mode;
         int refused = 0;
         for (const CEquityByBarData& bar : r.bars)
-            refused += bar.m_nAction == kFailReentry;
+            refused += bar.m_action == kFailReentry;
         EXPECT_EQ(refused, c.refused) << std::hex << c.mode;
     }
 }
@@ -235,11 +235,11 @@ TEST(TradeSimulator, IntradayWindows)
     for (int day = 0; day < 2; ++day) {
         for (int hour = 9; hour <= 16; ++hour) {
             CSignalAnalysisTradingValues v;
-            v.m_nBarNumber = static_cast<int>(values.size()) + 1;
+            v.m_barNumber = static_cast<int>(values.size()) + 1;
             v.m_date = foundation::DateTime(2020, 1, 6 + day, hour, 0, 0);
-            v.m_dSignal = 1;
-            v.m_dTradingValue = v.m_dEquityBasis = v.m_dLimitBasis = v.m_dTrailBasis = 100 + hour;
-            v.m_dTradingHigh = v.m_dTradingLow = v.m_dTradingOpen = 100 + hour;
+            v.m_signal = 1;
+            v.m_tradingValue = v.m_equityBasis = v.m_limitBasis = v.m_trailBasis = 100 + hour;
+            v.m_tradingHigh = v.m_tradingLow = v.m_tradingOpen = 100 + hour;
             values.push_back(v);
         }
     }
@@ -255,13 +255,13 @@ TEST(TradeSimulator, IntradayWindows)
         sim.Run(values, withBars ? &bars : nullptr, &trades);
         ASSERT_EQ(trades.size(), std::size(expected));
         for (std::size_t i = 0; i < trades.size(); ++i) {
-            EXPECT_EQ(trades[i].m_nExitType, expected[i].type) << i;
+            EXPECT_EQ(trades[i].m_exitType, expected[i].type) << i;
             EXPECT_EQ(trades[i].m_entryDate.GetHour(), expected[i].entryHour) << i;
             EXPECT_EQ(trades[i].m_exitDate.GetHour(), expected[i].exitHour) << i;
         }
         // The time exit sells at the trading value of the bar before the exit time.
-        EXPECT_DOUBLE_EQ(trades[0].m_dExitPrice, 114);
-        EXPECT_EQ(trades[0].m_nBars, 4);
+        EXPECT_DOUBLE_EQ(trades[0].m_exitPrice, 114);
+        EXPECT_EQ(trades[0].m_bars, 4);
     }
 }
 
@@ -273,19 +273,19 @@ TEST(TradeSimulator, TimeExitAcrossDaysIsTheSameWithAndWithoutBarRecords)
     for (int day = 0; day < 3; ++day) {
         for (int hour = 9; hour <= 14; ++hour) { // no bar at or after the exit time
             CSignalAnalysisTradingValues v;
-            v.m_nBarNumber = static_cast<int>(values.size()) + 1;
+            v.m_barNumber = static_cast<int>(values.size()) + 1;
             v.m_date = foundation::DateTime(2020, 1, 6 + day, hour, 0, 0);
-            v.m_dSignal = hour == 10 ? 1 : 0;
-            v.m_dTradingValue = v.m_dEquityBasis = v.m_dLimitBasis = v.m_dTrailBasis = 100 + hour + day;
-            v.m_dTradingHigh = v.m_dTradingLow = v.m_dTradingOpen = 100 + hour + day;
+            v.m_signal = hour == 10 ? 1 : 0;
+            v.m_tradingValue = v.m_equityBasis = v.m_limitBasis = v.m_trailBasis = 100 + hour + day;
+            v.m_tradingHigh = v.m_tradingLow = v.m_tradingOpen = 100 + hour + day;
             values.push_back(v);
         }
     }
     // A last bar on the fourth day closes the third day's trade.
     CSignalAnalysisTradingValues last = values.back();
-    last.m_nBarNumber += 1;
+    last.m_barNumber += 1;
     last.m_date = foundation::DateTime(2020, 1, 9, 9, 0, 0);
-    last.m_dSignal = 0;
+    last.m_signal = 0;
     values.push_back(last);
     CEquityByTradeDataPtrList plain, recorded;
     CEquityByBarDataPtrList bars;
@@ -294,15 +294,15 @@ TEST(TradeSimulator, TimeExitAcrossDaysIsTheSameWithAndWithoutBarRecords)
     ASSERT_EQ(plain.size(), 3u);
     ASSERT_EQ(recorded.size(), plain.size());
     for (std::size_t i = 0; i < plain.size(); ++i) {
-        EXPECT_EQ(plain[i].m_nExitType, kExitTime);
-        EXPECT_EQ(recorded[i].m_dEquityAfter, plain[i].m_dEquityAfter);
+        EXPECT_EQ(plain[i].m_exitType, kExitTime);
+        EXPECT_EQ(recorded[i].m_equityAfter, plain[i].m_equityAfter);
         EXPECT_EQ(recorded[i].m_exitDate, plain[i].m_exitDate);
         EXPECT_EQ(plain[i].m_exitDate.GetHour(), 15);
-        EXPECT_DOUBLE_EQ(plain[i].m_dExitPrice, 114 + static_cast<double>(i));
+        EXPECT_DOUBLE_EQ(plain[i].m_exitPrice, 114 + static_cast<double>(i));
     }
     // One extra bar record for each time exit, dated at the exit time.
     EXPECT_EQ(bars.size(), values.size() + 3);
-    EXPECT_EQ(bars[6].m_nAction, kExitTime);
+    EXPECT_EQ(bars[6].m_action, kExitTime);
     EXPECT_EQ(bars[6].m_values.m_date.GetHour(), 15);
 }
 
@@ -315,9 +315,9 @@ TEST(TradeSimulator, MarginCalls)
         bars[3] = {0, 59, 59, 59, 59};
         RunResult r = RunOver(FuturesStyle(), MakeValues(bars));
         ASSERT_EQ(r.trades.size(), 1u);
-        EXPECT_EQ(r.trades[0].m_nExitType, kExitMarginCall);
-        EXPECT_DOUBLE_EQ(r.trades[0].m_dExitPrice, 100); // the bar's trading value (next open)
-        EXPECT_LT(r.trades[0].m_dMinMarginLeft, 0.0);
+        EXPECT_EQ(r.trades[0].m_exitType, kExitMarginCall);
+        EXPECT_DOUBLE_EQ(r.trades[0].m_exitPrice, 100); // the bar's trading value (next open)
+        EXPECT_LT(r.trades[0].m_minMarginLeft, 0.0);
     }
     {
         // A stock short loses its equity when the price triples.
@@ -325,7 +325,7 @@ TEST(TradeSimulator, MarginCalls)
         bars[3] = {0, 310, 310, 310, 310};
         RunResult r = RunOver(StockStyle(), MakeValues(bars));
         ASSERT_EQ(r.trades.size(), 1u);
-        EXPECT_EQ(r.trades[0].m_nExitType, kExitMarginCall);
+        EXPECT_EQ(r.trades[0].m_exitType, kExitMarginCall);
     }
 }
 
@@ -355,21 +355,21 @@ TEST(TradeSimulator, AccountingByMarket)
         bars[3] = {0, c.exit, c.exit, c.exit, c.exit};
         RunResult r = RunOver(c.style, MakeValues(bars));
         ASSERT_GE(r.trades.size(), 1u) << c.name;
-        EXPECT_NEAR(r.bars[1].m_dAccount, c.accountAfterEntry, 1e-6) << c.name;
-        EXPECT_NEAR(r.trades[0].m_dEquityAfter, c.accountAfterExit, 1e-6) << c.name;
-        EXPECT_EQ(r.trades[0].m_nExitType, kExitSignal) << c.name;
+        EXPECT_NEAR(r.bars[1].m_account, c.accountAfterEntry, 1e-6) << c.name;
+        EXPECT_NEAR(r.trades[0].m_equityAfter, c.accountAfterExit, 1e-6) << c.name;
+        EXPECT_EQ(r.trades[0].m_exitType, kExitSignal) << c.name;
     }
 }
 
 TEST(TradeSimulator, WithoutInvestmentTheFirstTradeIsTheBase)
 {
     CUDBTradingStyleData style = StockStyle();
-    style.m_dInvestment = 0;
+    style.m_investment = 0;
     RunResult r = RunOver(style, MakeValues(FlatBars({1, 0, -0.3, 0})));
     ASSERT_EQ(r.trades.size(), 1u);
     EXPECT_DOUBLE_EQ(r.sim.GetResults().baseAmount, 5010.0);
     EXPECT_DOUBLE_EQ(r.sim.GetBase(), 5010.0);
-    EXPECT_DOUBLE_EQ(r.trades[0].m_dEquityBefore, 5010.0);
+    EXPECT_DOUBLE_EQ(r.trades[0].m_equityBefore, 5010.0);
     EXPECT_DOUBLE_EQ(r.sim.GetTotalGain(0, true), -20.0 / 5010.0);
 }
 
@@ -378,14 +378,14 @@ TEST(TradeSimulator, CloseSignalAndMissingPrices)
     // DBL_MAX closes what is open; a missing trading value cancels the bar's exit.
     std::vector<Bar> bars = FlatBars({1, 0, DBL_MAX, 0, 0});
     CSignalAnalysisTradingValuesList values = MakeValues(bars);
-    values[2].m_dTradingValue = kMissing;
+    values[2].m_tradingValue = kMissing;
     RunResult r = RunOver(StockStyle(), values);
-    EXPECT_EQ(r.bars[3].m_nPosition, 1); // no exit price: still long
+    EXPECT_EQ(r.bars[3].m_position, 1); // no exit price: still long
     values = MakeValues(bars);
     r = RunOver(StockStyle(), values);
     ASSERT_EQ(r.trades.size(), 1u);
-    EXPECT_EQ(r.trades[0].m_nExitType, kExitSignal);
-    EXPECT_EQ(r.bars[3].m_nPosition, 0);
+    EXPECT_EQ(r.trades[0].m_exitType, kExitSignal);
+    EXPECT_EQ(r.bars[3].m_position, 0);
 }
 
 // Random runs over every market: the account and the open position always add up to the equity,
@@ -395,18 +395,18 @@ TEST(TradeSimulator, EquityIsAccountPlusOpenValueOnEveryBar)
     const CUDBTradingStyleData styles[] = {StockStyle(), FuturesStyle(), ForexStyle()};
     for (const CUDBTradingStyleData& base : styles) {
         CUDBTradingStyleData style = base;
-        style.m_lFlags |= kLimitOrders | kTrailingStopLoss | kProfitStop | kTrailingStopLength | kRestrictSlippage;
-        style.m_dLimit = -0.2;
-        style.m_dStop = 3;
-        style.m_dStopProfit = 6;
-        style.m_nStopLength = 15;
-        style.m_dSlippage = 0.1;
-        style.m_dInvestment = 1e6;
-        if (base.m_nMarketType == kMarketStockEtf)
-            style.m_dCommissionPercent = 0.1;
-        const bool forex = base.m_nMarketType == kMarketForexSpot;
+        style.m_flags |= kLimitOrders | kTrailingStopLoss | kProfitStop | kTrailingStopLength | kRestrictSlippage;
+        style.m_limit = -0.2;
+        style.m_stop = 3;
+        style.m_stopProfit = 6;
+        style.m_stopLength = 15;
+        style.m_slippage = 0.1;
+        style.m_investment = 1e6;
+        if (base.m_marketType == kMarketStockEtf)
+            style.m_commissionPercent = 0.1;
+        const bool forex = base.m_marketType == kMarketForexSpot;
         if (forex)
-            style.m_dPositionSize = 2; // percent of the account, at 100:1
+            style.m_positionSize = 2; // percent of the account, at 100:1
         std::mt19937 rng(17);
         std::normal_distribution<double> move(0.0, forex ? 0.004 : 1.0);
         std::uniform_real_distribution<double> uniform(-1.0, 1.0);
@@ -426,54 +426,54 @@ TEST(TradeSimulator, EquityIsAccountPlusOpenValueOnEveryBar)
         }
         CSignalAnalysisTradingValuesList values = MakeValues(bars);
         RunResult r = RunOver(style, values);
-        ASSERT_GT(r.trades.size(), 100u) << base.m_nMarketType;
+        ASSERT_GT(r.trades.size(), 100u) << base.m_marketType;
 
-        const double point = base.m_nMarketType == kMarketFutures ? 50.0 : 1.0;
+        const double point = base.m_marketType == kMarketFutures ? 50.0 : 1.0;
         std::size_t tradeIndex = 0;
         for (const CEquityByBarData& bar : r.bars) {
-            EXPECT_NEAR(bar.m_dEndEquity, bar.m_dAccount + bar.m_dOpenValue, 1e-6);
+            EXPECT_NEAR(bar.m_endEquity, bar.m_account + bar.m_openValue, 1e-6);
             while (tradeIndex < r.trades.size() &&
-                   (r.trades[tradeIndex].m_dUnits == 0.0 || (r.trades[tradeIndex].m_exitDate.Value() != 0.0 &&
-                                                             r.trades[tradeIndex].m_exitDate <= bar.m_values.m_date)))
+                   (r.trades[tradeIndex].m_units == 0.0 || (r.trades[tradeIndex].m_exitDate.Value() != 0.0 &&
+                                                            r.trades[tradeIndex].m_exitDate <= bar.m_values.m_date)))
                 ++tradeIndex;
-            if (bar.m_nPosition == 0)
+            if (bar.m_position == 0)
                 continue;
             ASSERT_LT(tradeIndex, r.trades.size());
             const CEquityByTradeData& t = r.trades[tradeIndex];
-            ASSERT_EQ(t.m_nDirection, bar.m_nPosition);
-            double p = bar.m_values.m_dEquityBasis;
-            const double units = t.m_dUnits * t.m_nDirection;
+            ASSERT_EQ(t.m_direction, bar.m_position);
+            double p = bar.m_values.m_equityBasis;
+            const double units = t.m_units * t.m_direction;
             double open;
             if (forex) {
-                if (t.m_nDirection < 0)
+                if (t.m_direction < 0)
                     p += 2 * 0.0001;
-                open = (p - t.m_dEntryPrice) / p * units;
+                open = (p - t.m_entryPrice) / p * units;
             } else if (point != 1.0) {
-                open = (p - t.m_dEntryPrice) * point * units;
+                open = (p - t.m_entryPrice) * point * units;
             } else {
-                open = t.m_nDirection > 0 ? p * units : (p - 2 * t.m_dEntryPrice) * units;
+                open = t.m_direction > 0 ? p * units : (p - 2 * t.m_entryPrice) * units;
             }
-            EXPECT_NEAR(bar.m_dEndEquity, bar.m_dAccount + open, 1e-6 * std::max(1.0, std::fabs(open)));
+            EXPECT_NEAR(bar.m_endEquity, bar.m_account + open, 1e-6 * std::max(1.0, std::fabs(open)));
         }
         for (const CEquityByTradeData& t : r.trades) {
-            if (t.m_dUnits == 0.0)
+            if (t.m_units == 0.0)
                 continue;
-            const double move = (t.m_dExitPrice - t.m_dEntryPrice) * t.m_nDirection * t.m_dUnits;
-            const double profit = forex ? move / t.m_dExitPrice : move * point;
-            EXPECT_NEAR(t.m_dEquityAfter - t.m_dEquityBefore, profit - t.m_dEntryCommission - t.m_dExitCommission,
+            const double move = (t.m_exitPrice - t.m_entryPrice) * t.m_direction * t.m_units;
+            const double profit = forex ? move / t.m_exitPrice : move * point;
+            EXPECT_NEAR(t.m_equityAfter - t.m_equityBefore, profit - t.m_entryCommission - t.m_exitCommission,
                         1e-6 * std::max(1.0, std::fabs(profit)));
         }
         // Every trade and every failed entry shows up in the groups.
         int trades = 0, misses = 0;
         for (const CEquityByTradeData& t : r.trades) {
-            trades += t.m_dUnits != 0.0;
-            misses += t.m_nExitType == kFailLimit;
+            trades += t.m_units != 0.0;
+            misses += t.m_exitType == kFailLimit;
         }
-        EXPECT_EQ(r.sim.GetResults().groups[0].m_nTradeCount, trades);
-        EXPECT_EQ(r.sim.GetResults().groups[0].m_nLimitsNotReached, misses);
-        EXPECT_EQ(r.sim.GetResults().groups[1].m_nTradeCount + r.sim.GetResults().groups[2].m_nTradeCount, trades);
-        EXPECT_EQ(r.sim.GetResults().groups[3].m_nTradeCount + r.sim.GetResults().groups[6].m_nTradeCount, trades);
-        EXPECT_NEAR(r.sim.GetResults().groups[0].m_dTotalGain, r.sim.GetPosition().account - 1e6, 1e-4);
+        EXPECT_EQ(r.sim.GetResults().groups[0].m_tradeCount, trades);
+        EXPECT_EQ(r.sim.GetResults().groups[0].m_limitsNotReached, misses);
+        EXPECT_EQ(r.sim.GetResults().groups[1].m_tradeCount + r.sim.GetResults().groups[2].m_tradeCount, trades);
+        EXPECT_EQ(r.sim.GetResults().groups[3].m_tradeCount + r.sim.GetResults().groups[6].m_tradeCount, trades);
+        EXPECT_NEAR(r.sim.GetResults().groups[0].m_totalGain, r.sim.GetPosition().account - 1e6, 1e-4);
     }
 }
 

@@ -30,68 +30,68 @@ CSignalAnalysisTradingValuesList RandomValues(unsigned seed, int count)
 CUDBTradingStyleData BusyStyle(bool stopsAsSignals)
 {
     CUDBTradingStyleData style = StockStyle();
-    style.m_lFlags |= kLimitOrders | kTrailingStopLoss | kProfitStop | kFixedStopLength | kReentryAfterExit;
+    style.m_flags |= kLimitOrders | kTrailingStopLoss | kProfitStop | kFixedStopLength | kReentryAfterExit;
     if (stopsAsSignals)
-        style.m_lFlags |= kStopsAsExitSignals;
-    style.m_dLimit = 0.3;
-    style.m_dStop = 2;
-    style.m_dStopProfit = 4;
-    style.m_nStopLength = 6;
+        style.m_flags |= kStopsAsExitSignals;
+    style.m_limit = 0.3;
+    style.m_stop = 2;
+    style.m_stopProfit = 4;
+    style.m_stopLength = 6;
     return style;
 }
 
 // Every figure of a trade record, for whole-record comparisons.
 std::vector<double> Flatten(const CEquityByTradeData& t)
 {
-    return {double(t.m_nBars),
-            double(t.m_nExitType),
-            t.m_dEntryCommission,
+    return {double(t.m_bars),
+            double(t.m_exitType),
+            t.m_entryCommission,
             t.m_entryDate.Value(),
-            t.m_dInitialMarginLeft,
-            t.m_dInitialMarginRequirement,
-            t.m_dEntryPrice,
-            t.m_dEntrySignal,
-            t.m_dEquityAfter,
-            t.m_dEquityBefore,
-            t.m_dExitCommission,
+            t.m_initialMarginLeft,
+            t.m_initialMarginRequirement,
+            t.m_entryPrice,
+            t.m_entrySignal,
+            t.m_equityAfter,
+            t.m_equityBefore,
+            t.m_exitCommission,
             t.m_exitDate.Value(),
-            t.m_dExitPrice,
-            t.m_dExitSignal,
-            t.m_dLimitPrice,
-            double(t.m_nDirection),
-            t.m_dStartValue,
-            t.m_dEndValue,
-            double(t.m_nStopLengthAllowed),
-            t.m_dInitialStopLevel,
-            t.m_dStopLossLevel,
-            t.m_dStopProfitLevel,
-            t.m_dLimitHeadroom,
-            t.m_dLimitHeadroomFraction,
-            t.m_dMaxEquityGain,
-            t.m_dMinEquityGain,
-            t.m_dMaxEquityDrop,
-            t.m_dMaxValueGain,
-            t.m_dMinValueGain,
-            t.m_dMaxValueDrop,
-            t.m_dMaxValueDropFraction,
-            t.m_dMinMarginLeft,
-            t.m_dProfit,
-            t.m_dBestSignal,
-            t.m_dWorstSignal,
-            double(t.m_nStopLengthHeadroom),
-            double(t.m_nHighProfitBars),
-            double(t.m_nMinTrailBars),
-            t.m_dStopLossHeadroom,
-            t.m_dStopLossHeadroomFraction,
-            t.m_dAdverseUnits,
-            t.m_dAdverseFraction,
-            t.m_dTrailUnits,
-            t.m_dTrailFraction,
-            t.m_dStopProfitHeadroom,
-            t.m_dStopProfitHeadroomFraction,
-            t.m_dFavourableUnits,
-            t.m_dFavourableFraction,
-            t.m_dUnits};
+            t.m_exitPrice,
+            t.m_exitSignal,
+            t.m_limitPrice,
+            double(t.m_direction),
+            t.m_startValue,
+            t.m_endValue,
+            double(t.m_stopLengthAllowed),
+            t.m_initialStopLevel,
+            t.m_stopLossLevel,
+            t.m_stopProfitLevel,
+            t.m_limitHeadroom,
+            t.m_limitHeadroomFraction,
+            t.m_maxEquityGain,
+            t.m_minEquityGain,
+            t.m_maxEquityDrop,
+            t.m_maxValueGain,
+            t.m_minValueGain,
+            t.m_maxValueDrop,
+            t.m_maxValueDropFraction,
+            t.m_minMarginLeft,
+            t.m_profit,
+            t.m_bestSignal,
+            t.m_worstSignal,
+            double(t.m_stopLengthHeadroom),
+            double(t.m_highProfitBars),
+            double(t.m_minTrailBars),
+            t.m_stopLossHeadroom,
+            t.m_stopLossHeadroomFraction,
+            t.m_adverseUnits,
+            t.m_adverseFraction,
+            t.m_trailUnits,
+            t.m_trailFraction,
+            t.m_stopProfitHeadroom,
+            t.m_stopProfitHeadroomFraction,
+            t.m_favourableUnits,
+            t.m_favourableFraction,
+            t.m_units};
 }
 
 std::vector<double> SavedState(const CTradeSimulator& sim)
@@ -99,7 +99,7 @@ std::vector<double> SavedState(const CTradeSimulator& sim)
     MemoryStore store;
     std::int32_t index = 0;
     EXPECT_TRUE(sim.SaveState(store, 1, index, false));
-    return store.values;
+    return store.m_values;
 }
 
 std::vector<double> SavedTrades(const CEquityByTradeDataPtrList& trades)
@@ -107,7 +107,7 @@ std::vector<double> SavedTrades(const CEquityByTradeDataPtrList& trades)
     MemoryStore store;
     std::int32_t index = 0;
     EXPECT_TRUE(trades.Save(store, 1, index, false));
-    return store.values;
+    return store.m_values;
 }
 
 // The signal analysis' way of driving the simulator: one bar at a time.
@@ -196,7 +196,7 @@ TEST(TradeSimulatorState, RefusesForeignOrDamagedStates)
     for (const Case& c : cases) {
         CTradeSimulator fresh = MakeSimulator(BusyStyle(false), 0x707F);
         MemoryStore store;
-        store.values = c.values;
+        store.m_values = c.values;
         EXPECT_EQ(fresh.RestoreState(store), c.accepted) << c.name;
         if (c.accepted)
             EXPECT_DOUBLE_EQ(fresh.GetPosition().account, sim.GetPosition().account) << c.name;
@@ -210,19 +210,19 @@ TEST(TradeSimulatorState, TradeListKeepsWhatWasReadBeforeAFailure)
     CEquityByTradeDataPtrList trades;
     trades.resize(3);
     for (std::size_t i = 0; i < trades.size(); ++i) {
-        trades[i].m_nBars = static_cast<int>(i) + 1;
-        trades[i].m_dUnits = 10.0 * static_cast<double>(i);
+        trades[i].m_bars = static_cast<int>(i) + 1;
+        trades[i].m_units = 10.0 * static_cast<double>(i);
     }
     MemoryStore store;
     std::int32_t index = 0;
     ASSERT_TRUE(trades.Save(store, 3, index, false));
-    EXPECT_EQ(store.values.size(), 1u + 3 * 13);
+    EXPECT_EQ(store.m_values.size(), 1u + 3 * 13);
     EXPECT_EQ(index, 40);
-    store.values.resize(1 + 2 * 13 + 5); // the third record cut short
+    store.m_values.resize(1 + 2 * 13 + 5); // the third record cut short
     CEquityByTradeDataPtrList restored;
     EXPECT_FALSE(restored.Restore(store));
     ASSERT_EQ(restored.size(), 2u);
-    EXPECT_EQ(restored[1].m_nBars, 2);
-    EXPECT_EQ(restored[1].m_dUnits, 10.0);
-    EXPECT_EQ(restored[1].m_dEntryPrice, kMissing); // not part of the saved numbers
+    EXPECT_EQ(restored[1].m_bars, 2);
+    EXPECT_EQ(restored[1].m_units, 10.0);
+    EXPECT_EQ(restored[1].m_entryPrice, kMissing); // not part of the saved numbers
 }

@@ -24,10 +24,10 @@ void AddTrades(CTradeSimulator& sim, int group, int count, double total, double 
 {
     EditResults(sim, [&](CTradeSimulator::Results& r) {
         CTradeGroupStatistics& g = r.groups[group];
-        g.m_nTradeCount = count;
-        g.m_dTotalGain = total;
-        g.m_dPercentGain = percent;
-        g.m_nBarsInTrades = bars;
+        g.m_tradeCount = count;
+        g.m_totalGain = total;
+        g.m_percentGain = percent;
+        g.m_barsInTrades = bars;
     });
 }
 
@@ -50,7 +50,7 @@ TEST(TradeStatistics, GroupsWithoutTrades)
     EXPECT_EQ(sim.GetTotalGain(0, true), 0.0);
     EXPECT_EQ(sim.GetTotalGain(10, false), kMissing);
     EXPECT_EQ(sim.GetPercentBarsInMarket(), 0.0); // out of the market all along
-    EXPECT_EQ(sim.GetResults().groups[kGroupOutOfMarket].m_nBarsInTrades, 3);
+    EXPECT_EQ(sim.GetResults().groups[kGroupOutOfMarket].m_barsInTrades, 3);
 }
 
 TEST(TradeStatistics, RatiosByTradeType)
@@ -114,7 +114,7 @@ TEST(TradeStatistics, ReturnsAndDrawdowns)
     EXPECT_DOUBLE_EQ(sim.GetDrawdownFromInvestment(true), -0.05);
     EXPECT_DOUBLE_EQ(sim.GetPeakGain(true), 0.3);
 
-    EditStyle(sim, [](CUDBTradingStyleData& style) { style.m_dInvestment = 0; }); // no base yet
+    EditStyle(sim, [](CUDBTradingStyleData& style) { style.m_investment = 0; }); // no base yet
     EXPECT_EQ(sim.GetAnnualizedReturn(), kMissing);
     EXPECT_EQ(sim.GetTotalGain(0, true), kMissing);
 }
@@ -151,11 +151,11 @@ TEST(TradeStatistics, CountsAndEfficiency)
     CTradeSimulator sim = Figures();
     AddTrades(sim, 0, 3, 0, 0, 30);
     EditResults(sim, [](CTradeSimulator::Results& r) {
-        r.groups[0].m_nLimitsNotReached = 1;
-        r.groups[0].m_nStopsExecuted = 2;
-        r.groups[0].m_dSumPercentGain = 0.3;
-        r.groups[0].m_dSumMaxPercentGain = 0.4;
-        r.groups[kGroupOutOfMarket].m_nBarsInTrades = 10;
+        r.groups[0].m_limitsNotReached = 1;
+        r.groups[0].m_stopsExecuted = 2;
+        r.groups[0].m_sumPercentGain = 0.3;
+        r.groups[0].m_sumMaxPercentGain = 0.4;
+        r.groups[kGroupOutOfMarket].m_barsInTrades = 10;
     });
     EXPECT_DOUBLE_EQ(sim.GetLimitsNotReachedRatio(0), 0.25);
     EXPECT_DOUBLE_EQ(sim.GetStopsExecuted(0, true), 2.0 / 3);
@@ -199,17 +199,17 @@ TEST(TradeStatistics, PerBarReturns)
 TEST(TradeStatistics, TradeRecordGetters)
 {
     CEquityByTradeData t;
-    t.m_nDirection = -1;
-    t.m_dEntryPrice = 100;
-    t.m_dExitPrice = 90;
-    t.m_dStartValue = 5000;
-    t.m_dEndValue = 4500;
-    t.m_dEquityBefore = 10000;
-    t.m_dEquityAfter = 10480;
-    t.m_dEntryCommission = t.m_dExitCommission = 10;
-    t.m_dMaxValueGain = 600;
-    t.m_dMinValueGain = -50;
-    t.m_dUnits = 50;
+    t.m_direction = -1;
+    t.m_entryPrice = 100;
+    t.m_exitPrice = 90;
+    t.m_startValue = 5000;
+    t.m_endValue = 4500;
+    t.m_equityBefore = 10000;
+    t.m_equityAfter = 10480;
+    t.m_entryCommission = t.m_exitCommission = 10;
+    t.m_maxValueGain = 600;
+    t.m_minValueGain = -50;
+    t.m_units = 50;
     EXPECT_DOUBLE_EQ(t.GetPriceChangePercent(), -0.1);
     EXPECT_DOUBLE_EQ(t.GetPercentGain(), 0.1);
     EXPECT_DOUBLE_EQ(t.GetEquityChangePercent(), 0.048);
@@ -221,12 +221,12 @@ TEST(TradeStatistics, TradeRecordGetters)
     EXPECT_FALSE(t.MatchesTradeFilter(0x100 | 0x400));
     EXPECT_FALSE(t.MatchesTradeFilter(0x200 | 0x800));
     t.ComputeProfit(StockStyle());
-    EXPECT_DOUBLE_EQ(t.m_dProfit, 500);
+    EXPECT_DOUBLE_EQ(t.m_profit, 500);
 
     CEquityByBarData bar;
-    bar.m_dSignal = -1;
+    bar.m_signal = -1;
     EXPECT_EQ(bar.GetEffectiveSignal(1), -0.3);
     EXPECT_EQ(bar.GetEffectiveSignal(3), -1);
-    bar.m_dSignal = 0.7;
+    bar.m_signal = 0.7;
     EXPECT_EQ(bar.GetEffectiveSignal(2), 0.3);
 }

@@ -15,14 +15,14 @@ namespace {
 CTradeSimulator FourYears(int mode, int trades = 0)
 {
     CUDBTradingStyleData style = StockStyle();
-    style.m_lFitnessFlags = mode;
+    style.m_fitnessFlags = mode;
     CTradeSimulator sim = MakeSimulator(style, 0x17FF);
     EditResults(sim, [&](CTradeSimulator::Results& r) {
         r.firstDate = foundation::DateTime(40000.0);
         r.lastDate = foundation::DateTime(41461.0);
-        r.groups[0].m_nTradeCount = trades;
-        r.groups[0].m_nBarsInTrades = trades * 5;
-        r.groups[0].m_dTotalGain = 1000;
+        r.groups[0].m_tradeCount = trades;
+        r.groups[0].m_barsInTrades = trades * 5;
+        r.groups[0].m_totalGain = 1000;
     });
     SetBarNumber(sim, 1000);
     return sim;
@@ -31,9 +31,9 @@ CTradeSimulator FourYears(int mode, int trades = 0)
 CUDBTradingFitnessData Entry(short type, double threshold, short weight)
 {
     CUDBTradingFitnessData e;
-    e.m_nType = type;
-    e.m_dThreshold = threshold;
-    e.m_nWeight = weight;
+    e.m_type = type;
+    e.m_threshold = threshold;
+    e.m_weight = weight;
     return e;
 }
 
@@ -44,8 +44,8 @@ TEST(TradingFitness, RunWithoutTrades)
     for (int mode : {0, 1, 2, 3, 4}) {
         for (double investment : {10000.0, 0.0}) {
             CUDBTradingStyleData style = StockStyle();
-            style.m_lFitnessFlags = mode;
-            style.m_dInvestment = investment;
+            style.m_fitnessFlags = mode;
+            style.m_investment = investment;
             CTradeSimulator sim = MakeSimulator(style);
             sim.SetRequiredStatistics();
             sim.Run(MakeValues(FlatBars(std::vector<double>(30, 0.0))), nullptr, nullptr);
@@ -74,8 +74,8 @@ TEST(TradingFitness, TradeFrequencyAndLengthRanges)
     for (const Case& c : cases) {
         CTradeSimulator sim = FourYears(0, c.trades);
         EditStyle(sim, [&](CUDBTradingStyleData& style) {
-            style.m_dFitnessMin = {c.minFrequency, c.minLength, kMissing, kMissing};
-            style.m_dFitnessMax = {c.maxFrequency, c.maxLength, kMissing, kMissing};
+            style.m_fitnessMin = {c.minFrequency, c.minLength, kMissing, kMissing};
+            style.m_fitnessMax = {c.maxFrequency, c.maxLength, kMissing, kMissing};
         });
         const double g = 0.1; // total gain 1000 over 10000
         EXPECT_NEAR(sim.GetFitness(), c.penalty ? std::min(g, 10000.0) - c.penalty : g, 1e-9) << c.name;
@@ -83,16 +83,16 @@ TEST(TradingFitness, TradeFrequencyAndLengthRanges)
     // Intraday data take the weekly pair.
     CTradeSimulator intraday = FourYears(0, 1461 * 2 / 7);
     intraday.SetDataPeriod(foundation::kPeriodIntradayBit | 5);
-    EditStyle(intraday, [](CUDBTradingStyleData& style) { style.m_dFitnessMin = {kMissing, kMissing, 3, kMissing}; });
+    EditStyle(intraday, [](CUDBTradingStyleData& style) { style.m_fitnessMin = {kMissing, kMissing, 3, kMissing}; });
     EXPECT_NEAR(intraday.GetFitness(), 0.1 - (3 - intraday.GetWeeklyTrades(0)) * 10000, 1e-6);
 }
 
 TEST(TradingFitness, RiskAdjustmentUsesWholeMultiples)
 {
     CTradeSimulator sim = FourYears(kFitnessRiskAdjust | 0, 60);
-    EditResults(sim, [](CTradeSimulator::Results& r) { r.groups[0].m_nBarsInTrades = 300; });
+    EditResults(sim, [](CTradeSimulator::Results& r) { r.groups[0].m_barsInTrades = 300; });
     EXPECT_DOUBLE_EQ(sim.GetFitness(), 0.1 * 3);
-    EditResults(sim, [](CTradeSimulator::Results& r) { r.groups[0].m_nBarsInTrades = 0; }); // divisor at least 1
+    EditResults(sim, [](CTradeSimulator::Results& r) { r.groups[0].m_barsInTrades = 0; }); // divisor at least 1
     EXPECT_DOUBLE_EQ(sim.GetFitness(), 0.1 * 1000);
 }
 
@@ -107,10 +107,10 @@ TEST(TradingFitness, ModesPickTheirFigure)
         r.downside.percentSum = -0.03;
         r.downside.percentSquareSum = 0.0005;
         r.drawdownFromHighFraction = -0.25;
-        r.groups[1].m_nTradeCount = 40;
-        r.groups[1].m_dPercentGain = 0.02;
-        r.groups[2].m_nTradeCount = 20;
-        r.groups[2].m_dPercentGain = -0.01;
+        r.groups[1].m_tradeCount = 40;
+        r.groups[1].m_percentGain = 0.02;
+        r.groups[2].m_tradeCount = 20;
+        r.groups[2].m_percentGain = -0.01;
     });
     struct Case {
         int flags;
@@ -125,7 +125,7 @@ TEST(TradingFitness, ModesPickTheirFigure)
         {7, 0.0},
     };
     for (const Case& c : cases) {
-        EditStyle(sim, [&](CUDBTradingStyleData& style) { style.m_lFitnessFlags = c.flags; });
+        EditStyle(sim, [&](CUDBTradingStyleData& style) { style.m_fitnessFlags = c.flags; });
         ASSERT_NE(c.expected, kMissing);
         EXPECT_DOUBLE_EQ(sim.GetFitness(), c.expected) << c.flags;
     }
@@ -135,7 +135,7 @@ TEST(TradingFitness, ModesPickTheirFigure)
 TEST(TradingFitness, CriterionScores)
 {
     CTradeSimulator sim = FourYears(240, 10);
-    EditResults(sim, [](CTradeSimulator::Results& r) { r.groups[1].m_nTradeCount = 6; }); // 60 % winners
+    EditResults(sim, [](CTradeSimulator::Results& r) { r.groups[1].m_tradeCount = 6; }); // 60 % winners
     struct Case {
         const char* name;
         CUDBTradingFitnessData entry;
@@ -167,7 +167,7 @@ TEST(TradingFitness, CriterionScores)
 TEST(TradingFitness, FailedCriterionPenaltyIsMonotone)
 {
     CTradeSimulator sim = FourYears(240, 10);
-    EditResults(sim, [](CTradeSimulator::Results& r) { r.groups[1].m_nTradeCount = 5; }); // 50 % winners
+    EditResults(sim, [](CTradeSimulator::Results& r) { r.groups[1].m_tradeCount = 5; }); // 50 % winners
     for (short weight = 1; weight <= 5; ++weight) {
         double previous = sim.ScoreFitnessCriterion(Entry(5, 0.5, weight));
         EXPECT_EQ(previous, 0.0);
@@ -187,9 +187,9 @@ TEST(TradingFitness, CriterionValues)
     CTradeSimulator sim = FourYears(240, 4);
     EditResults(sim, [](CTradeSimulator::Results& r) {
         r.drawdownFromInvestment = -2000;
-        r.groups[1].m_nTradeCount = 4;
-        r.groups[1].m_dTotalGain = 1000;
-        r.groups[1].m_dPercentGain = 0.03;
+        r.groups[1].m_tradeCount = 4;
+        r.groups[1].m_totalGain = 1000;
+        r.groups[1].m_percentGain = 0.03;
     });
     EXPECT_DOUBLE_EQ(sim.GetFitnessCriterionValue(3), 0.2);
     EXPECT_DOUBLE_EQ(sim.GetFitnessCriterionValue(9), 0.03); // no losers: the winners' average
@@ -214,7 +214,7 @@ TEST(TradingFitness, RequiredStatisticsFollowTheFitness)
     };
     for (const Case& c : cases) {
         CUDBTradingStyleData style;
-        style.m_lFitnessFlags = c.mode;
+        style.m_fitnessFlags = c.mode;
         for (short type : c.types)
             style.AddFitnessEntry(type, 0, 1);
         CTradeSimulator sim;

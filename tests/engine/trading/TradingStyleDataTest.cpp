@@ -14,9 +14,9 @@ namespace {
 CUDBTradingStyleData StyleFor(short market, double increment = kMissing, std::int32_t flags = 0x10003)
 {
     CUDBTradingStyleData style;
-    style.m_nMarketType = style.m_nStoredMarketType = market;
-    style.m_lFlags = flags;
-    style.m_dataTrading.m_dMinPriceMovement = increment;
+    style.m_marketType = style.m_storedMarketType = market;
+    style.m_flags = flags;
+    style.m_dataTrading.m_minPriceMovement = increment;
     return style;
 }
 
@@ -25,63 +25,63 @@ CUDBTradingStyleData StyleFor(short market, double increment = kMissing, std::in
 TEST(TradingStyleData, NewRecordAndDefaults)
 {
     CUDBTradingStyleData style;
-    EXPECT_EQ(style.m_lTradingStyleId, 0);
-    EXPECT_TRUE(style.m_strName.empty());
-    EXPECT_EQ(style.m_lFlags, 0x10003);
-    EXPECT_EQ(style.m_lOptimizationFlags, 170);
-    EXPECT_EQ(style.m_dFitnessMin[0], kMissing);
+    EXPECT_EQ(style.m_tradingStyleId, 0);
+    EXPECT_TRUE(style.m_name.empty());
+    EXPECT_EQ(style.m_flags, 0x10003);
+    EXPECT_EQ(style.m_optimizationFlags, 170);
+    EXPECT_EQ(style.m_fitnessMin[0], kMissing);
     for (const auto& list : style.m_tradingFields)
         EXPECT_TRUE(list.empty());
 
-    style.m_dLimit = 2.0;
+    style.m_limit = 2.0;
     style.SetDefaults();
-    EXPECT_EQ(style.m_dLimit, 2.0); // kept by SetDefaults
+    EXPECT_EQ(style.m_limit, 2.0); // kept by SetDefaults
     const char* names[] = {"Open", "Close", "Close", "Close", "High", "Low", "Open"};
     for (int kind = 0; kind < kTradingFieldKindCount; ++kind) {
         ASSERT_EQ(style.m_tradingFields[kind].size(), 1u);
-        EXPECT_EQ(style.m_tradingFields[kind][0].m_strFieldName, names[kind]);
-        EXPECT_EQ(style.m_tradingFields[kind][0].m_nOffset, kind == 0 ? 1 : 0);
+        EXPECT_EQ(style.m_tradingFields[kind][0].m_fieldName, names[kind]);
+        EXPECT_EQ(style.m_tradingFields[kind][0].m_offset, kind == 0 ? 1 : 0);
     }
-    EXPECT_EQ(style.m_dFitnessMin[0], 25.0);
-    EXPECT_EQ(style.m_dFitnessMax[2], 25.0);
-    EXPECT_EQ(style.m_dFitnessMax[3], kMissing);
+    EXPECT_EQ(style.m_fitnessMin[0], 25.0);
+    EXPECT_EQ(style.m_fitnessMax[2], 25.0);
+    EXPECT_EQ(style.m_fitnessMax[3], kMissing);
 
-    style.m_lTradingStyleId = 7;
-    style.m_strName = "Mine";
+    style.m_tradingStyleId = 7;
+    style.m_name = "Mine";
     style.Reset(false);
-    EXPECT_EQ(style.m_dLimit, 0.5);
-    EXPECT_EQ(style.m_lTradingStyleId, 7);
-    EXPECT_EQ(style.m_strName, "Mine");
+    EXPECT_EQ(style.m_limit, 0.5);
+    EXPECT_EQ(style.m_tradingStyleId, 7);
+    EXPECT_EQ(style.m_name, "Mine");
     EXPECT_TRUE(style.m_tradingFields[0].empty());
 
     style.SetDefaultsWithFitness();
-    EXPECT_FALSE(style.m_bInherited);
-    EXPECT_EQ(style.m_lFitnessFlags, 240);
-    EXPECT_EQ(style.m_lOptimizationFlags, 0);
+    EXPECT_FALSE(style.m_inherited);
+    EXPECT_EQ(style.m_fitnessFlags, 240);
+    EXPECT_EQ(style.m_optimizationFlags, 0);
     ASSERT_EQ(style.m_fitnessList.size(), 1u);
-    EXPECT_EQ(style.m_fitnessList[0].m_nWeight, 3);
+    EXPECT_EQ(style.m_fitnessList[0].m_weight, 3);
 }
 
 TEST(TradingStyleData, DefaultsForMarketTypes)
 {
     CUDBTradingStyleData forex;
     forex.SetDefaultsForMarketType(kMarketForexSpot);
-    EXPECT_EQ(forex.m_dLotSize, 100000.0);
-    EXPECT_EQ(forex.m_dPositionSize, 50.0);
-    EXPECT_EQ(forex.m_dCommissionMinimum, 0.0);
-    EXPECT_EQ(forex.m_nStoredMarketType, kMarketForexSpot);
+    EXPECT_EQ(forex.m_lotSize, 100000.0);
+    EXPECT_EQ(forex.m_positionSize, 50.0);
+    EXPECT_EQ(forex.m_commissionMinimum, 0.0);
+    EXPECT_EQ(forex.m_storedMarketType, kMarketForexSpot);
 
     CUDBTradingStyleData futures;
     futures.SetDefaultsForMarketType(kMarketFutures);
-    EXPECT_TRUE(futures.m_lFlags & kCommissionPerLot);
-    EXPECT_EQ(futures.m_dLotSize, 1.0);
+    EXPECT_TRUE(futures.m_flags & kCommissionPerLot);
+    EXPECT_EQ(futures.m_lotSize, 1.0);
 
     CUDBTradingStyleData fund;
     fund.SetDefaultsForMarketType(kMarketMutualFund);
     EXPECT_EQ(fund.GetTradeDirections(), 1);
     ASSERT_EQ(fund.m_tradingFields[0].size(), 1u);
-    EXPECT_EQ(fund.m_tradingFields[0][0].m_strFieldName, "Close");
-    EXPECT_EQ(fund.m_tradingFields[0][0].m_nOffset, 1);
+    EXPECT_EQ(fund.m_tradingFields[0][0].m_fieldName, "Close");
+    EXPECT_EQ(fund.m_tradingFields[0][0].m_offset, 1);
 }
 
 TEST(TradingStyleData, ListEntriesIgnoreBadInput)
@@ -97,7 +97,7 @@ TEST(TradingStyleData, ListEntriesIgnoreBadInput)
 
     style.AddDefaultEntries();
     ASSERT_EQ(style.m_tradingFields[0].size(), 1u);
-    EXPECT_EQ(style.m_tradingFields[0][0].m_strFieldName, "Close");
+    EXPECT_EQ(style.m_tradingFields[0][0].m_fieldName, "Close");
     EXPECT_EQ(style.m_fitnessList.size(), 1u);
 }
 
@@ -109,30 +109,30 @@ TEST(TradingStyleData, SameAsComparesOnlyWhatTrades)
         bool same;
     };
     const Case cases[] = {
-        {"limit off, limit differs", [](auto& s) { s.m_dLimit = 3.0; }, true},
+        {"limit off, limit differs", [](auto& s) { s.m_limit = 3.0; }, true},
         {"limit on, limit differs",
          [](auto& s) {
-             s.m_lFlags |= kLimitOrders;
-             s.m_dLimit = 3.0;
+             s.m_flags |= kLimitOrders;
+             s.m_limit = 3.0;
          },
          false},
-        {"name", [](auto& s) { s.m_strName = "Other"; }, true},
-        {"benchmark", [](auto& s) { s.m_lBenchmarkId = 4; }, true},
-        {"market default flag", [](auto& s) { s.m_lFlags |= kMarketDefaultStyle; }, true},
-        {"fitness", [](auto& s) { s.m_lFitnessFlags = 3; }, true},
-        {"investment", [](auto& s) { s.m_dInvestment = 1.0; }, false},
-        {"stop length unused", [](auto& s) { s.m_nStopLength = 3; }, true},
-        {"stop loss noise below 1e-12", [](auto& s) { s.m_dStop += 1e-14; }, true},
-        {"same names, other field ids", [](auto& s) { s.m_tradingFields[1][0].m_nFieldId = 99; }, true},
-        {"other offset", [](auto& s) { s.m_tradingFields[1][0].m_nOffset = 1; }, false},
-        {"name case", [](auto& s) { s.m_tradingFields[4][0].m_strFieldName = "high"; }, false},
-        {"stop-length range used", [](auto& s) { s.m_nStopLengthOptMax = 9; }, false},
+        {"name", [](auto& s) { s.m_name = "Other"; }, true},
+        {"benchmark", [](auto& s) { s.m_benchmarkId = 4; }, true},
+        {"market default flag", [](auto& s) { s.m_flags |= kMarketDefaultStyle; }, true},
+        {"fitness", [](auto& s) { s.m_fitnessFlags = 3; }, true},
+        {"investment", [](auto& s) { s.m_investment = 1.0; }, false},
+        {"stop length unused", [](auto& s) { s.m_stopLength = 3; }, true},
+        {"stop loss noise below 1e-12", [](auto& s) { s.m_stop += 1e-14; }, true},
+        {"same names, other field ids", [](auto& s) { s.m_tradingFields[1][0].m_fieldId = 99; }, true},
+        {"other offset", [](auto& s) { s.m_tradingFields[1][0].m_offset = 1; }, false},
+        {"name case", [](auto& s) { s.m_tradingFields[4][0].m_fieldName = "high"; }, false},
+        {"stop-length range used", [](auto& s) { s.m_stopLengthOptMax = 9; }, false},
         {"exit time status", [](auto& s) { s.m_exitTime.SetStatus(foundation::DateTime::Status::Null); }, false},
     };
     for (const Case& c : cases) {
         CUDBTradingStyleData a;
         a.SetDefaults();
-        a.m_lFlags |= kFixedStopLoss;
+        a.m_flags |= kFixedStopLoss;
         CUDBTradingStyleData b;
         b.Assign(a, true);
         c.change(b);
@@ -144,62 +144,62 @@ TEST(TradingStyleData, AssignCopiesDataTradingOnRequest)
 {
     CUDBTradingStyleData a;
     a.SetDefaultsWithFitness();
-    a.m_dataTrading.m_nMarketType = kMarketFutures;
-    a.m_lBaseConversionDataId = 12;
+    a.m_dataTrading.m_marketType = kMarketFutures;
+    a.m_baseConversionDataId = 12;
     CUDBTradingStyleData b;
     b.Assign(a, false);
-    EXPECT_EQ(b.m_dataTrading.m_nMarketType, kMarketUnknown);
-    EXPECT_EQ(b.m_lBaseConversionDataId, 0);
+    EXPECT_EQ(b.m_dataTrading.m_marketType, kMarketUnknown);
+    EXPECT_EQ(b.m_baseConversionDataId, 0);
     EXPECT_TRUE(b.IsSameFitness(a));
     EXPECT_TRUE(b.IsSameAs(a));
     b.Assign(a, true);
-    EXPECT_EQ(b.m_dataTrading.m_nMarketType, kMarketFutures);
-    b.m_fitnessList[0].m_nWeight = 1;
+    EXPECT_EQ(b.m_dataTrading.m_marketType, kMarketFutures);
+    b.m_fitnessList[0].m_weight = 1;
     EXPECT_FALSE(b.IsSameFitness(a));
 }
 
 TEST(TradingStyleData, ResolveMarketTypeFallsBack)
 {
     CUDBTradingStyleData style;
-    style.m_nStoredMarketType = kMarketForexSpot;
-    style.m_dataTrading.m_nMarketType = kMarketForexSpot;
-    style.m_dataTrading.m_dMinPriceMovement = 0.0001; // no spread: FOREX is not complete
+    style.m_storedMarketType = kMarketForexSpot;
+    style.m_dataTrading.m_marketType = kMarketForexSpot;
+    style.m_dataTrading.m_minPriceMovement = 0.0001; // no spread: FOREX is not complete
     EXPECT_FALSE(style.ResolveMarketType());
-    EXPECT_EQ(style.m_nMarketType, kMarketStockEtf);
+    EXPECT_EQ(style.m_marketType, kMarketStockEtf);
 
-    style.m_dataTrading.m_nMarketType = kMarketIndexData;
+    style.m_dataTrading.m_marketType = kMarketIndexData;
     EXPECT_TRUE(style.ResolveMarketType());
-    EXPECT_EQ(style.m_nMarketType, kMarketIndexData);
+    EXPECT_EQ(style.m_marketType, kMarketIndexData);
 
-    style.m_dataTrading.m_dBidAskSpread = 2.0;
+    style.m_dataTrading.m_bidAskSpread = 2.0;
     EXPECT_TRUE(style.ResolveMarketType());
-    EXPECT_EQ(style.m_nMarketType, kMarketForexSpot);
+    EXPECT_EQ(style.m_marketType, kMarketForexSpot);
 }
 
 TEST(TradingStyleData, PrivateCopyOfAField)
 {
     CUDBTradingStyleData style;
-    style.m_lTradingStyleId = 5;
-    style.m_lFlags |= kMarketDefaultStyle;
+    style.m_tradingStyleId = 5;
+    style.m_flags |= kMarketDefaultStyle;
     style.MakePrivateToField(0, false, "F", false);
-    EXPECT_EQ(style.m_lTradingStyleId, 5); // nothing without a field
+    EXPECT_EQ(style.m_tradingStyleId, 5); // nothing without a field
 
     style.MakePrivateToField(42, false, "IBM: Signal", false);
-    EXPECT_EQ(style.m_lTradingStyleId, 0);
-    EXPECT_EQ(style.m_lBaseTradingStyleId, 5);
-    EXPECT_EQ(style.m_lParentFieldId, 42);
-    EXPECT_EQ(style.m_lFlags & kBookkeepingMask, 0);
-    EXPECT_EQ(style.m_strName, "Trading Style for IBM: Signal");
+    EXPECT_EQ(style.m_tradingStyleId, 0);
+    EXPECT_EQ(style.m_baseTradingStyleId, 5);
+    EXPECT_EQ(style.m_parentFieldId, 42);
+    EXPECT_EQ(style.m_flags & kBookkeepingMask, 0);
+    EXPECT_EQ(style.m_name, "Trading Style for IBM: Signal");
 
-    style.m_lTradingStyleId = 9;
+    style.m_tradingStyleId = 9;
     style.MakePrivateToField(42, false, "IBM: Signal", false);
-    EXPECT_EQ(style.m_lTradingStyleId, 9); // a field's own trading style keeps its row
+    EXPECT_EQ(style.m_tradingStyleId, 9); // a field's own trading style keeps its row
 
     style.MakePrivateToField(42, true, "IBM: Signal", true);
-    EXPECT_EQ(style.m_lTradingStyleId, 0);
-    EXPECT_EQ(style.m_lBaseTradingStyleId, 5); // kept on request
-    EXPECT_TRUE(style.m_lFlags & kAnalysisStyle);
-    EXPECT_EQ(style.m_strName, "Analysis Style for IBM: Signal");
+    EXPECT_EQ(style.m_tradingStyleId, 0);
+    EXPECT_EQ(style.m_baseTradingStyleId, 5); // kept on request
+    EXPECT_TRUE(style.m_flags & kAnalysisStyle);
+    EXPECT_EQ(style.m_name, "Analysis Style for IBM: Signal");
 }
 
 TEST(TradingStyleData, EffectiveOptimizationFlags)
@@ -221,8 +221,8 @@ TEST(TradingStyleData, EffectiveOptimizationFlags)
     };
     for (const Case& c : cases) {
         CUDBTradingStyleData style;
-        style.m_lFlags = c.flags;
-        style.m_lOptimizationFlags = c.opt;
+        style.m_flags = c.flags;
+        style.m_optimizationFlags = c.opt;
         if (c.setStart)
             style.m_enterStart = foundation::DateTime(0.4);
         if (c.setEnd)
@@ -270,33 +270,33 @@ TEST(TradingStyleData, OffsetPrice)
 TEST(TradingStyleData, OrderPricesAndSlippage)
 {
     CUDBTradingStyleData style = StyleFor(kMarketStockEtf);
-    style.m_dLimit = 2.0;
+    style.m_limit = 2.0;
     EXPECT_EQ(style.GetLimitPrice(100, true), 100); // limits off
-    style.m_lFlags |= kLimitOrders;
+    style.m_flags |= kLimitOrders;
     EXPECT_DOUBLE_EQ(style.GetLimitPrice(100, true), 98);
     EXPECT_DOUBLE_EQ(style.GetLimitPrice(100, false), 102);
-    style.m_dLimit = -2.0; // protecting against slippage lies the other way
+    style.m_limit = -2.0; // protecting against slippage lies the other way
     EXPECT_DOUBLE_EQ(style.GetLimitPrice(100, true), 102);
-    style.m_dLimit = 0.0;
+    style.m_limit = 0.0;
     EXPECT_EQ(style.GetLimitPrice(100, true), 100);
 
-    style.m_lFlags |= kTrailingStopLoss | kProfitStop;
+    style.m_flags |= kTrailingStopLoss | kProfitStop;
     EXPECT_DOUBLE_EQ(style.GetStopLossPrice(100, true), 95);
     EXPECT_DOUBLE_EQ(style.GetStopLossPrice(100, false), 105);
     EXPECT_DOUBLE_EQ(style.GetStopProfitPrice(100, true), 110);
     EXPECT_DOUBLE_EQ(style.GetStopProfitPrice(100, false), 90);
 
-    style.m_dSlippage = 1.0;
-    style.m_lFlags &= ~kRestrictSlippage;
+    style.m_slippage = 1.0;
+    style.m_flags &= ~kRestrictSlippage;
     EXPECT_DOUBLE_EQ(style.ApplySlippage(100, true, 100.5, 99), 101);
-    style.m_lFlags |= kRestrictSlippage;
+    style.m_flags |= kRestrictSlippage;
     EXPECT_DOUBLE_EQ(style.ApplySlippage(100, true, 100.5, 99), 100.5);
     EXPECT_DOUBLE_EQ(style.ApplySlippage(100, false, 100.5, 99.5), 99.5);
     EXPECT_DOUBLE_EQ(style.ApplySlippage(100, true, 100.5, 99, true), 101);
 
     CUDBTradingStyleData forex = StyleFor(kMarketForexSpot, 0.01, 0x10003 | kRestrictSlippage);
-    forex.m_dataTrading.m_dBidAskSpread = 2.0;
-    forex.m_dSlippage = 1.0;
+    forex.m_dataTrading.m_bidAskSpread = 2.0;
+    forex.m_slippage = 1.0;
     EXPECT_DOUBLE_EQ(forex.AdjustForSpread(1.5, true, false), 1.52);
     EXPECT_DOUBLE_EQ(forex.AdjustForSpread(1.5, false, true), 1.48);
     EXPECT_EQ(StyleFor(kMarketStockEtf).AdjustForSpread(1.5, true, false), 1.5);
@@ -307,19 +307,19 @@ TEST(TradingStyleData, OrderPricesAndSlippage)
 TEST(TradingStyleData, Commission)
 {
     CUDBTradingStyleData style = StyleFor(kMarketStockEtf);
-    style.m_dCommissionMinimum = 10;
-    style.m_dCommissionPercent = 1;
+    style.m_commissionMinimum = 10;
+    style.m_commissionPercent = 1;
     EXPECT_DOUBLE_EQ(style.GetCommission(150, 20), 30);
     EXPECT_DOUBLE_EQ(style.GetCommission(-150, 20), 30);
-    style.m_dCommissionPercent = 0.1;
+    style.m_commissionPercent = 0.1;
     EXPECT_DOUBLE_EQ(style.GetCommission(150, 20), 10);
     EXPECT_EQ(style.GetCommission(kMissing, 20), kMissing);
 
-    style.m_lFlags |= kCommissionPerLot;
-    style.m_dLotSize = 100;
-    style.m_dCommissionMinimum = 7;
+    style.m_flags |= kCommissionPerLot;
+    style.m_lotSize = 100;
+    style.m_commissionMinimum = 7;
     EXPECT_DOUBLE_EQ(style.GetCommission(150, 20), 14);
-    style.m_dLotSize = 0;
+    style.m_lotSize = 0;
     EXPECT_DOUBLE_EQ(style.GetCommission(2.5, 20), 21);
 }
 
@@ -335,39 +335,39 @@ TEST(TradingStyleData, PositionSizing)
         {"percent of account", [](auto&) {}, 10000, 10, 999, 10},
         {"fixed units in lots",
          [](auto& s) {
-             s.m_lFlags |= kSizingFixedUnits;
-             s.m_dPositionSize = 150;
-             s.m_dLotSize = 100;
+             s.m_flags |= kSizingFixedUnits;
+             s.m_positionSize = 150;
+             s.m_lotSize = 100;
          },
          10000, 10, 100, 10},
         {"fixed lots",
          [](auto& s) {
-             s.m_lFlags |= kSizingFixedLots;
-             s.m_dPositionSize = 2.7;
-             s.m_dLotSize = 100;
+             s.m_flags |= kSizingFixedLots;
+             s.m_positionSize = 2.7;
+             s.m_lotSize = 100;
          },
          10000, 10, 200, 10},
         {"fixed amount with percent commission (closed form)",
          [](auto& s) {
-             s.m_lFlags |= kSizingFixedAmount;
-             s.m_dPositionSize = 1010;
-             s.m_dCommissionPercent = 1;
-             s.m_dCommissionMinimum = 1;
+             s.m_flags |= kSizingFixedAmount;
+             s.m_positionSize = 1010;
+             s.m_commissionPercent = 1;
+             s.m_commissionMinimum = 1;
          },
          10000, 10, 100, 10},
         {"commission above the closed form's",
          [](auto& s) {
-             s.m_lFlags |= kSizingFixedAmount;
-             s.m_dPositionSize = 1010;
-             s.m_dCommissionPercent = 0.1;
-             s.m_dCommissionMinimum = 10;
+             s.m_flags |= kSizingFixedAmount;
+             s.m_positionSize = 1010;
+             s.m_commissionPercent = 0.1;
+             s.m_commissionMinimum = 10;
          },
          10000, 10, 100, 10},
-        {"funds check", [](auto& s) { s.m_dPositionSize = 200; }, 10000, 10, 0, 0},
+        {"funds check", [](auto& s) { s.m_positionSize = 200; }, 10000, 10, 0, 0},
         {"no investment: unlimited money",
          [](auto& s) {
-             s.m_dPositionSize = 200;
-             s.m_dInvestment = 0;
+             s.m_positionSize = 200;
+             s.m_investment = 0;
          },
          10000, 10, 1999, 10},
         {"missing price", [](auto&) {}, 10000, kMissing, 0, 0},
@@ -375,34 +375,34 @@ TEST(TradingStyleData, PositionSizing)
         {"FOREX 50 percent at 100:1 in lots",
          [](auto& s) {
              s.SetDefaultsForMarketType(kMarketForexSpot);
-             s.m_dataTrading.m_dMinPriceMovement = 0.0001;
+             s.m_dataTrading.m_minPriceMovement = 0.0001;
          },
          10000, 1.25, 500000, 0},
         {"FOREX quoted account buys at the price",
          [](auto& s) {
              s.SetDefaultsForMarketType(kMarketForexSpot);
-             s.m_dataTrading.m_lFlags = kDataTradingQuoteCurrencyAccount;
+             s.m_dataTrading.m_flags = kDataTradingQuoteCurrencyAccount;
          },
          10000, 1.25, 400000, 0},
         {"FOREX beyond the margin",
          [](auto& s) {
              s.SetDefaultsForMarketType(kMarketForexSpot);
-             s.m_lFlags |= kSizingFixedLots;
-             s.m_dPositionSize = 11;
+             s.m_flags |= kSizingFixedLots;
+             s.m_positionSize = 11;
          },
          10000, 1.25, 0, 0},
         {"futures without margins size with 1000",
          [](auto& s) {
              s.SetDefaultsForMarketType(kMarketFutures);
-             s.m_dCommissionMinimum = 5;
+             s.m_commissionMinimum = 5;
          },
          10000, 1500, 4, 20},
         {"futures margin check",
          [](auto& s) {
              s.SetDefaultsForMarketType(kMarketFutures);
-             s.m_lFlags |= kSizingFixedLots;
-             s.m_dPositionSize = 3;
-             s.m_dataTrading.m_dMarginInitial = 4000;
+             s.m_flags |= kSizingFixedLots;
+             s.m_positionSize = 3;
+             s.m_dataTrading.m_marginInitial = 4000;
          },
          10000, 1500, 0, 0},
     };

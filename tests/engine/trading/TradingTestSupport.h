@@ -16,19 +16,19 @@ class MemoryStore : public engine::FunctionStateStore {
 public:
     bool WriteValue(std::int32_t, std::int32_t, double value, bool) override
     {
-        values.push_back(value);
+        m_values.push_back(value);
         return true;
     }
     double ReadValue(bool& ok) override
     {
-        if (position >= values.size()) {
+        if (m_position >= m_values.size()) {
             ok = false;
             return kMissing;
         }
-        return values[position++];
+        return m_values[m_position++];
     }
-    std::vector<double> values;
-    std::size_t position = 0;
+    std::vector<double> m_values;
+    std::size_t m_position = 0;
 };
 
 // One daily bar: the signal and its open, high, low and close.
@@ -45,14 +45,14 @@ inline CSignalAnalysisTradingValuesList MakeValues(const std::vector<Bar>& bars,
     CSignalAnalysisTradingValuesList values;
     for (std::size_t i = 0; i < bars.size(); ++i) {
         CSignalAnalysisTradingValues v;
-        v.m_nBarNumber = static_cast<std::int32_t>(i + 1);
+        v.m_barNumber = static_cast<std::int32_t>(i + 1);
         v.m_date = foundation::DateTime(firstDay + step * static_cast<double>(i));
-        v.m_dSignal = bars[i].signal;
-        v.m_dTradingValue = i + 1 < bars.size() ? bars[i + 1].open : kMissing;
-        v.m_dLimitBasis = v.m_dTrailBasis = v.m_dEquityBasis = bars[i].close;
-        v.m_dTradingHigh = bars[i].high;
-        v.m_dTradingLow = bars[i].low;
-        v.m_dTradingOpen = bars[i].open;
+        v.m_signal = bars[i].signal;
+        v.m_tradingValue = i + 1 < bars.size() ? bars[i + 1].open : kMissing;
+        v.m_limitBasis = v.m_trailBasis = v.m_equityBasis = bars[i].close;
+        v.m_tradingHigh = bars[i].high;
+        v.m_tradingLow = bars[i].low;
+        v.m_tradingOpen = bars[i].open;
         values.push_back(v);
     }
     return values;
@@ -71,10 +71,10 @@ inline std::vector<Bar> FlatBars(const std::vector<double>& signals, double pric
 inline CUDBTradingStyleData StockStyle()
 {
     CUDBTradingStyleData style;
-    style.m_lFlags = kTradeLong | kTradeShort | kSizingFixedUnits;
-    style.m_dPositionSize = 50.0;
-    style.m_dCommissionMinimum = 10.0;
-    style.m_dataTrading.m_nMarketType = kMarketStockEtf;
+    style.m_flags = kTradeLong | kTradeShort | kSizingFixedUnits;
+    style.m_positionSize = 50.0;
+    style.m_commissionMinimum = 10.0;
+    style.m_dataTrading.m_marketType = kMarketStockEtf;
     return style;
 }
 
@@ -82,14 +82,14 @@ inline CUDBTradingStyleData FuturesStyle()
 {
     CUDBTradingStyleData style;
     style.SetDefaultsForMarketType(kMarketFutures);
-    style.m_lFlags = (style.m_lFlags & ~(kTradeDirectionMask | kSizingMask)) | 3 | kSizingFixedLots;
-    style.m_dPositionSize = 2.0;
-    style.m_dCommissionMinimum = 5.0; // per lot
-    style.m_dataTrading.m_nMarketType = kMarketFutures;
-    style.m_dataTrading.m_dMinPriceMovement = 0.25;
-    style.m_dataTrading.m_dMinPriceEquivalent = 12.5; // 50 per point
-    style.m_dataTrading.m_dMarginInitial = 4000.0;
-    style.m_dataTrading.m_dMarginMaint = 3000.0;
+    style.m_flags = (style.m_flags & ~(kTradeDirectionMask | kSizingMask)) | 3 | kSizingFixedLots;
+    style.m_positionSize = 2.0;
+    style.m_commissionMinimum = 5.0; // per lot
+    style.m_dataTrading.m_marketType = kMarketFutures;
+    style.m_dataTrading.m_minPriceMovement = 0.25;
+    style.m_dataTrading.m_minPriceEquivalent = 12.5; // 50 per point
+    style.m_dataTrading.m_marginInitial = 4000.0;
+    style.m_dataTrading.m_marginMaint = 3000.0;
     return style;
 }
 
@@ -97,10 +97,10 @@ inline CUDBTradingStyleData ForexStyle()
 {
     CUDBTradingStyleData style;
     style.SetDefaultsForMarketType(kMarketForexSpot); // 100000 lots, 50 percent, no commission
-    style.m_lFlags = (style.m_lFlags & ~kTradeDirectionMask) | 3;
-    style.m_dataTrading.m_nMarketType = kMarketForexSpot;
-    style.m_dataTrading.m_dMinPriceMovement = 0.0001;
-    style.m_dataTrading.m_dBidAskSpread = 2.0;
+    style.m_flags = (style.m_flags & ~kTradeDirectionMask) | 3;
+    style.m_dataTrading.m_marketType = kMarketForexSpot;
+    style.m_dataTrading.m_minPriceMovement = 0.0001;
+    style.m_dataTrading.m_bidAskSpread = 2.0;
     return style;
 }
 
@@ -136,7 +136,7 @@ template <typename Edit> void EditResults(CTradeSimulator& sim, Edit edit)
 inline void SetBarNumber(CTradeSimulator& sim, std::int32_t number)
 {
     CSignalAnalysisTradingValues bar = sim.GetBar();
-    bar.m_nBarNumber = number;
+    bar.m_barNumber = number;
     sim.SetBar(bar);
 }
 

@@ -36,9 +36,9 @@ struct DatabaseFixture : ::testing::Test {
         table.CreateField("[Name]", 130, 255, 0x2 | 0x4);
         table.CreateField("[Value]", 5, 0, 0x2);
         CDaoIndexInfo index;
-        index.m_strName = "Name";
-        index.m_fields = {{"Name", false}};
-        index.m_bUnique = true;
+        index.name = "Name";
+        index.fields = {{"Name", false}};
+        index.unique = true;
         table.CreateIndex(index);
     }
 };
@@ -291,10 +291,10 @@ TEST(DaoException, CopiesKeepTheirErrorInformationAndReportsHaveTheirText)
 {
     CDaoException original(foundation::jet::kDuplicateValue, "Duplicate.");
     CDaoException copy = original;
-    ASSERT_NE(copy.m_pErrorInfo, nullptr);
-    EXPECT_NE(copy.m_pErrorInfo, original.m_pErrorInfo);
-    EXPECT_EQ(copy.m_pErrorInfo->m_lErrorCode, foundation::jet::kDuplicateValue);
-    EXPECT_EQ(CDaoException().m_pErrorInfo, nullptr);
+    ASSERT_NE(copy.m_errorInfo, nullptr);
+    EXPECT_NE(copy.m_errorInfo, original.m_errorInfo);
+    EXPECT_EQ(copy.m_errorInfo->errorCode, foundation::jet::kDuplicateValue);
+    EXPECT_EQ(CDaoException().m_errorInfo, nullptr);
 
     auto& app = foundation::App();
     app.ClearMessages();

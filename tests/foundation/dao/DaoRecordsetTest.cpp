@@ -16,23 +16,23 @@ namespace {
 // A record set of the kind every table class has: members bound by field exchange.
 class PeopleSet : public CDaoRecordset {
 public:
-    explicit PeopleSet(CDaoDatabase* db) : CDaoRecordset(db) { m_nFields = 5; }
+    explicit PeopleSet(CDaoDatabase* db) : CDaoRecordset(db) { m_fields = 5; }
     std::string GetDefaultSQL() override { return "[People]"; }
     void DoFieldExchange(CDaoFieldExchange& fx) override
     {
         fx.SetSpare(0);
-        ExchangeLongNoStore(fx, "[Person ID]", id);
-        ExchangeText(fx, "[Name]", name);
-        ExchangeDouble(fx, "[Score]", score);
-        ExchangeDateTime(fx, "[Born]", born);
-        ExchangeBool(fx, "[Active]", active);
+        ExchangeLongNoStore(fx, "[Person ID]", m_id);
+        ExchangeText(fx, "[Name]", m_name);
+        ExchangeDouble(fx, "[Score]", m_score);
+        ExchangeDateTime(fx, "[Born]", m_born);
+        ExchangeBool(fx, "[Active]", m_active);
     }
 
-    std::int32_t id = 0;
-    std::string name;
-    double score = 0;
-    DateTime born;
-    int active = 0;
+    std::int32_t m_id = 0;
+    std::string m_name;
+    double m_score = 0;
+    DateTime m_born;
+    int m_active = 0;
 };
 
 struct RecordsetFixture : ::testing::Test {
@@ -52,8 +52,8 @@ struct RecordsetFixture : ::testing::Test {
         table.CreateField("[Born]", 7, 0, 0x2);
         table.CreateField("[Active]", 11, 0, 0x2);
         CDaoIndexInfo index;
-        index.m_strName = "Name";
-        index.m_fields = {{"Name", false}};
+        index.name = "Name";
+        index.fields = {{"Name", false}};
         table.CreateIndex(index);
         for (const char* n : {"carol", "Alice", "bob"})
             db.Execute(std::string("INSERT INTO [People] ([Name], [Score]) VALUES (\"") + n + "\", 1)");
@@ -63,7 +63,7 @@ struct RecordsetFixture : ::testing::Test {
     {
         std::vector<std::string> names;
         for (; !set.IsEOF(); set.MoveNext())
-            names.push_back(set.name);
+            names.push_back(set.m_name);
         return names;
     }
 };
@@ -73,8 +73,8 @@ struct RecordsetFixture : ::testing::Test {
 TEST_F(RecordsetFixture, OpenBuildsTheStatementFromTableFilterAndSort)
 {
     PeopleSet set(&db);
-    set.m_strFilter = "[Score] = 1";
-    set.m_strSort = "[Name]";
+    set.m_filter = "[Score] = 1";
+    set.m_sort = "[Name]";
     set.Open(0);
     EXPECT_EQ(set.GetSQL(), "[People] WHERE [Score] = 1 ORDER BY [Name]");
     EXPECT_EQ(Names(set), (std::vector<std::string>{"Alice", "bob", "carol"})) << "text sorts without case";
@@ -86,23 +86,23 @@ TEST_F(RecordsetFixture, OpenBuildsTheStatementFromTableFilterAndSort)
     set.Open(kDaoFirstRowOnly, "SELECT * FROM [People]");
     EXPECT_EQ(set.GetSQL(), "SELECT * FROM [People] WHERE [Score] = 1 ORDER BY [Name]");
 
-    set.m_strSort.clear();
+    set.m_sort.clear();
     set.Open(kDaoCountRecords | kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
     EXPECT_EQ(set.GetSQL(), "[People] WHERE [Score] = 1");
     EXPECT_EQ(set.GetRecordCount(), 3);
-    EXPECT_EQ(set.name, "carol") << "table order without a sort";
+    EXPECT_EQ(set.m_name, "carol") << "table order without a sort";
 
-    set.m_strFilter = "[Name] = ?";
+    set.m_filter = "[Name] = ?";
     set.m_filterParams = {DbValue("BOB")};
     set.Open(kDaoCountRecords);
     EXPECT_EQ(set.GetRecordCount(), 1);
-    EXPECT_EQ(set.name, "bob");
+    EXPECT_EQ(set.m_name, "bob");
 }
 
 TEST_F(RecordsetFixture, TableOrderHoldsWhenAnIndexServesTheFilter)
 {
     PeopleSet set(&db);
-    set.m_strFilter = "[Name] > \"a\"";
+    set.m_filter = "[Name] > \"a\"";
     set.Open(kDaoReadOnly);
     EXPECT_EQ(Names(set), (std::vector<std::string>{"carol", "Alice", "bob"}));
 }
@@ -113,25 +113,25 @@ TEST_F(RecordsetFixture, MovesAndEnds)
         PeopleSet set(&db);
         set.Open(options);
         EXPECT_EQ(set.IsBOF(), 0);
-        EXPECT_EQ(set.name, "carol");
+        EXPECT_EQ(set.m_name, "carol");
         set.MoveLast();
-        EXPECT_EQ(set.name, "bob");
+        EXPECT_EQ(set.m_name, "bob");
         set.MovePrev();
-        EXPECT_EQ(set.name, "Alice");
+        EXPECT_EQ(set.m_name, "Alice");
         set.Move(-1);
-        EXPECT_EQ(set.name, "carol");
+        EXPECT_EQ(set.m_name, "carol");
         set.MovePrev();
         EXPECT_EQ(set.IsBOF(), 1);
         EXPECT_EQ(CatchDao([&] { set.MovePrev(); }).GetErrorCode(), foundation::jet::kNoCurrentRecord);
         set.Move(2);
-        EXPECT_EQ(set.name, "Alice");
+        EXPECT_EQ(set.m_name, "Alice");
         set.Move(5);
         EXPECT_EQ(set.IsEOF(), 1);
         CDaoException e = CatchDao([&] { set.MoveNext(); });
         EXPECT_EQ(e.GetErrorCode(), foundation::jet::kNoCurrentRecord);
         EXPECT_TRUE(EndsWith(e.GetDescription(), "(Operation = DRMoveN)"));
         set.MoveFirst();
-        EXPECT_EQ(set.name, "carol");
+        EXPECT_EQ(set.m_name, "carol");
         std::vector<std::string> names;
         set.GetFieldNames(names);
         EXPECT_EQ(names, (std::vector<std::string>{"Person ID", "Name", "Score", "Born", "Active"}));
@@ -141,7 +141,7 @@ TEST_F(RecordsetFixture, MovesAndEnds)
     forward.MoveNext();
     EXPECT_EQ(CatchDao([&] { forward.MovePrev(); }).GetErrorCode(), foundation::jet::kNotCapable);
     forward.MoveFirst();
-    EXPECT_EQ(forward.name, "carol");
+    EXPECT_EQ(forward.m_name, "carol");
 }
 
 TEST_F(RecordsetFixture, WithoutCursorOrOpenDatabase)
@@ -153,7 +153,7 @@ TEST_F(RecordsetFixture, WithoutCursorOrOpenDatabase)
     set.Update();
     CDaoDatabase closed;
     PeopleSet other(&closed);
-    other.m_strFilter = "[Name] = \"x\"";
+    other.m_filter = "[Name] = \"x\"";
     other.Open(0);
     EXPECT_EQ(other.GetSQL(), "[People] WHERE [Name] = \"x\"");
     EXPECT_FALSE(other.IsOpen());
@@ -167,12 +167,12 @@ TEST_F(RecordsetFixture, WithoutCursorOrOpenDatabase)
               foundation::jet::kItemNotFound);
     CDaoFieldInfo info;
     set.GetFieldInfoByName("[Name]", info);
-    EXPECT_EQ(info.m_strName, "Name");
-    EXPECT_EQ(info.m_nType, 130);
-    EXPECT_EQ(info.m_lSize, 255);
-    EXPECT_EQ(info.m_nOrdinalPosition, -1);
+    EXPECT_EQ(info.name, "Name");
+    EXPECT_EQ(info.type, 130);
+    EXPECT_EQ(info.size, 255);
+    EXPECT_EQ(info.ordinalPosition, -1);
     set.GetFieldInfoByIndex(3, info);
-    EXPECT_EQ(info.m_nType, 7);
+    EXPECT_EQ(info.type, 7);
     EXPECT_EQ(CatchDao([&] { set.SetFieldValueByName("[Name]", DbValue("z")); }).GetErrorCode(),
               foundation::jet::kNotCapable)
         << "a read-only set refuses writes";
@@ -181,17 +181,17 @@ TEST_F(RecordsetFixture, WithoutCursorOrOpenDatabase)
 TEST_F(RecordsetFixture, AddNewWritesEveryMemberExceptTheKey)
 {
     PeopleSet set(&db);
-    set.m_strFilter = "[Person ID] = 0";
+    set.m_filter = "[Person ID] = 0";
     set.Open(kDaoFirstRowOnly | kDaoForwardOnly);
     ASSERT_EQ(set.IsEOF(), 1);
     set.AddNew();
-    set.id = 999; // never written: the engine numbers the row
-    set.name = "";
-    set.score = 0.0;
-    set.born = DateTime(2001, 2, 3, 4, 5, 6);
-    set.active = 1;
+    set.m_id = 999; // never written: the engine numbers the row
+    set.m_name = "";
+    set.m_score = 0.0;
+    set.m_born = DateTime(2001, 2, 3, 4, 5, 6);
+    set.m_active = 1;
     set.Update();
-    EXPECT_FALSE(set.m_bRetried);
+    EXPECT_FALSE(set.m_retried);
     EXPECT_EQ(set.GetFieldVariantByName("[Person ID]").AsInt(), 4) << "the new row is current";
 
     RawConnection other(path);
@@ -199,29 +199,29 @@ TEST_F(RecordsetFixture, AddNewWritesEveryMemberExceptTheKey)
                          "\"Person ID\" = 4"),
               "''|0.0|1");
     PeopleSet check(&db);
-    check.m_strFilter = "[Person ID] = 4";
+    check.m_filter = "[Person ID] = 4";
     check.Open(kDaoReadOnly);
-    EXPECT_EQ(check.born, DateTime(2001, 2, 3, 4, 5, 6));
-    EXPECT_EQ(check.name, "");
-    EXPECT_EQ(check.active, 1);
+    EXPECT_EQ(check.m_born, DateTime(2001, 2, 3, 4, 5, 6));
+    EXPECT_EQ(check.m_name, "");
+    EXPECT_EQ(check.m_active, 1);
 }
 
 TEST_F(RecordsetFixture, UpdateWritesOnlyTheChangedColumns)
 {
     PeopleSet set(&db);
-    set.m_strFilter = "[Name] = \"bob\"";
+    set.m_filter = "[Name] = \"bob\"";
     set.Open(0);
     set.Edit();
     RawConnection other(path);
     ASSERT_EQ(other.Exec("UPDATE People SET Score = 42 WHERE Name = 'bob'"), SQLITE_OK);
-    set.name = "Bobby"; // score still holds the 1 it loaded
+    set.m_name = "Bobby"; // score still holds the 1 it loaded
     set.Update();
     EXPECT_EQ(other.Text("SELECT Name || '|' || Score FROM People WHERE \"Person ID\" = 3"), "Bobby|42.0");
 
     // A member set back to the loaded value is not written either.
     set.Requery();
     ASSERT_EQ(set.IsEOF(), 1) << "the filter no longer matches";
-    set.m_strFilter = "[Name] = \"Bobby\"";
+    set.m_filter = "[Name] = \"Bobby\"";
     set.Open(0);
     set.Edit();
     ASSERT_EQ(other.Exec("UPDATE People SET Name = 'Robert'"), SQLITE_OK);
@@ -235,9 +235,9 @@ TEST_F(RecordsetFixture, EditAtEndLoadsNothingAndUpdateStoresNothing)
     set.Open(0);
     set.MoveLast();
     set.MoveNext();
-    set.name = "changed";
+    set.m_name = "changed";
     set.Edit();
-    EXPECT_EQ(set.name, "changed");
+    EXPECT_EQ(set.m_name, "changed");
     set.Update();
     RawConnection other(path);
     EXPECT_EQ(other.Int("SELECT count(*) FROM People WHERE Name = 'changed'"), 0);
@@ -254,10 +254,10 @@ TEST_F(RecordsetFixture, RowsDeletedByOthers)
     EXPECT_EQ(CatchDao([&] { set.MoveNext(); }).GetErrorCode(), foundation::jet::kRecordDeleted)
         << "Alice went while the set was open";
     set.MoveNext();
-    EXPECT_EQ(set.name, "bob");
+    EXPECT_EQ(set.m_name, "bob");
     set.Edit();
     ASSERT_EQ(other.Exec("DELETE FROM People"), SQLITE_OK);
-    set.score = 5;
+    set.m_score = 5;
     CDaoException e = CatchDao([&] { set.Update(); });
     EXPECT_EQ(e.GetErrorCode(), foundation::jet::kRecordDeleted);
     EXPECT_TRUE(EndsWith(e.GetDescription(), "(Operation = DRUpdate)"));
@@ -266,7 +266,7 @@ TEST_F(RecordsetFixture, RowsDeletedByOthers)
     db.Execute("INSERT INTO [People] ([Name]) VALUES (\"dan\")");
     PeopleSet fresh(&db);
     fresh.Open(0);
-    EXPECT_EQ(fresh.name, "dan");
+    EXPECT_EQ(fresh.m_name, "dan");
 }
 
 TEST_F(RecordsetFixture, DeleteRemovesTheCurrentRow)
@@ -286,7 +286,7 @@ TEST_F(RecordsetFixture, UpdateRetriesWhileAnotherConnectionWrites)
     PeopleSet set(&db);
     set.Open(0);
     set.Edit();
-    set.score = 7;
+    set.m_score = 7;
     RawConnection other(path);
     ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
     RetrySleepRecorder sleeps;
@@ -294,7 +294,7 @@ TEST_F(RecordsetFixture, UpdateRetriesWhileAnotherConnectionWrites)
     EXPECT_EQ(e.GetErrorCode(), foundation::jet::kLocked);
     EXPECT_TRUE(EndsWith(e.GetDescription(), "(Operation = DRUpdate) (Retries Failed.)")) << e.GetDescription();
     EXPECT_EQ(RetrySleepRecorder::Sleeps().size(), 14u);
-    EXPECT_TRUE(set.m_bRetried);
+    EXPECT_TRUE(set.m_retried);
     other.Exec("COMMIT");
     set.Update();
     EXPECT_EQ(other.Int("SELECT Score FROM People WHERE Name = 'carol'"), 7);
@@ -304,20 +304,20 @@ TEST_F(RecordsetFixture, ReadingSetSurvivesWritesOfItsOwnConnection)
 {
     PeopleSet reader(&db);
     reader.Open(kDaoReadOnly);
-    EXPECT_EQ(reader.name, "carol");
+    EXPECT_EQ(reader.m_name, "carol");
     RawConnection other(path);
     ASSERT_EQ(other.Exec("INSERT INTO People (Name) VALUES ('erin')"), SQLITE_OK);
     // Writing while a statement still reads an older snapshot would be refused by the engine.
     db.Execute("UPDATE [People] SET [Score] = 2 WHERE [Name] = \"bob\"");
     reader.MoveNext();
-    EXPECT_EQ(reader.name, "Alice");
+    EXPECT_EQ(reader.m_name, "Alice");
     reader.MoveNext();
-    EXPECT_EQ(reader.name, "bob");
-    EXPECT_EQ(reader.score, 2.0);
+    EXPECT_EQ(reader.m_name, "bob");
+    EXPECT_EQ(reader.m_score, 2.0);
     reader.MoveNext();
     EXPECT_EQ(reader.IsEOF(), 1) << "rows come from the statement as it was opened";
     reader.MovePrev();
-    EXPECT_EQ(reader.name, "bob");
+    EXPECT_EQ(reader.m_name, "bob");
 }
 
 TEST_F(RecordsetFixture, GetRowsAndQueries)
@@ -335,7 +335,7 @@ TEST_F(RecordsetFixture, GetRowsAndQueries)
     CDaoRecordset query(&db);
     query.Open(kDaoReadOnly, "SELECT Max([Score]) AS Result FROM [People]");
     EXPECT_EQ(query.GetFieldVariantByName("Result").AsDouble(), 1.0);
-    query.m_strFilter = "[Nope] > 0";
+    query.m_filter = "[Nope] > 0";
     EXPECT_EQ(CatchDao([&] { query.Open(kDaoReadOnly, "SELECT Max([Score]) AS Result FROM [People]"); }).GetErrorCode(),
               foundation::jet::kTooFewParameters);
     EXPECT_EQ(CatchDao([&] { query.Open(0, "SELECT * FROM [Nowhere]"); }).GetErrorCode(),

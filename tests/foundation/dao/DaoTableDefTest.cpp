@@ -30,9 +30,9 @@ struct TableDefFixture : ::testing::Test {
         table.Append();
         table.CreateField("[Name]", 130, 255, 0x6);
         CDaoIndexInfo primary;
-        primary.m_strName = "Field ID";
-        primary.m_fields = {{"Field ID", false}};
-        primary.m_bPrimary = primary.m_bUnique = primary.m_bRequired = true;
+        primary.name = "Field ID";
+        primary.fields = {{"Field ID", false}};
+        primary.primary = primary.unique = primary.required = true;
         table.CreateIndex(primary);
     }
 
@@ -108,13 +108,13 @@ TEST_F(TableDefFixture, IndexNamesArePerTable)
               foundation::jet::kDuplicateValue);
 
     CDaoIndexInfo twoColumns;
-    twoColumns.m_strName = "Field ID_Name";
-    twoColumns.m_fields = {{"Field ID", false}, {"Name", true}};
+    twoColumns.name = "Field ID_Name";
+    twoColumns.fields = {{"Field ID", false}, {"Name", true}};
     inputs.CreateIndex(twoColumns);
     EXPECT_EQ(CatchDao([&] { inputs.CreateIndex(twoColumns); }).GetErrorCode(), foundation::jet::kIndexExists);
     CDaoIndexInfo missing = twoColumns;
-    missing.m_strName = "Other";
-    missing.m_fields = {{"Nope", false}};
+    missing.name = "Other";
+    missing.fields = {{"Nope", false}};
     EXPECT_EQ(CatchDao([&] { inputs.CreateIndex(missing); }).GetErrorCode(), foundation::jet::kItemNotFound);
 }
 
@@ -136,15 +136,15 @@ TEST_F(TableDefFixture, ColumnsAreAddedRenamedAndDropped)
 
     CDaoFieldInfo info;
     table.GetFieldInfo(0, info);
-    EXPECT_EQ(info.m_strName, "Field ID");
-    EXPECT_EQ(info.m_nType, 3);
+    EXPECT_EQ(info.name, "Field ID");
+    EXPECT_EQ(info.type, 3);
     table.GetFieldInfo(3, info);
-    EXPECT_EQ(info.m_strName, "Flag");
-    EXPECT_EQ(info.m_nType, 11);
-    EXPECT_EQ(info.m_nOrdinalPosition, 3);
+    EXPECT_EQ(info.name, "Flag");
+    EXPECT_EQ(info.type, 11);
+    EXPECT_EQ(info.ordinalPosition, 3);
     table.GetFieldInfo(9, info);
-    EXPECT_EQ(info.m_strName, "");
-    EXPECT_EQ(info.m_nType, 0);
+    EXPECT_EQ(info.name, "");
+    EXPECT_EQ(info.type, 0);
 
     // Yes/No columns never hold a null.
     db.Execute("INSERT INTO [Data] ([Name]) VALUES (\"y\")");
@@ -170,8 +170,8 @@ TEST_F(TableDefFixture, CounterAddedToATableWithRowsNumbersThem)
     table.Append();
     table.CreateField("[Text]", 203, 0, 0x6);
     CDaoIndexInfo index;
-    index.m_strName = "Text";
-    index.m_fields = {{"Text", false}};
+    index.name = "Text";
+    index.fields = {{"Text", false}};
     table.CreateIndex(index);
     for (const char* t : {"one", "two", "three"})
         db.Execute(std::string("INSERT INTO [Notes] ([Text]) VALUES (\"") + t + "\")");
@@ -265,9 +265,9 @@ TEST_F(TableDefFixture, RebuildMakesIndexesFromTheirNames)
     table.Append();
     table.CreateField("[Na\"me]", 130, 255, 0x2);
     CDaoIndexInfo byName;
-    byName.m_strName = "By \"Name\"";
-    byName.m_fields = {{"Na\"me", true}};
-    byName.m_bUnique = true;
+    byName.name = "By \"Name\"";
+    byName.fields = {{"Na\"me", true}};
+    byName.unique = true;
     table.CreateIndex(byName);
 
     const std::string indexes =

@@ -124,13 +124,13 @@ protected:
     // Rows dated 10, 20, 30 (days), with a second column.
     void SetUp() override
     {
-        ASSERT_TRUE(m.Allocate(3, 2));
+        ASSERT_TRUE(m_m.Allocate(3, 2));
         for (int i = 0; i < 3; ++i) {
-            m.At(i, 0) = 10.0 * (i + 1);
-            m.At(i, 1) = i;
+            m_m.At(i, 0) = 10.0 * (i + 1);
+            m_m.At(i, 1) = i;
         }
     }
-    CNumericMatrix m;
+    CNumericMatrix m_m;
 };
 
 TEST_F(NumericMatrixDates, FindAndCount)
@@ -141,20 +141,20 @@ TEST_F(NumericMatrixDates, FindAndCount)
     };
     const Case cases[] = {{5, 0, 0}, {10, 0, 0}, {15, 1, 0}, {20, 1, 1}, {25, 2, 1}, {30, 2, 2}, {35, 3, 2}};
     for (const auto& c : cases) {
-        EXPECT_EQ(m.FindRowByDate(DateTime(c.date), false), c.forwards) << c.date;
-        EXPECT_EQ(m.FindRowByDate(DateTime(c.date), true), c.backwards) << c.date;
+        EXPECT_EQ(m_m.FindRowByDate(DateTime(c.date), false), c.forwards) << c.date;
+        EXPECT_EQ(m_m.FindRowByDate(DateTime(c.date), true), c.backwards) << c.date;
     }
-    EXPECT_EQ(m.CountRowsInDateRange(DateTime(12), DateTime(18)), 0); // between two rows
-    EXPECT_EQ(m.CountRowsInDateRange(DateTime(10), DateTime(30)), 3);
-    EXPECT_EQ(m.CountRowsInDateRange(DateTime(11), DateTime(100)), 2);
-    EXPECT_EQ(m.CountRowsInDateRange(DateTime(31), DateTime(100)), 0);
-    EXPECT_EQ(m.CountRowsInDateRange(DateTime(0.5), DateTime(10)), 1);
+    EXPECT_EQ(m_m.CountRowsInDateRange(DateTime(12), DateTime(18)), 0); // between two rows
+    EXPECT_EQ(m_m.CountRowsInDateRange(DateTime(10), DateTime(30)), 3);
+    EXPECT_EQ(m_m.CountRowsInDateRange(DateTime(11), DateTime(100)), 2);
+    EXPECT_EQ(m_m.CountRowsInDateRange(DateTime(31), DateTime(100)), 0);
+    EXPECT_EQ(m_m.CountRowsInDateRange(DateTime(0.5), DateTime(10)), 1);
 
-    EXPECT_EQ(m.GetRowDate(1), DateTime(20.0));
-    EXPECT_FALSE(m.GetRowDate(3).IsValid());
-    EXPECT_FALSE(m.GetRowDate(-1).IsValid());
-    m.At(1, 0) = kMissingValue;
-    EXPECT_FALSE(m.GetRowDate(1).IsValid());
+    EXPECT_EQ(m_m.GetRowDate(1), DateTime(20.0));
+    EXPECT_FALSE(m_m.GetRowDate(3).IsValid());
+    EXPECT_FALSE(m_m.GetRowDate(-1).IsValid());
+    m_m.At(1, 0) = kMissingValue;
+    EXPECT_FALSE(m_m.GetRowDate(1).IsValid());
 
     CNumericMatrix empty;
     EXPECT_EQ(empty.FindRowByDate(DateTime(1), false), 0);

@@ -27,19 +27,19 @@ DateTime TimeOfDay(int hour, int minute, int second = 0)
 TimeZoneInformation UsEastern()
 {
     TimeZoneInformation r;
-    r.Bias = 300;
-    r.DaylightBias = -60;
-    r.StandardDate = {0, 11, 0, 1, 2, 0, 0, 0};
-    r.DaylightDate = {0, 3, 0, 2, 2, 0, 0, 0};
+    r.bias = 300;
+    r.daylightBias = -60;
+    r.standardDate = {0, 11, 0, 1, 2, 0, 0, 0};
+    r.daylightDate = {0, 3, 0, 2, 2, 0, 0, 0};
     return r;
 }
 
 TimeZoneInformation London()
 {
     TimeZoneInformation r;
-    r.DaylightBias = -60;
-    r.StandardDate = {0, 10, 0, 5, 2, 0, 0, 0};
-    r.DaylightDate = {0, 3, 0, 5, 1, 0, 0, 0};
+    r.daylightBias = -60;
+    r.standardDate = {0, 10, 0, 5, 2, 0, 0, 0};
+    r.daylightDate = {0, 3, 0, 5, 1, 0, 0, 0};
     return r;
 }
 
@@ -150,7 +150,7 @@ TEST(ExchangeInfo, IsEqualComparesTradedDaysAndTheRule)
     EXPECT_TRUE(a.IsEqual(b, true));
 
     CExchangeInfo c = NewYork();
-    c.m_zone.DaylightDate.wDay = 1;
+    c.m_zone.daylightDate.day = 1;
     EXPECT_FALSE(a.IsEqual(c, false));
     CExchangeInfo d = NewYork();
     d.m_openTimes[1].SetStatus(DateTime::Status::Invalid);
@@ -182,7 +182,7 @@ TEST(ExchangeInfo, ExchangeTimeConversions)
 
     // A rule whose change dates cannot be formed converts nothing.
     CExchangeInfo broken = NewYork();
-    broken.m_zone.StandardDate.wDay = 0;
+    broken.m_zone.standardDate.day = 0;
     EXPECT_EQ(broken.ExchangeTimeToUtc(DateTime(2024, 7, 1, 9, 30, 0)).Value(), 0.0);
 }
 

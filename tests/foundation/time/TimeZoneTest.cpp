@@ -31,21 +31,21 @@ namespace {
 SystemTime Yearly(int month, int dayOfWeek, int occurrence, int hour, int minute = 0)
 {
     SystemTime st;
-    st.wMonth = static_cast<std::uint16_t>(month);
-    st.wDayOfWeek = static_cast<std::uint16_t>(dayOfWeek);
-    st.wDay = static_cast<std::uint16_t>(occurrence);
-    st.wHour = static_cast<std::uint16_t>(hour);
-    st.wMinute = static_cast<std::uint16_t>(minute);
+    st.month = static_cast<std::uint16_t>(month);
+    st.dayOfWeek = static_cast<std::uint16_t>(dayOfWeek);
+    st.day = static_cast<std::uint16_t>(occurrence);
+    st.hour = static_cast<std::uint16_t>(hour);
+    st.minute = static_cast<std::uint16_t>(minute);
     return st;
 }
 
 TimeZoneInformation Rule(int bias, SystemTime toStandard, SystemTime toDaylight, int daylightBias = -60)
 {
     TimeZoneInformation r;
-    r.Bias = bias;
-    r.DaylightBias = daylightBias;
-    r.StandardDate = toStandard;
-    r.DaylightDate = toDaylight;
+    r.bias = bias;
+    r.daylightBias = daylightBias;
+    r.standardDate = toStandard;
+    r.daylightDate = toDaylight;
     return r;
 }
 
@@ -91,7 +91,7 @@ TEST(TimeZoneRule, TransitionDateInYear)
     };
     for (const auto& c : cases) {
         DateTime result(-1.0);
-        EXPECT_EQ(GetTransitionDateInYear(c.rule, c.year, result), c.ok) << c.rule.wMonth << "/" << c.rule.wDay;
+        EXPECT_EQ(GetTransitionDateInYear(c.rule, c.year, result), c.ok) << c.rule.month << "/" << c.rule.day;
         if (c.ok)
             EXPECT_TRUE(SameSecond(result, c.expected)) << Text(result);
         else
@@ -103,28 +103,28 @@ TEST(TimeZoneRule, SameTransitionDateAcceptsARuleStoredOneMemberApart)
 {
     const SystemTime a = Yearly(3, 0, 2, 2, 0);
     SystemTime shifted{}; // wDayOfWeek..wSecond of `a` stored from wDay on
-    shifted.wMonth = 3;
-    shifted.wDay = 0;
-    shifted.wHour = 2;
-    shifted.wMinute = 2;
-    shifted.wSecond = 0;
-    shifted.wMilliseconds = 0;
+    shifted.month = 3;
+    shifted.day = 0;
+    shifted.hour = 2;
+    shifted.minute = 2;
+    shifted.second = 0;
+    shifted.milliseconds = 0;
     EXPECT_TRUE(CTimeZone::SameTransitionDate(a, a));
     EXPECT_TRUE(CTimeZone::SameTransitionDate(a, shifted));
     EXPECT_TRUE(CTimeZone::SameTransitionDate(shifted, a));
     EXPECT_FALSE(CTimeZone::SameTransitionDate(a, Yearly(3, 0, 2, 3)));
     EXPECT_FALSE(CTimeZone::SameTransitionDate(a, Yearly(4, 0, 2, 2)));
     SystemTime otherYear = a;
-    otherYear.wYear = 2024;
+    otherYear.year = 2024;
     EXPECT_FALSE(CTimeZone::SameTransitionDate(a, otherYear));
 
     CTimeZone x, y;
     x.m_rule = kUsEastern;
     y.m_rule = kUsEastern;
-    y.m_rule.DaylightDate = shifted;
+    y.m_rule.daylightDate = shifted;
     y.m_displayName = "other names do not matter";
     EXPECT_TRUE(x.HasSameRule(y));
-    y.m_rule.DaylightBias = -30;
+    y.m_rule.daylightBias = -30;
     EXPECT_FALSE(x.HasSameRule(y));
 }
 
@@ -136,10 +136,10 @@ TEST(TimeZoneRule, DaylightStateNorthSouthAndWithout)
         int state;
     };
     TimeZoneInformation unformable = kUsEastern;
-    unformable.DaylightDate.wDay = 0;
+    unformable.daylightDate.day = 0;
     TimeZoneInformation exactDates = kUsEastern; // a rule for one year only
-    exactDates.DaylightDate = {2024, 4, 0, 1, 0, 0, 0, 0};
-    exactDates.StandardDate = {2024, 9, 0, 1, 0, 0, 0, 0};
+    exactDates.daylightDate = {2024, 4, 0, 1, 0, 0, 0, 0};
+    exactDates.standardDate = {2024, 9, 0, 1, 0, 0, 0, 0};
     const Case cases[] = {
         {kUsEastern, DateTime(2024, 7, 1, 12, 0, 0), 1},
         {kUsEastern, DateTime(2024, 1, 15, 12, 0, 0), 0},
@@ -173,7 +173,7 @@ TEST(TimeZoneRule, ConversionsAndTheirFailures)
 
     // Without a daylight rule the bias alone applies, whatever the standard bias says.
     TimeZoneInformation noDaylight = kTokyo;
-    noDaylight.StandardBias = 30;
+    noDaylight.standardBias = 30;
     ASSERT_TRUE(ZoneTimeToUtc(DateTime(2024, 7, 1, 9, 0, 0), noDaylight, utc));
     EXPECT_TRUE(SameSecond(utc, DateTime(2024, 7, 1, 0, 0, 0)));
 
@@ -185,7 +185,7 @@ TEST(TimeZoneRule, ConversionsAndTheirFailures)
 
     // Failures leave the result alone.
     TimeZoneInformation unformable = kUsEastern;
-    unformable.StandardDate.wDay = 9;
+    unformable.standardDate.day = 9;
     DateTime untouched(123.0);
     EXPECT_FALSE(ZoneTimeToUtc(DateTime::Invalid(), kUsEastern, untouched));
     EXPECT_FALSE(ZoneTimeToUtc(DateTime(2024, 7, 1), unformable, untouched));
@@ -215,7 +215,7 @@ namespace {
 std::unique_ptr<CTimeZone> Zone(int bias, const char* display)
 {
     auto z = std::make_unique<CTimeZone>();
-    z->m_rule.Bias = bias;
+    z->m_rule.bias = bias;
     z->m_displayName = display;
     return z;
 }
@@ -229,30 +229,30 @@ public:
         bool complete = true; // false: a value (the standard name) is missing
         int bias = 0;
     };
-    std::vector<Entry> entries;
-    bool opens = true;
+    std::vector<Entry> m_entries;
+    bool m_opens = true;
 
     bool Open(long& errorNumber) const override
     {
         errorNumber = 2;
-        return opens;
+        return m_opens;
     }
     std::string Location() const override { return "Zones"; }
     bool EntryName(std::size_t index, std::string& name) const override
     {
-        if (index >= entries.size() || !entries[index].readable)
+        if (index >= m_entries.size() || !m_entries[index].readable)
             return false;
-        name = entries[index].name;
+        name = m_entries[index].name;
         return true;
     }
     bool ReadEntry(const std::string& name, std::string& display, TimeZoneInformation& rule,
                    std::string& standardName) const override
     {
-        for (const auto& e : entries) {
+        for (const auto& e : m_entries) {
             if (e.name == name && e.complete) {
                 display = "(" + name + ")";
                 rule = TimeZoneInformation{};
-                rule.Bias = e.bias;
+                rule.bias = e.bias;
                 standardName = name + " Std";
                 return true;
             }
@@ -281,26 +281,26 @@ TEST(TimeZoneList, InsertSortedRunsWestToEastThenByName)
 TEST(TimeZoneList, LoadSkipsIncompleteEntriesAndReportsBrokenCatalogues)
 {
     ScriptedCatalogue catalogue;
-    catalogue.entries = {{"A", true, true, 0}, {"B", true, false, 60}, {"C", true, true, -60}};
+    catalogue.m_entries = {{"A", true, true, 0}, {"B", true, false, 60}, {"C", true, true, -60}};
     CTimeZonePtrList list;
     std::string error;
     ASSERT_TRUE(list.LoadFrom(catalogue, error)) << error;
     ASSERT_EQ(list.size(), 2u); // "B" lacks its standard name and is skipped
     EXPECT_EQ(list[0].m_displayName, "(A)");
     EXPECT_EQ(list[1].m_standardName, "C Std");
-    EXPECT_EQ(list[1].m_rule.Bias, -60);
+    EXPECT_EQ(list[1].m_rule.bias, -60);
 
     struct Case {
         ScriptedCatalogue catalogue;
         std::string error;
     };
     ScriptedCatalogue closed;
-    closed.opens = false;
+    closed.m_opens = false;
     ScriptedCatalogue empty;
     ScriptedCatalogue firstUnreadable;
-    firstUnreadable.entries = {{"A", false}, {"B"}};
+    firstUnreadable.m_entries = {{"A", false}, {"B"}};
     ScriptedCatalogue allIncomplete;
-    allIncomplete.entries = {{"A", true, false}, {"B", true, false}};
+    allIncomplete.m_entries = {{"A", true, false}, {"B", true, false}};
     const Case failures[] = {
         {closed, "Opening time zone folder returned: 2\nSubkey used: Zones"},
         {empty, "Time Zones folder is empty.\nSubkey: Zones"},
@@ -316,7 +316,7 @@ TEST(TimeZoneList, LoadSkipsIncompleteEntriesAndReportsBrokenCatalogues)
 
     // A later unreadable entry just ends the list.
     ScriptedCatalogue laterUnreadable;
-    laterUnreadable.entries = {{"A"}, {"B", false}, {"C"}};
+    laterUnreadable.m_entries = {{"A"}, {"B", false}, {"C"}};
     CTimeZonePtrList l;
     EXPECT_TRUE(l.LoadFrom(laterUnreadable, error));
     EXPECT_EQ(l.size(), 1u);
@@ -355,8 +355,8 @@ TEST(SystemTimeZones, ListHoldsTheWindowsZonesWithTodaysRules)
     for (std::size_t i = 1; i < zones.size(); ++i) {
         const auto& a = zones[i - 1];
         const auto& b = zones[i];
-        EXPECT_TRUE(a.m_rule.Bias > b.m_rule.Bias ||
-                    (a.m_rule.Bias == b.m_rule.Bias && a.m_displayName <= b.m_displayName));
+        EXPECT_TRUE(a.m_rule.bias > b.m_rule.bias ||
+                    (a.m_rule.bias == b.m_rule.bias && a.m_displayName <= b.m_displayName));
     }
     const CTimeZone* eastern = FindSystemZone("Eastern Standard Time");
     ASSERT_NE(eastern, nullptr);
@@ -590,12 +590,12 @@ TEST_P(ExchangeZoneAgreement, ConversionsMatchTheTzDatabase)
 
             // Local times that name one moment only.
             int moments = 0;
-            for (const int offset : {-rule.Bias * 60000, -(rule.Bias + rule.DaylightBias) * 60000}) {
+            for (const int offset : {-rule.bias * 60000, -(rule.bias + rule.daylightBias) * 60000}) {
                 const double candidate = localMs - offset;
                 if (candidate + TotalOffset(*zone, candidate) == localMs)
                     ++moments;
             }
-            if (rule.StandardDate.wMonth == 0)
+            if (rule.standardDate.month == 0)
                 moments = 1;
             if (moments != 1)
                 continue;

@@ -20,13 +20,13 @@ class UDBDataGroups : public PortfolioTest {};
 TEST_F(UDBDataGroups, ASeriesJoinsAGroupOnlyOnce)
 {
     Create<CUDBDataGroupsTable>();
-    CUDBDataGroupsSet set(&db);
+    CUDBDataGroupsSet set(&m_db);
     set.Open();
     auto add = [&](int dataId, int groupId) {
         set.AddNew();
-        set.m_lDataId = dataId;
-        set.m_lGroupId = groupId;
-        set.m_nLastSortOrder = 5;
+        set.m_dataId = dataId;
+        set.m_groupId = groupId;
+        set.m_lastSortOrder = 5;
         set.Update();
     };
     add(1, 2);
@@ -34,12 +34,12 @@ TEST_F(UDBDataGroups, ASeriesJoinsAGroupOnlyOnce)
     EXPECT_THROW(add(1, 2), CDaoException);
     set.Close();
 
-    CUDBDataGroupsSet read(&db);
+    CUDBDataGroupsSet read(&m_db);
     read.SetFilterTwoIds(CUDBDataGroupsSet::kDataId, 1, CUDBDataGroupsSet::kGroupId, 3);
     read.Open();
     ASSERT_FALSE(read.IsEOF());
-    EXPECT_EQ(read.m_lDataId, 1);
-    EXPECT_EQ(read.m_nLastSortOrder, 5);
+    EXPECT_EQ(read.m_dataId, 1);
+    EXPECT_EQ(read.m_lastSortOrder, 5);
 }
 
 } // namespace

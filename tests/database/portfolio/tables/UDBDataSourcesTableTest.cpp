@@ -47,8 +47,8 @@ TEST(UDBDataSourcesSet, IsUsableFor)
     };
     CUDBDataSourcesSet set(nullptr);
     for (const auto& c : cases) {
-        set.m_lDataSourceId = c.id;
-        set.m_lFlags = c.flags;
+        set.m_dataSourceId = c.id;
+        set.m_flags = c.flags;
         EXPECT_EQ(set.IsUsableFor(c.kinds, c.allowService), c.usable)
             << "id " << c.id << " flags " << c.flags << " kinds " << c.kinds;
     }
@@ -67,9 +67,9 @@ TEST(UDBDataSourcesSet, IsConfigured)
         {3, 0, "", true}, {3, 0x1, "", false}, {7, 0x1, "", true}, {7, 0x11, "", false}, {3, 0x10, "host", true},
     };
     for (const auto& c : cases) {
-        set.m_lDataSourceId = c.id;
-        set.m_lFlags = c.flags;
-        set.m_strServer = c.server;
+        set.m_dataSourceId = c.id;
+        set.m_flags = c.flags;
+        set.m_server = c.server;
         EXPECT_EQ(set.IsConfigured(), c.configured) << "id " << c.id << " flags " << c.flags;
     }
     foundation::InstallAppServices(previous);
@@ -89,24 +89,24 @@ TEST_F(UDBDataSources, RowsAreWrittenAndReadById)
 {
     Create<CUDBDataSourcesTable>();
     {
-        CUDBDataSourcesSet set(&db);
+        CUDBDataSourcesSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lDataSourceId = 12;
-        set.m_strName = "Vendor";
-        set.m_strNotes = "First paragraph.\n\nSecond paragraph.";
-        set.m_lFlags = 0x10000111;
+        set.m_dataSourceId = 12;
+        set.m_name = "Vendor";
+        set.m_notes = "First paragraph.\n\nSecond paragraph.";
+        set.m_flags = 0x10000111;
         set.Update();
     }
-    CUDBDataSourcesSet set(&db);
+    CUDBDataSourcesSet set(&m_db);
     set.SetFilterId(CUDBDataSourcesSet::kDataSourceId, 12);
     set.Open();
     ASSERT_FALSE(set.IsEOF());
-    EXPECT_EQ(set.m_strName, "Vendor");
-    EXPECT_EQ(set.m_strNotes, "First paragraph.\n\nSecond paragraph.");
-    EXPECT_EQ(set.m_lFlags, 0x10000111);
-    EXPECT_EQ(set.m_strServer, "");
-    EXPECT_EQ(set.m_nDelayForEod, 0);
+    EXPECT_EQ(set.m_name, "Vendor");
+    EXPECT_EQ(set.m_notes, "First paragraph.\n\nSecond paragraph.");
+    EXPECT_EQ(set.m_flags, 0x10000111);
+    EXPECT_EQ(set.m_server, "");
+    EXPECT_EQ(set.m_delayForEod, 0);
 }
 
 } // namespace

@@ -11,15 +11,15 @@ using namespace udbtest;
 TEST_P(UDBLayout, MatchesTheGoldenLayout)
 {
     const LayoutCase& c = GetParam();
-    auto table = c.make(&db);
+    auto table = c.make(&m_db);
     if (c.version == 0) {
         ASSERT_TRUE(table->OpenOrCreate(true, 0)) << MessageTexts();
-        EXPECT_EQ(schemadump::DumpTable(db, table->GetTableName()), c.history.golden);
+        EXPECT_EQ(schemadump::DumpTable(m_db, table->GetTableName()), c.history.golden);
     } else {
-        schemadump::CreateFromDump(db, table->GetTableName(), LayoutAt(c.history, c.version));
+        schemadump::CreateFromDump(m_db, table->GetTableName(), LayoutAt(c.history, c.version));
         ASSERT_TRUE(table->OpenOrCreate(true, c.version)) << MessageTexts();
         table->Close();
-        EXPECT_EQ(schemadump::DumpTable(db, table->GetTableName()), ExpectedAfterUpgrade(c.history, c.version));
+        EXPECT_EQ(schemadump::DumpTable(m_db, table->GetTableName()), ExpectedAfterUpgrade(c.history, c.version));
     }
     EXPECT_EQ(MessageTexts(), "");
 }
@@ -66,20 +66,20 @@ class UDBData : public PortfolioTest {};
 TEST_F(UDBData, ANewRowStoresTheDefaults)
 {
     Create<CUDBDataTable>();
-    CUDBDataSet set(&db);
-    EXPECT_EQ(set.m_lPeriodFlags, 0x20001);
-    EXPECT_EQ(set.m_nType, 4);
+    CUDBDataSet set(&m_db);
+    EXPECT_EQ(set.m_periodFlags, 0x20001);
+    EXPECT_EQ(set.m_type, 4);
     set.Open();
     set.AddNew();
     set.Update();
     set.AddNew();
-    set.m_strName = "Second";
-    set.m_strLastFilePath = "";
-    set.m_lExchangeId = 3;
+    set.m_name = "Second";
+    set.m_lastFilePath = "";
+    set.m_exchangeId = 3;
     set.Update();
     set.Close();
 
-    CDaoRecordset raw(&db);
+    CDaoRecordset raw(&m_db);
     raw.Open(kDaoReadOnly, "SELECT * FROM [Data] ORDER BY [Data ID]");
     ASSERT_FALSE(raw.IsEOF());
     EXPECT_EQ(raw.GetFieldVariantByName("Data ID").AsInt(), 1);
@@ -90,33 +90,33 @@ TEST_F(UDBData, ANewRowStoresTheDefaults)
     EXPECT_EQ(raw.GetFieldVariantByName("Name").AsText(), "");
     EXPECT_EQ(raw.GetFieldVariantByName("Base Conversion Data ID").AsInt(), 0);
 
-    CUDBDataSet read(&db);
+    CUDBDataSet read(&m_db);
     read.SetFilterId(CUDBDataSet::kDataId, 2);
     read.Open();
     ASSERT_FALSE(read.IsEOF());
-    EXPECT_EQ(read.m_strName, "Second");
-    EXPECT_EQ(read.m_strLastFilePath, "");
-    EXPECT_EQ(read.m_lExchangeId, 3);
-    EXPECT_EQ(read.m_lDataId, 2);
+    EXPECT_EQ(read.m_name, "Second");
+    EXPECT_EQ(read.m_lastFilePath, "");
+    EXPECT_EQ(read.m_exchangeId, 3);
+    EXPECT_EQ(read.m_dataId, 2);
     EXPECT_EQ(MessageTexts(), "");
 }
 
 TEST_F(UDBData, ColumnsAddedByAnUpgradeReadAsEmptyOnOldRows)
 {
-    schemadump::CreateFromDump(db, "Data", LayoutAt(kData, 41));
-    db.Execute("INSERT INTO [Data] ([Name], [Ticker]) VALUES (?, ?)", {foundation::DbValue("Old"), "OLD"});
-    CUDBDataTable table(&db);
+    schemadump::CreateFromDump(m_db, "Data", LayoutAt(kData, 41));
+    m_db.Execute("INSERT INTO [Data] ([Name], [Ticker]) VALUES (?, ?)", {foundation::DbValue("Old"), "OLD"});
+    CUDBDataTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 41));
     table.Close();
-    CUDBDataSet set(&db);
+    CUDBDataSet set(&m_db);
     set.Open();
     ASSERT_FALSE(set.IsEOF());
-    EXPECT_EQ(set.m_strTicker, "OLD");
-    EXPECT_EQ(set.m_lDataSourceId, 0);
-    EXPECT_EQ(set.m_lBaseConversionDataId, 0);
+    EXPECT_EQ(set.m_ticker, "OLD");
+    EXPECT_EQ(set.m_dataSourceId, 0);
+    EXPECT_EQ(set.m_baseConversionDataId, 0);
     set.Edit();
-    set.m_strLastFilePath = "";
-    set.m_lBaseConversionDataId = 7;
+    set.m_lastFilePath = "";
+    set.m_baseConversionDataId = 7;
     set.Update();
     EXPECT_EQ(MessageTexts(), "");
 }
@@ -124,13 +124,13 @@ TEST_F(UDBData, ColumnsAddedByAnUpgradeReadAsEmptyOnOldRows)
 TEST_F(UDBData, AFailingUpgradeStepIsReportedAndTheLaterOnesStillRun)
 {
     // A damaged version-37 table without "[Last File Path]": the step that allows empty paths fails.
-    schemadump::CreateFromDump(db, "Data", schemadump::Edit(LayoutAt(kData, 37), {"Last File Path "}));
-    CUDBDataTable table(&db);
+    schemadump::CreateFromDump(m_db, "Data", schemadump::Edit(LayoutAt(kData, 37), {"Last File Path "}));
+    CUDBDataTable table(&m_db);
     EXPECT_FALSE(table.OpenOrCreate(true, 37));
     EXPECT_EQ(table.GetState(), CKDBTable::kFailed);
     EXPECT_NE(MessageTexts(), "");
     table.Close();
-    const std::string dump = schemadump::DumpTable(db, "Data");
+    const std::string dump = schemadump::DumpTable(m_db, "Data");
     EXPECT_NE(dump.find("Exchange ID INTEGER"), std::string::npos);
     EXPECT_NE(dump.find("Base Conversion Data ID INTEGER"), std::string::npos);
 }

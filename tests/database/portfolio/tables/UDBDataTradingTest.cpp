@@ -26,14 +26,14 @@ CUDBDataTradingData Rec(int market, double move = M, double equiv = M, double sp
                         double marginMaint = M, bool halfPips = false, int flags = 0)
 {
     CUDBDataTradingData d;
-    d.m_nMarketType = static_cast<std::int16_t>(market);
-    d.m_lFlags = flags;
-    d.m_dMinPriceMovement = move;
-    d.m_dMinPriceEquivalent = equiv;
-    d.m_dBidAskSpread = spread;
-    d.m_dMarginInitial = marginInit;
-    d.m_dMarginMaint = marginMaint;
-    d.m_bHalfPips = halfPips;
+    d.m_marketType = static_cast<std::int16_t>(market);
+    d.m_flags = flags;
+    d.m_minPriceMovement = move;
+    d.m_minPriceEquivalent = equiv;
+    d.m_bidAskSpread = spread;
+    d.m_marginInitial = marginInit;
+    d.m_marginMaint = marginMaint;
+    d.m_halfPips = halfPips;
     return d;
 }
 
@@ -120,27 +120,27 @@ TEST_F(UDBDataTrading, StoreAndLoadARow)
 {
     Create<CUDBDataTradingTable>();
     {
-        CUDBDataTradingSet set(&db);
+        CUDBDataTradingSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lDataId = 4;
+        set.m_dataId = 4;
         set.StoreData(Rec(kMarketUnknown));
         set.Update();
         set.AddNew();
-        set.m_lFieldId = 9;
+        set.m_fieldId = 9;
         set.StoreData(Rec(kMarketForexSpot, 0.0001, M, 0.0002, M, M, true, 1));
         set.Update();
     }
-    CUDBDataTradingSet set(&db);
+    CUDBDataTradingSet set(&m_db);
     set.SetSortOrder(CUDBDataTradingSet::kFieldId);
     set.Open();
     ASSERT_FALSE(set.IsEOF());
-    EXPECT_EQ(set.m_lDataId, 4);
-    EXPECT_EQ(set.m_nMarketType, kMarketStockEtf) << "an unset market is stored as Stock/ETF";
-    EXPECT_EQ(set.m_dMarginMaint, M);
+    EXPECT_EQ(set.m_dataId, 4);
+    EXPECT_EQ(set.m_marketType, kMarketStockEtf) << "an unset market is stored as Stock/ETF";
+    EXPECT_EQ(set.m_marginMaint, M);
     set.MoveNext();
     CUDBDataTradingData loaded;
-    loaded.m_bHalfPips = true;
+    loaded.m_halfPips = true;
     loaded.LoadFromSet(set);
     EXPECT_TRUE(loaded.IsEqual(Rec(kMarketForexSpot, 0.0001, M, 0.0002, M, M, false, 1))) << "half pips are not stored";
 }

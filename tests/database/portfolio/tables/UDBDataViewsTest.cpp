@@ -68,30 +68,30 @@ class UDBDataViews : public PortfolioTest {};
 
 TEST_F(UDBDataViews, WideningTheSizeColumnsKeepsTheirValues)
 {
-    schemadump::CreateFromDump(db, "Data Views", LayoutAt(kDataViews, 50));
-    db.Execute("INSERT INTO [Data Views] ([Name], [Data Load Size], [Chart Display Size]) VALUES (?, ?, ?)",
-               {foundation::DbValue("Saved"), 300, -2});
-    db.Execute("INSERT INTO [Data Views] ([Name]) VALUES (?)", {foundation::DbValue("Empty")});
-    CUDBDataViewsTable table(&db);
+    schemadump::CreateFromDump(m_db, "Data Views", LayoutAt(kDataViews, 50));
+    m_db.Execute("INSERT INTO [Data Views] ([Name], [Data Load Size], [Chart Display Size]) VALUES (?, ?, ?)",
+                 {foundation::DbValue("Saved"), 300, -2});
+    m_db.Execute("INSERT INTO [Data Views] ([Name]) VALUES (?)", {foundation::DbValue("Empty")});
+    CUDBDataViewsTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 50));
     table.Close();
-    CUDBDataViewsSet set(&db);
+    CUDBDataViewsSet set(&m_db);
     set.SetSortOrder(CUDBDataViewsSet::kDataViewId);
     set.Open();
     ASSERT_FALSE(set.IsEOF());
-    EXPECT_EQ(set.m_strName, "Saved");
-    EXPECT_EQ(set.m_lDataLoadSize, 300);
-    EXPECT_EQ(set.m_lChartDisplaySize, -2);
+    EXPECT_EQ(set.m_name, "Saved");
+    EXPECT_EQ(set.m_dataLoadSize, 300);
+    EXPECT_EQ(set.m_chartDisplaySize, -2);
     set.Edit();
-    set.m_lDataLoadSize = 100000; // beyond 16 bits now
+    set.m_dataLoadSize = 100000; // beyond 16 bits now
     set.Update();
     set.MoveNext();
     ASSERT_FALSE(set.IsEOF());
     EXPECT_EQ(set.GetFieldVariantByName("Data Load Size").IsNull(), true) << "an empty value stays empty";
     set.Close();
-    CUDBDataViewsSet again(&db);
+    CUDBDataViewsSet again(&m_db);
     again.Open();
-    EXPECT_EQ(again.m_lDataLoadSize, 100000);
+    EXPECT_EQ(again.m_dataLoadSize, 100000);
     EXPECT_EQ(MessageTexts(), "");
 }
 
@@ -100,44 +100,44 @@ TEST_F(UDBDataViews, NewRowsAndClearedPlacement)
     Create<CUDBDataViewsTable>();
     Create<CUDBDataViewFieldsTable>();
     {
-        CUDBDataViewsSet set(&db);
+        CUDBDataViewsSet set(&m_db);
         set.Open();
         set.AddNew();
-        EXPECT_EQ(set.m_nRestoreOrder, 0) << "no window placement";
-        set.m_lDataId = 3;
-        set.m_strName = "Mine";
-        set.m_nSource = CUDBDataViewsSet::kSourceChart;
-        set.m_dtStartDate = foundation::DateTime(2005, 3, 1);
-        set.m_lDataLoadSize = 250;
-        set.m_nRestoreOrder = 2;
-        set.m_lRestoreState = 1;
-        set.m_lRestorePositionRight = 640;
-        set.m_lRestoreMinimizedY = 12;
+        EXPECT_EQ(set.m_restoreOrder, 0) << "no window placement";
+        set.m_dataId = 3;
+        set.m_name = "Mine";
+        set.m_source = CUDBDataViewsSet::kSourceChart;
+        set.m_startDate = foundation::DateTime(2005, 3, 1);
+        set.m_dataLoadSize = 250;
+        set.m_restoreOrder = 2;
+        set.m_restoreState = 1;
+        set.m_restorePositionRight = 640;
+        set.m_restoreMinimizedY = 12;
         set.Update();
     }
-    CUDBDataViewsSet set(&db);
+    CUDBDataViewsSet set(&m_db);
     set.Open();
     ASSERT_FALSE(set.IsEOF());
-    EXPECT_EQ(set.m_lDataViewId, 1);
+    EXPECT_EQ(set.m_dataViewId, 1);
     set.Edit();
     set.ClearRestoreInfo();
     set.Update();
     set.Requery();
-    EXPECT_EQ(set.m_strName, "Mine");
-    EXPECT_EQ(set.m_nSource, 1);
-    EXPECT_EQ(set.m_dtStartDate, foundation::DateTime(2005, 3, 1));
-    EXPECT_EQ(set.m_lDataLoadSize, 250);
-    EXPECT_EQ(set.m_nRestoreOrder, 0);
-    EXPECT_EQ(set.m_lRestoreState, 0);
-    EXPECT_EQ(set.m_lRestorePositionRight, 0);
-    EXPECT_EQ(set.m_lRestoreMinimizedY, 0);
+    EXPECT_EQ(set.m_name, "Mine");
+    EXPECT_EQ(set.m_source, 1);
+    EXPECT_EQ(set.m_startDate, foundation::DateTime(2005, 3, 1));
+    EXPECT_EQ(set.m_dataLoadSize, 250);
+    EXPECT_EQ(set.m_restoreOrder, 0);
+    EXPECT_EQ(set.m_restoreState, 0);
+    EXPECT_EQ(set.m_restorePositionRight, 0);
+    EXPECT_EQ(set.m_restoreMinimizedY, 0);
 
-    CUDBDataViewFieldsSet fields(&db);
+    CUDBDataViewFieldsSet fields(&m_db);
     fields.Open();
     auto add = [&](short order) {
         fields.AddNew();
-        fields.m_lDataViewId = 1;
-        fields.m_nOrder = order;
+        fields.m_dataViewId = 1;
+        fields.m_order = order;
         fields.Update();
     };
     add(0);
@@ -145,7 +145,7 @@ TEST_F(UDBDataViews, NewRowsAndClearedPlacement)
     EXPECT_THROW(add(1), CDaoException);
     fields.Requery();
     ASSERT_FALSE(fields.IsEOF());
-    EXPECT_EQ(fields.m_nSheetColumnWidth, -1);
+    EXPECT_EQ(fields.m_sheetColumnWidth, -1);
 }
 
 } // namespace

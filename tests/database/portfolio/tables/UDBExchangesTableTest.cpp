@@ -64,24 +64,24 @@ protected:
     // Adds an exchange with the given flags and a New York-like zone rule.
     void AddExchange(std::int32_t flags)
     {
-        CUDBExchangesSet set(&db);
+        CUDBExchangesSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_strName = "Exchange";
-        set.m_lFlags = flags;
-        set.m_lBias = 300;
-        set.m_lDaylightBias = -60;
-        set.m_nStandardMonth = 11;
-        set.m_nStandardDay = 1;
-        set.m_nStandardHour = 2;
-        set.m_nDaylightMonth = 3;
-        set.m_nDaylightDay = 2;
-        set.m_nDaylightHour = 2;
-        set.m_nDaylightMinute = 30;
-        set.m_strTimeZoneName = "Eastern Standard Time";
+        set.m_name = "Exchange";
+        set.m_flags = flags;
+        set.m_bias = 300;
+        set.m_daylightBias = -60;
+        set.m_standardMonth = 11;
+        set.m_standardDay = 1;
+        set.m_standardHour = 2;
+        set.m_daylightMonth = 3;
+        set.m_daylightDay = 2;
+        set.m_daylightHour = 2;
+        set.m_daylightMinute = 30;
+        set.m_timeZoneName = "Eastern Standard Time";
         for (int d = 0; d < 7; ++d) {
-            set.m_dtOpenTimes[d] = foundation::DateTime(0.375 + d / 1440.0);
-            set.m_dtCloseTimes[d] = foundation::DateTime(0.6875);
+            set.m_openTimes[d] = foundation::DateTime(0.375 + d / 1440.0);
+            set.m_closeTimes[d] = foundation::DateTime(0.6875);
         }
         set.Update();
     }
@@ -91,7 +91,7 @@ TEST_F(UDBExchanges, TheCalendarOfARow)
 {
     AddExchange(0x3E000001);
     AddExchange(0);
-    CUDBExchangesSet set(&db);
+    CUDBExchangesSet set(&m_db);
     set.SetSortOrder(CUDBExchangesSet::kExchangeId);
     set.Open();
     CExchangeInfo info;
@@ -102,9 +102,9 @@ TEST_F(UDBExchanges, TheCalendarOfARow)
         EXPECT_EQ(info.TradesOn(d), d >= 1 && d <= 5) << d;
     EXPECT_DOUBLE_EQ(info.m_openTimes[6].Value(), 0.375 + 6 / 1440.0);
     EXPECT_DOUBLE_EQ(info.m_closeTimes[0].Value(), 0.6875);
-    EXPECT_EQ(info.m_zone.Bias, 300);
-    EXPECT_EQ(info.m_zone.DaylightDate.wMinute, 30);
-    EXPECT_EQ(info.m_zone.StandardDate.wYear, 0);
+    EXPECT_EQ(info.m_zone.bias, 300);
+    EXPECT_EQ(info.m_zone.daylightDate.minute, 30);
+    EXPECT_EQ(info.m_zone.standardDate.year, 0);
     EXPECT_EQ(info.m_zoneName, "Eastern Standard Time");
     set.MoveNext();
     set.GetExchangeRecord(info);
@@ -116,30 +116,30 @@ TEST_F(UDBExchanges, ZoneRoundTripLeavesTheRowUnchanged)
 {
     AddExchange(0x7F000000);
     const auto before = [&] {
-        CUDBExchangesSet set(&db);
+        CUDBExchangesSet set(&m_db);
         set.Open();
         return set.GetRows(-1);
     }();
     {
-        CUDBExchangesSet set(&db);
+        CUDBExchangesSet set(&m_db);
         set.Open();
         CTimeZone zone;
-        zone.m_rule.StandardDate.wYear = 2001;
-        zone.m_rule.StandardDate.wSecond = 5;
+        zone.m_rule.standardDate.year = 2001;
+        zone.m_rule.standardDate.second = 5;
         set.GetTimeZoneInformation(zone);
-        EXPECT_EQ(zone.m_rule.StandardDate.wYear, 0);
-        EXPECT_EQ(zone.m_rule.DaylightDate.wYear, 0);
-        EXPECT_EQ(zone.m_rule.StandardDate.wSecond, 0);
+        EXPECT_EQ(zone.m_rule.standardDate.year, 0);
+        EXPECT_EQ(zone.m_rule.daylightDate.year, 0);
+        EXPECT_EQ(zone.m_rule.standardDate.second, 0);
         EXPECT_EQ(zone.m_standardName, "Eastern Standard Time");
         set.Edit();
-        set.m_lBias = 0;
-        set.m_nDaylightMinute = 0;
-        set.m_strTimeZoneName.clear();
+        set.m_bias = 0;
+        set.m_daylightMinute = 0;
+        set.m_timeZoneName.clear();
         set.SetTimeZoneInformation(zone);
         set.Update();
         EXPECT_EQ(set.GetTimeZoneName(), "Eastern Standard Time");
     }
-    CUDBExchangesSet set(&db);
+    CUDBExchangesSet set(&m_db);
     set.Open();
     const auto after = set.GetRows(-1);
     ASSERT_EQ(after.Columns(), before.Columns());

@@ -80,7 +80,7 @@ CUDBFieldAnalysisData Matrix(std::initializer_list<std::pair<int, int>> cells)
 {
     CUDBFieldAnalysisData d;
     for (auto [cell, count] : cells)
-        d.m_lConfusionCounts[cell] = count;
+        d.m_confusionCounts[cell] = count;
     return d;
 }
 
@@ -133,52 +133,52 @@ TEST_F(UDBFieldAnalysis, AnalysisDataIsStoredAndLoaded)
 {
     Create<CUDBFieldAnalysisTable>();
     CUDBFieldAnalysisData cleared;
-    EXPECT_EQ(cleared.m_dtStartDate.GetStatus(), foundation::DateTime::Status::Null);
-    CUDBFieldAnalysisSet fresh(&db);
-    EXPECT_EQ(fresh.m_dtStartDate, foundation::DateTime(0.0));
-    EXPECT_EQ(fresh.m_dError[2], M);
+    EXPECT_EQ(cleared.m_startDate.GetStatus(), foundation::DateTime::Status::Null);
+    CUDBFieldAnalysisSet fresh(&m_db);
+    EXPECT_EQ(fresh.m_startDate, foundation::DateTime(0.0));
+    EXPECT_EQ(fresh.m_error[2], M);
 
     CUDBFieldAnalysisData data = Matrix({{0, 3}, {24, 9}});
-    data.m_lPreprocessing = 70000;
-    data.m_dtStartDate = foundation::DateTime(2004, 1, 2);
-    data.m_dtEndDate = foundation::DateTime(2005, 6, 30);
-    data.m_nStateFlags = 4;
-    data.m_nPassesCompleted = 2;
-    data.m_lSamples = {10, 20, 30};
-    data.m_dError[1] = 0.5;
-    data.m_dChangeCorrelation[2] = -0.25;
-    data.m_dCorrectDirection[0] = 0.75;
+    data.m_preprocessing = 70000;
+    data.m_startDate = foundation::DateTime(2004, 1, 2);
+    data.m_endDate = foundation::DateTime(2005, 6, 30);
+    data.m_stateFlags = 4;
+    data.m_passesCompleted = 2;
+    data.m_samples = {10, 20, 30};
+    data.m_error[1] = 0.5;
+    data.m_changeCorrelation[2] = -0.25;
+    data.m_correctDirection[0] = 0.75;
     {
-        CUDBFieldAnalysisSet set(&db);
+        CUDBFieldAnalysisSet set(&m_db);
         set.Open();
         for (short subset = 0; subset < 3; ++subset) {
             set.AddNew();
-            set.m_lFieldId = 8;
-            set.m_nSubset = subset;
-            set.m_lDesiredFieldId = 5;
+            set.m_fieldId = 8;
+            set.m_subset = subset;
+            set.m_desiredFieldId = 5;
             if (subset == 1)
                 set.StoreAnalysisData(data);
             set.Update();
         }
-        EXPECT_EQ(set.m_lFieldId, 8) << "the ids are the caller's";
+        EXPECT_EQ(set.m_fieldId, 8) << "the ids are the caller's";
     }
-    CUDBFieldAnalysisSet set(&db);
+    CUDBFieldAnalysisSet set(&m_db);
     set.SetFilterTwoIds(CUDBFieldAnalysisSet::kFieldId, 8, CUDBFieldAnalysisSet::kSubset, 1);
     set.Open();
     ASSERT_FALSE(set.IsEOF());
-    EXPECT_EQ(set.m_lDesiredFieldId, 5);
+    EXPECT_EQ(set.m_desiredFieldId, 5);
     CUDBFieldAnalysisData read;
     set.GetAnalysisData(read);
-    EXPECT_EQ(read.m_lPreprocessing, 70000);
-    EXPECT_EQ(read.m_dtStartDate, data.m_dtStartDate);
-    EXPECT_EQ(read.m_dtEndDate, data.m_dtEndDate);
-    EXPECT_EQ(read.m_nPassesCompleted, 2);
-    EXPECT_EQ(read.m_lSamples, data.m_lSamples);
-    EXPECT_EQ(read.m_dError, data.m_dError);
-    EXPECT_EQ(read.m_dChangeCorrelation, data.m_dChangeCorrelation);
-    EXPECT_EQ(read.m_dCorrectDirection, data.m_dCorrectDirection);
-    EXPECT_EQ(read.m_lConfusionCounts, data.m_lConfusionCounts);
-    EXPECT_EQ(db.GetAnalysisStateFlags(8), 0) << "subset 0 was left at its defaults";
+    EXPECT_EQ(read.m_preprocessing, 70000);
+    EXPECT_EQ(read.m_startDate, data.m_startDate);
+    EXPECT_EQ(read.m_endDate, data.m_endDate);
+    EXPECT_EQ(read.m_passesCompleted, 2);
+    EXPECT_EQ(read.m_samples, data.m_samples);
+    EXPECT_EQ(read.m_error, data.m_error);
+    EXPECT_EQ(read.m_changeCorrelation, data.m_changeCorrelation);
+    EXPECT_EQ(read.m_correctDirection, data.m_correctDirection);
+    EXPECT_EQ(read.m_confusionCounts, data.m_confusionCounts);
+    EXPECT_EQ(m_db.GetAnalysisStateFlags(8), 0) << "subset 0 was left at its defaults";
     EXPECT_EQ(MessageTexts(), "");
 }
 

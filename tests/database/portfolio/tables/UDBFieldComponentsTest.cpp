@@ -48,12 +48,12 @@ TEST(UDBFieldComponentsSet, ComponentLinesAreWrittenAndReadBack)
     };
     CUDBFieldComponentsSet set(nullptr);
     for (const auto& c : cases) {
-        set.m_nDisplayOrder = c.display;
-        set.m_nParameterOrder = 99; // not written
-        set.m_nPEs = c.pes;
-        set.m_nMemoryTaps = c.taps;
-        set.m_dStepSize = c.step;
-        set.m_dMomentumRate = c.momentum;
+        set.m_displayOrder = c.display;
+        set.m_parameterOrder = 99; // not written
+        set.m_pes = c.pes;
+        set.m_memoryTaps = c.taps;
+        set.m_stepSize = c.step;
+        set.m_momentumRate = c.momentum;
         std::ostringstream out;
         set.WriteText(out);
         EXPECT_EQ(out.str(), c.line);
@@ -79,15 +79,15 @@ TEST_F(UDBFieldComponents, KeysAndCopies)
     Create<CUDBFieldComponentsTable>();
     Create<CUDBFieldCorrelationDataTable>();
     {
-        CUDBFieldComponentsSet set(&db);
+        CUDBFieldComponentsSet set(&m_db);
         set.Open();
         auto add = [&](short display, short parameter) {
             set.AddNew();
-            set.m_lFieldId = 4;
-            set.m_nDisplayOrder = display;
-            set.m_nParameterOrder = parameter;
-            set.m_nPEs = 5;
-            set.m_dStepSize = 0.1;
+            set.m_fieldId = 4;
+            set.m_displayOrder = display;
+            set.m_parameterOrder = parameter;
+            set.m_pes = 5;
+            set.m_stepSize = 0.1;
             set.Update();
         };
         add(1, 0);
@@ -95,31 +95,31 @@ TEST_F(UDBFieldComponents, KeysAndCopies)
         EXPECT_THROW(add(2, 1), CDaoException);
     }
     {
-        CUDBFieldComponentsSet source(&db);
+        CUDBFieldComponentsSet source(&m_db);
         source.SetSortOrder(CUDBFieldComponentsSet::kParameterOrder);
         source.Open();
         CUDBFieldComponentsSet copy(nullptr);
         copy.CopyValues(source);
-        EXPECT_EQ(copy.m_lFieldId, 4);
-        EXPECT_EQ(copy.m_nDisplayOrder, 1);
-        EXPECT_EQ(copy.m_nPEs, 5);
-        EXPECT_EQ(copy.m_dStepSize, 0.1);
-        EXPECT_EQ(copy.m_dMomentumRate, 0.0) << "the defaults are plain zeros";
+        EXPECT_EQ(copy.m_fieldId, 4);
+        EXPECT_EQ(copy.m_displayOrder, 1);
+        EXPECT_EQ(copy.m_pes, 5);
+        EXPECT_EQ(copy.m_stepSize, 0.1);
+        EXPECT_EQ(copy.m_momentumRate, 0.0) << "the defaults are plain zeros";
     }
-    CUDBFieldCorrelationDataSet set(&db);
+    CUDBFieldCorrelationDataSet set(&m_db);
     set.Open();
     for (int i = 0; i < 2; ++i) {
         set.AddNew();
-        set.m_lDefFieldId = 9;
-        set.m_lFieldId = 4;
-        set.m_lCorrFieldId = 5 + i;
-        set.m_dCorrelation = 0.5;
+        set.m_defFieldId = 9;
+        set.m_fieldId = 4;
+        set.m_corrFieldId = 5 + i;
+        set.m_correlation = 0.5;
         set.Update();
     }
     set.Requery();
     int rows = 0;
     for (; !set.IsEOF(); set.MoveNext(), ++rows)
-        EXPECT_EQ(set.m_nFlags, 2);
+        EXPECT_EQ(set.m_flags, 2);
     EXPECT_EQ(rows, 2) << "a defining field has many rows per field";
     EXPECT_EQ(MessageTexts(), "");
 }

@@ -13,13 +13,13 @@ protected:
     void SetUp() override
     {
         PortfolioTest::SetUp();
-        CUDBFieldFunctionStateTable table(&db);
+        CUDBFieldFunctionStateTable table(&m_db);
         ASSERT_TRUE(table.OpenOrCreate(true, 0));
     }
     std::vector<double> StoredValues(long fieldId)
     {
         std::vector<double> values;
-        CUDBFieldFunctionStateSet set(&db);
+        CUDBFieldFunctionStateSet set(&m_db);
         set.OpenForField(fieldId);
         bool ok = true;
         for (double v = set.ReadValue(ok); ok; v = set.ReadValue(ok))
@@ -53,7 +53,7 @@ index Field ID_Index unique (Field ID, Index)
 
 TEST_F(FieldStateTables, LayoutsAndUpgrades)
 {
-    db.DeleteTableDef("Field Function State");
+    m_db.DeleteTableDef("Field Function State");
     ExpectNewLayout<CUDBFieldCorrelationTable>("Field Correlation", kCorrelationLayout);
     ExpectNewLayout<CUDBFieldCorrelationFieldsTable>("Field Correlation Fields", kCorrelationFieldsLayout);
     ExpectNewLayout<CUDBFieldFunctionStateTable>("Field Function State", kFunctionStateLayout);
@@ -71,48 +71,48 @@ TEST_F(FieldStateTables, LayoutsAndUpgrades)
 
 TEST_F(FieldStateTables, NewCorrelationRowsHoldTheDefaults)
 {
-    CUDBFieldCorrelationTable correlation(&db);
+    CUDBFieldCorrelationTable correlation(&m_db);
     ASSERT_TRUE(correlation.OpenOrCreate(true, 0));
-    CUDBFieldCorrelationFieldsTable fields(&db);
+    CUDBFieldCorrelationFieldsTable fields(&m_db);
     ASSERT_TRUE(fields.OpenOrCreate(true, 0));
     {
-        CUDBFieldCorrelationSet set(&db);
+        CUDBFieldCorrelationSet set(&m_db);
         set.Open();
         set.AddNew();
         set.Update();
-        CUDBFieldCorrelationFieldsSet compared(&db);
+        CUDBFieldCorrelationFieldsSet compared(&m_db);
         compared.Open();
         compared.AddNew();
         compared.Update();
     }
-    CUDBFieldCorrelationSet set(&db);
+    CUDBFieldCorrelationSet set(&m_db);
     set.Open();
-    EXPECT_EQ(set.m_nFlags, 0x1002);
-    EXPECT_EQ(set.m_nLead, 4);
-    EXPECT_EQ(set.m_nMinimumLead, 0);
-    EXPECT_EQ(set.m_nSamplesInAdvance, 1);
-    EXPECT_EQ(set.m_nPercentOfRange, 80);
-    EXPECT_EQ(set.m_dtStart, foundation::DateTime(0.0));
-    CUDBFieldCorrelationFieldsSet compared(&db);
+    EXPECT_EQ(set.m_flags, 0x1002);
+    EXPECT_EQ(set.m_lead, 4);
+    EXPECT_EQ(set.m_minimumLead, 0);
+    EXPECT_EQ(set.m_samplesInAdvance, 1);
+    EXPECT_EQ(set.m_percentOfRange, 80);
+    EXPECT_EQ(set.m_start, foundation::DateTime(0.0));
+    CUDBFieldCorrelationFieldsSet compared(&m_db);
     compared.Open();
-    EXPECT_EQ(compared.m_nFlags, 2);
+    EXPECT_EQ(compared.m_flags, 2);
 }
 
 TEST_F(FieldStateTables, StateIsWrittenAndReadInOrder)
 {
     {
-        CUDBFieldFunctionStateSet set(&db);
+        CUDBFieldFunctionStateSet set(&m_db);
         set.OpenForField(7);
         const double values[] = {1.5, foundation::kMissingValue, -3};
         for (long i = 0; i < 3; ++i)
             EXPECT_TRUE(set.WriteValue(7, i, values[i], false));
-        CUDBFieldFunctionStateSet other(&db);
+        CUDBFieldFunctionStateSet other(&m_db);
         other.OpenForField(8);
         EXPECT_TRUE(other.WriteValue(8, 0, 99, false));
     }
     EXPECT_EQ(StoredValues(7), (std::vector<double>{1.5, foundation::kMissingValue, -3}));
 
-    CUDBFieldFunctionStateSet set(&db);
+    CUDBFieldFunctionStateSet set(&m_db);
     set.OpenForField(7);
     bool ok = true;
     EXPECT_EQ(set.ReadValue(ok), 1.5);
@@ -127,13 +127,13 @@ TEST_F(FieldStateTables, StateIsWrittenAndReadInOrder)
 TEST_F(FieldStateTables, OverwriteFollowsTheStoredRows)
 {
     {
-        CUDBFieldFunctionStateSet set(&db);
+        CUDBFieldFunctionStateSet set(&m_db);
         set.OpenForField(7);
         set.WriteValue(7, 0, 1, false);
         set.WriteValue(7, 1, 2, false);
     }
     {
-        CUDBFieldFunctionStateSet set(&db);
+        CUDBFieldFunctionStateSet set(&m_db);
         set.OpenForField(7);
         EXPECT_FALSE(set.WriteValue(7, 1, 20, true)) << "the current row is index 0";
         EXPECT_TRUE(set.WriteValue(7, 0, 10, true));
@@ -142,7 +142,7 @@ TEST_F(FieldStateTables, OverwriteFollowsTheStoredRows)
     }
     EXPECT_EQ(StoredValues(7), (std::vector<double>{10, 20}));
 
-    CUDBFieldFunctionStateSet set(&db);
+    CUDBFieldFunctionStateSet set(&m_db);
     set.OpenForField(7);
     EXPECT_THROW(set.WriteValue(7, 1, 5, false), CDaoException) << "one row per field and index";
     set.CancelUpdate();

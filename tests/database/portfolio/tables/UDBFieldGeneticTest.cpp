@@ -64,61 +64,61 @@ TEST_F(FieldGeneticTables, LayoutsAndUpgrades)
 
 TEST_F(FieldGeneticTables, WideningKeepsTheLimits)
 {
-    schemadump::CreateFromDump(db, "Field Genetic", schemadump::LayoutAt(kGeneticLayout, kGeneticSteps, 58));
-    schemadump::Exec(db, "INSERT INTO \"Field Genetic\" (\"Field ID\", Type, \"Maximum Generations\", \"Maximum "
-                         "Time\") VALUES (3, 10, 1000, 240)");
-    CUDBFieldGeneticTable table(&db);
+    schemadump::CreateFromDump(m_db, "Field Genetic", schemadump::LayoutAt(kGeneticLayout, kGeneticSteps, 58));
+    schemadump::Exec(m_db, "INSERT INTO \"Field Genetic\" (\"Field ID\", Type, \"Maximum Generations\", \"Maximum "
+                           "Time\") VALUES (3, 10, 1000, 240)");
+    CUDBFieldGeneticTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 58));
     table.Close();
-    CUDBFieldGeneticSet set(&db);
+    CUDBFieldGeneticSet set(&m_db);
     set.Open();
     ASSERT_FALSE(set.IsEOF());
-    EXPECT_EQ(set.m_lMaximumGenerations, 1000);
-    EXPECT_EQ(set.m_lMaximumTime, 240);
-    EXPECT_EQ(set.m_lImprovementGenerations, 0);
-    EXPECT_EQ(set.m_nTopologyFlags[0], 0u);
+    EXPECT_EQ(set.m_maximumGenerations, 1000);
+    EXPECT_EQ(set.m_maximumTime, 240);
+    EXPECT_EQ(set.m_improvementGenerations, 0);
+    EXPECT_EQ(set.m_topologyFlags[0], 0u);
     ExpectNoMessages();
 }
 
 TEST_F(FieldGeneticTables, NewRowsHoldTheDefaults)
 {
-    CUDBFieldGeneticTable genetic(&db);
+    CUDBFieldGeneticTable genetic(&m_db);
     ASSERT_TRUE(genetic.OpenOrCreate(true, 0));
-    CUDBFieldOptimizationTable optimization(&db);
+    CUDBFieldOptimizationTable optimization(&m_db);
     ASSERT_TRUE(optimization.OpenOrCreate(true, 0));
     {
-        CUDBFieldGeneticSet set(&db);
+        CUDBFieldGeneticSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lFieldID = 2;
+        set.m_fieldID = 2;
         set.Update();
-        CUDBFieldOptimizationSet opt(&db);
+        CUDBFieldOptimizationSet opt(&m_db);
         opt.Open();
         opt.AddNew();
         opt.Update();
     }
-    CUDBFieldGeneticSet set(&db);
+    CUDBFieldGeneticSet set(&m_db);
     set.Open();
-    EXPECT_EQ(set.m_nType, 10);
-    EXPECT_EQ(set.m_nFlags, 0x212010Bu);
-    EXPECT_EQ(set.m_nPopulationSize, 25);
-    EXPECT_EQ(set.m_dMutation, 0.5);
-    EXPECT_EQ(set.m_dCrossover, 0.9);
-    EXPECT_EQ(set.m_lMaximumGenerations, 100);
-    EXPECT_EQ(set.m_lMaximumTime, 300);
-    EXPECT_EQ(set.m_lImprovementGenerations, 25);
-    EXPECT_EQ(set.m_lSeed, 1);
-    EXPECT_EQ(set.m_nTopologyFlags[0] | set.m_nTopologyFlags[1], 0u);
-    CUDBFieldOptimizationSet opt(&db);
+    EXPECT_EQ(set.m_type, 10);
+    EXPECT_EQ(set.m_flags, 0x212010Bu);
+    EXPECT_EQ(set.m_populationSize, 25);
+    EXPECT_EQ(set.m_mutation, 0.5);
+    EXPECT_EQ(set.m_crossover, 0.9);
+    EXPECT_EQ(set.m_maximumGenerations, 100);
+    EXPECT_EQ(set.m_maximumTime, 300);
+    EXPECT_EQ(set.m_improvementGenerations, 25);
+    EXPECT_EQ(set.m_seed, 1);
+    EXPECT_EQ(set.m_topologyFlags[0] | set.m_topologyFlags[1], 0u);
+    CUDBFieldOptimizationSet opt(&m_db);
     opt.Open();
-    EXPECT_EQ(opt.m_nCrossValPercent, 20);
-    EXPECT_EQ(opt.m_nTestingPercent, 20);
-    EXPECT_EQ(opt.m_dtStart, DateTime(0.0));
+    EXPECT_EQ(opt.m_crossValPercent, 20);
+    EXPECT_EQ(opt.m_testingPercent, 20);
+    EXPECT_EQ(opt.m_start, DateTime(0.0));
 }
 
 TEST_F(FieldGeneticTables, UpgradeFlagsConvertsOldTrainingRows)
 {
-    CUDBFieldGeneticTable genetic(&db);
+    CUDBFieldGeneticTable genetic(&m_db);
     ASSERT_TRUE(genetic.OpenOrCreate(true, 0));
     struct Case {
         short type;
@@ -134,15 +134,15 @@ TEST_F(FieldGeneticTables, UpgradeFlagsConvertsOldTrainingRows)
     };
     int field = 1;
     for (const Case& c : cases) {
-        CUDBFieldGeneticSet set(&db);
+        CUDBFieldGeneticSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lFieldID = field++;
-        set.m_nType = c.type;
-        set.m_nFlags = c.flags;
+        set.m_fieldID = field++;
+        set.m_type = c.type;
+        set.m_flags = c.flags;
         set.Update();
     }
-    CUDBFieldGeneticSet all(&db);
+    CUDBFieldGeneticSet all(&m_db);
     all.SetSortOrder(CUDBFieldGeneticTable::kFieldID);
     all.Open();
     for (const Case& c : cases) {
@@ -151,11 +151,11 @@ TEST_F(FieldGeneticTables, UpgradeFlagsConvertsOldTrainingRows)
         EXPECT_EQ(all.UpgradeFlags(), c.changed);
         all.MoveNext();
     }
-    CUDBFieldGeneticSet check(&db);
+    CUDBFieldGeneticSet check(&m_db);
     check.SetSortOrder(CUDBFieldGeneticTable::kFieldID);
     check.Open(kDaoReadOnly);
     for (const Case& c : cases) {
-        EXPECT_EQ(check.m_nFlags, c.expect);
+        EXPECT_EQ(check.m_flags, c.expect);
         check.MoveNext();
     }
 }
@@ -179,34 +179,34 @@ TEST(FieldGeneticData, DefaultsAndSearchLength)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.shortSearch << " " << c.flagsBefore);
         CUDBFieldGeneticData data;
-        data.m_nFlags = c.flagsBefore;
-        data.m_nTopologyMask[0] = 7;
+        data.m_flags = c.flagsBefore;
+        data.m_topologyMask[0] = 7;
         data.SetDefaultsFor(c.type, c.shortSearch, c.keepFlags);
-        EXPECT_EQ(data.m_nFlags, c.flags);
-        EXPECT_EQ(data.m_lMaximumTime, c.time);
-        EXPECT_EQ(data.m_lMaximumGenerations, c.generations);
-        EXPECT_EQ(data.m_lImprovementGenerations, c.improvement);
-        EXPECT_EQ(data.m_nTopologyMask[0], 0u);
+        EXPECT_EQ(data.m_flags, c.flags);
+        EXPECT_EQ(data.m_maximumTime, c.time);
+        EXPECT_EQ(data.m_maximumGenerations, c.generations);
+        EXPECT_EQ(data.m_improvementGenerations, c.improvement);
+        EXPECT_EQ(data.m_topologyMask[0], 0u);
         EXPECT_EQ(data.IsSearchTooShort(), c.tooShort);
     }
     CUDBFieldGeneticData one;
-    one.m_lMaximumTime = 200;
-    one.m_lMaximumGenerations = 60;
-    one.m_lImprovementGenerations = 10;
+    one.m_maximumTime = 200;
+    one.m_maximumGenerations = 60;
+    one.m_improvementGenerations = 10;
     EXPECT_FALSE(one.IsSearchTooShort()) << "only one bound undercut";
-    one.m_lMaximumTime = 156;
+    one.m_maximumTime = 156;
     EXPECT_TRUE(one.IsSearchTooShort());
 
     CUDBFieldGeneticData init;
     init.Init(10);
-    EXPECT_EQ(init.m_nFlags, 0xF0003u);
-    EXPECT_EQ(init.m_lMaximumGenerations, 100);
-    EXPECT_EQ(init.m_lMaximumTime, 300);
-    EXPECT_EQ(init.m_lImprovementGenerations, 0);
+    EXPECT_EQ(init.m_flags, 0xF0003u);
+    EXPECT_EQ(init.m_maximumGenerations, 100);
+    EXPECT_EQ(init.m_maximumTime, 300);
+    EXPECT_EQ(init.m_improvementGenerations, 0);
     init.Init(20);
-    EXPECT_EQ(init.m_nFlags, 2051u);
-    EXPECT_EQ(init.m_lMaximumGenerations, 500);
-    EXPECT_EQ(init.m_lMaximumTime, 5);
+    EXPECT_EQ(init.m_flags, 2051u);
+    EXPECT_EQ(init.m_maximumGenerations, 500);
+    EXPECT_EQ(init.m_maximumTime, 5);
 }
 
 TEST(FieldGeneticData, EqualityAndMask)
@@ -214,11 +214,11 @@ TEST(FieldGeneticData, EqualityAndMask)
     CUDBFieldGeneticData a;
     a.Init(10);
     CUDBFieldGeneticData b = a;
-    b.m_nTopologyMask[1] = 0x80000000u;
+    b.m_topologyMask[1] = 0x80000000u;
     EXPECT_TRUE(a.IsEqual(b)) << "masks do not count while the mask is off";
     EXPECT_FALSE(a.AssignIfChanged(b));
-    a.m_nFlags |= CUDBFieldGeneticData::kFlagTopologyMask;
-    b.m_nFlags = a.m_nFlags;
+    a.m_flags |= CUDBFieldGeneticData::kFlagTopologyMask;
+    b.m_flags = a.m_flags;
     EXPECT_FALSE(a.IsEqual(b));
     EXPECT_TRUE(a.AssignIfChanged(b));
     EXPECT_TRUE(a.IsEqual(b));
@@ -226,14 +226,14 @@ TEST(FieldGeneticData, EqualityAndMask)
     EXPECT_FALSE(a.IsMaskBitSet(62));
     EXPECT_FALSE(a.IsMaskBitSet(64));
     EXPECT_FALSE(a.IsMaskBitSet(-1));
-    a.m_nTopologyMask[0] = 1u << 5;
+    a.m_topologyMask[0] = 1u << 5;
     EXPECT_TRUE(a.IsMaskBitSet(5));
-    b.m_dMutation = 0.25;
+    b.m_mutation = 0.25;
     EXPECT_FALSE(a.IsEqual(b));
     a.Clear();
-    EXPECT_EQ(a.m_nFlags, 0u);
-    EXPECT_EQ(a.m_lPopulationSize, 0);
-    EXPECT_EQ(a.m_nTopologyMask[1], 0u);
+    EXPECT_EQ(a.m_flags, 0u);
+    EXPECT_EQ(a.m_populationSize, 0);
+    EXPECT_EQ(a.m_topologyMask[1], 0u);
 }
 
 TEST_F(FieldGeneticTables, GeneticTextLines)
@@ -260,35 +260,35 @@ TEST_F(FieldGeneticTables, GeneticTextLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        CUDBFieldGeneticSet set(&db);
-        set.m_nFlags = c.flags;
-        set.m_lMaximumTime = c.maxTime;
-        set.m_nTopologyFlags[0] = c.mask0;
-        set.m_nTopologyFlags[1] = c.mask1;
+        CUDBFieldGeneticSet set(&m_db);
+        set.m_flags = c.flags;
+        set.m_maximumTime = c.maxTime;
+        set.m_topologyFlags[0] = c.mask0;
+        set.m_topologyFlags[1] = c.mask1;
         std::ostringstream out;
         set.WriteText(out);
         EXPECT_EQ(out.str(), c.text);
 
-        CUDBFieldGeneticSet read(&db);
-        read.m_nType = 30;
+        CUDBFieldGeneticSet read(&m_db);
+        read.m_type = 30;
         std::istringstream in(c.text);
         EXPECT_TRUE(read.ReadText(in));
         CUDBFieldGeneticData written, back;
         written.LoadFromSet(set);
         back.LoadFromSet(read);
         if (!(c.flags & CUDBFieldGeneticData::kFlagTopologyMask))
-            written.m_nTopologyMask[0] = written.m_nTopologyMask[1] = 0;
+            written.m_topologyMask[0] = written.m_topologyMask[1] = 0;
         EXPECT_TRUE(written.IsEqual(back));
-        EXPECT_EQ(read.m_nTopologyFlags[1], c.flags & 0x4000000 ? c.mask1 : 0u);
-        EXPECT_EQ(read.m_nType, 10);
+        EXPECT_EQ(read.m_topologyFlags[1], c.flags & 0x4000000 ? c.mask1 : 0u);
+        EXPECT_EQ(read.m_type, 10);
     }
     CUDBFieldGeneticData data;
     data.Init(30);
-    CUDBFieldGeneticSet set(&db);
+    CUDBFieldGeneticSet set(&m_db);
     set.StoreData(data);
-    EXPECT_EQ(set.m_nType, 10) << "type stays";
-    EXPECT_EQ(set.m_lMaximumTime, 5);
-    CUDBFieldGeneticSet read(&db);
+    EXPECT_EQ(set.m_type, 10) << "type stays";
+    EXPECT_EQ(set.m_maximumTime, 5);
+    CUDBFieldGeneticSet read(&m_db);
     EXPECT_FALSE(read.ReadTextLine(" G_TOPOLOGY: 5"));
     EXPECT_FALSE(read.ReadTextLine(" G_MUTATION: half"));
 }
@@ -308,28 +308,28 @@ TEST_F(FieldGeneticTables, OptimizationTextLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        CUDBFieldOptimizationSet set(&db);
-        set.m_dtStart = c.start;
-        set.m_dtEnd = c.end;
-        set.m_nCrossValPercent = 15;
-        set.m_nTestingPercent = 10;
-        set.m_lFlags = 3;
+        CUDBFieldOptimizationSet set(&m_db);
+        set.m_start = c.start;
+        set.m_end = c.end;
+        set.m_crossValPercent = 15;
+        set.m_testingPercent = 10;
+        set.m_flags = 3;
         std::ostringstream out;
         set.WriteText(out);
         EXPECT_EQ(out.str(), c.text);
 
-        CUDBFieldOptimizationSet read(&db);
-        read.m_dtStart = DateTime(2010, 1, 1);
+        CUDBFieldOptimizationSet read(&m_db);
+        read.m_start = DateTime(2010, 1, 1);
         std::istringstream in(c.text);
         EXPECT_TRUE(read.ReadText(in));
         const bool dated = c.start.Value() != 0.0;
-        EXPECT_EQ(read.m_dtStart, dated ? c.start : DateTime(0.0));
-        EXPECT_EQ(read.m_dtEnd, dated ? c.end : DateTime(0.0));
-        EXPECT_EQ(read.m_nCrossValPercent, 15);
-        EXPECT_EQ(read.m_nTestingPercent, 10);
-        EXPECT_EQ(read.m_lFlags, 3);
+        EXPECT_EQ(read.m_start, dated ? c.start : DateTime(0.0));
+        EXPECT_EQ(read.m_end, dated ? c.end : DateTime(0.0));
+        EXPECT_EQ(read.m_crossValPercent, 15);
+        EXPECT_EQ(read.m_testingPercent, 10);
+        EXPECT_EQ(read.m_flags, 3);
     }
-    CUDBFieldOptimizationSet read(&db);
+    CUDBFieldOptimizationSet read(&m_db);
     EXPECT_FALSE(read.ReadTextLine(" T_DATES: 01/02/2001"));
 }
 

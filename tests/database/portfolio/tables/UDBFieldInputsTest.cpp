@@ -60,53 +60,53 @@ TEST_F(FieldLinkTables, LayoutsAndUpgrades)
 
 TEST_F(FieldLinkTables, RowsAndTheirDefaults)
 {
-    CUDBFieldDisplayTable display(&db);
+    CUDBFieldDisplayTable display(&m_db);
     ASSERT_TRUE(display.OpenOrCreate(true, 0));
-    CUDBFieldDependencyTable dependency(&db);
+    CUDBFieldDependencyTable dependency(&m_db);
     ASSERT_TRUE(dependency.OpenOrCreate(true, 0));
-    CUDBFieldInputsTable inputs(&db);
+    CUDBFieldInputsTable inputs(&m_db);
     ASSERT_TRUE(inputs.OpenOrCreate(true, 0));
     {
-        CUDBFieldDisplaySet set(&db);
+        CUDBFieldDisplaySet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lGroupID = 3;
+        set.m_groupID = 3;
         set.Update();
     }
-    CUDBFieldDisplaySet shown(&db);
+    CUDBFieldDisplaySet shown(&m_db);
     shown.Open(kDaoReadOnly);
-    EXPECT_EQ(shown.m_lGroupID, 3);
-    EXPECT_EQ(shown.m_nWidth, -1);
+    EXPECT_EQ(shown.m_groupID, 3);
+    EXPECT_EQ(shown.m_width, -1);
 
     {
-        CUDBFieldDependencySet set(&db);
+        CUDBFieldDependencySet set(&m_db);
         set.Open();
         set.AddDependency(5, 7, 16, 16, 0);
         set.AddDependency(5, 8, 1, 256, 2);
     }
-    CUDBFieldDependencySet dep(&db);
+    CUDBFieldDependencySet dep(&m_db);
     dep.SetFilterTwoIds(CUDBFieldDependencyTable::kRequiredID, 8, CUDBFieldDependencyTable::kType, 1);
     dep.Open(kDaoReadOnly);
     ASSERT_FALSE(dep.IsEOF());
-    EXPECT_EQ(dep.m_lFieldID, 5);
-    EXPECT_EQ(dep.m_nReference, 256);
-    EXPECT_EQ(dep.m_lRequiredDataID, 2);
+    EXPECT_EQ(dep.m_fieldID, 5);
+    EXPECT_EQ(dep.m_reference, 256);
+    EXPECT_EQ(dep.m_requiredDataID, 2);
 
-    CUDBFieldInputsSet set(&db);
+    CUDBFieldInputsSet set(&m_db);
     set.Open();
     set.AddNew();
-    set.m_lPrimaryOutputFieldID = 5;
-    set.m_nOrder = 1;
-    set.m_dNumericValue = 2.5;
-    set.m_lProcessing = 0x2000000;
+    set.m_primaryOutputFieldID = 5;
+    set.m_order = 1;
+    set.m_numericValue = 2.5;
+    set.m_processing = 0x2000000;
     set.Update();
-    CUDBFieldInputsSet copy(&db);
+    CUDBFieldInputsSet copy(&m_db);
     copy.CopyValues(set);
-    EXPECT_EQ(copy.m_dNumericValue, 2.5);
-    EXPECT_EQ(copy.m_lProcessing, 0x2000000);
+    EXPECT_EQ(copy.m_numericValue, 2.5);
+    EXPECT_EQ(copy.m_processing, 0x2000000);
     set.AddNew();
-    set.m_lPrimaryOutputFieldID = 5;
-    set.m_nOrder = 1;
+    set.m_primaryOutputFieldID = 5;
+    set.m_order = 1;
     EXPECT_THROW(set.Update(), CDaoException) << "one input per position";
     set.CancelUpdate();
     foundation::App().ClearMessages();
@@ -252,41 +252,41 @@ TEST_F(FieldLinkTables, InputTextLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CUDBFieldInputsSet set(&db);
-        set.m_lPrimaryOutputFieldID = owner;
-        set.m_lInputFieldID = c.inputField;
-        set.m_dNumericValue = c.value;
-        set.m_dOptimizationMinimum = c.minimum;
-        set.m_dOptimizationMaximum = c.maximum;
-        set.m_nOrder = c.order;
-        set.m_nLeadSize = c.lead;
-        set.m_nProcessingSize = c.procSize;
-        set.m_nSamples = c.samples;
-        set.m_lProcessing = c.processing;
+        CUDBFieldInputsSet set(&m_db);
+        set.m_primaryOutputFieldID = owner;
+        set.m_inputFieldID = c.inputField;
+        set.m_numericValue = c.value;
+        set.m_optimizationMinimum = c.minimum;
+        set.m_optimizationMaximum = c.maximum;
+        set.m_order = c.order;
+        set.m_leadSize = c.lead;
+        set.m_processingSize = c.procSize;
+        set.m_samples = c.samples;
+        set.m_processing = c.processing;
         std::ostringstream out;
         EXPECT_EQ(set.WriteText(out, c.always, c.fallback, c.exported, c.orderBase), c.complete);
         EXPECT_EQ(out.str(), c.text);
 
-        CUDBFieldInputsSet read(&db);
+        CUDBFieldInputsSet read(&m_db);
         CUDBFieldInputsSet::InputText input;
         for (const auto& line : Lines(c.text)) {
             if (!line.empty()) {
                 EXPECT_TRUE(read.ReadTextLine(line, input)) << line;
             }
         }
-        EXPECT_EQ(read.m_nOrder, c.order + c.orderBase);
-        EXPECT_EQ(read.m_nLeadSize, c.lead);
-        EXPECT_EQ(read.m_nProcessingSize, c.procSize);
-        EXPECT_EQ(read.m_nSamples, c.samples);
-        EXPECT_EQ(read.m_lProcessing, c.processing);
+        EXPECT_EQ(read.m_order, c.order + c.orderBase);
+        EXPECT_EQ(read.m_leadSize, c.lead);
+        EXPECT_EQ(read.m_processingSize, c.procSize);
+        EXPECT_EQ(read.m_samples, c.samples);
+        EXPECT_EQ(read.m_processing, c.processing);
         if (c.inputField == 0) {
-            EXPECT_EQ(read.m_dNumericValue, c.value);
-            EXPECT_EQ(read.m_dOptimizationMinimum, c.minimum == c.maximum ? 0.0 : c.minimum);
+            EXPECT_EQ(read.m_numericValue, c.value);
+            EXPECT_EQ(read.m_optimizationMinimum, c.minimum == c.maximum ? 0.0 : c.minimum);
         } else {
-            EXPECT_EQ(input.fieldName, db.GetFieldName(c.inputField));
+            EXPECT_EQ(input.fieldName, m_db.GetFieldName(c.inputField));
         }
     }
-    CUDBFieldInputsSet read(&db);
+    CUDBFieldInputsSet read(&m_db);
     CUDBFieldInputsSet::InputText input;
     EXPECT_FALSE(read.ReadTextLine(" I_VALUE: 1,5", input));
     EXPECT_FALSE(read.ReadTextLine(" I_UNKNOWN: 1", input));

@@ -54,7 +54,7 @@ TEST_F(FieldResultTables, LayoutsAndUpgrades)
 TEST_F(FieldResultTables, OldOptimalRowsKeepTheirInvestment)
 {
     // A file of the first release: investment and commission, no noise, no drawdown.
-    schemadump::CreateFromDump(db, "Field Perfect", R"(Field ID INTEGER
+    schemadump::CreateFromDump(m_db, "Field Perfect", R"(Field ID INTEGER
 Lead Size SMALLINT
 Minimum Profit DOUBLE
 Type SMALLINT
@@ -62,56 +62,56 @@ Investment DOUBLE
 Commission DOUBLE
 index Field ID (Field ID)
 )");
-    schemadump::Exec(db, "INSERT INTO \"Field Perfect\" VALUES (4, 12, 2.5, 8, 10000, 9.95)");
-    CUDBFieldOptimalTable table(&db);
+    schemadump::Exec(m_db, "INSERT INTO \"Field Perfect\" VALUES (4, 12, 2.5, 8, 10000, 9.95)");
+    CUDBFieldOptimalTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 6));
     table.Close();
     EXPECT_TRUE(table.HasField("Investment")) << "old columns stay";
-    CUDBFieldOptimalSet_From_1_1 old(&db);
+    CUDBFieldOptimalSet_From_1_1 old(&m_db);
     old.Open(kDaoReadOnly);
     ASSERT_FALSE(old.IsEOF());
-    EXPECT_EQ(old.m_lFieldID, 4);
-    EXPECT_EQ(old.m_nLeadSize, 12);
-    EXPECT_EQ(old.m_nType, 8);
-    EXPECT_EQ(old.m_dInvestment, 10000.0);
-    EXPECT_EQ(old.m_dCommission, 9.95);
-    EXPECT_EQ(old.m_dNoise, 0.0);
+    EXPECT_EQ(old.m_fieldID, 4);
+    EXPECT_EQ(old.m_leadSize, 12);
+    EXPECT_EQ(old.m_type, 8);
+    EXPECT_EQ(old.m_investment, 10000.0);
+    EXPECT_EQ(old.m_commission, 9.95);
+    EXPECT_EQ(old.m_noise, 0.0);
     ExpectNoMessages();
 }
 
 TEST_F(FieldResultTables, NewRowsHoldTheDefaults)
 {
-    CUDBFieldOptimalTable perfect(&db);
+    CUDBFieldOptimalTable perfect(&m_db);
     ASSERT_TRUE(perfect.OpenOrCreate(true, 0));
-    CUDBFieldSigAnalTable sigAnal(&db);
+    CUDBFieldSigAnalTable sigAnal(&m_db);
     ASSERT_TRUE(sigAnal.OpenOrCreate(true, 0));
     {
-        CUDBFieldOptimalSet set(&db);
+        CUDBFieldOptimalSet set(&m_db);
         set.Open();
         set.AddNew();
         set.Update();
-        CUDBFieldSigAnalSet analysis(&db);
+        CUDBFieldSigAnalSet analysis(&m_db);
         analysis.Open();
         analysis.AddNew();
-        analysis.m_lFieldID = 3;
+        analysis.m_fieldID = 3;
         analysis.Update();
     }
-    CUDBFieldOptimalSet set(&db);
+    CUDBFieldOptimalSet set(&m_db);
     set.Open();
-    EXPECT_EQ(set.m_nLeadSize, 10);
-    EXPECT_EQ(set.m_dMinimumProfit, 5.0);
-    EXPECT_EQ(set.m_dMaximumDrawdown, 1.0);
-    EXPECT_EQ(set.m_nType, 4);
-    EXPECT_EQ(set.m_dNoise, 0.0);
-    CUDBFieldOptimalSet copy(&db);
-    set.m_dNoise = 0.5;
+    EXPECT_EQ(set.m_leadSize, 10);
+    EXPECT_EQ(set.m_minimumProfit, 5.0);
+    EXPECT_EQ(set.m_maximumDrawdown, 1.0);
+    EXPECT_EQ(set.m_type, 4);
+    EXPECT_EQ(set.m_noise, 0.0);
+    CUDBFieldOptimalSet copy(&m_db);
+    set.m_noise = 0.5;
     copy.CopyValues(set);
-    EXPECT_EQ(copy.m_dNoise, 0.5);
-    CUDBFieldSigAnalSet analysis(&db);
+    EXPECT_EQ(copy.m_noise, 0.5);
+    CUDBFieldSigAnalSet analysis(&m_db);
     analysis.Open();
-    EXPECT_EQ(analysis.m_lFieldID, 3);
-    EXPECT_EQ(analysis.m_dAnnualGain, 0.0);
-    EXPECT_EQ(analysis.m_lNumberOfTrades, 0);
+    EXPECT_EQ(analysis.m_fieldID, 3);
+    EXPECT_EQ(analysis.m_annualGain, 0.0);
+    EXPECT_EQ(analysis.m_numberOfTrades, 0);
 }
 
 TEST_F(FieldResultTables, OptimalAndPostprocessingTextLines)
@@ -128,37 +128,37 @@ TEST_F(FieldResultTables, OptimalAndPostprocessingTextLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        CUDBFieldOptimalSet set(&db);
-        set.m_dMaximumDrawdown = c.drawdown;
-        set.m_dNoise = c.noise;
-        set.m_nType = c.type;
+        CUDBFieldOptimalSet set(&m_db);
+        set.m_maximumDrawdown = c.drawdown;
+        set.m_noise = c.noise;
+        set.m_type = c.type;
         std::ostringstream out;
         set.WriteText(out);
         EXPECT_EQ(out.str(), c.text);
 
-        CUDBFieldOptimalSet read(&db);
-        read.m_dNoise = 9;
+        CUDBFieldOptimalSet read(&m_db);
+        read.m_noise = 9;
         std::istringstream in(c.text);
         EXPECT_TRUE(read.ReadText(in));
-        EXPECT_EQ(read.m_nLeadSize, 10);
-        EXPECT_EQ(read.m_dMinimumProfit, 5.0);
-        EXPECT_EQ(read.m_dMaximumDrawdown, c.drawdown);
-        EXPECT_EQ(read.m_nType, c.type);
-        EXPECT_EQ(read.m_dNoise, c.noise);
+        EXPECT_EQ(read.m_leadSize, 10);
+        EXPECT_EQ(read.m_minimumProfit, 5.0);
+        EXPECT_EQ(read.m_maximumDrawdown, c.drawdown);
+        EXPECT_EQ(read.m_type, c.type);
+        EXPECT_EQ(read.m_noise, c.noise);
     }
 
-    CUDBFieldPostprocessingSet post(&db);
+    CUDBFieldPostprocessingSet post(&m_db);
     const double values[] = {0.5, 0, -1.25, 2};
-    std::copy(std::begin(values), std::end(values), post.m_dValues);
+    std::copy(std::begin(values), std::end(values), post.m_values);
     std::ostringstream out;
     post.WriteText(out);
     EXPECT_EQ(out.str(), " POSTPROC: 0.5,0,-1.25,2\n");
-    CUDBFieldPostprocessingSet read(&db);
+    CUDBFieldPostprocessingSet read(&m_db);
     EXPECT_TRUE(read.ReadTextLine(" POSTPROC: 0.5,0,-1.25,2"));
-    EXPECT_TRUE(std::equal(std::begin(values), std::end(values), read.m_dValues));
+    EXPECT_TRUE(std::equal(std::begin(values), std::end(values), read.m_values));
     for (const char* bad : {" POSTPROC: 1,2,3", " POSTPROC: 1,2,3,4,5", " POSTPROC: 1,,3,4", " O_LEAD: 3"})
         EXPECT_FALSE(read.ReadTextLine(bad)) << bad;
-    EXPECT_EQ(read.m_dValues[2], -1.25) << "a refused line changes nothing";
+    EXPECT_EQ(read.m_values[2], -1.25) << "a refused line changes nothing";
 }
 
 } // namespace

@@ -60,61 +60,61 @@ TEST_F(FieldTrainingTables, LayoutsAndUpgrades)
         });
 
     for (const char* suffix : {"_L", "_T", "_S"}) {
-        CUDBFieldProgressTable progress(&db, 17, suffix);
+        CUDBFieldProgressTable progress(&m_db, 17, suffix);
         EXPECT_TRUE(progress.OpenOrCreate(true, 0));
         progress.Close();
-        EXPECT_EQ(schemadump::DumpTable(db, std::string("Field Progress:17") + suffix), kProgressLayout);
+        EXPECT_EQ(schemadump::DumpTable(m_db, std::string("Field Progress:17") + suffix), kProgressLayout);
     }
     // Old files' progress tables get their primary index from the portfolio upgrade.
-    schemadump::CreateFromDump(db, "Field Progress:-1_L", schemadump::Edit(kProgressLayout, {"index "}));
-    CUDBFieldProgressTable old(&db, -1, "_L");
+    schemadump::CreateFromDump(m_db, "Field Progress:-1_L", schemadump::Edit(kProgressLayout, {"index "}));
+    CUDBFieldProgressTable old(&m_db, -1, "_L");
     old.CreatePrimaryIndex();
-    EXPECT_EQ(schemadump::DumpTable(db, "Field Progress:-1_L"), kProgressLayout);
-    CUDBFieldProgressTable missing(&db, 99, "_L");
+    EXPECT_EQ(schemadump::DumpTable(m_db, "Field Progress:-1_L"), kProgressLayout);
+    CUDBFieldProgressTable missing(&m_db, 99, "_L");
     missing.CreatePrimaryIndex();
-    EXPECT_FALSE(db.TableExists("Field Progress:99_L"));
+    EXPECT_FALSE(m_db.TableExists("Field Progress:99_L"));
     ExpectNoMessages();
 }
 
 TEST_F(FieldTrainingTables, NewTrainingRowAndItsEngineLibrary)
 {
-    CUDBFieldTrainingTable table(&db);
+    CUDBFieldTrainingTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 0));
     {
-        CUDBFieldTrainingSet set(&db);
+        CUDBFieldTrainingSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lFieldID = 4;
+        set.m_fieldID = 4;
         set.Update();
     }
-    CUDBFieldTrainingSet set(&db);
+    CUDBFieldTrainingSet set(&m_db);
     set.Open();
     ASSERT_FALSE(set.IsEOF());
-    EXPECT_EQ(set.m_nTopology, 256);
-    EXPECT_EQ(set.m_strKLVDLLPathName, "?");
-    EXPECT_EQ(set.m_bAutosetComponents, 1);
-    EXPECT_EQ(set.m_lEpochs, 500);
-    EXPECT_EQ(set.m_nPasses, 5);
-    EXPECT_EQ(set.m_lSeedTraining, 1);
-    EXPECT_EQ(set.m_nTargetRatio, 10);
-    EXPECT_EQ(set.m_dtStart, foundation::DateTime(0.0));
-    EXPECT_EQ(set.m_nCrossValPercent, 0);
-    EXPECT_EQ(set.m_nTestingPercent, 0);
+    EXPECT_EQ(set.m_topology, 256);
+    EXPECT_EQ(set.m_klvdllPathName, "?");
+    EXPECT_EQ(set.m_autosetComponents, 1);
+    EXPECT_EQ(set.m_epochs, 500);
+    EXPECT_EQ(set.m_passes, 5);
+    EXPECT_EQ(set.m_seedTraining, 1);
+    EXPECT_EQ(set.m_targetRatio, 10);
+    EXPECT_EQ(set.m_start, foundation::DateTime(0.0));
+    EXPECT_EQ(set.m_crossValPercent, 0);
+    EXPECT_EQ(set.m_testingPercent, 0);
     const std::string folder = foundation::App().GetTopologyDirectory();
     EXPECT_EQ(set.GetEngineDllPath(), folder + "VQB_0100.so");
-    set.m_nTopology = 0x3203;
+    set.m_topology = 0x3203;
     EXPECT_EQ(set.GetEngineDllPath(), folder + "VQB_3203.so");
-    set.m_strKLVDLLPathName = "";
+    set.m_klvdllPathName = "";
     EXPECT_EQ(set.GetEngineDllPath(), folder + "VQB_3203.so");
-    set.m_strKLVDLLPathName = "/opt/k/predict.so";
+    set.m_klvdllPathName = "/opt/k/predict.so";
     EXPECT_EQ(set.GetEngineDllPath(), "/opt/k/predict.so");
 
-    CUDBFieldTrainingSet copy(&db);
-    set.m_nTestingPercent = 30;
+    CUDBFieldTrainingSet copy(&m_db);
+    set.m_testingPercent = 30;
     copy.CopyValues(set);
-    EXPECT_EQ(copy.m_nTopology, 0x3203);
-    EXPECT_EQ(copy.m_strKLVDLLPathName, "/opt/k/predict.so");
-    EXPECT_EQ(copy.m_nTestingPercent, 0) << "the data division is not copied";
+    EXPECT_EQ(copy.m_topology, 0x3203);
+    EXPECT_EQ(copy.m_klvdllPathName, "/opt/k/predict.so");
+    EXPECT_EQ(copy.m_testingPercent, 0) << "the data division is not copied";
 }
 
 TEST_F(FieldTrainingTables, TrainingTextLines)
@@ -138,75 +138,75 @@ TEST_F(FieldTrainingTables, TrainingTextLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        CUDBFieldTrainingSet set(&db);
-        set.m_nTopology = c.topology;
-        set.m_strKLVDLLPathName = c.library;
-        set.m_bAutosetComponents = c.autoset;
-        set.m_nCriterionFlags = 3;
-        set.m_dtStart = foundation::DateTime(2004, 1, 5);
-        set.m_nTestingPercent = 20;
+        CUDBFieldTrainingSet set(&m_db);
+        set.m_topology = c.topology;
+        set.m_klvdllPathName = c.library;
+        set.m_autosetComponents = c.autoset;
+        set.m_criterionFlags = 3;
+        set.m_start = foundation::DateTime(2004, 1, 5);
+        set.m_testingPercent = 20;
         std::ostringstream out;
         set.WriteText(out);
         EXPECT_EQ(out.str(), c.text);
 
-        CUDBFieldTrainingSet read(&db);
-        read.m_nCriterionFlags = 9;
+        CUDBFieldTrainingSet read(&m_db);
+        read.m_criterionFlags = 9;
         std::istringstream in(std::string(c.text) + " T_TOPOLOGY: 1\n");
         EXPECT_TRUE(read.ReadText(in));
-        EXPECT_EQ(read.m_nTopology, c.topology);
-        EXPECT_EQ(read.m_bAutosetComponents, c.autoset ? 1 : 0);
-        EXPECT_EQ(read.m_strKLVDLLPathName, std::string(c.library).empty() ? "?" : c.library);
-        EXPECT_EQ(read.m_nCriterionFlags, 3);
+        EXPECT_EQ(read.m_topology, c.topology);
+        EXPECT_EQ(read.m_autosetComponents, c.autoset ? 1 : 0);
+        EXPECT_EQ(read.m_klvdllPathName, std::string(c.library).empty() ? "?" : c.library);
+        EXPECT_EQ(read.m_criterionFlags, 3);
         std::string rest;
         std::getline(in, rest);
         EXPECT_EQ(rest, " T_TOPOLOGY: 1") << "the reader stops at the record's end";
     }
-    CUDBFieldTrainingSet read(&db);
+    CUDBFieldTrainingSet read(&m_db);
     EXPECT_FALSE(read.ReadTextLine(" T_EPOCHS: many"));
     EXPECT_FALSE(read.ReadTextLine(" T_WEIGHTFILE: a.pqw"));
 }
 
 TEST_F(FieldTrainingTables, UpdatesAreTakenInInsertionOrder)
 {
-    CUDBFieldUpdatesTable table(&db);
+    CUDBFieldUpdatesTable table(&m_db);
     ASSERT_TRUE(table.OpenOrCreate(true, 0));
     {
-        CUDBFieldUpdatesSet set(&db);
+        CUDBFieldUpdatesSet set(&m_db);
         set.Open();
         for (int field : {30, 10, 20}) {
             set.AddNew();
-            set.m_lFieldID = field;
-            set.m_lAction = 1;
-            set.m_nPriorityUpdate = 0x400000;
+            set.m_fieldID = field;
+            set.m_action = 1;
+            set.m_priorityUpdate = 0x400000;
             set.Update();
         }
     }
     std::vector<int> order;
     for (;;) {
-        CUDBFieldUpdatesSet set(&db);
+        CUDBFieldUpdatesSet set(&m_db);
         set.SetSortOrder(CUDBFieldUpdatesTable::kIndex);
         set.Open();
         if (set.IsEOF())
             break;
-        order.push_back(set.m_lFieldID);
-        EXPECT_EQ(set.m_nPriorityUpdate, 0x400000u);
+        order.push_back(set.m_fieldID);
+        EXPECT_EQ(set.m_priorityUpdate, 0x400000u);
         set.Delete();
     }
     EXPECT_EQ(order, (std::vector<int>{30, 10, 20}));
 
-    CUDBFieldProgressTable progress(&db, 17, "_L");
+    CUDBFieldProgressTable progress(&m_db, 17, "_L");
     ASSERT_TRUE(progress.OpenOrCreate(true, 0));
-    CUDBFieldProgressSet rows(&db, 17, "_L");
+    CUDBFieldProgressSet rows(&m_db, 17, "_L");
     rows.Open();
     rows.AddNew();
-    rows.m_lIndex = -1;
+    rows.m_index = -1;
     rows.Update();
-    CUDBFieldProgressSet read(&db, 17, "_L");
+    CUDBFieldProgressSet read(&m_db, 17, "_L");
     read.Open(kDaoReadOnly);
     ASSERT_FALSE(read.IsEOF());
-    EXPECT_EQ(read.m_lIndex, -1);
-    EXPECT_EQ(read.m_dValue1, foundation::kMissingValue);
-    EXPECT_EQ(read.m_dValue3, foundation::kMissingValue);
+    EXPECT_EQ(read.m_index, -1);
+    EXPECT_EQ(read.m_value1, foundation::kMissingValue);
+    EXPECT_EQ(read.m_value3, foundation::kMissingValue);
     ExpectNoMessages();
 }
 

@@ -54,21 +54,21 @@ TEST_F(UDBMessagesSource, NamesWhatAMessageBelongsTo)
     Create<CUDBGroupsTable>();
     Create<CUDBMessagesTable>();
     {
-        CUDBDataSet data(&db);
+        CUDBDataSet data(&m_db);
         data.Open();
         for (auto [name, ticker, period] : {std::tuple{"Daily Corp", "DLY", 0x20001},
                                             {"Weekly Corp", "WKL", 0x20007},
                                             {"Quarter Hour", "QTR", 0x1000F}}) {
             data.AddNew();
-            data.m_strName = name;
-            data.m_strTicker = ticker;
-            data.m_lPeriodFlags = period;
+            data.m_name = name;
+            data.m_ticker = ticker;
+            data.m_periodFlags = period;
             data.Update();
         }
-        CUDBGroupsSet groups(&db);
+        CUDBGroupsSet groups(&m_db);
         groups.Open();
         groups.AddNew();
-        groups.m_strName = "Tech";
+        groups.m_name = "Tech";
         groups.Update();
     }
     const struct {
@@ -78,13 +78,13 @@ TEST_F(UDBMessagesSource, NamesWhatAMessageBelongsTo)
         {0, -3, "(Compact)"},  {0, -12, "(Unknown)"}, {0, 0, "(Unknown)"}, {1, 0, "DLY"},       {2, 0, "WKL (Weekly)"},
         {3, 7, "QTR (15min)"}, {9, 0, "(Removed)"},   {0, 1, "Tech"},      {0, 5, "(Removed)"},
     };
-    CUDBMessagesSet set(&db);
+    CUDBMessagesSet set(&m_db);
     set.Open();
     for (const auto& c : cases) {
         set.AddNew();
-        set.m_strText = "text";
-        set.m_lDataId = c.dataId;
-        set.m_lGroupId = c.groupId;
+        set.m_text = "text";
+        set.m_dataId = c.dataId;
+        set.m_groupId = c.groupId;
         set.Update();
     }
     set.Requery();
@@ -101,20 +101,20 @@ TEST_F(UDBMessagesSource, SeriesAndGroupNames)
     Create<CUDBDataTable>();
     Create<CUDBGroupsTable>();
     {
-        CUDBDataSet data(&db);
+        CUDBDataSet data(&m_db);
         data.Open();
         data.AddNew();
-        data.m_strName = "Weekly Corp";
-        data.m_strTicker = "WKL";
-        data.m_lPeriodFlags = 0x20007;
+        data.m_name = "Weekly Corp";
+        data.m_ticker = "WKL";
+        data.m_periodFlags = 0x20007;
         data.Update();
     }
-    EXPECT_EQ(db.GetSeriesOrGroupName(1, 0, true, false), "Weekly Corp (Weekly Bars)");
-    EXPECT_EQ(db.GetSeriesOrGroupName(1, 0, false, true), "WKL");
-    EXPECT_EQ(db.GetSeriesOrGroupName(0, 0, true, false), "");
-    EXPECT_EQ(db.GetSeriesOrGroupName(-1, 0, true, false), "");
-    EXPECT_EQ(db.GetPeriodFlags(1, 0), 0x20007);
-    EXPECT_EQ(db.GetPeriodFlags(2, 0), 0);
+    EXPECT_EQ(m_db.GetSeriesOrGroupName(1, 0, true, false), "Weekly Corp (Weekly Bars)");
+    EXPECT_EQ(m_db.GetSeriesOrGroupName(1, 0, false, true), "WKL");
+    EXPECT_EQ(m_db.GetSeriesOrGroupName(0, 0, true, false), "");
+    EXPECT_EQ(m_db.GetSeriesOrGroupName(-1, 0, true, false), "");
+    EXPECT_EQ(m_db.GetPeriodFlags(1, 0), 0x20007);
+    EXPECT_EQ(m_db.GetPeriodFlags(2, 0), 0);
     const struct {
         std::int32_t flags;
         bool shortForm, omitDaily;
@@ -144,13 +144,13 @@ protected:
     }
     void AddNote(std::int32_t dataId, const foundation::DateTime& date, std::int32_t flags, const std::string& text)
     {
-        CUDBNotesSet set(&db);
+        CUDBNotesSet set(&m_db);
         set.Open();
         set.AddNew();
-        set.m_lDataId = dataId;
-        set.m_dtDateTime = date;
-        set.m_lFlags = flags;
-        set.m_strText = text;
+        set.m_dataId = dataId;
+        set.m_dateTime = date;
+        set.m_flags = flags;
+        set.m_text = text;
         set.Update();
     }
 };
@@ -161,18 +161,18 @@ TEST_F(UDBNotes, DeletionKeepsNotesFlaggedToSurviveIt)
     AddNote(1, foundation::DateTime(2005, 3, 4), 0, "gone");
     EXPECT_THROW(AddNote(1, foundation::DateTime(2005, 3, 4), 0, "twice"), CDaoException);
     {
-        CUDBNotesSet set(&db);
+        CUDBNotesSet set(&m_db);
         set.SetSortOrder(CUDBNotesSet::kDateTime);
         set.Open();
         set.Delete();
         set.MoveNext();
         set.Delete();
     }
-    CUDBNotesSet set(&db);
+    CUDBNotesSet set(&m_db);
     set.Open();
     ASSERT_FALSE(set.IsEOF());
-    EXPECT_EQ(set.m_lFlags, 3);
-    EXPECT_EQ(set.m_strText, "");
+    EXPECT_EQ(set.m_flags, 3);
+    EXPECT_EQ(set.m_text, "");
     set.MoveNext();
     EXPECT_TRUE(set.IsEOF());
 }
@@ -188,10 +188,10 @@ TEST_F(UDBNotes, NoteBlocksAreWrittenAndReadBack)
          "DATETIME: 03/03/2005 9:5:00\nTEXT_START\nLine one\nLine two\nTEXT_END\n"},
         {foundation::DateTime(2010, 12, 31, 23, 59, 58), "", "DATETIME: 12/31/2010 23:59:58\nTEXT_START\n\nTEXT_END\n"},
     };
-    CUDBNotesSet set(&db);
+    CUDBNotesSet set(&m_db);
     for (const auto& c : cases) {
-        set.m_dtDateTime = c.date;
-        set.m_strText = c.text;
+        set.m_dateTime = c.date;
+        set.m_text = c.text;
         std::ostringstream out;
         set.WriteText(out);
         EXPECT_EQ(out.str(), c.block);

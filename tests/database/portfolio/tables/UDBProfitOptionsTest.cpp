@@ -31,12 +31,12 @@ protected:
         PortfolioTest::SetUp();
         Create<CUDBProfitOptionsTable>();
         Create<CUDBFieldsTable>();
-        CUDBFieldsSet fields(&db);
+        CUDBFieldsSet fields(&m_db);
         fields.Open();
         for (const char* name : {"Close", "Open"}) {
             fields.AddNew();
-            fields.m_lDataID = 1;
-            fields.m_strName = name;
+            fields.m_dataID = 1;
+            fields.m_name = name;
             fields.Update();
         }
     }
@@ -44,18 +44,18 @@ protected:
 
 TEST_F(UDBProfitOptions, ANewRowHoldsTheOldDefaults)
 {
-    CUDBProfitOptionsSet set(&db);
+    CUDBProfitOptionsSet set(&m_db);
     set.Open();
     set.AddNew();
-    set.m_lFieldId = 4;
+    set.m_fieldId = 4;
     set.Update();
     set.Requery();
     ASSERT_FALSE(set.IsEOF());
-    EXPECT_EQ(set.m_dInvestment, 10000.0);
-    EXPECT_EQ(set.m_dCommission, 10.0);
-    EXPECT_EQ(set.m_nTradeType, 3);
-    EXPECT_EQ(set.m_dtStartDate, foundation::DateTime(0.0));
-    EXPECT_EQ(set.m_lTradeFieldIds, (std::array<std::int32_t, 5>{}));
+    EXPECT_EQ(set.m_investment, 10000.0);
+    EXPECT_EQ(set.m_commission, 10.0);
+    EXPECT_EQ(set.m_tradeType, 3);
+    EXPECT_EQ(set.m_startDate, foundation::DateTime(0.0));
+    EXPECT_EQ(set.m_tradeFieldIds, (std::array<std::int32_t, 5>{}));
     const auto settings = set.GetTradingStyleSettings();
     EXPECT_EQ(settings.directionFlags, 3);
     EXPECT_TRUE(settings.tradingPrices.empty());
@@ -68,15 +68,15 @@ TEST_F(UDBProfitOptions, ARowBecomesTradingStyleSettings)
         std::int32_t direction;
         short offset;
     } cases[] = {{0x1001, 1, 1}, {0x0002, 2, 0}, {0x1003, 3, 1}, {0x0000, 0, 0}, {0x0007, 0, 0}};
-    CUDBProfitOptionsSet set(&db);
+    CUDBProfitOptionsSet set(&m_db);
     for (const auto& c : cases) {
-        set.m_dInvestment = 2500.0;
-        set.m_dCommission = 7.5;
-        set.m_lBenchmarkDataId = 6;
-        set.m_dtStartDate = foundation::DateTime(2001, 2, 3);
-        set.m_dtEndDate = foundation::DateTime(2002, 2, 3);
-        set.m_nTradeType = c.tradeType;
-        set.m_lTradeFieldIds = {2, 0, 99, 1, 0}; // 99 names no field any more
+        set.m_investment = 2500.0;
+        set.m_commission = 7.5;
+        set.m_benchmarkDataId = 6;
+        set.m_startDate = foundation::DateTime(2001, 2, 3);
+        set.m_endDate = foundation::DateTime(2002, 2, 3);
+        set.m_tradeType = c.tradeType;
+        set.m_tradeFieldIds = {2, 0, 99, 1, 0}; // 99 names no field any more
         const auto settings = set.GetTradingStyleSettings();
         EXPECT_EQ(settings.investment, 2500.0);
         EXPECT_EQ(settings.minimumCommission, 7.5);

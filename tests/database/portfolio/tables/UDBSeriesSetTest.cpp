@@ -20,10 +20,10 @@ using foundation::kPeriodDaily;
 
 TEST_F(SeriesTest, ValueTableNamesLayoutAndColumnsByFieldName)
 {
-    EXPECT_EQ(CUDBSeriesTable(&db, 3, 9).GetTableName(), "Data Series:3");
-    EXPECT_EQ(CUDBSeriesTable(&db, 0, 5).GetTableName(), "Group Series:5");
+    EXPECT_EQ(CUDBSeriesTable(&m_db, 3, 9).GetTableName(), "Data Series:3");
+    EXPECT_EQ(CUDBSeriesTable(&m_db, 0, 5).GetTableName(), "Group Series:5");
 
-    CUDBSeriesTable table(&db, 0, 5);
+    CUDBSeriesTable table(&m_db, 0, 5);
     ASSERT_TRUE(table.OpenOrCreate(true, 0));
     table.Close(); // the column operations open a closed table themselves
     EXPECT_TRUE(table.AddFieldColumn("Avg.Close", kFieldTypeValue));
@@ -33,16 +33,16 @@ TEST_F(SeriesTest, ValueTableNamesLayoutAndColumnsByFieldName)
     EXPECT_FALSE(table.AddFieldColumn("AVG.CLOSE", kFieldTypeValue)) << "the column exists";
     EXPECT_TRUE(table.HasField("avg.close"));
     EXPECT_FALSE(table.HasField("Odd"));
-    EXPECT_EQ(schemadump::DumpTable(db, "Group Series:5"), R"(Date DATETIME REAL
+    EXPECT_EQ(schemadump::DumpTable(m_db, "Group Series:5"), R"(Date DATETIME REAL
 Avg~Close DOUBLE
 Note VARCHAR(255)
 Signal DOUBLE
 index Date unique (Date)
 )");
 
-    db.Execute("INSERT INTO [Group Series:5] ([Date], [Note]) VALUES (?, ?)",
-               {DbValue(DateTime(2004, 1, 5)), DbValue("")});
-    CDaoRecordset raw(&db);
+    m_db.Execute("INSERT INTO [Group Series:5] ([Date], [Note]) VALUES (?, ?)",
+                 {DbValue(DateTime(2004, 1, 5)), DbValue("")});
+    CDaoRecordset raw(&m_db);
     raw.Open(kDaoReadOnly, "SELECT [Note], [Avg~Close] FROM [Group Series:5]");
     EXPECT_EQ(raw.GetFieldVariantByIndex(0).GetKind(), DbValue::Kind::Text) << "empty text is kept";
     EXPECT_TRUE(raw.GetFieldVariantByIndex(1).IsNull()) << "a missing value is a null";
@@ -50,13 +50,13 @@ index Date unique (Date)
 
     table.RenameColumn("Avg.Close", "Mean.Close");
     table.DeleteColumn("Note");
-    EXPECT_EQ(schemadump::DumpTable(db, "Group Series:5"), R"(Date DATETIME REAL
+    EXPECT_EQ(schemadump::DumpTable(m_db, "Group Series:5"), R"(Date DATETIME REAL
 Mean~Close DOUBLE
 Signal DOUBLE
 index Date unique (Date)
 )");
     EXPECT_THROW(table.DeleteColumn("Note"), CDaoException);
-    EXPECT_THROW(CUDBSeriesTable(&db, 44, 0).RenameColumn("A", "B"), CDaoException) << "no such table";
+    EXPECT_THROW(CUDBSeriesTable(&m_db, 44, 0).RenameColumn("A", "B"), CDaoException) << "no such table";
     EXPECT_EQ(MessageTexts(), "");
 }
 
@@ -65,23 +65,23 @@ index Date unique (Date)
 TEST_F(SeriesTest, SelectionByFieldName)
 {
     const long id = AddSeries(kPeriodDaily, {"High", "Low", "Avg~Close"});
-    CUDBSeriesSet set(&db, id, 0, 0);
+    CUDBSeriesSet set(&m_db, id, 0, 0);
     EXPECT_EQ(set.GetSelection(), "*");
     EXPECT_EQ(set.SelectColumn("[High]"), 0);
     EXPECT_EQ(set.SelectColumn("High"), 0) << "the same column, with or without brackets";
     EXPECT_EQ(set.SelectColumn("Low"), 1);
     EXPECT_EQ(set.SelectColumn("Avg.Close"), 2);
     EXPECT_EQ(set.GetSelection(), "[Date],[High],[Low],[Avg~Close]");
-    EXPECT_TRUE(set.m_bExplicitSelection);
+    EXPECT_TRUE(set.m_explicitSelection);
     EXPECT_TRUE(set.RenameSelectedColumn("[Avg.Close]", "Mean"));
     EXPECT_FALSE(set.RenameSelectedColumn("Volume", "V"));
     EXPECT_EQ(set.GetSelection(), "[Date],[High],[Low],[Mean]");
     EXPECT_EQ(set.SelectColumn("*"), -1);
     EXPECT_EQ(set.GetSelection(), "*");
     EXPECT_EQ(set.GetSelectedCount(), 0);
-    EXPECT_FALSE(set.m_bExplicitSelection);
+    EXPECT_FALSE(set.m_explicitSelection);
 
-    CUDBSeriesSet fresh(&db, id, 0, 0);
+    CUDBSeriesSet fresh(&m_db, id, 0, 0);
     EXPECT_EQ(fresh.GetRowCount(), 0);
     EXPECT_EQ(fresh.GetSelection(), "[Date]") << "counting narrows a fresh set's selection for good";
 }
@@ -95,15 +95,15 @@ TEST_F(SeriesTest, HostileFieldNamesStayNames)
 {
     Create<CUDBExchangesTable>();
     {
-        CUDBExchangesSet exchange(&db);
+        CUDBExchangesSet exchange(&m_db);
         exchange.Open();
         exchange.AddNew();
-        exchange.m_strName = "Exchange";
+        exchange.m_name = "Exchange";
         exchange.Update();
     }
     const auto exchangeNames = [&] {
         std::vector<std::string> names;
-        CDaoRecordset rows(&db);
+        CDaoRecordset rows(&m_db);
         rows.Open(kDaoReadOnly, "SELECT [Name] FROM " + kdb::Bracketed(tables::kExchanges));
         for (; !rows.IsEOF(); rows.MoveNext())
             names.push_back(rows.GetFieldVariantByIndex(0).AsText());
@@ -114,7 +114,7 @@ TEST_F(SeriesTest, HostileFieldNamesStayNames)
     const std::vector<DateTime> days = Days(DateTime(2004, 1, 5), 3);
 
     const auto readBack = [&](long id, const std::string& name) {
-        CUDBSeriesSet set(&db, id, 0, 0);
+        CUDBSeriesSet set(&m_db, id, 0, 0);
         EXPECT_EQ(set.SelectColumn(name), 0) << name;
         std::vector<double> read;
         if (set.OpenRange(0x1, days.front(), DateTime(), 0, 0) != CUDBSeriesSet::kOpened)
@@ -135,12 +135,12 @@ TEST_F(SeriesTest, HostileFieldNamesStayNames)
     for (const std::string name : accepted) {
         const long id = AddSeries(kPeriodDaily, {"Close"});
         AddRows(id, days, {"Close"});
-        CUDBSeriesTable table(&db, id, 0);
+        CUDBSeriesTable table(&m_db, id, 0);
         ASSERT_TRUE(table.AddFieldColumn(name, kFieldTypeValue)) << name;
 
-        CUDBSeriesSet out(&db, id, 0, 0);
+        CUDBSeriesSet out(&m_db, id, 0, 0);
         EXPECT_EQ(out.SelectColumn(name), 0);
-        out.m_bWritable = true;
+        out.m_writable = true;
         ASSERT_EQ(out.OpenLocked(0, 0), CUDBSeriesSet::kOpened) << name;
         for (double v : values) {
             out.Edit();
@@ -156,7 +156,7 @@ TEST_F(SeriesTest, HostileFieldNamesStayNames)
         EXPECT_THROW(table.RenameColumn(name, renamed), CDaoException) << "not a field name";
         const std::string renamedOk = "Neu " + name;
         table.RenameColumn(name, renamedOk);
-        CUDBSeriesSet selected(&db, id, 0, 0);
+        CUDBSeriesSet selected(&m_db, id, 0, 0);
         selected.SelectColumn("Close");
         selected.SelectColumn(name);
         EXPECT_TRUE(selected.RenameSelectedColumn(name, renamedOk));
@@ -184,8 +184,8 @@ TEST_F(SeriesTest, HostileFieldNamesStayNames)
     };
     const long id = AddSeries(kPeriodDaily, {"Close"});
     AddRows(id, days, {"Close"});
-    CUDBSeriesTable table(&db, id, 0);
-    const std::string layout = schemadump::DumpTable(db, table.GetTableName());
+    CUDBSeriesTable table(&m_db, id, 0);
+    const std::string layout = schemadump::DumpTable(m_db, table.GetTableName());
     for (const std::string name : refused) {
         EXPECT_FALSE(table.AddFieldColumn(name, kFieldTypeValue)) << name;
         try {
@@ -194,10 +194,10 @@ TEST_F(SeriesTest, HostileFieldNamesStayNames)
         } catch (const CDaoException& e) {
             EXPECT_EQ(e.GetErrorCode(), foundation::jet::kInvalidName) << name;
         }
-        EXPECT_EQ(schemadump::DumpTable(db, table.GetTableName()), layout) << name;
+        EXPECT_EQ(schemadump::DumpTable(m_db, table.GetTableName()), layout) << name;
 
         // A name that reaches a selection all the same stays inside its brackets and is refused.
-        CUDBSeriesSet set(&db, id, 0, 0);
+        CUDBSeriesSet set(&m_db, id, 0, 0);
         set.SelectColumn(name);
         EXPECT_NE(set.OpenLocked(0, 0), CUDBSeriesSet::kOpened) << name;
         EXPECT_EQ(exchangeNames(), exchanges) << name;
@@ -212,28 +212,28 @@ TEST_F(SeriesTest, OpensTakeTheReadLockAndGiveItBack)
 {
     const long id = AddSeries(kPeriodDaily);
     AddRows(id, Days(DateTime(2004, 1, 5), 3));
-    CUDBSeriesSet set(&db, id, 0, 0);
+    CUDBSeriesSet set(&m_db, id, 0, 0);
     EXPECT_EQ(set.GetPeriodFlags(), kPeriodDaily);
     EXPECT_EQ(set.OpenLocked(0, 5), CUDBSeriesSet::kOpened);
     EXPECT_TRUE(set.HoldsReadLock());
-    EXPECT_EQ(services.readers[id], 1);
-    EXPECT_EQ(services.openSeries[5], id) << "the owner task knows the series is open";
+    EXPECT_EQ(m_services.m_readers[id], 1);
+    EXPECT_EQ(m_services.m_openSeries[5], id) << "the owner task knows the series is open";
     EXPECT_EQ(set.OpenLocked(0, 5), CUDBSeriesSet::kOpened);
-    EXPECT_EQ(services.readers[id], 1) << "one lock per set";
+    EXPECT_EQ(m_services.m_readers[id], 1) << "one lock per set";
     set.Close();
-    EXPECT_EQ(services.readers[id], 0);
-    EXPECT_TRUE(services.openSeries.empty());
+    EXPECT_EQ(m_services.m_readers[id], 0);
+    EXPECT_TRUE(m_services.m_openSeries.empty());
 
     struct Case {
         int refuse;
         int expected;
     } cases[] = {{1, CUDBSeriesSet::kBusy}, {2, CUDBSeriesSet::kUnavailable}};
     for (const auto& c : cases) {
-        services.refuseRead = c.refuse;
+        m_services.m_refuseRead = c.refuse;
         EXPECT_EQ(set.OpenLocked(0, 0), c.expected);
         EXPECT_FALSE(set.IsOpen());
     }
-    services.refuseRead = 0;
+    m_services.m_refuseRead = 0;
 
     set.SelectColumn("Missing");
     EXPECT_EQ(set.OpenLocked(0, 0), CUDBSeriesSet::kUnavailable) << "a column the table lacks";
@@ -241,9 +241,9 @@ TEST_F(SeriesTest, OpensTakeTheReadLockAndGiveItBack)
     EXPECT_EQ(MessageTexts(), "") << "answered without a report";
 
     // A group's table is never opened for reading: its lock is refused.
-    CUDBSeriesTable group(&db, 0, 5);
+    CUDBSeriesTable group(&m_db, 0, 5);
     ASSERT_TRUE(group.OpenOrCreate(true, 0));
-    CUDBSeriesSet groupSet(&db, 0, 5, 0);
+    CUDBSeriesSet groupSet(&m_db, 0, 5, 0);
     EXPECT_EQ(groupSet.OpenLocked(0, 0), CUDBSeriesSet::kBusy);
     EXPECT_EQ(groupSet.OpenRange(0, DateTime(2004, 1, 5), DateTime(), 0, 0), CUDBSeriesSet::kBusy);
 }
@@ -254,7 +254,7 @@ TEST_F(SeriesTest, ValuesFromTheRecordAndFromTheCache)
 {
     const long id = AddSeries(kPeriodDaily, {"Open", "Avg~Close"});
     AddRows(id, Days(DateTime(2004, 1, 5), 2), {"Open", "Avg~Close"}, {1.5, kMissingValue});
-    CUDBSeriesSet set(&db, id, 0, 0);
+    CUDBSeriesSet set(&m_db, id, 0, 0);
     ASSERT_EQ(set.OpenLocked(0, 0), CUDBSeriesSet::kOpened);
     EXPECT_EQ(set.GetValueAt(1), 1.5);
     EXPECT_EQ(set.GetValueAt(2), 3.0);
@@ -281,9 +281,9 @@ TEST_F(SeriesTest, WritingValuesAndAddingDates)
 {
     const long id = AddSeries(kPeriodDaily, {"Close", "Out"});
     AddRows(id, Days(DateTime(2004, 1, 5), 3), {"Close"});
-    CUDBSeriesSet out(&db, id, 0, 0);
+    CUDBSeriesSet out(&m_db, id, 0, 0);
     out.SelectColumn("Out");
-    out.m_bWritable = true;
+    out.m_writable = true;
     ASSERT_EQ(out.OpenLocked(0, 0), CUDBSeriesSet::kOpened);
     for (double v : {10.0, kMissingValue, 30.0}) {
         out.Edit();
@@ -293,7 +293,7 @@ TEST_F(SeriesTest, WritingValuesAndAddingDates)
     }
     out.Close();
 
-    CUDBSeriesSet check(&db, id, 0, 0);
+    CUDBSeriesSet check(&m_db, id, 0, 0);
     check.SelectColumn("Out");
     ASSERT_EQ(check.OpenRange(CUDBSeriesSet::kCacheOption, DateTime(2004, 1, 5), DateTime(), 0, 0),
               CUDBSeriesSet::kOpened);
@@ -305,8 +305,8 @@ TEST_F(SeriesTest, WritingValuesAndAddingDates)
     // Values by field name go only to raw-data fields of the series.
     AddField(id, "Close", 0x1);
     AddField(id, "Out", 0x22);
-    CUDBSeriesSet byName(&db, id, 0, 0);
-    byName.m_bWritable = true;
+    CUDBSeriesSet byName(&m_db, id, 0, 0);
+    byName.m_writable = true;
     ASSERT_EQ(byName.OpenLocked(0, 0), CUDBSeriesSet::kOpened);
     byName.Edit();
     EXPECT_TRUE(byName.WriteValueToField("Close", 5.5));
@@ -316,7 +316,7 @@ TEST_F(SeriesTest, WritingValuesAndAddingDates)
     byName.Update();
     EXPECT_EQ(byName.GetValueByName("Close"), 5.5);
     byName.Close();
-    EXPECT_FALSE(CUDBSeriesSet(&db, 0, 4, 0).WriteValueToField("Close", 1.0)) << "a group's table";
+    EXPECT_FALSE(CUDBSeriesSet(&m_db, 0, 4, 0).WriteValueToField("Close", 1.0)) << "a group's table";
 
     EXPECT_FALSE(check.AddDate(DateTime(2004, 1, 6))) << "the date is there already";
     EXPECT_TRUE(check.AddDate(DateTime(2004, 1, 9, 16, 0, 0)));
@@ -324,13 +324,13 @@ TEST_F(SeriesTest, WritingValuesAndAddingDates)
     EXPECT_TRUE(check.HasDate(DateTime(2004, 1, 9, 16, 0, 0)));
     EXPECT_FALSE(check.HasDate(DateTime(2004, 1, 9)));
     EXPECT_FALSE(check.IsOpen());
-    EXPECT_FALSE(check.m_bWritable);
+    EXPECT_FALSE(check.m_writable);
 
-    CUDBDataSet data(&db);
+    CUDBDataSet data(&m_db);
     data.SetFilterId(CUDBDataSet::kDataId, id);
     data.Open();
-    EXPECT_EQ(Text(data.m_dtStartDate), "2004-01-05 00:00");
-    EXPECT_EQ(Text(data.m_dtEndDate), "2004-01-09 16:00") << "the series' date range follows";
+    EXPECT_EQ(Text(data.m_startDate), "2004-01-05 00:00");
+    EXPECT_EQ(Text(data.m_endDate), "2004-01-09 16:00") << "the series' date range follows";
     EXPECT_EQ(MessageTexts(), "");
 }
 
@@ -359,8 +359,8 @@ TEST_F(SeriesTest, DateQueriesAgreeCachedAndUncached)
         {"after the last row", DateTime(2004, 1, 20), 5, "2004-01-12 00:00", nullptr, false},
         {"before the first row", DateTime(2004, 1, 1), 0, nullptr, "2004-01-06 00:00", false},
     };
-    CUDBSeriesSet plain(&db, id, 0, 0);
-    CUDBSeriesSet cached(&db, id, 0, 0);
+    CUDBSeriesSet plain(&m_db, id, 0, 0);
+    CUDBSeriesSet cached(&m_db, id, 0, 0);
     ASSERT_EQ(cached.OpenRange(CUDBSeriesSet::kCacheOption, DateTime(2004, 1, 1), DateTime(), 0, 0),
               CUDBSeriesSet::kOpened);
     ASSERT_TRUE(cached.IsCached());
@@ -397,7 +397,7 @@ TEST_F(SeriesTest, DateAtIndexAndOffset)
     const long id = AddSeries(kPeriodDaily);
     AddRows(id, {DateTime(2004, 1, 5), DateTime(2004, 1, 6), DateTime(2004, 1, 7), DateTime(2004, 1, 12),
                  DateTime(2004, 1, 13)});
-    CUDBSeriesSet set(&db, id, 0, 0);
+    CUDBSeriesSet set(&m_db, id, 0, 0);
     struct Case {
         int index;
         DateTime anchor;
@@ -449,7 +449,7 @@ TEST_F(SeriesTest, DateRangeNarrowing)
 {
     const long id = AddSeries(kPeriodDaily);
     AddRows(id, Days(DateTime(2004, 1, 5), 10));
-    CUDBSeriesSet set(&db, id, 0, 0);
+    CUDBSeriesSet set(&m_db, id, 0, 0);
     struct Case {
         DateTime first, last;
         bool narrow;
@@ -477,62 +477,62 @@ protected:
     void SetUp() override
     {
         SeriesTest::SetUp();
-        id = AddSeries(kPeriodDaily);
-        AddRows(id, Days(DateTime(2004, 1, 5), 6));
-        db.UpdateSeriesDateRange(id, 0);
+        m_id = AddSeries(kPeriodDaily);
+        AddRows(m_id, Days(DateTime(2004, 1, 5), 6));
+        m_db.UpdateSeriesDateRange(m_id, 0);
         // Two fields computed on the series and one of raw data: the deletions mark the first
         // (the third has larger work pending).
-        AddField(id, "Avg", 0x22);
-        AddField(id, "Close", 0x1);
-        AddField(id, "Net", 0x26, 2688);
+        AddField(m_id, "Avg", 0x22);
+        AddField(m_id, "Close", 0x1);
+        AddField(m_id, "Net", 0x26, 2688);
     }
     int Rows()
     {
-        CUDBSeriesSet set(&db, id, 0, 0);
+        CUDBSeriesSet set(&m_db, m_id, 0, 0);
         return set.GetRowCount();
     }
     std::string Range()
     {
-        CUDBDataSet data(&db);
-        data.SetFilterId(CUDBDataSet::kDataId, id);
+        CUDBDataSet data(&m_db);
+        data.SetFilterId(CUDBDataSet::kDataId, m_id);
         data.Open();
-        return Text(data.m_dtStartDate) + " - " + Text(data.m_dtEndDate);
+        return Text(data.m_startDate) + " - " + Text(data.m_endDate);
     }
     std::vector<int> ProcessingTypes()
     {
         std::vector<int> types;
-        CDaoRecordset fields(&db);
+        CDaoRecordset fields(&m_db);
         fields.Open(kDaoReadOnly, "SELECT [Processing Type] FROM [Fields] ORDER BY [Field ID]");
         for (; !fields.IsEOF(); fields.MoveNext())
             types.push_back(static_cast<int>(fields.GetFieldVariantByIndex(0).AsInt()));
         return types;
     }
-    long id = 0;
+    long m_id = 0;
 };
 
 TEST_F(SeriesDeletion, DeletingDatesUpdatesRangeMarksAndNotifies)
 {
-    CUDBSeriesSet set(&db, id, 0, 0);
+    CUDBSeriesSet set(&m_db, m_id, 0, 0);
     EXPECT_TRUE(set.DeleteDates({}, 9));
-    EXPECT_EQ(services.progress[9], 1) << "an empty list only advances the owner";
-    EXPECT_TRUE(services.notifications.empty());
+    EXPECT_EQ(m_services.m_progress[9], 1) << "an empty list only advances the owner";
+    EXPECT_TRUE(m_services.m_notifications.empty());
 
     EXPECT_TRUE(set.DeleteDates({DateTime(2004, 1, 10), DateTime(2004, 1, 5)}, 9));
     EXPECT_EQ(Rows(), 4);
     EXPECT_EQ(Range(), "2004-01-06 00:00 - 2004-01-09 00:00");
-    ASSERT_EQ(services.notifications.size(), 1u);
-    EXPECT_EQ(services.notifications[0].flags, 0x40000u);
-    EXPECT_EQ(Text(services.notifications[0].first), "2004-01-05 00:00");
-    EXPECT_EQ(Text(services.notifications[0].last), "2004-01-10 00:00");
+    ASSERT_EQ(m_services.m_notifications.size(), 1u);
+    EXPECT_EQ(m_services.m_notifications[0].flags, 0x40000u);
+    EXPECT_EQ(Text(m_services.m_notifications[0].first), "2004-01-05 00:00");
+    EXPECT_EQ(Text(m_services.m_notifications[0].last), "2004-01-10 00:00");
     EXPECT_EQ(ProcessingTypes(), (std::vector<int>{1152, 0, 2688})) << "the computed field is recalculated";
-    EXPECT_EQ(services.taskKind, 22);
-    EXPECT_EQ(services.taskSteps, 7);
-    EXPECT_EQ(services.progress[77], 7);
-    EXPECT_EQ(services.completed[77], 1);
+    EXPECT_EQ(m_services.m_taskKind, 22);
+    EXPECT_EQ(m_services.m_taskSteps, 7);
+    EXPECT_EQ(m_services.m_progress[77], 7);
+    EXPECT_EQ(m_services.m_completed[77], 1);
 
     EXPECT_TRUE(set.DeleteDateRange(DateTime(2004, 1, 7), DateTime(2004, 1, 8), 0));
     EXPECT_EQ(Rows(), 2);
-    EXPECT_EQ(services.notifications.size(), 2u);
+    EXPECT_EQ(m_services.m_notifications.size(), 2u);
     EXPECT_FALSE(set.DeleteDateRange(DateTime(), DateTime(2004, 1, 8), 0));
     EXPECT_EQ(MessageTexts(), "");
 }
@@ -540,42 +540,42 @@ TEST_F(SeriesDeletion, DeletingDatesUpdatesRangeMarksAndNotifies)
 TEST_F(SeriesDeletion, AFailedDeletionDeletesNothing)
 {
     // The third date's statement fails: the two before it must come back.
-    schemadump::Exec(db, "CREATE TRIGGER refuse BEFORE DELETE ON \"Data Series:" + std::to_string(id) +
-                             "\" WHEN old.\"Date\" = " + std::to_string(DateTime(2004, 1, 9).Value()) +
-                             " BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    CUDBSeriesSet set(&db, id, 0, 0);
+    schemadump::Exec(m_db, "CREATE TRIGGER refuse BEFORE DELETE ON \"Data Series:" + std::to_string(m_id) +
+                               "\" WHEN old.\"Date\" = " + std::to_string(DateTime(2004, 1, 9).Value()) +
+                               " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    CUDBSeriesSet set(&m_db, m_id, 0, 0);
     EXPECT_FALSE(set.DeleteDates({DateTime(2004, 1, 5), DateTime(2004, 1, 6), DateTime(2004, 1, 9)}, 9));
     EXPECT_EQ(Rows(), 6);
     EXPECT_EQ(Range(), "2004-01-05 00:00 - 2004-01-10 00:00");
-    EXPECT_TRUE(services.notifications.empty());
+    EXPECT_TRUE(m_services.m_notifications.empty());
     EXPECT_EQ(ProcessingTypes(), (std::vector<int>{0, 0, 2688}));
-    EXPECT_EQ(services.completed[77], 2) << "the task ends as failed";
+    EXPECT_EQ(m_services.m_completed[77], 2) << "the task ends as failed";
     EXPECT_NE(MessageTexts(), "") << "the failure is reported";
-    EXPECT_EQ(services.writers[id], 0);
-    EXPECT_TRUE(db.GetTransactionOwners().empty());
+    EXPECT_EQ(m_services.m_writers[m_id], 0);
+    EXPECT_TRUE(m_db.GetTransactionOwners().empty());
 
     // Inside a caller's transaction only this deletion's part goes back.
     foundation::App().ClearMessages();
-    db.BeginTrans("outer");
-    db.Execute("DELETE FROM [Data Series:" + std::to_string(id) + "] WHERE [Date] = ?",
-               {DbValue(DateTime(2004, 1, 10))});
+    m_db.BeginTrans("outer");
+    m_db.Execute("DELETE FROM [Data Series:" + std::to_string(m_id) + "] WHERE [Date] = ?",
+                 {DbValue(DateTime(2004, 1, 10))});
     EXPECT_FALSE(set.DeleteDates({DateTime(2004, 1, 5), DateTime(2004, 1, 9)}, 0));
-    db.CommitTrans("outer");
+    m_db.CommitTrans("outer");
     EXPECT_EQ(Rows(), 5);
 }
 
 TEST_F(SeriesDeletion, ARefusedWriteLockDeletesNothing)
 {
-    CUDBSeriesSet reader(&db, id, 0, 0);
+    CUDBSeriesSet reader(&m_db, m_id, 0, 0);
     ASSERT_EQ(reader.OpenLocked(0, 0), CUDBSeriesSet::kOpened);
-    CUDBSeriesSet set(&db, id, 0, 0);
+    CUDBSeriesSet set(&m_db, m_id, 0, 0);
     EXPECT_FALSE(set.DeleteDates({DateTime(2004, 1, 5)}, 9)) << "a reader holds the series";
-    EXPECT_EQ(services.completed[77], 2);
+    EXPECT_EQ(m_services.m_completed[77], 2);
     reader.Close();
-    services.refuseWrite = true;
+    m_services.m_refuseWrite = true;
     EXPECT_FALSE(set.DeleteDateRange(DateTime(2004, 1, 5), DateTime(2004, 1, 8), 9));
     EXPECT_EQ(Rows(), 6);
-    EXPECT_TRUE(services.notifications.empty());
+    EXPECT_TRUE(m_services.m_notifications.empty());
 }
 
 } // namespace

@@ -40,7 +40,7 @@ class UDBSettings : public PortfolioTest {};
 TEST_F(UDBSettings, ValuesAreStoredReplacedAndRemoved)
 {
     Create<CUDBSettingsTable>();
-    CUDBSettingsSet set(&db);
+    CUDBSettingsSet set(&m_db);
     EXPECT_EQ(set.GetValue("Version", "none"), "none");
     set.SetValue("Version", "83");
     set.SetValue("Quote\" Key", "a \"quoted\" value");
@@ -52,23 +52,23 @@ TEST_F(UDBSettings, ValuesAreStoredReplacedAndRemoved)
     set.SetValue("Version", "");
     EXPECT_EQ(set.GetValue("Version", "none"), "none");
     set.SetValue("Missing", "");
-    db.Execute("INSERT INTO [UDB Settings] ([Key], [Value]) VALUES (?, ?)", {foundation::DbValue("Empty"), ""});
+    m_db.Execute("INSERT INTO [UDB Settings] ([Key], [Value]) VALUES (?, ?)", {foundation::DbValue("Empty"), ""});
     EXPECT_EQ(set.GetValue("Empty", "default"), "");
 
-    EXPECT_EQ(db.GetSetting("Quote\" Key", "x"), "a \"quoted\" value");
-    db.SetSetting("Remind Compact Last Date", "1234.5");
-    EXPECT_EQ(db.GetSetting("Remind Compact Last Date", ""), "1234.5");
+    EXPECT_EQ(m_db.GetSetting("Quote\" Key", "x"), "a \"quoted\" value");
+    m_db.SetSetting("Remind Compact Last Date", "1234.5");
+    EXPECT_EQ(m_db.GetSetting("Remind Compact Last Date", ""), "1234.5");
     EXPECT_EQ(MessageTexts(), "");
 }
 
 TEST_F(UDBSettings, WithoutTheTableOrTheFile)
 {
-    EXPECT_EQ(db.GetSetting("Version", "dflt"), "dflt");
+    EXPECT_EQ(m_db.GetSetting("Version", "dflt"), "dflt");
     EXPECT_NE(MessageTexts(), "") << "a missing table is reported";
     foundation::App().ClearMessages();
-    db.Close();
-    EXPECT_EQ(db.GetSetting("Version", "dflt"), "dflt");
-    db.SetSetting("Version", "1");
+    m_db.Close();
+    EXPECT_EQ(m_db.GetSetting("Version", "dflt"), "dflt");
+    m_db.SetSetting("Version", "1");
     EXPECT_EQ(MessageTexts(), "");
 }
 
@@ -76,7 +76,7 @@ TEST_F(UDBSettings, OneRowPerStatisticAndPerServiceDate)
 {
     Create<CUDBSigAnalSettingsTable>();
     Create<CUDBServiceDatesTable>();
-    CUDBSigAnalSettingsSet sigAnal(&db);
+    CUDBSigAnalSettingsSet sigAnal(&m_db);
     sigAnal.Open();
     sigAnal.AddSetting(0, "Net Profit", 1);
     sigAnal.AddSetting(1, "Trades", 0);
@@ -85,15 +85,15 @@ TEST_F(UDBSettings, OneRowPerStatisticAndPerServiceDate)
     sigAnal.SetSortOrder(CUDBSigAnalSettingsSet::kOrder, true);
     sigAnal.Open();
     ASSERT_FALSE(sigAnal.IsEOF());
-    EXPECT_EQ(sigAnal.m_strName, "Trades");
+    EXPECT_EQ(sigAnal.m_name, "Trades");
 
-    CUDBServiceDatesSet dates(&db);
+    CUDBServiceDatesSet dates(&m_db);
     dates.Open();
     auto add = [&](std::int32_t dataId, short type) {
         dates.AddNew();
-        dates.m_lDataId = dataId;
-        dates.m_nType = type;
-        dates.m_dtDateTime = foundation::DateTime(2006, 1, 2);
+        dates.m_dataId = dataId;
+        dates.m_type = type;
+        dates.m_dateTime = foundation::DateTime(2006, 1, 2);
         dates.Update();
     };
     add(1, 0);

@@ -25,10 +25,10 @@ std::string Written(const CUDBTradingStyleData& style, CUDBDatabase* db = nullpt
 TEST(TradingStyleText, ResetDefaultsWriteOnlyTheirLines)
 {
     CUDBTradingStyleData style;
-    style.m_strName = "Plain";
-    style.m_lFlags |= kMarketDefaultStyle | kBuiltInDefaultStyle; // bookkeeping is not written
+    style.m_name = "Plain";
+    style.m_flags |= kMarketDefaultStyle | kBuiltInDefaultStyle;  // bookkeeping is not written
     style.m_enterEnd = DateTime(10.0 / 24);                       // without a start time there is no window
-    style.m_nStoredMarketType = kMarketFutures;
+    style.m_storedMarketType = kMarketFutures;
     EXPECT_EQ(Written(style), R"(STYLE: Plain
  VQ_MARKETTYPE: 5
  VQ_INVESTMENT: 10000
@@ -51,7 +51,7 @@ TEST(TradingStyleText, DefaultsCarryTheirListsAndFitnessBounds)
 {
     CUDBTradingStyleData style;
     style.SetDefaults();
-    style.m_strName = "D";
+    style.m_name = "D";
     const std::string text = Written(style);
     const std::string expectedTail = R"( VQ_FITNESSFLAGS: 1
  VQ_FITNESSMINIMUM: 0,25
@@ -104,33 +104,33 @@ TEST_F(TradingStyleTextDb, AFullStyleReadsBackAsItWasWritten)
 {
     CUDBTradingStyleData base;
     base.SetDefaults();
-    base.m_strName = "Trading Style for Base";
-    base.m_lParentFieldId = 12;
-    ASSERT_TRUE(db.SaveTradingStyle(base, false));
+    base.m_name = "Trading Style for Base";
+    base.m_parentFieldId = 12;
+    ASSERT_TRUE(m_db.SaveTradingStyle(base, false));
 
     CUDBTradingStyleData style;
     style.SetDefaultsForMarketType(kMarketForexSpot);
-    style.m_strName = "Trading Style for X";
-    style.m_lParentFieldId = 57;
-    style.m_lBaseTradingStyleId = base.m_lTradingStyleId;
-    style.m_dCommissionPercent = 0.125;
-    style.m_dSlippage = 2;
-    style.m_dLimit = -0.25;
-    style.m_lFlags = 0x80000 | kLimitOrders | kTrailingStopLoss | kFixedStopLength | kTradeLong | kSizingFixedLots;
-    style.m_nMaximumLeverage = 50;
+    style.m_name = "Trading Style for X";
+    style.m_parentFieldId = 57;
+    style.m_baseTradingStyleId = base.m_tradingStyleId;
+    style.m_commissionPercent = 0.125;
+    style.m_slippage = 2;
+    style.m_limit = -0.25;
+    style.m_flags = 0x80000 | kLimitOrders | kTrailingStopLoss | kFixedStopLength | kTradeLong | kSizingFixedLots;
+    style.m_maximumLeverage = 50;
     style.m_enterStart = DateTime(9.5 / 24);
     style.m_enterEnd = DateTime(11.0 / 24);
     style.m_exitTime = DateTime((15 * 60 + 55) / 1440.0);
-    style.m_lOptimizationFlags = 0x2 | 0x8 | 0x80 | kOptEnterStart | kOptExitTime;
-    style.m_dLimitOptMin = 1;
-    style.m_dLimitOptMax = 5;
-    style.m_lFitnessFlags = 240;
-    style.m_dFitnessMin = {foundation::kMissingValue, 3, foundation::kMissingValue, 0.5};
+    style.m_optimizationFlags = 0x2 | 0x8 | 0x80 | kOptEnterStart | kOptExitTime;
+    style.m_limitOptMin = 1;
+    style.m_limitOptMax = 5;
+    style.m_fitnessFlags = 240;
+    style.m_fitnessMin = {foundation::kMissingValue, 3, foundation::kMissingValue, 0.5};
     style.AddFitnessEntry(2, 1.5, 4);
     style.AddFitnessEntry(5, -0.25, 1);
     style.AddTradingField(kTradingValue, 0, "IBM:Close", 0);
 
-    const std::string text = Written(style, &db);
+    const std::string text = Written(style, &m_db);
     for (const char* line : {"STYLE: Trading Style for X (57)\n", " VQ_MAXLEVERAGE: 50\n", " VQ_COM_PERCENT: 0.125\n",
                              " VQ_LIMIT: -0.25\n", " VQ_IENTER_START: 9:30:00\n", " VQ_IENTER_END: 11:0:00\n",
                              " VQ_IEXIT_TIME: 15:55:00\n", " VQ_BASESTYLE: Trading Style for Base (12)\n",
@@ -149,10 +149,10 @@ TEST_F(TradingStyleTextDb, AFullStyleReadsBackAsItWasWritten)
     bool converted = true;
     EXPECT_TRUE(read.ReadText(in, converted));
     EXPECT_FALSE(converted);
-    EXPECT_EQ(read.m_strName, "Trading Style for X (57)");
-    EXPECT_EQ(read.m_strNameAsRead, "Trading Style for X (57)");
-    EXPECT_EQ(read.m_strBaseStyleNameAsRead, "Trading Style for Base (12)");
-    EXPECT_EQ(read.m_nStoredMarketType, kMarketForexSpot);
+    EXPECT_EQ(read.m_name, "Trading Style for X (57)");
+    EXPECT_EQ(read.m_nameAsRead, "Trading Style for X (57)");
+    EXPECT_EQ(read.m_baseStyleNameAsRead, "Trading Style for Base (12)");
+    EXPECT_EQ(read.m_storedMarketType, kMarketForexSpot);
     EXPECT_TRUE(read.IsSameAs(style));
     EXPECT_TRUE(read.IsSameFitness(style));
     EXPECT_EQ(read.m_tradingFields[kTradingValue].size(), 2u);
@@ -175,24 +175,24 @@ TEST(TradingStyleText, ZeroOffsetsReadBackAsZero)
     for (const Case& c : {Case{"limit", 0, 5, 10, 10}, Case{"stop", 0.5, 0, 10, 10}, Case{"profit stop", 0.5, 5, 0, 10},
                           Case{"stop length", 0.5, 5, 10, 0}, Case{"all", 0, 0, 0, 0}}) {
         CUDBTradingStyleData style;
-        style.m_strName = "Zero";
-        style.m_lFlags = kLimitOrders | kProfitStop | kFixedStopLoss | kFixedStopLength | kTradeLong;
-        style.m_dCommissionMinimum = 0;
-        style.m_dLotSize = 1;
-        style.m_dLimit = c.limit;
-        style.m_dStop = c.stop;
-        style.m_dStopProfit = c.stopProfit;
-        style.m_nStopLength = c.stopLength;
+        style.m_name = "Zero";
+        style.m_flags = kLimitOrders | kProfitStop | kFixedStopLoss | kFixedStopLength | kTradeLong;
+        style.m_commissionMinimum = 0;
+        style.m_lotSize = 1;
+        style.m_limit = c.limit;
+        style.m_stop = c.stop;
+        style.m_stopProfit = c.stopProfit;
+        style.m_stopLength = c.stopLength;
 
         std::istringstream in(Written(style));
         CUDBTradingStyleData read;
         bool converted = true;
         EXPECT_TRUE(read.ReadText(in, converted)) << c.what;
         EXPECT_FALSE(converted) << c.what;
-        EXPECT_EQ(read.m_dLimit, c.limit) << c.what;
-        EXPECT_EQ(read.m_dStop, c.stop) << c.what;
-        EXPECT_EQ(read.m_dStopProfit, c.stopProfit) << c.what;
-        EXPECT_EQ(read.m_nStopLength, c.stopLength) << c.what;
+        EXPECT_EQ(read.m_limit, c.limit) << c.what;
+        EXPECT_EQ(read.m_stop, c.stop) << c.what;
+        EXPECT_EQ(read.m_stopProfit, c.stopProfit) << c.what;
+        EXPECT_EQ(read.m_stopLength, c.stopLength) << c.what;
         EXPECT_TRUE(read.IsSameAs(style)) << c.what;
     }
 }
@@ -200,22 +200,22 @@ TEST(TradingStyleText, ZeroOffsetsReadBackAsZero)
 TEST(TradingStyleText, ReadingKeepsWhatTheTextLeavesOut)
 {
     CUDBTradingStyleData style;
-    style.m_dCommissionMinimum = 7;
-    style.m_dCommissionPercent = 1;
+    style.m_commissionMinimum = 7;
+    style.m_commissionPercent = 1;
     std::istringstream in("STYLE: Lean\r\n VQ_LOTSIZE: 100\n VQ_FITNESSMINIMUM: 7,3\n VQ_FITNESSMAXIMUM: 2,9\n"
                           " VQ_UNKNOWN: 4\n VQ_INVESTMENT: abc\n END OF STYLE\n");
     bool converted = true;
     EXPECT_TRUE(style.ReadText(in, converted));
     EXPECT_FALSE(converted);
-    EXPECT_EQ(style.m_strName, "Lean");
-    EXPECT_EQ(style.m_dLimit, 0.5);
-    EXPECT_EQ(style.m_dCommissionMinimum, 0.0);
-    EXPECT_EQ(style.m_dCommissionPercent, 0.0);
-    EXPECT_EQ(style.m_lFitnessFlags, 240);
-    EXPECT_EQ(style.m_dInvestment, 0.0);
-    EXPECT_EQ(style.m_dLotSize, 100.0);
-    EXPECT_TRUE(foundation::IsMissing(style.m_dFitnessMin[3]));
-    EXPECT_EQ(style.m_dFitnessMax[2], 9.0);
+    EXPECT_EQ(style.m_name, "Lean");
+    EXPECT_EQ(style.m_limit, 0.5);
+    EXPECT_EQ(style.m_commissionMinimum, 0.0);
+    EXPECT_EQ(style.m_commissionPercent, 0.0);
+    EXPECT_EQ(style.m_fitnessFlags, 240);
+    EXPECT_EQ(style.m_investment, 0.0);
+    EXPECT_EQ(style.m_lotSize, 100.0);
+    EXPECT_TRUE(foundation::IsMissing(style.m_fitnessMin[3]));
+    EXPECT_EQ(style.m_fitnessMax[2], 9.0);
 }
 
 TEST(TradingStyleText, AListKindOutsideTheSevenFailsAndItsEmptyLineEndsTheBlock)
@@ -225,7 +225,7 @@ TEST(TradingStyleText, AListKindOutsideTheSevenFailsAndItsEmptyLineEndsTheBlock)
                           " VQF_TYPE: 1\n VQF_NAME: Y\n VQ_FLAGS: 3\n\n END OF STYLE\n");
     bool converted = false;
     EXPECT_FALSE(style.ReadText(in, converted));
-    EXPECT_EQ(style.m_dInvestment, 10000.0) << "the block ended before this line";
+    EXPECT_EQ(style.m_investment, 10000.0) << "the block ended before this line";
     std::string rest;
     std::getline(in, rest);
     EXPECT_EQ(rest, " VQ_INVESTMENT: 5");
@@ -248,15 +248,15 @@ TEST(TradingStyleText, TheOlderLayoutIsConverted)
     for (const Case& c : {Case{"16", 0x10, 5000, 0, 1}, Case{"32", 0x20, 5000, 0, 1}, Case{"262144", 0, 100, 5000, 0},
                           Case{"48", 0x30, 7, 5000, 1}}) {
         CUDBTradingStyleData style;
-        style.m_dPositionSize = 7;
+        style.m_positionSize = 7;
         std::istringstream in("STYLE: Old\n VQ_INVESTMENT: 5000\n VQ_FLAGS: " + c.flags + "\n END OF STYLE\n");
         bool converted = false;
         EXPECT_TRUE(style.ReadText(in, converted));
         EXPECT_TRUE(converted);
-        EXPECT_EQ(style.m_lFlags, c.expectedFlags) << c.flags;
-        EXPECT_EQ(style.m_dPositionSize, c.positionSize) << c.flags;
-        EXPECT_EQ(style.m_dInvestment, c.investment) << c.flags;
-        EXPECT_EQ(style.m_dLotSize, c.lotSize) << c.flags;
+        EXPECT_EQ(style.m_flags, c.expectedFlags) << c.flags;
+        EXPECT_EQ(style.m_positionSize, c.positionSize) << c.flags;
+        EXPECT_EQ(style.m_investment, c.investment) << c.flags;
+        EXPECT_EQ(style.m_lotSize, c.lotSize) << c.flags;
     }
 }
 
@@ -273,15 +273,15 @@ TEST(TradingStyleText, UsageLineNamesTheStyleOrTheChildStyle)
           Case{5, "", 0, ""}, Case{5, "Swing", 0, " TU_STYLE: Swing\n\n"},
           Case{9, "Analysis Style for Q", 57, " TU_STYLE: Analysis Style for Q (57)\n\n"}}) {
         CUDBTradingStyleData style;
-        style.m_lTradingStyleId = c.id;
-        style.m_strName = c.name;
-        style.m_lParentFieldId = c.parent;
+        style.m_tradingStyleId = c.id;
+        style.m_name = c.name;
+        style.m_parentFieldId = c.parent;
         std::ostringstream out;
         style.WriteUsageStyleText(out, false);
         EXPECT_EQ(out.str(), c.expected) << c.id;
     }
     CUDBTradingStyleData dated;
-    dated.m_strName = "Swing";
+    dated.m_name = "Swing";
     dated.m_usageDates.Set(DateTime(2004, 3, 1), DateTime(2005, 5, 31), 0, 0);
     std::ostringstream out;
     dated.WriteUsageStyleText(out, true);

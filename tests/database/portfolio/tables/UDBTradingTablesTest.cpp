@@ -64,15 +64,15 @@ class TradingTables : public PortfolioTest {};
 TEST_F(TradingTables, AFailedUsageStepDoesNotStopTheLaterOnes)
 {
     // Two rows that the unique index cannot hold: its step fails, the columns still arrive.
-    schemadump::CreateFromDump(db, "Trading Usage", LayoutAt(kTradingUsage, 34));
+    schemadump::CreateFromDump(m_db, "Trading Usage", LayoutAt(kTradingUsage, 34));
     for (int i = 0; i < 2; ++i)
-        db.Execute("INSERT INTO [Trading Usage] ([Data ID], [Group ID], [Field ID], [Type]) VALUES (1, 0, 0, 2)");
-    CUDBTradingUsageTable table(&db);
+        m_db.Execute("INSERT INTO [Trading Usage] ([Data ID], [Group ID], [Field ID], [Type]) VALUES (1, 0, 0, 2)");
+    CUDBTradingUsageTable table(&m_db);
     EXPECT_FALSE(table.OpenOrCreate(true, 34));
     EXPECT_EQ(table.GetState(), CKDBTable::kFailed);
     table.Close();
     EXPECT_NE(MessageTexts(), "");
-    const std::string dump = schemadump::DumpTable(db, "Trading Usage");
+    const std::string dump = schemadump::DumpTable(m_db, "Trading Usage");
     EXPECT_NE(dump.find("Start Offset Units SMALLINT"), std::string::npos);
     EXPECT_NE(dump.find("Flags INTEGER"), std::string::npos);
     EXPECT_EQ(dump.find("index Data ID_4"), std::string::npos);
@@ -87,68 +87,68 @@ TEST_F(TradingTables, RowsStoreTheirEntries)
     Create<CUDBTradingUsageTable>();
 
     CUDBTradingFieldData price{12, "IBM:Open", -1};
-    CUDBTradingFieldsSet fields(&db);
+    CUDBTradingFieldsSet fields(&m_db);
     fields.Open();
     fields.AddNew();
-    fields.m_nTradingStyleId = 4;
-    fields.m_nType = 6;
-    fields.m_nOrder = 1;
+    fields.m_tradingStyleId = 4;
+    fields.m_type = 6;
+    fields.m_order = 1;
     fields.StoreData(price);
     fields.Update();
     fields.Close();
 
-    CUDBTradingFitnessSet fitness(&db);
+    CUDBTradingFitnessSet fitness(&m_db);
     fitness.Open();
     fitness.AddNew();
-    fitness.m_nTradingStyleId = 4;
+    fitness.m_tradingStyleId = 4;
     fitness.StoreData({3, 0.25, 2});
     fitness.Update();
     fitness.Close();
 
     CUDBTradingUsageDateInfo dates;
     dates.Set(DateTime(2004, 3, 1, 10, 30, 0), DateTime(2005, 5, 31), 3, CUDBTradingUsageDateInfo::kMonths);
-    CUDBTradingUsageSet usage(&db);
+    CUDBTradingUsageSet usage(&m_db);
     usage.Open();
     usage.AddNew();
-    usage.m_nDataId = 7;
+    usage.m_dataId = 7;
     usage.StoreFromTradingStyle(4, 0x30, &dates);
     usage.Update();
     usage.AddNew(); // the defaults: zero dates
-    usage.m_nDataId = 8;
+    usage.m_dataId = 8;
     usage.StoreFromTradingStyle(5, 0x1, nullptr);
     usage.Update();
     usage.Close();
 
-    CUDBTradingFieldsSet readFields(&db);
+    CUDBTradingFieldsSet readFields(&m_db);
     readFields.SetFilterId(CUDBTradingFieldsSet::kTradingStyleId, 4);
     readFields.Open();
     ASSERT_FALSE(readFields.IsEOF());
-    EXPECT_EQ(readFields.m_nType, 6);
-    EXPECT_EQ((CUDBTradingFieldData{readFields.m_nFieldId, readFields.m_strFieldName, readFields.m_nOffset}), price);
+    EXPECT_EQ(readFields.m_type, 6);
+    EXPECT_EQ((CUDBTradingFieldData{readFields.m_fieldId, readFields.m_fieldName, readFields.m_offset}), price);
 
-    CUDBTradingFitnessSet readFitness(&db);
+    CUDBTradingFitnessSet readFitness(&m_db);
     readFitness.Open();
     ASSERT_FALSE(readFitness.IsEOF());
-    EXPECT_EQ((CUDBTradingFitnessData{readFitness.m_nType, readFitness.m_dThreshold, readFitness.m_nWeight}),
+    EXPECT_EQ((CUDBTradingFitnessData{readFitness.m_type, readFitness.m_threshold, readFitness.m_weight}),
               (CUDBTradingFitnessData{3, 0.25, 2}));
 
-    CUDBTradingUsageSet readUsage(&db);
+    CUDBTradingUsageSet readUsage(&m_db);
     readUsage.SetSortOrder(CUDBTradingUsageSet::kDataId);
     readUsage.Open();
     ASSERT_FALSE(readUsage.IsEOF());
     EXPECT_TRUE(readUsage.GetDateInfo().IsEqual(dates));
-    EXPECT_EQ(readUsage.m_nTradingStyleId, 4);
-    EXPECT_EQ(readUsage.m_nFlags, 0x30);
-    CUDBTradingUsageSet copy(&db);
+    EXPECT_EQ(readUsage.m_tradingStyleId, 4);
+    EXPECT_EQ(readUsage.m_flags, 0x30);
+    CUDBTradingUsageSet copy(&m_db);
     copy.CopyValues(readUsage);
-    EXPECT_EQ(copy.m_nDataId, 7);
+    EXPECT_EQ(copy.m_dataId, 7);
     EXPECT_TRUE(copy.GetDateInfo().IsEqual(dates));
     readUsage.MoveNext();
     ASSERT_FALSE(readUsage.IsEOF());
     CUDBTradingUsageDateInfo cleared;
     cleared.Clear();
     EXPECT_TRUE(readUsage.GetDateInfo().IsEqual(cleared));
-    EXPECT_EQ(readUsage.m_nFlags, 0x1);
+    EXPECT_EQ(readUsage.m_flags, 0x1);
     EXPECT_EQ(MessageTexts(), "");
 }
 
@@ -195,8 +195,8 @@ TEST(TradingText, WritersAndReaders)
     std::istringstream fieldLines(" VQF_NAME: IBM:Open\r\n VQF_OFFSET: 1\r\n\r\n VQF_NAME: Next\n");
     CUDBTradingFieldData field;
     EXPECT_TRUE(field.ReadText(fieldLines));
-    EXPECT_EQ(field.m_strFieldName, "IBM:Open");
-    EXPECT_EQ(field.m_nOffset, 1);
+    EXPECT_EQ(field.m_fieldName, "IBM:Open");
+    EXPECT_EQ(field.m_offset, 1);
     std::string rest;
     std::getline(fieldLines, rest);
     EXPECT_EQ(rest, " VQF_NAME: Next");
@@ -210,12 +210,12 @@ TEST(TradingText, WritersAndReaders)
     std::istringstream odd(" FIT_THRESHOLD: 1.5\n VQF_NAME: Close\nFIT_WEIGHT\n FIT_WEIGHT: 4\n");
     CUDBTradingFitnessData read;
     EXPECT_FALSE(read.ReadText(odd));
-    EXPECT_EQ(read.m_dThreshold, 1.5);
-    EXPECT_EQ(read.m_nWeight, 4);
+    EXPECT_EQ(read.m_threshold, 1.5);
+    EXPECT_EQ(read.m_weight, 4);
     std::istringstream oddField(" VQF_NAME: Low\n FIT_TYPE: 2\n");
     CUDBTradingFieldData low;
     EXPECT_FALSE(low.ReadText(oddField));
-    EXPECT_EQ(low.m_strFieldName, "Low");
+    EXPECT_EQ(low.m_fieldName, "Low");
 }
 
 TEST(TradingText, UsageDateLines)
@@ -298,7 +298,7 @@ TEST(TradingUsageDates, CopyCompareClear)
     b.Clear();
     EXPECT_EQ(b.m_startDate.Value(), 0.0);
     EXPECT_TRUE(b.m_startDate.IsValid());
-    EXPECT_EQ(b.m_nStartOffsetUnits, 0);
+    EXPECT_EQ(b.m_startOffsetUnits, 0);
 
     CUDBTradingFieldsList list{{1, "Open", 0}};
     CUDBTradingFieldsList other{{2, "High", 1}, {3, "Low", -1}};
