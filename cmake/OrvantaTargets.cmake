@@ -21,11 +21,21 @@ function(orvanta_glob_sources out)
 endfunction()
 
 # orvanta_library(<target> [DEPS <libs>...])
-# A static library of every .cpp in the calling folder and its subfolders, with the project root
-# on the include path.
+# A static library of every .cpp in the calling folder and its subfolders (a program's main.cpp
+# aside), with the project root on the include path.
 function(orvanta_library target)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     orvanta_glob_sources(_sources *.cpp *.h)
+    list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
+    set(_compiled ${_sources})
+    list(FILTER _compiled INCLUDE REGEX "\\.cpp$")
+    if(NOT _compiled)
+        # A folder that holds no code yet still links as a dependency.
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+        return()
+    endif()
     add_library(${target} STATIC ${_sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
@@ -38,6 +48,9 @@ endfunction()
 function(orvanta_test name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     orvanta_glob_sources(_sources *.cpp)
+    if(NOT _sources)
+        return()
+    endif()
     add_executable(${name} ${_sources})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_include_directories(${name} PRIVATE
