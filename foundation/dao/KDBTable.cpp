@@ -70,13 +70,31 @@ bool CKDBTable::OpenOrCreate(bool create, int storedVersion)
         }
     }
 
-    if (!attempted && m_tableState != kFailed && storedVersion != 0)
-        Upgrade(storedVersion);
+    if (!attempted && m_tableState != kFailed && storedVersion != 0) {
+        // Each step's columns and indexes are made in their own statements and the version is
+        // stamped only after the whole conversion: a conversion that was interrupted runs again
+        // over what it had already made, which then counts as made.
+        m_upgrading = true;
+        try {
+            Upgrade(storedVersion);
+        } catch (...) {
+            m_upgrading = false;
+            throw;
+        }
+        m_upgrading = false;
+    }
     return m_tableState == kOpen;
+}
+
+bool CKDBTable::AddedBefore(const std::string& name)
+{
+    return m_upgrading && foundation::GuardedOr(false, [&] { return HasField(StripColumnBrackets(name)); });
 }
 
 bool CKDBTable::AddField(const std::string& name, short type, long size, long attributes)
 {
+    if (AddedBefore(name))
+        return true;
     bool rebuild = false;
     try {
         CreateField(name, type, size, attributes, false);
@@ -132,6 +150,8 @@ bool CKDBTable::RebuildTable()
 
 bool CKDBTable::AddMemoField(const std::string& name)
 {
+    if (AddedBefore(name))
+        return true;
     CDaoFieldInfo info;
     info.name = StripColumnBrackets(name);
     info.type = kColumnMemo;
@@ -158,7 +178,12 @@ void CKDBTable::CreateIndexOn(const std::string& indexName, std::initializer_lis
     info.unique = primary;
     info.ignoreNulls = ignoreNulls;
     info.required = required;
-    CreateIndex(info);
+    try {
+        CreateIndex(info);
+    } catch (const CDaoException& e) {
+        if (!(m_upgrading && e.HasErrorInfo() && e.GetErrorCode() == foundation::jet::kIndexExists))
+            throw;
+    }
 }
 
 void CKDBTable::CreateSingleColumnIndex(const std::string& column, bool primary, bool ignoreNulls)
@@ -178,16 +203,33 @@ void CKDBTable::CreateFourColumnIndex(const std::string& column1, const std::str
     CreateIndexOn(StripColumnBrackets(column1) + "_4", {column1, column2, column3, column4}, primary, false, true);
 }
 
+bool CKDBTable::DropIndexForRecreate(const std::string& indexName)
+{
+    // An index that is already gone (never made, or dropped by a conversion killed before it made
+    // the new one) is made all the same: stopping would leave the table without its key for good.
+    try {
+        DeleteIndex(indexName);
+        return true;
+    } catch (const CDaoException& e) {
+        if (e.HasErrorInfo() && e.GetErrorCode() == foundation::jet::kItemNotFound)
+            return true;
+        foundation::App().ReportDaoException(&e);
+    } catch (const std::exception& e) {
+        foundation::App().ReportException(&e);
+    }
+    return false;
+}
+
 void CKDBTable::RecreatePrimaryIndex(const std::string& column)
 {
-    if (!foundation::Guarded([&] { DeleteIndex(StripColumnBrackets(column)); }))
+    if (!DropIndexForRecreate(StripColumnBrackets(column)))
         return;
     foundation::Guarded([&] { CreateSingleColumnIndex(column, true, false); });
 }
 
 void CKDBTable::RecreateTwoColumnIndex(const std::string& column1, const std::string& column2)
 {
-    if (!foundation::Guarded([&] { DeleteIndex(StripColumnBrackets(column1) + "_" + StripColumnBrackets(column2)); }))
+    if (!DropIndexForRecreate(StripColumnBrackets(column1) + "_" + StripColumnBrackets(column2)))
         return;
     foundation::Guarded([&] { CreateTwoColumnIndex(column1, column2, true); });
 }

@@ -55,7 +55,8 @@ public:
     virtual void CreateFields() = 0;
 
     // Adds a nullable column (Yes/No and auto-increment columns never are). A table that ran
-    // out of column slots is rebuilt once and the column added again.
+    // out of column slots is rebuilt once and the column added again. During Upgrade a column
+    // (or index) that is already there counts as added, so an interrupted conversion can resume.
     bool AddField(const std::string& name, short type, long size = 0, long attributes = 0);
     bool AddMemoField(const std::string& name);
 
@@ -64,7 +65,8 @@ public:
     void CreateTwoColumnIndex(const std::string& column1, const std::string& column2, bool primary);
     void CreateFourColumnIndex(const std::string& column1, const std::string& column2, const std::string& column3,
                                const std::string& column4, bool primary);
-    // Drop the index and create it again as primary; failures are reported and swallowed.
+    // Drop the index and create it again as primary (also when it was missing); failures are
+    // reported and swallowed.
     void RecreatePrimaryIndex(const std::string& column);
     void RecreateTwoColumnIndex(const std::string& column1, const std::string& column2);
 
@@ -87,6 +89,12 @@ protected:
 
 private:
     bool RebuildTable();
+    // True while Upgrade runs and the column is already in the table.
+    bool AddedBefore(const std::string& name);
+    // Drops an index about to be made again; false (reported) when it is there but cannot go.
+    bool DropIndexForRecreate(const std::string& indexName);
+
+    bool m_upgrading = false;
 };
 
 template <typename Body> void CKDBTable::Guarded(Body&& body)

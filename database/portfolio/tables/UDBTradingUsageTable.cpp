@@ -1,6 +1,7 @@
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 
 #include "database/common/TableNames.h"
+#include "platform/CrashPoints.h"
 
 using foundation::DateTime;
 
@@ -42,6 +43,8 @@ void CUDBTradingUsageTable::Upgrade(int storedVersion)
     if (storedVersion < 36) {
         Guarded([&] {
             Require(AddShortField(Set::kStartOffset));
+            // A kill here leaves the first column without the second (tests plant it).
+            platform::CrashPoint("upgrade:usage-offset");
             Require(AddShortField(Set::kStartOffsetUnits));
         });
     }

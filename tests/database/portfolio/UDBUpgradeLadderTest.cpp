@@ -34,6 +34,7 @@
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "foundation/AppServices.h"
 
+#include "CrashPointChild.h"
 #include "SchemaDump.h"
 
 #include <gtest/gtest.h>
@@ -588,6 +589,19 @@ const StepCase kStepCases[] = {
      },
      "SELECT \"Signal Primary\", \"Signal Secondary\", \"Signal Service\" FROM Data",
      {{"0", "0", "0"}}},
+    // The same for the usage offsets: a conversion from version 35 that was interrupted after
+    // adding them must not fail the table when it runs again, and its step then clears them.
+    {13,
+     35,
+     [](OldFile& f) {
+         f.Make<CUDBTradingUsageTable>();
+         for (const char* column : {"Start Offset", "Start Offset Units"})
+             f.Sql("ALTER TABLE \"Trading Usage\" ADD COLUMN \"" + std::string(column) + "\" INTEGER");
+         f.Sql("INSERT INTO \"Trading Usage\" (\"Field ID\", \"Trading Style ID\", Type, \"Start Offset\", "
+               "\"Start Offset Units\") VALUES (1, 2, 0, 3, 4)");
+     },
+     "SELECT \"Field ID\", \"Trading Style ID\", \"Start Offset\", \"Start Offset Units\" FROM \"Trading Usage\"",
+     {{"1", "2", "0", "0"}}},
     {18,
      43,
      [](OldFile& f) { f.Make<CUDBDataViewsTable>().Sql("INSERT INTO \"Data Views\" (Name) VALUES ('V')"); },
@@ -632,6 +646,15 @@ const StepCase kStepCases[] = {
          f.Make<CUDBDataTable>().Sql("INSERT INTO Data (\"Data ID\", Name, Ticker) VALUES (1, 'Alpha', 'AAA')");
          f.Sql("CREATE TABLE \"Data Series:1\" (\"Date\" DATETIME REAL, Close DOUBLE)")
              .Sql("CREATE INDEX \"Data Series:1.Date\" ON \"Data Series:1\" (\"Date\")");
+     },
+     "SELECT \"unique\" FROM pragma_index_list('Data Series:1')",
+     {{"1"}}},
+    // Also when the old index is gone (a conversion killed between dropping and making it).
+    {12,
+     34,
+     [](OldFile& f) {
+         f.Make<CUDBDataTable>().Sql("INSERT INTO Data (\"Data ID\", Name, Ticker) VALUES (1, 'Alpha', 'AAA')");
+         f.Sql("CREATE TABLE \"Data Series:1\" (\"Date\" DATETIME REAL, Close DOUBLE)");
      },
      "SELECT \"unique\" FROM pragma_index_list('Data Series:1')",
      {{"1"}}},
@@ -761,6 +784,43 @@ TEST_F(UpgradeLadder, EachStepChangesTheFileOfItsStoredVersion)
             EXPECT_EQ(db.GetSetting("UDB Version", ""), "83");
             EXPECT_EQ(Rows(db, c.query), c.expected);
         }
+    }
+}
+
+// A conversion from version 35 killed between adding the two usage-offset columns: the next open
+// finishes it, every row is still there, and later opens work as on any current file.
+TEST_F(UpgradeLadder, UsageConversionKilledBetweenItsColumnsIsFinishedByTheNextOpen)
+{
+    NoticeRecorder app;
+    FakeUpgradeServices services(m_dir);
+    Fabricate<CUDBTradingUsageTable, CUDBDataTable>(35, [](CUDBDatabase& db) {
+        Exec(db, "INSERT INTO Data (\"Data ID\", Name, Ticker) VALUES (1, 'Alpha', 'AAA')");
+        Exec(db, "INSERT INTO \"Trading Usage\" (\"Data ID\", \"Field ID\", \"Trading Style ID\", Type) "
+                 "VALUES (1, 0, 2, 0), (1, 5, 3, 1)");
+    });
+    const auto outcome = crashtest::RunKilledAtStep(1, [] {
+        CUDBDatabase db;
+        db.Open(CUDBDatabase::kOpenCheckSchema | CUDBDatabase::kOpenAllowUpgrade);
+    });
+    ASSERT_EQ(outcome, crashtest::Outcome::Killed);
+    {
+        CUDBDatabase raw;
+        raw.CDaoDatabase::Open(Path());
+        ASSERT_EQ(Value(raw, "SELECT COUNT(*) FROM pragma_table_info('Trading Usage') WHERE name = 'Start Offset'"),
+                  "1")
+            << "the kill comes after the first column is in";
+        EXPECT_EQ(raw.GetSetting("UDB Version", ""), "35");
+    }
+
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE("open " + std::to_string(open + 1));
+        CUDBDatabase db;
+        OpenUpgraded(db);
+        EXPECT_EQ(db.GetSetting("UDB Version", ""), "83");
+        EXPECT_EQ(Rows(db, "SELECT \"Data ID\", \"Field ID\", \"Trading Style ID\", Type, \"Start Offset\", "
+                           "\"Start Offset Units\" FROM \"Trading Usage\" ORDER BY 2"),
+                  (Table{{"1", "0", "2", "0", "0", "0"}, {"1", "5", "3", "1", "0", "0"}}));
+        EXPECT_EQ(Value(db, "SELECT Name FROM Data WHERE \"Data ID\" = 1"), "Alpha");
     }
 }
 
