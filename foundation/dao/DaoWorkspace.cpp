@@ -6,12 +6,20 @@
 #include "platform/SqliteError.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+
+namespace {
+
+// Read, write and execute for owner, group and others; no set-id or sticky bits.
+constexpr mode_t kPermissionBits = 0777;
+
+} // namespace
 
 void CDaoWorkspace::CompactDatabase(const std::string& sourcePath, const std::string& destinationPath,
                                     const std::string&, int, const std::string&)
@@ -31,6 +39,19 @@ void CDaoWorkspace::CompactDatabase(const std::string& sourcePath, const std::st
     if (fd < 0)
         ThrowDaoException(foundation::jet::kFileNotFound,
                           "Could not create '" + destinationPath + "'; " + std::strerror(errno) + ".", "DWCompact");
+    // The copy takes the source's permission bits (whatever the umask), as it is swapped in for
+    // it: a private file stays private and a shared one stays shared.
+    struct stat sourceInfo {};
+    if (::stat(sourcePath.c_str(), &sourceInfo) != 0 || ::fchmod(fd, sourceInfo.st_mode & kPermissionBits) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        if (created)
+            std::filesystem::remove(destinationPath, ec);
+        ThrowDaoException(foundation::jet::kFileNotFound,
+                          "Could not give '" + destinationPath + "' the permissions of '" + sourcePath + "'; " +
+                              reason + ".",
+                          "DWCompact");
+    }
     ::close(fd);
     try {
         // Written back into the file first, the journal leaves nothing that could later be applied

@@ -10,7 +10,8 @@ public:
     virtual ~CDaoWorkspace() = default;
 
     // Nothing when either path is empty. The destination must not exist or be empty; it is created
-    // readable by its owner only. options and the connect strings are accepted and not used.
+    // readable by its owner only and then given the source's permissions before it is filled.
+    // options and the connect strings are accepted and not used.
     void CompactDatabase(const std::string& sourcePath, const std::string& destinationPath,
                          const std::string& destinationConnect = {}, int options = 0,
                          const std::string& sourceConnect = {});

@@ -4,6 +4,8 @@
 #include "foundation/dao/DaoTableDef.h"
 #include "foundation/dao/DaoWorkspace.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 using daotest::CatchDao;
@@ -251,6 +253,25 @@ TEST_F(TableDefFixture, CompactedFileIsSmallerAndOpens)
     reopened.Execute("INSERT INTO [Messages] ([Name]) VALUES (\"new\")");
     EXPECT_EQ(CatchDao([&] { workspace.CompactDatabase(dir.File("none.mdb"), dir.File("out.mdb")); }).GetErrorCode(),
               foundation::jet::kFileNotFound);
+}
+
+// The compacted copy replaces its source, so it carries the source's permissions whatever the
+// umask: a private file stays private, a shared one stays readable by its group.
+TEST_F(TableDefFixture, CompactedFileKeepsTheSourcesPermissions)
+{
+    MakeKeyedTable("Messages");
+    db.Close();
+    const mode_t previousMask = ::umask(0);
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0644}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        const std::string compacted = dir.File("compacted-" + std::to_string(mode) + ".mdb");
+        CDaoWorkspace().CompactDatabase(path, compacted);
+        struct stat info {};
+        ASSERT_EQ(::stat(compacted.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, mode);
+    }
+    ::umask(previousMask);
 }
 
 // A column that ALTER TABLE cannot add rebuilds the table. Its indexes are made again from their
