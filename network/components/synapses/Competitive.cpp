@@ -3,7 +3,27 @@
 #include "network/components/axons/Axon.h"
 #include "network/components/data/DataAccess.h"
 
+#include "network/components/SizeProduct.h"
+
 #include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// The map of a grid of units: a cell per unit and one between each pair of neighbours,
+// (2R - 1) x (2C - 1). False when a grid is empty or the map's size leaves an int.
+bool neighbourMapShape(int gridRows, int gridColumns, int& rows, int& columns, int& cells)
+{
+    if (gridRows < 1 || gridColumns < 1 || !network::CheckedProduct(2, gridRows, rows) ||
+        !network::CheckedProduct(2, gridColumns, columns))
+        return false;
+    --rows;
+    --columns;
+    return network::CheckedProduct(rows, columns, cells);
+}
+
+} // namespace
 
 int Competitive::GridRows() const
 {
@@ -20,7 +40,7 @@ int Competitive::GridColumns() const
 void Competitive::Propagate()
 {
     float* y = ReceiverFrame();
-    if (!y || !m_current || GetWeightCount() < m_inputCount * m_outputCount)
+    if (!y || !m_current || !WeightsCoverCounts())
         return;
     const int units = ReceiverLimit();
     for (int i = 0; i < units; ++i) {
@@ -57,7 +77,7 @@ void Competitive::Propagate()
 void Competitive::Learn()
 {
     const float* y = ReceiverFrame();
-    if (!y || m_inputCount <= 0)
+    if (!y || m_inputCount <= 0 || !WeightsCoverCounts())
         return;
     int winner = 0;
     for (int i = 1; i < m_inputCount; ++i)
@@ -101,9 +121,13 @@ void Competitive::SetMeanDistanceProbe(DataAccess* probe)
 
 void Competitive::AllocateNeighbourMap()
 {
-    const int rows = 2 * GridRows() - 1;
-    const int columns = 2 * GridColumns() - 1;
-    m_map.assign(rows > 0 && columns > 0 ? static_cast<std::size_t>(rows * columns) : 0, 0.0f);
+    int rows = 0;
+    int columns = 0;
+    int cells = 0;
+    if (!neighbourMapShape(GridRows(), GridColumns(), rows, columns, cells))
+        throw std::length_error("Neighbour map out of range: " + std::to_string(GridRows()) + " x " +
+                                std::to_string(GridColumns()) + " units.");
+    m_map.assign(static_cast<std::size_t>(cells), 0.0f);
     if (m_mapProbe)
         m_mapProbe->Configure(m_map.data(), rows, columns);
 }
@@ -135,8 +159,13 @@ void Competitive::ComputeNeighbourMap()
 {
     const int R = GridRows();
     const int C = GridColumns();
-    const int width = 2 * C - 1;
-    if (R * C > m_inputCount || m_map.size() != static_cast<std::size_t>((2 * R - 1) * width))
+    int units = 0;
+    int height = 0;
+    int width = 0;
+    int cells = 0;
+    if (!network::CheckedProduct(R, C, units) || units > m_inputCount ||
+        !neighbourMapShape(R, C, height, width, cells) || m_map.size() != static_cast<std::size_t>(cells) ||
+        !WeightsCoverCounts())
         return;
     auto cell = [&](int a, int b) -> float& { return m_map[static_cast<std::size_t>(a * width + b)]; };
     for (int r = 0; r < R; ++r)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/components/ElementLoops.h"
+#include "network/components/SizeProduct.h"
 #include "network/components/synapses/Synapse.h"
 
 #include <algorithm>
@@ -29,4 +30,13 @@ public:
     void NotifyWeightProbes() override;
     const char* GetPerformName() const override { return "performFullSynapse"; }
     const char* GetTypeName() const override { return "FullSynapse"; }
+
+protected:
+    // Whether the weights hold a row for every receiver element. Counts changed since the last
+    // resize (one that the size check refused, say) may not, or may not even multiply in an int.
+    bool WeightsCoverCounts() const
+    {
+        int needed = 0;
+        return network::CheckedProduct(m_inputCount, m_outputCount, needed) && GetWeightCount() >= needed;
+    }
 };

@@ -1,11 +1,13 @@
 #include "network/components/synapses/ModulatedFullSynapse.h"
 
+#include "network/components/SizeProduct.h"
+
 #include <algorithm>
 
 void ModulatedFullSynapse::ResizeWeights()
 {
     FullSynapse::ResizeWeights();
-    const std::size_t count = static_cast<std::size_t>(m_inputCount) * static_cast<std::size_t>(m_outputCount);
+    const auto count = static_cast<std::size_t>(network::SizeProduct(m_inputCount, m_outputCount));
     if (m_modulation.size() != count)
         m_modulation.assign(count, 0.0f);
     if (m_terms.size() != static_cast<std::size_t>(m_inputCount))
@@ -22,7 +24,12 @@ void ModulatedFullSynapse::Propagate()
         std::fill(r, r + inputs, 0.0f);
         return;
     }
-    if (m_modulation.empty() || GetWeightCount() < m_inputCount * m_outputCount)
+    // The weights, the modulation and the terms must cover the counts (a resize the size check
+    // refused leaves them at the old size).
+    int cells = 0;
+    if (m_modulation.empty() || !network::CheckedProduct(m_inputCount, m_outputCount, cells) ||
+        GetWeightCount() < cells || m_modulation.size() < static_cast<std::size_t>(cells) ||
+        m_terms.size() < static_cast<std::size_t>(inputs))
         return;
     const int outputs = std::min(m_outputCount, m_frameSize);
     for (int j = 0; j < inputs; ++j) {

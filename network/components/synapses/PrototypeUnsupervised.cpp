@@ -5,6 +5,8 @@
 
 void PrototypeUnsupervised::Learn()
 {
+    if (!WeightsCoverCounts())
+        return;
     if (m_recording && m_row < m_inputCount && m_current) {
         float* row = Row(m_row);
         float scale = 1.0f;
@@ -25,7 +27,7 @@ void PrototypeUnsupervised::Learn()
 void PrototypeUnsupervised::Propagate()
 {
     float* y = ReceiverFrame();
-    if (!y || !m_current || GetWeightCount() < m_inputCount * m_outputCount)
+    if (!y || !m_current || !WeightsCoverCounts())
         return;
     const int receivers = ReceiverLimit();
     for (int i = 0; i < receivers; ++i) {

@@ -12,7 +12,7 @@ void Unsupervised::Learn()
 
 void Unsupervised::NormalizeRows()
 {
-    if (!m_normalizeRows)
+    if (!m_normalizeRows || !WeightsCoverCounts())
         return;
     for (int i = 0; i < m_inputCount; ++i) {
         float* row = Row(i);
