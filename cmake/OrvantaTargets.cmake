@@ -63,6 +63,25 @@ function(orvanta_test name)
         PROPERTIES ENVIRONMENT "ORVANTA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+# orvanta_fuzz_replay(<test target> <harness>... [SOURCES <sources>...])
+# Compiles harnesses of fuzz/ (and what they need besides their libraries) into a test binary,
+# without libFuzzer, so that its tests replay the seed corpus of each; the corpus folder is
+# compiled in.
+function(orvanta_fuzz_replay target)
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    if(NOT TARGET ${target})
+        return()
+    endif()
+    foreach(_harness IN LISTS ARG_UNPARSED_ARGUMENTS)
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/${_harness}.cpp)
+    endforeach()
+    if(ARG_SOURCES)
+        target_sources(${target} PRIVATE ${ARG_SOURCES})
+    endif()
+    target_compile_definitions(${target} PRIVATE
+        ORVANTA_FUZZ_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/fuzz-corpus")
+endfunction()
+
 # orvanta_benchmark(<name> <sources>... [DEPS <libs>...])
 function(orvanta_benchmark name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})

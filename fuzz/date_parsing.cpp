@@ -1,5 +1,7 @@
 // Date text in every order and flag: a valid result lies in the date range.
 
+#include "fuzz/FuzzEntries.h"
+
 #include "foundation/time/DateTime.h"
 
 #include <cstddef>
@@ -8,7 +10,7 @@
 
 using foundation::DateTime;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+int fuzz::DateParsing(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
@@ -24,3 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+ORVANTA_FUZZ_ENTRY(fuzz::DateParsing)

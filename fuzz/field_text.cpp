@@ -1,6 +1,8 @@
 // The field definition text of a quantiset: the first byte picks the block reader, the rest is
 // its lines. Every reader takes any line and answers true or false.
 
+#include "fuzz/FuzzEntries.h"
+
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBFieldComponentsTable.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
@@ -29,7 +31,7 @@ template <typename ReadLine> void EachLine(const std::string& text, ReadLine&& r
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+int fuzz::FieldText(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
@@ -86,3 +88,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+ORVANTA_FUZZ_ENTRY(fuzz::FieldText)

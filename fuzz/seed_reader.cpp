@@ -1,6 +1,8 @@
 // The seed sources (function file, topology and component tables): the first byte picks the
 // file, the rest is its text. The build either makes the seed or says why not.
 
+#include "fuzz/FuzzEntries.h"
+
 #include "database/functiondb/MDBSeedBuilder.h"
 
 #include <cstddef>
@@ -12,7 +14,7 @@
 
 namespace fs = std::filesystem;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+int fuzz::SeedReader(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
@@ -27,5 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string error;
     database::MDBSeedBuilder::Build((root / "src").string(), (root / "seed.mdb").string(), error);
+    std::error_code ec;
+    fs::remove_all(root, ec);
     return 0;
 }
+
+ORVANTA_FUZZ_ENTRY(fuzz::SeedReader)

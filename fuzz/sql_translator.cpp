@@ -1,12 +1,14 @@
 // The SQL translator over any text: it answers a statement or throws SqlError, nothing else.
 
+#include "fuzz/FuzzEntries.h"
+
 #include "foundation/dao/DaoSql.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+int fuzz::SqlTranslator(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
@@ -18,3 +20,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+ORVANTA_FUZZ_ENTRY(fuzz::SqlTranslator)

@@ -1,6 +1,8 @@
 // The string helpers that take stored or typed text: numbers, tokens, names, quoting and the
 // scrambled text (which must read back as written).
 
+#include "fuzz/FuzzEntries.h"
+
 #include "foundation/text/StringHelpers.h"
 
 #include <cstddef>
@@ -9,7 +11,7 @@
 
 using namespace foundation;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+int fuzz::StringHelpers(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
@@ -51,3 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)MakeJetNameSafe(copy);
     return 0;
 }
+
+ORVANTA_FUZZ_ENTRY(fuzz::StringHelpers)

@@ -1,5 +1,7 @@
 // The trading-style block of the quantiset text: read, write what was read and read it again.
 
+#include "fuzz/FuzzEntries.h"
+
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 
 #include <cstddef>
@@ -7,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+int fuzz::TradingStyle(const std::uint8_t* data, std::size_t size)
 {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     CUDBTradingStyleData style;
@@ -21,3 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     back.ReadText(again, converted);
     return 0;
 }
+
+ORVANTA_FUZZ_ENTRY(fuzz::TradingStyle)

@@ -2,6 +2,8 @@
 // topology, the rest is the file. A file the network refuses must leave it usable; one it takes
 // must answer a recall.
 
+#include "fuzz/FuzzEntries.h"
+
 #include "network/topologies/EngineInterface.h"
 #include "network/topologies/EngineSelection.h"
 #include "network/topologies/TopologyTable.h"
@@ -41,7 +43,7 @@ const TopologyDefinition& EngineTopology()
 
 } // namespace network
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+int fuzz::WeightFile(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
@@ -59,8 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     void* handle = nullptr;
-    if (createNetwork(&handle, network::kRecallNetwork, nullptr) != network::kEngineOk)
+    if (createNetwork(&handle, network::kRecallNetwork, nullptr) != network::kEngineOk) {
+        std::remove(path.c_str());
         return 0;
+    }
     int inputs = 0;
     int outputs = 0;
     if (loadWeights(handle, path.c_str()) == network::kEngineOk &&
@@ -71,5 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         getResponse(handle, 1, in.data(), out.data());
     }
     destroyNetwork(handle);
+    std::remove(path.c_str());
     return 0;
 }
+
+ORVANTA_FUZZ_ENTRY(fuzz::WeightFile)
