@@ -31,22 +31,32 @@ public:
         m_calls.push_back(std::move(call));
     }
 
-    // Runs the calls queued so far and those they post in turn; returns how many ran.
+    // Runs the calls queued when it is called (not those they post in turn, so that a call which
+    // re-posts itself cannot hold the drain); returns how many ran.
     std::size_t Drain()
     {
-        std::size_t count = 0;
-        for (;;) {
-            std::function<void()> call;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_calls.empty())
-                    return count;
-                call = std::move(m_calls.front());
-                m_calls.pop_front();
-            }
-            call();
-            ++count;
+        std::deque<std::function<void()>> calls;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            calls.swap(m_calls);
         }
+        for (auto& call : calls)
+            call();
+        return calls.size();
+    }
+
+    // Drains round after round until nothing is queued or maxRounds rounds have run; returns how
+    // many calls ran.
+    std::size_t DrainAll(int maxRounds = 1000)
+    {
+        std::size_t count = 0;
+        for (int round = 0; round < maxRounds; ++round) {
+            const std::size_t ran = Drain();
+            if (ran == 0)
+                break;
+            count += ran;
+        }
+        return count;
     }
 
     std::size_t Pending() const
