@@ -4,8 +4,6 @@
 
 #include <string>
 
-namespace processing {
-
 namespace {
 
 // Set while the thread is inside a report, so that a report caused by delivering another one is
@@ -18,21 +16,21 @@ std::string lockText(int lockNumber) { return "Internal error. Global lock #" + 
 
 } // namespace
 
-GlobalLockSet::ThreadNumber GlobalLockSet::CurrentThread()
+CGlobalLockSet::ThreadNumber CGlobalLockSet::CurrentThread()
 {
     thread_local const ThreadNumber number = g_nextThreadNumber.fetch_add(1, std::memory_order_relaxed);
     return number;
 }
 
-GlobalLockSet::GlobalLockSet(ReportSink sink, Clock clock) : m_sink(std::move(sink)), m_clock(std::move(clock))
+CGlobalLockSet::CGlobalLockSet(ReportSink sink, Clock clock) : m_sink(std::move(sink)), m_clock(std::move(clock))
 {
     if (!m_clock)
         m_clock = [] { return foundation::GetCurrentTimeSeconds(); };
 }
 
-void GlobalLockSet::SetReportSink(ReportSink sink) { m_sink = std::move(sink); }
+void CGlobalLockSet::SetReportSink(ReportSink sink) { m_sink = std::move(sink); }
 
-bool GlobalLockSet::AcquireGlobalLock(int lockNumber)
+bool CGlobalLockSet::AcquireGlobalLock(int lockNumber)
 {
     const ThreadNumber me = CurrentThread();
     for (int higher = lockNumber + 1; higher < kLockCount; ++higher) {
@@ -61,7 +59,7 @@ bool GlobalLockSet::AcquireGlobalLock(int lockNumber)
     return true;
 }
 
-void GlobalLockSet::ReleaseGlobalLock(int lockNumber)
+void CGlobalLockSet::ReleaseGlobalLock(int lockNumber)
 {
     const ThreadNumber me = CurrentThread();
     Slot& slot = m_slots[lockNumber];
@@ -80,14 +78,14 @@ void GlobalLockSet::ReleaseGlobalLock(int lockNumber)
         FlushQueuedReports();
 }
 
-bool GlobalLockSet::HoldsGlobalLock(int lockNumber) const
+bool CGlobalLockSet::HoldsGlobalLock(int lockNumber) const
 {
     return m_slots[lockNumber].owner.load(std::memory_order_relaxed) == CurrentThread();
 }
 
-bool GlobalLockSet::HoldsAnyGlobalLock() const { return GetHeldGlobalLock() != kNoLockHeld; }
+bool CGlobalLockSet::HoldsAnyGlobalLock() const { return GetHeldGlobalLock() != kNoLockHeld; }
 
-int GlobalLockSet::GetHeldGlobalLock() const
+int CGlobalLockSet::GetHeldGlobalLock() const
 {
     const ThreadNumber me = CurrentThread();
     for (int n = kLockCount - 1; n >= 0; --n)
@@ -96,7 +94,7 @@ int GlobalLockSet::GetHeldGlobalLock() const
     return kNoLockHeld;
 }
 
-void GlobalLockSet::LockedIncrement(std::int32_t& counter)
+void CGlobalLockSet::LockedIncrement(std::int32_t& counter)
 {
     const bool taken = AcquireGlobalLock(kCounterLock);
     ++counter;
@@ -104,7 +102,7 @@ void GlobalLockSet::LockedIncrement(std::int32_t& counter)
         ReleaseGlobalLock(kCounterLock);
 }
 
-void GlobalLockSet::LockedDecrement(std::int32_t& counter)
+void CGlobalLockSet::LockedDecrement(std::int32_t& counter)
 {
     const bool taken = AcquireGlobalLock(kCounterLock);
     if (--counter < 0)
@@ -113,7 +111,7 @@ void GlobalLockSet::LockedDecrement(std::int32_t& counter)
         ReleaseGlobalLock(kCounterLock);
 }
 
-bool GlobalLockSet::CanDeliverReports() const
+bool CGlobalLockSet::CanDeliverReports() const
 {
     if (t_reporting)
         return false;
@@ -124,7 +122,7 @@ bool GlobalLockSet::CanDeliverReports() const
     return true;
 }
 
-void GlobalLockSet::Report(int source, const std::string& text, int type)
+void CGlobalLockSet::Report(int source, const std::string& text, int type)
 {
     if (!CanDeliverReports()) {
         std::lock_guard lock(m_queueMutex);
@@ -139,7 +137,7 @@ void GlobalLockSet::Report(int source, const std::string& text, int type)
     FlushQueuedReports();
 }
 
-void GlobalLockSet::FlushQueuedReports()
+void CGlobalLockSet::FlushQueuedReports()
 {
     if (!CanDeliverReports())
         return;
@@ -162,13 +160,15 @@ void GlobalLockSet::FlushQueuedReports()
     }
 }
 
-std::size_t GlobalLockSet::QueuedReportCount() const
+std::size_t CGlobalLockSet::QueuedReportCount() const
 {
     std::lock_guard lock(m_queueMutex);
     return m_queuedReports.size();
 }
 
-GlobalLockHold::GlobalLockHold(GlobalLockSet& locks, int lockNumber, bool onlyIfNotHeld)
+namespace processing {
+
+GlobalLockHold::GlobalLockHold(CGlobalLockSet& locks, int lockNumber, bool onlyIfNotHeld)
     : m_locks(locks), m_lockNumber(lockNumber)
 {
     if (onlyIfNotHeld && locks.HoldsGlobalLock(lockNumber)) {

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-namespace processing {
-
 // The twenty-one numbered locks that guard the state shared by the workers and the main thread.
 //
 // One ordering rule keeps them free of deadlock: a thread takes lock n only while it holds no
@@ -21,7 +19,7 @@ namespace processing {
 // Reports go to a sink (the message manager in the program). Adding a message takes lock 18, so a
 // report made while the thread holds a lock above 18, or from inside another report, is queued and
 // delivered by the next report or release that can deliver it.
-class GlobalLockSet {
+class CGlobalLockSet {
 public:
     static constexpr int kLockCount = 21;
     // The answer of GetHeldGlobalLock when the thread holds no lock.
@@ -38,9 +36,9 @@ public:
     // Seconds since 1970 with milliseconds as the fraction.
     using Clock = std::function<double()>;
 
-    explicit GlobalLockSet(ReportSink sink = {}, Clock clock = {});
-    GlobalLockSet(const GlobalLockSet&) = delete;
-    GlobalLockSet& operator=(const GlobalLockSet&) = delete;
+    explicit CGlobalLockSet(ReportSink sink = {}, Clock clock = {});
+    CGlobalLockSet(const CGlobalLockSet&) = delete;
+    CGlobalLockSet& operator=(const CGlobalLockSet&) = delete;
 
     void SetReportSink(ReportSink sink);
 
@@ -92,11 +90,13 @@ private:
     std::atomic<bool> m_hasQueued{false};
 };
 
+namespace processing {
+
 // RAII for one lock; held() tells whether the acquisition succeeded. With onlyIfNotHeld the lock
 // is taken only when the thread does not hold it yet, and released only when taken here.
 class GlobalLockHold {
 public:
-    GlobalLockHold(GlobalLockSet& locks, int lockNumber, bool onlyIfNotHeld = false);
+    GlobalLockHold(CGlobalLockSet& locks, int lockNumber, bool onlyIfNotHeld = false);
     ~GlobalLockHold();
     GlobalLockHold(const GlobalLockHold&) = delete;
     GlobalLockHold& operator=(const GlobalLockHold&) = delete;
@@ -106,7 +106,7 @@ public:
     void Release();
 
 private:
-    GlobalLockSet& m_locks;
+    CGlobalLockSet& m_locks;
     int m_lockNumber;
     bool m_held = false;
     bool m_taken = false;

@@ -7,7 +7,7 @@
 
 namespace processing {
 
-NotificationCenter::NotificationCenter(GlobalLockSet& locks, MainThreadDispatcher* dispatcher)
+NotificationCenter::NotificationCenter(CGlobalLockSet& locks, MainThreadDispatcher* dispatcher)
     : m_locks(locks), m_dispatcher(dispatcher)
 {
 }
@@ -110,7 +110,7 @@ void NotificationCenter::EndUpdate(const std::string& name, bool skip)
 
 std::int32_t NotificationCenter::GetUpdateCount() const
 {
-    GlobalLockHold hold(m_locks, GlobalLockSet::kCounterLock);
+    GlobalLockHold hold(m_locks, CGlobalLockSet::kCounterLock);
     return m_updateCount;
 }
 

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+class CGlobalLockSet;
+
 namespace processing {
 
-class GlobalLockSet;
 class MainThreadDispatcher;
 
 // A receiver of the program's change notifications: the task manager, the import manager, the
@@ -61,7 +62,7 @@ public:
     // The pending-updates request that asks only for the task manager's part.
     static constexpr int kTasksOnly = 1;
 
-    NotificationCenter(GlobalLockSet& locks, MainThreadDispatcher* dispatcher);
+    NotificationCenter(CGlobalLockSet& locks, MainThreadDispatcher* dispatcher);
 
     void AddListener(ChangeListener* listener, int order);
     void RemoveListener(ChangeListener* listener);
@@ -104,7 +105,7 @@ private:
     template <typename Call> void FanOut(Call&& call);
     void RequestIfIdle();
 
-    GlobalLockSet& m_locks;
+    CGlobalLockSet& m_locks;
     MainThreadDispatcher* m_dispatcher;
     mutable std::shared_mutex m_listenersMutex;
     std::vector<Registered> m_listeners;

@@ -13,7 +13,6 @@
 
 namespace {
 
-using processing::GlobalLockSet;
 
 struct Report {
     int source;
@@ -55,7 +54,7 @@ protected:
     // Another thread that takes the lock and gives it back; Join waits for it.
     class Contender {
     public:
-        Contender(GlobalLockSet& locks, int lockNumber)
+        Contender(CGlobalLockSet& locks, int lockNumber)
             : m_thread([&locks, lockNumber, this] {
                   if (locks.AcquireGlobalLock(lockNumber)) {
                       m_got = true;
@@ -85,7 +84,7 @@ protected:
 
     std::mutex m_mutex;
     std::vector<Report> m_reports;
-    GlobalLockSet m_locks;
+    CGlobalLockSet m_locks;
 };
 
 TEST_F(GlobalLocks, OrderingViolationIsRefusedAndNamesTheLowestHigherLock)
@@ -112,7 +111,7 @@ TEST_F(GlobalLocks, OrderingViolationIsRefusedAndNamesTheLowestHigherLock)
         for (auto it = c.held.rbegin(); it != c.held.rend(); ++it)
             m_locks.ReleaseGlobalLock(*it);
     }
-    EXPECT_EQ(m_locks.GetHeldGlobalLock(), GlobalLockSet::kNoLockHeld);
+    EXPECT_EQ(m_locks.GetHeldGlobalLock(), CGlobalLockSet::kNoLockHeld);
 }
 
 TEST_F(GlobalLocks, LockTwentyIsNeverRefusedAndHeldLockIsTheHighest)
@@ -189,7 +188,7 @@ TEST_F(GlobalLocks, SlowWaitIsReportedFromSixtySeconds)
     for (const Case c : {Case{59.9, false}, Case{60.0, true}, Case{125.7, true}}) {
         std::vector<std::string> texts;
         int calls = 0;
-        GlobalLockSet locks([&](int, const std::string& text, int) { texts.push_back(text); },
+        CGlobalLockSet locks([&](int, const std::string& text, int) { texts.push_back(text); },
                             [&] { return 1000.0 + (calls++ % 2 == 0 ? 0.0 : c.waited); });
         ASSERT_TRUE(locks.AcquireGlobalLock(7));
         locks.ReleaseGlobalLock(7);
@@ -209,9 +208,9 @@ TEST_F(GlobalLocks, SlowWaitIsReportedFromSixtySeconds)
 TEST_F(GlobalLocks, ReportUnderALockAboveEighteenWaitsAndCannotRecurse)
 {
     int deliveries = 0;
-    GlobalLockSet* self = nullptr;
+    CGlobalLockSet* self = nullptr;
     std::vector<std::string> delivered;
-    GlobalLockSet locks([&](int, const std::string& text, int) {
+    CGlobalLockSet locks([&](int, const std::string& text, int) {
         ++deliveries;
         delivered.push_back(text);
         // What adding a message does: lock 18 unless held.
@@ -235,8 +234,8 @@ TEST_F(GlobalLocks, ReportFromInsideAReportIsQueuedNotRecursive)
     int depth = 0;
     int maxDepth = 0;
     std::vector<std::string> delivered;
-    GlobalLockSet* self = nullptr;
-    GlobalLockSet locks([&](int, const std::string& text, int) {
+    CGlobalLockSet* self = nullptr;
+    CGlobalLockSet locks([&](int, const std::string& text, int) {
         maxDepth = std::max(maxDepth, ++depth);
         delivered.push_back(text);
         if (delivered.size() == 1 && self->AcquireGlobalLock(2)) // refused under 4: a report inside a report

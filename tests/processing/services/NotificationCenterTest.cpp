@@ -48,7 +48,7 @@ protected:
     }
 
     std::vector<std::string> m_log;
-    processing::GlobalLockSet m_locks;
+    CGlobalLockSet m_locks;
     processing::QueuedMainThreadDispatcher m_dispatcher;
     NotificationCenter m_center;
     Recorder m_tasks{"tasks", m_log};
