@@ -1,0 +1,224 @@
+#include "processing/data/DataUpdateEntry.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
+#include "foundation/dao/DaoException.h"
+#include "processing/PortfolioHold.h"
+#include "processing/data/DataManager.h"
+#include "processing/data/DataManagerHost.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+// The value column kind of a field.
+constexpr int kValueColumn = 30;
+// The index every series table has on its date.
+constexpr const char* kDateName = "Date";
+} // namespace
+
+bool CDataUpdateEntry::AddField(long fieldId)
+{
+    if (std::find(m_fieldIds.begin(), m_fieldIds.end(), fieldId) != m_fieldIds.end())
+        return false;
+    m_fieldIds.push_back(fieldId);
+    return true;
+}
+
+bool CDataUpdateEntry::Apply(CDataManager& manager, bool seriesDeleted, bool& changed, std::vector<long>* failedFields)
+{
+    changed = false;
+    processing::PortfolioHold hold(manager.Pool(), nullptr, "DUE:P");
+    if (!hold) {
+        if (failedFields)
+            *failedFields = m_fieldIds;
+        return false;
+    }
+    CUDBDatabase* db = hold.get();
+
+    std::unique_ptr<CUDBSeriesTable> table;
+    bool tableOpen = false;
+    if (m_dataId != 0 && !seriesDeleted) {
+        table = std::make_unique<CUDBSeriesTable>(db, m_dataId, 0);
+        try {
+            tableOpen = table->OpenOrCreate(false, 0);
+        } catch (const std::exception& e) {
+            manager.Host().ReportException(e);
+            tableOpen = false;
+        }
+    }
+    const bool tableMissing = table && table->GetState() == CKDBTable::kNotFound;
+
+    bool allDone = true;
+    bool first = true;
+    for (long fieldId : m_fieldIds) {
+        if (manager.IsStopping())
+            break;
+        if (!first)
+            std::this_thread::yield();
+        first = false;
+
+        bool done = false;
+        try {
+            std::string name;
+            std::string oldName;
+            const short type = ReadPendingUpdate(db, fieldId, name, oldName);
+            switch (type) {
+            case kPendingNothing:
+            case kPendingNone:
+                done = true;
+                break;
+            case kPendingAdd:
+                done = tableOpen ? AddColumn(*table, name) : seriesDeleted;
+                break;
+            case kPendingRename:
+                done = tableOpen ? RenameColumn(db, m_dataId, *table, name, oldName) : seriesDeleted;
+                changed = changed || (tableOpen && done);
+                break;
+            case kPendingDelete:
+                done = tableOpen ? RemoveColumn(*table, name, oldName) : (seriesDeleted || tableMissing);
+                changed = changed || (tableOpen && done);
+                break;
+            case kPendingGroupUpdate:
+                manager.SetEntryBeingApplied(this);
+                done = manager.Host().ApplyGroupFieldToSeries(db, fieldId);
+                manager.SetEntryBeingApplied(nullptr);
+                break;
+            default:
+                done = false;
+                break;
+            }
+            if (done && !ClearPendingUpdate(db, fieldId, type))
+                done = false;
+        } catch (const std::exception& e) {
+            manager.SetEntryBeingApplied(nullptr);
+            manager.Host().ReportException(e);
+            done = false;
+        }
+        if (!done) {
+            allDone = false;
+            if (failedFields)
+                failedFields->push_back(fieldId);
+        }
+    }
+    if (table && table->IsOpen())
+        table->Close();
+    return allDone;
+}
+
+short CDataUpdateEntry::ReadPendingUpdate(CUDBDatabase* database, long fieldId, std::string& name,
+                                          std::string& oldName)
+{
+    CUDBFieldsSet set(database);
+    set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+    set.Open();
+    if (set.IsEOF())
+        return kPendingNothing;
+    name = set.m_name;
+    oldName = set.m_pendingUpdateName;
+    const short type = set.m_pendingUpdateType;
+    if ((set.m_originFlags & kOriginFixed) && type != kPendingGroupUpdate && type != kPendingDelete) {
+        // A fixed field has no column of its own: the update is dropped.
+        set.Edit();
+        set.m_pendingUpdateType = 0;
+        set.m_pendingUpdateName.clear();
+        set.Update();
+        return kPendingNothing;
+    }
+    return type;
+}
+
+bool CDataUpdateEntry::ClearPendingUpdate(CUDBDatabase* database, long fieldId, short type)
+{
+    if (type == kPendingNothing || type == kPendingNone)
+        return true;
+    CUDBFieldsSet set(database);
+    set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+    set.Open();
+    if (set.IsEOF() || set.m_pendingUpdateType != type)
+        return false; // a newer update replaced the one applied; it stays for the next pass
+    if (type == kPendingDelete) {
+        set.Delete();
+    } else {
+        set.Edit();
+        set.m_pendingUpdateType = 0;
+        set.m_pendingUpdateName.clear();
+        set.Update();
+    }
+    return true;
+}
+
+bool CDataUpdateEntry::AddColumn(CUDBSeriesTable& table, const std::string& name)
+{
+    try {
+        if (table.HasField(name))
+            return true;
+        return table.AddFieldColumn(name, kValueColumn);
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    return false;
+}
+
+bool CDataUpdateEntry::RenameColumn(CUDBDatabase* database, long dataId, CUDBSeriesTable& table,
+                                    const std::string& name, const std::string& oldName)
+{
+    try {
+        if (name == oldName || !table.HasField(oldName))
+            return true;
+        if (table.HasField(name)) {
+            if (database->FindSeriesFieldId(dataId, oldName, true) == 0)
+                table.DeleteColumn(oldName);
+        } else {
+            table.RenameColumn(oldName, name);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    return false;
+}
+
+bool CDataUpdateEntry::RemoveColumn(CUDBSeriesTable& table, const std::string& name, const std::string& oldName)
+{
+    std::string column;
+    try {
+        // A field renamed and then deleted before the rename was applied: its column still has
+        // the old name, so that is the one to drop.
+        if (!oldName.empty() && table.HasField(oldName))
+            column = oldName;
+        else if (table.HasField(name))
+            column = name;
+        else
+            return true;
+        if (column == kDateName) {
+            try {
+                table.DeleteIndex(kDateName);
+            } catch (const std::exception& e) {
+                foundation::App().ReportAnyException(e);
+            }
+        }
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+        return false;
+    }
+    try {
+        table.DeleteColumn(column);
+        return true;
+    } catch (const CDaoException& e) {
+        return e.GetErrorCode() == foundation::jet::kItemNotFound;
+    } catch (const std::exception& e) {
+        foundation::App().ReportAnyException(e);
+    }
+    return false;
+}
+
+bool CDataUpdateEntry::HasGroupField(CUDBDatabase* database, const std::string& fieldName) const
+{
+    if (m_groupId == 0)
+        return false;
+    const long id = database->FindGroupFieldId(m_groupId, fieldName);
+    return id > 0 && std::find(m_fieldIds.begin(), m_fieldIds.end(), id) != m_fieldIds.end();
+}

@@ -1,0 +1,256 @@
+#include "processing/data/SeriesAccess.h"
+
+#include "processing/services/GlobalLockSet.h"
+
+#include <algorithm>
+
+bool CDataUsageEntry::IsRecentlyUpdated(std::chrono::steady_clock::time_point now) const
+{
+    if (lastUpdate == std::chrono::steady_clock::time_point{})
+        return false;
+    return now - lastUpdate < processing::SeriesAccess::kRecentSpan;
+}
+
+namespace processing {
+
+SeriesAccess::SeriesAccess(CGlobalLockSet& locks, Hooks hooks, std::chrono::milliseconds pauseStep)
+    : m_locks(locks), m_hooks(std::move(hooks)), m_pauseStep(pauseStep),
+      m_clock([] { return std::chrono::steady_clock::now(); })
+{
+}
+
+SeriesAccess::~SeriesAccess() = default;
+
+CDataUsageEntry* SeriesAccess::FindUsageEntry(long dataId, bool create)
+{
+    for (const auto& entry : m_entries)
+        if (entry->dataId == dataId)
+            return entry.get();
+    if (!create)
+        return nullptr;
+    auto entry = std::make_unique<CDataUsageEntry>();
+    entry->dataId = dataId;
+    if (m_hooks.seriesExists) {
+        bool known = false;
+        const bool exists = m_hooks.seriesExists(dataId, known);
+        if (known && !exists)
+            entry->deleted = true;
+    }
+    m_entries.push_back(std::move(entry));
+    return m_entries.back().get();
+}
+
+void SeriesAccess::ReleaseUsageEntryIfUnused(CDataUsageEntry* entry)
+{
+    if (!entry || entry->exclusive || entry->writerWaiting || entry->readers > 0)
+        return;
+    std::erase_if(m_entries, [&](const auto& e) { return e.get() == entry; });
+}
+
+void SeriesAccess::Changed()
+{
+    {
+        std::lock_guard lock(m_waitMutex);
+        ++m_generation;
+    }
+    m_waitChanged.notify_all();
+}
+
+int SeriesAccess::RunSchedule(long dataId, bool wait, const Rule& rule)
+{
+    int result = kBusy;
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        unsigned long long generation = 0;
+        {
+            std::lock_guard lock(m_waitMutex);
+            generation = m_generation;
+        }
+        bool settled = false;
+        if (m_locks.AcquireGlobalLock(kUsageLock)) {
+            settled = rule(FindUsageEntry(dataId, true), result);
+            m_locks.ReleaseGlobalLock(kUsageLock);
+        }
+        if (settled || !wait)
+            break;
+        // The pause of this attempt, cut short when the gate changes meanwhile.
+        std::unique_lock lock(m_waitMutex);
+        m_waitChanged.wait_for(lock, m_pauseStep * attempt, [&] { return m_generation != generation; });
+    }
+    return result;
+}
+
+int SeriesAccess::LockSeriesForRead(long dataId, bool wait)
+{
+    if (dataId < 1)
+        return kBusy;
+    const bool mainThread = m_hooks.isMainThread && m_hooks.isMainThread();
+    return RunSchedule(dataId, wait, [&](CDataUsageEntry* entry, int& result) {
+        if (!entry) {
+            result = kBusy;
+            return true;
+        }
+        if (entry->deleted) {
+            result = kDeleted;
+            return true;
+        }
+        if (entry->exclusive || (entry->writerWaiting && entry->readers == 0 && !mainThread))
+            return false;
+        ++entry->readers;
+        result = kGranted;
+        return true;
+    });
+}
+
+int SeriesAccess::LockSeriesForWrite(long dataId, bool wait)
+{
+    if (dataId < 1)
+        return kBusy;
+    if (m_hooks.beginSeriesChange)
+        m_hooks.beginSeriesChange(dataId, wait);
+    bool markedWaiting = false;
+    const int result = RunSchedule(dataId, wait, [&](CDataUsageEntry* entry, int& r) {
+        if (!entry) {
+            r = kBusy;
+            return true;
+        }
+        if (entry->deleted) {
+            r = kDeleted;
+            return true;
+        }
+        if (entry->exclusive || entry->readers > 0) {
+            entry->writerWaiting = true;
+            markedWaiting = true;
+            return false;
+        }
+        entry->exclusive = true;
+        entry->writerWaiting = false;
+        r = kGranted;
+        return true;
+    });
+    if (result != kGranted) {
+        if (markedWaiting && m_locks.AcquireGlobalLock(kUsageLock)) {
+            // A writer that gave up no longer holds readers back.
+            if (CDataUsageEntry* entry = FindUsageEntry(dataId, false)) {
+                entry->writerWaiting = false;
+                ReleaseUsageEntryIfUnused(entry);
+            }
+            m_locks.ReleaseGlobalLock(kUsageLock);
+            Changed();
+        }
+        if (m_hooks.endSeriesChange)
+            m_hooks.endSeriesChange(dataId);
+    }
+    return result;
+}
+
+void SeriesAccess::UnlockSeriesForWrite(long dataId, bool stamp)
+{
+    if (dataId < 1)
+        return;
+    bool released = false;
+    if (m_locks.AcquireGlobalLock(kUsageLock)) {
+        CDataUsageEntry* entry = FindUsageEntry(dataId, false);
+        if (entry && entry->exclusive) {
+            entry->exclusive = false;
+            if (stamp)
+                entry->lastUpdate = m_clock();
+            if (!entry->IsRecentlyUpdated(m_clock()))
+                ReleaseUsageEntryIfUnused(entry);
+            released = true;
+        }
+        m_locks.ReleaseGlobalLock(kUsageLock);
+    }
+    if (released) {
+        Changed();
+        if (m_hooks.endSeriesChange)
+            m_hooks.endSeriesChange(dataId);
+    }
+}
+
+void SeriesAccess::UnlockSeriesForRead(long dataId)
+{
+    if (dataId < 1 || !m_locks.AcquireGlobalLock(kUsageLock))
+        return;
+    bool changed = false;
+    CDataUsageEntry* entry = FindUsageEntry(dataId, false);
+    if (entry && entry->readers > 0) {
+        changed = true;
+        if (--entry->readers == 0 && !entry->writerWaiting && !entry->IsRecentlyUpdated(m_clock()))
+            ReleaseUsageEntryIfUnused(entry);
+    }
+    m_locks.ReleaseGlobalLock(kUsageLock);
+    if (changed)
+        Changed();
+}
+
+int SeriesAccess::MarkSeriesDeleted(long dataId)
+{
+    if (dataId < 1)
+        return kBusy;
+    const int result = RunSchedule(dataId, true, [&](CDataUsageEntry* entry, int& r) {
+        if (!entry)
+            return false;
+        entry->deleted = true;
+        if (entry->exclusive || entry->readers > 0)
+            return false;
+        r = kGranted;
+        return true;
+    });
+    Changed();
+    return result;
+}
+
+bool SeriesAccess::IsSeriesRecentlyChanged(long dataId)
+{
+    if (dataId <= 0 || !m_locks.AcquireGlobalLock(kUsageLock))
+        return false;
+    const CDataUsageEntry* entry = FindUsageEntry(dataId, false);
+    const bool recent = entry && entry->IsRecentlyUpdated(m_clock());
+    m_locks.ReleaseGlobalLock(kUsageLock);
+    return recent;
+}
+
+bool SeriesAccess::IsAnySeriesRecentlyChanged()
+{
+    if (!m_locks.AcquireGlobalLock(kUsageLock))
+        return false;
+    const auto now = m_clock();
+    const bool any = std::any_of(m_entries.begin(), m_entries.end(),
+                                 [&](const auto& e) { return e->IsRecentlyUpdated(now); });
+    m_locks.ReleaseGlobalLock(kUsageLock);
+    return any;
+}
+
+int SeriesAccess::GetSeriesReaderCount(long dataId)
+{
+    if (!m_locks.AcquireGlobalLock(kUsageLock))
+        return -1;
+    const CDataUsageEntry* entry = FindUsageEntry(dataId, false);
+    const int readers = entry ? entry->readers : 0;
+    m_locks.ReleaseGlobalLock(kUsageLock);
+    return readers;
+}
+
+bool SeriesAccess::IsSeriesInUse(long dataId)
+{
+    if (dataId < 1 || !m_locks.AcquireGlobalLock(kUsageLock))
+        return false;
+    const CDataUsageEntry* entry = FindUsageEntry(dataId, false);
+    const bool inUse = entry && (entry->exclusive || entry->readers > 0);
+    m_locks.ReleaseGlobalLock(kUsageLock);
+    return inUse;
+}
+
+void SeriesAccess::Clear()
+{
+    GlobalLockHold hold(m_locks, kUsageLock);
+    m_entries.clear();
+}
+
+std::size_t SeriesAccess::EntryCount()
+{
+    GlobalLockHold hold(m_locks, kUsageLock);
+    return m_entries.size();
+}
+
+} // namespace processing

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CGlobalLockSet;
+
+// The access record of one data series: its readers, its writer and whether it is gone. Created
+// on first use, freed when nobody uses it and it was not changed in the last five seconds.
+struct CDataUsageEntry {
+    long dataId = 0;
+    bool deleted = false;
+    bool exclusive = false;
+    bool writerWaiting = false;
+    int readers = 0;
+    // When a writer last released the series with the change stamp (steady clock); empty: never.
+    std::chrono::steady_clock::time_point lastUpdate{};
+
+    bool IsRecentlyUpdated(std::chrono::steady_clock::time_point now) const;
+};
+
+namespace processing {
+
+// The per-series readers/writer gate of the data manager. Any thread asks for shared or
+// exclusive access to one series; a request that cannot be granted is tried again at most 21
+// times with pauses of 0, 100, ... 2000 ms (at most 21 s in all). A waiting request wakes as soon
+// as the gate changes instead of sleeping its whole pause, so it settles as the schedule would,
+// only sooner. The list of entries and all their fields are guarded by global lock 6.
+class SeriesAccess {
+public:
+    // Results of the lock operations.
+    enum Result : int {
+        kGranted = 0,
+        kBusy = 1,
+        kDeleted = 2,
+    };
+    static constexpr int kMaxAttempts = 21;
+    static constexpr int kUsageLock = 6;
+    static constexpr std::chrono::seconds kRecentSpan{5};
+
+    struct Hooks {
+        // Whether the series exists; known false when the database could not be asked (the series
+        // is then taken to exist).
+        std::function<bool(long dataId, bool& known)> seriesExists;
+        // The announcement to the task manager around a write (stopUsers: running users stop).
+        std::function<void(long dataId, bool stopUsers)> beginSeriesChange;
+        std::function<void(long dataId)> endSeriesChange;
+        // The main thread: never held back by a waiting writer.
+        std::function<bool()> isMainThread;
+    };
+
+    SeriesAccess(CGlobalLockSet& locks, Hooks hooks, std::chrono::milliseconds pauseStep = std::chrono::milliseconds(100));
+    ~SeriesAccess();
+    SeriesAccess(const SeriesAccess&) = delete;
+    SeriesAccess& operator=(const SeriesAccess&) = delete;
+
+    int LockSeriesForRead(long dataId, bool wait);
+    int LockSeriesForWrite(long dataId, bool wait);
+    void UnlockSeriesForRead(long dataId);
+    void UnlockSeriesForWrite(long dataId, bool stamp);
+    // 0 when marked and free of readers and writers, 1 when still held after the waiting time.
+    int MarkSeriesDeleted(long dataId);
+    bool IsSeriesRecentlyChanged(long dataId);
+    bool IsAnySeriesRecentlyChanged();
+    // Readers of the series; 0 without an entry, -1 when lock 6 cannot be taken.
+    int GetSeriesReaderCount(long dataId);
+    bool IsSeriesInUse(long dataId);
+    // Frees every entry (a successful shut-down).
+    void Clear();
+    std::size_t EntryCount();
+
+    // Only for tests: the clock of the five-second rule.
+    void SetClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock) { m_clock = std::move(clock); }
+
+private:
+    // One attempt's rule: settled (with the result) or not yet.
+    using Rule = std::function<bool(CDataUsageEntry* entry, int& result)>;
+    int RunSchedule(long dataId, bool wait, const Rule& rule);
+    CDataUsageEntry* FindUsageEntry(long dataId, bool create);
+    void ReleaseUsageEntryIfUnused(CDataUsageEntry* entry);
+    void Changed();
+
+    CGlobalLockSet& m_locks;
+    Hooks m_hooks;
+    std::chrono::milliseconds m_pauseStep;
+    std::function<std::chrono::steady_clock::time_point()> m_clock;
+    std::vector<std::unique_ptr<CDataUsageEntry>> m_entries; // under lock 6
+
+    // Wakes waiting requests when the gate changes.
+    std::mutex m_waitMutex;
+    std::condition_variable m_waitChanged;
+    unsigned long long m_generation = 0;
+};
+
+} // namespace processing

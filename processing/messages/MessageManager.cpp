@@ -1,0 +1,542 @@
+#include "processing/messages/MessageManager.h"
+
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBMessagesTable.h"
+#include "foundation/AppServices.h"
+#include "foundation/dao/DaoException.h"
+#include "processing/MainThreadDispatcher.h"
+#include "processing/PortfolioHold.h"
+#include "processing/messages/MessageListView.h"
+#include "processing/messages/MessageSoundPlayer.h"
+#include "processing/services/GlobalLockSet.h"
+
+#include <algorithm>
+#include <cmath>
+
+using processing::MessageRow;
+using processing::PortfolioHold;
+using processing::kDisplayBoth;
+using processing::kDisplayCombo;
+using processing::kDisplayGrid;
+
+namespace {
+
+// Jet's "object not found": a portfolio without a Messages table, not worth a report.
+constexpr long kErrorObjectNotFound = 3011;
+
+bool isNow(const foundation::DateTime& date) { return !date.IsValid() || date.Value() == 0.0; }
+
+} // namespace
+
+CMessageManager::CMessageManager(CGlobalLockSet& locks, CDatabaseManager* pool,
+                                 processing::MainThreadDispatcher* dispatcher, processing::MessageHost* host,
+                                 processing::MessageSoundPlayer* sound, std::function<double()> clock)
+    : m_locks(locks), m_pool(pool), m_dispatcher(dispatcher), m_host(host), m_sound(sound), m_clock(std::move(clock))
+{
+    if (!m_clock)
+        m_clock = [] { return foundation::GetCurrentTimeSeconds(); };
+}
+
+CMessageManager::~CMessageManager() = default;
+
+void CMessageManager::AddSeriesMessage(long dataId, const std::string& text, int type, std::int32_t flags,
+                                       foundation::DateTime date)
+{
+    AddMessage({0, dataId, 0, text, type, flags, date});
+}
+
+void CMessageManager::AddFieldMessage(long fieldId, const std::string& text, int type, std::int32_t flags,
+                                      foundation::DateTime date)
+{
+    AddMessage({fieldId, 0, 0, text, type, flags, date});
+}
+
+void CMessageManager::AddGroupMessage(long groupId, const std::string& text, int type, std::int32_t flags,
+                                      foundation::DateTime date)
+{
+    AddMessage({0, 0, groupId, text, type, flags, date});
+}
+
+void CMessageManager::AddMessage(CMessageRecord record)
+{
+    if (isNow(record.date))
+        record.date = foundation::DateTime::Now();
+
+    PortfolioHold database(m_pool, nullptr, "MM:AM");
+    if (!database) {
+        if (m_host && m_host->IsMainFrameVisible() && m_host->IsMainThread() && !m_locks.HoldsAnyGlobalLock())
+            m_host->ShowErrorBox(
+                "Orvanta could not access the Portfolio database to add the following message:\n\n" + record.text,
+                "Message Could Not Be Added");
+        else if (m_host && m_host->HasAuto())
+            m_host->FireMessageEvent("Suppressed Message: " + record.text, record.type, record.date, record.dataId,
+                                     record.groupId);
+        return;
+    }
+    CUDBDatabase* db = database.get();
+
+    if (record.fieldId != 0) {
+        long dataId = 0;
+        long groupId = 0;
+        const std::string name = db->GetFieldName(record.fieldId, &dataId, &groupId);
+        record.dataId = dataId;
+        record.groupId = groupId;
+        if (record.type != foundation::kMessageAlert && record.type != foundation::kMessageAlertOld)
+            record.text = name + ": " + record.text;
+    }
+
+    long newId = 0;
+    long countBefore = 0;
+    {
+        processing::GlobalLockHold rows(m_locks, CGlobalLockSet::kMessageLock, true);
+        if (rows.held()) {
+            try {
+                CUDBMessagesSet set(db);
+                set.SetSortOrder(CUDBMessagesSet::kMessageId, true);
+                set.Open(kDaoCountRecords);
+                countBefore = set.GetRecordCount();
+                set.AddNew();
+                set.SetDefaults();
+                set.m_text = record.text;
+                set.m_dateTime = record.date;
+                set.m_type = static_cast<short>(record.type);
+                set.m_fieldId = static_cast<std::int32_t>(record.fieldId);
+                set.m_dataId = static_cast<std::int32_t>(record.dataId);
+                set.m_groupId = static_cast<std::int32_t>(record.groupId);
+                set.m_flags = record.flags;
+                set.Update();
+                set.Requery();
+                if (!set.IsEOF() && set.m_text == record.text)
+                    newId = set.m_messageId;
+                set.Close();
+            } catch (const CDaoException& e) {
+                if (m_host)
+                    m_host->ReportDaoException(e, false);
+            }
+        }
+    }
+
+    if (m_host)
+        m_host->FireMessageEvent(record.text, record.type, record.date, record.dataId, record.groupId);
+    UpdateMessageList(db, newId, kDisplayBoth);
+    PlaySoundFor(record);
+    if (countBefore >= kTrimAbove)
+        RemoveOldMessages(db);
+}
+
+int CMessageManager::SoundEventFor(int type, std::int32_t flags)
+{
+    using namespace processing;
+    if (flags & kMessageNoSound)
+        return -1;
+    if (flags & kMessageCompletionSound)
+        return kSoundProcessingComplete;
+    switch (type) {
+    case foundation::kMessageError:
+        return kSoundError;
+    case foundation::kMessageWarning:
+        return kSoundWarning;
+    case foundation::kMessageAlert:
+        return kSoundNewAlert;
+    case foundation::kMessageInfo:
+    case foundation::kMessageAlertOld:
+    case foundation::kMessageDiagnostic:
+        return kSoundInformation;
+    default:
+        return -1;
+    }
+}
+
+void CMessageManager::PlaySoundFor(const CMessageRecord& record)
+{
+    const int level = SoundEventFor(record.type, record.flags);
+    if (level < 0)
+        return;
+    const auto second = static_cast<long long>(std::floor(m_clock()));
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (second == m_lastSoundSecond && level <= m_lastSoundLevel)
+            return;
+        m_lastSoundSecond = second;
+        m_lastSoundLevel = level;
+    }
+    if (m_sound)
+        m_sound->PlayEventSound(level);
+}
+
+void CMessageManager::RemoveOldMessages(CUDBDatabase* database)
+{
+    PortfolioHold hold(m_pool, database, "MM:ROM");
+    if (!hold)
+        return;
+    long removed = 0;
+    try {
+        CUDBMessagesSet set(hold.get());
+        set.SetSortOrder(CUDBMessagesSet::kMessageId, false);
+        set.Open(kDaoCountRecords | kDaoReadOnly);
+        const long count = set.GetRecordCount();
+        if (count > kTrimAbove) {
+            removed = count - kTrimKeep;
+            set.Move(removed);
+            const long firstKept = set.m_messageId;
+            set.Close();
+            hold.get()->Execute("DELETE FROM [Messages] WHERE [Message ID] < ?", {foundation::DbValue(firstKept)});
+        }
+    } catch (const CDaoException& e) {
+        if (m_host)
+            m_host->ReportDaoException(e, false);
+        return;
+    }
+    if (removed > 0) {
+        AddGroupMessage(processing::kMessageSourceProcessing,
+                        "The " + std::to_string(removed) +
+                            " oldest messages have been removed to keep the number of messages below " +
+                            std::to_string(kTrimAbove) + ".",
+                        foundation::kMessageInfo, 0);
+        UpdateMessageList(hold.get(), 0, kDisplayBoth);
+    }
+}
+
+bool CMessageManager::CanRefreshNow() const
+{
+    return m_host && m_host->HasMainFrame() && m_host->IsMainThread() && !m_locks.HoldsAnyGlobalLock();
+}
+
+bool CMessageManager::UpdateMessageList(CUDBDatabase* database, long messageId, unsigned parts)
+{
+    bool runNow = CanRefreshNow();
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (!m_window)
+            return false;
+        runNow = runNow && !m_batch && !m_refreshing;
+        if (runNow) {
+            m_postCount = 0;
+            m_refreshing = true;
+        }
+    }
+    if (runNow) {
+        bool done = false;
+        {
+            PortfolioHold hold(m_pool, database, "MM:UML");
+            if (hold)
+                done = RefreshNow(hold.get(), messageId, parts);
+        }
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_refreshing = false;
+        }
+        if (done)
+            return true;
+    }
+    RecordRefresh(messageId);
+    return false;
+}
+
+void CMessageManager::RecordRefresh(long messageId)
+{
+    std::lock_guard lock(m_stateMutex);
+    if (messageId != 0) {
+        if (std::find(m_queuedMessageIds.begin(), m_queuedMessageIds.end(), messageId) == m_queuedMessageIds.end())
+            m_queuedMessageIds.push_back(messageId);
+    } else {
+        m_fullRefreshRequested = true;
+    }
+    if (!m_batch && !m_updatePosted) {
+        ++m_postCount;
+        PostRequestLocked();
+    }
+}
+
+void CMessageManager::PostRequestLocked()
+{
+    m_updatePosted = true;
+    Post([this] { HandleMessageUpdate(); });
+}
+
+void CMessageManager::Post(std::function<void()> call)
+{
+    if (m_dispatcher)
+        m_dispatcher->Post(std::move(call));
+}
+
+MessageRow CMessageManager::RowOf(CUDBMessagesSet& set)
+{
+    MessageRow row;
+    row.messageId = set.m_messageId;
+    row.text = set.m_text;
+    row.dateTime = set.m_dateTime;
+    row.type = set.m_type;
+    row.fieldId = set.m_fieldId;
+    row.dataId = set.m_dataId;
+    row.groupId = set.m_groupId;
+    row.flags = set.m_flags;
+    row.sourceName = set.GetSourceName();
+    return row;
+}
+
+bool CMessageManager::RefreshNow(CUDBDatabase* database, long messageId, unsigned parts)
+{
+    processing::MessageListView* window = nullptr;
+    {
+        std::lock_guard lock(m_stateMutex);
+        window = m_window;
+    }
+    if (!window)
+        return false;
+    try {
+        if (parts & kDisplayGrid) {
+            if (messageId != 0) {
+                CUDBMessagesSet set(database);
+                set.SetFilterId(CUDBMessagesSet::kMessageId, messageId);
+                set.Open(kDaoReadOnly);
+                // A message that is gone has no row to refresh: done (the next full fill drops it).
+                if (!set.IsEOF())
+                    window->UpdateMessageRow(RowOf(set), -1);
+            } else {
+                FillGrid(database);
+            }
+        }
+        if (parts & kDisplayCombo)
+            FillCombo(database);
+    } catch (const CDaoException& e) {
+        if (m_host && e.GetErrorCode() != kErrorObjectNotFound)
+            m_host->ReportDaoException(e, true);
+        return false;
+    }
+    return true;
+}
+
+void CMessageManager::FillGrid(CUDBDatabase* database)
+{
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_fullRefreshRequested = false;
+    }
+    CUDBMessagesSet set(database);
+    set.SetSortOrder(CUDBMessagesSet::kMessageId, true);
+    set.Open(kDaoCountRecords | kDaoReadOnly);
+    const int rows = static_cast<int>(set.GetRecordCount());
+    m_window->BeginFill(rows);
+    const bool progress = m_host && !m_host->IsProgressActive() && rows > kProgressAboveRows;
+    if (progress)
+        m_host->BeginProgress("Loading:", rows);
+    for (int index = 0; !set.IsEOF(); set.MoveNext(), ++index) {
+        m_window->UpdateMessageRow(RowOf(set), index);
+        if (progress)
+            m_host->StepProgress();
+    }
+    if (progress)
+        m_host->EndProgress();
+    m_window->EndFill();
+}
+
+void CMessageManager::FillCombo(CUDBDatabase* database)
+{
+    std::vector<std::string> items;
+    long pending = 0;
+    CUDBMessagesSet set(database);
+    set.SetSortOrder(CUDBMessagesSet::kMessageId, true);
+    set.Open(kDaoReadOnly);
+    int listed = 0;
+    bool more = false;
+    for (; !set.IsEOF(); set.MoveNext()) {
+        if (listed == kComboRows) {
+            more = true;
+            break;
+        }
+        if (set.m_flags & processing::kMessageChecked)
+            continue;
+        std::string item = std::string(MessageTypeName(set.m_type)) + ": ";
+        if (!(set.m_flags & processing::kMessageNoSourceName))
+            item += set.GetSourceName() + " - ";
+        item += set.m_text;
+        items.push_back(std::move(item));
+        if (listed++ == 0)
+            pending = set.m_messageId;
+    }
+    if (more)
+        items.emplace_back("(additional messages...)");
+    if (items.empty())
+        items.emplace_back("No messages or alerts require attention.");
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_pendingMessage = pending;
+    }
+    m_window->SetComboItems(items);
+}
+
+void CMessageManager::HandleMessageUpdate()
+{
+    if (!m_host || !m_host->HasMainFrame() || !m_host->IsMainThread()) {
+        // Nobody can serve it: what was recorded waits for the next refresh that can run.
+        std::lock_guard lock(m_stateMutex);
+        m_updatePosted = false;
+        return;
+    }
+    if (m_locks.HoldsAnyGlobalLock()) {
+        // Not servable inside a lock: ask again rather than leave the displays frozen.
+        int count = 0;
+        {
+            std::lock_guard lock(m_stateMutex);
+            count = ++m_postCount;
+            PostRequestLocked();
+        }
+        if (count % kPostLoopReportEvery == 0) {
+            std::string text = "Message Manager in Post Loop (" + std::to_string(count) + ")";
+            const int held = m_locks.GetHeldGlobalLock();
+            if (held != CGlobalLockSet::kNoLockHeld)
+                text += " - Holding Lock #" + std::to_string(held);
+            AddGroupMessage(processing::kMessageSourceException, text, foundation::kMessageError, 0);
+        }
+        return;
+    }
+
+    bool full = false;
+    std::vector<long> ids;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_updatePosted = false;
+        m_postCount = 0;
+        if (m_batch)
+            return;
+    }
+    PortfolioHold hold(m_pool, nullptr, "MM:HMU");
+    if (!hold)
+        return;
+    {
+        std::lock_guard lock(m_stateMutex);
+        full = m_fullRefreshRequested || m_queuedMessageIds.size() > kMaxQueuedRows;
+        ids.swap(m_queuedMessageIds);
+    }
+    if (full) {
+        UpdateMessageList(hold.get(), 0, kDisplayBoth);
+    } else if (!ids.empty()) {
+        UpdateMessageList(hold.get(), 0, kDisplayCombo);
+        for (long id : ids)
+            UpdateMessageList(hold.get(), id, kDisplayGrid);
+    }
+}
+
+void CMessageManager::BeginBatch()
+{
+    std::lock_guard lock(m_stateMutex);
+    m_batch = true;
+}
+
+void CMessageManager::EndBatch()
+{
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_batch = false;
+    }
+    HandleMessageUpdate();
+}
+
+void CMessageManager::SetMessageChecked(long messageId, bool checked, CUDBDatabase* database)
+{
+    if (messageId == 0)
+        messageId = GetPendingMessage();
+    if (messageId == 0)
+        return;
+    PortfolioHold hold(m_pool, database, "MM:SMC");
+    if (!hold)
+        return;
+    try {
+        CUDBMessagesSet set(hold.get());
+        set.SetFilterId(CUDBMessagesSet::kMessageId, messageId);
+        set.Open();
+        if (!set.IsEOF()) {
+            set.Edit();
+            set.m_flags = checked ? (set.m_flags | processing::kMessageChecked) : (set.m_flags & ~processing::kMessageChecked);
+            set.Update();
+        }
+    } catch (const CDaoException& e) {
+        if (m_host)
+            m_host->ReportDaoException(e, false);
+    }
+    UpdateMessageList(hold.get(), messageId, kDisplayBoth);
+}
+
+void CMessageManager::RemoveMessage(long messageId, CUDBDatabase* database)
+{
+    if (messageId == 0)
+        return;
+    PortfolioHold hold(m_pool, database, "MM:RM");
+    if (hold) {
+        try {
+            hold.get()->Execute("DELETE FROM [Messages] WHERE [Message ID] = ?", {foundation::DbValue(messageId)});
+        } catch (const CDaoException& e) {
+            if (m_host)
+                m_host->ReportDaoException(e, false);
+        }
+    }
+    std::lock_guard lock(m_stateMutex);
+    m_fullRefreshRequested = true;
+    if (!m_batch && !m_updatePosted)
+        PostRequestLocked();
+}
+
+int CMessageManager::CountMessages(bool checked, CUDBDatabase* database)
+{
+    PortfolioHold hold(m_pool, database, "MM:NOMIS");
+    if (!hold)
+        return -1;
+    int count = 0;
+    try {
+        CUDBMessagesSet set(hold.get());
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            if (((set.m_flags & processing::kMessageChecked) != 0) == checked)
+                ++count;
+    } catch (const CDaoException& e) {
+        if (m_host)
+            m_host->ReportDaoException(e, true);
+    }
+    return count;
+}
+
+void CMessageManager::AttachWindow(processing::MessageListView* window)
+{
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_window = window;
+    }
+    if (window && (!m_host || m_host->EnsureWorkDirectoryOpen()))
+        UpdateMessageList(nullptr, 0, kDisplayBoth);
+}
+
+void CMessageManager::RequestRemoveChecked()
+{
+    if (m_host && m_host->IsMainThread()) {
+        processing::MessageListView* window = nullptr;
+        {
+            std::lock_guard lock(m_stateMutex);
+            window = m_window;
+        }
+        if (window)
+            window->RemoveCheckedMessages();
+        return;
+    }
+    Post([this] { RequestRemoveChecked(); });
+}
+
+bool CMessageManager::Shutdown() { return true; }
+
+long CMessageManager::GetPendingMessage() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_pendingMessage;
+}
+
+long CMessageManager::GetPendingCompactionMessage() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_pendingCompactionMessage;
+}
+
+void CMessageManager::SetPendingCompactionMessage(long messageId)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_pendingCompactionMessage = messageId;
+}

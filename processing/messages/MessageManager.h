@@ -1,0 +1,163 @@
+#pragma once
+
+#include "foundation/time/DateTime.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CDatabaseManager;
+class CUDBDatabase;
+class CUDBMessagesSet;
+
+class CGlobalLockSet;
+
+namespace processing {
+
+class MainThreadDispatcher;
+class MessageHost;
+class MessageListView;
+class MessageSoundPlayer;
+struct MessageRow;
+
+// Message flags.
+enum MessageFlags : std::int32_t {
+    kMessageChecked = 0x1,
+    kMessageNoSourceName = 0x10,
+    kMessageNoSound = 0x100,
+    kMessageCompletionSound = 0x200,
+    kMessageNote = 0x10000,
+    kMessagePossibleSplit = 0x20000,
+    kMessageAbnormalClose = 0x40000,
+    kMessageDataDialogPage2 = 0x80000,
+    kMessageImportLog = 0x100000,
+};
+
+// Message source codes given in place of a group id.
+enum MessageSourceCode : int {
+    kMessageSourceUnknown = 0,
+    kMessageSourceException = -1,
+    kMessageSourceDiagnostic = -2,
+    kMessageSourceCompact = -3,
+    kMessageSourceDelete = -4,
+    kMessageSourceImport = -5,
+    kMessageSourceProcessing = -6,
+    kMessageSourceService = -7,
+    kMessageSourceExternal = -8,
+};
+
+// Parts of a display refresh.
+enum MessageDisplayParts : unsigned {
+    kDisplayCombo = 0x1,
+    kDisplayGrid = 0x2,
+    kDisplayBoth = 0x3,
+};
+
+} // namespace processing
+
+// The arguments of one message.
+struct CMessageRecord {
+    long fieldId = 0;
+    long dataId = 0;  // filled from the field when a field id is given
+    long groupId = 0; // a group, or a message source code; filled from the field likewise
+    std::string text;
+    int type = 0;
+    std::int32_t flags = 0;
+    foundation::DateTime date = foundation::DateTime::Null(); // null or zero: now
+};
+
+// The program's log of messages and alerts: rows of the portfolio's Messages table, added from
+// any thread, trimmed past 500 rows, announced with the sound of their kind and shown in the
+// Messages and Alerts window and the toolbar list. The displays are touched on the main thread
+// only: a refresh asked elsewhere (or while the main thread holds a global lock) is recorded and
+// one request is posted to the main thread.
+//
+// The manager must outlive the calls it posts to the dispatcher.
+class CMessageManager {
+public:
+    static constexpr int kTrimAbove = 500;
+    static constexpr int kTrimKeep = 400;
+    // More queued single rows than this refresh the grid in full.
+    static constexpr std::size_t kMaxQueuedRows = 5;
+    // A full grid fill of more rows shows progress.
+    static constexpr int kProgressAboveRows = 100;
+    static constexpr int kComboRows = 10;
+    // Every this many re-posted requests the post loop is reported.
+    static constexpr int kPostLoopReportEvery = 100;
+
+    // All borrowed; pool, dispatcher, host and sound may be null (nothing acquired, posted, asked
+    // or played). clock: seconds, for the one-sound-per-second rule.
+    CMessageManager(CGlobalLockSet& locks, CDatabaseManager* pool, processing::MainThreadDispatcher* dispatcher,
+                    processing::MessageHost* host, processing::MessageSoundPlayer* sound, std::function<double()> clock = {});
+    ~CMessageManager();
+    CMessageManager(const CMessageManager&) = delete;
+    CMessageManager& operator=(const CMessageManager&) = delete;
+
+    void AddMessage(CMessageRecord record);
+    void AddSeriesMessage(long dataId, const std::string& text, int type, std::int32_t flags,
+                          foundation::DateTime date = foundation::DateTime::Null());
+    void AddFieldMessage(long fieldId, const std::string& text, int type, std::int32_t flags,
+                         foundation::DateTime date = foundation::DateTime::Null());
+    void AddGroupMessage(long groupId, const std::string& text, int type, std::int32_t flags,
+                         foundation::DateTime date = foundation::DateTime::Null());
+
+    void RemoveOldMessages(CUDBDatabase* database);
+    // Refreshes now when it can; otherwise records the refresh, posts one request and answers
+    // false. messageId 0: every message.
+    bool UpdateMessageList(CUDBDatabase* database, long messageId, unsigned parts);
+    // The main thread's handler of the posted request.
+    void HandleMessageUpdate();
+    void BeginBatch();
+    void EndBatch();
+    void SetMessageChecked(long messageId, bool checked, CUDBDatabase* database);
+    void RemoveMessage(long messageId, CUDBDatabase* database);
+    // Rows whose checked flag equals checked; -1 without a database.
+    int CountMessages(bool checked, CUDBDatabase* database);
+    void AttachWindow(processing::MessageListView* window);
+    void RequestRemoveChecked();
+    bool Shutdown();
+
+    long GetPendingMessage() const;
+    bool HasPendingMessage() const { return GetPendingMessage() != 0; }
+    long GetPendingCompactionMessage() const;
+    void SetPendingCompactionMessage(long messageId);
+
+    // The sound event of a message; -1 for none.
+    static int SoundEventFor(int type, std::int32_t flags);
+
+private:
+    bool CanRefreshNow() const;
+    // Runs the refresh on the main thread; whether every requested part was done.
+    bool RefreshNow(CUDBDatabase* database, long messageId, unsigned parts);
+    void FillGrid(CUDBDatabase* database);
+    void FillCombo(CUDBDatabase* database);
+    static processing::MessageRow RowOf(CUDBMessagesSet& set);
+    void RecordRefresh(long messageId);
+    // Posts the request unless one is waiting or a batch runs; under m_stateMutex.
+    void PostRequestLocked();
+    void Post(std::function<void()> call);
+    void PlaySoundFor(const CMessageRecord& record);
+
+    CGlobalLockSet& m_locks;
+    CDatabaseManager* m_pool;
+    processing::MainThreadDispatcher* m_dispatcher;
+    processing::MessageHost* m_host;
+    processing::MessageSoundPlayer* m_sound;
+    std::function<double()> m_clock;
+
+    // The members below are shared by adding threads and the main thread.
+    mutable std::mutex m_stateMutex;
+    processing::MessageListView* m_window = nullptr;
+    long m_pendingMessage = 0;
+    long m_pendingCompactionMessage = 0;
+    bool m_batch = false;
+    bool m_fullRefreshRequested = false;
+    bool m_refreshing = false;
+    bool m_updatePosted = false;
+    int m_postCount = 0;
+    std::vector<long> m_queuedMessageIds;
+    long long m_lastSoundSecond = 0;
+    int m_lastSoundLevel = 0;
+};

@@ -1,0 +1,238 @@
+#include "ProcessingPortfolio.h"
+
+#include "database/portfolio/tables/UDBSeriesTable.h"
+#include "processing/data/DataManager.h"
+#include "processing/data/DataManagerHost.h"
+#include "processing/services/GlobalLockSet.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class TestHost : public processing::DataManagerHost {
+public:
+    bool IsDiagnosticMode() const override { return m_diagnostic; }
+    void AddMessage(int source, const std::string& text, int type) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_messages.push_back(std::to_string(source) + "/" + std::to_string(type) + " " + text);
+    }
+    void AddFieldMessage(long fieldId, const std::string& text, int type) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_messages.push_back("field " + std::to_string(fieldId) + "/" + std::to_string(type) + " " + text);
+    }
+    bool ApplyGroupFieldToSeries(CUDBDatabase*, long fieldId) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_applied.push_back(fieldId);
+        m_blockedNow = m_block;
+        m_released.wait(lock, [&] { return !m_block; });
+        m_blockedNow = false;
+        return true;
+    }
+    void Unblock()
+    {
+        std::lock_guard lock(m_mutex);
+        m_block = false;
+        m_released.notify_all();
+    }
+    std::vector<std::string> Messages()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_messages;
+    }
+
+    bool m_diagnostic = false;
+    bool m_block = false;
+    bool m_blockedNow = false;
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::vector<std::string> m_messages;
+    std::vector<long> m_applied;
+};
+
+class DataManagerTest : public proctest::PortfolioFixture {
+protected:
+    void SetUp() override
+    {
+        PortfolioFixture::SetUp();
+        m_manager = std::make_unique<CDataManager>(m_locks, m_pool.get(), &m_host, 1ms);
+        m_series = AddSeries("ABC");
+        CUDBSeriesTable table(m_db, m_series, 0);
+        ASSERT_TRUE(table.OpenOrCreate(true, 0));
+        table.Close();
+    }
+    void TearDown() override
+    {
+        m_host.Unblock();
+        m_manager.reset();
+        PortfolioFixture::TearDown();
+    }
+    bool HasColumn(const std::string& name)
+    {
+        CUDBSeriesTable table(m_db, m_series, 0);
+        return table.HasField(name);
+    }
+    // Waits until the manager's threads have nothing left (bounded).
+    bool WaitIdle()
+    {
+        for (int i = 0; i < 2000; ++i) {
+            if (m_manager->QueuedEntryCount(CDataManager::kUpdateThread) == 0 &&
+                m_manager->QueuedEntryCount(CDataManager::kSeriesThread) == 0 && !m_manager->HasLiveThreads())
+                return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+    long PendingType(long fieldId)
+    {
+        return static_cast<long>(
+            Scalar("SELECT [Pending Update Type] FROM [Fields] WHERE [Field ID] = " + std::to_string(fieldId)));
+    }
+
+    CGlobalLockSet m_locks;
+    TestHost m_host;
+    std::unique_ptr<CDataManager> m_manager;
+    long m_series = 0;
+};
+
+TEST_F(DataManagerTest, FieldsOfASeriesShareOneEntryInQueuingOrderUntilStarted)
+{
+    const long a = AddField(m_series, 0, "Alpha", kPendingAdd);
+    const long b = AddField(m_series, 0, "Beta", kPendingAdd);
+    EXPECT_TRUE(m_manager->QueueFieldUpdate(b));
+    EXPECT_TRUE(m_manager->QueueFieldUpdate(a));
+    EXPECT_TRUE(m_manager->QueueFieldUpdate(b));
+    EXPECT_FALSE(m_manager->QueueFieldUpdate(0));
+    EXPECT_EQ(m_manager->QueuedFields(m_series, 0), (std::vector<long>{b, a}));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(m_manager->QueuedEntryCount(CDataManager::kUpdateThread), 1u) << "nothing runs before the start";
+
+    ASSERT_TRUE(m_manager->StartQueuedWork());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(HasColumn("Alpha"));
+    EXPECT_TRUE(HasColumn("Beta"));
+    EXPECT_EQ(PendingType(a), 0);
+    EXPECT_EQ(PendingType(b), 0);
+}
+
+// A field renamed and then deleted before the rename was applied still has its column under the
+// old name: that column goes with the field.
+TEST_F(DataManagerTest, RenamedThenDeletedFieldTakesItsOldColumnWithIt)
+{
+    {
+        CUDBSeriesTable table(m_db, m_series, 0);
+        ASSERT_TRUE(table.AddFieldColumn("Old Name", 30));
+        ASSERT_TRUE(table.AddFieldColumn("Kept", 30));
+    }
+    const long gone = AddField(m_series, 0, "New Name", kPendingDelete, "Old Name");
+    const long renamed = AddField(m_series, 0, "Renamed", kPendingRename, "Kept");
+    m_manager->StartQueuedWork();
+    m_manager->QueueFieldUpdate(gone);
+    m_manager->QueueFieldUpdate(renamed);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(HasColumn("Old Name"));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [Fields] WHERE [Field ID] = " + std::to_string(gone)), 0)
+        << "the deleted field's row goes once its column is gone";
+    EXPECT_FALSE(HasColumn("Kept"));
+    EXPECT_TRUE(HasColumn("Renamed"));
+    EXPECT_TRUE(m_manager->IsSeriesRecentlyChanged(m_series)) << "a rename or drop stamps the series";
+}
+
+TEST_F(DataManagerTest, EntryOfAReadSeriesWaitsAndLoopsInDiagnosticMode)
+{
+    m_host.m_diagnostic = true;
+    ASSERT_EQ(m_manager->LockSeriesForRead(m_series, true), 0);
+    const long f = AddField(m_series, 0, "Gamma", kPendingAdd);
+    m_manager->StartQueuedWork();
+    m_manager->QueueFieldUpdate(f);
+    const std::string expected = "-2/5 BWMode: Data Manager looping on ABC (25), Use Count = 1";
+    bool seen = false;
+    for (int i = 0; i < 3000 && !seen; ++i) {
+        const auto messages = m_host.Messages();
+        seen = std::find(messages.begin(), messages.end(), expected) != messages.end();
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(HasColumn("Gamma"));
+    m_manager->UnlockSeriesForRead(m_series);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(HasColumn("Gamma"));
+    for (const std::string& m : m_host.Messages())
+        EXPECT_EQ(m.rfind("field", 0), std::string::npos) << "a busy series is no failure: " << m;
+}
+
+TEST_F(DataManagerTest, PermanentFailureBecomesOneErrorNamingTheField)
+{
+    const long bad = AddField(m_series, 0, "Broken", 77); // an update type nobody knows
+    m_manager->StartQueuedWork();
+    m_manager->QueueFieldUpdate(bad);
+    const std::string expected = "field " + std::to_string(bad) +
+                                 "/0 The change of its column could not be applied after 25 attempts; it is tried "
+                                 "again in the background.";
+    bool seen = false;
+    for (int i = 0; i < 3000 && !seen; ++i) {
+        const auto messages = m_host.Messages();
+        seen = std::find(messages.begin(), messages.end(), expected) != messages.end();
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(seen);
+    std::this_thread::sleep_for(100ms);
+    const auto messages = m_host.Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), expected), 1) << "reported once";
+    EXPECT_TRUE(m_manager->HasLiveThreads()) << "the entry is still retried";
+    EXPECT_TRUE(m_manager->Shutdown(0));
+    EXPECT_EQ(m_manager->QueuedEntryCount(CDataManager::kUpdateThread), 0u) << "a shut-down frees the queues";
+}
+
+TEST_F(DataManagerTest, SuspendedManagerStartsNothingUntilResumed)
+{
+    m_manager->StartQueuedWork();
+    m_manager->Suspend();
+    m_manager->Suspend();
+    const long f = AddField(m_series, 0, "Delta", kPendingAdd);
+    m_manager->QueueFieldUpdate(f);
+    m_manager->Resume();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(m_manager->QueuedEntryCount(CDataManager::kUpdateThread), 1u);
+    EXPECT_FALSE(m_manager->HasLiveThreads());
+    m_manager->Resume();
+    m_manager->Resume();
+    EXPECT_EQ(m_manager->GetSuspendCount(), 0) << "never below 0";
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(HasColumn("Delta"));
+}
+
+// A thread stuck in a long call makes the shut-down answer false within its bound; the queues
+// stay, and the manager outlives the thread.
+TEST_F(DataManagerTest, ShutdownWithAStuckThreadAnswersFalseAndKeepsTheWork)
+{
+    const long group = 5;
+    const long groupField = AddField(0, group, "Group Sum", kPendingGroupUpdate);
+    m_host.m_block = true;
+    m_manager->StartQueuedWork();
+    m_manager->QueueFieldUpdate(groupField);
+    for (int i = 0; i < 1000 && !m_host.m_blockedNow; ++i)
+        std::this_thread::sleep_for(1ms);
+    {
+        std::lock_guard lock(m_host.m_mutex);
+        ASSERT_TRUE(m_host.m_blockedNow);
+    }
+    EXPECT_TRUE(m_manager->IsFieldNamePending(nullptr, "Group Sum")) << "the entry being applied counts";
+    EXPECT_FALSE(m_manager->IsFieldNamePending(nullptr, "Other"));
+    EXPECT_FALSE(m_manager->Shutdown(0));
+    EXPECT_TRUE(m_manager->HasLiveThreads());
+    m_host.Unblock();
+    for (int i = 0; i < 1000 && m_manager->HasLiveThreads(); ++i)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(m_manager->HasLiveThreads());
+    EXPECT_TRUE(m_manager->Shutdown(0));
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+#include "ProcessingPortfolio.h"
+
+#include "processing/MainThreadDispatcher.h"
+#include "processing/messages/MessageListView.h"
+#include "processing/messages/MessageManager.h"
+#include "processing/messages/MessageSoundPlayer.h"
+#include "processing/services/GlobalLockSet.h"
+
+#include "foundation/dao/DaoException.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace processing;
+using foundation::DbValue;
+
+class TestHost : public MessageHost {
+public:
+    bool IsMainThread() const override { return std::this_thread::get_id() == m_main; }
+    bool HasMainFrame() const override { return m_frame; }
+    bool IsMainFrameVisible() const override { return m_frame; }
+    bool HasAuto() const override { return m_auto; }
+    void FireMessageEvent(const std::string& text, int, foundation::DateTime, long long, long long) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(text);
+    }
+    void ShowErrorBox(const std::string& text, const std::string& caption) override
+    {
+        m_boxes.push_back(caption + "|" + text);
+    }
+    void ReportDaoException(const CDaoException& e, bool) override { m_failures.push_back(e.GetDescription()); }
+
+    std::thread::id m_main = std::this_thread::get_id();
+    bool m_frame = true;
+    bool m_auto = false;
+    std::mutex m_mutex;
+    std::vector<std::string> m_events;
+    std::vector<std::string> m_boxes;
+    std::vector<std::string> m_failures;
+};
+
+class TestView : public MessageListView {
+public:
+    void BeginFill(int rows) override
+    {
+        ++m_fills;
+        m_rows.assign(static_cast<std::size_t>(rows), {});
+    }
+    void UpdateMessageRow(const MessageRow& row, int index) override
+    {
+        if (index >= 0)
+            m_rows.at(static_cast<std::size_t>(index)) = row;
+        else
+            m_single.push_back(row.messageId);
+    }
+    void EndFill() override {}
+    void SetComboItems(const std::vector<std::string>& items) override { m_combo = items; }
+
+    int m_fills = 0;
+    std::vector<MessageRow> m_rows;
+    std::vector<std::int32_t> m_single;
+    std::vector<std::string> m_combo;
+};
+
+class Messages : public proctest::PortfolioFixture {
+protected:
+    void SetUp() override
+    {
+        PortfolioFixture::SetUp();
+        m_manager = std::make_unique<CMessageManager>(m_locks, m_pool.get(), &m_dispatcher, &m_host, &m_sound,
+                                                      [this] { return m_now; });
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        PortfolioFixture::TearDown();
+    }
+    long Count() { return static_cast<long>(Scalar("SELECT COUNT(*) FROM [Messages]")); }
+    std::string NewestText()
+    {
+        CDaoRecordset set(m_db);
+        set.Open(kScan, "SELECT [Text] FROM [Messages] ORDER BY [Message ID] DESC");
+        return set.IsEOF() ? "" : set.GetFieldVariantByIndex(0).AsText();
+    }
+
+    CGlobalLockSet m_locks;
+    QueuedMainThreadDispatcher m_dispatcher;
+    TestHost m_host;
+    RecordingSoundPlayer m_sound;
+    double m_now = 1000.0;
+    std::unique_ptr<CMessageManager> m_manager;
+};
+
+TEST_F(Messages, FiveHundredAndOneRowsAreTrimmedToFourHundredPlusTheInformation)
+{
+    Exec("BEGIN");
+    for (int i = 0; i < CMessageManager::kTrimAbove; ++i)
+        Exec("INSERT INTO [Messages] ([Text], [Type], [Group ID], [Flags]) VALUES (?, 2, 0, 0)",
+             {DbValue("old " + std::to_string(i))});
+    Exec("COMMIT");
+    ASSERT_EQ(Count(), 500);
+
+    m_manager->AddGroupMessage(kMessageSourceImport, "the 501st", foundation::kMessageWarning, 0);
+    EXPECT_EQ(Count(), 401);
+    // The 101 oldest went; the newest 400 (the 501st among them) stayed.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [Messages] WHERE [Text] = 'the 501st'"), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [Messages] WHERE [Text] = 'old 499'"), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [Messages] WHERE [Text] = 'old 100'"), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [Messages] WHERE [Text] = 'old 101'"), 1);
+    EXPECT_EQ(NewestText(), "The 101 oldest messages have been removed to keep the number of messages below 500.");
+    EXPECT_EQ(Scalar("SELECT [Group ID] FROM [Messages] ORDER BY [Message ID] DESC"), kMessageSourceProcessing);
+    EXPECT_EQ(Scalar("SELECT [Type] FROM [Messages] ORDER BY [Message ID] DESC"), foundation::kMessageInfo);
+}
+
+TEST_F(Messages, FieldMessagesCarryTheFieldNameExceptAlerts)
+{
+    const long series = AddSeries("ABC");
+    const long field = AddField(series, 0, "Fast Average");
+    m_manager->AddFieldMessage(field, "went wrong", foundation::kMessageError, 0);
+    EXPECT_EQ(NewestText(), "Fast Average: went wrong");
+    EXPECT_EQ(Scalar("SELECT [Data ID] FROM [Messages] ORDER BY [Message ID] DESC"), series);
+    m_manager->AddFieldMessage(field, "crossed", foundation::kMessageAlert, 0);
+    EXPECT_EQ(NewestText(), "crossed");
+}
+
+TEST_F(Messages, SoundChoiceAndOneSoundPerSecondUnlessMoreImportant)
+{
+    struct Step {
+        double at;
+        int type;
+        std::int32_t flags;
+        int played; // -1: nothing
+    };
+    const Step steps[] = {
+        {1000.1, foundation::kMessageInfo, 0, kSoundInformation},
+        {1000.2, foundation::kMessageError, 0, kSoundError},     // more important in the same second
+        {1000.3, foundation::kMessageInfo, 0, -1},               // less important in the same second
+        {1000.4, foundation::kMessageError, 0, -1},              // as important in the same second
+        {1001.0, foundation::kMessageWarning, 0, kSoundWarning}, // a new second
+        {1002.0, foundation::kMessageAlert, 0, kSoundNewAlert},
+        {1003.0, foundation::kMessageError, kMessageNoSound, -1},
+        {1004.0, foundation::kMessageInfo, kMessageCompletionSound, kSoundProcessingComplete},
+        {1005.0, foundation::kMessageDiagnostic, 0, kSoundInformation},
+        {1006.0, 9, 0, -1},
+    };
+    for (const Step& s : steps) {
+        m_sound.Clear();
+        m_now = s.at;
+        m_manager->AddGroupMessage(0, "m", s.type, s.flags);
+        EXPECT_EQ(m_sound.Played(), s.played < 0 ? std::vector<int>{} : std::vector<int>{s.played}) << s.at;
+    }
+}
+
+// A worker adding messages while the main thread is busy leaves one request; serving it on the
+// main thread refreshes the list and the rows.
+TEST_F(Messages, WorkerMessagesLeaveOneRequestThatTheMainThreadServes)
+{
+    TestView view;
+    m_manager->AttachWindow(&view);
+    EXPECT_EQ(view.m_fills, 1) << "attaching fills the grid";
+    EXPECT_EQ(view.m_combo, std::vector<std::string>{"No messages or alerts require attention."});
+
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i)
+            m_manager->AddGroupMessage(kMessageSourceImport, "row " + std::to_string(i), foundation::kMessageInfo, 0);
+    });
+    worker.join();
+    EXPECT_EQ(m_dispatcher.Pending(), 1u);
+    EXPECT_EQ(m_host.m_events.size(), 3u) << "every message is an automation event";
+    m_dispatcher.DrainAll();
+    EXPECT_EQ(view.m_single.size(), 3u) << "three queued rows are refreshed one by one";
+    ASSERT_EQ(view.m_combo.size(), 3u);
+    EXPECT_EQ(view.m_combo[0], "Info: (Import) - row 2");
+    EXPECT_EQ(m_manager->GetPendingMessage(), view.m_single.back());
+}
+
+TEST_F(Messages, ComboListsTenUncheckedNewestFirst)
+{
+    TestView view;
+    m_manager->AttachWindow(&view);
+    for (int i = 0; i < 12; ++i)
+        m_manager->AddGroupMessage(kMessageSourceService, "n" + std::to_string(i), foundation::kMessageWarning,
+                                   i == 11 ? kMessageNoSourceName : 0);
+    ASSERT_EQ(view.m_combo.size(), 11u);
+    EXPECT_EQ(view.m_combo.front(), "Warning: n11");
+    EXPECT_EQ(view.m_combo[1], "Warning: (Service) - n10");
+    EXPECT_EQ(view.m_combo.back(), "(additional messages...)");
+
+    Exec("UPDATE [Messages] SET [Flags] = 1");
+    m_manager->UpdateMessageList(nullptr, 0, kDisplayCombo);
+    EXPECT_EQ(view.m_combo, std::vector<std::string>{"No messages or alerts require attention."});
+    EXPECT_EQ(m_manager->CountMessages(true, nullptr), 12);
+    EXPECT_EQ(m_manager->CountMessages(false, nullptr), 0);
+    EXPECT_FALSE(m_manager->HasPendingMessage());
+}
+
+// Served while the main thread holds a global lock, the request is posted again (the displays do
+// not freeze); a message that vanished before its refresh counts as done.
+TEST_F(Messages, RequestInsideALockIsPostedAgainAndAVanishedMessageIsDone)
+{
+    TestView view;
+    m_manager->AttachWindow(&view);
+    std::thread([&] { m_manager->AddGroupMessage(0, "soon gone", foundation::kMessageInfo, 0); }).join();
+    const long id = static_cast<long>(Scalar("SELECT MAX([Message ID]) FROM [Messages]"));
+    Exec("DELETE FROM [Messages]");
+
+    ASSERT_TRUE(m_locks.AcquireGlobalLock(12));
+    EXPECT_EQ(m_dispatcher.Drain(), 1u);
+    EXPECT_EQ(m_dispatcher.Pending(), 1u) << "asked again";
+    m_locks.ReleaseGlobalLock(12);
+
+    view.m_single.clear();
+    m_dispatcher.DrainAll();
+    EXPECT_EQ(m_dispatcher.Pending(), 0u) << "the vanished message is not asked for again";
+    EXPECT_TRUE(view.m_single.empty()) << id;
+    EXPECT_EQ(view.m_combo, std::vector<std::string>{"No messages or alerts require attention."});
+}
+
+TEST_F(Messages, WithoutTheDatabaseABoxOnTheMainThreadOrASuppressedEvent)
+{
+    CMessageManager noDatabase(m_locks, nullptr, &m_dispatcher, &m_host, &m_sound);
+    noDatabase.AddGroupMessage(0, "lost?", foundation::kMessageError, 0);
+    ASSERT_EQ(m_host.m_boxes.size(), 1u);
+    EXPECT_EQ(m_host.m_boxes[0], "Message Could Not Be Added|Orvanta could not access the Portfolio database to add "
+                                 "the following message:\n\nlost?");
+    m_host.m_auto = true;
+    std::thread([&] { noDatabase.AddGroupMessage(0, "worker text", foundation::kMessageError, 0); }).join();
+    EXPECT_EQ(m_host.m_events, std::vector<std::string>{"Suppressed Message: worker text"});
+    EXPECT_EQ(m_host.m_boxes.size(), 1u);
+}
+
+} // namespace
