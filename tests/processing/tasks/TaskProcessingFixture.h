@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace tasktest {
@@ -126,6 +127,13 @@ struct SignalAnalysis : engine::FieldProcessingOperations {
 class ScanningHost : public processing::HeadlessTaskHost {
 public:
     std::function<void()> m_rescan;
+    std::atomic<int> m_queuedUpdates{0};
+    void QueueFieldUpdate(long) override { ++m_queuedUpdates; }
+    // Fields using definition kSharedLibraryDefinition name one external-function library.
+    std::string GetFunctionLibraryPath(long definitionId) override
+    {
+        return "Functions/VQB_" + std::to_string(definitionId) + ".so";
+    }
     void RequestDataUpdate(unsigned) override
     {
         if (m_rescan)
@@ -175,6 +183,7 @@ protected:
     }
     void TearDown() override
     {
+        OpenGate();
         if (m_manager) {
             m_manager->DeleteAllThreads(0, false, false);
             m_app.m_tasks.Detach();
@@ -273,6 +282,38 @@ protected:
         }
         m_app.m_forward = true;
     }
+    // Worker threads wait before they get their database until the gate opens.
+    void CloseGate()
+    {
+        const std::string portfolio = m_db.GetName();
+        m_host.SetDatabaseAccess(
+            [this, portfolio](const std::string& tag) -> CUDBDatabase* {
+                if (tag == "TTM") {
+                    ++m_entered;
+                    std::unique_lock lock(m_gateMutex);
+                    m_gate.wait(lock, [&] { return m_gateOpen; });
+                }
+                return new OpenedPortfolio(portfolio);
+            },
+            [](const std::string&, CUDBDatabase* db) { delete db; });
+    }
+    void OpenGate()
+    {
+        {
+            std::lock_guard lock(m_gateMutex);
+            m_gateOpen = true;
+        }
+        m_gate.notify_all();
+    }
+    bool WaitForWorkers(int entered)
+    {
+        return m_host.PumpUntil([&] { return m_entered.load() >= entered; }, std::chrono::seconds(10));
+    }
+    long WorkerField(int slot)
+    {
+        const processing::CTask* t = m_manager->GetWorkerTask(slot);
+        return t ? t->GetFieldId() : 0;
+    }
     bool RunUntilIdle(std::chrono::milliseconds limit = std::chrono::seconds(60))
     {
         return m_host.PumpUntil(
@@ -286,6 +327,10 @@ protected:
     std::unique_ptr<processing::CTaskManager> m_manager;
     std::map<long, std::vector<double>> m_closes;
     std::vector<long> m_allFields;
+    std::mutex m_gateMutex;
+    std::condition_variable m_gate;
+    bool m_gateOpen = false;
+    std::atomic<int> m_entered{0};
 };
 
 } // namespace tasktest

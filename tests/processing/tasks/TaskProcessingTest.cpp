@@ -161,3 +161,120 @@ TEST_F(TaskProcessingTest, StuckWorkerMakesShutdownFailWithoutCrashing)
 }
 
 } // namespace
+
+namespace {
+
+// Training needs the second slot: a second training waits while slot 2 is busy even with slot 1
+// free, and a recalculation takes slot 1 meanwhile.
+TEST_F(TaskProcessingTest, TrainingRunsOnlyInTheSecondSlot)
+{
+    std::vector<long> fields;
+    long training[2] = {};
+    for (long& t : training) {
+        const long series = AddSeries({"Close", "Net"});
+        AddRows(series, {1, 2, 3});
+        t = AddField(series, "Net", {.origin = 0x34, .processingType = kProcessTrain});
+    }
+    AddSeriesWithFields(10, fields);
+    SetPending(fields[1]);
+    CloseGate();
+    m_manager->AttachWindow(false);
+    m_manager->AddFieldProcessingTask(training[0], &m_db, false, false, false);
+    ASSERT_TRUE(WaitForWorkers(1));
+    m_manager->AddFieldProcessingTask(training[1], &m_db, false, false, false);
+    m_host.PumpMainThread();
+    EXPECT_EQ(WorkerField(1), training[0]);
+    EXPECT_EQ(WorkerField(0), 0) << "the second training waits for slot 2";
+    EXPECT_EQ(m_manager->GetRunningWorkerCount(), 1);
+
+    m_manager->AddFieldProcessingTask(fields[1], &m_db, false, false, false);
+    ASSERT_TRUE(WaitForWorkers(2));
+    EXPECT_EQ(WorkerField(0), fields[1]) << "a recalculation takes slot 1";
+    OpenGate();
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(Code(fields[1]), 0);
+}
+
+// Two fields of different series whose definitions use one library never run at once.
+TEST_F(TaskProcessingTest, OneLibraryIsNeverUsedByBothWorkers)
+{
+    std::vector<long> fields;
+    AddSeriesWithFields(10, fields);
+    AddSeriesWithFields(10, fields);
+    const long first = fields[0];
+    const long second = fields[kFieldsPerSeries];
+    for (long f : {first, second}) {
+        m_db.Execute("UPDATE [Fields] SET [Origin Flags] = ? WHERE [Field ID] = ?",
+                     {DbValue(0x800032), DbValue(static_cast<std::int32_t>(f))});
+        SetPending(f);
+    }
+    CloseGate();
+    m_manager->AttachWindow(false);
+    m_manager->AddFieldProcessingTask(first, &m_db, false, false, false);
+    m_manager->AddFieldProcessingTask(second, &m_db, false, false, false);
+    ASSERT_TRUE(WaitForWorkers(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    m_host.PumpMainThread();
+    EXPECT_EQ(m_manager->GetRunningWorkerCount(), 1);
+    EXPECT_EQ(m_manager->GetTask(1)->GetLibraryPath(), "Functions/VQB_20001.so");
+    OpenGate();
+    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+}
+
+// A field whose structural update never completes is requeued without end: each time the bound
+// is reached processing pauses (the pause shortened here) and the field goes to the data manager;
+// the fifth time processing stops.
+TEST_F(TaskProcessingTest, RunawayRequeuesPauseFourTimesThenStopProcessing)
+{
+    std::vector<long> fields;
+    AddSeriesWithFields(5, fields);
+    const long field = fields[0];
+    SetPending(field);
+    m_db.Execute("UPDATE [Fields] SET [Pending Update Type] = 1 WHERE [Field ID] = ?",
+                 {DbValue(static_cast<std::int32_t>(field))});
+    m_manager->SetRequeuePauses(5, 1);
+    m_manager->AttachWindow(false);
+    m_manager->AddFieldProcessingTask(field, &m_db, false, false, false);
+    ASSERT_TRUE(m_host.PumpUntil([&] { return m_manager->IsStopped(); }, std::chrono::seconds(120)));
+
+    int warnings = 0;
+    int errors = 0;
+    for (const auto& m : foundation::App().Messages()) {
+        EXPECT_EQ(m.fieldId, field) << "one task: a message of its field";
+        EXPECT_NE(m.text.find("Unexpected number of consecutive requeue requests for one or more fields. "
+                              "Field pending create. "),
+                  std::string::npos)
+            << m.text;
+        EXPECT_NE(m.text.find("(Last RC=14)."), std::string::npos) << m.text;
+        if (m.type == foundation::kMessageWarning && m.text.find("Pausing processing. ") != std::string::npos)
+            ++warnings;
+        if (m.type == foundation::kMessageError &&
+            m.text.find("Waiting failed, stopping processing. ") != std::string::npos)
+            ++errors;
+    }
+    EXPECT_EQ(warnings, 4);
+    EXPECT_EQ(errors, 1);
+    EXPECT_GE(m_host.m_queuedUpdates.load(), 4) << "handed to the data manager at each pause";
+    EXPECT_EQ(m_manager->GetRequeueFailures(), 0);
+    EXPECT_TRUE(m_manager->HasTaskForField(field)) << "the task waits for processing to start again";
+}
+
+// The rank of a daily field: without priority bits it comes after every field that has some.
+TEST_F(TaskProcessingTest, PriorityOfADailyField)
+{
+    const long series = AddSeries({"Close", "A", "B"});
+    const long plain = AddField(series, "A", {.origin = 0x32, .processingType = kProcessRecalculate});
+    const long urgent = AddField(series, "B", {.origin = 0x32, .processingType = kProcessRecalculate});
+    m_db.Execute("UPDATE [Fields] SET [Priority Flags] = 8 WHERE [Field ID] = ?",
+                 {DbValue(static_cast<std::int32_t>(urgent))});
+    m_manager->AttachWindow(true);
+    const int a = m_manager->AddFieldProcessingTask(plain, &m_db, false, false, false);
+    const int b = m_manager->AddFieldProcessingTask(urgent, &m_db, false, false, false);
+    EXPECT_EQ(m_manager->GetTask(a)->GetPriority(), 256 + 1440 * 256 + 0xAE6000);
+    EXPECT_EQ(m_manager->GetTask(b)->GetPriority(), 128 + 1440 * 256);
+    EXPECT_EQ(m_manager->GetDisplayOrder(), (std::vector<int>{b, a}));
+    EXPECT_EQ(m_manager->GetTask(a)->GetPrimaryName(), "S1");
+    EXPECT_EQ(m_manager->GetTask(a)->GetSecondaryName(), "A");
+}
+
+} // namespace
