@@ -36,6 +36,8 @@ public:
     virtual void ShowProcessingDetails() {}
     virtual void CloseTaskDetailDialog(int taskId) { (void)taskId; }
     virtual void RefreshGeneralDetails() {}
+    // Asks every detail dialog to close; whether none is left open (a busy one refuses).
+    virtual bool CloseAllDetailDialogs() { return true; }
 };
 
 // One streaming bar period and data source: the clusters of bar arrivals and how long the alert
@@ -155,6 +157,9 @@ public:
     void Suspend(bool showDetailsAfterwards);
     void Resume();
     void ShowDeferredDetails();
+    // Before the main frame closes or hides: up to 21 attempts to close every detail dialog, the
+    // main thread's messages pumped between them.
+    bool CloseAllTaskDetailDialogs();
     bool IsStopped() const { return m_stopped.load(); }
     bool IsDisabled() const { return m_disabled.load(); }
     int GetSuspendCount() const { return m_suspendCount.load(); }

@@ -7,6 +7,7 @@
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskWorker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -255,6 +256,23 @@ void CTaskManager::ShowDeferredDetails()
             m_display->ShowProcessingDetails();
         m_detailsDeferred = false;
     }
+}
+
+bool CTaskManager::CloseAllTaskDetailDialogs()
+{
+    constexpr int kAttempts = 21;
+    constexpr int kStepMs = 100;
+    constexpr int kLongestMs = 2000;
+    if (!m_display)
+        return true;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (m_display->CloseAllDetailDialogs())
+            return true;
+        if (m_host.IsMainThread())
+            m_host.PumpMainThread();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt * kStepMs, kLongestMs)));
+    }
+    return false;
 }
 
 // ---- main-thread requests ----

@@ -323,3 +323,60 @@ TEST(ThreadCallbackRegistryTest, EntriesBelongToTheirThread)
 }
 
 } // namespace
+
+namespace {
+
+// ---- streaming ----
+
+class StreamingTest : public TaskTableTest {
+protected:
+    static constexpr int kOneMinuteIntraday = 0x10001;
+    static constexpr int kSource = 3;
+    int Count(const std::string& text)
+    {
+        int n = 0;
+        for (const auto& m : m_app.Messages())
+            n += m.text == text ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(StreamingTest, ArrivalsCloseTogetherFormOneCluster)
+{
+    m_manager->StartProcessing();
+    EXPECT_FALSE(m_manager->BeginStreamingCluster(kOneMinuteIntraday, kSource));
+    EXPECT_FALSE(m_manager->BeginStreamingCluster(kOneMinuteIntraday, kSource));
+    CStreamingDataSourceRecord* record = m_manager->FindStreamingRecord(kOneMinuteIntraday, kSource, false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->clusters, 1);
+    EXPECT_FALSE(record->completed);
+    m_manager->EndStreamingClusterSeries(kOneMinuteIntraday, kSource, 9, 1, false);
+    EXPECT_TRUE(record->skipNext) << "a gap fill leaves the next cluster untimed";
+    EXPECT_TRUE(record->completed) << "no alert task of the record is queued";
+
+    m_manager->OnProcessingStateChange(6);
+    EXPECT_EQ(m_manager->GetStreamingRecordCount(), 0u);
+}
+
+TEST_F(StreamingTest, UpToDateIsAnnouncedOnceUntilStreamingRestarts)
+{
+    const std::string text = "Alerts and display fields for streaming data are now up-to-date.";
+    m_manager->StartProcessing();
+    m_manager->EndStreamingClusterSeries(kOneMinuteIntraday, kSource, 9, 0, false);
+    m_manager->EndStreamingClusterSeries(kOneMinuteIntraday, kSource, 9, 0, false);
+    EXPECT_EQ(Count(text), 1);
+    m_manager->OnProcessingStateChange(5);
+    m_manager->EndStreamingClusterSeries(kOneMinuteIntraday, kSource, 9, 0, false);
+    EXPECT_EQ(Count(text), 2);
+    m_manager->EndStreamingClusterSeries(0x1, kSource, 9, 0, false);
+    EXPECT_EQ(Count(text), 2) << "daily bars are not streamed";
+}
+
+TEST_F(StreamingTest, NothingIsTimedWhileProcessingIsStopped)
+{
+    EXPECT_TRUE(m_manager->IsStopped());
+    EXPECT_FALSE(m_manager->BeginStreamingCluster(kOneMinuteIntraday, kSource));
+    EXPECT_EQ(m_manager->GetStreamingRecordCount(), 0u);
+}
+
+} // namespace
