@@ -1,0 +1,125 @@
+#include "processing/tasks/HeadlessTaskHost.h"
+
+#include "foundation/AppServices.h"
+
+#include <array>
+
+namespace processing {
+
+namespace {
+
+constexpr int kLockCount = 21;
+
+// How often the calling thread holds each lock through this host.
+thread_local std::array<int, kLockCount> t_held{};
+
+} // namespace
+
+HeadlessTaskHost::HeadlessTaskHost() : m_mainThread(std::this_thread::get_id()) {}
+
+void HeadlessTaskHost::SetDatabaseAccess(DatabaseOpener open, DatabaseCloser close)
+{
+    m_open = std::move(open);
+    m_close = std::move(close);
+}
+
+void HeadlessTaskHost::PostToMainThread(std::function<void()> work)
+{
+    PostToMainThreadAfter(0, std::move(work));
+}
+
+void HeadlessTaskHost::PostToMainThreadAfter(int milliseconds, std::function<void()> work)
+{
+    std::lock_guard guard(m_mutex);
+    m_posted.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), std::move(work)});
+}
+
+void HeadlessTaskHost::PumpMainThread()
+{
+    std::vector<Posted> due;
+    {
+        std::lock_guard guard(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<Posted> later;
+        for (auto& p : m_posted)
+            (p.due <= now ? due : later).push_back(std::move(p));
+        m_posted = std::move(later);
+    }
+    for (auto& p : due)
+        p.work();
+}
+
+bool HeadlessTaskHost::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        PumpMainThread();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::size_t HeadlessTaskHost::PostedCount() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_posted.size();
+}
+
+bool HeadlessTaskHost::AcquireGlobalLock(int lockNumber)
+{
+    if (!foundation::App().AcquireGlobalLock(lockNumber))
+        return false;
+    ++t_held[static_cast<std::size_t>(lockNumber)];
+    return true;
+}
+
+void HeadlessTaskHost::ReleaseGlobalLock(int lockNumber)
+{
+    auto& depth = t_held[static_cast<std::size_t>(lockNumber)];
+    if (depth == 0)
+        return;
+    --depth;
+    foundation::App().ReleaseGlobalLock(lockNumber);
+}
+
+bool HeadlessTaskHost::HoldsAnyGlobalLock() const
+{
+    for (int n : t_held)
+        if (n > 0)
+            return true;
+    return false;
+}
+
+int HeadlessTaskHost::GetHeldGlobalLock() const
+{
+    int highest = kLockCount;
+    for (int i = 0; i < kLockCount; ++i)
+        if (t_held[static_cast<std::size_t>(i)] > 0)
+            highest = i;
+    return highest;
+}
+
+CUDBDatabase* HeadlessTaskHost::AcquirePortfolioDatabase(const std::string& tag, unsigned)
+{
+    return m_open ? m_open(tag) : nullptr;
+}
+
+void HeadlessTaskHost::ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* database)
+{
+    if (m_close && database)
+        m_close(tag, database);
+}
+
+void HeadlessTaskHost::AddMessage(int source, const std::string& text, int type, int flags)
+{
+    foundation::App().AddMessage(source, text, type, flags);
+}
+
+void HeadlessTaskHost::AddFieldMessage(long fieldId, const std::string& text, int type, int flags)
+{
+    foundation::App().AddFieldMessage(fieldId, text, type, flags);
+}
+
+} // namespace processing

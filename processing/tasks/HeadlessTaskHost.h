@@ -1,0 +1,59 @@
+#pragma once
+
+#include "processing/tasks/TaskHost.h"
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace processing {
+
+// The task manager's host without a user interface (tests, benchmarks, a program run for
+// automation): the "main thread" is the thread that made the host and runs what was posted when
+// it calls PumpMainThread; locks are the application services' global locks; messages go to the
+// application services; portfolio databases come from the given opener; questions answer No.
+class HeadlessTaskHost : public TaskHost {
+public:
+    // Opens a portfolio database object for the calling thread (null: none available), and
+    // closes it again.
+    using DatabaseOpener = std::function<CUDBDatabase*(const std::string& tag)>;
+    using DatabaseCloser = std::function<void(const std::string& tag, CUDBDatabase* database)>;
+
+    HeadlessTaskHost();
+    void SetDatabaseAccess(DatabaseOpener open, DatabaseCloser close);
+
+    bool IsMainThread() const override { return std::this_thread::get_id() == m_mainThread; }
+    void PostToMainThread(std::function<void()> work) override;
+    void PostToMainThreadAfter(int milliseconds, std::function<void()> work) override;
+    // Runs every item that is due and was posted before the call.
+    void PumpMainThread() override;
+    // Pumps until the condition holds or the time is over; whether it holds.
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+    std::size_t PostedCount() const;
+
+    bool AcquireGlobalLock(int lockNumber) override;
+    void ReleaseGlobalLock(int lockNumber) override;
+    bool HoldsAnyGlobalLock() const override;
+    int GetHeldGlobalLock() const override;
+
+    CUDBDatabase* AcquirePortfolioDatabase(const std::string& tag, unsigned options) override;
+    void ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* database) override;
+
+    void AddMessage(int source, const std::string& text, int type, int flags = 0) override;
+    void AddFieldMessage(long fieldId, const std::string& text, int type, int flags = 0) override;
+
+private:
+    struct Posted {
+        std::chrono::steady_clock::time_point due;
+        std::function<void()> work;
+    };
+    std::thread::id m_mainThread;
+    mutable std::mutex m_mutex;
+    std::vector<Posted> m_posted;
+    DatabaseOpener m_open;
+    DatabaseCloser m_close;
+};
+
+} // namespace processing

@@ -1,0 +1,289 @@
+#pragma once
+
+#include "foundation/time/DateTime.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CUDBDatabase;
+
+namespace processing {
+
+class TaskHost;
+
+// Ids of the task table: three progress slots, 199 processing slots and 20 child slots.
+inline constexpr int kFirstProgressId = -3;
+inline constexpr int kLastProgressId = -1;
+inline constexpr int kFirstProcessingId = 1;
+inline constexpr int kLastProcessingId = 199;
+inline constexpr int kProcessingSlots = 199;
+inline constexpr int kFirstChildId = 1000;
+inline constexpr int kLastChildId = 1019;
+inline constexpr int kChildSlots = 20;
+// AddTask's first argument from this value on names a progress slot (value - 10000).
+inline constexpr int kProgressSlotBase = 10000;
+
+// The life of a task (see CTask).
+enum TaskState : int {
+    kTaskCreated = 0,
+    kTaskPending = 1,
+    kTaskStarting = 2,
+    kTaskRunning = 3,
+    kTaskPaused = 4,
+    kTaskStopping = 5,
+    kTaskExiting = 6,
+    kTaskBeingRemoved = 7,
+    kTaskRemoved = 8,
+};
+
+// Task kinds the manager itself acts on.
+enum TaskKindCode : int {
+    kKindProcessing = 4,
+    kKindImporting = 12,
+    kKindOptimizeFirst = 16,
+    kKindOptimizeImprovement = 17,
+    kKindOptimizeLast = 19,
+    kKindEvaluating = 20,
+    kKindShuttingDown = 30,
+    kKindTraining = 32,
+};
+
+// Stop levels of a training or optimisation.
+enum StopLevel : int { kStopNone = 0, kStopPass = 1, kStopAllPasses = 2 };
+
+// The result a worker records before its run ends.
+inline constexpr int kResultNone = -1;
+
+// What a task's detail dialog offers the task record; the dialog itself belongs to the user
+// interface, which implements this.
+class TaskDetailView {
+public:
+    virtual ~TaskDetailView() = default;
+    virtual void Refresh() {}
+    virtual void RefreshSubtasks() {}
+    virtual void SetPercentComplete(int percent) { (void)percent; }
+    virtual void AddLearningCurvePoint(double training, double crossValidation) { (void)training, (void)crossValidation; }
+    virtual void ResetChart() {}
+    virtual void ClearCancelling() {}
+    virtual void UpdateCancelButton() {}
+};
+
+// One unit of work that the task manager shows and schedules: a pending field (processing task,
+// ids 1 to 199), a long operation on its creator's thread (progress task, ids -1 to -3) or a
+// sub-step of another task (child task, ids 1000 to 1019).
+//
+// The record has no lock of its own: the members that decide scheduling change under the task
+// manager's locks; progress, result and the cancel and stop flags are single words written by one
+// thread and read by others, kept atomic so that readers see whole values.
+class CTask {
+public:
+    CTask(int parentId, int kind, long fieldId, long seriesId, long groupId, int stepTotal, int durationCap,
+          const std::string& caption, int slotNumber, CUDBDatabase* database, TaskHost* host);
+    ~CTask();
+    CTask(const CTask&) = delete;
+    CTask& operator=(const CTask&) = delete;
+
+    // ---- identity ----
+    int GetId() const { return m_id; }
+    void SetId(int id) { m_id = id; }
+    int GetParentId() const { return m_parentId; }
+    int GetKind() const { return m_kind; }
+    int GetSlotNumber() const { return m_slotNumber; }
+    long GetFieldId() const { return m_fieldId; }
+    long GetSeriesId() const { return m_seriesId; }
+    long GetGroupId() const { return m_groupId; }
+    const std::string& GetVerb() const { return m_verb; }
+    const std::string& GetPrimaryName() const { return m_primaryName; }
+    const std::string& GetSecondaryName() const { return m_secondaryName; }
+    CTask* GetParent() const { return m_parent; }
+    CTask* GetChild() const { return m_child; }
+    CTask* GetRoot();
+    const CTask* GetRoot() const;
+    // A processing task's root has an id of 0 or more; a progress task's is negative.
+    bool IsProcessingTask() const;
+
+    // ---- state and progress ----
+    int GetState() const { return m_state.load(); }
+    void SetState(int state);
+    bool IsActive() const;
+    void MarkRunning();
+    void Pause();
+    void Resume();
+    void Finish();
+    void OnChildFinished(CTask* child);
+    // Takes ownership of the child (the previous one is deleted).
+    void SetChild(CTask* child);
+    // Drops the child link without deleting the child (the manager removes it itself).
+    void ForgetChild(const CTask* child);
+    bool Advance(int steps);
+    bool SetPercent(int percent);
+    void SetStepCount(int steps);
+    int GetStepTotal() const { return m_stepTotal.load(); }
+    int GetStepsDone() const { return m_stepsDone.load(); }
+    void SetChildProgressMode(bool on) { m_childProgressMode = on; }
+    bool IsChildProgressMode() const { return m_childProgressMode; }
+    void SetIterationInfo(int iteration, int iterationCount, int test, int testCount, int pass, int passCount);
+    void ResetToPending();
+    void ResetProgress();
+    void AddOpenSeries(long seriesId);
+    void RemoveOpenSeries(long seriesId);
+    std::vector<long> GetOpenSeries() const { return m_openSeries; }
+    void StampDisplay();
+    int GetPercent() const;
+    double GetFraction() const;
+    // Spans in days.
+    double GetElapsedTime() const;
+    double GetRemainingTime() const;
+    void SetPriorProgress(int epochs) { m_epochOffset = epochs; }
+    void SetProgressTarget(int epochs) { m_maxCurveLength = epochs; }
+    int GetEpochOffset() const { return m_epochOffset; }
+    int GetMaxCurveLength() const { return m_maxCurveLength; }
+    bool HasVisibleProgressChange();
+
+    // ---- scheduling ----
+    int GetPriority();
+    void SetCachedPriority(int priority) { m_cachedPriority = priority; }
+    short GetProcessingType() const { return m_processingType; }
+    std::uint32_t GetPriorityBits() const { return m_priorityBits; }
+    int GetPeriodWord() const { return m_periodWord; }
+    int GetDataSource() const { return m_dataSource; }
+    std::uint32_t GetRecalculationMark() const { return m_recalculationMark; }
+    const std::string& GetLibraryPath() const { return m_libraryPath; }
+    long GetBlockingInput() const { return m_blockingInput.load(); }
+    void SetBlockingInput(long fieldId) { m_blockingInput = fieldId; }
+    int GetResult() const { return m_result.load(); }
+    void SetResult(int result) { m_result = result; }
+    // Only slot 2 may run it (training, post-processing, or streaming work that is not a recalculation).
+    bool NeedsSecondWorker(bool streaming) const;
+    // A worker thread still runs the task: its record must not be freed.
+    void SetWorkerRunning(bool running) { m_workerRunning = running; }
+    bool IsWorkerRunning() const { return m_workerRunning.load(); }
+    CTask* GetNext() const { return m_next; }
+    int GetRow() const { return m_row; }
+
+    // ---- names ----
+    bool NeedsNameRefresh() const;
+    bool RefreshNames(CUDBDatabase* database);
+    void MarkNamesStale() { m_namesStale = true; }
+    bool LoadFieldInfo(CUDBDatabase& database, std::string& name);
+
+    // ---- cancel and stop ----
+    void RequestCancel(bool restart);
+    bool IsCancelled() const;
+    bool GetRestartAfterCancel() const { return GetRoot()->m_restartAfterCancel.load(); }
+    bool CheckCancel(bool pauseWhileAsking);
+    bool ShouldStopPass();
+    bool ShouldStopAllPasses();
+    void ClearCancelRequest();
+    void DisableCancel();
+    bool IsCancelAllowed() const { return GetRoot()->m_cancelAllowed.load(); }
+    // The detail dialog's buttons.
+    void RequestCancelQuestion() { GetRoot()->m_cancelRequested = true; }
+    void RequestStopQuestion() { GetRoot()->m_stopRequested = true; }
+    int GetStopLevel() const { return m_stopLevel.load(); }
+
+    // ---- change notifications ----
+    // Applies the change to a concerned processing task; returns whether its names became stale.
+    bool ApplyNotification(long fieldId, long seriesId, long groupId, unsigned flags);
+
+    // ---- learning curves ----
+    void AddLearningCurvePoint(double training, double crossValidation, double missingMarker);
+    const std::vector<double>& GetTrainingCurve() const { return m_trainingCurve; }
+    const std::vector<double>& GetValidationCurve() const { return m_validationCurve; }
+    const std::string& GetLearningCurveText() const { return m_learningCurveText; }
+
+    // ---- texts ----
+    std::string GetNameText() const;
+    std::string GetStatusText(bool withPercent) const;
+    std::string GetFullText(bool withPercent) const;
+
+    // ---- detail dialog (only on the root of a chain; not owned) ----
+    void SetDetailView(TaskDetailView* view) { m_detailView = view; }
+    TaskDetailView* GetDetailView() const { return m_detailView; }
+    TaskDetailView* GetRootDialog() const { return GetRoot()->m_detailView; }
+    void RefreshDialog();
+    void RefreshRootSubtasks();
+
+    // Flags the task list reads.
+    bool IsDisplayChanged() const { return m_displayChanged; }
+    bool IsStateChanged() const { return m_stateChanged; }
+    bool IsStatusPosted() const { return m_statusPosted; }
+    void SetStatusPosted(bool posted) { m_statusPosted = posted; }
+
+private:
+    friend class CTaskManager;
+
+    void SetVerbFromKind();
+    void ApplyCaption(std::string& secondary) const;
+    bool LookUpLibraryPath(CUDBDatabase& database, long fieldId, std::uint32_t origin, long definitionId,
+                           long dataId);
+    int GetIterationNumber() const { return m_iteration; }
+
+    TaskHost* m_host = nullptr;
+    int m_id = 0;
+    int m_parentId = 0;
+    int m_kind = 0;
+    std::atomic<int> m_state{kTaskCreated};
+    int m_slotNumber = 0;
+    std::string m_verb;
+    std::string m_primaryName;
+    std::string m_secondaryName;
+    std::string m_caption;
+    long m_fieldId = 0;
+    long m_seriesId = 0;
+    long m_groupId = 0;
+    std::atomic<long> m_blockingInput{0};
+    std::atomic<int> m_stepTotal{0};
+    std::atomic<int> m_stepsDone{0};
+    std::atomic<int> m_childSteps{0};
+    bool m_childProgressMode = false;
+    int m_durationCap = 0;
+    int m_iteration = 0;
+    int m_test = 0;
+    int m_pass = 0;
+    int m_iterationCount = 0;
+    int m_testCount = 0;
+    int m_passCount = 0;
+    CTask* m_parent = nullptr;
+    CTask* m_child = nullptr; // owned
+    foundation::DateTime m_startTime{0.0};
+    foundation::DateTime m_pauseTime{0.0};
+    double m_pausedSpan = 0.0;
+    foundation::DateTime m_lastDisplayTime{0.0};
+    int m_lastDisplayedPercent = 0;
+    bool m_displayChanged = false;
+    bool m_stateChanged = false;
+    bool m_namesStale = false;
+    bool m_statusPosted = false;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_cancelAllowed{true};
+    std::atomic<bool> m_cancelRequested{false};
+    std::atomic<bool> m_promptOpen{false};
+    std::atomic<bool> m_restartAfterCancel{true};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<int> m_stopLevel{kStopNone};
+    std::atomic<int> m_result{kResultNone};
+    std::atomic<bool> m_workerRunning{false};
+    TaskDetailView* m_detailView = nullptr;
+    std::vector<double> m_trainingCurve;
+    std::vector<double> m_validationCurve;
+    std::string m_learningCurveText;
+    int m_epochOffset = 0;
+    int m_maxCurveLength = 0;
+    double m_referenceValue;
+    short m_processingType = 0;
+    std::uint32_t m_priorityBits = 0;
+    int m_periodWord = 0;
+    int m_dataSource = 0;
+    std::uint32_t m_recalculationMark = 0;
+    int m_cachedPriority = 0;
+    std::vector<long> m_openSeries;
+    std::string m_libraryPath;
+    CTask* m_next = nullptr; // order links (not owned), changed by the manager under lock 11
+    CTask* m_previous = nullptr;
+    int m_row = -1; // row in the Current Tasks grid
+};
+
+} // namespace processing

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class CUDBDatabase;
+
+namespace processing {
+
+// What the task manager needs of the application around it: the main thread (posting work to it
+// and knowing whether the caller is on it), the global locks, the connection pool, messages, the
+// import and data managers' answers, questions to the user and a few settings.
+//
+// The application implements it over its own services (the main-thread dispatcher, the global lock
+// set, the database manager, the message manager); tests use HeadlessTaskHost. Every member may be
+// called from any thread unless it says otherwise.
+class TaskHost {
+public:
+    virtual ~TaskHost() = default;
+
+    // ---- the main thread ----
+    virtual bool IsMainThread() const = 0;
+    // Runs the work on the main thread later, in posting order; never runs it inside the call.
+    virtual void PostToMainThread(std::function<void()> work) = 0;
+    // The same after at least the given delay (a timer on the dispatcher).
+    virtual void PostToMainThreadAfter(int milliseconds, std::function<void()> work) = 0;
+    // Runs what has been posted to the main thread so far (main thread only); the waits of the
+    // shut-down call it so that worker-done messages keep flowing.
+    virtual void PumpMainThread() = 0;
+    // Whether there is a main frame that messages can be posted to.
+    virtual bool HasMainFrame() const { return true; }
+    // While the application stops its managers, no request is posted.
+    virtual bool IsStoppingManagers() const { return false; }
+
+    // ---- global locks 0 to 20 (taken in ascending order only) ----
+    virtual bool AcquireGlobalLock(int lockNumber) = 0;
+    virtual void ReleaseGlobalLock(int lockNumber) = 0;
+    virtual bool HoldsAnyGlobalLock() const = 0;
+    // The highest lock the calling thread holds; 21 when none.
+    virtual int GetHeldGlobalLock() const = 0;
+
+    // ---- the connection pool ----
+    virtual CUDBDatabase* AcquirePortfolioDatabase(const std::string& tag, unsigned options) = 0;
+    virtual void ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* database) = 0;
+    // The full file name of the external-function library of a function definition ("Function
+    // DLLs" row of the function database, acquired under "T:LCFI"); empty when it has none.
+    virtual std::string GetFunctionLibraryPath(long definitionId) { (void)definitionId; return {}; }
+    // The "Task Manager Started" setting of the function database ("True" or "False").
+    virtual void PublishSetting(const std::string& key, const std::string& value) { (void)key, (void)value; }
+
+    // ---- messages ----
+    virtual void AddMessage(int source, const std::string& text, int type, int flags = 0) = 0;
+    virtual void AddFieldMessage(long fieldId, const std::string& text, int type, int flags = 0) = 0;
+    virtual bool IsDiagnosticMode() const { return false; }
+    // "(n) name name" of the running update operations, for hang diagnostics.
+    virtual std::string GetUpdateStackText() const { return "(0)"; }
+
+    // ---- other managers ----
+    virtual bool IsStreaming() const { return false; }
+    virtual bool IsSeriesStreaming(long seriesId) const { (void)seriesId; return false; }
+    virtual int GetDataManagerSuspendCount() const { return 0; }
+    virtual bool IsAnySeriesRecentlyChanged() const { return false; }
+    virtual void QueueFieldUpdate(long fieldId) { (void)fieldId; }
+    virtual void RequestDataUpdate(unsigned bits) { (void)bits; }
+    // Announces processing states (7 started, 8 stopped, 9 batch done) to the application.
+    virtual void SetProcessingState(int state) { (void)state; }
+
+    // ---- the user ----
+    // Answers of Ask: the buttons' codes.
+    enum Answer : int { kAnswerYes = 6, kAnswerNo = 7, kAnswerCancel = 2 };
+    enum Buttons : int { kButtonsYesNo = 4, kButtonsYesNoCancel = 3 };
+    // A question box owned by a task's detail dialog; main thread only. Headless: No.
+    virtual int Ask(const std::string& text, const std::string& caption, int buttons)
+    {
+        (void)text, (void)caption, (void)buttons;
+        return kAnswerNo;
+    }
+    virtual bool IsWelcomeDialogOpen() const { return false; }
+};
+
+} // namespace processing

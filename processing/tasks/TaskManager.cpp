@@ -1,0 +1,864 @@
+// The task table: creation, order and removal of tasks, and the progress forwarders.
+
+#include "processing/tasks/TaskManager.h"
+
+#include "database/common/FieldTypes.h"
+#include "foundation/text/StringHelpers.h"
+#include "processing/tasks/TaskHost.h"
+#include "processing/tasks/TaskWorker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace processing {
+
+namespace {
+
+constexpr int kLockSlots = 10;
+constexpr int kLockOrder = 11;
+constexpr int kLockTable = 12;
+constexpr int kLockCounters = 20;
+constexpr std::size_t kFinishedKept = 400;
+constexpr int kOverflowClearBelow = 100;
+constexpr int kDisplayOrderLimit = 200;
+constexpr unsigned kRescanFields = 2;
+constexpr int kIntradayBit = 0x10000;
+constexpr std::uint32_t kAlertOrDisplayBits = 0x54;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kSecondRounding = 5.787037037037037e-6;
+
+bool isProgressId(int id)
+{
+    return id >= kFirstProgressId && id <= kLastProgressId;
+}
+bool isProcessingId(int id)
+{
+    return id >= kFirstProcessingId && id <= kLastProcessingId;
+}
+bool isChildId(int id)
+{
+    return id >= kFirstChildId && id <= kLastChildId;
+}
+
+} // namespace
+
+CTaskManager::CTaskManager(TaskHost& host) : m_host(host), m_liveness(std::make_shared<Liveness>()) {}
+
+CTaskManager::~CTaskManager()
+{
+    DeleteAllThreads(0, false, true);
+    // Workers whose threads still run keep their tasks and forget the manager.
+    for (const auto& link : m_links) {
+        std::lock_guard guard(link->mutex);
+        if (link->running) {
+            link->manager = nullptr;
+            if (link->task)
+                link->orphan = TakeOwnership(link->task);
+        }
+    }
+    m_liveness->alive = false;
+    DeleteStreamingRecords();
+    for (CTask*& t : m_progressTasks)
+        delete std::exchange(t, nullptr);
+    for (CTask*& t : m_processingTasks)
+        delete std::exchange(t, nullptr);
+}
+
+bool CTaskManager::Lock(int n) const
+{
+    return m_host.AcquireGlobalLock(n);
+}
+
+void CTaskManager::Unlock(int n) const
+{
+    m_host.ReleaseGlobalLock(n);
+}
+
+void CTaskManager::Post(std::function<void()> work)
+{
+    m_host.PostToMainThread([liveness = m_liveness, work = std::move(work)] {
+        if (liveness->alive)
+            work();
+    });
+}
+
+void CTaskManager::PostAfter(int milliseconds, std::function<void()> work)
+{
+    m_host.PostToMainThreadAfter(milliseconds, [liveness = m_liveness, work = std::move(work)] {
+        if (liveness->alive)
+            work();
+    });
+}
+
+void CTaskManager::AddDiagnostic(const std::string& text)
+{
+    constexpr int kSourceBWMode = -2;
+    constexpr int kTypeDiagnostic = 5;
+    if (m_host.IsDiagnosticMode())
+        m_host.AddMessage(kSourceBWMode, text, kTypeDiagnostic);
+}
+
+// ---- creation ----
+
+int CTaskManager::AddTask(int parentOrSlot, int kind, const std::string& caption, int stepTotal, bool noDetails)
+{
+    int parent = parentOrSlot;
+    int slot = 1;
+    if (parentOrSlot >= kProgressSlotBase + 1) {
+        slot = parentOrSlot - kProgressSlotBase;
+        parent = 0;
+    }
+    auto* task = new CTask(parent, kind, 0, 0, 0, stepTotal, 0, caption, slot, nullptr, &m_host);
+    return InsertTask(task, false, noDetails);
+}
+
+int CTaskManager::AddFieldTask(int parentId, int kind, long fieldId, int stepTotal, int durationCap)
+{
+    auto* task = new CTask(parentId, kind, fieldId, 0, 0, stepTotal, durationCap, {}, 1, nullptr, &m_host);
+    return InsertTask(task, false, false);
+}
+
+int CTaskManager::AddSeriesTask(int parentId, int kind, long seriesId, int stepTotal, const std::string& caption)
+{
+    auto* task = new CTask(parentId, kind, 0, seriesId, 0, stepTotal, 0, caption, 1, nullptr, &m_host);
+    return InsertTask(task, false, false);
+}
+
+int CTaskManager::AddGroupTask(int parentId, int kind, long groupId, int stepTotal, const std::string& caption)
+{
+    auto* task = new CTask(parentId, kind, 0, 0, groupId, stepTotal, 0, caption, 1, nullptr, &m_host);
+    return InsertTask(task, false, false);
+}
+
+int CTaskManager::AddSeriesOrGroupTask(int parentId, int kind, long seriesId, long groupId, int stepTotal,
+                                       const std::string& caption)
+{
+    return seriesId != 0 ? AddSeriesTask(parentId, kind, seriesId, stepTotal, caption)
+                         : AddGroupTask(parentId, kind, groupId, stepTotal, caption);
+}
+
+int CTaskManager::AddFieldProcessingTask(long fieldId, CUDBDatabase* database, bool noRestart,
+                                         bool countOnlyWhenOverflowing, bool rankBeforeTail)
+{
+    if (m_overflow && countOnlyWhenOverflowing && !rankBeforeTail) {
+        ++m_deferredCount;
+        return 0;
+    }
+    auto* task = new CTask(0, kKindProcessing, fieldId, 0, 0, -1, 0, {}, 0, database, &m_host);
+    if (rankBeforeTail && Lock(kLockOrder)) {
+        if (m_orderTail) {
+            const int tail = m_orderTail->GetPriority();
+            if (task->GetPriority() >= tail)
+                task->SetCachedPriority(tail - 1);
+        }
+        Unlock(kLockOrder);
+    }
+    return InsertTask(task, noRestart, false);
+}
+
+int CTaskManager::InsertTask(CTask* task, bool noRestart, bool noDetails)
+{
+    if (!task)
+        return 0;
+    task->SetState(task->GetSlotNumber() != 0 ? kTaskRunning : kTaskPending);
+    int id = 0;
+    bool refused = task->GetId() > 0 || (task->GetParentId() == 0 && task->NeedsNameRefresh());
+    if (!refused && task->GetParentId() == 0 && task->GetSlotNumber() == 0) {
+        const short type = task->GetProcessingType();
+        if (type >= 1 && type < kProcessRecalculate && m_host.IsSeriesStreaming(task->GetSeriesId()))
+            refused = true;
+    }
+    if (refused) {
+    } else if (isProgressId(task->GetId())) {
+        const int index = task->GetId() - kFirstProgressId;
+        bool stored = false;
+        if (!m_progressTasks[index] && Lock(kLockTable)) {
+            if (!m_progressTasks[index]) {
+                m_progressTasks[index] = task;
+                ++m_progressCount;
+                stored = true;
+            }
+            Unlock(kLockTable);
+        }
+        if (stored) {
+            if (!noDetails && m_display)
+                m_display->ShowTaskDetails(task->GetId());
+            AddToOrder(task, false);
+            return task->GetId();
+        }
+    } else if (task->GetParentId() != 0) {
+        CTask* parent = GetTask(task->GetParentId());
+        if (parent && parent->GetChild()) {
+            if (parent->IsChildProgressMode())
+                parent->Advance(1);
+        } else if (parent) {
+            bool stored = false;
+            const bool shallow = !parent->GetParent() || !parent->GetParent()->GetParent();
+            if (m_childCount < kChildSlots && shallow && Lock(kLockTable)) {
+                auto free = std::find(m_childTasks.begin(), m_childTasks.end(), nullptr);
+                if (free != m_childTasks.end()) {
+                    *free = task;
+                    task->SetId(kFirstChildId + static_cast<int>(free - m_childTasks.begin()));
+                    ++m_childCount;
+                    parent->SetChild(task);
+                    stored = true;
+                } else {
+                    m_childCount = kChildSlots;
+                }
+                Unlock(kLockTable);
+            }
+            if (stored)
+                return task->GetId();
+            parent->Advance(1);
+        }
+    } else if (task->GetSlotNumber() == 0 && !m_disabled) {
+        // Capacity: a more urgent task may push out a pending tail task.
+        bool mayEnter = false;
+        bool overflowRule = false;
+        if (m_processingCount >= kProcessingSlots || (m_overflow && m_orderTail)) {
+            overflowRule = true;
+            m_overflow = true;
+            CTask* pushedOut = nullptr;
+            if (Lock(kLockOrder)) {
+                CTask* tail = m_orderTail;
+                if (tail && tail->GetPriority() > task->GetPriority()) {
+                    if (m_processingCount < kProcessingSlots)
+                        mayEnter = true;
+                    else if (tail->GetState() == kTaskPending) {
+                        pushedOut = tail;
+                        mayEnter = true;
+                    }
+                }
+                Unlock(kLockOrder);
+            }
+            if (pushedOut) {
+                RemoveTask(pushedOut->GetId(), false);
+                ++m_deferredCount;
+            }
+        }
+        CTask* activeSameField = nullptr;
+        bool sameField = false;
+        bool counted = false;
+        BeginTaskIteration();
+        if (Lock(kLockTable)) {
+            int freeIndex = -1;
+            for (int i = 0; i < kProcessingSlots; ++i) {
+                CTask* t = m_processingTasks[static_cast<std::size_t>(i)];
+                if (!t) {
+                    if (freeIndex < 0)
+                        freeIndex = i;
+                    continue;
+                }
+                if (t->GetFieldId() == task->GetFieldId()) {
+                    sameField = true;
+                    if (!noRestart && t->IsActive() && !t->IsCancelled() && !activeSameField)
+                        activeSameField = t;
+                }
+            }
+            if (freeIndex < 0) {
+                ++m_deferredCount;
+                m_overflow = true;
+                counted = true;
+            } else if (sameField) {
+            } else if (overflowRule && !mayEnter) {
+                ++m_deferredCount;
+                counted = true;
+            } else {
+                if (m_processingCount >= kProcessingSlots)
+                    m_processingCount = kProcessingSlots - 1;
+                if (m_processingCount == 0 || m_batchStart.Value() == 0.0) {
+                    m_batchStart = foundation::DateTime::Now();
+                    m_tasksDone = 0;
+                    m_streamingAtBatchStart = m_host.IsStreaming();
+                }
+                m_processingTasks[static_cast<std::size_t>(freeIndex)] = task;
+                ++m_processingCount;
+                task->SetId(freeIndex + kFirstProcessingId);
+                id = task->GetId();
+            }
+            Unlock(kLockTable);
+        }
+        (void)counted;
+        if (activeSameField)
+            activeSameField->RequestCancel(true);
+        EndTaskIteration();
+        if (id != 0) {
+            AddToOrder(task, false);
+            if (m_suspendCount == 0)
+                StartPendingTasks();
+            return id;
+        }
+    }
+    task->SetState(kTaskRemoved);
+    task->SetId(0);
+    delete task;
+    return 0;
+}
+
+// ---- table and order ----
+
+CTask* CTaskManager::GetTask(int id) const
+{
+    if (isProgressId(id))
+        return m_progressTasks[static_cast<std::size_t>(id - kFirstProgressId)];
+    if (isProcessingId(id))
+        return m_processingTasks[static_cast<std::size_t>(id - kFirstProcessingId)];
+    if (isChildId(id))
+        return m_childTasks[static_cast<std::size_t>(id - kFirstChildId)];
+    return nullptr;
+}
+
+void CTaskManager::AddToOrder(CTask* task, bool quiet)
+{
+    if (!task || task->GetId() == 0)
+        return;
+    const bool progress = isProgressId(task->GetId());
+    if (m_disabled && !progress)
+        return;
+    if (task->m_row >= 0 || task->m_next || task->m_previous || m_orderHead == task)
+        UnlinkTask(task, true);
+    if (!Lock(kLockOrder))
+        return;
+    int progressRows = 0;
+    for (CTask* p : m_progressTasks)
+        if (p) {
+            if (progress)
+                p->m_row = progressRows;
+            ++progressRows;
+        }
+    if (!progress) {
+        CTask* after = nullptr;
+        const int priority = task->GetPriority();
+        for (CTask* t = m_orderHead; t && t->GetPriority() <= priority; t = t->m_next)
+            after = t;
+        task->m_previous = after;
+        task->m_next = after ? after->m_next : m_orderHead;
+        if (task->m_next)
+            task->m_next->m_previous = task;
+        else
+            m_orderTail = task;
+        if (after)
+            after->m_next = task;
+        else
+            m_orderHead = task;
+    }
+    int row = progressRows;
+    for (CTask* t = m_orderHead; t; t = t->m_next)
+        t->m_row = row++;
+    Unlock(kLockOrder);
+    if (m_display)
+        m_display->AddTaskRow(*task, quiet);
+}
+
+void CTaskManager::UnlinkTask(CTask* task, bool quiet)
+{
+    if (!task || task->GetId() == 0 || m_disabled || m_host.HoldsAnyGlobalLock())
+        return;
+    if (m_display)
+        m_display->RemoveTaskRow(*task, quiet);
+    if (!Lock(kLockOrder))
+        return;
+    if (!isProgressId(task->GetId())) {
+        if (task->m_previous)
+            task->m_previous->m_next = task->m_next;
+        else if (m_orderHead == task)
+            m_orderHead = task->m_next;
+        if (task->m_next)
+            task->m_next->m_previous = task->m_previous;
+        else if (m_orderTail == task)
+            m_orderTail = task->m_previous;
+        task->m_next = nullptr;
+        task->m_previous = nullptr;
+    }
+    task->m_row = -1;
+    int row = 0;
+    for (CTask* p : m_progressTasks)
+        if (p && p != task)
+            p->m_row = row++;
+    for (CTask* t = m_orderHead; t; t = t->m_next)
+        t->m_row = row++;
+    Unlock(kLockOrder);
+}
+
+void CTaskManager::RemoveChildOf(CTask* task, bool forced)
+{
+    if (CTask* child = task->GetChild()) {
+        if (child->GetId() != 0 && GetTask(child->GetId()) == child)
+            RemoveTask(child->GetId(), forced);
+    }
+}
+
+void CTaskManager::RequeueTask(CTask* task, bool resort)
+{
+    if (!task || task->GetId() == 0 || m_disabled)
+        return;
+    RemoveChildOf(task, true);
+    if (!resort && m_orderTail == task) {
+        task->ResetToPending();
+        return;
+    }
+    UnlinkTask(task, true);
+    task->ResetToPending();
+    AddToOrder(task, true);
+}
+
+std::vector<int> CTaskManager::GetDisplayOrder()
+{
+    std::vector<int> ids;
+    for (int id = kLastProgressId; id >= kFirstProgressId; --id)
+        if (GetTask(id))
+            ids.push_back(id);
+    if (Lock(kLockOrder)) {
+        int n = 0;
+        for (CTask* t = m_orderHead; t && n < kDisplayOrderLimit; t = t->m_next, ++n)
+            ids.push_back(t->GetId());
+        Unlock(kLockOrder);
+    }
+    return ids;
+}
+
+bool CTaskManager::CollectProcessingTasks(std::vector<CTask*>& tasks)
+{
+    if (m_iterationCount <= 0 || !Lock(kLockTable))
+        return false;
+    for (CTask* t : m_processingTasks)
+        if (t)
+            tasks.push_back(t);
+    Unlock(kLockTable);
+    return true;
+}
+
+void CTaskManager::BeginTaskIteration()
+{
+    if (Lock(kLockCounters)) {
+        ++m_iterationCount;
+        Unlock(kLockCounters);
+    }
+}
+
+void CTaskManager::EndTaskIteration()
+{
+    if (Lock(kLockCounters)) {
+        if (--m_iterationCount < 0)
+            m_iterationCount = 0;
+        Unlock(kLockCounters);
+    }
+    if (m_iterationCount == 0 && Lock(kLockTable)) {
+        TrimFinished();
+        Unlock(kLockTable);
+    }
+}
+
+bool CTaskManager::HasTaskForField(long fieldId)
+{
+    if (!Lock(kLockTable))
+        return false;
+    bool found = false;
+    for (CTask* t : m_processingTasks)
+        if (t && t->GetFieldId() == fieldId) {
+            found = true;
+            break;
+        }
+    Unlock(kLockTable);
+    return found;
+}
+
+long CTaskManager::GetTaskFieldId(int id) const
+{
+    const CTask* t = GetTask(id);
+    return t ? t->GetFieldId() : 0;
+}
+
+void CTaskManager::AddTaskOpenSeries(int id, long seriesId)
+{
+    if (CTask* t = GetTask(id))
+        t->AddOpenSeries(seriesId);
+}
+
+void CTaskManager::RemoveTaskOpenSeries(int id, long seriesId)
+{
+    if (CTask* t = GetTask(id))
+        t->RemoveOpenSeries(seriesId);
+}
+
+std::size_t CTaskManager::GetFinishedCount()
+{
+    std::size_t n = 0;
+    if (Lock(kLockTable)) {
+        n = m_finished.size();
+        Unlock(kLockTable);
+    }
+    return n;
+}
+
+// The caller holds lock 12.
+void CTaskManager::TrimFinished()
+{
+    if (m_iterationCount > 0)
+        return;
+    while (m_finished.size() > kFinishedKept) {
+        auto it = std::find_if(m_finished.begin(), m_finished.end(),
+                               [](const auto& t) { return !t->IsWorkerRunning(); });
+        if (it == m_finished.end())
+            break;
+        m_finished.erase(it);
+    }
+}
+
+void CTaskManager::ParkOrDelete(CTask* task, bool keep)
+{
+    // A task whose worker thread still runs is always kept: the thread reads it until it ends.
+    if (keep || m_iterationCount > 0 || task->IsWorkerRunning()) {
+        const bool locked = Lock(kLockTable);
+        m_finished.emplace_back(task);
+        if (locked) {
+            TrimFinished();
+            Unlock(kLockTable);
+        }
+        return;
+    }
+    delete task;
+}
+
+std::unique_ptr<CTask> CTaskManager::TakeOwnership(CTask* task)
+{
+    for (auto it = m_finished.begin(); it != m_finished.end(); ++it)
+        if (it->get() == task) {
+            std::unique_ptr<CTask> owned = std::move(*it);
+            m_finished.erase(it);
+            return owned;
+        }
+    for (CTask*& t : m_processingTasks)
+        if (t == task) {
+            t = nullptr;
+            return std::unique_ptr<CTask>(task);
+        }
+    return nullptr;
+}
+
+void CTaskManager::RemoveTask(int id, bool forced)
+{
+    CTask* task = nullptr;
+    if (isChildId(id)) {
+        if (!Lock(kLockTable))
+            return;
+        task = GetTask(id);
+        if (task) {
+            task->SetState(kTaskBeingRemoved);
+            m_childTasks[static_cast<std::size_t>(id - kFirstChildId)] = nullptr;
+            if (m_childCount > 0)
+                --m_childCount;
+            if (CTask* parent = task->GetParent())
+                parent->ForgetChild(task);
+        }
+        Unlock(kLockTable);
+        if (!task)
+            return;
+    } else if (isProgressId(id)) {
+        if (!Lock(kLockTable))
+            return;
+        task = GetTask(id);
+        if (task)
+            task->SetState(kTaskBeingRemoved);
+        Unlock(kLockTable);
+        if (!task)
+            return;
+        if (m_display)
+            m_display->CloseTaskDetailDialog(id);
+        if (!forced && !m_disabled)
+            UnlinkTask(task, false);
+        if (Lock(kLockTable)) {
+            m_progressTasks[static_cast<std::size_t>(id - kFirstProgressId)] = nullptr;
+            if (m_progressCount > 0)
+                --m_progressCount;
+            Unlock(kLockTable);
+        }
+        if (m_display) {
+            m_display->RemoveTaskRow(*task, true);
+            if (task->GetDetailView() && m_processingCount > 0 && !m_stopped)
+                m_display->ShowProcessingDetails();
+            m_display->UpdateMainWindowTitle();
+        }
+    } else if (isProcessingId(id)) {
+        if (!Lock(kLockTable))
+            return;
+        task = GetTask(id);
+        if (task && task->GetId() == id &&
+            (forced || task->GetState() == kTaskPending || task->GetState() == kTaskExiting))
+            task->SetState(kTaskBeingRemoved);
+        else
+            task = nullptr;
+        Unlock(kLockTable);
+        if (!task)
+            return;
+        if (m_display)
+            m_display->CloseTaskDetailDialog(id);
+        if (!forced && !m_disabled)
+            UnlinkTask(task, false);
+        else if (Lock(kLockOrder)) {
+            // Forced or disabled: the order links go with the task all the same.
+            if (task->m_previous)
+                task->m_previous->m_next = task->m_next;
+            else if (m_orderHead == task)
+                m_orderHead = task->m_next;
+            if (task->m_next)
+                task->m_next->m_previous = task->m_previous;
+            else if (m_orderTail == task)
+                m_orderTail = task->m_previous;
+            task->m_next = task->m_previous = nullptr;
+            task->m_row = -1;
+            Unlock(kLockOrder);
+        }
+        bool emptied = false;
+        if (Lock(kLockTable)) {
+            if (task->GetState() == kTaskBeingRemoved) {
+                m_processingTasks[static_cast<std::size_t>(id - kFirstProcessingId)] = nullptr;
+                if (m_processingCount > 0)
+                    --m_processingCount;
+                emptied = m_processingCount == 0;
+            }
+            Unlock(kLockTable);
+        }
+        if (emptied)
+            OnAllTasksDone();
+        if (m_overflow && m_processingCount < kOverflowClearBelow) {
+            m_overflow = false;
+            m_deferredCount = 0;
+            m_host.RequestDataUpdate(kRescanFields);
+        }
+    } else {
+        return;
+    }
+    RemoveChildOf(task, forced);
+    const int periodWord = task->GetPeriodWord();
+    const bool streamingDone = isProcessingId(id) && (periodWord & kIntradayBit) &&
+                               (task->GetPriorityBits() & kAlertOrDisplayBits);
+    task->SetState(kTaskRemoved);
+    task->SetId(0);
+    if (streamingDone)
+        OnStreamingFieldDone(periodWord, task->GetDataSource());
+    ParkOrDelete(task, !forced || task->GetDetailView() != nullptr);
+}
+
+void CTaskManager::RemoveAllTasks(int keepId)
+{
+    for (int id = kFirstProgressId; id <= kLastProgressId; ++id)
+        if (id != keepId && GetTask(id))
+            RemoveTask(id, true);
+    if (!(m_progressCount == 1 && keepId != 0))
+        m_progressCount = 0;
+    for (int id = kFirstProcessingId; id <= kLastProcessingId; ++id)
+        if (GetTask(id))
+            RemoveTask(id, true);
+    m_processingCount = 0;
+    if (keepId == 0) {
+        for (int id = kFirstChildId; id <= kLastChildId; ++id)
+            if (GetTask(id))
+                RemoveTask(id, true);
+        m_childCount = 0;
+    }
+}
+
+void CTaskManager::OnAllTasksDone()
+{
+    if (m_batchStart.Value() == 0.0)
+        return;
+    constexpr int kStateBatchDone = 9;
+    constexpr double kLongBatchMinutes = 5.0;
+    constexpr int kSourceProcessing = -6;
+    constexpr int kTypeInformation = 2;
+    constexpr int kAnnounceFlags = 0x200;
+    if (m_display) {
+        m_display->CloseTaskDetailDialog(0);
+        m_display->UpdateMainWindowTitle();
+    }
+    const int done = m_tasksDone;
+    if (!m_stopped && done > 0) {
+        m_host.SetProcessingState(kStateBatchDone);
+        const double days = foundation::DateTime::Now() - m_batchStart;
+        if (std::floor(days * 1440.0) >= kLongBatchMinutes) {
+            std::string text;
+            if (m_streamingAtBatchStart)
+                text = "Processing of all fields is now up-to-date.";
+            else
+                text = "Processing " + std::to_string(done) + " field" + (done == 1 ? "" : "s") + " took " +
+                       foundation::FormatDuration(days) + ".";
+            m_host.AddMessage(kSourceProcessing, text, kTypeInformation, kAnnounceFlags);
+        }
+    }
+    m_batchStart = foundation::DateTime(0.0);
+    m_tasksDone = 0;
+    m_streamingAtBatchStart = false;
+}
+
+// ---- progress forwarders ----
+
+void CTaskManager::SetTaskProgressPercent(int id, int percent)
+{
+    if (CTask* t = GetTask(id))
+        if (t->SetPercent(percent) && m_display)
+            m_display->UpdateTaskRow(*t);
+}
+
+void CTaskManager::AdvanceTaskProgress(int id, int steps)
+{
+    if (CTask* t = GetTask(id))
+        if (t->Advance(steps) && m_display)
+            m_display->UpdateTaskRow(*t);
+}
+
+void CTaskManager::SetTaskStepCount(int id, int steps)
+{
+    if (CTask* t = GetTask(id)) {
+        t->SetStepCount(steps);
+        if (m_display)
+            m_display->UpdateTaskRow(*t);
+    }
+}
+
+void CTaskManager::SetTaskChildProgressMode(int id, bool on)
+{
+    if (CTask* t = GetTask(id))
+        t->SetChildProgressMode(on);
+}
+
+void CTaskManager::SetTaskIterationInfo(int id, int iteration, int iterationCount, int test, int testCount, int pass,
+                                        int passCount)
+{
+    if (CTask* t = GetTask(id))
+        t->SetIterationInfo(iteration, iterationCount, test, testCount, pass, passCount);
+}
+
+void CTaskManager::SetTaskPriorProgress(int id, int epochs)
+{
+    if (CTask* t = GetTask(id))
+        t->SetPriorProgress(epochs);
+}
+
+void CTaskManager::SetTaskProgressTarget(int id, int epochs)
+{
+    if (CTask* t = GetTask(id))
+        t->SetProgressTarget(epochs);
+}
+
+void CTaskManager::PauseTaskTimer(int id)
+{
+    if (CTask* t = GetTask(id))
+        t->Pause();
+}
+
+void CTaskManager::ResumeTaskTimer(int id)
+{
+    if (CTask* t = GetTask(id))
+        t->Resume();
+}
+
+void CTaskManager::ResetTaskProgress(int id)
+{
+    if (CTask* t = GetTask(id))
+        t->ResetProgress();
+}
+
+void CTaskManager::AddTaskLearningCurvePoint(int id, double training, double crossValidation, double missingMarker)
+{
+    if (CTask* t = GetTask(id))
+        t->AddLearningCurvePoint(training, crossValidation, missingMarker);
+}
+
+void CTaskManager::RefreshTaskDetail(int id)
+{
+    if (CTask* t = GetTask(id))
+        t->RefreshDialog();
+}
+
+void CTaskManager::DisableTaskCancel(int id)
+{
+    if (CTask* t = GetTask(id))
+        t->DisableCancel();
+}
+
+void CTaskManager::RequestTaskRestart(int id)
+{
+    if (CTask* t = GetTask(id))
+        t->RequestCancel(true);
+}
+
+void CTaskManager::CompleteTask(int id)
+{
+    CTask* t = GetTask(id);
+    if (!t)
+        return;
+    t->Finish();
+    if (!isProcessingId(id))
+        RemoveTask(id, false);
+    if (m_display)
+        m_display->UpdateMainWindowTitle();
+}
+
+// ---- overall progress ----
+
+int CTaskManager::GetProgressPercent(int id)
+{
+    if (id != 0) {
+        CTask* t = GetTask(id);
+        return t ? t->GetPercent() : 0;
+    }
+    const int total = m_deferredCount + m_processingCount + m_tasksDone;
+    if (total == 0)
+        return 0;
+    int percent = m_tasksDone * 100 / total;
+    constexpr int kWorkerPercentLimit = 50;
+    if (total < kWorkerPercentLimit && Lock(kLockSlots)) {
+        for (const auto& w : m_workers)
+            if (w && w->GetTask())
+                percent += w->GetTask()->GetPercent() / total;
+        Unlock(kLockSlots);
+    }
+    return percent;
+}
+
+double CTaskManager::GetProgressFraction(int id)
+{
+    if (id != 0) {
+        CTask* t = GetTask(id);
+        return t ? t->GetFraction() : 0.0;
+    }
+    const int total = m_deferredCount + m_processingCount + m_tasksDone;
+    if (total == 0)
+        return 0.0;
+    double fraction = static_cast<double>(m_tasksDone) / total;
+    if (Lock(kLockSlots)) {
+        for (const auto& w : m_workers)
+            if (w && w->GetTask())
+                fraction += w->GetTask()->GetFraction() / total;
+        Unlock(kLockSlots);
+    }
+    return fraction;
+}
+
+double CTaskManager::GetElapsedTime(int id)
+{
+    if (id != 0) {
+        CTask* t = GetTask(id);
+        return t ? t->GetElapsedTime() : 0.0;
+    }
+    if (m_batchStart.Value() == 0.0)
+        return 0.0;
+    return foundation::DateTime::Now() - m_batchStart;
+}
+
+double CTaskManager::GetRemainingTime(int id)
+{
+    if (id != 0) {
+        CTask* t = GetTask(id);
+        return t ? t->GetRemainingTime() : 0.0;
+    }
+    const auto s = static_cast<long long>(GetElapsedTime(0) * kSecondsPerDay + kSecondRounding);
+    const double f = GetProgressFraction(0);
+    if (s == 0 || f == 0.0 || s / f < static_cast<double>(s))
+        return 0.0;
+    return std::ceil(s / f - static_cast<double>(s)) / kSecondsPerDay;
+}
+
+} // namespace processing

@@ -1,0 +1,303 @@
+#pragma once
+
+#include "foundation/time/DateTime.h"
+#include "processing/tasks/Task.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CUDBDatabase;
+
+namespace processing {
+
+class CTaskWorker;
+class TaskHost;
+struct WorkerLink;
+
+// What the task manager shows: the Current Tasks grid, the status lines, the window title and the
+// detail dialogs. The user interface implements it; without one (headless) nothing is shown.
+class TaskDisplay {
+public:
+    virtual ~TaskDisplay() = default;
+    virtual void AddTaskRow(CTask& task, bool quiet) { (void)task, (void)quiet; }
+    virtual void RemoveTaskRow(CTask& task, bool quiet) { (void)task, (void)quiet; }
+    virtual void UpdateTaskRow(CTask& task) { (void)task; }
+    virtual void RefreshTaskList() {}
+    virtual void UpdateStatusText() {}
+    virtual void UpdateMainWindowTitle() {}
+    virtual void ShowTaskDetails(int taskId) { (void)taskId; }
+    virtual void ShowProcessingDetails() {}
+    virtual void CloseTaskDetailDialog(int taskId) { (void)taskId; }
+    virtual void RefreshGeneralDetails() {}
+    // Asks every detail dialog to close; whether none is left open (a busy one refuses).
+    virtual bool CloseAllDetailDialogs() { return true; }
+};
+
+// One streaming bar period and data source: the clusters of bar arrivals and how long the alert
+// and display fields took to catch up after them.
+struct CStreamingDataSourceRecord {
+    int periodWord = 0;
+    int dataSource = 0;
+    foundation::DateTime clusterStart{0.0};  // first arrival of the open cluster
+    foundation::DateTime lastArrival{0.0};   // latest arrival of the open cluster
+    foundation::DateTime completionTime{0.0}; // when the cluster's alert and display work finished
+    bool completed = false;                   // that work has finished
+    bool skipNext = false;                    // a gap fill: the next cluster is not timed
+    int timedClusters = 0;                    // durations averaged
+    int clusters = 0;                         // clusters begun
+    int clustersAtLastWarning = 0;
+    double averageDuration = 0.0; // seconds
+    std::vector<long> pendingSeries; // series whose new bars are not processed yet
+};
+
+// The task manager: owns every task, keeps pending processing tasks in priority order and runs
+// them on two worker slots with the field-processing driver, applies change notifications, and
+// times streaming work.
+//
+// Any thread may create, complete and remove tasks; window work and the collection of finished
+// workers happen on the main thread, reached through TaskHost::PostToMainThread. Global locks:
+// 9 streaming records, 10 worker slots, 11 order, 12 table, 13 notification queue, 14 series
+// being changed, 20 counters.
+class CTaskManager {
+public:
+    explicit CTaskManager(TaskHost& host);
+    // Ends all processing without waiting. A worker that is still running keeps its task (it frees
+    // it when its thread ends) and never reaches the destroyed manager.
+    ~CTaskManager();
+    CTaskManager(const CTaskManager&) = delete;
+    CTaskManager& operator=(const CTaskManager&) = delete;
+
+    void SetDisplay(TaskDisplay* display) { m_display = display; }
+    TaskHost& GetHost() { return m_host; }
+
+    // ---- creation ----
+    int AddTask(int parentOrSlot, int kind, const std::string& caption, int stepTotal, bool noDetails = false);
+    int AddFieldTask(int parentId, int kind, long fieldId, int stepTotal, int durationCap);
+    int AddSeriesTask(int parentId, int kind, long seriesId, int stepTotal, const std::string& caption);
+    int AddGroupTask(int parentId, int kind, long groupId, int stepTotal, const std::string& caption);
+    int AddSeriesOrGroupTask(int parentId, int kind, long seriesId, long groupId, int stepTotal,
+                             const std::string& caption);
+    int AddFieldProcessingTask(long fieldId, CUDBDatabase* database, bool noRestart, bool countOnlyWhenOverflowing,
+                               bool rankBeforeTail);
+    // Takes ownership of the task; the new id or 0 (the task is then deleted).
+    int InsertTask(CTask* task, bool noRestart, bool noDetails);
+
+    // ---- table and order ----
+    CTask* GetTask(int id) const;
+    void RemoveTask(int id, bool forced);
+    void RemoveAllTasks(int keepId);
+    void AddToOrder(CTask* task, bool quiet);
+    void UnlinkTask(CTask* task, bool quiet);
+    void RequeueTask(CTask* task, bool resort);
+    std::vector<int> GetDisplayOrder();
+    bool CollectProcessingTasks(std::vector<CTask*>& tasks);
+    void BeginTaskIteration();
+    void EndTaskIteration();
+    bool HasTaskForField(long fieldId);
+    long GetTaskFieldId(int id) const;
+    void AddTaskOpenSeries(int id, long seriesId);
+    void RemoveTaskOpenSeries(int id, long seriesId);
+    int GetProcessingTaskCount() const { return m_processingCount.load(); }
+    int GetProgressTaskCount() const { return m_progressCount.load(); }
+    int GetChildTaskCount() const { return m_childCount.load(); }
+    int GetDeferredCount() const { return m_deferredCount.load(); }
+    bool IsOverflowing() const { return m_overflow.load(); }
+    std::size_t GetFinishedCount();
+
+    // ---- progress forwarders ----
+    void SetTaskProgressPercent(int id, int percent);
+    void AdvanceTaskProgress(int id, int steps);
+    void SetTaskStepCount(int id, int steps);
+    void SetTaskChildProgressMode(int id, bool on);
+    void SetTaskIterationInfo(int id, int iteration, int iterationCount, int test, int testCount, int pass,
+                              int passCount);
+    void SetTaskPriorProgress(int id, int epochs);
+    void SetTaskProgressTarget(int id, int epochs);
+    void PauseTaskTimer(int id);
+    void ResumeTaskTimer(int id);
+    void ResetTaskProgress(int id);
+    void AddTaskLearningCurvePoint(int id, double training, double crossValidation, double missingMarker);
+    void RefreshTaskDetail(int id);
+    void DisableTaskCancel(int id);
+    void RequestTaskRestart(int id);
+    void CompleteTask(int id);
+
+    // ---- overall progress ----
+    int GetProgressPercent(int id);
+    double GetProgressFraction(int id);
+    double GetElapsedTime(int id);
+    double GetRemainingTime(int id);
+    int GetTasksDoneInBatch() const { return m_tasksDone.load(); }
+
+    // ---- change notifications and series changes ----
+    void NotifyFieldChanged(long fieldId, unsigned flags);
+    void NotifySeriesChanged(long seriesId, long groupId, unsigned flags);
+    void HandleChangeNotification(long fieldId, long seriesId, long groupId, unsigned flags);
+    void QueueNextPendingUpdates();
+    void BeginSeriesChange(long seriesId, long groupId, bool stopUsers);
+    void EndSeriesChange(long seriesId, long groupId);
+    bool IsSeriesBeingChanged(long seriesId);
+
+    // ---- cancel, stop, suspend and shut-down ----
+    bool IsTaskCancelled(int id, bool pauseWhileAsking);
+    bool ShouldStopCurrentPass(int id);
+    bool ShouldStopAllPasses(int id);
+    void AttachWindow(bool startStopped);
+    bool StartProcessing();
+    bool StopProcessing();
+    bool CancelAllThreads(bool wait);
+    bool DeleteAllThreads(int parentTaskId, bool rememberStop, bool noWait);
+    void Suspend(bool showDetailsAfterwards);
+    void Resume();
+    void ShowDeferredDetails();
+    // Before the main frame closes or hides: up to 21 attempts to close every detail dialog, the
+    // main thread's messages pumped between them.
+    bool CloseAllTaskDetailDialogs();
+    bool IsStopped() const { return m_stopped.load(); }
+    bool IsDisabled() const { return m_disabled.load(); }
+    int GetSuspendCount() const { return m_suspendCount.load(); }
+    // The waits of the cancel loop: the first sleep is 0 ms, each next one step longer, the last
+    // one the limit (about 23 s in all by default). Tests shorten them.
+    void SetCancelWait(int stepMilliseconds, int limitMilliseconds);
+
+    // ---- streaming ----
+    bool BeginStreamingCluster(int periodWord, int dataSource);
+    void EndStreamingClusterSeries(int periodWord, int dataSource, long seriesId, int event, bool keepPending);
+    bool OnStreamingFieldDone(int periodWord, int dataSource);
+    bool HasPendingStreamingAlertTasks(int periodWord, int dataSource);
+    void CheckStreamingUpToDate();
+    void OnProcessingStateChange(int state);
+    // The caller holds lock 9.
+    CStreamingDataSourceRecord* FindStreamingRecord(int periodWord, int dataSource, bool create);
+    std::size_t GetStreamingRecordCount();
+
+    // ---- worker slots ----
+    bool StartPendingTasks();
+    bool OnWorkerThreadDone(int slot);
+    void OnWorkerMessage();
+    bool CollectFinishedWorkers();
+    bool IsTaskOnSecondWorker(int id);
+    int GetRunningWorkerCount() const { return m_runningWorkers.load(); }
+    // The task of a worker slot (0 or 1), or null.
+    CTask* GetWorkerTask(int slot);
+    // The pauses of the runaway handling: after a bound is reached, and when inputs keep waiting
+    // while series change. They delay the next start on the main thread's timer instead of
+    // sleeping the main thread. Tests shorten them.
+    void SetRequeuePauses(int runawayMilliseconds, int recentChangeMilliseconds);
+    int GetConsecutiveRequeues() const { return m_consecutiveRequeues; }
+    int GetRequeueFailures() const { return m_requeueFailures; }
+    // The worker body, run on the worker's own thread.
+    static void TaskThreadProc(std::shared_ptr<WorkerLink> link);
+
+    // ---- main-thread requests ----
+    void PostStartPending();
+    void PostStatusUpdate(int taskId);
+    void PostNotifyComplete();
+    void OnStartPendingTasks();
+    void OnUpdateStatus(int taskId);
+    // The worker-done message (posted by the worker threads).
+    void PostWorkerDone();
+
+private:
+    // One request poster's record: a pending flag, the time of the last post and the posts in a row.
+    struct RequestRecord {
+        bool pending = false;
+        foundation::DateTime posted{0.0};
+        int count = 0;
+    };
+    struct NotifyEntry {
+        long fieldId = 0;
+        long seriesId = 0;
+        long groupId = 0;
+        unsigned flags = 0;
+    };
+    // Whether the lifetime of the manager still holds for a message posted earlier.
+    struct Liveness {
+        std::atomic<bool> alive{true};
+    };
+
+    bool Lock(int n) const;
+    void Unlock(int n) const;
+    void Post(std::function<void()> work);
+    void PostAfter(int milliseconds, std::function<void()> work);
+    bool PostRequest(RequestRecord& record, const char* timedOut, const char* loop, std::function<void()> work);
+    void ParkOrDelete(CTask* task, bool keep);
+    void TrimFinished();
+    void RemoveChildOf(CTask* task, bool forced);
+    void OnAllTasksDone();
+    void DeleteStreamingRecords();
+    void DeleteCachedFunctions(long seriesId, CUDBDatabase* database);
+    void ApplyDeletion(const NotifyEntry& entry);
+    bool IsPaused() const;
+    void StampBatch();
+    void PublishStartedSetting();
+    void AddDiagnostic(const std::string& text);
+    std::unique_ptr<CTask> TakeOwnership(CTask* task);
+
+    TaskHost& m_host;
+    TaskDisplay* m_display = nullptr;
+    std::shared_ptr<Liveness> m_liveness;
+
+    std::atomic<bool> m_disabled{true};
+    std::atomic<bool> m_stopped{true};
+    bool m_rememberedStop = false;
+    bool m_detailsDeferred = false;
+    RequestRecord m_startPendingRequest;
+    RequestRecord m_statusRequest;
+    RequestRecord m_notifyCompleteRequest;
+    std::atomic<int> m_suspendCount{0};
+    bool m_inWorkerMessage = false;
+
+    // The task table (lock 12).
+    std::array<CTask*, 3> m_progressTasks{};
+    std::array<CTask*, kProcessingSlots> m_processingTasks{};
+    std::array<CTask*, kChildSlots> m_childTasks{};
+    std::atomic<int> m_progressCount{0};
+    std::atomic<int> m_processingCount{0};
+    std::atomic<int> m_childCount{0};
+    std::atomic<int> m_deferredCount{0};
+    std::atomic<bool> m_overflow{false};
+    // The order (lock 11).
+    CTask* m_orderHead = nullptr;
+    CTask* m_orderTail = nullptr;
+    std::atomic<int> m_iterationCount{0};
+
+    // Worker slots (lock 10).
+    std::array<std::unique_ptr<CTaskWorker>, 2> m_workers;
+    std::atomic<int> m_runningWorkers{0};
+    int m_consecutiveRequeues = 0;
+    int m_requeueFailures = 0;
+    int m_runawayPauseMs = 5000;
+    int m_recentChangePauseMs = 125;
+    std::atomic<long long> m_pausedUntil{0}; // steady-clock milliseconds; no start before
+    int m_cancelWaitStepMs = 100;
+    int m_cancelWaitLimitMs = 2100;
+
+    // Links of every worker thread that may still run (lock 10).
+    std::vector<std::shared_ptr<WorkerLink>> m_links;
+    // Tasks removed but kept while iterations run (lock 12).
+    std::deque<std::unique_ptr<CTask>> m_finished;
+
+    // The batch.
+    foundation::DateTime m_batchStart{0.0};
+    std::atomic<int> m_tasksDone{0};
+    bool m_streamingAtBatchStart = false;
+
+    // Notifications (lock 13) and series changes (lock 14).
+    std::deque<NotifyEntry> m_notifications;
+    std::vector<long> m_seriesChanging;
+    std::vector<long> m_seriesChangeEnded;
+
+    // Streaming (lock 9).
+    std::vector<std::unique_ptr<CStreamingDataSourceRecord>> m_streamingRecords;
+    std::atomic<bool> m_upToDateAnnounced{false};
+};
+
+} // namespace processing

@@ -1,0 +1,365 @@
+// Cancel and stop tests, starting and stopping processing, suspension and the end of all
+// processing; and the requests that carry work to the main thread.
+
+#include "processing/tasks/TaskManager.h"
+
+#include "engine/functions/FunctionPtrList.h"
+#include "processing/tasks/TaskHost.h"
+#include "processing/tasks/TaskWorker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace processing {
+
+namespace {
+
+constexpr int kLockStreaming = 9;
+constexpr int kLockSlots = 10;
+constexpr int kLockOrder = 11;
+constexpr int kLockNotifications = 13;
+constexpr int kLockCounters = 20;
+constexpr int kStateStarted = 7;
+constexpr int kStateStopped = 8;
+constexpr int kSourceException = -1;
+constexpr int kTypeError = 0;
+constexpr double kRequestTimeoutSeconds = 60.0;
+constexpr int kLoopReportEvery = 10;
+constexpr int kNoLockHeld = 21;
+const char* const kStartedSetting = "Task Manager Started";
+
+} // namespace
+
+void CTaskManager::SetCancelWait(int stepMilliseconds, int limitMilliseconds)
+{
+    m_cancelWaitStepMs = stepMilliseconds;
+    m_cancelWaitLimitMs = limitMilliseconds;
+}
+
+void CTaskManager::PublishStartedSetting()
+{
+    m_host.PublishSetting(kStartedSetting, m_stopped ? "False" : "True");
+}
+
+bool CTaskManager::IsTaskCancelled(int id, bool pauseWhileAsking)
+{
+    if (id == 0)
+        return false;
+    CTask* task = GetTask(id);
+    if (!task || task->CheckCancel(pauseWhileAsking))
+        return true;
+    if (task->IsProcessingTask() && m_stopped)
+        return true;
+    if (m_disabled)
+        return task->GetRoot()->GetId() != kLastProgressId;
+    return false;
+}
+
+bool CTaskManager::ShouldStopCurrentPass(int id)
+{
+    if (id == 0)
+        return false;
+    CTask* task = GetTask(id);
+    if (!task || task->ShouldStopPass() || m_disabled)
+        return true;
+    return task->IsProcessingTask() && m_stopped;
+}
+
+bool CTaskManager::ShouldStopAllPasses(int id)
+{
+    if (id == 0)
+        return false;
+    CTask* task = GetTask(id);
+    if (!task || task->ShouldStopAllPasses() || m_disabled)
+        return true;
+    return task->IsProcessingTask() && m_stopped;
+}
+
+void CTaskManager::AttachWindow(bool startStopped)
+{
+    m_disabled = false;
+    m_stopped = startStopped || m_rememberedStop;
+    m_rememberedStop = false;
+    PublishStartedSetting();
+    if (m_display) {
+        m_display->RefreshTaskList();
+        m_display->UpdateStatusText();
+    }
+}
+
+void CTaskManager::StampBatch()
+{
+    m_batchStart = m_processingCount > 0 ? foundation::DateTime::Now() : foundation::DateTime(0.0);
+    m_tasksDone = 0;
+    m_streamingAtBatchStart = false;
+}
+
+bool CTaskManager::StartProcessing()
+{
+    if (m_disabled)
+        return false;
+    StampBatch();
+    m_stopped = false;
+    PublishStartedSetting();
+    StartPendingTasks();
+    if (m_display) {
+        m_display->RefreshTaskList();
+        m_display->UpdateStatusText();
+        if (m_processingCount > 0)
+            m_display->ShowProcessingDetails();
+    }
+    m_host.SetProcessingState(kStateStarted);
+    return true;
+}
+
+bool CTaskManager::StopProcessing()
+{
+    DeleteStreamingRecords();
+    m_stopped = true;
+    const bool ended = CancelAllThreads(true);
+    if (ended) {
+        if (m_display) {
+            m_display->RefreshTaskList();
+            m_display->UpdateStatusText();
+            m_display->CloseTaskDetailDialog(0);
+        }
+    } else {
+        m_stopped = false;
+    }
+    PublishStartedSetting();
+    m_host.SetProcessingState(kStateStopped);
+    return ended;
+}
+
+bool CTaskManager::CancelAllThreads(bool wait)
+{
+    if (!m_host.IsMainThread() && !m_stopped) {
+        AddDiagnostic("Task Manager CancelAllThreads called with processing not stopped.");
+        return false;
+    }
+    bool busy = false;
+    bool timedOut = false;
+    for (int sleep = 0;; sleep += m_cancelWaitStepMs) {
+        std::vector<CTask*> running;
+        if (Lock(kLockSlots)) {
+            for (const auto& w : m_workers) {
+                CTask* t = w ? w->GetTask() : nullptr;
+                if (t && t->GetState() != kTaskExiting && t->GetState() != kTaskRemoved)
+                    running.push_back(t);
+            }
+            Unlock(kLockSlots);
+        }
+        busy = !running.empty();
+        for (CTask* t : running)
+            t->RequestCancel(true);
+        if (!busy || !wait)
+            break;
+        if (sleep > m_cancelWaitLimitMs) {
+            timedOut = true;
+            break;
+        }
+        if (m_host.IsMainThread())
+            m_host.PumpMainThread();
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleep));
+    }
+    if (timedOut && busy)
+        AddDiagnostic("Task Manager CancelAllThreads timed out waiting for threads.");
+    return !busy;
+}
+
+bool CTaskManager::DeleteAllThreads(int parentTaskId, bool rememberStop, bool noWait)
+{
+    constexpr int kShutdownSteps = 2;
+    const int child = parentTaskId != 0 ? AddTask(parentTaskId, kKindShuttingDown, "Task Manager", kShutdownSteps) : 0;
+    if (rememberStop && m_stopped)
+        m_rememberedStop = true;
+    m_stopped = true;
+    PublishStartedSetting();
+    m_disabled = true;
+    if (m_display)
+        m_display->CloseTaskDetailDialog(0);
+    if (Lock(kLockNotifications)) {
+        m_notifications.clear();
+        Unlock(kLockNotifications);
+    }
+    bool ok = true;
+    if (!noWait && !CancelAllThreads(true)) {
+        AddDiagnostic("BWMode: Failed called to CancelAllThreads().");
+        ok = false;
+    }
+    if (!CollectFinishedWorkers()) {
+        AddDiagnostic("BWMode: Thread count still set at end of DeleteAllThreads().");
+        ok = false;
+    }
+    AdvanceTaskProgress(child, 1);
+    RemoveAllTasks(parentTaskId);
+    if (Lock(kLockOrder)) {
+        m_orderHead = nullptr;
+        m_orderTail = nullptr;
+        Unlock(kLockOrder);
+    }
+    DeleteStreamingRecords();
+    if (ok)
+        engine::StreamingFunctionCache().clear();
+    if (!noWait && m_display) {
+        m_display->RefreshTaskList();
+        m_display->UpdateStatusText();
+    }
+    if (child != 0) {
+        AdvanceTaskProgress(child, 1);
+        CompleteTask(child);
+    }
+    return ok;
+}
+
+void CTaskManager::Suspend(bool showDetailsAfterwards)
+{
+    int count = 0;
+    if (Lock(kLockCounters)) {
+        count = ++m_suspendCount;
+        Unlock(kLockCounters);
+    }
+    if (count == 1) {
+        PostStatusUpdate(0);
+        if (showDetailsAfterwards && m_processingCount == 0)
+            m_detailsDeferred = true;
+    }
+}
+
+void CTaskManager::Resume()
+{
+    int count = 1;
+    if (Lock(kLockCounters)) {
+        if (m_suspendCount > 0)
+            --m_suspendCount;
+        count = m_suspendCount;
+        Unlock(kLockCounters);
+    }
+    if (count != 0)
+        return;
+    PostStatusUpdate(0);
+    PostStartPending();
+    if (m_detailsDeferred) {
+        if (m_processingCount > 0 && !m_stopped && m_host.IsWelcomeDialogOpen())
+            return; // kept for ShowDeferredDetails
+        if (m_processingCount > 0 && !m_stopped && m_display)
+            m_display->ShowProcessingDetails();
+        m_detailsDeferred = false;
+    }
+}
+
+void CTaskManager::ShowDeferredDetails()
+{
+    if (m_detailsDeferred && m_suspendCount == 0) {
+        if (!m_host.IsWelcomeDialogOpen() && m_processingCount > 0 && !m_stopped && m_display)
+            m_display->ShowProcessingDetails();
+        m_detailsDeferred = false;
+    }
+}
+
+bool CTaskManager::CloseAllTaskDetailDialogs()
+{
+    constexpr int kAttempts = 21;
+    constexpr int kStepMs = 100;
+    constexpr int kLongestMs = 2000;
+    if (!m_display)
+        return true;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (m_display->CloseAllDetailDialogs())
+            return true;
+        if (m_host.IsMainThread())
+            m_host.PumpMainThread();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt * kStepMs, kLongestMs)));
+    }
+    return false;
+}
+
+// ---- main-thread requests ----
+
+bool CTaskManager::PostRequest(RequestRecord& record, const char* timedOut, const char* loop,
+                               std::function<void()> work)
+{
+    if (m_host.IsStoppingManagers())
+        return false;
+    const foundation::DateTime now = foundation::DateTime::Now();
+    if (record.pending) {
+        const auto seconds = static_cast<long long>((now - record.posted) * 86400.0 + 5.787037037037037e-6);
+        if (seconds < kRequestTimeoutSeconds)
+            return false;
+        record.pending = false;
+        AddDiagnostic(timedOut);
+    }
+    record.pending = true;
+    record.posted = now;
+    ++record.count;
+    if (m_host.HasMainFrame())
+        Post(std::move(work));
+    if (record.count % kLoopReportEvery == 0) {
+        std::string text = std::string(loop) + std::to_string(record.count) + ")";
+        const int held = m_host.GetHeldGlobalLock();
+        if (held != kNoLockHeld)
+            text += " - Holding Lock #" + std::to_string(held);
+        m_host.AddMessage(kSourceException, text, kTypeError, 0);
+    }
+    return true;
+}
+
+void CTaskManager::PostStartPending()
+{
+    PostRequest(m_startPendingRequest, "Task Manager in Post Loop for Processing Timed Out",
+                "Task Manager in Post Loop for Processing (", [this] { OnStartPendingTasks(); });
+}
+
+void CTaskManager::PostStatusUpdate(int taskId)
+{
+    PostRequest(m_statusRequest, "Task Manager in Post Loop for Status Timed Out",
+                "Task Manager in Post Loop for Status (", [this, taskId] { OnUpdateStatus(taskId); });
+}
+
+void CTaskManager::PostNotifyComplete()
+{
+    PostRequest(m_notifyCompleteRequest, "Task Manager in Post Loop for Notify Complete",
+                "Task Manager in Post Loop for Notify Complete (", [this] { QueueNextPendingUpdates(); });
+}
+
+void CTaskManager::OnStartPendingTasks()
+{
+    m_startPendingRequest.pending = false;
+    if (m_host.IsMainThread() && !m_host.HoldsAnyGlobalLock()) {
+        m_startPendingRequest.count = 0;
+        StartPendingTasks();
+    } else {
+        PostStartPending();
+    }
+}
+
+void CTaskManager::OnUpdateStatus(int taskId)
+{
+    if (taskId == 0)
+        m_statusRequest.pending = false;
+    if (!m_host.IsMainThread() || m_host.HoldsAnyGlobalLock()) {
+        PostStatusUpdate(taskId);
+        return;
+    }
+    m_statusRequest.count = 0;
+    if (!m_display)
+        return;
+    if (taskId != 0) {
+        if (CTask* t = GetTask(taskId))
+            m_display->UpdateTaskRow(*t);
+        return;
+    }
+    m_display->RefreshTaskList();
+    m_display->UpdateStatusText();
+}
+
+void CTaskManager::DeleteStreamingRecords()
+{
+    if (Lock(kLockStreaming)) {
+        m_streamingRecords.clear();
+        Unlock(kLockStreaming);
+    }
+}
+
+} // namespace processing

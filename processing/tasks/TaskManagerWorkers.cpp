@@ -1,0 +1,443 @@
+// The worker slots: choosing the next task, the worker thread and the collection of a finished
+// worker with its requeue and runaway handling.
+
+#include "processing/tasks/TaskManager.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "engine/processing/FieldProcessing.h"
+#include "foundation/Guarded.h"
+#include "processing/tasks/TaskHost.h"
+#include "processing/tasks/TaskWorker.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace processing {
+
+namespace {
+
+constexpr int kLockSlots = 10;
+constexpr int kLockOrder = 11;
+constexpr int kLockTable = 12;
+constexpr int kMaxPasses = 10;
+constexpr int kOrderWalkLimit = 200;
+constexpr unsigned kDatabaseOptions = 0x20;
+constexpr int kRunawayBoundMinimum = 100;
+constexpr int kRunawayBoundFactor = 10;
+constexpr int kRecentChangeEvery = 10;
+constexpr int kFailuresBeforeStop = 5;
+constexpr short kPendingUpdateNotFound = 0x7FFF;
+constexpr int kSourceProcessing = -6;
+constexpr int kTypeError = 0;
+constexpr int kTypeWarning = 1;
+constexpr int kTypeDiagnostic = 5;
+const char* const kPickTag = "TM:PNT";
+const char* const kWorkerTag = "TTM";
+const char* const kCollectTag = "TM:DThread";
+
+long long steadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool requeueResult(int result)
+{
+    return result == engine::kProcessDone || result == engine::kProcessNothingFurther ||
+           result == engine::kProcessSeriesBusy || result == engine::kProcessColumnUpdate ||
+           result == engine::kProcessWaiting;
+}
+
+// The priority bit an input inherits from a task with the given bits, when the input lacks it.
+std::uint32_t inheritedPriority(std::uint32_t task, std::uint32_t input)
+{
+    std::uint32_t bits = 0;
+    if ((task & (kPriorityOwn4 | kPriorityRequired8)) && !(input & kPriorityRequired8))
+        bits |= kPriorityRequired8;
+    if ((task & (kPriorityOwn10 | kPriorityRequired20)) && !(input & kPriorityRequired20))
+        bits |= kPriorityRequired20;
+    if ((task & (kPriorityOwn40 | kPriorityRequired80)) && !(input & kPriorityRequired80))
+        bits |= kPriorityRequired80;
+    if ((task & (kPriorityInUse | kPriorityInUseRequired)) && !(input & kPriorityInUseRequired))
+        bits |= kPriorityInUseRequired;
+    return bits;
+}
+
+// The input of a waiting task inherits its priority bits through queued field updates.
+void passPriorityToInput(CUDBDatabase& database, const CTask& task, long input)
+{
+    if (task.GetPriorityBits() == 0)
+        return;
+    CIDList required;
+    database.GetRequiredFieldIds(task.GetFieldId(), required, 1, false);
+    if (!ContainsId(required, input))
+        return;
+    CUDBFieldsSet row(&database);
+    row.SetFilterId(CUDBFieldsTable::kFieldID, input);
+    row.Open(kFirstRowReadOnly);
+    if (row.IsEOF() || row.m_pendingUpdateType == kPendingDelete || (row.m_originFlags & kOriginRawData))
+        return;
+    const std::uint32_t bits = inheritedPriority(task.GetPriorityBits(), row.m_priorityFlags);
+    row.Close();
+    for (std::uint32_t bit : {kPriorityRequired8, kPriorityRequired20, kPriorityRequired80, kPriorityInUseRequired})
+        if (bits & bit)
+            database.AddFieldUpdate(input, static_cast<long>(bit), kPrioritySet, true);
+}
+
+} // namespace
+
+void CTaskManager::SetRequeuePauses(int runawayMilliseconds, int recentChangeMilliseconds)
+{
+    m_runawayPauseMs = runawayMilliseconds;
+    m_recentChangePauseMs = recentChangeMilliseconds;
+}
+
+bool CTaskManager::IsPaused() const
+{
+    return steadyMilliseconds() < m_pausedUntil.load();
+}
+
+CTask* CTaskManager::GetWorkerTask(int slot)
+{
+    CTask* task = nullptr;
+    if (Lock(kLockSlots)) {
+        if (const auto& w = m_workers[static_cast<std::size_t>(slot)])
+            task = w->GetTask();
+        Unlock(kLockSlots);
+    }
+    return task;
+}
+
+bool CTaskManager::IsTaskOnSecondWorker(int id)
+{
+    const CTask* task = GetWorkerTask(1);
+    return task && task->GetId() == id;
+}
+
+bool CTaskManager::StartPendingTasks()
+{
+    if (m_host.HoldsAnyGlobalLock())
+        return false;
+    if (IsPaused()) {
+        // The runaway pause: the start comes back when it is over.
+        const long long wait = m_pausedUntil.load() - steadyMilliseconds();
+        PostAfter(static_cast<int>(std::max(0LL, wait)), [this] { OnStartPendingTasks(); });
+        return false;
+    }
+    const bool streaming = m_host.IsStreaming();
+    bool startedAny = false;
+    bool inputsQueued = false;
+    std::vector<CTask*> drop;
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        if (m_stopped || m_suspendCount > 0 || m_runningWorkers >= 2 || m_runningWorkers >= m_processingCount)
+            break;
+        bool progress = false;
+        CUDBDatabase* db = m_host.AcquirePortfolioDatabase(kPickTag, kDatabaseOptions);
+        CTask* chosen = nullptr;
+        CTaskWorker* worker = nullptr;
+        CIDList inputs;
+        if (Lock(kLockSlots)) {
+            if (m_runningWorkers < 2) {
+                const bool slot2Free = !m_workers[1];
+                if (Lock(kLockOrder)) {
+                    int walked = 0;
+                    for (CTask* t = m_orderHead; t && walked < kOrderWalkLimit; t = t->m_next, ++walked) {
+                        const bool changing = IsSeriesBeingChanged(t->GetSeriesId());
+                        if (t->GetState() != kTaskPending || t->IsCancelled() || changing ||
+                            (t->NeedsSecondWorker(streaming) && !slot2Free))
+                            continue;
+                        bool busy = false;
+                        for (const auto& w : m_workers) {
+                            const CTask* other = w ? w->GetTask() : nullptr;
+                            if (other && (other->GetSeriesId() == t->GetSeriesId() ||
+                                          (!t->GetLibraryPath().empty() &&
+                                           t->GetLibraryPath() == other->GetLibraryPath())))
+                                busy = true;
+                        }
+                        if (busy)
+                            continue;
+                        long definitionField = 0;
+                        if (db && t->GetBlockingInput() != 0)
+                            definitionField = foundation::GuardedOr(
+                                0L, [&] { return db->GetDefinitionFieldId(t->GetBlockingInput(), true, false); });
+                        if (streaming && t->GetProcessingType() < kProcessRecalculate &&
+                            m_host.IsSeriesStreaming(t->GetSeriesId())) {
+                            drop.push_back(t);
+                            continue;
+                        }
+                        if (definitionField != 0 && foundation::GuardedOr(false, [&] {
+                                return db->IsFieldPendingProcessing(definitionField, true, true);
+                            })) {
+                            if (!HasTaskForField(definitionField))
+                                AddUniqueId(inputs, definitionField);
+                            continue;
+                        }
+                        if (t->GetResult() == engine::kProcessColumnUpdate && m_host.GetDataManagerSuspendCount() > 0)
+                            continue;
+                        chosen = t;
+                        t->SetState(kTaskStarting);
+                        break;
+                    }
+                    Unlock(kLockOrder);
+                }
+            }
+            if (chosen) {
+                int slot = -1;
+                if (chosen->NeedsSecondWorker(streaming))
+                    slot = m_workers[1] ? -1 : 1;
+                else
+                    slot = !m_workers[0] ? 0 : (!m_workers[1] ? 1 : -1);
+                if (slot >= 0) {
+                    m_workers[static_cast<std::size_t>(slot)] = std::make_unique<CTaskWorker>(*this, m_host);
+                    worker = m_workers[static_cast<std::size_t>(slot)].get();
+                    std::erase_if(m_links, [](const auto& l) { return !l->running.load(); });
+                    m_links.push_back(worker->GetLink());
+                    ++m_runningWorkers;
+                } else {
+                    chosen->SetState(kTaskPending);
+                    chosen = nullptr;
+                }
+            }
+            Unlock(kLockSlots);
+        }
+        if (chosen && worker) {
+            chosen->SetWorkerRunning(true);
+            if (worker->Start(chosen)) {
+                progress = true;
+                startedAny = true;
+                if (IsSeriesBeingChanged(chosen->GetSeriesId()))
+                    chosen->RequestCancel(true);
+            } else {
+                chosen->SetWorkerRunning(false);
+                if (m_host.IsDiagnosticMode())
+                    m_host.AddFieldMessage(chosen->GetFieldId(), "BWMode: Failed to start thread.", kTypeDiagnostic);
+                if (Lock(kLockSlots)) {
+                    for (auto& w : m_workers)
+                        if (w.get() == worker)
+                            w.reset();
+                    if (m_runningWorkers > 0)
+                        --m_runningWorkers;
+                    Unlock(kLockSlots);
+                }
+                chosen->SetState(kTaskPending);
+            }
+        }
+        if (!startedAny && !inputs.empty() && !inputsQueued && db) {
+            for (long input : inputs)
+                AddFieldProcessingTask(input, db, false, false, true);
+            inputsQueued = true;
+            progress = true;
+        }
+        if (db)
+            m_host.ReleasePortfolioDatabase(kPickTag, db);
+        if (!progress)
+            break;
+    }
+    for (CTask* t : drop)
+        RemoveTask(t->GetId(), false);
+    return startedAny;
+}
+
+void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
+{
+    CTask* task = link->task;
+    TaskHost* host = link->host;
+    if (!task)
+        return;
+    int result = engine::kProcessFailed;
+    if (task->IsProcessingTask() && task->GetFieldId() != 0 && task->GetState() == kTaskRunning) {
+        CUDBDatabase* db = host->AcquirePortfolioDatabase(kWorkerTag, kDatabaseOptions);
+        if (!db) {
+            result = engine::kProcessDatabaseFailure;
+        } else {
+            foundation::GuardedAll([&] {
+                std::int32_t input = 0;
+                result = engine::ProcessField(*db, static_cast<std::int32_t>(task->GetFieldId()), task->GetId(),
+                                              input);
+                if (result == engine::kProcessReady)
+                    result = engine::kProcessFailed;
+                if (result == engine::kProcessWaiting && input != 0) {
+                    task->SetBlockingInput(input);
+                    passPriorityToInput(*db, *task, input);
+                }
+            });
+            host->ReleasePortfolioDatabase(kWorkerTag, db);
+        }
+    }
+    task->SetResult(result);
+    if (task->GetState() != kTaskRemoved)
+        task->SetState(kTaskExiting);
+    std::lock_guard guard(link->mutex);
+    if (link->manager) {
+        link->manager->PostWorkerDone();
+        task->SetWorkerRunning(false);
+    } else {
+        // The manager is gone: the task was handed to this thread, which frees it now.
+        link->orphan.reset();
+    }
+    link->running = false;
+}
+
+void CTaskManager::PostWorkerDone()
+{
+    Post([this] { OnWorkerMessage(); });
+}
+
+bool CTaskManager::OnWorkerThreadDone(int slot)
+{
+    if (!Lock(kLockSlots))
+        return false;
+    auto& worker = m_workers[static_cast<std::size_t>(slot)];
+    CTask* task = worker ? worker->GetTask() : nullptr;
+    if (worker && task && worker->IsThreadRunning() && task->GetState() != kTaskExiting &&
+        task->GetState() != kTaskRemoved) {
+        // Its thread still runs: the worker stays in its slot and keeps counting.
+        Unlock(kLockSlots);
+        return true;
+    }
+    if (worker) {
+        worker.reset();
+        if (m_runningWorkers > 0)
+            --m_runningWorkers;
+    }
+    Unlock(kLockSlots);
+    if (!task)
+        return true;
+    if (m_display)
+        m_display->RefreshGeneralDetails();
+
+    const int result = task->GetResult();
+    bool requeue = !m_disabled && (requeueResult(result) ||
+                                   (result == engine::kProcessStopped && task->GetRestartAfterCancel()));
+    short pendingType = kPendingUpdateNotFound;
+    if (requeue) {
+        if (CUDBDatabase* db = m_host.AcquirePortfolioDatabase(kCollectTag, kDatabaseOptions)) {
+            foundation::GuardedAll([&] {
+                const bool streamingSeries = m_host.IsSeriesStreaming(task->GetSeriesId());
+                if (!db->IsFieldPendingProcessing(task->GetFieldId(), streamingSeries, true))
+                    requeue = false;
+                CUDBFieldsSet row(db);
+                row.SetFilterId(CUDBFieldsTable::kFieldID, task->GetFieldId());
+                row.Open(kFirstRowReadOnly);
+                if (!row.IsEOF())
+                    pendingType = row.m_pendingUpdateType;
+            });
+            m_host.ReleasePortfolioDatabase(kCollectTag, db);
+        }
+    }
+    if (!requeue) {
+        m_consecutiveRequeues = 0;
+        m_requeueFailures = 0;
+        if (result != engine::kProcessStopped)
+            ++m_tasksDone;
+        RemoveTask(task->GetId(), false);
+        return true;
+    }
+
+    const int n = ++m_consecutiveRequeues;
+    const int bound = std::max(kRunawayBoundMinimum, kRunawayBoundFactor * m_processingCount.load());
+    int pause = 0;
+    bool stop = false;
+    if (n < bound) {
+        if ((result == engine::kProcessColumnUpdate || result == engine::kProcessWaiting) &&
+            n % kRecentChangeEvery == 0 && m_host.IsAnySeriesRecentlyChanged())
+            pause = m_recentChangePauseMs;
+    } else {
+        std::string text = "Unexpected number of consecutive requeue requests for one or more fields. ";
+        const bool dataManagerSuspended = m_host.GetDataManagerSuspendCount() > 0;
+        if (result == engine::kProcessWaiting)
+            text += "Verify remaining fields do not require each other as inputs. ";
+        if (result == engine::kProcessColumnUpdate) {
+            if (dataManagerSuspended)
+                text += "Data manager is waiting for an update to complete. ";
+            switch (pendingType) {
+            case kPendingNone:
+                text += "Field may have changed during processing. ";
+                break;
+            case kPendingAdd:
+                text += "Field pending create. ";
+                break;
+            case kPendingRename:
+                text += "Field pending rename. ";
+                break;
+            case kPendingDelete:
+                text += "Field pending delete. ";
+                break;
+            case kPendingGroupUpdate:
+                text += "Field pending group update. ";
+                break;
+            case kPendingUpdateNotFound:
+                text += "Field not found! ";
+                break;
+            default:
+                text += "Field has unknown update type + (" + std::to_string(pendingType) + "). ";
+                break;
+            }
+        }
+        m_consecutiveRequeues = 1;
+        ++m_requeueFailures;
+        int type = kTypeWarning;
+        if (m_requeueFailures < kFailuresBeforeStop) {
+            text += "Pausing processing. ";
+        } else {
+            text += "Waiting failed, stopping processing. ";
+            type = kTypeError;
+        }
+        text += "(Last RC=" + std::to_string(result) + ").";
+        if (m_processingCount == 1)
+            m_host.AddFieldMessage(task->GetFieldId(), text, type, 0);
+        else
+            m_host.AddMessage(kSourceProcessing, text, type, 0);
+        if (m_requeueFailures < kFailuresBeforeStop) {
+            if (result == engine::kProcessColumnUpdate && !dataManagerSuspended)
+                m_host.QueueFieldUpdate(task->GetFieldId());
+            pause = m_runawayPauseMs;
+        } else {
+            stop = true;
+            m_requeueFailures = 0;
+        }
+    }
+    if (pause > 0)
+        m_pausedUntil = steadyMilliseconds() + pause;
+    if (stop)
+        StopProcessing();
+    RequeueTask(task, false);
+    return true;
+}
+
+void CTaskManager::OnWorkerMessage()
+{
+    if (!m_host.IsMainThread() || m_host.HoldsAnyGlobalLock() || m_inWorkerMessage || m_disabled) {
+        if (!m_disabled && m_host.HasMainFrame())
+            PostWorkerDone();
+        return;
+    }
+    m_inWorkerMessage = true;
+    bool collected = false;
+    for (int slot = 0; slot < 2; ++slot) {
+        bool finished = false;
+        if (Lock(kLockSlots)) {
+            if (const auto& w = m_workers[static_cast<std::size_t>(slot)]) {
+                const CTask* t = w->GetTask();
+                finished = t ? (t->GetState() == kTaskExiting || t->GetState() == kTaskRemoved) : !w->IsReady();
+            }
+            Unlock(kLockSlots);
+        }
+        if (finished && OnWorkerThreadDone(slot))
+            collected = true;
+    }
+    m_inWorkerMessage = false;
+    if (collected)
+        StartPendingTasks();
+}
+
+bool CTaskManager::CollectFinishedWorkers()
+{
+    const bool first = OnWorkerThreadDone(0);
+    const bool second = OnWorkerThreadDone(1);
+    return first && second && m_runningWorkers == 0;
+}
+
+} // namespace processing

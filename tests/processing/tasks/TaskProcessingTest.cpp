@@ -1,0 +1,280 @@
+// The task manager with the real field-processing driver: a portfolio processed to completion by
+// the two worker slots, values equal to the driver's own, appended bars recomputed, and shut-down
+// with a worker that does not end.
+
+#include "TaskProcessingFixture.h"
+
+#include <condition_variable>
+#include <thread>
+
+using namespace tasktest;
+
+namespace {
+
+constexpr int kSeries = 20;
+constexpr int kBars = 300;
+
+// Every pending field of a portfolio of 20 series x 10 fields is processed by the workers; the
+// values equal those of the driver called directly, and no two workers ever share a series.
+TEST_F(TaskProcessingTest, PortfolioIsProcessedByTwoWorkersAsByTheDriver)
+{
+    std::vector<long> fields;
+    std::vector<long> series;
+    for (int s = 0; s < kSeries; ++s)
+        series.push_back(AddSeriesWithFields(kBars, fields));
+    for (long f : fields)
+        SetPending(f);
+
+    m_manager->AttachWindow(false);
+    m_manager->Suspend(false);
+    for (long f : fields)
+        m_manager->AddFieldProcessingTask(f, &m_db, false, false, false);
+    EXPECT_EQ(m_manager->GetProcessingTaskCount(), processing::kProcessingSlots);
+    EXPECT_EQ(m_manager->GetDeferredCount(), 1) << "the table is full; the last field waits for a rescan";
+    m_manager->Resume();
+
+    bool sameSeries = false;
+    bool bothBusy = false;
+    const bool idle = m_host.PumpUntil(
+        [&] {
+            const processing::CTask* a = m_manager->GetWorkerTask(0);
+            const processing::CTask* b = m_manager->GetWorkerTask(1);
+            if (a && b) {
+                bothBusy = true;
+                sameSeries = sameSeries || a->GetSeriesId() == b->GetSeriesId();
+            }
+            return m_manager->GetProcessingTaskCount() == 0 && m_manager->GetRunningWorkerCount() == 0;
+        },
+        std::chrono::seconds(120));
+    ASSERT_TRUE(idle) << m_manager->GetProcessingTaskCount() << " tasks left\n" << MessageTexts();
+    EXPECT_FALSE(sameSeries);
+    EXPECT_TRUE(bothBusy) << "both slots worked";
+    EXPECT_EQ(MessageTexts(), "");
+    for (long f : fields)
+        ASSERT_EQ(Code(f), 0) << "field " << f;
+
+    std::map<std::pair<long, int>, std::vector<double>> byWorkers;
+    for (long s : series)
+        for (int i = 1; i <= kFieldsPerSeries; ++i)
+            byWorkers[{s, i}] = Values(s, Column(i));
+    // A hand check: the momentum of the close.
+    const auto& closes = m_closes[series[0]];
+    const std::vector<double>& momentum = byWorkers[std::make_pair(series[0], 1)];
+    EXPECT_DOUBLE_EQ(momentum[kBars - 1], closes[kBars - 1] - closes[kBars - 2]);
+
+    for (long s : series)
+        WipeColumns(s);
+    for (long f : fields)
+        SetPending(f);
+    ProcessDirectly(fields);
+    for (long s : series)
+        for (int i = 1; i <= kFieldsPerSeries; ++i)
+            EXPECT_EQ(Values(s, Column(i)), (byWorkers[{s, i}])) << "series " << s << " " << Column(i);
+}
+
+// Bars appended to a series mark its fields; the workers compute the new bars from the saved state.
+TEST_F(TaskProcessingTest, AppendedBarsAreRecomputed)
+{
+    std::vector<long> fields;
+    const long series = AddSeriesWithFields(50, fields);
+    const long other = AddSeriesWithFields(50, fields);
+    for (long f : fields)
+        SetPending(f);
+    m_manager->AttachWindow(false);
+    for (long f : fields)
+        m_manager->AddFieldProcessingTask(f, &m_db, false, false, false);
+    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+    const std::vector<double> otherBefore = Values(other, Column(2));
+
+    auto& closes = m_closes[series];
+    for (int i = 0; i < 5; ++i) {
+        const double close = 200.0 + i;
+        m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0)) +
+                         " ([Date], [Close]) VALUES (?, ?)",
+                     {DbValue(Day(static_cast<int>(closes.size()))), DbValue(close)});
+        closes.push_back(close);
+    }
+    m_db.MarkFieldsForChangedData(series, Day(50), Day(54), 0);
+    EXPECT_GT(m_manager->GetProcessingTaskCount() + m_manager->GetRunningWorkerCount(), 0) << "dependants queued";
+    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+
+    const std::vector<double> momentum = Values(series, Column(1));
+    const std::vector<double> average = Values(series, Column(2));
+    ASSERT_EQ(momentum.size(), 55u);
+    for (int i = 50; i < 55; ++i) {
+        EXPECT_DOUBLE_EQ(momentum[i], closes[i] - closes[i - 1]) << "bar " << i;
+        EXPECT_DOUBLE_EQ(average[i], (closes[i] + closes[i - 1] + closes[i - 2]) / 3) << "bar " << i;
+    }
+    const std::vector<double> chained = Values(series, Column(3)); // momentum of the average
+    EXPECT_DOUBLE_EQ(chained[54], average[54] - average[53]);
+    EXPECT_EQ(Values(other, Column(2)), otherBefore);
+    for (long f : fields)
+        EXPECT_EQ(Code(f), 0);
+}
+
+// A worker that never ends: shut-down answers false within its (shortened) wait, the manager can
+// still be destroyed, and the thread frees its task when it finally ends.
+TEST_F(TaskProcessingTest, StuckWorkerMakesShutdownFailWithoutCrashing)
+{
+    std::vector<long> fields;
+    AddSeriesWithFields(20, fields);
+    SetPending(fields[0]);
+
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<bool> entered{false};
+    const std::string portfolio = m_db.GetName();
+    m_host.SetDatabaseAccess(
+        [&, portfolio](const std::string& tag) -> CUDBDatabase* {
+            if (tag == "TTM") {
+                entered = true;
+                std::unique_lock lock(mutex);
+                released.wait(lock, [&] { return release; });
+            }
+            return new OpenedPortfolio(portfolio);
+        },
+        [](const std::string&, CUDBDatabase* db) { delete db; });
+
+    m_manager->AttachWindow(false);
+    m_manager->SetCancelWait(10, 50);
+    ASSERT_NE(m_manager->AddFieldProcessingTask(fields[0], &m_db, false, false, false), 0);
+    ASSERT_TRUE(m_host.PumpUntil([&] { return entered.load(); }, std::chrono::seconds(10)));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m_manager->StopProcessing());
+    EXPECT_FALSE(m_manager->IsStopped()) << "a stop that timed out leaves processing running";
+    EXPECT_FALSE(m_manager->DeleteAllThreads(0, false, false));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(m_manager->GetRunningWorkerCount(), 1) << "the stuck worker stays counted";
+
+    m_app.m_tasks.Detach();
+    m_manager.reset();
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    // The thread ends on its own, with its task, and reaches no manager.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_host.PumpMainThread();
+}
+
+} // namespace
+
+namespace {
+
+// Training needs the second slot: a second training waits while slot 2 is busy even with slot 1
+// free, and a recalculation takes slot 1 meanwhile.
+TEST_F(TaskProcessingTest, TrainingRunsOnlyInTheSecondSlot)
+{
+    std::vector<long> fields;
+    long training[2] = {};
+    for (long& t : training) {
+        const long series = AddSeries({"Close", "Net"});
+        AddRows(series, {1, 2, 3});
+        t = AddField(series, "Net", {.origin = 0x34, .processingType = kProcessTrain});
+    }
+    AddSeriesWithFields(10, fields);
+    SetPending(fields[1]);
+    CloseGate();
+    m_manager->AttachWindow(false);
+    m_manager->AddFieldProcessingTask(training[0], &m_db, false, false, false);
+    ASSERT_TRUE(WaitForWorkers(1));
+    m_manager->AddFieldProcessingTask(training[1], &m_db, false, false, false);
+    m_host.PumpMainThread();
+    EXPECT_EQ(WorkerField(1), training[0]);
+    EXPECT_EQ(WorkerField(0), 0) << "the second training waits for slot 2";
+    EXPECT_EQ(m_manager->GetRunningWorkerCount(), 1);
+
+    m_manager->AddFieldProcessingTask(fields[1], &m_db, false, false, false);
+    ASSERT_TRUE(WaitForWorkers(2));
+    EXPECT_EQ(WorkerField(0), fields[1]) << "a recalculation takes slot 1";
+    OpenGate();
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(Code(fields[1]), 0);
+}
+
+// Two fields of different series whose definitions use one library never run at once.
+TEST_F(TaskProcessingTest, OneLibraryIsNeverUsedByBothWorkers)
+{
+    std::vector<long> fields;
+    AddSeriesWithFields(10, fields);
+    AddSeriesWithFields(10, fields);
+    const long first = fields[0];
+    const long second = fields[kFieldsPerSeries];
+    for (long f : {first, second}) {
+        m_db.Execute("UPDATE [Fields] SET [Origin Flags] = ? WHERE [Field ID] = ?",
+                     {DbValue(0x800032), DbValue(static_cast<std::int32_t>(f))});
+        SetPending(f);
+    }
+    CloseGate();
+    m_manager->AttachWindow(false);
+    m_manager->AddFieldProcessingTask(first, &m_db, false, false, false);
+    m_manager->AddFieldProcessingTask(second, &m_db, false, false, false);
+    ASSERT_TRUE(WaitForWorkers(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    m_host.PumpMainThread();
+    EXPECT_EQ(m_manager->GetRunningWorkerCount(), 1);
+    EXPECT_EQ(m_manager->GetTask(1)->GetLibraryPath(), "Functions/VQB_20001.so");
+    OpenGate();
+    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+}
+
+// A field whose structural update never completes is requeued without end: each time the bound
+// is reached processing pauses (the pause shortened here) and the field goes to the data manager;
+// the fifth time processing stops.
+TEST_F(TaskProcessingTest, RunawayRequeuesPauseFourTimesThenStopProcessing)
+{
+    std::vector<long> fields;
+    AddSeriesWithFields(5, fields);
+    const long field = fields[0];
+    SetPending(field);
+    m_db.Execute("UPDATE [Fields] SET [Pending Update Type] = 1 WHERE [Field ID] = ?",
+                 {DbValue(static_cast<std::int32_t>(field))});
+    m_manager->SetRequeuePauses(5, 1);
+    m_manager->AttachWindow(false);
+    m_manager->AddFieldProcessingTask(field, &m_db, false, false, false);
+    ASSERT_TRUE(m_host.PumpUntil([&] { return m_manager->IsStopped(); }, std::chrono::seconds(120)));
+
+    int warnings = 0;
+    int errors = 0;
+    for (const auto& m : foundation::App().Messages()) {
+        EXPECT_EQ(m.fieldId, field) << "one task: a message of its field";
+        EXPECT_NE(m.text.find("Unexpected number of consecutive requeue requests for one or more fields. "
+                              "Field pending create. "),
+                  std::string::npos)
+            << m.text;
+        EXPECT_NE(m.text.find("(Last RC=14)."), std::string::npos) << m.text;
+        if (m.type == foundation::kMessageWarning && m.text.find("Pausing processing. ") != std::string::npos)
+            ++warnings;
+        if (m.type == foundation::kMessageError &&
+            m.text.find("Waiting failed, stopping processing. ") != std::string::npos)
+            ++errors;
+    }
+    EXPECT_EQ(warnings, 4);
+    EXPECT_EQ(errors, 1);
+    EXPECT_GE(m_host.m_queuedUpdates.load(), 4) << "handed to the data manager at each pause";
+    EXPECT_EQ(m_manager->GetRequeueFailures(), 0);
+    EXPECT_TRUE(m_manager->HasTaskForField(field)) << "the task waits for processing to start again";
+}
+
+// The rank of a daily field: without priority bits it comes after every field that has some.
+TEST_F(TaskProcessingTest, PriorityOfADailyField)
+{
+    const long series = AddSeries({"Close", "A", "B"});
+    const long plain = AddField(series, "A", {.origin = 0x32, .processingType = kProcessRecalculate});
+    const long urgent = AddField(series, "B", {.origin = 0x32, .processingType = kProcessRecalculate});
+    m_db.Execute("UPDATE [Fields] SET [Priority Flags] = 8 WHERE [Field ID] = ?",
+                 {DbValue(static_cast<std::int32_t>(urgent))});
+    m_manager->AttachWindow(true);
+    const int a = m_manager->AddFieldProcessingTask(plain, &m_db, false, false, false);
+    const int b = m_manager->AddFieldProcessingTask(urgent, &m_db, false, false, false);
+    EXPECT_EQ(m_manager->GetTask(a)->GetPriority(), 256 + 1440 * 256 + 0xAE6000);
+    EXPECT_EQ(m_manager->GetTask(b)->GetPriority(), 128 + 1440 * 256);
+    EXPECT_EQ(m_manager->GetDisplayOrder(), (std::vector<int>{b, a}));
+    EXPECT_EQ(m_manager->GetTask(a)->GetPrimaryName(), "S1");
+    EXPECT_EQ(m_manager->GetTask(a)->GetSecondaryName(), "A");
+}
+
+} // namespace

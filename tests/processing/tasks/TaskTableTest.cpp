@@ -1,0 +1,382 @@
+// The task record and the task table without a portfolio: ids, order, removal, overflow, cancel
+// and stop answers, suspension and the main-thread requests.
+
+#include "foundation/AppServices.h"
+#include "foundation/numeric/MissingValue.h"
+#include "processing/tasks/HeadlessTaskHost.h"
+#include "processing/tasks/Task.h"
+#include "processing/tasks/TaskManager.h"
+#include "processing/tasks/ThreadCallbackRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+using namespace processing;
+
+namespace {
+
+constexpr double kMissing = foundation::kMissingValue;
+
+// A processing task of a field, with a given rank (a smaller number is more urgent).
+CTask* makeProcessingTask(TaskHost& host, long fieldId, int priority)
+{
+    auto* task = new CTask(0, kKindProcessing, fieldId, 0, 0, -1, 0, {}, 0, nullptr, &host);
+    task->SetCachedPriority(priority);
+    return task;
+}
+
+class TaskTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previous = foundation::InstallAppServices(&m_app);
+        m_manager = std::make_unique<CTaskManager>(m_host);
+        m_manager->AttachWindow(true); // stopped: nothing starts, the table is all there is
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        foundation::InstallAppServices(m_previous);
+    }
+    int Insert(long fieldId, int priority, bool noRestart = false)
+    {
+        return m_manager->InsertTask(makeProcessingTask(m_host, fieldId, priority), noRestart, false);
+    }
+    std::vector<long> OrderedFields()
+    {
+        std::vector<long> fields;
+        for (int id : m_manager->GetDisplayOrder())
+            if (id > 0)
+                fields.push_back(m_manager->GetTask(id)->GetFieldId());
+        return fields;
+    }
+
+    foundation::AppServices m_app;
+    foundation::AppServices* m_previous = nullptr;
+    HeadlessTaskHost m_host;
+    std::unique_ptr<CTaskManager> m_manager;
+};
+
+TEST_F(TaskTableTest, AddTaskChoosesProgressSlotsAndChildren)
+{
+    EXPECT_EQ(m_manager->AddTask(10003, 6, "Compact", 3), -3);
+    EXPECT_EQ(m_manager->AddTask(0, 12, "Import", 3), -1);
+    EXPECT_EQ(m_manager->AddTask(0, 12, "Import again", 3), 0) << "slot -1 is taken";
+    const int child = m_manager->AddTask(-1, 13, "Load", 2);
+    EXPECT_EQ(child, 1000);
+    EXPECT_EQ(m_manager->GetTask(-1)->GetChild(), m_manager->GetTask(child));
+    m_manager->SetTaskChildProgressMode(-1, true);
+    EXPECT_EQ(m_manager->AddTask(-1, 13, "Second child", 2), 0) << "the parent has a child already";
+    EXPECT_EQ(m_manager->GetTask(-1)->GetStepsDone(), 0) << "counted as a child step";
+    m_manager->CompleteTask(child);
+    EXPECT_EQ(m_manager->GetTask(child), nullptr);
+    EXPECT_EQ(m_manager->GetTask(-1)->GetStepsDone(), 2) << "the child's step and the one counted for the refused one";
+    m_manager->CompleteTask(-1);
+    EXPECT_EQ(m_manager->GetTask(-1), nullptr);
+    EXPECT_EQ(m_manager->GetProgressTaskCount(), 1);
+}
+
+TEST_F(TaskTableTest, OrderFollowsPriorityAndArrival)
+{
+    Insert(1, 500);
+    Insert(2, 300);
+    Insert(3, 500);
+    Insert(4, 100);
+    EXPECT_EQ(OrderedFields(), (std::vector<long>{4, 2, 1, 3})) << "equal priorities keep their arrival order";
+
+    // A requeued task goes behind the others of its priority.
+    CTask* first = nullptr;
+    for (int id : m_manager->GetDisplayOrder())
+        if (m_manager->GetTask(id)->GetFieldId() == 1)
+            first = m_manager->GetTask(id);
+    m_manager->RequeueTask(first, true);
+    EXPECT_EQ(OrderedFields(), (std::vector<long>{4, 2, 3, 1}));
+    EXPECT_EQ(first->GetState(), kTaskPending);
+
+    EXPECT_EQ(Insert(2, 50), 0) << "a second task for a field is refused";
+    EXPECT_EQ(m_manager->GetProcessingTaskCount(), 4);
+}
+
+TEST_F(TaskTableTest, SecondTaskOfARunningFieldRestartsIt)
+{
+    const int id = Insert(7, 100);
+    CTask* task = m_manager->GetTask(id);
+    task->SetState(kTaskRunning);
+    EXPECT_EQ(Insert(7, 100, true), 0);
+    EXPECT_FALSE(task->IsCancelled()) << "no restart asked";
+    EXPECT_EQ(Insert(7, 100), 0);
+    EXPECT_TRUE(task->IsCancelled());
+    EXPECT_TRUE(task->GetRestartAfterCancel());
+}
+
+TEST_F(TaskTableTest, FullTablePushesOutALessUrgentPendingTail)
+{
+    for (int f = 1; f <= kProcessingSlots; ++f)
+        ASSERT_NE(Insert(f, 1000 + f), 0);
+    EXPECT_EQ(Insert(500, 5000), 0) << "less urgent than the tail";
+    EXPECT_EQ(m_manager->GetDeferredCount(), 1);
+    EXPECT_TRUE(m_manager->IsOverflowing());
+    EXPECT_NE(Insert(501, 10), 0) << "more urgent: the pending tail makes room";
+    EXPECT_EQ(m_manager->GetDeferredCount(), 2);
+    EXPECT_EQ(m_manager->GetProcessingTaskCount(), kProcessingSlots);
+    EXPECT_FALSE(m_manager->HasTaskForField(kProcessingSlots)) << "the tail went";
+    EXPECT_EQ(m_manager->AddFieldProcessingTask(502, nullptr, false, true, false), 0);
+    EXPECT_EQ(m_manager->GetDeferredCount(), 3) << "counted only while overflowing";
+
+    // Dropping below 100 tasks clears the overflow.
+    for (int id = 1; id <= 100; ++id) {
+        m_manager->GetTask(id)->SetState(kTaskPending);
+        m_manager->RemoveTask(id, false);
+    }
+    EXPECT_FALSE(m_manager->IsOverflowing());
+    EXPECT_EQ(m_manager->GetDeferredCount(), 0);
+}
+
+TEST_F(TaskTableTest, RemovalDuringAnIterationParksTheTask)
+{
+    const int id = Insert(1, 100);
+    m_manager->BeginTaskIteration();
+    std::vector<CTask*> snapshot;
+    ASSERT_TRUE(m_manager->CollectProcessingTasks(snapshot));
+    m_manager->RemoveTask(id, true);
+    EXPECT_EQ(m_manager->GetTask(id), nullptr);
+    EXPECT_EQ(snapshot[0]->GetState(), kTaskRemoved) << "still readable";
+    EXPECT_EQ(m_manager->GetFinishedCount(), 1u);
+    m_manager->EndTaskIteration();
+    std::vector<CTask*> none;
+    EXPECT_FALSE(m_manager->CollectProcessingTasks(none)) << "only inside an iteration";
+}
+
+TEST_F(TaskTableTest, DeletionRemovesAPendingTaskAtOnce)
+{
+    const int pending = Insert(1, 100);
+    const int running = Insert(2, 100);
+    m_manager->GetTask(running)->SetState(kTaskRunning);
+    m_manager->NotifyFieldChanged(1, 0x2);
+    m_manager->NotifyFieldChanged(2, 0x2);
+    EXPECT_EQ(m_manager->GetTask(pending), nullptr);
+    ASSERT_NE(m_manager->GetTask(running), nullptr);
+    EXPECT_TRUE(m_manager->GetTask(running)->IsCancelled());
+    EXPECT_FALSE(m_manager->GetTask(running)->GetRestartAfterCancel());
+}
+
+TEST_F(TaskTableTest, SeriesStaysBlockedUntilEveryEndIsDrained)
+{
+    m_manager->BeginSeriesChange(5, 0, false);
+    m_manager->BeginSeriesChange(5, 0, false);
+    m_manager->EndSeriesChange(5, 0);
+    m_host.PumpMainThread();
+    EXPECT_TRUE(m_manager->IsSeriesBeingChanged(5));
+    m_manager->EndSeriesChange(5, 0);
+    m_host.PumpMainThread();
+    EXPECT_FALSE(m_manager->IsSeriesBeingChanged(5));
+    m_manager->EndSeriesChange(6, 0); // an end without a begin is dropped
+    m_host.PumpMainThread();
+    EXPECT_FALSE(m_manager->IsSeriesBeingChanged(6));
+}
+
+TEST_F(TaskTableTest, CancelAnswersFollowTheManagerState)
+{
+    const int processing = Insert(1, 100);
+    const int progress = m_manager->AddTask(0, 12, "Import", 3);
+    const int other = m_manager->AddTask(10002, 9, "Download", 3);
+    EXPECT_FALSE(m_manager->IsTaskCancelled(0, false));
+    EXPECT_TRUE(m_manager->IsTaskCancelled(77, false)) << "no such task";
+    EXPECT_TRUE(m_manager->IsTaskCancelled(processing, false)) << "processing is stopped";
+    EXPECT_FALSE(m_manager->IsTaskCancelled(progress, false));
+    m_manager->StartProcessing();
+    EXPECT_FALSE(m_manager->IsTaskCancelled(processing, false));
+
+    m_manager->DeleteAllThreads(progress, false, true);
+    EXPECT_TRUE(m_manager->IsDisabled());
+    EXPECT_EQ(m_manager->GetTask(processing), nullptr);
+    EXPECT_EQ(m_manager->GetTask(other), nullptr);
+    ASSERT_NE(m_manager->GetTask(progress), nullptr) << "the given parent is kept";
+    EXPECT_FALSE(m_manager->IsTaskCancelled(progress, false)) << "the chain of -1 keeps running";
+    EXPECT_EQ(Insert(2, 100), 0) << "no processing task while disabled";
+}
+
+TEST_F(TaskTableTest, RequestsCoalesceUntilHandled)
+{
+    for (int i = 0; i < 100; ++i)
+        m_manager->PostStatusUpdate(0);
+    EXPECT_EQ(m_host.PostedCount(), 1u);
+    m_host.PumpMainThread();
+    m_manager->PostStatusUpdate(0);
+    EXPECT_EQ(m_host.PostedCount(), 1u) << "posted again after the handler ran";
+}
+
+TEST_F(TaskTableTest, SuspendedManagerStartsNothingAndResumeAsksForAStart)
+{
+    m_manager->Suspend(false);
+    m_manager->Suspend(false);
+    EXPECT_EQ(m_manager->GetSuspendCount(), 2);
+    m_manager->Resume();
+    m_manager->Resume();
+    m_manager->Resume();
+    EXPECT_EQ(m_manager->GetSuspendCount(), 0) << "never below 0";
+    EXPECT_EQ(m_host.PostedCount(), 2u) << "status and start-pending requests";
+}
+
+// ---- the task record ----
+
+TEST(TaskRecordTest, PercentAndFraction)
+{
+    HeadlessTaskHost host;
+    CTask task(0, 11, 0, 0, 0, 4, 0, "Work", 1, nullptr, &host);
+    task.SetState(kTaskRunning);
+    EXPECT_FALSE(task.Advance(0));
+    task.Advance(1);
+    EXPECT_EQ(task.GetPercent(), 25);
+    auto* child = new CTask(1, 13, 0, 0, 0, 2, 0, "Child", 1, nullptr, &host);
+    task.SetChild(child);
+    child->SetState(kTaskRunning);
+    child->Advance(1);
+    EXPECT_EQ(task.GetPercent(), 37) << "25 + 50 x 25 / 100";
+    EXPECT_DOUBLE_EQ(task.GetFraction(), 0.25 + 0.5 / 4);
+
+    CTask idle(0, 11, 0, 0, 0, 0, 0, "None", 1, nullptr, &host);
+    EXPECT_EQ(idle.GetPercent(), 0);
+    EXPECT_EQ(idle.GetFraction(), 0.0);
+    for (int state : {kTaskPending, kTaskStopping, kTaskExiting}) {
+        CTask t(0, 11, 0, 0, 0, 4, 0, "x", 1, nullptr, &host);
+        t.SetState(state);
+        t.Advance(1);
+        EXPECT_EQ(t.GetStepsDone(), 0) << "state " << state;
+    }
+}
+
+TEST(TaskRecordTest, CaptionRule)
+{
+    HeadlessTaskHost host;
+    CTask replaced(0, 26, 0, 0, 0, 1, 0, "Fields", 1, nullptr, &host);
+    EXPECT_EQ(replaced.GetSecondaryName(), "Fields");
+    EXPECT_EQ(replaced.GetVerb(), "Saving");
+    EXPECT_EQ(replaced.GetFullText(false), "Updating Fields") << "state 0 shows the inactive word";
+}
+
+TEST(TaskRecordTest, CancelRequestsRestartOnlyWhenAllAskedForIt)
+{
+    HeadlessTaskHost host;
+    for (bool restartFirst : {true, false}) {
+        CTask t(0, 11, 0, 0, 0, 1, 0, "x", 1, nullptr, &host);
+        t.RequestCancel(restartFirst);
+        t.RequestCancel(!restartFirst);
+        EXPECT_TRUE(t.IsCancelled());
+        EXPECT_FALSE(t.GetRestartAfterCancel());
+    }
+    CTask both(0, 11, 0, 0, 0, 1, 0, "x", 1, nullptr, &host);
+    both.RequestCancel(true);
+    both.RequestCancel(true);
+    EXPECT_TRUE(both.GetRestartAfterCancel());
+}
+
+TEST(TaskRecordTest, RemainingTimeIsCutToTheCap)
+{
+    HeadlessTaskHost host;
+    CTask capped(0, 11, 0, 0, 0, 10, 60, "x", 1, nullptr, &host);
+    EXPECT_NEAR(capped.GetRemainingTime() * 86400.0, 60.0, 1.0) << "no progress: the cap";
+}
+
+TEST(TaskRecordTest, LearningCurvesStayAligned)
+{
+    HeadlessTaskHost host;
+    CTask t(0, kKindTraining, 0, 0, 0, 1, 0, "x", 1, nullptr, &host);
+    constexpr double kMarker = -999.0;
+    t.AddLearningCurvePoint(1.0, kMarker, kMarker);
+    t.AddLearningCurvePoint(kMarker, kMarker, kMarker);
+    t.AddLearningCurvePoint(0.5, 0.8, kMarker);
+    EXPECT_EQ(t.GetTrainingCurve(), (std::vector<double>{1.0, kMissing, 0.5}));
+    EXPECT_EQ(t.GetValidationCurve(), (std::vector<double>{kMissing, kMissing, 0.8}));
+    t.AddLearningCurvePoint(0.4, 0.4, kMarker);
+    EXPECT_EQ(t.GetLearningCurveText(), "50.0000%") << "improvement against the previous point";
+}
+
+// ---- thread callback registry ----
+
+TEST(ThreadCallbackRegistryTest, EntriesBelongToTheirThread)
+{
+    HeadlessTaskHost host;
+    CTask first(0, 11, 0, 0, 0, 1, 0, "a", 1, nullptr, &host);
+    CTask second(0, 11, 0, 0, 0, 1, 0, "b", 2, nullptr, &host);
+    auto* function = reinterpret_cast<CFunction*>(&second);
+    UnregisterThreadCallbackContext(); // nothing registered: no change
+    RegisterThreadCallbackContext(&first, nullptr);
+    RegisterThreadCallbackContext(&second, function);
+    CTask* task = nullptr;
+    CFunction* f = nullptr;
+    GetThreadCallbackContext(task, f);
+    EXPECT_EQ(task, &second) << "registration replaces";
+    EXPECT_EQ(f, function);
+    std::thread([&] {
+        CTask* other = &first;
+        CFunction* otherFunction = function;
+        GetThreadCallbackContext(other, otherFunction);
+        EXPECT_EQ(other, nullptr);
+        EXPECT_EQ(otherFunction, nullptr);
+    }).join();
+    UnregisterThreadCallbackContext();
+    GetThreadCallbackContext(task, f);
+    EXPECT_EQ(task, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// ---- streaming ----
+
+class StreamingTest : public TaskTableTest {
+protected:
+    static constexpr int kOneMinuteIntraday = 0x10001;
+    static constexpr int kSource = 3;
+    int Count(const std::string& text)
+    {
+        int n = 0;
+        for (const auto& m : m_app.Messages())
+            n += m.text == text ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(StreamingTest, ArrivalsCloseTogetherFormOneCluster)
+{
+    m_manager->StartProcessing();
+    EXPECT_FALSE(m_manager->BeginStreamingCluster(kOneMinuteIntraday, kSource));
+    EXPECT_FALSE(m_manager->BeginStreamingCluster(kOneMinuteIntraday, kSource));
+    CStreamingDataSourceRecord* record = m_manager->FindStreamingRecord(kOneMinuteIntraday, kSource, false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->clusters, 1);
+    EXPECT_FALSE(record->completed);
+    m_manager->EndStreamingClusterSeries(kOneMinuteIntraday, kSource, 9, 1, false);
+    EXPECT_TRUE(record->skipNext) << "a gap fill leaves the next cluster untimed";
+    EXPECT_TRUE(record->completed) << "no alert task of the record is queued";
+
+    m_manager->OnProcessingStateChange(6);
+    EXPECT_EQ(m_manager->GetStreamingRecordCount(), 0u);
+}
+
+TEST_F(StreamingTest, UpToDateIsAnnouncedOnceUntilStreamingRestarts)
+{
+    const std::string text = "Alerts and display fields for streaming data are now up-to-date.";
+    m_manager->StartProcessing();
+    m_manager->EndStreamingClusterSeries(kOneMinuteIntraday, kSource, 9, 0, false);
+    m_manager->EndStreamingClusterSeries(kOneMinuteIntraday, kSource, 9, 0, false);
+    EXPECT_EQ(Count(text), 1);
+    m_manager->OnProcessingStateChange(5);
+    m_manager->EndStreamingClusterSeries(kOneMinuteIntraday, kSource, 9, 0, false);
+    EXPECT_EQ(Count(text), 2);
+    m_manager->EndStreamingClusterSeries(0x1, kSource, 9, 0, false);
+    EXPECT_EQ(Count(text), 2) << "daily bars are not streamed";
+}
+
+TEST_F(StreamingTest, NothingIsTimedWhileProcessingIsStopped)
+{
+    EXPECT_TRUE(m_manager->IsStopped());
+    EXPECT_FALSE(m_manager->BeginStreamingCluster(kOneMinuteIntraday, kSource));
+    EXPECT_EQ(m_manager->GetStreamingRecordCount(), 0u);
+}
+
+} // namespace
