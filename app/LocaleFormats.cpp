@@ -10,12 +10,33 @@ constexpr int kMonths = 12;
 constexpr int kDays = 7;
 constexpr int kLastStyle = 6;
 
+// Where a field stands in a Qt date pattern: the first run of the letter of at most maxRun
+// letters ("dddd" is the day's name, not the day of the month); -1 when there is none.
+qsizetype FieldAt(const QString& pattern, QChar letter, qsizetype maxRun)
+{
+    for (qsizetype at = 0; at < pattern.size();) {
+        if (pattern[at] != letter) {
+            ++at;
+            continue;
+        }
+        qsizetype end = at;
+        while (end < pattern.size() && pattern[end] == letter)
+            ++end;
+        if (end - at <= maxRun)
+            return at;
+        at = end;
+    }
+    return -1;
+}
+
 // Where day, month and year stand in a Qt date pattern.
 int OrderOf(const QString& pattern)
 {
-    const auto day = pattern.indexOf('d');
-    const auto month = pattern.indexOf('M');
-    const auto year = pattern.indexOf('y');
+    constexpr qsizetype kDayDigits = 2;
+    constexpr qsizetype kAnyRun = 8;
+    const auto day = FieldAt(pattern, 'd', kDayDigits);
+    const auto month = FieldAt(pattern, 'M', kAnyRun);
+    const auto year = FieldAt(pattern, 'y', kAnyRun);
     if (year >= 0 && year < month && year < day)
         return kOrderYearMonthDay;
     if (day >= 0 && day < month)

@@ -39,7 +39,7 @@ public:
     ~IniProfile() override;
 
     std::string GetString(const std::string& section, const std::string& name,
-                          const std::string& defaultValue) const override;
+                          const std::string& defaultValue = {}) const override;
     void SetString(const std::string& section, const std::string& name, const std::string& value) override;
     bool Contains(const std::string& section, const std::string& name) const override;
     void Remove(const std::string& section, const std::string& name) override;

@@ -131,6 +131,11 @@ CMainFrame::CMainFrame(COrvantaApp& app, DialogServices& dialogs) : m_app(app), 
 
 CMainFrame::~CMainFrame()
 {
+    // The panes hide while the window goes; their signals must not reach a frame half destroyed.
+    for (QDockWidget* pane : m_panes)
+        if (pane)
+            pane->disconnect(this);
+    m_updateTimer->stop();
     ShowWelcome(kWelcomeClose);
     if (QApplication::overrideCursor() && m_waitCursor)
         QApplication::restoreOverrideCursor();
@@ -251,6 +256,7 @@ void CMainFrame::CreatePanes()
         pane->setWidget(MakeDefaultPaneContent(index, pane));
         connect(pane, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandStates(); });
         m_panes[index] = pane;
+        pane->show();
         if (index == kPanePortfolio) {
             addDockWidget(Qt::LeftDockWidgetArea, pane);
             m_panesPending = true;
@@ -955,12 +961,13 @@ void CMainFrame::OnManagersStarted()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (m_closing) {
-        event->accept();
-        return;
+    if (!m_closing) {
+        m_inCloseEvent = true;
+        OnClose();
+        m_inCloseEvent = false;
     }
-    event->ignore();
-    OnClose();
+    // Closing the window ends the program only when the closing went through.
+    event->setAccepted(m_closing);
 }
 
 void CMainFrame::changeEvent(QEvent* event)
@@ -1001,7 +1008,8 @@ void CMainFrame::CloseApplication()
     if (m_tray)
         m_tray->HideIcon();
     m_closing = true;
-    close();
+    if (!m_inCloseEvent)
+        close();
     emit applicationClosed();
 }
 

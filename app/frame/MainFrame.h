@@ -247,6 +247,7 @@ private:
     bool m_panesPending = false;
     bool m_closeConfirmed = false;
     bool m_closing = false;
+    bool m_inCloseEvent = false;
     bool m_infoUpdatePosted = false;
     bool m_maximisedBeforeHelpLayout = false;
 };
