@@ -9,6 +9,7 @@
 #include "app/ShellServices.h"
 #include "app/SoundPlayer.h"
 #include "app/frame/FrameSeams.h"
+#include "app/frame/HelpViewer.h"
 #include "app/frame/MainFrame.h"
 #include "database/functiondb/MDBUserQuestions.h"
 #include "database/pool/DatabaseManager.h"
@@ -177,6 +178,7 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
 COrvantaApp::~COrvantaApp()
 {
     ExitInstance();
+    m_helpViewer.reset();
     m_frame.reset();
     m_pool.reset();
     database::InstallMDBUserQuestions(nullptr);
@@ -787,6 +789,27 @@ void COrvantaApp::PlayEventSound(int event)
     m_settings->PlayEventSound(event, allowed, [this](int source, const std::string& text, int type) {
         m_services->AddMessage(source, text, type);
     });
+}
+
+bool COrvantaApp::WinHelp(unsigned long contextId, int command)
+{
+    std::string anchor;
+    if (command == kHelpContext && contextId != 0)
+        anchor = "topic-" + std::to_string(contextId);
+    const bool known = command == kHelpContext || command == kHelpIndex || command == kHelpFinder;
+    if (known && m_frame) {
+        if (!m_helpViewer)
+            m_helpViewer = std::make_unique<HelpViewer>();
+        if (m_helpViewer->ShowTopic(GetHelpFile(), anchor))
+            return true;
+    }
+    std::string text = "Requested help topic";
+    if (command == kHelpContext && contextId != 0)
+        text += " (ID#" + std::to_string(contextId) + ")";
+    text += " could not be found in the help file.\n\nPlease contact Orvanta technical support to report this "
+            "problem.";
+    m_dialogs->Tell(m_frame.get(), "Orvanta Help Topic Not Found", text, DialogServices::Icon::Error);
+    return false;
 }
 
 void COrvantaApp::PostToMainThread(std::function<void()> work)

@@ -21,6 +21,7 @@ namespace app {
 
 class AppSettings;
 class CMainFrame;
+class HelpViewer;
 class DialogServices;
 class ProcessingControl;
 class Profile;
@@ -125,6 +126,13 @@ public:
     CDatabaseManager* Pool() { return m_pool.get(); }
     CMainFrame* Frame() { return m_frame.get(); }
     void PlayEventSound(int event);
+    // Help commands of the framework: context help of a topic id (0 the default topic), the
+    // index, the table of contents.
+    enum HelpCommand : int { kHelpContext = 1, kHelpIndex = 3, kHelpFinder = 11 };
+    // The program's help file (an HTML file of the data folder).
+    std::string GetHelpFile() const { return m_installDirectory + "Help/Orvanta.html"; }
+    // Opens the help at the topic; a topic that cannot be shown is reported.
+    bool WinHelp(unsigned long contextId, int command);
     // The welcome screen and the workspace file (installed before InitInstance; not owned).
     void SetWelcomeHost(WelcomeScreenHost* host) { m_welcome = host; }
     void SetWorkspaceHost(WorkspaceHost* host) { m_workspace = host; }
@@ -150,6 +158,7 @@ private:
     std::unique_ptr<COrvantaAppHelpers> m_helpers;
     std::unique_ptr<CDatabaseManager> m_pool;
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<HelpViewer> m_helpViewer;
     WelcomeScreenHost* m_welcome = nullptr;
     WorkspaceHost* m_workspace = nullptr;
     CommandLine m_options;

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace app {
 
@@ -441,6 +442,8 @@ void CMainFrame::InstallHandlers()
     m_handlers[kCmdAbout] = [this] { ShowWelcome(kWelcomeAbout); };
     m_handlers[kCmdDisplayWelcome] = [this] { ShowWelcome(kWelcomeMenu); };
     m_handlers[kCmdTutorials] = [this] { ShowWelcome(kWelcomeTutorials); };
+    m_handlers[kCmdGettingStarted] = [this] { m_app.WinHelp(0, COrvantaApp::kHelpContext); };
+    m_handlers[kCmdHelpTopics] = [this] { m_app.WinHelp(0, COrvantaApp::kHelpIndex); };
     m_handlers[kCmdLocateData] = [this] { OpenWebPage(WebAddress(kDataSourcesPageSetting)); };
     m_handlers[kCmdVisitProductSite] = [this] { OpenWebPage(WebAddress(kProductSiteSetting)); };
     m_handlers[kCmdVisitMakerSite] = [this] { OpenWebPage(WebAddress(kMakerSiteSetting)); };
@@ -481,6 +484,9 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdDisplayWelcome:
     case kCmdTutorials:
         return m_welcome != nullptr;
+    case kCmdGettingStarted:
+    case kCmdHelpTopics:
+        return HasHelpFile();
     case kCmdLocateData:
         return !WebAddress(kDataSourcesPageSetting).empty();
     case kCmdVisitProductSite:
@@ -594,6 +600,12 @@ void CMainFrame::ResizeForHelpPanel()
     const QRect area = screen->availableGeometry();
     showNormal();
     setGeometry(area.left(), area.top(), area.width() * kHelpLayoutPercent / kPercent, area.height());
+}
+
+bool CMainFrame::HasHelpFile() const
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(m_app.GetHelpFile(), ec);
 }
 
 std::string CMainFrame::WebAddress(const char* name) const

@@ -204,6 +204,7 @@ private:
     void CustomizeToolbars();
     void ResizeForHelpPanel();
     std::string WebAddress(const char* name) const;
+    bool HasHelpFile() const;
     std::vector<CNotificationWindow*> NotificationReceivers() const;
 
     COrvantaApp& m_app;

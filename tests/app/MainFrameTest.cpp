@@ -8,6 +8,8 @@
 #include <QDockWidget>
 #include <QToolBar>
 
+#include <thread>
+
 namespace apptest {
 namespace {
 
@@ -165,6 +167,44 @@ TEST_F(MainFrame, OnlyWebAddressesAreOpened)
         EXPECT_EQ(m_program->m_dialogs->Boxes()[0].title, "Web Browser Not Available");
         EXPECT_NE(m_program->m_dialogs->Boxes()[0].text.find(address), std::string::npos);
     }
+}
+
+TEST_F(MainFrame, WithoutATrayThereIsNoTrayModeAndNothingFails)
+{
+    if (Frame().HasTray())
+        GTEST_SKIP() << "this desktop has a notification area";
+    Frame().HideToTray(true);
+    EXPECT_TRUE(Frame().isVisible());
+    EXPECT_FALSE(Frame().IsHiddenInTray());
+    EXPECT_FALSE(Frame().IsTimerRunning(CMainFrame::kTrayCheckTimer));
+    Frame().UpdateCommandStates();
+    EXPECT_FALSE(Frame().Command(app::kCmdOpenOrvanta)->isEnabled());
+    EXPECT_FALSE(Frame().Command(app::kCmdCloseBackgroundProcessing)->isEnabled());
+}
+
+TEST_F(MainFrame, MessagesAddedByAWorkerAppearInTheMessagesPaneAsPlainText)
+{
+    app::MessageListPane* pane = Frame().DefaultMessagePane();
+    ASSERT_NE(pane, nullptr);
+    const int before = pane->rowCount();
+    std::thread worker([] { foundation::App().AddMessage(-6, "<i>Field</i> failed", foundation::kMessageError); });
+    worker.join();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pane->rowCount(), before + 1);
+    EXPECT_EQ(pane->item(before, 2)->text().toStdString(), "<i>Field</i> failed");
+    EXPECT_EQ(pane->item(before, 1)->text().toStdString(), "Error");
+}
+
+TEST_F(MainFrame, AHelpTopicThatCannotBeShownIsReported)
+{
+    EXPECT_FALSE(m_program->App().WinHelp(42, app::COrvantaApp::kHelpContext));
+    const auto& boxes = m_program->m_dialogs->Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Orvanta Help Topic Not Found");
+    EXPECT_EQ(boxes[0].text, "Requested help topic (ID#42) could not be found in the help file.\n\nPlease contact "
+                             "Orvanta technical support to report this problem.");
+    EXPECT_FALSE(m_program->App().WinHelp(0, app::COrvantaApp::kHelpIndex));
+    EXPECT_EQ(m_program->m_dialogs->Boxes()[1].text.rfind("Requested help topic could not be found", 0), 0u);
 }
 
 TEST(MainFrameTimers, MidnightIsOneSecondPastTheNextMidnight)
