@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace app {
+
+// Every box, question and file chooser that program logic puts to the user goes through this
+// interface, so that tests drive that logic headless with scripted answers. Texts are shown as
+// plain text: they may carry paths, field names and messages from outside.
+class DialogServices {
+public:
+    enum class Icon { Information, Warning, Error, Question };
+    // The buttons a box offers; the answer is the button pressed (Cancel also for Esc/close).
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~DialogServices() = default;
+
+    virtual Answer Ask(QWidget* parent, const std::string& title, const std::string& text, Icon icon,
+                       Buttons buttons) = 0;
+    // A folder chooser; empty when cancelled.
+    virtual std::string ChooseFolder(QWidget* parent, const std::string& title, const std::string& startFolder) = 0;
+    // File choosers; filter as Qt writes it ("Text files (*.txt)"); empty when cancelled.
+    virtual std::string ChooseOpenFile(QWidget* parent, const std::string& title, const std::string& folder,
+                                       const std::string& filter) = 0;
+    virtual std::string ChooseSaveFile(QWidget* parent, const std::string& title, const std::string& path,
+                                       const std::string& filter) = 0;
+
+    // Shorthands for the common boxes.
+    void Tell(QWidget* parent, const std::string& title, const std::string& text, Icon icon = Icon::Information)
+    {
+        Ask(parent, title, text, icon, Buttons::Ok);
+    }
+    bool AskYesNo(QWidget* parent, const std::string& title, const std::string& text, Icon icon = Icon::Question)
+    {
+        return Ask(parent, title, text, icon, Buttons::YesNo) == Answer::Yes;
+    }
+};
+
+// The program's dialogs: QMessageBox with plain text, QFileDialog.
+class QtDialogServices : public DialogServices {
+public:
+    Answer Ask(QWidget* parent, const std::string& title, const std::string& text, Icon icon, Buttons buttons) override;
+    std::string ChooseFolder(QWidget* parent, const std::string& title, const std::string& startFolder) override;
+    std::string ChooseOpenFile(QWidget* parent, const std::string& title, const std::string& folder,
+                               const std::string& filter) override;
+    std::string ChooseSaveFile(QWidget* parent, const std::string& title, const std::string& path,
+                               const std::string& filter) override;
+};
+
+} // namespace app

@@ -1,0 +1,820 @@
+#include "app/OrvantaApp.h"
+
+#include "app/AppSettings.h"
+#include "app/DialogServices.h"
+#include "app/ProcessingControl.h"
+#include "app/Profile.h"
+#include "app/QtMainThreadDispatcher.h"
+#include "app/SecretStore.h"
+#include "app/ShellServices.h"
+#include "app/SoundPlayer.h"
+#include "app/frame/FrameSeams.h"
+#include "app/frame/HelpViewer.h"
+#include "app/frame/MainFrame.h"
+#include "database/functiondb/MDBUserQuestions.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/pool/DatabaseManagerMessageBox.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "foundation/Guarded.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace app {
+
+namespace {
+
+// The profile values of the work directory, newest version first.
+constexpr const char* kWorkValueNames[] = {"Work 4.0", "Work 3.2", "Work 3.1", "Work 3.0",
+                                           "Work 2.2", "Work 2.1", "Work"};
+constexpr const char* kRecentValuePrefix = "File";
+constexpr int kSourceProcessing = -6;
+constexpr int kSourceDiagnostic = -2;
+constexpr int kAbnormalCloseFlag = 0x40000;
+constexpr int kClosingSteps = 5;
+// Processing states announced to the automation clients and the panes.
+constexpr int kStateWorkDirectoryChanged = 0;
+constexpr int kStateStopped = 3;
+constexpr int kStateStarted = 4;
+// Database statuses.
+constexpr int kStatusNeedsConversion = 1;
+constexpr int kStatusOpen = 2;
+// The acquisition of a database for the recovery's look: any status, full check, no box.
+constexpr unsigned kInspectOptions = 0x1009;
+// The pool's wait between its checks keeps the interface alive.
+constexpr int kPumpSliceMs = 10;
+
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string Absolute(const std::string& folder)
+{
+    std::error_code ec;
+    const fs::path path = fs::absolute(folder, ec);
+    return WithSlash(ec ? folder : path.lexically_normal().generic_string());
+}
+
+// The function database's questions (sample data, replacing files) as boxes of the program.
+class DialogQuestions : public database::MDBUserQuestions {
+public:
+    explicit DialogQuestions(DialogServices& dialogs) : m_dialogs(dialogs) {}
+    Answer AskYesNoCancel(const std::string& caption, const std::string& text) override
+    {
+        switch (m_dialogs.Ask(nullptr, caption, text, DialogServices::Icon::Question,
+                              DialogServices::Buttons::YesNoCancel)) {
+        case DialogServices::Answer::Yes:
+            return Answer::Yes;
+        case DialogServices::Answer::No:
+            return Answer::No;
+        default:
+            break;
+        }
+        return Answer::Cancel;
+    }
+    bool AskYesNo(const std::string& caption, const std::string& text) override
+    {
+        return m_dialogs.AskYesNo(nullptr, caption, text);
+    }
+
+private:
+    DialogServices& m_dialogs;
+};
+
+// The pool's failure box.
+class DialogMessageBox : public database::DatabaseManagerMessageBox {
+public:
+    explicit DialogMessageBox(DialogServices& dialogs) : m_dialogs(dialogs) {}
+    void ShowError(const std::string& text, const std::string& caption) override
+    {
+        m_dialogs.Tell(nullptr, caption, text, DialogServices::Icon::Error);
+    }
+
+private:
+    DialogServices& m_dialogs;
+};
+
+} // namespace
+
+struct COrvantaAppHelpers {
+    std::unique_ptr<DialogQuestions> questions;
+    std::unique_ptr<DialogMessageBox> messageBox;
+};
+
+AppEnvironment::AppEnvironment() = default;
+AppEnvironment::~AppEnvironment() = default;
+AppEnvironment::AppEnvironment(AppEnvironment&&) noexcept = default;
+AppEnvironment& AppEnvironment::operator=(AppEnvironment&&) noexcept = default;
+
+AppEnvironment AppEnvironment::ForProgram()
+{
+    AppEnvironment environment;
+    environment.profile = std::make_unique<IniProfile>();
+    environment.dialogs = std::make_unique<QtDialogServices>();
+    environment.secrets = std::make_unique<KeychainSecretStore>();
+    environment.sounds = std::make_unique<QtSoundPlayer>();
+    environment.processing = std::make_unique<ProcessingControl>();
+    return environment;
+}
+
+COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
+    : m_profile(std::move(environment.profile)), m_dialogs(std::move(environment.dialogs)),
+      m_secrets(std::move(environment.secrets)), m_sounds(std::move(environment.sounds)),
+      m_processing(std::move(environment.processing)), m_options(std::move(commandLine)),
+      m_formats(LocaleFormats::FromLocale(QLocale()))
+{
+    if (!m_profile)
+        m_profile = std::make_unique<IniProfile>();
+    if (!m_dialogs)
+        m_dialogs = std::make_unique<QtDialogServices>();
+    if (!m_secrets)
+        m_secrets = std::make_unique<KeychainSecretStore>();
+    if (!m_sounds)
+        m_sounds = std::make_unique<QtSoundPlayer>();
+    if (!m_processing)
+        m_processing = std::make_unique<ProcessingControl>();
+
+    m_services = std::make_unique<ShellServices>(*this);
+    m_services->SetInstallDirectory(environment.installDirectory);
+    m_installDirectory = WithSlash(m_services->GetInstallDirectory());
+    m_defaultWorkDirectory = WithSlash(m_services->GetDefaultWorkDirectory());
+    m_workDirectory = m_defaultWorkDirectory;
+    m_services->SetWorkDirectory(m_workDirectory);
+    m_services->SetDiagnosticMode(m_options.IsDiagnostic());
+    m_previousServices = foundation::InstallAppServices(m_services.get());
+    m_settings = std::make_unique<AppSettings>(*m_profile, *m_secrets, *m_sounds, GetSoundDirectory());
+
+    m_helpers = std::make_unique<COrvantaAppHelpers>();
+    m_helpers->questions = std::make_unique<DialogQuestions>(*m_dialogs);
+    m_helpers->messageBox = std::make_unique<DialogMessageBox>(*m_dialogs);
+    database::InstallMDBUserQuestions(m_helpers->questions.get());
+
+    m_pool = std::make_unique<CDatabaseManager>();
+    m_pool->SetUserInterfaceThread(std::this_thread::get_id());
+    m_pool->SetMessageBox(m_helpers->messageBox.get());
+    // Waiting for workers to give their databases back keeps the main thread's requests moving.
+    m_pool->SetWaitFunction([](int milliseconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (QtMainThreadDispatcher::IsMainThread())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpSliceMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPumpSliceMs));
+        }
+    });
+    m_settings->SetPool(m_pool.get());
+}
+
+COrvantaApp::~COrvantaApp()
+{
+    ExitInstance();
+    m_helpViewer.reset();
+    m_frame.reset();
+    m_pool.reset();
+    database::InstallMDBUserQuestions(nullptr);
+    foundation::InstallAppServices(m_previousServices);
+}
+
+// ---- start-up and shut-down ----
+
+bool COrvantaApp::InitInstance()
+{
+    // Registering the automation server belongs to the automation server itself; these switches
+    // only end the start.
+    if (m_options.registerServer || m_options.unregisterServer)
+        return false;
+    if (!ChooseWorkDirectory())
+        return false;
+    m_profile->SetString(kMachineSection, "LastRunBuild", AppSettings::GetBuildText(false));
+    m_profile->SetString(kMachineSection, "LastRunDirectory", m_installDirectory);
+
+    m_frame = std::make_unique<CMainFrame>(*this, *m_dialogs);
+    m_frame->SetWelcomeHost(m_welcome);
+    m_frame->SetWorkspaceHost(m_workspace);
+    connect(
+        m_frame.get(), &CMainFrame::applicationClosed, this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    m_services->SetMessageListener([this](const foundation::RecordedMessage& message) {
+        if (m_frame)
+            if (MessageListPane* pane = m_frame->DefaultMessagePane())
+                pane->Append(message);
+    });
+
+    if (!m_options.automationStart) {
+        ReportWorkDirectoryFallback();
+        if (m_fallbackFailed) {
+            m_exitCode = 1;
+            return false;
+        }
+        m_frame->ShowWelcome(kWelcomeSplash);
+    } else if (m_fallbackFailed) {
+        m_exitCode = 1;
+        return false;
+    }
+    if (m_options.automationStart) {
+        // The frame went to the tray (or, without a tray, stays in view).
+        if (!m_frame->IsHiddenInTray())
+            m_frame->show();
+    } else if (m_options.IsScreenshot() || m_options.IsVideo()) {
+        m_frame->show();
+    } else {
+        m_frame->ShowMaximisedOnScreen();
+    }
+    m_frame->RefreshRecentDirectories();
+
+    if (EnsureWorkDirectoryOpen(kOpenAtStartup)) {
+        if (!m_options.automationStart)
+            AddRecentWorkDirectory(m_workDirectory);
+        m_frame->CreatePanes();
+        StartManagers();
+        if (m_options.RestoresWorkspace())
+            m_frame->LoadWorkspace();
+        m_frame->ShowPane(kPanePortfolio, true);
+        if (m_options.RestoresWorkspace())
+            m_frame->RestoreViews(false);
+        const std::string startup = m_services->GetSetting("Startup Option", "");
+        if (!m_options.automationStart && startup != "None")
+            m_frame->ShowWelcome(kWelcomeMenu);
+        m_frame->RefreshRecentDirectories();
+        return true;
+    }
+    if (m_options.automationStart) {
+        m_symbolFailureAccepted = true;
+        m_pool->SetSymbolDatabaseWaived(true);
+        StartManagers();
+        return true;
+    }
+    // The recovery the welcome screen runs when it reports back: find out why and offer a way out.
+    if (!HandleDatabaseError(true, kAskToConvert, false, false)) {
+        m_dialogs->Tell(m_frame.get(), "Orvanta",
+                        "Orvanta was not able to open the current Work directory.\n\nIt is now going to close.",
+                        DialogServices::Icon::Error);
+        m_exitCode = 1;
+        return false;
+    }
+    m_frame->RefreshRecentDirectories();
+    return true;
+}
+
+int COrvantaApp::ExitInstance()
+{
+    if (m_exiting)
+        return m_exitCode;
+    m_exiting = true;
+    if (!m_managersStopped)
+        StopManagers(false, true, nullptr);
+    if (m_workDirectoryOpen)
+        m_profile->SetString(kMachineSection, "LastRunWorkDirectory", m_workDirectory);
+    m_profile->Flush();
+    if (m_pool)
+        m_pool->CloseIdleEntries();
+    m_lock.Release();
+    m_services->SetMessageListener({});
+    return m_exitCode;
+}
+
+// ---- managers ----
+
+bool COrvantaApp::StartManagers()
+{
+    if (!m_managersStopped)
+        return false;
+    m_managersStopped = false;
+    bool processingStopped = false;
+    if (m_services->GetSetting("Task Manager Started", "") == "True" && m_processing->HasPendingProcessing()) {
+        m_services->AddMessage(kSourceProcessing, "Orvanta was closed abnormally. Opening with processing stopped.",
+                               foundation::kMessageWarning, kAbnormalCloseFlag);
+        processingStopped = true;
+    }
+    m_processing->Start(processingStopped);
+    if (m_frame)
+        m_frame->OnManagersStarted();
+    m_services->SetProcessingState(kStateStarted);
+    return true;
+}
+
+bool COrvantaApp::StopManagers(bool temporary, bool quiet, std::string* reason)
+{
+    if (m_managersStopped)
+        return false;
+    if (m_frame) {
+        std::string why;
+        if (!m_frame->PrepareClosePortfolio(quiet, &why)) {
+            if (reason)
+                *reason = why.empty() ? "Main Interface" : why;
+            return false;
+        }
+    }
+    m_managersStopped = true;
+    const bool progress = m_frame && !m_frame->IsProgressShown();
+    if (progress)
+        m_frame->BeginProgress(kProgressClosing, kClosingSteps);
+    auto step = [&] {
+        if (progress)
+            m_frame->StepProgress();
+    };
+    std::string names;
+    bool aborting = false;
+    auto failed = [&](const char* name) {
+        names += (names.empty() ? "" : ", ") + std::string(name);
+        // A temporary stop leaves the later managers running once one refused.
+        aborting = temporary;
+    };
+    if (!m_processing->StopSolutionService())
+        failed("Solution Service");
+    step();
+    if (!aborting && !m_processing->StopImportManager(temporary))
+        failed("Import Manager");
+    step();
+    if (!aborting && !m_processing->StopTaskManager(temporary))
+        failed("Task Manager");
+    step();
+    if (!aborting && !m_processing->StopDataManager())
+        failed("Data Manager");
+    step();
+    if (!aborting) {
+        const std::string stack = m_services->UpdateStackText();
+        if (m_options.IsDiagnostic() && !stack.empty())
+            m_services->AddMessage(kSourceDiagnostic,
+                                   "BWMode: VQApp Shutdown: Potential Hanging Problem: Update Stack: " + stack,
+                                   foundation::kMessageDiagnostic);
+        m_processing->StopMessageManager();
+    }
+    if (progress) {
+        m_frame->StepProgress();
+        m_frame->EndProgress();
+    }
+    if (!aborting)
+        m_services->SetProcessingState(kStateStopped);
+    if (reason)
+        *reason = names;
+    return names.empty();
+}
+
+// ---- work directory ----
+
+std::string COrvantaApp::GetWorkDirectory() const
+{
+    return m_workDirectory;
+}
+
+std::string COrvantaApp::GetInstallDirectory() const
+{
+    return m_installDirectory;
+}
+
+std::string COrvantaApp::GetSoundDirectory() const
+{
+    return m_installDirectory + "Sound/";
+}
+
+std::string COrvantaApp::ReadStoredWorkDirectory() const
+{
+    for (const char* name : kWorkValueNames) {
+        const std::string value = m_profile->GetString(kSettingsSection, name);
+        if (!value.empty())
+            return WithSlash(value);
+    }
+    return {};
+}
+
+bool COrvantaApp::CreateFolder(const std::string& folder) const
+{
+    std::error_code ec;
+    if (fs::is_directory(folder, ec))
+        return true;
+    if (!fs::create_directories(folder, ec) || ec)
+        return false;
+    // The work directory holds the user's data: readable by its owner only.
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    return true;
+}
+
+bool COrvantaApp::AskFirstWorkDirectory()
+{
+    for (;;) {
+        const DialogServices::Answer answer =
+            m_dialogs->Ask(nullptr, "Choose a Work Directory",
+                           "Orvanta keeps your portfolio, your functions and your settings in a work "
+                           "directory.\n\nWould you like to use the following folder?\n" +
+                               m_defaultWorkDirectory + "\n\nChoose No to select another folder.",
+                           DialogServices::Icon::Question, DialogServices::Buttons::YesNoCancel);
+        if (answer == DialogServices::Answer::Yes) {
+            m_workDirectory = m_defaultWorkDirectory;
+            break;
+        }
+        if (answer != DialogServices::Answer::No)
+            return false;
+        const std::string chosen =
+            m_dialogs->ChooseFolder(nullptr, "Please select a work directory.", m_defaultWorkDirectory);
+        if (!chosen.empty()) {
+            m_workDirectory = Absolute(chosen);
+            break;
+        }
+    }
+    m_profile->SetString(kSettingsSection, kWorkValueName, m_workDirectory);
+    return true;
+}
+
+bool COrvantaApp::ChooseWorkDirectory()
+{
+    if (m_options.IsScreenshot()) {
+        m_defaultWorkDirectory = m_installDirectory + "Work (Screenshots)/";
+        m_workDirectory = m_defaultWorkDirectory;
+    } else if (!m_options.workDirectory.empty()) {
+        // A folder given for this start only: used as it is and not remembered.
+        m_workDirectory = Absolute(m_options.workDirectory);
+        if (!CreateFolder(m_workDirectory)) {
+            m_dialogs->Tell(nullptr, "Orvanta Could Not Open Portfolio",
+                            "The following work directory could not be created:\n" + m_workDirectory,
+                            DialogServices::Icon::Error);
+            m_exitCode = 1;
+            return false;
+        }
+        m_services->SetWorkDirectory(m_workDirectory);
+        return true;
+    } else {
+        const std::string stored = ReadStoredWorkDirectory();
+        std::error_code ec;
+        if (stored.empty()) {
+            if (!m_options.skipFirstStartQuestions && !m_options.automationStart) {
+                if (!AskFirstWorkDirectory())
+                    return false;
+            } else {
+                m_workDirectory = m_defaultWorkDirectory;
+                m_profile->SetString(kSettingsSection, kWorkValueName, m_workDirectory);
+            }
+        } else if (stored != m_defaultWorkDirectory && !fs::is_directory(stored, ec)) {
+            m_workDirectory = m_defaultWorkDirectory;
+            m_profile->SetString(kSettingsSection, kWorkValueName, m_workDirectory);
+        } else {
+            m_workDirectory = stored;
+        }
+    }
+    if (m_workDirectory == m_defaultWorkDirectory && !CreateFolder(m_defaultWorkDirectory)) {
+        const std::string fallback = m_installDirectory + "Work/";
+        if (CreateFolder(fallback)) {
+            m_defaultWorkDirectory = fallback;
+            m_workDirectory = fallback;
+            m_profile->SetString(kSettingsSection, kWorkValueName, m_workDirectory);
+            m_fallbackUsed = true;
+        } else {
+            m_fallbackFailed = true;
+        }
+    } else if (!CreateFolder(m_workDirectory)) {
+        // A chosen folder that cannot be made is handled by the recovery once the frame exists.
+    }
+    m_services->SetWorkDirectory(m_workDirectory);
+    return true;
+}
+
+void COrvantaApp::ReportWorkDirectoryFallback()
+{
+    if (!m_fallbackUsed && !m_fallbackFailed)
+        return;
+    std::string text = "The user portfolio could not be created in the default location.\n\nThe following location "
+                       "could not be created/accessed:\n" +
+                       WithSlash(m_services->GetDefaultWorkDirectory()) + "\n\n";
+    if (m_fallbackUsed)
+        text += "The following location is being used instead:\n" + m_workDirectory + "\n\n";
+    else
+        text += "The following location was also tried:\n" + m_installDirectory + "Work/\n\n";
+    text += "If you are logged in using a guest or similar account,\nplease close Orvanta and log in with another "
+            "account.";
+    m_dialogs->Tell(m_frame.get(), "Orvanta Could Not Open Portfolio", text, DialogServices::Icon::Error);
+}
+
+bool COrvantaApp::IsDirectoryInUseByOther(const std::string& folder) const
+{
+    return WorkDirectoryLock::IsClaimedByOther(folder, &m_lock);
+}
+
+bool COrvantaApp::EnsureWorkDirectoryOpen(unsigned flags)
+{
+    if (m_workDirectoryOpen)
+        return true;
+    // The claim comes first, so that no database of a folder another copy uses is ever opened.
+    if (IsDirectoryInUseByOther(m_workDirectory) || !m_lock.Claim(m_workDirectory))
+        return false;
+    m_workDirectoryOpen = m_pool->ValidateDatabases(flags);
+    if (!m_workDirectoryOpen)
+        m_lock.Release();
+    return m_workDirectoryOpen;
+}
+
+bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet, bool nested)
+{
+    std::string reason;
+    std::string title = "Initialization Error";
+    bool proceed = true;
+    bool result = false;
+    bool askOther = true;
+    const bool withWindow = m_frame && !quiet;
+
+    if (IsDirectoryInUseByOther(m_workDirectory)) {
+        title = "Work Directory in Use";
+        reason = "Another copy of Orvanta is currently open.\n\nThe following Orvanta work directory is currently in "
+                 "use:\n" +
+                 m_workDirectory + "\n\nWork directories can only be used by one copy of Orvanta at a time.";
+    } else if (m_lock.Claim(m_workDirectory)) {
+        CKDBDatabase* symbols = m_pool->AcquireDatabase("App:HDE", kSymbolDatabase, kAcquireNoMessageBox);
+        CKDBDatabase* functions = m_pool->AcquireDatabase("App:HDE", kFunctionDatabase, kInspectOptions);
+        CKDBDatabase* portfolio = m_pool->AcquireDatabase("App:HDE", kPortfolioDatabase, kInspectOptions);
+        const int functionStatus = functions ? functions->GetStatus() : 0;
+        const int portfolioStatus = portfolio ? portfolio->GetStatus() : 0;
+        auto usable = [](int status) { return status == kStatusNeedsConversion || status == kStatusOpen; };
+        auto failure = [](CKDBDatabase* database, const char* fallback) {
+            const std::string text = database ? database->GetFailureReason() : std::string();
+            return text.empty() ? std::string(fallback) : text;
+        };
+        constexpr const char* kCreateFailed =
+            "The function database could not be created.\n\nThis is typically due to the work directory not being "
+            "available.";
+        if (!usable(functionStatus)) {
+            reason = failure(functions, kCreateFailed);
+        } else if (!portfolio || !usable(portfolioStatus)) {
+            reason = failure(portfolio, "The portfolio database could not be opened.");
+        } else if (functionStatus == kStatusOpen && portfolioStatus == kStatusOpen) {
+            // Both open: the failure is the symbol database's.
+            askOther = false;
+            if (!withWindow || m_symbolFailureAccepted ||
+                m_dialogs->AskYesNo(m_frame.get(), "Symbol Database Could Not Be Opened",
+                                    "The symbol database could not be opened.\n\nThe program will function normally, "
+                                    "except that symbol names will not be looked up\nautomatically when you import "
+                                    "data.\n\nContinue opening Orvanta?",
+                                    DialogServices::Icon::Warning)) {
+                m_symbolFailureAccepted = true;
+                m_pool->SetSymbolDatabaseWaived(true);
+                result = true;
+            }
+            proceed = result;
+        } else {
+            reason = "The databases of this work directory were made by an older version of Orvanta and need to be "
+                     "converted, which this version cannot do yet.";
+        }
+        m_pool->ReleaseDatabase("App:HDE", symbols);
+        m_pool->ReleaseDatabase("App:HDE", functions);
+        m_pool->ReleaseDatabase("App:HDE", portfolio);
+        m_pool->CloseIdleEntries();
+        m_lock.Release();
+    } else {
+        reason = "The work directory could not be claimed:\n" + m_workDirectory;
+    }
+
+    std::string target = m_workDirectory;
+    if (proceed && askOther) {
+        if (!withWindow)
+            return result;
+        if (!reason.empty())
+            reason += std::string("\n\nPlease select a new work directory at this time or press cancel ") +
+                      (atStartup ? "to exit the program." : "to return to the previous work directory.");
+        if (m_dialogs->Ask(m_frame.get(), title, reason, DialogServices::Icon::Warning,
+                           DialogServices::Buttons::OkCancel) != DialogServices::Answer::Ok)
+            return result;
+        target = m_dialogs->ChooseFolder(m_frame.get(), "Please select a work directory.", m_workDirectory);
+        if (target.empty())
+            return result;
+        target = Absolute(target);
+    }
+    if (!proceed)
+        return result;
+
+    const bool stoppedBefore = m_managersStopped;
+    if (withWindow)
+        m_frame->ToggleAllDockedViews(false);
+    if (!m_managersStopped)
+        StopManagers(false, quiet, nullptr);
+    if (quiet && nested)
+        return true;
+    result = SwitchWorkDirectory(target, mode, atStartup, true, quiet);
+    if (result && !nested) {
+        if (m_frame) {
+            m_frame->StartInterface();
+            m_frame->PostInfoUpdate(false);
+        }
+        if (atStartup || !stoppedBefore)
+            StartManagers();
+        if (atStartup && !m_options.automationStart)
+            AddRecentWorkDirectory(m_workDirectory);
+    }
+    return result;
+}
+
+bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool atStartup, bool nested, bool quiet)
+{
+    folder = Absolute(folder);
+    const bool visible = m_frame && m_frame->isVisible();
+    if (!m_pool->AreAllReleased()) {
+        if (!quiet && visible)
+            m_dialogs->Tell(m_frame.get(), "Change Work Directory Failed",
+                            "The current work directory could not be closed.\n\nOne or more processes using the "
+                            "database did not\nstop in a reasonable period of time.\n\nTry changing the work "
+                            "directory again in a few\nmoments or stop and restart the program.",
+                            DialogServices::Icon::Warning);
+        return false;
+    }
+    if (!m_pool->WaitForAllReleased())
+        return false;
+    m_pool->CloseIdleEntries();
+    if (!CreateFolder(folder)) {
+        if (!quiet)
+            m_dialogs->Tell(m_frame.get(), "Change Work Directory Failed",
+                            "The requested work directory could not be created.\n\n", DialogServices::Icon::Warning);
+        m_pool->ClearShutdownState();
+        return false;
+    }
+    m_lock.Release();
+    m_workDirectory = folder;
+    m_services->SetWorkDirectory(folder);
+    m_workDirectoryOpen = false;
+    m_pool->ClearShutdownState();
+    unsigned flags = quiet ? kOpenAtStartup : kOpenWithUser;
+    if (mode == kConvert)
+        flags |= kOpenAllowConversion;
+    if (!EnsureWorkDirectoryOpen(flags))
+        return HandleDatabaseError(atStartup, mode, quiet, nested);
+    m_profile->SetString(kSettingsSection, kWorkValueName, folder);
+    return true;
+}
+
+bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool atStartup, bool nested, bool quiet)
+{
+    folder = Absolute(folder);
+    if (folder == m_workDirectory && EnsureWorkDirectoryOpen(kOpenCheckOnly))
+        return true;
+    const bool wereStopped = m_managersStopped;
+    std::string reasons;
+    bool closed = true;
+    if (!wereStopped) {
+        if (m_frame && !m_frame->ClosePortfolioViews(true)) {
+            closed = false;
+            reasons = "Open Views";
+        } else if (!StopManagers(true, quiet, &reasons)) {
+            closed = false;
+        }
+    }
+    bool result = false;
+    if (!closed) {
+        if (!quiet && m_frame && m_frame->isVisible())
+            m_dialogs->Tell(m_frame.get(), "Change Work Directory Failed",
+                            "The current work directory could not be closed due to the following:\n\n" + reasons +
+                                "\n\nIf this problem persists, close Orvanta and reopen it to continue.",
+                            DialogServices::Icon::Warning);
+        else
+            m_services->AddMessage(foundation::kSourceException,
+                                   "The current work directory could not be closed due to the following: " + reasons,
+                                   foundation::kMessageError);
+    } else {
+        const std::string previous = m_workDirectory;
+        result = SwitchWorkDirectory(folder, mode, atStartup, nested, quiet);
+        if (result) {
+            m_services->SetProcessingState(kStateWorkDirectoryChanged);
+            if (!quiet)
+                AddRecentWorkDirectory(m_workDirectory);
+        } else if (!m_workDirectoryOpen) {
+            SwitchWorkDirectory(previous, kNeverConvert, atStartup, nested, quiet);
+        }
+    }
+    if (m_frame && m_frame->isVisible()) {
+        m_frame->LoadWorkspace();
+        m_frame->ShowPane(kPanePortfolio, true);
+        m_frame->RestoreViews(false);
+        m_frame->PostInfoUpdate(false);
+        m_frame->RefreshRecentDirectories();
+    }
+    if (!wereStopped)
+        StartManagers();
+    return result;
+}
+
+bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
+{
+    bool stoppedHere = false;
+    if (!recovery && !m_managersStopped) {
+        std::string reasons;
+        if (!StopManagers(true, quiet, &reasons)) {
+            const std::string message =
+                reasons.empty() ? "The compact operation could not be started since processing could not be shut "
+                                  "down."
+                                : "The compact operation could not be started since the following processing could "
+                                  "not be shut down: " +
+                                      reasons;
+            StartManagers();
+            m_services->AddMessage(foundation::kSourceCompact, message, foundation::kMessageError);
+            if (text)
+                *text = message;
+            return false;
+        }
+        stoppedHere = true;
+    }
+    std::string message;
+    const bool succeeded = m_pool->CompactOrRepairPortfolio(message, false);
+    if (recovery) {
+        if (text)
+            *text = message;
+        return succeeded;
+    }
+    if (stoppedHere)
+        StartManagers();
+    m_processing->AcknowledgePendingMessage(succeeded);
+    m_services->AddMessage(foundation::kSourceCompact, message,
+                           succeeded ? foundation::kMessageInfo : foundation::kMessageError);
+    if (CUDBDatabase* portfolio = m_pool->AcquirePortfolioDatabase("App:HCD", kAcquireNoMessageBox)) {
+        foundation::Guarded([&] { portfolio->SetSetting("Remind Compact Last Date", "0"); });
+        m_pool->ReleaseDatabase("App:HCD", portfolio);
+    }
+    if (text)
+        *text = message;
+    return succeeded;
+}
+
+std::vector<std::string> COrvantaApp::RecentWorkDirectories() const
+{
+    std::vector<std::string> recent;
+    for (int i = 1; i <= kRecentCount; ++i) {
+        const std::string value = m_profile->GetString(kRecentSection, kRecentValuePrefix + std::to_string(i));
+        if (!value.empty())
+            recent.push_back(value);
+    }
+    return recent;
+}
+
+void COrvantaApp::AddRecentWorkDirectory(const std::string& folder)
+{
+    std::vector<std::string> recent = RecentWorkDirectories();
+    std::erase(recent, folder);
+    recent.insert(recent.begin(), folder);
+    if (recent.size() > static_cast<std::size_t>(kRecentCount))
+        recent.resize(kRecentCount);
+    for (int i = 1; i <= kRecentCount; ++i) {
+        const std::string name = kRecentValuePrefix + std::to_string(i);
+        if (i <= static_cast<int>(recent.size()))
+            m_profile->SetString(kRecentSection, name, recent[i - 1]);
+        else
+            m_profile->Remove(kRecentSection, name);
+    }
+}
+
+void COrvantaApp::OnOpenRecentFile(int index)
+{
+    std::vector<std::string> recent = RecentWorkDirectories();
+    if (index < 0 || index >= static_cast<int>(recent.size()))
+        return;
+    const std::string entry = recent[index];
+    if (!entry.empty() && ChangeWorkDirectory(entry, kAskToConvert, false, false, false))
+        return;
+    // An entry that leads nowhere leaves the list.
+    std::erase(recent, entry);
+    for (int i = 1; i <= kRecentCount; ++i) {
+        const std::string name = kRecentValuePrefix + std::to_string(i);
+        if (i <= static_cast<int>(recent.size()))
+            m_profile->SetString(kRecentSection, name, recent[i - 1]);
+        else
+            m_profile->Remove(kRecentSection, name);
+    }
+}
+
+void COrvantaApp::PlayEventSound(int event)
+{
+    const bool allowed = m_frame && m_frame->IsInterfaceReady() && !m_frame->IsHiddenInTray();
+    m_settings->PlayEventSound(event, allowed, [this](int source, const std::string& text, int type) {
+        m_services->AddMessage(source, text, type);
+    });
+}
+
+bool COrvantaApp::WinHelp(unsigned long contextId, int command)
+{
+    std::string anchor;
+    if (command == kHelpContext && contextId != 0)
+        anchor = "topic-" + std::to_string(contextId);
+    const bool known = command == kHelpContext || command == kHelpIndex || command == kHelpFinder;
+    if (known && m_frame) {
+        if (!m_helpViewer)
+            m_helpViewer = std::make_unique<HelpViewer>();
+        if (m_helpViewer->ShowTopic(GetHelpFile(), anchor))
+            return true;
+    }
+    std::string text = "Requested help topic";
+    if (command == kHelpContext && contextId != 0)
+        text += " (ID#" + std::to_string(contextId) + ")";
+    text += " could not be found in the help file.\n\nPlease contact Orvanta technical support to report this "
+            "problem.";
+    m_dialogs->Tell(m_frame.get(), "Orvanta Help Topic Not Found", text, DialogServices::Icon::Error);
+    return false;
+}
+
+void COrvantaApp::PostToMainThread(std::function<void()> work)
+{
+    QtMainThreadDispatcher::Post(std::move(work));
+}
+
+} // namespace app

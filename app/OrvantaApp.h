@@ -1,0 +1,181 @@
+#pragma once
+
+#include "app/CommandLine.h"
+#include "app/LocaleFormats.h"
+#include "app/WorkDirectoryLock.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDatabaseManager;
+
+namespace foundation {
+class AppServices;
+} // namespace foundation
+
+namespace app {
+
+class AppSettings;
+class CMainFrame;
+class HelpViewer;
+class DialogServices;
+class ProcessingControl;
+class Profile;
+class SecretStore;
+class ShellServices;
+class SoundPlayer;
+class WelcomeScreenHost;
+class WorkspaceHost;
+struct COrvantaAppHelpers;
+
+// Open flags of the work directory's validation (the pool's bits).
+enum WorkDirectoryOpenFlags : unsigned {
+    kOpenCreateMissing = 0x2,
+    kOpenAllowConversion = 0x4,
+    kOpenRunUpgrade = 0x8,
+    kOpenNoMessageBox = 0x1000,
+    kOpenOfferSampleData = 0x2000,
+    kOpenAtStartup = kOpenNoMessageBox | kOpenRunUpgrade | kOpenCreateMissing, // 0x100A
+    kOpenWithUser = kOpenAtStartup | kOpenOfferSampleData,                     // 0x300A
+    kOpenCheckOnly = kOpenNoMessageBox | kOpenRunUpgrade,                      // 0x1008
+};
+
+// Conversion modes of a work-directory change.
+enum ConversionMode : unsigned { kConvert = 2, kNeverConvert = 4, kAskToConvert = 5 };
+
+// What the application is built from: the registry, the user's dialogs, the keyring, the sounds
+// and the background managers. The program uses the real ones; tests give their own.
+struct AppEnvironment {
+    std::unique_ptr<Profile> profile;
+    std::unique_ptr<DialogServices> dialogs;
+    std::unique_ptr<SecretStore> secrets;
+    std::unique_ptr<SoundPlayer> sounds;
+    std::unique_ptr<ProcessingControl> processing;
+    // The installation's data folder; empty: the program's own.
+    std::string installDirectory;
+
+    AppEnvironment();
+    ~AppEnvironment();
+    AppEnvironment(AppEnvironment&&) noexcept;
+    AppEnvironment& operator=(AppEnvironment&&) noexcept;
+
+    static AppEnvironment ForProgram();
+};
+
+// The program's application object: owns the folders, the registry, the database pool, the
+// managers' control and the main frame; starts and stops everything in order; chooses, opens,
+// claims and changes the work directory.
+class COrvantaApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kWorkValueName = "Work 4.0";
+    static constexpr const char* kVersionText = "4.0";
+    static constexpr int kRecentCount = 10;
+
+    COrvantaApp(AppEnvironment environment, CommandLine commandLine);
+    ~COrvantaApp() override;
+    COrvantaApp(const COrvantaApp&) = delete;
+    COrvantaApp& operator=(const COrvantaApp&) = delete;
+
+    // The start-up; false ends the program (exit code from ExitCode).
+    bool InitInstance();
+    // The shut-down; returns the exit code.
+    int ExitInstance();
+    int ExitCode() const { return m_exitCode; }
+
+    // ---- managers ----
+    bool StartManagers();
+    bool StopManagers(bool temporary, bool quiet, std::string* reason);
+    bool AreManagersStopped() const { return m_managersStopped; }
+
+    // ---- work directory ----
+    // Chooses the work directory of this start (and asks on the first start); false: end.
+    bool ChooseWorkDirectory();
+    bool EnsureWorkDirectoryOpen(unsigned flags);
+    bool IsWorkDirectoryOpen() const { return m_workDirectoryOpen; }
+    bool ChangeWorkDirectory(std::string folder, unsigned mode, bool atStartup, bool nested, bool quiet);
+    bool SwitchWorkDirectory(std::string folder, unsigned mode, bool atStartup, bool nested, bool quiet);
+    bool HandleDatabaseError(bool atStartup, unsigned mode, bool quiet, bool nested);
+    bool IsDirectoryInUseByOther(const std::string& folder) const;
+    bool CompactPortfolio(bool recovery, bool quiet, std::string* text);
+    void OnOpenRecentFile(int index);
+    std::vector<std::string> RecentWorkDirectories() const;
+    void AddRecentWorkDirectory(const std::string& folder);
+
+    // ---- folders (with a trailing "/") ----
+    std::string GetWorkDirectory() const;
+    std::string GetDefaultWorkDirectory() const { return m_defaultWorkDirectory; }
+    std::string GetInstallDirectory() const;
+    std::string GetSoundDirectory() const;
+    static float GetVersionNumber() { return 4.0F; }
+
+    // ---- services ----
+    bool HasAuto() const { return false; }
+    bool IsExiting() const { return m_exiting; }
+    const CommandLine& Options() const { return m_options; }
+    Profile& GetProfile() { return *m_profile; }
+    DialogServices& Dialogs() { return *m_dialogs; }
+    ProcessingControl& Processing() { return *m_processing; }
+    AppSettings& Settings() { return *m_settings; }
+    const LocaleFormats& Formats() const { return m_formats; }
+    ShellServices& Services() { return *m_services; }
+    CDatabaseManager* Pool() { return m_pool.get(); }
+    CMainFrame* Frame() { return m_frame.get(); }
+    void PlayEventSound(int event);
+    // Help commands of the framework: context help of a topic id (0 the default topic), the
+    // index, the table of contents.
+    enum HelpCommand : int { kHelpContext = 1, kHelpIndex = 3, kHelpFinder = 11 };
+    // The program's help file (an HTML file of the data folder).
+    std::string GetHelpFile() const { return m_installDirectory + "Help/Orvanta.html"; }
+    // Opens the help at the topic; a topic that cannot be shown is reported.
+    bool WinHelp(unsigned long contextId, int command);
+    // The welcome screen and the workspace file (installed before InitInstance; not owned).
+    void SetWelcomeHost(WelcomeScreenHost* host) { m_welcome = host; }
+    void SetWorkspaceHost(WorkspaceHost* host) { m_workspace = host; }
+
+    // Posts work for the main thread (from any thread).
+    static void PostToMainThread(std::function<void()> work);
+
+private:
+    void ReportWorkDirectoryFallback();
+    bool AskFirstWorkDirectory();
+    std::string ReadStoredWorkDirectory() const;
+    bool CreateFolder(const std::string& folder) const;
+
+    std::unique_ptr<Profile> m_profile;
+    std::unique_ptr<DialogServices> m_dialogs;
+    std::unique_ptr<SecretStore> m_secrets;
+    std::unique_ptr<SoundPlayer> m_sounds;
+    std::unique_ptr<ProcessingControl> m_processing;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<ShellServices> m_services;
+    foundation::AppServices* m_previousServices = nullptr;
+    // The boxes the database layer shows through the dialogs; they outlive the pool.
+    std::unique_ptr<COrvantaAppHelpers> m_helpers;
+    std::unique_ptr<CDatabaseManager> m_pool;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<HelpViewer> m_helpViewer;
+    WelcomeScreenHost* m_welcome = nullptr;
+    WorkspaceHost* m_workspace = nullptr;
+    CommandLine m_options;
+    LocaleFormats m_formats;
+    WorkDirectoryLock m_lock;
+
+    std::string m_installDirectory;
+    std::string m_defaultWorkDirectory;
+    std::string m_workDirectory;
+    bool m_workDirectoryOpen = false;
+    bool m_managersStopped = true;
+    bool m_exiting = false;
+    bool m_symbolFailureAccepted = false;
+    // The default folder could not be made and the install folder's "Work" was used (or both failed).
+    bool m_fallbackUsed = false;
+    bool m_fallbackFailed = false;
+    int m_exitCode = 0;
+};
+
+} // namespace app

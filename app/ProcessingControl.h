@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+namespace app {
+
+// What the application shell needs of the background managers (task, data and message managers,
+// import manager, solution service): starting and stopping them in order, and the few states the
+// frame's commands and closing ask about. The application holds one; the managers plug in
+// behind it. This base is the program without managers: nothing runs, nothing is pending, and
+// every stop succeeds.
+class ProcessingControl {
+public:
+    virtual ~ProcessingControl() = default;
+
+    // Whether managers exist behind this control (the processing commands need them).
+    virtual bool HasManagers() const { return false; }
+
+    // Start: the message manager attaches to its pane, the data manager starts its queued work,
+    // the task manager starts (with processing stopped when asked), the scans are requested.
+    virtual void Start(bool processingStopped) { (void)processingStopped; }
+    // Whether a field waits for processing (asked after an abnormal end).
+    virtual bool HasPendingProcessing() { return false; }
+    // The stops, each with its own bounded wait; false when the manager did not stop in time.
+    virtual bool StopSolutionService() { return true; }
+    virtual bool StopImportManager(bool temporary) { return (void)temporary, true; }
+    virtual bool StopTaskManager(bool temporary) { return (void)temporary, true; }
+    virtual bool StopDataManager() { return true; }
+    virtual void StopMessageManager() {}
+
+    // The status text of the running task; empty when none runs.
+    virtual std::string GetRunningTaskText() const { return {}; }
+    virtual bool HasTasks() const { return false; }
+    virtual bool IsProcessingStopped() const { return false; }
+    virtual void ToggleProcessing() {}
+    virtual void ShowTaskDetails() {}
+    virtual void CloseAllTaskDetailDialogs() {}
+    virtual bool HasPendingMessage() const { return false; }
+    virtual void ShowPendingMessageDetails() {}
+    virtual void CheckPendingMessage() {}
+    virtual void AcknowledgePendingMessage(bool settled) { (void)settled; }
+    // A request posted to the main frame that belongs to a manager (the task, message, import and
+    // automation requests); see FrameMessage.
+    virtual void HandleFrameMessage(int message, long long wParam, long long lParam)
+    {
+        (void)message, (void)wParam, (void)lParam;
+    }
+};
+
+} // namespace app

@@ -1,0 +1,116 @@
+#include "app/ShellServices.h"
+
+#include "app/AppSettings.h"
+#include "app/OrvantaApp.h"
+#include "app/QtMainThreadDispatcher.h"
+#include "app/frame/MainFrame.h"
+#include "database/pool/DatabaseManager.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kMonthsPerYear = 12;
+
+} // namespace
+
+ShellServices::ShellServices(COrvantaApp& app) : m_app(app) {}
+
+void ShellServices::SetMessageListener(std::function<void(const foundation::RecordedMessage&)> listener)
+{
+    m_listener = std::move(listener);
+}
+
+std::string ShellServices::UpdateStackText() const
+{
+    std::lock_guard lock(m_mutex);
+    std::string text;
+    for (const std::string& name : m_updateStack)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+void ShellServices::AddMessage(int source, const std::string& text, int type, int flags, foundation::DateTime date)
+{
+    ShellServicesBase::AddMessage(source, text, type, flags, date);
+    if (!m_listener)
+        return;
+    const foundation::RecordedMessage message{source, text, type, flags, 0, 0};
+    if (QtMainThreadDispatcher::IsMainThread())
+        m_listener(message);
+    else
+        QtMainThreadDispatcher::Post([this, message] {
+            if (m_listener)
+                m_listener(message);
+        });
+}
+
+std::string ShellServices::GetSetting(const std::string& key, const std::string& defaultValue) const
+{
+    CDatabaseManager* pool = m_app.Pool();
+    if (!pool || !m_app.IsWorkDirectoryOpen())
+        return defaultValue;
+    return pool->GetSetting(key, defaultValue);
+}
+
+bool ShellServices::GetDataSourceAccount(long long dataSourceId, std::string& user, std::string& password) const
+{
+    return m_app.Settings().GetDataSourceAccount(static_cast<int>(dataSourceId), user, password);
+}
+
+std::string ShellServices::GetMonthName(int month, bool abbreviated) const
+{
+    if (month < 1 || month > kMonthsPerYear)
+        return {};
+    const auto& texts = m_app.Formats().GetTexts();
+    return abbreviated ? texts.shortMonthNames[month - 1] : texts.monthNames[month - 1];
+}
+
+std::string ShellServices::GetUserDataDirectory() const
+{
+    return m_app.GetDefaultWorkDirectory();
+}
+
+bool ShellServices::IsInterfaceReady() const
+{
+    const CMainFrame* frame = m_app.Frame();
+    return frame && frame->IsInterfaceReady();
+}
+
+bool ShellServices::HasDockingPanes() const
+{
+    const CMainFrame* frame = m_app.Frame();
+    return frame && frame->Pane(kPanePortfolio);
+}
+
+bool ShellServices::IsHiddenInTray() const
+{
+    const CMainFrame* frame = m_app.Frame();
+    return frame && frame->IsHiddenInTray();
+}
+
+bool ShellServices::IsProgressActive() const
+{
+    const CMainFrame* frame = m_app.Frame();
+    return frame && frame->IsProgressShown();
+}
+
+void ShellServices::BeginProgress(const std::string& text, int steps)
+{
+    if (CMainFrame* frame = m_app.Frame(); frame && QtMainThreadDispatcher::IsMainThread() && steps > 0)
+        frame->BeginProgress(text, static_cast<unsigned>(steps));
+}
+
+void ShellServices::StepProgress()
+{
+    if (CMainFrame* frame = m_app.Frame(); frame && QtMainThreadDispatcher::IsMainThread())
+        frame->StepProgress();
+}
+
+void ShellServices::EndProgress()
+{
+    if (CMainFrame* frame = m_app.Frame(); frame && QtMainThreadDispatcher::IsMainThread())
+        frame->EndProgress();
+}
+
+} // namespace app

@@ -1,0 +1,1152 @@
+#include "app/frame/MainFrame.h"
+
+#include "app/DialogServices.h"
+#include "app/OrvantaApp.h"
+#include "app/ProcessingControl.h"
+#include "app/Profile.h"
+#include "app/frame/CommandIcons.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/FrameSeams.h"
+#include "app/frame/SystemTray.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "foundation/Guarded.h"
+#include "foundation/time/DateTime.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace app {
+
+namespace {
+
+constexpr const char* kFrameTitle = "Orvanta";
+constexpr const char* kTrayTip = "Orvanta Background Processing";
+// How often the commands' update handlers run while the program is idle.
+constexpr int kCommandUpdateMs = 250;
+constexpr int kImportTickMs = 1000;
+constexpr int kTrayCheckMs = 5000;
+constexpr int kMessageComboWidth = 600;
+constexpr int kTaskComboWidth = 300;
+// Docked sizes and shares of the panes in their rows (video mode records with smaller panes).
+constexpr int kLeftPaneWidth = 325;
+constexpr int kBottomPaneHeight = 102;
+constexpr int kVideoBottomPaneHeight = 70;
+constexpr int kPortfolioShare = 75;
+constexpr int kInformationShare = 25;
+constexpr int kMessagesShare = 67;
+constexpr int kTasksShare = 33;
+constexpr int kVideoMessagesShare = 70;
+constexpr int kVideoTasksShare = 30;
+// The window of video and diagnostic modes.
+constexpr int kVideoWidth = 768;
+constexpr int kVideoHeight = 576;
+// Status bar pane widths (panes 1 to 5) and the progress label's.
+constexpr int kStatusWidths[kStatusPaneCount] = {100, 75, 75, 200, 60, 100};
+constexpr int kProgressLabelWidth = 60;
+// The frame beside the help panel takes this share of the screen width.
+constexpr int kHelpLayoutPercent = 70;
+constexpr int kPercent = 100;
+// One second past midnight, plus the rounding slack of the day fraction.
+constexpr double kMidnightSlackSeconds = 0.000005787;
+constexpr long long kMillisecondsPerSecond = 1000;
+
+constexpr const char* kProductSiteSetting = "Product Web Site";
+constexpr const char* kMakerSiteSetting = "Maker Web Site";
+constexpr const char* kDataSourcesPageSetting = "Data Sources Web Page";
+
+constexpr int kRecentCount = COrvantaApp::kRecentCount;
+
+bool OnMainThread(const QObject* object)
+{
+    return QThread::currentThread() == object->thread();
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(COrvantaApp& app, DialogServices& dialogs) : m_app(app), m_dialogs(dialogs)
+{
+    setObjectName("MainFrame");
+    setWindowTitle(kFrameTitle);
+    setWindowIcon(ProgramIcon());
+    setDockNestingEnabled(true);
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName("MdiArea");
+    setCentralWidget(m_mdiArea);
+
+    CreateCommands();
+    CreateMenus();
+    CreateToolbars();
+    CreateStatusBar();
+    InstallHandlers();
+
+    m_tray = std::make_unique<CSystemTray>();
+    m_tray->Create(kTrayTip, ProgramIcon(), !m_app.Options().automationStart);
+    connect(m_tray.get(), &CSystemTray::openRequested, this, [this] { RunCommand(kCmdOpenOrvanta); });
+    connect(m_tray.get(), &CSystemTray::closeRequested, this, [this] { RunCommand(kCmdCloseBackgroundProcessing); });
+
+    m_midnightTimer = new QTimer(this);
+    m_midnightTimer->setSingleShot(true);
+    connect(m_midnightTimer, &QTimer::timeout, this, &CMainFrame::OnMidnight);
+    m_importTimer = new QTimer(this);
+    connect(m_importTimer, &QTimer::timeout, this, &CMainFrame::OnImportTick);
+    m_trayCheckTimer = new QTimer(this);
+    connect(m_trayCheckTimer, &QTimer::timeout, this, &CMainFrame::OnTrayCheck);
+    m_updateTimer = new QTimer(this);
+    connect(m_updateTimer, &QTimer::timeout, this, [this] {
+        UpdateCommandStates();
+        UpdateStatusBar();
+    });
+    m_updateTimer->start(kCommandUpdateMs);
+
+    if (m_app.Options().automationStart)
+        HideToTray(true);
+    if (m_app.Options().IsVideo())
+        setGeometry(0, 0, kVideoWidth, kVideoHeight);
+    UpdateCommandStates();
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The panes hide while the window goes; their signals must not reach a frame half destroyed.
+    for (QDockWidget* pane : m_panes)
+        if (pane)
+            pane->disconnect(this);
+    m_updateTimer->stop();
+    ShowWelcome(kWelcomeClose);
+    if (QApplication::overrideCursor() && m_waitCursor)
+        QApplication::restoreOverrideCursor();
+}
+
+// ---- creation ----
+
+void CMainFrame::CreateCommands()
+{
+    for (const CommandInfo& info : FrameCommands()) {
+        auto* action = new QAction(CommandIcon(info), QString::fromLatin1(info.name), this);
+        action->setObjectName(QString("Command%1").arg(info.id));
+        action->setData(info.id);
+        action->setToolTip(QString::fromLatin1(info.name));
+        action->setCheckable(info.checkable);
+        if (info.shortcut)
+            action->setShortcut(QKeySequence(QString::fromLatin1(info.shortcut)));
+        connect(action, &QAction::triggered, this, [this, id = info.id] {
+            // A check button shows the state the update handler gives it, not the click.
+            RunCommand(id);
+            UpdateCommandStates();
+        });
+        addAction(action);
+        m_commands[info.id] = action;
+    }
+}
+
+void CMainFrame::CreateMenus()
+{
+    for (const MenuInfo& info : FrameMenus()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(info.title));
+        for (int id : info.items) {
+            if (id == kToolbarSeparator)
+                menu->addSeparator();
+            else if (QAction* action = Command(id))
+                menu->addAction(action);
+            if (id == kCmdBrowseWorkDirectory) {
+                m_recentMenu = menu->addMenu(tr("Recent Work Directories"));
+                m_recentMenu->setObjectName("RecentWorkDirectories");
+            }
+        }
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    }
+}
+
+void CMainFrame::CreateToolbars()
+{
+    for (const ToolbarInfo& info : DefaultToolbars()) {
+        auto* bar = new QToolBar(QString::fromLatin1(info.title), this);
+        bar->setObjectName(QString("Toolbar%1").arg(info.id));
+        bar->setAllowedAreas(Qt::AllToolBarAreas);
+        for (int id : info.buttons) {
+            if (id == kToolbarSeparator) {
+                bar->addSeparator();
+            } else if (id == kCmdMessageCombo || id == kCmdTaskCombo) {
+                // Display-only lists: the managers write lines, the user's choice springs back.
+                auto* combo = new QComboBox(bar);
+                combo->setObjectName(id == kCmdMessageCombo ? "MessageCombo" : "TaskCombo");
+                combo->setFixedWidth(id == kCmdMessageCombo ? kMessageComboWidth : kTaskComboWidth);
+                connect(combo, &QComboBox::activated, combo, [combo] { combo->setCurrentIndex(0); });
+                bar->addWidget(combo);
+                (id == kCmdMessageCombo ? m_messageCombo : m_taskCombo) = combo;
+            } else if (QAction* action = Command(id)) {
+                bar->addAction(action);
+            }
+        }
+        addToolBar(Qt::TopToolBarArea, bar);
+        bar->setVisible(info.visibleByDefault);
+        m_toolbars[info.id] = bar;
+    }
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("StatusBar");
+    m_progressLabel = new QLabel(bar);
+    m_progressLabel->setFixedWidth(kProgressLabelWidth);
+    m_progressLabel->setTextFormat(Qt::PlainText);
+    m_progressBar = new QProgressBar(bar);
+    m_progressBar->setObjectName("StatusProgress");
+    m_progressBar->setTextVisible(false);
+    bar->addWidget(m_progressLabel);
+    bar->addWidget(m_progressBar, 1);
+    for (int pane = kStatusGroup; pane < kStatusPaneCount; ++pane) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QString("StatusPane%1").arg(pane));
+        label->setTextFormat(Qt::PlainText);
+        label->setMinimumWidth(kStatusWidths[pane]);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addPermanentWidget(label);
+        m_statusLabels[pane] = label;
+    }
+    LayoutStatusBar(false);
+}
+
+void CMainFrame::LayoutStatusBar(bool withProgress)
+{
+    m_progressLabel->setVisible(withProgress);
+    m_progressBar->setVisible(withProgress);
+    for (int pane = kStatusGroup; pane < kStatusPaneCount; ++pane)
+        m_statusLabels[pane]->setText(QString::fromStdString(m_statusTexts[pane]));
+    m_progressShown = withProgress;
+}
+
+void CMainFrame::CreatePanes()
+{
+    if (m_interfaceReady)
+        return;
+    setWindowTitle(kFrameTitle);
+    for (int index : {kPanePortfolio, kPaneInformation, kPaneMessages, kPaneTasks}) {
+        if (m_panes[index])
+            continue;
+        const PaneInfo& info = GetPaneInfo(index);
+        auto* pane = new QDockWidget(QString::fromLatin1(info.title), this);
+        pane->setObjectName(info.objectName);
+        pane->setAllowedAreas(Qt::AllDockWidgetAreas);
+        pane->setWidget(MakeDefaultPaneContent(index, pane));
+        connect(pane, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandStates(); });
+        m_panes[index] = pane;
+        pane->show();
+        if (index == kPanePortfolio) {
+            addDockWidget(Qt::LeftDockWidgetArea, pane);
+            m_panesPending = true;
+        } else if (index == kPaneInformation) {
+            splitDockWidget(m_panes[kPanePortfolio], pane, Qt::Vertical);
+        } else if (index == kPaneMessages) {
+            addDockWidget(Qt::BottomDockWidgetArea, pane);
+        } else {
+            splitDockWidget(m_panes[kPaneMessages], pane, Qt::Horizontal);
+        }
+    }
+    ApplyPaneSizes();
+    // Once the window has its final size the shares of the rows are applied again.
+    QTimer::singleShot(0, this, &CMainFrame::ApplyPaneSizes);
+    m_interfaceReady = true;
+    UpdateCommandStates();
+}
+
+void CMainFrame::ApplyPaneSizes()
+{
+    if (!m_panes[kPanePortfolio] || !m_panes[kPaneInformation] || !m_panes[kPaneMessages] || !m_panes[kPaneTasks])
+        return;
+    const bool video = m_app.Options().IsVideo();
+    resizeDocks({m_panes[kPanePortfolio]}, {kLeftPaneWidth}, Qt::Horizontal);
+    resizeDocks({m_panes[kPaneMessages]}, {video ? kVideoBottomPaneHeight : kBottomPaneHeight}, Qt::Vertical);
+    resizeDocks({m_panes[kPanePortfolio], m_panes[kPaneInformation]}, {kPortfolioShare, kInformationShare},
+                Qt::Vertical);
+    const int width = std::max(this->width(), 1);
+    resizeDocks({m_panes[kPaneMessages], m_panes[kPaneTasks]},
+                {width * (video ? kVideoMessagesShare : kMessagesShare) / kPercent,
+                 width * (video ? kVideoTasksShare : kTasksShare) / kPercent},
+                Qt::Horizontal);
+}
+
+void CMainFrame::ShowMaximisedOnScreen()
+{
+    if (const QScreen* screen = this->screen())
+        setGeometry(screen->availableGeometry());
+    showMaximized();
+}
+
+void CMainFrame::StartInterface()
+{
+    CreatePanes();
+    if (m_app.Options().RestoresWorkspace())
+        LoadWorkspace();
+    ShowPane(kPanePortfolio, true);
+    if (m_app.Options().RestoresWorkspace())
+        RestoreViews(false);
+    m_panesPending = false;
+}
+
+void CMainFrame::SetPaneContent(int index, QWidget* content)
+{
+    if (index < 0 || index >= kPaneCount || !m_panes[index] || !content)
+        return;
+    QWidget* old = m_panes[index]->widget();
+    m_panes[index]->setWidget(content);
+    if (old && old != content)
+        old->deleteLater();
+}
+
+QWidget* CMainFrame::PaneContent(int index) const
+{
+    return index >= 0 && index < kPaneCount && m_panes[index] ? m_panes[index]->widget() : nullptr;
+}
+
+MessageListPane* CMainFrame::DefaultMessagePane() const
+{
+    return qobject_cast<MessageListPane*>(PaneContent(kPaneMessages));
+}
+
+// ---- panes ----
+
+QDockWidget* CMainFrame::Pane(int index) const
+{
+    return index >= 0 && index < kPaneCount ? m_panes[index] : nullptr;
+}
+
+bool CMainFrame::IsPaneVisible(int index) const
+{
+    QDockWidget* pane = Pane(index);
+    return pane && !pane->isHidden();
+}
+
+void CMainFrame::ShowPane(int index, bool show)
+{
+    QDockWidget* pane = Pane(index);
+    if (!pane || !m_interfaceReady)
+        return;
+    // The dock layout shares a row among its visible panes itself.
+    pane->setVisible(show);
+    UpdateCommandStates();
+}
+
+void CMainFrame::TogglePane(int index)
+{
+    ShowPane(index, !IsPaneVisible(index));
+}
+
+void CMainFrame::ToggleAllDockedViews(bool remember)
+{
+    if (!m_interfaceReady)
+        return;
+    std::array<bool, kPaneCount> visible{};
+    bool anyVisible = false;
+    for (int i = 0; i < kPaneCount; ++i) {
+        visible[i] = IsPaneVisible(i);
+        anyVisible = anyVisible || visible[i];
+    }
+    if (remember && !anyVisible) {
+        for (int i = kPaneCount - 1; i >= 0; --i)
+            if (m_panes[i] && (!m_anyRemembered || m_rememberedVisible[i]))
+                ShowPane(i, true);
+        return;
+    }
+    for (int i = 0; i < kPaneCount; ++i)
+        if (visible[i])
+            ShowPane(i, false);
+    if (remember) {
+        m_rememberedVisible = visible;
+        m_anyRemembered = anyVisible;
+    }
+}
+
+void CMainFrame::SetTitleIfIconic(const std::string& text)
+{
+    if (isMinimized())
+        setWindowTitle(QString::fromStdString(text));
+}
+
+// ---- commands ----
+
+QAction* CMainFrame::Command(int id) const
+{
+    const auto found = m_commands.find(id);
+    return found == m_commands.end() ? nullptr : found->second;
+}
+
+QToolBar* CMainFrame::Toolbar(int id) const
+{
+    const auto found = m_toolbars.find(id);
+    return found == m_toolbars.end() ? nullptr : found->second;
+}
+
+std::vector<QToolBar*> CMainFrame::Toolbars() const
+{
+    std::vector<QToolBar*> bars;
+    for (const auto& [id, bar] : m_toolbars)
+        bars.push_back(bar);
+    return bars;
+}
+
+void CMainFrame::InstallHandlers()
+{
+    m_handlers[kCmdToggleAllDockedViews] = [this] { ToggleAllDockedViews(true); };
+    m_handlers[kCmdTogglePortfolioView] = [this] { TogglePane(kPanePortfolio); };
+    m_handlers[kCmdToggleInformationView] = [this] { TogglePane(kPaneInformation); };
+    m_handlers[kCmdToggleCurrentTasks] = [this] { TogglePane(kPaneTasks); };
+    m_handlers[kCmdToggleMessages] = [this] { TogglePane(kPaneMessages); };
+    m_handlers[kCmdBrowseWorkDirectory] = [this] {
+        const std::string folder = BrowseForFolder("Please select a new work directory.", m_app.GetWorkDirectory());
+        if (!folder.empty())
+            m_app.ChangeWorkDirectory(folder, kAskToConvert, false, false, false);
+    };
+    m_handlers[kCmdCompactPortfolio] = [this] {
+        if (m_dialogs.AskYesNo(this, "Compact Portfolio Files",
+                               "Would you like to compact the portfolio files?\n\nThis operation attempts to reduce "
+                               "the amount of\ndisk space the portfolio files currently occupy.\n\nIt may also "
+                               "improve the speed with which\nOrvanta processes its data."))
+            m_app.CompactPortfolio(false, false, nullptr);
+        else
+            m_app.Processing().AcknowledgePendingMessage(false);
+    };
+    m_handlers[kCmdCustomizeToolbars] = [this] { CustomizeToolbars(); };
+    m_handlers[kCmdToggleProcessing] = [this] { m_app.Processing().ToggleProcessing(); };
+    m_handlers[kCmdDisplayTaskDetails] = [this] { m_app.Processing().ShowTaskDetails(); };
+    m_handlers[kCmdPerformMessageAction] = [this] { m_app.Processing().ShowPendingMessageDetails(); };
+    m_handlers[kCmdCheckMessage] = [this] { m_app.Processing().CheckPendingMessage(); };
+    m_handlers[kCmdCloseAllWindows] = [this] { CloseAllViews(); };
+    m_handlers[kCmdResizeForHelpPanel] = [this] { ResizeForHelpPanel(); };
+    m_handlers[kCmdAbout] = [this] { ShowWelcome(kWelcomeAbout); };
+    m_handlers[kCmdDisplayWelcome] = [this] { ShowWelcome(kWelcomeMenu); };
+    m_handlers[kCmdTutorials] = [this] { ShowWelcome(kWelcomeTutorials); };
+    m_handlers[kCmdGettingStarted] = [this] { m_app.WinHelp(0, COrvantaApp::kHelpContext); };
+    m_handlers[kCmdHelpTopics] = [this] { m_app.WinHelp(0, COrvantaApp::kHelpIndex); };
+    m_handlers[kCmdLocateData] = [this] { OpenWebPage(WebAddress(kDataSourcesPageSetting)); };
+    m_handlers[kCmdVisitProductSite] = [this] { OpenWebPage(WebAddress(kProductSiteSetting)); };
+    m_handlers[kCmdVisitMakerSite] = [this] { OpenWebPage(WebAddress(kMakerSiteSetting)); };
+    m_handlers[kCmdDiagnosticWindowSize] = [this] {
+        showNormal();
+        setGeometry(0, 0, kVideoWidth, kVideoHeight);
+    };
+    m_handlers[kCmdCloseBackgroundProcessing] = [this] { OnCloseBackgroundProcessing(); };
+    m_handlers[kCmdOpenOrvanta] = [this] { RestoreFromTray(); };
+    m_handlers[kCmdExit] = [this] { close(); };
+}
+
+bool CMainFrame::IsCommandEnabled(int id) const
+{
+    if (id >= kCmdRecentFirst && id <= kCmdRecentLast)
+        return m_interfaceReady;
+    const CommandInfo* info = FindFrameCommand(id);
+    if (!info || !m_handlers.count(id))
+        return false;
+    if (!m_interfaceReady && !info->whileNotReady)
+        return false;
+    const ProcessingControl& processing = m_app.Processing();
+    switch (id) {
+    case kCmdBrowseWorkDirectory:
+        return m_app.IsWorkDirectoryOpen();
+    case kCmdCompactPortfolio:
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool();
+    case kCmdToggleProcessing:
+        return processing.HasManagers();
+    case kCmdDisplayTaskDetails:
+        return processing.HasManagers() && processing.HasTasks();
+    case kCmdPerformMessageAction:
+    case kCmdCheckMessage:
+        return processing.HasManagers() && processing.HasPendingMessage();
+    case kCmdCloseAllWindows:
+        return !m_mdiArea->subWindowList().isEmpty();
+    case kCmdAbout:
+    case kCmdDisplayWelcome:
+    case kCmdTutorials:
+        return m_welcome != nullptr;
+    case kCmdGettingStarted:
+    case kCmdHelpTopics:
+        return HasHelpFile();
+    case kCmdLocateData:
+        return !WebAddress(kDataSourcesPageSetting).empty();
+    case kCmdVisitProductSite:
+        return !WebAddress(kProductSiteSetting).empty();
+    case kCmdVisitMakerSite:
+        return !WebAddress(kMakerSiteSetting).empty();
+    case kCmdDiagnosticWindowSize:
+        return m_app.Options().IsDiagnostic();
+    case kCmdCloseBackgroundProcessing:
+    case kCmdOpenOrvanta:
+        return HasTray();
+    default:
+        break;
+    }
+    return true;
+}
+
+bool CMainFrame::IsCommandChecked(int id) const
+{
+    switch (id) {
+    case kCmdTogglePortfolioView:
+        return IsPaneVisible(kPanePortfolio);
+    case kCmdToggleInformationView:
+        return IsPaneVisible(kPaneInformation);
+    case kCmdToggleCurrentTasks:
+        return IsPaneVisible(kPaneTasks);
+    case kCmdToggleMessages:
+        return IsPaneVisible(kPaneMessages);
+    case kCmdToggleProcessing:
+        return m_app.Processing().IsProcessingStopped();
+    default:
+        break;
+    }
+    return false;
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    for (const auto& [id, action] : m_commands) {
+        action->setEnabled(IsCommandEnabled(id));
+        if (action->isCheckable())
+            action->setChecked(IsCommandChecked(id));
+    }
+    if (m_recentMenu)
+        for (QAction* action : m_recentMenu->actions())
+            action->setEnabled(IsCommandEnabled(action->data().toInt()));
+}
+
+bool CMainFrame::RunCommand(int id)
+{
+    if (!IsCommandEnabled(id))
+        return false;
+    if (id >= kCmdRecentFirst && id <= kCmdRecentLast) {
+        m_app.OnOpenRecentFile(id - kCmdRecentFirst);
+        RefreshRecentDirectories();
+        return true;
+    }
+    const auto handler = m_handlers.find(id);
+    if (handler == m_handlers.end())
+        return false;
+    handler->second();
+    return true;
+}
+
+void CMainFrame::RefreshRecentDirectories()
+{
+    if (!m_recentMenu)
+        return;
+    m_recentMenu->clear();
+    const std::vector<std::string> recent = m_app.RecentWorkDirectories();
+    for (std::size_t i = 0; i < recent.size() && static_cast<int>(i) < kRecentCount; ++i) {
+        QAction* action = m_recentMenu->addAction(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(recent[i])));
+        const int id = kCmdRecentFirst + static_cast<int>(i);
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    }
+    m_recentMenu->setEnabled(!recent.empty());
+}
+
+void CMainFrame::CustomizeToolbars()
+{
+    QDialog sheet(this);
+    sheet.setWindowTitle(tr("Customize Toolbars"));
+    auto* layout = new QVBoxLayout(&sheet);
+    std::vector<std::pair<QToolBar*, QCheckBox*>> boxes;
+    for (const ToolbarInfo& info : DefaultToolbars()) {
+        QToolBar* bar = Toolbar(info.id);
+        auto* box = new QCheckBox(QString::fromLatin1(info.title), &sheet);
+        box->setChecked(bar->isVisible());
+        layout->addWidget(box);
+        boxes.emplace_back(bar, box);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
+    connect(buttons, &QDialogButtonBox::accepted, &sheet, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (sheet.exec() != QDialog::Accepted)
+        return;
+    for (auto& [bar, box] : boxes)
+        bar->setVisible(box->isChecked());
+}
+
+void CMainFrame::ResizeForHelpPanel()
+{
+    if (!m_interfaceReady)
+        return;
+    m_maximisedBeforeHelpLayout = isMaximized();
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    showNormal();
+    setGeometry(area.left(), area.top(), area.width() * kHelpLayoutPercent / kPercent, area.height());
+}
+
+bool CMainFrame::HasHelpFile() const
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(m_app.GetHelpFile(), ec);
+}
+
+std::string CMainFrame::WebAddress(const char* name) const
+{
+    return m_app.GetProfile().GetString(kSettingsSection, name);
+}
+
+// ---- notifications ----
+
+void CMainFrame::AddNotificationWindow(CNotificationWindow* window)
+{
+    if (window &&
+        std::find(m_notificationWindows.begin(), m_notificationWindows.end(), window) == m_notificationWindows.end())
+        m_notificationWindows.push_back(window);
+}
+
+void CMainFrame::RemoveNotificationWindow(CNotificationWindow* window)
+{
+    std::erase(m_notificationWindows, window);
+}
+
+std::vector<CNotificationWindow*> CMainFrame::NotificationReceivers() const
+{
+    // The portfolio and information panes first, then every registered window.
+    std::vector<CNotificationWindow*> receivers;
+    for (int index : {kPanePortfolio, kPaneInformation})
+        if (auto* receiver = dynamic_cast<CNotificationWindow*>(PaneContent(index)))
+            receivers.push_back(receiver);
+    for (QMdiSubWindow* view : m_mdiArea->subWindowList())
+        if (auto* receiver = dynamic_cast<CNotificationWindow*>(view->widget()))
+            receivers.push_back(receiver);
+    receivers.insert(receivers.end(), m_notificationWindows.begin(), m_notificationWindows.end());
+    return receivers;
+}
+
+void CMainFrame::NotifySeriesChanged(long dataId, long groupId, unsigned changeFlags, long long extra)
+{
+    if (dataId == 0 && groupId == 0)
+        return;
+    for (CNotificationWindow* receiver : NotificationReceivers())
+        receiver->OnSeriesChanged(dataId, groupId, changeFlags, extra);
+}
+
+void CMainFrame::NotifyFieldChanged(long fieldId, unsigned changeFlags, double date, long long extra1, long long extra2)
+{
+    if (fieldId <= 0)
+        return;
+    for (CNotificationWindow* receiver : NotificationReceivers())
+        receiver->OnFieldDataChanged(fieldId, changeFlags, date, extra1, extra2);
+}
+
+void CMainFrame::ApplyPendingUpdates()
+{
+    if (!OnMainThread(this))
+        return;
+    for (CNotificationWindow* receiver : NotificationReceivers())
+        receiver->ApplyPendingUpdates();
+}
+
+void CMainFrame::NotifySettingsChanged(int what)
+{
+    for (CNotificationWindow* receiver : NotificationReceivers())
+        receiver->OnSettingsChanged(what);
+}
+
+void CMainFrame::NotifySignalFieldChanged(long dataId, long a, long b)
+{
+    if (dataId == 0)
+        return;
+    for (CNotificationWindow* receiver : NotificationReceivers())
+        receiver->OnSignalFieldChanged(dataId, a, b);
+}
+
+void CMainFrame::PostInfoUpdate(bool force)
+{
+    if (m_infoUpdatePosted && !force)
+        return;
+    m_infoUpdatePosted = true;
+    PostFrameMessage(kFrameInfoUpdate, force ? 1 : 0);
+}
+
+void CMainFrame::PostFrameMessage(int message, long long wParam, long long lParam)
+{
+    // The frame is the context: a request still queued when the frame goes is dropped.
+    QMetaObject::invokeMethod(
+        this, [this, message, wParam, lParam] { OnFrameMessage(message, wParam, lParam); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::OnFrameMessage(int message, long long wParam, long long lParam)
+{
+    switch (message) {
+    case kFrameRestoreFromTray:
+        RestoreFromTray();
+        raise();
+        activateWindow();
+        return;
+    case kFrameApplyPendingUpdates:
+        m_app.Processing().HandleFrameMessage(message, wParam, lParam);
+        if (wParam == 0)
+            ApplyPendingUpdates();
+        return;
+    case kFrameInfoUpdate:
+        m_infoUpdatePosted = false;
+        return;
+    case kFramePortfolioLoadingStep:
+    case kFrameWelcomeResult:
+        return;
+    case kFrameCloseTaskDetail:
+    case kFrameShowTaskDetails:
+        if (!m_interfaceReady)
+            return;
+        break;
+    default:
+        break;
+    }
+    m_app.Processing().HandleFrameMessage(message, wParam, lParam);
+}
+
+// ---- status bar and progress ----
+
+void CMainFrame::SetStatusPaneText(int index, const std::string& text)
+{
+    if (index < kStatusGroup || index >= kStatusPaneCount)
+        return;
+    m_statusTexts[index] = text;
+    m_statusLabels[index]->setText(QString::fromStdString(text));
+    m_statusDirty = true;
+}
+
+std::string CMainFrame::StatusPaneText(int index) const
+{
+    return index >= kStatusGroup && index < kStatusPaneCount ? m_statusTexts[index] : std::string();
+}
+
+void CMainFrame::UpdateStatusBar()
+{
+    if (!OnMainThread(this) || !m_interfaceReady || !m_statusDirty || !m_app.IsWorkDirectoryOpen() || !m_app.Pool())
+        return;
+    CUDBDatabase* portfolio = m_app.Pool()->AcquirePortfolioDatabase("MF:SB_SDID", kAcquireNoMessageBox);
+    if (!portfolio)
+        return;
+    const CCurrentSelection selection = GetCurrentSelection(false);
+    std::string group, series, field;
+    foundation::Guarded([&] {
+        if (selection.groupId > 0)
+            group = portfolio->GetSeriesOrGroupName(0, selection.groupId, false, false);
+        if (selection.dataId > 0)
+            series = portfolio->GetSeriesTicker(selection.dataId);
+        else if (!group.empty())
+            series = "(All Data)";
+        if (selection.fieldId > 0)
+            field = portfolio->GetQualifiedFieldName(selection.fieldId, false, true);
+    });
+    m_app.Pool()->ReleaseDatabase("MF:SB_SDID", portfolio);
+    SetStatusPaneText(kStatusGroup, group);
+    SetStatusPaneText(kStatusSeries, series);
+    SetStatusPaneText(kStatusField, field);
+    SetStatusPaneText(kStatusDate, "");
+    SetStatusPaneText(kStatusSpare, "");
+    m_statusDirty = false;
+}
+
+void CMainFrame::BeginProgress(const std::string& label, unsigned steps)
+{
+    if (!OnMainThread(this) || !m_interfaceReady)
+        return;
+    if (m_progressShown)
+        EndProgress();
+    if (steps == 0)
+        return;
+    m_progress.Begin(steps);
+    m_progressLabel->setText(QString::fromStdString(label));
+    m_progressBar->setRange(0, static_cast<int>(m_progress.Range()));
+    m_progressBar->setValue(0);
+    LayoutStatusBar(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_waitCursor = true;
+}
+
+void CMainFrame::StepProgress()
+{
+    if (!OnMainThread(this) || !m_interfaceReady || !m_progressShown)
+        return;
+    if (m_progress.Step())
+        m_progressBar->setValue(m_progressBar->value() + 1);
+}
+
+void CMainFrame::EndProgress()
+{
+    if (!OnMainThread(this) || !m_interfaceReady)
+        return;
+    if (m_progressShown) {
+        m_progressBar->setValue(m_progressBar->maximum());
+        LayoutStatusBar(false);
+    }
+    if (m_waitCursor) {
+        QApplication::restoreOverrideCursor();
+        m_waitCursor = false;
+    }
+}
+
+CCurrentSelection CMainFrame::GetCurrentSelection(bool paneOnly) const
+{
+    CCurrentSelection selection;
+    if (!m_interfaceReady)
+        return selection;
+    if (const auto* source = dynamic_cast<const SelectionSource*>(PaneContent(kPanePortfolio)))
+        source->GetSelectionInfo(selection);
+    if (selection.valid || paneOnly)
+        return selection;
+    if (QMdiSubWindow* active = m_mdiArea->activeSubWindow())
+        if (const auto* source = dynamic_cast<const SelectionSource*>(active->widget()))
+            source->GetSelectionInfo(selection);
+    return selection;
+}
+
+void CMainFrame::PumpMessages()
+{
+    if (!OnMainThread(this) || m_pumping)
+        return;
+    m_pumping = true;
+    QCoreApplication::processEvents();
+    m_pumping = false;
+}
+
+bool CMainFrame::ConfirmScreenshotChange()
+{
+    if (!m_interfaceReady || m_hiddenInTray)
+        return true;
+    return m_dialogs.Ask(this, "Screen Shot Mode Warning",
+                         "This operation may change the appearance\nof the screen for screenshots.\n\nAre you sure "
+                         "that you want to do this?",
+                         DialogServices::Icon::Warning,
+                         DialogServices::Buttons::OkCancel) == DialogServices::Answer::Ok;
+}
+
+void CMainFrame::WarnScreenshotChange()
+{
+    if (m_interfaceReady && !m_hiddenInTray)
+        m_dialogs.Tell(this, "Screen Shot Mode Warning",
+                       "This operation may change the appearance\nof the screen for screenshots.",
+                       DialogServices::Icon::Warning);
+}
+
+// ---- services ----
+
+bool CMainFrame::OpenWebPage(const std::string& address)
+{
+    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    // Only web addresses leave the program, and only to the desktop's browser.
+    const bool web = url.isValid() && !url.host().isEmpty() && (scheme == "http" || scheme == "https");
+    if (web && QDesktopServices::openUrl(url))
+        return true;
+    if (m_interfaceReady && !m_hiddenInTray)
+        m_dialogs.Tell(this, "Web Browser Not Available",
+                       "The desktop indicated that it could not open a web browser to visit:\n" + address +
+                           "\n\nIf your browser did not open correctly, please check the Internet\nsettings on your "
+                           "computer.",
+                       DialogServices::Icon::Warning);
+    return false;
+}
+
+std::string CMainFrame::BrowseForFolder(const std::string& title, const std::string& startFolder)
+{
+    if (m_hiddenInTray)
+        return {};
+    std::string folder = m_dialogs.ChooseFolder(this, title, startFolder);
+    return folder;
+}
+
+void CMainFrame::ShowWelcome(int page)
+{
+    if (!m_welcome)
+        return;
+    if (page == kWelcomeClose) {
+        if (m_welcome->IsOpen())
+            m_welcome->Close();
+        return;
+    }
+    m_welcome->Show(*this, page);
+}
+
+bool CMainFrame::LoadWorkspace()
+{
+    return m_workspace && m_workspace->Load(*this);
+}
+
+bool CMainFrame::SaveWorkspace()
+{
+    return m_workspace && m_workspace->Save(*this);
+}
+
+void CMainFrame::RestoreViews(bool force)
+{
+    if (m_workspace)
+        m_workspace->RestoreViews(*this, force);
+}
+
+bool CMainFrame::CloseAllViews()
+{
+    m_mdiArea->closeAllSubWindows();
+    return m_mdiArea->subWindowList().isEmpty();
+}
+
+bool CMainFrame::ClosePortfolioViews(bool saveWorkspace)
+{
+    if (saveWorkspace)
+        SaveWorkspace();
+    return CloseAllViews();
+}
+
+// ---- closing, timers and tray mode ----
+
+bool CMainFrame::QueryClosePortfolio(bool quiet, std::string* reason)
+{
+    if (!quiet && !m_hiddenInTray && m_interfaceReady && !m_closeConfirmed) {
+        const std::string task = m_app.Processing().GetRunningTaskText();
+        if (!task.empty()) {
+            if (!m_dialogs.AskYesNo(this, "Close During Long Processing?",
+                                    "You have requested to close this portfolio.\n\nThe task \"" + task +
+                                        "\"\nis currently being processed.\n\nClosing this portfolio will cause the "
+                                        "current state of this processing to be lost.\n\nAre you sure you would like "
+                                        "to close this portfolio at this time?",
+                                    DialogServices::Icon::Warning)) {
+                if (reason)
+                    *reason = "User Processing";
+                return false;
+            }
+            m_closeConfirmed = true;
+        }
+    }
+    // A modal window of the program's own blocks the closing.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        if (reason)
+            *reason = "Modal Dialog \"" + modal->windowTitle().toStdString() + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool CMainFrame::PrepareClosePortfolio(bool quiet, std::string* reason)
+{
+    if (!QueryClosePortfolio(quiet, reason))
+        return false;
+    KillMidnightTimer();
+    KillImportTimer();
+    if (!m_mdiArea->subWindowList().isEmpty()) {
+        ClosePortfolioViews(false);
+        m_restoreViewsAfterChange = true;
+    }
+    ShowWelcome(kWelcomeClose);
+    return true;
+}
+
+void CMainFrame::OnManagersStarted()
+{
+    m_closeConfirmed = false;
+    StartMidnightTimer();
+    if (m_restoreViewsAfterChange) {
+        RestoreViews(true);
+        m_restoreViewsAfterChange = false;
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!m_closing) {
+        m_inCloseEvent = true;
+        OnClose();
+        m_inCloseEvent = false;
+    }
+    // Closing the window ends the program only when the closing went through.
+    event->setAccepted(m_closing);
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Progress texts shown in the title while minimised go when the window comes back.
+    if (event->type() == QEvent::WindowStateChange && !isMinimized())
+        setWindowTitle(kFrameTitle);
+}
+
+void CMainFrame::OnClose()
+{
+    if (m_app.HasAuto() && HasTray()) {
+        if (!m_app.Options().automationStart)
+            m_dialogs.Tell(this, "Orvanta Will Remain Running",
+                           "One or more external programs appear to be interacting with Orvanta.\n\nOrvanta will "
+                           "remain running in the system tray while these\nexternal programs continue to interact "
+                           "with it.\n\nNote: If all external programs which were using Orvanta are closed,\nyou can "
+                           "close Orvanta by right-clicking on Orvanta in the\nsystem tray and select \"Close "
+                           "Background Processing\" to close it.");
+        HideToTray(false);
+        return;
+    }
+    if (QueryClosePortfolio(false, nullptr))
+        CloseApplication();
+}
+
+void CMainFrame::CloseApplication()
+{
+    ClosePortfolioViews(!m_app.Options().IsScreenshot());
+    m_app.StopManagers(false, true, nullptr);
+    m_app.Processing().CloseAllTaskDetailDialogs();
+    m_interfaceReady = false;
+    KillMidnightTimer();
+    KillImportTimer();
+    KillTrayCheckTimer();
+    m_updateTimer->stop();
+    if (m_tray)
+        m_tray->HideIcon();
+    m_closing = true;
+    if (!m_inCloseEvent)
+        close();
+    emit applicationClosed();
+}
+
+void CMainFrame::OnCloseBackgroundProcessing()
+{
+    if (m_app.HasAuto() &&
+        !m_dialogs.AskYesNo(this, "Close Orvanta Background Processing?",
+                            "One or more external programs appear to be interacting with Orvanta.\nOrvanta remains "
+                            "running in the system tray while external\nprograms are interacting with it.\n\nClosing "
+                            "Orvanta may cause these external programs to encounter errors.\n\nAre you sure you want "
+                            "to close Orvanta?\n\nNote: If the external programs which were using Orvanta encountered "
+                            "problems,\nit may be necessary to close Orvanta in this way.",
+                            DialogServices::Icon::Warning))
+        return;
+    CloseApplication();
+}
+
+bool CMainFrame::HasTray() const
+{
+    return m_tray && m_tray->IsEnabled();
+}
+
+void CMainFrame::HideToTray(bool noAnimation)
+{
+    (void)noAnimation; // the desktop animates a window it hides, or not, by its own settings
+    if (!HasTray())
+        return;
+    m_app.Processing().CloseAllTaskDetailDialogs();
+    m_tray->ShowIcon();
+    hide();
+    m_hiddenInTray = true;
+    m_applicationLockHeld = false;
+    StartTrayCheckTimer();
+}
+
+void CMainFrame::RestoreFromTray()
+{
+    if (!m_hiddenInTray)
+        return;
+    show();
+    raise();
+    activateWindow();
+    m_tray->HideIcon();
+    m_hiddenInTray = false;
+    if (m_app.Options().automationStart && !m_applicationLockHeld)
+        m_applicationLockHeld = true;
+    KillTrayCheckTimer();
+}
+
+void CMainFrame::StartImportTimer()
+{
+    m_importTimer->start(kImportTickMs);
+}
+
+void CMainFrame::KillImportTimer()
+{
+    m_importTimer->stop();
+}
+
+long long CMainFrame::MillisecondsToMidnight(double nowDays)
+{
+    const double nextMidnight = std::floor(nowDays) + 1.0;
+    const auto seconds =
+        static_cast<long long>((nextMidnight - nowDays) * foundation::kSecondsPerDay + kMidnightSlackSeconds);
+    return (seconds + 1) * kMillisecondsPerSecond;
+}
+
+void CMainFrame::StartMidnightTimer()
+{
+    m_midnightTimer->start(static_cast<int>(MillisecondsToMidnight(foundation::DateTime::Now().Value())));
+}
+
+void CMainFrame::KillMidnightTimer()
+{
+    m_midnightTimer->stop();
+}
+
+void CMainFrame::StartTrayCheckTimer()
+{
+    m_trayCheckTimer->start(kTrayCheckMs);
+}
+
+void CMainFrame::KillTrayCheckTimer()
+{
+    m_trayCheckTimer->stop();
+}
+
+bool CMainFrame::IsTimerRunning(int timerId) const
+{
+    switch (timerId) {
+    case kMidnightTimer:
+        return m_midnightTimer->isActive();
+    case kImportTimer:
+        return m_importTimer->isActive();
+    case kTrayCheckTimer:
+        return m_trayCheckTimer->isActive();
+    default:
+        break;
+    }
+    return false;
+}
+
+void CMainFrame::OnMidnight()
+{
+    // The panes move their display date on; then the timer waits for the next midnight.
+    NotifySettingsChanged(0);
+    StartMidnightTimer();
+}
+
+void CMainFrame::OnImportTick()
+{
+    // Nothing imports yet: the timer ends itself when there is no work.
+    KillImportTimer();
+}
+
+void CMainFrame::OnTrayCheck()
+{
+    if (!m_hiddenInTray) {
+        KillTrayCheckTimer();
+        return;
+    }
+    if (!m_app.HasAuto()) {
+        KillTrayCheckTimer();
+        CloseApplication();
+    }
+}
+
+} // namespace app

@@ -1,0 +1,256 @@
+#pragma once
+
+#include "app/frame/FramePanes.h"
+#include "app/frame/StatusProgress.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class QToolBar;
+
+namespace app {
+
+class COrvantaApp;
+class CSystemTray;
+class DialogServices;
+class WelcomeScreenHost;
+class WorkspaceHost;
+
+// Requests posted to the main frame (from workers or for later on the main thread), numbered as
+// the program always numbered them.
+enum FrameMessage : int {
+    kFrameRestoreFromTray = 1,
+    kFrameRetryStreamingBar = 2,
+    kFrameStreamUpdate = 3,
+    kFrameRemoveCheckedMessages = 5,
+    kFrameMessageUpdate = 6,
+    kFrameFireQueuedEvents = 8,
+    kFrameApplyPendingUpdates = 9,
+    kFrameInfoUpdate = 10,
+    kFramePortfolioLoadingStep = 13,
+    kFrameCloseTaskDetail = 16,
+    kFrameShowTaskDetails = 17,
+    kFrameStartPendingTasks = 18,
+    kFrameUpdateTaskStatus = 19,
+    kFrameWorkerDone = 20,
+    kFrameWelcomeResult = 21,
+};
+
+// Status bar panes 1 to 5 (0 is the framework's message text).
+enum StatusPane : int {
+    kStatusGroup = 1,
+    kStatusSeries = 2,
+    kStatusField = 3,
+    kStatusDate = 4,
+    kStatusSpare = 5,
+    kStatusPaneCount = 6,
+};
+
+// Progress labels of the status bar.
+inline constexpr const char* kProgressSaving = "Saving:";
+inline constexpr const char* kProgressLoading = "Loading:";
+inline constexpr const char* kProgressAnalyzing = "Analyzing:";
+inline constexpr const char* kProgressProcessing = "Processing:";
+inline constexpr const char* kProgressVerifying = "Verifying:";
+inline constexpr const char* kProgressClosing = "Closing:";
+
+// The program's single main window: the multiple-document area for charts and spreadsheets, the
+// menus and eleven toolbars, the four docking panes, the status bar with its progress, the tray
+// icon, the timers and the closing of the program. Main thread only; workers reach it through
+// PostFrameMessage.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    CMainFrame(COrvantaApp& app, DialogServices& dialogs);
+    ~CMainFrame() override;
+
+    // ---- creation ----
+    void CreatePanes();
+    // Shows the window maximised; a desktop without a window manager gets the screen's size.
+    void ShowMaximisedOnScreen();
+    // Creates the panes, loads the workspace and shows the portfolio pane and the last views.
+    void StartInterface();
+    bool IsInterfaceReady() const { return m_interfaceReady; }
+    bool IsHiddenInTray() const { return m_hiddenInTray; }
+    void SetWelcomeHost(WelcomeScreenHost* host) { m_welcome = host; }
+    void SetWorkspaceHost(WorkspaceHost* host) { m_workspace = host; }
+    // Replaces a pane's content (the panes of the other subsystems plug in here); the frame owns it.
+    void SetPaneContent(int index, QWidget* content);
+    QWidget* PaneContent(int index) const;
+    MessageListPane* DefaultMessagePane() const;
+
+    // ---- panes ----
+    QDockWidget* Pane(int index) const;
+    bool IsPaneVisible(int index) const;
+    void ShowPane(int index, bool show = true);
+    void TogglePane(int index);
+    void ToggleAllDockedViews(bool remember);
+    void SetTitleIfIconic(const std::string& text);
+
+    // ---- commands and toolbars ----
+    QAction* Command(int id) const;
+    QToolBar* Toolbar(int id) const;
+    std::vector<QToolBar*> Toolbars() const;
+    QComboBox* MessageCombo() const { return m_messageCombo; }
+    QComboBox* TaskCombo() const { return m_taskCombo; }
+    // Runs the update handlers: every command's enabled and checked state.
+    void UpdateCommandStates();
+    // What a command does; true when the frame handled it.
+    bool RunCommand(int id);
+
+    // ---- notifications ----
+    void AddNotificationWindow(CNotificationWindow* window);
+    void RemoveNotificationWindow(CNotificationWindow* window);
+    void NotifySeriesChanged(long dataId, long groupId, unsigned changeFlags, long long extra);
+    void NotifyFieldChanged(long fieldId, unsigned changeFlags, double date, long long extra1, long long extra2);
+    void ApplyPendingUpdates();
+    void NotifySettingsChanged(int what);
+    void NotifySignalFieldChanged(long dataId, long a, long b);
+    void PostInfoUpdate(bool force);
+    // Posts a request to the frame; callable from any thread.
+    void PostFrameMessage(int message, long long wParam = 0, long long lParam = 0);
+    // The handler of a posted request (main thread).
+    void OnFrameMessage(int message, long long wParam, long long lParam);
+
+    // ---- status bar and progress ----
+    void SetStatusPaneText(int index, const std::string& text);
+    std::string StatusPaneText(int index) const;
+    void UpdateStatusBar();
+    void BeginProgress(const std::string& label, unsigned steps);
+    void StepProgress();
+    void EndProgress();
+    bool IsProgressShown() const { return m_progressShown; }
+    QProgressBar* ProgressBar() const { return m_progressBar; }
+    CCurrentSelection GetCurrentSelection(bool paneOnly) const;
+    void PumpMessages();
+    bool ConfirmScreenshotChange();
+    void WarnScreenshotChange();
+
+    // ---- services ----
+    // Opens an http or https address in the desktop's browser; other addresses are refused.
+    bool OpenWebPage(const std::string& address);
+    std::string BrowseForFolder(const std::string& title, const std::string& startFolder);
+    void ShowWelcome(int page);
+    bool LoadWorkspace();
+    bool SaveWorkspace();
+    void RestoreViews(bool force);
+    // Closes every chart and spreadsheet; false when one refused.
+    bool CloseAllViews();
+    bool ClosePortfolioViews(bool saveWorkspace);
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+    void RefreshRecentDirectories();
+
+    // ---- closing, timers and tray mode ----
+    bool QueryClosePortfolio(bool quiet, std::string* reason);
+    bool PrepareClosePortfolio(bool quiet, std::string* reason);
+    void OnManagersStarted();
+    void OnClose();
+    void CloseApplication();
+    void OnCloseBackgroundProcessing();
+    void HideToTray(bool noAnimation);
+    void RestoreFromTray();
+    bool HasTray() const;
+    void StartImportTimer();
+    void KillImportTimer();
+    void StartMidnightTimer();
+    void KillMidnightTimer();
+    void StartTrayCheckTimer();
+    void KillTrayCheckTimer();
+    bool IsTimerRunning(int timerId) const;
+    // Milliseconds from the given local time to one second past the next midnight.
+    static long long MillisecondsToMidnight(double nowDays);
+
+    // Timer ids of the frame.
+    static constexpr int kMidnightTimer = 59148;
+    static constexpr int kImportTimer = 59149;
+    static constexpr int kTrayCheckTimer = 59150;
+
+signals:
+    // The program has ended its interface; the event loop should end.
+    void applicationClosed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void CreateCommands();
+    void CreateMenus();
+    void CreateToolbars();
+    void CreateStatusBar();
+    void LayoutStatusBar(bool withProgress);
+    void ApplyPaneSizes();
+    void InstallHandlers();
+    bool IsCommandEnabled(int id) const;
+    bool IsCommandChecked(int id) const;
+    void OnMidnight();
+    void OnImportTick();
+    void OnTrayCheck();
+    void CustomizeToolbars();
+    void ResizeForHelpPanel();
+    std::string WebAddress(const char* name) const;
+    bool HasHelpFile() const;
+    std::vector<CNotificationWindow*> NotificationReceivers() const;
+
+    COrvantaApp& m_app;
+    DialogServices& m_dialogs;
+    WelcomeScreenHost* m_welcome = nullptr;
+    WorkspaceHost* m_workspace = nullptr;
+    QMdiArea* m_mdiArea = nullptr;
+    std::array<QDockWidget*, kPaneCount> m_panes{};
+    std::array<bool, kPaneCount> m_rememberedVisible{};
+    bool m_anyRemembered = false;
+    std::map<int, QAction*> m_commands;
+    std::map<int, std::function<void()>> m_handlers;
+    std::map<int, QToolBar*> m_toolbars;
+    QComboBox* m_messageCombo = nullptr;
+    QComboBox* m_taskCombo = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QTimer* m_updateTimer = nullptr;
+
+    // Status bar: the pane labels, the progress label and control, and the progress counters.
+    std::array<QLabel*, kStatusPaneCount> m_statusLabels{};
+    std::array<std::string, kStatusPaneCount> m_statusTexts;
+    QLabel* m_progressLabel = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    ProgressScale m_progress;
+    std::atomic<bool> m_progressShown{false};
+    bool m_waitCursor = false;
+    bool m_statusDirty = true;
+    bool m_pumping = false;
+
+    std::unique_ptr<CSystemTray> m_tray;
+    QTimer* m_midnightTimer = nullptr;
+    QTimer* m_importTimer = nullptr;
+    QTimer* m_trayCheckTimer = nullptr;
+
+    std::vector<CNotificationWindow*> m_notificationWindows;
+    // Read by the services from any thread.
+    std::atomic<bool> m_interfaceReady{false};
+    std::atomic<bool> m_hiddenInTray{false};
+    bool m_applicationLockHeld = false;
+    bool m_restoreViewsAfterChange = false;
+    bool m_panesPending = false;
+    bool m_closeConfirmed = false;
+    bool m_closing = false;
+    bool m_inCloseEvent = false;
+    bool m_infoUpdatePosted = false;
+    bool m_maximisedBeforeHelpLayout = false;
+};
+
+} // namespace app

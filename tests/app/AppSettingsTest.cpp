@@ -1,0 +1,143 @@
+#include "AppTestFixture.h"
+
+#include "app/AppSettings.h"
+#include "app/LocaleFormats.h"
+
+#include <QLocale>
+
+#include <fstream>
+
+namespace apptest {
+namespace {
+
+class Settings : public StartedProgram {
+protected:
+    app::AppSettings& S() { return m_program->App().Settings(); }
+};
+
+TEST_F(Settings, ViewSizesHaveDefaultsPerPeriodicityAndRoundTrip)
+{
+    struct Case {
+        long periodicity;
+        int kind;
+        long count;
+        int unit;
+    };
+    const Case cases[] = {
+        {0x20007, 2, 2, 7}, {0x10005, 1, 5, 4}, {0x10005, 0, 5, 3}, {0x2001E, 1, 25, 7}, {0x20001, 1, 5, 7},
+    };
+    for (const Case& c : cases) {
+        long count = -1;
+        int unit = -1;
+        S().GetViewSize(c.periodicity, c.kind, count, unit);
+        EXPECT_EQ(count, c.count) << std::hex << c.periodicity << " kind " << c.kind;
+        EXPECT_EQ(unit, c.unit) << std::hex << c.periodicity << " kind " << c.kind;
+    }
+    S().SetViewSize(0x20001, 2, 40, 5);
+    long count = 0;
+    int unit = 0;
+    S().GetViewSize(0x20001, 2, count, unit);
+    EXPECT_EQ(count, 40);
+    EXPECT_EQ(unit, 5);
+    EXPECT_EQ(m_program->App().Pool()->GetSetting("View Size 131073SL", ""), "40");
+    EXPECT_EQ(m_program->App().Pool()->GetSetting("View Size 131073SLU", ""), "5");
+}
+
+TEST_F(Settings, AccountsLiveInTheKeyringOnly)
+{
+    EXPECT_EQ(app::AppSettings::AccountValueName(2), "Buttons");
+    EXPECT_EQ(app::AppSettings::AccountValueName(4), "Dock_4");
+    ASSERT_TRUE(S().SetDataSourceAccount(4, "trader", "s3cret"));
+    EXPECT_EQ(m_program->m_secrets->m_entries.at("Dock_4"), "trader\ts3cret");
+    std::string user, password;
+    EXPECT_TRUE(foundation::App().GetDataSourceAccount(4, user, password));
+    EXPECT_EQ(user, "trader");
+    EXPECT_EQ(password, "s3cret");
+
+    // A user name without a password is no account.
+    m_program->m_secrets->m_entries["Buttons"] = "someone";
+    EXPECT_FALSE(S().GetDataSourceAccount(2, user, password));
+    EXPECT_EQ(user, "someone");
+    EXPECT_EQ(password, "");
+
+    // Without a keyring nothing is stored anywhere else.
+    m_program->m_secrets->m_available = false;
+    EXPECT_FALSE(S().SetDataSourceAccount(5, "u", "p"));
+    EXPECT_FALSE(S().GetDataSourceAccount(4, user, password));
+    std::ifstream profile(m_scratch / "profile.ini");
+    const std::string text((std::istreambuf_iterator<char>(profile)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
+}
+
+TEST_F(Settings, AMissingSoundFileIsReportedOncePerRun)
+{
+    const fs::path sound = m_scratch / "alert.wav";
+    std::ofstream(sound) << "RIFF";
+    S().SetEventSoundFile(app::kSoundNewAlert, sound.string());
+    foundation::App().ClearMessages();
+    m_program->App().PlayEventSound(app::kSoundNewAlert);
+    EXPECT_EQ(m_program->m_sounds->m_played, std::vector<std::string>{sound.string()});
+
+    fs::remove(sound);
+    m_program->App().PlayEventSound(app::kSoundNewAlert);
+    m_program->App().PlayEventSound(app::kSoundNewAlert);
+    S().SetEventSoundFile(app::kSoundError, "");
+    m_program->App().PlayEventSound(app::kSoundError);
+    const auto messages = foundation::App().Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "Some sound files are no longer valid. To restore sounds, select Tools->Options->Sounds.");
+    EXPECT_EQ(messages[0].type, foundation::kMessageError);
+    EXPECT_EQ(m_program->m_sounds->m_played.size(), 1u);
+
+    EXPECT_EQ(S().GetEventSoundFile(app::kSoundProcessingComplete, true),
+              m_program->App().GetSoundDirectory() + "Closing Bell.wav");
+    EXPECT_EQ(S().GetEventSoundFile(7, true), "");
+}
+
+TEST(LocaleFormatsTest, FormatStringsFollowTheLocale)
+{
+    const app::LocaleFormats us;
+    EXPECT_EQ(us.DateFormat(false), "%m/%d/%Y");
+    EXPECT_EQ(us.TimeFormat(true), "%#I:%M:%S%p");
+    EXPECT_EQ(us.GetDateTimeFormat(true, app::kTimeNoSeconds | app::kDateTwoDigitYearWithTime), "%m/%d/%y %#I:%M%p");
+    EXPECT_EQ(us.GetDateTimeFormat(true, app::kTimeBeforeDate | app::kDateTimeTwoBlanks | app::kTime24HourMinutes),
+              "%H:%M  %m/%d/%Y");
+    EXPECT_EQ(us.GetDateTimeFormat(false, app::kTimeOnly), "%#I:%M:%S%p");
+    EXPECT_EQ(us.GetDateTimeFormat(false, app::kDateDayMonthOnly), "%m/%d");
+
+    const app::LocaleFormats german(app::LocaleFormats::FromLocale(QLocale(QLocale::German, QLocale::Germany)));
+    EXPECT_EQ(german.DateFormat(false), "%d.%m.%Y");
+    EXPECT_EQ(german.TimeFormat(false), "%H:%M");
+    EXPECT_EQ(german.GetTexts().monthNames[2], "März");
+}
+
+TEST(LocaleFormatsTest, DatesAreFormattedWithAndWithoutTime)
+{
+    const app::LocaleFormats us;
+    EXPECT_EQ(us.FormatDate(foundation::DateTime(2008, 3, 15, 0, 0, 30), 0), "03/15/2008") << "seconds alone: no time";
+    EXPECT_EQ(us.FormatDate(foundation::DateTime(2008, 3, 15, 14, 5, 0), app::kTimeNoSeconds), "03/15/2008 2:05PM");
+    const foundation::DateTime date(2008, 3, 15);
+    EXPECT_EQ(us.FormatDateWithMonthName(date, 0, false, 0), "March 15, 2008 (Saturday)");
+    EXPECT_EQ(us.FormatDateWithMonthName(date, 3, false, 0), "Mar 15, 2008");
+    EXPECT_EQ(us.FormatDateWithMonthName(date, 9, false, 0), us.FormatDateWithMonthName(date, 6, false, 0));
+    EXPECT_EQ(us.FormatDateWithMonthName(date, 6, false, 0), "03/15");
+}
+
+TEST(CommandLineTest, SwitchesAndOptions)
+{
+    using app::CommandLine;
+    EXPECT_TRUE(CommandLine::Parse({"/REGSERVER"}, false).registerServer);
+    const CommandLine two = CommandLine::Parse({"screenshot", "bwmode"}, false);
+    EXPECT_TRUE(two.IsScreenshot()) << "only the first plain parameter counts";
+    EXPECT_FALSE(two.RestoresWorkspace());
+    const CommandLine work = CommandLine::Parse({"--work-dir", "/tmp/w", "--no-first-start-questions"}, false);
+    EXPECT_EQ(work.workDirectory, "/tmp/w");
+    EXPECT_TRUE(work.skipFirstStartQuestions);
+    EXPECT_EQ(CommandLine::Parse({"--work-dir=/data/x"}, false).workDirectory, "/data/x");
+    EXPECT_TRUE(CommandLine::Parse({"-Embedding"}, false).automationStart);
+    EXPECT_EQ(CommandLine::Parse({"resetwindow"}, false).ownSwitch, CommandLine::OwnSwitch::ResetWindow);
+}
+
+} // namespace
+} // namespace apptest

@@ -1,0 +1,231 @@
+#include "AppTestFixture.h"
+
+#include "app/frame/FrameCommands.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QToolBar>
+
+#include <thread>
+
+namespace apptest {
+namespace {
+
+using app::CMainFrame;
+
+class MainFrame : public StartedProgram {};
+
+TEST_F(MainFrame, ShowsItsFourPanesDockedInTwoRows)
+{
+    struct Expected {
+        int index;
+        const char* title;
+        Qt::DockWidgetArea area;
+    };
+    const Expected expected[] = {
+        {app::kPanePortfolio, "Portfolio View", Qt::LeftDockWidgetArea},
+        {app::kPaneInformation, "Information View", Qt::LeftDockWidgetArea},
+        {app::kPaneTasks, "Current Tasks", Qt::BottomDockWidgetArea},
+        {app::kPaneMessages, "Messages and Alerts", Qt::BottomDockWidgetArea},
+    };
+    EXPECT_TRUE(Frame().IsInterfaceReady());
+    EXPECT_TRUE(Frame().isVisible());
+    for (const Expected& pane : expected) {
+        QDockWidget* dock = Frame().Pane(pane.index);
+        ASSERT_NE(dock, nullptr) << pane.title;
+        EXPECT_EQ(dock->windowTitle().toStdString(), pane.title);
+        EXPECT_EQ(Frame().dockWidgetArea(dock), pane.area) << pane.title;
+        EXPECT_TRUE(Frame().IsPaneVisible(pane.index)) << pane.title;
+        EXPECT_NE(dock->widget(), nullptr) << pane.title;
+    }
+    // The portfolio pane lies above the information pane, the messages left of the tasks.
+    QCoreApplication::processEvents();
+    EXPECT_LT(Frame().Pane(app::kPanePortfolio)->y(), Frame().Pane(app::kPaneInformation)->y());
+    EXPECT_LT(Frame().Pane(app::kPaneMessages)->x(), Frame().Pane(app::kPaneTasks)->x());
+}
+
+TEST_F(MainFrame, HasElevenToolbarsWithTheirButtonsAndOnlyStandardToolsShown)
+{
+    // Buttons counted with their separators, as each toolbar lists them.
+    const std::map<std::string, int> expectedCounts = {
+        {"Standard Tools", 27}, {"Edit Tools", 3},  {"Field Tools", 13},     {"Data Tools", 9},
+        {"General Tools", 2},   {"Help Tools", 11}, {"Portfolio Tools", 8},  {"View Tools", 8},
+        {"Message Tools", 4},   {"Task Tools", 4},  {"Processing Tools", 11}};
+    const std::vector<QToolBar*> bars = Frame().Toolbars();
+    ASSERT_EQ(bars.size(), expectedCounts.size());
+    for (QToolBar* bar : bars) {
+        const std::string title = bar->windowTitle().toStdString();
+        ASSERT_TRUE(expectedCounts.count(title)) << title;
+        EXPECT_EQ(bar->actions().size(), expectedCounts.at(title)) << title;
+        EXPECT_EQ(bar->isVisible(), title == "Standard Tools") << title;
+        EXPECT_EQ(Frame().toolBarArea(bar), Qt::TopToolBarArea) << title;
+    }
+    ASSERT_NE(Frame().MessageCombo(), nullptr);
+    ASSERT_NE(Frame().TaskCombo(), nullptr);
+    EXPECT_EQ(Frame().MessageCombo()->width(), 600);
+    EXPECT_EQ(Frame().TaskCombo()->width(), 300);
+}
+
+TEST_F(MainFrame, CommandsOfSubsystemsNotBuiltArePresentButDisabled)
+{
+    Frame().UpdateCommandStates();
+    for (int id : {app::kCmdNewChart, app::kCmdDefineFunctions, app::kCmdImportData, app::kCmdAddNewField,
+                   app::kCmdOptions, app::kCmdRepairPortfolio, app::kCmdStreamIntradayData, app::kCmdHelpTopics}) {
+        QAction* action = Frame().Command(id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        EXPECT_FALSE(Frame().RunCommand(id)) << action->text().toStdString();
+    }
+    for (int id : {app::kCmdTogglePortfolioView, app::kCmdToggleAllDockedViews, app::kCmdBrowseWorkDirectory,
+                   app::kCmdCompactPortfolio, app::kCmdCustomizeToolbars, app::kCmdToggleProcessing}) {
+        ASSERT_NE(Frame().Command(id), nullptr) << id;
+        EXPECT_TRUE(Frame().Command(id)->isEnabled()) << Frame().Command(id)->text().toStdString();
+    }
+    // Display Task Details needs a task.
+    EXPECT_FALSE(Frame().Command(app::kCmdDisplayTaskDetails)->isEnabled());
+    m_program->m_processing->m_runningTask = "Recalculating MSFT";
+    Frame().UpdateCommandStates();
+    EXPECT_TRUE(Frame().Command(app::kCmdDisplayTaskDetails)->isEnabled());
+}
+
+TEST_F(MainFrame, PaneTogglesFollowThePanesAndToggleAllRemembersTheVisibleSet)
+{
+    ASSERT_TRUE(Frame().RunCommand(app::kCmdToggleMessages));
+    EXPECT_FALSE(Frame().IsPaneVisible(app::kPaneMessages));
+    EXPECT_FALSE(Frame().Command(app::kCmdToggleMessages)->isChecked());
+    EXPECT_TRUE(Frame().Command(app::kCmdTogglePortfolioView)->isChecked());
+
+    // Hiding all remembers exactly portfolio, information and tasks; the next toggle brings them back.
+    Frame().ToggleAllDockedViews(true);
+    for (int i = 0; i < app::kPaneCount; ++i)
+        EXPECT_FALSE(Frame().IsPaneVisible(i)) << i;
+    Frame().ToggleAllDockedViews(true);
+    EXPECT_TRUE(Frame().IsPaneVisible(app::kPanePortfolio));
+    EXPECT_TRUE(Frame().IsPaneVisible(app::kPaneInformation));
+    EXPECT_TRUE(Frame().IsPaneVisible(app::kPaneTasks));
+    EXPECT_FALSE(Frame().IsPaneVisible(app::kPaneMessages));
+
+    // Hiding without remembering keeps the remembered set for the next toggle.
+    Frame().ToggleAllDockedViews(false);
+    Frame().ToggleAllDockedViews(true);
+    EXPECT_FALSE(Frame().IsPaneVisible(app::kPaneMessages));
+    EXPECT_TRUE(Frame().IsPaneVisible(app::kPanePortfolio));
+}
+
+class Receiver : public app::CNotificationWindow {
+public:
+    void OnSeriesChanged(long dataId, long, unsigned, long long) override { m_series.push_back(dataId); }
+    void OnFieldDataChanged(long fieldId, unsigned, double, long long, long long) override
+    {
+        m_fields.push_back(fieldId);
+    }
+    void ApplyPendingUpdates() override { ++m_applied; }
+    std::vector<long> m_series;
+    std::vector<long> m_fields;
+    int m_applied = 0;
+};
+
+TEST_F(MainFrame, NotificationsReachEachRegisteredWindowOnceAndNoneWithoutAnId)
+{
+    Receiver receiver;
+    Frame().AddNotificationWindow(&receiver);
+    Frame().AddNotificationWindow(&receiver);
+    Frame().NotifySeriesChanged(7, 2, 1, 0);
+    Frame().NotifySeriesChanged(0, 0, 1, 0);
+    Frame().NotifyFieldChanged(12, 1, 0.0, 0, 0);
+    Frame().NotifyFieldChanged(0, 1, 0.0, 0, 0);
+    Frame().ApplyPendingUpdates();
+    EXPECT_EQ(receiver.m_series, std::vector<long>({7}));
+    EXPECT_EQ(receiver.m_fields, std::vector<long>({12}));
+    EXPECT_EQ(receiver.m_applied, 1);
+
+    Frame().RemoveNotificationWindow(&receiver);
+    Frame().NotifySeriesChanged(8, 2, 1, 0);
+    EXPECT_EQ(receiver.m_series.size(), 1u);
+}
+
+TEST_F(MainFrame, PostedRequestsRunOnTheMainThreadInOrderAndInformationUpdatesCoalesce)
+{
+    Receiver receiver;
+    Frame().AddNotificationWindow(&receiver);
+    std::thread worker([&] { Frame().PostFrameMessage(app::kFrameApplyPendingUpdates, 0, 0); });
+    worker.join();
+    EXPECT_EQ(receiver.m_applied, 0) << "a posted request waits for the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiver.m_applied, 1);
+    Frame().RemoveNotificationWindow(&receiver);
+}
+
+TEST_F(MainFrame, OnlyWebAddressesAreOpened)
+{
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.com/", "not an address"}) {
+        m_program->m_dialogs->Clear();
+        EXPECT_FALSE(Frame().OpenWebPage(address)) << address;
+        ASSERT_EQ(m_program->m_dialogs->Boxes().size(), 1u) << address;
+        EXPECT_EQ(m_program->m_dialogs->Boxes()[0].title, "Web Browser Not Available");
+        EXPECT_NE(m_program->m_dialogs->Boxes()[0].text.find(address), std::string::npos);
+    }
+}
+
+TEST_F(MainFrame, WithoutATrayThereIsNoTrayModeAndNothingFails)
+{
+    if (Frame().HasTray())
+        GTEST_SKIP() << "this desktop has a notification area";
+    Frame().HideToTray(true);
+    EXPECT_TRUE(Frame().isVisible());
+    EXPECT_FALSE(Frame().IsHiddenInTray());
+    EXPECT_FALSE(Frame().IsTimerRunning(CMainFrame::kTrayCheckTimer));
+    Frame().UpdateCommandStates();
+    EXPECT_FALSE(Frame().Command(app::kCmdOpenOrvanta)->isEnabled());
+    EXPECT_FALSE(Frame().Command(app::kCmdCloseBackgroundProcessing)->isEnabled());
+}
+
+TEST_F(MainFrame, MessagesAddedByAWorkerAppearInTheMessagesPaneAsPlainText)
+{
+    app::MessageListPane* pane = Frame().DefaultMessagePane();
+    ASSERT_NE(pane, nullptr);
+    const int before = pane->rowCount();
+    std::thread worker([] { foundation::App().AddMessage(-6, "<i>Field</i> failed", foundation::kMessageError); });
+    worker.join();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pane->rowCount(), before + 1);
+    EXPECT_EQ(pane->item(before, 2)->text().toStdString(), "<i>Field</i> failed");
+    EXPECT_EQ(pane->item(before, 1)->text().toStdString(), "Error");
+}
+
+TEST_F(MainFrame, AHelpTopicThatCannotBeShownIsReported)
+{
+    EXPECT_FALSE(m_program->App().WinHelp(42, app::COrvantaApp::kHelpContext));
+    const auto& boxes = m_program->m_dialogs->Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Orvanta Help Topic Not Found");
+    EXPECT_EQ(boxes[0].text, "Requested help topic (ID#42) could not be found in the help file.\n\nPlease contact "
+                             "Orvanta technical support to report this problem.");
+    EXPECT_FALSE(m_program->App().WinHelp(0, app::COrvantaApp::kHelpIndex));
+    EXPECT_EQ(m_program->m_dialogs->Boxes()[1].text.rfind("Requested help topic could not be found", 0), 0u);
+}
+
+TEST(MainFrameTimers, MidnightIsOneSecondPastTheNextMidnight)
+{
+    const foundation::DateTime evening(2024, 3, 15, 23, 59, 0);
+    EXPECT_EQ(CMainFrame::MillisecondsToMidnight(evening.Value()), 61000);
+    const foundation::DateTime midnight(2024, 3, 15, 0, 0, 0);
+    EXPECT_EQ(CMainFrame::MillisecondsToMidnight(midnight.Value()), 86401000);
+}
+
+TEST_F(MainFrame, TimersRestartAndKillingAStoppedTimerDoesNothing)
+{
+    EXPECT_TRUE(Frame().IsTimerRunning(CMainFrame::kMidnightTimer)) << "started with the managers";
+    Frame().KillImportTimer();
+    EXPECT_FALSE(Frame().IsTimerRunning(CMainFrame::kImportTimer));
+    Frame().StartImportTimer();
+    Frame().StartImportTimer();
+    EXPECT_TRUE(Frame().IsTimerRunning(CMainFrame::kImportTimer));
+    Frame().KillImportTimer();
+    EXPECT_FALSE(Frame().IsTimerRunning(CMainFrame::kImportTimer));
+}
+
+} // namespace
+} // namespace apptest

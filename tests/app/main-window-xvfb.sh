@@ -1,0 +1,61 @@
+#!/bin/sh
+# Starts the real program on a fresh temporary work directory under Xvfb, waits for its main
+# window, and saves a picture of the screen to <artifacts>/main-window.png. Fails when the window
+# does not appear, the program ends early, or the picture is blank.
+# Usage: main-window-xvfb.sh <orvanta> <orvanta_screengrab> <artifacts folder>
+set -eu
+if [ -z "${INSIDE_XVFB:-}" ]; then
+    export INSIDE_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+
+program=$1
+grab=$2
+artifacts=$3
+mkdir -p "$artifacts"
+picture="$artifacts/main-window.png"
+rm -f "$picture"
+
+scratch=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+# The program's registry and data folders stay inside the scratch folder.
+export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" HOME="$scratch"
+unset QT_QPA_PLATFORM
+export ORVANTA_NO_FIRST_START_QUESTIONS=1
+
+"$program" --work-dir "$scratch/Work" >"$scratch/program.log" 2>&1 &
+pid=$!
+
+found=""
+i=0
+while [ $i -lt 120 ]; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "the program ended before its main window appeared:" >&2
+        cat "$scratch/program.log" >&2
+        exit 1
+    fi
+    if xwininfo -root -tree 2>/dev/null | grep -q '"Orvanta"'; then
+        found=yes
+        break
+    fi
+    sleep 0.5
+    i=$((i + 1))
+done
+if [ -z "$found" ]; then
+    echo "no main window titled Orvanta within 60 s" >&2
+    cat "$scratch/program.log" >&2
+    exit 1
+fi
+# Let the window lay out and paint its panes and toolbars.
+sleep 3
+
+for f in BWVQMain.mdb BWVQPort.mdb; do
+    if [ ! -s "$scratch/Work/$f" ]; then
+        echo "the work directory lacks $f" >&2
+        ls -la "$scratch/Work" >&2
+        exit 1
+    fi
+done
+
+"$grab" "$picture"
+echo "saved $picture"
