@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -174,6 +175,24 @@ TEST_F(HelpListTest, ReadsTheInstalledFile)
     file.close();
     CHelpContextManager manager(nullptr, m_install.path().toStdString() + "/", &m_ui);
     EXPECT_NE(manager.FindContext("TaskMenu"), nullptr);
+}
+
+TEST_F(HelpListTest, ShippedListDefinesEveryContextTheProgramAsksFor)
+{
+    const std::filesystem::path shipped =
+        std::filesystem::path(__FILE__).parent_path() / "../../../app/help" / CHelpContextManager::kHelpListFile;
+    m_manager->ReadHelpList(shipped.string());
+    for (const char* name :
+         {"TaskMenu",      "MessageMenu", "InfoViewMenu",    "PortViewMenu",  "ChartMenu",         "SheetMenu",
+          "ChartDialog",   "SheetDialog", "DefineFunctions", "DefineSystems", "DefineAlerts",      "DefineSolutions",
+          "DefineStyles",  "Correlation", "SignalAnalysis",  "FieldWizard",   "OptimizationRange", "Import",
+          "AlertIntro",    "CalcIntro",   "CommitteeIntro",  "OptSigIntro",   "PredIntro",         "AnalSigIntro",
+          "ApplySolIntro", "EESysIntro"}) {
+        const CHelpContext* context = m_manager->FindContext(name);
+        ASSERT_NE(context, nullptr) << name;
+        EXPECT_FALSE(context->entries.empty()) << name;
+    }
+    EXPECT_NE(m_manager->FindEntry(CHelpContextManager::kWelcomeTopic), nullptr);
 }
 
 TEST_F(HelpListTest, PlaysOnlyVideosThatExist)
