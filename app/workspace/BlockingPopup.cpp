@@ -1,0 +1,66 @@
+#include "app/workspace/BlockingPopup.h"
+
+#include "foundation/AppServices.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace reminders {
+namespace {
+
+bool IsTaskDetail(const QWidget* window)
+{
+    return window->property(kTaskDetailProperty).toBool();
+}
+
+// The frame's last active popup: the modal one when there is one, else the last visible window
+// owned by the frame.
+QWidget* LastActivePopup(QWidget* frame)
+{
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != frame)
+        return modal;
+    QWidget* last = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == frame || !window->isVisible() || window->parentWidget() == nullptr)
+            continue;
+        if (window->parentWidget()->window() == frame)
+            last = window;
+    }
+    return last;
+}
+
+} // namespace
+
+bool GetBlockingPopupTitle(QWidget* frame, std::string& title, bool closeServerBusy)
+{
+    title.clear();
+    QWidget* popup = frame != nullptr ? LastActivePopup(frame) : nullptr;
+    if (popup == nullptr || !popup->isWindow())
+        return false;
+    if (IsTaskDetail(popup)) {
+        bool anyModal = false;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (IsTaskDetail(window) && window->isVisible() && window->isModal())
+                anyModal = true;
+        if (!anyModal)
+            return false;
+    }
+    title = popup->windowTitle().toStdString();
+    if (title == kServerBusyTitle && closeServerBusy) {
+        foundation::App().AddMessage(foundation::kSourceException, "Closing \"Server Busy\" notification dialog.",
+                                     foundation::kMessageWarning);
+        if (popup->close()) {
+            const bool blocking = GetBlockingPopupTitle(frame, title, false);
+            if (title == kServerBusyTitle)
+                title += " (Close Acknowledged)";
+            return blocking;
+        }
+        title += " (Could Not Close)";
+        return true;
+    }
+    if (title.empty())
+        title = "Untitled Window " + QString::asprintf("%p", static_cast<void*>(popup)).toStdString();
+    return true;
+}
+
+} // namespace reminders

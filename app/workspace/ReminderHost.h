@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDate>
+
+#include <optional>
+#include <string>
+
+// What the start-of-day tasks and reminders need of the main frame, the application object and
+// the databases; the frame implements it (acquiring under the tag "MF:HUDR").
+class ReminderHost {
+public:
+    // The answer of the solution-service reminder dialog.
+    struct ReminderAnswer {
+        bool yes = false;        // "&Yes"
+        bool neverAgain = false; // "Do not show me this &reminder again." was ticked
+    };
+    enum class BoxIcon { Question, Information };
+
+    virtual ~ReminderHost() = default;
+
+    virtual bool IsInterfaceReady() const = 0;
+    virtual bool IsHiddenInTray() const = 0;
+    // The installation folder, ending with "/".
+    virtual std::string InstallDirectory() const = 0;
+    virtual QDate Today() const { return QDate::currentDate(); }
+
+    // ---- boxes on the frame (through the dialog services) ----
+    virtual bool AskYesNo(const std::string& caption, const std::string& text, BoxIcon icon) = 0;
+    virtual void Information(const std::string& caption, const std::string& text) = 0;
+    virtual void Warning(const std::string& caption, const std::string& text) = 0;
+
+    // ---- function database ----
+    virtual bool AcquireFunctionDatabase() = 0;
+    virtual void ReleaseFunctionDatabase() = 0;
+    virtual std::string GetFunctionSetting(const std::string& key, const std::string& fallback) = 0;
+    // Reads the function file and imports every definition; false with the error text (which may
+    // be empty) on failure.
+    virtual bool ImportSystemFunctions(const std::string& path, std::string& error) = 0;
+
+    // ---- processing ----
+    virtual bool IsProcessingStopped() const = 0;
+    // Stops processing; false when it cannot be stopped.
+    virtual bool StopProcessing() = 0;
+    virtual void RestartProcessing() = 0;
+
+    // ---- portfolio database ----
+    virtual bool AcquirePortfolioDatabase() = 0;
+    virtual void ReleasePortfolioDatabase() = 0;
+    virtual std::string GetPortfolioSetting(const std::string& key, const std::string& fallback) = 0;
+    virtual void SetPortfolioSetting(const std::string& key, const std::string& value) = 0;
+    virtual void UpdateExchangeTimeZones() = 0;
+    // Lets the portfolio database decide whether to recommend compacting.
+    virtual void CheckSizeAndRemindCompact() = 0;
+
+    // ---- solution service ----
+    virtual bool HasServiceAccount() = 0;
+    // The last data date of the active solutions group; nothing when the group does not exist.
+    virtual std::optional<QDate> ActiveSolutionsLastDate() = 0;
+    virtual ReminderAnswer RunServiceReminder(const std::string& caption, const std::string& text) = 0;
+    virtual void UpdateSolutionService() = 0;
+
+    // ---- messages ----
+    virtual long CountMessages(bool checked) = 0;
+    // Posts the removal of the checked messages.
+    virtual void PostRemoveCheckedMessages() = 0;
+
+    // ---- work directory from the welcome screen ----
+    virtual bool EnsureWorkDirectoryOpen() = 0;
+    virtual void HideAllPanes() = 0;
+    // Lets the user choose a work directory; true when one was opened.
+    virtual bool ChooseWorkDirectory() = 0;
+    virtual void ShowWelcomePage(int page) = 0;
+    // Destroys the frame window, which ends the program.
+    virtual void DestroyFrame() = 0;
+    virtual bool ArePanesPending() const = 0;
+    virtual void ClearPanesPending() = 0;
+    virtual void ShowPortfolioView() = 0;
+};
