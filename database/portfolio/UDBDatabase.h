@@ -47,6 +47,8 @@ class UpgradeSteps;
 //   exchange look-ups                             Exchanges
 //   analysis date ranges                          AnalysisRanges
 //   period arithmetic                             Values
+//   creating and sharing fields                   FieldCreation
+//   group fields, definition copies, group moves  GroupFields
 // The enumerations live in UDBDatabaseEnums.h; the upgrade ladder's steps are private and reached
 // from the rest of database/ through UDBDatabaseUpgradeSteps.h.
 class CUDBDatabase : public CKDBDatabase {
@@ -316,11 +318,6 @@ public:
     // The calendar of the exchange with that id; false, with the calendar left as the caller
     // reset it, when there is no such row (or no "Exchanges" table).
     bool GetExchange(long exchangeId, class CExchangeInfo& exchange);
-    // Finds the field of that name in the data series (fields pending deletion count as absent)
-    // and fills info from it; false when there is none. create is not served here: a field is
-    // made through the field model.
-    // Despite the name it never creates: a missing field answers false whatever create says.
-    bool FindOrCreateSeriesField(long dataId, const std::string& name, bool create, struct CUDBFieldTypeInfo& info);
     // Recomputes the first and last bar dates of a data series from its value table and stores
     // them in its "Data" row when they changed, then updates the groups that hold it. flag not 0:
     // bars were only appended (the groups' latest last date may only grow).
@@ -346,8 +343,10 @@ public:
 
     // Deletes the field with everything that hangs on it; a series field is marked (pending update
     // type 3) and its column is dropped later by the data manager. Not forced, a group placeholder
-    // stays while a series of its group still has a field of its name.
-    void DeleteField(long fieldId, bool forced, foundation::TaskHandle parentTask = 0);
+    // stays while a series of its group still has a field of its name. keepGroupDefinitions leaves
+    // the same-named group fields that hold a definition (an instance withdrawn from one series).
+    void DeleteField(long fieldId, bool forced, foundation::TaskHandle parentTask = 0,
+                     bool keepGroupDefinitions = false);
     // Deletes the series, its fields, memberships, value table and every row of it; false only when
     // the series stays in use (a warning when report is set).
     bool DeleteSeries(long dataId, foundation::TaskHandle parentTask = 0, bool report = false);
@@ -660,7 +659,58 @@ public:
     int GetPeriodType(std::int32_t code) const;
     int GetPeriodMinutes(std::int32_t code) const;
 
+    // ---- creating and sharing fields ----
+
+    // Bits of the creation argument (UDBDatabaseEnums.h).
+    using FieldCreationFlags = database::FieldCreationFlags;
+    using enum database::FieldCreationFlags;
+    // The field of that name in the series; with kCreateField a missing one is made from info (a
+    // new computed field gets its first processing request) and one pending deletion is revived.
+    // An existing field fills info with its stored kind. Origin bit 0x10000000 in info makes the
+    // call a look-up only. The field ID, 0 when none.
+    long FindOrCreateSeriesField(long dataId, const std::string& name, int creationFlags,
+                                 struct CUDBFieldTypeInfo& info);
+    // The same for a group-level field (no column, no processing request).
+    long CreateGroupField(long groupId, const std::string& name, int creationFlags, struct CUDBFieldTypeInfo& info);
+    // Makes the field known as a placeholder to every group that directly holds its series (for a
+    // group field: to the parent group); with makeSignal a new signal field becomes the series'
+    // primary signal when it has none.
+    void ShareFieldWithGroups(long fieldId, bool makeSignal);
+    // Lists the group fields with their own definition of the target and its ancestors whose names
+    // clash with the fields the series (or group, dataId 0) brings along; true when none clash, false
+    // also when the arguments are refused.
+    bool FindGroupFieldNameClashes(long dataId, long groupId, long targetGroupId, CIDList& clashes,
+                                   bool allowFlaggedGroup);
+
+    // ---- group fields applied to series, copies of definitions, moving groups ----
+
+    // Serves a series flagged for group update: creates the instances of the group-defined fields
+    // of its groups that it can compute, deletes those it cannot and the instances no group field
+    // backs any more; flags the series again when something changed.
+    void ApplyGroupFieldsToSeries(long dataId);
+    // Applies one group-defined field (pending group update) to every series of its group tree;
+    // false when the id is not positive or the run stopped early (the mark then stays).
+    bool ApplyGroupFieldToSeries(long fieldId);
+    // Whether a direct member series has a field of that name, or a direct child group a group field.
+    bool GroupHasFieldInstance(long groupId, const std::string& name);
+    // Copies the definition of a group-defined field onto the same-named field of the series (or,
+    // with dataId 0, of the group) with its settings rows; false when no row was copied.
+    bool CopyFieldDefinition(long sourceFieldId, long targetDataId, long targetGroupId);
+    // Appends the group-defined fields of fromGroupId and its ancestors (up to the first that
+    // toGroupId also lies under) that the moving series or group have instances of.
+    void FindInheritedGroupFields(long fromGroupId, long toGroupId, const CIDList& seriesIds, long groupId,
+                                  CIDList& result);
+    // Turns a group-defined field of a group into a placeholder without a definition.
+    bool MakeGroupFieldPlaceholder(long fieldId);
+    // Puts the group under newParentId before the sibling at newOrder (or to another place under the
+    // same parent); a parent that is the group or lies below it is refused.
+    void MoveGroup(long groupId, long newParentId, short newOrder);
+
 private:
+    // The shared steps of FindOrCreateSeriesField and CreateGroupField.
+    long FindOrCreateField(long ownerId, bool group, const std::string& name, int creationFlags,
+                           struct CUDBFieldTypeInfo& info);
+
     // The upgrade ladder's steps: RunUpgradeRow and Open run them; the rest of database/ reaches them
     // through database::upgrade::UpgradeSteps, which documents them (UDBDatabaseUpgradeSteps.h).
     friend class database::upgrade::UpgradeSteps;

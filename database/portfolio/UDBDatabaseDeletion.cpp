@@ -146,7 +146,7 @@ void CUDBDatabase::DeleteFieldSettingsRows(long fieldId)
     DeleteWhere(tables::kFieldOptimization, kFieldId, id);
 }
 
-void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
+void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask, bool keepGroupDefinitions)
 {
     auto& app = App();
     if (fieldId < 1) {
@@ -193,6 +193,12 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
         }
     }
 
+    // A group field with a definition of its own is more than a reference to this field.
+    auto IsGroupDefinition = [&](long groupField) {
+        CUDBFieldTypeInfo info;
+        GetFieldNameAndTypeInfo(groupField, info);
+        return (info.originFlags & kOriginHasInputs) != 0;
+    };
     const TaskHandle task = gt::SubTask(parentTask, kTaskDeleting, name, 4);
     // The same-named field of each group goes too, counted as one step of this task.
     auto deleteInGroups = [&](const std::vector<long>& groups, const char* title, bool forceEach) {
@@ -202,7 +208,8 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask)
         }
         const TaskHandle sub = gt::SubTask(task, kTaskDeleting, title, static_cast<int>(groups.size()));
         for (long group : groups) {
-            if (const long groupField = FindGroupFieldId(group, name))
+            const long groupField = FindGroupFieldId(group, name);
+            if (groupField != 0 && !(keepGroupDefinitions && IsGroupDefinition(groupField)))
                 DeleteField(groupField, forceEach, sub);
             else
                 app.AdvanceTaskProgress(sub, 1);
@@ -728,6 +735,8 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
         for (long field : candidates)
             if (GetDefinitionFieldId(field, false, true) == 0)
                 AddUniqueId(stranded, field);
+        // The series no longer shows the deleted group's display columns.
+        QueueUpdatesForChangedData(member, 0, 0, nullptr, 0);
         app.AdvanceTaskProgress(task, 1);
     }
 

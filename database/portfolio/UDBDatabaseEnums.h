@@ -17,6 +17,7 @@ enum DefaultPreprocessing : int { kPreprocessPercentChange = 1, kPreprocessChang
 
 // Bits announced through the application's field-change notice.
 enum FieldChangeBits : int {
+    kChangeFieldAdded = 0x1,
     kChangeFieldDeleted = 0x2,
     // the processing state changed: the code moved between none or a low one and 1152 or
     // above, or processing ended and the error marks were written
@@ -35,6 +36,14 @@ enum ProcessingRequestFlags : long {
     kRequestValuesDeleted = 0x100,
     kRequestBarReplaced = 0x200,
     kRequestNewData = 0x1000, // the recalculation is for newly arrived bars
+};
+
+// Bits of the creation argument of CUDBDatabase::FindOrCreateSeriesField and CreateGroupField.
+enum FieldCreationFlags : int {
+    kCreateField = 0x1,       // create a missing field; revive one pending deletion
+    kCreateAndAnnounce = 0x2, // on creation: a series field's column is marked for adding and queued;
+                              // either kind is shared with the groups
+    kShareAlways = 0x4,       // share with the groups even when the field existed
 };
 
 // The combinations of a trained or optimised field's data sets a caller can ask for.

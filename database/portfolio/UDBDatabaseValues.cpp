@@ -40,16 +40,6 @@ bool CUDBDatabase::GetExchange(long exchangeId, CExchangeInfo& exchange)
     });
 }
 
-bool CUDBDatabase::FindOrCreateSeriesField(long dataId, const std::string& name, bool create, CUDBFieldTypeInfo& info)
-{
-    (void)create; // making a field is the field model's work
-    const long fieldId = FindSeriesFieldId(dataId, name, true);
-    if (fieldId == 0)
-        return false;
-    GetFieldNameAndTypeInfo(fieldId, info);
-    return true;
-}
-
 DateTime CUDBDatabase::GetBarEndTime(const DateTime& date, std::int32_t code) const
 {
     return foundation::GetBarEndTime(date, code);

@@ -31,23 +31,6 @@ short GroupFlags(CUDBDatabase& db, long groupId)
     return db.GetGroupFlags(groupId);
 }
 
-bool GroupHasFieldInstance(CUDBDatabase& db, long groupId, const std::string& name)
-{
-    if (groupId < 1 || name.empty())
-        return false;
-    std::vector<long> series;
-    db.GetGroupSeriesIds(groupId, series, false);
-    for (long dataId : series)
-        if (db.FindSeriesFieldId(dataId, name, true) != 0)
-            return true;
-    std::vector<long> children;
-    db.GetChildGroupIds(groupId, children, false);
-    for (long child : children)
-        if (db.FindGroupFieldId(child, name) != 0)
-            return true;
-    return false;
-}
-
 bool IsFieldInGroupDisplay(CUDBDatabase& db, long groupId, long fieldId, bool includeAncestors)
 {
     return db.IsFieldInGroupDisplay(groupId, fieldId, includeAncestors);
@@ -55,27 +38,13 @@ bool IsFieldInGroupDisplay(CUDBDatabase& db, long groupId, long fieldId, bool in
 
 long CreateGroupField(CUDBDatabase& db, long groupId, const std::string& name, int flags, const CUDBFieldTypeInfo& info)
 {
-    if (groupId < 1 || name.empty())
-        return 0;
-    if (const long existing = db.FindGroupFieldId(groupId, name))
-        return existing;
-    if (!(flags & 1))
-        return 0;
-    const bool added = foundation::Guarded([&] {
-        CUDBFieldsSet set(&db);
-        set.SetFilterTextAndId(CUDBFieldsTable::kName, name, CUDBFieldsTable::kGroupID, groupId);
-        set.Open();
-        set.AddNew();
-        set.m_groupID = groupId;
-        set.m_dataID = 0;
-        set.m_name = name;
-        set.SetTypeInfo(info, true);
-        set.Update();
-        set.Close();
-    });
-    if (!added)
-        return 0;
-    return db.FindGroupFieldId(groupId, name);
+    CUDBFieldTypeInfo descriptor = info;
+    return db.CreateGroupField(groupId, name, flags, descriptor);
+}
+
+bool GroupHasFieldInstance(CUDBDatabase& db, long groupId, const std::string& name)
+{
+    return db.GroupHasFieldInstance(groupId, name);
 }
 
 bool FieldInputIdsInGroup(CUDBDatabase& db, long fieldId, long groupId, std::vector<long>& list)
