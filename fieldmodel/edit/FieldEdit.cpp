@@ -483,12 +483,11 @@ bool CFieldEdit::ConfirmRetraining(bool hasWindow)
     fieldmodel::FieldModelQuestions* questions = fieldmodel::GetQuestions();
     if (!questions)
         return false;
-    return questions->AskYesNo("Change Requires Retraining",
-                               "Making this change will cause this prediction\n"
-                               "to be retrained after the OK button is pressed,\n"
-                               "causing any previous training to be lost.\n"
-                               "\n"
-                               "Continue with this change?");
+    return questions->AskYesNo("Change Requires Retraining", "Making this change will cause this prediction\n"
+                                                             "to be retrained after the OK button is pressed,\n"
+                                                             "causing any previous training to be lost.\n"
+                                                             "\n"
+                                                             "Continue with this change?");
 }
 
 void CFieldEdit::OnInputChanged(bool structural, bool resizeNetwork)

@@ -231,8 +231,8 @@ bool CFieldEdit::SyncInputsWithDefinition(CUDBDatabase* database, CMDBDatabase* 
     if (!database || !functions || !m_currentOutput)
         return false;
     SetCurrentInput(0);
-    const bool optimizable = (m_currentOutput->IsEntryExit() && m_currentOutput->HasInputs()) ||
-                             m_currentOutput->IsFixed();
+    const bool optimizable =
+        (m_currentOutput->IsEntryExit() && m_currentOutput->HasInputs()) || m_currentOutput->IsFixed();
     bool matched = true;
     std::size_t index = 0;
     foundation::Guarded([&] {
@@ -248,8 +248,7 @@ bool CFieldEdit::SyncInputsWithDefinition(CUDBDatabase* database, CMDBDatabase* 
             matched = false;
             m_inputs.push_back(CFieldInputEdit::CreateFromDefinition(this, rows, optimizable));
             CFieldInputEdit& input = *m_inputs.back();
-            const bool constant = input.m_inputType == kInputTypeInteger ||
-                                  input.m_inputType == kInputTypeConstant ||
+            const bool constant = input.m_inputType == kInputTypeInteger || input.m_inputType == kInputTypeConstant ||
                                   input.m_inputType == kInputTypeConstantOrSeries;
             if (constant || (m_dataID == 0 && m_groupID == 0))
                 continue;
@@ -509,8 +508,8 @@ bool CFieldEdit::IsPrediction() const
 
 bool CFieldEdit::HasOptimizableInputs() const
 {
-    return m_currentOutput && (m_currentOutput->IsFixed() || m_currentOutput->IsEntryExit() ||
-                               m_currentOutput->IsCommittee());
+    return m_currentOutput &&
+           (m_currentOutput->IsFixed() || m_currentOutput->IsEntryExit() || m_currentOutput->IsCommittee());
 }
 
 bool CFieldEdit::IsCurrentInputOptimizable() const

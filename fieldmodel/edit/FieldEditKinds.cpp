@@ -321,8 +321,7 @@ std::int32_t CFieldEdit::GetDataPeriodicity()
                 if (m_dataID != 0)
                     db->MergeSeriesDateRange(m_dataID, m_dataFirstDate, m_dataLastDate, m_dataPeriodicity, kMergeFill);
                 else if (m_groupID != 0)
-                    db->MergeGroupDateRange(m_groupID, m_dataFirstDate, m_dataLastDate, m_dataPeriodicity,
-                                            kMergeFill);
+                    db->MergeGroupDateRange(m_groupID, m_dataFirstDate, m_dataLastDate, m_dataPeriodicity, kMergeFill);
             });
     }
     return m_dataPeriodicity;

@@ -428,9 +428,8 @@ bool CFieldEdit::IsEquivalentTo(const CFieldEdit& other, bool outputFlag, bool c
             return false;
         if (compareRange &&
             (!(m_optimizationStart == other.m_optimizationStart) || !(m_optimizationEnd == other.m_optimizationEnd) ||
-             m_crossValidationPercent != other.m_crossValidationPercent ||
-             m_testingPercent != other.m_testingPercent || m_optimizationFlags != other.m_optimizationFlags ||
-             !m_trainingGenetic.IsEqual(other.m_trainingGenetic)))
+             m_crossValidationPercent != other.m_crossValidationPercent || m_testingPercent != other.m_testingPercent ||
+             m_optimizationFlags != other.m_optimizationFlags || !m_trainingGenetic.IsEqual(other.m_trainingGenetic)))
             return false;
         if ((isRealPath(m_predictionDllPath) || isRealPath(other.m_predictionDllPath)) &&
             m_predictionDllPath != other.m_predictionDllPath)

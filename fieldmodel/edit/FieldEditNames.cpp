@@ -374,11 +374,11 @@ std::string CFieldEdit::GetStatisticName(CUDBDatabase* database)
             qualifiers += "Eq, ";
         }
     } else if (kind == 7) {
-        static constexpr std::array<const char*, 8> kValueBasis = {
-            "Trade:Value, ",  "Basis:Limit, ", "Basis:Stop, ", "Basis:Equity, ",
-            "Range:High, ",   "Range:Low, ",   "Range:Open, ", "Range:Close, "};
-        static constexpr std::array<const char*, 6> kValueWords = {"Trading Signal", "Bars Left",      "Stop Length At",
-                                                                   "Stop Profit At", "Limit At", "Stop Loss At"};
+        static constexpr std::array<const char*, 8> kValueBasis = {"Trade:Value, ",  "Basis:Limit, ", "Basis:Stop, ",
+                                                                   "Basis:Equity, ", "Range:High, ",  "Range:Low, ",
+                                                                   "Range:Open, ",   "Range:Close, "};
+        static constexpr std::array<const char*, 6> kValueWords = {"Trading Signal", "Bars Left", "Stop Length At",
+                                                                   "Stop Profit At", "Limit At",  "Stop Loss At"};
         const std::uint32_t index = sub >> 16;
         if (index < kValueBasis.size())
             qualifiers += kValueBasis[index];

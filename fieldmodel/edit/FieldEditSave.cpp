@@ -129,8 +129,7 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
     if (m_dataID == 0 && m_groupID != 0 && (isNew || quantiset)) {
         fieldmodel::DatabaseAccess* access = fieldmodel::GetDatabaseAccess();
         if (access && access->IsPortfolioTooLarge()) {
-            foundation::App().AddMessage(0,
-                                         "Field creation was cancelled because the portfolio database is too large.",
+            foundation::App().AddMessage(0, "Field creation was cancelled because the portfolio database is too large.",
                                          foundation::kMessageError);
             error = "Database too large for group field creation.";
             ok = false;
@@ -218,10 +217,10 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
             if (prediction)
                 ++steps;
         }
-        subTask = m_dataID != 0 ? foundation::App().AddSeriesTask(task, kSaveTaskKind, m_dataID, steps,
-                                                                  m_outputs.front()->m_name)
-                                : foundation::App().AddGroupTask(task, kSaveTaskKind, m_groupID, steps,
-                                                                 m_outputs.front()->m_name);
+        subTask =
+            m_dataID != 0
+                ? foundation::App().AddSeriesTask(task, kSaveTaskKind, m_dataID, steps, m_outputs.front()->m_name)
+                : foundation::App().AddGroupTask(task, kSaveTaskKind, m_groupID, steps, m_outputs.front()->m_name);
     }
     if (hasInputs) {
         if (m_homeGroupID != 0)
@@ -500,8 +499,9 @@ void CFieldEdit::RequestProcessing(CUDBDatabase& database, foundation::TaskHandl
                 if (m_postProcessingOn)
                     level = std::max(level, static_cast<int>(kChangePostprocess));
                 if (level == kChangePostprocess)
-                    mark(id, (GetOutputGeneticFlags(false) & kPostprocessAfterAnalysis) ? kProcessPostprocessAfterAnalysis
-                                                                                    : kProcessPostprocess);
+                    mark(id, (GetOutputGeneticFlags(false) & kPostprocessAfterAnalysis)
+                                 ? kProcessPostprocessAfterAnalysis
+                                 : kProcessPostprocess);
                 else if (level > kChangePostprocess)
                     mark(id, kProcessPostprocessAfterAnalysis);
                 else

@@ -315,8 +315,8 @@ bool CFieldEdit::ReadDefinitionText(CUDBDatabase* database, CMDBDatabase* functi
         } else if (key == " TU_STARTOFFSET: " || key == " TU_STARTUNITS: ") {
             if (!out.IsSignalAnalysis())
                 continue;
-            short& target = key == " TU_STARTOFFSET: " ? m_tradingUsageDates.m_startOffset
-                                                       : m_tradingUsageDates.m_startOffsetUnits;
+            short& target =
+                key == " TU_STARTOFFSET: " ? m_tradingUsageDates.m_startOffset : m_tradingUsageDates.m_startOffsetUnits;
             const auto v = static_cast<short>(readInteger(value));
             if (v != target) {
                 target = v;
@@ -438,8 +438,7 @@ bool CFieldEdit::ReadDefinitionText(CUDBDatabase* database, CMDBDatabase* functi
                 continue;
             }
             const std::filesystem::path own(textPath);
-            const std::filesystem::path file =
-                own.parent_path() / (own.stem().string() + " Weights " + value + ".pqw");
+            const std::filesystem::path file = own.parent_path() / (own.stem().string() + " Weights " + value + ".pqw");
             if (!looksLikeWeightFile(file)) {
                 errorText = "The weight file " + foundation::QuoteText(file.filename().string()) +
                             " is missing or is not a weight file.";
@@ -548,8 +547,10 @@ bool CFieldEdit::ReadDefinitionText(CUDBDatabase* database, CMDBDatabase* functi
                     failed = true;
                     continue;
                 }
-                genetic->m_topologyMask[0] = static_cast<std::uint32_t>(readInteger(foundation::GetToken(value, ',', 0)));
-                genetic->m_topologyMask[1] = static_cast<std::uint32_t>(readInteger(foundation::GetToken(value, ',', 1)));
+                genetic->m_topologyMask[0] =
+                    static_cast<std::uint32_t>(readInteger(foundation::GetToken(value, ',', 0)));
+                genetic->m_topologyMask[1] =
+                    static_cast<std::uint32_t>(readInteger(foundation::GetToken(value, ',', 1)));
                 changed = true;
             }
             if (changed)
@@ -565,8 +566,8 @@ bool CFieldEdit::ReadDefinitionText(CUDBDatabase* database, CMDBDatabase* functi
                 if (number > count + 1)
                     number = count + 1;
                 if (number > count) {
-                    m_inputs.push_back(CFieldInputEdit::CreateEmpty(this, static_cast<short>(count + 1),
-                                                                    IsPrediction()));
+                    m_inputs.push_back(
+                        CFieldInputEdit::CreateEmpty(this, static_cast<short>(count + 1), IsPrediction()));
                     number = count + 1;
                 }
                 SetCurrentInput(number - 1);

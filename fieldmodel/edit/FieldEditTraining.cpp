@@ -136,8 +136,8 @@ void CFieldEdit::LoadDefaultTrainingSettings(int mode, CUDBDatabase* database)
     const std::string suffix = std::to_string(mode);
     m_passes = std::atoi(db->GetSetting(kPassesKey + suffix, std::to_string(m_passes)).c_str());
     m_epochs = std::atoi(db->GetSetting(kEpochsKey + suffix, std::to_string(m_epochs)).c_str());
-    m_improvementEpochs =
-        static_cast<short>(std::atoi(db->GetSetting(kImpEpochsKey + suffix, std::to_string(m_improvementEpochs)).c_str()));
+    m_improvementEpochs = static_cast<short>(
+        std::atoi(db->GetSetting(kImpEpochsKey + suffix, std::to_string(m_improvementEpochs)).c_str()));
     m_trainingGenetic.Init(kGeneticTypeTraining);
     foundation::Guarded(
         [&] { db->LoadGeneticSettings(m_trainingGenetic, mode <= 1 ? -1 : 0, kGeneticTypeTraining, mode <= 1); });
@@ -351,7 +351,9 @@ foundation::DateTime CFieldEdit::AddUnits(const foundation::DateTime& date, int 
     case kUnitMonths:
     case kUnitQuarters:
     case kUnitYears: {
-        const int months = count * (unit == kUnitMonths ? 1 : unit == kUnitQuarters ? kMonthsPerQuarter : kMonthsPerYear);
+        const int months = count * (unit == kUnitMonths     ? 1
+                                    : unit == kUnitQuarters ? kMonthsPerQuarter
+                                                            : kMonthsPerYear);
         int total = date.GetYear() * kMonthsPerYear + (date.GetMonth() - 1) + sign * months;
         const int year = total / kMonthsPerYear;
         const int month = total % kMonthsPerYear + 1;
@@ -699,8 +701,7 @@ void CFieldEdit::AdjustHiddenLayerSizes(bool onlyWhenTrainingNeeded)
         for (auto& component : m_components)
             if (component->IsHiddenLayerKind() && component->m_hiddenLayer != 0 &&
                 component->m_pes * component->m_hiddenLayer < kMaxLayerProduct &&
-                (!smallest ||
-                 component->m_pes * component->m_hiddenLayer < smallest->m_pes * smallest->m_hiddenLayer))
+                (!smallest || component->m_pes * component->m_hiddenLayer < smallest->m_pes * smallest->m_hiddenLayer))
                 smallest = component.get();
         if (!smallest)
             break;

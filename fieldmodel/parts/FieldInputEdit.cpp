@@ -83,9 +83,8 @@ void CFieldInputEdit::SetNestedField(std::unique_ptr<CFieldEdit> nested)
         m_nestedField->m_ownerInput = this;
 }
 
-std::unique_ptr<CFieldInputEdit> CFieldInputEdit::CreateFromDefinition(CFieldEdit* owner,
-                                                                       const CMDBFunctionDefInputsSet& row,
-                                                                       bool optimizable)
+std::unique_ptr<CFieldInputEdit>
+CFieldInputEdit::CreateFromDefinition(CFieldEdit* owner, const CMDBFunctionDefInputsSet& row, bool optimizable)
 {
     std::unique_ptr<CFieldInputEdit> input(new CFieldInputEdit(owner));
     input->m_order = row.m_order;

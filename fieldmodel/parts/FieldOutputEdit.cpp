@@ -253,8 +253,8 @@ void CFieldOutputEdit::Load(CUDBDatabase& database, long fieldId)
     if (IsOptimalSignal()) {
         foundation::Guarded([&] {
             CUDBFieldOptimalSet perfect(&database);
-            perfect.SetFilterId(CUDBFieldOptimalTable::kFieldID, m_definitionHolderId != 0 ? m_definitionHolderId
-                                                                                           : fieldId);
+            perfect.SetFilterId(CUDBFieldOptimalTable::kFieldID,
+                                m_definitionHolderId != 0 ? m_definitionHolderId : fieldId);
             perfect.Open(kDaoReadOnly | kDaoFirstRowOnly);
             if (!perfect.IsEOF()) {
                 m_optimalLeadSize = perfect.m_leadSize;

@@ -116,7 +116,8 @@ bool CFieldOutputEdit::Save(CUDBDatabase& database, long dataId, long groupId, l
             }
             if (IsPrediction())
                 m_indexOffset = m_samplesInAdvance;
-            if ((((saveOptions & kOptionAnnounceNew) && isNew) || ((saveOptions & kOptionAnnounceExisting) && !isNew)) &&
+            if ((((saveOptions & kOptionAnnounceNew) && isNew) ||
+                 ((saveOptions & kOptionAnnounceExisting) && !isNew)) &&
                 (IsPrediction() || IsSignal()) && dataId != 0)
                 m_originFlags |= kOriginAnnounceAnalysis;
             if (primaryOutputFieldId == 0 || primaryOutputFieldId == m_fieldId) {

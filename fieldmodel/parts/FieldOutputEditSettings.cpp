@@ -217,8 +217,8 @@ void CFieldOutputEdit::CopyCorrelation(const CFieldOutputEdit& other)
             };
             std::vector<Row> rows;
             for (; !source.IsEOF(); source.MoveNext())
-                rows.push_back({source.m_corrFieldId, source.m_lead, source.m_count, source.m_correlation,
-                                source.m_flags});
+                rows.push_back(
+                    {source.m_corrFieldId, source.m_lead, source.m_count, source.m_correlation, source.m_flags});
             source.Close();
             CUDBFieldCorrelationDataSet target(db.get());
             target.SetFilterId("[Def Field ID]", m_fieldId);

@@ -269,7 +269,10 @@ protected:
         const DbValue value = set.GetFieldVariantByIndex(0);
         return value.HasValue() ? value.AsText() : "<null>";
     }
-    long Count(const std::string& sql, const std::vector<DbValue>& params = {}) { return std::stol(Value(sql, params)); }
+    long Count(const std::string& sql, const std::vector<DbValue>& params = {})
+    {
+        return std::stol(Value(sql, params));
+    }
 
     fs::path m_dir;
     CUDBDatabase m_db;

@@ -333,8 +333,12 @@ TEST_F(FieldModelTest, DefaultRangesByPeriodicity)
 TEST_F(FieldModelTest, NetworkSizingGrowsHiddenLayersToTheRatio)
 {
     // Inputs -> synapse -> hidden layer -> synapse -> output layer -> criterion.
-    AddTopology(0x0100, {{1, 0x1000}, {2, 0x2000, 0, {1}}, {3, 0x1100, 1, {2}}, {4, 0x2000, 0, {3}},
-                         {5, 0x1000, 0, {4}}, {6, 0x1300, 0, {5}}});
+    AddTopology(0x0100, {{1, 0x1000},
+                         {2, 0x2000, 0, {1}},
+                         {3, 0x1100, 1, {2}},
+                         {4, 0x2000, 0, {3}},
+                         {5, 0x1000, 0, {4}},
+                         {6, 0x1300, 0, {5}}});
     const long series = AddSeries("S");
     const long close = AddField("Close", kOriginRawData | kOriginPrimaryOutput, series);
     CFieldEdit edit;
