@@ -660,6 +660,13 @@ public:
     int GetPeriodType(std::int32_t code) const;
     int GetPeriodMinutes(std::int32_t code) const;
 
+    // ---- signal fields and trading-style upkeep ----
+    // Implemented in UDBDatabaseSignals.cpp and UDBDatabaseTradingUsage.cpp.
+
+    // The style a data series (dataId > 0) or group uses by default: its first usage row, else the
+    // portfolio row's dates with the default style of its market type (inherited flag set).
+    void GetDefaultTradingStyle(long dataId, long groupId, class CUDBTradingStyleData& style);
+
 private:
     // The upgrade ladder's steps: RunUpgradeRow and Open run them; the rest of database/ reaches them
     // through database::upgrade::UpgradeSteps, which documents them (UDBDatabaseUpgradeSteps.h).

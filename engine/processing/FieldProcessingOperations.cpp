@@ -1,5 +1,7 @@
 #include "engine/processing/FieldProcessingOperations.h"
 
+#include "engine/processing/FieldSignalAnalysis.h"
+
 #include <atomic>
 
 namespace engine {
@@ -22,9 +24,9 @@ std::atomic<FieldProcessingOperations*>& installed()
 
 } // namespace
 
-int FieldProcessingOperations::AnalyzeSignal(CUDBDatabase&, std::int32_t, foundation::TaskHandle)
+int FieldProcessingOperations::AnalyzeSignal(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle task)
 {
-    return kNothingFurther;
+    return AnalyzeSignalField(database, fieldId, task);
 }
 
 int FieldProcessingOperations::AnalyzePrediction(CUDBDatabase&, CFunction&, CFunctionInputPtrList&,

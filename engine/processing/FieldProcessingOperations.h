@@ -26,7 +26,8 @@ class FieldProcessingOperations {
 public:
     virtual ~FieldProcessingOperations() = default;
 
-    // Code 576: the signal analysis of the field; no function object is built for it.
+    // Code 576: the signal analysis of the field (AnalyzeSignalField); no function object is built
+    // for it.
     virtual int AnalyzeSignal(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle task);
     // Codes 640 and 2112 (variant): the prediction analysis.
     virtual int AnalyzePrediction(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs,
