@@ -1,5 +1,7 @@
 #include "engine/processing/FieldProcessingOperations.h"
 
+#include "engine/functions/Function.h"
+#include "engine/processing/FieldPostprocessing.h"
 #include "engine/processing/FieldSignalAnalysis.h"
 
 #include <atomic>
@@ -35,10 +37,13 @@ int FieldProcessingOperations::AnalyzePrediction(CUDBDatabase&, CFunction&, CFun
     return kNothingFurther;
 }
 
-int FieldProcessingOperations::Postprocess(CUDBDatabase&, CFunction&, CFunctionInputPtrList&, CFunctionOutputPtrList&,
-                                           bool)
+int FieldProcessingOperations::Postprocess(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs,
+                                           CFunctionOutputPtrList& outputs, bool variant)
 {
-    return kNothingFurther;
+    // A prediction's thresholds belong to the prediction's own operations.
+    if (function.IsPrediction())
+        return kNothingFurther;
+    return PostprocessField(database, &function, inputs, outputs, variant);
 }
 
 int FieldProcessingOperations::ReuseTraining(CUDBDatabase&, CFunction&, CFunctionInputPtrList&, CFunctionOutputPtrList&)

@@ -32,7 +32,8 @@ public:
     // Codes 640 and 2112 (variant): the prediction analysis.
     virtual int AnalyzePrediction(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs,
                                   CFunctionOutputPtrList& outputs, bool variant);
-    // Codes 1600 and 1664 (variant): the signal optimisation of an optimisable function.
+    // Codes 1600 and 1664 (variant): the signal optimisation of an optimisable function
+    // (PostprocessField); the base leaves a prediction's thresholds alone (answer 1).
     virtual int Postprocess(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs,
                             CFunctionOutputPtrList& outputs, bool variant);
     // Code 2592.
