@@ -1,4 +1,5 @@
 #include "engine/functions/FieldFunctionFactory.h"
+#include "engine/functions/CommitteeFunction.h"
 #include "engine/functions/SignalAnalysisFunction.h"
 
 namespace engine {
@@ -12,8 +13,9 @@ FunctionCreator BuiltInFunctionCreator(FunctionClass functionClass)
     case FunctionClass::kCalculation:
     case FunctionClass::kPrediction:
     case FunctionClass::kOptimalSignal:
-    case FunctionClass::kCommittee:
         break;
+    case FunctionClass::kCommittee:
+        return &CreateCommitteeFunction;
     case FunctionClass::kSignalAnalysis:
         return &CreateSignalAnalysisFunction;
     }
