@@ -1,5 +1,6 @@
 #include "engine/functions/FieldFunctionFactory.h"
 #include "engine/functions/CommitteeFunction.h"
+#include "engine/functions/OptimalSignalFunction.h"
 #include "engine/functions/SignalAnalysisFunction.h"
 
 namespace engine {
@@ -12,8 +13,9 @@ FunctionCreator BuiltInFunctionCreator(FunctionClass functionClass)
     case FunctionClass::kNone:
     case FunctionClass::kCalculation:
     case FunctionClass::kPrediction:
-    case FunctionClass::kOptimalSignal:
         break;
+    case FunctionClass::kOptimalSignal:
+        return &CreateOptimalSignalFunction;
     case FunctionClass::kCommittee:
         return &CreateCommitteeFunction;
     case FunctionClass::kSignalAnalysis:
