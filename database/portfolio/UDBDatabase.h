@@ -706,6 +706,13 @@ public:
     // same parent); a parent that is the group or lies below it is refused.
     void MoveGroup(long groupId, long newParentId, short newOrder);
 
+    // ---- signal fields and trading-style upkeep ----
+    // Implemented in UDBDatabaseSignals.cpp and UDBDatabaseTradingUsage.cpp.
+
+    // The style a data series (dataId > 0) or group uses by default: its first usage row, else the
+    // portfolio row's dates with the default style of its market type (inherited flag set).
+    void GetDefaultTradingStyle(long dataId, long groupId, class CUDBTradingStyleData& style);
+
 private:
     // The shared steps of FindOrCreateSeriesField and CreateGroupField.
     long FindOrCreateField(long ownerId, bool group, const std::string& name, int creationFlags,

@@ -599,3 +599,8 @@ bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
         ok = SetFieldTradingStyle(fieldId, CUDBTradingUsageSet::kUsageAnalysis, style, storeDates, noUserMarks) && ok;
     return ok;
 }
+
+void CUDBDatabase::GetDefaultTradingStyle(long dataId, long groupId, CUDBTradingStyleData& style)
+{
+    loadDefaultTradingStyle(*this, dataId, groupId, style);
+}

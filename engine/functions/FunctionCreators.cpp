@@ -1,4 +1,7 @@
 #include "engine/functions/FieldFunctionFactory.h"
+#include "engine/functions/CommitteeFunction.h"
+#include "engine/functions/OptimalSignalFunction.h"
+#include "engine/functions/SignalAnalysisFunction.h"
 
 namespace engine {
 
@@ -10,10 +13,13 @@ FunctionCreator BuiltInFunctionCreator(FunctionClass functionClass)
     case FunctionClass::kNone:
     case FunctionClass::kCalculation:
     case FunctionClass::kPrediction:
-    case FunctionClass::kOptimalSignal:
-    case FunctionClass::kCommittee:
-    case FunctionClass::kSignalAnalysis:
         break;
+    case FunctionClass::kOptimalSignal:
+        return &CreateOptimalSignalFunction;
+    case FunctionClass::kCommittee:
+        return &CreateCommitteeFunction;
+    case FunctionClass::kSignalAnalysis:
+        return &CreateSignalAnalysisFunction;
     }
     return nullptr;
 }

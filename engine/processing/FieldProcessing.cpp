@@ -3,6 +3,8 @@
 #include "engine/processing/FieldProcessing.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/common/MarketType.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldUpdatesTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
@@ -32,6 +34,10 @@ constexpr const char* kInputsGoneText =
 constexpr const char* kInputErrorsText = "One or more input fields, trading style fields, or desired output fields "
                                          "cannot be processed because they contain errors (or their inputs contain "
                                          "errors).";
+
+// The message flag of a data-trading failure (the series' trading settings need the user).
+constexpr int kMessageDataTrading = 0x80000;
+constexpr const char* kNoDataTradingText = "The data trading settings have not been set for this data.";
 
 bool isFailure(int result)
 {
@@ -136,8 +142,11 @@ int preparePass(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHa
                 reported = true;
                 return kProcessFailed;
             }
-            // Data trading belongs to optimal-signal and signal-analysis functions, which bring
-            // their own check with their classes.
+            if ((pass.function->IsOptimalSignal() || pass.function->IsSignalAnalysis()) &&
+                LacksDataTrading(*pass.function)) {
+                postError(fieldId, kNoDataTradingText, foundation::kMessageError, kMessageDataTrading);
+                return kProcessNoDataTrading;
+            }
 
             pass.function->SetTask(task);
             BindFunctionInputs(database, row, pass.function.get(), pass.inputs);
@@ -354,6 +363,13 @@ void releaseFunction(std::int32_t fieldId, Pass& pass, int result)
 }
 
 } // namespace
+
+bool LacksDataTrading(const CFunction& function)
+{
+    const CUDBTradingStyleData& style = function.GetTradingStyle();
+    const bool usesDataTrading = style.m_marketType == kMarketForexSpot || style.m_marketType == kMarketFutures;
+    return usesDataTrading && !style.m_dataTrading.IsComplete();
+}
 
 int GetProcessingStepCount(CUDBFieldsSet& row)
 {

@@ -1,5 +1,9 @@
 #include "engine/processing/FieldProcessingOperations.h"
 
+#include "engine/functions/Function.h"
+#include "engine/processing/FieldPostprocessing.h"
+#include "engine/processing/FieldSignalAnalysis.h"
+
 #include <atomic>
 
 namespace engine {
@@ -22,9 +26,9 @@ std::atomic<FieldProcessingOperations*>& installed()
 
 } // namespace
 
-int FieldProcessingOperations::AnalyzeSignal(CUDBDatabase&, std::int32_t, foundation::TaskHandle)
+int FieldProcessingOperations::AnalyzeSignal(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle task)
 {
-    return kNothingFurther;
+    return AnalyzeSignalField(database, fieldId, task);
 }
 
 int FieldProcessingOperations::AnalyzePrediction(CUDBDatabase&, CFunction&, CFunctionInputPtrList&,
@@ -33,10 +37,13 @@ int FieldProcessingOperations::AnalyzePrediction(CUDBDatabase&, CFunction&, CFun
     return kNothingFurther;
 }
 
-int FieldProcessingOperations::Postprocess(CUDBDatabase&, CFunction&, CFunctionInputPtrList&, CFunctionOutputPtrList&,
-                                           bool)
+int FieldProcessingOperations::Postprocess(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs,
+                                           CFunctionOutputPtrList& outputs, bool variant)
 {
-    return kNothingFurther;
+    // A prediction's thresholds belong to the prediction's own operations.
+    if (function.IsPrediction())
+        return kNothingFurther;
+    return PostprocessField(database, &function, inputs, outputs, variant);
 }
 
 int FieldProcessingOperations::ReuseTraining(CUDBDatabase&, CFunction&, CFunctionInputPtrList&, CFunctionOutputPtrList&)

@@ -26,12 +26,14 @@ class FieldProcessingOperations {
 public:
     virtual ~FieldProcessingOperations() = default;
 
-    // Code 576: the signal analysis of the field; no function object is built for it.
+    // Code 576: the signal analysis of the field (AnalyzeSignalField); no function object is built
+    // for it.
     virtual int AnalyzeSignal(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle task);
     // Codes 640 and 2112 (variant): the prediction analysis.
     virtual int AnalyzePrediction(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs,
                                   CFunctionOutputPtrList& outputs, bool variant);
-    // Codes 1600 and 1664 (variant): the signal optimisation of an optimisable function.
+    // Codes 1600 and 1664 (variant): the signal optimisation of an optimisable function
+    // (PostprocessField); the base leaves a prediction's thresholds alone (answer 1).
     virtual int Postprocess(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs,
                             CFunctionOutputPtrList& outputs, bool variant);
     // Code 2592.

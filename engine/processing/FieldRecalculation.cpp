@@ -6,6 +6,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "engine/functions/OptimalSignalFunction.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FieldFunctionFactory.h"
 #include "engine/processing/FieldProcessing.h"
@@ -438,6 +439,10 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
     if (function->IsPrediction())
         operations.CompleteRecall(database, *function, outputs);
     app.EndUpdate(kOwner, true);
+    if (const auto* optimal = dynamic_cast<const COptimalSignalFunction*>(function);
+        optimal && !optimal->HasEntrySignal() && !outputs.empty())
+        app.AddFieldMessage(outputs[0]->m_fieldId, "No entry signals were generated. Check trading style and parameters.",
+                            foundation::kMessageWarning, 0);
     return result;
 }
 

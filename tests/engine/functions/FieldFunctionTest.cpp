@@ -1,6 +1,10 @@
 // The function object of a field: chosen from the origin flags, bound to its inputs and outputs,
 // its saved state written together with the field's last processed date.
 
+#include "database/portfolio/tables/UDBDataTradingTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationTable.h"
+#include "database/portfolio/tables/UDBTradingStylesTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "FunctionTestFixture.h"
 
 #include "engine/functions/FieldFunctionFactory.h"
@@ -140,8 +144,8 @@ TEST_F(FieldFunctionTest, CreatedFromOriginFlags)
         {"calculation", {.origin = 0x32}, series, FieldFunctionStatus::kCreated},
         {"optimal signal", {.origin = 0x130}, series, FieldFunctionStatus::kCreated},
         {"prediction", {.origin = 0x34}, series, FieldFunctionStatus::kNotAvailable},
-        {"committee", {.origin = 0x430}, series, FieldFunctionStatus::kNotAvailable},
-        {"signal analysis", {.origin = 0x830}, series, FieldFunctionStatus::kNotAvailable},
+        {"committee", {.origin = 0x430}, series, FieldFunctionStatus::kCreated},
+        {"signal analysis", {.origin = 0x830}, series, FieldFunctionStatus::kCreated},
         {"raw data", {.origin = 0x31}, series, FieldFunctionStatus::kNoFunction},
         {"secondary output", {.origin = 0x12}, series, FieldFunctionStatus::kNoFunction},
         {"pending deletion", {.origin = 0x32, .pendingUpdate = 3}, series, FieldFunctionStatus::kNoFunction},
@@ -155,6 +159,15 @@ TEST_F(FieldFunctionTest, CreatedFromOriginFlags)
          series,
          FieldFunctionStatus::kNoFunction},
     };
+    // Where a signal analysis looks up the style it trades with, and a committee its optimisation.
+    CUDBTradingUsageTable usage(&m_db);
+    CUDBDataTradingTable dataTrading(&m_db);
+    CUDBTradingStylesTable styles(&m_db);
+    CUDBFieldOptimizationTable optimization(&m_db);
+    for (CKDBTable* table : std::initializer_list<CKDBTable*>{&usage, &dataTrading, &styles, &optimization}) {
+        ASSERT_TRUE(table->OpenOrCreate(true, 0));
+        table->Close();
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const long id = AddField(c.dataId, c.name, c.options);

@@ -458,16 +458,16 @@ TEST_F(FieldProcessingTest, AlertFieldAsksForItsPriorityOnce)
     EXPECT_TRUE(rows.IsEOF());
 }
 
-// A signal field goes on to its signal analysis in the same call; while that operation is not part
-// of the program the call ends with 9 and leaves the analysis pending, the values written.
-TEST_F(FieldProcessingTest, SignalAnalysisStageStaysPendingWhileNotAvailable)
+// A signal field goes on to its signal analysis in the same call; in a portfolio without trading
+// styles the analysis ends with 18 and leaves its code pending, the values written.
+TEST_F(FieldProcessingTest, SignalAnalysisStageWithoutTradingStylesAsksForThem)
 {
     const long field = AddPendingCalculation("Mom", kMomentum);
     m_db.Execute("UPDATE [Fields] SET [Type] = 40 WHERE [Field ID] = ?", {DbValue(static_cast<std::int32_t>(field))});
-    EXPECT_EQ(Process(field), engine::kProcessStopped);
+    EXPECT_EQ(Process(field), engine::kProcessNoDataTrading);
     EXPECT_EQ(ReadField(field).processingType, kProcessAnalyzeSignal);
     EXPECT_DOUBLE_EQ(Column("Mom")[9], m_closes[9] - m_closes[8]);
-    EXPECT_EQ(MessageTexts(), "");
+    EXPECT_NE(MessageTexts().find("No trading styles are available for this data."), std::string::npos);
 }
 
 // A signal analysis that completes its code: the recalculation and the analysis run in one call.

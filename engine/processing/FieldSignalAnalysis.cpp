@@ -1,0 +1,306 @@
+// The signal analysis of a field: its bars loaded from its series, simulated and summarised.
+
+#include "engine/processing/FieldSignalAnalysis.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/common/MarketType.h"
+#include "database/common/TableNames.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "engine/processing/FieldProcessing.h"
+#include "engine/trading/TradeSimulator.h"
+#include "foundation/Guarded.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "foundation/numeric/MissingValue.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+using foundation::DateTime;
+using foundation::IsMissing;
+using foundation::kMissingValue;
+
+namespace engine {
+
+namespace {
+
+constexpr double kAlwaysLong = 1.0;         // the signal of a field analysed without a signal column
+constexpr int kSignalAnalysisTaskKind = 2;  // the progress sub-task of a simulation
+constexpr int kNothingToRead = 1;
+// What the headline figures need: trades, wins and losses, long and short.
+constexpr std::uint16_t kHeadlineStatistics = kStatTrades | kStatWinLoss | kStatLongShort;
+constexpr const char* kCloseName = "Close";
+// The order types of a style: flag bits 8 to 15 except the stops-as-exit-signals bit.
+constexpr std::int32_t kOrderTypeBits = 0xFF00 & ~kStopsAsExitSignals;
+// What a marker field trades without: limit orders, profit stops, stop losses and lengths.
+constexpr std::int32_t kMarkerClearedFlags = 0x700 | kStopLossMask | kStopLengthMask;
+
+bool isUnset(const DateTime& date)
+{
+    return !date.IsValid() || date.Value() == 0.0;
+}
+
+// One column a trading-field list reads, and the bars it looks ahead.
+struct ListedColumn {
+    int column = 0;
+    int offset = 0;
+};
+
+// The simulator's progress as a sub-task of the field's processing.
+class SubTaskProgress : public TradeProgress {
+public:
+    explicit SubTaskProgress(foundation::TaskHandle task) : m_task(task) {}
+    void Advance(int steps) override { foundation::App().AdvanceTaskProgress(m_task, steps); }
+    bool ShouldStop() override { return m_task != 0 && foundation::App().ShouldTaskStop(m_task, true); }
+
+private:
+    foundation::TaskHandle m_task;
+};
+
+} // namespace
+
+int LoadSignalAnalysisTradingValues(CUDBDatabase& database, long dataId, const CUDBTradingStyleData& style,
+                                    CSignalAnalysisTradingValuesList& values, long signalFieldId,
+                                    foundation::TaskHandle task)
+{
+    values.clear();
+    if (dataId < 1)
+        return kProcessFailed;
+    auto& app = foundation::App();
+    const std::optional<int> answer = foundation::GuardedAllOr(std::optional<int>(), [&]() -> std::optional<int> {
+        // The columns of each kind, by the names of the listed fields present in the series.
+        std::vector<std::string> names;
+        auto columnOf = [&](const std::string& name) {
+            const auto found = std::find(names.begin(), names.end(), name);
+            if (found != names.end())
+                return static_cast<int>(found - names.begin());
+            names.push_back(name);
+            return static_cast<int>(names.size() - 1);
+        };
+        const bool hasClose = database.FindSeriesFieldId(dataId, kCloseName, true) > 0;
+        std::array<std::vector<ListedColumn>, kTradingFieldKindCount> kinds;
+        for (int kind = 0; kind < kTradingFieldKindCount; ++kind) {
+            for (const CUDBTradingFieldData& entry : style.m_tradingFields[kind]) {
+                std::string name = entry.m_fieldName;
+                if (database.FindSeriesFieldId(dataId, name, true) <= 0) {
+                    // A missing High, Low or Open reads the close.
+                    if ((name == "High" || name == "Low" || name == "Open") && hasClose)
+                        name = kCloseName;
+                    else
+                        continue;
+                }
+                kinds[kind].push_back({columnOf(name), entry.m_offset > 0 ? 1 : 0});
+            }
+        }
+        const bool orderTypes = (style.m_flags & kOrderTypeBits) != 0;
+        auto byDefault = [&](int kind, const char* name, bool wanted) {
+            if (kinds[kind].empty() && wanted && database.FindSeriesFieldId(dataId, name, true) > 0)
+                kinds[kind].push_back({columnOf(name), 0});
+        };
+        byDefault(kTradingValue, kCloseName, true);
+        const bool withinBar = orderTypes || (style.m_slippage != 0.0 && (style.m_flags & kRestrictSlippage));
+        byDefault(kTradingHigh, "High", withinBar);
+        byDefault(kTradingLow, "Low", withinBar);
+        byDefault(kTradingOpen, "Open", orderTypes);
+        if (kinds[kTradingValue].empty())
+            return kProcessFailed;
+
+        int signalColumn = -1;
+        if (signalFieldId > 0) {
+            const std::string signalName = database.GetFieldName(signalFieldId, nullptr, nullptr, true);
+            if (signalName.empty())
+                return kProcessFieldGone;
+            signalColumn = columnOf(signalName);
+        }
+
+        CUDBSeriesSet series(&database, dataId, 0, 0);
+        series.m_stepping = true;
+        std::vector<short> positions;
+        for (const std::string& name : names)
+            positions.push_back(series.SelectColumn(name));
+        DateTime start = style.m_usageDates.m_startDate;
+        DateTime end = style.m_usageDates.m_endDate;
+        if (isUnset(start)) {
+            start = series.GetFirstDate();
+            if (isUnset(start))
+                return kNothingToRead;
+        }
+        if (isUnset(end))
+            end = series.GetLastDate();
+        series.SetDateFilter(start, end);
+        const int opened = series.OpenLocked(kScan, task);
+        if (opened == CUDBSeriesSet::kBusy)
+            return kProcessSeriesBusy;
+        if (opened == CUDBSeriesSet::kUnavailable)
+            return kProcessFieldGone;
+        if (opened != CUDBSeriesSet::kOpened)
+            return kProcessDataFailure;
+
+        // The rows first: a column with offset 1 gives a bar the next row's value.
+        std::vector<DateTime> dates;
+        std::vector<std::vector<double>> rows;
+        bool stopped = false;
+        for (; !series.IsEOF(); series.MoveNext()) {
+            if (app.ShouldTaskStop(task, true)) {
+                stopped = true;
+                break;
+            }
+            const DateTime date(series.GetValueAt(0, true));
+            if (!isUnset(end) && date > end)
+                continue;
+            dates.push_back(date);
+            std::vector<double> row(names.size());
+            for (std::size_t c = 0; c < names.size(); ++c)
+                row[c] = series.GetValueAt(positions[c] + 1, true);
+            rows.push_back(std::move(row));
+        }
+        series.Close();
+        if (stopped)
+            return kProcessStopped;
+
+        const std::size_t count = rows.size();
+        values.resize(count);
+        auto valueOf = [&](const std::vector<ListedColumn>& list, std::size_t bar) {
+            double sum = 0.0;
+            for (const ListedColumn& listed : list) {
+                const std::size_t row = bar + static_cast<std::size_t>(listed.offset);
+                if (row >= count || IsMissing(rows[row][listed.column]))
+                    return kMissingValue;
+                sum += rows[row][listed.column];
+            }
+            return sum / static_cast<double>(list.size());
+        };
+        for (std::size_t bar = 0; bar < count; ++bar) {
+            CSignalAnalysisTradingValues& v = values[bar];
+            v.m_barNumber = static_cast<std::int32_t>(bar + 1);
+            v.m_date = dates[bar];
+            v.m_signal = signalColumn >= 0 ? rows[bar][signalColumn] : kAlwaysLong;
+            std::array<double, kTradingFieldKindCount> prices{};
+            prices[kTradingValue] = valueOf(kinds[kTradingValue], bar);
+            for (int kind = 1; kind < kTradingFieldKindCount; ++kind)
+                prices[kind] = kinds[kind].empty() ? prices[kTradingValue] : valueOf(kinds[kind], bar);
+            v.m_tradingValue = prices[kTradingValue];
+            v.m_limitBasis = prices[kLimitBasis];
+            v.m_trailBasis = prices[kTrailBasis];
+            v.m_equityBasis = prices[kEquityBasis];
+            v.m_tradingHigh = prices[kTradingHigh];
+            v.m_tradingLow = prices[kTradingLow];
+            v.m_tradingOpen = prices[kTradingOpen];
+        }
+        return kProcessDone;
+    });
+    return answer ? *answer : kProcessFailed;
+}
+
+int RunSignalAnalysis(CUDBDatabase& database, long fieldId, CTradeSimulator& simulator,
+                      CEquityByBarDataPtrList* barList, CEquityByTradeDataPtrList* tradeList,
+                      foundation::TaskHandle task, bool noProgress)
+{
+    if (fieldId <= 0)
+        return kProcessFailed;
+    auto& app = foundation::App();
+    const std::optional<int> answer = foundation::GuardedAllOr(std::optional<int>(), [&]() -> std::optional<int> {
+        CUDBFieldTypeInfo info;
+        long dataId = 0, groupId = 0;
+        if (database.GetFieldNameAndTypeInfo(fieldId, info, &dataId, &groupId).empty())
+            return kProcessFailed;
+        const bool marker = info.type == kFieldTypeMarker;
+        if (marker) {
+            // Long on every bar, without orders, profit stops or stop lengths, intraday window or
+            // slippage.
+            CUDBTradingStyleData style = simulator.GetSettings().style;
+            style.m_flags &= ~kMarkerClearedFlags;
+            style.m_flags |= kTradeLong;
+            style.m_enterStart = style.m_enterEnd = style.m_exitTime = DateTime(0.0);
+            style.m_slippage = 0.0;
+            simulator.SetStyle(style);
+        }
+        simulator.SetDataPeriod(static_cast<std::uint32_t>(database.GetPeriodFlags(dataId, 0)));
+        CSignalAnalysisTradingValuesList values;
+        const int loaded = LoadSignalAnalysisTradingValues(database, dataId, simulator.GetSettings().style, values,
+                                                           marker ? 0 : fieldId, task);
+        if (loaded != kProcessDone)
+            return loaded;
+        foundation::TaskHandle subTask = 0;
+        if (task != 0 || (!noProgress && !marker))
+            subTask = app.AddFieldTask(task, kSignalAnalysisTaskKind, fieldId, static_cast<int>(values.size()));
+        SubTaskProgress progress(subTask);
+        simulator.Run(values, barList, tradeList, subTask != 0 ? &progress : nullptr);
+        if (subTask != 0)
+            app.CompleteTask(subTask, false);
+        if (app.ShouldTaskStop(task, true) || (subTask != 0 && app.ShouldTaskStop(subTask, true)))
+            return kProcessStopped;
+        return kProcessDone;
+    });
+    return answer ? *answer : kProcessFailed;
+}
+
+int AnalyzeSignalField(CUDBDatabase& database, long fieldId, foundation::TaskHandle task)
+{
+    if (fieldId <= 0)
+        return kProcessFailed;
+    foundation::Guarded([&] { database.DeleteWhere(::tables::kFieldSignalAnalysis, CUDBFieldSigAnalTable::kFieldID,
+                                                   foundation::DbValue(static_cast<std::int32_t>(fieldId))); });
+    long dataId = 0, groupId = 0;
+    const std::string name = database.GetFieldName(fieldId, &dataId, &groupId, true);
+    if (dataId == 0 && groupId == 0)
+        return kProcessFailed;
+
+    CTradeSimulator simulator;
+    CUDBTradingStyleData style;
+    database.GetDefaultTradingStyle(dataId, groupId, style);
+    if (style.m_marketType == kMarketUnknown) {
+        foundation::App().AddFieldMessage(fieldId, "No trading styles are available for this data.",
+                                          foundation::kMessageError, 0);
+        return kProcessNoDataTrading;
+    }
+    // The series' "Date" field is analysed with the default alone.
+    if (name != "Date") {
+        CUDBTradingStyleData own;
+        database.GetFieldTradingStyle(fieldId, CUDBTradingUsageSet::kUsageAnalysis, own, 0, true);
+        if (own.m_tradingStyleId > 0) {
+            const CUDBTradingUsageDateInfo dates = style.m_usageDates;
+            style.Assign(own, true);
+            style.m_tradingStyleId = own.m_tradingStyleId;
+            style.m_usageDates = dates;
+        }
+    }
+    if (style.m_tradingStyleId == 0)
+        return kProcessReady;
+    simulator.SetStyle(style);
+    simulator.SetRequiredStatistics(kHeadlineStatistics);
+    simulator.ResetStatistics();
+
+    const int result = RunSignalAnalysis(database, fieldId, simulator, nullptr, nullptr, task, false);
+    if (result == kProcessDone) {
+        foundation::Guarded([&] {
+            CUDBFieldSigAnalSet row(&database);
+            row.SetFilterId(CUDBFieldSigAnalTable::kFieldID, fieldId);
+            row.Open();
+            if (row.IsEOF()) {
+                row.AddNew();
+                row.m_fieldID = static_cast<std::int32_t>(fieldId);
+            } else {
+                row.Edit();
+            }
+            row.m_annualTrades = simulator.GetAnnualTrades(kGroupAll);
+            row.m_annualGain = simulator.GetAnnualizedReturn();
+            row.m_numberOfTrades = simulator.GetResults().groups[kGroupAll].m_tradeCount;
+            row.m_percentGain = simulator.GetTotalGain(kGroupAll, true);
+            row.m_percentWins = simulator.GetPercentWins(0);
+            row.Update();
+        });
+    }
+    if (result == kProcessDone || result == kProcessNothingFurther)
+        database.SetFieldProcessingCode(fieldId, kProcessAnalyzeSignal, false, DateTime::Null(), DateTime::Null(), 0,
+                                        DateTime::Null());
+    return result;
+}
+
+} // namespace engine

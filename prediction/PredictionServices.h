@@ -1,0 +1,12 @@
+#pragma once
+
+// What the program calls at start-up, after the engine's services: installs the genetic search
+// over the program's generational and steady-state genetic algorithms as the engine's factory, so
+// that signal optimisation (post-processing) and the optimisation of fields run outside tests.
+// Calling it again changes nothing; RemovePredictionServices takes the factory back.
+namespace prediction {
+
+void InstallPredictionServices();
+void RemovePredictionServices();
+
+} // namespace prediction

@@ -1,0 +1,305 @@
+// Signal fields end to end: a moving-average crossover analysed by the driver (code 576) against a
+// simulation of hand-built bars, and the signal-analysis function's statistics and saved state.
+
+#include "CalculationTestFixture.h"
+
+#include "../trading/TradingTestSupport.h"
+
+#include "database/portfolio/tables/UDBDataTradingTable.h"
+#include "database/portfolio/tables/UDBFieldDependencyTable.h"
+#include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
+#include "database/portfolio/tables/UDBFieldUpdatesTable.h"
+#include "database/portfolio/tables/UDBTradingFieldsTable.h"
+#include "database/portfolio/tables/UDBTradingFitnessTable.h"
+#include "database/portfolio/tables/UDBTradingStylesTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "engine/functions/SignalAnalysisFunction.h"
+#include "engine/processing/FieldProcessing.h"
+#include "engine/processing/FieldSignalAnalysis.h"
+
+#include <cmath>
+
+using namespace calctest;
+
+namespace {
+
+constexpr int kCrossover = 20301; // sign of (fast average - slow average) of input 1
+constexpr int kFast = 3;
+constexpr int kSlow = 8;
+constexpr int kBars = 120;
+constexpr foundation::TaskHandle kTask = 7;
+
+std::string messageTexts()
+{
+    std::string texts;
+    for (const auto& m : foundation::App().Messages())
+        texts += m.text + "\n";
+    return texts;
+}
+
+struct Ohlc {
+    double open, high, low, close;
+};
+
+class SignalAnalysisTest : public CalculationTest {
+protected:
+    void SetUp() override
+    {
+        CalculationTest::SetUp();
+        CUDBFieldDependencyTable dependency(&m_db);
+        CUDBFieldUpdatesTable updates(&m_db);
+        CUDBFieldSigAnalTable analysis(&m_db);
+        CUDBTradingStylesTable styles(&m_db);
+        CUDBTradingFieldsTable tradingFields(&m_db);
+        CUDBTradingFitnessTable fitness(&m_db);
+        CUDBTradingUsageTable usage(&m_db);
+        CUDBDataTradingTable dataTrading(&m_db);
+        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&dependency, &updates, &analysis, &styles,
+                                                                  &tradingFields, &fitness, &usage, &dataTrading}) {
+            ASSERT_TRUE(table->OpenOrCreate(true, 0));
+            table->Close();
+        }
+        engine::RegisterCalculationFunction();
+        m_db.CreateDefaultTradingStyles();
+
+        AddDefinition(kCrossover, engine::kDefinitionFunction, 3);
+        AddStep(kCrossover, Primitive::Sum, {In(1), In(2)});
+        AddStep(kCrossover, Primitive::Divide, {StepValue(1), In(2)});
+        AddStep(kCrossover, Primitive::Sum, {In(1), In(3)});
+        AddStep(kCrossover, Primitive::Divide, {StepValue(3), In(3)});
+        AddStep(kCrossover, Primitive::Subtract, {StepValue(2), StepValue(4)});
+        AddStep(kCrossover, Primitive::Sign, {StepValue(5)});
+
+        m_series = AddSeries({"Open", "High", "Low", "Close", "Cross"});
+        for (int i = 0; i < kBars; ++i) {
+            const double close = 100.0 + 10.0 * std::sin(i / 7.0) + 0.05 * i;
+            m_bars.push_back({close - 0.5, close + 1.5, close - 1.5, close});
+            m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) +
+                             " ([Date], [Open], [High], [Low], [Close]) VALUES (?, ?, ?, ?, ?)",
+                         {DbValue(Day(i)), DbValue(m_bars[i].open), DbValue(m_bars[i].high), DbValue(m_bars[i].low),
+                          DbValue(close)});
+        }
+        for (const char* name : {"Open", "High", "Low", "Close"})
+            AddField(m_series, name);
+        m_close = m_db.FindSeriesFieldId(m_series, "Close", true);
+    }
+
+    long AddCrossover()
+    {
+        const long field = AddCalculationOn(m_series, m_close, "Cross", kCrossover, {kFast, kSlow});
+        m_db.Execute("UPDATE [Fields] SET [Type] = 40, [Processing Type] = ? WHERE [Field ID] = ?",
+                     {DbValue(static_cast<int>(kProcessRecalculate)), DbValue(static_cast<std::int32_t>(field))});
+        return field;
+    }
+
+    // The crossover worked out by hand: missing until the slow average has its bars.
+    std::vector<double> Signals() const
+    {
+        std::vector<double> signals;
+        for (int i = 0; i < kBars; ++i) {
+            if (i + 1 < kSlow) {
+                signals.push_back(trading_test::kMissing);
+                continue;
+            }
+            double fast = 0.0, slow = 0.0;
+            for (int k = 0; k < kSlow; ++k) {
+                slow += m_bars[i - k].close;
+                if (k < kFast)
+                    fast += m_bars[i - k].close;
+            }
+            const double d = fast / kFast - slow / kSlow;
+            signals.push_back(d > 0 ? 1.0 : d < 0 ? -1.0 : 0.0);
+        }
+        return signals;
+    }
+
+    // The bars as the default style reads them: trading at the next bar's open, bases on the close.
+    CSignalAnalysisTradingValuesList Values(const std::vector<double>& signals) const
+    {
+        std::vector<trading_test::Bar> bars;
+        for (int i = 0; i < kBars; ++i)
+            bars.push_back({signals[i], m_bars[i].open, m_bars[i].high, m_bars[i].low, m_bars[i].close});
+        return trading_test::MakeValues(bars, Day(0).Value());
+    }
+
+    long m_series = 0;
+    long m_close = 0;
+    std::vector<Ohlc> m_bars;
+};
+
+// The crossover is recalculated, then analysed in the same call; its "Field Signal Analysis" row
+// holds what a simulation of the hand-built bars gives.
+TEST_F(SignalAnalysisTest, CrossoverIsAnalysedThroughTheDriver)
+{
+    const long field = AddCrossover();
+    std::int32_t wait = 0;
+    ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(field), kTask, wait), engine::kProcessDone)
+        << messageTexts();
+
+    CUDBTradingStyleData style;
+    m_db.GetDefaultTradingStyle(m_series, 0, style);
+    ASSERT_NE(style.m_tradingStyleId, 0);
+    ASSERT_EQ(style.m_tradingFields[kTradingValue].size(), 1u);
+    ASSERT_EQ(style.m_tradingFields[kTradingValue][0].m_fieldName, "Open");
+    ASSERT_EQ(style.m_tradingFields[kTradingValue][0].m_offset, 1);
+    CTradeSimulator reference;
+    reference.SetStyle(style);
+    reference.SetRequiredStatistics(kStatTrades | kStatWinLoss | kStatLongShort);
+    reference.SetDataPeriod(static_cast<std::uint32_t>(m_db.GetPeriodFlags(m_series, 0)));
+    reference.Run(Values(Signals()), nullptr, nullptr);
+    ASSERT_GT(reference.GetResults().groups[kGroupAll].m_tradeCount, 3);
+
+    CUDBFieldSigAnalSet row(&m_db);
+    row.SetFilterId(CUDBFieldSigAnalTable::kFieldID, field);
+    row.Open();
+    ASSERT_FALSE(row.IsEOF());
+    EXPECT_EQ(row.m_numberOfTrades, reference.GetResults().groups[kGroupAll].m_tradeCount);
+    EXPECT_DOUBLE_EQ(row.m_annualTrades, reference.GetAnnualTrades(kGroupAll));
+    EXPECT_DOUBLE_EQ(row.m_annualGain, reference.GetAnnualizedReturn());
+    EXPECT_DOUBLE_EQ(row.m_percentGain, reference.GetTotalGain(kGroupAll, true));
+    EXPECT_DOUBLE_EQ(row.m_percentWins, reference.GetPercentWins(0));
+    row.Close();
+
+    CUDBFieldsSet fields(&m_db);
+    fields.SetFilterId(CUDBFieldsTable::kFieldID, field);
+    fields.Open();
+    EXPECT_EQ(fields.m_processingType, 0);
+}
+
+// A style that trades a market without its data-trading settings is refused with 18.
+TEST_F(SignalAnalysisTest, AnalysisWithoutStylesAsksForDataTrading)
+{
+    m_db.Execute("DELETE FROM [Trading Styles]");
+    const long field = AddCrossover();
+    m_db.Execute("UPDATE [Fields] SET [Processing Type] = ? WHERE [Field ID] = ?",
+                 {DbValue(static_cast<int>(kProcessAnalyzeSignal)), DbValue(static_cast<std::int32_t>(field))});
+    std::int32_t wait = 0;
+    EXPECT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(field), kTask, wait), engine::kProcessNoDataTrading);
+    EXPECT_NE(messageTexts().find("No trading styles are available for this data."), std::string::npos);
+}
+
+// The signal-analysis function over the crossover: its 15 default statistics agree with its own
+// trade list, and a run resumed from the state saved at bar k equals an unbroken one.
+class SignalAnalysisFunctionTest : public SignalAnalysisTest {
+protected:
+    std::unique_ptr<CSignalAnalysisFunction> Make(CFunctionInputPtrList& inputs, CFunctionOutputPtrList& outputs)
+    {
+        if (m_analysis == 0)
+            m_analysis = AddField(m_series, "Analysis", {.origin = 0x830});
+        CUDBFieldsSet row(&m_db);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, m_analysis);
+        row.Open();
+        auto f = std::make_unique<CSignalAnalysisFunction>(row, static_cast<std::int32_t>(m_analysis));
+        // The analysed signal once per statistic, then the style's one trading value (the close).
+        inputs.clear();
+        outputs.clear();
+        for (std::uint32_t code : kDefaultSignalStatistics) {
+            auto input = std::make_unique<CFunctionInput>();
+            input->m_processingFlags = static_cast<std::int32_t>(code);
+            inputs.AddTail(std::move(input));
+            outputs.AddTail(std::make_unique<CFunctionOutput>(static_cast<std::int32_t>(m_series)));
+        }
+        inputs.AddTail(std::make_unique<CFunctionInput>());
+        CUDBTradingStyleData style = trading_test::StockStyle();
+        style.m_tradingStyleId = 1;
+        style.AddTradingField(kTradingValue, 0, "Close", 0);
+        f->GetTradingStyle() = style;
+        f->SetPeriodFlags(m_db.GetPeriodFlags(m_series, 0));
+        f->Initialize(inputs, outputs, false);
+        return f;
+    }
+    // Bars from..to-1 through the function; the outputs of each bar.
+    std::vector<std::vector<double>> Feed(CSignalAnalysisFunction& f, int from, int to)
+    {
+        const std::vector<double> signals = Signals();
+        std::vector<std::vector<double>> rows;
+        const int statistics = static_cast<int>(std::size(kDefaultSignalStatistics));
+        CNumericVector in(statistics + 2), out(statistics);
+        for (int i = from; i < to; ++i) {
+            for (int s = 0; s < statistics; ++s)
+                in[s] = signals[i];
+            in[statistics] = m_bars[i].close;
+            in[statistics + 1] = Day(i).Value();
+            f.Perform(in, out);
+            std::vector<double> row;
+            for (int s = 0; s < statistics; ++s)
+                row.push_back(out[s]);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    long m_analysis = 0;
+};
+
+TEST_F(SignalAnalysisFunctionTest, StatisticsAgreeWithTheTradeList)
+{
+    CFunctionInputPtrList inputs;
+    CFunctionOutputPtrList outputs;
+    auto f = Make(inputs, outputs);
+    const auto rows = Feed(*f, 0, kBars);
+    // Before the first signal every statistic but the current values is missing.
+    EXPECT_TRUE(foundation::IsMissing(rows[0][0]));
+
+    const std::vector<double>& last = rows.back();
+    const CTradeSimulator& sim = f->GetSimulator();
+    const double investment = f->GetTradingStyle().m_investment;
+    const double equity = sim.GetEquity(trading_test::kMissing, false, false);
+    int trades = 0, winners = 0;
+    for (const CEquityByTradeData& t : f->GetTrades())
+        if (!foundation::IsMissing(t.m_units) && t.m_units != 0.0) {
+            ++trades;
+            winners += t.m_equityAfter > t.m_equityBefore ? 1 : 0;
+        }
+    const bool open = sim.GetPosition().direction != 0;
+    const bool openWins = open && equity > sim.GetOpenTrade().equityAtEntry;
+    ASSERT_GT(trades, 3);
+    EXPECT_DOUBLE_EQ(last[0], equity);                                       // Account Equity
+    EXPECT_DOUBLE_EQ(last[1], (equity - investment) / investment);           // Percent Gain
+    EXPECT_DOUBLE_EQ(last[4], trades + (open ? 1 : 0));                      // Number of Trades
+    EXPECT_DOUBLE_EQ(last[5], double(winners + (openWins ? 1 : 0)) / (trades + (open ? 1 : 0)));
+    EXPECT_DOUBLE_EQ(last[6], open ? sim.GetOpenTrade().entrySignal : 0.0); // Current Position
+    EXPECT_DOUBLE_EQ(last[7], open ? sim.GetBarsSinceChange() : 0.0);       // Current Position Length
+    EXPECT_DOUBLE_EQ(last[9], sim.GetTradedSignal());                       // Current Trading Signal
+    // Buy and hold bought 50 units at the first signalled bar's close.
+    const double boughtAt = m_bars[kSlow - 1].close;
+    const double held = 50.0 * m_bars[kBars - 1].close;
+    EXPECT_DOUBLE_EQ(last[2], (held - 50.0 * boughtAt) / (50.0 * boughtAt)); // Buy/Hold Percent Gain
+    EXPECT_DOUBLE_EQ(last[3], (equity - held) / held);                       // Percent Gain Over Buy/Hold
+}
+
+TEST_F(SignalAnalysisFunctionTest, ResumingFromSavedStateEqualsAnUnbrokenRun)
+{
+    CFunctionInputPtrList inputs;
+    CFunctionOutputPtrList outputs;
+    auto whole = Make(inputs, outputs);
+    const auto unbroken = Feed(*whole, 0, kBars);
+
+    for (int k : {kSlow + 5, 61}) {
+        SCOPED_TRACE(k);
+        auto first = Make(inputs, outputs);
+        Feed(*first, 0, k);
+        ASSERT_TRUE(first->SaveState(&m_db, true));
+        auto second = Make(inputs, outputs);
+        ASSERT_TRUE(second->RestoreState(&m_db));
+        const auto resumed = Feed(*second, k, kBars);
+        for (int i = k; i < kBars; ++i)
+            for (std::size_t s = 0; s < unbroken[i].size(); ++s)
+                ASSERT_EQ(resumed[i - k][s], unbroken[i][s]) << "bar " << i << " statistic " << s;
+    }
+}
+
+// State that cannot be read back is deleted and the analysis starts again.
+TEST_F(SignalAnalysisFunctionTest, UnreadableStateIsDeleted)
+{
+    CFunctionInputPtrList inputs;
+    CFunctionOutputPtrList outputs;
+    auto f = Make(inputs, outputs);
+    m_db.Execute("INSERT INTO [Field Function State] ([Field ID], [Index], [Value]) VALUES (?, 0, 1)",
+                 {DbValue(static_cast<std::int32_t>(m_analysis))});
+    EXPECT_FALSE(f->RestoreState(&m_db));
+    CUDBFieldFunctionStateSet rows(&m_db);
+    rows.OpenForField(static_cast<std::int32_t>(m_analysis));
+    EXPECT_TRUE(rows.IsEOF());
+}
+
+} // namespace
