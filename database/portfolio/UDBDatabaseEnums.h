@@ -37,6 +37,11 @@ enum ProcessingRequestFlags : long {
     kRequestNewData = 0x1000, // the recalculation is for newly arrived bars
 };
 
+// Bits of the mode of the Merge...DateRange functions beyond those choosing which dates win.
+enum DateRangeMergeFlags : int {
+    kMergeIntoGiven = 0x1000, // merge into the range the arguments hold instead of resetting it first
+};
+
 // The combinations of a trained or optimised field's data sets a caller can ask for.
 enum AnalysisRangeKind : short {
     kRangeTraining = 0,
