@@ -249,7 +249,9 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
                 long requiredData = 0;
                 if (cls & 2)
                     GetFieldName(id, &requiredData, nullptr, true, true);
-                const short type = (cls & 8) ? 32 : (cls & 4) ? 2 : 1;
+                const short type = (cls & 8)   ? kDependencyFixedInput
+                                   : (cls & 4) ? kDependencyPredictionInput
+                                               : kDependencyInput;
                 for (long target : targets)
                     rows.AddDependency(target, id, type, (cls & 1) ? 256 : 1, requiredData);
             }
@@ -267,7 +269,7 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
         rows.Open();
         for (long id : prices)
             for (long target : targets)
-                rows.AddDependency(target, id, prediction ? 2 : 1, 16, 0);
+                rows.AddDependency(target, id, prediction ? kDependencyPredictionInput : kDependencyInput, 16, 0);
     });
 
     // A signal field trades with its own style, the series' default when it names none.
@@ -285,7 +287,7 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
             CUDBFieldDependencySet rows(this);
             rows.Open();
             for (long id : prices)
-                rows.AddDependency(target, id, 16, 16, 0);
+                rows.AddDependency(target, id, kDependencyTrading, 16, 0);
         });
 
     if (!compare)

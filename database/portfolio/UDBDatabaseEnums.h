@@ -46,6 +46,11 @@ enum FieldCreationFlags : int {
     kShareAlways = 0x4,       // share with the groups even when the field existed
 };
 
+// Bits of the mode of the Merge...DateRange functions beyond those choosing which dates win.
+enum DateRangeMergeFlags : int {
+    kMergeIntoGiven = 0x1000, // merge into the range the arguments hold instead of resetting it first
+};
+
 // The combinations of a trained or optimised field's data sets a caller can ask for.
 enum AnalysisRangeKind : short {
     kRangeTraining = 0,

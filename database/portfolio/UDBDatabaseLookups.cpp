@@ -209,7 +209,7 @@ void CUDBDatabase::MergeSeriesDateRange(long dataId, DateTime& first, DateTime& 
 {
     if (dataId <= 0)
         return;
-    if (!(mode & 0x1000)) {
+    if (!(mode & kMergeIntoGiven)) {
         first = DateTime(0.0);
         last = DateTime(0.0);
         period = 0;
@@ -252,7 +252,7 @@ void CUDBDatabase::MergeGroupDateRange(long groupId, DateTime& first, DateTime& 
 {
     if (groupId <= 0)
         return;
-    if (!(mode & 0x1000)) {
+    if (!(mode & kMergeIntoGiven)) {
         first = DateTime(0.0);
         last = DateTime(0.0);
         period = 0;
@@ -284,7 +284,7 @@ void CUDBDatabase::MergeGroupDateRange(long groupId, DateTime& first, DateTime& 
 void CUDBDatabase::MergeFieldDateRange(const CIDList& fieldIds, DateTime& first, DateTime& last, std::int32_t& period,
                                        int mode)
 {
-    if (!(mode & 0x1000)) {
+    if (!(mode & kMergeIntoGiven)) {
         first = DateTime(0.0);
         last = DateTime(0.0);
         period = 0;
@@ -301,9 +301,9 @@ void CUDBDatabase::MergeFieldDateRange(const CIDList& fieldIds, DateTime& first,
             groups.push_back(groupId);
     }
     for (long groupId : groups)
-        MergeGroupDateRange(groupId, first, last, period, mode | 0x1000);
+        MergeGroupDateRange(groupId, first, last, period, mode | kMergeIntoGiven);
     for (long dataId : series)
-        MergeSeriesDateRange(dataId, first, last, period, mode | 0x1000);
+        MergeSeriesDateRange(dataId, first, last, period, mode | kMergeIntoGiven);
 }
 
 long CUDBDatabase::GetDefaultExchangeId()

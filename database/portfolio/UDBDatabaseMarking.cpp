@@ -28,8 +28,6 @@ using foundation::DbValue;
 
 namespace {
 
-constexpr short kDependencyInput = 1;
-constexpr short kDependencyTrading = 16;
 constexpr unsigned short kCorrelationOutOfDate = 0x1000;
 // The request bits that touch analyses reading the field.
 constexpr long kRequestTouchesAnalyses = 0x103;

@@ -258,7 +258,7 @@ bool upgradeRequiredDataIds(CUDBDatabase& db)
         UpgradeTask task("Field Dependencies", static_cast<int>(set.GetRecordCount()));
         for (; !set.IsEOF(); set.MoveNext(), task.Step()) {
             long required = 0;
-            if (set.m_type == 1 && set.m_reference == 1) {
+            if (set.m_type == kDependencyInput && set.m_reference == 1) {
                 long ownData = 0;
                 long requiredData = 0;
                 db.GetFieldName(set.m_fieldID, &ownData);

@@ -6,6 +6,8 @@
 
 #include "database/common/SignalLevels.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/time/DateTime.h"
+#include "foundation/time/Period.h"
 
 #include <cfloat>
 #include <cmath>
@@ -44,7 +46,8 @@ void CTradeSimulator::applyStyleToSignal()
     if (!isIntraday())
         return;
     // The entry would be made in the next bar.
-    const double next = (m_bar.m_date + (m_settings.dataPeriod & 0xFFFF) / 1440.0).TimePart();
+    const double next =
+        (m_bar.m_date + foundation::PeriodLength(m_settings.dataPeriod) / foundation::kMinutesPerDay).TimePart();
     if (entryWindowClosed(next)) {
         if (s >= kEntrySignalLevel)
             s = kStrongestNonEntrySignal;

@@ -4,6 +4,7 @@
 #include "engine/trading/TradeSimulator.h"
 
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/time/DateTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,8 @@ double CTradeSimulator::GetTestPeriodDays() const
     const double days = m_results.lastDate.Value() - m_results.firstDate.Value();
     if (isIntraday()) {
         // Whole minutes, with half a second of tolerance for bar times stored as fractions of a day.
-        return std::trunc(days * 1440.0 + 0.5 / 60.0) / 1440.0;
+        constexpr double kHalfSecondInMinutes = foundation::kHalfSecond * foundation::kMinutesPerDay;
+        return std::trunc(days * foundation::kMinutesPerDay + kHalfSecondInMinutes) / foundation::kMinutesPerDay;
     }
     return std::trunc(days);
 }

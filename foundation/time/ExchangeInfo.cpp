@@ -131,7 +131,7 @@ int CExchangeInfo::GetSessionMinutes() const
     if (span < 0)
         span += 1.0;
     const int m = static_cast<int>(span * foundation::kMinutesPerDay + foundation::kHalfSecond);
-    return m != 0 && m <= 1440 ? m : 1;
+    return m != 0 && m <= foundation::kDayMinutes ? m : 1;
 }
 
 DateTime CExchangeInfo::GetNextPeriodDate(const DateTime& date, PeriodicityCode periodicityCode) const

@@ -1,5 +1,7 @@
 #include "foundation/time/PeriodArithmetic.h"
 
+#include "foundation/time/DateTime.h"
+
 #include <cmath>
 
 namespace foundation {
@@ -72,7 +74,7 @@ int GetPeriodMinutes(PeriodicityCode code)
         return PeriodLength(code);
     switch (code) {
     case kPeriodDaily:
-        return 1440;
+        return kDayMinutes;
     case kPeriodWeekly:
         return 10080;
     case kPeriodMonthly:

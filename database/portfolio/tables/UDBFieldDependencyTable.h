@@ -6,6 +6,14 @@
 
 class CUDBDatabase;
 
+// Values of "[Type]" in "Field Dependency"; the walks over dependants test them as bits.
+enum FieldDependencyType : short {
+    kDependencyInput = 1,           // an input whose change recalculates the field
+    kDependencyPredictionInput = 2, // an input of a prediction that a change does not recalculate
+    kDependencyTrading = 16,        // a price the field's trading style reads
+    kDependencyFixedInput = 32,     // a fixed field, or a disabled input the definition leaves out
+};
+
 // The table "Field Dependency": which fields and data series a field requires, rebuilt from its
 // inputs and trading settings whenever its definition is saved; walked to find dependants.
 class CUDBFieldDependencyTable : public CUDBTable {
@@ -36,6 +44,6 @@ public:
     std::int32_t m_fieldID;
     std::int32_t m_requiredID;
     std::int32_t m_requiredDataID;
-    short m_type;      // 1 recalculate, 16 signal analysis, 2 and 32 other input kinds
+    short m_type;      // a FieldDependencyType
     short m_reference; // 1 or 256 for inputs, 16 through the trading settings
 };
