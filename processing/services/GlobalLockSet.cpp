@@ -28,7 +28,17 @@ CGlobalLockSet::CGlobalLockSet(ReportSink sink, Clock clock) : m_sink(std::move(
         m_clock = [] { return foundation::GetCurrentTimeSeconds(); };
 }
 
-void CGlobalLockSet::SetReportSink(ReportSink sink) { m_sink = std::move(sink); }
+void CGlobalLockSet::SetReportSink(ReportSink sink)
+{
+    std::lock_guard lock(m_sinkMutex);
+    m_sink = std::move(sink);
+}
+
+CGlobalLockSet::ReportSink CGlobalLockSet::Sink() const
+{
+    std::lock_guard lock(m_sinkMutex);
+    return m_sink;
+}
 
 bool CGlobalLockSet::AcquireGlobalLock(int lockNumber)
 {
@@ -131,8 +141,8 @@ void CGlobalLockSet::Report(int source, const std::string& text, int type)
         return;
     }
     t_reporting = true;
-    if (m_sink)
-        m_sink(source, text, type);
+    if (const ReportSink sink = Sink())
+        sink(source, text, type);
     t_reporting = false;
     FlushQueuedReports();
 }
@@ -153,9 +163,10 @@ void CGlobalLockSet::FlushQueuedReports()
         if (reports.empty())
             return;
         t_reporting = true;
+        const ReportSink sink = Sink();
         for (const QueuedReport& r : reports)
-            if (m_sink)
-                m_sink(r.source, r.text, r.type);
+            if (sink)
+                sink(r.source, r.text, r.type);
         t_reporting = false;
     }
 }
