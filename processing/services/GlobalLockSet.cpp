@@ -55,17 +55,22 @@ bool CGlobalLockSet::AcquireGlobalLock(int lockNumber)
     if (slot.owner.load(std::memory_order_relaxed) == me)
         Report(foundation::kSourceException, lockText(lockNumber) + ": Gotten twice.", foundation::kMessageError);
 
-    const double start = m_clock();
-    slot.mutex.lock();
+    // Only a lock that is not free at once is timed: the clock stays off the common path.
+    if (!slot.mutex.try_lock()) {
+        const double start = m_clock();
+        slot.mutex.lock();
+        const double waited = m_clock() - start;
+        slot.owner.store(me, std::memory_order_relaxed);
+        ++slot.depth;
+        if (start != 0.0 && waited >= kSlowWaitSeconds)
+            Report(foundation::kSourceCompact,
+                   "Compacting the portfolio files may resolve processing delays (GL#" + std::to_string(lockNumber) +
+                       ":" + std::to_string(static_cast<long long>(waited)) + ").",
+                   foundation::kMessageWarning);
+        return true;
+    }
     slot.owner.store(me, std::memory_order_relaxed);
     ++slot.depth;
-
-    const double waited = m_clock() - start;
-    if (start != 0.0 && waited >= kSlowWaitSeconds)
-        Report(foundation::kSourceCompact,
-               "Compacting the portfolio files may resolve processing delays (GL#" + std::to_string(lockNumber) + ":" +
-                   std::to_string(static_cast<long long>(waited)) + ").",
-               foundation::kMessageWarning);
     return true;
 }
 
