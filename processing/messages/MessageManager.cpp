@@ -257,7 +257,10 @@ void CMessageManager::PostRequestLocked()
 void CMessageManager::Post(std::function<void()> call)
 {
     if (m_dispatcher)
-        m_dispatcher->Post(std::move(call));
+        m_dispatcher->Post([alive = std::weak_ptr<int>(m_alive), call = std::move(call)] {
+            if (alive.lock())
+                call();
+        });
 }
 
 MessageRow CMessageManager::RowOf(CUDBMessagesSet& set)

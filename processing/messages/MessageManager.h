@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ struct CMessageRecord {
 // only: a refresh asked elsewhere (or while the main thread holds a global lock) is recorded and
 // one request is posted to the main thread.
 //
-// The manager must outlive the calls it posts to the dispatcher.
+// Calls it posted that run after its destruction do nothing.
 class CMessageManager {
 public:
     static constexpr int kTrimAbove = 500;
@@ -146,6 +147,8 @@ private:
     processing::MessageHost* m_host;
     processing::MessageSoundPlayer* m_sound;
     std::function<double()> m_clock;
+    // Posted calls hold it weakly: gone, the manager is gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 
     // The members below are shared by adding threads and the main thread.
     mutable std::mutex m_stateMutex;

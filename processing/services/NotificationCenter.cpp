@@ -133,7 +133,9 @@ void NotificationCenter::RequestPendingUpdates(int param)
 {
     if (!m_dispatcher || m_requestPosted.exchange(true))
         return;
-    m_dispatcher->Post([this, param] {
+    m_dispatcher->Post([this, param, alive = std::weak_ptr<int>(m_alive)] {
+        if (!alive.lock())
+            return;
         m_requestPosted.store(false);
         OnApplyPendingUpdates(param);
     });

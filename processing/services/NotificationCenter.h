@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -118,6 +119,8 @@ private:
     std::vector<std::string> m_updateStack;
 
     std::atomic<bool> m_requestPosted{false};
+    // Posted calls hold it weakly: gone, the center is gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     // Main thread only: the handler runs, and another request came meanwhile.
     bool m_handlerBusy = false;
     bool m_handlerAgain = false;
