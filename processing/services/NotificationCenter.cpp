@@ -69,7 +69,7 @@ void NotificationCenter::NotifyFieldChanged(long long fieldId, int changeFlags, 
     RequestIfIdle();
 }
 
-void NotificationCenter::NotifySignalFieldChanged(int slot, long long dataId, long long value)
+void NotificationCenter::NotifyViewsOfSeriesChange(int slot, long long dataId, long long value)
 {
     if (slot == 0)
         return;

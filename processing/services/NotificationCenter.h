@@ -81,7 +81,7 @@ public:
     void NotifyFieldChanged(long long fieldId, int changeFlags, foundation::DateTime first, foundation::DateTime last,
                             long long extra);
     // Nothing for slot 0.
-    void NotifySignalFieldChanged(int slot, long long dataId, long long value);
+    void NotifyViewsOfSeriesChange(int slot, long long dataId, long long value);
     void SetProcessingState(int code);
 
     // ---- update operations ----
