@@ -59,13 +59,20 @@ void run(benchmark::State& state, int threads)
     for (auto _ : state) {
         lockSeconds += timed(
             threads, pairs, [&] { locks.AcquireGlobalLock(kLock); }, [&] { locks.ReleaseGlobalLock(kLock); });
-        mutexSeconds += timed(threads, pairs, [&] { mutex.lock(); }, [&] { mutex.unlock(); });
+        mutexSeconds += timed(
+            threads, pairs, [&] { mutex.lock(); }, [&] { mutex.unlock(); });
     }
     report(state, lockSeconds, mutexSeconds, pairs * threads * static_cast<int>(state.iterations()));
 }
 
-void BM_GlobalLockVsMutexUncontended(benchmark::State& state) { run(state, 1); }
-void BM_GlobalLockVsMutexFourThreads(benchmark::State& state) { run(state, kContendingThreads); }
+void BM_GlobalLockVsMutexUncontended(benchmark::State& state)
+{
+    run(state, 1);
+}
+void BM_GlobalLockVsMutexFourThreads(benchmark::State& state)
+{
+    run(state, kContendingThreads);
+}
 
 } // namespace
 

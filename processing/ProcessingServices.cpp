@@ -73,8 +73,8 @@ ProcessingServices::ProcessingServices(const Parts& parts)
       m_dataHost(std::make_unique<DataHost>(*this))
 {
     m_locks->SetReportSink([this](int source, const std::string& text, int type) { AddMessage(source, text, type); });
-    m_messages = std::make_unique<CMessageManager>(*m_locks, parts.pool, parts.dispatcher, parts.messageHost,
-                                                   parts.sound);
+    m_messages =
+        std::make_unique<CMessageManager>(*m_locks, parts.pool, parts.dispatcher, parts.messageHost, parts.sound);
     m_data = std::make_unique<CDataManager>(*m_locks, parts.pool, m_dataHost.get(), parts.pauseStep);
     m_notifications->SetDataManagerHooks([this] { SuspendDataManager(); }, [this] { ResumeDataManager(); });
 }
@@ -147,7 +147,10 @@ int ProcessingServices::LockSeriesForRead(long long dataId)
     return m_data->LockSeriesForRead(static_cast<long>(dataId), true);
 }
 
-void ProcessingServices::UnlockSeriesForRead(long long dataId) { m_data->UnlockSeriesForRead(static_cast<long>(dataId)); }
+void ProcessingServices::UnlockSeriesForRead(long long dataId)
+{
+    m_data->UnlockSeriesForRead(static_cast<long>(dataId));
+}
 
 int ProcessingServices::LockSeriesForWrite(long long dataId)
 {
@@ -164,19 +167,40 @@ bool ProcessingServices::IsSeriesInUse(long long dataId) const
     return m_data->Series().IsSeriesInUse(static_cast<long>(dataId));
 }
 
-int ProcessingServices::MarkSeriesDeleted(long long dataId) { return m_data->MarkSeriesDeleted(static_cast<long>(dataId)); }
+int ProcessingServices::MarkSeriesDeleted(long long dataId)
+{
+    return m_data->MarkSeriesDeleted(static_cast<long>(dataId));
+}
 
-void ProcessingServices::QueueFieldUpdate(long long fieldId) { m_data->QueueFieldUpdate(static_cast<long>(fieldId)); }
+void ProcessingServices::QueueFieldUpdate(long long fieldId)
+{
+    m_data->QueueFieldUpdate(static_cast<long>(fieldId));
+}
 
-void ProcessingServices::RequestDataUpdate(unsigned requestBits) { m_data->RequestScan(requestBits); }
+void ProcessingServices::RequestDataUpdate(unsigned requestBits)
+{
+    m_data->RequestScan(requestBits);
+}
 
-void ProcessingServices::QueueSeriesUpdate(long long dataId) { m_data->QueueSeriesUpdate(static_cast<long>(dataId)); }
+void ProcessingServices::QueueSeriesUpdate(long long dataId)
+{
+    m_data->QueueSeriesUpdate(static_cast<long>(dataId));
+}
 
-void ProcessingServices::SuspendDataManager() { m_data->Suspend(); }
+void ProcessingServices::SuspendDataManager()
+{
+    m_data->Suspend();
+}
 
-void ProcessingServices::ResumeDataManager() { m_data->Resume(); }
+void ProcessingServices::ResumeDataManager()
+{
+    m_data->Resume();
+}
 
-bool ProcessingServices::IsDataManagerStopped() const { return m_data->IsStopping(); }
+bool ProcessingServices::IsDataManagerStopped() const
+{
+    return m_data->IsStopping();
+}
 
 // ---- notifications ----
 

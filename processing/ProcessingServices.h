@@ -92,7 +92,8 @@ public:
     void EndUpdate(const std::string& name, bool flag) override;
 
     // ---- tasks ----
-    foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name, int steps) override;
+    foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name,
+                                   int steps) override;
     foundation::TaskHandle AddSeriesTask(foundation::TaskHandle parent, int kind, long long dataId, int steps,
                                          const std::string& name) override;
     foundation::TaskHandle AddGroupTask(foundation::TaskHandle parent, int kind, long long groupId, int steps,

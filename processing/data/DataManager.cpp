@@ -207,7 +207,10 @@ bool CDataManager::IsFieldNamePending(CUDBDatabase* database, const std::string&
     return false;
 }
 
-void CDataManager::Suspend() { m_locks.LockedIncrement(m_suspendCount); }
+void CDataManager::Suspend()
+{
+    m_locks.LockedIncrement(m_suspendCount);
+}
 
 std::int32_t CDataManager::GetSuspendCount()
 {
@@ -511,16 +514,16 @@ void CDataManager::Requeue(std::unique_ptr<CDataUpdateEntry> entry, int thread, 
                 busy ? ", Use Count = " + std::to_string(m_series.GetSeriesReaderCount(entry->DataId()))
                      : std::string(", Operation Failed");
             Host().AddMessage(processing::kMessageSourceDiagnostic, loopText(ticker, retries, tail),
-                               foundation::kMessageDiagnostic);
+                              foundation::kMessageDiagnostic);
         }
         // A change that keeps failing is not a passing conflict: the user learns which field.
         if (!busy && !entry->FailureReported()) {
             entry->SetFailureReported();
             for (long fieldId : failed)
                 Host().AddFieldMessage(fieldId,
-                                        "The change of its column could not be applied after " +
-                                            std::to_string(retries) + " attempts; it is tried again in the background.",
-                                        foundation::kMessageError);
+                                       "The change of its column could not be applied after " +
+                                           std::to_string(retries) + " attempts; it is tried again in the background.",
+                                       foundation::kMessageError);
         }
     }
     {

@@ -91,7 +91,8 @@ public:
     // All borrowed; pool, dispatcher, host and sound may be null (nothing acquired, posted, asked
     // or played). clock: seconds, for the one-sound-per-second rule.
     CMessageManager(CGlobalLockSet& locks, CDatabaseManager* pool, processing::MainThreadDispatcher* dispatcher,
-                    processing::MessageHost* host, processing::MessageSoundPlayer* sound, std::function<double()> clock = {});
+                    processing::MessageHost* host, processing::MessageSoundPlayer* sound,
+                    std::function<double()> clock = {});
     ~CMessageManager();
     CMessageManager(const CMessageManager&) = delete;
     CMessageManager& operator=(const CMessageManager&) = delete;

@@ -12,7 +12,10 @@ thread_local bool t_reporting = false;
 
 std::atomic<std::uint32_t> g_nextThreadNumber{1};
 
-std::string lockText(int lockNumber) { return "Internal error. Global lock #" + std::to_string(lockNumber); }
+std::string lockText(int lockNumber)
+{
+    return "Internal error. Global lock #" + std::to_string(lockNumber);
+}
 
 } // namespace
 
@@ -98,7 +101,10 @@ bool CGlobalLockSet::HoldsGlobalLock(int lockNumber) const
     return m_slots[lockNumber].owner.load(std::memory_order_relaxed) == CurrentThread();
 }
 
-bool CGlobalLockSet::HoldsAnyGlobalLock() const { return GetHeldGlobalLock() != kNoLockHeld; }
+bool CGlobalLockSet::HoldsAnyGlobalLock() const
+{
+    return GetHeldGlobalLock() != kNoLockHeld;
+}
 
 int CGlobalLockSet::GetHeldGlobalLock() const
 {
@@ -194,7 +200,10 @@ GlobalLockHold::GlobalLockHold(CGlobalLockSet& locks, int lockNumber, bool onlyI
     m_held = m_taken = locks.AcquireGlobalLock(lockNumber);
 }
 
-GlobalLockHold::~GlobalLockHold() { Release(); }
+GlobalLockHold::~GlobalLockHold()
+{
+    Release();
+}
 
 void GlobalLockHold::Release()
 {

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 struct Report {
     int source;
     std::string text;
@@ -189,7 +188,7 @@ TEST_F(GlobalLocks, SlowWaitIsReportedFromSixtySeconds)
         std::vector<std::string> texts;
         int calls = 0;
         CGlobalLockSet locks([&](int, const std::string& text, int) { texts.push_back(text); },
-                            [&] { return 1000.0 + (calls++ % 2 == 0 ? 0.0 : c.waited); });
+                             [&] { return 1000.0 + (calls++ % 2 == 0 ? 0.0 : c.waited); });
         // Another thread holds the lock for a moment, so that this acquisition waits.
         std::atomic<bool> held{false};
         std::thread holder([&] {
