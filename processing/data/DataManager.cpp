@@ -43,7 +43,7 @@ std::string loopText(const std::string& ticker, int retries, const std::string& 
 
 CDataManager::CDataManager(CGlobalLockSet& locks, CDatabaseManager* pool, processing::DataManagerHost* host,
                            std::chrono::milliseconds pauseStep)
-    : m_locks(locks), m_pool(pool), m_ownHost(host ? nullptr : std::make_unique<processing::DataManagerHost>()),
+    : m_locks(locks), m_pool(pool), m_ownHost(std::make_unique<processing::DataManagerHost>()),
       m_host(host ? host : m_ownHost.get()), m_pauseStep(pauseStep),
       m_series(locks,
                processing::SeriesAccess::Hooks{
@@ -52,9 +52,9 @@ CDataManager::CDataManager(CGlobalLockSet& locks, CDatabaseManager* pool, proces
                        known = static_cast<bool>(hold);
                        return !hold || hold.get()->SeriesExists(dataId);
                    },
-                   [this](long dataId, bool stopUsers) { m_host->BeginSeriesChange(dataId, 0, stopUsers); },
-                   [this](long dataId) { m_host->EndSeriesChange(dataId, 0); },
-                   [this] { return m_host->IsMainThread(); }},
+                   [this](long dataId, bool stopUsers) { Host().BeginSeriesChange(dataId, 0, stopUsers); },
+                   [this](long dataId) { Host().EndSeriesChange(dataId, 0); },
+                   [this] { return Host().IsMainThread(); }},
                pauseStep)
 {
 }
@@ -207,7 +207,10 @@ bool CDataManager::IsFieldNamePending(CUDBDatabase* database, const std::string&
     return false;
 }
 
-void CDataManager::Suspend() { m_locks.LockedIncrement(m_suspendCount); }
+void CDataManager::Suspend()
+{
+    m_locks.LockedIncrement(m_suspendCount);
+}
 
 std::int32_t CDataManager::GetSuspendCount()
 {
@@ -490,7 +493,7 @@ void CDataManager::SeriesThreadProc()
         PortfolioHold hold(m_pool, nullptr, "GTM", kAcquireCloseOnRelease);
         if (hold) {
             m_phases[kSeriesThread] = kPhaseInstantiating;
-            foundation::GuardedAll([&] { m_host->ApplyGroupFieldsToSeries(hold.get(), dataId); });
+            foundation::GuardedAll([&] { Host().ApplyGroupFieldsToSeries(hold.get(), dataId); });
         }
     }
 }
@@ -500,7 +503,7 @@ void CDataManager::Requeue(std::unique_ptr<CDataUpdateEntry> entry, int thread, 
 {
     const int retries = entry->AddRetry();
     if (retries % kRetryReportEvery == 0) {
-        if (m_host->IsDiagnosticMode()) {
+        if (Host().IsDiagnosticMode()) {
             std::string ticker = "???";
             {
                 PortfolioHold hold(m_pool, nullptr, thread == kUpdateThread ? "DTM" : "GTM-BW", 0);
@@ -510,17 +513,17 @@ void CDataManager::Requeue(std::unique_ptr<CDataUpdateEntry> entry, int thread, 
             const std::string tail =
                 busy ? ", Use Count = " + std::to_string(m_series.GetSeriesReaderCount(entry->DataId()))
                      : std::string(", Operation Failed");
-            m_host->AddMessage(processing::kMessageSourceDiagnostic, loopText(ticker, retries, tail),
-                               foundation::kMessageDiagnostic);
+            Host().AddMessage(processing::kMessageSourceDiagnostic, loopText(ticker, retries, tail),
+                              foundation::kMessageDiagnostic);
         }
         // A change that keeps failing is not a passing conflict: the user learns which field.
         if (!busy && !entry->FailureReported()) {
             entry->SetFailureReported();
             for (long fieldId : failed)
-                m_host->AddFieldMessage(fieldId,
-                                        "The change of its column could not be applied after " +
-                                            std::to_string(retries) + " attempts; it is tried again in the background.",
-                                        foundation::kMessageError);
+                Host().AddFieldMessage(fieldId,
+                                       "The change of its column could not be applied after " +
+                                           std::to_string(retries) + " attempts; it is tried again in the background.",
+                                       foundation::kMessageError);
         }
     }
     {
@@ -537,7 +540,7 @@ bool CDataManager::Shutdown(foundation::TaskHandle ownerTask)
     m_stopping = true;
     foundation::TaskHandle task = 0;
     if (ownerTask != 0)
-        task = m_host->AddTask(ownerTask, kShutdownTaskKind, "Data Manager", 1);
+        task = Host().AddTask(ownerTask, kShutdownTaskKind, "Data Manager", 1);
     bool anyRunning = false;
     {
         GlobalLockHold states(m_locks, kStateLock);
@@ -567,8 +570,8 @@ bool CDataManager::Shutdown(foundation::TaskHandle ownerTask)
         }
     }
     if (task != 0) {
-        m_host->AdvanceTaskProgress(task, 1);
-        m_host->CompleteTask(task);
+        Host().AdvanceTaskProgress(task, 1);
+        Host().CompleteTask(task);
     }
     if (!stopped)
         return false;

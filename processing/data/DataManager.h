@@ -102,7 +102,10 @@ public:
 
     // ---- for the update entries ----
     CDatabaseManager* Pool() const { return m_pool; }
-    processing::DataManagerHost& Host() const { return *m_host; }
+    processing::DataManagerHost& Host() const { return *m_host.load(); }
+    // Makes the manager answer as without an application from now on (its owner goes away while
+    // a thread still runs).
+    void DetachHost() { m_host = m_ownHost.get(); }
     void SetEntryBeingApplied(const CDataUpdateEntry* entry);
 
     // ---- state, for diagnosis and tests ----
@@ -132,7 +135,7 @@ private:
     CGlobalLockSet& m_locks;
     CDatabaseManager* m_pool;
     std::unique_ptr<processing::DataManagerHost> m_ownHost;
-    processing::DataManagerHost* m_host;
+    std::atomic<processing::DataManagerHost*> m_host;
     std::chrono::milliseconds m_pauseStep;
     processing::SeriesAccess m_series;
 

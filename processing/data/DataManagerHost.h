@@ -18,10 +18,16 @@ public:
     virtual bool IsMainThread() const { return false; }
     virtual bool IsDiagnosticMode() const { return false; }
     // Announces a change of the series to the task manager (stopUsers: running users stop).
-    virtual void BeginSeriesChange(long dataId, long groupId, bool stopUsers) { (void)dataId, (void)groupId, (void)stopUsers; }
+    virtual void BeginSeriesChange(long dataId, long groupId, bool stopUsers)
+    {
+        (void)dataId, (void)groupId, (void)stopUsers;
+    }
     virtual void EndSeriesChange(long dataId, long groupId) { (void)dataId, (void)groupId; }
     virtual void AddMessage(int source, const std::string& text, int type) { (void)source, (void)text, (void)type; }
-    virtual void AddFieldMessage(long fieldId, const std::string& text, int type) { (void)fieldId, (void)text, (void)type; }
+    virtual void AddFieldMessage(long fieldId, const std::string& text, int type)
+    {
+        (void)fieldId, (void)text, (void)type;
+    }
     virtual void ReportException(const std::exception& e) { (void)e; }
     virtual foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name, int steps)
     {

@@ -108,8 +108,7 @@ bool CDataUpdateEntry::Apply(CDataManager& manager, bool seriesDeleted, bool& ch
     return allDone;
 }
 
-short CDataUpdateEntry::ReadPendingUpdate(CUDBDatabase* database, long fieldId, std::string& name,
-                                          std::string& oldName)
+short CDataUpdateEntry::ReadPendingUpdate(CUDBDatabase* database, long fieldId, std::string& name, std::string& oldName)
 {
     CUDBFieldsSet set(database);
     set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);

@@ -215,8 +215,8 @@ bool SeriesAccess::IsAnySeriesRecentlyChanged()
     if (!m_locks.AcquireGlobalLock(kUsageLock))
         return false;
     const auto now = m_clock();
-    const bool any = std::any_of(m_entries.begin(), m_entries.end(),
-                                 [&](const auto& e) { return e->IsRecentlyUpdated(now); });
+    const bool any =
+        std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e->IsRecentlyUpdated(now); });
     m_locks.ReleaseGlobalLock(kUsageLock);
     return any;
 }

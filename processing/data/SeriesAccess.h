@@ -53,7 +53,8 @@ public:
         std::function<bool()> isMainThread;
     };
 
-    SeriesAccess(CGlobalLockSet& locks, Hooks hooks, std::chrono::milliseconds pauseStep = std::chrono::milliseconds(100));
+    SeriesAccess(CGlobalLockSet& locks, Hooks hooks,
+                 std::chrono::milliseconds pauseStep = std::chrono::milliseconds(100));
     ~SeriesAccess();
     SeriesAccess(const SeriesAccess&) = delete;
     SeriesAccess& operator=(const SeriesAccess&) = delete;
@@ -74,7 +75,10 @@ public:
     std::size_t EntryCount();
 
     // Only for tests: the clock of the five-second rule.
-    void SetClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock) { m_clock = std::move(clock); }
+    void SetClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock)
+    {
+        m_clock = std::move(clock);
+    }
 
 private:
     // One attempt's rule: settled (with the result) or not yet.

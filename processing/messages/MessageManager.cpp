@@ -13,18 +13,21 @@
 #include <algorithm>
 #include <cmath>
 
-using processing::MessageRow;
-using processing::PortfolioHold;
 using processing::kDisplayBoth;
 using processing::kDisplayCombo;
 using processing::kDisplayGrid;
+using processing::MessageRow;
+using processing::PortfolioHold;
 
 namespace {
 
 // Jet's "object not found": a portfolio without a Messages table, not worth a report.
 constexpr long kErrorObjectNotFound = 3011;
 
-bool isNow(const foundation::DateTime& date) { return !date.IsValid() || date.Value() == 0.0; }
+bool isNow(const foundation::DateTime& date)
+{
+    return !date.IsValid() || date.Value() == 0.0;
+}
 
 } // namespace
 
@@ -65,9 +68,9 @@ void CMessageManager::AddMessage(CMessageRecord record)
     PortfolioHold database(m_pool, nullptr, "MM:AM");
     if (!database) {
         if (m_host && m_host->IsMainFrameVisible() && m_host->IsMainThread() && !m_locks.HoldsAnyGlobalLock())
-            m_host->ShowErrorBox(
-                "Orvanta could not access the Portfolio database to add the following message:\n\n" + record.text,
-                "Message Could Not Be Added");
+            m_host->ShowErrorBox("Orvanta could not access the Portfolio database to add the following message:\n\n" +
+                                     record.text,
+                                 "Message Could Not Be Added");
         else if (m_host && m_host->HasAuto())
             m_host->FireMessageEvent("Suppressed Message: " + record.text, record.type, record.date, record.dataId,
                                      record.groupId);
@@ -257,7 +260,10 @@ void CMessageManager::PostRequestLocked()
 void CMessageManager::Post(std::function<void()> call)
 {
     if (m_dispatcher)
-        m_dispatcher->Post(std::move(call));
+        m_dispatcher->Post([alive = std::weak_ptr<int>(m_alive), call = std::move(call)] {
+            if (alive.lock())
+                call();
+        });
 }
 
 MessageRow CMessageManager::RowOf(CUDBMessagesSet& set)
@@ -448,7 +454,8 @@ void CMessageManager::SetMessageChecked(long messageId, bool checked, CUDBDataba
         set.Open();
         if (!set.IsEOF()) {
             set.Edit();
-            set.m_flags = checked ? (set.m_flags | processing::kMessageChecked) : (set.m_flags & ~processing::kMessageChecked);
+            set.m_flags =
+                checked ? (set.m_flags | processing::kMessageChecked) : (set.m_flags & ~processing::kMessageChecked);
             set.Update();
         }
     } catch (const CDaoException& e) {
@@ -521,7 +528,10 @@ void CMessageManager::RequestRemoveChecked()
     Post([this] { RequestRemoveChecked(); });
 }
 
-bool CMessageManager::Shutdown() { return true; }
+bool CMessageManager::Shutdown()
+{
+    return true;
+}
 
 long CMessageManager::GetPendingMessage() const
 {

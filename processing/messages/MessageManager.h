@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ struct CMessageRecord {
 // only: a refresh asked elsewhere (or while the main thread holds a global lock) is recorded and
 // one request is posted to the main thread.
 //
-// The manager must outlive the calls it posts to the dispatcher.
+// Calls it posted that run after its destruction do nothing.
 class CMessageManager {
 public:
     static constexpr int kTrimAbove = 500;
@@ -90,7 +91,8 @@ public:
     // All borrowed; pool, dispatcher, host and sound may be null (nothing acquired, posted, asked
     // or played). clock: seconds, for the one-sound-per-second rule.
     CMessageManager(CGlobalLockSet& locks, CDatabaseManager* pool, processing::MainThreadDispatcher* dispatcher,
-                    processing::MessageHost* host, processing::MessageSoundPlayer* sound, std::function<double()> clock = {});
+                    processing::MessageHost* host, processing::MessageSoundPlayer* sound,
+                    std::function<double()> clock = {});
     ~CMessageManager();
     CMessageManager(const CMessageManager&) = delete;
     CMessageManager& operator=(const CMessageManager&) = delete;
@@ -146,6 +148,8 @@ private:
     processing::MessageHost* m_host;
     processing::MessageSoundPlayer* m_sound;
     std::function<double()> m_clock;
+    // Posted calls hold it weakly: gone, the manager is gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 
     // The members below are shared by adding threads and the main thread.
     mutable std::mutex m_stateMutex;

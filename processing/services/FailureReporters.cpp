@@ -119,8 +119,7 @@ std::string FailureReporters::ReportSlowProcessing(double startSeconds, const st
 
 std::string FailureReporters::ReportPortfolioTooLarge(const std::string& operation, bool compactRecommended)
 {
-    std::string text = (operation.empty() ? std::string("Operation") : operation) +
-                       " cancelled. Portfolio too large." +
+    std::string text = (operation.empty() ? std::string("Operation") : operation) + " cancelled. Portfolio too large." +
                        (compactRecommended ? " Please compact database now."
                                            : " Please remove unused data or split this Work directory.");
     Add(foundation::kSourceCompact, text, foundation::kMessageWarning);

@@ -43,8 +43,7 @@ public:
 
     static constexpr double kSlowSeconds = 60.0;
 
-    FailureReporters(MessageSink sink, std::function<bool()> diagnosticMode,
-                     std::function<double()> clock = {});
+    FailureReporters(MessageSink sink, std::function<bool()> diagnosticMode, std::function<double()> clock = {});
 
     std::string ReportDaoException(const CDaoException* e, bool post = true);
     // Without an exception: "No information available." (a catch-all handler).

@@ -12,7 +12,10 @@ thread_local bool t_reporting = false;
 
 std::atomic<std::uint32_t> g_nextThreadNumber{1};
 
-std::string lockText(int lockNumber) { return "Internal error. Global lock #" + std::to_string(lockNumber); }
+std::string lockText(int lockNumber)
+{
+    return "Internal error. Global lock #" + std::to_string(lockNumber);
+}
 
 } // namespace
 
@@ -28,7 +31,17 @@ CGlobalLockSet::CGlobalLockSet(ReportSink sink, Clock clock) : m_sink(std::move(
         m_clock = [] { return foundation::GetCurrentTimeSeconds(); };
 }
 
-void CGlobalLockSet::SetReportSink(ReportSink sink) { m_sink = std::move(sink); }
+void CGlobalLockSet::SetReportSink(ReportSink sink)
+{
+    std::lock_guard lock(m_sinkMutex);
+    m_sink = std::move(sink);
+}
+
+CGlobalLockSet::ReportSink CGlobalLockSet::Sink() const
+{
+    std::lock_guard lock(m_sinkMutex);
+    return m_sink;
+}
 
 bool CGlobalLockSet::AcquireGlobalLock(int lockNumber)
 {
@@ -45,17 +58,22 @@ bool CGlobalLockSet::AcquireGlobalLock(int lockNumber)
     if (slot.owner.load(std::memory_order_relaxed) == me)
         Report(foundation::kSourceException, lockText(lockNumber) + ": Gotten twice.", foundation::kMessageError);
 
-    const double start = m_clock();
-    slot.mutex.lock();
+    // Only a lock that is not free at once is timed: the clock stays off the common path.
+    if (!slot.mutex.try_lock()) {
+        const double start = m_clock();
+        slot.mutex.lock();
+        const double waited = m_clock() - start;
+        slot.owner.store(me, std::memory_order_relaxed);
+        ++slot.depth;
+        if (start != 0.0 && waited >= kSlowWaitSeconds)
+            Report(foundation::kSourceCompact,
+                   "Compacting the portfolio files may resolve processing delays (GL#" + std::to_string(lockNumber) +
+                       ":" + std::to_string(static_cast<long long>(waited)) + ").",
+                   foundation::kMessageWarning);
+        return true;
+    }
     slot.owner.store(me, std::memory_order_relaxed);
     ++slot.depth;
-
-    const double waited = m_clock() - start;
-    if (start != 0.0 && waited >= kSlowWaitSeconds)
-        Report(foundation::kSourceCompact,
-               "Compacting the portfolio files may resolve processing delays (GL#" + std::to_string(lockNumber) + ":" +
-                   std::to_string(static_cast<long long>(waited)) + ").",
-               foundation::kMessageWarning);
     return true;
 }
 
@@ -83,7 +101,10 @@ bool CGlobalLockSet::HoldsGlobalLock(int lockNumber) const
     return m_slots[lockNumber].owner.load(std::memory_order_relaxed) == CurrentThread();
 }
 
-bool CGlobalLockSet::HoldsAnyGlobalLock() const { return GetHeldGlobalLock() != kNoLockHeld; }
+bool CGlobalLockSet::HoldsAnyGlobalLock() const
+{
+    return GetHeldGlobalLock() != kNoLockHeld;
+}
 
 int CGlobalLockSet::GetHeldGlobalLock() const
 {
@@ -131,8 +152,8 @@ void CGlobalLockSet::Report(int source, const std::string& text, int type)
         return;
     }
     t_reporting = true;
-    if (m_sink)
-        m_sink(source, text, type);
+    if (const ReportSink sink = Sink())
+        sink(source, text, type);
     t_reporting = false;
     FlushQueuedReports();
 }
@@ -153,9 +174,10 @@ void CGlobalLockSet::FlushQueuedReports()
         if (reports.empty())
             return;
         t_reporting = true;
+        const ReportSink sink = Sink();
         for (const QueuedReport& r : reports)
-            if (m_sink)
-                m_sink(r.source, r.text, r.type);
+            if (sink)
+                sink(r.source, r.text, r.type);
         t_reporting = false;
     }
 }
@@ -178,7 +200,10 @@ GlobalLockHold::GlobalLockHold(CGlobalLockSet& locks, int lockNumber, bool onlyI
     m_held = m_taken = locks.AcquireGlobalLock(lockNumber);
 }
 
-GlobalLockHold::~GlobalLockHold() { Release(); }
+GlobalLockHold::~GlobalLockHold()
+{
+    Release();
+}
 
 void GlobalLockHold::Release()
 {

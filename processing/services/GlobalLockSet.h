@@ -66,6 +66,7 @@ private:
     static ThreadNumber CurrentThread();
 
     void Report(int source, const std::string& text, int type);
+    ReportSink Sink() const;
     bool CanDeliverReports() const;
 
     struct Slot {
@@ -78,6 +79,7 @@ private:
     };
 
     std::array<Slot, kLockCount> m_slots;
+    mutable std::mutex m_sinkMutex; // the sink may be replaced while other threads report
     ReportSink m_sink;
     Clock m_clock;
     mutable std::mutex m_queueMutex;

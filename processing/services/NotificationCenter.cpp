@@ -69,7 +69,7 @@ void NotificationCenter::NotifyFieldChanged(long long fieldId, int changeFlags, 
     RequestIfIdle();
 }
 
-void NotificationCenter::NotifySignalFieldChanged(int slot, long long dataId, long long value)
+void NotificationCenter::NotifyViewsOfSeriesChange(int slot, long long dataId, long long value)
 {
     if (slot == 0)
         return;
@@ -133,7 +133,9 @@ void NotificationCenter::RequestPendingUpdates(int param)
 {
     if (!m_dispatcher || m_requestPosted.exchange(true))
         return;
-    m_dispatcher->Post([this, param] {
+    m_dispatcher->Post([this, param, alive = std::weak_ptr<int>(m_alive)] {
+        if (!alive.lock())
+            return;
         m_requestPosted.store(false);
         OnApplyPendingUpdates(param);
     });

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -80,7 +81,7 @@ public:
     void NotifyFieldChanged(long long fieldId, int changeFlags, foundation::DateTime first, foundation::DateTime last,
                             long long extra);
     // Nothing for slot 0.
-    void NotifySignalFieldChanged(int slot, long long dataId, long long value);
+    void NotifyViewsOfSeriesChange(int slot, long long dataId, long long value);
     void SetProcessingState(int code);
 
     // ---- update operations ----
@@ -118,6 +119,8 @@ private:
     std::vector<std::string> m_updateStack;
 
     std::atomic<bool> m_requestPosted{false};
+    // Posted calls hold it weakly: gone, the center is gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     // Main thread only: the handler runs, and another request came meanwhile.
     bool m_handlerBusy = false;
     bool m_handlerAgain = false;

@@ -28,8 +28,8 @@ protected:
         foundation::App().SetWorkDirectory(m_dir.string() + "/");
         foundation::App().ClearMessages();
         m_pool = std::make_unique<CDatabaseManager>();
-        m_db = m_pool->AcquirePortfolioDatabase(
-            "T", kAcquireNoMessageBox | CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
+        m_db = m_pool->AcquirePortfolioDatabase("T", kAcquireNoMessageBox | CUDBDatabase::kOpenCreate |
+                                                         CUDBDatabase::kOpenCheckSchema);
         ASSERT_NE(m_db, nullptr);
     }
     void TearDown() override
@@ -50,8 +50,9 @@ protected:
     }
     long AddSeries(const std::string& ticker)
     {
-        portfoliorows::Insert(*m_db, "Data",
-                              {{"Ticker", DbValue(ticker)}, {"Name", DbValue(ticker)}, {"Period Flags", DbValue(0x20001L)}});
+        portfoliorows::Insert(
+            *m_db, "Data",
+            {{"Ticker", DbValue(ticker)}, {"Name", DbValue(ticker)}, {"Period Flags", DbValue(0x20001L)}});
         return static_cast<long>(Scalar("SELECT MAX([Data ID]) FROM [Data]"));
     }
     long AddField(long dataId, long groupId, const std::string& name, long pendingType = 0,

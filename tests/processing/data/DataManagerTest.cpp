@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <thread>
 
@@ -50,7 +51,7 @@ public:
 
     bool m_diagnostic = false;
     bool m_block = false;
-    bool m_blockedNow = false;
+    std::atomic<bool> m_blockedNow{false};
     std::mutex m_mutex;
     std::condition_variable m_released;
     std::vector<std::string> m_messages;

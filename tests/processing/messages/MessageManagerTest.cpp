@@ -211,7 +211,11 @@ TEST_F(Messages, RequestInsideALockIsPostedAgainAndAVanishedMessageIsDone)
     ASSERT_TRUE(m_locks.AcquireGlobalLock(12));
     EXPECT_EQ(m_dispatcher.Drain(), 1u);
     EXPECT_EQ(m_dispatcher.Pending(), 1u) << "asked again";
+    for (int i = 1; i < CMessageManager::kPostLoopReportEvery; ++i)
+        m_dispatcher.Drain();
+    EXPECT_EQ(NewestText(), "Message Manager in Post Loop (100) - Holding Lock #12");
     m_locks.ReleaseGlobalLock(12);
+    Exec("DELETE FROM [Messages]"); // the loop report vanishes before its refresh as well
 
     view.m_single.clear();
     m_dispatcher.DrainAll();

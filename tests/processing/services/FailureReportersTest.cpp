@@ -22,8 +22,11 @@ struct Added {
 class Reporters : public ::testing::Test {
 protected:
     Reporters()
-        : m_reporters([this](int s, const std::string& t, int ty) { m_added.push_back({s, t, ty}); },
-                      [this] { return m_diagnostic; }, [this] { return m_now; })
+        : m_reporters(
+              [this](int s, const std::string& t, int ty) {
+                  m_added.push_back({s, t, ty});
+              },
+              [this] { return m_diagnostic; }, [this] { return m_now; })
     {
     }
     std::vector<Added> m_added;

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 struct Report {
     int source;
     std::string text;
@@ -189,9 +188,20 @@ TEST_F(GlobalLocks, SlowWaitIsReportedFromSixtySeconds)
         std::vector<std::string> texts;
         int calls = 0;
         CGlobalLockSet locks([&](int, const std::string& text, int) { texts.push_back(text); },
-                            [&] { return 1000.0 + (calls++ % 2 == 0 ? 0.0 : c.waited); });
+                             [&] { return 1000.0 + (calls++ % 2 == 0 ? 0.0 : c.waited); });
+        // Another thread holds the lock for a moment, so that this acquisition waits.
+        std::atomic<bool> held{false};
+        std::thread holder([&] {
+            locks.AcquireGlobalLock(7);
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            locks.ReleaseGlobalLock(7);
+        });
+        while (!held)
+            std::this_thread::yield();
         ASSERT_TRUE(locks.AcquireGlobalLock(7));
         locks.ReleaseGlobalLock(7);
+        holder.join();
         if (c.reported) {
             ASSERT_EQ(texts.size(), 1u) << c.waited;
             EXPECT_EQ(texts[0], "Compacting the portfolio files may resolve processing delays (GL#7:" +

@@ -105,7 +105,8 @@ TEST_F(Notifications, RequestDuringTheHandlerRunsItOnceMore)
     EXPECT_EQ(runs, 1);
     m_dispatcher.DrainAll();
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(m_log, (std::vector<std::string>{"tasks:apply-tasks", "frame:apply-tasks", "tasks:apply", "frame:apply"}));
+    EXPECT_EQ(m_log,
+              (std::vector<std::string>{"tasks:apply-tasks", "frame:apply-tasks", "tasks:apply", "frame:apply"}));
 }
 
 } // namespace

@@ -1,0 +1,1 @@
+orvanta_benchmark(processing_bench ${CMAKE_CURRENT_LIST_DIR}/ProcessingBench.cpp DEPS orvanta_processing)

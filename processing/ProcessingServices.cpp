@@ -1,0 +1,365 @@
+#include "processing/ProcessingServices.h"
+
+#include "processing/TaskSink.h"
+#include "processing/data/DataManager.h"
+#include "processing/data/DataManagerHost.h"
+#include "processing/messages/MessageManager.h"
+#include "processing/services/FailureReporters.h"
+#include "processing/services/GlobalLockSet.h"
+#include "processing/services/NotificationCenter.h"
+
+namespace processing {
+
+namespace {
+
+// A data manager whose threads outlived its shut-down, with the locks they use: kept until the
+// process ends, so that those threads never run on freed memory.
+struct Retired {
+    std::unique_ptr<CGlobalLockSet> locks;
+    std::unique_ptr<CDataManager> data;
+};
+
+void retire(Retired retired)
+{
+    static std::mutex mutex;
+    static auto* kept = new std::vector<Retired>; // never freed on purpose
+    retired.locks->SetReportSink({});
+    retired.data->DetachHost();
+    std::lock_guard lock(mutex);
+    kept->push_back(std::move(retired));
+}
+
+} // namespace
+
+// The data manager's view of the application: the services themselves.
+class ProcessingServices::DataHost : public DataManagerHost {
+public:
+    explicit DataHost(ProcessingServices& services) : m_services(services) {}
+    bool IsDiagnosticMode() const override { return m_services.IsDiagnosticMode(); }
+    void BeginSeriesChange(long dataId, long groupId, bool stopUsers) override
+    {
+        m_services.BeginSeriesChange(dataId, groupId, stopUsers);
+    }
+    void EndSeriesChange(long dataId, long groupId) override { m_services.EndSeriesChange(dataId, groupId); }
+    void AddMessage(int source, const std::string& text, int type) override
+    {
+        m_services.AddMessage(source, text, type);
+    }
+    void AddFieldMessage(long fieldId, const std::string& text, int type) override
+    {
+        m_services.AddFieldMessage(fieldId, text, type);
+    }
+    void ReportException(const std::exception& e) override { m_services.ReportAnyException(e); }
+    foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name, int steps) override
+    {
+        return m_services.AddTask(parent, kind, name, steps);
+    }
+    void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override
+    {
+        m_services.AdvanceTaskProgress(task, steps);
+    }
+    void CompleteTask(foundation::TaskHandle task) override { m_services.CompleteTask(task, false); }
+
+private:
+    ProcessingServices& m_services;
+};
+
+ProcessingServices::ProcessingServices(const Parts& parts)
+    : m_locks(std::make_unique<CGlobalLockSet>()),
+      m_reporters(std::make_unique<FailureReporters>(
+          [this](int source, const std::string& text, int type) { AddMessage(source, text, type); },
+          [this] { return IsDiagnosticMode(); })),
+      m_notifications(std::make_unique<NotificationCenter>(*m_locks, parts.dispatcher)),
+      m_dataHost(std::make_unique<DataHost>(*this))
+{
+    m_locks->SetReportSink([this](int source, const std::string& text, int type) { AddMessage(source, text, type); });
+    m_messages =
+        std::make_unique<CMessageManager>(*m_locks, parts.pool, parts.dispatcher, parts.messageHost, parts.sound);
+    m_data = std::make_unique<CDataManager>(*m_locks, parts.pool, m_dataHost.get(), parts.pauseStep);
+    m_notifications->SetDataManagerHooks([this] { SuspendDataManager(); }, [this] { ResumeDataManager(); });
+}
+
+ProcessingServices::~ProcessingServices()
+{
+    if (!m_dataStopped)
+        m_data->Shutdown(0);
+    if (m_data->HasLiveThreads())
+        retire({std::move(m_locks), std::move(m_data)});
+    m_data.reset();
+    m_messages.reset();
+}
+
+void ProcessingServices::StartManagers()
+{
+    m_dataStopped = false;
+    m_data->StartQueuedWork();
+}
+
+std::vector<std::string> ProcessingServices::ShutdownManagers(foundation::TaskHandle ownerTask)
+{
+    std::vector<std::string> failed;
+    if (!m_data->Shutdown(ownerTask))
+        failed.emplace_back("Data Manager");
+    m_dataStopped = true;
+    if (!m_messages->Shutdown())
+        failed.emplace_back("Message Manager");
+    return failed;
+}
+
+// ---- messages ----
+
+void ProcessingServices::AddMessage(int source, const std::string& text, int type, int flags, foundation::DateTime date)
+{
+    m_messages->AddGroupMessage(source, text, type, flags, date);
+}
+
+void ProcessingServices::AddSeriesMessage(long long dataId, const std::string& text, int type, int flags,
+                                          foundation::DateTime date)
+{
+    m_messages->AddSeriesMessage(static_cast<long>(dataId), text, type, flags, date);
+}
+
+void ProcessingServices::AddFieldMessage(long long fieldId, const std::string& text, int type, int flags,
+                                         foundation::DateTime date)
+{
+    m_messages->AddFieldMessage(static_cast<long>(fieldId), text, type, flags, date);
+}
+
+// ---- locks ----
+
+bool ProcessingServices::AcquireGlobalLock(int lockNumber)
+{
+    if (lockNumber < 0 || lockNumber >= CGlobalLockSet::kLockCount)
+        return false;
+    return m_locks->AcquireGlobalLock(lockNumber);
+}
+
+void ProcessingServices::ReleaseGlobalLock(int lockNumber)
+{
+    if (lockNumber >= 0 && lockNumber < CGlobalLockSet::kLockCount)
+        m_locks->ReleaseGlobalLock(lockNumber);
+}
+
+// ---- series and the data manager (outside callers always wait and never stamp) ----
+
+int ProcessingServices::LockSeriesForRead(long long dataId)
+{
+    return m_data->LockSeriesForRead(static_cast<long>(dataId), true);
+}
+
+void ProcessingServices::UnlockSeriesForRead(long long dataId)
+{
+    m_data->UnlockSeriesForRead(static_cast<long>(dataId));
+}
+
+int ProcessingServices::LockSeriesForWrite(long long dataId)
+{
+    return m_data->LockSeriesForWrite(static_cast<long>(dataId), true);
+}
+
+void ProcessingServices::UnlockSeriesForWrite(long long dataId)
+{
+    m_data->UnlockSeriesForWrite(static_cast<long>(dataId), false);
+}
+
+bool ProcessingServices::IsSeriesInUse(long long dataId) const
+{
+    return m_data->Series().IsSeriesInUse(static_cast<long>(dataId));
+}
+
+int ProcessingServices::MarkSeriesDeleted(long long dataId)
+{
+    return m_data->MarkSeriesDeleted(static_cast<long>(dataId));
+}
+
+void ProcessingServices::QueueFieldUpdate(long long fieldId)
+{
+    m_data->QueueFieldUpdate(static_cast<long>(fieldId));
+}
+
+void ProcessingServices::RequestDataUpdate(unsigned requestBits)
+{
+    m_data->RequestScan(requestBits);
+}
+
+void ProcessingServices::QueueSeriesUpdate(long long dataId)
+{
+    m_data->QueueSeriesUpdate(static_cast<long>(dataId));
+}
+
+void ProcessingServices::SuspendDataManager()
+{
+    m_data->Suspend();
+}
+
+void ProcessingServices::ResumeDataManager()
+{
+    m_data->Resume();
+}
+
+bool ProcessingServices::IsDataManagerStopped() const
+{
+    return m_data->IsStopping();
+}
+
+// ---- notifications ----
+
+void ProcessingServices::NotifySeriesChanged(long long dataId, long long groupId, unsigned changeFlags,
+                                             foundation::DateTime first, foundation::DateTime last, long long extra)
+{
+    m_notifications->NotifySeriesChanged(dataId, groupId, changeFlags, first, last, extra);
+}
+
+void ProcessingServices::NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime first,
+                                            foundation::DateTime last, long long extra)
+{
+    m_notifications->NotifyFieldChanged(fieldId, changeKind, first, last, extra);
+}
+
+void ProcessingServices::SetProcessingState(int changeCode)
+{
+    if (m_tasks)
+        m_tasks->SetProcessingState(changeCode);
+    m_notifications->SetProcessingState(changeCode);
+}
+
+void ProcessingServices::BeginUpdate(const std::string& name)
+{
+    AppServices::BeginUpdate(name);
+    m_notifications->BeginUpdate(name);
+}
+
+void ProcessingServices::EndUpdate(const std::string& name, bool flag)
+{
+    AppServices::EndUpdate(name, flag);
+    m_notifications->EndUpdate(name, flag);
+}
+
+// ---- tasks ----
+
+using foundation::TaskHandle;
+
+TaskHandle ProcessingServices::AddTask(TaskHandle parent, int kind, const std::string& name, int steps)
+{
+    return m_tasks ? m_tasks->AddTask(parent, kind, name, steps) : AppServices::AddTask(parent, kind, name, steps);
+}
+
+TaskHandle ProcessingServices::AddSeriesTask(TaskHandle parent, int kind, long long dataId, int steps,
+                                             const std::string& name)
+{
+    return m_tasks ? m_tasks->AddSeriesTask(parent, kind, dataId, steps, name)
+                   : AppServices::AddSeriesTask(parent, kind, dataId, steps, name);
+}
+
+TaskHandle ProcessingServices::AddGroupTask(TaskHandle parent, int kind, long long groupId, int steps,
+                                            const std::string& name)
+{
+    return m_tasks ? m_tasks->AddGroupTask(parent, kind, groupId, steps, name)
+                   : AppServices::AddGroupTask(parent, kind, groupId, steps, name);
+}
+
+TaskHandle ProcessingServices::AddFieldProcessingTask(long long fieldId, void* portfolio, bool batch, bool flag)
+{
+    return m_tasks ? m_tasks->AddFieldProcessingTask(fieldId, portfolio, batch, flag)
+                   : AppServices::AddFieldProcessingTask(fieldId, portfolio, batch, flag);
+}
+
+TaskHandle ProcessingServices::AddFieldTask(TaskHandle parent, int kind, long long fieldId, int steps)
+{
+    return m_tasks ? m_tasks->AddFieldTask(parent, kind, fieldId, steps)
+                   : AppServices::AddFieldTask(parent, kind, fieldId, steps);
+}
+
+void ProcessingServices::AdvanceTaskProgress(TaskHandle task, int steps)
+{
+    if (m_tasks)
+        m_tasks->AdvanceTaskProgress(task, steps);
+}
+
+void ProcessingServices::CompleteTask(TaskHandle task, bool failed)
+{
+    if (m_tasks)
+        m_tasks->CompleteTask(task, failed);
+}
+
+void ProcessingServices::SetTaskStepCount(TaskHandle task, long long steps)
+{
+    if (m_tasks)
+        m_tasks->SetTaskStepCount(task, steps);
+}
+
+void ProcessingServices::SetTaskIterationInfo(TaskHandle task, int iteration, int count)
+{
+    if (m_tasks)
+        m_tasks->SetTaskIterationInfo(task, iteration, count);
+}
+
+void ProcessingServices::AddTaskLearningCurvePoint(TaskHandle task, double first, double second, double third)
+{
+    if (m_tasks)
+        m_tasks->AddTaskLearningCurvePoint(task, first, second, third);
+}
+
+bool ProcessingServices::IsTaskStopRequested(TaskHandle task) const
+{
+    return m_tasks ? m_tasks->IsTaskStopRequested(task) : AppServices::IsTaskStopRequested(task);
+}
+
+bool ProcessingServices::ShouldTaskStop(TaskHandle task, bool ask) const
+{
+    return m_tasks ? m_tasks->ShouldTaskStop(task, ask) : AppServices::ShouldTaskStop(task, ask);
+}
+
+bool ProcessingServices::IsCurrentTask(TaskHandle task) const
+{
+    return m_tasks ? m_tasks->IsCurrentTask(task) : AppServices::IsCurrentTask(task);
+}
+
+void ProcessingServices::DisableTaskCancel(TaskHandle task)
+{
+    if (m_tasks)
+        m_tasks->DisableTaskCancel(task);
+}
+
+void ProcessingServices::AddTaskOpenSeries(TaskHandle task, long long dataId)
+{
+    if (m_tasks)
+        m_tasks->AddTaskOpenSeries(task, dataId);
+}
+
+void ProcessingServices::RemoveTaskOpenSeries(TaskHandle task, long long dataId)
+{
+    if (m_tasks)
+        m_tasks->RemoveTaskOpenSeries(task, dataId);
+}
+
+bool ProcessingServices::HasTaskForField(long long fieldId) const
+{
+    return m_tasks && m_tasks->HasTaskForField(fieldId);
+}
+
+void ProcessingServices::BeginSeriesChange(long long dataId, long long groupId, bool flag)
+{
+    if (m_tasks)
+        m_tasks->BeginSeriesChange(dataId, groupId, flag);
+}
+
+void ProcessingServices::EndSeriesChange(long long dataId, long long groupId)
+{
+    if (m_tasks)
+        m_tasks->EndSeriesChange(dataId, groupId);
+}
+
+void ProcessingServices::SuspendTaskManager()
+{
+    if (m_tasks)
+        m_tasks->SuspendTaskManager();
+}
+
+void ProcessingServices::ResumeTaskManager()
+{
+    if (m_tasks)
+        m_tasks->ResumeTaskManager();
+}
+
+} // namespace processing
