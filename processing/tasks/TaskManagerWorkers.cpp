@@ -86,6 +86,26 @@ void passPriorityToInput(CUDBDatabase& database, const CTask& task, long input)
             database.AddFieldUpdate(input, static_cast<long>(bit), kPrioritySet, true);
 }
 
+// What a pass learns of a blocking input: its definition field and whether that is still pending.
+struct InputState {
+    long definitionField = 0;
+    bool pending = false;
+};
+
+InputState lookUpInput(CUDBDatabase& database, long input, std::vector<std::pair<long, InputState>>& known)
+{
+    for (const auto& [id, state] : known)
+        if (id == input)
+            return state;
+    InputState state;
+    state.definitionField = foundation::GuardedOr(0L, [&] { return database.GetDefinitionFieldId(input, true, false); });
+    if (state.definitionField != 0)
+        state.pending = foundation::GuardedOr(
+            false, [&] { return database.IsFieldPendingProcessing(state.definitionField, true, true); });
+    known.emplace_back(input, state);
+    return state;
+}
+
 } // namespace
 
 void CTaskManager::SetRequeuePauses(int runawayMilliseconds, int recentChangeMilliseconds)
@@ -138,6 +158,9 @@ bool CTaskManager::StartPendingTasks()
         CTask* chosen = nullptr;
         CTaskWorker* worker = nullptr;
         CIDList inputs;
+        // Many waiting tasks often share one input: each is looked up once per pass.
+        std::vector<std::pair<long, InputState>> inputStates;
+        CIDList inputsWithTasks;
         if (Lock(kLockSlots)) {
             if (m_runningWorkers < 2) {
                 const bool slot2Free = !m_workers[1];
@@ -158,20 +181,22 @@ bool CTaskManager::StartPendingTasks()
                         }
                         if (busy)
                             continue;
-                        long definitionField = 0;
+                        InputState input;
                         if (db && t->GetBlockingInput() != 0)
-                            definitionField = foundation::GuardedOr(
-                                0L, [&] { return db->GetDefinitionFieldId(t->GetBlockingInput(), true, false); });
+                            input = lookUpInput(*db, t->GetBlockingInput(), inputStates);
+                        const long definitionField = input.definitionField;
                         if (streaming && t->GetProcessingType() < kProcessRecalculate &&
                             m_host.IsSeriesStreaming(t->GetSeriesId())) {
                             drop.push_back(t);
                             continue;
                         }
-                        if (definitionField != 0 && foundation::GuardedOr(false, [&] {
-                                return db->IsFieldPendingProcessing(definitionField, true, true);
-                            })) {
-                            if (!HasTaskForField(definitionField))
-                                AddUniqueId(inputs, definitionField);
+                        if (definitionField != 0 && input.pending) {
+                            if (!ContainsId(inputs, definitionField) && !ContainsId(inputsWithTasks, definitionField)) {
+                                if (HasTaskForField(definitionField))
+                                    inputsWithTasks.push_back(definitionField);
+                                else
+                                    inputs.push_back(definitionField);
+                            }
                             continue;
                         }
                         if (t->GetResult() == engine::kProcessColumnUpdate && m_host.GetDataManagerSuspendCount() > 0)
