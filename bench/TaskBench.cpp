@@ -217,7 +217,8 @@ public:
     void SetAllPending()
     {
         m_db.Execute("UPDATE [Fields] SET [Processing Type] = ?, [Processing Start Date] = 0, [Processing End Date] "
-                     "= 0, [Origin Flags] = 50 WHERE [Field ID] IN (" + IdList(m_fields) + ")",
+                     "= 0, [Origin Flags] = 50 WHERE [Field ID] IN (" +
+                         IdList(m_fields) + ")",
                      {DbValue(static_cast<int>(kProcessRecalculate))});
         m_db.Execute("DELETE FROM [Field Function State]");
         // Every run computes and writes every value: a value equal to the stored one is not written.
@@ -297,10 +298,10 @@ private:
                                 "[Perform Function Def ID], [Flags]) VALUES (?, ?, ?, ?, 0)",
                                 {stepId, definition, order, static_cast<int>(p)});
             for (int i = 0; i < static_cast<int>(args.size()); ++i)
-                m_functions.Execute("INSERT INTO [Function Step Inputs] ([Function Step ID], [Order], [Input Column], "
-                                    "[Numeric Value]) VALUES (?, ?, ?, ?)",
-                                    {stepId, i + 1, args[static_cast<std::size_t>(i)].first,
-                                     args[static_cast<std::size_t>(i)].second});
+                m_functions.Execute(
+                    "INSERT INTO [Function Step Inputs] ([Function Step ID], [Order], [Input Column], "
+                    "[Numeric Value]) VALUES (?, ?, ?, ?)",
+                    {stepId, i + 1, args[static_cast<std::size_t>(i)].first, args[static_cast<std::size_t>(i)].second});
         };
         def(kMomentum, 1);
         step(kMomentum, 1, engine::Primitive::ValueBarsAgo, {{1, 0.0}, {0, 1.0}});
@@ -319,11 +320,12 @@ private:
     }
     long AddField(long series, const std::string& name, std::uint32_t origin, int definition)
     {
-        m_db.Execute("INSERT INTO [Fields] ([Data ID], [Group ID], [Name], [Origin Flags], [Type], [Definition Field ID], "
-                     "[Primary Output Field ID], [Output Field Order], [Processing Type], [Pending Update Type], "
-                     "[Function Def ID]) VALUES (?, 0, ?, ?, 30, 0, 0, 1, 0, 0, ?)",
-                     {DbValue(static_cast<std::int32_t>(series)), DbValue(name),
-                      DbValue(static_cast<std::int32_t>(origin)), DbValue(definition)});
+        m_db.Execute(
+            "INSERT INTO [Fields] ([Data ID], [Group ID], [Name], [Origin Flags], [Type], [Definition Field ID], "
+            "[Primary Output Field ID], [Output Field Order], [Processing Type], [Pending Update Type], "
+            "[Function Def ID]) VALUES (?, 0, ?, ?, 30, 0, 0, 1, 0, 0, ?)",
+            {DbValue(static_cast<std::int32_t>(series)), DbValue(name), DbValue(static_cast<std::int32_t>(origin)),
+             DbValue(definition)});
         return LastId(nullptr);
     }
     void AddInput(long owner, int order, long source, double value)

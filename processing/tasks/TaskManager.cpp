@@ -498,8 +498,8 @@ void CTaskManager::TrimFinished()
     if (m_iterationCount > 0)
         return;
     while (m_finished.size() > kFinishedKept) {
-        auto it = std::find_if(m_finished.begin(), m_finished.end(),
-                               [](const auto& t) { return !t->IsWorkerRunning(); });
+        auto it =
+            std::find_if(m_finished.begin(), m_finished.end(), [](const auto& t) { return !t->IsWorkerRunning(); });
         if (it == m_finished.end())
             break;
         m_finished.erase(it);
@@ -632,8 +632,8 @@ void CTaskManager::RemoveTask(int id, bool forced)
     }
     RemoveChildOf(task, forced);
     const int periodWord = task->GetPeriodWord();
-    const bool streamingDone = isProcessingId(id) && (periodWord & kIntradayBit) &&
-                               (task->GetPriorityBits() & kAlertOrDisplayBits);
+    const bool streamingDone =
+        isProcessingId(id) && (periodWord & kIntradayBit) && (task->GetPriorityBits() & kAlertOrDisplayBits);
     task->SetState(kTaskRemoved);
     task->SetId(0);
     if (streamingDone)

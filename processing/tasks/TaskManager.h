@@ -45,15 +45,15 @@ public:
 struct CStreamingDataSourceRecord {
     int periodWord = 0;
     int dataSource = 0;
-    foundation::DateTime clusterStart{0.0};  // first arrival of the open cluster
-    foundation::DateTime lastArrival{0.0};   // latest arrival of the open cluster
+    foundation::DateTime clusterStart{0.0};   // first arrival of the open cluster
+    foundation::DateTime lastArrival{0.0};    // latest arrival of the open cluster
     foundation::DateTime completionTime{0.0}; // when the cluster's alert and display work finished
     bool completed = false;                   // that work has finished
     bool skipNext = false;                    // a gap fill: the next cluster is not timed
     int timedClusters = 0;                    // durations averaged
     int clusters = 0;                         // clusters begun
     int clustersAtLastWarning = 0;
-    double averageDuration = 0.0; // seconds
+    double averageDuration = 0.0;    // seconds
     std::vector<long> pendingSeries; // series whose new bars are not processed yet
 };
 

@@ -98,7 +98,8 @@ InputState lookUpInput(CUDBDatabase& database, long input, std::vector<std::pair
         if (id == input)
             return state;
     InputState state;
-    state.definitionField = foundation::GuardedOr(0L, [&] { return database.GetDefinitionFieldId(input, true, false); });
+    state.definitionField =
+        foundation::GuardedOr(0L, [&] { return database.GetDefinitionFieldId(input, true, false); });
     if (state.definitionField != 0)
         state.pending = foundation::GuardedOr(
             false, [&] { return database.IsFieldPendingProcessing(state.definitionField, true, true); });
@@ -174,9 +175,9 @@ bool CTaskManager::StartPendingTasks()
                         bool busy = false;
                         for (const auto& w : m_workers) {
                             const CTask* other = w ? w->GetTask() : nullptr;
-                            if (other && (other->GetSeriesId() == t->GetSeriesId() ||
-                                          (!t->GetLibraryPath().empty() &&
-                                           t->GetLibraryPath() == other->GetLibraryPath())))
+                            if (other &&
+                                (other->GetSeriesId() == t->GetSeriesId() ||
+                                 (!t->GetLibraryPath().empty() && t->GetLibraryPath() == other->GetLibraryPath())))
                                 busy = true;
                         }
                         if (busy)
@@ -279,8 +280,7 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
         } else {
             foundation::GuardedAll([&] {
                 std::int32_t input = 0;
-                result = engine::ProcessField(*db, static_cast<std::int32_t>(task->GetFieldId()), task->GetId(),
-                                              input);
+                result = engine::ProcessField(*db, static_cast<std::int32_t>(task->GetFieldId()), task->GetId(), input);
                 if (result == engine::kProcessReady)
                     result = engine::kProcessFailed;
                 if (result == engine::kProcessWaiting && input != 0) {
@@ -334,8 +334,8 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
         m_display->RefreshGeneralDetails();
 
     const int result = task->GetResult();
-    bool requeue = !m_disabled && (requeueResult(result) ||
-                                   (result == engine::kProcessStopped && task->GetRestartAfterCancel()));
+    bool requeue =
+        !m_disabled && (requeueResult(result) || (result == engine::kProcessStopped && task->GetRestartAfterCancel()));
     short pendingType = kPendingUpdateNotFound;
     if (requeue) {
         if (CUDBDatabase* db = m_host.AcquirePortfolioDatabase(kCollectTag, kDatabaseOptions)) {
