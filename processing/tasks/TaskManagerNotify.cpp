@@ -137,7 +137,7 @@ void CTaskManager::DeleteCachedFunctions(long seriesId, CUDBDatabase* database)
 
 void CTaskManager::QueueNextPendingUpdates()
 {
-    m_notifyCompleteRequest.pending = false;
+    ClearRequest(m_notifyCompleteRequest, false);
     if (m_disabled)
         return;
     if (!m_host.IsMainThread() || m_host.HoldsAnyGlobalLock()) {
@@ -201,7 +201,7 @@ void CTaskManager::QueueNextPendingUpdates()
         PostNotifyComplete();
         return;
     }
-    m_notifyCompleteRequest.count = 0;
+    ClearRequest(m_notifyCompleteRequest, true);
     bool matched = false;
     if (Lock(kLockSeriesChanges)) {
         for (long series : m_seriesChangeEnded) {
