@@ -279,7 +279,8 @@ private:
     int m_requeueFailures = 0;
     int m_runawayPauseMs = 5000;
     int m_recentChangePauseMs = 125;
-    std::atomic<long long> m_pausedUntil{0}; // steady-clock milliseconds; no start before
+    std::atomic<long long> m_pausedUntil{0};     // steady-clock milliseconds; no start before
+    std::atomic<bool> m_pauseTimerPosted{false}; // the start after the pause is already posted
     int m_cancelWaitStepMs = 100;
     int m_cancelWaitLimitMs = 2100;
 

@@ -142,9 +142,14 @@ bool CTaskManager::StartPendingTasks()
     if (m_host.HoldsAnyGlobalLock())
         return false;
     if (IsPaused()) {
-        // The runaway pause: the start comes back when it is over.
-        const long long wait = m_pausedUntil.load() - steadyMilliseconds();
-        PostAfter(static_cast<int>(std::max(0LL, wait)), [this] { OnStartPendingTasks(); });
+        // The runaway pause: one start comes back when it is over.
+        if (!m_pauseTimerPosted.exchange(true)) {
+            const long long wait = m_pausedUntil.load() - steadyMilliseconds();
+            PostAfter(static_cast<int>(std::max(0LL, wait)), [this] {
+                m_pauseTimerPosted = false;
+                OnStartPendingTasks();
+            });
+        }
         return false;
     }
     const bool streaming = m_host.IsStreaming();
