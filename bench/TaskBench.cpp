@@ -46,7 +46,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -225,7 +224,7 @@ public:
                      {DbValue(static_cast<int>(kProcessRecalculate))});
         m_db.Execute("DELETE FROM [Field Function State]");
         // Every run computes and writes every value: a value equal to the stored one is not written.
-        for (long series : (std::getenv("TASKBENCH_NO_WIPE") ? std::vector<long>{} : m_series)) {
+        for (long series : m_series) {
             std::string columns;
             for (int i = 1; i <= kFieldsPerSeries; ++i)
                 columns += std::string(i == 1 ? "" : ", ") + "[C" + std::to_string(i) + "] = NULL";
