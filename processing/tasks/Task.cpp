@@ -50,8 +50,8 @@ long long wholeSeconds(double days)
 CTask::CTask(int parentId, int kind, long fieldId, long seriesId, long groupId, int stepTotal, int durationCap,
              const std::string& caption, int slotNumber, CUDBDatabase* database, TaskHost* host)
     : m_host(host), m_parentId(parentId), m_kind(kind), m_slotNumber(slotNumber), m_caption(caption),
-      m_fieldId(fieldId), m_seriesId(seriesId), m_groupId(groupId), m_stepTotal(stepTotal),
-      m_durationCap(durationCap), m_learningCurveText(kPendingText), m_referenceValue(foundation::kMissingValue)
+      m_fieldId(fieldId), m_seriesId(seriesId), m_groupId(groupId), m_stepTotal(stepTotal), m_durationCap(durationCap),
+      m_learningCurveText(kPendingText), m_referenceValue(foundation::kMissingValue)
 {
     if (parentId == 0 && slotNumber != 0)
         m_id = -slotNumber;
@@ -737,12 +737,11 @@ void CTask::AddLearningCurvePoint(double training, double crossValidation, doubl
 void CTask::SetVerbFromKind()
 {
     static const char* const kVerbs[] = {
-        "Adding",        "Analyzing",   "Applying",     "Calculating", "Updating",     "Compacting",
-        "Copying",       "Deleting",    "Downloading",  "Exporting",   "Processing",   "Importing",
-        "Loading",       "Logging Into", "Moving",      "Optimizing",  "Optimizing",   "Optimizing",
-        "Optimizing",    "Evaluating",  "Renaming",     "Removing From", "Removing",   "Removing",
-        "Repairing",     "Saving",      "Selecting",    "Checking",    "Updating",     "Shutting Down",
-        "Adjusting",     "Training",    "Updating",     "Migrating",   "Processing"};
+        "Adding",        "Analyzing",     "Applying",   "Calculating", "Updating",   "Compacting", "Copying",
+        "Deleting",      "Downloading",   "Exporting",  "Processing",  "Importing",  "Loading",    "Logging Into",
+        "Moving",        "Optimizing",    "Optimizing", "Optimizing",  "Optimizing", "Evaluating", "Renaming",
+        "Removing From", "Removing",      "Removing",   "Repairing",   "Saving",     "Selecting",  "Checking",
+        "Updating",      "Shutting Down", "Adjusting",  "Training",    "Updating",   "Migrating",  "Processing"};
     constexpr int kSavingKind = 26;
     if (m_kind == kSavingKind && !(m_fieldId != 0 || (m_seriesId == 0 && m_groupId == 0)))
         m_verb = "Saving Fields For";

@@ -64,7 +64,10 @@ public:
     virtual void Refresh() {}
     virtual void RefreshSubtasks() {}
     virtual void SetPercentComplete(int percent) { (void)percent; }
-    virtual void AddLearningCurvePoint(double training, double crossValidation) { (void)training, (void)crossValidation; }
+    virtual void AddLearningCurvePoint(double training, double crossValidation)
+    {
+        (void)training, (void)crossValidation;
+    }
     virtual void ResetChart() {}
     virtual void ClearCancelling() {}
     virtual void UpdateCancelButton() {}
@@ -217,8 +220,7 @@ private:
 
     void SetVerbFromKind();
     void ApplyCaption(std::string& secondary) const;
-    bool LookUpLibraryPath(CUDBDatabase& database, long fieldId, std::uint32_t origin, long definitionId,
-                           long dataId);
+    bool LookUpLibraryPath(CUDBDatabase& database, long fieldId, std::uint32_t origin, long definitionId, long dataId);
     int GetIterationNumber() const { return m_iteration; }
 
     TaskHost* m_host = nullptr;

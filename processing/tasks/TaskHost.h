@@ -44,7 +44,11 @@ public:
     virtual void ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* database) = 0;
     // The full file name of the external-function library of a function definition ("Function
     // DLLs" row of the function database, acquired under "T:LCFI"); empty when it has none.
-    virtual std::string GetFunctionLibraryPath(long definitionId) { (void)definitionId; return {}; }
+    virtual std::string GetFunctionLibraryPath(long definitionId)
+    {
+        (void)definitionId;
+        return {};
+    }
     // The "Task Manager Started" setting of the function database ("True" or "False").
     virtual void PublishSetting(const std::string& key, const std::string& value) { (void)key, (void)value; }
 
@@ -57,7 +61,11 @@ public:
 
     // ---- other managers ----
     virtual bool IsStreaming() const { return false; }
-    virtual bool IsSeriesStreaming(long seriesId) const { (void)seriesId; return false; }
+    virtual bool IsSeriesStreaming(long seriesId) const
+    {
+        (void)seriesId;
+        return false;
+    }
     virtual int GetDataManagerSuspendCount() const { return 0; }
     virtual bool IsAnySeriesRecentlyChanged() const { return false; }
     virtual void QueueFieldUpdate(long fieldId) { (void)fieldId; }

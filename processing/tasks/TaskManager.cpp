@@ -267,8 +267,8 @@ int CTaskManager::InsertTask(CTask* task, bool noRestart, bool noDetails)
             } else {
                 if (m_processingCount >= kProcessingSlots)
                     m_processingCount = kProcessingSlots - 1;
-                if (m_processingCount == 0 || m_batchStart.Value() == 0.0) {
-                    m_batchStart = foundation::DateTime::Now();
+                if (m_processingCount == 0 || m_batchStart == 0.0) {
+                    m_batchStart = foundation::DateTime::Now().Value();
                     m_tasksDone = 0;
                     m_streamingAtBatchStart = m_host.IsStreaming();
                 }
@@ -498,8 +498,8 @@ void CTaskManager::TrimFinished()
     if (m_iterationCount > 0)
         return;
     while (m_finished.size() > kFinishedKept) {
-        auto it = std::find_if(m_finished.begin(), m_finished.end(),
-                               [](const auto& t) { return !t->IsWorkerRunning(); });
+        auto it =
+            std::find_if(m_finished.begin(), m_finished.end(), [](const auto& t) { return !t->IsWorkerRunning(); });
         if (it == m_finished.end())
             break;
         m_finished.erase(it);
@@ -632,8 +632,8 @@ void CTaskManager::RemoveTask(int id, bool forced)
     }
     RemoveChildOf(task, forced);
     const int periodWord = task->GetPeriodWord();
-    const bool streamingDone = isProcessingId(id) && (periodWord & kIntradayBit) &&
-                               (task->GetPriorityBits() & kAlertOrDisplayBits);
+    const bool streamingDone =
+        isProcessingId(id) && (periodWord & kIntradayBit) && (task->GetPriorityBits() & kAlertOrDisplayBits);
     task->SetState(kTaskRemoved);
     task->SetId(0);
     if (streamingDone)
@@ -662,7 +662,7 @@ void CTaskManager::RemoveAllTasks(int keepId)
 
 void CTaskManager::OnAllTasksDone()
 {
-    if (m_batchStart.Value() == 0.0)
+    if (m_batchStart == 0.0)
         return;
     constexpr int kStateBatchDone = 9;
     constexpr double kLongBatchMinutes = 5.0;
@@ -676,7 +676,7 @@ void CTaskManager::OnAllTasksDone()
     const int done = m_tasksDone;
     if (!m_stopped && done > 0) {
         m_host.SetProcessingState(kStateBatchDone);
-        const double days = foundation::DateTime::Now() - m_batchStart;
+        const double days = foundation::DateTime::Now().Value() - m_batchStart;
         if (std::floor(days * 1440.0) >= kLongBatchMinutes) {
             std::string text;
             if (m_streamingAtBatchStart)
@@ -687,7 +687,7 @@ void CTaskManager::OnAllTasksDone()
             m_host.AddMessage(kSourceProcessing, text, kTypeInformation, kAnnounceFlags);
         }
     }
-    m_batchStart = foundation::DateTime(0.0);
+    m_batchStart = 0.0;
     m_tasksDone = 0;
     m_streamingAtBatchStart = false;
 }
@@ -843,9 +843,10 @@ double CTaskManager::GetElapsedTime(int id)
         CTask* t = GetTask(id);
         return t ? t->GetElapsedTime() : 0.0;
     }
-    if (m_batchStart.Value() == 0.0)
+    const double start = m_batchStart;
+    if (start == 0.0)
         return 0.0;
-    return foundation::DateTime::Now() - m_batchStart;
+    return foundation::DateTime::Now().Value() - start;
 }
 
 double CTaskManager::GetRemainingTime(int id)

@@ -45,15 +45,15 @@ public:
 struct CStreamingDataSourceRecord {
     int periodWord = 0;
     int dataSource = 0;
-    foundation::DateTime clusterStart{0.0};  // first arrival of the open cluster
-    foundation::DateTime lastArrival{0.0};   // latest arrival of the open cluster
+    foundation::DateTime clusterStart{0.0};   // first arrival of the open cluster
+    foundation::DateTime lastArrival{0.0};    // latest arrival of the open cluster
     foundation::DateTime completionTime{0.0}; // when the cluster's alert and display work finished
     bool completed = false;                   // that work has finished
     bool skipNext = false;                    // a gap fill: the next cluster is not timed
     int timedClusters = 0;                    // durations averaged
     int clusters = 0;                         // clusters begun
     int clustersAtLastWarning = 0;
-    double averageDuration = 0.0; // seconds
+    double averageDuration = 0.0;    // seconds
     std::vector<long> pendingSeries; // series whose new bars are not processed yet
 };
 
@@ -207,6 +207,7 @@ public:
 
 private:
     // One request poster's record: a pending flag, the time of the last post and the posts in a row.
+    // Changed under m_requestMutex: the posters run on any thread.
     struct RequestRecord {
         bool pending = false;
         foundation::DateTime posted{0.0};
@@ -227,6 +228,7 @@ private:
     void Unlock(int n) const;
     void Post(std::function<void()> work);
     void PostAfter(int milliseconds, std::function<void()> work);
+    void ClearRequest(RequestRecord& record, bool resetCount);
     bool PostRequest(RequestRecord& record, const char* timedOut, const char* loop, std::function<void()> work);
     void ParkOrDelete(CTask* task, bool keep);
     void TrimFinished();
@@ -248,10 +250,11 @@ private:
     std::atomic<bool> m_disabled{true};
     std::atomic<bool> m_stopped{true};
     bool m_rememberedStop = false;
-    bool m_detailsDeferred = false;
+    std::atomic<bool> m_detailsDeferred{false}; // suspension may come from any thread
     RequestRecord m_startPendingRequest;
     RequestRecord m_statusRequest;
     RequestRecord m_notifyCompleteRequest;
+    std::mutex m_requestMutex;
     std::atomic<int> m_suspendCount{0};
     bool m_inWorkerMessage = false;
 
@@ -276,7 +279,8 @@ private:
     int m_requeueFailures = 0;
     int m_runawayPauseMs = 5000;
     int m_recentChangePauseMs = 125;
-    std::atomic<long long> m_pausedUntil{0}; // steady-clock milliseconds; no start before
+    std::atomic<long long> m_pausedUntil{0};     // steady-clock milliseconds; no start before
+    std::atomic<bool> m_pauseTimerPosted{false}; // the start after the pause is already posted
     int m_cancelWaitStepMs = 100;
     int m_cancelWaitLimitMs = 2100;
 
@@ -286,9 +290,9 @@ private:
     std::deque<std::unique_ptr<CTask>> m_finished;
 
     // The batch.
-    foundation::DateTime m_batchStart{0.0};
+    std::atomic<double> m_batchStart{0.0}; // days; 0 when no batch runs
     std::atomic<int> m_tasksDone{0};
-    bool m_streamingAtBatchStart = false;
+    std::atomic<bool> m_streamingAtBatchStart{false};
 
     // Notifications (lock 13) and series changes (lock 14).
     std::deque<NotifyEntry> m_notifications;

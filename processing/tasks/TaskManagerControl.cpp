@@ -90,7 +90,7 @@ void CTaskManager::AttachWindow(bool startStopped)
 
 void CTaskManager::StampBatch()
 {
-    m_batchStart = m_processingCount > 0 ? foundation::DateTime::Now() : foundation::DateTime(0.0);
+    m_batchStart = m_processingCount > 0 ? foundation::DateTime::Now().Value() : 0.0;
     m_tasksDone = 0;
     m_streamingAtBatchStart = false;
 }
@@ -283,26 +283,41 @@ bool CTaskManager::PostRequest(RequestRecord& record, const char* timedOut, cons
     if (m_host.IsStoppingManagers())
         return false;
     const foundation::DateTime now = foundation::DateTime::Now();
-    if (record.pending) {
-        const auto seconds = static_cast<long long>((now - record.posted) * 86400.0 + 5.787037037037037e-6);
-        if (seconds < kRequestTimeoutSeconds)
-            return false;
-        record.pending = false;
-        AddDiagnostic(timedOut);
+    bool lost = false;
+    int count = 0;
+    {
+        std::lock_guard guard(m_requestMutex);
+        if (record.pending) {
+            const auto seconds = static_cast<long long>((now - record.posted) * 86400.0 + 5.787037037037037e-6);
+            if (seconds < kRequestTimeoutSeconds)
+                return false;
+            record.pending = false;
+            lost = true;
+        }
+        record.pending = true;
+        record.posted = now;
+        count = ++record.count;
     }
-    record.pending = true;
-    record.posted = now;
-    ++record.count;
+    if (lost)
+        AddDiagnostic(timedOut);
     if (m_host.HasMainFrame())
         Post(std::move(work));
-    if (record.count % kLoopReportEvery == 0) {
-        std::string text = std::string(loop) + std::to_string(record.count) + ")";
+    if (count % kLoopReportEvery == 0) {
+        std::string text = std::string(loop) + std::to_string(count) + ")";
         const int held = m_host.GetHeldGlobalLock();
         if (held != kNoLockHeld)
             text += " - Holding Lock #" + std::to_string(held);
         m_host.AddMessage(kSourceException, text, kTypeError, 0);
     }
     return true;
+}
+
+void CTaskManager::ClearRequest(RequestRecord& record, bool resetCount)
+{
+    std::lock_guard guard(m_requestMutex);
+    record.pending = false;
+    if (resetCount)
+        record.count = 0;
 }
 
 void CTaskManager::PostStartPending()
@@ -325,9 +340,9 @@ void CTaskManager::PostNotifyComplete()
 
 void CTaskManager::OnStartPendingTasks()
 {
-    m_startPendingRequest.pending = false;
-    if (m_host.IsMainThread() && !m_host.HoldsAnyGlobalLock()) {
-        m_startPendingRequest.count = 0;
+    const bool here = m_host.IsMainThread() && !m_host.HoldsAnyGlobalLock();
+    ClearRequest(m_startPendingRequest, here);
+    if (here) {
         StartPendingTasks();
     } else {
         PostStartPending();
@@ -336,13 +351,18 @@ void CTaskManager::OnStartPendingTasks()
 
 void CTaskManager::OnUpdateStatus(int taskId)
 {
-    if (taskId == 0)
-        m_statusRequest.pending = false;
-    if (!m_host.IsMainThread() || m_host.HoldsAnyGlobalLock()) {
+    const bool here = m_host.IsMainThread() && !m_host.HoldsAnyGlobalLock();
+    if (taskId == 0 || here) {
+        std::lock_guard guard(m_requestMutex);
+        if (taskId == 0)
+            m_statusRequest.pending = false;
+        if (here)
+            m_statusRequest.count = 0;
+    }
+    if (!here) {
         PostStatusUpdate(taskId);
         return;
     }
-    m_statusRequest.count = 0;
     if (!m_display)
         return;
     if (taskId != 0) {

@@ -137,7 +137,7 @@ void CTaskManager::DeleteCachedFunctions(long seriesId, CUDBDatabase* database)
 
 void CTaskManager::QueueNextPendingUpdates()
 {
-    m_notifyCompleteRequest.pending = false;
+    ClearRequest(m_notifyCompleteRequest, false);
     if (m_disabled)
         return;
     if (!m_host.IsMainThread() || m_host.HoldsAnyGlobalLock()) {
@@ -181,7 +181,8 @@ void CTaskManager::QueueNextPendingUpdates()
                 continue;
             const int before = t->GetPriority();
             const bool named = db && t->RefreshNames(db);
-            const bool light = t->GetProcessingType() < kProcessRecalculate && m_host.IsSeriesStreaming(t->GetSeriesId());
+            const bool light =
+                t->GetProcessingType() < kProcessRecalculate && m_host.IsSeriesStreaming(t->GetSeriesId());
             if (named && !light) {
                 if (t->GetState() == kTaskPending && t->GetPriority() != before)
                     RequeueTask(t, true);
@@ -200,7 +201,7 @@ void CTaskManager::QueueNextPendingUpdates()
         PostNotifyComplete();
         return;
     }
-    m_notifyCompleteRequest.count = 0;
+    ClearRequest(m_notifyCompleteRequest, true);
     bool matched = false;
     if (Lock(kLockSeriesChanges)) {
         for (long series : m_seriesChangeEnded) {
@@ -372,7 +373,8 @@ bool CTaskManager::BeginStreamingCluster(int periodWord, int dataSource)
             }
         } else if (r->clusterStart.Value() != 0.0) {
             const double d = static_cast<double>(seconds(r->completionTime - r->clusterStart));
-            r->averageDuration = r->timedClusters == 0 ? d : kAverageWeight * d + (1.0 - kAverageWeight) * r->averageDuration;
+            r->averageDuration =
+                r->timedClusters == 0 ? d : kAverageWeight * d + (1.0 - kAverageWeight) * r->averageDuration;
             ++r->timedClusters;
             const auto average = static_cast<long long>(r->averageDuration);
             if (r->timedClusters % kAverageEveryClusters == 0 &&
@@ -411,8 +413,7 @@ bool CTaskManager::BeginStreamingCluster(int periodWord, int dataSource)
     return result;
 }
 
-void CTaskManager::EndStreamingClusterSeries(int periodWord, int dataSource, long seriesId, int event,
-                                             bool keepPending)
+void CTaskManager::EndStreamingClusterSeries(int periodWord, int dataSource, long seriesId, int event, bool keepPending)
 {
     if (!(periodWord & kIntradayBit) || dataSource == 0 || seriesId == 0 || m_stopped)
         return;

@@ -86,6 +86,27 @@ void passPriorityToInput(CUDBDatabase& database, const CTask& task, long input)
             database.AddFieldUpdate(input, static_cast<long>(bit), kPrioritySet, true);
 }
 
+// What a pass learns of a blocking input: its definition field and whether that is still pending.
+struct InputState {
+    long definitionField = 0;
+    bool pending = false;
+};
+
+InputState lookUpInput(CUDBDatabase& database, long input, std::vector<std::pair<long, InputState>>& known)
+{
+    for (const auto& [id, state] : known)
+        if (id == input)
+            return state;
+    InputState state;
+    state.definitionField =
+        foundation::GuardedOr(0L, [&] { return database.GetDefinitionFieldId(input, true, false); });
+    if (state.definitionField != 0)
+        state.pending = foundation::GuardedOr(
+            false, [&] { return database.IsFieldPendingProcessing(state.definitionField, true, true); });
+    known.emplace_back(input, state);
+    return state;
+}
+
 } // namespace
 
 void CTaskManager::SetRequeuePauses(int runawayMilliseconds, int recentChangeMilliseconds)
@@ -121,9 +142,14 @@ bool CTaskManager::StartPendingTasks()
     if (m_host.HoldsAnyGlobalLock())
         return false;
     if (IsPaused()) {
-        // The runaway pause: the start comes back when it is over.
-        const long long wait = m_pausedUntil.load() - steadyMilliseconds();
-        PostAfter(static_cast<int>(std::max(0LL, wait)), [this] { OnStartPendingTasks(); });
+        // The runaway pause: one start comes back when it is over.
+        if (!m_pauseTimerPosted.exchange(true)) {
+            const long long wait = m_pausedUntil.load() - steadyMilliseconds();
+            PostAfter(static_cast<int>(std::max(0LL, wait)), [this] {
+                m_pauseTimerPosted = false;
+                OnStartPendingTasks();
+            });
+        }
         return false;
     }
     const bool streaming = m_host.IsStreaming();
@@ -138,6 +164,9 @@ bool CTaskManager::StartPendingTasks()
         CTask* chosen = nullptr;
         CTaskWorker* worker = nullptr;
         CIDList inputs;
+        // Many waiting tasks often share one input: each is looked up once per pass.
+        std::vector<std::pair<long, InputState>> inputStates;
+        CIDList inputsWithTasks;
         if (Lock(kLockSlots)) {
             if (m_runningWorkers < 2) {
                 const bool slot2Free = !m_workers[1];
@@ -151,27 +180,29 @@ bool CTaskManager::StartPendingTasks()
                         bool busy = false;
                         for (const auto& w : m_workers) {
                             const CTask* other = w ? w->GetTask() : nullptr;
-                            if (other && (other->GetSeriesId() == t->GetSeriesId() ||
-                                          (!t->GetLibraryPath().empty() &&
-                                           t->GetLibraryPath() == other->GetLibraryPath())))
+                            if (other &&
+                                (other->GetSeriesId() == t->GetSeriesId() ||
+                                 (!t->GetLibraryPath().empty() && t->GetLibraryPath() == other->GetLibraryPath())))
                                 busy = true;
                         }
                         if (busy)
                             continue;
-                        long definitionField = 0;
+                        InputState input;
                         if (db && t->GetBlockingInput() != 0)
-                            definitionField = foundation::GuardedOr(
-                                0L, [&] { return db->GetDefinitionFieldId(t->GetBlockingInput(), true, false); });
+                            input = lookUpInput(*db, t->GetBlockingInput(), inputStates);
+                        const long definitionField = input.definitionField;
                         if (streaming && t->GetProcessingType() < kProcessRecalculate &&
                             m_host.IsSeriesStreaming(t->GetSeriesId())) {
                             drop.push_back(t);
                             continue;
                         }
-                        if (definitionField != 0 && foundation::GuardedOr(false, [&] {
-                                return db->IsFieldPendingProcessing(definitionField, true, true);
-                            })) {
-                            if (!HasTaskForField(definitionField))
-                                AddUniqueId(inputs, definitionField);
+                        if (definitionField != 0 && input.pending) {
+                            if (!ContainsId(inputs, definitionField) && !ContainsId(inputsWithTasks, definitionField)) {
+                                if (HasTaskForField(definitionField))
+                                    inputsWithTasks.push_back(definitionField);
+                                else
+                                    inputs.push_back(definitionField);
+                            }
                             continue;
                         }
                         if (t->GetResult() == engine::kProcessColumnUpdate && m_host.GetDataManagerSuspendCount() > 0)
@@ -254,8 +285,7 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
         } else {
             foundation::GuardedAll([&] {
                 std::int32_t input = 0;
-                result = engine::ProcessField(*db, static_cast<std::int32_t>(task->GetFieldId()), task->GetId(),
-                                              input);
+                result = engine::ProcessField(*db, static_cast<std::int32_t>(task->GetFieldId()), task->GetId(), input);
                 if (result == engine::kProcessReady)
                     result = engine::kProcessFailed;
                 if (result == engine::kProcessWaiting && input != 0) {
@@ -309,8 +339,8 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
         m_display->RefreshGeneralDetails();
 
     const int result = task->GetResult();
-    bool requeue = !m_disabled && (requeueResult(result) ||
-                                   (result == engine::kProcessStopped && task->GetRestartAfterCancel()));
+    bool requeue =
+        !m_disabled && (requeueResult(result) || (result == engine::kProcessStopped && task->GetRestartAfterCancel()));
     short pendingType = kPendingUpdateNotFound;
     if (requeue) {
         if (CUDBDatabase* db = m_host.AcquirePortfolioDatabase(kCollectTag, kDatabaseOptions)) {

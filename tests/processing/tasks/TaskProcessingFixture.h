@@ -101,7 +101,8 @@ public:
         if (m_forward)
             m_tasks.ResumeTaskManager();
     }
-    void NotifySeriesChanged(long long dataId, long long groupId, unsigned flags, DateTime, DateTime, long long) override
+    void NotifySeriesChanged(long long dataId, long long groupId, unsigned flags, DateTime, DateTime,
+                             long long) override
     {
         if (m_forward)
             m_tasks.NotifySeriesChanged(dataId, groupId, flags);
@@ -165,8 +166,9 @@ protected:
 
         const std::string portfolio = m_db.GetName();
         const std::string functions = m_functions.GetName();
-        m_host.SetDatabaseAccess([portfolio](const std::string&) -> CUDBDatabase* { return new OpenedPortfolio(portfolio); },
-                                 [](const std::string&, CUDBDatabase* db) { delete db; });
+        m_host.SetDatabaseAccess(
+            [portfolio](const std::string&) -> CUDBDatabase* { return new OpenedPortfolio(portfolio); },
+            [](const std::string&, CUDBDatabase* db) { delete db; });
         engine::SetFunctionDatabaseAccess({[functions](const std::string&) -> CKDBDatabase* {
                                                auto* db = new CMDBDatabase;
                                                db->CDaoDatabase::Open(functions);
@@ -317,8 +319,7 @@ protected:
     bool RunUntilIdle(std::chrono::milliseconds limit = std::chrono::seconds(60))
     {
         return m_host.PumpUntil(
-            [&] { return m_manager->GetProcessingTaskCount() == 0 && m_manager->GetRunningWorkerCount() == 0; },
-            limit);
+            [&] { return m_manager->GetProcessingTaskCount() == 0 && m_manager->GetRunningWorkerCount() == 0; }, limit);
     }
 
     TaskServices m_app;

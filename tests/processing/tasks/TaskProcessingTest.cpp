@@ -278,3 +278,53 @@ TEST_F(TaskProcessingTest, PriorityOfADailyField)
 }
 
 } // namespace
+
+namespace {
+
+// A field deleted while its task runs: the run ends stopped (9) and the task is removed, not
+// requeued.
+TEST_F(TaskProcessingTest, DeletedFieldEndsItsRunningTask)
+{
+    std::vector<long> fields;
+    AddSeriesWithFields(20, fields);
+    SetPending(fields[0]);
+    CloseGate();
+    m_manager->AttachWindow(false);
+    const int id = m_manager->AddFieldProcessingTask(fields[0], &m_db, false, false, false);
+    ASSERT_TRUE(WaitForWorkers(1));
+    m_manager->NotifyFieldChanged(fields[0], 0x2);
+    OpenGate();
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(m_manager->GetTask(id), nullptr);
+    EXPECT_FALSE(m_manager->HasTaskForField(fields[0])) << "not requeued";
+    EXPECT_EQ(Code(fields[0]), kProcessRecalculate) << "stopped before it computed anything";
+}
+
+// A series change announced while a task of the series runs: the task stops and is requeued, it
+// waits while the series is being changed, and runs again once the change has ended.
+TEST_F(TaskProcessingTest, SeriesChangeRestartsTheRunningTaskAfterwards)
+{
+    std::vector<long> fields;
+    const long series = AddSeriesWithFields(20, fields);
+    SetPending(fields[0]);
+    CloseGate();
+    m_manager->AttachWindow(false);
+    const int id = m_manager->AddFieldProcessingTask(fields[0], &m_db, false, false, false);
+    ASSERT_TRUE(WaitForWorkers(1));
+    m_manager->BeginSeriesChange(series, 0, true);
+    EXPECT_TRUE(m_manager->GetTask(id)->IsCancelled());
+    OpenGate();
+    ASSERT_TRUE(m_host.PumpUntil(
+        [&] { return m_manager->GetRunningWorkerCount() == 0 && m_manager->GetTask(id)->GetState() == 1; },
+        std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    m_host.PumpMainThread();
+    EXPECT_EQ(m_manager->GetRunningWorkerCount(), 0) << "held back while the series changes";
+    EXPECT_EQ(Code(fields[0]), kProcessRecalculate);
+
+    m_manager->EndSeriesChange(series, 0);
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(Code(fields[0]), 0);
+}
+
+} // namespace

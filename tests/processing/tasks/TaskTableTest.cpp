@@ -208,6 +208,20 @@ TEST_F(TaskTableTest, RequestsCoalesceUntilHandled)
     EXPECT_EQ(m_host.PostedCount(), 1u) << "posted again after the handler ran";
 }
 
+TEST_F(TaskTableTest, HandlerUnderALockRepostsAndReportsTheLoop)
+{
+    ASSERT_TRUE(m_host.AcquireGlobalLock(12));
+    for (int i = 0; i < 10; ++i)
+        m_manager->OnStartPendingTasks();
+    m_host.ReleaseGlobalLock(12);
+    const auto messages = m_app.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Task Manager in Post Loop for Processing (10) - Holding Lock #12");
+    EXPECT_EQ(messages[0].source, -1);
+    EXPECT_EQ(messages[0].type, 0);
+    EXPECT_EQ(m_host.PostedCount(), 10u);
+}
+
 TEST_F(TaskTableTest, SuspendedManagerStartsNothingAndResumeAsksForAStart)
 {
     m_manager->Suspend(false);

@@ -1,0 +1,580 @@
+// The task manager against its peers in the same run, on a portfolio of 20 series x 10 fields
+// (calculation and signal fields, 5,000 bars each):
+//  - StartPendingTasks with 199 pending tasks that all wait for a pending input: the time and the
+//    SQL statements of one pass, against the same pass over tasks that need no look-up (their
+//    series are being changed);
+//  - fields per second with two workers against the same fields processed one after another by
+//    the driver on one thread (target: at least 1.6x on two cores);
+//  - the driver itself on two plain threads, and plain arithmetic on two threads, as controls: the
+//    ratios above mean something only when the process really gets two cores.
+
+#include "database/common/FieldTypes.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/functiondb/MDBFunctionDLLsTable.h"
+#include "database/functiondb/MDBFunctionDefInputsTable.h"
+#include "database/functiondb/MDBFunctionDefsTable.h"
+#include "database/functiondb/MDBFunctionStepInputsTable.h"
+#include "database/functiondb/MDBFunctionStepsTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBFieldAnalysisTable.h"
+#include "database/portfolio/tables/UDBFieldDependencyTable.h"
+#include "database/portfolio/tables/UDBFieldFunctionStateTable.h"
+#include "database/portfolio/tables/UDBFieldGeneticTable.h"
+#include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationTable.h"
+#include "database/portfolio/tables/UDBFieldUpdatesTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
+#include "engine/formula/FunctionDefinitionSource.h"
+#include "engine/formula/PrimitiveFunctionTable.h"
+#include "engine/functions/CalculationFunction.h"
+#include "engine/functions/FunctionPtrList.h"
+#include "engine/processing/FieldProcessing.h"
+#include "engine/processing/FieldProcessingOperations.h"
+#include "foundation/AppServices.h"
+#include "foundation/numeric/MissingValue.h"
+#include "foundation/time/Period.h"
+#include "platform/SqliteConnection.h"
+#include "processing/tasks/HeadlessTaskHost.h"
+#include "processing/tasks/TaskForwarders.h"
+#include "processing/tasks/TaskManager.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using foundation::DateTime;
+using foundation::DbValue;
+
+constexpr int kSeries = 20;
+constexpr int kFieldsPerSeries = 10;
+constexpr int kBars = 5000;
+constexpr int kMomentum = 20001;
+constexpr int kAverage = 20002;
+constexpr int kSignalType = 40;
+
+class Portfolio : public CUDBDatabase {
+public:
+    void CreateFile(const std::string& path)
+    {
+        Create(path);
+        m_status = kKDBOpen;
+    }
+    void OpenFile(const std::string& path)
+    {
+        CDaoDatabase::Open(path);
+        m_status = kKDBOpen;
+    }
+};
+
+// Counts the SQL statements a connection runs.
+int countStatement(unsigned, void* counter, void*, void*)
+{
+    ++*static_cast<std::atomic<long>*>(counter);
+    return 0;
+}
+
+// Services whose task calls reach the task manager; the data manager grants every read lock.
+class Services : public foundation::AppServices {
+public:
+    processing::TaskForwarders m_tasks;
+    bool m_forward = true;
+
+    int LockSeriesForRead(long long) override { return 0; }
+    foundation::TaskHandle AddFieldProcessingTask(long long f, void* p, bool b, bool flag) override
+    {
+        return m_forward ? m_tasks.AddFieldProcessingTask(f, p, b, flag) : 0;
+    }
+    foundation::TaskHandle AddFieldTask(foundation::TaskHandle parent, int kind, long long f, int steps) override
+    {
+        return m_forward ? m_tasks.AddFieldTask(parent, kind, f, steps) : 0;
+    }
+    void CompleteTask(foundation::TaskHandle t, bool failed) override
+    {
+        if (m_forward)
+            m_tasks.CompleteTask(t, failed);
+    }
+    void AdvanceTaskProgress(foundation::TaskHandle t, int steps) override
+    {
+        if (m_forward)
+            m_tasks.AdvanceTaskProgress(t, steps);
+    }
+    void SetTaskStepCount(foundation::TaskHandle t, long long steps) override
+    {
+        if (m_forward)
+            m_tasks.SetTaskStepCount(t, steps);
+    }
+    bool ShouldTaskStop(foundation::TaskHandle t, bool ask) const override
+    {
+        return m_forward && m_tasks.ShouldTaskStop(t, ask);
+    }
+    bool HasTaskForField(long long f) const override { return m_forward && m_tasks.HasTaskForField(f); }
+};
+
+struct SignalAnalysis : engine::FieldProcessingOperations {
+    int AnalyzeSignal(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle) override
+    {
+        database.SetFieldProcessingCode(fieldId, kProcessAnalyzeSignal, false, DateTime(0.0), DateTime(0.0), 0,
+                                        DateTime(0.0));
+        return engine::kProcessDone;
+    }
+};
+
+// The portfolio and function database files of one run, with every field of every series.
+class Bench {
+public:
+    Bench()
+    {
+        std::random_device rd;
+        m_dir = std::filesystem::temp_directory_path() / ("orvanta-taskbench-" + std::to_string(rd()));
+        std::filesystem::create_directories(m_dir);
+        foundation::InstallAppServices(&m_services);
+        m_db.CreateFile((m_dir / "BWVQPort.mdb").string());
+        CUDBDataTable data(&m_db);
+        CUDBFieldsTable fields(&m_db);
+        CUDBFieldInputsTable inputs(&m_db);
+        CUDBFieldFunctionStateTable state(&m_db);
+        CUDBFieldDependencyTable dependency(&m_db);
+        CUDBFieldUpdatesTable updates(&m_db);
+        CUDBFieldAnalysisTable analysis(&m_db);
+        CUDBFieldOptimizationTable optimization(&m_db);
+        CUDBFieldGeneticTable genetic(&m_db);
+        for (CKDBTable* t : std::initializer_list<CKDBTable*>{&data, &fields, &inputs, &state, &dependency, &updates,
+                                                              &analysis, &optimization, &genetic}) {
+            t->OpenOrCreate(true, 0);
+            t->Close();
+        }
+        m_functions.Create((m_dir / CMDBDatabase::kFileName).string());
+        CMDBFunctionDefsTable defs(&m_functions);
+        CMDBFunctionDefInputsTable defInputs(&m_functions);
+        CMDBFunctionStepsTable steps(&m_functions);
+        CMDBFunctionStepInputsTable stepInputs(&m_functions);
+        CMDBFunctionDLLsTable dlls(&m_functions);
+        for (CKDBTable* t : std::initializer_list<CKDBTable*>{&defs, &defInputs, &steps, &stepInputs, &dlls}) {
+            t->OpenOrCreate(true, 0);
+            t->Close();
+        }
+        AddDefinitions();
+        const std::string functions = m_functions.GetName();
+        engine::SetFunctionDatabaseAccess({[functions](const std::string&) -> CKDBDatabase* {
+                                               auto* db = new CMDBDatabase;
+                                               db->CDaoDatabase::Open(functions);
+                                               return db;
+                                           },
+                                           [](const std::string&, CKDBDatabase* db) { delete db; }});
+        engine::RegisterCalculationFunction();
+        engine::InstallProcessingOperations(&m_analysis);
+        m_db.BeginTrans("bench");
+        for (int s = 0; s < kSeries; ++s)
+            AddSeriesWithFields();
+        m_db.CommitTrans("bench");
+
+        // As the connection pool does: the main thread keeps its object, every other thread gets
+        // a new one that is closed on release.
+        const std::string portfolio = m_db.GetName();
+        sqlite3_trace_v2(m_db.Connection()->Handle(), SQLITE_TRACE_STMT, countStatement, &m_statements);
+        m_host.SetDatabaseAccess(
+            [this, portfolio](const std::string&) -> CUDBDatabase* {
+                if (m_host.IsMainThread())
+                    return &m_db;
+                auto* db = new Portfolio;
+                db->OpenFile(portfolio);
+                return db;
+            },
+            [this](const std::string&, CUDBDatabase* db) {
+                if (db != &m_db)
+                    delete db;
+            });
+        m_manager = std::make_unique<processing::CTaskManager>(m_host);
+        m_services.m_tasks.Attach(m_manager.get());
+    }
+    ~Bench()
+    {
+        m_manager->DeleteAllThreads(0, false, false);
+        m_services.m_tasks.Detach();
+        m_manager.reset();
+        engine::InstallProcessingOperations(nullptr);
+        engine::StreamingFunctionCache().clear();
+        engine::SetFunctionDatabaseAccess({});
+        m_db.Close();
+        m_functions.Close();
+        foundation::InstallAppServices(nullptr);
+        std::filesystem::remove_all(m_dir);
+    }
+
+    void SetAllPending()
+    {
+        m_db.Execute("UPDATE [Fields] SET [Processing Type] = ?, [Processing Start Date] = 0, [Processing End Date] "
+                     "= 0, [Origin Flags] = 50 WHERE [Field ID] IN (" +
+                         IdList(m_fields) + ")",
+                     {DbValue(static_cast<int>(kProcessRecalculate))});
+        m_db.Execute("DELETE FROM [Field Function State]");
+        // Every run computes and writes every value: a value equal to the stored one is not written.
+        for (long series : m_series) {
+            std::string columns;
+            for (int i = 1; i <= kFieldsPerSeries; ++i)
+                columns += std::string(i == 1 ? "" : ", ") + "[C" + std::to_string(i) + "] = NULL";
+            m_db.Execute("UPDATE " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0)) + " SET " + columns);
+        }
+    }
+    bool AllDone()
+    {
+        CUDBFieldsSet rows(&m_db);
+        rows.Open(kScan);
+        for (; !rows.IsEOF(); rows.MoveNext())
+            if (rows.m_processingType != 0)
+                return false;
+        return true;
+    }
+    void QueueAll()
+    {
+        for (long f : m_fields)
+            m_manager->AddFieldProcessingTask(f, &m_db, false, false, false);
+    }
+    // The data manager's rescan: a task for every field still pending.
+    void QueuePending()
+    {
+        std::vector<long> pending;
+        CUDBFieldsSet rows(&m_db);
+        rows.Open(kScan);
+        for (; !rows.IsEOF(); rows.MoveNext())
+            if (rows.m_processingType != 0)
+                pending.push_back(rows.m_fieldID);
+        rows.Close();
+        for (long f : pending)
+            m_manager->AddFieldProcessingTask(f, &m_db, false, false, false);
+    }
+    void ProcessDirectly()
+    {
+        m_services.m_forward = false;
+        for (int round = 0; round < 10 && !AllDone(); ++round)
+            for (long f : m_fields) {
+                std::int32_t wait = 0;
+                engine::ProcessField(m_db, static_cast<std::int32_t>(f), 1, wait);
+            }
+        m_services.m_forward = true;
+    }
+
+    Services m_services;
+    SignalAnalysis m_analysis;
+    processing::HeadlessTaskHost m_host;
+    std::unique_ptr<processing::CTaskManager> m_manager;
+    Portfolio m_db;
+    CMDBDatabase m_functions;
+    std::vector<long> m_fields;
+    std::vector<long> m_series;
+    std::atomic<long> m_statements{0};
+
+private:
+    static std::string IdList(const std::vector<long>& ids)
+    {
+        std::string text;
+        for (long id : ids)
+            text += (text.empty() ? "" : ",") + std::to_string(id);
+        return text;
+    }
+    void AddDefinitions()
+    {
+        auto def = [&](int id, int inputs) {
+            m_functions.Execute("INSERT INTO [Function Defs] ([Function Def ID], [Type], [Number Of Inputs], [Flags], "
+                                "[Name In Formula]) VALUES (?, ?, ?, 0, ?)",
+                                {id, static_cast<int>(engine::kDefinitionFunction), inputs, "F" + std::to_string(id)});
+        };
+        auto step = [&](int definition, int order, engine::Primitive p, std::vector<std::pair<int, double>> args) {
+            const int stepId = ++m_lastStep;
+            m_functions.Execute("INSERT INTO [Function Steps] ([Function Step ID], [Function Def ID], [Order], "
+                                "[Perform Function Def ID], [Flags]) VALUES (?, ?, ?, ?, 0)",
+                                {stepId, definition, order, static_cast<int>(p)});
+            for (int i = 0; i < static_cast<int>(args.size()); ++i)
+                m_functions.Execute(
+                    "INSERT INTO [Function Step Inputs] ([Function Step ID], [Order], [Input Column], "
+                    "[Numeric Value]) VALUES (?, ?, ?, ?)",
+                    {stepId, i + 1, args[static_cast<std::size_t>(i)].first, args[static_cast<std::size_t>(i)].second});
+        };
+        def(kMomentum, 1);
+        step(kMomentum, 1, engine::Primitive::ValueBarsAgo, {{1, 0.0}, {0, 1.0}});
+        step(kMomentum, 2, engine::Primitive::Subtract, {{1, 0.0}, {-1, 0.0}});
+        def(kAverage, 2);
+        step(kAverage, 1, engine::Primitive::Sum, {{1, 0.0}, {2, 0.0}});
+        step(kAverage, 2, engine::Primitive::Divide, {{-1, 0.0}, {2, 0.0}});
+    }
+    long LastId(const char* sql)
+    {
+        CUDBFieldsSet last(&m_db);
+        (void)sql;
+        last.SetSortOrder(CUDBFieldsTable::kFieldID, true);
+        last.Open();
+        return last.m_fieldID;
+    }
+    long AddField(long series, const std::string& name, std::uint32_t origin, int definition)
+    {
+        m_db.Execute(
+            "INSERT INTO [Fields] ([Data ID], [Group ID], [Name], [Origin Flags], [Type], [Definition Field ID], "
+            "[Primary Output Field ID], [Output Field Order], [Processing Type], [Pending Update Type], "
+            "[Function Def ID]) VALUES (?, 0, ?, ?, 30, 0, 0, 1, 0, 0, ?)",
+            {DbValue(static_cast<std::int32_t>(series)), DbValue(name), DbValue(static_cast<std::int32_t>(origin)),
+             DbValue(definition)});
+        return LastId(nullptr);
+    }
+    void AddInput(long owner, int order, long source, double value)
+    {
+        m_db.Execute("INSERT INTO [Field Inputs] ([Primary Output Field ID], [Order], [Input Field ID], "
+                     "[Numeric Value], [Lead Size], [Processing], [Processing Size], [Samples]) "
+                     "VALUES (?, ?, ?, ?, 0, 0, 0, 1)",
+                     {DbValue(static_cast<std::int32_t>(owner)), DbValue(order),
+                      DbValue(static_cast<std::int32_t>(source)), DbValue(value)});
+    }
+    void AddSeriesWithFields()
+    {
+        CUDBDataSet data(&m_db);
+        data.Open();
+        data.AddNew();
+        data.m_name = "S" + std::to_string(m_series.size() + 1);
+        data.m_ticker = data.m_name;
+        data.m_periodFlags = foundation::kPeriodDaily;
+        data.Update();
+        data.Close();
+        CUDBDataSet last(&m_db);
+        last.SetSortOrder(CUDBDataSet::kDataId, true);
+        last.Open();
+        const long series = last.m_dataId;
+        m_series.push_back(series);
+        CUDBSeriesTable table(&m_db, series, 0);
+        table.OpenOrCreate(true, 0);
+        table.AddFieldColumn("Close", kFieldTypeValue);
+        for (int i = 1; i <= kFieldsPerSeries; ++i)
+            table.AddFieldColumn("C" + std::to_string(i), kFieldTypeValue);
+        const std::string name = kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0));
+        for (int i = 0; i < kBars; ++i)
+            m_db.Execute("INSERT INTO " + name + " ([Date], [Close]) VALUES (?, ?)",
+                         {DbValue(DateTime(2000, 1, 1).Value() + i),
+                          DbValue(100.0 + 10.0 * std::sin(i * 0.1 + static_cast<double>(series)))});
+        const long close = AddField(series, "Close", 0x1, 0);
+        constexpr double kNone = foundation::kMissingValue;
+        auto calc = [&](int n, long source, int definition, double constant, bool signal) {
+            const long f = AddField(series, "C" + std::to_string(n), 0x32, definition);
+            AddInput(f, 1, source, kNone);
+            if (constant != 0.0)
+                AddInput(f, 2, 0, constant);
+            if (signal)
+                m_db.Execute("UPDATE [Fields] SET [Type] = ? WHERE [Field ID] = ?",
+                             {DbValue(kSignalType), DbValue(static_cast<std::int32_t>(f))});
+            m_fields.push_back(f);
+            return f;
+        };
+        const long c1 = calc(1, close, kMomentum, 0, false);
+        const long c2 = calc(2, close, kAverage, 3, false);
+        calc(3, c2, kMomentum, 0, false);
+        calc(4, c1, kAverage, 5, false);
+        calc(5, close, kMomentum, 0, true);
+        calc(6, c2, kAverage, 4, true);
+        const long c7 = calc(7, close, kAverage, 10, false);
+        calc(8, c7, kMomentum, 0, true);
+        calc(9, close, kAverage, 2, false);
+        calc(10, c1, kMomentum, 0, true);
+    }
+
+    std::filesystem::path m_dir;
+    int m_lastStep = 0;
+};
+
+Bench& bench()
+{
+    static Bench b;
+    return b;
+}
+
+double seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One scheduler pass over 199 pending tasks that all wait for a pending input with a task of
+// its own (two look-ups each, nothing started), against the same pass over tasks of series that
+// are being changed (no look-up).
+void BM_StartPendingTasks(benchmark::State& state)
+{
+    Bench& b = bench();
+    b.SetAllPending();
+    b.m_manager->AttachWindow(true); // stopped while the table fills
+    b.QueueAll();
+    // Task 1 runs elsewhere; every other task waits for its field, so each is skipped after the
+    // two look-ups of its input and nothing is started.
+    processing::CTask* input = b.m_manager->GetTask(processing::kFirstProcessingId);
+    input->SetState(processing::kTaskRunning);
+    std::vector<int> waiting;
+    for (int id = processing::kFirstProcessingId + 1; id <= processing::kLastProcessingId; ++id)
+        if (processing::CTask* t = b.m_manager->GetTask(id)) {
+            t->SetBlockingInput(input->GetFieldId());
+            waiting.push_back(id);
+        }
+    b.m_manager->StartProcessing();
+    double withLookUps = 0.0;
+    double withoutLookUps = 0.0;
+    long statements = 0;
+    long passes = 0;
+    for (auto _ : state) {
+        for (int id : waiting)
+            b.m_manager->GetTask(id)->SetBlockingInput(input->GetFieldId());
+        b.m_statements = 0;
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(b.m_manager->StartPendingTasks());
+        withLookUps += seconds(start);
+        statements += b.m_statements.load();
+
+        state.PauseTiming();
+        for (int id : waiting)
+            b.m_manager->GetTask(id)->SetBlockingInput(0);
+        for (long s : b.m_series)
+            b.m_manager->BeginSeriesChange(s, 0, false);
+        state.ResumeTiming();
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(b.m_manager->StartPendingTasks());
+        withoutLookUps += seconds(start);
+        state.PauseTiming();
+        for (long s : b.m_series)
+            b.m_manager->EndSeriesChange(s, 0);
+        b.m_host.PumpMainThread();
+        state.ResumeTiming();
+        ++passes;
+    }
+    state.counters["tasks"] = static_cast<double>(waiting.size() + 1);
+    state.counters["running_workers"] = b.m_manager->GetRunningWorkerCount();
+    state.counters["pass_us"] = withLookUps * 1e6 / static_cast<double>(passes);
+    state.counters["queries_per_pass"] = static_cast<double>(statements) / static_cast<double>(passes);
+    state.counters["walk_only_us"] = withoutLookUps * 1e6 / static_cast<double>(passes);
+    state.counters["ratio"] = withLookUps / withoutLookUps;
+    b.m_manager->DeleteAllThreads(0, false, false);
+}
+
+// The 200 fields by two workers against the driver on one thread, each from a clean start.
+void BM_FieldsPerSecond(benchmark::State& state)
+{
+    Bench& b = bench();
+    double workers = 0.0;
+    double direct = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.SetAllPending();
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        b.ProcessDirectly();
+        direct += seconds(start);
+
+        state.PauseTiming();
+        b.SetAllPending();
+        b.m_manager->AttachWindow(false);
+        b.m_manager->Suspend(false);
+        state.ResumeTiming();
+        start = std::chrono::steady_clock::now();
+        b.QueueAll();
+        b.m_manager->Resume();
+        // The 200th field waits for the data manager's rescan, as the overflow asks for.
+        b.m_host.PumpUntil(
+            [&] {
+                if (b.m_manager->IsOverflowing() == false && b.m_manager->GetDeferredCount() == 0 &&
+                    b.m_manager->GetProcessingTaskCount() == 0 && b.m_manager->GetRunningWorkerCount() == 0) {
+                    if (b.AllDone())
+                        return true;
+                    b.QueuePending();
+                }
+                return false;
+            },
+            std::chrono::minutes(10));
+        workers += seconds(start);
+    }
+    const double fields = static_cast<double>(b.m_fields.size()) * static_cast<double>(state.iterations());
+    state.counters["fields_per_s_workers"] = fields / workers;
+    state.counters["fields_per_s_driver"] = fields / direct;
+    state.counters["ratio"] = direct / workers;
+}
+
+// The storage bound behind the worker ratio: the driver itself on two threads (each its own
+// connection, each the fields of half the series), against the driver on one thread.
+void BM_DriverOnTwoThreads(benchmark::State& state)
+{
+    Bench& b = bench();
+    double one = 0.0;
+    double two = 0.0;
+    const std::size_t half = b.m_fields.size() / 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.SetAllPending();
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        b.ProcessDirectly();
+        one += seconds(start);
+
+        state.PauseTiming();
+        b.SetAllPending();
+        b.m_services.m_forward = false;
+        state.ResumeTiming();
+        start = std::chrono::steady_clock::now();
+        auto run = [&](std::size_t from, std::size_t to) {
+            Portfolio db;
+            db.OpenFile(b.m_db.GetName());
+            for (int round = 0; round < 10; ++round)
+                for (std::size_t i = from; i < to; ++i) {
+                    std::int32_t wait = 0;
+                    engine::ProcessField(db, static_cast<std::int32_t>(b.m_fields[i]), 1, wait);
+                }
+        };
+        std::thread first(run, 0, half);
+        std::thread second(run, half, b.m_fields.size());
+        first.join();
+        second.join();
+        two += seconds(start);
+        b.m_services.m_forward = true;
+    }
+    state.counters["one_thread_s"] = one;
+    state.counters["two_threads_s"] = two;
+    state.counters["ratio"] = one / two;
+}
+
+// The control for both ratios above: the same arithmetic on two threads against one, showing how
+// many cores this process really gets (a loaded shared machine may give it one at most).
+void BM_CpuScalingControl(benchmark::State& state)
+{
+    constexpr long kSteps = 200'000'000;
+    auto spin = [](long steps) {
+        volatile double x = 1.0;
+        for (long i = 0; i < steps; ++i)
+            x = x * 1.0000001 + 1e-9;
+    };
+    double one = 0.0;
+    double two = 0.0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        spin(kSteps);
+        one += seconds(start);
+        start = std::chrono::steady_clock::now();
+        std::thread first(spin, kSteps / 2);
+        std::thread second(spin, kSteps / 2);
+        first.join();
+        second.join();
+        two += seconds(start);
+    }
+    state.counters["ratio"] = one / two;
+}
+
+} // namespace
+
+BENCHMARK(BM_StartPendingTasks)->Unit(benchmark::kMicrosecond)->Iterations(20);
+BENCHMARK(BM_FieldsPerSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DriverOnTwoThreads)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CpuScalingControl)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();
