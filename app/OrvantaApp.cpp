@@ -791,6 +791,11 @@ void COrvantaApp::PlayEventSound(int event)
     });
 }
 
+bool COrvantaApp::HasAuto() const
+{
+    return m_services->HasAuto();
+}
+
 bool COrvantaApp::WinHelp(unsigned long contextId, int command)
 {
     std::string anchor;

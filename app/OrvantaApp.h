@@ -114,7 +114,8 @@ public:
     static float GetVersionNumber() { return 4.0F; }
 
     // ---- services ----
-    bool HasAuto() const { return false; }
+    // Whether automation clients are connected (the services of the automation server answer).
+    bool HasAuto() const;
     bool IsExiting() const { return m_exiting; }
     const CommandLine& Options() const { return m_options; }
     Profile& GetProfile() { return *m_profile; }

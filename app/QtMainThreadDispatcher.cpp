@@ -14,6 +14,13 @@ void QtMainThreadDispatcher::Post(std::function<void()> work)
     QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
 }
 
+void QtMainThreadDispatcher::Post(QObject* context, std::function<void()> work)
+{
+    if (!context || !work)
+        return;
+    QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+}
+
 bool QtMainThreadDispatcher::IsMainThread()
 {
     QCoreApplication* application = QCoreApplication::instance();

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace app {
 
 // Runs work on the main thread: what a worker posts is queued on the application object and run
@@ -9,6 +11,8 @@ namespace app {
 class QtMainThreadDispatcher {
 public:
     static void Post(std::function<void()> work);
+    // The same, dropped when the context (an object of the main thread) is gone before it runs.
+    static void Post(QObject* context, std::function<void()> work);
     static bool IsMainThread();
 };
 

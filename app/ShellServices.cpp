@@ -6,6 +6,8 @@
 #include "app/frame/MainFrame.h"
 #include "database/pool/DatabaseManager.h"
 
+#include <QObject>
+
 namespace app {
 
 namespace {
@@ -14,7 +16,9 @@ constexpr int kMonthsPerYear = 12;
 
 } // namespace
 
-ShellServices::ShellServices(COrvantaApp& app) : m_app(app) {}
+ShellServices::ShellServices(COrvantaApp& app) : m_app(app), m_postContext(std::make_unique<QObject>()) {}
+
+ShellServices::~ShellServices() = default;
 
 void ShellServices::SetMessageListener(std::function<void(const foundation::RecordedMessage&)> listener)
 {
@@ -39,7 +43,7 @@ void ShellServices::AddMessage(int source, const std::string& text, int type, in
     if (QtMainThreadDispatcher::IsMainThread())
         m_listener(message);
     else
-        QtMainThreadDispatcher::Post([this, message] {
+        QtMainThreadDispatcher::Post(m_postContext.get(), [this, message] {
             if (m_listener)
                 m_listener(message);
         });

@@ -3,7 +3,10 @@
 #include "foundation/AppServices.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+
+class QObject;
 
 namespace app {
 
@@ -19,6 +22,7 @@ using ShellServicesBase = foundation::AppServices;
 class ShellServices : public ShellServicesBase {
 public:
     explicit ShellServices(COrvantaApp& app);
+    ~ShellServices() override;
 
     // Called on the main thread for every message added (from any thread), in order.
     void SetMessageListener(std::function<void(const foundation::RecordedMessage&)> listener);
@@ -44,6 +48,8 @@ public:
 private:
     COrvantaApp& m_app;
     std::function<void(const foundation::RecordedMessage&)> m_listener;
+    // The context of posted messages: what is still queued when the services go is dropped.
+    std::unique_ptr<QObject> m_postContext;
 };
 
 } // namespace app

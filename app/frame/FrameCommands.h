@@ -79,6 +79,21 @@ enum FrameCommand : int {
     kCmdTaskCombo = 59406,
 };
 
+// The default toolbars.
+enum FrameToolbar : int {
+    kToolbarStandard = 59392,
+    kToolbarEdit = 59396,
+    kToolbarField = 59397,
+    kToolbarData = 59398,
+    kToolbarGeneral = 59399,
+    kToolbarHelp = 59400,
+    kToolbarPortfolio = 59401,
+    kToolbarView = 59402,
+    kToolbarMessage = 59403,
+    kToolbarTask = 59404,
+    kToolbarProcessing = 59405,
+};
+
 // A separator in a toolbar's button list.
 inline constexpr int kToolbarSeparator = 0;
 

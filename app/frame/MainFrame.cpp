@@ -389,6 +389,29 @@ void CMainFrame::SetTitleIfIconic(const std::string& text)
         setWindowTitle(QString::fromStdString(text));
 }
 
+void CMainFrame::WidenPortfolioPane(int minimumWidth)
+{
+    QDockWidget* pane = Pane(kPanePortfolio);
+    if (!pane || pane->isHidden() || pane->isFloating() || dockWidgetArea(pane) != Qt::LeftDockWidgetArea)
+        return;
+    const int inside = pane->widget() ? pane->widget()->width() : pane->width();
+    if (inside >= minimumWidth)
+        return;
+    const int outer = pane->width() - inside + minimumWidth;
+    resizeDocks({pane}, {std::min(outer, width() / 2)}, Qt::Horizontal);
+}
+
+void CMainFrame::GetPortfolioPaneSize(int& width, int& height) const
+{
+    width = height = 0;
+    const QDockWidget* pane = Pane(kPanePortfolio);
+    if (!pane || pane->isHidden())
+        return;
+    constexpr int kBorder = 2;
+    width = pane->frameGeometry().width() + kBorder;
+    height = pane->frameGeometry().height();
+}
+
 // ---- commands ----
 
 QAction* CMainFrame::Command(int id) const
@@ -710,8 +733,10 @@ void CMainFrame::OnFrameMessage(int message, long long wParam, long long lParam)
     case kFrameInfoUpdate:
         m_infoUpdatePosted = false;
         return;
-    case kFramePortfolioLoadingStep:
     case kFrameWelcomeResult:
+        emit welcomeResult(static_cast<int>(wParam));
+        return;
+    case kFramePortfolioLoadingStep:
         return;
     case kFrameCloseTaskDetail:
     case kFrameShowTaskDetails:

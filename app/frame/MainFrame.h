@@ -101,6 +101,10 @@ public:
     void TogglePane(int index);
     void ToggleAllDockedViews(bool remember);
     void SetTitleIfIconic(const std::string& text);
+    // Widens the portfolio pane docked at the left to at least the width (at most half the frame).
+    void WidenPortfolioPane(int minimumWidth);
+    // The portfolio pane's outer size while it is visible, else 0 by 0.
+    void GetPortfolioPaneSize(int& width, int& height) const;
 
     // ---- commands and toolbars ----
     QAction* Command(int id) const;
@@ -183,6 +187,8 @@ public:
 signals:
     // The program has ended its interface; the event loop should end.
     void applicationClosed();
+    // The welcome screen reported the user's choice (posted as kFrameWelcomeResult).
+    void welcomeResult(int item);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -95,6 +95,19 @@ TEST_F(Settings, AMissingSoundFileIsReportedOncePerRun)
     EXPECT_EQ(S().GetEventSoundFile(7, true), "");
 }
 
+TEST_F(Settings, EveryEventHasAnInstalledSoundUntilTheUserChangesIt)
+{
+    for (int event = 0; event < app::kSoundEventCount; ++event) {
+        const std::string file = S().GetEventSoundFile(event, false);
+        EXPECT_EQ(file, S().GetEventSoundFile(event, true)) << event;
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    }
+    foundation::App().ClearMessages();
+    m_program->App().PlayEventSound(app::kSoundInformation);
+    EXPECT_EQ(m_program->m_sounds->m_played.size(), 1u);
+    EXPECT_TRUE(foundation::App().Messages().empty());
+}
+
 TEST(LocaleFormatsTest, FormatStringsFollowTheLocale)
 {
     const app::LocaleFormats us;

@@ -98,7 +98,8 @@ inline fs::path ScratchFolder(const std::string& prefix)
 // (the default work directory lies below it) and any work directory the test names.
 class TestProgram {
 public:
-    explicit TestProgram(const fs::path& scratch, std::vector<std::string> arguments = {})
+    explicit TestProgram(const fs::path& scratch, std::vector<std::string> arguments = {},
+                         const fs::path& dataHome = {}, const fs::path& installDirectory = {})
     {
         auto profile = std::make_unique<app::IniProfile>((scratch / "profile.ini").string());
         auto dialogs = std::make_unique<app::ScriptedDialogServices>();
@@ -116,9 +117,10 @@ public:
         environment.processing = std::move(processing);
         environment.secrets = std::move(secrets);
         environment.sounds = std::move(sounds);
-        environment.installDirectory = testsupport::BuildDataDir().string();
+        environment.installDirectory =
+            installDirectory.empty() ? testsupport::BuildDataDir().string() : installDirectory.string();
         // The default work directory lies below the data folder of the user.
-        setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dataHome.empty() ? scratch / "data" : dataHome).c_str(), 1);
         m_app = std::make_unique<app::COrvantaApp>(std::move(environment), app::CommandLine::Parse(arguments, false));
     }
 

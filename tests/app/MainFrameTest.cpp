@@ -114,6 +114,32 @@ TEST_F(MainFrame, PaneTogglesFollowThePanesAndToggleAllRemembersTheVisibleSet)
     EXPECT_TRUE(Frame().IsPaneVisible(app::kPanePortfolio));
 }
 
+TEST_F(MainFrame, ThePortfolioPaneWidensUpToHalfTheFrameOnlyWhileDockedAtTheLeft)
+{
+    QCoreApplication::processEvents();
+    QDockWidget* pane = Frame().Pane(app::kPanePortfolio);
+    const int wanted = Frame().width() / 2 - 20;
+    ASSERT_LT(pane->widget()->width(), wanted);
+    Frame().WidenPortfolioPane(wanted);
+    QCoreApplication::processEvents();
+    EXPECT_GE(pane->widget()->width(), wanted);
+    Frame().WidenPortfolioPane(5000);
+    QCoreApplication::processEvents();
+    EXPECT_LE(pane->width(), Frame().width() / 2);
+    int width = 0, height = 0;
+    Frame().GetPortfolioPaneSize(width, height);
+    EXPECT_GT(width, pane->width());
+    EXPECT_GT(height, 0);
+
+    Frame().ShowPane(app::kPanePortfolio, false);
+    const int hiddenWidth = pane->width();
+    Frame().WidenPortfolioPane(800);
+    EXPECT_EQ(pane->width(), hiddenWidth);
+    Frame().GetPortfolioPaneSize(width, height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+}
+
 class Receiver : public app::CNotificationWindow {
 public:
     void OnSeriesChanged(long dataId, long, unsigned, long long) override { m_series.push_back(dataId); }

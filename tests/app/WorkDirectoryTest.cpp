@@ -2,6 +2,8 @@
 
 #include "app/WorkDirectoryLock.h"
 
+#include <fstream>
+
 namespace apptest {
 namespace {
 
@@ -151,6 +153,29 @@ TEST_F(WorkDirectory, ChangingToAnotherFolderAndBack)
     // The most recent list changes back to the first folder.
     program.App().OnOpenRecentFile(1);
     EXPECT_EQ(program.App().GetWorkDirectory(), first.string() + "/");
+}
+
+TEST_F(WorkDirectory, ADefaultFolderThatCannotBeMadeFallsBackToTheInstallationsWorkFolder)
+{
+    // The data folder is a file, so nothing can be made below it.
+    const fs::path blocked = m_scratch / "not-a-folder";
+    std::ofstream(blocked) << "x";
+    const fs::path install = m_scratch / "install";
+    fs::copy(testsupport::BuildDataDir(), install, fs::copy_options::recursive);
+
+    TestProgram program(m_scratch, {"--no-first-start-questions"}, blocked, install);
+    ASSERT_TRUE(program.App().InitInstance());
+    EXPECT_EQ(program.App().GetWorkDirectory(), install.string() + "/Work/");
+    EXPECT_TRUE(HasDatabases(install / "Work"));
+    EXPECT_EQ(program.m_profile->GetString("Settings", "Work 4.0"), install.string() + "/Work/");
+    ASSERT_EQ(program.m_dialogs->CountTitled("Orvanta Could Not Open Portfolio"), 1);
+    const std::string& text = program.m_dialogs->Boxes()[0].text;
+    EXPECT_NE(text.find("could not be created/accessed:\n" + (blocked / "orvanta/Work").string() + "/"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("The following location is being used instead:\n" + install.string() + "/Work/"),
+              std::string::npos)
+        << text;
 }
 
 TEST(WorkDirectoryLockTest, OneHolderAtATimeAndTheClaimGoesWithItsHolder)

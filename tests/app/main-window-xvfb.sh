@@ -2,6 +2,7 @@
 # Starts the real program on a fresh temporary work directory under Xvfb, waits for its main
 # window, and saves a picture of the screen to <artifacts>/main-window.png. Fails when the window
 # does not appear, the program ends early, or the picture is blank.
+# A second copy started on the same work directory must say that the folder is in use.
 # Usage: main-window-xvfb.sh <orvanta> <orvanta_screengrab> <artifacts folder>
 set -eu
 if [ -z "${INSIDE_XVFB:-}" ]; then
@@ -17,7 +18,8 @@ picture="$artifacts/main-window.png"
 rm -f "$picture"
 
 scratch=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+second=""
+trap 'kill "$pid" $second 2>/dev/null || true; rm -rf "$scratch"' EXIT
 # The program's registry and data folders stay inside the scratch folder.
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" HOME="$scratch"
 unset QT_QPA_PLATFORM
@@ -59,3 +61,33 @@ done
 
 "$grab" "$picture"
 echo "saved $picture"
+
+# The second copy: refused with the "Work Directory in Use" box, the first copy keeps running.
+"$program" --work-dir "$scratch/Work" >"$scratch/second.log" 2>&1 &
+second=$!
+i=0
+found=""
+while [ $i -lt 60 ]; do
+    if xwininfo -root -tree 2>/dev/null | grep -q '"Work Directory in Use"'; then
+        found=yes
+        break
+    fi
+    if ! kill -0 "$second" 2>/dev/null; then
+        break
+    fi
+    sleep 0.5
+    i=$((i + 1))
+done
+if [ -z "$found" ]; then
+    echo "the second copy on the same work directory did not say that it is in use" >&2
+    cat "$scratch/second.log" >&2
+    exit 1
+fi
+sleep 1
+"$grab" "$artifacts/second-copy.png" || true
+kill "$second" 2>/dev/null || true
+if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the first copy ended while the second was refused" >&2
+    exit 1
+fi
+echo "a second copy on the same work directory was refused"
