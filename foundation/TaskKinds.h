@@ -12,6 +12,7 @@ enum TaskKind : int {
     kTaskMoveSeries = 15,
     kTaskDeletingBars = 22,
     kTaskRemovingFromGroup = 23,
+    kTaskRepairPortfolio = 25,
     kTaskMoveClosing = 33,
     kTaskUpdateStep = 34, // a named step: display columns, defaults, the file upgrade
 };

@@ -49,6 +49,7 @@ class UpgradeSteps;
 //   period arithmetic                             Values
 //   creating and sharing fields                   FieldCreation
 //   group fields, definition copies, group moves  GroupFields
+//   verification and repair                       Repair
 // The enumerations live in UDBDatabaseEnums.h; the upgrade ladder's steps are private and reached
 // from the rest of database/ through UDBDatabaseUpgradeSteps.h.
 class CUDBDatabase : public CKDBDatabase {
@@ -706,10 +707,19 @@ public:
     // same parent); a parent that is the group or lies below it is refused.
     void MoveGroup(long groupId, long newParentId, short newOrder);
 
+    // ---- verification and repair ----
+
+    // Checks the portfolio for what interrupted operations and older versions leave behind and
+    // mends it in one pass; report receives the one-sentence summary. unattended asks nothing.
+    void VerifyAndRepair(bool unattended, std::string& report);
+
 private:
     // The shared steps of FindOrCreateSeriesField and CreateGroupField.
     long FindOrCreateField(long ownerId, bool group, const std::string& name, int creationFlags,
                            struct CUDBFieldTypeInfo& info);
+    // Repair of a group placeholder's definition link on its open row (in edit mode): false when no
+    // field below the group carries its name any more.
+    bool RepairPlaceholderDefinition(class CUDBFieldsSet& set, int& corrections);
 
     // The upgrade ladder's steps: RunUpgradeRow and Open run them; the rest of database/ reaches them
     // through database::upgrade::UpgradeSteps, which documents them (UDBDatabaseUpgradeSteps.h).
