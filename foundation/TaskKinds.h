@@ -10,6 +10,7 @@ enum TaskKind : int {
     kTaskCompactFiles = 6,
     kTaskDeleting = 8,
     kTaskMoveSeries = 15,
+    kTaskRenaming = 21,
     kTaskDeletingBars = 22,
     kTaskRemovingFromGroup = 23,
     kTaskRepairPortfolio = 25,
