@@ -10,8 +10,10 @@ enum TaskKind : int {
     kTaskCompactFiles = 6,
     kTaskDeleting = 8,
     kTaskMoveSeries = 15,
+    kTaskRenaming = 21,
     kTaskDeletingBars = 22,
     kTaskRemovingFromGroup = 23,
+    kTaskRepairPortfolio = 25,
     kTaskMoveClosing = 33,
     kTaskUpdateStep = 34, // a named step: display columns, defaults, the file upgrade
 };

@@ -49,6 +49,8 @@ class UpgradeSteps;
 //   period arithmetic                             Values
 //   creating and sharing fields                   FieldCreation
 //   group fields, definition copies, group moves  GroupFields
+//   verification and repair                       Repair
+//   dependent fields, renames, value deletion     Rename
 // The enumerations live in UDBDatabaseEnums.h; the upgrade ladder's steps are private and reached
 // from the rest of database/ through UDBDatabaseUpgradeSteps.h.
 class CUDBDatabase : public CKDBDatabase {
@@ -715,10 +717,47 @@ public:
     // portfolio row's dates with the default style of its market type (inherited flag set).
     void GetDefaultTradingStyle(long dataId, long groupId, class CUDBTradingStyleData& style);
 
+    // ---- verification and repair ----
+
+    // Checks the portfolio for what interrupted operations and older versions leave behind and
+    // mends it in one pass; report receives the one-sentence summary. unattended asks nothing.
+    void VerifyAndRepair(bool unattended, std::string& report);
+
+    // ---- collection of dependent fields ----
+    // Each appends ids the list does not hold yet and none of exclusions.
+
+    // The fields that depend on the field through "Field Dependency" rows whose type and reference
+    // meet the masks; for a placeholder group field those of its members' same-named fields (and,
+    // for reference bits 0x11, the fields taking the placeholder itself as an input).
+    void CollectDependentFields(long fieldId, CIDList& ids, long referenceMask, long typeMask,
+                                const CIDList* exclusions = nullptr);
+    // CollectDependentFields for every field linked to the field.
+    void CollectDependentsOfOutputs(long fieldId, CIDList& ids, long referenceMask, long typeMask,
+                                    const CIDList* exclusions = nullptr);
+
+    // ---- renaming fields, deleting series values ----
+
+    // Renames the field and carries the name to its column, to the fields a placeholder stands for
+    // and to the placeholders of the groups above; false for a bad id or name, or when fields depend
+    // on the field's dependants (nothing is changed then).
+    bool RenameField(long fieldId, const std::string& newName, foundation::TaskHandle parentTask = 0);
+    // Brings the group's placeholder for the old name in line with the new one.
+    void RenameGroupPlaceholder(long groupId, const std::string& oldName, const std::string& newName,
+                                const struct CUDBFieldTypeInfo& placeholder);
+    // Deletes the bars of the series (or, with dataId 0, of every series below the group) between
+    // the dates inclusive (null or zero dates: from the first, to the last bar) and marks the fields
+    // over them; false when a deletion failed or the range is inverted.
+    bool DeleteSeriesValuesInRange(long dataId, long groupId, const foundation::DateTime& first,
+                                   const foundation::DateTime& last, foundation::TaskHandle parentTask = 0,
+                                   bool withoutProgress = false);
+
 private:
     // The shared steps of FindOrCreateSeriesField and CreateGroupField.
     long FindOrCreateField(long ownerId, bool group, const std::string& name, int creationFlags,
                            struct CUDBFieldTypeInfo& info);
+    // Repair of a group placeholder's definition link on its open row (in edit mode): false when no
+    // field below the group carries its name any more.
+    bool RepairPlaceholderDefinition(class CUDBFieldsSet& set, int& corrections);
 
     // The upgrade ladder's steps: RunUpgradeRow and Open run them; the rest of database/ reaches them
     // through database::upgrade::UpgradeSteps, which documents them (UDBDatabaseUpgradeSteps.h).

@@ -19,6 +19,7 @@ enum DefaultPreprocessing : int { kPreprocessPercentChange = 1, kPreprocessChang
 enum FieldChangeBits : int {
     kChangeFieldAdded = 0x1,
     kChangeFieldDeleted = 0x2,
+    kChangeFieldRenamed = 0x4,
     // the processing state changed: the code moved between none or a low one and 1152 or
     // above, or processing ended and the error marks were written
     kChangeProcessingState = 0x200,

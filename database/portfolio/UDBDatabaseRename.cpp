@@ -1,0 +1,275 @@
+// The fields that depend on a field, renaming a field through the group tree, and deleting the
+// values of series between two dates.
+
+#include "database/portfolio/UDBDatabase.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
+#include "database/portfolio/tables/UDBFieldDependencyTable.h"
+#include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
+
+#include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "foundation/text/StringHelpers.h"
+
+using foundation::App;
+using foundation::DateTime;
+using foundation::TaskHandle;
+
+namespace {
+
+const DateTime kZeroDate(0.0);
+
+// Reference bits of a dependency through an input (direct, or read by the trading style).
+constexpr long kReferenceInputs = 0x11;
+// Reference bit of a dependency through a group definition; type bits of every input kind.
+constexpr long kReferenceGroupDefinition = 0x100;
+constexpr long kTypeInputKinds = 0xF;
+// Date-range mode of MergeSeriesDateRange: the stored first and last dates as they are.
+constexpr int kStoredDatesMode = 18;
+
+bool excluded(const CIDList* exclusions, long id)
+{
+    return exclusions && ContainsId(*exclusions, id);
+}
+
+bool missingDate(const DateTime& date)
+{
+    return !date.IsValid() || date.Value() == 0.0;
+}
+
+} // namespace
+
+// ---- collection of dependent fields ----
+
+void CUDBDatabase::CollectDependentFields(long fieldId, CIDList& ids, long referenceMask, long typeMask,
+                                          const CIDList* exclusions)
+{
+    if (fieldId < 1)
+        return;
+    CUDBFieldTypeInfo info;
+    long groupId = 0;
+    const std::string name = GetFieldNameAndTypeInfo(fieldId, info, nullptr, &groupId, true, true);
+
+    if ((info.originFlags & kOriginPlaceholder) && groupId != 0) {
+        CIDList series, children;
+        GetGroupSeriesIds(groupId, series, false);
+        for (long dataId : series)
+            if (const long member = FindSeriesFieldId(dataId, name, true))
+                CollectDependentFields(member, ids, referenceMask, typeMask, exclusions);
+        GetChildGroupIds(groupId, children, false);
+        for (long child : children)
+            if (const long member = FindGroupFieldId(child, name); member > 0)
+                CollectDependentFields(member, ids, referenceMask, typeMask, exclusions);
+        if (referenceMask & kReferenceInputs) {
+            foundation::Guarded([&] {
+                CUDBFieldInputsSet set(this);
+                set.SetFilterId(CUDBFieldInputsTable::kInputFieldID, fieldId);
+                set.Open(kScan);
+                for (; !set.IsEOF(); set.MoveNext())
+                    if (!excluded(exclusions, set.m_primaryOutputFieldID))
+                        AddUniqueId(ids, set.m_primaryOutputFieldID);
+            });
+        }
+        return;
+    }
+
+    CIDList candidates;
+    foundation::Guarded([&] {
+        CUDBFieldDependencySet set(this);
+        set.SetFilterId(CUDBFieldDependencyTable::kRequiredID, fieldId);
+        set.m_sort = "rowid";
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            if ((set.m_type & typeMask & 0xFFFF) && (set.m_reference & referenceMask & 0xFFFF))
+                candidates.push_back(set.m_fieldID);
+    });
+    for (long dependant : candidates) {
+        if (ContainsId(ids, dependant) || excluded(exclusions, dependant) || !FieldExists(dependant, true))
+            continue;
+        if (exclusions) {
+            CUDBFieldTypeInfo dependantInfo;
+            GetFieldNameAndTypeInfo(dependant, dependantInfo);
+            if (!(dependantInfo.originFlags & kOriginHasInputs) &&
+                excluded(exclusions, dependantInfo.definitionFieldID))
+                continue;
+        }
+        ids.push_back(dependant);
+    }
+}
+
+void CUDBDatabase::CollectDependentsOfOutputs(long fieldId, CIDList& ids, long referenceMask, long typeMask,
+                                              const CIDList* exclusions)
+{
+    if (fieldId < 1)
+        return;
+    CIDList linked;
+    GetLinkedFieldIds(fieldId, linked);
+    for (long field : linked)
+        CollectDependentFields(field, ids, referenceMask, typeMask, exclusions);
+}
+
+// ---- renaming fields ----
+
+bool CUDBDatabase::RenameField(long fieldId, const std::string& newName, TaskHandle parentTask)
+{
+    // The name becomes a column name: one the program would refuse never reaches the table.
+    if (fieldId < 1 || newName.empty() || !foundation::IsValidFieldName(newName))
+        return false;
+    CUDBFieldTypeInfo info;
+    long dataId = 0, groupId = 0;
+    const std::string oldName = GetFieldNameAndTypeInfo(fieldId, info, &dataId, &groupId, true);
+
+    // A dependant's own dependants would lose their input by name without being told.
+    CIDList dependants, further;
+    CollectDependentFields(fieldId, dependants, kReferenceGroupDefinition, kTypeInputKinds);
+    for (long dependant : dependants)
+        CollectDependentFields(dependant, further, kReferenceInputs, kTypeInputKinds);
+    if (!further.empty())
+        return false;
+
+    auto& app = App();
+    app.BeginUpdate("RenF");
+    bool pending = false;
+    foundation::Guarded([&] {
+        CUDBFieldsSet set(this);
+        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        set.Open(kFirstRowEditable);
+        if (set.IsEOF() || set.m_pendingUpdateType == kPendingDelete)
+            return;
+        set.Edit();
+        if (set.m_dataID != 0 && !(set.m_originFlags & kOriginFixed)) {
+            set.Rename(newName);
+            pending = set.m_pendingUpdateType != kPendingNone;
+        } else {
+            set.m_name = newName;
+        }
+        set.Update();
+    });
+    if (pending)
+        app.QueueFieldUpdate(fieldId);
+
+    if (info.originFlags & kOriginPlaceholder) {
+        CIDList series, children;
+        GetGroupSeriesIds(groupId, series, false);
+        GetChildGroupIds(groupId, children, false);
+        if (!(parentTask && series.empty() && children.empty())) {
+            const TaskHandle task = parentTask ? app.AddGroupTask(parentTask, kTaskRenaming, groupId,
+                                                                  static_cast<int>(series.size() + children.size()), {})
+                                               : 0;
+            for (long member : series)
+                if (const long field = FindSeriesFieldId(member, oldName, true))
+                    RenameField(field, newName, task);
+            for (long child : children)
+                if (const long field = FindGroupFieldId(child, oldName); field > 0)
+                    RenameField(field, newName, task);
+            app.CompleteTask(task, false);
+        }
+    } else {
+        app.AdvanceTaskProgress(parentTask, 1);
+    }
+
+    CUDBFieldTypeInfo placeholder = info;
+    placeholder.originFlags = (info.originFlags & ~static_cast<std::uint32_t>(kOriginHasInputs)) | kOriginPlaceholder;
+    if (dataId != 0) {
+        CIDList holders;
+        foundation::Guarded([&] {
+            CUDBDataGroupsSet set(this);
+            set.SetFilterId(CUDBDataGroupsSet::kDataId, dataId);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                holders.push_back(set.m_groupId);
+        });
+        for (long group : holders)
+            RenameGroupPlaceholder(group, oldName, newName, placeholder);
+        FlagSeriesForGroupUpdate(dataId);
+    } else if (const long parent = GetParentGroupId(groupId); parent != 0) {
+        RenameGroupPlaceholder(parent, oldName, newName, placeholder);
+    }
+
+    app.NotifyFieldChanged(fieldId, kChangeFieldRenamed, kZeroDate, kZeroDate, 0);
+    app.EndUpdate("RenF", false);
+    return true;
+}
+
+void CUDBDatabase::RenameGroupPlaceholder(long groupId, const std::string& oldName, const std::string& newName,
+                                          const CUDBFieldTypeInfo& placeholder)
+{
+    if (groupId < 0 || oldName.empty() || newName.empty())
+        return;
+    const long current = FindGroupFieldId(groupId, oldName);
+    if (current <= 0 || GroupHasFieldInstance(groupId, oldName)) {
+        CUDBFieldTypeInfo info = placeholder;
+        CreateGroupField(groupId, newName, kCreateField | kCreateAndAnnounce, info);
+    } else if (FindGroupFieldId(groupId, newName) > 0) {
+        DeleteField(current, true);
+    } else {
+        RenameField(current, newName);
+    }
+}
+
+// ---- deleting series values ----
+
+bool CUDBDatabase::DeleteSeriesValuesInRange(long dataId, long groupId, const DateTime& first, const DateTime& last,
+                                             TaskHandle parentTask, bool withoutProgress)
+{
+    auto& app = App();
+    if (dataId <= 0 && groupId <= 0) {
+        app.AdvanceTaskProgress(parentTask, 1);
+        return false;
+    }
+    if (dataId == 0) {
+        CIDList series;
+        GetGroupSeriesIds(groupId, series, true);
+        if (series.empty())
+            return true;
+        TaskHandle task = 0;
+        if (!withoutProgress) {
+            task = app.AddGroupTask(parentTask, kTaskDeletingBars, groupId, static_cast<int>(series.size()), {});
+            if (!parentTask)
+                app.DisableTaskCancel(task);
+        }
+        bool result = true;
+        for (long member : series)
+            if (!DeleteSeriesValuesInRange(member, 0, first, last, task, false))
+                result = false;
+        app.CompleteTask(task, false);
+        return result;
+    }
+
+    DateTime from = first, to = last;
+    if (missingDate(from) || missingDate(to)) {
+        DateTime storedFirst, storedLast;
+        std::int32_t period = 0;
+        MergeSeriesDateRange(dataId, storedFirst, storedLast, period, kStoredDatesMode);
+        if (missingDate(from))
+            from = storedFirst;
+        if (missingDate(to))
+            to = storedLast;
+    }
+    if (from.IsValid() && to.IsValid() && from > to) {
+        app.AdvanceTaskProgress(parentTask, 1);
+        return false;
+    }
+    TaskHandle task = 0;
+    if (!withoutProgress) {
+        task = app.AddSeriesTask(parentTask, kTaskDeletingBars, dataId, 1, {});
+        if (!parentTask)
+            app.DisableTaskCancel(task);
+    }
+    const bool result = foundation::GuardedOr(false, [&] {
+        CUDBSeriesSet values(this, dataId, 0);
+        return values.DeleteDateRange(from, to, task);
+    });
+    if (task)
+        app.CompleteTask(task, !result);
+    else
+        app.AdvanceTaskProgress(parentTask, 1);
+    MarkFieldsForChangedData(dataId, from, to, kRequestValuesDeleted);
+    UpdateSeriesDateRange(dataId, 0);
+    return result;
+}
