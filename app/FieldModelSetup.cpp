@@ -2,6 +2,7 @@
 
 #include "engine/functions/FieldFunctionEdit.h"
 #include "fieldmodel/FieldModelInstall.h"
+#include "prediction/EngineLibraryProbe.h"
 
 namespace app {
 
@@ -63,14 +64,31 @@ private:
 
 } // namespace
 
+fieldmodel::LibraryProbe FieldModelSetup::LibraryProber::Probe(const std::string& path)
+{
+    const prediction::EngineLibraryProbe found = prediction::ProbeEngineLibrary(path);
+    fieldmodel::LibraryProbe probe;
+    probe.created = true;
+    probe.loaded = found.loaded;
+    probe.hasNetwork = found.hasNetwork;
+    probe.status = found.status;
+    probe.capability = found.capability;
+    probe.inputs = found.inputs;
+    probe.outputs = found.outputs;
+    return probe;
+}
+
 FieldModelSetup::FieldModelSetup(CDatabaseManager& pool) : m_access(fieldmodel::InstallFieldModel(pool))
 {
     engine::InstallFieldFunctionEditFactory([] { return std::make_unique<FunctionEdit>(); });
+    fieldmodel::InstallLibraryProber(&m_prober);
 }
 
 FieldModelSetup::~FieldModelSetup()
 {
     engine::InstallFieldFunctionEditFactory({});
+    if (fieldmodel::GetLibraryProber() == &m_prober)
+        fieldmodel::InstallLibraryProber(nullptr);
     fieldmodel::RemoveFieldModel();
 }
 

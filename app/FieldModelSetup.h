@@ -3,6 +3,7 @@
 #include "fieldmodel/FieldModelServices.h"
 
 #include <memory>
+#include <string>
 
 class CDatabaseManager;
 
@@ -19,8 +20,15 @@ public:
     FieldModelSetup(const FieldModelSetup&) = delete;
     FieldModelSetup& operator=(const FieldModelSetup&) = delete;
 
+    // Probes prediction libraries with the prediction layer's loader.
+    class LibraryProber : public fieldmodel::PredictionLibraryProber {
+    public:
+        fieldmodel::LibraryProbe Probe(const std::string& path) override;
+    };
+
 private:
     std::unique_ptr<fieldmodel::DatabaseAccess> m_access;
+    LibraryProber m_prober;
 };
 
 } // namespace app

@@ -24,10 +24,13 @@ TEST(FieldModelSetup, InstallsTheModelForThePortfolioAndTheEngineAndRemovesIt)
         EXPECT_EQ(function->GetCurrentInput(), nullptr) << "a fresh edit has no inputs";
         EXPECT_EQ(function->GetPrimaryOutputFieldID(), 0);
         EXPECT_NE(fieldmodel::GetDatabaseAccess(), nullptr);
+        ASSERT_NE(fieldmodel::GetLibraryProber(), nullptr);
+        EXPECT_FALSE(fieldmodel::GetLibraryProber()->Probe("/no/such/library.so").loaded);
     }
     EXPECT_EQ(dynamic_cast<fieldmodel::PortfolioFieldEdit*>(database::CreateFieldEdit().get()), nullptr);
     EXPECT_EQ(engine::CreateFieldFunctionEdit(), nullptr);
     EXPECT_EQ(fieldmodel::GetDatabaseAccess(), nullptr);
+    EXPECT_EQ(fieldmodel::GetLibraryProber(), nullptr);
 }
 
 } // namespace
