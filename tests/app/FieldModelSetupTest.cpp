@@ -7,6 +7,8 @@
 #include "engine/functions/FieldFunctionEdit.h"
 #include "fieldmodel/FieldModelInstall.h"
 
+#include "BuildDir.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,6 +33,36 @@ TEST(FieldModelSetup, InstallsTheModelForThePortfolioAndTheEngineAndRemovesIt)
     EXPECT_EQ(engine::CreateFieldFunctionEdit(), nullptr);
     EXPECT_EQ(fieldmodel::GetDatabaseAccess(), nullptr);
     EXPECT_EQ(fieldmodel::GetLibraryProber(), nullptr);
+}
+
+TEST(FieldModelSetup, PredictionLibrariesGetTheirStatusFromTheProbe)
+{
+    CDatabaseManager pool;
+    app::FieldModelSetup setup(pool);
+    const auto probes = testsupport::BuildDir() / "tests/probe";
+    struct Case {
+        std::string path;
+        int status;
+    };
+    const Case cases[] = {
+        {(probes / "NoSuchLibrary.so").string(), 1},
+        {(probes / "Probe_noresponse.so").string(), 2},
+        {(probes / "Probe_refuse.so").string(), 2},
+        {(probes / "Probe_recall.so").string(), 3},
+        {(probes / "Probe_learning.so").string(), 5},
+        {(testsupport::BuildDir() / "lib/orvanta/Topology/VQB_0100.so").string(), 6},
+    };
+    for (const auto& c : cases) {
+        CFieldEdit edit;
+        edit.m_predictionDllPath = c.path;
+        edit.CheckPredictionDll();
+        EXPECT_EQ(edit.m_dllStatus, c.status) << c.path;
+    }
+    CFieldEdit learning;
+    learning.m_predictionDllPath = (probes / "Probe_learning.so").string();
+    learning.CheckPredictionDll();
+    EXPECT_EQ(learning.m_dllInputCount, 3);
+    EXPECT_EQ(learning.m_dllOutputCount, 1);
 }
 
 } // namespace
