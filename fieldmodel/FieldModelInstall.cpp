@@ -21,6 +21,7 @@ constexpr long kChildDefaultStyle = -1;
 bool PortfolioFieldEdit::Load(CUDBDatabase& database, long fieldId)
 {
     BoundPortfolio bound(&database);
+    m_database = &database;
     m_edit = std::make_unique<CFieldEdit>();
     m_edit->Load(&database, fieldId, 0, 0, 0);
     // A field that could not be read leaves no output to copy.
@@ -29,8 +30,10 @@ bool PortfolioFieldEdit::Load(CUDBDatabase& database, long fieldId)
 
 std::unique_ptr<database::FieldEditModel> PortfolioFieldEdit::CopyTo(long dataId, long groupId, long fieldId) const
 {
+    // The copy reads the portfolio the edit was loaded from, pool or not.
+    BoundPortfolio bound(m_database);
     return std::make_unique<PortfolioFieldEdit>(
-        std::make_unique<CFieldEdit>(*m_edit, dataId, dataId != 0 ? 0 : groupId, fieldId));
+        std::make_unique<CFieldEdit>(*m_edit, dataId, dataId != 0 ? 0 : groupId, fieldId), m_database);
 }
 
 int PortfolioFieldEdit::GetFieldCountOnData(CUDBDatabase& database)

@@ -16,7 +16,10 @@ namespace fieldmodel {
 class PortfolioFieldEdit : public database::FieldEditModel {
 public:
     PortfolioFieldEdit() = default;
-    explicit PortfolioFieldEdit(std::unique_ptr<CFieldEdit> edit) : m_edit(std::move(edit)) {}
+    PortfolioFieldEdit(std::unique_ptr<CFieldEdit> edit, CUDBDatabase* database)
+        : m_edit(std::move(edit)), m_database(database)
+    {
+    }
 
     bool Load(CUDBDatabase& database, long fieldId) override;
     std::unique_ptr<database::FieldEditModel> CopyTo(long dataId, long groupId, long fieldId) const override;
@@ -30,6 +33,7 @@ public:
 
 private:
     std::unique_ptr<CFieldEdit> m_edit = std::make_unique<CFieldEdit>();
+    CUDBDatabase* m_database = nullptr; // the portfolio it was loaded from; borrowed
 };
 
 // The field edit as the engine's calculation functions use it to keep what an optimisation found

@@ -54,6 +54,14 @@ TEST_F(InstalledModel, CopyFieldMakesARealEditOfTheDefinition)
               std::to_string(m_close));
     EXPECT_EQ(Value("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", {DbValue(copy)}), "1152");
     EXPECT_EQ(m_db.CopyField(9999, 0), 0) << "a field that cannot be loaded is not copied";
+
+    // Without a pool the copy works on the portfolio object it was handed.
+    auto* access = fieldmodel::InstallDatabaseAccess(nullptr);
+    const long headless = m_db.CopyField(original, 0);
+    fieldmodel::InstallDatabaseAccess(access);
+    ASSERT_GT(headless, 0);
+    EXPECT_EQ(m_db.GetFieldName(headless, nullptr, nullptr, true), "Average #3");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [Field Inputs] WHERE [Primary Output Field ID] = ?", {DbValue(headless)}), 2);
 }
 
 TEST_F(InstalledModel, ANewActiveSolutionsGroupShowsTheServiceSignalAnalysis)
