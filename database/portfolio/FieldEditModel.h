@@ -30,6 +30,13 @@ public:
     virtual bool Save(foundation::TaskHandle task, int options, CUDBDatabase& database) = 0;
     // The field id of the edit's first output; 0 when it has none.
     virtual long GetPrimaryOutputFieldID() const = 0;
+    // Saves, as a field of the new "Active Solutions" group, the analysis of the service signal
+    // that the group shows; its field id, 0 when none was made (the stand-in makes none).
+    virtual long CreateServiceSignalAnalysis(CUDBDatabase& database, long groupId)
+    {
+        (void)database, (void)groupId;
+        return 0;
+    }
 };
 
 using FieldEditFactory = std::function<std::unique_ptr<FieldEditModel>()>;

@@ -281,7 +281,7 @@ public:
     long GetDefaultTradingStyleId(short marketType, bool lowestAsFallback, bool otherMarketsAsFallback);
     // Copies the field's definition onto its own data series or group as new fields through the
     // field edit model; the id of the copy's primary output, 0 when nothing was copied (no series
-    // or group, no definition, or more than 246 fields). The task advances one step either way.
+    // or group, no definition, or more than 245 fields). The task advances one step either way.
     long CopyField(long fieldId, std::intptr_t task);
     // Name of the field's display format: its own, else that of the same-named field of its group,
     // else "Signal" for signal fields, "Integer" for volume and open interest, otherwise "Price".

@@ -7,8 +7,8 @@
 
 namespace {
 
-// The most fields a data series or group may carry.
-constexpr int kMaxFieldsOnData = 246;
+// The most fields a data series or group may carry (the field edit model's save holds the same).
+constexpr int kMaxFieldsOnData = 245;
 // Save options of a copy.
 constexpr int kSaveAsCopy = 16;
 

@@ -6,6 +6,7 @@
 
 #include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
+#include "database/portfolio/FieldEditModel.h"
 #include "database/portfolio/tables/UDBFieldDisplayTable.h"
 #include "database/portfolio/tables/UDBFormatsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
@@ -130,6 +131,18 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
             display.m_width = kServiceColumnWidth;
             display.Update();
         });
+        const long analysis = database::CreateFieldEdit()->CreateServiceSignalAnalysis(*this, result);
+        if (analysis > 0)
+            foundation::Guarded([&] {
+                CUDBFieldDisplaySet display(this);
+                display.Open();
+                display.AddNew();
+                display.m_groupID = static_cast<std::int32_t>(result);
+                display.m_order = 2;
+                display.m_fieldID = static_cast<std::int32_t>(analysis);
+                display.m_width = kServiceColumnWidth;
+                display.Update();
+            });
     }
     // The parent hears of a new service group through the display-columns bit, not kChangeGroupAdded.
     if (added)

@@ -274,6 +274,9 @@ public:
     const CFieldOutputEditPtrList& GetOutputs() const { return m_outputs; }
     const CFieldComponentEditPtrList& GetComponents() const { return m_components; }
     CSolutionEdit* GetSolutionEdit() const { return m_solutionEdit.get(); }
+    // The data reference of the current output ("<error>" without one).
+    std::string GetSolutionDataName() const;
+    bool HasSuppliedWeights() const;
 
     // Members in their declared order (their meaning in the model's own documentation).
     CFieldInputEditPtrList m_inputs;

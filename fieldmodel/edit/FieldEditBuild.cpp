@@ -14,6 +14,8 @@
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/KStringPtrList.h"
 
+#include <initializer_list>
+
 namespace {
 
 constexpr const char* kTagAddInput = "FE:AI";
@@ -48,6 +50,10 @@ constexpr std::uint32_t kStatisticSubKindMask = 0xF0000;
 constexpr std::uint32_t kStatisticSignalBits = 0xF0;
 constexpr std::uint32_t kStatisticPercent = 0x100000;
 constexpr std::uint32_t kStatisticValue = 7;
+// Statistics shown as money (equity, gain, buy-and-hold, profit, largest gain and loss) and as
+// counts (trades, bars).
+constexpr std::initializer_list<std::uint32_t> kCurrencyStatistics = {1, 5, 6, 8, 9, 10};
+constexpr std::initializer_list<std::uint32_t> kCountStatistics = {2, 4};
 constexpr std::uint32_t kSubKindTradingSignal = 0xA0000;
 constexpr std::uint32_t kSubKindBarsLeft = 0xB0000;
 constexpr std::uint32_t kSubKindStopLength = 0xC0000;
@@ -201,9 +207,9 @@ CFieldOutputEdit* CFieldEdit::AddSignalAnalysisOutput(std::uint32_t statisticCod
         signal = true;
     } else if (statisticCode & kStatisticPercent) {
         format = "Percentage";
-    } else if (isOneOf(kind, {1, 5, 6, 8, 9, 10})) {
+    } else if (isOneOf(kind, kCurrencyStatistics)) {
         format = "Currency";
-    } else if (isOneOf(kind, {2, 4}) && subKind != kSubKindAverage) {
+    } else if (isOneOf(kind, kCountStatistics) && subKind != kSubKindAverage) {
         format = "Integer";
     } else if (kind == kStatisticValue) {
         if (subKind == kSubKindTradingSignal) {

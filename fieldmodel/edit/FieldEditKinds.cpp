@@ -44,6 +44,8 @@ constexpr short kUsageUnitsYears = 7;
 constexpr short kUsageOffsetIntraday = -1;
 constexpr short kUsageUnitsIntraday = 4;
 constexpr long kChildDefaultStyle = -1;
+constexpr int kQuantisetTaskKind = 13;
+constexpr int kQuantisetSteps = 3;
 
 } // namespace
 
@@ -280,6 +282,16 @@ void CFieldEdit::SetFixedOutput()
         m_currentOutput->m_originFlags |= kOriginFixed;
 }
 
+std::string CFieldEdit::GetSolutionDataName() const
+{
+    return m_currentOutput ? m_currentOutput->m_dataReference : kErrorName;
+}
+
+bool CFieldEdit::HasSuppliedWeights() const
+{
+    return m_currentOutput && (m_currentOutput->m_originFlags & kOriginSuppliedWeights);
+}
+
 // ---- data queries ----
 
 std::string CFieldEdit::GetParentName(bool withPeriod)
@@ -406,8 +418,28 @@ void CFieldEdit::SetFunctionDefID(long definitionId, bool noTask)
         removeAllInputs();
     foundation::TaskHandle task = 0;
     const bool quantiset = m_currentOutput->IsQuantiset() && m_solutionEdit && definitionId != 0;
-    if (quantiset && !noTask)
-        task = foundation::App().AddTask(0, 13, m_currentOutput->m_functionName, 3);
+    if (quantiset) {
+        if (!noTask) {
+            task = foundation::App().AddTask(0, kQuantisetTaskKind, m_currentOutput->m_functionName, kQuantisetSteps);
+            foundation::App().DisableTaskCancel(task);
+        }
+        CSolutionEdit& solution = *m_solutionEdit;
+        solution.ReadQuantiset(db.get(), functions.get(), definitionId);
+        solution.m_edited = false;
+        const long source = solution.m_sourceTicker.empty() || !db
+                                ? m_dataID
+                                : db->FindOrAddSeries(solution.m_sourceTicker, solution.m_sourcePeriodicity, false);
+        solution.m_appliedToSource = solution.m_sourceTicker.empty() || (source != 0 && source == m_dataID);
+        if (m_dataID != 0 && solution.HasWeightFileNames()) {
+            solution.m_useWeightFiles = solution.m_appliedToSource;
+            if (solution.m_useWeightFiles)
+                solution.m_reoptimize = false;
+        }
+        if (solution.HasFieldWithSuppliedWeights() && !solution.HasTunedSuppliedWeights())
+            solution.m_reoptimize = !solution.m_appliedToSource;
+        if (task != 0)
+            foundation::App().AdvanceTaskProgress(task, 1);
+    }
     if (definitionId != 0) {
         SyncInputsWithDefinition(db.get(), functions.get(), quantiset);
         if (m_currentOutput->IsEntryExit() && m_currentOutput->m_description.empty()) {
@@ -420,9 +452,17 @@ void CFieldEdit::SetFunctionDefID(long definitionId, bool noTask)
         }
     }
     m_definitionChanged = true;
-    if (task != 0) {
+    if (task != 0)
         foundation::App().AdvanceTaskProgress(task, 1);
-        foundation::App().CompleteTask(task, false);
+    if (quantiset) {
+        m_solutionEdit->ResolveFieldInputs(*this, db.get());
+        // Binding the application's own inputs while the quantiset is read is no edit of the
+        // user's: the fields keep the names their quantiset gives them.
+        m_solutionEdit->m_edited = false;
+        if (task != 0) {
+            foundation::App().AdvanceTaskProgress(task, 1);
+            foundation::App().CompleteTask(task, false);
+        }
     }
     SetOutputFormatToDefault();
     SetChangeLevel(kChangeReprocess);

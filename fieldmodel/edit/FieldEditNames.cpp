@@ -41,6 +41,35 @@ constexpr std::uint32_t kSubKindMask = 0xF0000;
 constexpr std::uint32_t kPercentBit = 0x100000;
 constexpr short kUnitsToday = 3;
 
+// The statistic of a signal-analysis output (the low byte of its code) and its sub-kinds.
+enum StatisticKind : std::uint32_t {
+    kStatEquity = 1,
+    kStatTrades = 2,
+    kStatShares = 3,
+    kStatBars = 4,
+    kStatGain = 5,
+    kStatBuyHold = 6,
+    kStatValue = 7,
+    kStatProfit = 8,
+    kStatMaxGain = 9,
+    kStatMaxLoss = 10,
+    kStatEntrySignal = 16,
+    kStatExitSignal = 32,
+    kStatStrongest = 48,
+    kStatWeakest = 64,
+};
+enum StatisticSubKind : std::uint32_t {
+    kSubOverBuyHold = 0x10000,
+    kSubEquity = 0x20000, // with BuyHold; "Avg" with the others
+    kSubMaximum = 0x30000,
+    kSubMinimum = 0x40000,
+    kSubLast = 0xA0000,
+    kSubValueWordsFrom = 0xA, // Value: sub-kinds from 0xA0000 replace the word
+    kSubValueWordsTo = 0xF,
+};
+constexpr std::uint32_t kStatisticKindMask = 0xFF;
+constexpr int kSubKindShift = 16;
+
 std::string real(double value)
 {
     return foundation::FormatDouble(value, kRealDecimals, true);
@@ -68,33 +97,33 @@ std::pair<std::string, std::string> optimalTypeNames(std::uint32_t type)
 std::string statisticWord(std::uint32_t kind, std::uint32_t filter)
 {
     switch (kind) {
-    case 1:
+    case kStatEquity:
         return "Equity";
-    case 2:
+    case kStatTrades:
         return "Trades";
-    case 3:
+    case kStatShares:
         return "Shares";
-    case 4:
+    case kStatBars:
         return "Bars";
-    case 5:
+    case kStatGain:
         return "Gain";
-    case 6:
+    case kStatBuyHold:
         return "BuyHold";
-    case 7:
+    case kStatValue:
         return "Value";
-    case 8:
+    case kStatProfit:
         return filter == kFilterCurrentPosition ? "Gain" : "Profit";
-    case 9:
+    case kStatMaxGain:
         return "MaxGain";
-    case 10:
+    case kStatMaxLoss:
         return "MaxLoss";
-    case 16:
+    case kStatEntrySignal:
         return filter == kFilterCurrentPosition ? "CurPos" : "EntrySignal";
-    case 32:
+    case kStatExitSignal:
         return "ExitSignal";
-    case 48:
+    case kStatStrongest:
         return "Strongest";
-    case 64:
+    case kStatWeakest:
         return "Weakest";
     default:
         return "~ERROR~";
@@ -294,11 +323,11 @@ std::string CFieldEdit::GetStatisticName(CUDBDatabase* database)
         return {};
     const CFieldOutputEdit& output = *m_currentOutput;
     const std::uint32_t code = output.m_definitionProcessingFlags;
-    const std::uint32_t kind = code & 0xFF;
+    const std::uint32_t kind = code & kStatisticKindMask;
     const std::uint32_t sub = code & kSubKindMask;
     const std::uint32_t filter = code & kFilterMask;
     std::string qualifiers;
-    if (!(kind == 6 && sub != 0x10000)) {
+    if (!(kind == kStatBuyHold && sub != kSubOverBuyHold)) {
         if (output.m_definitionFieldId == -kBuiltInPrimarySignal)
             ;
         else if (output.m_definitionFieldId == -kBuiltInSecondarySignal)
@@ -308,7 +337,7 @@ std::string CFieldEdit::GetStatisticName(CUDBDatabase* database)
         else
             qualifiers += output.m_definitionFieldName + ", ";
     }
-    if (filter != kFilterCurrentPosition && kind != 7) {
+    if (filter != kFilterCurrentPosition && kind != kStatValue) {
         const CUDBTradingUsageDateInfo& dates = m_tradingUsageDates;
         if (dates.m_startOffsetUnits != 0) {
             if (dates.m_startOffsetUnits == kUnitsToday && dates.m_startOffset < 0) {
@@ -366,32 +395,32 @@ std::string CFieldEdit::GetStatisticName(CUDBDatabase* database)
     }
     std::string word = statisticWord(kind, filter);
     bool tradeFilters = false;
-    if (kind == 6) {
-        if (sub == 0x10000) {
+    if (kind == kStatBuyHold) {
+        if (sub == kSubOverBuyHold) {
             word = "OverBH";
             tradeFilters = true;
-        } else if (sub == 0x20000) {
+        } else if (sub == kSubEquity) {
             qualifiers += "Eq, ";
         }
-    } else if (kind == 7) {
+    } else if (kind == kStatValue) {
         static constexpr std::array<const char*, 8> kValueBasis = {"Trade:Value, ",  "Basis:Limit, ", "Basis:Stop, ",
                                                                    "Basis:Equity, ", "Range:High, ",  "Range:Low, ",
                                                                    "Range:Open, ",   "Range:Close, "};
         static constexpr std::array<const char*, 6> kValueWords = {"Trading Signal", "Bars Left", "Stop Length At",
                                                                    "Stop Profit At", "Limit At",  "Stop Loss At"};
-        const std::uint32_t index = sub >> 16;
+        const std::uint32_t index = sub >> kSubKindShift;
         if (index < kValueBasis.size())
             qualifiers += kValueBasis[index];
-        else if (index >= 0xA && index <= 0xF)
-            word = kValueWords[index - 0xA];
+        else if (index >= kSubValueWordsFrom && index <= kSubValueWordsTo)
+            word = kValueWords[index - kSubValueWordsFrom];
     } else {
-        if (sub == 0x20000)
+        if (sub == kSubEquity)
             qualifiers += "Avg, ";
-        else if (sub == 0x30000)
+        else if (sub == kSubMaximum)
             qualifiers += "Max, ";
-        else if (sub == 0x40000)
+        else if (sub == kSubMinimum)
             qualifiers += "Min, ";
-        else if (sub == 0xA0000)
+        else if (sub == kSubLast)
             qualifiers += "Last, ";
         tradeFilters = true;
     }
@@ -400,7 +429,7 @@ std::string CFieldEdit::GetStatisticName(CUDBDatabase* database)
         const bool all = (code & kAllOfSide) != 0;
         const bool shorts = (code & kShortTrades) != 0;
         const bool both = (code & kBothSides) != 0;
-        if (kind == 2) {
+        if (kind == kStatTrades) {
             if (!losing)
                 word = "Wins";
             else if (!all)
@@ -423,7 +452,7 @@ std::string CFieldEdit::GetStatisticName(CUDBDatabase* database)
         if (code & kWithPosition) {
             if (code & kSideBits)
                 qualifiers += "w/CurPos, ";
-            else if (kind != 1 && kind != 5 && kind != 6 && kind != 16)
+            else if (kind != kStatEquity && kind != kStatGain && kind != kStatBuyHold && kind != kStatEntrySignal)
                 qualifiers += "CurPos, ";
         }
     }

@@ -139,7 +139,7 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
         if (!m_solutionEdit) {
             error = "Internal Error. Solution edit missing.";
         } else if (!m_solutionEdit->m_resolved || m_solutionEdit->m_fields.empty() ||
-                   !m_solutionEdit->AreAllInputsValid()) {
+                   !m_solutionEdit->AreAllInputsValid() || !m_solutionEdit->AreAllDataResolved()) {
             error = m_solutionEdit->m_errorText.empty() ? "Internal Error. Solution not in valid state."
                                                         : m_solutionEdit->m_errorText;
         }
@@ -179,7 +179,7 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
     bool result = false;
     {
         SaveScope scope(*db);
-        result = quantiset ? false : SaveToDatabase(db.get(), task, options);
+        result = quantiset ? m_solutionEdit->Save(db.get(), *this, task) : SaveToDatabase(db.get(), task, options);
         scope.finish(result);
     }
     foundation::App().ResumeDataManager();

@@ -483,10 +483,7 @@ bool CFieldEdit::ReadDefinitionText(CUDBDatabase* database, CMDBDatabase* functi
             match->m_momentum = readReal(foundation::GetToken(value, ',', 4));
         } else if (key == " TU_STYLE: ") {
             CUDBTradingStyleData resolved;
-            if (!solution->ResolveBaseTradingStyle(value, resolved)) {
-                resolved.m_name = value;
-                foundation::Guarded([&] { database->LoadTradingStyle(resolved, 0, 0, false); });
-            }
+            solution->ResolveBaseTradingStyle(value, resolved, database);
             if (CUDBTradingStyleData* target = GetTradingStyle()) {
                 target->Assign(resolved, true);
                 target->m_tradingStyleId = resolved.m_tradingStyleId;
@@ -672,7 +669,7 @@ bool CFieldEdit::ReadDefinitionText(CUDBDatabase* database, CMDBDatabase* functi
             SetCurrentInput(-1);
         }
         style.AddDefaultEntries();
-        solution->AddTradingStyle(style);
+        solution->AddTradingStyle(database, style);
         if (style.m_name.empty()) {
             failed = true;
         } else if (CUDBTradingStyleData* target = GetTradingStyle()) {

@@ -50,6 +50,20 @@ public:
     }
 };
 
+// A portfolio that names function definitions from the fixture's function database, as the
+// pooled portfolio of the program does.
+class TestPortfolio : public CUDBDatabase {
+public:
+    bool LookupFunctionDefName(long functionDefId, std::string& name) override
+    {
+        if (!m_functions)
+            return false;
+        name = m_functions->GetFunctionDefName(static_cast<std::int32_t>(functionDefId));
+        return !name.empty();
+    }
+    CMDBDatabase* m_functions = nullptr;
+};
+
 // Hands the fixture's two databases to the model.
 class TestAccess : public fieldmodel::DatabaseAccess {
 public:
@@ -121,6 +135,7 @@ protected:
         m_db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
         ASSERT_EQ(m_db.GetStatus(), kKDBOpen) << m_db.GetFailureReason();
         m_functions.CreateFile((m_dir / "BWVQMain.mdb").string());
+        m_db.m_functions = &m_functions;
         m_access.m_portfolio = &m_db;
         m_access.m_functions = &m_functions;
         m_previousAccess = fieldmodel::InstallDatabaseAccess(&m_access);
@@ -275,7 +290,7 @@ protected:
     }
 
     fs::path m_dir;
-    CUDBDatabase m_db;
+    TestPortfolio m_db;
     FunctionFile m_functions;
     TestAccess m_access;
     RecordingServices m_services;

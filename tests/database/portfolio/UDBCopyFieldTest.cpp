@@ -135,18 +135,18 @@ TEST_F(CopyField, NothingIsCopiedWithoutOwnerDefinitionOrRoom)
     EXPECT_EQ(m_db.CopyField(orphan, kTask), 0) << "no definition in its groups";
     EXPECT_EQ(m_services.m_progress[kTask], 2) << "each refusal is one step of the task";
 
-    // Room for 246 fields: a copy that reaches it is made, one more output is refused.
+    // Room for 245 fields: a copy that reaches it is made, one more output is refused.
     const long single = AddField({"One", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, series});
-    for (int i = 0; i < 242; ++i)
+    for (int i = 0; i < 241; ++i)
         AddField({"F" + std::to_string(i), kOriginRawData, series});
     const long pair = AddField({"Two", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, series});
     AddField({"Second", kOriginFunction | kOriginHasInputs, series, 0, 0, kFieldTypeValue, pair});
-    ASSERT_EQ(m_db.CountSeriesFields(series, 0), 246);
+    ASSERT_EQ(m_db.CountSeriesFields(series, 0), 245);
     m_db.Execute("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Name] IN ('F0', 'F1', 'F2')");
-    EXPECT_NE(m_db.CopyField(pair, kTask), 0) << "243 + 2";
-    EXPECT_NE(m_db.CopyField(single, kTask), 0) << "245 + 1";
-    EXPECT_EQ(m_db.CountSeriesFields(series, 0), 246);
-    EXPECT_EQ(m_db.CopyField(single, kTask), 0) << "246 + 1";
+    EXPECT_NE(m_db.CopyField(pair, kTask), 0) << "242 + 2";
+    EXPECT_NE(m_db.CopyField(single, kTask), 0) << "244 + 1";
+    EXPECT_EQ(m_db.CountSeriesFields(series, 0), 245);
+    EXPECT_EQ(m_db.CopyField(single, kTask), 0) << "245 + 1";
     EXPECT_EQ(m_services.m_progress[kTask], 2 + 1 + 1 + 1);
 }
 

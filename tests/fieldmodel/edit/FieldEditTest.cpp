@@ -388,4 +388,35 @@ TEST_F(FieldModelTest, RetrainingIsAskedOnlyAboutAnalysedPredictions)
     fieldmodel::InstallQuestions(previous);
 }
 
+TEST_F(FieldModelTest, AddingInputsAndAnalysisOutputs)
+{
+    const long series = AddSeries("S");
+    const long close = AddField("Close", kOriginRawData | kOriginPrimaryOutput, series);
+    CFieldEdit prediction;
+    prediction.SetDataIDAndGroupID(series, 0, &m_db);
+    prediction.ConvertToPrediction();
+    CFieldInputEdit* input = prediction.AddInput(close, "Close", kInputFlagDefaults, 0, 0, 0);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->m_processingSize, 1);
+    EXPECT_EQ(input->m_samples, 1);
+    EXPECT_EQ(prediction.m_changeLevel, 6);
+    EXPECT_EQ(prediction.AddInput(0, "", 0, 0, 1, 0), nullptr) << "no source, no input";
+
+    CFieldEdit analysis;
+    analysis.SetDataIDAndGroupID(series, 0, &m_db);
+    analysis.ConvertToSignalAnalysis();
+    CFieldOutputEdit* first = analysis.AddSignalAnalysisOutput(1);
+    EXPECT_EQ(first, analysis.GetOutputs().front().get()) << "the single output without statistic is reused";
+    EXPECT_EQ(first->m_formatId, m_db.FindFormatId("Currency"));
+    CFieldOutputEdit* second = analysis.AddSignalAnalysisOutput(7 | 0xA0000);
+    ASSERT_EQ(analysis.GetOutputs().size(), 2u);
+    EXPECT_EQ(second->m_originFlags & kOriginPrimaryOutput, 0u);
+    EXPECT_EQ(second->m_formatId, m_db.FindFormatId("Signal"));
+    EXPECT_EQ(second->m_type, 40);
+    const long formatBefore = analysis.AddSignalAnalysisOutput(4)->m_formatId;
+    CFieldOutputEdit* kept = analysis.AddSignalAnalysisOutput(7 | 0xD0000);
+    EXPECT_EQ(kept->m_formatId, 0) << "sub-code 0xD0000 leaves the format as it was";
+    EXPECT_EQ(formatBefore, m_db.FindFormatId("Integer"));
+}
+
 } // namespace

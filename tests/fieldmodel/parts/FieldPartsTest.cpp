@@ -3,6 +3,7 @@
 #include "FieldModelFixture.h"
 
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "fieldmodel/parts/FieldComponentEdit.h"
 #include "fieldmodel/parts/FieldInputEdit.h"
 #include "fieldmodel/parts/FieldOutputEdit.h"
@@ -240,6 +241,46 @@ TEST_F(FieldModelTest, DefinitionFieldOfAGoneFieldEndsWithAReport)
     EXPECT_EQ(output.m_definitionFieldName, "");
     ASSERT_FALSE(foundation::App().Messages().empty()) << "a bounded wait, then a report";
     foundation::App().ClearMessages();
+}
+
+TEST_F(FieldModelTest, CorrelationSettingsAndTradingStyles)
+{
+    CFieldOutputEdit output;
+    output.m_fieldId = 31;
+    output.LoadCorrelation(&m_db);
+    EXPECT_EQ(output.m_correlation.flags, 0x1002);
+    EXPECT_EQ(output.m_correlation.lead, 4);
+    EXPECT_EQ(output.m_correlation.percentOfRange, 80);
+    EXPECT_TRUE(output.m_correlationFields.empty());
+
+    m_db.Execute("INSERT INTO [Field Correlation Data] ([Def Field ID], [Field ID], [Corr Field ID], [Lead], "
+                 "[Count], [Correlation], [Flags]) VALUES (31, 31, 7, 1, 10, 0.5, 0)");
+    output.m_correlation.lead = 9;
+    output.m_correlationFields.push_back({7, 1});
+    output.SaveCorrelation(&m_db);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [Field Correlation Data] WHERE [Def Field ID] = 31"), 0)
+        << "results do not survive a change of settings";
+    CFieldOutputEdit loaded;
+    loaded.m_fieldId = 31;
+    loaded.LoadCorrelation(&m_db);
+    EXPECT_EQ(loaded.m_correlation.lead, 9);
+    ASSERT_EQ(loaded.m_correlationFields.size(), 1u);
+    EXPECT_EQ(loaded.m_correlationFields[0].fieldId, 7);
+
+    CFieldOutputEdit signal;
+    signal.InitEntryExitSystem();
+    EXPECT_FALSE(signal.SetCustomTradingStyle(false)) << "no style yet";
+    CUDBTradingStyleData* style = signal.GetTradingStyle();
+    style->m_tradingStyleId = 5;
+    EXPECT_FALSE(signal.SetCustomTradingStyle(false)) << "shared already";
+    EXPECT_TRUE(signal.SetCustomTradingStyle(true));
+    EXPECT_EQ(style->m_parentFieldId, -1) << "private to a field that has no id yet";
+    EXPECT_TRUE(signal.HasCustomTradingStyle());
+    signal.m_genetic.m_flags = 0x100;
+    EXPECT_TRUE(signal.SetCustomTradingStyle(false));
+    EXPECT_EQ(style->m_parentFieldId, 0);
+    EXPECT_EQ(style->m_tradingStyleId, 5) << "back to its base style";
+    EXPECT_EQ(signal.m_genetic.m_flags & 0x100, 0u);
 }
 
 } // namespace
