@@ -667,6 +667,43 @@ public:
     // portfolio row's dates with the default style of its market type (inherited flag set).
     void GetDefaultTradingStyle(long dataId, long groupId, class CUDBTradingStyleData& style);
 
+    // Collections of dependent fields (UDBDatabaseDependants.cpp). Each appends to the list, never
+    // an id it holds already nor one of the exclusions; fields pending deletion are never taken from
+    // dependency rows or a series' fields. Masks in use (reference, type): (0x7FFF, 0xF) everything,
+    // (0x7FFF, 0xFF), (0x11, 0xF) and (0x100, 0xF).
+    // The fields whose dependency rows require the field with a type in typeMask and a reference in
+    // referenceMask (their own dependants are not followed); for a placeholder group field, those of
+    // its members' same-named fields and, with reference bits 0x11, the fields taking it as an input.
+    void CollectDependentFields(long fieldId, CIDList& ids, long referenceMask, long typeMask,
+                                const CIDList* exclusions = nullptr);
+    // CollectDependentFields for every field linked to the field.
+    void CollectDependentsOfOutputs(long fieldId, CIDList& ids, long referenceMask, long typeMask,
+                                    const CIDList* exclusions = nullptr);
+    // The fields depending on the series: from the dependency rows naming it (inputsOnly: input
+    // rows alone), or the dependants of each of its fields.
+    void CollectFieldsDependingOnData(long dataId, CIDList& ids, bool fromDependencyRows, bool inputsOnly);
+    // The fields depending on the data of the group's series; survivingOnly leaves out series that
+    // stay after the group goes and the fields inside the group.
+    void CollectFieldsOfGroupData(long groupId, CIDList& ids, bool survivingOnly);
+
+    // Field usage queries (UDBDatabaseDependants.cpp).
+    // Whether the field may be removed once the fields in ignore are gone: not a raw, signal (other
+    // than optimal signal), analysis, alert, fixed or marker field, required by no other field, not
+    // alerted or shown, named by no trading style or view.
+    bool CanRemoveField(long fieldId, const CIDList* ignore = nullptr);
+    // The desired field of a prediction output mapped into the target (both 0: the output's own
+    // place), with its preprocessing flags and size; 0 when none.
+    long GetDesiredFieldId(long fieldId, long targetDataId, long targetGroupId, long* processing = nullptr,
+                           short* processingSize = nullptr);
+    // Appends the series' fields whose trading settings are missing or incomplete (mode 0), agree
+    // with the series' (1), disagree (2), or any but agree (3).
+    void FindFieldsWithInvalidTrading(long dataId, CIDList& ids, int mode);
+    // Appends, each once, the definition fields of the trained or optimised fields of the series and
+    // of their dependants whose optimisation range meets [start, end].
+    void FindFieldsUsingDateRange(long dataId, const foundation::DateTime& start, const foundation::DateTime& end,
+                                  CIDList& ids);
+    bool OptimizationRangeOverlaps(long fieldId, const foundation::DateTime& start, const foundation::DateTime& end);
+
 private:
     // The upgrade ladder's steps: RunUpgradeRow and Open run them; the rest of database/ reaches them
     // through database::upgrade::UpgradeSteps, which documents them (UDBDatabaseUpgradeSteps.h).
