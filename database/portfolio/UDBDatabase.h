@@ -487,7 +487,8 @@ public:
     // The style a field uses for a usage type (0 trading, 1 analysis): its own "Trading Usage" row,
     // else (with useDefaults) its definition field's row (usage 1: the usage 0 style), else the
     // default of its series or group. targetFieldId (0: the field) decides the data-trading
-    // settings. Child styles (-1, -2) are not followed: the series default stands in for them.
+    // settings. A field row holding -1 or -2 (or a style preset to it) follows the trading or analysis
+    // style of the trading input of the target's definition, found in the target's series.
     void GetFieldTradingStyle(long fieldId, short usageType, class CUDBTradingStyleData& style, long targetFieldId,
                               bool useDefaults);
     // Stores the field's row for a usage type (4096: 0, then 1), saving the style first when it is
@@ -505,7 +506,9 @@ public:
     void DeleteTradingStyle(long styleId, bool skipMarking);
     // Asks the fields that trade with the style to be processed again: post-processing for
     // predictions and post-processed fields, a recalculation for signal fields unless
-    // onlyPostprocessing. clearReferences and the series' default-style users are not served here.
+    // onlyPostprocessing; then, unless onlyPostprocessing, the child-style followers of the fields
+    // whose usage rows name it and the users of the series defaults that are the style. With
+    // clearReferences those usage rows go back to the default (style 0).
     void MarkFieldsUsingTradingStyle(long styleId, bool onlyPostprocessing, bool clearReferences, long exceptFieldId);
 
     // ---- processing code ----
@@ -704,7 +707,54 @@ public:
                                   CIDList& ids);
     bool OptimizationRangeOverlaps(long fieldId, const foundation::DateTime& start, const foundation::DateTime& end);
 
+    // Trading-style usage, reprocessing after trading changes and data-trading settings
+    // (UDBDatabaseTradingUsage.cpp). Every mark goes through MarkFieldForProcessing.
+    // Signal fields ([Type] 40) and signal-analysis fields are the ones a simulation feeds.
+    // One field whose trading conditions changed: optimal-signal and signal-analysis fields are
+    // recalculated (not with onlyPostprocessing), predictions post-processed (1664), fields with
+    // supplied weights 1600.
+    void MarkFieldForTradingChange(long fieldId, bool onlyPostprocessing);
+    // The signal-analysis fields that take the field as a direct input and follow its trading
+    // (style -1, analysisUsage false) or analysis (-2, true) style are recalculated.
+    void MarkChildStyleFollowers(long fieldId, bool analysisUsage);
+    // The series' signal fields that analyse with its default style (or all, when the usage dates
+    // changed) are analysed again, and its "Date" field at once.
+    void MarkSeriesDefaultStyleUsers(long dataId, bool datesChanged);
+    // Stores a series' default style and usage dates (usage 1); style 0 with the portfolio's dates
+    // removes the row. The users of the series default are marked.
+    void SetSeriesTradingUsage(long dataId, class CUDBTradingStyleData style, bool keepDates);
+    // Stores the portfolio default (group 1) and moves the series that followed its dates (all with
+    // applyToAll) to the new ones.
+    void SetGroupTradingUsage(class CUDBTradingStyleData style, bool applyToAll);
+    // The styles the signal and signal-analysis fields of the list trade with, each after its base
+    // styles.
+    void CollectFieldTradingStyles(const CIDList& fieldIds, CIDList& styleIds, foundation::TaskHandle parentTask = 0);
+    // The style's [Name]; empty for an id below 1 or a missing style.
+    std::string GetTradingStyleName(long styleId);
+    // Stores a series' data-trading settings (tick values of FOREX and futures completed from the
+    // stored row or the symbol database unless noLookup); true when something others depend on
+    // changed.
+    bool SetSeriesDataTrading(long dataId, class CUDBDataTradingData settings, bool noLookup);
+    // Stores a field's own data-trading settings (FOREX and futures; other markets delete them) when
+    // it trades with a style of its own.
+    void SetFieldDataTrading(long fieldId, const class CUDBDataTradingData& settings, bool markChanged);
+    void SetFieldsDataTrading(const CIDList& fieldIds, const class CUDBDataTradingData& settings);
+
+    // The analysis of a signal field that the engine installs (code 576 run at once); without one
+    // the field is marked for it instead.
+    using SignalAnalyzer = int (*)(CUDBDatabase& database, long fieldId, foundation::TaskHandle task);
+    static void SetSignalAnalyzer(SignalAnalyzer analyzer);
+    // Child styles of a field row: the trading input's trading (-1) or analysis (-2) style.
+    static constexpr long kChildDefaultStyle = -1;
+    static constexpr long kChildCurrentStyle = -2;
+    // The order of the definition's input whose field a child style follows.
+    static constexpr short kTradingInputOrder = -1;
+
 private:
+    // The child style of a field row (UDBDatabaseTradingStyles.cpp).
+    void resolveChildStyle(long fieldId, long styleId, class CUDBTradingStyleData& style, long targetFieldId,
+                           const class CUDBTradingUsageDateInfo& dates);
+
     // The upgrade ladder's steps: RunUpgradeRow and Open run them; the rest of database/ reaches them
     // through database::upgrade::UpgradeSteps, which documents them (UDBDatabaseUpgradeSteps.h).
     friend class database::upgrade::UpgradeSteps;
