@@ -1,5 +1,8 @@
 #include "engine/EngineServices.h"
 
+#include "database/portfolio/UDBDatabase.h"
+#include "engine/processing/FieldSignalAnalysis.h"
+
 #include "database/pool/DatabaseManager.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/MDBPoolFormatNames.h"
@@ -40,6 +43,11 @@ void InstallEngineServices(CDatabaseManager& pool)
 {
     std::lock_guard lock(servicesMutex());
     RegisterCalculationFunction();
+    // A series' default style change analyses its "Date" field at once.
+    CUDBDatabase::SetSignalAnalyzer(
+        [](CUDBDatabase& database, long fieldId, foundation::TaskHandle task) {
+            return AnalyzeSignalField(database, fieldId, task);
+        });
 
     auto& upgrade = installedUpgrade();
     if (upgrade && &upgrade->Pool() == &pool &&

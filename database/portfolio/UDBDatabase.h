@@ -490,7 +490,8 @@ public:
     // The style a field uses for a usage type (0 trading, 1 analysis): its own "Trading Usage" row,
     // else (with useDefaults) its definition field's row (usage 1: the usage 0 style), else the
     // default of its series or group. targetFieldId (0: the field) decides the data-trading
-    // settings. Child styles (-1, -2) are not followed: the series default stands in for them.
+    // settings. A field row holding -1 or -2 (or a style preset to it) follows the trading or analysis
+    // style of the trading input of the target's definition, found in the target's series.
     void GetFieldTradingStyle(long fieldId, short usageType, class CUDBTradingStyleData& style, long targetFieldId,
                               bool useDefaults);
     // Stores the field's row for a usage type (4096: 0, then 1), saving the style first when it is
@@ -508,7 +509,9 @@ public:
     void DeleteTradingStyle(long styleId, bool skipMarking);
     // Asks the fields that trade with the style to be processed again: post-processing for
     // predictions and post-processed fields, a recalculation for signal fields unless
-    // onlyPostprocessing. clearReferences and the series' default-style users are not served here.
+    // onlyPostprocessing; then, unless onlyPostprocessing, the child-style followers of the fields
+    // whose usage rows name it and the users of the series defaults that are the style. With
+    // clearReferences those usage rows go back to the default (style 0).
     void MarkFieldsUsingTradingStyle(long styleId, bool onlyPostprocessing, bool clearReferences, long exceptFieldId);
 
     // ---- processing code ----
@@ -724,16 +727,91 @@ public:
     void VerifyAndRepair(bool unattended, std::string& report);
 
     // ---- collection of dependent fields ----
-    // Each appends ids the list does not hold yet and none of exclusions.
-
-    // The fields that depend on the field through "Field Dependency" rows whose type and reference
-    // meet the masks; for a placeholder group field those of its members' same-named fields (and,
-    // for reference bits 0x11, the fields taking the placeholder itself as an input).
+    // Collections of dependent fields (UDBDatabaseDependants.cpp). Each appends to the list, never
+    // an id it holds already nor one of the exclusions; fields pending deletion are never taken from
+    // dependency rows or a series' fields. Masks in use (reference, type): (0x7FFF, 0xF) everything,
+    // (0x7FFF, 0xFF), (0x11, 0xF) and (0x100, 0xF).
+    // The fields whose dependency rows require the field with a type in typeMask and a reference in
+    // referenceMask (their own dependants are not followed); for a placeholder group field, those of
+    // its members' same-named fields and, with reference bits 0x11, the fields taking it as an input.
     void CollectDependentFields(long fieldId, CIDList& ids, long referenceMask, long typeMask,
                                 const CIDList* exclusions = nullptr);
     // CollectDependentFields for every field linked to the field.
     void CollectDependentsOfOutputs(long fieldId, CIDList& ids, long referenceMask, long typeMask,
                                     const CIDList* exclusions = nullptr);
+    // The fields depending on the series: from the dependency rows naming it (inputsOnly: input
+    // rows alone), or the dependants of each of its fields.
+    void CollectFieldsDependingOnData(long dataId, CIDList& ids, bool fromDependencyRows, bool inputsOnly);
+    // The fields depending on the data of the group's series; survivingOnly leaves out series that
+    // stay after the group goes and the fields inside the group.
+    void CollectFieldsOfGroupData(long groupId, CIDList& ids, bool survivingOnly);
+
+    // Field usage queries (UDBDatabaseDependants.cpp).
+    // Whether the field may be removed once the fields in ignore are gone: not a raw, signal (other
+    // than optimal signal), analysis, alert, fixed or marker field, required by no other field, not
+    // alerted or shown, named by no trading style or view.
+    bool CanRemoveField(long fieldId, const CIDList* ignore = nullptr);
+    // The desired field of a prediction output mapped into the target (both 0: the output's own
+    // place), with its preprocessing flags and size; 0 when none.
+    long GetDesiredFieldId(long fieldId, long targetDataId, long targetGroupId, long* processing = nullptr,
+                           short* processingSize = nullptr);
+    // Appends the series' fields whose trading settings are missing or incomplete (mode 0), agree
+    // with the series' (1), disagree (2), or any but agree (3).
+    void FindFieldsWithInvalidTrading(long dataId, CIDList& ids, int mode);
+    // Appends, each once, the definition fields of the trained or optimised fields of the series and
+    // of their dependants whose optimisation range meets [start, end].
+    void FindFieldsUsingDateRange(long dataId, const foundation::DateTime& start, const foundation::DateTime& end,
+                                  CIDList& ids);
+    bool OptimizationRangeOverlaps(long fieldId, const foundation::DateTime& start, const foundation::DateTime& end);
+
+    // Trading-style usage, reprocessing after trading changes and data-trading settings
+    // (UDBDatabaseTradingUsage.cpp). Every mark goes through MarkFieldForProcessing.
+    // Signal fields ([Type] 40) and signal-analysis fields are the ones a simulation feeds.
+    // One field whose trading conditions changed: optimal-signal and signal-analysis fields are
+    // recalculated (not with onlyPostprocessing), predictions post-processed (1664), fields with
+    // supplied weights 1600.
+    void MarkFieldForTradingChange(long fieldId, bool onlyPostprocessing);
+    // The signal-analysis fields that take the field as a direct input and follow its trading
+    // (style -1, analysisUsage false) or analysis (-2, true) style are recalculated.
+    void MarkChildStyleFollowers(long fieldId, bool analysisUsage);
+    // The series' signal fields that analyse with its default style (or all, when the usage dates
+    // changed) are analysed again, and its "Date" field at once.
+    void MarkSeriesDefaultStyleUsers(long dataId, bool datesChanged);
+    // Stores a series' default style and usage dates (usage 1); style 0 with the portfolio's dates
+    // removes the row. The users of the series default are marked.
+    void SetSeriesTradingUsage(long dataId, class CUDBTradingStyleData style, bool keepDates);
+    // Stores the portfolio default (group 1) and moves the series that followed its dates (all with
+    // applyToAll) to the new ones.
+    void SetGroupTradingUsage(class CUDBTradingStyleData style, bool applyToAll);
+    // The styles the signal and signal-analysis fields of the list trade with, each after its base
+    // styles.
+    void CollectFieldTradingStyles(const CIDList& fieldIds, CIDList& styleIds, foundation::TaskHandle parentTask = 0);
+    // The style's [Name]; empty for an id below 1 or a missing style.
+    std::string GetTradingStyleName(long styleId);
+    // Stores a series' data-trading settings (tick values of FOREX and futures completed from the
+    // stored row or the symbol database unless noLookup); true when something others depend on
+    // changed.
+    bool SetSeriesDataTrading(long dataId, class CUDBDataTradingData settings, bool noLookup);
+    // Stores a field's own data-trading settings (FOREX and futures; other markets delete them) when
+    // it trades with a style of its own.
+    void SetFieldDataTrading(long fieldId, const class CUDBDataTradingData& settings, bool markChanged);
+    void SetFieldsDataTrading(const CIDList& fieldIds, const class CUDBDataTradingData& settings);
+
+    // The analysis of a signal field that the engine installs (code 576 run at once); without one
+    // the field is marked for it instead.
+    using SignalAnalyzer = int (*)(CUDBDatabase& database, long fieldId, foundation::TaskHandle task);
+    static void SetSignalAnalyzer(SignalAnalyzer analyzer);
+    // Child styles of a field row: the trading input's trading (-1) or analysis (-2) style.
+    static constexpr long kChildDefaultStyle = -1;
+    static constexpr long kChildCurrentStyle = -2;
+    // The order of the definition's input whose field a child style follows.
+    static constexpr short kTradingInputOrder = -1;
+
+private:
+    // The child style of a field row (UDBDatabaseTradingStyles.cpp).
+    void resolveChildStyle(long fieldId, long styleId, class CUDBTradingStyleData& style, long targetFieldId,
+                           const class CUDBTradingUsageDateInfo& dates);
+
 
     // ---- renaming fields, deleting series values ----
 

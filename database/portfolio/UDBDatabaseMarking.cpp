@@ -240,82 +240,6 @@ void CUDBDatabase::MarkSignalReaders(long pseudoFieldId, long dataId, const Date
 
 namespace {
 
-// The fields of other series or groups whose dependency rows take one of the series' fields as an
-// input (the rows naming it as their required series).
-CIDList fieldsDependingOnData(CUDBDatabase& db, long dataId)
-{
-    CIDList candidates;
-    if (!db.TableExists(tables::kFieldDependency))
-        return candidates;
-    foundation::Guarded([&] {
-        CUDBFieldDependencySet set(&db);
-        set.SetFilterId(CUDBFieldDependencyTable::kRequiredDataID, dataId);
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
-            if ((set.m_type & kDependencyInput) &&
-                std::find(candidates.begin(), candidates.end(), set.m_fieldID) == candidates.end())
-                candidates.push_back(set.m_fieldID);
-    });
-    CIDList fields;
-    for (long id : candidates)
-        if (db.FieldExists(id, true))
-            fields.push_back(id);
-    return fields;
-}
-
-// Whether the field's optimisation range meets [start, end].
-bool optimizationRangeOverlaps(CUDBDatabase& db, long fieldId, const DateTime& start, const DateTime& end)
-{
-    if (fieldId < 1 || !isSetDate(start) || !isSetDate(end))
-        return false;
-    bool overlaps = false;
-    foundation::Guarded([&] {
-        CUDBFieldOptimizationSet set(&db);
-        set.SetFilterId(CUDBFieldOptimizationTable::kFieldID, fieldId);
-        set.Open(kScan);
-        overlaps = !set.IsEOF() && !(set.m_start > end) && !(set.m_end < start);
-    });
-    return overlaps;
-}
-
-// The definition fields of the trained fields on the series, or depending on its trained fields,
-// whose optimisation range meets the changed dates.
-CIDList trainedFieldsUsingDates(CUDBDatabase& db, long dataId, const DateTime& start, const DateTime& end)
-{
-    CIDList result;
-    if (!isSetDate(start) || !isSetDate(end))
-        return result;
-    std::vector<long> trained;
-    foundation::Guarded([&] {
-        CUDBFieldsSet set(&db);
-        set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext()) {
-            if (set.m_pendingUpdateType == kPendingDelete)
-                continue;
-            const std::uint32_t origin = set.m_originFlags;
-            if ((origin & kOriginPrediction) ||
-                (set.m_type == kFieldTypeSignal && (origin & (kOriginFunction | kOriginCommittee))))
-                trained.push_back(set.m_fieldID);
-        }
-    });
-    auto take = [&](long fieldId) {
-        const long definition = db.GetDefinitionFieldId(fieldId, true, true);
-        if (definition >= 1 && std::find(result.begin(), result.end(), definition) == result.end() &&
-            optimizationRangeOverlaps(db, definition, start, end))
-            result.push_back(definition);
-    };
-    for (long field : trained) {
-        take(field);
-        CIDList dependants;
-        db.GetDependentFieldIds(field, dependants, 0xF, false);
-        for (long dependant : dependants)
-            if (db.FieldExists(dependant, true))
-                take(dependant);
-    }
-    return result;
-}
-
 // Usage dates kept inside the series' stored dates; a zero date stays open.
 bool clipUsageDates(DateTime& start, DateTime& end, const DateTime& first, const DateTime& last)
 {
@@ -349,7 +273,9 @@ void keepRangesInsideSeries(CUDBDatabase& db, long dataId, const DateTime& start
     std::int32_t period = 0;
     db.MergeSeriesDateRange(dataId, first, last, period, 0x12);
     if (isSetDate(first) && db.TableExists(tables::kFieldOptimization)) {
-        for (long field : trainedFieldsUsingDates(db, dataId, start, end)) {
+        CIDList trained;
+        db.FindFieldsUsingDateRange(dataId, start, end, trained);
+        for (long field : trained) {
             bool hasRange = false;
             foundation::Guarded([&] {
                 CUDBFieldOptimizationSet set(&db);
@@ -453,7 +379,9 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& start, 
         for (long field : own)
             SetFieldProcessingCode(field, kProcessRecalculate, true, start, end, changeFlags, DateTime::Null());
 
-        for (long field : fieldsDependingOnData(*this, dataId))
+        CIDList readers;
+        CollectFieldsDependingOnData(dataId, readers, true, true);
+        for (long field : readers)
             MarkFieldForChangedSeries(field, dataId, start, changeFlags);
 
         if (changeFlags & kRequestValuesDeleted)

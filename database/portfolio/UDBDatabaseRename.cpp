@@ -1,5 +1,4 @@
-// The fields that depend on a field, renaming a field through the group tree, and deleting the
-// values of series between two dates.
+// Renaming a field through the group tree, and deleting the values of series between two dates.
 
 #include "database/portfolio/UDBDatabase.h"
 
@@ -32,86 +31,12 @@ constexpr long kTypeInputKinds = 0xF;
 // Date-range mode of MergeSeriesDateRange: the stored first and last dates as they are.
 constexpr int kStoredDatesMode = 18;
 
-bool excluded(const CIDList* exclusions, long id)
-{
-    return exclusions && ContainsId(*exclusions, id);
-}
-
 bool missingDate(const DateTime& date)
 {
     return !date.IsValid() || date.Value() == 0.0;
 }
 
 } // namespace
-
-// ---- collection of dependent fields ----
-
-void CUDBDatabase::CollectDependentFields(long fieldId, CIDList& ids, long referenceMask, long typeMask,
-                                          const CIDList* exclusions)
-{
-    if (fieldId < 1)
-        return;
-    CUDBFieldTypeInfo info;
-    long groupId = 0;
-    const std::string name = GetFieldNameAndTypeInfo(fieldId, info, nullptr, &groupId, true, true);
-
-    if ((info.originFlags & kOriginPlaceholder) && groupId != 0) {
-        CIDList series, children;
-        GetGroupSeriesIds(groupId, series, false);
-        for (long dataId : series)
-            if (const long member = FindSeriesFieldId(dataId, name, true))
-                CollectDependentFields(member, ids, referenceMask, typeMask, exclusions);
-        GetChildGroupIds(groupId, children, false);
-        for (long child : children)
-            if (const long member = FindGroupFieldId(child, name); member > 0)
-                CollectDependentFields(member, ids, referenceMask, typeMask, exclusions);
-        if (referenceMask & kReferenceInputs) {
-            foundation::Guarded([&] {
-                CUDBFieldInputsSet set(this);
-                set.SetFilterId(CUDBFieldInputsTable::kInputFieldID, fieldId);
-                set.Open(kScan);
-                for (; !set.IsEOF(); set.MoveNext())
-                    if (!excluded(exclusions, set.m_primaryOutputFieldID))
-                        AddUniqueId(ids, set.m_primaryOutputFieldID);
-            });
-        }
-        return;
-    }
-
-    CIDList candidates;
-    foundation::Guarded([&] {
-        CUDBFieldDependencySet set(this);
-        set.SetFilterId(CUDBFieldDependencyTable::kRequiredID, fieldId);
-        set.m_sort = "rowid";
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
-            if ((set.m_type & typeMask & 0xFFFF) && (set.m_reference & referenceMask & 0xFFFF))
-                candidates.push_back(set.m_fieldID);
-    });
-    for (long dependant : candidates) {
-        if (ContainsId(ids, dependant) || excluded(exclusions, dependant) || !FieldExists(dependant, true))
-            continue;
-        if (exclusions) {
-            CUDBFieldTypeInfo dependantInfo;
-            GetFieldNameAndTypeInfo(dependant, dependantInfo);
-            if (!(dependantInfo.originFlags & kOriginHasInputs) &&
-                excluded(exclusions, dependantInfo.definitionFieldID))
-                continue;
-        }
-        ids.push_back(dependant);
-    }
-}
-
-void CUDBDatabase::CollectDependentsOfOutputs(long fieldId, CIDList& ids, long referenceMask, long typeMask,
-                                              const CIDList* exclusions)
-{
-    if (fieldId < 1)
-        return;
-    CIDList linked;
-    GetLinkedFieldIds(fieldId, linked);
-    for (long field : linked)
-        CollectDependentFields(field, ids, referenceMask, typeMask, exclusions);
-}
 
 // ---- renaming fields ----
 

@@ -11,6 +11,7 @@
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
+#include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBTradingFieldsTable.h"
@@ -38,33 +39,6 @@ void addOnce(std::vector<long>& ids, long id)
 {
     if (std::find(ids.begin(), ids.end(), id) == ids.end())
         ids.push_back(id);
-}
-
-// The work a changed trading condition asks of one field.
-void markFieldForTradingChange(CUDBDatabase& db, long fieldId, bool onlyPostprocessing)
-{
-    foundation::Guarded([&] {
-        CUDBFieldsSet set(&db);
-        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
-        set.Open();
-        if (set.IsEOF() || set.m_pendingUpdateType == kPendingDelete)
-            return;
-        const std::uint32_t origin = set.m_originFlags;
-        short code = kProcessNone;
-        if (origin & (kOriginOptimalSignal | kOriginSignalAnalysis))
-            code = onlyPostprocessing ? kProcessNone : kProcessRecalculate;
-        else if (origin & kOriginPrediction)
-            code = kProcessPostprocessAfterAnalysis;
-        else if (origin & kOriginSuppliedWeights)
-            code = kProcessPostprocess;
-        if (code == kProcessNone)
-            return;
-        set.Edit();
-        if (set.RaiseProcessingType(code))
-            set.Update();
-        else
-            set.CancelUpdate();
-    });
 }
 
 } // namespace
@@ -410,12 +384,75 @@ void CUDBDatabase::DeleteTradingStyle(long styleId, bool skipMarking)
 void CUDBDatabase::MarkFieldsUsingTradingStyle(long styleId, bool onlyPostprocessing, bool clearReferences,
                                                long exceptFieldId)
 {
-    (void)clearReferences;
     std::vector<long> users;
     CollectFieldsUsingTradingStyle(styleId, users, false);
     for (long fieldId : users)
         if (fieldId != exceptFieldId)
-            markFieldForTradingChange(*this, fieldId, onlyPostprocessing);
+            MarkFieldForTradingChange(fieldId, onlyPostprocessing);
+
+    // The fields' usage rows that name the style: set back to the default when asked (also for a
+    // deleted style, so that no row names a style that is gone), and their followers marked.
+    struct UsageRow {
+        long fieldId;
+        short type;
+    };
+    std::vector<UsageRow> rows;
+    foundation::Guarded([&] {
+        CUDBTradingUsageSet set(this);
+        set.SetFilterId(CUDBTradingUsageSet::kTradingStyleId, styleId);
+        set.Open();
+        for (; !set.IsEOF(); set.MoveNext()) {
+            if (set.m_fieldId == 0)
+                continue;
+            rows.push_back({set.m_fieldId, set.m_type});
+            if (clearReferences) {
+                set.Edit();
+                set.m_tradingStyleId = 0;
+                set.Update();
+            }
+        }
+    });
+    if (!onlyPostprocessing)
+        for (const UsageRow& row : rows) {
+            if (row.fieldId == exceptFieldId)
+                continue;
+            if (row.type == CUDBTradingUsageSet::kUsageAnalysis) {
+                MarkChildStyleFollowers(row.fieldId, true);
+                MarkFieldForProcessing(row.fieldId, kProcessAnalyzeSignal, foundation::DateTime(0.0),
+                                       foundation::DateTime(0.0), 0);
+            } else {
+                MarkChildStyleFollowers(row.fieldId, false);
+            }
+        }
+
+    // The series whose default is the style (a portfolio being built may have no series table yet).
+    std::vector<long> series;
+    if (TableExists(tables::kData))
+        foundation::Guarded([&] {
+            CUDBDataSet set(this);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                series.push_back(set.m_dataId);
+        });
+    for (long dataId : series) {
+        CUDBTradingStyleData style;
+        GetDefaultTradingStyle(dataId, 0, style);
+        if (style.m_tradingStyleId != styleId)
+            continue;
+        if (!onlyPostprocessing)
+            MarkSeriesDefaultStyleUsers(dataId, false);
+        if (clearReferences)
+            foundation::Guarded([&] {
+                CUDBTradingUsageSet set(this);
+                set.SetFilterId(CUDBTradingUsageSet::kDataId, dataId);
+                set.Open();
+                if (!set.IsEOF() && set.m_tradingStyleId == styleId) {
+                    set.Edit();
+                    set.m_tradingStyleId = 0;
+                    set.Update();
+                }
+            });
+    }
 }
 
 // ---- the style a field uses (what the optimisation of a field needs of it) ----
@@ -502,15 +539,19 @@ bool readFieldUsage(CUDBDatabase& db, long fieldId, short usageType, long& style
 void CUDBDatabase::GetFieldTradingStyle(long fieldId, short usageType, CUDBTradingStyleData& style, long targetFieldId,
                                         bool useDefaults)
 {
+    // A caller may ask for the child styles of the target directly.
+    const long preset = style.m_tradingStyleId == kChildDefaultStyle || style.m_tradingStyleId == kChildCurrentStyle
+                            ? style.m_tradingStyleId
+                            : 0;
     style.Reset(true);
-    style.m_tradingStyleId = 0;
+    style.m_tradingStyleId = static_cast<std::int32_t>(preset);
     if (fieldId <= 0)
         return;
     CUDBTradingUsageDateInfo dates;
     bool ownDataTrading = true;
-    long styleId = 0;
+    long styleId = preset;
     std::int32_t flags = 0;
-    if (readFieldUsage(*this, fieldId, usageType, styleId, dates, flags) &&
+    if (styleId == 0 && readFieldUsage(*this, fieldId, usageType, styleId, dates, flags) &&
         usageType == CUDBTradingUsageSet::kUsageAnalysis)
         ownDataTrading = (flags & 1) != 0;
     if (styleId == 0 && useDefaults) {
@@ -532,17 +573,61 @@ void CUDBDatabase::GetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
     }
     if (styleId == 0 && !useDefaults)
         return;
+    if (styleId < 0) {
+        resolveChildStyle(fieldId, styleId, style, targetFieldId, dates);
+        return;
+    }
     long dataId = 0, groupId = 0;
     GetFieldName(targetFieldId > 0 ? targetFieldId : fieldId, &dataId, &groupId);
     if (dataId != 0 || groupId != 0)
         loadDefaultTradingStyle(*this, dataId, groupId, style);
-    if (styleId < 0) {
-        // A child style: the trading input's style is not followed here; the default stands in.
-        style.m_usageDates = dates;
-        style.m_inherited = false;
+    style.m_inherited = true;
+}
+
+// A field that follows its trading input: -1 takes the input's trading style, -2 its analysis
+// style, found for the target's series; the input's row is the definition's input of order -1.
+void CUDBDatabase::resolveChildStyle(long fieldId, long styleId, CUDBTradingStyleData& style, long targetFieldId,
+                                     const CUDBTradingUsageDateInfo& dates)
+{
+    (void)fieldId;
+    style.m_tradingStyleId = static_cast<std::int32_t>(styleId);
+    style.m_usageDates = dates;
+    style.m_inherited = false;
+    long dataId = 0, groupId = 0;
+    if (targetFieldId <= 0 || GetFieldName(targetFieldId, &dataId, &groupId).empty() || dataId == 0)
+        return;
+    const long definition = GetDefinitionFieldId(targetFieldId, true, true);
+    if (definition <= 0)
+        return;
+    long input = 0;
+    foundation::Guarded([&] {
+        CUDBFieldInputsSet set(this);
+        set.SetFilterTwoIds(CUDBFieldInputsTable::kPrimaryOutputFieldID, definition, CUDBFieldInputsTable::kOrder,
+                            kTradingInputOrder);
+        set.Open(kScan);
+        if (!set.IsEOF())
+            input = set.m_inputFieldID;
+    });
+    if (input == 0)
+        return;
+    if (input < 0) {
+        input = ResolveBuiltInFieldId(dataId, input);
     } else {
-        style.m_inherited = true;
+        long inputData = 0;
+        GetFieldName(input, &inputData);
+        if (inputData != dataId)
+            input = FindSeriesFieldId(dataId, GetFieldName(input, nullptr, nullptr, true), true);
     }
+    if (input > 0) {
+        style.m_tradingStyleId = 0;
+        GetFieldTradingStyle(input,
+                             styleId == kChildDefaultStyle ? CUDBTradingUsageSet::kUsageTrading
+                                                           : CUDBTradingUsageSet::kUsageAnalysis,
+                             style, input, true);
+    } else {
+        loadDefaultTradingStyle(*this, dataId, groupId, style);
+    }
+    style.m_usageDates = dates;
 }
 
 bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradingStyleData& style, bool storeDates,
@@ -560,14 +645,21 @@ bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
     std::int32_t oldFlags = 0;
     readFieldUsage(*this, fieldId, type, oldId, oldDates, oldFlags);
     bool oldPrivate = false;
+    bool changed = oldId <= 0;
     if (oldId > 0) {
         CUDBTradingStyleData old;
         old.m_tradingStyleId = static_cast<std::int32_t>(oldId);
         if (LoadTradingStyle(old, 0, 0, false) && privateToField(old)) {
             oldPrivate = true;
             // The private style is updated in place.
-            if (privateToField(style))
+            if (privateToField(style)) {
                 style.m_tradingStyleId = static_cast<std::int32_t>(oldId);
+                changed = !old.IsSameAs(style);
+            } else {
+                changed = true;
+            }
+        } else {
+            changed = oldId != style.m_tradingStyleId;
         }
     }
     bool ok = true;
@@ -595,6 +687,15 @@ bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
                  set.m_tradingStyleId = 0;
              set.Update();
          });
+    if (changed) {
+        if (type == CUDBTradingUsageSet::kUsageTrading) {
+            MarkChildStyleFollowers(fieldId, false);
+        } else {
+            MarkChildStyleFollowers(fieldId, true);
+            MarkFieldForProcessing(fieldId, kProcessAnalyzeSignal, foundation::DateTime(0.0), foundation::DateTime(0.0),
+                                   0);
+        }
+    }
     if (usageType == CUDBTradingUsageSet::kUsageBoth)
         ok = SetFieldTradingStyle(fieldId, CUDBTradingUsageSet::kUsageAnalysis, style, storeDates, noUserMarks) && ok;
     return ok;

@@ -133,6 +133,8 @@ void DeleteFieldDependencies(CUDBDatabase& db, long fieldId)
 
 bool HasDependants(CUDBDatabase& db, const std::vector<long>& fields, const std::vector<long>& exclude)
 {
+    constexpr long kEveryReference = 0x7FFF;
+    constexpr long kEveryDependency = 0xFFFF;
     // A user that is itself pending deletion needs nothing any more.
     auto needs = [&](long user) { return !ContainsId(exclude, user) && db.FieldExists(user, true); };
     for (long field : fields) {
@@ -152,11 +154,9 @@ bool HasDependants(CUDBDatabase& db, const std::vector<long>& fields, const std:
         // Requirements recorded only as dependency rows (a group definition's input resolved in a
         // series, a trading style's price field) keep the field too.
         CIDList users;
-        if (db.TableExists(tables::kFieldDependency))
-            db.GetDependentFieldIds(field, users, 0xFFFF, false);
-        for (long user : users)
-            if (needs(user))
-                return true;
+        db.CollectDependentFields(field, users, kEveryReference, kEveryDependency, &exclude);
+        if (!users.empty())
+            return true;
     }
     return false;
 }

@@ -143,8 +143,10 @@ int LoadSignalAnalysisTradingValues(CUDBDatabase& database, long dataId, const C
             return kProcessDataFailure;
 
         // The rows first: a column with offset 1 gives a bar the next row's value.
+        // One flat block of the selected columns, row after row.
+        const std::size_t width = names.size();
         std::vector<DateTime> dates;
-        std::vector<std::vector<double>> rows;
+        std::vector<double> cells;
         bool stopped = false;
         for (; !series.IsEOF(); series.MoveNext()) {
             if (app.ShouldTaskStop(task, true)) {
@@ -155,24 +157,23 @@ int LoadSignalAnalysisTradingValues(CUDBDatabase& database, long dataId, const C
             if (!isUnset(end) && date > end)
                 continue;
             dates.push_back(date);
-            std::vector<double> row(names.size());
-            for (std::size_t c = 0; c < names.size(); ++c)
-                row[c] = series.GetValueAt(positions[c] + 1, true);
-            rows.push_back(std::move(row));
+            for (std::size_t c = 0; c < width; ++c)
+                cells.push_back(series.GetValueAt(positions[c] + 1, true));
         }
         series.Close();
         if (stopped)
             return kProcessStopped;
 
-        const std::size_t count = rows.size();
+        const std::size_t count = dates.size();
         values.resize(count);
+        auto cell = [&](std::size_t row, int column) { return cells[row * width + static_cast<std::size_t>(column)]; };
         auto valueOf = [&](const std::vector<ListedColumn>& list, std::size_t bar) {
             double sum = 0.0;
             for (const ListedColumn& listed : list) {
                 const std::size_t row = bar + static_cast<std::size_t>(listed.offset);
-                if (row >= count || IsMissing(rows[row][listed.column]))
+                if (row >= count || IsMissing(cell(row, listed.column)))
                     return kMissingValue;
-                sum += rows[row][listed.column];
+                sum += cell(row, listed.column);
             }
             return sum / static_cast<double>(list.size());
         };
@@ -180,7 +181,7 @@ int LoadSignalAnalysisTradingValues(CUDBDatabase& database, long dataId, const C
             CSignalAnalysisTradingValues& v = values[bar];
             v.m_barNumber = static_cast<std::int32_t>(bar + 1);
             v.m_date = dates[bar];
-            v.m_signal = signalColumn >= 0 ? rows[bar][signalColumn] : kAlwaysLong;
+            v.m_signal = signalColumn >= 0 ? cell(bar, signalColumn) : kAlwaysLong;
             std::array<double, kTradingFieldKindCount> prices{};
             prices[kTradingValue] = valueOf(kinds[kTradingValue], bar);
             for (int kind = 1; kind < kTradingFieldKindCount; ++kind)

@@ -1,0 +1,165 @@
+// Analyses a moving-average crossover signal field on a 250,000-bar daily series the way processing
+// code 576 does (the bars read from the portfolio's series table, simulated, the headline figures
+// written), and in the same run simulates the same bars with the trade simulator alone (the bars
+// already in memory). Reports bars per second of both and their ratio, and the ratio without the
+// reading of the bars (measured on its own). Target: the analysis within 1.5x of the simulation.
+
+#include "database/common/FieldTypes.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "engine/processing/FieldSignalAnalysis.h"
+#include "engine/trading/TradeSimulator.h"
+#include "foundation/AppServices.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int kBars = 250000;
+constexpr int kFast = 10;
+constexpr int kSlow = 40;
+constexpr std::int32_t kDaily = 0x20001;
+
+// Series locks are always granted: nothing else writes the bench's portfolio.
+class BenchServices : public foundation::AppServices {
+public:
+    int LockSeriesForRead(long long) override { return 0; }
+    int LockSeriesForWrite(long long) override { return 0; }
+};
+
+double cpuSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// A fresh portfolio in a work directory of its own holding one series with open, high, low, close
+// and the crossover's signal column, and the crossover as a signal field.
+struct Portfolio {
+    std::filesystem::path dir;
+    BenchServices services;
+    foundation::AppServices* previous = nullptr;
+    CUDBDatabase db;
+    long dataId = 0;
+    long fieldId = 0;
+
+    Portfolio()
+    {
+        dir = std::filesystem::temp_directory_path() / ("orvanta-sigbench-" + std::to_string(std::random_device()()));
+        std::filesystem::create_directories(dir);
+        previous = foundation::InstallAppServices(&services);
+        services.SetWorkDirectory(dir.string() + "/");
+        db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
+
+        CUDBDataSet data(&db);
+        data.Open();
+        data.AddNew();
+        data.m_ticker = data.m_name = "BENCH";
+        data.m_periodFlags = kDaily;
+        data.Update();
+        data.Close();
+        CUDBDataSet last(&db);
+        last.SetSortOrder(CUDBDataSet::kDataId, true);
+        last.Open(kDaoReadOnly);
+        dataId = last.m_dataId;
+        last.Close();
+        CUDBSeriesTable table(&db, dataId, 0);
+        table.OpenOrCreate(true, 0);
+        for (const char* column : {"Open", "High", "Low", "Close", "Cross"})
+            table.AddFieldColumn(column, kFieldTypeValue);
+        table.Close();
+        for (const char* name : {"Open", "High", "Low", "Close", "Cross"}) {
+            CUDBFieldsSet set(&db);
+            set.Open();
+            set.AddNew();
+            set.m_dataID = static_cast<std::int32_t>(dataId);
+            set.m_name = name;
+            const bool signal = std::string(name) == "Cross";
+            set.m_originFlags = signal ? (kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput) : kOriginRawData;
+            set.m_type = signal ? kFieldTypeSignal : kFieldTypeValue;
+            set.Update();
+        }
+        fieldId = db.FindSeriesFieldId(dataId, "Cross", true);
+
+        std::mt19937 rng(42);
+        std::normal_distribution<double> move(0.0, 0.8);
+        std::vector<double> closes;
+        double price = 100.0, fast = 0.0, slow = 0.0;
+        const std::string insert = "INSERT INTO [" + CUDBSeriesTable::TableNameFor(dataId, 0) +
+                                   "] ([Date], [Open], [High], [Low], [Close], [Cross]) VALUES (?, ?, ?, ?, ?, ?)";
+        db.BeginTrans("SigBench");
+        for (int i = 0; i < kBars; ++i) {
+            const double open = price;
+            price = std::max(price + move(rng), 10.0);
+            closes.push_back(price);
+            fast += price - (i >= kFast ? closes[i - kFast] : 0.0);
+            slow += price - (i >= kSlow ? closes[i - kSlow] : 0.0);
+            const double signal = i + 1 < kSlow ? foundation::kMissingValue : (fast / kFast > slow / kSlow ? 1.0 : -1.0);
+            db.Execute(insert, {foundation::DbValue(foundation::DateTime(36526.0 + i)), foundation::DbValue(open),
+                                foundation::DbValue(std::max(open, price) + 0.3),
+                                foundation::DbValue(std::min(open, price) - 0.3), foundation::DbValue(price),
+                                foundation::IsMissing(signal) ? foundation::DbValue() : foundation::DbValue(signal)});
+        }
+        db.CommitTrans("SigBench");
+    }
+    ~Portfolio()
+    {
+        db.Close();
+        foundation::InstallAppServices(previous);
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void BM_SignalAnalysisVsSimulation(benchmark::State& state)
+{
+    Portfolio portfolio;
+    CUDBTradingStyleData style;
+    portfolio.db.GetDefaultTradingStyle(portfolio.dataId, 0, style);
+    CSignalAnalysisTradingValuesList values;
+    engine::LoadSignalAnalysisTradingValues(portfolio.db, portfolio.dataId, style, values, portfolio.fieldId, 0);
+    CTradeSimulator simulator;
+    simulator.SetStyle(style);
+    simulator.SetDataPeriod(kDaily);
+    simulator.SetRequiredStatistics(kStatTrades | kStatWinLoss | kStatLongShort);
+
+    double analysis = 0, simulation = 0, reading = 0, sink = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        double start = cpuSeconds();
+        sink += engine::AnalyzeSignalField(portfolio.db, portfolio.fieldId, 0);
+        analysis += cpuSeconds() - start;
+        start = cpuSeconds();
+        simulator.Run(values, nullptr, nullptr);
+        sink += simulator.GetTotalGain(kGroupAll, true);
+        simulation += cpuSeconds() - start;
+        start = cpuSeconds();
+        CSignalAnalysisTradingValuesList read;
+        engine::LoadSignalAnalysisTradingValues(portfolio.db, portfolio.dataId, style, read, portfolio.fieldId, 0);
+        sink += static_cast<double>(read.size());
+        reading += cpuSeconds() - start;
+        ++runs;
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["analysis_bars_per_s"] = kBars * runs / analysis;
+    state.counters["simulation_bars_per_s"] = kBars * runs / simulation;
+    state.counters["ratio"] = analysis / simulation;
+    // What the analysis costs beyond reading its bars from the series table.
+    state.counters["ratio_without_read"] = (analysis - reading) / simulation;
+    state.counters["read_bars_per_s"] = kBars * runs / reading;
+    state.counters["bars"] = static_cast<double>(values.size());
+    state.counters["trades"] = simulator.GetResults().groups[kGroupAll].m_tradeCount;
+}
+
+} // namespace
+
+BENCHMARK(BM_SignalAnalysisVsSimulation)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

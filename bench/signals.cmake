@@ -1,0 +1,1 @@
+orvanta_benchmark(signal_analysis_bench ${CMAKE_CURRENT_LIST_DIR}/SignalAnalysisBench.cpp DEPS orvanta_engine)
