@@ -2,8 +2,8 @@
 
 namespace platform {
 
-// Named steps of the file operations that must survive a kill (creating a database, swapping a
-// compacted copy in). Tests install a hook that ends the process at a chosen step; the program
+// Named steps of the file operations that must survive a kill (creating a database, converting
+// an older one, swapping a compacted copy in). Tests install a hook that ends the process at a chosen step; the program
 // installs none, and an unset hook costs one pointer test.
 using CrashPointHook = void (*)(const char* step);
 

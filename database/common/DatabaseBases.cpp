@@ -17,8 +17,12 @@ void CUDBTable::ChangeFieldType(const std::string& column)
     const std::string bracketed = kdb::Bracketed(bare);
     const std::string oldName = bare + " OLD";
     foundation::Guarded([&] {
-        RenameField(bracketed, oldName);
-        AddField(bare, kColumnLong);
+        // A widening killed part-way left the values in the old column (and perhaps the new
+        // column beside it): it goes on from there instead of failing on the rename for good.
+        if (!HasField(oldName))
+            RenameField(bracketed, oldName);
+        if (!HasField(bare))
+            AddField(bare, kColumnLong);
         CDaoRecordset set(m_database);
         set.Open(kDaoForwardOnly, "SELECT " + kdb::Bracketed(oldName) + "," + bracketed + " FROM " +
                                       kdb::Bracketed(GetTableName()));

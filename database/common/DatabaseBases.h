@@ -45,6 +45,6 @@ public:
                                 bool primary);
 
     // Widens a 16-bit integer column to 32 bits, keeping its values. A failure is reported and
-    // ends the operation; what was done so far stays.
+    // ends the operation; what was done so far stays, and a later call finishes it.
     void ChangeFieldType(const std::string& column);
 };

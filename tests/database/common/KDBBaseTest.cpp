@@ -260,4 +260,39 @@ TEST_F(KDBBase, ChangeFieldTypeWidensAndKeepsValues)
     EXPECT_FALSE(check.HasField("Count OLD"));
 }
 
+// A widening killed after its rename, or after adding the new column, is finished by the next
+// call with every value, instead of failing on the rename and leaving them in the old column.
+TEST_F(KDBBase, ChangeFieldTypeFinishesAnInterruptedWidening)
+{
+    for (const bool newColumnAdded : {false, true}) {
+        SCOPED_TRACE(newColumnAdded ? "killed after the new column was added" : "killed after the rename");
+        {
+            SampleTable table(&m_db);
+            ASSERT_TRUE(table.OpenOrCreate(true, 0));
+            table.Close();
+        }
+        addRow("a", -3);
+        addRow("b", 32000);
+        m_db.Execute("ALTER TABLE [Sample] RENAME COLUMN [Count] TO [Count OLD]");
+        if (newColumnAdded)
+            m_db.Execute("ALTER TABLE [Sample] ADD COLUMN [Count] INTEGER");
+        m_db.RefreshTableDefs();
+
+        SampleTable again(&m_db);
+        ASSERT_TRUE(again.OpenOrCreate(false, 0));
+        again.ChangeFieldType("Count");
+        EXPECT_FALSE(again.HasField("Count OLD"));
+        again.Close();
+        EXPECT_TRUE(foundation::App().Messages().empty());
+        CDaoRecordset set(&m_db);
+        set.Open(kDaoReadOnly, "SELECT [Count] FROM [Sample] ORDER BY [Sample ID]");
+        EXPECT_EQ(set.GetFieldVariantByName("Count").AsInt(), -3);
+        set.MoveNext();
+        EXPECT_EQ(set.GetFieldVariantByName("Count").AsInt(), 32000);
+        set.Close();
+        m_db.Execute("DROP TABLE [Sample]");
+        m_db.RefreshTableDefs();
+    }
+}
+
 } // namespace
