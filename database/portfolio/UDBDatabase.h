@@ -807,12 +807,6 @@ public:
     // The order of the definition's input whose field a child style follows.
     static constexpr short kTradingInputOrder = -1;
 
-private:
-    // The child style of a field row (UDBDatabaseTradingStyles.cpp).
-    void resolveChildStyle(long fieldId, long styleId, class CUDBTradingStyleData& style, long targetFieldId,
-                           const class CUDBTradingUsageDateInfo& dates);
-
-
     // ---- renaming fields, deleting series values ----
 
     // Renames the field and carries the name to its column, to the fields a placeholder stands for
@@ -830,6 +824,10 @@ private:
                                    bool withoutProgress = false);
 
 private:
+    // The child style of a field row (UDBDatabaseTradingStyles.cpp).
+    void resolveChildStyle(long fieldId, long styleId, class CUDBTradingStyleData& style, long targetFieldId,
+                           const class CUDBTradingUsageDateInfo& dates);
+
     // The shared steps of FindOrCreateSeriesField and CreateGroupField.
     long FindOrCreateField(long ownerId, bool group, const std::string& name, int creationFlags,
                            struct CUDBFieldTypeInfo& info);
