@@ -77,9 +77,8 @@ void CUDBDatabase::SetFieldSignalType(long fieldId, short type, bool down, bool 
             set.Update();
         });
     if (type == kFieldTypeValue && dataId != 0) {
-        foundation::Guarded([&] {
-            DeleteWhere(tables::kFieldSignalAnalysis, CUDBFieldSigAnalTable::kFieldID, DbValue(fieldId));
-        });
+        foundation::Guarded(
+            [&] { DeleteWhere(tables::kFieldSignalAnalysis, CUDBFieldSigAnalTable::kFieldID, DbValue(fieldId)); });
         ClearSeriesSignalField(dataId, fieldId);
     }
     if (name.empty())
@@ -206,8 +205,7 @@ bool CUDBDatabase::FillTradingStyleList(TradingStyleChoiceList& list, short mark
     foundation::Guarded([&] {
         CUDBTradingStylesSet set(this);
         if (marketType != 0)
-            set.SetFilterTwoIds(CUDBTradingStylesSet::kParentFieldId, 0, CUDBTradingStylesSet::kMarketType,
-                                marketType);
+            set.SetFilterTwoIds(CUDBTradingStylesSet::kParentFieldId, 0, CUDBTradingStylesSet::kMarketType, marketType);
         else
             set.SetFilterId(CUDBTradingStylesSet::kParentFieldId, 0);
         set.SetSortOrder(CUDBTradingStylesSet::kName);
@@ -255,8 +253,7 @@ long CUDBDatabase::FindOrAddSharedTradingStyle(CUDBTradingStyleData& style)
     for (long id : shared) {
         CUDBTradingStyleData candidate;
         candidate.m_tradingStyleId = static_cast<std::int32_t>(id);
-        if (!LoadTradingStyle(candidate, 0, 0, false) || !candidate.IsSameAs(style) ||
-            !candidate.IsSameFitness(style))
+        if (!LoadTradingStyle(candidate, 0, 0, false) || !candidate.IsSameAs(style) || !candidate.IsSameFitness(style))
             continue;
         if (candidate.m_name == style.m_name) {
             taken = id;

@@ -36,7 +36,10 @@ public:
     int Count() const override { return static_cast<int>(m_items.size()); }
     void Select(int index) override { m_selected = index; }
     void SetEnabled(bool enabled) override { m_enabled = enabled; }
-    std::string SelectedText() const { return m_selected < 0 ? "" : m_items[static_cast<std::size_t>(m_selected)].first; }
+    std::string SelectedText() const
+    {
+        return m_selected < 0 ? "" : m_items[static_cast<std::size_t>(m_selected)].first;
+    }
 
     std::vector<std::pair<std::string, long>> m_items;
     int m_selected = -1;
