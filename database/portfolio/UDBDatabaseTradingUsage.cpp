@@ -49,16 +49,10 @@ bool markWhole(CUDBDatabase& db, long fieldId, short code, long flags = 0)
     return db.MarkFieldForProcessing(fieldId, code, DateTime(0.0), DateTime(0.0), flags);
 }
 
-CUDBDataTradingData rowSettings(const CUDBDataTradingSet& set)
+CUDBDataTradingData rowSettings(CUDBDataTradingSet& set)
 {
     CUDBDataTradingData data;
-    data.m_marketType = set.m_marketType;
-    data.m_flags = set.m_flags;
-    data.m_minPriceMovement = set.m_minPriceMovement;
-    data.m_minPriceEquivalent = set.m_minPriceEquivalent;
-    data.m_bidAskSpread = set.m_bidAskSpread;
-    data.m_marginInitial = set.m_marginInitial;
-    data.m_marginMaint = set.m_marginMaint;
+    data.LoadFromSet(set);
     return data;
 }
 

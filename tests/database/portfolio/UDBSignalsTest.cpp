@@ -186,3 +186,41 @@ TEST_F(SignalsTest, DataTradingSettingsOfASeries)
 }
 
 } // namespace
+
+namespace {
+
+// Modes 1 and 2 partition the fields whose own settings are complete; mode 0 lists the missing or
+// incomplete ones and mode 3 everything but the agreeing ones.
+TEST_F(SignalsTest, FieldsWithInvalidTradingByMode)
+{
+    const long data = AddSeries("EURUSD");
+    CUDBDataTradingData forex;
+    forex.m_marketType = kMarketForexSpot;
+    forex.m_minPriceMovement = 0.0001;
+    forex.m_bidAskSpread = 2.0;
+    m_db.SetSeriesDataTrading(data, forex, true);
+    const CUDBTradingStyleData style = Shared("Own");
+    const long agrees = AddCalculation(data, 0, "Agrees", {}, 0, 40);
+    const long differs = AddCalculation(data, 0, "Differs", {}, 0, 40);
+    const long missing = AddCalculation(data, 0, "Missing", {}, 0, 40);
+    for (long field : {agrees, differs, missing})
+        Insert("Trading Usage", {{"Field ID", DbValue(field)},
+                                 {"Trading Style ID", DbValue(static_cast<long>(style.m_tradingStyleId))},
+                                 {"Type", DbValue(0L)}});
+    m_db.SetFieldDataTrading(agrees, forex, false);
+    CUDBDataTradingData wider = forex;
+    wider.m_bidAskSpread = 3.0;
+    m_db.SetFieldDataTrading(differs, wider, false);
+
+    // The raw close trades with the series default and has no settings of its own either.
+    const long close = m_db.FindSeriesFieldId(data, "Close", true);
+    const std::vector<CIDList> expected = {{close, missing}, {agrees}, {differs}, {close, differs, missing}};
+    for (int mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(mode);
+        CIDList ids;
+        m_db.FindFieldsWithInvalidTrading(data, ids, mode);
+        EXPECT_EQ(ids, expected[static_cast<std::size_t>(mode)]);
+    }
+}
+
+} // namespace
