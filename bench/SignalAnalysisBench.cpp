@@ -102,7 +102,8 @@ struct Portfolio {
             closes.push_back(price);
             fast += price - (i >= kFast ? closes[i - kFast] : 0.0);
             slow += price - (i >= kSlow ? closes[i - kSlow] : 0.0);
-            const double signal = i + 1 < kSlow ? foundation::kMissingValue : (fast / kFast > slow / kSlow ? 1.0 : -1.0);
+            const double signal =
+                i + 1 < kSlow ? foundation::kMissingValue : (fast / kFast > slow / kSlow ? 1.0 : -1.0);
             db.Execute(insert, {foundation::DbValue(foundation::DateTime(36526.0 + i)), foundation::DbValue(open),
                                 foundation::DbValue(std::max(open, price) + 0.3),
                                 foundation::DbValue(std::min(open, price) - 0.3), foundation::DbValue(price),

@@ -44,10 +44,9 @@ void InstallEngineServices(CDatabaseManager& pool)
     std::lock_guard lock(servicesMutex());
     RegisterCalculationFunction();
     // A series' default style change analyses its "Date" field at once.
-    CUDBDatabase::SetSignalAnalyzer(
-        [](CUDBDatabase& database, long fieldId, foundation::TaskHandle task) {
-            return AnalyzeSignalField(database, fieldId, task);
-        });
+    CUDBDatabase::SetSignalAnalyzer([](CUDBDatabase& database, long fieldId, foundation::TaskHandle task) {
+        return AnalyzeSignalField(database, fieldId, task);
+    });
 
     auto& upgrade = installedUpgrade();
     if (upgrade && &upgrade->Pool() == &pool &&

@@ -807,6 +807,25 @@ public:
     // The order of the definition's input whose field a child style follows.
     static constexpr short kTradingInputOrder = -1;
 
+    // Signal fields of series and shared-style choices (UDBDatabaseSignals.cpp).
+    // Switches the field between values (30) and signals (40) with its display format; down: the
+    // same-named fields below a group field, up: those of the groups above. A series field turned
+    // into values loses its analysis rows and the series' signal references to it.
+    void SetFieldSignalType(long fieldId, short type, bool down, bool up);
+    // Makes the field the series' primary (10), secondary (11) or service (12) signal (0: the
+    // primary when none is set; a negative selector counts by its absolute value; field 0 clears).
+    void SetSeriesSignalField(long which, long dataId, long fieldId);
+    // The analysed signal field of the series with the best annual gain as its primary (10) or
+    // secondary (11) signal.
+    void SelectBestSignalField(long which, long dataId);
+    // Refills the list with the shared styles of the market type (0: all), keeping the selected
+    // style (0: the one selected before) visible; false when it shows only the "no styles" line.
+    bool FillTradingStyleList(class TradingStyleChoiceList& list, short marketType, long selectedId, bool readOnly,
+                              bool withChildStyles);
+    // The shared style whose settings and fitness equal the record's (preferring its name), or the
+    // record stored as a new shared style under a free name; its id, set into the record.
+    long FindOrAddSharedTradingStyle(class CUDBTradingStyleData& style);
+
     // ---- renaming fields, deleting series values ----
 
     // Renames the field and carries the name to its column, to the fields a placeholder stands for

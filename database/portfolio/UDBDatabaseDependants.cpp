@@ -24,13 +24,13 @@ using foundation::DbValue;
 
 namespace {
 
-constexpr long kInputReferences = 0x11;     // direct and through a group definition
+constexpr long kInputReferences = 0x11; // direct and through a group definition
 constexpr long kAllReferences = 0x7FFF;
 constexpr long kDependencyKinds = 0xF;
 constexpr long kInputDependency = 1;
 constexpr std::uint32_t kPriorityKeepsField = 0x400054; // alert, display and open-view bits
-constexpr const char* kLoadingLabel = "Loading:";     // the status-bar text of string 59144
-constexpr const char* kAnalyzingLabel = "Analyzing:"; // the status-bar text of string 59147
+constexpr const char* kLoadingLabel = "Loading:";       // the status-bar text of string 59144
+constexpr const char* kAnalyzingLabel = "Analyzing:";   // the status-bar text of string 59147
 
 bool isSetDate(const DateTime& date)
 {
@@ -222,8 +222,8 @@ bool CUDBDatabase::CanRemoveField(long fieldId, const CIDList* ignore)
     });
     const std::uint32_t origin = found ? info.originFlags : kOriginRawData;
     if ((origin & kOriginRawData) || (info.type == kFieldTypeSignal && !(origin & kOriginOptimalSignal)) ||
-        (origin & (kOriginSignalAnalysis | kOriginAlert)) || (origin & kOriginFixed) ||
-        info.type == kFieldTypeMarker || (origin & kOriginBit1000000))
+        (origin & (kOriginSignalAnalysis | kOriginAlert)) || (origin & kOriginFixed) || info.type == kFieldTypeMarker ||
+        (origin & kOriginBit1000000))
         return false;
     CIDList users;
     CollectDependentFields(fieldId, users, kInputReferences, kDependencyKinds, ignore);
@@ -260,8 +260,7 @@ long CUDBDatabase::GetDesiredFieldId(long fieldId, long targetDataId, long targe
     long desired = 0;
     foundation::Guarded([&] {
         CUDBFieldInputsSet set(this);
-        set.SetFilterTwoIds(CUDBFieldInputsTable::kPrimaryOutputFieldID, primary, CUDBFieldInputsTable::kOrder,
-                            -order);
+        set.SetFilterTwoIds(CUDBFieldInputsTable::kPrimaryOutputFieldID, primary, CUDBFieldInputsTable::kOrder, -order);
         set.Open(kScan);
         if (!set.IsEOF()) {
             desired = set.m_inputFieldID;

@@ -49,16 +49,10 @@ bool markWhole(CUDBDatabase& db, long fieldId, short code, long flags = 0)
     return db.MarkFieldForProcessing(fieldId, code, DateTime(0.0), DateTime(0.0), flags);
 }
 
-CUDBDataTradingData rowSettings(const CUDBDataTradingSet& set)
+CUDBDataTradingData rowSettings(CUDBDataTradingSet& set)
 {
     CUDBDataTradingData data;
-    data.m_marketType = set.m_marketType;
-    data.m_flags = set.m_flags;
-    data.m_minPriceMovement = set.m_minPriceMovement;
-    data.m_minPriceEquivalent = set.m_minPriceEquivalent;
-    data.m_bidAskSpread = set.m_bidAskSpread;
-    data.m_marginInitial = set.m_marginInitial;
-    data.m_marginMaint = set.m_marginMaint;
+    data.LoadFromSet(set);
     return data;
 }
 
@@ -252,9 +246,9 @@ void CUDBDatabase::CollectFieldTradingStyles(const CIDList& fieldIds, CIDList& s
                                              foundation::TaskHandle parentTask)
 {
     auto& app = foundation::App();
-    const foundation::TaskHandle task =
-        parentTask ? app.AddTask(parentTask, kTradingStylesTaskKind, "Trading Styles", static_cast<int>(fieldIds.size()))
-                   : 0;
+    const foundation::TaskHandle task = parentTask ? app.AddTask(parentTask, kTradingStylesTaskKind, "Trading Styles",
+                                                                 static_cast<int>(fieldIds.size()))
+                                                   : 0;
     for (long field : fieldIds) {
         CUDBFieldTypeInfo info;
         GetFieldNameAndTypeInfo(field, info);
@@ -314,7 +308,8 @@ bool CUDBDatabase::SetSeriesDataTrading(long dataId, CUDBDataTradingData setting
         const bool existed = !set.IsEOF();
         const CUDBDataTradingData stored = existed ? rowSettings(set) : CUDBDataTradingData();
         marketChanged = !existed || stored.m_marketType != settings.m_marketType;
-        const bool tickMissing = settings.m_minPriceMovement == 0.0 || foundation::IsMissing(settings.m_minPriceMovement);
+        const bool tickMissing =
+            settings.m_minPriceMovement == 0.0 || foundation::IsMissing(settings.m_minPriceMovement);
         if (needsTickValues(settings.m_marketType) && tickMissing && !noLookup) {
             if (existed && stored.m_minPriceMovement != 0.0 && !foundation::IsMissing(stored.m_minPriceMovement)) {
                 const short market = settings.m_marketType;

@@ -8,7 +8,7 @@
 
 // Hold processing of a committee member (its input's [Processing] bits).
 enum CommitteeHoldFlags : std::int32_t {
-    kCommitteeHoldValue = 0x20, // a new signal is held at a percentage of its value
+    kCommitteeHoldValue = 0x20,  // a new signal is held at a percentage of its value
     kCommitteeDecayValue = 0x40, // a new signal is held and decays by a percentage each bar
 };
 

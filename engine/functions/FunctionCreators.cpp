@@ -1,4 +1,5 @@
 #include "engine/functions/FieldFunctionFactory.h"
+
 #include "engine/functions/CommitteeFunction.h"
 #include "engine/functions/OptimalSignalFunction.h"
 #include "engine/functions/SignalAnalysisFunction.h"

@@ -45,9 +45,8 @@ double timeOfDay(double date)
 } // namespace
 
 COptimalSignalFunction::Scenario::Scenario()
-    : entryPrice(kMissingValue), liquidationPrice(kMissingValue), invested(kMissingValue),
-      drawdownBasis(kMissingValue), stopPrice(kMissingValue), marginPrice(kMissingValue), entryCost(kMissingValue),
-      requiredMove(kMissingValue)
+    : entryPrice(kMissingValue), liquidationPrice(kMissingValue), invested(kMissingValue), drawdownBasis(kMissingValue),
+      stopPrice(kMissingValue), marginPrice(kMissingValue), entryCost(kMissingValue), requiredMove(kMissingValue)
 {
 }
 
@@ -337,8 +336,7 @@ double COptimalSignalFunction::gradedSignal(const Scenario& buy, const Scenario&
     if ((!sell.favourableMove && sell.adverseMove) ||
         (trailing && buy.favourableWhileOpen && !sell.favourableWhileOpen))
         return buy.maximumGain >= m ? kNearEntry : buy.maximumGain / m * kExitBand + kExit;
-    if ((!buy.favourableMove && buy.adverseMove) ||
-        (trailing && sell.favourableWhileOpen && !buy.favourableWhileOpen))
+    if ((!buy.favourableMove && buy.adverseMove) || (trailing && sell.favourableWhileOpen && !buy.favourableWhileOpen))
         return sell.maximumGain >= m ? -kNearEntry : -kExit - sell.maximumGain / m * kExitBand;
     const double d = buy.maximumGain - sell.maximumGain;
     if (d <= -m)

@@ -8,11 +8,11 @@
 
 // Signal types of an optimal-signal field (the low four bits of its "Field Perfect" [Type]).
 enum OptimalSignalType : short {
-    kOptimalPriceMove = 0,   // "(Version 1.0/1.1 Analog Signal)"
-    kOptimalThresholded = 1, // "Thresholded Analog Signal"
+    kOptimalPriceMove = 0,     // "(Version 1.0/1.1 Analog Signal)"
+    kOptimalThresholded = 1,   // "Thresholded Analog Signal"
     kOptimalMaximumProfit = 2, // "Maximum Profit Signal": a target counts only before any adverse move
-    kOptimalGraded = 4,      // "Analog Value Signal"
-    kOptimalGradedNet = 8,   // "(Version 3.0 Analog Signal)": commissions counted on both sides
+    kOptimalGraded = 4,        // "Analog Value Signal"
+    kOptimalGradedNet = 8,     // "(Version 3.0 Analog Signal)": commissions counted on both sides
     kOptimalTypeMask = 0xF,
     kOptimalInPoints = 0x100, // profit and drawdown in price points
 };

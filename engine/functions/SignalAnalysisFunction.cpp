@@ -38,8 +38,7 @@ bool isUnset(const DateTime& date)
 
 bool isSignalKind(int kind)
 {
-    return kind == kStatEntrySignal || kind == kStatExitSignal || kind == kStatBestSignal ||
-           kind == kStatWorstSignal;
+    return kind == kStatEntrySignal || kind == kStatExitSignal || kind == kStatBestSignal || kind == kStatWorstSignal;
 }
 
 } // namespace
@@ -50,8 +49,8 @@ CSignalAnalysisFunction::CSignalAnalysisFunction(const CUDBFieldsSet& row, std::
     m_simulator.ResetStatistics();
     if (row.m_pendingUpdateType == kPendingDelete || !m_database)
         return;
-    m_database->GetFieldTradingStyle(row.m_fieldID, CUDBTradingUsageSet::kUsageTrading, m_tradingStyle,
-                                     outputFieldId, true);
+    m_database->GetFieldTradingStyle(row.m_fieldID, CUDBTradingUsageSet::kUsageTrading, m_tradingStyle, outputFieldId,
+                                     true);
 }
 
 void CSignalAnalysisFunction::resetAccount()
@@ -185,8 +184,7 @@ void CSignalAnalysisFunction::Perform(const CNumericVector& inputs, CNumericVect
         double prices[kTradingFieldKindCount];
         int position = m_ownInputs;
         for (int kind = 0; kind < kTradingFieldKindCount; ++kind) {
-            const int entries =
-                m_tradingInputs > 0 ? static_cast<int>(m_tradingStyle.m_tradingFields[kind].size()) : 0;
+            const int entries = m_tradingInputs > 0 ? static_cast<int>(m_tradingStyle.m_tradingFields[kind].size()) : 0;
             if (entries == 0) {
                 prices[kind] = kind == kTradingValue ? kMissingValue : prices[kTradingValue];
                 continue;
@@ -283,20 +281,34 @@ double CSignalAnalysisFunction::ComputeStatistic(std::uint32_t code) const
     if (kind == kStatCurrentValue) {
         const CSignalAnalysisTradingValues& bar = sim.GetBar();
         switch (aggregation) {
-        case 0x00000: return bar.m_tradingValue;
-        case 0x10000: return bar.m_limitBasis;
-        case 0x20000: return bar.m_trailBasis;
-        case 0x30000: return bar.m_equityBasis;
-        case 0x40000: return bar.m_tradingHigh;
-        case 0x50000: return bar.m_tradingLow;
-        case 0x60000: return bar.m_tradingOpen;
-        case 0xA0000: return sim.GetTradedSignal();
-        case 0xB0000: return sim.GetStopLengthBarsLeft();
-        case 0xC0000: return sim.GetStopLengthLimit();
-        case 0xD0000: return sim.GetStopProfitLevel();
-        case 0xE0000: return sim.GetOrderPrice();
-        case 0xF0000: return sim.GetStopLossLevel();
-        default: return kMissingValue;
+        case 0x00000:
+            return bar.m_tradingValue;
+        case 0x10000:
+            return bar.m_limitBasis;
+        case 0x20000:
+            return bar.m_trailBasis;
+        case 0x30000:
+            return bar.m_equityBasis;
+        case 0x40000:
+            return bar.m_tradingHigh;
+        case 0x50000:
+            return bar.m_tradingLow;
+        case 0x60000:
+            return bar.m_tradingOpen;
+        case 0xA0000:
+            return sim.GetTradedSignal();
+        case 0xB0000:
+            return sim.GetStopLengthBarsLeft();
+        case 0xC0000:
+            return sim.GetStopLengthLimit();
+        case 0xD0000:
+            return sim.GetStopProfitLevel();
+        case 0xE0000:
+            return sim.GetOrderPrice();
+        case 0xF0000:
+            return sim.GetStopLossLevel();
+        default:
+            return kMissingValue;
         }
     }
 
@@ -368,9 +380,15 @@ double CSignalAnalysisFunction::ComputeStatistic(std::uint32_t code) const
             double value = kMissingValue, basis = kMissingValue;
             const double sign = t.m_direction < 0 ? -1.0 : 1.0;
             switch (kind) {
-            case kStatCount: value = basis = 1.0; break;
-            case kStatUnits: value = basis = t.m_units; break;
-            case kStatBars: value = basis = t.m_bars; break;
+            case kStatCount:
+                value = basis = 1.0;
+                break;
+            case kStatUnits:
+                value = basis = t.m_units;
+                break;
+            case kStatBars:
+                value = basis = t.m_bars;
+                break;
             case kStatGain:
                 if (relative) {
                     value = (t.m_endValue - t.m_startValue) * sign;
@@ -388,10 +406,18 @@ double CSignalAnalysisFunction::ComputeStatistic(std::uint32_t code) const
                 value = relative ? t.m_minValueGain : t.m_minEquityGain;
                 basis = relative ? t.m_startValue : t.m_equityBefore;
                 break;
-            case kStatEntrySignal: value = basis = t.m_entrySignal; break;
-            case kStatExitSignal: value = basis = t.m_exitSignal; break;
-            case kStatBestSignal: value = basis = t.m_bestSignal; break;
-            default: value = basis = t.m_worstSignal; break;
+            case kStatEntrySignal:
+                value = basis = t.m_entrySignal;
+                break;
+            case kStatExitSignal:
+                value = basis = t.m_exitSignal;
+                break;
+            case kStatBestSignal:
+                value = basis = t.m_bestSignal;
+                break;
+            default:
+                value = basis = t.m_worstSignal;
+                break;
             }
             accumulate(code, t.MatchesTradeFilter(static_cast<int>(filter)), value, basis, sum);
         }
@@ -399,9 +425,15 @@ double CSignalAnalysisFunction::ComputeStatistic(std::uint32_t code) const
             double value = kMissingValue, basis = kMissingValue;
             const double sign = position.direction < 0 ? -1.0 : 1.0;
             switch (kind) {
-            case kStatCount: value = basis = 1.0; break;
-            case kStatUnits: value = basis = position.units; break;
-            case kStatBars: value = basis = sim.GetBarsSinceChange(); break;
+            case kStatCount:
+                value = basis = 1.0;
+                break;
+            case kStatUnits:
+                value = basis = position.units;
+                break;
+            case kStatBars:
+                value = basis = sim.GetBarsSinceChange();
+                break;
             case kStatGain:
                 if (relative) {
                     value = (sim.GetPositionValue(kMissingValue, false) - trade.startValue) * sign;
@@ -419,9 +451,15 @@ double CSignalAnalysisFunction::ComputeStatistic(std::uint32_t code) const
                 value = relative ? excursions.minValueGain : excursions.minEquityGain;
                 basis = relative ? trade.startValue : trade.equityAtEntry;
                 break;
-            case kStatEntrySignal: value = basis = open ? trade.entrySignal : kMissingValue; break;
-            case kStatBestSignal: value = basis = excursions.bestSignal; break;
-            default: value = basis = excursions.worstSignal; break;
+            case kStatEntrySignal:
+                value = basis = open ? trade.entrySignal : kMissingValue;
+                break;
+            case kStatBestSignal:
+                value = basis = excursions.bestSignal;
+                break;
+            default:
+                value = basis = excursions.worstSignal;
+                break;
             }
             accumulate(code, openCounted, value, basis, sum);
         }

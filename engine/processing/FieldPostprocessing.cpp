@@ -94,8 +94,8 @@ int PostprocessField(CUDBDatabase& database, CFunction* function, CFunctionInput
             return kProcessNoDataTrading;
         }
         CSignalAnalysisTradingValuesList& values = optimizable->GetFirstTradingValues();
-        const int loaded = LoadSignalAnalysisTradingValues(database, output->m_dataId, function->GetTradingStyle(),
-                                                           values, 0, task);
+        const int loaded =
+            LoadSignalAnalysisTradingValues(database, output->m_dataId, function->GetTradingStyle(), values, 0, task);
         if (loaded != kProcessDone && loaded != kProcessNothingFurther)
             return loaded;
         if (values.empty()) {
@@ -109,8 +109,8 @@ int PostprocessField(CUDBDatabase& database, CFunction* function, CFunctionInput
             table.OpenOrCreate(true, 0);
             table.Close();
         });
-        const foundation::TaskHandle subTask = app.AddFieldTask(
-            task, kOptimizationTaskKind, output->m_fieldId, static_cast<int>(optimizable->GetTotalEvaluations()));
+        const foundation::TaskHandle subTask = app.AddFieldTask(task, kOptimizationTaskKind, output->m_fieldId,
+                                                                static_cast<int>(optimizable->GetTotalEvaluations()));
         optimizable->RunOptimization(*search, subTask != 0 ? subTask : task);
         if (app.ShouldTaskStop(task, true) || (subTask != 0 && app.ShouldTaskStop(subTask, true)))
             result = kProcessStopped;

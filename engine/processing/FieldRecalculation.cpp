@@ -441,7 +441,8 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
     app.EndUpdate(kOwner, true);
     if (const auto* optimal = dynamic_cast<const COptimalSignalFunction*>(function);
         optimal && !optimal->HasEntrySignal() && !outputs.empty())
-        app.AddFieldMessage(outputs[0]->m_fieldId, "No entry signals were generated. Check trading style and parameters.",
+        app.AddFieldMessage(outputs[0]->m_fieldId,
+                            "No entry signals were generated. Check trading style and parameters.",
                             foundation::kMessageWarning, 0);
     return result;
 }

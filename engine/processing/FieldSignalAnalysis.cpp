@@ -30,8 +30,8 @@ namespace engine {
 
 namespace {
 
-constexpr double kAlwaysLong = 1.0;         // the signal of a field analysed without a signal column
-constexpr int kSignalAnalysisTaskKind = 2;  // the progress sub-task of a simulation
+constexpr double kAlwaysLong = 1.0;        // the signal of a field analysed without a signal column
+constexpr int kSignalAnalysisTaskKind = 2; // the progress sub-task of a simulation
 constexpr int kNothingToRead = 1;
 // What the headline figures need: trades, wins and losses, long and short.
 constexpr std::uint16_t kHeadlineStatistics = kStatTrades | kStatWinLoss | kStatLongShort;
@@ -246,8 +246,10 @@ int AnalyzeSignalField(CUDBDatabase& database, long fieldId, foundation::TaskHan
 {
     if (fieldId <= 0)
         return kProcessFailed;
-    foundation::Guarded([&] { database.DeleteWhere(::tables::kFieldSignalAnalysis, CUDBFieldSigAnalTable::kFieldID,
-                                                   foundation::DbValue(static_cast<std::int32_t>(fieldId))); });
+    foundation::Guarded([&] {
+        database.DeleteWhere(::tables::kFieldSignalAnalysis, CUDBFieldSigAnalTable::kFieldID,
+                             foundation::DbValue(static_cast<std::int32_t>(fieldId)));
+    });
     long dataId = 0, groupId = 0;
     const std::string name = database.GetFieldName(fieldId, &dataId, &groupId, true);
     if (dataId == 0 && groupId == 0)

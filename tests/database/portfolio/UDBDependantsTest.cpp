@@ -126,9 +126,11 @@ TEST_F(DependantsTest, TrainedFieldsWhoseRangeMeetsTheChangedDates)
     const long plain = AddCalculation(data, 0, "P", {});
     const long user = AddCalculation(data, 0, "U", {plain});
     AddDependency(user, plain);
-    Insert("Field Optimization", {{"Field ID", DbValue(trained)}, {"Start Date", DbValue(DateTime(100.0))},
+    Insert("Field Optimization", {{"Field ID", DbValue(trained)},
+                                  {"Start Date", DbValue(DateTime(100.0))},
                                   {"End Date", DbValue(DateTime(200.0))}});
-    Insert("Field Optimization", {{"Field ID", DbValue(user)}, {"Start Date", DbValue(DateTime(150.0))},
+    Insert("Field Optimization", {{"Field ID", DbValue(user)},
+                                  {"Start Date", DbValue(DateTime(150.0))},
                                   {"End Date", DbValue(DateTime(160.0))}});
 
     CIDList ids;

@@ -121,3 +121,60 @@ TEST_F(TradingUsageTest, ChildStylesFollowTheTradingInput)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TradingUsageTest, SeriesAndPortfolioUsageDates)
+{
+    const long followed = AddSeries("AAA");
+    const long own = AddSeries("BBB");
+    for (long member : {followed, own})
+        Insert("Data Groups", {{"Data ID", DbValue(member)}, {"Group ID", DbValue(1L)}});
+    CUDBTradingStyleData ownDates = m_style;
+    ownDates.m_usageDates.m_startDate = DateTime(50.0);
+    m_db.SetSeriesTradingUsage(own, ownDates, false);
+    ASSERT_EQ(ScalarLong("SELECT COUNT(*) FROM [Trading Usage]", "[Data ID] = ?", {DbValue(own)}), 1);
+
+    CUDBTradingStyleData portfolio;
+    portfolio.m_tradingStyleId = 0;
+    portfolio.m_usageDates.m_startDate = DateTime(100.0);
+    m_db.SetGroupTradingUsage(portfolio, false);
+    CUDBTradingStyleData style;
+    m_db.GetDefaultTradingStyle(followed, 0, style);
+    EXPECT_EQ(style.m_usageDates.m_startDate.Value(), 100.0) << "the series followed the portfolio's dates";
+    m_db.GetDefaultTradingStyle(own, 0, style);
+    EXPECT_EQ(style.m_usageDates.m_startDate.Value(), 50.0) << "dates of its own are left alone";
+    EXPECT_EQ(style.m_tradingStyleId, m_style.m_tradingStyleId);
+
+    m_db.SetGroupTradingUsage(portfolio, true);
+    m_db.GetDefaultTradingStyle(own, 0, style);
+    EXPECT_EQ(style.m_usageDates.m_startDate.Value(), 100.0) << "applied to all";
+
+    // Style 0 with the portfolio's dates: the series row goes.
+    CUDBTradingStyleData fresh;
+    fresh.m_tradingStyleId = 0;
+    fresh.m_usageDates.m_startDate = DateTime(100.0);
+    m_db.SetSeriesTradingUsage(own, fresh, false);
+    EXPECT_EQ(ScalarLong("SELECT COUNT(*) FROM [Trading Usage]", "[Data ID] = ?", {DbValue(own)}), 0);
+}
+
+TEST_F(TradingUsageTest, BaseStylesComeFirst)
+{
+    const long data = AddSeries("AAA");
+    CUDBTradingStyleData derived = m_other;
+    derived.m_tradingStyleId = 0;
+    derived.m_name = "Derived";
+    derived.m_baseTradingStyleId = m_style.m_tradingStyleId;
+    ASSERT_TRUE(m_db.SaveTradingStyle(derived, true));
+    const long signal = AddCalculation(data, 0, "Signal", {}, 0, 40);
+    const long value = AddCalculation(data, 0, "Value", {});
+    Use(signal, 0, derived.m_tradingStyleId, 0);
+    Use(value, 0, m_other.m_tradingStyleId, 0);
+    CIDList styles;
+    m_db.CollectFieldTradingStyles({value, signal}, styles);
+    EXPECT_EQ(styles, (CIDList{m_style.m_tradingStyleId, derived.m_tradingStyleId})) << "value fields are left out";
+    EXPECT_EQ(m_db.GetTradingStyleName(derived.m_tradingStyleId), "Derived");
+    EXPECT_EQ(m_db.GetTradingStyleName(0), "");
+}
+
+} // namespace

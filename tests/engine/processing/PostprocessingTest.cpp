@@ -143,8 +143,8 @@ TEST_F(PostprocessingTest, ThresholdIsOptimisedAndTheFieldRecalculated)
         ASSERT_EQ(f.CollectInputVectors(&m_db, inputs, outputs, false), 0);
         f.LoadGeneticSettings(m_field);
         ASSERT_TRUE(f.PrepareOptimization(&m_db, nullptr, 0, m_field));
-        ASSERT_EQ(engine::LoadSignalAnalysisTradingValues(m_db, m_series, f.GetTradingStyle(), f.GetFirstTradingValues(),
-                                                          0, 0),
+        ASSERT_EQ(engine::LoadSignalAnalysisTradingValues(m_db, m_series, f.GetTradingStyle(),
+                                                          f.GetFirstTradingValues(), 0, 0),
                   0);
         f.SplitSecondPeriod();
         float best = -FLT_MAX;
@@ -158,9 +158,9 @@ TEST_F(PostprocessingTest, ThresholdIsOptimisedAndTheFieldRecalculated)
         ASSERT_EQ(bestThreshold, kBest);
     }
 
-    m_db.Execute("UPDATE [Fields] SET [Processing Type] = ? WHERE [Field ID] = ?",
-                 {DbValue(static_cast<int>(kProcessPostprocessAfterAnalysis)),
-                  DbValue(static_cast<std::int32_t>(m_field))});
+    m_db.Execute(
+        "UPDATE [Fields] SET [Processing Type] = ? WHERE [Field ID] = ?",
+        {DbValue(static_cast<int>(kProcessPostprocessAfterAnalysis)), DbValue(static_cast<std::int32_t>(m_field))});
     std::int32_t wait = 0;
     ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), kTask, wait), engine::kProcessDone);
     EXPECT_EQ(Threshold(), kBest);

@@ -253,9 +253,9 @@ TEST_F(SignalAnalysisFunctionTest, StatisticsAgreeWithTheTradeList)
     const bool open = sim.GetPosition().direction != 0;
     const bool openWins = open && equity > sim.GetOpenTrade().equityAtEntry;
     ASSERT_GT(trades, 3);
-    EXPECT_DOUBLE_EQ(last[0], equity);                                       // Account Equity
-    EXPECT_DOUBLE_EQ(last[1], (equity - investment) / investment);           // Percent Gain
-    EXPECT_DOUBLE_EQ(last[4], trades + (open ? 1 : 0));                      // Number of Trades
+    EXPECT_DOUBLE_EQ(last[0], equity);                             // Account Equity
+    EXPECT_DOUBLE_EQ(last[1], (equity - investment) / investment); // Percent Gain
+    EXPECT_DOUBLE_EQ(last[4], trades + (open ? 1 : 0));            // Number of Trades
     EXPECT_DOUBLE_EQ(last[5], double(winners + (openWins ? 1 : 0)) / (trades + (open ? 1 : 0)));
     EXPECT_DOUBLE_EQ(last[6], open ? sim.GetOpenTrade().entrySignal : 0.0); // Current Position
     EXPECT_DOUBLE_EQ(last[7], open ? sim.GetBarsSinceChange() : 0.0);       // Current Position Length
