@@ -64,8 +64,11 @@ bool IsInstalledEngineLibraryPath(const std::string& path)
     const std::filesystem::path file = Canonical(path);
     if (!IsEngineLibraryFileName(file.filename().string()))
         return false;
-    const std::filesystem::path folder = Canonical(foundation::App().GetTopologyDirectory());
-    return file.parent_path() == folder || file.parent_path() == folder.parent_path() / folder.filename();
+    std::filesystem::path folder = Canonical(foundation::App().GetTopologyDirectory());
+    // The folder is given with a trailing "/", which leaves an empty last element.
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    return file.parent_path() == folder;
 }
 
 std::string LabelFlag(bool on)
