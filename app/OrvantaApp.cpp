@@ -282,8 +282,13 @@ bool COrvantaApp::InitInstance()
         if (m_options.RestoresWorkspace())
             m_frame->RestoreViews(false);
         const std::string startup = m_services->GetSetting("Startup Option", "");
-        if (!m_options.automationStart && startup != "None")
-            m_frame->ShowWelcome(kWelcomeMenu);
+        if (!m_options.automationStart) {
+            // Without the welcome menu the user may work while the splash runs out.
+            if (startup == "None")
+                m_frame->setEnabled(true);
+            else
+                m_frame->ShowWelcome(kWelcomeMenu);
+        }
         m_frame->RefreshRecentDirectories();
         return true;
     }

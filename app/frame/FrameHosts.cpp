@@ -39,8 +39,7 @@ constexpr bool kCanImportFunctionFiles = false;
 
 DialogServices::Icon DialogIcon(ReminderHost::BoxIcon icon)
 {
-    return icon == ReminderHost::BoxIcon::Question ? DialogServices::Icon::Question
-                                                   : DialogServices::Icon::Information;
+    return icon == ReminderHost::BoxIcon::Question ? DialogServices::Icon::Question : DialogServices::Icon::Information;
 }
 
 // The workspace controller's view of the frame.
@@ -295,8 +294,7 @@ struct FrameHosts::Adapters {
 };
 
 FrameHosts::FrameHosts(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs)
-    : m_app(app), m_frame(frame), m_dialogs(dialogs),
-      m_adapters(std::make_unique<Adapters>(app, frame, dialogs, *this))
+    : m_app(app), m_frame(frame), m_dialogs(dialogs), m_adapters(std::make_unique<Adapters>(app, frame, dialogs, *this))
 {
     QObject::connect(&frame, &CMainFrame::welcomeResult, &frame, [this](int item) { OnWelcomeResult(item); });
     frame.SetStartOfDayTasks([this](bool skip) { RunStartOfDayTasks(skip); });

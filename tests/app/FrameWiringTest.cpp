@@ -96,6 +96,7 @@ TEST_F(FrameWiring, StartShowsTheSplashThenTheWelcomeMenuUnlessTheSettingSaysNon
     ASSERT_NE(welcome, nullptr);
     EXPECT_TRUE(welcome->IsSplashRunning());
     EXPECT_EQ(welcome->PageAfterSplash(), CWelcomeDialog::kPageNone);
+    EXPECT_TRUE(Frame().isEnabled());
 }
 
 TEST_F(FrameWiring, SplashEndingStartsWorkingThroughTheFrame)
