@@ -2,12 +2,14 @@
 
 #include "app/AppSettings.h"
 #include "app/DialogServices.h"
+#include "app/FieldModelSetup.h"
 #include "app/ProcessingControl.h"
 #include "app/Profile.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SecretStore.h"
 #include "app/ShellServices.h"
 #include "app/SoundPlayer.h"
+#include "app/frame/FrameHosts.h"
 #include "app/frame/FrameSeams.h"
 #include "app/frame/HelpViewer.h"
 #include "app/frame/MainFrame.h"
@@ -15,6 +17,7 @@
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/DatabaseManagerMessageBox.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "fieldmodel/FieldModelServices.h"
 #include "foundation/Guarded.h"
 
 #include <QCoreApplication>
@@ -105,11 +108,35 @@ private:
     DialogServices& m_dialogs;
 };
 
+// The field edit model's questions as boxes of the program.
+class FieldModelDialogQuestions : public fieldmodel::FieldModelQuestions {
+public:
+    explicit FieldModelDialogQuestions(DialogServices& dialogs) : m_dialogs(dialogs) {}
+    bool AskYesNo(const std::string& title, const std::string& text) override
+    {
+        return m_dialogs.AskYesNo(nullptr, title, text);
+    }
+    // Native code that the program did not install runs only with the user's explicit consent.
+    bool ConfirmForeignLibrary(const std::string& path) override
+    {
+        return m_dialogs.AskYesNo(nullptr, "Load Prediction Library?",
+                                  "The following prediction library was not installed with Orvanta:\n" + path +
+                                      "\n\nLoading it runs its code inside Orvanta. Load it only when you trust "
+                                      "where it came from.\n\nLoad this library?",
+                                  DialogServices::Icon::Warning);
+    }
+
+private:
+    DialogServices& m_dialogs;
+};
+
 } // namespace
 
 struct COrvantaAppHelpers {
     std::unique_ptr<DialogQuestions> questions;
     std::unique_ptr<DialogMessageBox> messageBox;
+    std::unique_ptr<FieldModelDialogQuestions> fieldQuestions;
+    fieldmodel::FieldModelQuestions* previousFieldQuestions = nullptr;
 };
 
 AppEnvironment::AppEnvironment() = default;
@@ -173,6 +200,9 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
         }
     });
     m_settings->SetPool(m_pool.get());
+    m_helpers->fieldQuestions = std::make_unique<FieldModelDialogQuestions>(*m_dialogs);
+    m_helpers->previousFieldQuestions = fieldmodel::InstallQuestions(m_helpers->fieldQuestions.get());
+    m_fieldModel = std::make_unique<FieldModelSetup>(*m_pool);
 }
 
 COrvantaApp::~COrvantaApp()
@@ -180,6 +210,10 @@ COrvantaApp::~COrvantaApp()
     ExitInstance();
     m_helpViewer.reset();
     m_frame.reset();
+    m_frameHosts.reset();
+    m_fieldModel.reset();
+    if (fieldmodel::GetQuestions() == m_helpers->fieldQuestions.get())
+        fieldmodel::InstallQuestions(m_helpers->previousFieldQuestions);
     m_pool.reset();
     database::InstallMDBUserQuestions(nullptr);
     foundation::InstallAppServices(m_previousServices);
@@ -199,6 +233,12 @@ bool COrvantaApp::InitInstance()
     m_profile->SetString(kMachineSection, "LastRunDirectory", m_installDirectory);
 
     m_frame = std::make_unique<CMainFrame>(*this, *m_dialogs);
+    // Hosts installed before the start (by a test) take the place of the program's own.
+    m_frameHosts = std::make_unique<FrameHosts>(*this, *m_frame, *m_dialogs);
+    if (!m_welcome)
+        m_welcome = m_frameHosts.get();
+    if (!m_workspace)
+        m_workspace = m_frameHosts.get();
     m_frame->SetWelcomeHost(m_welcome);
     m_frame->SetWorkspaceHost(m_workspace);
     connect(
@@ -242,8 +282,13 @@ bool COrvantaApp::InitInstance()
         if (m_options.RestoresWorkspace())
             m_frame->RestoreViews(false);
         const std::string startup = m_services->GetSetting("Startup Option", "");
-        if (!m_options.automationStart && startup != "None")
-            m_frame->ShowWelcome(kWelcomeMenu);
+        if (!m_options.automationStart) {
+            // Without the welcome menu the user may work while the splash runs out.
+            if (startup == "None")
+                m_frame->setEnabled(true);
+            else
+                m_frame->ShowWelcome(kWelcomeMenu);
+        }
         m_frame->RefreshRecentDirectories();
         return true;
     }
@@ -691,8 +736,11 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
         m_frame->PostInfoUpdate(false);
         m_frame->RefreshRecentDirectories();
     }
-    if (!wereStopped)
+    if (!wereStopped) {
         StartManagers();
+        if (m_frame && m_frame->isVisible())
+            m_frame->RunStartOfDayTasks(true);
+    }
     return result;
 }
 

@@ -23,6 +23,8 @@ class AppSettings;
 class CMainFrame;
 class HelpViewer;
 class DialogServices;
+class FieldModelSetup;
+class FrameHosts;
 class ProcessingControl;
 class Profile;
 class SecretStore;
@@ -158,6 +160,10 @@ private:
     // The boxes the database layer shows through the dialogs; they outlive the pool.
     std::unique_ptr<COrvantaAppHelpers> m_helpers;
     std::unique_ptr<CDatabaseManager> m_pool;
+    // The field edit model over the pool, from the pool's creation to the shut-down.
+    std::unique_ptr<FieldModelSetup> m_fieldModel;
+    // The frame's welcome screen, workspace file and start-of-day tasks (outlive the frame).
+    std::unique_ptr<FrameHosts> m_frameHosts;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<HelpViewer> m_helpViewer;
     WelcomeScreenHost* m_welcome = nullptr;

@@ -60,7 +60,10 @@ function(orvanta_test name)
     target_compile_definitions(${name} PRIVATE ORVANTA_TEST_BUILD_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "ORVANTA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen")
+        # Two properties of one value each: a ";" inside one value would not survive the discovery
+        # script's list handling, and the second variable would never reach the tests.
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                   ENVIRONMENT_MODIFICATION "ORVANTA_BUILD_DIR=set:${CMAKE_BINARY_DIR}")
 endfunction()
 
 # orvanta_fuzz_replay(<test target> <harness>... [SOURCES <sources>...])

@@ -8,6 +8,7 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/FrameSeams.h"
 #include "app/frame/SystemTray.h"
+#include "app/help/HelpContextManager.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
@@ -197,7 +198,8 @@ void CMainFrame::CreateToolbars()
                 combo->setObjectName(id == kCmdMessageCombo ? "MessageCombo" : "TaskCombo");
                 combo->setFixedWidth(id == kCmdMessageCombo ? kMessageComboWidth : kTaskComboWidth);
                 connect(combo, &QComboBox::activated, combo, [combo] { combo->setCurrentIndex(0); });
-                bar->addWidget(combo);
+                // A stable name keeps the list in its toolbar across the workspace file.
+                bar->addWidget(combo)->setObjectName(QString("Command%1").arg(id));
                 (id == kCmdMessageCombo ? m_messageCombo : m_taskCombo) = combo;
             } else if (QAction* action = Command(id)) {
                 bar->addAction(action);
@@ -467,6 +469,7 @@ void CMainFrame::InstallHandlers()
     m_handlers[kCmdTutorials] = [this] { ShowWelcome(kWelcomeTutorials); };
     m_handlers[kCmdGettingStarted] = [this] { m_app.WinHelp(0, COrvantaApp::kHelpContext); };
     m_handlers[kCmdHelpTopics] = [this] { m_app.WinHelp(0, COrvantaApp::kHelpIndex); };
+    m_handlers[kCmdVideoHelp] = [this] { ShowAllHelpTopics(this); };
     m_handlers[kCmdLocateData] = [this] { OpenWebPage(WebAddress(kDataSourcesPageSetting)); };
     m_handlers[kCmdVisitProductSite] = [this] { OpenWebPage(WebAddress(kProductSiteSetting)); };
     m_handlers[kCmdVisitMakerSite] = [this] { OpenWebPage(WebAddress(kMakerSiteSetting)); };
@@ -912,6 +915,39 @@ void CMainFrame::ShowWelcome(int page)
         return;
     }
     m_welcome->Show(*this, page);
+}
+
+void CMainFrame::ShowHelpContext(QWidget* owner, const std::string& context)
+{
+    if (!m_interfaceReady)
+        return;
+    if (!m_helpContexts)
+        m_helpContexts = std::make_unique<CHelpContextManager>(this, m_app.GetInstallDirectory());
+    m_helpContexts->ShowContext(owner ? owner : this, context);
+}
+
+void CMainFrame::ShowAllHelpTopics(QWidget* owner)
+{
+    if (!m_interfaceReady)
+        return;
+    if (!m_helpContexts)
+        m_helpContexts = std::make_unique<CHelpContextManager>(this, m_app.GetInstallDirectory());
+    m_helpContexts->ShowAllTopics(owner ? owner : this);
+}
+
+void CMainFrame::PlayWelcomeVideo(QWidget* owner)
+{
+    if (!m_interfaceReady)
+        return;
+    if (!m_helpContexts)
+        m_helpContexts = std::make_unique<CHelpContextManager>(this, m_app.GetInstallDirectory());
+    m_helpContexts->PlayWelcomeVideo(owner ? owner : this);
+}
+
+void CMainFrame::RunStartOfDayTasks(bool skipFunctionUpdate)
+{
+    if (m_startOfDay)
+        m_startOfDay(skipFunctionUpdate);
 }
 
 bool CMainFrame::LoadWorkspace()

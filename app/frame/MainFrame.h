@@ -22,6 +22,7 @@ class QMenu;
 class QProgressBar;
 class QTimer;
 class QToolBar;
+class CHelpContextManager;
 
 namespace app {
 
@@ -89,6 +90,14 @@ public:
     bool IsHiddenInTray() const { return m_hiddenInTray; }
     void SetWelcomeHost(WelcomeScreenHost* host) { m_welcome = host; }
     void SetWorkspaceHost(WorkspaceHost* host) { m_workspace = host; }
+    // The start-of-day chain, run once the work directory is open (argument: skip the offer of
+    // the system functions).
+    void SetStartOfDayTasks(std::function<void(bool)> tasks) { m_startOfDay = std::move(tasks); }
+    void RunStartOfDayTasks(bool skipFunctionUpdate);
+    // Set when the panes were made and not yet shown for a work directory opened from the
+    // welcome screen.
+    bool ArePanesPending() const { return m_panesPending; }
+    void ClearPanesPending() { m_panesPending = false; }
     // Replaces a pane's content (the panes of the other subsystems plug in here); the frame owns it.
     void SetPaneContent(int index, QWidget* content);
     QWidget* PaneContent(int index) const;
@@ -150,6 +159,12 @@ public:
     bool OpenWebPage(const std::string& address);
     std::string BrowseForFolder(const std::string& title, const std::string& startFolder);
     void ShowWelcome(int page);
+    // The help menu on a named help context, on all topics, or playing the welcome video; the
+    // help list is read on the first request.
+    void ShowHelpContext(QWidget* owner, const std::string& context);
+    void ShowAllHelpTopics(QWidget* owner);
+    void PlayWelcomeVideo(QWidget* owner);
+    CHelpContextManager* HelpContexts() const { return m_helpContexts.get(); }
     bool LoadWorkspace();
     bool SaveWorkspace();
     void RestoreViews(bool force);
@@ -217,6 +232,8 @@ private:
     DialogServices& m_dialogs;
     WelcomeScreenHost* m_welcome = nullptr;
     WorkspaceHost* m_workspace = nullptr;
+    std::function<void(bool)> m_startOfDay;
+    std::unique_ptr<CHelpContextManager> m_helpContexts;
     QMdiArea* m_mdiArea = nullptr;
     std::array<QDockWidget*, kPaneCount> m_panes{};
     std::array<bool, kPaneCount> m_rememberedVisible{};

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QToolBar>
+#include <QWidgetAction>
 
 namespace workspace {
 namespace {
@@ -97,10 +98,16 @@ void ApplyToolbars(QMainWindow& frame, const WorkspaceNode& root)
         for (QAction* action : toolbar->actions())
             toolbar->removeAction(action);
         for (QAction* action : order) {
-            if (action == nullptr)
+            if (action == nullptr) {
                 toolbar->addSeparator();
-            else
-                toolbar->addAction(action);
+                continue;
+            }
+            toolbar->addAction(action);
+            // Taking a widget's action out hid the widget (a toolbar's list box); back in its
+            // place it is shown again.
+            if (qobject_cast<QWidgetAction*>(action) != nullptr)
+                if (QWidget* widget = toolbar->widgetForAction(action))
+                    widget->show();
         }
     }
 }

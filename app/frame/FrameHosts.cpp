@@ -1,0 +1,388 @@
+#include "app/frame/FrameHosts.h"
+
+#include "app/AppSettings.h"
+#include "app/DialogServices.h"
+#include "app/OrvantaApp.h"
+#include "app/ProcessingControl.h"
+#include "app/ShellServices.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/MainFrame.h"
+#include "app/welcome/WelcomeDialog.h"
+#include "app/welcome/WelcomeHost.h"
+#include "app/workspace/ReminderHost.h"
+#include "app/workspace/StartOfDayTasks.h"
+#include "app/workspace/WorkspaceController.h"
+#include "app/workspace/WorkspaceHost.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "foundation/Guarded.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+// The pool tag of the start-of-day chain.
+constexpr const char* kStartOfDayTag = "MF:HUDR";
+// The "Restore Option" when none is stored: views are neither recorded nor restored.
+constexpr const char* kRestoreOptionKey = "Restore Option";
+constexpr const char* kRestoreOptionDefault = "Never";
+// Whether function files can be imported (the files subsystem).
+constexpr bool kCanImportFunctionFiles = false;
+
+DialogServices::Icon DialogIcon(ReminderHost::BoxIcon icon)
+{
+    return icon == ReminderHost::BoxIcon::Question ? DialogServices::Icon::Question : DialogServices::Icon::Information;
+}
+
+// The workspace controller's view of the frame.
+class FrameWorkspace : public ::WorkspaceHost {
+public:
+    FrameWorkspace(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs)
+        : m_app(app), m_frame(frame), m_dialogs(dialogs)
+    {
+    }
+
+    QMainWindow& Frame() override { return m_frame; }
+    bool IsInterfaceReady() const override { return m_frame.IsInterfaceReady(); }
+    bool IsHiddenInTray() const override { return m_frame.IsHiddenInTray(); }
+    bool IsVideoMode() const override { return m_app.Options().IsVideo(); }
+    std::string WorkDirectory() const override { return m_app.GetWorkDirectory(); }
+    std::string InstallDirectory() const override { return m_app.GetInstallDirectory(); }
+    std::string RestoreOption() const override
+    {
+        return m_app.Services().GetSetting(kRestoreOptionKey, kRestoreOptionDefault);
+    }
+    void Warning(const std::string& caption, const std::string& text) override
+    {
+        m_dialogs.Tell(&m_frame, caption, text, DialogServices::Icon::Warning);
+    }
+    bool AskYesNo(const std::string& caption, const std::string& text) override
+    {
+        return m_dialogs.AskYesNo(&m_frame, caption, text);
+    }
+    // The portfolio pane loads its tree itself once it is shown.
+    void CompletePortfolioFirstLoad() override {}
+    void AfterWorkspaceLoaded() override { m_frame.UpdateStatusBar(); }
+    void ShowDefaultPanes() override
+    {
+        for (int pane : {kPanePortfolio, kPaneInformation, kPaneMessages, kPaneTasks})
+            m_frame.ShowPane(pane, true);
+    }
+    void EnsureStatusBarShown() override { m_frame.statusBar()->show(); }
+
+    CUDBDatabase* AcquirePortfolioDatabase(const std::string& tag) override
+    {
+        CDatabaseManager* pool = m_app.Pool();
+        return pool && m_app.IsWorkDirectoryOpen() ? pool->AcquirePortfolioDatabase(tag, kAcquireNoMessageBox)
+                                                   : nullptr;
+    }
+    void ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* database) override
+    {
+        if (CDatabaseManager* pool = m_app.Pool(); pool && database)
+            pool->ReleaseDatabase(tag, database);
+    }
+    // Charts and spreadsheets are not part of this build yet: nothing to reopen or record.
+    void OpenChartView(long, long) override {}
+    void OpenSpreadsheetView(long, long) override {}
+    void SetRestoringViews(bool) override {}
+    std::vector<QWidget*> ChildWindowsFromActive() override
+    {
+        QList<QMdiSubWindow*> windows = m_frame.MdiArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
+        std::vector<QWidget*> children(windows.rbegin(), windows.rend());
+        return children;
+    }
+    bool IsViewWindow(QWidget*) const override { return false; }
+    void RecordViewForRestore(QWidget*, int) override {}
+    void DestroyChildWindow(QWidget* child) override { child->close(); }
+    bool QueryClosePortfolio(bool quiet, std::string& reason) override
+    {
+        return m_frame.QueryClosePortfolio(quiet, &reason);
+    }
+    bool HasPortfolioPane() const override { return m_frame.Pane(kPanePortfolio) != nullptr; }
+
+private:
+    COrvantaApp& m_app;
+    CMainFrame& m_frame;
+    DialogServices& m_dialogs;
+};
+
+// The start-of-day chain's view of the frame, the application and the databases.
+class FrameReminders : public ReminderHost {
+public:
+    FrameReminders(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs)
+        : m_app(app), m_frame(frame), m_dialogs(dialogs)
+    {
+    }
+
+    bool IsInterfaceReady() const override { return m_frame.IsInterfaceReady(); }
+    bool IsHiddenInTray() const override { return m_frame.IsHiddenInTray(); }
+    std::string InstallDirectory() const override { return m_app.GetInstallDirectory(); }
+
+    bool AskYesNo(const std::string& caption, const std::string& text, BoxIcon icon) override
+    {
+        return m_dialogs.AskYesNo(&m_frame, caption, text, DialogIcon(icon));
+    }
+    void Information(const std::string& caption, const std::string& text) override
+    {
+        m_dialogs.Tell(&m_frame, caption, text, DialogServices::Icon::Information);
+    }
+    void Warning(const std::string& caption, const std::string& text) override
+    {
+        m_dialogs.Tell(&m_frame, caption, text, DialogServices::Icon::Warning);
+    }
+
+    // The function file reader belongs to the files subsystem, which this build does not have:
+    // without it the offer of updated system functions could only end in a failure box, so the
+    // check finds no function database and asks nothing.
+    bool AcquireFunctionDatabase() override
+    {
+        if (!kCanImportFunctionFiles)
+            return false;
+        if (!m_functions && m_app.Pool() && m_app.IsWorkDirectoryOpen())
+            m_functions = m_app.Pool()->AcquireFunctionDatabase(kStartOfDayTag, kAcquireNoMessageBox);
+        return m_functions != nullptr;
+    }
+    void ReleaseFunctionDatabase() override
+    {
+        if (m_functions)
+            m_app.Pool()->ReleaseDatabase(kStartOfDayTag, m_functions);
+        m_functions = nullptr;
+    }
+    std::string GetFunctionSetting(const std::string& key, const std::string& fallback) override
+    {
+        std::string value = fallback;
+        if (m_functions)
+            foundation::Guarded([&] { value = m_functions->GetSettingValue(key, fallback); });
+        return value;
+    }
+    bool ImportSystemFunctions(const std::string&, std::string& error) override
+    {
+        error = "Importing function files is not available in this version.";
+        return false;
+    }
+
+    bool IsProcessingStopped() const override { return m_app.Processing().IsProcessingStopped(); }
+    bool StopProcessing() override
+    {
+        if (!m_app.Processing().IsProcessingStopped())
+            m_app.Processing().ToggleProcessing();
+        return m_app.Processing().IsProcessingStopped();
+    }
+    void RestartProcessing() override
+    {
+        if (m_app.Processing().IsProcessingStopped())
+            m_app.Processing().ToggleProcessing();
+    }
+
+    bool AcquirePortfolioDatabase() override
+    {
+        if (!m_portfolio && m_app.Pool() && m_app.IsWorkDirectoryOpen())
+            m_portfolio = m_app.Pool()->AcquirePortfolioDatabase(kStartOfDayTag, kAcquireNoMessageBox);
+        return m_portfolio != nullptr;
+    }
+    void ReleasePortfolioDatabase() override
+    {
+        if (m_portfolio)
+            m_app.Pool()->ReleaseDatabase(kStartOfDayTag, m_portfolio);
+        m_portfolio = nullptr;
+    }
+    std::string GetPortfolioSetting(const std::string& key, const std::string& fallback) override
+    {
+        std::string value = fallback;
+        if (m_portfolio)
+            foundation::Guarded([&] { value = m_portfolio->GetSetting(key, fallback); });
+        return value;
+    }
+    void SetPortfolioSetting(const std::string& key, const std::string& value) override
+    {
+        if (m_portfolio)
+            foundation::Guarded([&] { m_portfolio->SetSetting(key, value); });
+    }
+    // The exchanges' zone rules and the compact advice are the pool's and the portfolio's own
+    // checks at opening in this build.
+    void UpdateExchangeTimeZones() override {}
+    void CheckSizeAndRemindCompact() override {}
+
+    // The solution service is not part of this build: with no group to look at, it is never
+    // due and nobody is asked to sign up for a service that is not there.
+    bool HasServiceAccount() override { return true; }
+    std::optional<QDate> ActiveSolutionsLastDate() override { return std::nullopt; }
+    ReminderAnswer RunServiceReminder(const std::string& caption, const std::string& text) override
+    {
+        return {m_dialogs.AskYesNo(&m_frame, caption, text), false};
+    }
+    void UpdateSolutionService() override {}
+
+    // The message counts are the message manager's; without it nothing waits.
+    long CountMessages(bool) override { return 0; }
+    void PostRemoveCheckedMessages() override { m_frame.PostFrameMessage(kFrameRemoveCheckedMessages); }
+
+    bool EnsureWorkDirectoryOpen() override { return m_app.EnsureWorkDirectoryOpen(kOpenAtStartup); }
+    void HideAllPanes() override { m_frame.ToggleAllDockedViews(false); }
+    bool ChooseWorkDirectory() override { return m_app.HandleDatabaseError(true, kAskToConvert, false, false); }
+    void ShowWelcomePage(int page) override { m_frame.ShowWelcome(page); }
+    void DestroyFrame() override { m_frame.CloseApplication(); }
+    bool ArePanesPending() const override { return m_frame.ArePanesPending(); }
+    void ClearPanesPending() override { m_frame.ClearPanesPending(); }
+    void ShowPortfolioView() override { m_frame.ShowPane(kPanePortfolio, true); }
+
+private:
+    COrvantaApp& m_app;
+    CMainFrame& m_frame;
+    DialogServices& m_dialogs;
+    CMDBDatabase* m_functions = nullptr;
+    CUDBDatabase* m_portfolio = nullptr;
+};
+
+// What the welcome screen's results do on the frame.
+class FrameWelcome : public ::WelcomeHost {
+public:
+    FrameWelcome(COrvantaApp& app, CMainFrame& frame, FrameHosts& hosts, reminders::StartOfDayTasks& tasks)
+        : m_app(app), m_frame(frame), m_hosts(hosts), m_tasks(tasks)
+    {
+    }
+
+    bool IsWelcomeOpen() const override { return m_hosts.IsOpen(); }
+    void CloseWelcome() override
+    {
+        m_hosts.Close();
+        m_frame.update();
+    }
+    void OpenWebPage(Site site) override
+    {
+        m_frame.RunCommand(site == Site::Maker ? kCmdVisitMakerSite : kCmdVisitProductSite);
+    }
+    void OpenWorkDirectoryFromWelcome() override { m_tasks.OpenWorkDirectoryFromWelcome(); }
+    void ShowOptionsSheet() override { m_frame.RunCommand(kCmdOptions); }
+    void ResizeForHelpPanel(int helpId) override
+    {
+        m_frame.RunCommand(kCmdResizeForHelpPanel);
+        m_app.WinHelp(static_cast<unsigned long>(helpId), COrvantaApp::kHelpContext);
+    }
+
+private:
+    COrvantaApp& m_app;
+    CMainFrame& m_frame;
+    FrameHosts& m_hosts;
+    reminders::StartOfDayTasks& m_tasks;
+};
+
+} // namespace
+
+struct FrameHosts::Adapters {
+    Adapters(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs, FrameHosts& hosts)
+        : workspace(app, frame, dialogs), controller(workspace), reminders(app, frame, dialogs), tasks(reminders),
+          welcome(app, frame, hosts, tasks)
+    {
+    }
+
+    FrameWorkspace workspace;
+    workspace::WorkspaceController controller;
+    FrameReminders reminders;
+    reminders::StartOfDayTasks tasks;
+    FrameWelcome welcome;
+    // The open welcome screen: a child of the frame, deleted here when it closes.
+    QPointer<CWelcomeDialog> dialog;
+};
+
+FrameHosts::FrameHosts(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs)
+    : m_app(app), m_frame(frame), m_dialogs(dialogs), m_adapters(std::make_unique<Adapters>(app, frame, dialogs, *this))
+{
+    QObject::connect(&frame, &CMainFrame::welcomeResult, &frame, [this](int item) { OnWelcomeResult(item); });
+    frame.SetStartOfDayTasks([this](bool skip) { RunStartOfDayTasks(skip); });
+}
+
+FrameHosts::~FrameHosts()
+{
+    delete m_adapters->dialog.data();
+}
+
+// ---- welcome screen ----
+
+void FrameHosts::Show(CMainFrame& frame, int page)
+{
+    if (page == kWelcomeClose) {
+        Close();
+        return;
+    }
+    if (!m_adapters->dialog) {
+        auto* dialog = new CWelcomeDialog(page, &frame);
+        const CommandLine& options = m_app.Options();
+        dialog->SetStartMode(options.IsDiagnostic()   ? CWelcomeDialog::StartMode::Diagnostic
+                             : options.IsScreenshot() ? CWelcomeDialog::StartMode::Screenshot
+                             : options.IsVideo()      ? CWelcomeDialog::StartMode::Video
+                                                      : CWelcomeDialog::StartMode::Normal);
+        dialog->SetBuildText(QString::fromStdString(AppSettings::GetBuildText(false)));
+        dialog->SetWelcomeVideoPlayer([&frame](QWidget* owner) { frame.PlayWelcomeVideo(owner); });
+        // The frame carries the result out after the current event, as every posted request.
+        QObject::connect(dialog, &CWelcomeDialog::resultPosted, &frame,
+                         [&frame](int item) { frame.PostFrameMessage(kFrameWelcomeResult, item); });
+        m_adapters->dialog = dialog;
+    }
+    m_adapters->dialog->Show(page);
+}
+
+void FrameHosts::Close()
+{
+    if (CWelcomeDialog* dialog = m_adapters->dialog.data()) {
+        m_adapters->dialog = nullptr;
+        dialog->Close();
+        delete dialog;
+    }
+}
+
+bool FrameHosts::IsOpen() const
+{
+    return m_adapters->dialog != nullptr;
+}
+
+CWelcomeDialog* FrameHosts::Welcome() const
+{
+    return m_adapters->dialog.data();
+}
+
+void FrameHosts::OnWelcomeResult(int item)
+{
+    welcome::HandleWelcomeResult(m_adapters->welcome, item);
+}
+
+// ---- workspace file ----
+
+bool FrameHosts::Load(CMainFrame& frame)
+{
+    if (&frame != &m_frame || !frame.IsInterfaceReady())
+        return false;
+    m_adapters->controller.LoadWorkspace(false);
+    return !m_adapters->controller.DefaultsUsed();
+}
+
+bool FrameHosts::Save(CMainFrame& frame)
+{
+    if (&frame != &m_frame || !frame.IsInterfaceReady() || frame.IsHiddenInTray())
+        return false;
+    m_adapters->controller.SaveWorkspace();
+    return true;
+}
+
+void FrameHosts::RestoreViews(CMainFrame& frame, bool force)
+{
+    if (&frame == &m_frame)
+        m_adapters->controller.RestoreViews(force);
+}
+
+// ---- start of day ----
+
+void FrameHosts::RunStartOfDayTasks(bool skipFunctionUpdate)
+{
+    m_adapters->tasks.RunStartOfDayTasks(skipFunctionUpdate);
+}
+
+} // namespace app
