@@ -17,8 +17,10 @@
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/DatabaseManagerMessageBox.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "engine/EngineServices.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "foundation/Guarded.h"
+#include "prediction/PredictionServices.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -200,6 +202,9 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
         }
     });
     m_settings->SetPool(m_pool.get());
+    // The engine's creators and look-ups over the pool, and the genetic search optimisation uses.
+    engine::InstallEngineServices(*m_pool);
+    prediction::InstallPredictionServices();
     m_helpers->fieldQuestions = std::make_unique<FieldModelDialogQuestions>(*m_dialogs);
     m_helpers->previousFieldQuestions = fieldmodel::InstallQuestions(m_helpers->fieldQuestions.get());
     m_fieldModel = std::make_unique<FieldModelSetup>(*m_pool);
@@ -214,6 +219,7 @@ COrvantaApp::~COrvantaApp()
     m_fieldModel.reset();
     if (fieldmodel::GetQuestions() == m_helpers->fieldQuestions.get())
         fieldmodel::InstallQuestions(m_helpers->previousFieldQuestions);
+    engine::RemoveEngineServices();
     m_pool.reset();
     database::InstallMDBUserQuestions(nullptr);
     foundation::InstallAppServices(m_previousServices);
