@@ -4,8 +4,34 @@
 #include "foundation/time/DateTimeFormat.h"
 
 #include <array>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+// Where the validator keeps its own per-file settings beside the schema.ini section ("_SkipLines",
+// "_TimeWidth", "_SecondsDigits", "_UseSchema"); the program stores them in the user settings.
+// An empty value stands for "not set".
+class ISchemaSettings {
+public:
+    virtual ~ISchemaSettings() = default;
+    virtual std::string GetSetting(const std::string& key) const = 0;
+    virtual void SetSetting(const std::string& key, const std::string& value) = 0;
+};
+
+// Settings kept in memory: the default until the program installs its store, and the tests' store.
+class MemorySchemaSettings : public ISchemaSettings {
+public:
+    std::string GetSetting(const std::string& key) const override
+    {
+        const auto it = m_values.find(key);
+        return it == m_values.end() ? std::string() : it->second;
+    }
+    void SetSetting(const std::string& key, const std::string& value) override { m_values[key] = value; }
+
+private:
+    std::map<std::string, std::string> m_values;
+};
 
 // Finds out how a text data file is written (delimiter, lines before the data, header line, date,
 // time and decimal formats, fixed widths, the date in the file name) and names and types its
@@ -45,6 +71,34 @@ public:
 
     void SetColumnType(int column, const std::string& type);
 
+    // ---- the schema.ini section of the working copy (in the work folder) ----
+    // The working copy's path; its file name becomes the section name. Refused (false) unless the
+    // name is a plain file name that cannot break out of its section line.
+    bool SetWorkingCopyPath(const std::string& path);
+    const std::string& GetSectionName() const { return m_sectionName; }
+    void SetSettingsStore(ISchemaSettings* settings) { m_settings = settings; }
+    // Pauses between attempts of the retry policy; the tests replace it.
+    void SetRetrySleeper(std::function<void(int milliseconds)> sleeper) { m_sleeper = std::move(sleeper); }
+    // The folder of schema.ini; the application's work folder unless set.
+    void SetSchemaFolder(const std::string& folder) { m_schemaFolder = folder; }
+
+    bool WriteSchemaSection(bool report);
+    bool ReadSchemaSection(bool report);
+    bool RemoveSchemaSection(bool report);
+    bool WriteSchemaSectionWithRetries();
+    bool ReadSchemaSectionWithRetries();
+    bool RemoveSchemaSectionWithRetries();
+    bool ParseDateTimeFormatKey(const std::string& value);
+    bool ApplySchemaColumn(int index, const std::string& name, const std::string& type, int width);
+    // The section as WriteSchemaSection writes it.
+    std::string BuildSchemaSection() const;
+
+    bool GetSettingsChanged() const { return m_settingsChanged; }
+    void SetSettingsChanged(bool changed) { m_settingsChanged = changed; }
+    bool GetSectionFound() const { return m_sectionFound; }
+    void SetFieldDelimiter(const std::string& delimiter) { m_fieldDelimiter = delimiter; }
+    void SetDecimalSymbol(const std::string& symbol) { m_decimalSymbol = symbol; }
+
     int GetStatus() const { return m_status; }
     const std::string& GetFieldDelimiter() const { return m_fieldDelimiter; }
     int GetLinesToSkip() const { return m_linesToSkip; }
@@ -73,6 +127,10 @@ private:
     int testLineIndex() const;
     std::vector<std::string> splitFields(const std::string& line) const;
     std::vector<std::string> dataLines() const;
+    std::string schemaPath() const;
+    std::string settingKey(const char* suffix) const;
+    bool withRetries(bool (CTextFileValidator::*operation)(bool), const char* firstFailure, const char* success,
+                     const char* finalFailure);
 
     int m_status = kNothing;
     std::string m_sourcePath;
@@ -95,4 +153,19 @@ private:
     bool m_intraday = false;
     bool m_userIgnored = false;
     foundation::DateTime m_fileNameDate{0.0};
+    std::string m_workingCopyPath;
+    std::string m_sectionName;
+    bool m_sectionFound = false;
+    std::string m_schemaFolder;
+    MemorySchemaSettings m_ownSettings;
+    ISchemaSettings* m_settings = nullptr; // nullptr: m_ownSettings
+    ISchemaSettings& settings()
+    {
+        return m_settings ? *m_settings : static_cast<ISchemaSettings&>(m_ownSettings);
+    }
+    const ISchemaSettings& settings() const
+    {
+        return m_settings ? *m_settings : static_cast<const ISchemaSettings&>(m_ownSettings);
+    }
+    std::function<void(int)> m_sleeper;
 };
