@@ -96,8 +96,41 @@ public:
     bool GetSettingsChanged() const { return m_settingsChanged; }
     void SetSettingsChanged(bool changed) { m_settingsChanged = changed; }
     bool GetSectionFound() const { return m_sectionFound; }
-    void SetFieldDelimiter(const std::string& delimiter) { m_fieldDelimiter = delimiter; }
-    void SetDecimalSymbol(const std::string& symbol) { m_decimalSymbol = symbol; }
+
+    // ---- the wizard's setters; each re-parses the sample ----
+    bool SetColumnName(int column, const std::string& name);
+    bool SetColumnBoundary(int column, int width);
+    void SetDateDelimiter(char separator);
+    void SetDateOrder(const std::string& order);
+    void SetFourDigitYears(bool fourDigits);
+    void SetDecimalSymbol(const std::string& symbol);
+    void SetFirstRowHasNames(bool names);
+    void SetSecondsDigits(int digits);
+    void SetTimeDelimiter(char separator);
+    void SetLinesToSkip(int count);
+    void SetFieldDelimiter(const std::string& delimiter);
+
+    // ---- validation and the working copy ----
+    std::string GetStatusText() const;
+    // What validation leaves for the file's import node.
+    struct NodeResult {
+        long recordCount = 0;
+        long periodicity = 0;
+        foundation::DateTime fileDate{0.0};
+    };
+    // Attaches the working copy once as a test (the import request's part); the argument says that
+    // only matching tickers are updated. Returns false with the reason in the text.
+    using TestAttacher = std::function<bool(bool updateMatchingTickersOnly, std::string& error)>;
+    void SetTestAttacher(TestAttacher attacher) { m_testAttacher = std::move(attacher); }
+    bool ValidateAndPrepareFile(bool reportIgnoredFields);
+    bool PrepareWorkingCopy(long& recordCount, bool verbatim);
+    bool ConvertDataLine(std::string& line, int dateColumn, int timeColumn, int position, int width,
+                         bool headerLine) const;
+    const std::string& GetLastError() const { return m_errorText; }
+    const std::string& GetLastErrorTitle() const { return m_errorTitle; }
+    const NodeResult& GetNodeResult() const { return m_nodeResult; }
+    // Blank lines among the data that the working copy left out.
+    long GetDroppedBlankLines() const { return m_droppedBlankLines; }
 
     int GetStatus() const { return m_status; }
     const std::string& GetFieldDelimiter() const { return m_fieldDelimiter; }
@@ -168,4 +201,9 @@ private:
         return m_settings ? *m_settings : static_cast<const ISchemaSettings&>(m_ownSettings);
     }
     std::function<void(int)> m_sleeper;
+    TestAttacher m_testAttacher;
+    std::string m_errorText;
+    std::string m_errorTitle;
+    NodeResult m_nodeResult;
+    long m_droppedBlankLines = 0;
 };
