@@ -220,10 +220,11 @@ bool CTextFileValidator::WriteSchemaSection(bool report)
     return true;
 }
 
-bool CTextFileValidator::ParseDateTimeFormatKey(const std::string& value)
+CDateTimeFormat CTextFileValidator::DateTimeFormatFromSchema(const std::string& value, int settingSeconds)
 {
-    const int settingSeconds = foundation::StringToInt(settings().GetSetting(settingKey("_SecondsDigits")));
-    std::string text = value;
+    std::string text;
+    for (char c : value)
+        text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // The written form quotes formats with a time; the quotes are no separators.
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         text = text.substr(1, text.size() - 2);
@@ -259,6 +260,13 @@ bool CTextFileValidator::ParseDateTimeFormatKey(const std::string& value)
     }
     format.m_fourDigitYear = years > 2;
     format.m_datePresent = !format.m_order.empty();
+    return format;
+}
+
+bool CTextFileValidator::ParseDateTimeFormatKey(const std::string& value)
+{
+    const int settingSeconds = foundation::StringToInt(settings().GetSetting(settingKey("_SecondsDigits")));
+    const CDateTimeFormat format = DateTimeFormatFromSchema(value, settingSeconds);
     if (format.IsEqual(m_dateFormat))
         return false;
     m_dateFormat = format;

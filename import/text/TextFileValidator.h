@@ -89,6 +89,8 @@ public:
     bool ReadSchemaSectionWithRetries();
     bool RemoveSchemaSectionWithRetries();
     bool ParseDateTimeFormatKey(const std::string& value);
+    // The layout that a "DateTimeFormat" value (lower or upper case, quoted or not) describes.
+    static CDateTimeFormat DateTimeFormatFromSchema(const std::string& value, int secondsSetting);
     bool ApplySchemaColumn(int index, const std::string& name, const std::string& type, int width);
     // The section as WriteSchemaSection writes it.
     std::string BuildSchemaSection() const;
