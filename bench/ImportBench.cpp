@@ -1,0 +1,121 @@
+// Imports a 1,000,000-row daily CSV through the text import path (analysis, validation with the
+// schema.ini section and working copy, and the load into a table of the database) and, in the same
+// run, through the sqlite3 command-line shell's ".import" into a plain table. Reports rows per
+// second of both and the ratio of the times. Target: at least half the shell's speed (ratio <= 2).
+
+#include "foundation/dao/DaoDatabase.h"
+#include "foundation/time/DateTime.h"
+#include "import/text/TextFileValidator.h"
+#include "import/text/TextTableLoader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr long kRows = 1000000;
+constexpr double kFirstDay = 2.0; // 1 January 1900
+
+double seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Workspace {
+    std::filesystem::path dir;
+    Workspace()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-import-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        dir = pattern;
+    }
+    ~Workspace() { std::filesystem::remove_all(dir); }
+};
+
+void writeCsv(const std::filesystem::path& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "Date,Open,High,Low,Close,Volume\n";
+    char line[128];
+    for (long i = 0; i < kRows; ++i) {
+        const foundation::DateTime date(kFirstDay + static_cast<double>(i));
+        const double close = 10.0 + static_cast<double>(i % 1000) / 100.0;
+        std::snprintf(line, sizeof line, "%02d/%02d/%04d,%.2f,%.2f,%.2f,%.2f,%ld\n", date.GetMonth(), date.GetDay(),
+                      date.GetYear(), close - 0.1, close + 0.2, close - 0.3, close, 1000 + i % 5000);
+        out << line;
+    }
+}
+
+// The shell, without a command interpreter between us and it.
+bool shellImport(const std::string& database, const std::string& csv)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execlp("sqlite3", "sqlite3", database.c_str(), ".mode csv", (".import " + csv + " Bars").c_str(),
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_TextImportAgainstShell(benchmark::State& state)
+{
+    Workspace ws;
+    const auto csv = ws.dir / "bars.csv";
+    writeCsv(csv);
+    double ours = 0;
+    double shell = 0;
+    int run = 0;
+    for (auto _ : state) {
+        const auto ourDir = ws.dir / ("ours" + std::to_string(run));
+        std::filesystem::create_directories(ourDir);
+        auto start = std::chrono::steady_clock::now();
+        {
+            CDaoDatabase db;
+            db.Create((ourDir / "BWVQPort.mdb").string());
+            MemorySchemaSettings settings;
+            CTextFileValidator validator;
+            validator.SetSchemaFolder(ourDir.string());
+            validator.SetSettingsStore(&settings);
+            validator.OpenSourceFile(csv.string());
+            validator.AssignDefaultSettings();
+            const std::string copy = (ourDir / "IMP0001.TXT").string();
+            validator.SetWorkingCopyPath(copy);
+            long rows = 0;
+            validator.SetTestAttacher([&](bool, std::string&) {
+                rows = LoadTextTable(db, "Import", ourDir.string(), copy).rows;
+                return true;
+            });
+            if (!validator.ValidateAndPrepareFile(false) || rows != kRows)
+                state.SkipWithError(("import failed: " + validator.GetLastError()).c_str());
+        }
+        ours += seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        if (!shellImport((ws.dir / ("shell" + std::to_string(run) + ".db")).string(), csv.string()))
+            state.SkipWithError("sqlite3 shell failed");
+        shell += seconds(start);
+        ++run;
+    }
+    state.counters["ours_rows_per_s"] = benchmark::Counter(kRows * run / ours);
+    state.counters["shell_rows_per_s"] = benchmark::Counter(kRows * run / shell);
+    state.counters["ratio"] = benchmark::Counter(ours / shell);
+}
+
+BENCHMARK(BM_TextImportAgainstShell)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,729 @@
+#include "import/text/TextFileValidator.h"
+
+#include "foundation/text/StringHelpers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+using foundation::DateTime;
+
+namespace {
+
+const char* const kDateOrders[] = {"MDY", "DMY", "YMD", "YDM", "MYD", "DYM"};
+
+// Candidate separators in the order they are preferred; the last stands for fixed-length columns.
+constexpr char kCandidates[] = {',', '\t', ';', '*', ' '};
+constexpr int kCandidateCount = 6;
+constexpr int kFixedCandidate = 5;
+constexpr int kBlankCandidate = 4;
+// Share of digits below which a line is taken for a header or a comment.
+constexpr double kTextLineDigitPercent = 0.2;
+// Printable minus digits share above which the first line holds field names.
+constexpr double kHeaderTextPercent = 70.0;
+// Shortest field that may hold a date; shortest time part after a date.
+constexpr size_t kMinDateField = 5;
+constexpr size_t kMinTimePart = 4;
+constexpr int kSecondsChoices[] = {0, 2, 3};
+constexpr int kThreeSecondsDigits = 3;
+constexpr int kLongTimeDigits = 7;
+constexpr int kShortTimeDigits = 5;
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+size_t leadingDigits(const std::string& text, size_t from = 0)
+{
+    size_t n = 0;
+    while (from + n < text.size() && std::isdigit(static_cast<unsigned char>(text[from + n])))
+        ++n;
+    return n;
+}
+
+int countOutsideQuotes(const std::string& line, char c)
+{
+    int n = 0;
+    bool quoted = false;
+    for (char ch : line) {
+        if (ch == '"')
+            quoted = !quoted;
+        else if (ch == c && !quoted)
+            ++n;
+    }
+    return n;
+}
+
+bool parses(const std::string& text, const CDateTimeFormat& format)
+{
+    return foundation::ParseDateTime(text, format).IsValid();
+}
+
+// The value name forms of a header; empty when the header is none of them.
+bool isValueName(const std::string& header)
+{
+    static const char* const kValueNames[] = {"OPEN", "HIGH", "LOW", "CLOSE", "VOLUME", "OPEN INTEREST"};
+    const std::string h = upper(header);
+    return std::any_of(std::begin(kValueNames), std::end(kValueNames), [&](const char* n) { return h == n; });
+}
+
+} // namespace
+
+std::string CTextFileValidator::HeaderSynonym(const std::string& header)
+{
+    // Swedish headers are matched in their UTF-8 capitals.
+    static const std::pair<const char*, const char*> kSynonyms[] = {
+        {"C", "Close"}, {"LAST", "Close"}, {"SENAST", "Close"}, {"SISTA", "Close"},
+        {"H", "High"}, {"HIGHEST", "High"}, {"MAX", "High"}, {"HÖGST", "High"}, {"HÖGSTA", "High"},
+        {"L", "Low"}, {"LOWEST", "Low"}, {"MIN", "Low"}, {"LÄGST", "Low"}, {"LÄGSTA", "Low"},
+        {"O", "Open"}, {"FIRST", "Open"}, {"FÖRSTA", "Open"},
+        {"V", "Volume"}, {"VOL", "Volume"}, {"ANTAL", "Volume"}, {"OMS", "Volume"}, {"OMS (ANTAL)", "Volume"},
+        {"VOLYM", "Volume"}, {"OI", "Open Interest"}, {"OPENINT", "Open Interest"}, {"DATUM", "Date"},
+        {"CODE", "Ticker"}, {"SYMBOL", "Ticker"}, {"TICK", "Ticker"}, {"NAME", "Data Name"},
+        {"AKTIE", "Data Name"},
+    };
+    const std::string h = upper(header);
+    for (const auto& [text, name] : kSynonyms)
+        if (h == text)
+            return name;
+    return {};
+}
+
+CTextFileValidator::CTextFileValidator()
+{
+    ResetSettings();
+}
+
+void CTextFileValidator::ResetSettings()
+{
+    m_status = kNothing;
+    m_sourcePath.clear();
+    m_dateFormat.Reset();
+    m_timeFormat.Reset();
+    m_detectedLinesToSkip = 0;
+    m_linesToSkip = 0;
+    m_firstRowHasNames = true;
+    m_settingsChanged = false;
+    m_dateFormatChanged = false;
+    m_intraday = false;
+    m_userIgnored = false;
+    m_sampleLines.clear();
+    m_columnWidths.fill(0);
+}
+
+bool CTextFileValidator::OpenSourceFile(const std::string& path)
+{
+    if (m_status != kNothing && m_status != kOpenFailed)
+        return false;
+    m_sourcePath = path;
+    std::ifstream in(path, std::ios::binary);
+    m_status = in ? kOpened : kOpenFailed;
+    return m_status == kOpened;
+}
+
+std::vector<std::string> CTextFileValidator::readLines(int skip, int maxLines) const
+{
+    std::vector<std::string> lines;
+    std::ifstream in(m_sourcePath, std::ios::binary);
+    std::string line;
+    for (int i = 0; i < skip && std::getline(in, line); ++i) {
+    }
+    while (static_cast<int>(lines.size()) < maxLines && std::getline(in, line)) {
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void CTextFileValidator::AssignDefaultSettings()
+{
+    if (m_status < kOpened || m_status == kWorkingCopyFailed)
+        return;
+    m_status = kDefaultsAssigned;
+    DetectDelimiter();
+    ReadSampleLines(false);
+    if (!m_sampleLines.empty()) {
+        const std::string& first = m_sampleLines.front();
+        m_firstRowHasNames = foundation::PercentPrintable(first, true) - foundation::PercentDigits(first, true) >
+                             kHeaderTextPercent;
+    }
+    DetectDateFormat();
+    DetectTimeFormat();
+    m_decimalSymbol = ".";
+    if (m_fieldDelimiter != ",") {
+        int commas = 0;
+        for (const std::string& line : dataLines())
+            commas += countOutsideQuotes(line, ',');
+        if (commas > static_cast<int>(m_sampleLines.size()))
+            m_decimalSymbol = ",";
+    }
+    m_settingsChanged = false;
+    ParseSample(false);
+}
+
+void CTextFileValidator::DetectDelimiter()
+{
+    if (m_status < kDefaultsAssigned)
+        return;
+    struct Run {
+        int length = 0;
+        int count = 0;
+        int start = 0;
+    };
+    std::array<Run, kCandidateCount> runs{};
+    const std::vector<std::string> lines = readLines(0, kDelimiterProbeLines);
+    size_t previousLastBlank = std::string::npos;
+    size_t previousLength = 0;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        std::string line = lines[i];
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (line.empty()) {
+            for (Run& r : runs)
+                r = r.length == 1 ? Run{2, r.count, r.start} : Run{0, 0, i};
+            continue;
+        }
+        const bool textLine = foundation::PercentDigits(line, true) < kTextLineDigitPercent;
+        const bool doubleBlank = line.find("  ") != std::string::npos;
+        const size_t lastBlank = line.rfind(' ');
+        for (int c = 0; c < kCandidateCount; ++c) {
+            Run& r = runs[c];
+            int count;
+            if (c == kFixedCandidate) {
+                count = foundation::CountTokens(line, 0) + 1;
+                if (lastBlank != previousLastBlank && line.size() != previousLength)
+                    r = Run{0, 0, i};
+            } else if (c == kBlankCandidate) {
+                count = doubleBlank ? 0 : foundation::CountTokens(line, 0);
+            } else {
+                count = foundation::CountTokens(line, kCandidates[c], true);
+            }
+            if (count == 0) {
+                const bool tolerant = (c == 0 || c == 1) && r.count > 0;
+                if (tolerant)
+                    ++r.length;
+                else
+                    r = Run{0, 0, i};
+            } else if (count == r.count) {
+                ++r.length;
+            } else {
+                r = Run{1, count, i};
+            }
+            if (textLine && r.length > 0)
+                r = Run{1, r.count, i};
+        }
+        previousLastBlank = lastBlank;
+        previousLength = line.size();
+    }
+    int best = -1;
+    for (int c = 0; c < kCandidateCount; ++c) {
+        const Run& r = runs[c];
+        if (r.count <= 0 || r.length < 2)
+            continue;
+        if (best < 0 || r.length > runs[best].length ||
+            (r.length == runs[best].length && r.count > runs[best].count))
+            best = c;
+    }
+    if (best < 0) {
+        m_linesToSkip = 0;
+        m_fieldDelimiter = ",";
+    } else {
+        m_linesToSkip = runs[best].start;
+        m_fieldDelimiter = best == kFixedCandidate ? std::string() : std::string(1, kCandidates[best]);
+    }
+    m_detectedLinesToSkip = m_linesToSkip;
+}
+
+void CTextFileValidator::ReadSampleLines(bool reparse)
+{
+    if (m_status < kDefaultsAssigned)
+        return;
+    m_sampleLines = readLines(m_linesToSkip, kMaxSampleLines);
+    if (reparse)
+        ParseSample(false);
+}
+
+int CTextFileValidator::testLineIndex() const
+{
+    int index = m_firstRowHasNames ? 1 : 0;
+    if (m_firstRowHasNames && index < static_cast<int>(m_sampleLines.size()) && m_sampleLines[index].empty())
+        ++index;
+    return index < static_cast<int>(m_sampleLines.size()) ? index : -1;
+}
+
+std::vector<std::string> CTextFileValidator::dataLines() const
+{
+    const size_t from = m_firstRowHasNames ? 1 : 0;
+    if (from >= m_sampleLines.size())
+        return {};
+    return {m_sampleLines.begin() + static_cast<long>(from), m_sampleLines.end()};
+}
+
+std::vector<std::string> CTextFileValidator::splitFields(const std::string& line) const
+{
+    // Fixed-length lines have no known widths yet while formats are detected: blank runs split them.
+    const char separator = m_fieldDelimiter.empty() ? 0 : m_fieldDelimiter[0];
+    const int count = foundation::CountTokens(line, separator, true) + 1;
+    std::vector<std::string> fields;
+    for (int i = 0; i < count; ++i)
+        fields.push_back(trim(foundation::GetToken(line, separator, i, true)));
+    return fields;
+}
+
+void CTextFileValidator::DetectDateFormat()
+{
+    const int test = testLineIndex();
+    bool found = false;
+    if (test >= 0) {
+        const std::vector<std::string> fields = splitFields(m_sampleLines[test]);
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string& line : dataLines())
+            rows.push_back(splitFields(line));
+        CDateTimeFormat previous;
+        CDateTimeFormat chosen;
+        for (size_t f = 0; f < fields.size() && !(found && chosen.m_dateSeparator != 0); ++f) {
+            const std::string& field = fields[f];
+            if (field.size() < kMinDateField)
+                continue;
+            const size_t digits = leadingDigits(field);
+            CDateTimeFormat candidate;
+            std::string timePart;
+            if (digits == 0) {
+                continue;
+            } else if (digits == 6 || digits == 8) {
+                timePart = field.substr(digits);
+            } else if (digits <= 4) {
+                candidate.m_dateSeparator = field[digits];
+                if (field.size() < digits + 4)
+                    continue;
+                const size_t second = field.find(candidate.m_dateSeparator, digits + 1);
+                if (second == std::string::npos || leadingDigits(field, second + 1) == 0)
+                    continue;
+                timePart = field.substr(second + 1 + leadingDigits(field, second + 1));
+            } else {
+                candidate = previous;
+            }
+            if (!timePart.empty()) {
+                if (timePart.size() < kMinTimePart)
+                    continue;
+                candidate.m_dateTimeSeparator = timePart[0];
+                const size_t hourDigits = leadingDigits(timePart, 1);
+                if (1 + hourDigits + 2 <= timePart.size())
+                    candidate.m_timeSeparator = timePart[1 + hourDigits];
+                candidate.m_timePresent = true;
+            }
+            candidate.m_datePresent = true;
+            previous = candidate;
+            bool fits = false;
+            for (const char* order : kDateOrders) {
+                for (bool fourDigits : {false, true}) {
+                    for (int seconds : kSecondsChoices) {
+                        if (!candidate.m_timePresent && seconds != 0)
+                            continue;
+                        CDateTimeFormat trial = candidate;
+                        trial.m_order = order;
+                        trial.m_fourDigitYear = fourDigits;
+                        trial.m_secondsDigits = seconds;
+                        fits = true;
+                        for (size_t r = 0; r < rows.size() && fits; ++r) {
+                            const std::string cell = f < rows[r].size() ? rows[r][f] : std::string();
+                            if (cell.empty() && !trial.m_timePresent && trim(dataLines()[r]).empty())
+                                continue;
+                            fits = parses(cell, trial);
+                        }
+                        if (fits) {
+                            if (!found || (chosen.m_dateSeparator == 0 && trial.m_dateSeparator != 0))
+                                chosen = trial;
+                            found = true;
+                            break;
+                        }
+                    }
+                    if (fits)
+                        break;
+                }
+                if (fits)
+                    break;
+            }
+        }
+        if (found)
+            m_dateFormat = chosen;
+    }
+    if (found) {
+        ParseFileNameDate(false);
+        return;
+    }
+    ParseFileNameDate(true);
+    if (!m_fileNameDate.IsValid() || m_fileNameDate.Value() == 0.0) {
+        m_dateFormat.Reset();
+        m_dateFormat.m_order = "MDY";
+        m_dateFormat.m_dateSeparator = '/';
+        m_dateFormat.m_datePresent = true;
+    }
+}
+
+void CTextFileValidator::DetectTimeFormat()
+{
+    const int test = testLineIndex();
+    bool foundWithSeparator = false;
+    bool found = false;
+    CDateTimeFormat last;
+    if (test >= 0) {
+        const std::vector<std::string> fields = splitFields(m_sampleLines[test]);
+        const std::vector<std::string> lines = dataLines();
+        for (size_t f = 0; f < fields.size() && !foundWithSeparator; ++f) {
+            const std::string& field = fields[f];
+            if (field.size() <= 2)
+                continue;
+            const size_t digits = leadingDigits(field);
+            CDateTimeFormat candidate;
+            candidate.m_timePresent = true;
+            if (digits == 0)
+                continue;
+            if (digits > 2) {
+                candidate.m_secondsDigits = digits == kLongTimeDigits ? kThreeSecondsDigits
+                                            : digits < kShortTimeDigits ? 0
+                                                                        : 2;
+            } else {
+                if (field.size() < digits + 2)
+                    continue;
+                const char separator = field[digits];
+                candidate.m_timeSeparator = separator;
+                if (separator == ':' || separator == '.') {
+                    const size_t minutes = leadingDigits(field, digits + 1);
+                    if (minutes == 0)
+                        continue;
+                    const size_t afterMinutes = digits + 1 + minutes;
+                    if (field.size() < afterMinutes + 2) {
+                        if (separator == '.' && field[0] != '0')
+                            continue;
+                    } else {
+                        if (field[afterMinutes] != separator)
+                            continue;
+                        const size_t seconds = leadingDigits(field, afterMinutes + 1);
+                        if (seconds == 0)
+                            continue;
+                        candidate.m_secondsDigits = seconds == 3 ? kThreeSecondsDigits : 2;
+                    }
+                }
+            }
+            bool fits = true;
+            for (size_t r = 0; r < lines.size() && fits; ++r) {
+                const std::vector<std::string> cells = splitFields(lines[r]);
+                fits = f < cells.size() && parses(cells[f], candidate);
+            }
+            if (fits) {
+                last = candidate;
+                found = true;
+                foundWithSeparator = candidate.m_timeSeparator != 0;
+            }
+        }
+    }
+    if (found) {
+        m_timeFormat = last;
+    } else {
+        m_timeFormat.Reset();
+        m_timeFormat.m_timePresent = true;
+    }
+}
+
+void CTextFileValidator::ParseFileNameDate(bool detect)
+{
+    const std::string stem = std::filesystem::path(m_sourcePath).stem().string();
+    const auto first = stem.find_first_of("0123456789");
+    const auto last = stem.find_last_of("0123456789");
+    const std::string stretch = first == std::string::npos ? std::string() : stem.substr(first, last - first + 1);
+    if (detect) {
+        CDateTimeFormat format;
+        format.m_datePresent = true;
+        const auto nonDigit = stretch.find_first_not_of("0123456789");
+        format.m_dateSeparator = nonDigit == std::string::npos ? 0 : stretch[nonDigit];
+        bool done = false;
+        for (const char* order : kDateOrders) {
+            for (bool fourDigits : {false, true}) {
+                format.m_order = order;
+                format.m_fourDigitYear = fourDigits;
+                if (!done && !stretch.empty() && parses(stretch, format)) {
+                    m_dateFormat = format;
+                    done = true;
+                }
+            }
+        }
+    }
+    m_fileNameDate = stretch.empty() ? DateTime(0.0) : foundation::ParseDateTime(stretch, m_dateFormat);
+    if (!detect)
+        m_dateFormatChanged = true;
+}
+
+void CTextFileValidator::DetectFixedWidths()
+{
+    size_t longest = 0;
+    for (const std::string& line : m_sampleLines)
+        longest = std::max(longest, line.size());
+    std::vector<bool> used(longest + 1, false);
+    for (const std::string& line : m_sampleLines)
+        for (size_t i = 0; i < line.size(); ++i)
+            if (line[i] != ' ')
+                used[i] = true;
+    int column = 1;
+    size_t start = 0;
+    bool inText = false;
+    for (size_t i = 0; i <= longest && column <= kMaxColumns; ++i) {
+        if (used[i]) {
+            inText = true;
+        } else if (inText) {
+            m_columnWidths[column++] = static_cast<int>(i - start);
+            start = i;
+            inText = false;
+        }
+    }
+    // The last column stays open.
+    if (column <= kMaxColumns)
+        m_columnWidths[column] = 0;
+}
+
+void CTextFileValidator::ParseSample(bool overwriteIgnored)
+{
+    const char decimal = m_decimalSymbol.empty() ? '.' : m_decimalSymbol[0];
+    const bool fixed = m_fieldDelimiter.empty();
+    if (fixed && m_columnWidths[1] == 0)
+        DetectFixedWidths();
+    const char separator = fixed ? 0 : m_fieldDelimiter[0];
+
+    std::vector<size_t> positions(m_sampleLines.size(), 0);
+    std::vector<bool> done(m_sampleLines.size(), false);
+    int column = 0;
+    int dateColumn = 0;
+    bool dateCellsEqual = false;
+    bool timeFound = false;
+    bool tickerSeen = false;
+    bool priceSeen = false;
+    bool dataNameSeen = false;
+    int rememberedWhole = 0;
+    int unnamedWhole = 0;
+    std::vector<int> presets;
+    m_intraday = false;
+
+    bool anyLeft = !m_sampleLines.empty();
+    while (anyLeft && column < kMaxColumns) {
+        ++column;
+        m_preview[column].clear();
+        int width = fixed ? m_columnWidths[column] : 0;
+        if (fixed && width == 0) {
+            for (size_t l = 0; l < m_sampleLines.size(); ++l)
+                if (positions[l] < m_sampleLines[l].size())
+                    width = std::max(width, static_cast<int>(m_sampleLines[l].size() - positions[l]));
+            m_columnWidths[column] = width;
+        }
+        std::vector<std::string> cells;
+        anyLeft = false;
+        for (size_t l = 0; l < m_sampleLines.size(); ++l) {
+            const std::string& line = m_sampleLines[l];
+            std::string cell;
+            size_t& pos = positions[l];
+            if (done[l] || pos >= line.size()) {
+                done[l] = true;
+            } else if (fixed) {
+                cell = line.substr(pos, static_cast<size_t>(width));
+                pos += static_cast<size_t>(width);
+            } else {
+                bool quoted = false;
+                size_t end = pos;
+                while (end < line.size() && (quoted || line[end] != separator)) {
+                    if (line[end] == '"')
+                        quoted = !quoted;
+                    ++end;
+                }
+                cell = line.substr(pos, end - pos);
+                pos = end + 1;
+                if (end >= line.size())
+                    done[l] = true;
+            }
+            if (!done[l] && pos < line.size() + (fixed ? 0 : 1))
+                anyLeft = true;
+            cell = trim(cell);
+            foundation::UnquoteText(cell);
+            if (cell == ".")
+                cell.clear();
+            if (static_cast<int>(m_preview[column].size()) < kPreviewLines)
+                m_preview[column].push_back(cell);
+            cells.push_back(cell);
+        }
+
+        std::string header;
+        size_t firstData = 0;
+        if (m_firstRowHasNames && !cells.empty()) {
+            header = cells[0];
+            if (header.size() >= 2 && header.front() == '<' && header.back() == '>')
+                header = header.substr(1, header.size() - 2);
+            firstData = 1;
+        }
+        bool anyCell = false, allDates = true, allTimes = true, anyTimeNonZero = false, allNumbers = true;
+        bool anyDecimal = false, anyNonZero = false, anyBlank = false, allEqual = cells.size() - firstData >= 3;
+        const std::string* firstCell = nullptr;
+        for (size_t i = firstData; i < cells.size(); ++i) {
+            const std::string& cell = cells[i];
+            if (cell.empty())
+                continue;
+            anyCell = true;
+            if (firstCell == nullptr)
+                firstCell = &cell;
+            else if (*firstCell != cell)
+                allEqual = false;
+            allDates = allDates && parses(cell, m_dateFormat);
+            const DateTime time = foundation::ParseDateTime(cell, m_timeFormat);
+            allTimes = allTimes && time.IsValid();
+            anyTimeNonZero = anyTimeNonZero || (time.IsValid() && time.Value() != 0.0);
+            if (cell != "-" && cell != "*") {
+                const bool number = foundation::IsNumericText(cell, decimal);
+                allNumbers = allNumbers && number;
+                if (number) {
+                    anyDecimal = anyDecimal || cell.find(decimal) != std::string::npos;
+                    std::string dotted = cell;
+                    std::replace(dotted.begin(), dotted.end(), decimal, '.');
+                    anyNonZero = anyNonZero || foundation::StringToDouble(dotted) != 0.0;
+                }
+            }
+            anyBlank = anyBlank || cell.find(' ') != std::string::npos;
+        }
+
+        const std::string synonym = HeaderSynonym(header);
+        if (!synonym.empty()) {
+            bool taken = false;
+            for (int c = 1; c < column; ++c)
+                taken = taken || upper(m_columnNames[c]) == upper(synonym);
+            if (!taken)
+                header = synonym;
+        }
+        std::string capitalised = upper(header);
+        foundation::CapitalizeWords(capitalised);
+        const bool valueName = isValueName(header);
+        const std::string headerUpper = upper(header);
+
+        std::string name = header;
+        std::string type;
+        const bool isTimeHeader = headerUpper == "TIME";
+        auto timeType = [&](bool allZero) {
+            if (name.empty())
+                name = "Time";
+            if (timeFound || allZero || allEqual)
+                return std::string("Ignored");
+            timeFound = true;
+            m_intraday = true;
+            return std::string("Time");
+        };
+        if (!anyCell) {
+            type = "Numeric";
+        } else if (allDates || headerUpper == "DATE") {
+            if (dateColumn == 0) {
+                dateColumn = column;
+                dateCellsEqual = allEqual;
+                type = m_dateFormat.m_timePresent ? "Date/Time" : "Date";
+                m_intraday = m_intraday || m_dateFormat.m_timePresent;
+                if (name.empty())
+                    name = "Date";
+            } else {
+                type = "Ignored";
+            }
+        } else if (isTimeHeader ||
+                   (dateColumn != 0 && column == dateColumn + 1 && allTimes && !valueName && dateCellsEqual)) {
+            type = timeType(!anyTimeNonZero);
+        } else if (allNumbers) {
+            const bool whole = !anyDecimal;
+            if (headerUpper == "TICKER" ||
+                (header.empty() && whole && anyNonZero && dateColumn == 0 && !timeFound && !tickerSeen && !priceSeen)) {
+                type = "Ticker";
+                tickerSeen = true;
+            } else {
+                type = "Numeric";
+                if (header.empty()) {
+                    if (anyDecimal) {
+                        presets.push_back(column);
+                        priceSeen = true;
+                    } else if (priceSeen) {
+                        name = unnamedWhole++ == 0 ? "Volume" : "Open Interest";
+                    } else if (rememberedWhole == 0) {
+                        rememberedWhole = column;
+                    }
+                }
+            }
+        } else if (tickerSeen) {
+            if (!dataNameSeen && anyBlank && (header.empty() || headerUpper == "DATA NAME")) {
+                type = "Data Name";
+                dataNameSeen = true;
+            } else {
+                type = "Ignored";
+            }
+        } else if (header.empty() || headerUpper == "TICKER") {
+            type = "Ticker";
+            tickerSeen = true;
+        } else {
+            type = "Ignored";
+        }
+
+        if (name.empty())
+            name = "Field " + std::to_string(column);
+        m_columnNames[column] = name;
+        m_detectedColumnTypes[column] = type;
+        const bool keepUserIgnored = !overwriteIgnored && m_userIgnored && m_columnTypes[column] == "Ignored";
+        if (m_status != kSettingsReloaded && !keepUserIgnored)
+            m_columnTypes[column] = type;
+    }
+
+    static const char* const kOneToFour[][4] = {
+        {"Close", "", "", ""}, {"Open", "Close", "", ""}, {"High", "Low", "Close", ""}, {"Open", "High", "Low", "Close"}};
+    if (!presets.empty()) {
+        const size_t row = std::min<size_t>(presets.size(), 4) - 1;
+        for (size_t i = 0; i < presets.size(); ++i)
+            m_columnNames[presets[i]] = i < 4 && i <= row ? kOneToFour[row][i] : "Field " + std::to_string(presets[i]);
+    } else if (!priceSeen && rememberedWhole != 0 && !m_firstRowHasNames) {
+        static const char* const kSequence[] = {"Open", "High", "Low", "Close", "Volume", "Open Interest"};
+        constexpr int kSequenceLength = 6;
+        const int n = column - rememberedWhole + 1;
+        int at = n <= 2 ? 3 : n == 3 ? 2 : n == 4 ? 1 : 0;
+        for (int c = rememberedWhole; c <= column && at < kSequenceLength; ++c)
+            m_columnNames[c] = kSequence[at++];
+    }
+    m_columnCount = column;
+}
+
+void CTextFileValidator::SetColumnType(int column, const std::string& type)
+{
+    if (column < 1 || column > m_columnCount)
+        return;
+    m_columnTypes[column] = type;
+    m_status = kChangedOnDialog;
+    for (int c = 1; c <= m_columnCount; ++c) {
+        if (c == column)
+            continue;
+        std::string& other = m_columnTypes[c];
+        if (type == "Ticker" || type == "Data Name") {
+            if (other == type)
+                other = "Ignored";
+        } else if (type == "Date" || type == "Date/Time") {
+            if (other == "Date" || other == "Date/Time" || (other == "Time" && type == "Date/Time"))
+                other = "Ignored";
+        } else if (type == "Time") {
+            if (other == "Date/Time" || other == "Time")
+                other = "Ignored";
+        }
+    }
+    if (type == "Ignored")
+        m_userIgnored = true;
+    m_intraday = false;
+    for (int c = 1; c <= m_columnCount; ++c)
+        m_intraday = m_intraday || m_columnTypes[c] == "Time" || m_columnTypes[c] == "Date/Time";
+}

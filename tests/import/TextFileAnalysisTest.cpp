@@ -1,0 +1,173 @@
+#include "import/text/TextFileValidator.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TextFileAnalysisTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("orvanta_import_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    CTextFileValidator& analyse(const std::string& fileName, const std::string& text)
+    {
+        const auto path = m_dir / fileName;
+        std::ofstream(path, std::ios::binary) << text;
+        EXPECT_TRUE(m_validator.OpenSourceFile(path.string()));
+        m_validator.AssignDefaultSettings();
+        return m_validator;
+    }
+
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (int c = 1; c <= m_validator.GetColumnCount(); ++c)
+            out.push_back(m_validator.GetColumnName(c));
+        return out;
+    }
+    std::vector<std::string> types() const
+    {
+        std::vector<std::string> out;
+        for (int c = 1; c <= m_validator.GetColumnCount(); ++c)
+            out.push_back(m_validator.GetColumnType(c));
+        return out;
+    }
+
+    std::filesystem::path m_dir;
+    CTextFileValidator m_validator;
+};
+
+TEST_F(TextFileAnalysisTest, CommentLinesBeforeHeaderAreSkipped)
+{
+    auto& v = analyse("a.csv", "# exported quotes\n# second comment line\nDate,Open,High,Low,Close,Volume\n"
+                               "01/02/2003,10.5,11.0,10.1,10.8,1200\n01/03/2003,10.8,11.2,10.6,11.1,1500\n"
+                               "01/06/2003,11.1,11.4,10.9,11.0,900\n");
+    EXPECT_EQ(v.GetFieldDelimiter(), ",");
+    EXPECT_EQ(v.GetLinesToSkip(), 2);
+    EXPECT_TRUE(v.GetFirstRowHasNames());
+    EXPECT_EQ(v.GetDateFormat().m_order, "MDY");
+    EXPECT_EQ(v.GetDateFormat().m_dateSeparator, '/');
+    EXPECT_TRUE(v.GetDateFormat().m_fourDigitYear);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Date", "Open", "High", "Low", "Close", "Volume"}));
+    EXPECT_EQ(types(), (std::vector<std::string>{"Date", "Numeric", "Numeric", "Numeric", "Numeric", "Numeric"}));
+    EXPECT_FALSE(v.IsIntraday());
+}
+
+TEST_F(TextFileAnalysisTest, UnnamedPriceColumnsAreNamedByTheirCount)
+{
+    struct Case {
+        std::string rows;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"20030102,1.5,1.7,1.4,1.6\n20030103,1.6,1.8,1.5,1.7\n20030106,1.7,1.9,1.6,1.8\n",
+         {"Date", "Open", "High", "Low", "Close"}},
+        {"20030102,1.7,1.4,1.6\n20030103,1.8,1.5,1.7\n20030106,1.9,1.6,1.8\n", {"Date", "High", "Low", "Close"}},
+        {"20030102,1.6\n20030103,1.7\n20030106,1.8\n", {"Date", "Close"}},
+        {"20030102,15,17,14,16,900\n20030103,16,18,15,17,800\n20030106,17,19,16,18,700\n",
+         {"Date", "Open", "High", "Low", "Close", "Volume"}},
+    };
+    for (const Case& c : cases) {
+        CTextFileValidator fresh;
+        m_validator = fresh;
+        auto& v = analyse("b.txt", c.rows);
+        EXPECT_FALSE(v.GetFirstRowHasNames()) << c.rows;
+        EXPECT_EQ(v.GetDateFormat().m_order, "YMD") << c.rows;
+        EXPECT_TRUE(v.GetDateFormat().m_fourDigitYear) << c.rows;
+        EXPECT_EQ(names(), c.names) << c.rows;
+    }
+}
+
+TEST_F(TextFileAnalysisTest, HeaderSynonymsAndAngleBrackets)
+{
+    auto& v = analyse("c.csv", "<TICKER>,DATUM,Close,C,VOL\nMSFT,01/02/2003,10.5,10.6,100\n"
+                               "MSFT,01/03/2003,10.7,10.8,200\nMSFT,01/06/2003,10.9,11.0,300\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"TICKER", "Date", "Close", "C", "Volume"}));
+    EXPECT_EQ(v.GetColumnType(1), "Ticker");
+    EXPECT_EQ(v.GetColumnType(2), "Date");
+    EXPECT_EQ(CTextFileValidator::HeaderSynonym("högsta"), "");
+    EXPECT_EQ(CTextFileValidator::HeaderSynonym("HÖGSTA"), "High");
+    EXPECT_EQ(CTextFileValidator::HeaderSynonym("oms (antal)"), "Volume");
+}
+
+TEST_F(TextFileAnalysisTest, BlankSeparatedAndFixedLength)
+{
+    auto& single = analyse("d.txt", "01/02/2003 10.5 11 9.5 10.25\n01/03/2003 10.25 12.5 10 12\n"
+                                    "01/06/2003 12 12.75 11.5 11.75\n");
+    EXPECT_EQ(single.GetFieldDelimiter(), " ");
+
+    CTextFileValidator fresh;
+    m_validator = fresh;
+    auto& fixed = analyse("e.txt", "01/02/2003  10.50  11.00\n01/03/2003  10.25  12.50\n01/06/2003  12.00  12.75\n");
+    EXPECT_EQ(fixed.GetFieldDelimiter(), "");
+    EXPECT_EQ(fixed.GetColumnCount(), 3);
+    EXPECT_EQ(fixed.GetColumnWidth(1), 10);
+    EXPECT_EQ(fixed.GetColumnWidth(2), 7);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Date", "Open", "Close"}));
+}
+
+TEST_F(TextFileAnalysisTest, DecimalCommaWithSemicolons)
+{
+    auto& v = analyse("f.csv", "Datum;Senast;Högst;Lägst\n2003-01-02;10,5;11,2;10,1\n2003-01-03;10,7;11,4;10,2\n"
+                               "2003-01-06;10,9;11,5;10,6\n");
+    EXPECT_EQ(v.GetFieldDelimiter(), ";");
+    EXPECT_EQ(v.GetDecimalSymbol(), ",");
+    EXPECT_EQ(v.GetDateFormat().m_order, "YMD");
+    EXPECT_EQ(v.GetDateFormat().m_dateSeparator, '-');
+    EXPECT_EQ(types(), (std::vector<std::string>{"Date", "Numeric", "Numeric", "Numeric"}));
+    EXPECT_EQ(v.GetColumnName(2), "Close");
+}
+
+TEST_F(TextFileAnalysisTest, AllZeroTimeColumnIsIgnoredAndFileStaysDaily)
+{
+    auto& v = analyse("g.csv", "Date,Time,Close\n01/02/2003,0000,10.5\n01/02/2003,0000,10.6\n01/02/2003,0000,10.7\n");
+    EXPECT_EQ(v.GetColumnType(2), "Ignored");
+    EXPECT_FALSE(v.IsIntraday());
+
+    CTextFileValidator fresh;
+    m_validator = fresh;
+    auto& intraday =
+        analyse("h.csv", "Date,Time,Close\n01/02/2003,09:30,10.5\n01/02/2003,09:35,10.6\n01/02/2003,09:40,10.7\n");
+    EXPECT_EQ(intraday.GetColumnType(2), "Time");
+    EXPECT_EQ(intraday.GetTimeFormat().m_timeSeparator, ':');
+    EXPECT_TRUE(intraday.IsIntraday());
+}
+
+TEST_F(TextFileAnalysisTest, DateInFileNameAndSkippingPastTheEnd)
+{
+    auto& v = analyse("MSFT_2003-01-02.txt", "MSFT,10.5\nIBM,80.25\n");
+    EXPECT_TRUE(v.GetFileNameDate().IsValid());
+    EXPECT_EQ(v.GetFileNameDate().GetYear(), 2003);
+    EXPECT_EQ(v.GetFileNameDate().GetMonth(), 1);
+    EXPECT_EQ(v.GetFileNameDate().GetDay(), 2);
+    EXPECT_EQ(v.GetDateFormat().m_dateSeparator, '-');
+}
+
+TEST_F(TextFileAnalysisTest, ColumnTypeChangesKeepOneDateAndTime)
+{
+    auto& v = analyse("i.csv", "Date,Time,Close,Other\n01/02/2003,09:30,10.5,01/02/2003\n"
+                               "01/02/2003,09:35,10.6,01/02/2003\n01/02/2003,09:40,10.7,01/02/2003\n");
+    ASSERT_EQ(v.GetColumnType(1), "Date");
+    v.SetColumnType(4, "Date");
+    EXPECT_EQ(v.GetColumnType(1), "Ignored");
+    EXPECT_EQ(v.GetColumnType(2), "Time");
+    v.SetColumnType(3, "Numeric");
+    EXPECT_TRUE(v.IsIntraday());
+    v.SetColumnType(1, "Date/Time");
+    EXPECT_EQ(v.GetColumnType(2), "Ignored");
+    EXPECT_EQ(v.GetColumnType(4), "Ignored");
+    EXPECT_EQ(v.GetStatus(), CTextFileValidator::kChangedOnDialog);
+}
+
+} // namespace

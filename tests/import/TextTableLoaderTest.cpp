@@ -1,0 +1,126 @@
+#include "import/text/TextTableLoader.h"
+
+#include "foundation/dao/DaoDatabase.h"
+#include "import/text/TextFileValidator.h"
+#include "platform/SqliteConnection.h"
+#include "platform/SqliteStatement.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+class TextTableLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("orvanta_texttable_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+        m_db.Create((m_dir / "portfolio.db").string());
+    }
+    void TearDown() override
+    {
+        m_db.Close();
+        std::filesystem::remove_all(m_dir);
+    }
+
+    // Analyses, validates and (as the test attach) loads the file into the table "Import".
+    bool importFile(const std::string& text, TextTableResult& result, std::string& error)
+    {
+        const auto path = m_dir / "user file.csv";
+        std::ofstream(path, std::ios::binary) << text;
+        m_validator.SetSchemaFolder(m_dir.string());
+        m_validator.SetSettingsStore(&m_settings);
+        EXPECT_TRUE(m_validator.OpenSourceFile(path.string()));
+        m_validator.AssignDefaultSettings();
+        EXPECT_TRUE(m_validator.SetWorkingCopyPath((m_dir / "IMP0001.TXT").string()));
+        m_validator.SetTestAttacher([&](bool, std::string& why) {
+            try {
+                result = LoadTextTable(m_db, "Import", m_dir.string(), (m_dir / "IMP0001.TXT").string());
+                return true;
+            } catch (const std::exception& e) {
+                why = e.what();
+                return false;
+            }
+        });
+        const bool ok = m_validator.ValidateAndPrepareFile(false);
+        error = m_validator.GetLastError();
+        return ok;
+    }
+
+    std::string rows(const std::string& sql)
+    {
+        auto statement = m_db.Connection()->Prepare(sql);
+        std::string out;
+        while (statement->Step()) {
+            for (int c = 0; c < statement->ColumnCount(); ++c)
+                out += (c ? "|" : "") + std::string(statement->ColumnText(c));
+            out += "\n";
+        }
+        return out;
+    }
+
+    std::filesystem::path m_dir;
+    CDaoDatabase m_db;
+    MemorySchemaSettings m_settings;
+    CTextFileValidator m_validator;
+};
+
+TEST_F(TextTableLoaderTest, DailyRowsArriveWithDatesAndNumbers)
+{
+    TextTableResult result;
+    std::string error;
+    ASSERT_TRUE(importFile("Ticker,Date,Close,Volume\nMSFT,01/02/2003,10.5,1200\nMSFT,01/03/2003,10.75,1500\n"
+                           "MSFT,01/06/2003,11.125,900\n",
+                           result, error))
+        << error;
+    EXPECT_EQ(result.rows, 3);
+    EXPECT_EQ(result.columns, (std::vector<std::string>{"Ticker", "Date", "Close", "Volume"}));
+    // 37623 is 2 January 2003.
+    EXPECT_EQ(rows("SELECT Ticker, Date, Close, Volume FROM Import ORDER BY rowid"),
+              "MSFT|37623.0|10.5|1200.0\nMSFT|37624.0|10.75|1500.0\nMSFT|37627.0|11.125|900.0\n");
+    EXPECT_EQ(result.rejectedCells, 0);
+}
+
+TEST_F(TextTableLoaderTest, IntradayRowsKeepTheirTimeOfDay)
+{
+    TextTableResult result;
+    std::string error;
+    ASSERT_TRUE(importFile("Date,Time,Close\n01/02/2003,0930,10.5\n01/02/2003,0935,10.6\n01/02/2003,0940,10.7\n",
+                           result, error))
+        << error;
+    EXPECT_EQ(rows("SELECT round((Date - 37623) * 1440), Close FROM Import ORDER BY rowid"),
+              "570.0|10.5\n575.0|10.6\n580.0|10.7\n");
+}
+
+TEST_F(TextTableLoaderTest, SemicolonsDecimalCommaAndUnreadableCells)
+{
+    std::ofstream(m_dir / "schema.ini") << "[SE.TXT]\nColNameHeader=False\nFormat=Delimited(;)\n"
+                                           "DateTimeFormat=yyyy-mm-dd\nDecimalSymbol=,\n"
+                                           "Col1=\"Date\" datetime\nCol2=\"Close\" double\n";
+    std::ofstream(m_dir / "SE.TXT") << "2003-01-02;10,5\n\n2003-01-03;n/a\nnot a date;11\n";
+    const TextTableResult result = LoadTextTable(m_db, "Import", m_dir.string(), (m_dir / "SE.TXT").string());
+    EXPECT_EQ(result.rows, 3);
+    EXPECT_EQ(result.rejectedCells, 2);
+    EXPECT_EQ(rows("SELECT Date, Close FROM Import ORDER BY rowid"), "37623.0|10.5\n37624.0|\n|11.0\n");
+}
+
+TEST_F(TextTableLoaderTest, FailedLoadLeavesNoTableAndRefusesBadNames)
+{
+    std::ofstream(m_dir / "schema.ini") << "[BAD.TXT]\nColNameHeader=False\nFormat=CSVDelimited\n"
+                                           "Col1=\"Close]; DROP TABLE x\" double\n";
+    std::ofstream(m_dir / "BAD.TXT") << "1.5\n";
+    EXPECT_ANY_THROW(LoadTextTable(m_db, "Import", m_dir.string(), (m_dir / "BAD.TXT").string()));
+    EXPECT_THROW(LoadTextTable(m_db, "Import", m_dir.string(), (m_dir / "NONE.TXT").string()), std::runtime_error);
+    EXPECT_FALSE(m_db.TableExists("Import"));
+}
+
+} // namespace
