@@ -4,7 +4,10 @@
 #include "app/tasks/TaskDetailDialog.h"
 #include "app/tasks/TaskListWindow.h"
 
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace app {
 
@@ -43,6 +46,23 @@ std::vector<std::string> TaskStatusLines(const TaskStatusInput& input)
     if (lines.empty())
         lines.emplace_back("No tasks require processing.");
     return lines;
+}
+
+QRect PlaceDetailDialog(const QRect& own, const std::vector<QRect>& open, const QRect& screen)
+{
+    for (const QRect& other : open) {
+        const QRect tries[] = {other.translated(0, other.height()), other.translated(0, -other.height()),
+                               other.translated(other.width(), 0), other.translated(-other.width(), 0)};
+        for (const QRect& rect : tries) {
+            if (!screen.contains(rect))
+                continue;
+            const bool overlaps =
+                std::any_of(open.begin(), open.end(), [&](const QRect& o) { return o.intersects(rect); });
+            if (!overlaps)
+                return rect;
+        }
+    }
+    return own;
 }
 
 // Carries a task record's calls to its dialog: worker threads call it, the dialog gets the values
@@ -228,12 +248,15 @@ void TaskWindows::ShowTaskDetails(int taskId)
         m_bridges[key] = std::move(bridge);
     }
     QObject::connect(dialog, &TaskDetailDialog::HideRequested, dialog, [this](int id) { CloseTaskDetailDialog(id); });
-    // A new dialog beside the open ones goes below the first it does not overlap.
-    for (const auto& [id, other] : m_dialogs) {
-        if (other && other != dialog && other->isVisible()) {
-            dialog->move(other->x(), other->y() + other->frameGeometry().height());
-            break;
-        }
+    dialog->adjustSize();
+    std::vector<QRect> open;
+    for (const auto& [id, other] : m_dialogs)
+        if (other && other != dialog && other->isVisible())
+            open.push_back(other->geometry());
+    if (!open.empty()) {
+        const QScreen* screen = dialog->screen();
+        const QRect place = PlaceDetailDialog(dialog->geometry(), open, screen ? screen->availableGeometry() : QRect());
+        dialog->setGeometry(place);
     }
     dialog->show();
 }

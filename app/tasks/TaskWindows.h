@@ -4,6 +4,7 @@
 #include "processing/tasks/TaskManager.h"
 
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 #include <map>
@@ -29,6 +30,11 @@ struct TaskStatusInput {
 };
 std::string TaskOverallLine(const TaskStatusInput& input);
 std::vector<std::string> TaskStatusLines(const TaskStatusInput& input);
+
+// Where a new detail dialog goes beside the open ones: for each open one in turn, below, above,
+// right and left of it, the first place wholly on the screen that overlaps no open dialog; the
+// dialog's own place when none fits.
+QRect PlaceDetailDialog(const QRect& own, const std::vector<QRect>& open, const QRect& screen);
 
 // What the task manager shows, on the Qt side: the Current Tasks pane, the detail dialogs, the
 // status lines and the minimised title. Calls from worker threads (or the manager's own locks)

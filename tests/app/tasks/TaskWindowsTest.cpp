@@ -146,3 +146,22 @@ TEST(TaskTexts, RowsInsertAtPositionOrAppend)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TaskTexts, DetailDialogGoesBelowThenAboveRightLeft)
+{
+    const QRect screen(0, 0, 1000, 800);
+    const QRect own(10, 10, 200, 100);
+    // Room below the first dialog.
+    EXPECT_EQ(app::PlaceDetailDialog(own, {QRect(100, 100, 200, 100)}, screen), QRect(100, 200, 200, 100));
+    // At the bottom of the screen: above.
+    EXPECT_EQ(app::PlaceDetailDialog(own, {QRect(100, 650, 200, 100)}, screen), QRect(100, 550, 200, 100));
+    // Below and above taken or off screen: right.
+    EXPECT_EQ(app::PlaceDetailDialog(own, {QRect(0, 0, 200, 400), QRect(0, 400, 200, 400)}, screen),
+              QRect(200, 0, 200, 400));
+    // Nothing fits: the dialog keeps its place.
+    EXPECT_EQ(app::PlaceDetailDialog(own, {QRect(0, 0, 1000, 800)}, screen), own);
+}
+
+} // namespace
