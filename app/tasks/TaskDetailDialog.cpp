@@ -157,6 +157,14 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
     Refresh();
 }
 
+void TaskDetailDialog::reject()
+{
+    if (isModal())
+        m_cancel->click();
+    else
+        m_hide->click();
+}
+
 int TaskDetailDialog::ChartKind() const
 {
     processing::CTask* task = m_manager.GetTask(m_taskId);

@@ -60,6 +60,10 @@ public:
     int ValidationPointCount() const;
     bool IsHiding() const { return m_hiding; }
 
+public slots:
+    // Esc or the close box: "Cancel Task" on the modal dialog, "Hide Status" on any other.
+    void reject() override;
+
 signals:
     // "Hide Status": the display closes the dialog.
     void HideRequested(int taskId);

@@ -165,3 +165,22 @@ TEST(TaskTexts, DetailDialogGoesBelowThenAboveRightLeft)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CurrentTasks, EscapeHidesAModelessDialogAndTheDisplayClosesIt)
+{
+    const int id = m_manager->AddTask(10002, 9, "Quotes", 10);
+    Pump();
+    app::TaskDetailDialog* dialog = m_display->Dialog(id);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isModal());
+    dialog->reject();
+    EXPECT_TRUE(dialog->IsHiding());
+    Pump();
+    EXPECT_EQ(m_display->Dialog(id), nullptr);
+    EXPECT_EQ(m_list.Model().Count(), 1) << "hiding the dialog leaves the task";
+    m_manager->CompleteTask(id);
+}
+
+} // namespace
