@@ -1,0 +1,130 @@
+#include "app/messages/MessageActions.h"
+
+#include "processing/messages/MessageManager.h"
+
+#include <cctype>
+
+namespace app {
+
+namespace {
+
+constexpr int kErrorType = 0;
+constexpr int kWarningType = 1;
+constexpr int kInfoType = 2;
+
+int LeadingNumber(const std::string& text)
+{
+    std::size_t i = 0;
+    int value = 0;
+    bool any = false;
+    constexpr int kDecimal = 10;
+    constexpr int kMaxRatio = 1000000;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0 && value < kMaxRatio) {
+        value = value * kDecimal + (text[i] - '0');
+        any = true;
+        ++i;
+    }
+    return any ? value : 0;
+}
+
+} // namespace
+
+SplitRatio ParseSplitRatio(const std::string& text)
+{
+    const std::size_t a = text.find(" A ");
+    if (a == std::string::npos)
+        return {};
+    const std::size_t start = a + 3;
+    const std::size_t forAt = text.find("-for-", start);
+    if (forAt == std::string::npos)
+        return {};
+    SplitRatio ratio;
+    // Both sides are whole numbers of any length ("1-for-10" is one for ten).
+    ratio.first = LeadingNumber(text.substr(start, forAt - start));
+    ratio.second = LeadingNumber(text.substr(forAt + 5));
+    if (ratio.first == 0 || ratio.second == 0)
+        return {};
+    return ratio;
+}
+
+SplitDateText FindSplitDate(const std::string& text)
+{
+    if (const std::size_t after = text.find(" after "); after != std::string::npos) {
+        const std::size_t start = after + 7;
+        const std::size_t end = text.find(". ", start);
+        return {text.substr(start, end == std::string::npos ? std::string::npos : end - start), end};
+    }
+    if (const std::size_t between = text.find(" between "); between != std::string::npos) {
+        const std::size_t start = between + 9;
+        const std::size_t end = text.find(' ', start);
+        return {text.substr(start, end == std::string::npos ? std::string::npos : end - start), end};
+    }
+    return {};
+}
+
+MessageActionChoice ChooseMessageAction(const MessageFacts& facts, bool sourceOnly)
+{
+    using namespace processing;
+    MessageActionChoice choice;
+    if (facts.fieldId != 0 && !sourceOnly && (facts.flags & kMessageDataDialogPage2) == 0) {
+        if (facts.fieldExists) {
+            choice.action = MessageAction::FieldSheet;
+            return choice;
+        }
+        if (facts.seriesExists) {
+            choice.missing = "field";
+            return choice;
+        }
+    }
+    if (facts.dataId != 0) {
+        if (!facts.seriesExists) {
+            choice.missing = "data";
+            return choice;
+        }
+        if ((facts.flags & kMessagePossibleSplit) != 0)
+            choice.action = MessageAction::SplitWizard;
+        else if ((facts.flags & kMessageNote) != 0)
+            choice.action = MessageAction::SeriesNote;
+        else if ((facts.flags & kMessageImportLog) != 0)
+            choice.action = MessageAction::ImportLog;
+        else
+            choice.action = MessageAction::DataDialog;
+        return choice;
+    }
+    if (facts.groupId <= 0) {
+        if (facts.groupId == kMessageSourceCompact)
+            choice.action = MessageAction::Compact;
+        else if ((facts.flags & kMessageAbnormalClose) != 0)
+            choice.action = MessageAction::AbnormalClose;
+        return choice;
+    }
+    if ((facts.flags & kMessageNote) != 0) {
+        choice.action = MessageAction::GroupNote;
+        return choice;
+    }
+    if (!facts.groupExists)
+        choice.missing = "group";
+    return choice;
+}
+
+std::string MessageDetailsHeading(int type, const std::string& owner)
+{
+    std::string heading;
+    if (type == kErrorType)
+        heading = "Error";
+    else if (type == kWarningType)
+        heading = "Warning";
+    else if (type == kInfoType)
+        heading = "Information";
+    return heading + " message" + owner + ":\n\n";
+}
+
+std::string MessageDetailsText(const std::string& text, const std::string& missing)
+{
+    std::string result = text.empty() ? std::string("No text was associated with this message.") : text;
+    if (!missing.empty())
+        result += "\n\n(The " + missing + " associated with this message is not longer available.)";
+    return result + "\n\nWould you like to open the Orvanta documention for more information?";
+}
+
+} // namespace app

@@ -1,0 +1,67 @@
+#include "app/tasks/ProcessingPanes.h"
+
+#include "app/frame/FramePanes.h"
+#include "app/frame/MainFrame.h"
+#include "app/messages/MessageListWindow.h"
+#include "app/tasks/TaskListWindow.h"
+#include "app/tasks/TaskWindows.h"
+#include "foundation/AppServices.h"
+#include "processing/messages/MessageManager.h"
+
+#include <QComboBox>
+
+namespace app {
+
+ProcessingPanes::ProcessingPanes() = default;
+ProcessingPanes::~ProcessingPanes() = default;
+ProcessingPanes::ProcessingPanes(ProcessingPanes&&) noexcept = default;
+ProcessingPanes& ProcessingPanes::operator=(ProcessingPanes&&) noexcept = default;
+
+ProcessingPanes InstallProcessingPanes(CMainFrame& frame, processing::CTaskManager* taskManager,
+                                       CMessageManager* messageManager, DialogServices& dialogs)
+{
+    ProcessingPanes panes;
+    panes.tasks = new TaskListWindow;
+    frame.SetPaneContent(kPaneTasks, panes.tasks);
+    panes.messages = new MessageListWindow(dialogs);
+    panes.messages->SetWorkDirectory(foundation::App().GetWorkDirectory());
+    frame.SetPaneContent(kPaneMessages, panes.messages);
+
+    if (taskManager) {
+        panes.taskDisplay = std::make_unique<TaskWindows>(*taskManager, *panes.tasks, &frame);
+        panes.taskDisplay->m_isFrameMinimised = [&frame] { return frame.isMinimized(); };
+        panes.taskDisplay->m_onMinimisedTitle = [&frame](const std::string& title) { frame.SetTitleIfIconic(title); };
+        panes.taskDisplay->m_onStatusLines = [&frame](const std::vector<std::string>& lines) {
+            QComboBox* box = frame.TaskCombo();
+            if (!box)
+                return;
+            box->clear();
+            for (const auto& line : lines)
+                box->addItem(QString::fromStdString(line));
+            box->setCurrentIndex(0);
+        };
+        taskManager->SetDisplay(panes.taskDisplay.get());
+        panes.taskDisplay->RefreshTaskList();
+    }
+    if (messageManager) {
+        panes.messages->SetManager(messageManager);
+        messageManager->AttachWindow(panes.messages);
+    }
+    return panes;
+}
+
+void UninstallProcessingPanes(ProcessingPanes& panes, processing::CTaskManager* taskManager,
+                              CMessageManager* messageManager)
+{
+    if (messageManager)
+        messageManager->AttachWindow(nullptr);
+    if (panes.messages)
+        panes.messages->SetManager(nullptr);
+    if (taskManager)
+        taskManager->SetDisplay(nullptr);
+    if (panes.taskDisplay)
+        panes.taskDisplay->CloseAllDetailDialogs();
+    panes.taskDisplay.reset();
+}
+
+} // namespace app

@@ -1,0 +1,290 @@
+#include "app/tasks/TaskDetailDialog.h"
+
+#include "foundation/numeric/MissingValue.h"
+#include "foundation/text/StringHelpers.h"
+#include "processing/tasks/Task.h"
+#include "processing/tasks/TaskManager.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace app {
+
+namespace {
+
+constexpr int kMaxPercent = 100;
+constexpr int kRemainingKnownFromPercent = 75;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kRoundingDays = 5.787037037037037e-6;
+constexpr double kGeneticLowerLimit = -0.1;
+constexpr int kSecondsPerMinute = 60;
+constexpr int kMinutesPerHour = 60;
+constexpr int kChartHeight = 160;
+
+bool IsChartKind(int kind)
+{
+    return (kind >= processing::kKindOptimizeFirst && kind <= processing::kKindEvaluating) ||
+           kind == processing::kKindTraining;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+} // namespace
+
+void LearningCurveExtent::Reset(int verbKind)
+{
+    m_points = 0;
+    m_extent = verbKind == processing::kKindTraining || verbKind == processing::kKindOptimizeFirst ? kTrainingExtent
+                                                                                                   : kGeneticExtent;
+}
+
+bool LearningCurveExtent::AddPoint(int maxLength)
+{
+    bool grew = false;
+    if (m_points > m_extent && (maxLength == 0 || maxLength != m_extent)) {
+        m_extent *= 2;
+        if (maxLength > 0 && maxLength < m_extent)
+            m_extent = maxLength;
+        grew = true;
+    }
+    ++m_points;
+    return grew;
+}
+
+std::string FormatElapsed(double days)
+{
+    const long long seconds = static_cast<long long>(days * kSecondsPerDay + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / (kSecondsPerMinute * kMinutesPerHour),
+                  seconds / kSecondsPerMinute % kMinutesPerHour, seconds % kSecondsPerMinute);
+    return text;
+}
+
+TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId, QWidget* parent)
+    : QDialog(parent), m_manager(manager), m_taskId(taskId)
+{
+    // The reminders do not count the detail dialogs as the user's own pop-ups.
+    setProperty("orvantaTaskDetail", true);
+    setWindowTitle("Orvanta is updating calculations...");
+    setModal(taskId == -1);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* chartRow = new QHBoxLayout;
+    auto* bestBox = new QGroupBox(this);
+    auto* bestLayout = new QVBoxLayout(bestBox);
+    m_best = new QLabel("<pending>", bestBox);
+    m_best->setTextFormat(Qt::PlainText);
+    m_best->setAlignment(Qt::AlignCenter);
+    m_stop = new QPushButton("Stop Training", bestBox);
+    bestLayout->addWidget(m_best);
+    bestLayout->addWidget(m_stop);
+    m_plot = new QCustomPlot(this);
+    m_plot->setMinimumHeight(kChartHeight);
+    m_plot->setInteractions({});
+    m_extentGraph = m_plot->addGraph();
+    m_extentGraph->setPen(QPen(Qt::black));
+    m_extentGraph->setLineStyle(QCPGraph::lsNone);
+    m_trainingGraph = m_plot->addGraph();
+    m_trainingGraph->setPen(QPen(Qt::red));
+    m_validationGraph = m_plot->addGraph();
+    m_validationGraph->setPen(QPen(Qt::blue));
+    chartRow->addWidget(bestBox);
+    chartRow->addWidget(m_plot, 1);
+    layout->addLayout(chartRow);
+    bestBox->setObjectName("chartBox");
+
+    auto* linesBox = new QGroupBox(this);
+    auto* linesLayout = new QVBoxLayout(linesBox);
+    for (auto*& line : m_lines) {
+        line = new QLabel(linesBox);
+        line->setTextFormat(Qt::PlainText);
+        linesLayout->addWidget(line);
+    }
+    layout->addWidget(linesBox);
+
+    auto* timeBox = new QGroupBox(this);
+    auto* timeLayout = new QGridLayout(timeBox);
+    m_progress = new QProgressBar(timeBox);
+    m_progress->setRange(0, kMaxPercent);
+    timeLayout->addWidget(m_progress, 0, 0, 1, 4);
+    timeLayout->addWidget(new QLabel("Elapsed:", timeBox), 1, 0);
+    m_elapsed = new QLabel(timeBox);
+    timeLayout->addWidget(m_elapsed, 1, 1);
+    timeLayout->addWidget(new QLabel("Remaining:", timeBox), 1, 2);
+    m_remaining = new QLabel(timeBox);
+    timeLayout->addWidget(m_remaining, 1, 3);
+    layout->addWidget(timeBox);
+
+    auto* buttons = new QHBoxLayout;
+    m_hide = new QPushButton("Hide Status", this);
+    m_hide->setDefault(true);
+    m_cancel = new QPushButton("Cancel Task", this);
+    buttons->addWidget(m_hide);
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
+
+    connect(m_hide, &QPushButton::clicked, this, [this] {
+        m_hiding = true;
+        m_hide->setText("Hiding");
+        emit HideRequested(m_taskId);
+    });
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        processing::CTask* task = m_manager.GetTask(m_taskId);
+        if (!task || !task->IsCancelAllowed())
+            return;
+        m_cancelling = true;
+        task->RequestCancel(false);
+        UpdateCancelButton();
+    });
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        if (processing::CTask* task = m_manager.GetTask(m_taskId))
+            task->RequestStopQuestion();
+    });
+
+    if (processing::CTask* task = m_manager.GetTask(m_taskId))
+        setWindowTitle(Q(task->GetFullText(false)));
+    RebuildCurve();
+    Refresh();
+}
+
+void TaskDetailDialog::reject()
+{
+    if (isModal())
+        m_cancel->click();
+    else
+        m_hide->click();
+}
+
+int TaskDetailDialog::ChartKind() const
+{
+    processing::CTask* task = m_manager.GetTask(m_taskId);
+    if (!task)
+        return 0;
+    const processing::CTask* decides = task->GetChild() ? task->GetChild() : task;
+    return IsChartKind(decides->GetKind()) ? decides->GetKind() : 0;
+}
+
+bool TaskDetailDialog::IsChartShown() const { return !m_plot->isHidden(); }
+int TaskDetailDialog::TrainingPointCount() const { return m_trainingGraph->dataCount(); }
+int TaskDetailDialog::ValidationPointCount() const { return m_validationGraph->dataCount(); }
+std::string TaskDetailDialog::LineText(int line) const { return m_lines[line]->text().toStdString(); }
+
+void TaskDetailDialog::Refresh()
+{
+    UpdateCancelButton();
+    m_hide->setVisible(!isModal());
+    processing::CTask* task = m_taskId != 0 ? m_manager.GetTask(m_taskId) : nullptr;
+    if (task) {
+        m_lines[0]->setText(Q(task->GetFullText(true)));
+        const processing::CTask* child = task->GetChild();
+        m_lines[1]->setText(child ? Q(child->GetFullText(true)) : QString());
+        const processing::CTask* grandchild = child ? child->GetChild() : nullptr;
+        m_lines[2]->setText(grandchild ? Q(grandchild->GetFullText(true)) : QString());
+        m_best->setText(Q(task->GetLearningCurveText().empty() ? std::string("<pending>")
+                                                               : task->GetLearningCurveText()));
+    } else {
+        m_lines[0]->setText(Q(m_overallStatus));
+        for (int slot = 0; slot < 2; ++slot) {
+            const processing::CTask* worker = m_manager.GetWorkerTask(slot);
+            m_lines[slot + 1]->setText(worker ? Q(worker->GetFullText(true)) : QString());
+        }
+    }
+    const bool chart = ChartKind() != 0;
+    m_plot->setVisible(chart);
+    findChild<QGroupBox*>("chartBox")->setVisible(chart);
+    if (chart)
+        m_stop->setText(ChartKind() == processing::kKindTraining ? "Stop Training" : "Stop Genetic");
+    SetPercentComplete(m_manager.GetProgressPercent(m_taskId));
+}
+
+void TaskDetailDialog::SetPercentComplete(int percent)
+{
+    if (percent != m_percent) {
+        m_percent = percent;
+        m_progress->setValue(std::clamp(percent, 0, kMaxPercent));
+    }
+    m_elapsed->setText(Q(FormatElapsed(m_manager.GetElapsedTime(m_taskId))));
+    const double remaining = m_manager.GetRemainingTime(m_taskId);
+    const bool underSecond = static_cast<long long>(remaining * kSecondsPerDay + kRoundingDays) == 0;
+    m_remaining->setText(underSecond && m_percent < kRemainingKnownFromPercent
+                             ? QString("unknown")
+                             : Q(foundation::FormatDuration(remaining)));
+}
+
+void TaskDetailDialog::UpdateCancelButton()
+{
+    processing::CTask* task = m_manager.GetTask(m_taskId);
+    const bool progressTask = task && !task->GetRoot()->IsProcessingTask();
+    if (m_cancelling || (task && task->IsCancelled())) {
+        m_cancel->setText("Cancelling");
+        m_cancel->show();
+    } else {
+        m_cancel->setText("Cancel Task");
+        m_cancel->setVisible(progressTask && task->IsCancelAllowed());
+    }
+}
+
+void TaskDetailDialog::ResetLearningCurve()
+{
+    const int kind = ChartKind();
+    m_curve.Reset(kind);
+    m_extentGraph->data()->clear();
+    m_trainingGraph->data()->clear();
+    m_validationGraph->data()->clear();
+    if (kind != processing::kKindTraining) {
+        m_plot->yAxis->setRangeLower(kGeneticLowerLimit);
+        m_trainingGraph->addData(0, 0);
+    }
+    m_extentGraph->addData(0, 0);
+    m_extentGraph->addData(m_curve.Extent(), 0);
+    m_plot->xAxis->setRange(0, m_curve.Extent());
+    m_plot->replot();
+}
+
+void TaskDetailDialog::AddLearningCurvePoint(double training, double crossValidation, bool more)
+{
+    processing::CTask* task = m_manager.GetTask(m_taskId);
+    const processing::CTask* chartTask = task && task->GetChild() ? task->GetChild() : task;
+    const int maxLength = chartTask ? chartTask->GetMaxCurveLength() : 0;
+    const int x = m_curve.Points();
+    if (!foundation::IsMissing(training))
+        m_trainingGraph->addData(x, training);
+    if (!foundation::IsMissing(crossValidation))
+        m_validationGraph->addData(x, crossValidation);
+    if (m_curve.AddPoint(maxLength)) {
+        m_extentGraph->addData(m_curve.Extent(), 0);
+        m_plot->xAxis->setRange(0, m_curve.Extent());
+    }
+    if (!more) {
+        m_plot->yAxis->rescale();
+        m_plot->replot();
+        if (chartTask && !chartTask->GetLearningCurveText().empty())
+            m_best->setText(Q(chartTask->GetLearningCurveText()));
+    }
+}
+
+void TaskDetailDialog::RebuildCurve()
+{
+    ResetLearningCurve();
+    processing::CTask* task = m_manager.GetTask(m_taskId);
+    const processing::CTask* chartTask = task && task->GetChild() ? task->GetChild() : task;
+    if (!chartTask || ChartKind() == 0)
+        return;
+    const auto& training = chartTask->GetTrainingCurve();
+    const auto& validation = chartTask->GetValidationCurve();
+    for (std::size_t i = 0; i < training.size(); ++i)
+        AddLearningCurvePoint(training[i], i < validation.size() ? validation[i] : foundation::kMissingValue,
+                              i + 1 < training.size());
+}
+
+} // namespace app

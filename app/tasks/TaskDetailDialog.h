@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QCPGraph;
+class QCustomPlot;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace processing {
+class CTaskManager;
+}
+
+namespace app {
+
+// The x extent of a learning curve: 100 for training and the first genetic kind, 10 for the other
+// genetic kinds; doubled whenever the points pass it, up to the task's maximum curve length.
+class LearningCurveExtent {
+public:
+    static constexpr int kTrainingExtent = 100;
+    static constexpr int kGeneticExtent = 10;
+    void Reset(int verbKind);
+    // Counts one more point; whether the extent grew.
+    bool AddPoint(int maxLength);
+    int Extent() const { return m_extent; }
+    int Points() const { return m_points; }
+
+private:
+    int m_extent = kTrainingExtent;
+    int m_points = 0;
+};
+
+// The progress of one task (or, with task id 0, of processing as a whole): three text lines, the
+// progress bar, elapsed and remaining time, and for training and genetic runs the learning curve
+// with a button that stops the run. Main thread only; the task display posts to it.
+class TaskDetailDialog : public QDialog {
+    Q_OBJECT
+public:
+    TaskDetailDialog(processing::CTaskManager& manager, int taskId, QWidget* parent = nullptr);
+
+    int TaskId() const { return m_taskId; }
+    // Re-reads texts, percent and times.
+    void Refresh();
+    void SetPercentComplete(int percent);
+    void ResetLearningCurve();
+    void AddLearningCurvePoint(double training, double crossValidation, bool more);
+    void UpdateCancelButton();
+    // The overall status line the general dialog shows first.
+    void SetOverallStatus(const std::string& text) { m_overallStatus = text; }
+
+    int PercentShown() const { return m_percent; }
+    std::string LineText(int line) const;
+    const LearningCurveExtent& Curve() const { return m_curve; }
+    bool IsChartShown() const;
+    int TrainingPointCount() const;
+    int ValidationPointCount() const;
+    bool IsHiding() const { return m_hiding; }
+
+public slots:
+    // Esc or the close box: "Cancel Task" on the modal dialog, "Hide Status" on any other.
+    void reject() override;
+
+signals:
+    // "Hide Status": the display closes the dialog.
+    void HideRequested(int taskId);
+
+private:
+    void RebuildCurve();
+    // The kind whose curve is drawn (the child's when it has one); 0 when none.
+    int ChartKind() const;
+
+    processing::CTaskManager& m_manager;
+    int m_taskId = 0;
+    int m_percent = -1;
+    std::string m_overallStatus;
+    bool m_hiding = false;
+    bool m_cancelling = false;
+    LearningCurveExtent m_curve;
+    QLabel* m_lines[3] = {};
+    QLabel* m_elapsed = nullptr;
+    QLabel* m_remaining = nullptr;
+    QLabel* m_best = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_hide = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_stop = nullptr;
+    QCustomPlot* m_plot = nullptr;
+    QCPGraph* m_extentGraph = nullptr;
+    QCPGraph* m_trainingGraph = nullptr;
+    QCPGraph* m_validationGraph = nullptr;
+};
+
+// "hh:mm:ss" of a span in days, the hours counting whole days as 24 hours.
+std::string FormatElapsed(double days);
+
+} // namespace app

@@ -1,0 +1,314 @@
+#include "app/tasks/TaskWindows.h"
+
+#include "app/QtMainThreadDispatcher.h"
+#include "app/tasks/TaskDetailDialog.h"
+#include "app/tasks/TaskListWindow.h"
+
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+constexpr int kGeneralDialog = 0;
+constexpr int kGeneralRequest = -5;
+
+TaskRow RowOf(processing::CTask& task)
+{
+    return {task.GetId(), task.GetStatusText(true), task.GetNameText(), task.GetState()};
+}
+
+} // namespace
+
+std::string TaskOverallLine(const TaskStatusInput& input)
+{
+    if (input.stopped)
+        return "Processing STOPPED";
+    if (input.suspended)
+        return "Updating Task Count";
+    if (input.processingTasks <= 0)
+        return {};
+    return "Processing Updates (" + std::to_string(input.processingTasks) + (input.overflow ? "+" : "") + " Field" +
+           (input.processingTasks > 1 ? "s" : "") + " Remaining)";
+}
+
+std::vector<std::string> TaskStatusLines(const TaskStatusInput& input)
+{
+    std::vector<std::string> lines;
+    for (const auto& line : input.progressLines)
+        if (!line.empty())
+            lines.push_back(line);
+    if (std::string overall = TaskOverallLine(input); !overall.empty())
+        lines.push_back(std::move(overall));
+    if (lines.empty())
+        lines.emplace_back("No tasks require processing.");
+    return lines;
+}
+
+QRect PlaceDetailDialog(const QRect& own, const std::vector<QRect>& open, const QRect& screen)
+{
+    for (const QRect& other : open) {
+        const QRect tries[] = {other.translated(0, other.height()), other.translated(0, -other.height()),
+                               other.translated(other.width(), 0), other.translated(-other.width(), 0)};
+        for (const QRect& rect : tries) {
+            if (!screen.contains(rect))
+                continue;
+            const bool overlaps =
+                std::any_of(open.begin(), open.end(), [&](const QRect& o) { return o.intersects(rect); });
+            if (!overlaps)
+                return rect;
+        }
+    }
+    return own;
+}
+
+// Carries a task record's calls to its dialog: worker threads call it, the dialog gets the values
+// on the main thread.
+class TaskWindows::DetailBridge : public processing::TaskDetailView {
+public:
+    DetailBridge(TaskWindows& owner, int taskId) : m_owner(owner), m_taskId(taskId) {}
+    void Refresh() override { Run([](TaskDetailDialog& d) { d.Refresh(); }); }
+    void RefreshSubtasks() override { Refresh(); }
+    void SetPercentComplete(int percent) override
+    {
+        Run([percent](TaskDetailDialog& d) { d.SetPercentComplete(percent); });
+    }
+    void AddLearningCurvePoint(double training, double crossValidation) override
+    {
+        Run([=](TaskDetailDialog& d) { d.AddLearningCurvePoint(training, crossValidation, false); });
+    }
+    void ResetChart() override { Run([](TaskDetailDialog& d) { d.ResetLearningCurve(); }); }
+    void ClearCancelling() override { Run([](TaskDetailDialog& d) { d.UpdateCancelButton(); }); }
+    void UpdateCancelButton() override { Run([](TaskDetailDialog& d) { d.UpdateCancelButton(); }); }
+
+private:
+    void Run(std::function<void(TaskDetailDialog&)> work)
+    {
+        std::weak_ptr<int> alive = m_owner.m_alive;
+        TaskWindows* owner = &m_owner;
+        const int id = m_taskId;
+        QtMainThreadDispatcher::Post([alive, owner, id, work = std::move(work)] {
+            if (alive.expired())
+                return;
+            if (TaskDetailDialog* dialog = owner->Dialog(id))
+                work(*dialog);
+        });
+    }
+    TaskWindows& m_owner;
+    int m_taskId;
+};
+
+TaskWindows::TaskWindows(processing::CTaskManager& manager, TaskListWindow& list, QWidget* dialogParent)
+    : m_manager(manager), m_list(list), m_dialogParent(dialogParent)
+{
+    QObject::connect(&m_list, &TaskListWindow::DetailsRequested, &m_list, [this](int taskId) {
+        ShowTaskDetails(taskId == 0 ? kGeneralRequest : taskId);
+    });
+    QObject::connect(&m_list, &TaskListWindow::ToggleProcessingRequested, &m_list, [this] {
+        if (m_manager.IsStopped())
+            m_manager.StartProcessing();
+        else
+            m_manager.StopProcessing();
+    });
+}
+
+TaskWindows::~TaskWindows()
+{
+    m_alive.reset();
+    for (auto& [id, dialog] : m_dialogs) {
+        if (processing::CTask* task = id != kGeneralDialog ? m_manager.GetTask(id) : nullptr)
+            task->SetDetailView(nullptr);
+        delete dialog.data();
+    }
+}
+
+void TaskWindows::OnMain(std::function<void()> work)
+{
+    std::weak_ptr<int> alive = m_alive;
+    QtMainThreadDispatcher::Post([alive, work = std::move(work)] {
+        if (!alive.expired())
+            work();
+    });
+}
+
+TaskDetailDialog* TaskWindows::Dialog(int taskId) const
+{
+    const auto found = m_dialogs.find(taskId);
+    return found == m_dialogs.end() ? nullptr : found->second.data();
+}
+
+void TaskWindows::AddTaskRow(processing::CTask& task, bool quiet)
+{
+    TaskRow row = RowOf(task);
+    OnMain([this, row, quiet] {
+        m_list.UpdateTaskRow(row) || m_list.AddTaskRow(row, -1);
+        if (!quiet)
+            UpdateStatusText();
+    });
+}
+
+void TaskWindows::RemoveTaskRow(processing::CTask& task, bool quiet)
+{
+    const int id = task.GetId();
+    OnMain([this, id, quiet] {
+        m_list.RemoveTaskRow(id);
+        if (!quiet)
+            UpdateStatusText();
+    });
+}
+
+void TaskWindows::UpdateTaskRow(processing::CTask& task)
+{
+    processing::CTask* root = task.GetRoot();
+    if (root->GetState() == processing::kTaskRemoved)
+        return;
+    TaskRow row = RowOf(*root);
+    const int percent = root->GetPercent();
+    OnMain([this, row, percent] {
+        m_list.UpdateTaskRow(row);
+        if (TaskDetailDialog* dialog = Dialog(row.taskId))
+            dialog->SetPercentComplete(percent);
+        RefreshGeneralDetails();
+        UpdateMainWindowTitle();
+    });
+}
+
+void TaskWindows::RefreshTaskList()
+{
+    OnMain([this] {
+        const std::vector<int> order = m_manager.GetDisplayOrder();
+        m_list.SetProcessingState(m_manager.IsOverflowing(), m_manager.IsStopped(), m_manager.GetSuspendCount() > 0);
+        m_list.BeginUpdate(true);
+        for (int id : order) {
+            processing::CTask* task = m_manager.GetTask(id);
+            if (task && task->GetState() != processing::kTaskBeingRemoved &&
+                task->GetState() != processing::kTaskRemoved)
+                m_list.AddTaskRow(RowOf(*task), -1);
+        }
+        m_list.EndUpdate(false);
+    });
+}
+
+void TaskWindows::UpdateStatusText()
+{
+    TaskStatusInput input;
+    for (int id = -1; id >= -3; --id) {
+        processing::CTask* task = m_manager.GetTask(id);
+        input.progressLines.push_back(task && task->IsActive() ? task->GetFullText(false) : std::string());
+    }
+    input.stopped = m_manager.IsStopped();
+    input.suspended = m_manager.GetSuspendCount() > 0;
+    input.processingTasks = m_manager.GetProcessingTaskCount();
+    input.overflow = m_manager.IsOverflowing();
+    m_overallStatus = TaskOverallLine(input);
+    m_list.SetProcessingState(input.overflow, input.stopped, input.suspended);
+    m_list.RefreshStatusRow();
+    if (m_onStatusLines)
+        m_onStatusLines(TaskStatusLines(input));
+}
+
+void TaskWindows::UpdateMainWindowTitle()
+{
+    if (!m_isFrameMinimised || !m_isFrameMinimised() || !m_onMinimisedTitle)
+        return;
+    const bool anyTask = m_manager.GetProcessingTaskCount() + m_manager.GetProgressTaskCount() > 0;
+    m_onMinimisedTitle(anyTask ? std::to_string(m_manager.GetProgressPercent(0)) + "% Complete - Orvanta"
+                               : std::string("Orvanta"));
+}
+
+void TaskWindows::ShowTaskDetails(int taskId)
+{
+    if (!QtMainThreadDispatcher::IsMainThread()) {
+        OnMain([this, taskId] { ShowTaskDetails(taskId); });
+        return;
+    }
+    int key = kGeneralDialog;
+    if (taskId != kGeneralRequest && taskId != 0) {
+        processing::CTask* task = m_manager.GetTask(taskId);
+        if (!task)
+            return;
+        key = task->GetRoot()->GetId();
+    }
+    if (TaskDetailDialog* existing = Dialog(key)) {
+        existing->show();
+        existing->raise();
+        return;
+    }
+    auto* dialog = new TaskDetailDialog(m_manager, key, m_dialogParent);
+    dialog->SetOverallStatus(m_overallStatus);
+    dialog->Refresh();
+    m_dialogs[key] = dialog;
+    if (key != kGeneralDialog) {
+        auto bridge = std::make_unique<DetailBridge>(*this, key);
+        if (processing::CTask* task = m_manager.GetTask(key))
+            task->SetDetailView(bridge.get());
+        m_bridges[key] = std::move(bridge);
+    }
+    QObject::connect(dialog, &TaskDetailDialog::HideRequested, dialog, [this](int id) { CloseTaskDetailDialog(id); });
+    dialog->adjustSize();
+    std::vector<QRect> open;
+    for (const auto& [id, other] : m_dialogs)
+        if (other && other != dialog && other->isVisible())
+            open.push_back(other->geometry());
+    if (!open.empty()) {
+        const QScreen* screen = dialog->screen();
+        const QRect place = PlaceDetailDialog(dialog->geometry(), open, screen ? screen->availableGeometry() : QRect());
+        dialog->setGeometry(place);
+    }
+    dialog->show();
+}
+
+void TaskWindows::ShowProcessingDetails()
+{
+    if (m_manager.IsStopped() || m_manager.GetProgressTaskCount() > 0)
+        return;
+    ShowTaskDetails(kGeneralRequest);
+}
+
+void TaskWindows::Release(int taskId)
+{
+    if (taskId != kGeneralDialog)
+        if (processing::CTask* task = m_manager.GetTask(taskId); task && task->GetDetailView() == m_bridges[taskId].get())
+            task->SetDetailView(nullptr);
+    if (TaskDetailDialog* dialog = Dialog(taskId)) {
+        dialog->hide();
+        dialog->deleteLater();
+    }
+    m_dialogs.erase(taskId);
+    // The bridge may still have calls posted; they find no dialog and do nothing.
+    m_bridges.erase(taskId);
+}
+
+void TaskWindows::CloseTaskDetailDialog(int taskId)
+{
+    // The task record forgets its dialog at once, on any thread, so that no worker reaches it.
+    if (taskId != kGeneralDialog)
+        if (processing::CTask* task = m_manager.GetTask(taskId))
+            task->GetRoot()->SetDetailView(nullptr);
+    OnMain([this, taskId] { Release(taskId); });
+}
+
+void TaskWindows::RefreshGeneralDetails()
+{
+    if (TaskDetailDialog* general = Dialog(kGeneralDialog)) {
+        general->SetOverallStatus(m_overallStatus);
+        general->Refresh();
+    }
+}
+
+bool TaskWindows::CloseAllDetailDialogs()
+{
+    if (!QtMainThreadDispatcher::IsMainThread())
+        return false;
+    std::vector<int> ids;
+    for (const auto& entry : m_dialogs)
+        ids.push_back(entry.first);
+    for (int id : ids)
+        Release(id);
+    return true;
+}
+
+} // namespace app

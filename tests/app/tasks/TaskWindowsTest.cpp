@@ -1,0 +1,186 @@
+#include "app/tasks/TaskDetailDialog.h"
+#include "app/tasks/TaskListWindow.h"
+#include "app/tasks/TaskWindows.h"
+#include "foundation/AppServices.h"
+#include "processing/tasks/HeadlessTaskHost.h"
+#include "processing/tasks/TaskManager.h"
+
+#include <QCoreApplication>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace processing;
+
+class CurrentTasks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previous = foundation::InstallAppServices(&m_app);
+        m_manager = std::make_unique<CTaskManager>(m_host);
+        m_manager->AttachWindow(true);
+        m_display = std::make_unique<app::TaskWindows>(*m_manager, m_list, nullptr);
+        m_display->m_onStatusLines = [this](const std::vector<std::string>& lines) { m_lines = lines; };
+        m_manager->SetDisplay(m_display.get());
+    }
+    void TearDown() override
+    {
+        m_manager->SetDisplay(nullptr);
+        m_display.reset();
+        m_manager.reset();
+        foundation::InstallAppServices(m_previous);
+    }
+    static void Pump()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    foundation::AppServices m_app;
+    foundation::AppServices* m_previous = nullptr;
+    HeadlessTaskHost m_host;
+    std::unique_ptr<CTaskManager> m_manager;
+    app::TaskListWindow m_list;
+    std::unique_ptr<app::TaskWindows> m_display;
+    std::vector<std::string> m_lines;
+};
+
+TEST_F(CurrentTasks, RunningTrainingShowsItsRowProgressAndLearningCurve)
+{
+    const int id = m_manager->AddTask(0, kKindTraining, "Net One", 100);
+    ASSERT_EQ(id, -1);
+    Pump();
+    ASSERT_EQ(m_list.Model().Count(), 1);
+    EXPECT_EQ(m_list.Model().Row(0).taskId, id);
+    EXPECT_FALSE(m_list.IsEmptyNoticeShown());
+    EXPECT_EQ(m_list.StatusText().rfind("Tasks: 1", 0), 0u) << m_list.StatusText();
+    app::TaskDetailDialog* dialog = m_display->Dialog(id);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->property("orvantaTaskDetail").toBool());
+    EXPECT_TRUE(dialog->IsChartShown());
+
+    // A worker reports progress and 150 epochs, the last without cross-validation.
+    std::thread worker([&] {
+        m_manager->SetTaskProgressPercent(id, 40);
+        for (int epoch = 0; epoch < 150; ++epoch)
+            m_manager->AddTaskLearningCurvePoint(id, 1.0 / (epoch + 1), epoch < 149 ? 2.0 / (epoch + 1) : -1.0,
+                                                 -1.0);
+    });
+    worker.join();
+    Pump();
+    EXPECT_EQ(dialog->PercentShown(), 40);
+    EXPECT_EQ(dialog->TrainingPointCount(), 150);
+    EXPECT_EQ(dialog->ValidationPointCount(), 149);
+    EXPECT_EQ(dialog->Curve().Extent(), 200);
+    EXPECT_EQ(m_list.Model().Row(0).status.rfind("Training", 0), 0u) << m_list.Model().Row(0).status;
+    EXPECT_NE(m_list.Model().Row(0).name.find("Net One"), std::string::npos);
+
+    m_manager->CompleteTask(id);
+    Pump();
+    EXPECT_EQ(m_list.Model().Count(), 0);
+    EXPECT_EQ(m_display->Dialog(id), nullptr);
+    EXPECT_EQ(m_lines, (std::vector<std::string>{"Processing STOPPED"}));
+}
+
+TEST(TaskTexts, StatusLinesOfTheTaskBox)
+{
+    app::TaskStatusInput input;
+    EXPECT_EQ(app::TaskStatusLines(input), (std::vector<std::string>{"No tasks require processing."}));
+    input.processingTasks = 11;
+    input.overflow = true;
+    input.progressLines = {"Importing Prices", "", ""};
+    EXPECT_EQ(app::TaskStatusLines(input),
+              (std::vector<std::string>{"Importing Prices", "Processing Updates (11+ Fields Remaining)"}));
+    input = {};
+    input.processingTasks = 1;
+    EXPECT_EQ(app::TaskOverallLine(input), "Processing Updates (1 Field Remaining)");
+    input.suspended = true;
+    EXPECT_EQ(app::TaskOverallLine(input), "Updating Task Count");
+    EXPECT_EQ(app::TaskStatusRowText(0, false, true, false), "Tasks:     PROCESSING STOPPED");
+    EXPECT_EQ(app::TaskStatusRowText(3, true, false, true), "Tasks: 3+    (Updating)");
+}
+
+TEST(TaskTexts, LearningCurveExtentDoublesUpToTheMaximum)
+{
+    struct Case {
+        int kind;
+        int maxLength;
+        int points;
+        int extent;
+    };
+    const Case cases[] = {
+        {kKindTraining, 0, 100, 100},           {kKindTraining, 0, 102, 200},
+        {kKindTraining, 0, 402, 800},           {kKindTraining, 300, 402, 300},
+        {kKindOptimizeImprovement, 0, 12, 20},  {kKindOptimizeImprovement, 0, 42, 80},
+        {kKindOptimizeFirst, 0, 50, 100},
+    };
+    for (const auto& c : cases) {
+        app::LearningCurveExtent curve;
+        curve.Reset(c.kind);
+        for (int i = 0; i < c.points; ++i)
+            curve.AddPoint(c.maxLength);
+        EXPECT_EQ(curve.Extent(), c.extent) << c.kind << " " << c.points;
+    }
+    EXPECT_EQ(app::FormatElapsed(1.0 + 1.0 / 24 + 2.0 / 1440 + 3.0 / 86400), "25:02:03");
+}
+
+TEST(TaskTexts, RowsInsertAtPositionOrAppend)
+{
+    app::TaskListWindow list;
+    EXPECT_TRUE(list.IsEmptyNoticeShown());
+    list.AddTaskRow({1, "Pending", "a", kTaskPending}, -1);
+    list.AddTaskRow({2, "Pending", "b", kTaskPending}, 9);
+    list.AddTaskRow({3, "Running", "c", kTaskRunning}, 0);
+    EXPECT_EQ(list.Model().Row(0).taskId, 3);
+    EXPECT_EQ(list.Model().Row(2).taskId, 2);
+    EXPECT_TRUE(list.UpdateTaskRow({2, "Running", "b2", kTaskRunning}));
+    EXPECT_FALSE(list.UpdateTaskRow({7, "x", "y", 0}));
+    EXPECT_EQ(list.Model().Row(2).name, "b2");
+    list.RemoveTaskRow(3);
+    EXPECT_EQ(list.Model().Count(), 2);
+    EXPECT_EQ(list.StatusText(), "Tasks: 2");
+}
+
+} // namespace
+
+namespace {
+
+TEST(TaskTexts, DetailDialogGoesBelowThenAboveRightLeft)
+{
+    const QRect screen(0, 0, 1000, 800);
+    const QRect own(10, 10, 200, 100);
+    // Room below the first dialog.
+    EXPECT_EQ(app::PlaceDetailDialog(own, {QRect(100, 100, 200, 100)}, screen), QRect(100, 200, 200, 100));
+    // At the bottom of the screen: above.
+    EXPECT_EQ(app::PlaceDetailDialog(own, {QRect(100, 650, 200, 100)}, screen), QRect(100, 550, 200, 100));
+    // Below and above taken or off screen: right.
+    EXPECT_EQ(app::PlaceDetailDialog(own, {QRect(0, 0, 200, 400), QRect(0, 400, 200, 400)}, screen),
+              QRect(200, 0, 200, 400));
+    // Nothing fits: the dialog keeps its place.
+    EXPECT_EQ(app::PlaceDetailDialog(own, {QRect(0, 0, 1000, 800)}, screen), own);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CurrentTasks, EscapeHidesAModelessDialogAndTheDisplayClosesIt)
+{
+    const int id = m_manager->AddTask(10002, 9, "Quotes", 10);
+    Pump();
+    app::TaskDetailDialog* dialog = m_display->Dialog(id);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isModal());
+    dialog->reject();
+    EXPECT_TRUE(dialog->IsHiding());
+    Pump();
+    EXPECT_EQ(m_display->Dialog(id), nullptr);
+    EXPECT_EQ(m_list.Model().Count(), 1) << "hiding the dialog leaves the task";
+    m_manager->CompleteTask(id);
+}
+
+} // namespace
