@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace dialogs {
+
+// What the shared dialogs and sheets put to the user (boxes and file choosers) goes through this
+// interface, so that tests drive every sheet headless with scripted answers. The program installs
+// an implementation over its own boxes; texts are plain text, never markup.
+class DialogServices {
+public:
+    enum class Icon { Information, Warning, Error, Question };
+    // The buttons a box offers; the answer is the button pressed (Cancel also for Esc/close).
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~DialogServices() = default;
+
+    virtual Answer Ask(QWidget* parent, const std::string& title, const std::string& text, Icon icon,
+                       Buttons buttons) = 0;
+    // File choosers; filter as Qt writes it ("Wave files (*.wav)"); empty when cancelled.
+    virtual std::string ChooseOpenFile(QWidget* parent, const std::string& title, const std::string& folder,
+                                       const std::string& filter) = 0;
+
+    // Shorthands for the common boxes.
+    void Tell(QWidget* parent, const std::string& title, const std::string& text, Icon icon = Icon::Information)
+    {
+        Ask(parent, title, text, icon, Buttons::Ok);
+    }
+    void Warn(QWidget* parent, const std::string& title, const std::string& text)
+    {
+        Ask(parent, title, text, Icon::Warning, Buttons::Ok);
+    }
+    bool AskYesNo(QWidget* parent, const std::string& title, const std::string& text)
+    {
+        return Ask(parent, title, text, Icon::Question, Buttons::YesNo) == Answer::Yes;
+    }
+};
+
+} // namespace dialogs

@@ -1,0 +1,68 @@
+#pragma once
+
+// Dialog services for the dialog tests: every box is recorded and answered from a script queued
+// beforehand; without a scripted answer a box gets its safe default (No, Cancel or Ok) and a
+// chooser is cancelled.
+
+#include "dialogs/common/DialogServices.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace dialogs::test {
+
+class ScriptedDialogs : public DialogServices {
+public:
+    struct Shown {
+        std::string title;
+        std::string text;
+        Icon icon = Icon::Information;
+        Buttons buttons = Buttons::Ok;
+    };
+
+    void QueueAnswer(Answer answer) { m_answers.push_back(answer); }
+    void QueueChoice(const std::string& path) { m_choices.push_back(path); }
+    const std::vector<Shown>& Boxes() const { return m_boxes; }
+    std::vector<std::string> Titles() const
+    {
+        std::vector<std::string> titles;
+        for (const Shown& box : m_boxes)
+            titles.push_back(box.title);
+        return titles;
+    }
+
+    Answer Ask(QWidget*, const std::string& title, const std::string& text, Icon icon, Buttons buttons) override
+    {
+        m_boxes.push_back({title, text, icon, buttons});
+        if (!m_answers.empty()) {
+            const Answer answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        }
+        switch (buttons) {
+        case Buttons::Ok:
+            return Answer::Ok;
+        case Buttons::YesNo:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+        }
+    }
+    std::string ChooseOpenFile(QWidget*, const std::string& title, const std::string&, const std::string&) override
+    {
+        m_boxes.push_back({title, {}, Icon::Information, Buttons::OkCancel});
+        if (m_choices.empty())
+            return {};
+        std::string choice = m_choices.front();
+        m_choices.pop_front();
+        return choice;
+    }
+
+private:
+    std::deque<Answer> m_answers;
+    std::deque<std::string> m_choices;
+    std::vector<Shown> m_boxes;
+};
+
+} // namespace dialogs::test
