@@ -4,6 +4,7 @@
 
 #include "FieldModelFixture.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -136,6 +137,38 @@ TEST_F(ServicesTest, ANameTheDataManagerIsAboutToCreateIsTaken)
     EXPECT_FALSE(edit.IsNameUnique(&m_db, "Queued", nullptr));
     EXPECT_TRUE(edit.IsNameUnique(&m_db, "Free", nullptr));
     EXPECT_FALSE(edit.IsNameUnique(&m_db, "Close", nullptr)) << "stored names still count";
+}
+
+} // namespace
+
+namespace {
+
+// A former input that only this field needed may go with it; a signal stays whoever needs it.
+TEST_F(ServicesTest, FormerInputsGoWhenThePortfolioAllowsIt)
+{
+    struct Case {
+        const char* name;
+        short type;
+        bool removable;
+    };
+    for (const Case& c : {Case{"Inner value", kFieldTypeValue, true}, Case{"Inner signal", kFieldTypeSignal, false}}) {
+        SCOPED_TRACE(c.name);
+        const long inner = SaveNew(c.name, c.type, kSaveAlways | kSaveNoSeriesSignal);
+        ASSERT_GT(inner, 0);
+        CFieldEdit outer;
+        outer.SetDataIDAndGroupID(m_series, 0, &m_db);
+        outer.SetFunctionDefID(m_average, true);
+        outer.GetInputs()[0]->SetSourceFieldID(&m_db, inner, m_series, 0, c.name);
+        outer.GetCurrentOutput()->m_name = std::string("Outer of ") + c.name;
+        ASSERT_TRUE(outer.Save(0, kSaveAlways, nullptr)) << outer.m_errorText;
+
+        CFieldEdit edit;
+        ASSERT_TRUE(edit.Load(nullptr, outer.GetPrimaryOutputFieldID(false), 0, 0, 0)) << edit.m_errorText;
+        edit.GetInputs()[0]->SetSourceFieldID(&m_db, m_db.FindSeriesFieldId(m_series, "Close", true), m_series, 0, "Close");
+        CIDList former;
+        edit.GetUnreferencedFormerInputs(m_db, former);
+        EXPECT_EQ(std::find(former.begin(), former.end(), inner) != former.end(), c.removable);
+    }
 }
 
 } // namespace
