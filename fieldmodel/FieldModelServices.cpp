@@ -14,6 +14,7 @@ namespace {
 std::atomic<DatabaseAccess*> g_access{nullptr};
 std::atomic<PredictionLibraryProber*> g_prober{nullptr};
 std::atomic<FieldModelQuestions*> g_questions{nullptr};
+std::atomic<FieldProcessingServices*> g_processing{nullptr};
 thread_local CUDBDatabase* t_boundPortfolio = nullptr;
 
 } // namespace
@@ -36,6 +37,16 @@ FieldModelQuestions* InstallQuestions(FieldModelQuestions* questions)
 DatabaseAccess* GetDatabaseAccess()
 {
     return g_access.load();
+}
+
+FieldProcessingServices* InstallProcessingServices(FieldProcessingServices* services)
+{
+    return g_processing.exchange(services);
+}
+
+FieldProcessingServices* GetProcessingServices()
+{
+    return g_processing.load();
 }
 
 PredictionLibraryProber* GetLibraryProber()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CDatabaseManager;
@@ -58,14 +59,29 @@ public:
     virtual bool ConfirmForeignLibrary(const std::string& path) = 0;
 };
 
+// The processing work the model starts or asks about, which lives above its layer: the program
+// installs the data manager's and the engine's. Without one a name is never pending and a signal
+// field is marked for its analysis instead of analysed at once.
+class FieldProcessingServices {
+public:
+    virtual ~FieldProcessingServices() = default;
+    // Whether the data manager has a field of that name waiting or in work.
+    virtual bool IsFieldNamePending(CUDBDatabase* database, const std::string& name) = 0;
+    // Analyses the signal field now (the work of processing code 576); false when it could not
+    // run, and the caller then marks the field for it.
+    virtual bool AnalyzeSignalField(CUDBDatabase& database, long fieldId, std::intptr_t task) = 0;
+};
+
 // Installs each service (not owned; nullptr removes it) and returns the one before.
 DatabaseAccess* InstallDatabaseAccess(DatabaseAccess* access);
 PredictionLibraryProber* InstallLibraryProber(PredictionLibraryProber* prober);
 FieldModelQuestions* InstallQuestions(FieldModelQuestions* questions);
+FieldProcessingServices* InstallProcessingServices(FieldProcessingServices* services);
 
 DatabaseAccess* GetDatabaseAccess();
 PredictionLibraryProber* GetLibraryProber();
 FieldModelQuestions* GetQuestions();
+FieldProcessingServices* GetProcessingServices();
 
 // The database access over the program's connection pool (acquired with the close-on-release
 // flag, as the model's operations ask).

@@ -713,17 +713,9 @@ void CFieldEdit::GetUnreferencedFormerInputs(CUDBDatabase& database, CIDList& re
     CollectReferencedFieldIDs(referenced);
     CIDList own;
     CollectOutputFieldIDs(own);
-    // A former input may go when nothing but this field needs it: a fixed field, or one without
-    // other dependants.
+    // The portfolio decides: raw, signal, fixed and shown fields stay, as do fields others need.
     auto removable = [&](long id, const CIDList& disregard) {
-        if (id <= 0 || !database.FieldExists(id, true))
-            return false;
-        CIDList dependants;
-        database.GetDependentFieldIds(id, dependants, 0xF, false);
-        for (long dependant : dependants)
-            if (!ContainsId(disregard, dependant))
-                return false;
-        return database.IsFixedField(id);
+        return id > 0 && database.CanRemoveField(id, &disregard);
     };
     for (long id : m_loadedReferences)
         if (!ContainsId(referenced, id) && removable(id, own))

@@ -497,6 +497,10 @@ bool CFieldEdit::IsNameUnique(CUDBDatabase* database, const std::string& name, c
     for (const auto& output : m_outputs)
         if (output.get() != m_currentOutput && output->m_name == name)
             return false;
+    // A field the data manager is about to create would clash once it is stored.
+    if (auto* processing = fieldmodel::GetProcessingServices())
+        if (processing->IsFieldNamePending(db.get(), name))
+            return false;
     return true;
 }
 

@@ -86,25 +86,6 @@ private:
     bool m_open = false;
 };
 
-// The field's own data-trading settings ("Data Trading" row of the field).
-void storeFieldDataTrading(CUDBDatabase& database, long fieldId, const CUDBDataTradingData& settings)
-{
-    foundation::Guarded([&] {
-        CUDBDataTradingSet set(&database);
-        set.SetFilterTwoIds(CUDBDataTradingSet::kDataId, 0, CUDBDataTradingSet::kFieldId, fieldId);
-        set.Open();
-        if (set.IsEOF()) {
-            set.AddNew();
-            set.m_dataId = 0;
-            set.m_fieldId = static_cast<std::int32_t>(fieldId);
-        } else {
-            set.Edit();
-        }
-        set.StoreData(settings);
-        set.Update();
-    });
-}
-
 } // namespace
 
 bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* database)
@@ -286,7 +267,7 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
             const CUDBDataTradingData& settings = m_hasOwnTradingSettings && m_ownTradingSettings.IsComplete()
                                                       ? m_ownTradingSettings
                                                       : m_seriesTradingSettings;
-            storeFieldDataTrading(db, m_outputs.front()->m_fieldId, settings);
+            db.SetFieldDataTrading(m_outputs.front()->m_fieldId, settings, false);
             if (result)
                 db.RebuildFieldDependencies(primaryId, false);
             if (isNew && !m_currentOutput->IsFixed() && !(options & kSaveNoGroupUpdate)) {
@@ -478,9 +459,15 @@ void CFieldEdit::RequestProcessing(CUDBDatabase& database, foundation::TaskHandl
     const bool prediction = IsPrediction();
     for (auto& output : m_outputs) {
         const long id = output->m_fieldId;
-        if (level == kChangeAnalyzeNow || level == kChangeAnalyze) {
-            // The signal analysis runs through processing: the immediate analysis belongs to the
-            // processing driver, which takes the request from here.
+        if (level == kChangeAnalyzeNow) {
+            // Only the analysis changed: it runs now when the engine is there, else through
+            // processing.
+            if (output->IsSignal()) {
+                auto* processing = fieldmodel::GetProcessingServices();
+                if (!processing || !processing->AnalyzeSignalField(database, id, task))
+                    mark(id, kProcessAnalyzeSignal);
+            }
+        } else if (level == kChangeAnalyze) {
             mark(id, output->IsSignal() ? kProcessAnalyzeSignal : kProcessNone);
         } else if (level >= kChangeReprocess) {
             if (output->m_originFlags & kOriginRawData) {

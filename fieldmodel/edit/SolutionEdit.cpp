@@ -66,18 +66,6 @@ std::string formatDate(const foundation::DateTime& date)
     return date.TimePart() != 0.0 ? date.Format("%m/%d/%Y %H:%M") : date.Format("%m/%d/%Y");
 }
 
-// The series' signal column of that kind (10 primary, 12 service).
-void setSeriesSignalField(CUDBDatabase& database, int which, long dataId, long fieldId)
-{
-    static constexpr int kServiceSignal = 12;
-    const char* column = which == kServiceSignal ? "[Signal Service]" : "[Signal Primary]";
-    foundation::Guarded([&] {
-        database.Execute(std::string("UPDATE [Data] SET ") + column + " = ? WHERE [Data ID] = ?",
-                         {foundation::DbValue(static_cast<long long>(fieldId)),
-                          foundation::DbValue(static_cast<long long>(dataId))});
-    });
-}
-
 } // namespace
 
 CSolutionEdit::CSolutionEdit() = default;
@@ -649,14 +637,8 @@ void CSolutionEdit::AddTradingStyle(CUDBDatabase* database, const CUDBTradingSty
     copy->m_baseStyleNameAsRead = style.m_baseStyleNameAsRead;
     if (database) {
         if (copy->m_baseStyleNameAsRead.empty() && !copy->m_name.empty()) {
-            // A shared style of the portfolio: the one of that name, else stored under it.
-            foundation::Guarded([&] {
-                const long id = database->FindTradingStyleId(copy->m_name);
-                if (id != 0)
-                    copy->m_tradingStyleId = static_cast<std::int32_t>(id);
-                else if (database->SaveTradingStyle(*copy, false))
-                    copy->m_nameAsRead = copy->m_name;
-            });
+            // A shared style of the portfolio: an equal one is reused, else it is stored.
+            foundation::Guarded([&] { database->FindOrAddSharedTradingStyle(*copy); });
         } else if (copy->m_baseStyleNameAsRead != copy->m_name) {
             CUDBTradingStyleData base;
             if (ResolveBaseTradingStyle(copy->m_baseStyleNameAsRead, base, database) && base.m_tradingStyleId != 0 &&
@@ -795,9 +777,12 @@ bool CSolutionEdit::Save(CUDBDatabase* database, CFieldEdit& application, founda
                                           false);
         if (field.IsPrediction() && output && output->IsSignal() && !field.HasCustomTradingStyle()) {
             const CUDBTradingStyleData* style = output->PeekTradingStyle();
-            if (!style || style->m_tradingStyleId == 0)
-                field.SetTradingStyleID(database->GetSeriesOrGroupTradingStyleId(
-                    field.m_dataID, field.m_dataID != 0 ? 0 : field.m_groupID));
+            if (!style || style->m_tradingStyleId == 0) {
+                CUDBTradingStyleData assigned;
+                database->GetDefaultTradingStyle(field.m_dataID, field.m_dataID != 0 ? 0 : field.m_groupID,
+                                                 assigned);
+                field.SetTradingStyleID(assigned.m_tradingStyleId);
+            }
         }
         if (field.HasCustomTradingStyle())
             if (CUDBTradingStyleData* style = field.GetTradingStyle())
@@ -827,13 +812,13 @@ bool CSolutionEdit::Save(CUDBDatabase* database, CFieldEdit& application, founda
         const CFieldOutputEdit& first = *lastField.GetOutputs().front();
         if (m_serviceApplication && application.m_dataID != 0) {
             if (first.IsSignal() && first.m_fieldId != 0)
-                setSeriesSignalField(*database, kBuiltInServiceSignal, application.m_dataID, first.m_fieldId);
+                database->SetSeriesSignalField(kBuiltInServiceSignal, application.m_dataID, first.m_fieldId);
         } else {
             for (long id : withoutSignal) {
                 long signal = 0;
                 if (first.IsSignal() && !first.IsOptimalSignal() && !first.m_name.empty())
                     signal = database->FindSeriesFieldId(id, first.m_name, true);
-                setSeriesSignalField(*database, kBuiltInPrimarySignal, id, signal);
+                database->SetSeriesSignalField(kBuiltInPrimarySignal, id, signal);
             }
         }
         for (long id : saved)

@@ -24,8 +24,9 @@ constexpr const char* kTagAnalysis = "FOE:AD";
 constexpr double kPostprocessingScale = 1e12;
 // A dependant of this selector makes the field "used in its containing group"; one of the other
 // has dependants of its own and forbids a rename.
-constexpr long kSelectorGroupUse = 256;
-constexpr long kSelectorRename = 17;
+constexpr long kSelectorGroupUse = 0x100;
+constexpr long kSelectorRename = 0x11;
+constexpr long kDependantTypes = 0xF;
 constexpr short kGeneticTypeOutput = 20;
 constexpr short kGeneticTypeOther = 30;
 constexpr std::uint32_t kNotCopiedOrigin = kOriginPlaceholder | kOriginBit1000000;
@@ -234,12 +235,12 @@ void CFieldOutputEdit::Load(CUDBDatabase& database, long fieldId)
     if (HasInputs() || ((m_originFlags & kOriginRawData) && !(m_originFlags & kOriginPlaceholder))) {
         foundation::Guarded([&] {
             CIDList dependants;
-            database.GetDependentFieldIds(fieldId, dependants, kSelectorGroupUse, true);
+            database.CollectDependentFields(fieldId, dependants, kSelectorGroupUse, kDependantTypes);
             m_usedInContainingGroup = !dependants.empty();
             m_renameAllowed = true;
             for (long dependant : dependants) {
                 CIDList further;
-                database.GetDependentFieldIds(dependant, further, kSelectorRename, true);
+                database.CollectDependentFields(dependant, further, kSelectorRename, kDependantTypes);
                 if (!further.empty()) {
                     m_renameAllowed = false;
                     break;

@@ -23,6 +23,7 @@ constexpr int kFullFormSteps = 4;
 constexpr int kOptionAnnounceNew = 0x002;
 constexpr int kOptionAnnounceExisting = 0x004;
 constexpr int kOptionNoOwnInputsOnSeries = 0x100;
+constexpr int kOptionNoSeriesSignal = 0x200;
 constexpr short kGeneticTypeOutput = 20;
 constexpr std::uint32_t kUseStoredDefaults = 0x10000000;
 // The field-update kind that tells the data manager of a new alert.
@@ -41,19 +42,6 @@ void advance(foundation::TaskHandle task)
 {
     if (task != 0)
         foundation::App().AdvanceTaskProgress(task, 1);
-}
-
-// The value or signal type of a stored field, as the type change of an output asks.
-void storeFieldType(CUDBDatabase& database, long fieldId, short type)
-{
-    CUDBFieldsSet set(&database);
-    set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
-    set.Open();
-    if (set.IsEOF())
-        return;
-    set.Edit();
-    set.m_type = type;
-    set.Update();
 }
 
 } // namespace
@@ -161,19 +149,15 @@ bool CFieldOutputEdit::Save(CUDBDatabase& database, long dataId, long groupId, l
             result = false;
         } else {
             if (isNew) {
+                // Groups holding the series learn of the field; a new signal may become the series'.
+                foundation::Guarded(
+                    [&] { database.ShareFieldWithGroups(m_fieldId, !(saveOptions & kOptionNoSeriesSignal)); });
                 advance(subTask);
             } else if (newName) {
-                foundation::Guarded([&] {
-                    CUDBFieldsSet row(&database);
-                    row.SetFilterId(CUDBFieldsTable::kFieldID, m_fieldId);
-                    row.Open(kDaoFirstRowOnly);
-                    if (row.IsEOF())
-                        return;
-                    row.Edit();
-                    row.Rename(m_name);
-                    row.Update();
-                    row.NotifyPendingUpdate();
-                });
+                bool renamed = false;
+                foundation::Guarded([&] { renamed = database.RenameField(m_fieldId, m_name, subTask); });
+                if (!renamed)
+                    result = false;
             } else {
                 advance(subTask);
             }
@@ -259,7 +243,9 @@ bool CFieldOutputEdit::Save(CUDBDatabase& database, long dataId, long groupId, l
         });
     if (m_fieldId != 0) {
         if (m_type != m_typeAsLoaded) {
-            storeFieldType(database, m_fieldId, m_type);
+            // Same-named fields above and below follow, and a series field turned into values
+            // loses its analysis and signal references.
+            foundation::Guarded([&] { database.SetFieldSignalType(m_fieldId, m_type, true, true); });
             m_typeAsLoaded = m_type;
         }
         if ((IsSignalAnalysis() && (m_originFlags & kOriginPrimaryOutput)) || (!IsSignalAnalysis() && IsSignal())) {

@@ -205,3 +205,37 @@ TEST_F(SolutionTest, ChildStylesResolveWithoutTheDatabase)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SolutionTest, AServiceApplicationsSignalReachesTheSeriesAndItsReaders)
+{
+    // A field that reads the series' service signal.
+    const long reader = AddField("Reader", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, m_series);
+    m_db.Execute("INSERT INTO [Field Inputs] ([Primary Output Field ID], [Order], [Input Field ID]) VALUES (?, 1, ?)",
+                 {DbValue(reader), DbValue(-12L)});
+    m_db.Execute("UPDATE [Fields] SET [Processing Type] = 0 WHERE [Field ID] = ?", {DbValue(reader)});
+    WriteQuantiset(m_quantiset, averageBlock("Signal", 5) + "END OF SOLUTION\n");
+
+    auto application = std::make_unique<CFieldEdit>();
+    application->Load(nullptr, 0, m_series, 0, 0);
+    application->ConvertToSolutionApplier(true);
+    application->SetFunctionDefID(m_quantiset, true);
+    CSolutionEdit& solution = *application->GetSolutionEdit();
+    solution.ResolveFields(*application, 0, true);
+    ASSERT_TRUE(solution.m_resolved) << solution.m_errorText;
+    // The average's definition makes it a value; the service application wants its last field a signal.
+    solution.m_fields.back()->GetOutputs().front()->m_type = kFieldTypeSignal;
+    application->m_saveRequested = true;
+    ASSERT_TRUE(application->Save(0, kSaveAlways, nullptr)) << solution.m_errorText;
+
+    const long signal = m_db.FindSeriesFieldId(m_series, "Signal", true);
+    ASSERT_GT(signal, 0);
+    EXPECT_EQ(Value("SELECT [Signal Service] FROM [Data] WHERE [Data ID] = ?", {DbValue(m_series)}),
+              std::to_string(signal));
+    EXPECT_EQ(Value("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", {DbValue(reader)}), "1152")
+        << "the field reading the service signal is computed again";
+    foundation::App().ClearMessages();
+}
+
+} // namespace
