@@ -1,6 +1,7 @@
 #include "app/FieldModelSetup.h"
 
 #include "engine/functions/FieldFunctionEdit.h"
+#include "engine/processing/FieldSignalAnalysis.h"
 #include "fieldmodel/FieldModelInstall.h"
 #include "prediction/EngineLibraryProbe.h"
 
@@ -78,10 +79,25 @@ fieldmodel::LibraryProbe FieldModelSetup::LibraryProber::Probe(const std::string
     return probe;
 }
 
+bool FieldModelSetup::ProcessingHooks::IsFieldNamePending(CUDBDatabase* database, const std::string& name)
+{
+    return m_pendingName && m_pendingName(database, name);
+}
+
+bool FieldModelSetup::ProcessingHooks::AnalyzeSignalField(CUDBDatabase& database, long fieldId, std::intptr_t task)
+{
+    // 0 is done and 1 nothing left to do; any other answer leaves the field marked for processing.
+    constexpr int kAnalysisDone = 0;
+    constexpr int kAnalysisNothingToDo = 1;
+    const int result = engine::AnalyzeSignalField(database, fieldId, task);
+    return result == kAnalysisDone || result == kAnalysisNothingToDo;
+}
+
 FieldModelSetup::FieldModelSetup(CDatabaseManager& pool) : m_access(fieldmodel::InstallFieldModel(pool))
 {
     engine::InstallFieldFunctionEditFactory([] { return std::make_unique<FunctionEdit>(); });
     fieldmodel::InstallLibraryProber(&m_prober);
+    fieldmodel::InstallProcessingServices(&m_processing);
 }
 
 FieldModelSetup::~FieldModelSetup()
@@ -89,6 +105,8 @@ FieldModelSetup::~FieldModelSetup()
     engine::InstallFieldFunctionEditFactory({});
     if (fieldmodel::GetLibraryProber() == &m_prober)
         fieldmodel::InstallLibraryProber(nullptr);
+    if (fieldmodel::GetProcessingServices() == &m_processing)
+        fieldmodel::InstallProcessingServices(nullptr);
     fieldmodel::RemoveFieldModel();
 }
 

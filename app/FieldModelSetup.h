@@ -2,6 +2,7 @@
 
 #include "fieldmodel/FieldModelServices.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,9 +27,26 @@ public:
         fieldmodel::LibraryProbe Probe(const std::string& path) override;
     };
 
+    // The processing the model asks for while it saves: signal analysis at once through the engine,
+    // and the data manager's pending names through the check the program hands in (none: nothing
+    // is pending).
+    class ProcessingHooks : public fieldmodel::FieldProcessingServices {
+    public:
+        using PendingNameCheck = std::function<bool(CUDBDatabase*, const std::string&)>;
+        void SetPendingNameCheck(PendingNameCheck check) { m_pendingName = std::move(check); }
+        bool IsFieldNamePending(CUDBDatabase* database, const std::string& name) override;
+        bool AnalyzeSignalField(CUDBDatabase& database, long fieldId, std::intptr_t task) override;
+
+    private:
+        PendingNameCheck m_pendingName;
+    };
+
+    ProcessingHooks& Processing() { return m_processing; }
+
 private:
     std::unique_ptr<fieldmodel::DatabaseAccess> m_access;
     LibraryProber m_prober;
+    ProcessingHooks m_processing;
 };
 
 } // namespace app
