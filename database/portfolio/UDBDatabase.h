@@ -51,6 +51,7 @@ class UpgradeSteps;
 //   group fields, definition copies, group moves  GroupFields
 //   verification and repair                       Repair
 //   dependent fields, renames, value deletion     Rename
+//   exchange time-zone refresh                    ExchangeZones
 // The enumerations live in UDBDatabaseEnums.h; the upgrade ladder's steps are private and reached
 // from the rest of database/ through UDBDatabaseUpgradeSteps.h.
 class CUDBDatabase : public CKDBDatabase {
@@ -741,6 +742,13 @@ public:
     bool DeleteSeriesValuesInRange(long dataId, long groupId, const foundation::DateTime& first,
                                    const foundation::DateTime& last, foundation::TaskHandle parentTask = 0,
                                    bool withoutProgress = false);
+
+    // ---- exchange time-zone refresh ----
+
+    // Compares every exchange's stored zone rule with the system's zones (or those of catalogue)
+    // and stores today's rule of its zone name when none matches; false when the zones cannot be
+    // read.
+    bool UpdateExchangeTimeZones(const foundation::TimeZoneCatalogue* catalogue = nullptr);
 
 private:
     // The shared steps of FindOrCreateSeriesField and CreateGroupField.
