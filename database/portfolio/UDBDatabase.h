@@ -282,8 +282,7 @@ public:
     // field edit model; the id of the copy's primary output, 0 when nothing was copied (no series
     // or group, no definition, or more than 246 fields). The task advances one step either way.
     long CopyField(long fieldId, std::intptr_t task);
-    // Name of the field's display format: its own, else that of the same-named field of its group,
-    // else "Signal" for signal fields, "Integer" for volume and open interest, otherwise "Price".
+    // GetFieldFormatName(fieldId, 0, false): the one format-name rule of the display formats.
     std::string GetFieldFormatName(long fieldId);
     std::string GetFormatName(long formatId);
     long FindFormatId(const std::string& name);
