@@ -52,6 +52,7 @@ class UpgradeSteps;
 //   verification and repair                       Repair
 //   dependent fields, renames, value deletion     Rename
 //   exchange time-zone refresh                    ExchangeZones
+//   text of a stored value                        StoredValueText
 // The enumerations live in UDBDatabaseEnums.h; the upgrade ladder's steps are private and reached
 // from the rest of database/ through UDBDatabaseUpgradeSteps.h.
 class CUDBDatabase : public CKDBDatabase {
@@ -741,6 +742,12 @@ public:
     bool DeleteSeriesValuesInRange(long dataId, long groupId, const foundation::DateTime& first,
                                    const foundation::DateTime& last, foundation::TaskHandle parentTask = 0,
                                    bool withoutProgress = false);
+
+    // ---- text of a stored value ----
+
+    // A cell of a series table as export text: a date in the date format, a text as it is, a number
+    // with up to six decimals (trailing zeros dropped), nothing for the missing value or null.
+    static std::string FormatStoredValue(const foundation::DbValue& value, const std::string& dateFormat);
 
     // ---- exchange time-zone refresh ----
 
