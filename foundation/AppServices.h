@@ -27,6 +27,7 @@ enum MessageSource : int {
     kSourceException = -1,
     kSourceCompact = -3,
     kSourceDelete = -4,
+    kSourceExchanges = -5,
 };
 
 // Opaque handle of an entry of the current-tasks list; 0 means "no task".

@@ -51,6 +51,8 @@ class UpgradeSteps;
 //   group fields, definition copies, group moves  GroupFields
 //   verification and repair                       Repair
 //   dependent fields, renames, value deletion     Rename
+//   exchange time-zone refresh                    ExchangeZones
+//   text of a stored value                        StoredValueText
 // The enumerations live in UDBDatabaseEnums.h; the upgrade ladder's steps are private and reached
 // from the rest of database/ through UDBDatabaseUpgradeSteps.h.
 class CUDBDatabase : public CKDBDatabase {
@@ -283,8 +285,7 @@ public:
     // field edit model; the id of the copy's primary output, 0 when nothing was copied (no series
     // or group, no definition, or more than 245 fields). The task advances one step either way.
     long CopyField(long fieldId, std::intptr_t task);
-    // Name of the field's display format: its own, else that of the same-named field of its group,
-    // else "Signal" for signal fields, "Integer" for volume and open interest, otherwise "Price".
+    // GetFieldFormatName(fieldId, 0, false): the one format-name rule of the display formats.
     std::string GetFieldFormatName(long fieldId);
     std::string GetFormatName(long formatId);
     long FindFormatId(const std::string& name);
@@ -841,6 +842,19 @@ public:
     bool DeleteSeriesValuesInRange(long dataId, long groupId, const foundation::DateTime& first,
                                    const foundation::DateTime& last, foundation::TaskHandle parentTask = 0,
                                    bool withoutProgress = false);
+
+    // ---- text of a stored value ----
+
+    // A cell of a series table as export text: a date in the date format, a text as it is, a number
+    // with up to six decimals (trailing zeros dropped), nothing for the missing value or null.
+    static std::string FormatStoredValue(const foundation::DbValue& value, const std::string& dateFormat);
+
+    // ---- exchange time-zone refresh ----
+
+    // Compares every exchange's stored zone rule with the system's zones (or those of catalogue)
+    // and stores today's rule of its zone name when none matches; false when the zones cannot be
+    // read.
+    bool UpdateExchangeTimeZones(const foundation::TimeZoneCatalogue* catalogue = nullptr);
 
 private:
     // The child style of a field row (UDBDatabaseTradingStyles.cpp).

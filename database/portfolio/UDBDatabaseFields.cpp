@@ -366,36 +366,9 @@ long CUDBDatabase::FindFormatId(const std::string& name)
 
 std::string CUDBDatabase::GetFieldFormatName(long fieldId)
 {
-    return foundation::GuardedOr(std::string("Price"), [&]() -> std::string {
-        CUDBFieldsSet set(this);
-        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
-        set.Open(kDaoReadOnly);
-        if (!set.IsEOF()) {
-            std::string name = GetFormatName(set.m_formatID);
-            if (name.empty() && set.m_dataID != 0 && TableExists(tables::kDataGroups)) {
-                // A series field without a format of its own shows as its group's field does.
-                CDaoRecordset member(this);
-                member.m_filter = "[Data ID] = ?";
-                member.m_filterParams = {DbValue(static_cast<long>(set.m_dataID))};
-                member.Open(kDaoReadOnly, "SELECT [Group ID] FROM [Data Groups]");
-                for (; member.IsOpen() && !member.IsEOF() && name.empty(); member.MoveNext()) {
-                    const long group = static_cast<long>(member.GetFieldVariantByIndex(0).AsInt());
-                    CUDBFieldsSet groupField(this);
-                    groupField.SetFilterTextAndId(CUDBFieldsTable::kName, set.m_name, CUDBFieldsTable::kGroupID, group);
-                    groupField.Open(kDaoReadOnly);
-                    if (!groupField.IsEOF())
-                        name = GetFormatName(groupField.m_formatID);
-                }
-            }
-            if (!name.empty())
-                return name;
-            if (set.m_type == kFieldTypeSignal)
-                return "Signal";
-            if (set.m_name == "Volume" || set.m_name == "Open Interest")
-                return "Integer";
-        }
-        return "Price";
-    });
+    // One rule for every caller: the field's own format, else the inherited one with the fallback
+    // group, else the default by kind.
+    return GetFieldFormatName(fieldId, 0, false);
 }
 
 bool CUDBDatabase::LookupFunctionDefName(long functionDefId, std::string& name)

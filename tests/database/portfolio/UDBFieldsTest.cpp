@@ -733,7 +733,10 @@ TEST_F(FieldsTable, FieldAndSeriesLookups)
     EXPECT_EQ(m_db.GetDefinitionFieldId(avg, false, false), avg);
     EXPECT_EQ(m_db.GetDefinitionFieldId(0, true, true), 0);
 
-    EXPECT_EQ(m_db.GetFieldFormatName(avg), "Currency") << "inherited from the group's field";
+    // A series field inherits from the fallback group (group 1), whose "Avg" has no format of its
+    // own, not from whichever group holds the series: the display formats' one rule.
+    EXPECT_EQ(m_db.GetFieldFormatName(avg), "Price");
+    EXPECT_EQ(m_db.GetFieldFormatName(avg), m_db.GetFieldFormatName(avg, 0, false));
     EXPECT_EQ(m_db.GetFieldFormatName(volume), "Integer");
     EXPECT_EQ(m_db.GetFieldFormatName(close), "Price");
 
