@@ -185,9 +185,11 @@ void ProcessingServices::UnlockSeriesForWrite(long long dataId)
     m_data->UnlockSeriesForWrite(static_cast<long>(dataId), false);
 }
 
+// Its one caller asks whether an output series was written within the recent span (a writer
+// may still be busy with it); the caller's own read lock must not answer yes.
 bool ProcessingServices::IsSeriesInUse(long long dataId) const
 {
-    return m_data->Series().IsSeriesInUse(static_cast<long>(dataId));
+    return m_data->IsSeriesRecentlyChanged(static_cast<long>(dataId));
 }
 
 int ProcessingServices::MarkSeriesDeleted(long long dataId)
