@@ -1,5 +1,7 @@
 #include "processing/ProcessingServices.h"
 
+#include "database/portfolio/UDBDatabase.h"
+
 #include "processing/TaskSink.h"
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
@@ -59,6 +61,16 @@ public:
         m_services.AdvanceTaskProgress(task, steps);
     }
     void CompleteTask(foundation::TaskHandle task) override { m_services.CompleteTask(task, false); }
+    // The group-field machinery is the portfolio's own.
+    bool ApplyGroupFieldToSeries(CUDBDatabase* database, long fieldId) override
+    {
+        return database && database->ApplyGroupFieldToSeries(fieldId);
+    }
+    void ApplyGroupFieldsToSeries(CUDBDatabase* database, long dataId) override
+    {
+        if (database)
+            database->ApplyGroupFieldsToSeries(dataId);
+    }
 
 private:
     ProcessingServices& m_services;
@@ -98,12 +110,23 @@ void ProcessingServices::StartManagers()
 std::vector<std::string> ProcessingServices::ShutdownManagers(foundation::TaskHandle ownerTask)
 {
     std::vector<std::string> failed;
-    if (!m_data->Shutdown(ownerTask))
+    if (!ShutdownDataManager(ownerTask))
         failed.emplace_back("Data Manager");
-    m_dataStopped = true;
-    if (!m_messages->Shutdown())
+    if (!ShutdownMessageManager())
         failed.emplace_back("Message Manager");
     return failed;
+}
+
+bool ProcessingServices::ShutdownDataManager(foundation::TaskHandle ownerTask)
+{
+    const bool stopped = m_data->Shutdown(ownerTask);
+    m_dataStopped = true;
+    return stopped;
+}
+
+bool ProcessingServices::ShutdownMessageManager()
+{
+    return m_messages->Shutdown();
 }
 
 // ---- messages ----
@@ -162,9 +185,11 @@ void ProcessingServices::UnlockSeriesForWrite(long long dataId)
     m_data->UnlockSeriesForWrite(static_cast<long>(dataId), false);
 }
 
+// Its one caller asks whether an output series was written within the recent span (a writer
+// may still be busy with it); the caller's own read lock must not answer yes.
 bool ProcessingServices::IsSeriesInUse(long long dataId) const
 {
-    return m_data->Series().IsSeriesInUse(static_cast<long>(dataId));
+    return m_data->IsSeriesRecentlyChanged(static_cast<long>(dataId));
 }
 
 int ProcessingServices::MarkSeriesDeleted(long long dataId)

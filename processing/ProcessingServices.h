@@ -55,6 +55,9 @@ public:
     void StartManagers();
     // Stops the data and message managers in that order; the names of those that did not stop.
     std::vector<std::string> ShutdownManagers(foundation::TaskHandle ownerTask);
+    // Each of those stops alone; false when it did not stop within its wait.
+    bool ShutdownDataManager(foundation::TaskHandle ownerTask);
+    bool ShutdownMessageManager();
 
     // ---- messages ----
     void AddMessage(int source, const std::string& text, int type, int flags = 0,

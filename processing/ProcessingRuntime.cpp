@@ -1,0 +1,415 @@
+#include "processing/ProcessingRuntime.h"
+
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "processing/MainThreadDispatcher.h"
+#include "processing/ProcessingServices.h"
+#include "processing/TaskSink.h"
+#include "processing/data/DataManager.h"
+#include "processing/messages/MessageManager.h"
+#include "processing/services/GlobalLockSet.h"
+#include "processing/services/NotificationCenter.h"
+#include "processing/tasks/TaskForwarders.h"
+#include "processing/tasks/TaskHost.h"
+#include "processing/tasks/TaskManager.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace processing {
+
+namespace {
+
+// The parts of a runtime whose task threads outlived its stop: kept until the process ends, so
+// that those threads never reach freed memory.
+template <typename Parts> void keepForever(Parts parts)
+{
+    static std::mutex mutex;
+    static auto* kept = new std::vector<std::shared_ptr<void>>; // never freed on purpose
+    std::lock_guard lock(mutex);
+    kept->push_back(std::make_shared<Parts>(std::move(parts)));
+}
+
+} // namespace
+
+// Delayed posts without an event loop: one thread sleeps until the earliest is due and hands it
+// to the dispatcher.
+class ProcessingRuntime::Timer {
+public:
+    explicit Timer(MainThreadDispatcher& dispatcher) : m_dispatcher(dispatcher) {}
+    ~Timer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    void PostAfter(int milliseconds, std::function<void()> work)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_ending)
+                return;
+            m_due.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), std::move(work));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { Run(); });
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_ending) {
+            if (m_due.empty()) {
+                m_changed.wait(lock);
+                continue;
+            }
+            const auto first = m_due.begin();
+            if (first->first > std::chrono::steady_clock::now()) {
+                m_changed.wait_until(lock, first->first);
+                continue;
+            }
+            std::function<void()> work = std::move(first->second);
+            m_due.erase(first);
+            lock.unlock();
+            m_dispatcher.Post(std::move(work));
+            lock.lock();
+        }
+    }
+
+    MainThreadDispatcher& m_dispatcher;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> m_due;
+    bool m_ending = false;
+    std::thread m_thread;
+};
+
+// The task manager's view of the program: the dispatcher, the lock set, the pool and the services.
+class ProcessingRuntime::Host : public TaskHost {
+public:
+    Host(const Options& options, ProcessingServices& services, Timer& timer)
+        : m_options(options), m_services(services), m_timer(timer), m_mainThread(std::this_thread::get_id())
+    {
+    }
+
+    std::atomic<bool> m_stopping{false};
+
+    bool IsMainThread() const override
+    {
+        return m_options.isMainThread ? m_options.isMainThread() : std::this_thread::get_id() == m_mainThread;
+    }
+    void PostToMainThread(std::function<void()> work) override { m_options.dispatcher->Post(std::move(work)); }
+    void PostToMainThreadAfter(int milliseconds, std::function<void()> work) override
+    {
+        if (m_options.postAfter)
+            m_options.postAfter(milliseconds, std::move(work));
+        else
+            m_timer.PostAfter(milliseconds, std::move(work));
+    }
+    void PumpMainThread() override
+    {
+        if (m_options.pumpMainThread)
+            m_options.pumpMainThread();
+    }
+    bool IsStoppingManagers() const override { return m_stopping.load(); }
+
+    bool AcquireGlobalLock(int lockNumber) override { return m_services.AcquireGlobalLock(lockNumber); }
+    void ReleaseGlobalLock(int lockNumber) override { m_services.ReleaseGlobalLock(lockNumber); }
+    bool HoldsAnyGlobalLock() const override { return m_services.Locks().HoldsAnyGlobalLock(); }
+    int GetHeldGlobalLock() const override { return m_services.Locks().GetHeldGlobalLock(); }
+
+    CUDBDatabase* AcquirePortfolioDatabase(const std::string& tag, unsigned options) override
+    {
+        if (m_options.acquirePortfolio)
+            return m_options.acquirePortfolio(tag, options);
+        return m_options.pool ? m_options.pool->AcquirePortfolioDatabase(tag, options) : nullptr;
+    }
+    void ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* database) override
+    {
+        if (!database)
+            return;
+        if (m_options.releasePortfolio)
+            m_options.releasePortfolio(tag, database);
+        else if (m_options.pool)
+            m_options.pool->ReleaseDatabase(tag, database);
+    }
+    std::string GetFunctionLibraryPath(long definitionId) override
+    {
+        return m_options.functionLibraryPath ? m_options.functionLibraryPath(definitionId) : std::string();
+    }
+    void AddMessage(int source, const std::string& text, int type, int flags) override
+    {
+        m_services.AddMessage(source, text, type, flags);
+    }
+    void AddFieldMessage(long fieldId, const std::string& text, int type, int flags) override
+    {
+        m_services.AddFieldMessage(fieldId, text, type, flags);
+    }
+    bool IsDiagnosticMode() const override { return m_services.IsDiagnosticMode(); }
+    std::string GetUpdateStackText() const override { return m_services.Notifications().GetUpdateStackText(); }
+
+    bool IsStreaming() const override { return m_services.IsStreaming(); }
+    bool IsSeriesStreaming(long seriesId) const override { return m_services.IsSeriesStreaming(seriesId); }
+    int GetDataManagerSuspendCount() const override { return m_services.DataManager()->GetSuspendCount(); }
+    bool IsAnySeriesRecentlyChanged() const override
+    {
+        return m_services.DataManager()->IsAnySeriesRecentlyChanged();
+    }
+    void QueueFieldUpdate(long fieldId) override { m_services.QueueFieldUpdate(fieldId); }
+    void RequestDataUpdate(unsigned bits) override { m_services.RequestDataUpdate(bits); }
+    void SetProcessingState(int state) override { m_services.SetProcessingState(state); }
+
+private:
+    const Options m_options; // a copy: the host may outlive the runtime
+    ProcessingServices& m_services;
+    Timer& m_timer;
+    std::thread::id m_mainThread;
+};
+
+// The services' task calls, forwarded to the task manager while it is attached.
+class ProcessingRuntime::Sink : public TaskSink {
+public:
+    Sink(TaskForwarders& forwarders, CTaskManager& manager) : m_tasks(forwarders), m_manager(manager) {}
+
+    std::atomic<bool> m_attached{false};
+
+    TaskHandle AddTask(TaskHandle parent, int kind, const std::string& name, int steps) override
+    {
+        return m_tasks.AddTask(parent, kind, name, steps);
+    }
+    TaskHandle AddSeriesTask(TaskHandle parent, int kind, long long dataId, int steps, const std::string& name) override
+    {
+        return m_tasks.AddSeriesTask(parent, kind, dataId, steps, name);
+    }
+    TaskHandle AddGroupTask(TaskHandle parent, int kind, long long groupId, int steps, const std::string& name) override
+    {
+        return m_tasks.AddGroupTask(parent, kind, groupId, steps, name);
+    }
+    TaskHandle AddFieldProcessingTask(long long fieldId, void* portfolio, bool batch, bool flag) override
+    {
+        return m_tasks.AddFieldProcessingTask(fieldId, portfolio, batch, flag);
+    }
+    TaskHandle AddFieldTask(TaskHandle parent, int kind, long long fieldId, int steps) override
+    {
+        return m_tasks.AddFieldTask(parent, kind, fieldId, steps);
+    }
+    void AdvanceTaskProgress(TaskHandle task, int steps) override { m_tasks.AdvanceTaskProgress(task, steps); }
+    void CompleteTask(TaskHandle task, bool failed) override { m_tasks.CompleteTask(task, failed); }
+    void SetTaskStepCount(TaskHandle task, long long steps) override { m_tasks.SetTaskStepCount(task, steps); }
+    void SetTaskIterationInfo(TaskHandle task, int iteration, int count) override
+    {
+        m_tasks.SetTaskIterationInfo(task, iteration, count);
+    }
+    void AddTaskLearningCurvePoint(TaskHandle task, double first, double second, double third) override
+    {
+        m_tasks.AddTaskLearningCurvePoint(task, first, second, third);
+    }
+    bool IsTaskStopRequested(TaskHandle task) const override { return m_tasks.IsTaskStopRequested(task); }
+    bool ShouldTaskStop(TaskHandle task, bool ask) const override { return m_tasks.ShouldTaskStop(task, ask); }
+    bool IsCurrentTask(TaskHandle task) const override { return m_tasks.IsCurrentTask(task); }
+    void DisableTaskCancel(TaskHandle task) override { m_tasks.DisableTaskCancel(task); }
+    void AddTaskOpenSeries(TaskHandle task, long long dataId) override { m_tasks.AddTaskOpenSeries(task, dataId); }
+    void RemoveTaskOpenSeries(TaskHandle task, long long dataId) override
+    {
+        m_tasks.RemoveTaskOpenSeries(task, dataId);
+    }
+    bool HasTaskForField(long long fieldId) const override { return m_tasks.HasTaskForField(fieldId); }
+    void BeginSeriesChange(long long dataId, long long groupId, bool stopUsers) override
+    {
+        m_tasks.BeginSeriesChange(dataId, groupId, stopUsers);
+    }
+    void EndSeriesChange(long long dataId, long long groupId) override { m_tasks.EndSeriesChange(dataId, groupId); }
+    void SuspendTaskManager() override { m_tasks.SuspendTaskManager(); }
+    void ResumeTaskManager() override { m_tasks.ResumeTaskManager(); }
+    void SetProcessingState(int changeCode) override
+    {
+        if (m_attached)
+            m_manager.OnProcessingStateChange(changeCode);
+    }
+
+private:
+    TaskForwarders& m_tasks;
+    CTaskManager& m_manager;
+};
+
+// The task manager as the first listener of the change notifications.
+class ProcessingRuntime::Listener : public ChangeListener {
+public:
+    Listener(TaskForwarders& forwarders, CTaskManager& manager, std::atomic<bool>& attached)
+        : m_tasks(forwarders), m_manager(manager), m_attached(attached)
+    {
+    }
+    void OnSeriesChanged(long long dataId, long long groupId, unsigned changeFlags, foundation::DateTime,
+                         foundation::DateTime, long long) override
+    {
+        m_tasks.NotifySeriesChanged(dataId, groupId, changeFlags);
+    }
+    void OnFieldChanged(long long fieldId, int changeFlags, foundation::DateTime, foundation::DateTime,
+                        long long) override
+    {
+        m_tasks.NotifyFieldChanged(fieldId, changeFlags);
+    }
+    void OnApplyPendingUpdates(bool) override
+    {
+        if (m_attached)
+            m_manager.QueueNextPendingUpdates();
+    }
+
+private:
+    TaskForwarders& m_tasks;
+    CTaskManager& m_manager;
+    std::atomic<bool>& m_attached;
+};
+
+namespace {
+
+ProcessingServices::Parts partsOf(const ProcessingRuntime::Options& options)
+{
+    ProcessingServices::Parts parts;
+    parts.pool = options.pool;
+    parts.dispatcher = options.dispatcher;
+    parts.messageHost = options.messageHost;
+    parts.sound = options.sound;
+    parts.pauseStep = options.pauseStep;
+    return parts;
+}
+
+} // namespace
+
+ProcessingRuntime::ProcessingRuntime(Options options)
+    : m_ownServices(std::make_unique<ProcessingServices>(partsOf(options)))
+{
+    m_services = m_ownServices.get();
+    Build(std::move(options));
+}
+
+ProcessingRuntime::ProcessingRuntime(Options options, ProcessingServices& services) : m_services(&services)
+{
+    Build(std::move(options));
+}
+
+void ProcessingRuntime::Build(Options options)
+{
+    m_options = std::move(options);
+    m_timer = std::make_unique<Timer>(*m_options.dispatcher);
+    m_host = std::make_unique<Host>(m_options, *m_services, *m_timer);
+    m_forwarders = std::make_unique<TaskForwarders>();
+    m_taskManager = std::make_unique<CTaskManager>(*m_host);
+    m_taskManager->SetCancelWait(static_cast<int>(m_options.cancelStep.count()),
+                                 static_cast<int>(m_options.cancelLimit.count()));
+    m_sink = std::make_unique<Sink>(*m_forwarders, *m_taskManager);
+    m_listener = std::make_unique<Listener>(*m_forwarders, *m_taskManager, m_sink->m_attached);
+    // Installed once, before any thread runs, and removed only when none does: the services read
+    // the sink without a lock.
+    m_services->SetTaskSink(m_sink.get());
+    m_services->Notifications().AddListener(m_listener.get(), NotificationCenter::kOrderTaskManager);
+    m_previousServices = foundation::InstallAppServices(m_services);
+}
+
+ProcessingRuntime::~ProcessingRuntime()
+{
+    if (m_started)
+        Stop();
+    if (HasLiveThreads()) {
+        // Threads still reach these parts (and the installed services): keep them all.
+        struct Kept {
+            std::unique_ptr<ProcessingServices> services;
+            std::unique_ptr<Timer> timer;
+            std::unique_ptr<Host> host;
+            std::unique_ptr<TaskForwarders> forwarders;
+            std::unique_ptr<Sink> sink;
+            std::unique_ptr<Listener> listener;
+            std::unique_ptr<CTaskManager> manager;
+        };
+        keepForever(Kept{std::move(m_ownServices), std::move(m_timer), std::move(m_host), std::move(m_forwarders),
+                         std::move(m_sink), std::move(m_listener), std::move(m_taskManager)});
+        return;
+    }
+    m_forwarders->Detach();
+    m_services->Notifications().RemoveListener(m_listener.get());
+    m_services->SetTaskSink(nullptr);
+    m_taskManager.reset();
+    m_timer.reset();
+    foundation::InstallAppServices(m_previousServices);
+    m_ownServices.reset();
+}
+
+CDataManager& ProcessingRuntime::DataManager()
+{
+    return *m_services->DataManager();
+}
+
+CMessageManager& ProcessingRuntime::MessageManager()
+{
+    return *m_services->MessageManager();
+}
+
+void ProcessingRuntime::Start(bool processingStopped)
+{
+    m_host->m_stopping = false;
+    m_forwarders->Attach(m_taskManager.get());
+    m_sink->m_attached = true;
+    m_taskManager->AttachWindow(processingStopped);
+    m_taskStopped = false;
+    m_services->StartManagers();
+    m_started = true;
+}
+
+bool ProcessingRuntime::StopTaskManager(bool temporary)
+{
+    if (m_taskStopped)
+        return !m_taskThreadsLive;
+    m_host->m_stopping = true;
+    const bool ended = m_taskManager->DeleteAllThreads(0, temporary, false);
+    if (!ended) {
+        m_taskThreadsLive = true;
+        return false;
+    }
+    m_sink->m_attached = false;
+    m_forwarders->Detach();
+    m_taskStopped = true;
+    return true;
+}
+
+bool ProcessingRuntime::StopDataManager()
+{
+    m_host->m_stopping = true;
+    const bool stopped = m_services->ShutdownDataManager(0);
+    m_dataThreadsLive = !stopped && m_services->DataManager()->HasLiveThreads();
+    return stopped;
+}
+
+bool ProcessingRuntime::StopMessageManager()
+{
+    const bool stopped = m_services->ShutdownMessageManager();
+    m_messagesLive = !stopped;
+    return stopped;
+}
+
+bool ProcessingRuntime::Stop()
+{
+    const bool tasks = StopTaskManager(false);
+    const bool data = StopDataManager();
+    const bool messages = StopMessageManager();
+    m_started = false;
+    return tasks && data && messages;
+}
+
+bool ProcessingRuntime::HasLiveThreads() const
+{
+    return m_taskThreadsLive || m_dataThreadsLive;
+}
+
+} // namespace processing

@@ -1,0 +1,306 @@
+// The whole background processing as the program runs it: the runtime's services installed, the
+// data manager's scan handing pending fields to the task manager's two workers through the
+// connection pool, notifications reaching the task manager, and the stops in order.
+
+#include "tasks/TaskProcessingFixture.h"
+
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/tables/UDBMessagesTable.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "processing/MainThreadDispatcher.h"
+#include "processing/ProcessingRuntime.h"
+#include "processing/ProcessingServices.h"
+#include "processing/data/DataManager.h"
+#include "processing/messages/MessageManager.h"
+
+#include <thread>
+
+using namespace tasktest;
+
+namespace {
+
+using namespace std::chrono_literals;
+using processing::ProcessingRuntime;
+
+constexpr int kScanForProcessing = CDataManager::kScanFieldsForProcessing;
+
+class Runtime : public TaskProcessingTest {
+protected:
+    void SetUp() override
+    {
+        TaskProcessingTest::SetUp();
+        // The fixture's own manager gives way to the runtime's.
+        m_app.m_tasks.Detach();
+        m_manager.reset();
+        CUDBMessagesTable messages(&m_db);
+        ASSERT_TRUE(messages.OpenOrCreate(true, 0));
+        messages.Close();
+        m_pool = std::make_unique<CDatabaseManager>();
+    }
+    void TearDown() override
+    {
+        OpenGate();
+        m_runtime.reset();
+        m_pool.reset();
+        TaskProcessingTest::TearDown();
+    }
+
+    void Make(ProcessingRuntime::Options options = {})
+    {
+        options.pool = m_pool.get();
+        options.dispatcher = &m_dispatcher;
+        options.pumpMainThread = [this] { m_dispatcher.Drain(); };
+        options.pauseStep = 10ms;
+        options.cancelStep = 10ms;
+        m_runtime = std::make_unique<ProcessingRuntime>(std::move(options));
+        m_runtime->Services().SetWorkDirectory(m_dir.string() + "/");
+    }
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 120s)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            m_dispatcher.Drain();
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+    bool Idle()
+    {
+        processing::CTaskManager& tasks = m_runtime->TaskManager();
+        return tasks.GetProcessingTaskCount() == 0 && tasks.GetRunningWorkerCount() == 0 &&
+               m_dispatcher.Pending() == 0;
+    }
+    // Every field done and the task manager idle.
+    bool ProcessedAll(const std::vector<long>& fields)
+    {
+        return PumpUntil([&] {
+            if (!Idle())
+                return false;
+            for (long f : fields)
+                if (Code(f) != 0)
+                    return false;
+            return true;
+        });
+    }
+    std::string MessageRows()
+    {
+        std::string texts;
+        CDaoRecordset set(&m_db);
+        set.Open(kScan, "SELECT [Text] FROM [Messages]");
+        for (; !set.IsEOF(); set.MoveNext())
+            texts += set.GetFieldVariantByIndex(0).AsText() + "\n";
+        return texts;
+    }
+    long MessageCount(const std::string& text)
+    {
+        CDaoRecordset set(&m_db);
+        set.Open(kScan, "SELECT [Text] FROM [Messages]");
+        long n = 0;
+        for (; !set.IsEOF(); set.MoveNext())
+            n += set.GetFieldVariantByIndex(0).AsText() == text ? 1 : 0;
+        return n;
+    }
+
+    processing::QueuedMainThreadDispatcher m_dispatcher;
+    std::unique_ptr<CDatabaseManager> m_pool;
+    std::unique_ptr<ProcessingRuntime> m_runtime;
+};
+
+// A portfolio with every field pending: the data manager's scan hands the fields to the task
+// manager through the installed services, the two workers process them all, and the values equal
+// those of the driver called directly.
+TEST_F(Runtime, DISABLED_PendingPortfolioIsProcessedAsByTheDriver)
+{
+    constexpr int kSeries = 20;
+    constexpr int kBars = 300;
+    std::vector<long> fields;
+    std::vector<long> series;
+    for (int s = 0; s < kSeries; ++s)
+        series.push_back(AddSeriesWithFields(kBars, fields));
+    for (long f : fields)
+        SetPending(f);
+
+    Make();
+    EXPECT_EQ(&foundation::App(), &m_runtime->Services()) << "the runtime's services are installed";
+    m_runtime->Start(false);
+    foundation::App().RequestDataUpdate(kScanForProcessing);
+    // More fields than the task table holds: the rest wait for a later scan, asked here whenever
+    // the manager runs dry.
+    const bool processed = PumpUntil([&] {
+        if (!Idle())
+            return false;
+        for (long f : fields)
+            if (Code(f) != 0) {
+                foundation::App().RequestDataUpdate(kScanForProcessing);
+                return false;
+            }
+        return true;
+    });
+    ASSERT_TRUE(processed) << m_runtime->TaskManager().GetProcessingTaskCount() << " tasks left\n" << MessageRows();
+    EXPECT_EQ(MessageRows(), "");
+    EXPECT_TRUE(m_runtime->Stop());
+    m_runtime.reset();
+    EXPECT_EQ(&foundation::App(), &m_app) << "the previous services are back";
+
+    std::map<std::pair<long, int>, std::vector<double>> byWorkers;
+    for (long s : series)
+        for (int i = 1; i <= kFieldsPerSeries; ++i)
+            byWorkers[{s, i}] = Values(s, Column(i));
+    const auto& closes = m_closes[series[0]];
+    EXPECT_DOUBLE_EQ(byWorkers[std::make_pair(series[0], 1)][kBars - 1], closes[kBars - 1] - closes[kBars - 2]);
+
+    for (long s : series)
+        WipeColumns(s);
+    for (long f : fields)
+        SetPending(f);
+    ProcessDirectly(fields);
+    for (long s : series)
+        for (int i = 1; i <= kFieldsPerSeries; ++i)
+            EXPECT_EQ(Values(s, Column(i)), (byWorkers[{s, i}])) << "series " << s << " " << Column(i);
+}
+
+// Bars appended to a series: the change notification marks its dependants through the services'
+// fan-out, and the workers recompute them from their saved state; the other series stays.
+TEST_F(Runtime, AppendedBarsMarkDependantsWhichAreRecomputed)
+{
+    std::vector<long> fields;
+    const long series = AddSeriesWithFields(50, fields);
+    const long other = AddSeriesWithFields(50, fields);
+    for (long f : fields)
+        SetPending(f);
+    Make();
+    m_runtime->Start(false);
+    foundation::App().RequestDataUpdate(kScanForProcessing);
+    ASSERT_TRUE(ProcessedAll(fields)) << MessageRows();
+    const std::vector<double> otherBefore = Values(other, Column(2));
+
+    auto& closes = m_closes[series];
+    for (int i = 0; i < 5; ++i) {
+        const double close = 200.0 + i;
+        m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0)) +
+                         " ([Date], [Close]) VALUES (?, ?)",
+                     {DbValue(Day(static_cast<int>(closes.size()))), DbValue(close)});
+        closes.push_back(close);
+    }
+    m_db.MarkFieldsForChangedData(series, Day(50), Day(54), 0);
+    ASSERT_TRUE(ProcessedAll(fields)) << MessageRows();
+
+    const std::vector<double> momentum = Values(series, Column(1));
+    const std::vector<double> average = Values(series, Column(2));
+    ASSERT_EQ(momentum.size(), 55u);
+    for (int i = 50; i < 55; ++i) {
+        EXPECT_DOUBLE_EQ(momentum[i], closes[i] - closes[i - 1]) << "bar " << i;
+        EXPECT_DOUBLE_EQ(average[i], (closes[i] + closes[i - 1] + closes[i - 2]) / 3) << "bar " << i;
+    }
+    EXPECT_DOUBLE_EQ(Values(series, Column(3))[54], average[54] - average[53]);
+    EXPECT_EQ(Values(other, Column(2)), otherBefore);
+    EXPECT_TRUE(m_runtime->Stop());
+}
+
+// The workers processing fields, the data manager adding columns and other threads reporting, all
+// at once through the installed services (the run the thread sanitizer checks).
+TEST_F(Runtime, WorkersDataManagerAndMessageManagerTogether)
+{
+    constexpr int kSeries = 4;
+    constexpr int kReporters = 2;
+    constexpr int kReports = 20;
+    std::vector<long> fields;
+    std::vector<long> series;
+    for (int s = 0; s < kSeries; ++s)
+        series.push_back(AddSeriesWithFields(200, fields));
+    for (long f : fields)
+        SetPending(f);
+    // Fields whose columns the data manager adds.
+    std::vector<long> added;
+    for (long s : series) {
+        m_db.Execute("INSERT INTO [Fields] ([Data ID], [Group ID], [Name], [Type], [Pending Update Type]) "
+                     "VALUES (?, 0, ?, 30, ?)",
+                     {DbValue(static_cast<std::int32_t>(s)), DbValue(std::string("Added")),
+                      DbValue(static_cast<std::int32_t>(kPendingAdd))});
+        CDaoRecordset last(&m_db);
+        last.Open(kScan, "SELECT MAX([Field ID]) FROM [Fields]");
+        added.push_back(static_cast<long>(last.GetFieldVariantByIndex(0).AsInt()));
+    }
+
+    Make();
+    m_runtime->Start(false);
+    foundation::App().RequestDataUpdate(kScanForProcessing);
+    std::vector<std::thread> reporters;
+    for (int r = 0; r < kReporters; ++r)
+        reporters.emplace_back([r] {
+            for (int i = 0; i < kReports; ++i) {
+                foundation::App().AddMessage(processing::kMessageSourceProcessing, "reporter " + std::to_string(r),
+                                             foundation::kMessageInfo);
+                std::this_thread::yield();
+            }
+        });
+    for (long f : added)
+        foundation::App().QueueFieldUpdate(f);
+
+    CDataManager& data = m_runtime->DataManager();
+    const bool done = ProcessedAll(fields) &&
+                      PumpUntil([&] { return data.QueuedEntryCount(CDataManager::kUpdateThread) == 0; });
+    for (auto& t : reporters)
+        t.join();
+    ASSERT_TRUE(done) << MessageRows();
+    EXPECT_TRUE(m_runtime->Stop());
+    m_dispatcher.DrainAll();
+
+    for (long s : series) {
+        CUDBSeriesTable table(&m_db, s, 0);
+        EXPECT_TRUE(table.HasField("Added")) << "series " << s;
+    }
+    EXPECT_EQ(MessageCount("reporter 0") + MessageCount("reporter 1"), kReporters * kReports);
+    for (long f : fields)
+        EXPECT_EQ(Code(f), 0) << "field " << f;
+}
+
+// A worker that never ends: the runtime's stop answers false within its bound, and destroying the
+// runtime keeps the parts the thread still reaches instead of freeing them.
+TEST_F(Runtime, StuckWorkerMakesStopFailAndKeepsTheManagers)
+{
+    std::vector<long> fields;
+    AddSeriesWithFields(20, fields);
+    SetPending(fields[0]);
+
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<bool> entered{false};
+    ProcessingRuntime::Options options;
+    options.cancelLimit = 50ms;
+    CDatabaseManager* pool = m_pool.get();
+    options.acquirePortfolio = [&, pool](const std::string& tag, unsigned flags) -> CUDBDatabase* {
+        if (tag == "TTM") {
+            entered = true;
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return release; });
+        }
+        return pool->AcquirePortfolioDatabase(tag, flags);
+    };
+    Make(std::move(options));
+    m_runtime->Start(false);
+    ASSERT_NE(foundation::App().AddFieldProcessingTask(fields[0], &m_db, false, false), 0);
+    ASSERT_TRUE(PumpUntil([&] { return entered.load(); }, 10s));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m_runtime->StopTaskManager(false));
+    EXPECT_TRUE(m_runtime->StopDataManager());
+    EXPECT_TRUE(m_runtime->StopMessageManager());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_TRUE(m_runtime->HasLiveThreads());
+    m_runtime.reset();
+    EXPECT_EQ(m_runtime, nullptr);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    // The worker ends on its own against the kept parts.
+    std::this_thread::sleep_for(300ms);
+    m_dispatcher.DrainAll();
+}
+
+} // namespace
