@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DialogServices.h"
 #include "app/CommandLine.h"
 #include "app/LocaleFormats.h"
 #include "app/WorkDirectoryLock.h"
@@ -22,7 +23,6 @@ namespace app {
 class AppSettings;
 class CMainFrame;
 class HelpViewer;
-class DialogServices;
 class FieldModelSetup;
 class FrameHosts;
 class ProcessingControl;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DialogServices.h"
 #include "app/frame/FrameSeams.h"
 
 #include <memory>
@@ -10,7 +11,6 @@ namespace app {
 
 class COrvantaApp;
 class CMainFrame;
-class DialogServices;
 
 // The welcome screen, the workspace file and the start-of-day tasks of the program's main frame:
 // owns the open welcome screen and carries out what it posts, loads and saves the workspace file

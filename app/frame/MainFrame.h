@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DialogServices.h"
 #include "app/frame/FramePanes.h"
 #include "app/frame/StatusProgress.h"
 
@@ -28,7 +29,6 @@ namespace app {
 
 class COrvantaApp;
 class CSystemTray;
-class DialogServices;
 class WelcomeScreenHost;
 class WorkspaceHost;
 

@@ -2,6 +2,7 @@
 
 // moc cannot parse the standard headers the date class brings in; it needs none of them.
 #ifndef Q_MOC_RUN
+#include "app/DialogServices.h"
 #include "processing/messages/MessageListView.h"
 #endif
 
@@ -19,7 +20,6 @@ class QTableView;
 
 namespace app {
 
-class DialogServices;
 
 // The sort orders of the Messages and Alerts window, in the order the list offers them.
 enum MessageSortChoice : int {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DialogServices.h"
 #include <memory>
 
 class CMessageManager;
@@ -11,7 +12,6 @@ class CTaskManager;
 namespace app {
 
 class CMainFrame;
-class DialogServices;
 class MessageListWindow;
 class TaskListWindow;
 class TaskWindows;

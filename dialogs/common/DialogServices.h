@@ -6,9 +6,10 @@ class QWidget;
 
 namespace dialogs {
 
-// What the shared dialogs and sheets put to the user (boxes and file choosers) goes through this
-// interface, so that tests drive every sheet headless with scripted answers. The program installs
-// an implementation over its own boxes; texts are plain text, never markup.
+// Every box, question and file chooser that the program's logic, dialogs and sheets put to the user
+// goes through this interface, so that tests drive them headless with scripted answers. The
+// program installs an implementation over its own boxes; texts are plain text, never markup: they
+// may carry paths, field names and messages from outside.
 class DialogServices {
 public:
     enum class Icon { Information, Warning, Error, Question };
@@ -20,8 +21,12 @@ public:
 
     virtual Answer Ask(QWidget* parent, const std::string& title, const std::string& text, Icon icon,
                        Buttons buttons) = 0;
+    // A folder chooser; empty when cancelled.
+    virtual std::string ChooseFolder(QWidget* parent, const std::string& title, const std::string& startFolder) = 0;
     // File choosers; filter as Qt writes it ("Wave files (*.wav)"); empty when cancelled.
     virtual std::string ChooseOpenFile(QWidget* parent, const std::string& title, const std::string& folder,
+                                       const std::string& filter) = 0;
+    virtual std::string ChooseSaveFile(QWidget* parent, const std::string& title, const std::string& path,
                                        const std::string& filter) = 0;
 
     // Shorthands for the common boxes.
@@ -33,9 +38,9 @@ public:
     {
         Ask(parent, title, text, Icon::Warning, Buttons::Ok);
     }
-    bool AskYesNo(QWidget* parent, const std::string& title, const std::string& text)
+    bool AskYesNo(QWidget* parent, const std::string& title, const std::string& text, Icon icon = Icon::Question)
     {
-        return Ask(parent, title, text, Icon::Question, Buttons::YesNo) == Answer::Yes;
+        return Ask(parent, title, text, icon, Buttons::YesNo) == Answer::Yes;
     }
 };
 

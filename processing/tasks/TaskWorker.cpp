@@ -2,31 +2,12 @@
 
 #include "processing/tasks/Task.h"
 #include "processing/tasks/TaskManager.h"
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "processing/ThreadPriority.h"
 
 #include <system_error>
 #include <thread>
 
 namespace processing {
-
-namespace {
-
-// Below-normal priority: a nice value a little above the process's own.
-constexpr int kBelowNormalNiceStep = 5;
-
-void lowerCurrentThreadPriority()
-{
-    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-    errno = 0;
-    const int current = ::getpriority(PRIO_PROCESS, tid);
-    if (errno == 0)
-        ::setpriority(PRIO_PROCESS, tid, current + kBelowNormalNiceStep);
-}
-
-} // namespace
 
 CTaskWorker::CTaskWorker(CTaskManager& manager, TaskHost& host) : m_link(std::make_shared<WorkerLink>())
 {
@@ -47,7 +28,7 @@ bool CTaskWorker::Start(CTask* task)
     m_link->running = true;
     try {
         std::thread([link = m_link] {
-            lowerCurrentThreadPriority();
+            LowerCurrentThreadPriority();
             CTaskManager::TaskThreadProc(link);
         }).detach();
     } catch (const std::system_error&) {

@@ -51,6 +51,17 @@ public:
     }
     std::string ChooseOpenFile(QWidget*, const std::string& title, const std::string&, const std::string&) override
     {
+        return Choose(title);
+    }
+    std::string ChooseFolder(QWidget*, const std::string& title, const std::string&) override { return Choose(title); }
+    std::string ChooseSaveFile(QWidget*, const std::string& title, const std::string&, const std::string&) override
+    {
+        return Choose(title);
+    }
+
+private:
+    std::string Choose(const std::string& title)
+    {
         m_boxes.push_back({title, {}, Icon::Information, Buttons::OkCancel});
         if (m_choices.empty())
             return {};
@@ -59,7 +70,6 @@ public:
         return choice;
     }
 
-private:
     std::deque<Answer> m_answers;
     std::deque<std::string> m_choices;
     std::vector<Shown> m_boxes;
