@@ -671,14 +671,11 @@ bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
              CUDBTradingUsageSet set(this);
              set.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, fieldId, CUDBTradingUsageSet::kType, type);
              set.Open();
-             if (set.IsEOF()) {
-                 set.AddNew();
+             if (set.EditOrAddNew()) {
                  set.m_fieldId = static_cast<std::int32_t>(fieldId);
                  set.m_dataId = 0;
                  set.m_groupId = 0;
                  set.m_type = type;
-             } else {
-                 set.Edit();
              }
              set.StoreFromTradingStyle(style.m_tradingStyleId, style.m_usageFlags,
                                        storeDates ? &style.m_usageDates : nullptr);

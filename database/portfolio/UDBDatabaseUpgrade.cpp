@@ -284,11 +284,8 @@ bool upgradeTrainingSettings(CUDBDatabase& db)
             CUDBFieldOptimizationSet optimization(&db);
             optimization.SetFilterId(CUDBFieldOptimizationTable::kFieldID, training.m_fieldID);
             optimization.Open();
-            if (optimization.IsEOF()) {
-                optimization.AddNew();
+            if (optimization.EditOrAddNew()) {
                 optimization.m_fieldID = training.m_fieldID;
-            } else {
-                optimization.Edit();
             }
             optimization.m_start = training.m_start;
             optimization.m_end = training.m_end;
@@ -314,12 +311,9 @@ bool upgradeTrainingRanges(CUDBDatabase& db)
             range.SetFilterTwoIds(CUDBFieldOptimizationRangeTable::kFieldID, analysis.m_fieldId,
                                   CUDBFieldOptimizationRangeTable::kSubset, analysis.m_subset);
             range.Open();
-            if (range.IsEOF()) {
-                range.AddNew();
+            if (range.EditOrAddNew()) {
                 range.m_fieldID = analysis.m_fieldId;
                 range.m_subset = analysis.m_subset;
-            } else {
-                range.Edit();
             }
             range.m_start = analysis.m_startDate;
             range.m_end = analysis.m_endDate;
@@ -415,12 +409,9 @@ bool upgradeSeriesMarketTypes(CUDBDatabase& db, bool copyType)
             CUDBDataTradingSet trading(&db);
             trading.SetFilterTwoIds(CUDBDataTradingSet::kDataId, data.m_dataId, CUDBDataTradingSet::kFieldId, 0);
             trading.Open();
-            if (trading.IsEOF()) {
-                trading.AddNew();
+            if (trading.EditOrAddNew()) {
                 trading.m_dataId = data.m_dataId;
                 trading.m_fieldId = 0;
-            } else {
-                trading.Edit();
             }
             trading.m_marketType = static_cast<short>(market);
             trading.m_minPriceMovement = foundation::kMissingValue;

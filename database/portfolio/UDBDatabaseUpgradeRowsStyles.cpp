@@ -69,8 +69,7 @@ void storeUsage(CUDBDatabase& db, const char* keyColumn, long key, short type, c
     CUDBTradingUsageSet usage(&db);
     usage.SetFilterTwoIds(keyColumn, key, CUDBTradingUsageSet::kType, type);
     usage.Open();
-    if (usage.IsEOF()) {
-        usage.AddNew();
+    if (usage.EditOrAddNew()) {
         usage.m_dataId = 0;
         usage.m_groupId = 0;
         usage.m_fieldId = 0;
@@ -81,8 +80,6 @@ void storeUsage(CUDBDatabase& db, const char* keyColumn, long key, short type, c
         else
             usage.m_groupId = static_cast<std::int32_t>(key);
         usage.m_type = type;
-    } else {
-        usage.Edit();
     }
     usage.StoreFromTradingStyle(style.m_tradingStyleId, style.m_usageFlags, &style.m_usageDates);
     usage.Update();

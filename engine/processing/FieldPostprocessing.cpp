@@ -43,12 +43,9 @@ void storeOptimizationRanges(CUDBDatabase& database, std::int32_t fieldId, const
             row.SetFilterTwoIds(CUDBFieldOptimizationRangeTable::kFieldID, fieldId,
                                 CUDBFieldOptimizationRangeTable::kSubset, subset);
             row.Open();
-            if (row.IsEOF()) {
-                row.AddNew();
+            if (row.EditOrAddNew()) {
                 row.m_fieldID = fieldId;
                 row.m_subset = static_cast<short>(subset);
-            } else {
-                row.Edit();
             }
             row.m_start = function.GetSubsetStart(subset);
             row.m_end = function.GetSubsetEnd(subset);

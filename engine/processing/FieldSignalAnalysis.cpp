@@ -286,11 +286,8 @@ int AnalyzeSignalField(CUDBDatabase& database, long fieldId, foundation::TaskHan
             CUDBFieldSigAnalSet row(&database);
             row.SetFilterId(CUDBFieldSigAnalTable::kFieldID, fieldId);
             row.Open();
-            if (row.IsEOF()) {
-                row.AddNew();
+            if (row.EditOrAddNew()) {
                 row.m_fieldID = static_cast<std::int32_t>(fieldId);
-            } else {
-                row.Edit();
             }
             row.m_annualTrades = simulator.GetAnnualTrades(kGroupAll);
             row.m_annualGain = simulator.GetAnnualizedReturn();

@@ -355,6 +355,8 @@ public:
     static constexpr short kDefaultMemoryDepth = 5;
 
 private:
+    // The shared rule of the cross-validation and testing percentages.
+    void setHeldOutPercent(short& target, short& other, int percent);
     void fillDateCache(CUDBDatabase* database);
     void removeExtraOutputs();
     void removeAllInputs();

@@ -247,14 +247,11 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
                     CUDBTradingUsageSet usage(&db);
                     usage.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, primaryId, CUDBTradingUsageSet::kType, 0);
                     usage.Open();
-                    if (usage.IsEOF()) {
-                        usage.AddNew();
+                    if (usage.EditOrAddNew()) {
                         usage.m_dataId = 0;
                         usage.m_groupId = 0;
                         usage.m_fieldId = static_cast<std::int32_t>(primaryId);
                         usage.m_type = 0;
-                    } else {
-                        usage.Edit();
                     }
                     const CUDBTradingStyleData* style = m_outputs.front()->PeekTradingStyle();
                     usage.m_tradingStyleId = style ? style->m_tradingStyleId : 0;
@@ -365,11 +362,8 @@ void CFieldEdit::SaveTrainingSettings(CUDBDatabase& database)
         CUDBFieldTrainingSet row(&database);
         row.SetFilterId(CUDBFieldTrainingTable::kFieldID, fieldId);
         row.Open();
-        if (row.IsEOF()) {
-            row.AddNew();
+        if (row.EditOrAddNew()) {
             row.m_fieldID = static_cast<std::int32_t>(fieldId);
-        } else {
-            row.Edit();
         }
         row.m_topology = m_topologyCode;
         row.m_klvdllPathName = m_predictionDllPath;
@@ -388,12 +382,9 @@ void CFieldEdit::SaveTrainingSettings(CUDBDatabase& database)
         genetic.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, fieldId, CUDBFieldGeneticTable::kType,
                                 kGeneticTypeTraining);
         genetic.Open();
-        if (genetic.IsEOF()) {
-            genetic.AddNew();
+        if (genetic.EditOrAddNew()) {
             genetic.m_fieldID = static_cast<std::int32_t>(fieldId);
             genetic.m_type = kGeneticTypeTraining;
-        } else {
-            genetic.Edit();
         }
         genetic.StoreData(m_trainingGenetic);
         genetic.Update();
@@ -422,11 +413,8 @@ void CFieldEdit::SaveOptimizationSettings(CUDBDatabase& database)
         CUDBFieldOptimizationSet row(&database);
         row.SetFilterId(CUDBFieldOptimizationTable::kFieldID, fieldId);
         row.Open();
-        if (row.IsEOF()) {
-            row.AddNew();
+        if (row.EditOrAddNew()) {
             row.m_fieldID = static_cast<std::int32_t>(fieldId);
-        } else {
-            row.Edit();
         }
         row.m_start = m_optimizationStart;
         row.m_end = m_optimizationEnd;

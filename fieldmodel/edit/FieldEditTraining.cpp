@@ -418,40 +418,29 @@ void CFieldEdit::SetOptimizationStartFromEnd(int count, int unit)
 
 void CFieldEdit::SetCrossValidationPercent(int percent)
 {
-    int value = percent;
-    if (value <= 0) {
-        value = 0;
-    } else if (m_testingPercent > kMaxPercent - 1) {
-        --m_testingPercent;
-        value = 1;
-    } else {
-        value = std::min(value, kMaxPercent - m_testingPercent);
-    }
-    if (value == m_crossValidationPercent)
-        return;
-    m_crossValidationPercent = static_cast<short>(value);
-    m_hasOptimizationSettings = true;
-    m_trainingSettingsChanged = true;
-    SetChangeLevel(kChangeDisplay);
-    m_settingsChanged = true;
-    if (IsPrediction())
-        AdjustHiddenLayerSizes(true);
+    setHeldOutPercent(m_crossValidationPercent, m_testingPercent, percent);
 }
 
 void CFieldEdit::SetTestingPercent(int percent)
 {
+    setHeldOutPercent(m_testingPercent, m_crossValidationPercent, percent);
+}
+
+void CFieldEdit::setHeldOutPercent(short& target, short& other, int percent)
+{
+    // The two held-out parts share the data: one taking all of it leaves the other a single percent.
     int value = percent;
     if (value <= 0) {
         value = 0;
-    } else if (m_crossValidationPercent > kMaxPercent - 1) {
-        --m_crossValidationPercent;
+    } else if (other > kMaxPercent - 1) {
+        --other;
         value = 1;
     } else {
-        value = std::min(value, kMaxPercent - m_crossValidationPercent);
+        value = std::min(value, kMaxPercent - other);
     }
-    if (value == m_testingPercent)
+    if (value == target)
         return;
-    m_testingPercent = static_cast<short>(value);
+    target = static_cast<short>(value);
     m_hasOptimizationSettings = true;
     m_trainingSettingsChanged = true;
     SetChangeLevel(kChangeDisplay);

@@ -186,11 +186,8 @@ bool CFieldOutputEdit::Save(CUDBDatabase& database, long dataId, long groupId, l
                         CUDBFieldOptimalSet perfect(&database);
                         perfect.SetFilterId(CUDBFieldOptimalTable::kFieldID, m_fieldId);
                         perfect.Open();
-                        if (perfect.IsEOF()) {
-                            perfect.AddNew();
+                        if (perfect.EditOrAddNew()) {
                             perfect.m_fieldID = static_cast<std::int32_t>(m_fieldId);
-                        } else {
-                            perfect.Edit();
                         }
                         perfect.m_leadSize = m_optimalLeadSize;
                         perfect.m_minimumProfit = m_optimalMinimumProfit;
@@ -206,12 +203,9 @@ bool CFieldOutputEdit::Save(CUDBDatabase& database, long dataId, long groupId, l
                                                 CUDBFieldGeneticTable::kType, kGeneticTypeOutput);
                         genetic.Open();
                         if (!(m_genetic.m_flags & kUseStoredDefaults)) {
-                            if (genetic.IsEOF()) {
-                                genetic.AddNew();
+                            if (genetic.EditOrAddNew()) {
                                 genetic.m_fieldID = static_cast<std::int32_t>(m_fieldId);
                                 genetic.m_type = kGeneticTypeOutput;
-                            } else {
-                                genetic.Edit();
                             }
                             genetic.StoreData(m_genetic);
                             genetic.Update();
@@ -231,11 +225,8 @@ bool CFieldOutputEdit::Save(CUDBDatabase& database, long dataId, long groupId, l
             CUDBFieldPostprocessingSet post(&database);
             post.SetFilterId(CUDBFieldPostprocessingTable::kFieldID, m_fieldId);
             post.Open();
-            if (post.IsEOF()) {
-                post.AddNew();
+            if (post.EditOrAddNew()) {
                 post.m_fieldID = static_cast<std::int32_t>(m_fieldId);
-            } else {
-                post.Edit();
             }
             for (int i = 0; i < kPostprocessingValues; ++i)
                 post.m_values[i] = m_postprocessing[i];

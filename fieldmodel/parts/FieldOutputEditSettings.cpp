@@ -159,11 +159,8 @@ void CFieldOutputEdit::SaveCorrelation(CUDBDatabase* database)
         CUDBFieldCorrelationSet set(db.get());
         set.SetFilterId(CUDBFieldCorrelationTable::kFieldID, m_fieldId);
         set.Open();
-        if (set.IsEOF()) {
-            set.AddNew();
+        if (set.EditOrAddNew()) {
             set.m_fieldID = static_cast<std::int32_t>(m_fieldId);
-        } else {
-            set.Edit();
         }
         set.m_start = m_correlation.startDate;
         set.m_end = m_correlation.endDate;

@@ -325,6 +325,16 @@ void CDaoRecordset::AddNew()
     timer.Done();
 }
 
+bool CDaoRecordset::EditOrAddNew()
+{
+    if (IsEOF()) {
+        AddNew();
+        return true;
+    }
+    Edit();
+    return false;
+}
+
 void CDaoRecordset::Edit()
 {
     m_retried = false;

@@ -70,6 +70,9 @@ public:
     virtual void Close();
     virtual void Delete();
     virtual void Edit();
+    // Edits the current row, or starts a new one when the set has none left (the row that a
+    // filtered set finds or makes); true when the row is new.
+    bool EditOrAddNew();
     // -1 without a cursor, else 1 (true) or 0.
     virtual short IsBOF();
     virtual short IsEOF();
