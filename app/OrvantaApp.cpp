@@ -4,6 +4,7 @@
 #include "app/DialogServices.h"
 #include "app/FieldModelSetup.h"
 #include "app/ProcessingControl.h"
+#include "app/ProgramProcessing.h"
 #include "app/Profile.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SecretStore.h"
@@ -21,6 +22,7 @@
 #include "fieldmodel/FieldModelServices.h"
 #include "foundation/Guarded.h"
 #include "prediction/PredictionServices.h"
+#include "processing/data/DataManager.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -135,6 +137,10 @@ private:
 } // namespace
 
 struct COrvantaAppHelpers {
+    // The managers' main-thread queue, frame and sounds; they outlive the services.
+    std::unique_ptr<QtProcessingDispatcher> dispatcher;
+    std::unique_ptr<ProgramMessageHost> messageHost;
+    std::unique_ptr<ProgramMessageSound> messageSound;
     std::unique_ptr<DialogQuestions> questions;
     std::unique_ptr<DialogMessageBox> messageBox;
     std::unique_ptr<FieldModelDialogQuestions> fieldQuestions;
@@ -153,7 +159,7 @@ AppEnvironment AppEnvironment::ForProgram()
     environment.dialogs = std::make_unique<QtDialogServices>();
     environment.secrets = std::make_unique<KeychainSecretStore>();
     environment.sounds = std::make_unique<QtSoundPlayer>();
-    environment.processing = std::make_unique<ProcessingControl>();
+    // No processing of the caller's: the program runs its own managers.
     return environment;
 }
 
@@ -171,24 +177,16 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
         m_secrets = std::make_unique<KeychainSecretStore>();
     if (!m_sounds)
         m_sounds = std::make_unique<QtSoundPlayer>();
-    if (!m_processing)
-        m_processing = std::make_unique<ProcessingControl>();
-
-    m_services = std::make_unique<ShellServices>(*this);
-    m_services->SetInstallDirectory(environment.installDirectory);
-    m_installDirectory = WithSlash(m_services->GetInstallDirectory());
-    m_defaultWorkDirectory = WithSlash(m_services->GetDefaultWorkDirectory());
-    m_workDirectory = m_defaultWorkDirectory;
-    m_services->SetWorkDirectory(m_workDirectory);
-    m_services->SetDiagnosticMode(m_options.IsDiagnostic());
-    m_previousServices = foundation::InstallAppServices(m_services.get());
-    m_settings = std::make_unique<AppSettings>(*m_profile, *m_secrets, *m_sounds, GetSoundDirectory());
 
     m_helpers = std::make_unique<COrvantaAppHelpers>();
     m_helpers->questions = std::make_unique<DialogQuestions>(*m_dialogs);
     m_helpers->messageBox = std::make_unique<DialogMessageBox>(*m_dialogs);
+    m_helpers->dispatcher = std::make_unique<QtProcessingDispatcher>();
+    m_helpers->messageHost = std::make_unique<ProgramMessageHost>(*this);
+    m_helpers->messageSound = std::make_unique<ProgramMessageSound>(*this);
     database::InstallMDBUserQuestions(m_helpers->questions.get());
 
+    // The pool comes first: the services' managers keep it.
     m_pool = std::make_unique<CDatabaseManager>();
     m_pool->SetUserInterfaceThread(std::this_thread::get_id());
     m_pool->SetMessageBox(m_helpers->messageBox.get());
@@ -201,6 +199,21 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
             std::this_thread::sleep_for(std::chrono::milliseconds(kPumpSliceMs));
         }
     });
+
+    ShellServices::Parts parts;
+    parts.pool = m_pool.get();
+    parts.dispatcher = m_helpers->dispatcher.get();
+    parts.messageHost = m_helpers->messageHost.get();
+    parts.sound = m_helpers->messageSound.get();
+    m_services = std::make_unique<ShellServices>(*this, parts);
+    m_services->SetInstallDirectory(environment.installDirectory);
+    m_installDirectory = WithSlash(m_services->GetInstallDirectory());
+    m_defaultWorkDirectory = WithSlash(m_services->GetDefaultWorkDirectory());
+    m_workDirectory = m_defaultWorkDirectory;
+    m_services->SetWorkDirectory(m_workDirectory);
+    m_services->SetDiagnosticMode(m_options.IsDiagnostic());
+    m_previousServices = foundation::InstallAppServices(m_services.get());
+    m_settings = std::make_unique<AppSettings>(*m_profile, *m_secrets, *m_sounds, GetSoundDirectory());
     m_settings->SetPool(m_pool.get());
     // The engine's creators and look-ups over the pool, and the genetic search optimisation uses.
     engine::InstallEngineServices(*m_pool);
@@ -208,21 +221,44 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
     m_helpers->fieldQuestions = std::make_unique<FieldModelDialogQuestions>(*m_dialogs);
     m_helpers->previousFieldQuestions = fieldmodel::InstallQuestions(m_helpers->fieldQuestions.get());
     m_fieldModel = std::make_unique<FieldModelSetup>(*m_pool);
+
+    // Without managers of the caller's, the program's own run behind the services.
+    if (!m_processing) {
+        auto processing = std::make_unique<ProgramProcessing>(*this, *m_helpers->dispatcher, environment.processingWaits);
+        CDataManager* data = m_services->DataManager();
+        // A field name that a queued column change still holds counts as taken.
+        m_fieldModel->Processing().SetPendingNameCheck(
+            [data](CUDBDatabase* database, const std::string& name) { return data->IsFieldNamePending(database, name); });
+        m_processing = std::move(processing);
+    }
 }
 
 COrvantaApp::~COrvantaApp()
 {
     ExitInstance();
     m_helpViewer.reset();
+    m_processing->DetachWindows();
     m_frame.reset();
     m_frameHosts.reset();
     m_fieldModel.reset();
     if (fieldmodel::GetQuestions() == m_helpers->fieldQuestions.get())
         fieldmodel::InstallQuestions(m_helpers->previousFieldQuestions);
     engine::RemoveEngineServices();
+    if (m_processing->HasLiveThreads()) {
+        // A manager's threads outlived their stop: what they reach (the managers, the services,
+        // the pool and the hosts) stays until the process ends.
+        (void)m_processing.release();
+        (void)m_services.release();
+        (void)m_pool.release();
+        (void)m_helpers.release();
+        database::InstallMDBUserQuestions(nullptr);
+        return;
+    }
+    m_processing.reset();
+    foundation::InstallAppServices(m_previousServices);
+    m_services.reset();
     m_pool.reset();
     database::InstallMDBUserQuestions(nullptr);
-    foundation::InstallAppServices(m_previousServices);
 }
 
 // ---- start-up and shut-down ----
@@ -321,8 +357,11 @@ int COrvantaApp::ExitInstance()
     if (m_exiting)
         return m_exitCode;
     m_exiting = true;
-    if (!m_managersStopped)
+    if (!m_managersStopped) {
+        // A task's modal progress dialog would hold the closing: the end closes them first.
+        m_processing->CloseAllTaskDetailDialogs();
         StopManagers(false, true, nullptr);
+    }
     if (m_workDirectoryOpen)
         m_profile->SetString(kMachineSection, "LastRunWorkDirectory", m_workDirectory);
     m_profile->Flush();

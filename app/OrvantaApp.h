@@ -2,10 +2,13 @@
 
 #include "app/DialogServices.h"
 #include "app/CommandLine.h"
+#include "app/ProcessingControl.h"
 #include "app/LocaleFormats.h"
 #include "app/WorkDirectoryLock.h"
 
 #include <QObject>
+
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -56,7 +59,9 @@ struct AppEnvironment {
     std::unique_ptr<DialogServices> dialogs;
     std::unique_ptr<SecretStore> secrets;
     std::unique_ptr<SoundPlayer> sounds;
+    // Null: the program's own managers, whose task-manager stop waits so long.
     std::unique_ptr<ProcessingControl> processing;
+    ProcessingWaits processingWaits;
     // The installation's data folder; empty: the program's own.
     std::string installDirectory;
 
@@ -175,7 +180,8 @@ private:
     std::string m_installDirectory;
     std::string m_defaultWorkDirectory;
     std::string m_workDirectory;
-    bool m_workDirectoryOpen = false;
+    // Read by the services on any thread (messages go into the portfolio only while it is open).
+    std::atomic<bool> m_workDirectoryOpen{false};
     bool m_managersStopped = true;
     bool m_exiting = false;
     bool m_symbolFailureAccepted = false;

@@ -1,8 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace app {
+
+// The waits of the task manager's stop: checked every step, given up after the limit (a worker
+// that does not end within them is left behind and the program still ends).
+struct ProcessingWaits {
+    std::chrono::milliseconds cancelStep{100};
+    std::chrono::milliseconds cancelLimit{2100};
+};
 
 // What the application shell needs of the background managers (task, data and message managers,
 // import manager, solution service): starting and stopping them in order, and the few states the
@@ -27,6 +35,10 @@ public:
     virtual bool StopTaskManager(bool temporary) { return (void)temporary, true; }
     virtual bool StopDataManager() { return true; }
     virtual void StopMessageManager() {}
+    // The main frame is going: its windows let go of the managers.
+    virtual void DetachWindows() {}
+    // Whether a manager's threads outlived its stop: then nothing they reach may be destroyed.
+    virtual bool HasLiveThreads() const { return false; }
 
     // The status text of the running task; empty when none runs.
     virtual std::string GetRunningTaskText() const { return {}; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processing/MainThreadDispatcher.h"
+
 #include <functional>
 
 class QObject;
@@ -14,6 +16,12 @@ public:
     // The same, dropped when the context (an object of the main thread) is gone before it runs.
     static void Post(QObject* context, std::function<void()> work);
     static bool IsMainThread();
+};
+
+// The same queue as the background managers see it.
+class QtProcessingDispatcher : public processing::MainThreadDispatcher {
+public:
+    void Post(std::function<void()> call) override { QtMainThreadDispatcher::Post(std::move(call)); }
 };
 
 } // namespace app

@@ -16,7 +16,10 @@ constexpr int kMonthsPerYear = 12;
 
 } // namespace
 
-ShellServices::ShellServices(COrvantaApp& app) : m_app(app), m_postContext(std::make_unique<QObject>()) {}
+ShellServices::ShellServices(COrvantaApp& app, const Parts& parts)
+    : ShellServicesBase(parts), m_app(app), m_postContext(std::make_unique<QObject>())
+{
+}
 
 ShellServices::~ShellServices() = default;
 
@@ -34,9 +37,43 @@ std::string ShellServices::UpdateStackText() const
     return text;
 }
 
+void ShellServices::Record(int source, const std::string& text, int type, int flags)
+{
+    if (++m_recorded > kRecordLimit) {
+        ClearMessages();
+        m_recorded = 1;
+    }
+    foundation::AppServices::AddMessage(source, text, type, flags);
+}
+
+bool ShellServices::CanStoreMessages() const
+{
+    return m_app.IsWorkDirectoryOpen();
+}
+
+void ShellServices::AddSeriesMessage(long long dataId, const std::string& text, int type, int flags,
+                                     foundation::DateTime date)
+{
+    if (CanStoreMessages())
+        ShellServicesBase::AddSeriesMessage(dataId, text, type, flags, date);
+    else
+        foundation::AppServices::AddSeriesMessage(dataId, text, type, flags, date);
+}
+
+void ShellServices::AddFieldMessage(long long fieldId, const std::string& text, int type, int flags,
+                                    foundation::DateTime date)
+{
+    if (CanStoreMessages())
+        ShellServicesBase::AddFieldMessage(fieldId, text, type, flags, date);
+    else
+        foundation::AppServices::AddFieldMessage(fieldId, text, type, flags, date);
+}
+
 void ShellServices::AddMessage(int source, const std::string& text, int type, int flags, foundation::DateTime date)
 {
-    ShellServicesBase::AddMessage(source, text, type, flags, date);
+    Record(source, text, type, flags);
+    if (CanStoreMessages())
+        ShellServicesBase::AddMessage(source, text, type, flags, date);
     if (!m_listener)
         return;
     const foundation::RecordedMessage message{source, text, type, flags, 0, 0};

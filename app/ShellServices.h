@@ -1,7 +1,8 @@
 #pragma once
 
-#include "foundation/AppServices.h"
+#include "processing/ProcessingServices.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,14 +15,14 @@ class COrvantaApp;
 
 // The services the program installs for the layers below. Everything that belongs to the
 // application shell (folders, settings, the main window's states and progress, month names,
-// accounts) is answered here; the rest is the base's. The background managers come in as the
-// base: their services (tasks, series locks, the message manager) then take the place of the
-// headless answers without a change here.
-using ShellServicesBase = foundation::AppServices;
+// accounts) is answered here; the rest is the background managers': tasks, series locks and the
+// message manager.
+using ShellServicesBase = processing::ProcessingServices;
 
 class ShellServices : public ShellServicesBase {
 public:
-    explicit ShellServices(COrvantaApp& app);
+    // The parts are the managers' (borrowed; the pool must outlive the services).
+    ShellServices(COrvantaApp& app, const Parts& parts);
     ~ShellServices() override;
 
     // Called on the main thread for every message added (from any thread), in order.
@@ -32,6 +33,10 @@ public:
 
     void AddMessage(int source, const std::string& text, int type, int flags = 0,
                     foundation::DateTime date = foundation::DateTime::Null()) override;
+    void AddSeriesMessage(long long dataId, const std::string& text, int type, int flags = 0,
+                          foundation::DateTime date = foundation::DateTime::Null()) override;
+    void AddFieldMessage(long long fieldId, const std::string& text, int type, int flags = 0,
+                         foundation::DateTime date = foundation::DateTime::Null()) override;
     std::string GetSetting(const std::string& key, const std::string& defaultValue) const override;
     bool GetDataSourceAccount(long long dataSourceId, std::string& user, std::string& password) const override;
     std::string GetMonthName(int month, bool abbreviated) const override;
@@ -45,8 +50,17 @@ public:
     void StepProgress() override;
     void EndProgress() override;
 
+    // How many messages the plain record keeps at most before it starts over.
+    static constexpr int kRecordLimit = 1000;
+
 private:
+    // Keeps the message in the plain record of the base (what the diagnostics read), bounded.
+    void Record(int source, const std::string& text, int type, int flags);
+    // The message manager writes into the portfolio: only into one this copy has claimed.
+    bool CanStoreMessages() const;
+
     COrvantaApp& m_app;
+    std::atomic<int> m_recorded{0};
     std::function<void(const foundation::RecordedMessage&)> m_listener;
     // The context of posted messages: what is still queued when the services go is dropped.
     std::unique_ptr<QObject> m_postContext;

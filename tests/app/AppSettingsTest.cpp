@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <fstream>
 
 namespace apptest {
@@ -88,7 +89,9 @@ TEST_F(Settings, AMissingSoundFileIsReportedOncePerRun)
     EXPECT_EQ(messages[0].text,
               "Some sound files are no longer valid. To restore sounds, select Tools->Options->Sounds.");
     EXPECT_EQ(messages[0].type, foundation::kMessageError);
-    EXPECT_EQ(m_program->m_sounds->m_played.size(), 1u);
+    // The missing file is never played (the error message itself sounds the error event).
+    EXPECT_EQ(std::count(m_program->m_sounds->m_played.begin(), m_program->m_sounds->m_played.end(), sound.string()),
+              1);
 
     EXPECT_EQ(S().GetEventSoundFile(app::kSoundProcessingComplete, true),
               m_program->App().GetSoundDirectory() + "Closing Bell.wav");

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -98,12 +99,16 @@ inline fs::path ScratchFolder(const std::string& prefix)
 // (the default work directory lies below it) and any work directory the test names.
 class TestProgram {
 public:
+    // Which managers run behind the program: a fake whose states the test sets, or the program's own.
+    enum class Managers { Fake, Program };
+
     explicit TestProgram(const fs::path& scratch, std::vector<std::string> arguments = {},
-                         const fs::path& dataHome = {}, const fs::path& installDirectory = {})
+                         const fs::path& dataHome = {}, const fs::path& installDirectory = {},
+                         Managers managers = Managers::Fake)
     {
         auto profile = std::make_unique<app::IniProfile>((scratch / "profile.ini").string());
         auto dialogs = std::make_unique<app::ScriptedDialogServices>();
-        auto processing = std::make_unique<FakeProcessing>();
+        auto processing = managers == Managers::Fake ? std::make_unique<FakeProcessing>() : nullptr;
         auto secrets = std::make_unique<MemorySecrets>();
         auto sounds = std::make_unique<RecordingSounds>();
         m_profile = profile.get();
@@ -115,6 +120,9 @@ public:
         environment.profile = std::move(profile);
         environment.dialogs = std::move(dialogs);
         environment.processing = std::move(processing);
+        // A worker that does not end is given up quickly.
+        environment.processingWaits.cancelStep = std::chrono::milliseconds(kCancelStepMs);
+        environment.processingWaits.cancelLimit = std::chrono::milliseconds(kCancelLimitMs);
         environment.secrets = std::move(secrets);
         environment.sounds = std::move(sounds);
         environment.installDirectory =
@@ -128,9 +136,12 @@ public:
     app::CMainFrame& Frame() { return *m_app->Frame(); }
     void Stop() { m_app.reset(); }
 
+    static constexpr int kCancelStepMs = 20;
+    static constexpr int kCancelLimitMs = 300;
+
     app::IniProfile* m_profile = nullptr;
     app::ScriptedDialogServices* m_dialogs = nullptr;
-    FakeProcessing* m_processing = nullptr;
+    FakeProcessing* m_processing = nullptr; // null with the program's own managers
     MemorySecrets* m_secrets = nullptr;
     RecordingSounds* m_sounds = nullptr;
     std::unique_ptr<app::COrvantaApp> m_app;
@@ -139,11 +150,14 @@ public:
 // A program started on its own work directory (no first-start question).
 class StartedProgram : public testing::Test {
 protected:
+    virtual TestProgram::Managers ManagersToRun() const { return TestProgram::Managers::Fake; }
+
     void SetUp() override
     {
         m_scratch = ScratchFolder("orvanta-app-");
         m_work = m_scratch / "Work";
-        m_program = std::make_unique<TestProgram>(m_scratch, std::vector<std::string>{"--work-dir", m_work.string()});
+        m_program = std::make_unique<TestProgram>(m_scratch, std::vector<std::string>{"--work-dir", m_work.string()},
+                                                  fs::path(), fs::path(), ManagersToRun());
         ASSERT_TRUE(m_program->App().InitInstance());
         ASSERT_TRUE(m_program->App().IsWorkDirectoryOpen());
     }

@@ -1,0 +1,294 @@
+#include "app/ProgramProcessing.h"
+
+#include "app/OrvantaApp.h"
+#include "app/QtMainThreadDispatcher.h"
+#include "app/ShellServices.h"
+#include "app/frame/FramePanes.h"
+#include "app/frame/MainFrame.h"
+#include "app/messages/MessageDetails.h"
+#include "app/messages/MessageListWindow.h"
+#include "app/tasks/ProcessingPanes.h"
+#include "app/tasks/TaskWindows.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "engine/formula/FunctionDatabaseSource.h"
+#include "foundation/Guarded.h"
+#include "processing/PortfolioHold.h"
+#include "processing/ProcessingRuntime.h"
+#include "processing/messages/MessageManager.h"
+#include "processing/services/FailureReporters.h"
+#include "processing/tasks/Task.h"
+#include "processing/tasks/TaskManager.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
+
+namespace app {
+
+namespace {
+
+// The data manager's scans asked for at every start: pending fields, pending series, pending
+// groups and the recent-change stamps.
+constexpr unsigned kStartScans = 0x107;
+// How long one pump of the shut-down waits runs the event loop.
+constexpr int kPumpSliceMs = 10;
+constexpr int kWorkerSlots = 2;
+
+} // namespace
+
+// ---- the message manager's host ----
+
+bool ProgramMessageHost::IsMainThread() const
+{
+    return QtMainThreadDispatcher::IsMainThread();
+}
+
+// The frame is asked about on the main thread only; elsewhere the manager posts its refresh.
+bool ProgramMessageHost::HasMainFrame() const
+{
+    return IsMainThread() && m_app.Frame();
+}
+
+bool ProgramMessageHost::IsMainFrameVisible() const
+{
+    const CMainFrame* frame = IsMainThread() ? m_app.Frame() : nullptr;
+    return frame && frame->IsInterfaceReady() && !frame->IsHiddenInTray();
+}
+
+bool ProgramMessageHost::EnsureWorkDirectoryOpen()
+{
+    return m_app.IsWorkDirectoryOpen();
+}
+
+bool ProgramMessageHost::HasAuto() const
+{
+    return m_app.HasAuto();
+}
+
+void ProgramMessageHost::ShowErrorBox(const std::string& text, const std::string& caption)
+{
+    if (IsMainThread())
+        m_app.Dialogs().Tell(m_app.Frame(), caption, text, DialogServices::Icon::Error);
+}
+
+bool ProgramMessageHost::IsProgressActive() const
+{
+    return m_app.Services().IsProgressActive();
+}
+
+void ProgramMessageHost::BeginProgress(const std::string& text, int steps)
+{
+    m_app.Services().BeginProgress(text, steps);
+}
+
+void ProgramMessageHost::StepProgress()
+{
+    m_app.Services().StepProgress();
+}
+
+void ProgramMessageHost::EndProgress()
+{
+    m_app.Services().EndProgress();
+}
+
+void ProgramMessageHost::ReportDaoException(const CDaoException& e, bool post)
+{
+    m_app.Services().Reporters().ReportDaoException(&e, post);
+}
+
+void ProgramMessageSound::PlayEventSound(int soundEvent)
+{
+    COrvantaApp* app = &m_app;
+    if (QtMainThreadDispatcher::IsMainThread())
+        app->PlayEventSound(soundEvent);
+    else
+        QtMainThreadDispatcher::Post([app, soundEvent] { app->PlayEventSound(soundEvent); });
+}
+
+// ---- the managers ----
+
+ProgramProcessing::ProgramProcessing(COrvantaApp& app, processing::MainThreadDispatcher& dispatcher, ProcessingWaits waits)
+    : m_app(app)
+{
+    CDatabaseManager* pool = app.Pool();
+    processing::ProcessingRuntime::Options options;
+    options.pool = pool;
+    options.dispatcher = &dispatcher;
+    options.isMainThread = [] { return QtMainThreadDispatcher::IsMainThread(); };
+    options.pumpMainThread = [] {
+        if (QtMainThreadDispatcher::IsMainThread())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpSliceMs);
+    };
+    // Delayed requests wait on the event loop's timers, not on a thread of their own.
+    options.postAfter = [](int milliseconds, std::function<void()> work) {
+        QtMainThreadDispatcher::Post([milliseconds, work = std::move(work)]() mutable {
+            QTimer::singleShot(milliseconds, QCoreApplication::instance(), std::move(work));
+        });
+    };
+    options.functionLibraryPath = [pool](long definitionId) {
+        std::string path;
+        CKDBDatabase* functions = pool->AcquireDatabase("T:LCFI", kFunctionDatabase, kAcquireNoMessageBox);
+        if (!functions)
+            return path;
+        foundation::Guarded([&] {
+            std::string prefix;
+            engine::FunctionDatabaseSource(functions).ReadExternalLibrary(static_cast<std::int32_t>(definitionId), path,
+                                                                         prefix);
+        });
+        pool->ReleaseDatabase("T:LCFI", functions);
+        return path;
+    };
+    // What a next start reads to find out whether processing ran when the program ended.
+    options.publishSetting = [pool](const std::string& key, const std::string& value) {
+        foundation::Guarded([&] { pool->SetSetting(key, value); });
+    };
+    options.cancelStep = waits.cancelStep;
+    options.cancelLimit = waits.cancelLimit;
+    m_runtime = std::make_unique<processing::ProcessingRuntime>(std::move(options), app.Services());
+    m_details = std::make_unique<MessageDetails>(app, m_runtime->MessageManager());
+}
+
+ProgramProcessing::~ProgramProcessing()
+{
+    UninstallPanes();
+}
+
+processing::CTaskManager& ProgramProcessing::TaskManager()
+{
+    return m_runtime->TaskManager();
+}
+
+CMessageManager& ProgramProcessing::MessageManager()
+{
+    return m_runtime->MessageManager();
+}
+
+void ProgramProcessing::Start(bool processingStopped)
+{
+    m_runtime->Start(processingStopped);
+    m_taskManagerRunning = true;
+    InstallPanes();
+    m_app.Services().RequestDataUpdate(kStartScans);
+}
+
+void ProgramProcessing::InstallPanes()
+{
+    CMainFrame* frame = m_app.Frame();
+    if (m_panes || !frame || !frame->Pane(kPaneTasks) || !frame->Pane(kPaneMessages))
+        return;
+    m_panes = std::make_unique<ProcessingPanes>(
+        InstallProcessingPanes(*frame, &TaskManager(), &MessageManager(), m_app.Dialogs()));
+    MessageDetails* details = m_details.get();
+    QObject::connect(m_panes->messages, &MessageListWindow::DetailsRequested, m_panes->messages,
+                     [details](long messageId, bool sourceOnly, bool performAction) {
+                         details->Show(messageId, sourceOnly, performAction);
+                     });
+}
+
+void ProgramProcessing::UninstallPanes()
+{
+    if (!m_panes)
+        return;
+    UninstallProcessingPanes(*m_panes, &TaskManager(), &MessageManager());
+    m_panes.reset();
+}
+
+bool ProgramProcessing::HasPendingProcessing()
+{
+    processing::PortfolioHold hold(m_app.Pool(), nullptr, "App:SP");
+    return hold && foundation::GuardedOr(false, [&] { return hold.get()->AnyFieldPendingProcessing(false); });
+}
+
+bool ProgramProcessing::StopTaskManager(bool temporary)
+{
+    // The windows let go of the managers before these stop.
+    UninstallPanes();
+    const bool stopped = m_runtime->StopTaskManager(temporary);
+    m_taskManagerRunning = !stopped;
+    return stopped;
+}
+
+bool ProgramProcessing::StopDataManager()
+{
+    return m_runtime->StopDataManager();
+}
+
+void ProgramProcessing::StopMessageManager()
+{
+    m_runtime->StopMessageManager();
+}
+
+bool ProgramProcessing::HasLiveThreads() const
+{
+    return m_runtime->HasLiveThreads();
+}
+
+std::string ProgramProcessing::GetRunningTaskText() const
+{
+    // Task records are finished on the main thread: there a worker's task stays while it is read.
+    if (!m_taskManagerRunning || !QtMainThreadDispatcher::IsMainThread())
+        return {};
+    for (int slot = 0; slot < kWorkerSlots; ++slot)
+        if (const processing::CTask* task = m_runtime->TaskManager().GetWorkerTask(slot))
+            return task->GetNameText();
+    return {};
+}
+
+bool ProgramProcessing::HasTasks() const
+{
+    const processing::CTaskManager& manager = m_runtime->TaskManager();
+    return m_taskManagerRunning && (manager.GetRunningWorkerCount() > 0 || manager.GetProgressTaskCount() > 0);
+}
+
+bool ProgramProcessing::IsProcessingStopped() const
+{
+    return m_runtime->TaskManager().IsStopped();
+}
+
+void ProgramProcessing::ToggleProcessing()
+{
+    if (!m_taskManagerRunning)
+        return;
+    if (TaskManager().IsStopped())
+        TaskManager().StartProcessing();
+    else
+        TaskManager().StopProcessing();
+}
+
+void ProgramProcessing::ShowTaskDetails()
+{
+    if (m_panes && m_panes->taskDisplay)
+        m_panes->taskDisplay->ShowProcessingDetails();
+}
+
+void ProgramProcessing::CloseAllTaskDetailDialogs()
+{
+    if (m_panes && m_panes->taskDisplay)
+        m_panes->taskDisplay->CloseAllDetailDialogs();
+}
+
+bool ProgramProcessing::HasPendingMessage() const
+{
+    return m_runtime->MessageManager().HasPendingMessage();
+}
+
+void ProgramProcessing::ShowPendingMessageDetails()
+{
+    m_details->Show(0, false, true);
+}
+
+void ProgramProcessing::CheckPendingMessage()
+{
+    MessageManager().SetMessageChecked(0, true, nullptr);
+}
+
+void ProgramProcessing::AcknowledgePendingMessage(bool settled)
+{
+    const long messageId = MessageManager().GetPendingCompactionMessage();
+    if (messageId != 0 && settled)
+        MessageManager().SetMessageChecked(messageId, true, nullptr);
+    MessageManager().SetPendingCompactionMessage(0);
+}
+
+} // namespace app

@@ -1,0 +1,199 @@
+#include "app/messages/MessageDetails.h"
+
+#include "app/OrvantaApp.h"
+#include "app/ProcessingControl.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/MainFrame.h"
+#include "app/messages/MessageActions.h"
+#include "database/common/FieldTypes.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBMessagesTable.h"
+#include "database/portfolio/tables/UDBNotesTable.h"
+#include "foundation/Guarded.h"
+#include "processing/PortfolioHold.h"
+#include "processing/messages/MessageManager.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+namespace app {
+
+namespace {
+
+constexpr const char* kCaption = "Message Details";
+
+struct MessageRowFacts {
+    long fieldId = 0;
+    long dataId = 0;
+    long groupId = 0;
+    int type = 0;
+    int flags = 0;
+    std::string text;
+};
+
+} // namespace
+
+bool MessageDetails::IsFrameUp() const
+{
+    const CMainFrame* frame = m_app.Frame();
+    return frame && frame->IsInterfaceReady() && !frame->IsHiddenInTray();
+}
+
+void MessageDetails::Show(long messageId, bool sourceOnly, bool performAction)
+{
+    processing::PortfolioHold hold(m_app.Pool(), nullptr, "MM:DD");
+    if (!hold)
+        return;
+    CUDBDatabase& database = *hold.get();
+    if (messageId == 0)
+        messageId = m_manager.GetPendingMessage();
+
+    // A row that cannot be read leaves what was read; the box shows that.
+    MessageRowFacts row;
+    foundation::Guarded([&] {
+        CUDBMessagesSet set(&database);
+        set.SetFilterId(CUDBMessagesSet::kMessageId, messageId);
+        set.Open(kFirstRowReadOnly);
+        if (set.IsEOF())
+            return;
+        row.fieldId = set.m_fieldId;
+        row.dataId = set.m_dataId;
+        row.groupId = set.m_groupId;
+        row.type = set.m_type;
+        row.flags = set.m_flags;
+        row.text = set.m_text;
+    });
+
+    MessageFacts facts;
+    facts.fieldId = row.fieldId;
+    facts.flags = row.flags;
+    facts.type = row.type;
+    facts.fieldExists = row.fieldId != 0 && database.FieldExists(row.fieldId, true);
+    if (facts.fieldExists) {
+        // The field's own series and group replace those of the row.
+        long dataId = row.dataId;
+        long groupId = row.groupId;
+        CUDBFieldTypeInfo info;
+        foundation::Guarded([&] { database.GetFieldNameAndTypeInfo(row.fieldId, info, &dataId, &groupId); });
+        row.dataId = dataId;
+        row.groupId = groupId;
+    }
+    facts.dataId = row.dataId;
+    facts.groupId = row.groupId;
+    facts.seriesExists = row.dataId != 0 && database.SeriesExists(row.dataId);
+    facts.groupExists = row.groupId > 0 && database.GroupExists(row.groupId);
+
+    if (!performAction) {
+        ShowTextBox(database, row.fieldId, row.dataId, row.groupId, row.type, row.text, {});
+        return;
+    }
+    const MessageActionChoice choice = ChooseMessageAction(facts, sourceOnly);
+    switch (choice.action) {
+    case MessageAction::SeriesNote:
+        ShowNote(database, messageId, row.dataId, 0);
+        return;
+    case MessageAction::GroupNote:
+        ShowNote(database, messageId, 0, row.groupId);
+        return;
+    case MessageAction::Compact:
+        // The command asks first; its compaction checks the message off when it succeeds.
+        m_manager.SetPendingCompactionMessage(messageId);
+        if (CMainFrame* frame = m_app.Frame())
+            QMetaObject::invokeMethod(
+                frame, [frame = QPointer<CMainFrame>(frame)] {
+                    if (frame)
+                        frame->RunCommand(kCmdCompactPortfolio);
+                },
+                Qt::QueuedConnection);
+        return;
+    case MessageAction::AbnormalClose:
+        ShowAbnormalCloseNotice(database, messageId);
+        return;
+    default:
+        break;
+    }
+    ShowTextBox(database, row.fieldId, row.dataId, row.groupId, row.type, row.text, choice.missing);
+}
+
+void MessageDetails::ShowTextBox(CUDBDatabase& database, long fieldId, long dataId, long groupId, int type,
+                                 const std::string& text, const std::string& missing)
+{
+    if (!IsFrameUp())
+        return;
+    std::string owner;
+    foundation::Guarded([&] {
+        if (fieldId != 0)
+            owner = " for " + database.GetQualifiedFieldName(fieldId, false, true);
+        else if (dataId != 0 || groupId > 0)
+            owner = " for " + database.GetSeriesOrGroupName(dataId, groupId, true, false);
+        else if (groupId < 0 && -groupId < static_cast<long>(kMessageSourceNames.size()))
+            owner = std::string(" from ") + kMessageSourceNames[static_cast<std::size_t>(-groupId)] + " module";
+    });
+    if (owner == " for ")
+        owner.clear();
+    if (m_app.Dialogs().AskYesNo(m_app.Frame(), kCaption,
+                                 MessageDetailsHeading(type, owner) + MessageDetailsText(text, missing),
+                                 DialogServices::Icon::Information))
+        m_app.WinHelp(kMessageHelpContext, COrvantaApp::kHelpContext);
+}
+
+void MessageDetails::ShowNote(CUDBDatabase& database, long messageId, long dataId, long groupId)
+{
+    if (messageId == 0 || (dataId == 0 && groupId == 0))
+        return;
+    bool found = false;
+    foundation::DateTime date;
+    std::string note;
+    foundation::Guarded([&] {
+        CUDBNotesSet set(&database);
+        if (dataId != 0)
+            set.SetFilterId(CUDBNotesSet::kDataId, dataId);
+        else
+            set.SetFilterId(CUDBNotesSet::kGroupId, groupId);
+        set.SetSortOrder(CUDBNotesSet::kDateTime, true);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            if ((set.m_flags & CUDBNotesSet::kFlagDeleted) == 0) {
+                found = true;
+                date = set.m_dateTime;
+                note = set.m_text;
+                break;
+            }
+    });
+    if (IsFrameUp()) {
+        std::string text = "The referenced notes are no longer available.";
+        if (found) {
+            std::string name;
+            foundation::Guarded([&] { name = database.GetSeriesOrGroupName(dataId, groupId, true, false); });
+            text = "Most recent note for " + name + ":\n\n" + m_app.Formats().FormatDate(date, 0) + "\n" + note +
+                   "\n\n(Additional notes available in Information Window.)";
+        }
+        m_app.Dialogs().Tell(m_app.Frame(), kCaption, text, DialogServices::Icon::Information);
+    }
+    m_manager.SetMessageChecked(messageId, true, &database);
+}
+
+void MessageDetails::ShowAbnormalCloseNotice(CUDBDatabase& database, long messageId)
+{
+    if (!IsFrameUp())
+        return;
+    std::string text = "Orvanta was closed abnormally the last time this portfolio was used.\n\n"
+                       "It is possible this was caused by an error while processing field updates.\n"
+                       "In order to ensure that Orvanta could be started without problems,\n"
+                       "this portfolio was opened with its processing stopped.\n\n"
+                       "If Orvanta continues to close abnormally each time you restart\n"
+                       "processing, please contact Brelwick technical support for assistance.\n\n";
+    ProcessingControl& processing = m_app.Processing();
+    if (!processing.IsProcessingStopped()) {
+        m_app.Dialogs().Tell(m_app.Frame(), kCaption, text + "Processing has since been restarted.",
+                             DialogServices::Icon::Information);
+        return;
+    }
+    if (!m_app.Dialogs().AskYesNo(m_app.Frame(), kCaption, text + "Would you like to restart the processing now?"))
+        return;
+    processing.ToggleProcessing();
+    m_manager.SetMessageChecked(messageId, true, &database);
+}
+
+} // namespace app

@@ -1,0 +1,162 @@
+#include "AppTestFixture.h"
+
+#include "app/ProgramProcessing.h"
+#include "app/ShellServices.h"
+#include "app/messages/MessageListWindow.h"
+#include "app/tasks/ProcessingPanes.h"
+#include "app/tasks/TaskListWindow.h"
+#include "processing/ProcessingRuntime.h"
+#include "processing/messages/MessageManager.h"
+#include "processing/tasks/TaskManager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <thread>
+
+namespace apptest {
+namespace {
+
+constexpr int kPumpLimitMs = 5000;
+constexpr int kTaskKind = 12;
+constexpr int kTaskSteps = 10;
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > kPumpLimitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+int FindMessage(app::MessageListWindow& window, const std::string& text)
+{
+    for (int row = 0; row < window.Model().Count(); ++row)
+        if (window.Model().Row(row).text == text)
+            return row;
+    return -1;
+}
+
+// The program with its own background managers on a fresh work directory.
+class ProgramManagers : public StartedProgram {
+protected:
+    TestProgram::Managers ManagersToRun() const override { return TestProgram::Managers::Program; }
+
+    app::ProgramProcessing& Processing() { return dynamic_cast<app::ProgramProcessing&>(m_program->App().Processing()); }
+    app::MessageListWindow* MessagesWindow()
+    {
+        return dynamic_cast<app::MessageListWindow*>(Frame().PaneContent(app::kPaneMessages));
+    }
+    app::TaskListWindow* TasksWindow() { return dynamic_cast<app::TaskListWindow*>(Frame().PaneContent(app::kPaneTasks)); }
+};
+
+TEST_F(ProgramManagers, AMessageAddedFromAWorkerThroughTheServicesAppearsInTheMessagesWindow)
+{
+    EXPECT_EQ(&foundation::App(), &m_program->App().Services());
+    app::MessageListWindow* window = MessagesWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(Processing().Panes(), nullptr);
+    EXPECT_EQ(Processing().Panes()->messages, window);
+
+    std::thread worker([] {
+        foundation::App().AddMessage(processing::kMessageSourceProcessing, "Series refreshed",
+                                     foundation::kMessageWarning);
+    });
+    worker.join();
+    ASSERT_TRUE(PumpUntil([&] { return FindMessage(*window, "Series refreshed") >= 0; }));
+    const processing::MessageRow& row = window->Model().Row(FindMessage(*window, "Series refreshed"));
+    EXPECT_EQ(row.type, foundation::kMessageWarning);
+    EXPECT_EQ(row.groupId, processing::kMessageSourceProcessing);
+    EXPECT_EQ(row.sourceName, "(Processing)");
+    // Kept in the portfolio's Messages table, unchecked, and announced with the warning sound.
+    EXPECT_EQ(Processing().MessageManager().CountMessages(false, nullptr), window->Model().CountUnchecked());
+    EXPECT_TRUE(PumpUntil([&] { return !m_program->m_sounds->m_played.empty(); }));
+}
+
+TEST_F(ProgramManagers, ATaskAddedThroughTheServicesShowsInCurrentTasksUntilItCompletes)
+{
+    app::TaskListWindow* tasks = TasksWindow();
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(Processing().Panes()->tasks, tasks);
+
+    const foundation::TaskHandle task = foundation::App().AddTask(0, kTaskKind, "Prices", kTaskSteps);
+    ASSERT_NE(task, 0);
+    ASSERT_TRUE(PumpUntil([&] { return tasks->Model().Count() == 1; }));
+    EXPECT_EQ(tasks->Model().Row(0).taskId, static_cast<int>(task));
+    EXPECT_TRUE(m_program->App().Processing().HasTasks());
+
+    foundation::App().CompleteTask(task, false);
+    EXPECT_TRUE(PumpUntil([&] { return tasks->Model().Count() == 0; }));
+}
+
+TEST_F(ProgramManagers, ShutDownWithATaskOpenEndsAndRecordsThatProcessingStopped)
+{
+    CDatabaseManager* pool = m_program->App().Pool();
+    EXPECT_EQ(pool->GetSetting("Task Manager Started", ""), "True");
+    const foundation::AppServices* services = &m_program->App().Services();
+    foundation::App().AddTask(0, kTaskKind, "Left open", kTaskSteps);
+    QCoreApplication::processEvents();
+
+    // The task's modal progress dialog is open; the end closes it rather than refusing.
+    m_program->m_app->ExitInstance();
+    EXPECT_TRUE(m_program->App().AreManagersStopped());
+    EXPECT_EQ(Processing().Panes(), nullptr) << "the windows let go of the managers";
+    EXPECT_FALSE(Processing().HasLiveThreads());
+    m_program->Stop();
+    EXPECT_NE(&foundation::App(), services);
+
+    // The next start finds a normal end: processing is not stopped.
+    TestProgram next(m_scratch, {"--work-dir", m_work.string()}, {}, {}, TestProgram::Managers::Program);
+    ASSERT_TRUE(next.App().InitInstance());
+    EXPECT_FALSE(next.App().Processing().IsProcessingStopped());
+}
+
+TEST_F(ProgramManagers, DetailsOfAMessageShowItsTextWithTheOfferOfTheHelp)
+{
+    app::MessageListWindow* window = MessagesWindow();
+    ASSERT_NE(window, nullptr);
+    foundation::App().AddMessage(processing::kMessageSourceProcessing, "Field values were rebuilt.",
+                                 foundation::kMessageInfo);
+    ASSERT_TRUE(PumpUntil([&] { return FindMessage(*window, "Field values were rebuilt.") >= 0; }));
+    m_program->m_dialogs->Clear();
+
+    window->ShowDetails(FindMessage(*window, "Field values were rebuilt."), false, true);
+    const auto& boxes = m_program->m_dialogs->Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Message Details");
+    EXPECT_EQ(boxes[0].text, "Information message from (Processing) module:\n\nField values were rebuilt.\n\n"
+                             "Would you like to open the Orvanta documention for more information?");
+    EXPECT_EQ(boxes[0].buttons, app::DialogServices::Buttons::YesNo);
+}
+
+TEST_F(ProgramManagers, ACompactionMessageRunsTheCompactionAndIsCheckedOffWhenItSucceeds)
+{
+    app::MessageListWindow* window = MessagesWindow();
+    ASSERT_NE(window, nullptr);
+    const std::string text = "Compacting the portfolio files may resolve processing delays (T:1:75).";
+    foundation::App().AddMessage(foundation::kSourceCompact, text, foundation::kMessageInfo);
+    ASSERT_TRUE(PumpUntil([&] { return FindMessage(*window, text) >= 0; }));
+    m_program->m_dialogs->Clear();
+    m_program->m_dialogs->QueueAnswer(app::DialogServices::Answer::Yes);
+
+    window->ShowDetails(FindMessage(*window, text), false, true);
+    ASSERT_TRUE(PumpUntil([&] { return m_program->m_dialogs->CountTitled("Compact Portfolio Files") == 1; }));
+    // The compaction stopped and restarted the managers: a new window holds the messages.
+    EXPECT_FALSE(m_program->App().AreManagersStopped());
+    app::MessageListWindow* after = MessagesWindow();
+    ASSERT_NE(after, nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        const int row = FindMessage(*after, text);
+        return row >= 0 && (after->Model().Row(row).flags & processing::kMessageChecked) != 0;
+    }));
+    EXPECT_EQ(Processing().MessageManager().GetPendingCompactionMessage(), 0);
+}
+
+} // namespace
+} // namespace apptest
