@@ -3,11 +3,15 @@
 // written), and in the same run simulates the same bars with the trade simulator alone (the bars
 // already in memory). Reports bars per second of both and their ratio, and the ratio without the
 // reading of the bars (measured on its own). Target: the analysis within 1.5x of the simulation.
+// The same columns read row by row through the series record set (the reader the bulk column read
+// replaced) are measured in the same run. One untimed round first: the first analysis of a process
+// pays for fresh pages of memory, which no later one does.
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "engine/processing/FieldSignalAnalysis.h"
@@ -119,6 +123,25 @@ struct Portfolio {
     }
 };
 
+// The bench's columns read through the series record set, row by row.
+double readThroughRecordSet(CUDBDatabase& db, long dataId)
+{
+    CUDBSeriesSet series(&db, dataId, 0, 0);
+    std::vector<short> positions;
+    for (const char* name : {"Open", "High", "Low", "Close", "Cross"})
+        positions.push_back(series.SelectColumn(name));
+    double sum = 0.0;
+    if (series.OpenLocked(0, 0) != CUDBSeriesSet::kOpened)
+        return sum;
+    for (; !series.IsEOF(); series.MoveNext()) {
+        sum += series.GetValueAt(0, true);
+        for (short position : positions)
+            sum += series.GetValueAt(position + 1, true);
+    }
+    series.Close();
+    return sum;
+}
+
 void BM_SignalAnalysisVsSimulation(benchmark::State& state)
 {
     Portfolio portfolio;
@@ -131,8 +154,14 @@ void BM_SignalAnalysisVsSimulation(benchmark::State& state)
     simulator.SetDataPeriod(kDaily);
     simulator.SetRequiredStatistics(kStatTrades | kStatWinLoss | kStatLongShort);
 
-    double analysis = 0, simulation = 0, reading = 0, sink = 0;
+    double analysis = 0, simulation = 0, reading = 0, recordSet = 0, sink = 0;
     int runs = 0;
+    {
+        CSignalAnalysisTradingValuesList warm;
+        sink += engine::AnalyzeSignalField(portfolio.db, portfolio.fieldId, 0);
+        engine::LoadSignalAnalysisTradingValues(portfolio.db, portfolio.dataId, style, warm, portfolio.fieldId, 0);
+        simulator.Run(values, nullptr, nullptr);
+    }
     for (auto _ : state) {
         double start = cpuSeconds();
         sink += engine::AnalyzeSignalField(portfolio.db, portfolio.fieldId, 0);
@@ -146,6 +175,9 @@ void BM_SignalAnalysisVsSimulation(benchmark::State& state)
         engine::LoadSignalAnalysisTradingValues(portfolio.db, portfolio.dataId, style, read, portfolio.fieldId, 0);
         sink += static_cast<double>(read.size());
         reading += cpuSeconds() - start;
+        start = cpuSeconds();
+        sink += readThroughRecordSet(portfolio.db, portfolio.dataId);
+        recordSet += cpuSeconds() - start;
         ++runs;
     }
     benchmark::DoNotOptimize(sink);
@@ -155,12 +187,13 @@ void BM_SignalAnalysisVsSimulation(benchmark::State& state)
     // What the analysis costs beyond reading its bars from the series table.
     state.counters["ratio_without_read"] = (analysis - reading) / simulation;
     state.counters["read_bars_per_s"] = kBars * runs / reading;
+    state.counters["record_set_read_bars_per_s"] = kBars * runs / recordSet;
     state.counters["bars"] = static_cast<double>(values.size());
     state.counters["trades"] = simulator.GetResults().groups[kGroupAll].m_tradeCount;
 }
 
 } // namespace
 
-BENCHMARK(BM_SignalAnalysisVsSimulation)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SignalAnalysisVsSimulation)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -438,7 +438,7 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
     }
     if (function->IsPrediction())
         operations.CompleteRecall(database, *function, outputs);
-    app.EndUpdate(kOwner, true);
+    app.EndUpdate(kOwner, false);
     if (const auto* optimal = dynamic_cast<const COptimalSignalFunction*>(function);
         optimal && !optimal->HasEntrySignal() && !outputs.empty())
         app.AddFieldMessage(outputs[0]->m_fieldId,

@@ -7,7 +7,7 @@
 #include "database/common/TableNames.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBSeriesColumns.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "engine/processing/FieldProcessing.h"
@@ -72,7 +72,6 @@ int LoadSignalAnalysisTradingValues(CUDBDatabase& database, long dataId, const C
     values.clear();
     if (dataId < 1)
         return kProcessFailed;
-    auto& app = foundation::App();
     const std::optional<int> answer = foundation::GuardedAllOr(std::optional<int>(), [&]() -> std::optional<int> {
         // The columns of each kind, by the names of the listed fields present in the series.
         std::vector<std::string> names;
@@ -119,54 +118,29 @@ int LoadSignalAnalysisTradingValues(CUDBDatabase& database, long dataId, const C
             signalColumn = columnOf(signalName);
         }
 
-        CUDBSeriesSet series(&database, dataId, 0, 0);
-        series.m_stepping = true;
-        std::vector<short> positions;
-        for (const std::string& name : names)
-            positions.push_back(series.SelectColumn(name));
-        DateTime start = style.m_usageDates.m_startDate;
-        DateTime end = style.m_usageDates.m_endDate;
-        if (isUnset(start)) {
-            start = series.GetFirstDate();
-            if (isUnset(start))
-                return kNothingToRead;
-        }
-        if (isUnset(end))
-            end = series.GetLastDate();
-        series.SetDateFilter(start, end);
-        const int opened = series.OpenLocked(kScan, task);
-        if (opened == CUDBSeriesSet::kBusy)
+        // Every bar of the range at once; a column with offset 1 gives a bar the next row's value.
+        SeriesColumns read;
+        const DateTime start = style.m_usageDates.m_startDate;
+        const DateTime end = style.m_usageDates.m_endDate;
+        switch (ReadSeriesColumns(database, dataId, names, start, end, task, read)) {
+        case SeriesReadResult::kRead:
+            break;
+        case SeriesReadResult::kBusy:
             return kProcessSeriesBusy;
-        if (opened == CUDBSeriesSet::kUnavailable)
+        case SeriesReadResult::kUnavailable:
             return kProcessFieldGone;
-        if (opened != CUDBSeriesSet::kOpened)
-            return kProcessDataFailure;
-
-        // The rows first: a column with offset 1 gives a bar the next row's value.
-        // One flat block of the selected columns, row after row.
-        const std::size_t width = names.size();
-        std::vector<DateTime> dates;
-        std::vector<double> cells;
-        bool stopped = false;
-        for (; !series.IsEOF(); series.MoveNext()) {
-            if (app.ShouldTaskStop(task, true)) {
-                stopped = true;
-                break;
-            }
-            const DateTime date(series.GetValueAt(0, true));
-            if (!isUnset(end) && date > end)
-                continue;
-            dates.push_back(date);
-            for (std::size_t c = 0; c < width; ++c)
-                cells.push_back(series.GetValueAt(positions[c] + 1, true));
-        }
-        series.Close();
-        if (stopped)
+        case SeriesReadResult::kStopped:
             return kProcessStopped;
+        default:
+            return kProcessDataFailure;
+        }
+        // Without a start of its own the range starts at the series' first bar: none, nothing to read.
+        if (isUnset(start) && read.Rows() == 0)
+            return kNothingToRead;
 
-        const std::size_t count = dates.size();
+        const std::size_t count = read.Rows();
         values.resize(count);
-        auto cell = [&](std::size_t row, int column) { return cells[row * width + static_cast<std::size_t>(column)]; };
+        auto cell = [&](std::size_t row, int column) { return read.values[static_cast<std::size_t>(column)][row]; };
         auto valueOf = [&](const std::vector<ListedColumn>& list, std::size_t bar) {
             double sum = 0.0;
             for (const ListedColumn& listed : list) {
@@ -180,7 +154,7 @@ int LoadSignalAnalysisTradingValues(CUDBDatabase& database, long dataId, const C
         for (std::size_t bar = 0; bar < count; ++bar) {
             CSignalAnalysisTradingValues& v = values[bar];
             v.m_barNumber = static_cast<std::int32_t>(bar + 1);
-            v.m_date = dates[bar];
+            v.m_date = DateTime(read.dates[bar]);
             v.m_signal = signalColumn >= 0 ? cell(bar, signalColumn) : kAlwaysLong;
             std::array<double, kTradingFieldKindCount> prices{};
             prices[kTradingValue] = valueOf(kinds[kTradingValue], bar);

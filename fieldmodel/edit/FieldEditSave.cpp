@@ -307,7 +307,7 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
             foundation::App().NotifyFieldChanged(output->m_fieldId, change, foundation::DateTime(0.0),
                                                  foundation::DateTime(0.0), 0);
         }
-        foundation::App().EndUpdate(kUpdateName, true);
+        foundation::App().EndUpdate(kUpdateName, false);
         for (auto& output : m_outputs)
             output->m_nameChanged = false;
     }

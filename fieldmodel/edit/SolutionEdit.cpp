@@ -825,7 +825,7 @@ bool CSolutionEdit::Save(CUDBDatabase* database, CFieldEdit& application, founda
             if (id != 0)
                 database->FlagSeriesForGroupUpdate(id);
     }
-    foundation::App().EndUpdate(kTagSave, true);
+    foundation::App().EndUpdate(kTagSave, false);
     foundation::App().EndSeriesChange(application.m_dataID, application.m_groupID);
     foundation::App().CompleteTask(own, !ok);
     m_saved = ok;

@@ -112,7 +112,19 @@ public:
     }
     void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override { m_progress[task] += steps; }
     void CompleteTask(foundation::TaskHandle task, bool failed) override { m_completed[task] = failed; }
+    // An update ends only without the skip flag, which just asks for the refresh (the data
+    // manager stays suspended until every update begun has ended).
+    void BeginUpdate(const std::string& name) override { m_openUpdates.push_back(name); }
+    void EndUpdate(const std::string& name, bool skip) override
+    {
+        if (skip)
+            return;
+        const auto open = std::find(m_openUpdates.begin(), m_openUpdates.end(), name);
+        if (open != m_openUpdates.end())
+            m_openUpdates.erase(open);
+    }
 
+    std::vector<std::string> m_openUpdates;
     std::vector<long long> m_queued;
     std::vector<long long> m_processingTasks;
     std::map<long long, int> m_changes;
@@ -146,6 +158,7 @@ protected:
         fieldmodel::InstallDatabaseAccess(m_previousAccess);
         for (const auto& [tag, count] : m_access.m_acquired)
             EXPECT_EQ(count, 0) << "acquired and not released under " << tag;
+        EXPECT_EQ(m_services.m_openUpdates, std::vector<std::string>()) << "every update begun has ended";
         m_functions.Close();
         m_db.Close();
         std::error_code error;

@@ -12,6 +12,7 @@
 #include "processing/ProcessingServices.h"
 #include "processing/data/DataManager.h"
 #include "processing/messages/MessageManager.h"
+#include "processing/services/NotificationCenter.h"
 
 #include <thread>
 
@@ -110,8 +111,10 @@ protected:
 
 // A portfolio with every field pending: the data manager's scan hands the fields to the task
 // manager through the installed services, the two workers process them all, and the values equal
-// those of the driver called directly.
-TEST_F(Runtime, DISABLED_PendingPortfolioIsProcessedAsByTheDriver)
+// those of the driver called directly. Each recalculation brackets its code changes in an update:
+// the bracket closes, so the data manager is not left suspended and the scans for the fields the
+// full task table deferred still run.
+TEST_F(Runtime, PendingPortfolioIsProcessedAsByTheDriver)
 {
     constexpr int kSeries = 20;
     constexpr int kBars = 300;
@@ -140,6 +143,8 @@ TEST_F(Runtime, DISABLED_PendingPortfolioIsProcessedAsByTheDriver)
     });
     ASSERT_TRUE(processed) << m_runtime->TaskManager().GetProcessingTaskCount() << " tasks left\n" << MessageRows();
     EXPECT_EQ(MessageRows(), "");
+    EXPECT_EQ(m_runtime->Services().Notifications().GetUpdateCount(), 0) << "every update ended";
+    EXPECT_EQ(m_runtime->DataManager().GetSuspendCount(), 0) << "the data manager resumed";
     EXPECT_TRUE(m_runtime->Stop());
     m_runtime.reset();
     EXPECT_EQ(&foundation::App(), &m_app) << "the previous services are back";
