@@ -1,11 +1,12 @@
 #include "prediction/EngineLibraryProbe.h"
 
 #include "network/topologies/EngineInterface.h"
-
-#include <dlfcn.h>
+#include "prediction/PQNetwork.h"
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace prediction {
 
@@ -35,23 +36,21 @@ using CreateNetwork = int (*)(void**, int, const char*);
 using DestroyNetwork = int (*)(void*);
 using InputOutputInfo = int (*)(void*, int*, int*);
 
-// Closes the library when the probe ends.
-class Library {
+// The library as the one safe loader opens it: only from the topology folder under an engine
+// library's name, or after the user confirmed the path. The probe reads exports by name and runs
+// its calls guarded; the library is freed when the probe ends.
+class Library : public PQNetwork {
 public:
-    explicit Library(const std::string& path) : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
-    ~Library()
-    {
-        if (m_handle)
-            dlclose(m_handle);
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
+    explicit Library(const std::string& path) : PQNetwork(path, 0, true) {}
 
-    bool IsLoaded() const { return m_handle != nullptr; }
-    void* Find(std::string_view name) const { return dlsym(m_handle, std::string(name).c_str()); }
+    void* Find(std::string_view name) const { return FindExport(std::string(name).c_str()); }
+    template <typename Call> int Run(Call&& call, const char* label)
+    {
+        return Guard(kFailed, std::forward<Call>(call), [label] { return std::string(label); });
+    }
 
 private:
-    void* m_handle;
+    static constexpr int kFailed = -1;
 };
 
 template <typename Names> bool hasAll(const Library& library, const Names& names)
@@ -89,14 +88,16 @@ EngineLibraryProbe ProbeEngineLibrary(const std::string& path)
     auto destroy = reinterpret_cast<DestroyNetwork>(library.Find("destroyNetwork"));
     auto sizes = reinterpret_cast<InputOutputInfo>(library.Find("getInputOutputInfo"));
     void* handle = nullptr;
-    if (create(&handle, type, network::kEngineAccessString) != network::kEngineOk || !handle) {
+    const int created =
+        library.Run([&] { return create(&handle, type, network::kEngineAccessString); }, "PQCreateNetwork");
+    if (created != network::kEngineOk || !handle) {
         probe.status = kStatusBindingFailed;
         return probe;
     }
     probe.hasNetwork = true;
     probe.status = kStatusOk;
-    sizes(handle, &probe.inputs, &probe.outputs);
-    destroy(handle);
+    library.Run([&] { return sizes(handle, &probe.inputs, &probe.outputs); }, "PQGetInputOutputInfo");
+    library.Run([&] { return destroy(handle); }, "PQDestroyNetwork");
     return probe;
 }
 

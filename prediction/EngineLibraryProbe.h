@@ -18,9 +18,11 @@ struct EngineLibraryProbe {
     int outputs = 0;
 };
 
-// Loads the library (dlopen, RTLD_NOW | RTLD_LOCAL), binds its exports, creates a network of the
-// kind its capability allows with the engine libraries' access string, reads the network's sizes,
-// then destroys the network and frees the library. Nothing of it stays loaded.
+// Loads the library through PQNetwork (an engine library of the topology folder, or another path
+// only after the installed LibraryLoadConfirmation agreed; refused: status 1), finds its exports,
+// creates a network of the kind its capability allows with the engine libraries' access string,
+// reads the network's sizes, then destroys the network and frees the library. Nothing of it stays
+// loaded.
 EngineLibraryProbe ProbeEngineLibrary(const std::string& path);
 
 } // namespace prediction

@@ -1,7 +1,9 @@
 #include "prediction/PredictionServices.h"
 
+#include "engine/functions/FieldFunctionFactory.h"
 #include "engine/functions/GeneticAlgorithmSearch.h"
 #include "prediction/GenerationalGeneticAlgorithm.h"
+#include "prediction/PredictionFunction.h"
 #include "prediction/SteadyStateGeneticAlgorithm.h"
 
 #include <memory>
@@ -10,6 +12,7 @@ namespace prediction {
 
 void InstallPredictionServices()
 {
+    engine::SetFunctionCreator(engine::FunctionClass::kPrediction, &CreatePredictionFunction);
     engine::SetGeneticSearchFactory([](bool steadyState) -> std::unique_ptr<engine::GeneticSearch> {
         if (steadyState)
             return std::make_unique<engine::GeneticAlgorithmSearch<CSteadyStateGeneticAlgorithm, CGenome>>();
@@ -20,6 +23,7 @@ void InstallPredictionServices()
 void RemovePredictionServices()
 {
     engine::SetGeneticSearchFactory({});
+    engine::SetFunctionCreator(engine::FunctionClass::kPrediction, nullptr);
 }
 
 } // namespace prediction

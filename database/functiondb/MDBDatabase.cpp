@@ -429,7 +429,26 @@ void CMDBDatabase::Validate(unsigned options)
         if (storedVersion < 8)
             SetSettingValue(kVersionKey, "8");
         RefreshComponentsAndTopologies();
+    } else if (HoldsTopologyCodesAsBits()) {
+        // Seeded when "[TopologyID]" held the code and "[Flags]" 0: no topology could be chosen.
+        RefreshComponentsAndTopologies();
     }
+}
+
+bool CMDBDatabase::HoldsTopologyCodesAsBits()
+{
+    // A bit number of the 64-bit topology set is at most 63; every topology code is 0x100 or more.
+    constexpr std::int32_t kLastTopologyBit = 63;
+    bool found = false;
+    foundation::Guarded([&] {
+        CMDBTopologiesSet set(this);
+        set.m_filter = std::string(CMDBTopologiesTable::kTopologyId) + " > ?";
+        set.m_filterParams = {foundation::DbValue(static_cast<std::int64_t>(kLastTopologyBit))};
+        set.Open(kDaoReadOnly);
+        found = !set.IsEOF();
+        set.Close();
+    });
+    return found;
 }
 
 void CMDBDatabase::OpenExisting()

@@ -73,6 +73,8 @@ public:
     // all in one transaction: true when it was done; otherwise nothing is changed (a failure also
     // fails the database with its reason).
     bool RefreshComponentsAndTopologies();
+    // True when a "Topologies" row holds a topology code where its bit number belongs.
+    bool HoldsTopologyCodesAsBits();
 
     // ---- definitions ----
 

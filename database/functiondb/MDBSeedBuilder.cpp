@@ -212,25 +212,42 @@ double parseReal(const CsvTable& table, const CsvRow& row, const std::string& te
     return value;
 }
 
+// The bit of a topology in the 64-bit topology set of network optimisation.
+constexpr std::int64_t kLastTopologyBit = 63;
+
+// "[TopologyID]" is the topology's bit number in the topology set, "[Flags]" its code (the four
+// hexadecimal digits of its engine library's name). Answers the codes, which components.csv names.
 std::set<std::int32_t> addTopologies(CMDBDatabase& db, const fs::path& path, const std::set<std::int32_t>& builtIn)
 {
     std::set<std::int32_t> codes;
     if (!fs::exists(path))
         return codes;
+    std::set<std::int32_t> bits;
+    {
+        CMDBTopologiesSet added(&db);
+        added.Open(kDaoForwardOnly);
+        for (; !added.IsEOF(); added.MoveNext())
+            bits.insert(added.m_topologyId);
+        added.Close();
+    }
     const CsvTable table = readCsv(path);
     const auto at = mapColumns(table, {"TopologyID", "Name", "Flags"});
     CMDBTopologiesSet set(&db);
     set.Open(kDaoForwardOnly);
     for (const auto& row : table.rows) {
-        const auto code = static_cast<std::int32_t>(parseInteger(table, row, row.fields[at[0]], 0, 0xffff));
+        const auto bit = static_cast<std::int32_t>(parseInteger(table, row, row.fields[at[0]], 0, kLastTopologyBit));
+        // The column is 16 bits wide: a code above 0x7fff keeps its bit pattern.
+        const auto code = static_cast<std::int32_t>(parseInteger(table, row, row.fields[at[2]], 0, 0xffff));
         if (builtIn.count(code))
-            table.Fail(row.line, "the topology " + row.fields[at[0]] + " is an engine topology, its rows are built in");
+            table.Fail(row.line, "the topology " + row.fields[at[2]] + " is an engine topology, its rows are built in");
         if (!codes.insert(code).second)
-            table.Fail(row.line, "the topology " + row.fields[at[0]] + " is listed twice");
+            table.Fail(row.line, "the topology " + row.fields[at[2]] + " is listed twice");
+        if (!bits.insert(bit).second)
+            table.Fail(row.line, "the bit number " + row.fields[at[0]] + " is taken by another topology");
         set.AddNew();
-        set.m_topologyId = code;
+        set.m_topologyId = bit;
         set.m_name = row.fields[at[1]];
-        set.m_flags = static_cast<short>(parseInteger(table, row, row.fields[at[2]], -32768, 32767));
+        set.m_flags = static_cast<short>(static_cast<std::uint16_t>(code));
         set.Update();
     }
     set.Close();

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 
-// The "Topologies" table: the catalogue of network topologies, one row per topology code. It
-// comes with the installation (the seed) and is replaced by the seed's rows on upgrade.
+// The "Topologies" table: the catalogue of network topologies, one row per topology: "[TopologyID]"
+// its bit number in the 64-bit topology set of network optimisation (0 to 63), "[Flags]" its code
+// (the four hexadecimal digits of its engine library's name). It comes with the installation (the
+// seed) and is replaced by the seed's rows on upgrade.
 class CMDBTopologiesTable : public CMDBTable {
 public:
     static constexpr const char* kTopologyId = "[TopologyID]";
@@ -28,7 +30,7 @@ public:
     // Copies every bound member from the other set's current row.
     void CopyFrom(const CMDBTopologiesSet& other);
 
-    std::int32_t m_topologyId;
+    std::int32_t m_topologyId; // bit number
     std::string m_name;
-    short m_flags;
+    short m_flags; // topology code
 };

@@ -105,6 +105,12 @@ void SetFunctionDatabaseAccess(FunctionDatabaseAccess newAccess)
     access() = std::move(newAccess);
 }
 
+FunctionDatabaseAccess GetFunctionDatabaseAccess()
+{
+    std::lock_guard lock(accessMutex());
+    return access();
+}
+
 void RegisterCalculationFunction()
 {
     SetFunctionCreator(FunctionClass::kCalculation, &createCalculation);

@@ -31,6 +31,8 @@ struct FunctionDatabaseAccess {
     std::function<void(const std::string& tag, CKDBDatabase* database)> release;
 };
 void SetFunctionDatabaseAccess(FunctionDatabaseAccess access);
+// A copy of the installed access (prediction functions read topology components through it).
+FunctionDatabaseAccess GetFunctionDatabaseAccess();
 
 // Installs the calculation function as the creator of calculation fields (FieldFunctionFactory).
 void RegisterCalculationFunction();

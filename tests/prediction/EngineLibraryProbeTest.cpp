@@ -1,6 +1,7 @@
 // Probing prediction libraries: what each one offers decides the status the field model shows.
 
 #include "prediction/EngineLibraryProbe.h"
+#include "prediction/PQNetwork.h"
 
 #include "BuildDir.h"
 
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -16,7 +18,27 @@ std::string probeLibrary(const std::string& variant)
     return (testsupport::BuildDir() / "tests/probe" / ("Probe_" + variant + ".so")).string();
 }
 
-TEST(EngineLibraryProbe, TellsLibrariesApartByWhatTheyExport)
+// Answers the load question for paths outside the topology folder and records it.
+class Confirmation : public prediction::LibraryLoadConfirmation {
+public:
+    bool ConfirmLibraryLoad(const std::string& path) override
+    {
+        m_asked.push_back(path);
+        return m_answer;
+    }
+    std::vector<std::string> m_asked;
+    bool m_answer = true;
+};
+
+class EngineLibraryProbe : public ::testing::Test {
+protected:
+    void SetUp() override { m_previous = prediction::InstallLibraryLoadConfirmation(&m_confirmation); }
+    void TearDown() override { prediction::InstallLibraryLoadConfirmation(m_previous); }
+    Confirmation m_confirmation;
+    prediction::LibraryLoadConfirmation* m_previous = nullptr;
+};
+
+TEST_F(EngineLibraryProbe, TellsLibrariesApartByWhatTheyExport)
 {
     struct Case {
         std::string path;
@@ -45,7 +67,26 @@ TEST(EngineLibraryProbe, TellsLibrariesApartByWhatTheyExport)
     EXPECT_EQ(learning.outputs, 1);
 }
 
-TEST(EngineLibraryProbe, AFileThatIsNoLibraryDoesNotLoad)
+// The probe loads through the program's one safe loader: a library outside the topology folder is
+// refused unless the user confirms it, and a refused one is never opened.
+TEST_F(EngineLibraryProbe, OtherPathsLoadOnlyAfterConfirmation)
+{
+    const std::string path = probeLibrary("learning");
+    m_confirmation.m_answer = false;
+    const prediction::EngineLibraryProbe refused = prediction::ProbeEngineLibrary(path);
+    EXPECT_FALSE(refused.loaded);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(m_confirmation.m_asked, std::vector<std::string>{path});
+
+    prediction::InstallLibraryLoadConfirmation(nullptr);
+    EXPECT_FALSE(prediction::ProbeEngineLibrary(path).loaded) << "no one to ask: refused";
+    prediction::InstallLibraryLoadConfirmation(&m_confirmation);
+
+    m_confirmation.m_answer = true;
+    EXPECT_TRUE(prediction::ProbeEngineLibrary(path).hasNetwork);
+}
+
+TEST_F(EngineLibraryProbe, AFileThatIsNoLibraryDoesNotLoad)
 {
     const auto path = std::filesystem::temp_directory_path() / "orvanta-probe-not-a-library.so";
     std::ofstream(path) << "not a library";

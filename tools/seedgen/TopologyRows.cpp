@@ -223,14 +223,15 @@ std::set<std::int32_t> AddEngineTopologies(CMDBDatabase& db)
     CMDBComponentsSet components(&db);
     topologies.Open(kDaoForwardOnly);
     components.Open(kDaoForwardOnly);
+    std::int32_t bit = kFirstEngineTopologyBit;
     for (const auto& entry : network::TopologyRows()) {
         const TopologyDefinition* definition = network::FindTopology(entry.code);
         if (!definition)
             throw std::runtime_error(network::EngineLibraryName(entry.code) + ": no definition");
         topologies.AddNew();
-        topologies.m_topologyId = entry.code;
+        topologies.m_topologyId = bit++;
         topologies.m_name = entry.description;
-        topologies.m_flags = 0;
+        topologies.m_flags = static_cast<short>(entry.code);
         topologies.Update();
         codes.insert(entry.code);
 

@@ -52,7 +52,14 @@ struct ComponentRow {
 // component the program would not recognise).
 std::vector<ComponentRow> ComponentRowsOf(const network::TopologyDefinition& topology);
 
-// Adds one "Topologies" row per engine topology and its "Components" rows; answers the codes.
+// The engine topologies take the bits from 1 in ascending code order ("[TopologyID]"; bit 0 can
+// never be selected), so that the default full search (bits 1 to 52) takes every engine topology
+// and the brief one (1, 2, 5, 6, 25 to 30) the networks with one hidden layer: the two perceptrons,
+// the first two modular networks and the six time-lagged ones.
+constexpr std::int32_t kFirstEngineTopologyBit = 1;
+
+// Adds one "Topologies" row per engine topology ("[TopologyID]" its bit, "[Flags]" its code) and
+// its "Components" rows; answers the codes.
 std::set<std::int32_t> AddEngineTopologies(CMDBDatabase& db);
 
 } // namespace seedgen

@@ -122,7 +122,7 @@ END OF FUNCTION FILE
 TEST_F(MDBSeed, DefinitionsAndCatalogueRows)
 {
     Source("definitions.vqf", kDefinitions);
-    Source("topologies.csv", "# codes\nTopologyID,Name,Flags\n0x3203,\"Lagged, two layers\",1\n528,MLP,0\n");
+    Source("topologies.csv", "# bits and codes\nTopologyID,Name,Flags\n7,\"Lagged, two layers\",0x3203\n3,MLP,528\n");
     Source("components.csv", "Name,Topology,Parameter Order,Display Order,Type,Hidden Layer,Input 0,Input 1,Input 2,"
                              "Input 3,Input 4,Position X,Position Y,Default Step Size\n"
                              "\"Out \"\"axon\"\"\",0x3203,2,1,2,1,1,-1,0,0,0,10,20,0.5\n"
@@ -156,7 +156,7 @@ TEST_F(MDBSeed, DefinitionsAndCatalogueRows)
                         "[Function Step Inputs] ORDER BY [Function Step ID], [Order]"),
               "1|1|1|0\n1|2|2|0\n2|1|-1|0\n2|2|0|2.5\n");
     EXPECT_EQ(seed.Rows("SELECT [TopologyID], [Name], [Flags] FROM [Topologies] ORDER BY [TopologyID]"),
-              "528|MLP|0\n12803|Lagged, two layers|1\n");
+              "3|MLP|528\n7|Lagged, two layers|12803\n");
     EXPECT_EQ(seed.Rows("SELECT [Topology], [Parameter Order], [Display Order], [Name], [Input 1], [Position Y], "
                         "[Default Step Size] FROM [Components] ORDER BY [Parameter Order]"),
               "12803|1|2|In|0|6|0.001\n12803|2|1|Out \"axon\"|-1|20|0.5\n");
@@ -200,7 +200,9 @@ TEST_F(MDBSeed, MalformedSourcesFailTheBuildAndKeepTheOutput)
         {"topologies.csv", "TopologyID,Name,Flags\n1,A,70000\n", "out of range"},
         {"topologies.csv", "TopologyID,Name,Flags\n1,A,1.5\n", "not an integer"},
         {"topologies.csv", "TopologyID,Name,Flags\n1,\"A,0\n", "no closing quote"},
-        {"topologies.csv", "TopologyID,Name,Flags\n1,A,0\n1,B,0\n", "listed twice"},
+        {"topologies.csv", "TopologyID,Name,Flags\n1,A,0\n2,B,0\n", "listed twice"},
+        {"topologies.csv", "TopologyID,Name,Flags\n1,A,0x5101\n1,B,0x5102\n", "bit number 1 is taken"},
+        {"topologies.csv", "TopologyID,Name,Flags\n64,A,0x5101\n", "out of range"},
         {"components.csv",
          "Topology,Parameter Order,Display Order,Name,Type,Hidden Layer,Input 0,Input 1,Input 2,Input 3,Input 4,"
          "Position X,Position Y,Default Step Size\n9,1,1,X,0,0,0,0,0,0,0,0,0,0.1\n",

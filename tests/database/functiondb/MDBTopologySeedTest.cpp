@@ -2,12 +2,12 @@
 // program walks a topology's components in parameter order and numbers the hidden layers, memories
 // and learning components it meets; those numbers must be the engine's indices.
 
+#include "BuildDir.h"
 #include "database/functiondb/MDBComponentsTable.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBTopologiesTable.h"
 #include "network/topologies/TopologyDefinition.h"
 #include "network/topologies/TopologyTable.h"
-#include "BuildDir.h"
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -78,7 +78,7 @@ protected:
         topologies.m_sort = CMDBTopologiesTable::kTopologyId;
         topologies.Open(kDaoReadOnly);
         for (; !topologies.IsEOF(); topologies.MoveNext())
-            names()[topologies.m_topologyId] = {topologies.m_name, topologies.m_flags};
+            names()[static_cast<std::uint16_t>(topologies.m_flags)] = {topologies.m_name, topologies.m_topologyId};
         topologies.Close();
 
         CMDBComponentsSet components(&db);
@@ -95,9 +95,10 @@ protected:
         db.Close();
     }
 
-    static std::map<std::int32_t, std::pair<std::string, short>>& names()
+    // code ("[Flags]") -> name and bit number ("[TopologyID]")
+    static std::map<int, std::pair<std::string, std::int32_t>>& names()
     {
-        static std::map<std::int32_t, std::pair<std::string, short>> value;
+        static std::map<int, std::pair<std::string, std::int32_t>> value;
         return value;
     }
     static std::map<int, std::vector<Row>>& rows()
@@ -107,16 +108,28 @@ protected:
     }
 };
 
-TEST_F(TopologySeed, OneTopologyRowPerEngineCode)
+// The engine topologies take the bits 1 to 51 in code order: the default full search (bits 1 to
+// 52) offers every one, the brief search (1, 2, 5, 6, 25 to 30) the one-hidden-layer networks.
+TEST_F(TopologySeed, OneTopologyRowPerEngineCodeWithItsBitNumber)
 {
     const auto engine = network::TopologyRows();
     ASSERT_EQ(engine.size(), 51u);
+    ASSERT_EQ(names().size(), engine.size());
+    std::int32_t bit = 1;
     for (const auto& entry : engine) {
         auto it = names().find(entry.code);
         ASSERT_NE(it, names().end()) << network::EngineLibraryName(entry.code);
         EXPECT_EQ(it->second.first, entry.description);
-        EXPECT_EQ(it->second.second, 0);
+        EXPECT_EQ(it->second.second, bit++) << network::EngineLibraryName(entry.code);
     }
+    std::map<std::int32_t, int> codeOfBit;
+    for (const auto& [code, row] : names())
+        codeOfBit[row.second] = code;
+    const std::vector<int> brief = {0x0100, 0x0110, 0x1100, 0x1110, 0x3101, 0x3102, 0x3103, 0x3111, 0x3112, 0x3113};
+    std::vector<int> briefCodes;
+    for (std::int32_t b : {1, 2, 5, 6, 25, 26, 27, 28, 29, 30})
+        briefCodes.push_back(codeOfBit[b]);
+    EXPECT_EQ(briefCodes, brief);
 }
 
 TEST_F(TopologySeed, ComponentRowsDescribeTheEngineComponents)

@@ -1,0 +1,754 @@
+#include "prediction/PredictionFunction.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/functiondb/MDBComponentsTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldAnalysisTable.h"
+#include "database/portfolio/tables/UDBFieldComponentsTable.h"
+#include "database/portfolio/tables/UDBFieldFunctionStateTable.h"
+#include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
+#include "database/portfolio/tables/UDBFieldProgressTable.h"
+#include "database/portfolio/tables/UDBFieldTrainingTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "engine/functions/CalculationFunction.h"
+#include "engine/functions/FunctionInput.h"
+#include "engine/functions/FunctionOutput.h"
+#include "engine/functions/GeneticSearch.h"
+#include "foundation/AppServices.h"
+#include "foundation/GlobalLocks.h"
+#include "foundation/Guarded.h"
+#include "foundation/numeric/MissingValue.h"
+#include "network/topologies/EngineInterface.h"
+#include "prediction/PQNetwork_Double.h"
+#include "prediction/PQNetwork_Float.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+using foundation::IsMissing;
+using foundation::kMissingValue;
+
+namespace {
+
+// The largest float, held as a double: the cost before any training.
+constexpr double kNoCost = 3.4028234663852886e38;
+constexpr std::int32_t kNoRow = 0;
+constexpr short kDefaultTargetRatio = 10;
+constexpr const char* kFunctionDatabaseTag = "PF:LN";
+constexpr const char* kNoLibrary = "?";
+constexpr const char* kWeightExtension = ".pqw";
+constexpr const char* kProgressSuffix = "_L";
+constexpr std::int32_t kProgressSummaryIndex = -1;
+constexpr const char* kBestTrainSuffix = "_BestTrain";
+constexpr const char* kBestAllGensSuffix = "_BestAllGens";
+
+// Column and output flags.
+constexpr std::int32_t kChangeMask = 0xFF; // a change preprocessing when not 0
+constexpr std::int32_t kConditionOnly = kInputCondition;
+constexpr int kResultShift = 4;
+
+// Component codes the network set-up walks (the Components table's [Type]).
+constexpr int kClassMask = 0xF000;
+constexpr int kElementClass = 0x1000;
+constexpr int kLearningClass = 0x2000;
+constexpr int kGroupMask = 0x0F00;
+constexpr int kHiddenGroup = 0x100;
+constexpr int kMemoryGroup = 0x200;
+constexpr int kLearnableGroup = 0x600;
+constexpr int kKindMask = 0x00F0;
+constexpr int kGammaKind = 0x20;
+constexpr int kLaguarreKind = 0x30;
+
+// Post-processing bands (thresholds t0 >= t1 >= t2 >= t3).
+constexpr double kOuterLevel = 0.5;
+constexpr double kInnerLevel = 0.2;
+constexpr double kOuterBand = 0.3;
+constexpr double kInnerBand = 0.4;
+constexpr double kScaleGeneReach = 2.5;
+constexpr int kGaussianMutation = 1;
+constexpr int kNoCustomRoutine = 0;
+
+bool isLearning(int code)
+{
+    const int cls = code & kClassMask;
+    const int group = code & kGroupMask;
+    const int kind = code & kKindMask;
+    if (cls == kLearningClass)
+        return true;
+    return cls == kElementClass && (group == kHiddenGroup || group == kLearnableGroup ||
+                                    (group == kMemoryGroup && (kind == kGammaKind || kind == kLaguarreKind)));
+}
+
+std::string directoryPart(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string baseNamePart(const std::string& path)
+{
+    const std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// Holds the function database of the installed access for a scope.
+class FunctionDatabaseLease {
+public:
+    FunctionDatabaseLease() : m_access(engine::GetFunctionDatabaseAccess())
+    {
+        if (m_access.acquire)
+            m_database = m_access.acquire(kFunctionDatabaseTag);
+    }
+    ~FunctionDatabaseLease()
+    {
+        if (m_database && m_access.release)
+            m_access.release(kFunctionDatabaseTag, m_database);
+    }
+    FunctionDatabaseLease(const FunctionDatabaseLease&) = delete;
+    FunctionDatabaseLease& operator=(const FunctionDatabaseLease&) = delete;
+    CKDBDatabase* get() const { return m_database; }
+
+private:
+    engine::FunctionDatabaseAccess m_access;
+    CKDBDatabase* m_database = nullptr;
+};
+
+} // namespace
+
+CPredictionFunction::CPredictionFunction(const CUDBFieldsSet& row, std::int32_t fieldId, std::string weightFilePath)
+    : COptimizableFunction(row, fieldId), m_weightFilePath(std::move(weightFilePath))
+{
+    m_targetRatio = kDefaultTargetRatio;
+    m_excludeDisabledInputs = (row.m_originFlags & kOriginExcludeDisabledInputs) != 0;
+    m_optimizedForData = (row.m_originFlags & kOriginOptimizedForData) != 0;
+    ResetTrainingResults(true);
+}
+
+CPredictionFunction::~CPredictionFunction()
+{
+    m_components.clear();
+    m_network.reset();
+    if (m_bestWeightsCopies) {
+        foundation::AppServices& app = foundation::App();
+        if (app.AcquireGlobalLock(kLockNetworkFiles)) {
+            app.DeleteFileIfExists(m_weightFilePath + kBestTrainSuffix);
+            app.DeleteFileIfExists(m_weightFilePath + kBestAllGensSuffix);
+            app.ReleaseGlobalLock(kLockNetworkFiles);
+        }
+    }
+}
+
+void CPredictionFunction::AddDiagnostic(const std::string& text) const
+{
+    foundation::AppServices& app = foundation::App();
+    if (app.IsDiagnosticMode())
+        app.AddFieldMessage(GetOutputFieldId(), text, foundation::kMessageDiagnostic, 0);
+}
+
+void CPredictionFunction::ResetTrainingResults(bool keepArrays)
+{
+    m_finalTrainingCost = kNoCost;
+    m_finalCrossValidationCost = kNoCost;
+    m_status = 0;
+    m_statusRead = false;
+    m_epochsTrained = 0;
+    m_bestEpoch = 0;
+    m_bestCost = 0.0;
+    if (!keepArrays) {
+        m_costHistory.clear();
+        m_crossValidationCostHistory.clear();
+    }
+}
+
+// ---- settings ----
+
+bool CPredictionFunction::LoadNetworkSettings(bool definitionSettings)
+{
+    m_settingsReady = false;
+    CUDBDatabase* database = GetDatabase();
+    if (!database)
+        return false;
+    const std::int32_t id = (m_optimizedForData && !definitionSettings) ? GetOutputFieldId() : GetFieldId();
+    bool found = false;
+    const bool read = foundation::Guarded([&] {
+        CUDBFieldTrainingSet training(database);
+        training.SetFilterId("[Field ID]", id);
+        training.Open(kDaoReadOnly);
+        if (!training.IsEOF()) {
+            found = true;
+            m_topologyCode = static_cast<std::uint16_t>(training.m_topology);
+            m_libraryPath = training.m_klvdllPathName;
+            m_weightUpdateSamples = m_weightUpdateSamplesInUse = training.m_weightUpdateSamples;
+            m_criterionFlags = training.m_criterionFlags;
+            m_improvementEpochs = training.m_improvementEpochs;
+            m_customLibrary = !m_libraryPath.empty() && m_libraryPath != kNoLibrary;
+        }
+        training.Close();
+    });
+    if (!read || !found)
+        return false;
+    if (!ResolveNetworkDll())
+        return false;
+    if (m_customLibrary)
+        return true;
+    bool suits = true;
+    const bool components = foundation::Guarded([&] {
+        CUDBFieldComponentsSet rows(database);
+        rows.SetFilterId(CUDBFieldComponentsSet::kFieldId, id);
+        rows.SetSortOrder(CUDBFieldComponentsSet::kParameterOrder);
+        rows.Open(kDaoReadOnly);
+        std::size_t next = 0;
+        for (; !rows.IsEOF() && suits; rows.MoveNext()) {
+            // Fewer rows than components: the rest keep the topology's defaults.
+            if (next >= m_components.size() || !m_components[next]->LoadFieldSettings(rows))
+                suits = false;
+            ++next;
+        }
+        rows.Close();
+    });
+    return components && suits;
+}
+
+bool CPredictionFunction::ResolveNetworkDll()
+{
+    if (m_customLibrary) {
+        if (directoryPart(m_libraryPath).empty())
+            m_libraryPath = foundation::App().GetWorkDirectory() + m_libraryPath;
+    } else {
+        char name[sizeof "VQB_FFFF.so"];
+        std::snprintf(name, sizeof name, "VQB_%04X.so", static_cast<unsigned>(m_topologyCode & 0xFFFF));
+        m_libraryPath = foundation::App().GetTopologyDirectory() + name;
+        FunctionDatabaseLease lease;
+        if (!lease.get())
+            return false;
+        m_components.clear();
+        const bool read = foundation::Guarded([&] {
+            CMDBComponentsSet rows(lease.get());
+            rows.SetFilterId(CMDBComponentsTable::kTopology, static_cast<std::int16_t>(m_topologyCode));
+            rows.SetSortOrder(CMDBComponentsTable::kParameterOrder);
+            rows.Open(kDaoReadOnly);
+            for (; !rows.IsEOF(); rows.MoveNext()) {
+                auto component = std::make_unique<CPredictionComponent>();
+                component->LoadFromTopology(rows);
+                m_components.push_back(std::move(component));
+            }
+            rows.Close();
+        });
+        if (!read)
+            return false;
+    }
+    {
+        PQNetwork probe(m_libraryPath, 0, false);
+        m_doublePrecision = probe.IsDoublePrecision();
+    }
+    m_settingsReady = true;
+    return true;
+}
+
+// ---- layout ----
+
+void CPredictionFunction::Initialize(CFunctionInputPtrList& inputs, CFunctionOutputPtrList& outputs, bool inner)
+{
+    CUDBDatabase* database = GetDatabase();
+    bool found = false;
+    if (database) {
+        foundation::Guarded([&] {
+            CUDBFieldTrainingSet training(database);
+            training.SetFilterId("[Field ID]", GetFieldId());
+            training.Open(kDaoReadOnly);
+            if (!training.IsEOF()) {
+                found = true;
+                m_epochs = training.m_epochs;
+                m_passes = training.m_passes;
+                m_seed = training.m_seedTraining;
+                m_targetRatio = training.m_targetRatio;
+            }
+            training.Close();
+        });
+    }
+    if (!found)
+        SetDefinitionError(true);
+
+    m_inputList = &inputs;
+    m_outputList = &outputs;
+    BuildInputLayout();
+    LoadOutputSettings();
+
+    const int inputCount = (inner && m_excludeDisabledInputs) ? inputs.GetNetworkInputCount(false) : m_networkInputs;
+    if (m_inputDoubles.empty()) {
+        m_inputDoubles.assign(static_cast<std::size_t>(std::max(inputCount, 0)), 0.0);
+        m_inputFloats.assign(m_inputDoubles.size(), 0.0f);
+        m_outputDoubles.assign(static_cast<std::size_t>(m_outputCount), 0.0);
+        m_outputFloats.assign(m_outputDoubles.size(), 0.0f);
+    }
+    m_resumePasses = m_resumeEpochs = 0;
+
+    if (m_continueTraining && database && !outputs.empty()) {
+        foundation::Guarded([&] {
+            CUDBFieldProgressSet progress(database, outputs[0]->m_fieldId, kProgressSuffix);
+            progress.SetFilterId("[Index]", kProgressSummaryIndex);
+            progress.Open(kDaoReadOnly);
+            if (!progress.IsEOF()) {
+                m_resumePasses = static_cast<std::int32_t>(progress.m_value2);
+                m_resumeEpochs = static_cast<std::int32_t>(progress.m_value3);
+            }
+            progress.Close();
+        });
+    }
+    inputs.PrepareInnerFunctions();
+    SetInitialized(true);
+}
+
+bool CPredictionFunction::BuildInputLayout()
+{
+    m_columns.clear();
+    m_history.Free();
+    m_totalColumns = m_networkInputs = 0;
+    m_lookback = 0;
+    if (!m_inputList || m_inputList->empty())
+        return false;
+    const CFunctionInputPtrList& inputs = *m_inputList;
+    m_totalColumns = inputs.GetTotalColumns(m_excludeDisabledInputs);
+    m_networkInputs = inputs.GetNetworkInputCount(m_excludeDisabledInputs);
+    m_lookback = static_cast<short>(inputs.GetMaxLookback(m_excludeDisabledInputs));
+    m_history.InitRing(static_cast<int>(inputs.size()), m_lookback);
+    m_columns.assign(static_cast<std::size_t>(std::max(m_totalColumns, 0)), Column());
+    int front = 0;
+    int back = m_totalColumns - 1;
+    for (std::size_t position = 0; position < inputs.size(); ++position) {
+        const CFunctionInput& input = *inputs[position];
+        if (input.m_order < 0 || (m_excludeDisabledInputs && input.IsDisabled()))
+            continue;
+        const bool condition = input.IsCondition();
+        for (int k = 0; k < input.m_samples; ++k) {
+            const int at = condition ? back-- : front++;
+            if (at < 0 || at >= m_totalColumns || front > back + 1)
+                break;
+            Column& column = m_columns[static_cast<std::size_t>(at)];
+            column.flags = (condition && input.IsDisabled()) ? 0 : input.m_processingFlags;
+            column.changeDistance = input.m_processingSize;
+            column.inputPosition = static_cast<short>(position);
+            column.barsBack = static_cast<short>(k - input.m_lead);
+        }
+    }
+    return m_networkInputs > 0;
+}
+
+bool CPredictionFunction::LoadOutputSettings()
+{
+    m_outputs.clear();
+    m_outputCount = 0;
+    if (!m_inputList || !m_outputList)
+        return false;
+    m_outputCount = static_cast<int>(m_outputList->size());
+    if (m_outputCount == 0)
+        return false;
+    m_outputs.assign(static_cast<std::size_t>(m_outputCount), Output());
+    std::size_t next = 0;
+    for (std::size_t position = 0; position < m_inputList->size() && next < m_outputs.size(); ++position) {
+        const CFunctionInput& input = *(*m_inputList)[position];
+        if (input.m_order >= 0)
+            continue;
+        m_outputs[next].desiredFlags = input.m_processingFlags;
+        m_outputs[next].desiredPosition = static_cast<short>(position);
+        ++next;
+    }
+    CUDBDatabase* database = GetDatabase();
+    for (std::size_t i = 0; i < m_outputs.size(); ++i) {
+        Output& output = m_outputs[i];
+        if (!(output.desiredFlags & kPostprocessModeMask) || !database)
+            continue;
+        foundation::Guarded([&] {
+            CUDBFieldPostprocessingSet set(database);
+            set.SetFilterId("[Field ID]", (*m_outputList)[i]->m_fieldId);
+            set.Open(kDaoReadOnly);
+            if (!set.IsEOF())
+                for (int v = 0; v < kPostprocessingValues; ++v)
+                    output.postprocessing[static_cast<std::size_t>(v)] = set.m_values[v];
+            set.Close();
+        });
+    }
+    return true;
+}
+
+// ---- the network ----
+
+bool CPredictionFunction::ConfigureNetwork(bool& componentFailure)
+{
+    PQNetwork& network = *m_network;
+    if (m_customLibrary)
+        network.LoadWeights(directoryPart(m_libraryPath) + baseNamePart(m_libraryPath) + kWeightExtension);
+    if (network.GetLevel() < PQNetwork::kLevelFull)
+        return network.GetNumberOfInputs() == m_networkInputs && network.GetNumberOfOutputs() == m_outputCount;
+
+    if (network.SetNumberOfInputs(m_networkInputs) != 0 || network.SetNumberOfOutputs(m_outputCount) != 0)
+        return false;
+    if (!m_customLibrary) {
+        network.SetAutoComputeInputNormCoeff(true);
+        network.SetAutoComputeOutputNormCoeff(true);
+    }
+    int seed = m_seed;
+    if (seed == kRandomSeed) {
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        seed = std::rand() * std::rand();
+    }
+    network.SeedRandom(seed);
+    if (!m_excludeDisabledInputs && m_inputList) {
+        std::vector<int> mask;
+        mask.reserve(static_cast<std::size_t>(m_networkInputs));
+        for (const auto& input : *m_inputList) {
+            if (input->IsCondition() || input->m_order < 0)
+                continue;
+            for (int k = 0; k < input->m_samples; ++k)
+                mask.push_back(input->IsDisabled() ? 0 : 1);
+        }
+        mask.resize(static_cast<std::size_t>(m_networkInputs), 1);
+        network.SetInputDataMask(mask.data());
+    }
+    if (m_customLibrary)
+        return true;
+    int hidden = 0;
+    int delay = 0;
+    int learning = 0;
+    for (const auto& component : m_components) {
+        const int code = component->GetCode();
+        const bool element = (code & kClassMask) == kElementClass;
+        int result = 0;
+        if (element && (code & kGroupMask) == kHiddenGroup && component->GetHiddenLayer() != 0)
+            result = network.SetNumberOfHiddenLayerPEs(++hidden, component->GetPEs());
+        if (result == 0 && element && (code & kGroupMask) == kMemoryGroup)
+            result = network.SetNumberOfTDNNAxonTaps(++delay, component->GetMemoryTaps());
+        if (result == 0 && isLearning(code)) {
+            result = network.SetStepSize(++learning, component->GetStepSize());
+            if (result == 0)
+                result = network.SetMomentum(learning, component->GetMomentum());
+        }
+        if (result != 0) {
+            componentFailure = true;
+            AddDiagnostic("BWMode: Component load failed.");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CPredictionFunction::CreateNetwork()
+{
+    if (m_libraryPath.empty() || m_networkInputs == 0 || m_outputCount == 0 || !m_settingsReady)
+        return false;
+    ResetTrainingResults(false);
+    bool success = false;
+    for (int attempt = 0; attempt < kCreateAttempts && !success; ++attempt) {
+        m_network.reset();
+        m_weightsLoaded = false;
+        if (m_doublePrecision)
+            m_network = std::make_unique<PQNetwork_Double>(m_libraryPath, GetOutputFieldId(),
+                                                           network::kEngineAccessString, true);
+        else
+            m_network = std::make_unique<PQNetwork_Float>(m_libraryPath, GetOutputFieldId(),
+                                                          network::kEngineAccessString, true);
+        bool componentFailure = false;
+        success = m_network->HasNetwork() && ConfigureNetwork(componentFailure);
+        if (!success && attempt + 1 < kCreateAttempts)
+            AddDiagnostic("BWMode: Retrying neural network initialization #" + std::to_string(attempt + 1));
+    }
+    m_network->SetQuiet(false);
+    if (success)
+        return true;
+    if (!m_network->GetLastFailureLabel().empty())
+        m_network->ReportException(m_network->GetLastFailureLabel(), true);
+    std::string text = "Neural network failed to initialize. (rc=" + std::to_string(m_network->GetStatus()) + ")";
+    if (m_customLibrary)
+        text += " - path:" + m_libraryPath;
+    foundation::App().AddFieldMessage(GetOutputFieldId(), text, foundation::kMessageError, 0);
+    return false;
+}
+
+// ---- recall ----
+
+double CPredictionFunction::HistoryValue(int position, int back) const
+{
+    if (position < 0 || position >= m_history.Size() || back < 0 || back >= m_history.GetRowCount())
+        return kMissingValue;
+    return m_history.RowBack(back)[position];
+}
+
+double CPredictionFunction::ColumnValue(const Column& column) const
+{
+    if (column.flags & kInputDisabled)
+        return 0.0;
+    double v = HistoryValue(column.inputPosition, column.barsBack);
+    if (IsMissing(v) || !(column.flags & kChangeMask))
+        return v;
+    const double u = HistoryValue(column.inputPosition, column.barsBack + column.changeDistance);
+    if (IsMissing(u))
+        return kMissingValue;
+    v -= u;
+    if (column.flags & kInputPercentChange)
+        v = u == 0.0 ? 0.0 : v / u;
+    return v;
+}
+
+void CPredictionFunction::Perform(const CNumericVector& inputs, CNumericVector& outputs)
+{
+    const int count = std::min(m_outputCount, outputs.Size());
+    auto allMissing = [&] {
+        for (int i = 0; i < count; ++i)
+            outputs[i] = kMissingValue;
+    };
+    if (!m_statusRead && m_status == 0 && GetDatabase()) {
+        foundation::Guarded([&] {
+            CUDBFieldAnalysisSet analysis(GetDatabase());
+            analysis.SetFilterTwoIds(CUDBFieldAnalysisSet::kFieldId, GetOutputFieldId(), CUDBFieldAnalysisSet::kSubset,
+                                     0);
+            analysis.Open(kDaoReadOnly);
+            if (!analysis.IsEOF()) {
+                m_statusRead = true;
+                m_status = static_cast<std::uint16_t>(analysis.m_stateFlags & kStatusAnalysisMask);
+            }
+            analysis.Close();
+        });
+    }
+    if (m_status != 0)
+        return allMissing();
+    if (!m_network || !m_network->HasNetwork()) {
+        m_status = kStatusNoNetwork;
+        return allMissing();
+    }
+    if (!m_weightsLoaded) {
+        const int result = m_network->LoadWeights(m_weightFilePath);
+        if (result != 0) {
+            AddDiagnostic("BWMode: LoadWeights for perform failed. (rc=" + std::to_string(result) + ")");
+            m_status = kStatusWeightsNotLoaded;
+            return allMissing();
+        }
+        m_weightsLoaded = true;
+    }
+    if (inputs.Size() == m_history.Size())
+        m_history.PushRow(inputs);
+    for (int c = 0; c < m_networkInputs; ++c) {
+        const double v = ColumnValue(m_columns[static_cast<std::size_t>(c)]);
+        if (IsMissing(v))
+            return allMissing();
+        m_inputDoubles[static_cast<std::size_t>(c)] = v;
+        m_inputFloats[static_cast<std::size_t>(c)] = static_cast<float>(v);
+    }
+    const int result = m_doublePrecision ? m_network->GetResponse(1, m_inputDoubles.data(), m_outputDoubles.data())
+                                         : m_network->GetResponse(1, m_inputFloats.data(), m_outputFloats.data());
+    if (result > 0)
+        m_status = static_cast<std::uint16_t>(m_status | (result << kResultShift));
+    else if (result < 0)
+        m_status |= kStatusNoNetwork;
+    for (int i = 0; i < count; ++i) {
+        const double y = m_doublePrecision ? m_outputDoubles[static_cast<std::size_t>(i)]
+                                           : static_cast<double>(m_outputFloats[static_cast<std::size_t>(i)]);
+        const Output& output = m_outputs[static_cast<std::size_t>(i)];
+        if (!std::isfinite(y)) {
+            m_status |= kStatusNotFinite;
+            outputs[i] = y;
+        } else if (output.desiredFlags & kChangeMask) {
+            const double c = HistoryValue(output.desiredPosition, 0);
+            if (IsMissing(c))
+                outputs[i] = kMissingValue;
+            else
+                outputs[i] = (output.desiredFlags & kInputPercentChange) ? c + c * y : c + y;
+        } else if (!m_rawOutputs && (output.desiredFlags & kPostprocessModeMask)) {
+            outputs[i] = ApplyPostprocessing(y, i);
+        } else {
+            outputs[i] = y;
+        }
+    }
+}
+
+double CPredictionFunction::ApplyPostprocessing(double x, int output) const
+{
+    if (IsMissing(x) || x == DBL_MAX || output < 0 || output >= m_outputCount)
+        return x;
+    const Output& settings = m_outputs[static_cast<std::size_t>(output)];
+    const auto& t = settings.postprocessing;
+    if (settings.desiredFlags & kPostprocessThresholds) {
+        if (x >= t[0]) {
+            if (t[0] > t[3])
+                return (x - t[0]) / (t[0] - t[3]) + kOuterLevel;
+            if (t[0] == 0.0)
+                return kOuterLevel;
+            return (x - t[0]) * kOuterLevel / std::fabs(t[0]) + kOuterLevel;
+        }
+        if (x <= t[3]) {
+            if (t[0] > t[3])
+                return -kOuterLevel - (t[3] - x) / (t[0] - t[3]);
+            if (t[0] == 0.0)
+                return -kOuterLevel;
+            return -kOuterLevel - (t[3] - x) * kOuterLevel / std::fabs(t[0]);
+        }
+        if (x > t[2] && x >= t[1])
+            return (x - t[1]) * kOuterBand / (t[0] - t[1]) + kInnerLevel;
+        if (x > t[2])
+            return (x - t[2]) * kInnerBand / (t[1] - t[2]) - kInnerLevel;
+        return -kInnerLevel - (t[2] - x) * kOuterBand / (t[2] - t[3]);
+    }
+    if (settings.desiredFlags & kPostprocessScaling)
+        return (x + t[0]) * t[1];
+    return x;
+}
+
+// ---- genes ----
+
+void CPredictionFunction::AddGenes(engine::GeneticSearch& search)
+{
+    m_firstGene = search.GeneCount();
+    if (m_currentOutput < 0 || m_currentOutput >= m_outputCount)
+        return;
+    const Output& output = m_outputs[static_cast<std::size_t>(m_currentOutput)];
+    const auto minimum = static_cast<float>(output.range[0]);
+    const auto maximum = static_cast<float>(output.range[1]);
+    if (output.desiredFlags & kPostprocessThresholds) {
+        for (double t : output.postprocessing)
+            search.AddRealGene(minimum, maximum, static_cast<float>(t), kGaussianMutation, kNoCustomRoutine);
+    } else if (output.desiredFlags & kPostprocessScaling) {
+        search.AddRealGene(minimum, maximum, static_cast<float>(output.postprocessing[0]), kGaussianMutation,
+                           kNoCustomRoutine);
+        const float scaleLimit = maximum == 0.0f ? static_cast<float>(kScaleGeneReach)
+                                                 : static_cast<float>(kScaleGeneReach / output.range[1]);
+        search.AddRealGene(0.0f, scaleLimit, static_cast<float>(output.postprocessing[1]), kGaussianMutation,
+                           kNoCustomRoutine);
+    }
+}
+
+int CPredictionFunction::ApplyPostprocessingGenes(std::span<float> genes, int& position)
+{
+    if (m_currentOutput < 0 || m_currentOutput >= m_outputCount)
+        return 0;
+    Output& output = m_outputs[static_cast<std::size_t>(m_currentOutput)];
+    const bool thresholds = (output.desiredFlags & kPostprocessThresholds) != 0;
+    const bool scaling = !thresholds && (output.desiredFlags & kPostprocessScaling) != 0;
+    const int count = thresholds ? kPostprocessingValues : scaling ? 2 : 0;
+    const int start = position;
+    for (int j = 0; j < count; ++j) {
+        if (position >= static_cast<int>(genes.size()))
+            return 0;
+        output.postprocessing[static_cast<std::size_t>(j)] = genes[static_cast<std::size_t>(position++)];
+    }
+    if (scaling)
+        return 1;
+    if (!thresholds)
+        return 0;
+    auto& t = output.postprocessing;
+    const auto before = t;
+    for (int j = 1; j < kPostprocessingValues; ++j)
+        t[static_cast<std::size_t>(j)] = std::min(t[static_cast<std::size_t>(j)], t[0]);
+    t[2] = std::max(t[2], t[3]);
+    t[1] = std::max(t[1], t[2]);
+    if (t == before)
+        return 1;
+    for (int j = 0; j < kPostprocessingValues; ++j)
+        genes[static_cast<std::size_t>(start + j)] = static_cast<float>(t[static_cast<std::size_t>(j)]);
+    return 2;
+}
+
+bool CPredictionFunction::ApplyGenes(std::span<const float> genes, int& position)
+{
+    std::vector<float> copy(genes.begin(), genes.end());
+    return ApplyPostprocessingGenes(copy, position) != 0;
+}
+
+// ---- state ----
+
+void CPredictionFunction::ClearState(CFunctionInputPtrList&, CFunctionOutputPtrList&)
+{
+    if (!m_network || m_history.IsEmpty()) {
+        m_weightsLoaded = false;
+        return;
+    }
+    m_history.ClearRing();
+    const int result = m_network->LoadWeights(m_weightFilePath);
+    m_weightsLoaded = result == 0;
+    if (!m_weightsLoaded)
+        AddDiagnostic("BWMode: LoadWeights for ClearState failed. (rc=" + std::to_string(result) + ")");
+}
+
+bool CPredictionFunction::RestoreState(CUDBDatabase* database)
+{
+    if (GetOutputFieldId() == 0 || !database)
+        return false;
+    bool ok = true;
+    foundation::Guarded([&] {
+        CUDBFieldFunctionStateSet rows(database);
+        rows.OpenForField(GetOutputFieldId());
+        const int columns = m_history.Size();
+        for (int r = 0; r < m_history.GetRowCount() && ok; ++r) {
+            // Row r back of the ring: the current row less r, wrapping.
+            const int row = (m_history.GetCurrentRow() - r + m_history.GetRowCount()) % m_history.GetRowCount();
+            for (int j = 0; j < columns && ok; ++j) {
+                const double value = rows.ReadValue(ok);
+                if (ok)
+                    m_history.Row(row)[j] = value;
+            }
+        }
+        if (ok) {
+            bool more = true;
+            rows.ReadValue(more);
+            if (more)
+                ok = false; // more stored values than the history holds
+        }
+        rows.Close();
+    });
+    if (ok) {
+        const std::string state = CUDBDatabase::GetNetworkFileName(GetOutputFieldId(), true);
+        const int result = m_network ? m_network->LoadWeights(state) : -1;
+        if (result == 0) {
+            m_weightsLoaded = true;
+        } else {
+            ok = false;
+            AddDiagnostic("BWMode: State LoadWeights failed. (rc=" + std::to_string(result) + ")");
+        }
+        return ok;
+    }
+    AddDiagnostic("BWMode: State Buffer failed!");
+    return false;
+}
+
+bool CPredictionFunction::SaveState(CUDBDatabase* database, bool overwrite)
+{
+    if (!database || GetOutputFieldId() == 0)
+        return false;
+    bool ok = true;
+    const bool written = foundation::Guarded([&] {
+        CUDBFieldFunctionStateSet rows(database);
+        rows.OpenForField(GetOutputFieldId());
+        long index = 0;
+        for (int r = 0; r < m_history.GetRowCount() && ok; ++r) {
+            const double* row = m_history.RowBack(r);
+            for (int j = 0; j < m_history.Size() && ok; ++j)
+                ok = rows.WriteValue(GetOutputFieldId(), index++, row[j], overwrite);
+        }
+        rows.Close();
+    });
+    ok = ok && written;
+    const std::string state = CUDBDatabase::GetNetworkFileName(GetOutputFieldId(), true);
+    if (overwrite) {
+        foundation::AppServices& app = foundation::App();
+        if (app.AcquireGlobalLock(kLockNetworkFiles)) {
+            if (!app.DeleteFileIfExists(state))
+                ok = false;
+            app.ReleaseGlobalLock(kLockNetworkFiles);
+        }
+    }
+    if (!ok)
+        return false;
+    return m_network && m_network->SaveWeights(state) == 0;
+}
+
+namespace prediction {
+
+std::unique_ptr<CFunction> CreatePredictionFunction(CUDBDatabase&, const CUDBFieldsSet& row, std::int32_t fieldId)
+{
+    return std::make_unique<CPredictionFunction>(row, fieldId, CUDBDatabase::GetNetworkFileName(fieldId, false));
+}
+
+} // namespace prediction

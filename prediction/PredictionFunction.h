@@ -1,0 +1,204 @@
+#pragma once
+
+#include "engine/functions/OptimizableFunction.h"
+#include "engine/functions/PredictionComponent.h"
+#include "foundation/numeric/NumericVector.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class CFunctionInputPtrList;
+class CFunctionOutputPtrList;
+class PQNetwork;
+
+// The function of a prediction field: the outputs of a neural network fed, bar by bar, with the
+// recent history of the field's inputs. It owns one engine wrapper (PQNetwork_Double or
+// PQNetwork_Float), which holds the network inside an engine library of the topology folder or,
+// for a custom prediction library, the library the user chose.
+//
+// Order of use by the processing driver (one worker thread): construction; Initialize with the
+// bound lists; LoadNetworkSettings; CreateNetwork; RestoreState or ClearState; Perform per bar;
+// SaveState. Recall never throws: a missing network, unloadable weights or an engine error make
+// every output missing, and the status word says why.
+class CPredictionFunction : public COptimizableFunction {
+public:
+    // Bits of the status word besides the engine's result code (shifted left by 4).
+    enum StatusBits : std::uint16_t {
+        kStatusAnalysisMask = 0x0FFF, // the state flags training left in "Field Analysis"
+        kStatusNoNetwork = 0x1000,    // no usable network, or getResponse failed
+        kStatusWeightsNotLoaded = 0x2000,
+        kStatusNotFinite = 0x8000, // a network output was infinite or not a number
+    };
+    // Bits of a desired input's [Processing] flags that choose the output post-processing.
+    enum PostprocessingMode : std::int32_t {
+        kPostprocessThresholds = 0x100,
+        kPostprocessScaling = 0x200,
+        kPostprocessModeMask = 0xF00,
+        kPostprocessSearched = 0x1000, // the thresholds are searched
+    };
+    // Bits of the definition row's [Origin Flags] the function takes at construction.
+    static constexpr std::uint32_t kOriginExcludeDisabledInputs = 0x100000;
+    static constexpr std::uint32_t kOriginOptimizedForData = 0x200000;
+    // A stored seed that asks for a new random one each time.
+    static constexpr std::int32_t kRandomSeed = 2147483647;
+    static constexpr int kPostprocessingValues = 4;
+    static constexpr int kRangeValues = 3;
+    static constexpr int kCreateAttempts = 6;
+
+    CPredictionFunction(const CUDBFieldsSet& row, std::int32_t fieldId, std::string weightFilePath);
+    ~CPredictionFunction() override;
+
+    bool IsPrediction() const override { return true; }
+    bool ExcludesDisabledInputs() const override { return m_excludeDisabledInputs; }
+    short GetLag() const override { return m_lookback; }
+    short GetLead() const override { return 0; }
+    std::int32_t GetTrainingStepCount() const override { return m_epochs; }
+
+    // ---- settings and the network ----
+    // Reads the "Field Training" row (of the definition field, or of the field itself when it
+    // keeps settings of its own) and its "Field Components" rows; false when a row is missing or
+    // does not suit the topology.
+    bool LoadNetworkSettings(bool definitionSettings);
+    // The engine library's path, the topology's components and the engine's precision.
+    bool ResolveNetworkDll();
+    // Creates and configures the network with the field's sizes; up to six attempts.
+    bool CreateNetwork();
+    void Initialize(CFunctionInputPtrList& inputs, CFunctionOutputPtrList& outputs, bool inner) override;
+    bool BuildInputLayout();
+    bool LoadOutputSettings();
+    void ResetTrainingResults(bool keepArrays);
+
+    // ---- recall and state ----
+    void Perform(const CNumericVector& inputs, CNumericVector& outputs) override;
+    double ApplyPostprocessing(double value, int output) const;
+    void ClearState(CFunctionInputPtrList& inputs, CFunctionOutputPtrList& outputs) override;
+    bool RestoreState(CUDBDatabase* database) override;
+    bool SaveState(CUDBDatabase* database, bool overwrite) override;
+
+    // ---- genes of the current output's post-processing ----
+    std::int32_t StoreOptimizedInputs(std::int32_t, CFunctionInputPtrList&) override { return 0; }
+    void WriteConstantsToInputs(CFunctionInputPtrList&) override {}
+    void AddGenes(engine::GeneticSearch& search) override;
+    // The base slot reads the genome only: the ordered thresholds are taken, not written back.
+    bool ApplyGenes(std::span<const float> genes, int& position) override;
+    // 0 the genome ended (or nothing to take), 1 taken, 2 taken after putting the thresholds in
+    // order, which are then written back into the genome.
+    int ApplyPostprocessingGenes(std::span<float> genes, int& position);
+
+    // ---- members ----
+    PQNetwork* GetNetwork() const { return m_network.get(); }
+    bool IsDoublePrecision() const { return m_doublePrecision; }
+    bool IsSettingsReady() const { return m_settingsReady; }
+    bool IsCustomLibrary() const { return m_customLibrary; }
+    const std::string& GetEngineLibraryPath() const { return m_libraryPath; }
+    const std::string& GetWeightFilePath() const { return m_weightFilePath; }
+    bool AreWeightsLoaded() const { return m_weightsLoaded; }
+    std::int32_t GetTopologyCode() const { return m_topologyCode; }
+    std::int32_t GetSeed() const { return m_seed; }
+    std::int32_t GetEpochs() const { return m_epochs; }
+    std::int32_t GetPasses() const { return m_passes; }
+    short GetTargetRatio() const { return m_targetRatio; }
+    const CPredictionComponentPtrList& GetComponents() const { return m_components; }
+    std::uint16_t GetStatus() const { return m_status; }
+    void SetStatus(std::uint16_t status) { m_status = status; }
+    bool IsRawOutputs() const { return m_rawOutputs; }
+    void SetRawOutputs(bool raw) { m_rawOutputs = raw; }
+    int GetTotalColumns() const { return m_totalColumns; }
+    int GetNetworkInputCount() const { return m_networkInputs; }
+    int GetOutputCount() const { return m_outputCount; }
+    int GetCurrentOutput() const { return m_currentOutput; }
+    void SetCurrentOutput(int output) { m_currentOutput = output; }
+    double GetFinalTrainingCost() const { return m_finalTrainingCost; }
+    double GetFinalCrossValidationCost() const { return m_finalCrossValidationCost; }
+
+    // One network column of the layout.
+    struct Column {
+        std::int32_t flags = 0;   // the [Processing] flags of its input
+        short changeDistance = 0; // the input's [Processing Size]
+        short inputPosition = 0;  // the input's position in the list (its history column)
+        short barsBack = 0;       // the column number within the input less its [Lead Size]
+    };
+    // One output's settings.
+    struct Output {
+        std::int32_t desiredFlags = 0;                              // the [Processing] flags of its desired input
+        short desiredPosition = 0;                                  // the desired input's position in the list
+        std::array<double, kPostprocessingValues> postprocessing{}; // thresholds or offset and scale
+        std::array<double, kRangeValues> range{};                   // minimum, maximum, spare
+    };
+    const std::vector<Column>& GetColumns() const { return m_columns; }
+    std::vector<Output>& GetOutputs() { return m_outputs; }
+
+private:
+    // The value of a history column, missing when outside the ring or missing there.
+    double HistoryValue(int position, int back) const;
+    // The value of network column c; missing when its history is.
+    double ColumnValue(const Column& column) const;
+    bool ConfigureNetwork(bool& componentFailure);
+    void AddDiagnostic(const std::string& text) const;
+
+    std::unique_ptr<PQNetwork> m_network;
+    bool m_doublePrecision = false;  // the engine computes in double precision
+    bool m_settingsReady = false;    // ResolveNetworkDll completed
+    bool m_customLibrary = false;    // a library the user chose instead of a topology engine
+    std::string m_libraryPath;       // the library to load
+    std::string m_weightFilePath;    // "PQ Weights <field id>.pqw" in the work directory
+    bool m_weightsLoaded = false;    // the weight file is in the current network
+    std::int32_t m_topologyCode = 0; // four hexadecimal digits of the engine library's name
+    short m_criterionFlags = 0;
+    std::int32_t m_weightUpdateSamples = 0;
+    std::int32_t m_weightUpdateSamplesInUse = 0;
+    std::int32_t m_improvementEpochs = 0;
+    std::int32_t m_epochs = 0;
+    std::int32_t m_passes = 0;
+    std::int32_t m_seed = 0;
+    short m_targetRatio = 10;
+    CPredictionComponentPtrList m_components;
+
+    CFunctionInputPtrList* m_inputList = nullptr;   // not owned
+    CFunctionOutputPtrList* m_outputList = nullptr; // not owned
+    CNumericVector m_history;                       // input history, row 0 back the current bar
+    short m_lookback = 0;
+    int m_totalColumns = 0;
+    int m_networkInputs = 0;
+    int m_outputCount = 0;
+    std::vector<Column> m_columns;
+    std::vector<Output> m_outputs;
+    std::vector<double> m_inputDoubles;
+    std::vector<float> m_inputFloats;
+    std::vector<double> m_outputDoubles;
+    std::vector<float> m_outputFloats;
+
+    std::uint16_t m_status = 0;
+    bool m_statusRead = false;
+    bool m_rawOutputs = false;
+    bool m_excludeDisabledInputs = false;
+    bool m_optimizedForData = false;
+    bool m_continueTraining = false;
+    std::int32_t m_resumePasses = 0;
+    std::int32_t m_resumeEpochs = 0;
+    int m_currentOutput = 0;
+    int m_firstGene = 0;
+    bool m_bestWeightsCopies = false;
+    double m_finalTrainingCost = 0.0;
+    double m_finalCrossValidationCost = 0.0;
+    int m_epochsTrained = 0;
+    int m_bestEpoch = 0;
+    double m_bestCost = 0.0;
+    std::vector<double> m_costHistory;
+    std::vector<double> m_crossValidationCostHistory;
+
+public:
+    void SetContinueTraining(bool on) { m_continueTraining = on; }
+    std::int32_t GetResumePasses() const { return m_resumePasses; }
+    std::int32_t GetResumeEpochs() const { return m_resumeEpochs; }
+};
+
+namespace prediction {
+// The creator of prediction fields for the field factory.
+std::unique_ptr<CFunction> CreatePredictionFunction(CUDBDatabase& database, const CUDBFieldsSet& row,
+                                                    std::int32_t fieldId);
+} // namespace prediction

@@ -1,0 +1,360 @@
+// The prediction function: its network built from the field's settings with a real engine
+// library, recall against the same network fed with columns computed here, the saved state, the
+// post-processing bands and their genes, and the failure when the library is missing.
+
+#include "prediction/PredictionFunction.h"
+
+#include "BuildDir.h"
+#include "database/functiondb/MDBComponentsTable.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldAnalysisTable.h"
+#include "database/portfolio/tables/UDBFieldComponentsTable.h"
+#include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
+#include "database/portfolio/tables/UDBFieldTrainingTable.h"
+#include "engine/FunctionTestFixture.h"
+#include "engine/functions/CalculationFunction.h"
+#include "engine/functions/FunctionInput.h"
+#include "engine/functions/FunctionOutput.h"
+#include "foundation/numeric/NumericVector.h"
+#include "prediction/PQNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using foundation::kMissingValue;
+
+// The work directory and the build's topology folder.
+class PredictionServices : public functest::LockServices {
+public:
+    std::string GetTopologyDirectory() const override
+    {
+        return (testsupport::BuildDir() / "lib/orvanta/Topology").string() + "/";
+    }
+};
+
+// The installation's seed, read-only, as the function database of the components.
+class SeedDatabase : public CMDBDatabase {
+public:
+    SeedDatabase()
+    {
+        Open((testsupport::BuildDataDir() / "Seed/BWVQSeed.mdb").string(), false, true);
+        m_status = kKDBOpen;
+    }
+};
+
+struct InputSpec {
+    short order;
+    short samples = 1;
+    std::int32_t processing = 0;
+    short processingSize = 0;
+    short lead = 0;
+};
+
+class PredictionFunctionTest : public functest::FunctionTest {
+protected:
+    void SetUp() override
+    {
+        FunctionTest::SetUp();
+        m_previousServices = foundation::InstallAppServices(&m_prediction);
+        m_prediction.SetWorkDirectory(m_dir.string() + "/");
+        CUDBFieldTrainingTable training(&m_db);
+        CUDBFieldComponentsTable components(&m_db);
+        CUDBFieldAnalysisTable analysis(&m_db);
+        CUDBFieldPostprocessingTable postprocessing(&m_db);
+        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&training, &components, &analysis, &postprocessing}) {
+            ASSERT_TRUE(table->OpenOrCreate(true, 0));
+            table->Close();
+        }
+        engine::SetFunctionDatabaseAccess({[this](const std::string&) -> CKDBDatabase* { return &m_seed; },
+                                           [](const std::string&, CKDBDatabase*) {}});
+        m_series = AddSeries();
+        std::vector<double> closes;
+        for (int i = 0; i < kBars; ++i)
+            closes.push_back(100.0 + 10.0 * std::sin(i * 0.3) + i * 0.5);
+        AddRows(m_series, closes);
+        m_closes = closes;
+        m_close = AddField(m_series, "Close", {.origin = 0x1, .type = 10});
+    }
+    void TearDown() override
+    {
+        engine::SetFunctionDatabaseAccess({});
+        foundation::InstallAppServices(m_previousServices);
+        m_seed.Close();
+        FunctionTest::TearDown();
+    }
+
+    // A prediction field with a training row for the topology and component rows sized as given.
+    long AddPredictionField(int topology, std::uint32_t origin = 0x14)
+    {
+        const long id = AddField(m_series, "Prediction", {.origin = origin, .type = 30});
+        CUDBFieldTrainingSet training(&m_db);
+        training.Open();
+        training.AddNew();
+        training.m_fieldID = static_cast<std::int32_t>(id);
+        training.m_topology = static_cast<short>(topology);
+        training.m_epochs = 10;
+        training.m_seedTraining = 7;
+        training.Update();
+        training.Close();
+
+        CMDBComponentsSet rows(&m_seed);
+        rows.SetFilterId(CMDBComponentsTable::kTopology, static_cast<short>(topology));
+        rows.SetSortOrder(CMDBComponentsTable::kParameterOrder);
+        rows.Open(kDaoReadOnly);
+        CUDBFieldComponentsSet settings(&m_db);
+        settings.Open();
+        for (short order = 1; !rows.IsEOF(); rows.MoveNext(), ++order) {
+            CPredictionComponent component;
+            component.LoadFromTopology(rows);
+            component.ResetLearningParameters();
+            if (component.IsHiddenLayer() && component.GetHiddenLayer() != 0)
+                component.SetPEs(kHiddenElements);
+            if (component.IsMemory())
+                component.SetDefaultTaps(kMemoryInputs);
+            settings.AddNew();
+            settings.m_fieldId = static_cast<std::int32_t>(id);
+            settings.m_parameterOrder = order;
+            component.StoreFieldSettings(settings);
+            settings.Update();
+        }
+        return id;
+    }
+
+    // The input list the driver would bind: each input reads Close.
+    void BuildLists(long fieldId, const std::vector<InputSpec>& specs)
+    {
+        m_inputs.clear();
+        m_outputs.clear();
+        for (const InputSpec& spec : specs) {
+            auto input = std::make_unique<CFunctionInput>();
+            input->m_order = spec.order;
+            input->m_samples = spec.samples;
+            input->m_processingFlags = spec.processing;
+            input->m_processingSize = spec.processingSize;
+            input->m_lead = spec.lead;
+            input->m_sourceFieldId = static_cast<std::int32_t>(m_close);
+            input->m_resolved = true;
+            m_inputs.AddTail(std::move(input));
+        }
+        CUDBFieldsSet row(&m_db);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        row.Open();
+        m_outputs.AddTail(std::make_unique<CFunctionOutput>(row));
+    }
+
+    std::unique_ptr<CPredictionFunction> MakeFunction(long fieldId)
+    {
+        CUDBFieldsSet row(&m_db);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        row.Open();
+        return std::make_unique<CPredictionFunction>(row, static_cast<std::int32_t>(fieldId),
+                                                     CUDBDatabase::GetNetworkFileName(fieldId, false));
+    }
+
+    // One bar's input vector: every input reads Close.
+    CNumericVector Bar(int bar) const
+    {
+        CNumericVector v(static_cast<int>(m_inputs.size()));
+        for (int i = 0; i < v.Size(); ++i)
+            v[i] = m_closes[static_cast<std::size_t>(bar)];
+        return v;
+    }
+
+    static constexpr int kBars = 30;
+    static constexpr int kHiddenElements = 4;
+    static constexpr int kMemoryInputs = 4;
+    PredictionServices m_prediction;
+    foundation::AppServices* m_previousServices = nullptr;
+    SeedDatabase m_seed;
+    long m_series = 0;
+    long m_close = 0;
+    std::vector<double> m_closes;
+    CFunctionInputPtrList m_inputs;
+    CFunctionOutputPtrList m_outputs;
+};
+
+// Close over three bars, the one-bar change of Close, an "only when" condition and the desired
+// output (Close itself, with no change): four network columns, the condition last.
+const std::vector<InputSpec> kInputs = {
+    {.order = 1, .samples = 3},
+    {.order = 2, .samples = 1, .processing = kInputChange, .processingSize = 1},
+    {.order = 3, .samples = 1, .processing = kInputCondition},
+    {.order = -1, .samples = 1},
+};
+
+TEST_F(PredictionFunctionTest, RecallFeedsTheNetworkTheColumnsOfTheHistory)
+{
+    const long field = AddPredictionField(0x0210);
+    BuildLists(field, kInputs);
+    auto function = MakeFunction(field);
+    function->Initialize(m_inputs, m_outputs, false);
+    EXPECT_EQ(function->GetNetworkInputCount(), 4);
+    EXPECT_EQ(function->GetTotalColumns(), 5);
+    EXPECT_EQ(function->GetLag(), 2);
+    ASSERT_EQ(function->GetColumns().size(), 5u);
+    EXPECT_EQ(function->GetColumns()[4].inputPosition, 2) << "the condition column fills from the back";
+    EXPECT_EQ(function->GetColumns()[2].barsBack, 2);
+
+    ASSERT_TRUE(function->LoadNetworkSettings(false));
+    EXPECT_FALSE(function->GetComponents().empty()) << "the seed's components of 0210";
+    ASSERT_TRUE(function->CreateNetwork()) << MessageTexts();
+    ASSERT_EQ(function->GetNetwork()->SaveWeights(function->GetWeightFilePath()), 0);
+    CFunctionInputPtrList unusedInputs;
+    CFunctionOutputPtrList unusedOutputs;
+    function->ClearState(unusedInputs, unusedOutputs);
+    ASSERT_TRUE(function->AreWeightsLoaded());
+
+    // The same network in a second object, fed with columns computed here.
+    auto reference = MakeFunction(field);
+    reference->Initialize(m_inputs, m_outputs, false);
+    ASSERT_TRUE(reference->LoadNetworkSettings(false));
+    ASSERT_TRUE(reference->CreateNetwork());
+    ASSERT_EQ(reference->GetNetwork()->LoadWeights(function->GetWeightFilePath()), 0);
+
+    CNumericVector outputs(1);
+    int produced = 0;
+    for (int bar = 0; bar < kBars; ++bar) {
+        function->Perform(Bar(bar), outputs);
+        if (bar < 2) {
+            EXPECT_EQ(outputs[0], kMissingValue) << "bar " << bar << " lacks history";
+            continue;
+        }
+        const auto c = [&](int back) { return static_cast<float>(m_closes[static_cast<std::size_t>(bar - back)]); };
+        const float columns[] = {c(0), c(1), c(2), c(0) - c(1)};
+        float expected = 0.0f;
+        ASSERT_EQ(reference->GetNetwork()->GetResponse(1, columns, &expected), 0);
+        EXPECT_NEAR(outputs[0], expected, 1e-5) << "bar " << bar;
+        ++produced;
+    }
+    EXPECT_EQ(produced, kBars - 2);
+    EXPECT_EQ(function->GetStatus(), 0);
+}
+
+TEST_F(PredictionFunctionTest, SavedStateContinuesWhereTheRunStopped)
+{
+    const long field = AddPredictionField(0x3203);
+    BuildLists(field, kInputs);
+    auto first = MakeFunction(field);
+    first->Initialize(m_inputs, m_outputs, false);
+    ASSERT_TRUE(first->LoadNetworkSettings(false));
+    ASSERT_TRUE(first->CreateNetwork()) << MessageTexts();
+    ASSERT_EQ(first->GetNetwork()->SaveWeights(first->GetWeightFilePath()), 0);
+    CFunctionInputPtrList none;
+    CFunctionOutputPtrList noOutputs;
+    first->ClearState(none, noOutputs);
+
+    constexpr int kStop = 12;
+    CNumericVector outputs(1);
+    for (int bar = 0; bar < kStop; ++bar)
+        first->Perform(Bar(bar), outputs);
+    ASSERT_TRUE(first->SaveState(&m_db, false));
+    std::vector<double> continued;
+    for (int bar = kStop; bar < kBars; ++bar) {
+        first->Perform(Bar(bar), outputs);
+        continued.push_back(outputs[0]);
+    }
+
+    auto second = MakeFunction(field);
+    second->Initialize(m_inputs, m_outputs, false);
+    ASSERT_TRUE(second->LoadNetworkSettings(false));
+    ASSERT_TRUE(second->CreateNetwork());
+    ASSERT_TRUE(second->RestoreState(&m_db));
+    for (int bar = kStop; bar < kBars; ++bar) {
+        second->Perform(Bar(bar), outputs);
+        EXPECT_EQ(outputs[0], continued[static_cast<std::size_t>(bar - kStop)]) << "bar " << bar;
+    }
+
+    // A layout that no longer matches the stored history does not restore.
+    BuildLists(field, {{.order = 1, .samples = 1}, {.order = -1}});
+    auto other = MakeFunction(field);
+    other->Initialize(m_inputs, m_outputs, false);
+    ASSERT_TRUE(other->LoadNetworkSettings(false));
+    EXPECT_FALSE(other->RestoreState(&m_db));
+}
+
+TEST_F(PredictionFunctionTest, AnUntrainedFieldAndAMissingLibraryGiveMissingOutputs)
+{
+    const long field = AddPredictionField(0x0210);
+    BuildLists(field, kInputs);
+    {
+        CUDBFieldAnalysisSet analysis(&m_db);
+        analysis.Open();
+        analysis.AddNew();
+        analysis.m_fieldId = static_cast<std::int32_t>(field);
+        analysis.m_subset = 0;
+        analysis.m_stateFlags = 512; // training found no samples
+        analysis.Update();
+    }
+    auto function = MakeFunction(field);
+    function->Initialize(m_inputs, m_outputs, false);
+    ASSERT_TRUE(function->LoadNetworkSettings(false));
+    ASSERT_TRUE(function->CreateNetwork());
+    CNumericVector outputs(1);
+    for (int bar = 0; bar < 5; ++bar)
+        function->Perform(Bar(bar), outputs);
+    EXPECT_EQ(outputs[0], kMissingValue);
+    EXPECT_EQ(function->GetStatus(), 512);
+
+    // No engine library of that code: six attempts, then the message with the loader's status.
+    m_db.Execute("UPDATE [Field Training] SET [Topology] = ? WHERE [Field ID] = ?",
+                 {foundation::DbValue(0x0999), foundation::DbValue(static_cast<std::int32_t>(field))});
+    auto stale = MakeFunction(field);
+    stale->Initialize(m_inputs, m_outputs, false);
+    EXPECT_FALSE(stale->LoadNetworkSettings(false)) << "component rows the topology does not have";
+    for (const char* table : {"[Field Components]", "[Field Analysis]"})
+        m_db.Execute(std::string("DELETE FROM ") + table + " WHERE [Field ID] = ?",
+                     {foundation::DbValue(static_cast<std::int32_t>(field))});
+    foundation::App().ClearMessages();
+    auto missing = MakeFunction(field);
+    missing->Initialize(m_inputs, m_outputs, false);
+    ASSERT_TRUE(missing->LoadNetworkSettings(false));
+    EXPECT_FALSE(missing->CreateNetwork());
+    EXPECT_NE(MessageTexts().find("Neural network failed to initialize. (rc=1)"), std::string::npos) << MessageTexts();
+    missing->Perform(Bar(0), outputs);
+    EXPECT_EQ(outputs[0], kMissingValue);
+    EXPECT_EQ(missing->GetStatus(), CPredictionFunction::kStatusNoNetwork);
+}
+
+TEST_F(PredictionFunctionTest, PostprocessingBandsAndTheirGenes)
+{
+    const long field = AddPredictionField(0x0210);
+    BuildLists(field, {{.order = 1}, {.order = -1, .processing = CPredictionFunction::kPostprocessThresholds}});
+    auto function = MakeFunction(field);
+    function->Initialize(m_inputs, m_outputs, false);
+    auto& output = function->GetOutputs().at(0);
+    output.postprocessing = {2.0, 1.0, -1.0, -2.0};
+    const struct {
+        double x, expected;
+    } cases[] = {
+        {2.0, 0.5},   {4.0, 1.0},    {1.0, 0.2},   {1.5, 0.35},  {0.0, 0.0},
+        {-1.0, -0.2}, {-1.5, -0.35}, {-2.0, -0.5}, {-6.0, -1.5}, {kMissingValue, kMissingValue},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(function->ApplyPostprocessing(c.x, 0), c.expected) << c.x;
+
+    output.postprocessing = {0.0, 0.0, 0.0, 0.0};
+    EXPECT_EQ(function->ApplyPostprocessing(0.3, 0), 0.5);
+    EXPECT_EQ(function->ApplyPostprocessing(-0.3, 0), -0.5);
+    EXPECT_EQ(function->ApplyPostprocessing(0.0, 0), 0.5);
+
+    // Genes out of order are put in order and written back.
+    std::vector<float> genes = {9.0f, 1.0f, 3.0f, -1.0f, 0.5f};
+    int position = 0;
+    EXPECT_EQ(function->ApplyPostprocessingGenes(genes, position), 2);
+    EXPECT_EQ(position, 4);
+    EXPECT_EQ(genes, (std::vector<float>{9.0f, 3.0f, 3.0f, -1.0f, 0.5f})) << "t1 below t2 becomes t2";
+    position = 0;
+    EXPECT_EQ(function->ApplyPostprocessingGenes(genes, position), 1) << "already in order";
+    position = 2;
+    EXPECT_EQ(function->ApplyPostprocessingGenes(genes, position), 0) << "the genome ends first";
+
+    output.desiredFlags = CPredictionFunction::kPostprocessScaling;
+    output.postprocessing = {1.0, 0.5, 0.0, 0.0};
+    EXPECT_DOUBLE_EQ(function->ApplyPostprocessing(3.0, 0), 2.0);
+}
+
+} // namespace
