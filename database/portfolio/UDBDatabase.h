@@ -15,6 +15,9 @@ class CKDBTable;
 namespace database::upgrade {
 class UpgradeSteps;
 }
+namespace foundation {
+class UserQuestions;
+}
 
 // The portfolio database object ("BWVQPort.mdb"): the data series, groups, fields and every
 // setting of every field, with the value tables of the fields.
@@ -856,10 +859,25 @@ public:
     // read.
     bool UpdateExchangeTimeZones(const foundation::TimeZoneCatalogue* catalogue = nullptr);
 
+    // ---- deletion of selected fields, size check, export of series ----
+
+    // Deletes the selected fields with what they take along (related outputs, group definitions the
+    // user agrees to, fields that lose their inputs, inputs nobody else needs), after explaining it
+    // in questions put through window; refuses placeholders, fields of the solution service and
+    // fields still used as inputs. Without a window nothing is asked and each question takes its
+    // default (the group definition is taken, everything is deleted). confirmAll asks once more
+    // before the deletion (every field of the series or group was selected). Nothing is deleted
+    // before every question is answered; true when at least one field was deleted.
+    bool DeleteFieldsWithConfirmation(const CIDList& selected, bool confirmAll, foundation::UserQuestions* window);
+
 private:
     // The child style of a field row (UDBDatabaseTradingStyles.cpp).
     void resolveChildStyle(long fieldId, long styleId, class CUDBTradingStyleData& style, long targetFieldId,
                            const class CUDBTradingUsageDateInfo& dates);
+
+    // The passes of DeleteFieldsWithConfirmation under its update and top task.
+    bool deleteSelectedFields(const CIDList& selected, bool confirmAll, foundation::UserQuestions* window,
+                              foundation::TaskHandle top);
 
     // The shared steps of FindOrCreateSeriesField and CreateGroupField.
     long FindOrCreateField(long ownerId, bool group, const std::string& name, int creationFlags,
