@@ -111,6 +111,29 @@ private:
 
 } // namespace
 
+bool DigestEmbeddedFile(std::istream& in, EmbeddedLibrary& library)
+{
+    std::string countLine;
+    if (!ReadTextLine(in, countLine))
+        return false;
+    const long long count = foundation::StringToLong(countLine);
+    if (count <= 0 || count > CMDBDatabase::kMaxEmbeddedFileSize)
+        return false;
+    Sha256 digest;
+    char buffer[65536];
+    for (long long left = count; left > 0;) {
+        const auto want = static_cast<std::streamsize>(std::min<long long>(sizeof buffer, left));
+        in.read(buffer, want);
+        if (in.gcount() != want)
+            return false;
+        digest.Update(buffer, static_cast<std::size_t>(want));
+        left -= want;
+    }
+    library.size = count;
+    library.sha256 = digest.HexDigest();
+    return true;
+}
+
 LibraryConfirmation* InstallLibraryConfirmation(LibraryConfirmation* confirmation)
 {
     return g_confirmation.exchange(confirmation);
@@ -211,23 +234,10 @@ bool FunctionFileImport::ScanLibraries(std::istream& in, std::vector<EmbeddedLib
         }
         if (line != kCodeBegin)
             continue;
-        std::string countLine;
-        if (!ReadTextLine(in, countLine))
+        EmbeddedLibrary library{name, 0, {}};
+        if (!DigestEmbeddedFile(in, library))
             return false;
-        const long long count = foundation::StringToLong(countLine);
-        if (count <= 0 || count > CMDBDatabase::kMaxEmbeddedFileSize)
-            return false;
-        Sha256 digest;
-        char buffer[65536];
-        for (long long left = count; left > 0;) {
-            const auto want = static_cast<std::streamsize>(std::min<long long>(sizeof buffer, left));
-            in.read(buffer, want);
-            if (in.gcount() != want)
-                return false;
-            digest.Update(buffer, static_cast<std::size_t>(want));
-            left -= want;
-        }
-        libraries.push_back({name, count, digest.HexDigest()});
+        libraries.push_back(library);
     }
     return true;
 }
@@ -265,7 +275,7 @@ bool FunctionFileImport::ImportFunctionFile(std::istream& in, const FunctionTree
     std::vector<std::string> newLibraryFiles;
     if (!libraries.empty()) {
         auto* confirmation = GetLibraryConfirmation();
-        if (!confirmation || !confirmation->ConfirmLibraries(fileName, libraries)) {
+        if (!m_librariesConfirmed && (!confirmation || !confirmation->ConfirmLibraries(fileName, libraries))) {
             errorText = "The file carries function libraries, which were not accepted.";
             return false;
         }
@@ -709,7 +719,10 @@ bool FunctionFileImport::ImportDefinition(const std::string& name, std::int32_t 
         c.parentSystemId = c.defId;
     else if (c.defType == kFunctionDefRuleSet)
         c.parentRuleSetId = c.defId;
-    if (c.pass == 1 && c.defExisted && c.defId >= kFirstUserFunctionDefId && !c.compareExisting)
+    // The blocks that follow create the definition's parts anew: those of a replaced definition,
+    // and those that an earlier first pass of this import stored for a definition it created.
+    const bool ownDefinition = std::find(m_created.begin(), m_created.end(), c.defId) != m_created.end();
+    if (c.pass == 1 && c.defExisted && c.defId >= kFirstUserFunctionDefId && (!c.compareExisting || ownDefinition))
         m_database.DeleteFunctionDefChildren(c.defId);
     return true;
 }

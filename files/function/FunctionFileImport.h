@@ -69,6 +69,10 @@ public:
                             std::string& errorText, bool compareExisting, CFunctionImportReplaceList* replaceList,
                             bool systemUpdate, std::vector<long>* renamedIds, const std::string& fileName = {});
 
+    // The caller has shown the file's libraries to the user and has the user's consent (the
+    // quantiset import asks once for the whole quantiset file).
+    void SetLibrariesConfirmed(bool confirmed) { m_librariesConfirmed = confirmed; }
+
     // The first of name " #2" ... " #99" (a trailing " #n" of name removed first) that no
     // definition has as its name in selection; empty when all are taken.
     std::string MakeUniqueSelectionName(const std::string& name);
@@ -109,6 +113,7 @@ private:
     std::int32_t m_lastImportedDefId = 0;
     std::string m_libraryName = "temp"; // the last library name outside a definition
     bool m_failed = false;
+    bool m_librariesConfirmed = false;
 };
 
 } // namespace files

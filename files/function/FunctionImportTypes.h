@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct EmbeddedLibrary {
     std::int64_t size = 0;  // its byte count
     std::string sha256;     // lower-case hex digest of its bytes
 };
+
+// Reads an embedded file (its count line and bytes) from the stream into the library's size and
+// digest. False for a missing or bad count or fewer bytes than announced.
+bool DigestEmbeddedFile(std::istream& in, EmbeddedLibrary& library);
 
 // Asks the user whether the libraries that a file embeds may be installed into the user's
 // function-library folder. The program installs a question box; without one (headless imports,
