@@ -97,7 +97,7 @@ void CMDBFunctionDefInputsSet::DoFieldExchange(CDaoFieldExchange& fx)
 void CMDBFunctionDefInputsSet::WriteText(std::ostream& out) const
 {
     using database::WriteTextLine;
-    WriteTextLine(out, std::string(kInputKey) + m_defaultName);
+    WriteTextLine(out, std::string(kInputKey) + database::EscapeLineValue(m_defaultName));
     // A kind outside the table keeps its line (with no word, which reads back as "numeric") so
     // that the next line stays a line of its own.
     const bool known = m_type >= 0 && m_type < kFunctionInputKindCount;

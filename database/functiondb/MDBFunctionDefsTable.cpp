@@ -198,8 +198,8 @@ void CMDBFunctionDefsSet::WriteText(std::ostream& out) const
         }
         if (builtIn)
             header += std::to_string(m_functionDefId) + "|";
-        WriteTextLine(out, header + m_nameInSelection);
-        WriteTextLine(out, std::string(kFormulaKey) + m_nameInFormula);
+        WriteTextLine(out, header + database::EscapeLineValue(m_nameInSelection));
+        WriteTextLine(out, std::string(kFormulaKey) + database::EscapeLineValue(m_nameInFormula));
         if (m_flags & kFunctionDefSummary)
             WriteTextLine(out, kSummaryLine);
         if (!builtIn && (m_flags & kFunctionDefLocked))
@@ -217,8 +217,9 @@ void CMDBFunctionDefsSet::WriteText(std::ostream& out) const
     }
     if (!m_notes.empty()) {
         WriteTextLine(out, kNotesKey);
+        // A notes line that reads like the end line is stuffed so that it stays a notes line.
         for (const auto& line : splitLines(m_notes))
-            WriteTextLine(out, line);
+            WriteTextLine(out, database::StuffEndMarker(line, kEndOfNotes));
         WriteTextLine(out, kEndOfNotes);
     }
     if (m_defaultFormatId != 0) {
@@ -255,7 +256,7 @@ void CMDBFunctionDefsSet::ReadText(std::istream& in)
             } else {
                 if (!m_notes.empty())
                     m_notes += kCrLf;
-                m_notes += line;
+                m_notes += database::UnstuffEndMarker(line, kEndOfNotes);
             }
             continue;
         }
@@ -264,7 +265,7 @@ void CMDBFunctionDefsSet::ReadText(std::istream& in)
         const auto [key, value] = database::SplitKeyLine(line);
         bool continuesDescription = false;
         if (key == kFormulaKey) {
-            m_nameInFormula = value;
+            m_nameInFormula = database::UnescapeLineValue(value);
         } else if (key == kDescKey) {
             m_description = value;
             continuesDescription = true;

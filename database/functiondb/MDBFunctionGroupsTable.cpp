@@ -83,11 +83,11 @@ std::string CMDBFunctionGroupsSet::GetDescriptionText(bool generate) const
 void CMDBFunctionGroupsSet::WriteText(std::ostream& out) const
 {
     using database::WriteTextLine;
-    WriteTextLine(out, std::string(kGroupKey) + m_name);
+    WriteTextLine(out, std::string(kGroupKey) + database::EscapeLineValue(m_name));
     const char* kind = m_type == kFunctionDefSystem ? "system" : m_type == kFunctionDefAlert ? "alert" : "function";
     WriteTextLine(out, std::string(kTypeKey) + kind);
     if (!m_description.empty())
-        WriteTextLine(out, std::string(kDescKey) + m_description);
+        WriteTextLine(out, std::string(kDescKey) + database::EscapeLineValue(m_description));
     if (m_lock > 0)
         WriteTextLine(out, kLockedLine);
     WriteTextLine(out, "");
@@ -111,7 +111,7 @@ void CMDBFunctionGroupsSet::ReadText(std::istream& in, bool overwrite)
             else if (value == "alert")
                 m_type = kFunctionDefAlert;
         } else if (database::StartsWith(line, kDescKey)) {
-            m_description = line.substr(kDescKey.size());
+            m_description = database::UnescapeLineValue(std::string_view(line).substr(kDescKey.size()));
         } else if (line == kLockedLine) {
             m_lock = kLockedValue;
         }

@@ -37,3 +37,67 @@ KeyLine SplitKeyLine(std::string_view line)
 }
 
 } // namespace database
+
+namespace database {
+
+namespace {
+bool needsEscapedBackslash(char next)
+{
+    return next == 'r' || next == 'n' || next == '\\' || next == '\r' || next == '\n';
+}
+} // namespace
+
+std::string EscapeLineValue(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\\' && i + 1 < value.size() && needsEscapedBackslash(value[i + 1]))
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string UnescapeLineValue(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\\' && i + 1 < value.size()) {
+            const char next = value[i + 1];
+            if (next == 'r' || next == 'n' || next == '\\') {
+                out += next == 'r' ? '\r' : next == 'n' ? '\n' : '\\';
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string StuffEndMarker(std::string_view line, std::string_view marker)
+{
+    const auto start = line.find_first_not_of('~');
+    if (start != std::string_view::npos && line.substr(start) == marker)
+        return "~" + std::string(line);
+    return std::string(line);
+}
+
+std::string UnstuffEndMarker(std::string_view line, std::string_view marker)
+{
+    const auto start = line.find_first_not_of('~');
+    if (start != std::string_view::npos && start > 0 && line.substr(start) == marker)
+        return std::string(line.substr(1));
+    return std::string(line);
+}
+
+} // namespace database

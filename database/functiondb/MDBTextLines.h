@@ -27,6 +27,20 @@ struct KeyLine {
 };
 KeyLine SplitKeyLine(std::string_view line);
 
+// Single-line values of the text files (names, group descriptions) with their line breaks
+// escaped: CR as "\r", LF as "\n", and a backslash as "\\" only where it stands before "r", "n",
+// a backslash or a line break. A value without line breaks and without those pairs is written as
+// it stands, so files of earlier versions read the same.
+std::string EscapeLineValue(std::string_view value);
+// The reverse of EscapeLineValue; any other backslash stays as it is.
+std::string UnescapeLineValue(std::string_view value);
+
+// A line of a multi-line text section (notes) that, after any leading "~", equals the section's
+// end marker is written with one more "~" in front, so that it never ends the section; the
+// reader takes one "~" off such a line. Other lines are unchanged.
+std::string StuffEndMarker(std::string_view line, std::string_view marker);
+std::string UnstuffEndMarker(std::string_view line, std::string_view marker);
+
 // True when text begins with prefix.
 inline bool StartsWith(std::string_view text, std::string_view prefix)
 {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CDatabaseManager;
+class CMDBDatabase;
+
+namespace files {
+
+// The source of a quantiset: the data series it was made from.
+struct CSolutionSourceInfo {
+    static constexpr std::int32_t kDailyPeriodicity = 0x20001;
+
+    std::string m_sourceTicker;                         // empty when unknown
+    std::int32_t m_sourcePeriodicity = kDailyPeriodicity; // a periodicity code; daily when unknown
+
+    void Clear()
+    {
+        m_sourceTicker.clear();
+        m_sourcePeriodicity = kDailyPeriodicity;
+    }
+};
+
+// Marks for recalculation every portfolio field computed from the definition, directly or through
+// the definitions whose steps perform it. Each definition is visited once, so definitions that
+// perform each other in a ring end the walk. The portfolio database comes from the pool under the
+// tag "MDB:MFFD" (an object of its own, closed on release); without a pool nothing is marked.
+// Fixed fields and fields pending deletion are passed over. Never throws.
+void MarkFieldsUsingFunctionDef(CMDBDatabase& functions, CDatabaseManager* pool, std::int32_t functionDefId);
+
+// The quantiset's "Solution Info" row, or the cleared source when it has none. Never throws.
+void GetSolutionSource(CMDBDatabase& functions, std::int32_t functionDefId, CSolutionSourceInfo& info);
+
+} // namespace files

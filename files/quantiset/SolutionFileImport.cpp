@@ -1,0 +1,514 @@
+#include "files/quantiset/SolutionFileImport.h"
+
+#include "database/common/TableNames.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/functiondb/MDBFunctionDLLsTable.h"
+#include "database/functiondb/MDBFunctionDefInputsTable.h"
+#include "database/functiondb/MDBFunctionDefsTable.h"
+#include "database/functiondb/MDBSolutionInfoTable.h"
+#include "database/functiondb/MDBTextLines.h"
+#include "files/function/FunctionFileImport.h"
+#include "files/function/FunctionQueries.h"
+#include "files/quantiset/SolutionFileFormat.h"
+#include "foundation/Guarded.h"
+#include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoTableDef.h"
+#include "foundation/text/PathHelpers.h"
+#include "foundation/text/StringHelpers.h"
+#include "platform/SqliteConnection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+namespace files {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sf = files::solution;
+using database::ReadTextLine;
+using database::SplitKeyLine;
+using database::UnescapeLineValue;
+using database::WriteTextLine;
+
+constexpr const char* kSavepoint = "files_solution_import";
+constexpr const char* kDefaultGroupDescription = "Imported Quantisets";
+constexpr const char* kDllFailure =
+    "Creation of external prediction DLL failed. The file may be incomplete or have been modified in a text editor.";
+constexpr const char* kWeightsSuffix = ".pqw";
+constexpr const char* kForeignLibrarySuffix = ".dll";
+// Free names are looked for up to " #9999".
+constexpr int kMaxNameNumber = 9999;
+
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() &&
+           std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// Copies lines into a new file up to the end line (written only with keepEnd). False when the
+// file cannot be made or the end line never comes.
+bool copyLinesUntil(std::istream& in, const std::string& target, const std::string& endLine, bool keepEnd,
+                    std::vector<std::string>& created)
+{
+    std::error_code ec;
+    const bool existed = fs::exists(target, ec);
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    if (!existed)
+        created.push_back(target);
+    std::string line;
+    while (ReadTextLine(in, line)) {
+        if (line == endLine) {
+            if (keepEnd)
+                WriteTextLine(out, line);
+            out.close();
+            return !out.fail();
+        }
+        WriteTextLine(out, line);
+    }
+    return false;
+}
+
+class SolutionScope {
+public:
+    explicit SolutionScope(CMDBDatabase& database) : m_database(database)
+    {
+        m_database.PrepareForWrite();
+        m_database.Connection()->Exec(std::string("SAVEPOINT ") + kSavepoint);
+        m_open = true;
+    }
+    ~SolutionScope() { Finish(false); }
+    SolutionScope(const SolutionScope&) = delete;
+    SolutionScope& operator=(const SolutionScope&) = delete;
+    void Finish(bool keep)
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        foundation::Guarded([&] {
+            m_database.PrepareForWrite();
+            if (!keep)
+                m_database.Connection()->Exec(std::string("ROLLBACK TO ") + kSavepoint);
+            m_database.Connection()->Exec(std::string("RELEASE ") + kSavepoint);
+        });
+    }
+
+private:
+    CMDBDatabase& m_database;
+    bool m_open = false;
+};
+
+} // namespace
+
+SolutionFileImport::SolutionFileImport(CMDBDatabase& database, CDatabaseManager* pool)
+    : m_database(database), m_pool(pool)
+{
+}
+
+std::string SolutionFileImport::FirstFreeName(const std::string& name)
+{
+    const std::string base = foundation::StripNameNumber(name);
+    if (FindFunctionDefByName(m_database, base, false) == 0)
+        return base;
+    for (int n = 2; n <= kMaxNameNumber; ++n) {
+        std::string candidate = base + " #" + std::to_string(n);
+        if (FindFunctionDefByName(m_database, candidate, false) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+bool SolutionFileImport::ScanLibraries(std::istream& in, std::vector<EmbeddedLibrary>& libraries)
+{
+    std::string line;
+    std::string functionLibrary = "temp";
+    while (ReadTextLine(in, line)) {
+        const auto [key, value] = SplitKeyLine(line);
+        EmbeddedLibrary library;
+        if (key == sf::kKlvDll) {
+            library.name = value;
+        } else if (key == "   DLLNAME: ") {
+            functionLibrary = CMDBFunctionDLLsSet::MakeBareLibraryName(value);
+            continue;
+        } else if (line == "FUNCTIONDLL_CODEBEGIN") {
+            library.name = functionLibrary;
+        } else {
+            continue;
+        }
+        if (!DigestEmbeddedFile(in, library))
+            return false;
+        libraries.push_back(library);
+    }
+    return true;
+}
+
+long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string& messageText,
+                                            foundation::TaskHandle parentTask, bool quiet, bool renameOnDuplicate,
+                                            std::string taskName)
+{
+    auto& app = foundation::App();
+    m_lastImportedDefId = 0;
+    messageText.clear();
+    const std::string fileName = foundation::GetFileNamePart(foundation::ToInternalPath(path), true);
+    if (!quiet)
+        taskName = fileName;
+    else if (taskName.empty())
+        taskName = foundation::GetFileNamePart(foundation::ToInternalPath(path), false);
+    const foundation::TaskHandle task =
+        quiet && parentTask == 0 ? 0 : app.AddTask(parentTask, kImportTaskKind, taskName, kImportSteps);
+    bool ok = true;
+    bool cancelled = false;
+    auto poll = [&] {
+        if (task != 0 && app.ShouldTaskStop(task, true))
+            cancelled = true;
+    };
+    auto fail = [&](const std::string& message) {
+        if (ok)
+            messageText = message;
+        ok = false;
+    };
+
+    std::int32_t newId = 0;
+    std::vector<std::string> createdFiles;
+    CFunctionImportReplaceList replaceList;
+    const std::string work = app.GetWorkDirectory();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        fail("File could not be opened.");
+
+    // ---- version line and header ----
+    int version = 0;
+    std::string name, groupName, groupDescription = kDefaultGroupDescription, source, description, notes;
+    std::vector<std::string> inputs;
+    if (ok) {
+        std::string line;
+        ReadTextLine(in, line);
+        const auto v = line.find("v.");
+        if (v == std::string::npos || v + 2 >= line.size()) {
+            fail("File version missing.");
+        } else {
+            version = foundation::StringToInt(std::string_view(line).substr(v + 2));
+            if (version >= kFirstUnknownVersion)
+                fail("File created with later version of Orvanta.");
+        }
+    }
+    if (ok) {
+        bool complete = false;
+        std::string line;
+        while (!complete && ReadTextLine(in, line)) {
+            const auto [key, value] = SplitKeyLine(line);
+            if (key == sf::kHeaderEnd) {
+                complete = true;
+            } else if (key == sf::kName) {
+                name = UnescapeLineValue(value);
+            } else if (key == sf::kGroup) {
+                groupName = UnescapeLineValue(value);
+            } else if (key == sf::kGroupDesc) {
+                groupDescription = UnescapeLineValue(value);
+            } else if (key == sf::kSource) {
+                source = UnescapeLineValue(value);
+            } else if (key == sf::kDesc) {
+                description = UnescapeLineValue(value);
+            } else if (key == sf::kInput) {
+                inputs.push_back(UnescapeLineValue(value));
+            } else if (key == sf::kNotes) {
+                if (!value.empty()) {
+                    notes = value;
+                    continue;
+                }
+                while (ReadTextLine(in, line) && line != sf::kNotesEnd) {
+                    if (notes.empty() && line.empty())
+                        continue;
+                    if (!notes.empty())
+                        notes += "\r\n";
+                    notes += database::UnstuffEndMarker(line, sf::kNotesEnd);
+                }
+            }
+        }
+        // A quantiset without a name could not be found or applied again.
+        if (!complete || name.empty())
+            fail("Incomplete solution header section found.");
+        app.AdvanceTaskProgress(task, 1);
+        poll();
+    }
+
+    // Native code arrives only with the user's consent, asked once for the whole file.
+    bool librariesConfirmed = false;
+    if (ok && !cancelled) {
+        const auto start = in.tellg();
+        std::vector<EmbeddedLibrary> libraries;
+        const bool scanned = ScanLibraries(in, libraries);
+        in.clear();
+        in.seekg(start);
+        if (scanned && !libraries.empty()) {
+            auto* confirmation = GetLibraryConfirmation();
+            if (!confirmation || !confirmation->ConfirmLibraries(fileName, libraries))
+                fail("The file carries libraries, which were not accepted.");
+            else
+                librariesConfirmed = true;
+        }
+    }
+
+    // ---- the clashing name ----
+    bool replacing = false;
+    if (ok && !cancelled) {
+        std::int32_t clash = FindFunctionDefByName(m_database, name, false);
+        while (clash != 0 && !replacing && !cancelled) {
+            short clashType = 0;
+            foundation::Guarded([&] {
+                CMDBFunctionDefsSet def(&m_database);
+                def.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, clash);
+                def.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
+                clashType = def.IsEOF() ? 0 : def.m_type;
+            });
+            // Only a quantiset is ever replaced: a function of the same name stays the user's.
+            const bool replaceable = clashType == kFunctionDefSolution;
+            std::string proposed = FirstFreeName(name);
+            if (quiet) {
+                if (renameOnDuplicate || !replaceable)
+                    name = proposed;
+                else
+                    replacing = true;
+            } else if (!m_question) {
+                cancelled = true;
+            } else {
+                const auto choice = m_question->Ask(name, proposed, replaceable);
+                if (choice == SolutionDuplicateQuestion::kSkip)
+                    cancelled = true;
+                else if (choice == SolutionDuplicateQuestion::kReplace && replaceable)
+                    replacing = true;
+                else
+                    name = choice == SolutionDuplicateQuestion::kReplace ? FirstFreeName(name) : proposed;
+            }
+            if (name.empty())
+                fail("Duplicate name detected.");
+            if (!ok || replacing || cancelled)
+                break;
+            clash = FindFunctionDefByName(m_database, name, false);
+        }
+    }
+
+    SolutionScope scope(m_database);
+    try {
+        std::int32_t oldId = 0;
+        if (ok && !cancelled && replacing) {
+            CMDBFunctionDefsSet old(&m_database);
+            old.SetFilterEquals(CMDBFunctionDefsTable::kNameInSelection, foundation::DbValue(name));
+            old.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
+            if (!old.IsEOF()) {
+                oldId = old.m_functionDefId;
+                if (old.m_type == kFunctionDefSolution && old.m_functionGroupId != 0) {
+                    const std::string oldGroup = GetFunctionGroupName(m_database, old.m_functionGroupId);
+                    if (!oldGroup.empty())
+                        groupName = oldGroup;
+                }
+            }
+            old.Close();
+        }
+        std::int32_t groupId = 0;
+        if (ok && !cancelled) {
+            groupId = FindOrCreateSolutionGroup(m_database, kFunctionDefSolution, groupName, groupDescription);
+            if (groupId == 0)
+                fail("Creation of solution group failed.");
+        }
+        if (ok && !cancelled) {
+            CDaoTableDef table(&m_database);
+            table.Open(tables::kFunctionDefs);
+            if (table.GetFieldAutoIncrementSeed(CMDBFunctionDefsTable::kFunctionDefId) < kFirstUserFunctionDefId)
+                table.SetFieldAutoIncrementSeed(CMDBFunctionDefsTable::kFunctionDefId, kFirstUserFunctionDefId);
+            table.Close();
+            CMDBFunctionDefsSet def(&m_database);
+            def.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, -1);
+            def.Open(kDaoForwardOnly);
+            def.AddNew();
+            def.m_nameInSelection = name;
+            def.m_nameInFormula = "Imported from " + fileName;
+            def.m_description = description;
+            def.m_notes = notes;
+            def.m_functionGroupId = groupId;
+            def.m_type = kFunctionDefSolution;
+            def.m_numberOfInputs = static_cast<short>(inputs.size());
+            def.Update();
+            def.Close();
+            // The new row, not the one it replaces (which still has the name until the end).
+            CMDBFunctionDefsSet found(&m_database);
+            found.SetFilterEquals(CMDBFunctionDefsTable::kNameInSelection, foundation::DbValue(name));
+            found.Open(kDaoForwardOnly | kDaoReadOnly);
+            for (; !found.IsEOF(); found.MoveNext())
+                if (found.m_functionDefId != oldId)
+                    newId = std::max(newId, found.m_functionDefId);
+            found.Close();
+            if (newId == 0)
+                fail("Creation of internal solution function failed.");
+        }
+        if (ok && !cancelled && !source.empty()) {
+            foundation::Guarded([&] {
+                CMDBSolutionInfoSet info(&m_database);
+                info.SetFilterId(CMDBSolutionInfoTable::kFunctionDefId, newId);
+                info.Open(kDaoFirstRowOnly | kDaoForwardOnly);
+                info.EditOrAddNew();
+                info.m_functionDefId = newId;
+                const auto tab = source.find('\t');
+                info.m_sourceTicker = source.substr(0, tab);
+                std::int32_t periodicity = sf::kDailyPeriodicity;
+                if (tab != std::string::npos) {
+                    const long number = foundation::StringToLong(std::string_view(source).substr(tab + 1));
+                    if (version < kFirstCodedPeriodicityVersion)
+                        periodicity = number == 2 ? sf::kOldIntradayPeriodicity : sf::kDailyPeriodicity;
+                    else
+                        periodicity = static_cast<std::int32_t>(number);
+                }
+                info.m_sourcePeriodicity = periodicity;
+                info.Update();
+                info.Close();
+            });
+        }
+        if (ok && !cancelled) {
+            const bool stored = foundation::Guarded([&] {
+                CMDBFunctionDefInputsSet input(&m_database);
+                input.SetFilterId(CMDBFunctionDefInputsTable::kFunctionDefId, -1);
+                input.Open(kDaoForwardOnly);
+                short order = 1;
+                for (const auto& inputName : inputs) {
+                    input.AddNew();
+                    input.m_functionDefId = newId;
+                    input.m_order = order++;
+                    input.m_defaultName = inputName;
+                    input.m_type = 1;
+                    input.Update();
+                }
+                input.Close();
+            });
+            if (!stored)
+                fail("Creation of solution inputs failed.");
+            app.AdvanceTaskProgress(task, 1);
+            poll();
+        }
+        const std::string internalPath = sf::InternalFilePath(work, newId);
+        if (ok && !cancelled) {
+            if (!copyLinesUntil(in, internalPath, sf::kEndOfSolution, true, createdFiles))
+                fail("Creation of internal solution file failed.");
+            app.AdvanceTaskProgress(task, 1);
+            poll();
+        }
+        // ---- trailing sections ----
+        std::string line;
+        while (ok && !cancelled && ReadTextLine(in, line)) {
+            const auto [key, value] = SplitKeyLine(line);
+            if (key == sf::kWeights) {
+                // The number is parsed and written again: nothing else of the line reaches a path.
+                const std::string number = std::to_string(foundation::StringToInt(value));
+                if (!copyLinesUntil(in, sf::WeightFilePath(work, newId, number), sf::kWeightsEnd, false,
+                                    createdFiles))
+                    fail("Creation of weights file failed.");
+            } else if (key == sf::kFunction) {
+                FunctionFileImport functions(m_database, m_pool);
+                functions.SetLibrariesConfirmed(librariesConfirmed);
+                std::string error;
+                if (!functions.ImportFunctionFile(in, nullptr, task, error, true, &replaceList, false, nullptr,
+                                                  fileName))
+                    fail("Import of function definitions included in the solution failed" +
+                         (error.empty() ? std::string(".") : ": " + error));
+            } else if (key == sf::kKlvDll) {
+                const std::string bare = sf::CheckedBareName(value);
+                // Only a library file may be placed, never a file of another kind of the folder.
+                if (bare.empty() || !(endsWith(bare, CMDBFunctionDLLsSet::kLibrarySuffix) ||
+                                      endsWith(bare, kForeignLibrarySuffix))) {
+                    fail(kDllFailure);
+                } else {
+                    const std::string target = work + bare;
+                    std::error_code ec;
+                    const bool existed = fs::exists(fs::symlink_status(target, ec));
+                    if (!CMDBDatabase::ReadEmbeddedFile(in, target, true)) {
+                        fail(kDllFailure);
+                    } else {
+                        if (!existed)
+                            createdFiles.push_back(target);
+                        std::string end;
+                        if (ReadTextLine(in, end) && end != sf::kKlvDllEnd)
+                            fail(kDllFailure);
+                    }
+                }
+            } else if (key == sf::kKlvWeights) {
+                const std::string bare = sf::CheckedBareName(value);
+                if (bare.empty() || !endsWith(bare, kWeightsSuffix) ||
+                    !copyLinesUntil(in, work + bare, sf::kKlvWeightsEnd, false, createdFiles))
+                    fail("Creation of external prediction DLL weights file failed.");
+            } else if (!line.empty()) {
+                fail("Blank line expected in solution file.\n\n(Found: " + line + ")");
+            }
+            poll();
+        }
+        app.AdvanceTaskProgress(task, 1);
+
+        // ---- functions imported under new names ----
+        if (ok && !cancelled && !replaceList.empty()) {
+            const std::string temp = fs::path(internalPath).replace_extension(".tmp").string();
+            std::ifstream original(internalPath, std::ios::binary);
+            std::ofstream rewritten(temp, std::ios::binary | std::ios::trunc);
+            if (!original || !rewritten) {
+                fail("Function replacement files could not be opened.");
+            } else {
+                std::string text;
+                while (ReadTextLine(original, text)) {
+                    const auto [key, value] = SplitKeyLine(text);
+                    if (key == " FUNCTION: ") {
+                        for (const auto& entry : replaceList)
+                            if (entry.name == UnescapeLineValue(value)) {
+                                text = key + database::EscapeLineValue(entry.newName);
+                                break;
+                            }
+                    }
+                    WriteTextLine(rewritten, text);
+                }
+                original.close();
+                rewritten.close();
+                std::error_code ec;
+                fs::rename(temp, internalPath, ec);
+                if (ec) {
+                    app.DeleteFileIfExists(temp);
+                    fail("Function replacement files could not be opened.");
+                }
+            }
+            if (ok) {
+                messageText = "One or more functions included in the solution had the same name\n"
+                              "but different behavior from existing functions in your portfolio.\n\n"
+                              "The newly imported functions have been renamed as follows:";
+                for (const auto& entry : replaceList)
+                    messageText += "\n\t" + foundation::QuoteText(entry.name) + " (" + entry.formulaName + ")" +
+                                   "\n\t\t--> " + foundation::QuoteText(entry.newName) + " (" +
+                                   entry.newFormulaName + ")";
+            }
+        }
+        // The predecessor goes only now that its successor is complete.
+        if (ok && !cancelled && oldId != 0)
+            m_database.DeleteFunctionDef(oldId);
+    } catch (const CDaoException& e) {
+        app.ReportDaoException(&e);
+        fail("Internal exception.");
+    } catch (const std::exception& e) {
+        app.ReportException(&e);
+        fail("Internal exception.");
+    }
+    const bool keep = ok && !cancelled;
+    scope.Finish(keep);
+    app.CompleteTask(task, !ok);
+    if (!keep) {
+        for (const auto& file : createdFiles)
+            app.DeleteFileIfExists(file);
+        newId = 0;
+    }
+    m_lastImportedDefId = newId;
+    m_database.SetImportWord(newId);
+    if (ok)
+        return cancelled ? 0 : newId;
+    return -1;
+}
+
+} // namespace files

@@ -1,0 +1,169 @@
+#include "FilesFixture.h"
+
+#include "files/common/FunctionTree.h"
+#include "files/function/FunctionFileImport.h"
+#include "files/function/FunctionFileWriter.h"
+
+#include <cstdlib>
+
+namespace {
+
+using namespace filestest;
+
+constexpr std::int32_t kAdd = 2;
+constexpr std::int32_t kMultiply = 49;
+constexpr int kManyRules = 12;
+const std::string kLibraryBytes = std::string("\x7f" "ELF fake library\n\0\x01\x02 bytes\r\n", 30);
+
+// Every kind of definition a function file carries.
+class FunctionFileRoundTrip : public FunctionDatabaseFixture {
+protected:
+    void BuildAllKinds(CMDBDatabase& db)
+    {
+        const auto formulas = AddGroup(db, "My Formulas", kFunctionDefFunction, "Formulas\r\nof mine");
+        const auto systems = AddGroup(db, "My Systems", kFunctionDefSystem);
+        const auto libraries = AddGroup(db, "Library Functions", kFunctionDefFunction, "Native code");
+        const auto alerts = AddGroup(db, "My Alerts", kFunctionDefAlert);
+
+        const auto doubleIt = AddDefinition(db, formulas, kFunctionDefFunction, "Double It", "DoubleIt");
+        AddInput(db, doubleIt, 1, "Value", kFunctionInputNumeric, 0.0);
+        AddStep(db, doubleIt, 1, kMultiply, {{1, 0.0}, {0, 2.0}});
+
+        const auto nested = AddDefinition(db, formulas, kFunctionDefFunction, "Nested Sum", "NestedSum", 0, 0,
+                                          kFunctionDefLocked | kFunctionDefHasBuffer);
+        SetDefinitionText(db, nested, "First line\r\nSecond line",
+                          "Note one\r\nEND OF NOTES\r\n~END OF NOTES\r\n\r\nlast");
+        AddInput(db, nested, 1, "Series", kFunctionInputSeries);
+        AddInput(db, nested, 2, "Period", kFunctionInputInteger, 10.0, 2.0, 50.0);
+        AddStep(db, nested, 1, doubleIt, {{1, 0.0}});
+        AddStep(db, nested, 2, kAdd, {{-1, 0.0}, {0, 0.5}}, kFunctionStepBufferProp);
+
+        const auto system = AddDefinition(db, systems, kFunctionDefSystem, "Breakout", "Breakout");
+        AddInput(db, system, 1, "Price", kFunctionInputSeries);
+        const auto first = AddDefinition(db, 0, kFunctionDefRuleSet, std::to_string(system) + "-1", "~RS1", system, 1);
+        const auto second =
+            AddDefinition(db, 0, kFunctionDefRuleSet, std::to_string(system) + "-2", "~RS2", system, 2);
+        AddStep(db, system, 1, first, {{1, 0.0}});
+        AddStep(db, system, 2, second, {{1, 0.0}});
+        for (short order = 1; order <= kManyRules; ++order) {
+            const auto rule = AddDefinition(db, 0, kFunctionDefRule, std::to_string(first) + "-" + std::to_string(order),
+                                            "~R" + std::to_string(order), first, order);
+            AddStep(db, rule, 1, kAdd, {{1, 0.0}, {0, static_cast<double>(order)}});
+            AddStep(db, first, order, rule, {{1, 0.0}});
+        }
+        const auto lastRule = AddDefinition(db, 0, kFunctionDefRule, std::to_string(second) + "-1", "~R1", second, 1);
+        AddStep(db, lastRule, 1, kMultiply, {{1, 0.0}, {0, -1.25}});
+        AddStep(db, second, 1, lastRule, {{1, 0.0}});
+
+        const auto alert = AddDefinition(db, alerts, kFunctionDefAlert, "Price Alert", "PriceAlert");
+        AddInput(db, alert, 1, "Level", kFunctionInputFloat, 100.5);
+        AddStep(db, alert, 1, kAdd, {{1, 0.0}, {0, 1.0}}, kFunctionStepBufferRecalc);
+
+        const std::string folder = foundation::App().GetUserFunctionDllDirectory();
+        fs::create_directories(folder);
+        WriteFile(fs::path(folder) / "extlib.so", kLibraryBytes);
+        for (const char* name : {"Ext One", "Ext Two"}) {
+            const auto ext = AddDefinition(db, libraries, kFunctionDefFunction, name,
+                                           std::string("Ext") + (name[4] == 'O' ? "One" : "Two"), 0, 0,
+                                           kFunctionDefExternalDll);
+            AddInput(db, ext, 1, "In", kFunctionInputNumeric, 0.0);
+            CMDBFunctionDLLsSet library(&db);
+            library.Open();
+            library.AddNew();
+            library.m_functionDefId = ext;
+            library.m_flags = 0x3000;
+            library.m_functionPrefix = "ext_";
+            library.m_dllName = "extlib";
+            library.m_dllPath = folder;
+            library.Update();
+        }
+    }
+
+    std::string ExportAll(CMDBDatabase& db)
+    {
+        auto root = files::BuildFunctionExportTree(db, "Root", false);
+        std::ostringstream out;
+        files::FunctionFileWriter writer(db);
+        EXPECT_TRUE(writer.WriteFunctionFile(*root, out, files::FunctionFileWriter::kCurrentFileVersion, 0, false));
+        return out.str();
+    }
+
+    bool Import(CMDBDatabase& db, const std::string& text, std::string& error)
+    {
+        std::istringstream in(text);
+        files::FunctionFileImport import(db);
+        return import.ImportFunctionFile(in, nullptr, 0, error, false, nullptr, false, nullptr, "all.vqf");
+    }
+};
+
+TEST_F(FunctionFileRoundTrip, ExportImportExportGivesTheSameBytes)
+{
+    ScriptedLibraryConfirmation agree(true);
+    files::InstallLibraryConfirmation(&agree);
+    BuildAllKinds(m_db);
+    const std::string exported = ExportAll(m_db);
+    const fs::path golden = GoldenDir() / "all-kinds.vqf";
+    if (std::getenv("ORVANTA_UPDATE_GOLDEN"))
+        WriteFile(golden, exported);
+    EXPECT_EQ(exported, ReadFile(golden));
+
+    CMDBDatabase& empty = NewDatabase("second");
+    std::string error;
+    ASSERT_TRUE(Import(empty, exported, error)) << error;
+    EXPECT_EQ(ExportAll(empty), exported);
+    // The user saw the one library once, by name, size and digest.
+    ASSERT_EQ(agree.m_shown.size(), 1u);
+    EXPECT_EQ(agree.m_shown[0].name, "extlib");
+    EXPECT_EQ(agree.m_shown[0].size, static_cast<std::int64_t>(kLibraryBytes.size()));
+    EXPECT_EQ(agree.m_shown[0].sha256.size(), 64u);
+    EXPECT_EQ(ReadFile(m_root / "second/Functions/extlib.so"), kLibraryBytes);
+
+    // Twelve rules keep twelve names and orders: 10 is not 0 and 11 is not 1.
+    const auto system = FindDefinition(empty, "Breakout");
+    const auto ruleSet = FindDefinition(empty, std::to_string(system) + "-1");
+    ASSERT_NE(ruleSet, 0);
+    for (int order : {1, 10, 11, 12})
+        EXPECT_NE(FindDefinition(empty, std::to_string(ruleSet) + "-" + std::to_string(order)), 0) << order;
+}
+
+TEST_F(FunctionFileRoundTrip, AFailingImportLeavesTheDatabaseAsItWas)
+{
+    ScriptedLibraryConfirmation agree(true);
+    files::InstallLibraryConfirmation(&agree);
+    BuildAllKinds(m_db);
+    std::string text = ExportAll(m_db);
+    // The same file with a definition at its end that performs a function nobody has: the earlier
+    // definitions replace existing ones (children deleted) before the failure is met.
+    const auto end = text.rfind("END OF FUNCTION FILE");
+    text.insert(end, "GROUP: Late\n   G_TYPE: function\n\nFUNCTION: Broken\n   FORMULA: Broken\n\n"
+                     "   STEP: 1\n      PERFORM: NoSuchFunction\n\n      INPUT VALUE: 1\n\n");
+    fs::remove(m_work / "Functions/extlib.so");
+    const std::string before = DumpDatabase(m_db);
+    std::string error;
+    EXPECT_FALSE(Import(m_db, text, error));
+    EXPECT_EQ(error, "Reference to unknown function: NoSuchFunction");
+    EXPECT_EQ(DumpDatabase(m_db), before);
+    // The library that the failed import had placed is gone again.
+    EXPECT_FALSE(fs::exists(m_work / "Functions/extlib.so"));
+}
+
+TEST_F(FunctionFileRoundTrip, EmbeddedLibrariesNeedTheUsersConsent)
+{
+    BuildAllKinds(m_db);
+    const std::string text = ExportAll(m_db);
+    CMDBDatabase& empty = NewDatabase("second");
+    const std::string before = DumpDatabase(empty);
+    std::string error;
+    // Headless: nobody to ask, nothing installed.
+    EXPECT_FALSE(Import(empty, text, error));
+    EXPECT_EQ(DumpDatabase(empty), before);
+    ScriptedLibraryConfirmation refuse(false);
+    files::InstallLibraryConfirmation(&refuse);
+    EXPECT_FALSE(Import(empty, text, error));
+    EXPECT_EQ(refuse.m_asked, 1);
+    EXPECT_EQ(refuse.m_fileName, "all.vqf");
+    EXPECT_EQ(DumpDatabase(empty), before);
+    EXPECT_FALSE(fs::exists(m_root / "second/Functions/extlib.so"));
+}
+
+} // namespace
