@@ -1,0 +1,145 @@
+#include "dialogs/common/formats/FormatStore.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBFormatsTable.h"
+#include "foundation/Guarded.h"
+#include "processing/PortfolioHold.h"
+
+using foundation::DbValue;
+
+namespace dialogs {
+
+namespace {
+// No format has this id.
+constexpr long kNoFormatId = -1;
+} // namespace
+
+PortfolioFormatStore::PortfolioFormatStore(CDatabaseManager* pool, CUDBDatabase* given, const std::string& tag)
+    : m_hold(std::make_unique<processing::PortfolioHold>(pool, given, tag))
+{
+}
+
+PortfolioFormatStore::~PortfolioFormatStore() = default;
+
+std::optional<FormatRow> PortfolioFormatStore::ReadFormat(long id)
+{
+    std::optional<FormatRow> row;
+    if (!*m_hold)
+        return row;
+    foundation::Guarded([&] {
+        CUDBFormatsSet set(m_hold->get());
+        set.SetFilterId(CUDBFormatsTable::kFormatID, id);
+        set.Open();
+        if (!set.IsEOF())
+            row = FormatRow{set.m_formatID, set.m_name, static_cast<std::uint32_t>(set.m_flags)};
+        set.Close();
+    });
+    return row;
+}
+
+std::vector<FormatRow> PortfolioFormatStore::ListFormats()
+{
+    std::vector<FormatRow> rows;
+    if (!*m_hold)
+        return rows;
+    foundation::Guarded([&] {
+        CUDBFormatsSet set(m_hold->get());
+        set.Open();
+        for (; !set.IsEOF(); set.MoveNext())
+            rows.push_back({set.m_formatID, set.m_name, static_cast<std::uint32_t>(set.m_flags)});
+        set.Close();
+    });
+    return rows;
+}
+
+std::optional<long> PortfolioFormatStore::FindFormatByName(const std::string& name)
+{
+    std::optional<long> id;
+    if (!*m_hold)
+        return id;
+    foundation::Guarded([&] {
+        CUDBFormatsSet set(m_hold->get());
+        set.SetFilterEquals(CUDBFormatsTable::kName, DbValue(name));
+        set.Open();
+        if (!set.IsEOF())
+            id = set.m_formatID;
+        set.Close();
+    });
+    return id;
+}
+
+long PortfolioFormatStore::StoreFormat(long id, const std::string& name, std::uint32_t flags)
+{
+    if (!*m_hold)
+        return 0;
+    const bool stored = foundation::Guarded([&] {
+        CUDBFormatsSet set(m_hold->get());
+        // A new format selects no row, so the edit adds one with the record set's defaults.
+        set.SetFilterId(CUDBFormatsTable::kFormatID, id > 0 ? id : kNoFormatId);
+        set.Open();
+        set.EditOrAddNew();
+        set.m_name = name;
+        set.m_flags = static_cast<std::int32_t>(flags);
+        set.Update();
+        set.Close();
+    });
+    if (!stored)
+        return 0;
+    return id > 0 ? id : FindFormatByName(name).value_or(0);
+}
+
+bool PortfolioFormatStore::DeleteFormat(long id)
+{
+    bool deleted = false;
+    if (!*m_hold)
+        return deleted;
+    foundation::Guarded([&] {
+        CUDBFormatsSet set(m_hold->get());
+        set.SetFilterId(CUDBFormatsTable::kFormatID, id);
+        set.Open();
+        if (!set.IsEOF()) {
+            set.Delete();
+            deleted = true;
+        }
+        set.Close();
+    });
+    return deleted;
+}
+
+std::vector<long> PortfolioFormatStore::FieldsUsingFormat(long id)
+{
+    std::vector<long> ids;
+    if (!*m_hold)
+        return ids;
+    foundation::Guarded([&] {
+        CUDBFieldsSet set(m_hold->get());
+        set.SetFilterId(CUDBFieldsTable::kFormatID, id);
+        set.Open();
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_pendingUpdateType != kPendingDelete)
+                ids.push_back(set.m_fieldID);
+        set.Close();
+    });
+    return ids;
+}
+
+std::vector<long> PortfolioFormatStore::FieldsWithoutFormat(bool signalFields)
+{
+    std::vector<long> ids;
+    if (!*m_hold)
+        return ids;
+    foundation::Guarded([&] {
+        CUDBFieldsSet set(m_hold->get());
+        set.SetFilterId(CUDBFieldsTable::kFormatID, 0);
+        set.Open();
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_pendingUpdateType != kPendingDelete && (set.m_type == kFieldTypeSignal) == signalFields)
+                ids.push_back(set.m_fieldID);
+        set.Close();
+    });
+    return ids;
+}
+
+} // namespace dialogs

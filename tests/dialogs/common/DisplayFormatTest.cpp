@@ -1,0 +1,95 @@
+// How a number is rendered under a display format, and how a formatted cell shows it.
+
+#include "dialogs/common/formats/DisplayFormat.h"
+#include "foundation/numeric/MissingValue.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <limits>
+
+namespace {
+
+using namespace dialogs;
+
+constexpr std::uint32_t kTwoDecimals = kFormatDecimal | 2;
+constexpr std::uint32_t kOneDigitFractions = 1;
+
+TEST(DisplayFormat, NumbersUnderTheFormats)
+{
+    struct Case {
+        double value;
+        std::uint32_t flags;
+        const char* text;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {0, kPriceFormat, "0.0000"},
+        {1234567.891, kPriceFormat, "1,234,567.8910"},
+        {1e9, kPriceFormat, "1.0000 * 1e9"},
+        {1.5e10, kCurrencyFormat, "$1.50 * 1e10"},
+        {0.0000005, kPriceFormat, "5.0000 * 1e-7"},
+        {0.5, kIntegerFormat, "1"},
+        {-2.5, kIntegerFormat, "-3"},
+        {1875.5, kIntegerFormat, "1,876"},
+        {0.123, kPercentageFormat, "12.30%"},
+        {-1234.5, kCurrencyFormat, "-$1,234.50"},
+        {-1234.5, kCurrencyFormat | kFormatParentheses, "(-$1,234.50)"},
+        {1.5, kTwoDecimals, "1.5"},
+        {2, kTwoDecimals, "2"},
+        {0.996, kTwoDecimals, "1"},
+        {0.75, kOneDigitFractions, "3/4"},
+        {12.75, kOneDigitFractions, "12 3/4"},
+        {0.66, kOneDigitFractions, "2/3"},
+        {12.999, kOneDigitFractions, "13"},
+        {0.001, kOneDigitFractions, "0"},
+        {0.53125, 2, "17/32"},
+        {0.6, kSignalFormat, "60.0%"},
+        {-0.6, kSignalFormat, "60.0%"},
+        {DBL_MIN, kPriceFormat, ""},
+        {DBL_MIN, kPriceFormat | kFormatMissingAsNa, "n/a"},
+        {0.004, kTwoDecimals | kFormatFixed | kFormatRoundedMarker, ">0.00"},
+        {-0.004, kTwoDecimals | kFormatFixed | kFormatRoundedMarker | kFormatMinus, "<-0.00"},
+        {3, kTwoDecimals | kFormatPlus, "+3"},
+        {0, kTwoDecimals | kFormatPlus, "0"},
+        {-inf, kPriceFormat, "-infinity"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatNumber(c.value, c.flags), c.text) << c.value << " under " << c.flags;
+}
+
+TEST(DisplayFormat, FormattedCells)
+{
+    EXPECT_EQ(FormattedCellText("1875", kPriceFormat), "1,875.0000");
+    EXPECT_EQ(FormattedCellText("1875", kPriceFormat | kFormatPending | kFormatSuspended), "<suspended>");
+    EXPECT_EQ(FormattedCellText("1875", kPriceFormat | kFormatPending | kFormatError), "<pending>");
+    EXPECT_EQ(FormattedCellText("1875", kPriceFormat | kFormatOtherError), "<error>");
+    EXPECT_EQ(FormattedCellText("<Loading>", kPriceFormat), "<Loading>");
+    EXPECT_EQ(FormattedCellText("12", kPriceFormat | kFormatText), "12");
+    EXPECT_EQ(FormattedCellText("", kPriceFormat), "");
+
+    EXPECT_EQ(FormattedCellColour(-1, kPriceFormat), (CellColour{255, 0, 0}));
+    EXPECT_EQ(FormattedCellColour(-1, kPriceFormat | kFormatLightRed), (CellColour{255, 191, 191}));
+    EXPECT_FALSE(FormattedCellColour(1, kPriceFormat));
+    EXPECT_EQ(FormattedCellColour(1, kFormatSuspended), (CellColour{0, 0, 127}));
+    EXPECT_EQ(FormattedCellColour(1, kFormatPending), (CellColour{0, 0, 255}));
+    EXPECT_EQ(FormattedCellColour(1, kFormatFullGreen | kFormatDimmed), (CellColour{0, 127, 0}));
+    EXPECT_EQ(FormattedCellColour(1, kFormatDimmed), (CellColour{127, 127, 127}));
+
+    struct Icon {
+        double value;
+        int index;
+    };
+    for (const Icon& i : {Icon{0.6, 0}, Icon{0.2, 1}, Icon{0.1, 2}, Icon{0, 3}, Icon{-0.1, 4}, Icon{-0.2, 5},
+                          Icon{-0.5, 6}})
+        EXPECT_EQ(SignalIconIndex(i.value, kSignalFormat), i.index) << i.value;
+    EXPECT_EQ(SignalIconIndex(0.6, kPriceFormat), -1);
+    EXPECT_EQ(SignalIconIndex(0.6, kSignalFormat | kFormatPending), -1);
+    EXPECT_EQ(SignalIconIndex(foundation::kMissingValue, kSignalFormat), -1);
+
+    EXPECT_EQ(SignalCellDescription(0.6, kSignalFormat | kFormatSignalIconOnly), "Enter Long Signal (60.0%)");
+    EXPECT_EQ(SignalCellDescription(-0.3, kSignalFormat), "Exit Long Signal (30.0%)");
+    EXPECT_EQ(SignalCellDescription(0.1, kSignalFormat), "Hold Signal (10.0%)");
+}
+
+} // namespace
