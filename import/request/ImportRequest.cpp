@@ -61,6 +61,8 @@ constexpr int kEventNoNewData = 5;
 // Step weights of a request's task.
 constexpr int kStepsMetaStock = 2;
 constexpr int kStepsDataSource = 13;
+// The pseudo-field that a finished request adds to its group's display columns.
+constexpr long kDisplayFieldImported = -15;
 
 std::atomic<long> g_tableCounter{0};
 std::atomic<long> g_workingCopyCounter{0};
@@ -860,6 +862,9 @@ bool CImportRequest::Finish(CUDBDatabase* database)
     bool result = false;
     if ((m_state == kRequestDone || m_state == kRequestCancelled) && m_useCount <= 1) {
         ReportResults(db);
+        PostSplitNotices(db);
+        if (m_state != kRequestCancelled && m_addDisplayField && m_groupId > 0)
+            db->AddFieldToGroupDisplay(m_groupId, kDisplayFieldImported, false);
         db->UpdateAllGroupDateRanges(false);
         if (m_groupChanged) {
             App().NotifySeriesChanged(0, m_groupId, 0x1000000, DateTime(0.0), DateTime(0.0), 0);

@@ -85,6 +85,10 @@ public:
     bool Finish(CUDBDatabase* database);
     bool ReportResults(CUDBDatabase* database);
     void AddListMessages(const std::string& prefix, const std::string& names, int count);
+    // Warns where imported bars meet older ones with a jump that looks like a missed split.
+    void PostSplitNotices(CUDBDatabase* database);
+    void CheckSplitAtSeam(CUDBDatabase* database, const std::string& ticker, std::int32_t periodicity,
+                          foundation::DateTime seam, bool withPrevious, foundation::DateTime otherSeam);
 
     // ---- what the manager reads and writes ----
     CImportDataTreeNode* GetTree() const { return m_tree.get(); }

@@ -121,3 +121,27 @@ TEST_F(ImportRequestTest, FileWithTickersMakesOneSeriesPerTicker)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportRequestTest, JumpAtTheSeamGivesOneSplitNotice)
+{
+    importFiles({writeFile("ibm.txt", "Date,Open,Close,Volume\n01/02/2003,100,100,10\n01/03/2003,100,100,10\n")},
+                false);
+    m_services.ClearMessages();
+    importFiles({writeFile("ibm.txt", "Date,Open,Close,Volume\n01/06/2003,50,51,10\n01/07/2003,51,52,10\n")}, false);
+    std::vector<std::string> splits;
+    for (const auto& m : m_services.Messages())
+        if (m.text.rfind("Split: ", 0) == 0) {
+            splits.push_back(m.text);
+            EXPECT_EQ(m.type, foundation::kMessageWarning);
+            EXPECT_EQ(m.flags, 0x20000);
+            EXPECT_EQ(m.dataId, seriesId("IBM"));
+        }
+    ASSERT_EQ(splits.size(), 1u) << ::testing::PrintToString(messages());
+    EXPECT_EQ(splits[0], "Split: A 2-for-1 stock split may have occurred after " +
+                             foundation::DateTime(2003, 1, 3).Format() +
+                             ". Double-click on this message for more information.");
+}
+
+} // namespace
