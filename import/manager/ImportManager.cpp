@@ -92,6 +92,17 @@ bool CImportManager::ImportFromDataSource(long groupId, long sourceType, const s
     return true;
 }
 
+bool CImportManager::UpdateGroupData(long groupId, bool updateAll, int barsBack)
+{
+    if (m_shutdown)
+        return false;
+    auto request = std::make_unique<CImportRequest>(TargetGroup(groupId), m_database, m_pool);
+    if (!request->CreateForGroupUpdate(updateAll, barsBack))
+        return false;
+    AddRequest(std::move(request), true, false);
+    return true;
+}
+
 bool CImportManager::RunImportWizard(long groupId)
 {
     if (m_shutdown)

@@ -54,6 +54,7 @@ public:
                             long targetSeriesId);
     bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
                               std::int32_t periodicity, foundation::DateTime start, foundation::DateTime end);
+    bool UpdateGroupData(long groupId, bool updateAll, int barsBack);
     bool RunImportWizard(long groupId);
 
     void AddRequest(std::unique_ptr<CImportRequest> request, bool quiet, bool isPart);

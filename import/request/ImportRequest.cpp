@@ -6,6 +6,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/ExchangeInfo.h"
 #include "import/ImportServices.h"
 #include "import/table/UDBImportDataTable.h"
 #include "import/text/TextFileValidator.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CDatabaseManager;
+class CExchangeInfo;
 class CImportDataTreeNode;
 class CUDBDatabase;
 class CUDBImportDataTable;
@@ -48,6 +49,20 @@ public:
 
     // ---- creation ----
     bool CreateForFiles(const std::vector<std::string>& fileNames, bool overwrite, long seriesId);
+    // Brings every series of the group up to date: barsBack 0 from one bar after its last bar,
+    // 1 re-fetching the last bar, n from n-1 bars before it, negative from its first bar.
+    bool CreateForGroupUpdate(bool updateAll, int barsBack);
+    bool CreateGroupUpdateNodes(bool updateAll, int barsBack, bool& skippedSeries, bool& unchangedFiles);
+    bool AddUpdateFileNode(const std::string& path, const std::string& symbol, const std::string& name, long seriesId,
+                           std::int32_t periodicity);
+    CImportDataTreeNode* AddGapFillNode(CUDBDatabase* database, long seriesId);
+    // Whether a request node uses a source that keeps local data; asks the sources once.
+    bool CheckDataSourceUpdates();
+    bool IsUpdateNeeded() const { return m_updateNeeded; }
+    // Asks a data source whether its local data need an update (source id, delay for end of day).
+    using SourceUpdateCheck = std::function<bool(long sourceId, int delayForEod)>;
+    void SetSourceUpdateCheck(SourceUpdateCheck check) { m_sourceUpdateCheck = std::move(check); }
+    CExchangeInfo* GetExchangeInfo(CUDBDatabase* database, long exchangeId);
     bool CreateForDataSource(long sourceType, const std::vector<std::string>& symbols, std::int32_t periodicity,
                              foundation::DateTime start, foundation::DateTime end);
 
@@ -145,5 +160,10 @@ private:
     std::string m_firstError;
     bool m_finished = false;
     bool m_sourcesChecked = false;
+    bool m_usesUpdatableSource = false;
+    bool m_updateNeeded = false;
+    SourceUpdateCheck m_sourceUpdateCheck;
+    std::unique_ptr<CExchangeInfo> m_exchange;
+    long m_exchangeCacheId = 0;
     TickerQuestion m_tickerQuestion;
 };

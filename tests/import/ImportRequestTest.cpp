@@ -6,6 +6,9 @@
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -142,6 +145,56 @@ TEST_F(ImportRequestTest, JumpAtTheSeamGivesOneSplitNotice)
     EXPECT_EQ(splits[0], "Split: A 2-for-1 stock split may have occurred after " +
                              foundation::DateTime(2003, 1, 3).Format() +
                              ". Double-click on this message for more information.");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportRequestTest, GroupUpdateReadsAChangedFileAgain)
+{
+    const std::string path = writeFile("msft.txt", kFirstFile);
+    importFiles({path}, false);
+    const long id = seriesId("MSFT");
+    std::ofstream(path, std::ios::app) << "01/07/2003,11,12,10,11.5,700\n";
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+
+    CImportRequest request(1, &m_db);
+    bool skipped = true, unchanged = true;
+    ASSERT_TRUE(request.CreateForGroupUpdate(true, 0));
+    ASSERT_EQ(request.GetTree()->GetChildCount(), 1);
+    EXPECT_EQ(request.GetTree()->GetFirstChild()->GetText(), path);
+    request.SetState(kRequestReady);
+    request.Run(0);
+    EXPECT_EQ(bars(id), "37623.0|10.5|1200.0\n37624.0|10.75|1500.0\n37627.0|11.125|900.0\n37628.0|11.5|700.0\n");
+
+    CImportRequest again(1, &m_db);
+    ASSERT_TRUE(again.CreateGroupUpdateNodes(true, 0, skipped, unchanged));
+    EXPECT_TRUE(unchanged) << "the file has not changed since";
+    EXPECT_EQ(again.GetTree()->GetChildCount(), 0);
+    again.SetState(kRequestFinished);
+}
+
+TEST_F(ImportRequestTest, GroupUpdateStartsDownloadsBarsBack)
+{
+    importFiles({writeFile("msft.txt", kFirstFile)}, false);
+    const long id = seriesId("MSFT");
+    m_db.Execute("UPDATE [Data] SET [Data Source ID] = 2 WHERE [Data ID] = ?", {foundation::DbValue(id)});
+    const struct {
+        int barsBack;
+        double start; // 6 January 2003 is the last bar
+    } cases[] = {{0, 37628.0}, {1, 37627.0}, {3, 37623.0}, {-1, 37623.0}};
+    for (const auto& c : cases) {
+        CImportRequest request(1, &m_db);
+        bool skipped = false, unchanged = false;
+        ASSERT_TRUE(request.CreateGroupUpdateNodes(true, c.barsBack, skipped, unchanged));
+        const CImportDataTreeNode* top = request.GetTree()->GetFirstChild();
+        ASSERT_TRUE(top && top->GetFirstChild()) << c.barsBack;
+        EXPECT_EQ(top->data().kind, kSourceKindDataSource);
+        EXPECT_EQ(top->GetFirstChild()->data().targetId, id);
+        EXPECT_DOUBLE_EQ(top->GetFirstChild()->data().requestStart.Value(), c.start) << c.barsBack;
+        request.SetState(kRequestFinished);
+    }
 }
 
 } // namespace
