@@ -79,7 +79,7 @@ Section readSection(const std::filesystem::path& schema, const std::string& file
             section.header = upperValue == "TRUE";
         } else if (key == "FORMAT") {
             section.fixed = upperValue == "FIXEDLENGTH";
-            section.delimiter = upperValue == "TABDELIMITED"                              ? '\t'
+            section.delimiter = upperValue == "TABDELIMITED"                                        ? '\t'
                                 : upperValue.compare(0, 10, "DELIMITED(") == 0 && value.size() > 10 ? value[10]
                                                                                                     : ',';
         } else if (key == "DECIMALSYMBOL") {
@@ -108,9 +108,9 @@ Section readSection(const std::filesystem::path& schema, const std::string& file
                 rest = rest.substr(0, width);
             }
             rest = trimBlanks(rest);
-            column.kind = rest == "DATETIME"                                               ? Kind::Date
+            column.kind = rest == "DATETIME"                                         ? Kind::Date
                           : rest == "DOUBLE" || rest == "FLOAT" || rest == "INTEGER" ? Kind::Number
-                                                                                       : Kind::Text;
+                                                                                     : Kind::Text;
             // Column names reach SQL only through the one quoting function, which checks them.
             foundation::daosql::QuoteName(column.name);
             section.columns.push_back(column);
@@ -169,7 +169,9 @@ TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, 
         const Column& column = section.columns[i];
         result.columns.push_back(column.name);
         create += (i ? ", " : "") + foundation::daosql::QuoteName(column.name) +
-                  (column.kind == Kind::Text ? " TEXT COLLATE NOCASE" : " REAL");
+                  (column.kind == Kind::Text   ? " VARCHAR(255) COLLATE NOCASE"
+                   : column.kind == Kind::Date ? " DATETIME REAL"
+                                               : " DOUBLE");
         insert += i ? ", ?" : "?";
     }
     create += ")";

@@ -33,9 +33,9 @@ class SchemaSectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("orvanta_schema_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir =
+            std::filesystem::temp_directory_path() / ("orvanta_schema_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_dir);
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
@@ -60,8 +60,8 @@ protected:
 
 TEST_F(SchemaSectionTest, DailyFileGivesUnquotedDateFormat)
 {
-    auto& v = analyse("Date,Open,Close\n01/02/2003,10.5,10.8\n01/03/2003,10.8,11.1\n01/06/2003,11.1,11.0\n",
-                      "imp0001.txt");
+    auto& v =
+        analyse("Date,Open,Close\n01/02/2003,10.5,10.8\n01/03/2003,10.8,11.1\n01/06/2003,11.1,11.0\n", "imp0001.txt");
     ASSERT_TRUE(v.WriteSchemaSection(false));
     EXPECT_EQ(readAll(m_dir / "schema.ini"), "[IMP0001.TXT]\nColNameHeader=True\nFormat=CSVDelimited\nMaxScanRows=25\n"
                                              "CharacterSet=OEM\nDateTimeFormat=mm/dd/yyyy\nDecimalSymbol=.\n"
@@ -171,8 +171,8 @@ TEST_F(SchemaSectionTest, HeldSchemaIsRetriedWithOneMessage)
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::error_code error;
-        auto lock = platform::FileLock::Acquire((m_dir / "schema.lock").string(), platform::FileLock::Mode::Exclusive,
-                                                error);
+        auto lock =
+            platform::FileLock::Acquire((m_dir / "schema.lock").string(), platform::FileLock::Mode::Exclusive, error);
         char byte = lock ? 1 : 0;
         (void)!::write(locked[1], &byte, 1);
         (void)!::read(release[0], &byte, 1);

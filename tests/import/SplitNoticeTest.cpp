@@ -28,9 +28,15 @@ TEST(SplitNoticeTest, JumpsGiveTheirSplitFigures)
         const char* figures; // empty: no notice
     };
     const Case cases[] = {
-        {50, "A 2-for-1 stock split"}, {200, "A 1-for-2 reverse split"}, {80, "A 5-for-4 stock split"},
-        {125, ""},                     {86, ""},                         {5, "A 20-for-1 stock split"},
-        {3.9, ""},                     {40, "A 5-for-2 stock split"},    {66, "A 3-for-2 stock split"},
+        {50, "A 2-for-1 stock split"},
+        {200, "A 1-for-2 reverse split"},
+        {80, "A 5-for-4 stock split"},
+        {125, ""},
+        {86, ""},
+        {5, "A 20-for-1 stock split"},
+        {3.9, ""},
+        {40, "A 5-for-2 stock split"},
+        {66, "A 3-for-2 stock split"},
         {300, "A 1-for-3 reverse split"},
     };
     for (const Case& c : cases) {
@@ -51,9 +57,9 @@ TEST(SplitNoticeTest, WholeTextNamesTheSeamOrTheRange)
               "Split: A 2-for-1 stock split may have occurred after " + s.a.Format() +
                   ". Double-click on this message for more information.");
     const DateTime other(2003, 2, 3);
-    EXPECT_EQ(SplitNoticeText(s, 0x20001, other).value(),
-              "Split: A 2-for-1 stock split may have occurred between " + s.a.Format() + " and " + other.Format() +
-                  ". Double-click on this message for more information.");
+    EXPECT_EQ(SplitNoticeText(s, 0x20001, other).value(), "Split: A 2-for-1 stock split may have occurred between " +
+                                                              s.a.Format() + " and " + other.Format() +
+                                                              ". Double-click on this message for more information.");
     EXPECT_EQ(SplitNoticeText(s, 0x20001, s.a).value().find("after "), 47u);
 }
 

@@ -1,0 +1,38 @@
+#include "import/ImportServices.h"
+
+#include <atomic>
+
+namespace import {
+
+namespace {
+std::atomic<SymbolLookup*> g_lookup{nullptr};
+std::atomic<ImportEventSink*> g_events{nullptr};
+} // namespace
+
+SymbolLookup* GetSymbolLookup()
+{
+    return g_lookup.load();
+}
+
+SymbolLookup* InstallSymbolLookup(SymbolLookup* lookup)
+{
+    return g_lookup.exchange(lookup);
+}
+
+ImportEventSink* GetImportEventSink()
+{
+    return g_events.load();
+}
+
+ImportEventSink* InstallImportEventSink(ImportEventSink* sink)
+{
+    return g_events.exchange(sink);
+}
+
+void FireImportEvent(int code, long dataId, double date)
+{
+    if (ImportEventSink* sink = g_events.load())
+        sink->FireImportEvent(code, dataId, date);
+}
+
+} // namespace import

@@ -1,0 +1,382 @@
+#include "import/manager/ImportManager.h"
+
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "foundation/Guarded.h"
+#include "import/ImportServices.h"
+#include "import/request/ImportRequest.h"
+#include "import/tree/ImportDataTreeNode.h"
+
+#include <chrono>
+
+namespace {
+
+using foundation::App;
+
+constexpr int kSourceImport = -5;
+constexpr long kSolutionService = 1;
+constexpr int kTaskKindImport = 12;
+constexpr int kTaskKindManager = 30;
+constexpr int kShutdownSteps = 6;
+constexpr int kWaitRounds = 21;
+constexpr int kWorkerWaitStepMs = 100;
+constexpr int kEventImportOver = 0;
+// Source types whose client software can be installed (the others have no source class).
+constexpr long kInstallableTypes[] = {2, 3, 4, 5, 7, 9};
+
+} // namespace
+
+CImportManager::CImportManager(CDatabaseManager* pool, CUDBDatabase* database, ImportManagerHost* host)
+    : m_pool(pool), m_database(database), m_host(host ? host : &m_ownHost),
+      m_sleeper([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
+{
+}
+
+CImportManager::~CImportManager()
+{
+    if (!m_shutdown)
+        Shutdown(0, false);
+    WaitForWorker();
+}
+
+long CImportManager::TargetGroup(long groupId)
+{
+    if (groupId >= 1)
+        return groupId;
+    const long selected = m_host->GetSelectedGroup();
+    return selected > 0 ? selected : 1;
+}
+
+bool CImportManager::ImportDataFromFile(long groupId, const std::vector<std::string>& fileNames, bool overwrite,
+                                        long targetSeriesId)
+{
+    if (m_shutdown)
+        return false;
+    std::string step = "new request";
+    bool result = false;
+    std::unique_ptr<CImportRequest> request;
+    try {
+        request = std::make_unique<CImportRequest>(TargetGroup(groupId), m_database, m_pool);
+        step = "default exchange";
+        request->SetExchangeId(GetDefaultExchange());
+        step = "create for files";
+        result = request->CreateForFiles(fileNames, overwrite, targetSeriesId);
+        if (result) {
+            step = "add request";
+            AddRequest(std::move(request), true, false);
+        } else {
+            step = "delete request";
+            request.reset();
+        }
+    } catch (const std::exception& e) {
+        App().ReportException(&e);
+        if (App().IsDiagnosticMode())
+            App().AddMessage(foundation::kSourceException, "Exception in Import_DataFromFile during " + step,
+                             foundation::kMessageError);
+    }
+    return result;
+}
+
+bool CImportManager::ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
+                                          std::int32_t periodicity, foundation::DateTime start,
+                                          foundation::DateTime end)
+{
+    if (m_shutdown)
+        return false;
+    auto request = std::make_unique<CImportRequest>(TargetGroup(groupId), m_database, m_pool);
+    request->SetExchangeId(GetDefaultExchange());
+    request->InitializeTree();
+    if (!request->CreateForDataSource(sourceType, symbols, periodicity, start, end))
+        return false;
+    AddRequest(std::move(request), true, false);
+    return true;
+}
+
+bool CImportManager::UpdateGroupData(long groupId, bool updateAll, int barsBack)
+{
+    if (m_shutdown)
+        return false;
+    auto request = std::make_unique<CImportRequest>(TargetGroup(groupId), m_database, m_pool);
+    if (!request->CreateForGroupUpdate(updateAll, barsBack))
+        return false;
+    AddRequest(std::move(request), true, false);
+    return true;
+}
+
+bool CImportManager::RunImportWizard(long groupId)
+{
+    if (m_shutdown)
+        return false;
+    auto request = std::make_unique<CImportRequest>(TargetGroup(groupId), m_database, m_pool);
+    request->InitializeTree();
+    const int answer = m_host->RunImportWizard(*request);
+    if (answer < 0 || answer == 2)
+        return false;
+    AddRequest(std::move(request), false, false);
+    return true;
+}
+
+void CImportManager::AddRequest(std::unique_ptr<CImportRequest> request, bool quiet, bool isPart)
+{
+    if (m_shutdown || !request)
+        return;
+    if (request->NeedsSplit()) {
+        if (!isPart && !quiet)
+            App().AddMessage(kSourceImport, "Import separated into multiple tasks.", foundation::kMessageInfo);
+        while (request->NeedsSplit()) {
+            std::unique_ptr<CImportRequest> part = request->SplitOff();
+            if (!part)
+                break;
+            AddRequest(std::move(part), quiet, true);
+        }
+    }
+    const CImportDataTreeNode* first = request->GetTree() ? request->GetTree()->GetFirstChild() : nullptr;
+    const long source = first ? first->data().sourceId : 0;
+    bool dropped = false;
+    if (source == kSolutionService) {
+        if (!quiet)
+            App().AddMessage(kSourceImport,
+                             "The Solution Service is being updated to obtain data for stocks with Solution Service "
+                             "listed as their data source.",
+                             foundation::kMessageInfo);
+        m_serviceUpdateRunning = true;
+        m_host->RunServiceUpdate(1);
+        m_serviceUpdateRunning = false;
+        dropped = true;
+    } else if (source != 0 && !request->GetDataSource()) {
+        // The data-source slots are not built yet: a download cannot be answered.
+        request->Cancel();
+        dropped = true;
+    }
+    if (dropped) {
+        request.reset();
+        if (!isPart && QueueLength() == 0 && !m_serviceUpdateRunning)
+            import::FireImportEvent(kEventImportOver, 0, 0.0);
+        return;
+    }
+    bool wasEmpty = false;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        wasEmpty = m_queue.empty();
+        request->SetState(kRequestReady);
+        m_queue.push_back(std::move(request));
+        if (m_importTask != 0) {
+            App().SetTaskStepCount(m_importTask, ++m_importTaskSteps);
+        } else {
+            m_importTask = App().AddTask(0, kTaskKindImport, "Selected Data", 1);
+            m_importTaskSteps = 1;
+        }
+    }
+    if (wasEmpty)
+        startWorker();
+}
+
+CImportRequest* CImportManager::GetActiveRequest()
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    if (m_queue.empty())
+        return nullptr;
+    ++m_queue.front()->UseCount();
+    return m_queue.front().get();
+}
+
+bool CImportManager::RemoveRequest(CImportRequest* request)
+{
+    if (!request)
+        return false;
+    if (request->UseCount() > 1 || (request->GetState() != kRequestFinished && !request->IsImportFailed())) {
+        --request->UseCount();
+        return false;
+    }
+    if (m_timerRunning) {
+        m_host->StopImportTimer();
+        m_timerRunning = false;
+    }
+    std::unique_ptr<CImportRequest> removed;
+    bool empty = false;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        if (m_queue.empty() || m_queue.front().get() != request) {
+            --request->UseCount();
+            return false;
+        }
+        removed = std::move(m_queue.front());
+        m_queue.pop_front();
+        empty = m_queue.empty();
+    }
+    --removed->UseCount();
+    if (removed->GetState() != kRequestFinished)
+        removed->Finish(nullptr);
+    removed.reset();
+    if (!empty) {
+        startWorker();
+    } else {
+        if (m_importTask != 0)
+            App().CompleteTask(m_importTask, false);
+        m_importTask = 0;
+        m_importTaskSteps = 0;
+        m_host->CheckCompactReminder();
+        if (!m_serviceUpdateRunning)
+            import::FireImportEvent(kEventImportOver, 0, 0.0);
+    }
+    return true;
+}
+
+bool CImportManager::IsSeriesInRequests(long dataId)
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    for (const auto& request : m_queue)
+        if (request->GetTree() && request->GetTree()->FindRequestById(dataId))
+            return true;
+    return false;
+}
+
+int CImportManager::CountRequestsUsingFile(const std::string& fileName)
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    int count = 0;
+    for (const auto& request : m_queue)
+        count += request->CountNodesWithTable(fileName);
+    return count;
+}
+
+long CImportManager::GetDefaultExchange()
+{
+    if (m_defaultExchange == 0) {
+        if (m_database) {
+            m_defaultExchange = m_database->GetDefaultExchangeId();
+        } else if (m_pool) {
+            if (CUDBDatabase* db = m_pool->AcquirePortfolioDatabase("IM:DEID", kAcquireCloseOnRelease)) {
+                m_defaultExchange = db->GetDefaultExchangeId();
+                m_pool->ReleaseDatabase("IM:DEID", db);
+            }
+        }
+    }
+    return m_defaultExchange;
+}
+
+bool CImportManager::IsDataSourceInstalled(long type)
+{
+    if (type == kSolutionService)
+        return true;
+    // No vendor client software is installed on this platform yet: the feeds add their sources.
+    for (const long installable : kInstallableTypes)
+        if (installable == type)
+            return false;
+    return false;
+}
+
+void CImportManager::startWorker()
+{
+    if (m_workerRunning && std::this_thread::get_id() == m_workerId) {
+        m_runAgain = true;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_workerLock);
+    if (m_workerRunning)
+        return;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_workerRunning = true;
+    m_worker = std::thread([this] { workerMain(); });
+    m_workerId = m_worker.get_id();
+}
+
+void CImportManager::workerMain()
+{
+    do {
+        m_runAgain = false;
+        runActiveRequest();
+    } while (m_runAgain && !m_shutdown);
+    std::lock_guard<std::mutex> lock(m_workerLock);
+    m_workerRunning = false;
+}
+
+void CImportManager::runActiveRequest()
+{
+    CImportRequest* request = GetActiveRequest();
+    if (!request)
+        return;
+    if (request->GetState() == kRequestReady) {
+        foundation::GuardedAll([&] { request->Run(m_importTask); });
+        if (request->GetState() == kRequestRunning && !m_timerRunning) {
+            m_host->StartImportTimer();
+            m_timerRunning = true;
+        }
+    }
+    RemoveRequest(request);
+}
+
+void CImportManager::OnImportTimer()
+{
+    if (CImportRequest* request = GetActiveRequest()) {
+        request->CheckCancelled();
+        RemoveRequest(request);
+    } else if (m_timerRunning) {
+        m_host->StopImportTimer();
+        m_timerRunning = false;
+    }
+}
+
+void CImportManager::ClearShutdown()
+{
+    m_shutdown = false;
+}
+
+bool CImportManager::Shutdown(foundation::TaskHandle parentTask, bool announce)
+{
+    (void)announce; // streaming is not built yet: nothing to announce
+    m_shutdown = true;
+    bool result = true;
+    const foundation::TaskHandle task =
+        parentTask != 0 ? App().AddTask(parentTask, kTaskKindManager, "Import Manager", kShutdownSteps) : 0;
+    auto advance = [&] {
+        if (task != 0)
+            App().AdvanceTaskProgress(task, 1);
+    };
+    advance();
+    for (int round = 0; round < kWaitRounds && m_workerRunning; ++round)
+        m_sleeper(round * kWorkerWaitStepMs);
+    if (m_workerRunning)
+        result = false;
+    advance();
+    advance();
+    for (int round = 0; round < kWaitRounds; ++round) {
+        {
+            std::lock_guard<std::mutex> lock(m_queueLock);
+            std::erase_if(m_queue, [](const auto& request) { return request->UseCount() == 0; });
+            if (m_queue.empty())
+                break;
+        }
+        m_sleeper(round * kWorkerWaitStepMs);
+    }
+    if (QueueLength() != 0)
+        result = false;
+    advance();
+    advance();
+    if (m_timerRunning) {
+        m_host->StopImportTimer();
+        m_timerRunning = false;
+    }
+    advance();
+    if (task != 0)
+        App().CompleteTask(task, !result);
+    return result;
+}
+
+void CImportManager::WaitForWorker()
+{
+    std::thread worker;
+    {
+        std::lock_guard<std::mutex> lock(m_workerLock);
+        worker = std::move(m_worker);
+    }
+    if (worker.joinable())
+        worker.join();
+}
+
+size_t CImportManager::QueueLength()
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    return m_queue.size();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "foundation/AppServices.h"
+#include "foundation/time/DateTime.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CDatabaseManager;
+class CImportRequest;
+class CUDBDatabase;
+
+// What the import manager needs of the main frame and the application: the target group, the
+// one-second import timer, the Solution Service update and the import wizard. The program
+// implements it; without one there is no window (group 1, no timer, no wizard).
+class ImportManagerHost {
+public:
+    virtual ~ImportManagerHost() = default;
+    // The group selected in the portfolio pane or the active view; 0 when none.
+    virtual long GetSelectedGroup() { return 0; }
+    virtual void StartImportTimer() {}
+    virtual void StopImportTimer() {}
+    virtual void RunServiceUpdate(int argument) { (void)argument; }
+    // Shows the import wizard for the request; 2 on Cancel. -1: there is no main frame.
+    virtual int RunImportWizard(CImportRequest& request)
+    {
+        (void)request;
+        return -1;
+    }
+    // Whether compaction should be suggested now (asked when the queue empties).
+    virtual void CheckCompactReminder() {}
+};
+
+// The one object through which the program imports data: it queues import requests and runs them
+// one at a time on a worker thread of its own, keeps the task that stands for the queue, and
+// gives the one-second tick to a request that waits for its data sources.
+class CImportManager {
+public:
+    // database: a portfolio object lent to every request (tests, a headless run); otherwise the
+    // requests acquire theirs from the pool.
+    CImportManager(CDatabaseManager* pool, CUDBDatabase* database = nullptr, ImportManagerHost* host = nullptr);
+    ~CImportManager();
+    CImportManager(const CImportManager&) = delete;
+    CImportManager& operator=(const CImportManager&) = delete;
+
+    bool ImportDataFromFile(long groupId, const std::vector<std::string>& fileNames, bool overwrite,
+                            long targetSeriesId);
+    bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
+                              std::int32_t periodicity, foundation::DateTime start, foundation::DateTime end);
+    bool UpdateGroupData(long groupId, bool updateAll, int barsBack);
+    bool RunImportWizard(long groupId);
+
+    void AddRequest(std::unique_ptr<CImportRequest> request, bool quiet, bool isPart);
+    bool RemoveRequest(CImportRequest* request);
+    CImportRequest* GetActiveRequest();
+    bool IsSeriesInRequests(long dataId);
+    int CountRequestsUsingFile(const std::string& fileName);
+    long GetDefaultExchange();
+    void SetDefaultExchange(long exchangeId) { m_defaultExchange = exchangeId; }
+    static bool IsDataSourceInstalled(long type);
+
+    void OnImportTimer();
+    void ClearShutdown();
+    // Stops everything; true when the worker ended and the queue drained in time. The waits
+    // sleep through the sleeper (tests replace it).
+    bool Shutdown(foundation::TaskHandle parentTask, bool announce);
+    void SetSleeper(std::function<void(int milliseconds)> sleeper) { m_sleeper = std::move(sleeper); }
+
+    // Blocks until the worker thread has ended (tests and headless runs).
+    void WaitForWorker();
+    size_t QueueLength();
+    bool IsShutDown() const { return m_shutdown; }
+    long TargetGroup(long groupId);
+
+private:
+    void startWorker();
+    void runActiveRequest();
+    void workerMain();
+
+    CDatabaseManager* m_pool;
+    CUDBDatabase* m_database;
+    ImportManagerHost m_ownHost;
+    ImportManagerHost* m_host;
+    std::mutex m_queueLock;  // the request queue
+    std::mutex m_workerLock; // the worker thread
+    std::deque<std::unique_ptr<CImportRequest>> m_queue;
+    std::thread m_worker;
+    std::atomic<bool> m_workerRunning{false};
+    std::atomic<bool> m_runAgain{false};
+    std::thread::id m_workerId;
+    std::atomic<bool> m_shutdown{false};
+    std::atomic<bool> m_timerRunning{false};
+    std::atomic<bool> m_serviceUpdateRunning{false};
+    std::atomic<long> m_defaultExchange{0};
+    foundation::TaskHandle m_importTask = 0;
+    int m_importTaskSteps = 0;
+    std::function<void(int)> m_sleeper;
+};

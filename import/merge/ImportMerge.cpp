@@ -1,0 +1,684 @@
+// The merge of a filled import table into the value table of one data series, and the
+// bookkeeping that follows it in the same call (group, field rows, recalculation marks, notices).
+
+#include "database/common/FieldTypes.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTradingTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
+#include "foundation/Guarded.h"
+#include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoSql.h"
+#include "foundation/numeric/MissingValue.h"
+#include "foundation/text/StringHelpers.h"
+#include "import/ImportServices.h"
+#include "import/table/UDBImportDataTable.h"
+#include "import/tree/ImportDataTreeNode.h"
+#include "platform/SqliteConnection.h"
+#include "platform/SqliteStatement.h"
+
+#include <cctype>
+#include <vector>
+
+namespace {
+
+using foundation::App;
+using foundation::DateTime;
+using foundation::DbValue;
+
+constexpr std::int32_t kWeekly = 0x20007;
+constexpr std::int32_t kMonthly = 0x2001E;
+constexpr std::int32_t kLengthMask = 0xFFFF;
+constexpr int kPendingDeletion = 3;
+constexpr long kSolutionService = 1;
+constexpr short kMarketForex = 4;
+constexpr short kMarketFutures = 5;
+constexpr int kDefaultSpread = 5;
+// A gap in a download needs more than a week.
+constexpr double kGapDays = 7.0;
+constexpr int kTaskKindImport = 12;
+// Change kinds handed to the recalculation marks.
+constexpr long kChangeNewSeries = 1;
+constexpr long kChangeOverwrite = 2;
+constexpr long kChangeAppend = 4;
+// Notification flags of a changed series and field, and of the trading notices.
+constexpr unsigned kNotifyExistingSeries = 0x30000;
+constexpr unsigned kNotifyNewSeries = 0x10001;
+constexpr int kNotifyFieldValues = 0x200;
+constexpr int kMessageTradingNotice = 0x80000;
+constexpr int kCreateFieldMode = 5;
+// Import events of a download's gaps.
+constexpr int kEventGapAfterExisting = 7;
+constexpr int kEventLateStart = 8;
+constexpr int kEventEarlyEnd = 9;
+
+bool isZeroDate(const DateTime& date)
+{
+    return date.IsValid() && date.Value() == 0.0;
+}
+
+std::string tilde(std::string text)
+{
+    foundation::DotToTilde(text);
+    return text;
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+const std::vector<std::string> kImportedAnyway = {"High", "Low", "Open", "Volume", "Open Interest"};
+
+} // namespace
+
+// The working state of one merge, shared by its stages and the bookkeeping after them.
+struct CUDBImportDataTable::MergeState {
+    foundation::TaskHandle task = 0;     // the caller's task
+    foundation::TaskHandle progress = 0; // the merge's own progress task
+    CImportDataTreeNode* node = nullptr; // the series node
+    long groupId = 0;
+    bool overwrite = false;
+    bool keepEmpty = false;
+    long seriesId = 0;
+    bool tableExists = false;
+    bool failed = false;
+    bool nothingNew = false;
+    bool locked = false;
+    bool cancelled = false;
+    bool tradingDefaults = false;
+    DateTime start{0.0}, end{0.0};  // the import range
+    DateTime first{0.0}, last{0.0}; // the series' range before the import
+    std::string selectList;
+    std::vector<std::string> insertColumns; // the target columns of the select list, in order
+    std::vector<DbValue> selectParams;      // values bound in the select list (the fixed date)
+    std::string emptyCondition;
+    std::string tickerCondition;
+    std::vector<DbValue> tickerParams;
+    std::string dateColumn;
+    std::string tickerColumn;
+    bool downloaded = false; // a download from a data source
+};
+
+bool CUDBImportDataTable::ImportTableIntoSeries(foundation::TaskHandle task, CImportDataTreeNode* seriesNode,
+                                                long targetGroupId, bool overwrite, bool keepEmptyRecords)
+{
+    if (!seriesNode || !seriesNode->IsChecked() || seriesNode->GetText().empty() ||
+        (seriesNode->data().periodicity & kLengthMask) == 0 || m_status != kStatusReady) {
+        SetError("Internal error. Could not import selected data.");
+        return false;
+    }
+    MergeState s;
+    s.task = task;
+    s.node = seriesNode;
+    s.groupId = targetGroupId;
+    s.overwrite = overwrite;
+    s.keepEmpty = keepEmptyRecords;
+    s.downloaded = seriesNode->GetType() == kNodeRequest && seriesNode->GetParent() &&
+                   seriesNode->GetParent()->data().kind == kSourceKindDataSource;
+    bool existed = false;
+    s.seriesId = FindOrCreateSeries(seriesNode, existed, s.tradingDefaults);
+    if (s.seriesId == 0) {
+        SetError("Internal error. Failed to create data entry.");
+        return false;
+    }
+    seriesNode->data().targetId = s.seriesId;
+    if (task != 0)
+        s.progress = App().AddTask(task, kTaskKindImport, seriesNode->GetLabel(), seriesNode->GetChildCount() + 2);
+    App().BeginSeriesChange(s.seriesId, 0, true);
+    mergeStages(s);
+    postImport(s);
+    return !s.failed;
+}
+
+bool CUDBImportDataTable::mergeStages(MergeState& s)
+{
+    CImportDataTreeNode* node = s.node;
+    const std::string table = "[" + GetTableName() + "]";
+    const std::string target = "[" + CUDBSeriesTable::TableNameFor(s.seriesId, 0) + "]";
+
+    // The value table.
+    {
+        CUDBSeriesTable values(m_portfolio, s.seriesId, 0);
+        s.tableExists = foundation::GuardedOr(false, [&] { return values.OpenOrCreate(false, 0); });
+        if (s.tableExists) {
+            if (!foundation::GuardedOr(false, [&] { return values.HasField("Date"); })) {
+                SetError("Internal error. Could not locate date field in current data series.");
+                s.failed = true;
+            }
+            foundation::Guarded([&] { values.Close(); });
+        }
+    }
+
+    // Column scan.
+    m_dateColumn = m_tickerColumn = m_dataNameColumn = -1;
+    if (!s.failed) {
+        for (int i = 0; i < node->GetChildCount(); ++i) {
+            const CImportDataTreeNode* column = node->GetChild(i);
+            switch (column->GetState()) {
+            case kImportColumnDate:
+                s.dateColumn = tilde(column->GetName());
+                if (!s.tableExists) {
+                    s.selectList = "[" + s.dateColumn + "], ";
+                    s.insertColumns.push_back("Date");
+                }
+                m_dateColumn = static_cast<short>(i);
+                break;
+            case kImportColumnTicker:
+                m_tickerColumn = static_cast<short>(i);
+                break;
+            case kImportColumnDataName:
+                m_dataNameColumn = static_cast<short>(i);
+                break;
+            case kStateChecked:
+            case kStateImported:
+                if (!s.keepEmpty)
+                    s.emptyCondition += "[" + tilde(column->GetLabel()) + "] IS NULL AND ";
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    // Without a date column every row gets the file's one date.
+    const bool fixedDateSet = !isZeroDate(node->data().fixedDate);
+    if (!s.failed && m_dateColumn < 0) {
+        if (!fixedDateSet) {
+            SetError("The date field was not found (or schema.ini may be too large).");
+            s.failed = true;
+        } else {
+            s.selectList = "? AS [Date], ";
+            s.selectParams.emplace_back(node->data().fixedDate.Value());
+            s.insertColumns.push_back("Date");
+        }
+    }
+
+    // Raw fields of an existing series that the import does not carry.
+    if (s.tableExists && !s.failed) {
+        foundation::Guarded([&] {
+            std::vector<std::pair<std::string, std::uint32_t>> rows;
+            {
+                auto statement = m_portfolio->Connection()->Prepare(
+                    "SELECT \"Name\", \"Origin Flags\", \"Type\" FROM \"Fields\" WHERE \"Data ID\" = ? AND "
+                    "\"Pending Update Type\" <> ? ORDER BY rowid");
+                statement->BindDouble(1, static_cast<double>(s.seriesId));
+                statement->BindDouble(2, kPendingDeletion);
+                while (statement->Step())
+                    if ((static_cast<std::uint32_t>(statement->ColumnDouble(1)) & kOriginRawData) != 0 &&
+                        static_cast<short>(statement->ColumnDouble(2)) != kFieldTypeMarker)
+                        rows.emplace_back(std::string(statement->ColumnText(0)), 0);
+            }
+            for (const auto& [name, unused] : rows) {
+                (void)unused;
+                bool present = false;
+                for (int i = 0; i < node->GetChildCount(); ++i) {
+                    CImportDataTreeNode* column = node->GetChild(i);
+                    if (tilde(column->GetLabel()) != tilde(name))
+                        continue;
+                    if (column->IsChecked()) {
+                        present = true;
+                    } else if (column->GetState() == kImportColumnNotImported) {
+                        column->SetState(kStateChecked);
+                        present =
+                            std::find(kImportedAnyway.begin(), kImportedAnyway.end(), name) != kImportedAnyway.end();
+                    }
+                    break;
+                }
+                if (!present) {
+                    std::string note = "Some raw data fields were left blank since they were not available in the "
+                                       "imported historical data.";
+                    if (s.overwrite)
+                        note += "\nAny previous values in these fields in the import data range were lost.";
+                    node->SetNote(note);
+                    if (!s.keepEmpty)
+                        s.emptyCondition += "[" + tilde(name) + "] IS NULL AND ";
+                }
+            }
+        });
+    }
+
+    // Select list, new columns, ticker condition.
+    if (!s.keepEmpty && !s.emptyCondition.empty())
+        s.emptyCondition.resize(s.emptyCondition.size() - 4);
+    bool columnFailed = false;
+    {
+        CUDBSeriesTable values(m_portfolio, s.seriesId, 0);
+        for (int i = 0; i < node->GetChildCount() && !columnFailed; ++i) {
+            const CImportDataTreeNode* column = node->GetChild(i);
+            const std::string name = tilde(column->GetName());
+            const std::string label = tilde(column->GetLabel());
+            const int state = column->GetState();
+            if (column->IsChecked() && s.tableExists) {
+                if (lower(name) == lower(label))
+                    s.selectList += table + ".[" + name + "], ";
+                else
+                    s.selectList += "[" + name + "] AS [" + label + "], ";
+                s.insertColumns.push_back(state == kImportColumnDate ? std::string("Date") : label);
+                if (state != kImportColumnDate)
+                    columnFailed = !foundation::GuardedOr(false, [&] {
+                        return values.HasField(column->GetLabel()) ||
+                               values.AddFieldColumn(column->GetLabel(), column->data().importCode);
+                    });
+            } else if ((state == kStateChecked || state == kStateImported) && !s.tableExists) {
+                s.selectList += "[" + name + "], ";
+                s.insertColumns.push_back(name);
+            } else if (state == kImportColumnTicker && m_tickerColumn >= 0 && !node->GetText().empty()) {
+                s.tickerCondition = table + ".[" + name + "]=?";
+                s.tickerParams = {DbValue(node->GetText())};
+                s.tickerColumn = name;
+            }
+        }
+        foundation::GuardedQuietDao([&] { values.Close(); });
+    }
+    if (s.selectList.size() >= 2)
+        s.selectList.resize(s.selectList.size() - 2);
+    if (columnFailed) {
+        SetError("The fields could not be imported. This may be caused by too many fields in a series.");
+        s.failed = true;
+    }
+
+    // The import range.
+    if (m_dateColumn >= 0) {
+        CUDBImportDataDateSet dates(m_portfolio, GetTableName(), s.dateColumn, s.tickerColumn);
+        if (!dates.GetDateRange(s.start, s.end, s.tickerColumn.empty() ? std::string() : node->GetText())) {
+            SetError(s.tickerColumn.empty()
+                         ? "The date field (or time field) could not be processed. It may contain invalid information."
+                         : "The date field (or time field) could not be processed for " + node->GetText() +
+                               ". It may contain invalid information.");
+            s.failed = true;
+        }
+    } else {
+        s.start = s.end = node->data().fixedDate;
+    }
+
+    // The series' range; weekly and monthly imports begin at their period's start.
+    if (s.tableExists) {
+        CUDBSeriesSet series(m_portfolio, s.seriesId, 0, 0);
+        series.GetDateRange(s.first, s.last, false, false);
+        const std::int32_t period = node->data().periodicity;
+        if ((period == kWeekly || period == kMonthly) && s.start.IsValid() && !isZeroDate(s.start)) {
+            s.start =
+                s.start - static_cast<double>(period == kWeekly ? s.start.GetDayOfWeek() - 1 : s.start.GetDay() - 1);
+            if (s.end > s.last)
+                s.overwrite = true;
+        }
+    }
+
+    // No data, invalid dates.
+    if (!s.failed) {
+        if (isZeroDate(s.end)) {
+            if (s.tableExists && s.downloaded) {
+                m_status = kStatusNoNewData;
+                m_errorText = "No new data was available for import.";
+            } else {
+                m_status = kStatusNoData;
+                m_errorText = "No data was available for import.";
+            }
+            s.failed = s.nothingNew = true;
+        } else if (!s.start.IsValid() || !s.end.IsValid()) {
+            SetError("One or more records contained invalid date information. No data was imported.");
+            s.failed = true;
+        }
+    }
+
+    // No new data.
+    if (s.tableExists && !s.overwrite && !s.failed && s.first.IsValid() && s.last.IsValid() && !isZeroDate(s.first)) {
+        bool nothing = false;
+        if (!(s.start == s.end))
+            nothing = !(s.start < s.first) && !(s.end > s.last);
+        else
+            nothing = foundation::GuardedOr(false, [&] {
+                CUDBSeriesSet series(m_portfolio, s.seriesId, 0, 0);
+                return series.HasDate(s.start);
+            });
+        if (nothing) {
+            m_status = kStatusNoNewData;
+            if (s.downloaded)
+                m_errorText = s.end == node->data().requestEnd
+                                  ? "No new data was available to import. This data series already contains data for " +
+                                        s.last.Format() + "."
+                                  : std::string("No new data was available to import.");
+            else
+                m_errorText = "No new data was imported.";
+            s.failed = s.nothingNew = true;
+        }
+    }
+
+    // Exclusive use of the series.
+    if (!s.failed) {
+        if (App().LockSeriesForWrite(s.seriesId) != 0) {
+            SetError("Internal error. Import failed to get access to data series.");
+            s.failed = true;
+        } else {
+            s.locked = true;
+        }
+    }
+
+    // The replaced range, the copy, the names of a new table and the empty records change the
+    // series together: a failed copy rolls the deletion back, so the old bars are never lost.
+    if (s.failed)
+        return false;
+    const std::string savepoint = "import_merge";
+    bool inSavepoint = foundation::GuardedOr(false, [&] {
+        m_portfolio->PrepareForWrite();
+        m_portfolio->Connection()->Exec("SAVEPOINT " + savepoint);
+        return true;
+    });
+    auto endSavepoint = [&](bool keep) {
+        if (!inSavepoint)
+            return;
+        inSavepoint = false;
+        foundation::Guarded([&] {
+            if (!keep)
+                m_portfolio->Connection()->Exec("ROLLBACK TO " + savepoint);
+            m_portfolio->Connection()->Exec("RELEASE " + savepoint);
+        });
+        foundation::Guarded([&] { m_portfolio->RefreshTableDefs(); });
+    };
+
+    // Delete the replaced range.
+    if (s.tableExists && s.overwrite && s.start.IsValid() && s.first.IsValid() && !(s.start > s.last)) {
+        try {
+            m_portfolio->Execute("DELETE * FROM " + target + " WHERE " + target + ".[Date] BETWEEN ? AND ?",
+                                 {DbValue(s.start.Value()), DbValue(s.end.Value())});
+            m_portfolio->RefreshTableDefs();
+        } catch (const CDaoException& e) {
+            SetError("Internal error. Data import could not delete existing records.", &e);
+            s.failed = true;
+        }
+    }
+
+    // The copy.
+    std::string sql;
+    std::vector<DbValue> params = s.selectParams;
+    if (s.tableExists) {
+        std::string columns;
+        for (const std::string& column : s.insertColumns)
+            columns += (columns.empty() ? "" : ", ") + ("[" + column + "]");
+        sql = "INSERT INTO " + target + " (" + columns + ") SELECT " + s.selectList + " FROM " + table;
+        if (!s.overwrite && m_dateColumn >= 0 && s.first.IsValid() && s.last.IsValid() && !isZeroDate(s.first)) {
+            sql += " WHERE ((" + table + ".[" + s.dateColumn + "] < ?) OR (" + table + ".[" + s.dateColumn + "] > ?))";
+            params.emplace_back(s.first.Value());
+            params.emplace_back(s.last.Value());
+            if (!s.tickerCondition.empty())
+                sql += " AND " + s.tickerCondition;
+        } else if (!s.tickerCondition.empty()) {
+            sql += " WHERE " + s.tickerCondition;
+        }
+    } else {
+        sql = "SELECT " + s.selectList + " INTO " + target + " FROM " + table;
+        if (!s.tickerCondition.empty())
+            sql += " WHERE " + s.tickerCondition;
+    }
+    if (!s.tickerCondition.empty())
+        params.insert(params.end(), s.tickerParams.begin(), s.tickerParams.end());
+    if (s.progress != 0)
+        s.cancelled = App().ShouldTaskStop(s.progress, true);
+    if (!s.failed && !s.cancelled) {
+        try {
+            m_portfolio->Execute(sql, params);
+            m_portfolio->RefreshTableDefs();
+        } catch (const CDaoException& e) {
+            const char* text = s.downloaded ? "Could not merge data. The downloaded data may contain errors or "
+                                              "duplicate dates."
+                               : s.tableExists && m_dateColumn < 0 && fixedDateSet
+                                   ? "Could not merge data. Verify formatting and verify symbol appears only once in "
+                                     "end-of-day file."
+                               : s.tableExists ? "Could not merge data. Verify formatting and verify dates appear "
+                                                 "only once in new data."
+                                               : "Could not import data. Verify formatting.";
+            SetError(text, &e);
+            s.failed = true;
+        }
+    }
+
+    // Field names of a new value table.
+    if (!s.tableExists && !s.failed && !s.cancelled) {
+        CUDBSeriesTable values(m_portfolio, s.seriesId, 0);
+        try {
+            for (int i = 0; i < node->GetChildCount(); ++i) {
+                const CImportDataTreeNode* column = node->GetChild(i);
+                if (column->IsChecked() && column->GetState() != kImportColumnDate &&
+                    tilde(column->GetName()) != tilde(column->GetLabel()))
+                    values.RenameColumn(tilde(column->GetName()), tilde(column->GetLabel()));
+            }
+        } catch (const CDaoException& e) {
+            SetError("Internal error. Could not update field names.", &e);
+            s.failed = true;
+        }
+        foundation::GuardedQuietDao([&] { values.Close(); });
+    }
+
+    // Empty records.
+    if (!s.keepEmpty && !s.failed && !s.cancelled && !s.emptyCondition.empty()) {
+        try {
+            m_portfolio->Execute("DELETE * FROM " + target + " WHERE " + s.emptyCondition + " AND " + target +
+                                     ".[Date] BETWEEN ? AND ?",
+                                 {DbValue(s.start.Value()), DbValue(s.end.Value())});
+            m_portfolio->RefreshTableDefs();
+        } catch (const CDaoException&) {
+            node->SetNote("Could not scan for empty records in order to delete any that may exist. This may be due "
+                          "to a large number of columns being imported.");
+        }
+    }
+
+    // A new value table gets its date index; duplicate dates fail the import.
+    if (!s.tableExists && !s.failed && !s.cancelled) {
+        CUDBSeriesTable values(m_portfolio, s.seriesId, 0);
+        s.failed = true;
+        foundation::Guarded([&] { values.CDaoTableDef::Open(CUDBSeriesTable::TableNameFor(s.seriesId, 0)); });
+        if (values.IsOpen()) {
+            s.failed = false;
+            try {
+                values.CreateSingleColumnIndex("[Date]", true, false);
+            } catch (const CDaoException& e) {
+                SetError(s.downloaded ? "Import failed. The downloaded data may contain errors or duplicate dates."
+                                      : "Import failed. Verify that the dates in the date field appear only once for "
+                                        "each data series in the file.",
+                         &e);
+                s.failed = true;
+            }
+            foundation::Guarded([&] { values.Close(); });
+        } else {
+            SetError("Internal Error. Imported data could not be opened.");
+        }
+    }
+    endSavepoint(!s.failed && !s.cancelled);
+    return !s.failed;
+}
+
+void CUDBImportDataTable::postImport(MergeState& s)
+{
+    CImportDataTreeNode* node = s.node;
+    auto& app = App();
+    if (s.locked)
+        app.UnlockSeriesForWrite(s.seriesId);
+    app.BeginUpdate("ISD");
+
+    // The target group.
+    if (s.groupId != 0 && (!s.failed || s.nothingNew)) {
+        CIDList clashes;
+        if (s.tableExists && !m_portfolio->FindGroupFieldNameClashes(s.seriesId, 0, s.groupId, clashes, true)) {
+            if (!s.failed) {
+                node->SetFailed("Data was imported, but the data series could not be copied to the target group due "
+                                "to conflicting field definitions.");
+                s.failed = true;
+            }
+        } else {
+            CIDList members;
+            m_portfolio->GetGroupSeriesIds(s.groupId, members, true);
+            if (!ContainsId(members, s.seriesId))
+                m_portfolio->AddSeriesToGroup(s.seriesId, s.groupId, 0, 0, true);
+        }
+    }
+    if (s.progress != 0) {
+        app.AdvanceTaskProgress(s.progress, 1);
+        s.cancelled = s.cancelled || app.ShouldTaskStop(s.progress, true);
+    }
+
+    // Change kind and changed range.
+    const long changeKind = !s.tableExists ? kChangeNewSeries : s.overwrite ? kChangeOverwrite : kChangeAppend;
+    DateTime from = s.start;
+    DateTime to = s.end;
+    if (s.tableExists && !s.overwrite && s.first.IsValid() && s.last.IsValid()) {
+        if (!(s.start < s.first || s.start > s.last)) {
+            from = foundation::GuardedOr(s.last, [&] {
+                CUDBSeriesSet series(m_portfolio, s.seriesId, 0, 0);
+                return series.GetDateAfter(s.last, 1);
+            });
+            if (isZeroDate(from) || from.GetStatus() == DateTime::Status::Null)
+                from = s.last;
+        }
+        if (!(s.end > s.last || s.end < s.first))
+            to = s.first;
+    }
+    bool suspended = false;
+    if (s.tableExists) {
+        node->RemoveWarningsOutsideRange(from, to);
+        app.SuspendTaskManager();
+        suspended = true;
+    }
+
+    // Field rows of the imported columns.
+    bool created = false;
+    for (int i = 0; i < node->GetChildCount() && !s.failed && !s.cancelled; ++i) {
+        const CImportDataTreeNode* column = node->GetChild(i);
+        if (column->IsChecked() && column->GetState() != kImportColumnDate) {
+            long fieldId = s.tableExists ? m_portfolio->FindSeriesFieldId(s.seriesId, column->GetLabel(), true) : 0;
+            if (fieldId == 0) {
+                CUDBFieldTypeInfo info;
+                info.originFlags = kOriginRawData;
+                info.type = column->data().importCode;
+                fieldId = m_portfolio->FindOrCreateSeriesField(s.seriesId, column->GetLabel(), kCreateFieldMode, info);
+                created = true;
+                if (fieldId == 0) {
+                    SetError("Internal error. Failed to create field entry.");
+                    s.failed = true;
+                }
+            }
+            if (fieldId != 0) {
+                m_portfolio->MarkDependentFieldsForProcessing(fieldId, from, to, changeKind);
+                app.NotifyFieldChanged(fieldId, kNotifyFieldValues, from, to, 0);
+            }
+        }
+        if (s.progress != 0) {
+            app.AdvanceTaskProgress(s.progress, 1);
+            s.cancelled = s.cancelled || app.ShouldTaskStop(s.progress, true);
+        }
+    }
+    if (created && s.seriesId != 0)
+        m_portfolio->FlagSeriesForGroupUpdate(s.seriesId);
+
+    // Changed data.
+    if (!s.failed && !s.cancelled) {
+        m_portfolio->MarkFieldsForChangedData(s.seriesId, from, to, static_cast<int>(changeKind));
+        if (s.progress != 0)
+            app.AdvanceTaskProgress(s.progress, 1);
+        m_portfolio->UpdateSeriesDateRange(s.seriesId, 1);
+        app.NotifySeriesChanged(s.seriesId, s.groupId, s.tableExists ? kNotifyExistingSeries : kNotifyNewSeries, from,
+                                to, 0);
+    }
+
+    // A new series whose merge did not complete is removed again.
+    if ((s.failed || s.cancelled) && !s.tableExists)
+        m_portfolio->DeleteSeries(s.seriesId, s.task, false);
+
+    if (suspended)
+        app.ResumeTaskManager();
+    app.EndSeriesChange(s.seriesId, 0);
+    app.EndUpdate("ISD", false);
+
+    if (!s.failed) {
+        // Where old and new bars meet, for the split check.
+        if (s.tableExists && s.first.IsValid() && s.last.IsValid() && !isZeroDate(s.first)) {
+            if (s.overwrite) {
+                if (s.start > s.first)
+                    node->data().splitLower = s.start;
+                if (s.end < s.last)
+                    node->data().splitUpper = s.end;
+            } else {
+                if (s.start < s.first)
+                    node->data().splitLower = s.first;
+                if (s.end > s.last)
+                    node->data().splitUpper = s.last;
+            }
+        }
+
+        // Gaps and missing data of a download.
+        const auto& request = node->data();
+        if (s.downloaded && !isZeroDate(request.requestStart) && request.sourceId != kSolutionService) {
+            const bool startSet = !isZeroDate(s.start);
+            const bool gapStart = startSet && s.start - request.requestStart > kGapDays;
+            const bool gapEnd =
+                !isZeroDate(request.requestEnd) && !isZeroDate(s.end) && request.requestEnd - s.end > kGapDays;
+            const bool gapAfterExisting = s.tableExists && startSet && s.start > s.last && s.start - s.last > kGapDays;
+            if (!gapStart && !gapEnd) {
+                if (gapAfterExisting) {
+                    node->SetNote("The import start date of " + s.start.Format() + " has left a gap of " +
+                                  foundation::FormatDouble(s.start - s.last, 1, true) + " days in the data.");
+                    import::FireImportEvent(kEventGapAfterExisting, s.seriesId, s.last.Value());
+                }
+            } else {
+                std::string notice = "Data was only available";
+                bool skipEnd = false;
+                if (gapStart) {
+                    notice += " from " + s.start.Format();
+                    import::FireImportEvent(kEventLateStart, s.seriesId, s.start.Value());
+                    if (gapAfterExisting) {
+                        notice += ". This will leave a gap of " + foundation::FormatDouble(s.start - s.last, 15, true) +
+                                  " days in the data";
+                        import::FireImportEvent(kEventGapAfterExisting, s.seriesId, s.last.Value());
+                        skipEnd = true;
+                    }
+                }
+                if (!skipEnd && gapEnd) {
+                    notice += " through " + s.end.Format();
+                    import::FireImportEvent(kEventEarlyEnd, s.seriesId, s.end.Value());
+                }
+                if (!node->GetNote().empty())
+                    app.AddSeriesMessage(s.seriesId, node->GetNote(), foundation::kMessageWarning, 0, DateTime(0.0));
+                node->SetNote(notice + ".");
+            }
+        }
+    }
+
+    // Trading defaults and notices of a new forex or futures series.
+    if (!s.failed && s.seriesId != 0 && !s.tableExists) {
+        const short market = node->data().marketType;
+        if (market == kMarketForex) {
+            foundation::Guarded([&] {
+                double step = 0;
+                bool halfPips = false;
+                m_portfolio->DetectPriceDecimals(s.seriesId, step, halfPips);
+                if (step != 0.0 && !foundation::IsMissing(step)) {
+                    CUDBDataTradingSet trading(m_portfolio);
+                    trading.SetFilterId(CUDBDataTradingSet::kDataId, s.seriesId);
+                    trading.Open(kFirstRowEditable);
+                    if (!trading.IsEOF()) {
+                        trading.Edit();
+                        trading.m_minPriceMovement = step;
+                        trading.Update();
+                        s.tradingDefaults = true;
+                    }
+                }
+            });
+        }
+        std::string text;
+        if (!s.tradingDefaults && market == kMarketForex)
+            text = "The pip size and bid/ask spread will need to be set before any fields are created.";
+        else if (!s.tradingDefaults && market == kMarketFutures)
+            text = "The tick size and margin requirements will need to be set before any fields are created.";
+        else if (s.tradingDefaults && market == kMarketForex)
+            text = "The bid/ask spread was set to a default of " + std::to_string(kDefaultSpread) + ".";
+        if (!text.empty())
+            app.AddSeriesMessage(s.seriesId, text, foundation::kMessageInfo, kMessageTradingNotice, DateTime(0.0));
+    }
+
+    if (s.progress != 0)
+        app.CompleteTask(s.progress, s.failed || s.cancelled);
+}

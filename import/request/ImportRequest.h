@@ -1,0 +1,169 @@
+#pragma once
+
+#include "database/common/IDList.h"
+#include "foundation/AppServices.h"
+#include "foundation/time/DateTime.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDatabaseManager;
+class CExchangeInfo;
+class CImportDataTreeNode;
+class CUDBDatabase;
+class CUDBImportDataTable;
+
+// The states of a queued import.
+enum ImportRequestState : int {
+    kRequestNew = 0,
+    kRequestReady = 1,
+    kRequestRunning = 2,
+    kRequestDone = 3,
+    kRequestCancelled = 4,
+    kRequestFinished = 5,
+};
+
+// One entry of a request's file list.
+struct CImportFileData {
+    std::string path;
+    foundation::DateTime date{0.0}; // zero: from the beginning
+    CIDList seriesIds;
+};
+
+// One queued import: text files, MetaStock folders, downloads or a group update, as a tree of
+// import nodes below an empty root (a top node per source, a request node per target series).
+// The import manager queues it and runs it on its worker thread; Finish reports the results.
+class CImportRequest {
+public:
+    // database may be null: one is then acquired from the pool (when there is one).
+    CImportRequest(long groupId, CUDBDatabase* database, CDatabaseManager* pool = nullptr);
+    ~CImportRequest();
+    CImportRequest(const CImportRequest&) = delete;
+    CImportRequest& operator=(const CImportRequest&) = delete;
+
+    void CopySettingsFrom(const CImportRequest& other);
+    bool InitializeTree();
+
+    // ---- creation ----
+    bool CreateForFiles(const std::vector<std::string>& fileNames, bool overwrite, long seriesId);
+    // Brings every series of the group up to date: barsBack 0 from one bar after its last bar,
+    // 1 re-fetching the last bar, n from n-1 bars before it, negative from its first bar.
+    bool CreateForGroupUpdate(bool updateAll, int barsBack);
+    bool CreateGroupUpdateNodes(bool updateAll, int barsBack, bool& skippedSeries, bool& unchangedFiles);
+    bool AddUpdateFileNode(const std::string& path, const std::string& symbol, const std::string& name, long seriesId,
+                           std::int32_t periodicity);
+    CImportDataTreeNode* AddGapFillNode(CUDBDatabase* database, long seriesId);
+    // Whether a request node uses a source that keeps local data; asks the sources once.
+    bool CheckDataSourceUpdates();
+    bool IsUpdateNeeded() const { return m_updateNeeded; }
+    // Asks a data source whether its local data need an update (source id, delay for end of day).
+    using SourceUpdateCheck = std::function<bool(long sourceId, int delayForEod)>;
+    void SetSourceUpdateCheck(SourceUpdateCheck check) { m_sourceUpdateCheck = std::move(check); }
+    CExchangeInfo* GetExchangeInfo(CUDBDatabase* database, long exchangeId);
+    bool CreateForDataSource(long sourceType, const std::vector<std::string>& symbols, std::int32_t periodicity,
+                             foundation::DateTime start, foundation::DateTime end);
+
+    // ---- the tree ----
+    void AddFileToList(const std::string& path, foundation::DateTime date, long seriesId);
+    void RemoveFileEntry(const std::string& path);
+    bool GeneralFile_CreateFileNodesFromList(bool noTargetSeries);
+    CImportDataTreeNode* CreateFileNode(const std::string& path);
+    CImportDataTreeNode* CreateDataSourceNode(CUDBDatabase* database, long sourceId, std::int32_t periodicity);
+    bool AddSeriesNode(const std::string& symbol, const std::string& name, short marketType, long exchangeId);
+    CImportDataTreeNode* CreateRequestNode(CImportDataTreeNode* parent, const std::string& symbol,
+                                           const std::string& name, long exchangeId, long seriesId,
+                                           std::int32_t periodicity, foundation::DateTime start,
+                                           foundation::DateTime end, short marketType);
+    bool HasImportItems() const;
+    bool NeedsSplit() const;
+    // The next part of a request that must be split; null when nothing more moves.
+    std::unique_ptr<CImportRequest> SplitOff();
+    int CountNodesWithTable(const std::string& name) const;
+    void AssignTargetSeriesIds(CUDBDatabase* database);
+
+    // ---- running ----
+    void Run(foundation::TaskHandle parentTask);
+    bool ImportFiles(CUDBDatabase* database);
+    bool ImportTextFileNode(CImportDataTreeNode* node);
+    bool ReattachTable(CUDBDatabase* database, CImportDataTreeNode* node);
+    bool ImportTableNode(CUDBDatabase* database, CImportDataTreeNode* requestNode, CImportDataTreeNode* fileNode);
+    void RecordLastFile(CUDBDatabase* database, CImportDataTreeNode* requestNode, CImportDataTreeNode* fileNode);
+    bool PrepareTextFileNode(CUDBDatabase* database, CImportDataTreeNode* fileNode, bool updateMatchingOnly,
+                             bool canAsk);
+    bool MatchGroupTickers(CUDBDatabase* database, CImportDataTreeNode* fileNode);
+    bool UpdateState(CUDBDatabase* database, bool keepPending);
+    void CheckCancelled();
+    void Cancel();
+    bool Finish(CUDBDatabase* database);
+    bool ReportResults(CUDBDatabase* database);
+    void AddListMessages(const std::string& prefix, const std::string& names, int count);
+    // Warns where imported bars meet older ones with a jump that looks like a missed split.
+    void PostSplitNotices(CUDBDatabase* database);
+    void CheckSplitAtSeam(CUDBDatabase* database, const std::string& ticker, std::int32_t periodicity,
+                          foundation::DateTime seam, bool withPrevious, foundation::DateTime otherSeam);
+
+    // ---- what the manager reads and writes ----
+    CImportDataTreeNode* GetTree() const { return m_tree.get(); }
+    int GetState() const { return m_state; }
+    void SetState(int state) { m_state = state; }
+    std::atomic<int>& UseCount() { return m_useCount; }
+    bool IsImportFailed() const { return m_importFailed; }
+    bool GetOverwrite() const { return m_overwrite; }
+    void SetOverwrite(bool overwrite) { m_overwrite = overwrite; }
+    long GetExchangeId() const { return m_exchangeId; }
+    void SetExchangeId(long id) { m_exchangeId = id; }
+    long GetGroupId() const { return m_groupId; }
+    void* GetDataSource() const { return m_dataSource; }
+    void SetDataSource(void* source) { m_dataSource = source; }
+    foundation::TaskHandle GetTask() const { return m_task; }
+    int GetWizardChoice() const { return m_wizardChoice; }
+    void SetWizardChoice(int choice) { m_wizardChoice = choice; }
+    // How a file that holds many tickers on one date is split when the user must be asked:
+    // true to update only the group's matching series. Without an answerer the matching ones.
+    using TickerQuestion = std::function<bool(const std::string& fileName)>;
+    void SetTickerQuestion(TickerQuestion question) { m_tickerQuestion = std::move(question); }
+    const std::vector<CImportFileData>& GetFiles() const { return m_files; }
+
+    // The program-wide counter that names import tables ("Import Data:<n>").
+    static long NextTableNumber();
+
+private:
+    CUDBDatabase* acquire(const char* tag);
+    void release(const char* tag, CUDBDatabase* database);
+    bool validateTextFiles(bool stopAtFirstFailure);
+
+    CUDBDatabase* m_database = nullptr;
+    CDatabaseManager* m_pool = nullptr;
+    bool m_lentDatabase = false;
+    std::unique_ptr<CImportDataTreeNode> m_tree;
+    bool m_overwrite = false;
+    std::vector<CImportFileData> m_files;
+    foundation::TaskHandle m_task = 0;
+    long m_exchangeId = 0;
+    bool m_keepEmptyRecords = false;
+    foundation::DateTime m_startDate{0.0};
+    foundation::DateTime m_endDate{0.0};
+    bool m_addDisplayField = false;
+    long m_groupId = 0;
+    bool m_groupChanged = false;
+    int m_wizardChoice = -1;
+    void* m_dataSource = nullptr;
+    std::atomic<int> m_state{kRequestNew};
+    std::atomic<int> m_pendingCallbacks{0};
+    std::atomic<int> m_useCount{0};
+    bool m_sourceError = false;
+    bool m_importFailed = false;
+    bool m_dataManagerSuspended = false;
+    std::string m_firstError;
+    bool m_finished = false;
+    bool m_sourcesChecked = false;
+    bool m_usesUpdatableSource = false;
+    bool m_updateNeeded = false;
+    SourceUpdateCheck m_sourceUpdateCheck;
+    std::unique_ptr<CExchangeInfo> m_exchange;
+    long m_exchangeCacheId = 0;
+    TickerQuestion m_tickerQuestion;
+};

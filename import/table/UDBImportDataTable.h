@@ -1,0 +1,143 @@
+#pragma once
+
+#include "database/common/DatabaseBases.h"
+#include "foundation/AppServices.h"
+#include "foundation/time/DateTime.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class CDaoException;
+class CImportDataTreeNode;
+class CUDBDatabase;
+
+// What a column of an import table is to the import; the values double as the check states of
+// the column nodes of the import tree.
+enum ImportColumnKind : int {
+    kImportColumnNone = 0,
+    kImportColumnNotImported = 1,
+    kImportColumnNumeric = 2,
+    kImportColumnDate = 7,
+    kImportColumnTime = 8,
+    kImportColumnTicker = 9,
+    kImportColumnDataName = 10,
+};
+
+// The broad type of a column as the table reports it.
+enum ImportSourceType : short {
+    kSourceTypeOther = 0,
+    kSourceTypeDate = 10,
+    kSourceTypeText = 20,
+    kSourceTypeNumber = 30,
+};
+
+// The temporary table through which every import reads its rows: a text file's working copy
+// loaded by its schema.ini section, or the internal form (date, ticker and six values) that the
+// MetaStock reader and the requested bars fill. It classifies the columns, answers what the
+// request and the merge ask of the data, merges itself into a data series and keeps the last
+// error as text.
+class CUDBImportDataTable : public CUDBTable {
+public:
+    enum Status : int {
+        kStatusCreated = 0,
+        kStatusFailed = 1,
+        kStatusNoData = 2,
+        kStatusNoNewData = 3,
+        kStatusReady = 4,
+    };
+    static constexpr int kMaxColumns = 255;
+
+    CUDBImportDataTable(CUDBDatabase* database, const std::string& tableName);
+    // The same table read through another database object (another thread's).
+    CUDBImportDataTable(CUDBDatabase* database, const CUDBImportDataTable& other);
+    ~CUDBImportDataTable() override;
+
+    void CreateFields() override {}
+
+    // Loads the working copy by its schema.ini section in the folder and analyses the columns;
+    // true when the table is ready.
+    bool AttachTextFile(const std::string& folder, const std::string& fileName);
+    // Creates the internal form (empty) after dropping a previous table of the name.
+    bool CreateInternalTable();
+    void AnalyzeFields();
+    std::string GetColumnExpression(int column);
+    std::string BuildDistinctValuesSql(int column);
+    std::string BuildLookupSql(int keyColumn, int valueColumn, const std::string& keyValue);
+    long CountDistinctDates();
+    long CountDistinctTickers();
+    bool HasTicker(const std::string& ticker);
+    std::int32_t DetectPeriodicity(CImportDataTreeNode* fileNode);
+    bool VerifyTableExists();
+    bool RemovePreviousTable();
+    void SetError(const std::string& text, const CDaoException* exception = nullptr);
+
+    // ---- ticker scan, names and the series of a request node ----
+    void ScanTickers(CImportDataTreeNode* fileNode);
+    void AddColumnNodes(CImportDataTreeNode* node);
+    std::string GetSeriesName(const std::string& ticker, std::int32_t periodicity, short& marketType, long exchangeId,
+                              long dataSourceId);
+    long FindOrCreateSeries(CImportDataTreeNode* node, bool& existed, bool& tradingDefaultsSet);
+
+    // ---- the merge into a data series and its bookkeeping ----
+    bool ImportTableIntoSeries(foundation::TaskHandle task, CImportDataTreeNode* seriesNode, long targetGroupId,
+                               bool overwrite, bool keepEmptyRecords);
+
+    int GetStatus() const { return m_status; }
+    void SetStatus(int status) { m_status = status; }
+    const std::string& GetErrorText() const { return m_errorText; }
+    void SetErrorText(const std::string& text) { m_errorText = text; }
+    short GetDateColumn() const { return m_dateColumn; }
+    short GetTickerColumn() const { return m_tickerColumn; }
+    short GetDataNameColumn() const { return m_dataNameColumn; }
+    const std::string& GetColumnName(int column) const { return m_columnNames.at(static_cast<size_t>(column)); }
+    const std::string& GetSourceColumnName(int column) const
+    {
+        return m_sourceColumnNames.at(static_cast<size_t>(column));
+    }
+    int GetColumnKind(int column) const { return m_columnKinds.at(static_cast<size_t>(column)); }
+    short GetSourceType(int column) const { return m_sourceTypes.at(static_cast<size_t>(column)); }
+    CUDBDatabase* GetPortfolio() const { return m_portfolio; }
+
+private:
+    struct MergeState;
+    bool mergeStages(MergeState& s);
+    void postImport(MergeState& s);
+    long countDistinct(short column);
+
+    CUDBDatabase* m_portfolio;
+    int m_status = kStatusCreated;
+    std::string m_errorText;
+    std::array<std::string, kMaxColumns> m_columnNames;
+    std::array<std::string, kMaxColumns> m_sourceColumnNames;
+    std::array<int, kMaxColumns> m_columnKinds{};
+    std::array<short, kMaxColumns> m_sourceTypes{};
+    short m_dateColumn = -1;
+    short m_tickerColumn = -1;
+    short m_dataNameColumn = -1;
+};
+
+// Reads the date column of an import table in date order, optionally for one ticker only.
+class CUDBImportDataDateSet {
+public:
+    CUDBImportDataDateSet(CUDBDatabase* database, const std::string& tableName, const std::string& dateColumn,
+                          const std::string& tickerColumn);
+    // First and last date; false when the dates cannot be read.
+    bool GetDateRange(foundation::DateTime& first, foundation::DateTime& last, const std::string& tickerValue);
+    // The periodicity that the first five dates suggest; false when they cannot be read.
+    bool ReadPeriodFlags(std::int32_t& periodFlags, const std::string& tickerValue);
+
+private:
+    std::string selectSql(bool descending, int limit, bool filtered) const;
+
+    CUDBDatabase* m_database;
+    std::string m_table;
+    std::string m_dateColumn;
+    std::string m_tickerColumn;
+};
+
+// The bracketed names of the internal form's columns, in their order.
+namespace import {
+inline constexpr std::array<const char*, 8> kInternalColumns = {"[Date]", "[Ticker]", "[Open]",   "[High]",
+                                                                "[Low]",  "[Close]",  "[Volume]", "[Open Interest]"};
+}

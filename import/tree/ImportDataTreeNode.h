@@ -1,0 +1,177 @@
+#pragma once
+
+#include "foundation/time/DateTime.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CUDBImportDataTable;
+
+// Node types of an import tree.
+enum ImportNodeType : int {
+    kNodeRoot = 0,
+    kNodeTop = 1,
+    kNodeRequest = 5,
+    kNodeColumn = 7,
+};
+
+// Check states of import nodes; column nodes use their ImportColumnKind as the state.
+enum ImportNodeState : int {
+    kStateNone = 0,
+    kStateUnchecked = 1,
+    kStateChecked = 2,
+    kStateImported = 3,
+    kStateCancelled = 4,
+    kStateFailed = 5,
+    kStateNoNewData = 6,
+    kStateCheckedFixed = 7,
+    kStateTicker = 9,
+    kStateDataName = 10,
+    kStateNotSupported = 11,
+};
+
+// Kinds of a top node: what the source of its rows is.
+enum ImportSourceKind : int {
+    kSourceKindNone = 0,
+    kSourceKindTextFile = 2,
+    kSourceKindEndOfDayFile = 3,
+    kSourceKindMetaStock = 4,
+    kSourceKindDataSource = 7,
+};
+
+// Bits of a node's data flags: what the imported bars turned out to hold.
+enum ImportDataFlags : int {
+    kDataAllBarsFlat = 0x01,
+    kDataAllVolumesZero = 0x10,
+    kDataAllOpenInterestZero = 0x20,
+    kDataFlagsUnknown = 0x7FFF,
+};
+
+// One warning of an imported series: its date and its kind (1 to 6).
+struct ImportWarning {
+    foundation::DateTime date;
+    int kind = 0;
+};
+
+// A node of an import tree: the root, a top node per source (text file, end-of-day file,
+// MetaStock folder, data source), a request node per target series and the column nodes of a
+// request. The user-interface tree shows these nodes; the import engine reads and writes them.
+class CImportDataTreeNode {
+public:
+    explicit CImportDataTreeNode(int type);
+    ~CImportDataTreeNode();
+    CImportDataTreeNode(const CImportDataTreeNode&) = delete;
+    CImportDataTreeNode& operator=(const CImportDataTreeNode&) = delete;
+
+    // ---- the check-tree part ----
+    int GetType() const { return m_type; }
+    int GetState() const { return m_state; }
+    void SetState(int state) { m_state = state; }
+    bool IsChecked() const
+    {
+        return m_state == kStateChecked || m_state == kStateImported || m_state == kStateCheckedFixed;
+    }
+    // For a column node the column's name as the table reports it; for a request node the ticker;
+    // for a file node the working-copy path.
+    const std::string& GetName() const { return m_name; }
+    void SetNameField(const std::string& name) { m_name = name; }
+    // The display label (a column node: the target field's name; a request node: the series name).
+    const std::string& GetLabel() const { return m_label; }
+    // For a request node "label [SYMBOL]" is split into label and (upper-cased) symbol; false for
+    // a name that may not name a series. Other nodes store the label.
+    bool SetName(const std::string& text);
+    // A request node: the symbol its series is looked up by; a file node: the source path.
+    const std::string& GetText() const { return m_text; }
+    void SetText(const std::string& text) { m_text = text; }
+    const std::string& GetSymbol() const { return m_symbol; }
+    void SetSymbol(const std::string& symbol) { m_symbol = symbol; }
+    const std::string& GetNote() const { return m_note; }
+    void SetNote(const std::string& note) { m_note = note; }
+    void SetFailed(const std::string& text);
+    void SetCancelled();
+
+    CImportDataTreeNode* GetParent() const { return m_parent; }
+    CImportDataTreeNode* GetFirstChild() const { return m_children.empty() ? nullptr : m_children.front().get(); }
+    CImportDataTreeNode* GetNextSibling() const;
+    int GetChildCount() const { return static_cast<int>(m_children.size()); }
+    CImportDataTreeNode* GetChild(int index) const { return m_children.at(static_cast<size_t>(index)).get(); }
+    CImportDataTreeNode* AddChild(std::unique_ptr<CImportDataTreeNode> child);
+    std::unique_ptr<CImportDataTreeNode> RemoveChild(CImportDataTreeNode* child);
+    void DeleteChildren();
+    // Descendants of that type in state 2, 3 or 7.
+    int CountCheckedById(int type) const;
+
+    // ---- the import part ----
+    // The display text: the label, for a request node followed by " [" symbol "]".
+    std::string GetDisplayName() const;
+    // The caption in result messages: the display name, for a request node + " (" text ")".
+    std::string GetMessageCaption() const;
+    void CopyFrom(const CImportDataTreeNode& other);
+    CImportDataTreeNode* FindRequestById(long dataId);
+    bool AreAllRequestsDone() const;
+    bool HasMixedSources() const;
+    bool HasIntradayRequest() const;
+
+    // 0 daily, 1 weekly, 2 monthly, 3 intraday.
+    int GetPeriodicityKind() const;
+    long GetBarSeconds() const;
+
+    void SetImportTable(std::unique_ptr<CUDBImportDataTable> table);
+    CUDBImportDataTable* GetImportTable() const { return m_table.get(); }
+    // Releases the node's table object, with all those of every descendant.
+    void CloseImportTables(bool all);
+    const std::string& GetTargetName() const { return m_tableName; }
+    void SetTargetName(const std::string& name) { m_tableName = name; }
+    int CountChildrenWithTarget(const std::string& name) const;
+
+    // Appends a warning unless its date equals the last warning's.
+    void AddWarning(foundation::DateTime date, int kind);
+    void RemoveWarningsOutsideRange(foundation::DateTime from, foundation::DateTime to);
+    const std::vector<ImportWarning>& GetWarnings() const { return m_warnings; }
+    std::string GetWarningSummary(const std::string& logName) const;
+    // "Internal error. Request incomplete." and its kin fail the node.
+    bool ValidateRequest();
+
+    // Plain node data that the request, the table and the merge read and write.
+    struct Data {
+        int kind = kSourceKindNone;           // top node: ImportSourceKind
+        long recordCount = 0;                 // rows the file's working copy holds
+        foundation::DateTime fileDate{0.0};   // date taken from the file name
+        foundation::DateTime fixedDate{0.0};  // the one date of an end-of-day file without dates
+        foundation::DateTime splitLower{0.0}; // split-check dates of the merge
+        foundation::DateTime splitUpper{0.0};
+        foundation::DateTime existingFirst{0.0}; // the target series' dates before the import
+        foundation::DateTime existingLast{0.0};
+        foundation::DateTime requestStart{0.0}; // requested range of a download
+        foundation::DateTime requestEnd{0.0};
+        int metaStockFolder = 0;   // folder number of an open MetaStock folder
+        int metaStockSecurity = 0; // security number in the folder
+        std::int32_t periodicity = 0x20001;
+        long sourceId = 0; // data-source id (1 the Solution Service)
+        long exchangeId = 0;
+        long targetId = 0; // target data series id (negative: a placeholder)
+        short marketType = 0;
+        short importCode = 0; // column node: ImportSourceType
+        float progress = 0;   // percent
+        int dataFlags = kDataFlagsUnknown;
+    };
+    Data& data() { return m_data; }
+    const Data& data() const { return m_data; }
+
+private:
+    int m_type;
+    int m_state = kStateNone;
+    std::string m_name;
+    std::string m_label;
+    std::string m_text;
+    std::string m_symbol;
+    std::string m_note;
+    CImportDataTreeNode* m_parent = nullptr;
+    std::vector<std::unique_ptr<CImportDataTreeNode>> m_children;
+    Data m_data;
+    std::unique_ptr<CUDBImportDataTable> m_table;
+    std::string m_tableName;
+    std::vector<ImportWarning> m_warnings;
+};
