@@ -1,7 +1,11 @@
 // Evaluates the difference of a 20- and a 50-bar moving average of Close over 1,000,000 bars held
-// in memory through the formula engine, and in the same run a hand-written loop that computes the
-// same numbers (each window summed from the newest bar back, then divided), and reports
-// nanoseconds per bar and their ratio. Target: the engine within 10x of the hand loop.
+// in memory through the formula engine, and in the same run two hand-written loops: one that
+// scans each window from the newest bar back (the reference the engine's values must match within
+// 1e-12 relative) and one that keeps running sums, adding the newest and dropping the oldest (the
+// limit for this work). Reports nanoseconds per bar and the ratios. Targets: each form within 3x
+// of the running-sum loop, and at least as fast as pandas' rolling means, which
+// bench/peer-pandas.py times on the closes this benchmark writes to the build tree
+// ("formula-closes.f64", with the engine's times in "formula-times.txt").
 //
 // Two forms of the formula: flat (Sum, Divide, Sum, Divide, Subtract) and as users write it, a
 // moving-average definition called twice from the outer one.
@@ -17,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -27,6 +32,10 @@ constexpr double kMissing = foundation::kMissingValue;
 constexpr int kFlat = 20000;
 constexpr int kMovingAverage = 20001;
 constexpr int kNested = 20002;
+constexpr int kShort = 20;
+constexpr int kLong = 50;
+// The engine's sums are exact sums rounded once; the scan rounds at every addition.
+constexpr double kRelativeTolerance = 1e-12;
 
 using engine::Primitive;
 
@@ -109,22 +118,49 @@ double WindowMean(const double* newest, int t, int n)
     return sum / n;
 }
 
-void RunHandLoop(std::vector<double>& out)
+void RunScanLoop(std::vector<double>& out)
 {
     const double* closes = Closes().data();
     for (int t = 0; t < kBars; ++t) {
-        const double a = WindowMean(closes + t, t, 20);
-        const double b = WindowMean(closes + t, t, 50);
+        const double a = WindowMean(closes + t, t, kShort);
+        const double b = WindowMean(closes + t, t, kLong);
         out[t] = a == kMissing || b == kMissing ? kMissing : a - b;
     }
 }
 
-void CheckSame(const std::vector<double>& engine, const std::vector<double>& hand, const char* form)
+void RunRunningSumLoop(std::vector<double>& out)
 {
+    const double* closes = Closes().data();
+    double shortSum = 0.0;
+    double longSum = 0.0;
     for (int t = 0; t < kBars; ++t) {
-        if (engine[t] != hand[t]) {
-            std::fprintf(stderr, "%s formula differs from the hand loop at bar %d: %.17g vs %.17g\n", form, t,
-                         engine[t], hand[t]);
+        shortSum += closes[t];
+        longSum += closes[t];
+        if (t >= kShort)
+            shortSum -= closes[t - kShort];
+        if (t >= kLong)
+            longSum -= closes[t - kLong];
+        out[t] = t + 1 < kLong ? kMissing : shortSum / kShort - longSum / kLong;
+    }
+}
+
+// Within the tolerance of the averages that were subtracted (the difference may be near zero).
+bool Close(double a, double b, double scale)
+{
+    if (a == b)
+        return true;
+    if (a == kMissing || b == kMissing)
+        return false;
+    return std::fabs(a - b) <= kRelativeTolerance * std::fabs(scale);
+}
+
+void CheckSame(const std::vector<double>& engine, const std::vector<double>& scan, const char* form)
+{
+    const double* closes = Closes().data();
+    for (int t = 0; t < kBars; ++t) {
+        if (!Close(engine[t], scan[t], WindowMean(closes + t, t, kLong))) {
+            std::fprintf(stderr, "%s formula differs from the scan at bar %d: %.17g vs %.17g\n", form, t, engine[t],
+                         scan[t]);
             std::abort();
         }
     }
@@ -136,11 +172,21 @@ void SetNsPerBar(benchmark::State& state)
         benchmark::Counter(kBars, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_HandLoop(benchmark::State& state)
+void BM_ScanLoop(benchmark::State& state)
 {
     std::vector<double> out(kBars);
     for (auto _ : state) {
-        RunHandLoop(out);
+        RunScanLoop(out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetNsPerBar(state);
+}
+
+void BM_RunningSumLoop(benchmark::State& state)
+{
+    std::vector<double> out(kBars);
+    for (auto _ : state) {
+        RunRunningSumLoop(out);
         benchmark::DoNotOptimize(out.data());
     }
     SetNsPerBar(state);
@@ -157,46 +203,69 @@ void BM_Engine(benchmark::State& state, int id)
     SetNsPerBar(state);
 }
 
-// Both forms and the hand loop in one run, checked against each other, with the ratios.
+// The closes for the pandas peer, as raw little-endian doubles, and the engine's times of this run.
+void WriteForPeer(double runningNs, double flatNs, double nestedNs)
+{
+    const std::vector<double>& closes = Closes();
+    std::ofstream data(ORVANTA_BENCH_DIR "/formula-closes.f64", std::ios::binary | std::ios::trunc);
+    data.write(reinterpret_cast<const char*>(closes.data()), static_cast<std::streamsize>(closes.size() * sizeof(double)));
+    std::ofstream times(ORVANTA_BENCH_DIR "/formula-times.txt", std::ios::trunc);
+    times.imbue(std::locale::classic());
+    times << "running_ns_per_bar " << runningNs << "\nflat_ns_per_bar " << flatNs << "\nnested_ns_per_bar " << nestedNs
+          << "\n";
+}
+
+// Both forms and the two hand loops in one run, checked against the scan, with the ratios to the
+// running-sum loop.
 void BM_RatioToHandLoop(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     auto flat = Prepared(kFlat);
     auto nested = Prepared(kNested);
-    std::vector<double> hand(kBars), outFlat(kBars), outNested(kBars);
-    RunHandLoop(hand);
+    std::vector<double> scan(kBars), running(kBars), outFlat(kBars), outNested(kBars);
+    RunScanLoop(scan);
+    RunRunningSumLoop(running);
     RunEngine(*flat, outFlat);
     RunEngine(*nested, outNested);
-    CheckSame(outFlat, hand, "flat");
-    CheckSame(outNested, hand, "nested");
+    CheckSame(outFlat, scan, "flat");
+    CheckSame(outNested, scan, "nested");
+    // The running-sum loop is not checked: its rounding builds up (1e-11 relative by bar 200,000
+    // here), which is what the engine's exact window sums avoid.
 
-    double handSeconds = 0, flatSeconds = 0, nestedSeconds = 0;
+    double scanSeconds = 0, runningSeconds = 0, flatSeconds = 0, nestedSeconds = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        RunHandLoop(hand);
+        RunScanLoop(scan);
         auto t1 = Clock::now();
-        RunEngine(*flat, outFlat);
+        RunRunningSumLoop(running);
         auto t2 = Clock::now();
-        RunEngine(*nested, outNested);
+        RunEngine(*flat, outFlat);
         auto t3 = Clock::now();
-        benchmark::DoNotOptimize(hand.data());
+        RunEngine(*nested, outNested);
+        auto t4 = Clock::now();
+        benchmark::DoNotOptimize(scan.data());
+        benchmark::DoNotOptimize(running.data());
         benchmark::DoNotOptimize(outFlat.data());
         benchmark::DoNotOptimize(outNested.data());
-        handSeconds += std::chrono::duration<double>(t1 - t0).count();
-        flatSeconds += std::chrono::duration<double>(t2 - t1).count();
-        nestedSeconds += std::chrono::duration<double>(t3 - t2).count();
+        scanSeconds += std::chrono::duration<double>(t1 - t0).count();
+        runningSeconds += std::chrono::duration<double>(t2 - t1).count();
+        flatSeconds += std::chrono::duration<double>(t3 - t2).count();
+        nestedSeconds += std::chrono::duration<double>(t4 - t3).count();
     }
     const double bars = static_cast<double>(kBars) * state.iterations();
-    state.counters["hand_ns_per_bar"] = handSeconds * 1e9 / bars;
+    state.counters["scan_ns_per_bar"] = scanSeconds * 1e9 / bars;
+    state.counters["running_ns_per_bar"] = runningSeconds * 1e9 / bars;
     state.counters["flat_ns_per_bar"] = flatSeconds * 1e9 / bars;
     state.counters["nested_ns_per_bar"] = nestedSeconds * 1e9 / bars;
-    state.counters["flat_ratio"] = flatSeconds / handSeconds;
-    state.counters["nested_ratio"] = nestedSeconds / handSeconds;
+    state.counters["flat_ratio"] = flatSeconds / runningSeconds;
+    state.counters["nested_ratio"] = nestedSeconds / runningSeconds;
+    WriteForPeer(runningSeconds * 1e9 / bars, flatSeconds * 1e9 / bars, nestedSeconds * 1e9 / bars);
 }
 
 } // namespace
 
-BENCHMARK(BM_HandLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunningSumLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Engine, flat, kFlat)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Engine, nested, kNested)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RatioToHandLoop)->Unit(benchmark::kMillisecond);

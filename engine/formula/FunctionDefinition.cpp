@@ -5,6 +5,7 @@
 #include "engine/formula/FunctionDefinitionSource.h"
 #include "engine/functions/FunctionStateStore.h"
 #include "engine/formula/PrimitiveFunctionTable.h"
+#include "engine/formula/SlidingWindow.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
@@ -19,6 +20,38 @@ using foundation::kMissingValue;
 namespace {
 
 constexpr int kMaxExtent = 32767; // the extents are 16-bit
+
+// The window a primitive keeps when it slides; false for the primitives that scan.
+bool WindowKindOf(int performId, engine::SlidingWindow::Kind& kind)
+{
+    using engine::Primitive;
+    switch (static_cast<Primitive>(performId)) {
+    case Primitive::Sum:
+    case Primitive::SumVariable:
+        kind = engine::SlidingWindow::kSum;
+        return true;
+    case Primitive::Highest:
+    case Primitive::HighestVariable:
+    case Primitive::BarsSinceHighest:
+    case Primitive::BarsSinceHighestVariable:
+        kind = engine::SlidingWindow::kHighest;
+        return true;
+    case Primitive::Lowest:
+    case Primitive::LowestVariable:
+    case Primitive::BarsSinceLowest:
+    case Primitive::BarsSinceLowestVariable:
+        kind = engine::SlidingWindow::kLowest;
+        return true;
+    case Primitive::BarsSinceTrue:
+    case Primitive::BarsSinceTrueVariable:
+    case Primitive::AnyTrue:
+    case Primitive::AnyTrueVariable:
+        kind = engine::SlidingWindow::kTruth;
+        return true;
+    default:
+        return false;
+    }
+}
 
 void reportLoadFailure(std::int32_t definitionId, const std::string& text)
 {
@@ -300,8 +333,52 @@ bool CFunctionDefinition::ComputeLags(const CNumericVector& setup)
             return false;
         for (auto& step : m_steps)
             step->BindBuffer(&m_buffer, k);
+        bindSteps();
     }
     return true;
+}
+
+// A window can slide only over a column whose cells, once the window reaches them, never
+// change: the pushed inputs, and the column of an earlier step that writes one cell per bar no
+// later than the window starts. Steps that rewrite their history (recomputed, propagated, the
+// counters) and steps that recompute themselves keep scanning.
+void CFunctionDefinition::bindSteps()
+{
+    const int k = GetPushedCount();
+    for (auto& step : m_steps) {
+        const unsigned id = static_cast<unsigned>(step->m_performId);
+        const bool counter = id == static_cast<unsigned>(engine::Primitive::BarsBackCounter) ||
+                             id == static_cast<unsigned>(engine::Primitive::BufferPositionCounter);
+        const bool plain = !step->m_nested && step->m_referenceOrder == 0 && !counter &&
+                           id < static_cast<unsigned>(kPrimitiveFunctionCount) &&
+                           (step->m_flags & (engine::kStepBufferRecalc | engine::kStepBufferProp)) == 0 &&
+                           m_kind != engine::kDefinitionEntryExitSystem && m_buffer.HasLag(step->m_lead);
+        step->m_plainPrimitive = plain ? PrimitiveFunctionTable[id] : nullptr;
+
+        step->m_window.reset();
+        engine::SlidingWindow::Kind kind;
+        if (step->m_nested || step->m_referenceOrder != 0 || (step->m_flags & engine::kStepBufferRecalc) ||
+            !WindowKindOf(step->m_performId, kind) || step->m_inputCount < 1)
+            continue;
+        const int column = step->m_inputColumns[0];
+        if (column < 0)
+            continue;
+        if (column >= k) {
+            const CFunctionStep* writer = GetStep(column - k + 1);
+            if (!writer || writer->m_order >= step->m_order || writer->m_lead > step->m_lead)
+                continue;
+            const bool counter =
+                !writer->m_nested && writer->m_referenceOrder == 0 &&
+                (writer->m_performId == static_cast<int>(engine::Primitive::BarsBackCounter) ||
+                 writer->m_performId == static_cast<int>(engine::Primitive::BufferPositionCounter));
+            const bool rewrites = writer->m_referenceOrder == 0 &&
+                                  (writer->m_flags & (engine::kStepBufferRecalc | engine::kStepBufferProp)) != 0;
+            if (counter || rewrites)
+                continue;
+        }
+        step->m_window = std::make_unique<engine::SlidingWindow>(kind);
+        step->m_window->Reserve(m_buffer.Rows());
+    }
 }
 
 bool CFunctionDefinition::computeExternalLags(const CNumericVector& setup)
@@ -329,8 +406,12 @@ double CFunctionDefinition::Evaluate(const double* inputs, int count)
     if (m_buffer.IsEmpty())
         return kMissingValue;
     m_buffer.PushRow(inputs, inputs ? std::min(count, GetPushedCount()) : 0);
-    for (auto& step : m_steps)
-        evaluateStep(*step);
+    for (auto& step : m_steps) {
+        if (step->m_plainPrimitive)
+            m_buffer.RowAt(step->m_lead)[step->m_column] = step->m_plainPrimitive(*step);
+        else
+            evaluateStep(*step);
+    }
     return outputAt(m_lead);
 }
 
@@ -479,6 +560,7 @@ bool CFunctionDefinition::RestoreState(engine::FunctionStateStore& store)
 {
     if (m_externalFlag)
         return !m_library || m_library->RestoreState(store);
+    m_buffer.Invalidate();
     for (int lag = 0; lag < m_buffer.Rows(); ++lag) {
         for (int column = 0; column < m_buffer.Columns(); ++column) {
             bool ok = true;

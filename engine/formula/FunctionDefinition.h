@@ -117,6 +117,7 @@ private:
     bool load(engine::FunctionDefinitionSource& source, std::int32_t definitionId, std::vector<std::int32_t>& loading);
     bool loadExternal(engine::FunctionDefinitionSource& source);
     bool computeExternalLags(const CNumericVector& setup);
+    void bindSteps();
     void evaluateStep(CFunctionStep& step);
     double outputAt(int lag) const;
 

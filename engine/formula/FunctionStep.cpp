@@ -3,6 +3,7 @@
 #include "engine/formula/FunctionDefinition.h"
 #include "engine/formula/FunctionDefinitionSource.h"
 #include "engine/formula/PrimitiveFunctionTable.h"
+#include "engine/formula/SlidingWindow.h"
 
 #include <algorithm>
 #include <cassert>

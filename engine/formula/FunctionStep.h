@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/formula/PrimitiveFunctionTable.h"
 #include "engine/formula/ValueRing.h"
 #include "foundation/numeric/NumericVector.h"
 
@@ -14,7 +15,8 @@ class CFunctionDefinition;
 
 namespace engine {
 class RandomGenerator;
-}
+class SlidingWindow;
+} // namespace engine
 
 // One step of a compiled definition: a call of a built-in primitive or of another definition on
 // inputs that are the definition's inputs, earlier steps' values or constants, or a repeat of an
@@ -82,6 +84,9 @@ public:
     // Scratch values for primitives that sort a window; kept between bars so evaluation does not
     // allocate once it has grown.
     std::vector<double>& Scratch() { return m_scratch; }
+    // The window a sum, extreme or truth-count step slides bar by bar over its first input; null
+    // when the step scans (a constant input, a column that is rewritten, a recomputed step).
+    engine::SlidingWindow* Window() const { return m_window.get(); }
 
 private:
     friend class CFunctionDefinition;
@@ -116,4 +121,8 @@ private:
     int m_referenceColumn = -1;
     int m_dateColumn = -1;
     std::vector<double> m_scratch;
+    std::unique_ptr<engine::SlidingWindow> m_window;
+    // Set by the owner once the buffer exists: a primitive computed once per bar and written at
+    // its lead, which the owner calls directly.
+    PrimitiveFunction m_plainPrimitive = nullptr;
 };

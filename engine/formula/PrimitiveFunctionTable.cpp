@@ -3,6 +3,7 @@
 #include "engine/formula/FunctionDefinition.h"
 #include "engine/formula/FunctionStep.h"
 #include "engine/formula/RandomGenerator.h"
+#include "engine/formula/SlidingWindow.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/time/ExchangeInfo.h"
 
@@ -76,10 +77,31 @@ template <class Visit> void ScanWindow(const CFunctionStep& s, int position, int
 
 // ---- windows (N values of in1 from the step's lag back) ----
 
+// Sums of up to this many values are scanned rather than slid (see SumN).
+constexpr int kLongestScannedSum = 8;
+
+// The step's sliding window brought to the n (> 0) values of in1, or null when the step has none
+// or the window does not fit in the buffer: then the primitive scans.
+engine::SlidingWindow* Slid(CFunctionStep& s, int n)
+{
+    engine::SlidingWindow* window = s.Window();
+    if (!window || !s.Buffer() || !window->Update(*s.Buffer(), s.InputColumn(1), s.GetLead(), n))
+        return nullptr;
+    return window;
+}
+
 double BarsSinceTrueN(CFunctionStep& s, int n)
 {
     if (n <= 0)
         return 0.0;
+    if (const engine::SlidingWindow* window = Slid(s, n)) {
+        // The newest of the true and missing values decides, as in the scan.
+        const int newestTrue = window->NewestTrueOffset();
+        const int newestMissing = window->NewestMissingOffset();
+        if (newestMissing >= 0 && (newestTrue < 0 || newestMissing < newestTrue))
+            return kMissing;
+        return newestTrue >= 0 ? newestTrue : 0.0;
+    }
     double result = 0.0;
     int offset = 0;
     ScanWindow(s, 1, n, [&](double v) {
@@ -101,6 +123,8 @@ template <class Better> double ExtremeN(CFunctionStep& s, int n, Better better)
 {
     if (n <= 0)
         return kMissing;
+    if (const engine::SlidingWindow* window = Slid(s, n); window && !window->HasNaN())
+        return window->HasMissing() ? kMissing : window->Extreme();
     double best = 0.0;
     bool first = true;
     bool missing = false;
@@ -123,6 +147,8 @@ template <class Better> double BarsSinceExtremeN(CFunctionStep& s, int n, Better
 {
     if (n <= 0)
         return 0.0;
+    if (const engine::SlidingWindow* window = Slid(s, n); window && !window->HasNaN())
+        return window->HasMissing() ? kMissing : window->ExtremeOffset();
     double best = 0.0;
     int bestOffset = 0;
     int offset = 0;
@@ -155,6 +181,11 @@ double SumN(CFunctionStep& s, int n)
             sum += c; // added one by one, as a window of that value would be
         return sum;
     }
+    // Longer windows slide and give the exact sum of the window rounded once: no rounding builds
+    // up as the window slides, and it differs from the scan's sum only by the scan's own rounding.
+    // A short window costs no more to scan and keeps the scan's bits.
+    if (engine::SlidingWindow* window = n > kLongestScannedSum ? Slid(s, n) : nullptr)
+        return window->HasMissing() ? kMissing : window->Sum();
     bool missing = false;
     ScanWindow(s, 1, n, [&](double v) {
         if (IsMissing(v)) {
@@ -171,6 +202,8 @@ double AnyTrueN(CFunctionStep& s, int n)
 {
     if (n <= 0)
         return 0.0;
+    if (const engine::SlidingWindow* window = Slid(s, n))
+        return window->NewestTrueOffset() >= 0 ? 1.0 : window->NewestMissingOffset() >= 0 ? kMissing : 0.0;
     bool found = false;
     bool missing = false;
     ScanWindow(s, 1, n, [&](double v) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 
 namespace engine {
 
@@ -24,6 +25,7 @@ public:
         m_columns = m_data ? columns : 0;
         m_rows = m_data ? history + 1 : 0;
         m_current = 0;
+        ++m_epoch;
         return m_data != nullptr;
     }
     void Free()
@@ -31,12 +33,20 @@ public:
         m_values.Free();
         m_data = nullptr;
         m_columns = m_rows = m_current = 0;
+        ++m_epoch;
     }
     void Clear()
     {
         std::fill_n(m_data, static_cast<long long>(m_columns) * m_rows, foundation::kMissingValue);
         m_current = 0;
+        ++m_epoch;
     }
+    // Tells the windows kept beside the ring that its cells were rewritten (a restore).
+    void Invalidate() { ++m_epoch; }
+    // Changes with every clear, allocation and invalidation; with Pushes, how far the ring has
+    // moved since a window last looked at it.
+    std::uint64_t Epoch() const { return m_epoch; }
+    std::uint64_t Pushes() const { return m_pushes; }
 
     bool IsEmpty() const { return m_data == nullptr; }
     int Columns() const { return m_columns; }
@@ -53,6 +63,7 @@ public:
     void PushRow(const double* values, int count)
     {
         Advance();
+        ++m_pushes;
         double* row = m_data + static_cast<long long>(m_current) * m_columns;
         count = std::clamp(count, 0, m_columns);
         // Rows are a few values: plain loops beat the library's block copies here.
@@ -119,6 +130,8 @@ private:
     int m_columns = 0;
     int m_rows = 0;
     int m_current = 0;
+    std::uint64_t m_epoch = 0;
+    std::uint64_t m_pushes = 0;
 };
 
 } // namespace engine
