@@ -6,6 +6,7 @@
 #include "database/portfolio/FieldEditModel.h"
 #include "engine/functions/FieldFunctionEdit.h"
 #include "fieldmodel/FieldModelInstall.h"
+#include "prediction/PQNetwork.h"
 
 #include "BuildDir.h"
 
@@ -37,6 +38,11 @@ TEST(FieldModelSetup, InstallsTheModelForThePortfolioAndTheEngineAndRemovesIt)
 
 TEST(FieldModelSetup, PredictionLibrariesGetTheirStatusFromTheProbe)
 {
+    // The probe fixtures sit outside the topology folder: they load only after the user agrees.
+    struct Agree : prediction::LibraryLoadConfirmation {
+        bool ConfirmLibraryLoad(const std::string&) override { return true; }
+    } agree;
+    auto* previous = prediction::InstallLibraryLoadConfirmation(&agree);
     CDatabaseManager pool;
     app::FieldModelSetup setup(pool);
     const auto probes = testsupport::BuildDir() / "tests/probe";
@@ -63,6 +69,7 @@ TEST(FieldModelSetup, PredictionLibrariesGetTheirStatusFromTheProbe)
     learning.CheckPredictionDll();
     EXPECT_EQ(learning.m_dllInputCount, 3);
     EXPECT_EQ(learning.m_dllOutputCount, 1);
+    prediction::InstallLibraryLoadConfirmation(previous);
 }
 
 } // namespace
