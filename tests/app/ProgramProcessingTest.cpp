@@ -2,6 +2,7 @@
 
 #include "app/ProgramProcessing.h"
 #include "app/ShellServices.h"
+#include "app/frame/FrameCommands.h"
 #include "app/messages/MessageListWindow.h"
 #include "app/tasks/ProcessingPanes.h"
 #include "app/tasks/TaskListWindow.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 #include <thread>
@@ -156,6 +158,30 @@ TEST_F(ProgramManagers, ACompactionMessageRunsTheCompactionAndIsCheckedOffWhenIt
         return row >= 0 && (after->Model().Row(row).flags & processing::kMessageChecked) != 0;
     }));
     EXPECT_EQ(Processing().MessageManager().GetPendingCompactionMessage(), 0);
+}
+
+TEST_F(ProgramManagers, RepairRunsWithTheInterfaceServedAndReportsItsSentence)
+{
+    app::MessageListWindow* window = MessagesWindow();
+    ASSERT_NE(window, nullptr);
+    bool servedWhileRepairing = false;
+    QTimer::singleShot(0, &Frame(), [&] { servedWhileRepairing = m_program->App().IsRepairing(); });
+    m_program->m_dialogs->QueueAnswer(app::DialogServices::Answer::Yes);
+
+    ASSERT_TRUE(Frame().RunCommand(app::kCmdRepairPortfolio));
+    EXPECT_EQ(m_program->m_dialogs->CountTitled("Repair Portfolio Files"), 1);
+    EXPECT_TRUE(servedWhileRepairing) << "the event loop kept running during the repair";
+    EXPECT_FALSE(m_program->App().IsRepairing());
+    EXPECT_FALSE(m_program->App().AreManagersStopped());
+    EXPECT_FALSE(Frame().IsProgressShown());
+
+    // The managers started again with new windows, which show the report.
+    app::MessageListWindow* after = MessagesWindow();
+    ASSERT_NE(after, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return FindMessage(*after, "Repair completed without locating any problems.") >= 0; }));
+    const int row = FindMessage(*after, "Repair completed without locating any problems.");
+    EXPECT_EQ(after->Model().Row(row).type, foundation::kMessageInfo);
+    EXPECT_EQ(after->Model().Row(row).groupId, processing::kMessageSourceProcessing);
 }
 
 } // namespace
