@@ -3,6 +3,9 @@
 #include "app/ProgramProcessing.h"
 #include "app/ShellServices.h"
 #include "app/frame/FrameCommands.h"
+#include "database/common/FieldTypes.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
 #include "app/messages/MessageListWindow.h"
 #include "app/tasks/ProcessingPanes.h"
 #include "app/tasks/TaskListWindow.h"
@@ -182,6 +185,45 @@ TEST_F(ProgramManagers, RepairRunsWithTheInterfaceServedAndReportsItsSentence)
     const int row = FindMessage(*after, "Repair completed without locating any problems.");
     EXPECT_EQ(after->Model().Row(row).type, foundation::kMessageInfo);
     EXPECT_EQ(after->Model().Row(row).groupId, processing::kMessageSourceProcessing);
+}
+
+TEST_F(ProgramManagers, AfterAnAbnormalEndProcessingStartsStoppedAndTheNoticeRestartsIt)
+{
+    // A copy that ended while processing ran, with a field still waiting.
+    m_program->Stop();
+    {
+        TestProgram crashed(m_scratch, {"--work-dir", m_work.string()});
+        ASSERT_TRUE(crashed.App().InitInstance());
+        CDatabaseManager* pool = crashed.App().Pool();
+        CUDBDatabase* portfolio = pool->AcquirePortfolioDatabase("T:AE", kAcquireNoMessageBox);
+        ASSERT_NE(portfolio, nullptr);
+        portfolio->Execute("INSERT INTO [Fields] ([Name], [Processing Type]) VALUES (?, ?)",
+                           {foundation::DbValue(std::string("Waiting")),
+                            foundation::DbValue(static_cast<long>(kProcessRecalculate))});
+        pool->ReleaseDatabase("T:AE", portfolio);
+        pool->SetSetting("Task Manager Started", "True");
+    }
+
+    TestProgram next(m_scratch, {"--work-dir", m_work.string()}, {}, {}, TestProgram::Managers::Program);
+    ASSERT_TRUE(next.App().InitInstance());
+    EXPECT_TRUE(next.App().Processing().IsProcessingStopped());
+    auto* window = dynamic_cast<app::MessageListWindow*>(next.Frame().PaneContent(app::kPaneMessages));
+    ASSERT_NE(window, nullptr);
+    const std::string notice = "Orvanta was closed abnormally. Opening with processing stopped.";
+    ASSERT_TRUE(PumpUntil([&] { return FindMessage(*window, notice) >= 0; }));
+    EXPECT_NE(window->Model().Row(FindMessage(*window, notice)).flags & processing::kMessageAbnormalClose, 0);
+
+    next.m_dialogs->Clear();
+    next.m_dialogs->QueueAnswer(app::DialogServices::Answer::Yes);
+    window->ShowDetails(FindMessage(*window, notice), false, true);
+    ASSERT_EQ(next.m_dialogs->Boxes().size(), 1u);
+    EXPECT_EQ(next.m_dialogs->Boxes()[0].title, "Message Details");
+    EXPECT_NE(next.m_dialogs->Boxes()[0].text.find("Would you like to restart the processing now?"), std::string::npos);
+    EXPECT_FALSE(next.App().Processing().IsProcessingStopped());
+    EXPECT_TRUE(PumpUntil([&] {
+        const int row = FindMessage(*window, notice);
+        return row >= 0 && (window->Model().Row(row).flags & processing::kMessageChecked) != 0;
+    }));
 }
 
 } // namespace
