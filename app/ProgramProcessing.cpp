@@ -103,7 +103,8 @@ void ProgramMessageSound::PlayEventSound(int soundEvent)
     if (QtMainThreadDispatcher::IsMainThread())
         app->PlayEventSound(soundEvent);
     else
-        QtMainThreadDispatcher::Post([app, soundEvent] { app->PlayEventSound(soundEvent); });
+        // Dropped when the application is gone before it runs.
+        QtMainThreadDispatcher::Post(app, [app, soundEvent] { app->PlayEventSound(soundEvent); });
 }
 
 // ---- the managers ----

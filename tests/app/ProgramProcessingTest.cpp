@@ -187,6 +187,23 @@ TEST_F(ProgramManagers, RepairRunsWithTheInterfaceServedAndReportsItsSentence)
     EXPECT_EQ(after->Model().Row(row).groupId, processing::kMessageSourceProcessing);
 }
 
+TEST_F(ProgramManagers, TheRepairsQuestionIsPutToTheUserAndItsAnswerReachesTheRepair)
+{
+    // A field that belongs to no series, group or definition: the repair asks about it.
+    CDatabaseManager* pool = m_program->App().Pool();
+    CUDBDatabase* portfolio = pool->AcquirePortfolioDatabase("T:SF", kAcquireNoMessageBox);
+    ASSERT_NE(portfolio, nullptr);
+    portfolio->Execute("INSERT INTO [Fields] ([Name]) VALUES (?)", {foundation::DbValue(std::string("Orphan"))});
+    pool->ReleaseDatabase("T:SF", portfolio);
+    m_program->m_dialogs->QueueAnswer(app::DialogServices::Answer::No);
+
+    std::string report;
+    EXPECT_TRUE(m_program->App().RepairPortfolio(false, &report));
+    EXPECT_EQ(m_program->m_dialogs->CountTitled("Delete Stranded Fields?"), 1);
+    // "No" keeps the field (a "Cancel", the answer of an unserved question, would cancel the repair).
+    EXPECT_EQ(report, "Repair located 1 stranded fields.");
+}
+
 TEST_F(ProgramManagers, AfterAnAbnormalEndProcessingStartsStoppedAndTheNoticeRestartsIt)
 {
     // A copy that ended while processing ran, with a field still waiting.
