@@ -25,12 +25,15 @@
 #include "processing/data/DataManager.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLocale>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -73,29 +76,57 @@ std::string Absolute(const std::string& folder)
     return WithSlash(ec ? folder : path.lexically_normal().generic_string());
 }
 
-// The function database's questions (sample data, replacing files) as boxes of the program.
+// The function database's questions (sample data, replacing files, the repair's stranded fields)
+// as boxes of the program. A question from another thread is put to the main thread while that
+// serves the asking work; otherwise it gets the safe answer.
 class DialogQuestions : public database::MDBUserQuestions {
 public:
     explicit DialogQuestions(DialogServices& dialogs) : m_dialogs(dialogs) {}
+
+    // Set while the main thread's event loop waits for work that may ask.
+    std::atomic<bool> m_serving{false};
+
     Answer AskYesNoCancel(const std::string& caption, const std::string& text) override
     {
-        switch (m_dialogs.Ask(nullptr, caption, text, DialogServices::Icon::Question,
-                              DialogServices::Buttons::YesNoCancel)) {
-        case DialogServices::Answer::Yes:
-            return Answer::Yes;
-        case DialogServices::Answer::No:
-            return Answer::No;
-        default:
-            break;
-        }
-        return Answer::Cancel;
+        return OnMainThread(Answer::Cancel, [this, caption, text] {
+            switch (m_dialogs.Ask(nullptr, caption, text, DialogServices::Icon::Question,
+                                  DialogServices::Buttons::YesNoCancel)) {
+            case DialogServices::Answer::Yes:
+                return Answer::Yes;
+            case DialogServices::Answer::No:
+                return Answer::No;
+            default:
+                break;
+            }
+            return Answer::Cancel;
+        });
     }
     bool AskYesNo(const std::string& caption, const std::string& text) override
     {
-        return m_dialogs.AskYesNo(nullptr, caption, text);
+        return OnMainThread(false, [this, caption, text] { return m_dialogs.AskYesNo(nullptr, caption, text); });
     }
 
 private:
+    template <typename T, typename Ask> T OnMainThread(T fallback, Ask ask)
+    {
+        if (QtMainThreadDispatcher::IsMainThread())
+            return ask();
+        auto answer = std::make_shared<std::promise<T>>();
+        auto abandoned = std::make_shared<std::atomic<bool>>(false);
+        std::future<T> future = answer->get_future();
+        QtMainThreadDispatcher::Post([answer, abandoned, ask] {
+            if (!*abandoned)
+                answer->set_value(ask());
+        });
+        // The main thread may stop serving (the program ends): then the question goes unasked.
+        while (future.wait_for(std::chrono::milliseconds(kPumpSliceMs)) != std::future_status::ready)
+            if (!m_serving) {
+                *abandoned = true;
+                return fallback;
+            }
+        return future.get();
+    }
+
     DialogServices& m_dialogs;
 };
 
@@ -791,6 +822,9 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
 
 bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
 {
+    // The repair holds the portfolio until it ends.
+    if (m_repairing && !recovery)
+        return false;
     bool stoppedHere = false;
     if (!recovery && !m_managersStopped) {
         std::string reasons;
@@ -825,6 +859,62 @@ bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
         foundation::Guarded([&] { portfolio->SetSetting("Remind Compact Last Date", "0"); });
         m_pool->ReleaseDatabase("App:HCD", portfolio);
     }
+    if (text)
+        *text = message;
+    return succeeded;
+}
+
+bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
+{
+    if (m_repairing || !m_workDirectoryOpen)
+        return false;
+    m_repairing = true;
+    const bool wereStopped = m_managersStopped;
+    std::string message;
+    bool succeeded = true;
+    if (!wereStopped) {
+        std::string reasons;
+        if (!StopManagers(true, quiet, &reasons)) {
+            message = "The repair operation could not be started since the following processes could not be shut "
+                      "down: " +
+                      reasons;
+            succeeded = false;
+        }
+    }
+    if (succeeded) {
+        const bool progress = m_frame && !m_frame->IsProgressShown();
+        if (progress)
+            m_frame->BeginBusyProgress(kProgressVerifying);
+        std::string report;
+        bool opened = false;
+        // The event loop keeps serving the interface (and the repair's questions) meanwhile.
+        QEventLoop loop;
+        m_helpers->questions->m_serving = true;
+        std::thread worker([&] {
+            if (CUDBDatabase* portfolio = m_pool->AcquirePortfolioDatabase("App:HRD", kAcquireNoMessageBox)) {
+                opened = true;
+                foundation::Guarded([&] { portfolio->VerifyAndRepair(quiet, report); });
+                m_pool->ReleaseDatabase("App:HRD", portfolio);
+            }
+            QtMainThreadDispatcher::Post(&loop, [&loop] { loop.quit(); });
+        });
+        loop.exec();
+        m_helpers->questions->m_serving = false;
+        // The loop also ends when the program is asked to end: the repair still finishes first.
+        worker.join();
+        if (progress)
+            m_frame->EndProgress();
+        if (!opened) {
+            message = "The repair operation could not be started since the portfolio database could not be opened.";
+            succeeded = false;
+        } else {
+            message = report.empty() ? std::string("The repair completed successfully.") : report;
+        }
+    }
+    if (!wereStopped)
+        StartManagers();
+    m_services->AddMessage(kSourceProcessing, message, succeeded ? foundation::kMessageInfo : foundation::kMessageError);
+    m_repairing = false;
     if (text)
         *text = message;
     return succeeded;

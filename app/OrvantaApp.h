@@ -109,6 +109,11 @@ public:
     bool HandleDatabaseError(bool atStartup, unsigned mode, bool quiet, bool nested);
     bool IsDirectoryInUseByOther(const std::string& folder) const;
     bool CompactPortfolio(bool recovery, bool quiet, std::string* text);
+    // Verifies and mends the portfolio with the managers stopped. The work runs on a thread of its
+    // own while the interface stays usable; returns once it ended, with its one-sentence report
+    // added as a message (and handed back when asked).
+    bool RepairPortfolio(bool quiet, std::string* text = nullptr);
+    bool IsRepairing() const { return m_repairing; }
     void OnOpenRecentFile(int index);
     std::vector<std::string> RecentWorkDirectories() const;
     void AddRecentWorkDirectory(const std::string& folder);
@@ -184,6 +189,7 @@ private:
     std::atomic<bool> m_workDirectoryOpen{false};
     bool m_managersStopped = true;
     bool m_exiting = false;
+    bool m_repairing = false;
     bool m_symbolFailureAccepted = false;
     // The default folder could not be made and the install folder's "Work" was used (or both failed).
     bool m_fallbackUsed = false;

@@ -103,7 +103,8 @@ void ProgramMessageSound::PlayEventSound(int soundEvent)
     if (QtMainThreadDispatcher::IsMainThread())
         app->PlayEventSound(soundEvent);
     else
-        QtMainThreadDispatcher::Post([app, soundEvent] { app->PlayEventSound(soundEvent); });
+        // Dropped when the application is gone before it runs.
+        QtMainThreadDispatcher::Post(app, [app, soundEvent] { app->PlayEventSound(soundEvent); });
 }
 
 // ---- the managers ----
@@ -140,8 +141,10 @@ ProgramProcessing::ProgramProcessing(COrvantaApp& app, processing::MainThreadDis
         return path;
     };
     // What a next start reads to find out whether processing ran when the program ended.
-    options.publishSetting = [pool](const std::string& key, const std::string& value) {
-        foundation::Guarded([&] { pool->SetSetting(key, value); });
+    // Only into a work directory this copy holds open.
+    options.publishSetting = [&app, pool](const std::string& key, const std::string& value) {
+        if (app.IsWorkDirectoryOpen())
+            foundation::Guarded([&] { pool->SetSetting(key, value); });
     };
     options.cancelStep = waits.cancelStep;
     options.cancelLimit = waits.cancelLimit;
@@ -169,7 +172,10 @@ void ProgramProcessing::Start(bool processingStopped)
     m_runtime->Start(processingStopped);
     m_taskManagerRunning = true;
     InstallPanes();
-    m_app.Services().RequestDataUpdate(kStartScans);
+    // The scans read the portfolio: only one this copy holds open (an automation start may run
+    // without).
+    if (m_app.IsWorkDirectoryOpen())
+        m_app.Services().RequestDataUpdate(kStartScans);
 }
 
 void ProgramProcessing::InstallPanes()

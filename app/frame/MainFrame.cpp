@@ -457,6 +457,14 @@ void CMainFrame::InstallHandlers()
         else
             m_app.Processing().AcknowledgePendingMessage(false);
     };
+    m_handlers[kCmdRepairPortfolio] = [this] {
+        if (m_dialogs.AskYesNo(this, "Repair Portfolio Files",
+                               "Would you like to repair the portfolio files?\n\nThis operation repairs "
+                               "inconsistencies in the way\nportfolio fields and other information are stored.\nIt "
+                               "is typically only necessary when recommended in\na message or by Orvanta technical "
+                               "support."))
+            m_app.RepairPortfolio(false);
+    };
     m_handlers[kCmdCustomizeToolbars] = [this] { CustomizeToolbars(); };
     m_handlers[kCmdToggleProcessing] = [this] { m_app.Processing().ToggleProcessing(); };
     m_handlers[kCmdDisplayTaskDetails] = [this] { m_app.Processing().ShowTaskDetails(); };
@@ -496,7 +504,8 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdBrowseWorkDirectory:
         return m_app.IsWorkDirectoryOpen();
     case kCmdCompactPortfolio:
-        return m_app.IsWorkDirectoryOpen() && m_app.Pool();
+    case kCmdRepairPortfolio:
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && !m_app.IsRepairing();
     case kCmdToggleProcessing:
         return processing.HasManagers();
     case kCmdDisplayTaskDetails:
@@ -811,6 +820,17 @@ void CMainFrame::BeginProgress(const std::string& label, unsigned steps)
     LayoutStatusBar(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_waitCursor = true;
+}
+
+void CMainFrame::BeginBusyProgress(const std::string& label)
+{
+    if (!OnMainThread(this) || !m_interfaceReady)
+        return;
+    if (m_progressShown)
+        EndProgress();
+    m_progressLabel->setText(QString::fromStdString(label));
+    m_progressBar->setRange(0, 0);
+    LayoutStatusBar(true);
 }
 
 void CMainFrame::StepProgress()

@@ -145,6 +145,8 @@ public:
     std::string StatusPaneText(int index) const;
     void UpdateStatusBar();
     void BeginProgress(const std::string& label, unsigned steps);
+    // Progress of work whose length is not known: the bar moves on its own, the interface stays usable.
+    void BeginBusyProgress(const std::string& label);
     void StepProgress();
     void EndProgress();
     bool IsProgressShown() const { return m_progressShown; }

@@ -2,6 +2,10 @@
 
 #include "app/ProgramProcessing.h"
 #include "app/ShellServices.h"
+#include "app/frame/FrameCommands.h"
+#include "database/common/FieldTypes.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
 #include "app/messages/MessageListWindow.h"
 #include "app/tasks/ProcessingPanes.h"
 #include "app/tasks/TaskListWindow.h"
@@ -11,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 #include <thread>
@@ -156,6 +161,86 @@ TEST_F(ProgramManagers, ACompactionMessageRunsTheCompactionAndIsCheckedOffWhenIt
         return row >= 0 && (after->Model().Row(row).flags & processing::kMessageChecked) != 0;
     }));
     EXPECT_EQ(Processing().MessageManager().GetPendingCompactionMessage(), 0);
+}
+
+TEST_F(ProgramManagers, RepairRunsWithTheInterfaceServedAndReportsItsSentence)
+{
+    app::MessageListWindow* window = MessagesWindow();
+    ASSERT_NE(window, nullptr);
+    bool servedWhileRepairing = false;
+    QTimer::singleShot(0, &Frame(), [&] { servedWhileRepairing = m_program->App().IsRepairing(); });
+    m_program->m_dialogs->QueueAnswer(app::DialogServices::Answer::Yes);
+
+    ASSERT_TRUE(Frame().RunCommand(app::kCmdRepairPortfolio));
+    EXPECT_EQ(m_program->m_dialogs->CountTitled("Repair Portfolio Files"), 1);
+    EXPECT_TRUE(servedWhileRepairing) << "the event loop kept running during the repair";
+    EXPECT_FALSE(m_program->App().IsRepairing());
+    EXPECT_FALSE(m_program->App().AreManagersStopped());
+    EXPECT_FALSE(Frame().IsProgressShown());
+
+    // The managers started again with new windows, which show the report.
+    app::MessageListWindow* after = MessagesWindow();
+    ASSERT_NE(after, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return FindMessage(*after, "Repair completed without locating any problems.") >= 0; }));
+    const int row = FindMessage(*after, "Repair completed without locating any problems.");
+    EXPECT_EQ(after->Model().Row(row).type, foundation::kMessageInfo);
+    EXPECT_EQ(after->Model().Row(row).groupId, processing::kMessageSourceProcessing);
+}
+
+TEST_F(ProgramManagers, TheRepairsQuestionIsPutToTheUserAndItsAnswerReachesTheRepair)
+{
+    // A field that belongs to no series, group or definition: the repair asks about it.
+    CDatabaseManager* pool = m_program->App().Pool();
+    CUDBDatabase* portfolio = pool->AcquirePortfolioDatabase("T:SF", kAcquireNoMessageBox);
+    ASSERT_NE(portfolio, nullptr);
+    portfolio->Execute("INSERT INTO [Fields] ([Name]) VALUES (?)", {foundation::DbValue(std::string("Orphan"))});
+    pool->ReleaseDatabase("T:SF", portfolio);
+    m_program->m_dialogs->QueueAnswer(app::DialogServices::Answer::No);
+
+    std::string report;
+    EXPECT_TRUE(m_program->App().RepairPortfolio(false, &report));
+    EXPECT_EQ(m_program->m_dialogs->CountTitled("Delete Stranded Fields?"), 1);
+    // "No" keeps the field (a "Cancel", the answer of an unserved question, would cancel the repair).
+    EXPECT_EQ(report, "Repair located 1 stranded fields.");
+}
+
+TEST_F(ProgramManagers, AfterAnAbnormalEndProcessingStartsStoppedAndTheNoticeRestartsIt)
+{
+    // A copy that ended while processing ran, with a field still waiting.
+    m_program->Stop();
+    {
+        TestProgram crashed(m_scratch, {"--work-dir", m_work.string()});
+        ASSERT_TRUE(crashed.App().InitInstance());
+        CDatabaseManager* pool = crashed.App().Pool();
+        CUDBDatabase* portfolio = pool->AcquirePortfolioDatabase("T:AE", kAcquireNoMessageBox);
+        ASSERT_NE(portfolio, nullptr);
+        portfolio->Execute("INSERT INTO [Fields] ([Name], [Processing Type]) VALUES (?, ?)",
+                           {foundation::DbValue(std::string("Waiting")),
+                            foundation::DbValue(static_cast<long>(kProcessRecalculate))});
+        pool->ReleaseDatabase("T:AE", portfolio);
+        pool->SetSetting("Task Manager Started", "True");
+    }
+
+    TestProgram next(m_scratch, {"--work-dir", m_work.string()}, {}, {}, TestProgram::Managers::Program);
+    ASSERT_TRUE(next.App().InitInstance());
+    EXPECT_TRUE(next.App().Processing().IsProcessingStopped());
+    auto* window = dynamic_cast<app::MessageListWindow*>(next.Frame().PaneContent(app::kPaneMessages));
+    ASSERT_NE(window, nullptr);
+    const std::string notice = "Orvanta was closed abnormally. Opening with processing stopped.";
+    ASSERT_TRUE(PumpUntil([&] { return FindMessage(*window, notice) >= 0; }));
+    EXPECT_NE(window->Model().Row(FindMessage(*window, notice)).flags & processing::kMessageAbnormalClose, 0);
+
+    next.m_dialogs->Clear();
+    next.m_dialogs->QueueAnswer(app::DialogServices::Answer::Yes);
+    window->ShowDetails(FindMessage(*window, notice), false, true);
+    ASSERT_EQ(next.m_dialogs->Boxes().size(), 1u);
+    EXPECT_EQ(next.m_dialogs->Boxes()[0].title, "Message Details");
+    EXPECT_NE(next.m_dialogs->Boxes()[0].text.find("Would you like to restart the processing now?"), std::string::npos);
+    EXPECT_FALSE(next.App().Processing().IsProcessingStopped());
+    EXPECT_TRUE(PumpUntil([&] {
+        const int row = FindMessage(*window, notice);
+        return row >= 0 && (window->Model().Row(row).flags & processing::kMessageChecked) != 0;
+    }));
 }
 
 } // namespace
