@@ -149,6 +149,13 @@ public:
     {
         return m_options.functionLibraryPath ? m_options.functionLibraryPath(definitionId) : std::string();
     }
+    void PublishSetting(const std::string& key, const std::string& value) override
+    {
+        if (m_options.writeSetting)
+            m_options.writeSetting(key, value);
+        else if (m_options.pool)
+            m_options.pool->SetSetting(key, value);
+    }
     void AddMessage(int source, const std::string& text, int type, int flags) override
     {
         m_services.AddMessage(source, text, type, flags);

@@ -47,6 +47,8 @@ public:
         // The portfolio objects of the task manager's threads; by default the pool's.
         std::function<CUDBDatabase*(const std::string& tag, unsigned options)> acquirePortfolio;
         std::function<void(const std::string& tag, CUDBDatabase* database)> releasePortfolio;
+        // Writes a program-wide user setting ("Task Manager Started"); by default the pool's.
+        std::function<void(const std::string& key, const std::string& value)> writeSetting;
         // The external-function library of a function definition (empty: none).
         std::function<std::string(long definitionId)> functionLibraryPath;
         std::chrono::milliseconds pauseStep{100};  // the data manager's wait unit

@@ -4,6 +4,7 @@
 
 #include "tasks/TaskProcessingFixture.h"
 
+#include "database/functiondb/MDBSettingsTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/tables/UDBMessagesTable.h"
 #include "foundation/dao/DaoRecordset.h"
@@ -36,6 +37,10 @@ protected:
         CUDBMessagesTable messages(&m_db);
         ASSERT_TRUE(messages.OpenOrCreate(true, 0));
         messages.Close();
+        // The function database's settings, where the task manager publishes whether it runs.
+        CMDBSettingsTable settings(&m_functions);
+        ASSERT_TRUE(settings.OpenOrCreate(true, 0));
+        settings.Close();
         m_pool = std::make_unique<CDatabaseManager>();
     }
     void TearDown() override
@@ -260,6 +265,47 @@ TEST_F(Runtime, WorkersDataManagerAndMessageManagerTogether)
     EXPECT_EQ(MessageCount("reporter 0") + MessageCount("reporter 1"), kReporters * kReports);
     for (long f : fields)
         EXPECT_EQ(Code(f), 0) << "field " << f;
+}
+
+// "Task Manager Started" mirrors processing: "True" while it runs, "False" once stopped or when the
+// runtime starts with processing stopped (the program reads a "True" left behind as an abnormal end).
+TEST_F(Runtime, TheStartedSettingMirrorsProcessing)
+{
+    std::vector<std::string> written;
+    ProcessingRuntime::Options options;
+    options.writeSetting = [&written](const std::string& key, const std::string& value) {
+        EXPECT_EQ(key, "Task Manager Started");
+        written.push_back(value);
+    };
+    Make(std::move(options));
+    m_runtime->Start(false);
+    EXPECT_EQ(written, std::vector<std::string>{"True"});
+    EXPECT_TRUE(m_runtime->StopTaskManager(false));
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), "False");
+    EXPECT_TRUE(m_runtime->Stop());
+    m_runtime.reset();
+
+    written.clear();
+    ProcessingRuntime::Options stopped;
+    stopped.writeSetting = [&written](const std::string&, const std::string& value) { written.push_back(value); };
+    Make(std::move(stopped));
+    m_runtime->Start(true);
+    EXPECT_EQ(written, std::vector<std::string>{"False"});
+    m_runtime->TaskManager().StartProcessing();
+    EXPECT_EQ(written.back(), "True");
+    EXPECT_TRUE(m_runtime->Stop());
+    EXPECT_EQ(written.back(), "False");
+}
+
+// Without a writer of its own the runtime writes the setting through the pool's function database.
+TEST_F(Runtime, TheStartedSettingGoesToThePool)
+{
+    Make();
+    m_runtime->Start(false);
+    EXPECT_EQ(m_pool->GetSetting("Task Manager Started", "unset"), "True") << MessageRows();
+    EXPECT_TRUE(m_runtime->Stop());
+    EXPECT_EQ(m_pool->GetSetting("Task Manager Started", "unset"), "False");
 }
 
 // A worker that never ends: the runtime's stop answers false within its bound, and destroying the
