@@ -296,6 +296,9 @@ TEST_F(Runtime, TheStartedSettingMirrorsProcessing)
     EXPECT_EQ(written.back(), "True");
     EXPECT_TRUE(m_runtime->Stop());
     EXPECT_EQ(written.back(), "False");
+    // The task manager's shut-down writes it once more; the writer's list lives only here.
+    m_runtime.reset();
+    EXPECT_EQ(written.back(), "False");
 }
 
 // Without a writer of its own the runtime writes the setting through the pool's function database.
