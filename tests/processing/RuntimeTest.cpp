@@ -319,25 +319,19 @@ TEST_F(Runtime, StuckWorkerMakesStopFailAndKeepsTheManagers)
     AddSeriesWithFields(20, fields);
     SetPending(fields[0]);
 
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    std::atomic<bool> entered{false};
+    auto gate = std::make_shared<StuckGate>();
     ProcessingRuntime::Options options;
     options.cancelLimit = 50ms;
     CDatabaseManager* pool = m_pool.get();
-    options.acquirePortfolio = [&, pool](const std::string& tag, unsigned flags) -> CUDBDatabase* {
-        if (tag == "TTM") {
-            entered = true;
-            std::unique_lock lock(mutex);
-            released.wait(lock, [&] { return release; });
-        }
+    options.acquirePortfolio = [gate, pool](const std::string& tag, unsigned flags) -> CUDBDatabase* {
+        if (tag == "TTM")
+            gate->Pass();
         return pool->AcquirePortfolioDatabase(tag, flags);
     };
     Make(std::move(options));
     m_runtime->Start(false);
     ASSERT_NE(foundation::App().AddFieldProcessingTask(fields[0], &m_db, false, false), 0);
-    ASSERT_TRUE(PumpUntil([&] { return entered.load(); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return gate->m_entered.load(); }, 10s));
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(m_runtime->StopTaskManager(false));
@@ -347,12 +341,9 @@ TEST_F(Runtime, StuckWorkerMakesStopFailAndKeepsTheManagers)
     EXPECT_TRUE(m_runtime->HasLiveThreads());
     m_runtime.reset();
     EXPECT_EQ(m_runtime, nullptr);
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    released.notify_all();
+    gate->Open();
     // The worker ends on its own against the kept parts.
+    EXPECT_TRUE(PumpUntil([&] { return gate->m_left.load(); }, 10s));
     std::this_thread::sleep_for(300ms);
     m_dispatcher.DrainAll();
 }
