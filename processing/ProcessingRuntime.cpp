@@ -153,6 +153,8 @@ public:
     {
         if (m_options.publishSetting)
             m_options.publishSetting(key, value);
+        else if (m_options.pool)
+            m_options.pool->SetSetting(key, value);
     }
     void AddMessage(int source, const std::string& text, int type, int flags) override
     {

@@ -50,7 +50,7 @@ public:
         // The external-function library of a function definition (empty: none).
         std::function<std::string(long definitionId)> functionLibraryPath;
         // Stores a work-directory setting the task manager publishes ("Task Manager Started");
-        // null: not stored.
+        // null: the pool's settings.
         std::function<void(const std::string& key, const std::string& value)> publishSetting;
         std::chrono::milliseconds pauseStep{100};  // the data manager's wait unit
         std::chrono::milliseconds cancelStep{100}; // the task manager's stop: check interval

@@ -2,6 +2,8 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "foundation/Guarded.h"
+#include "processing/PortfolioHold.h"
 #include "processing/TaskSink.h"
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
@@ -89,6 +91,19 @@ ProcessingServices::ProcessingServices(const Parts& parts)
         std::make_unique<CMessageManager>(*m_locks, parts.pool, parts.dispatcher, parts.messageHost, parts.sound);
     m_data = std::make_unique<CDataManager>(*m_locks, parts.pool, m_dataHost.get(), parts.pauseStep);
     m_notifications->SetDataManagerHooks([this] { SuspendDataManager(); }, [this] { ResumeDataManager(); });
+    if (CDatabaseManager* pool = parts.pool)
+        m_notifications->SetGroupInstanceLookup([pool](long long fieldId) {
+            std::vector<long long> fields;
+            foundation::GuardedAll([&] {
+                PortfolioHold hold(pool, nullptr, "App:NFC");
+                if (!hold)
+                    return;
+                CIDList ids;
+                hold.get()->GetGroupFieldInstances(static_cast<long>(fieldId), ids, false);
+                fields.assign(ids.begin(), ids.end());
+            });
+            return fields;
+        });
 }
 
 ProcessingServices::~ProcessingServices()

@@ -65,7 +65,7 @@ CTask::CTask(int parentId, int kind, long fieldId, long seriesId, long groupId, 
 
 CTask::~CTask()
 {
-    delete m_child;
+    delete m_child.load();
 }
 
 CTask* CTask::GetRoot()
@@ -141,9 +141,9 @@ void CTask::Finish()
 
 void CTask::OnChildFinished(CTask* child)
 {
-    if (child != m_child)
+    CTask* expected = child;
+    if (!m_child.compare_exchange_strong(expected, nullptr))
         return;
-    m_child = nullptr;
     const int steps = m_childSteps.exchange(0);
     m_stepsDone += steps + 1;
     RefreshRootSubtasks();
@@ -151,8 +151,7 @@ void CTask::OnChildFinished(CTask* child)
 
 void CTask::SetChild(CTask* child)
 {
-    delete m_child;
-    m_child = child;
+    delete m_child.exchange(child);
     if (child) {
         child->m_parent = this;
         child->RefreshNames(nullptr);
@@ -162,8 +161,8 @@ void CTask::SetChild(CTask* child)
 
 void CTask::ForgetChild(const CTask* child)
 {
-    if (m_child == child)
-        m_child = nullptr;
+    CTask* expected = const_cast<CTask*>(child);
+    m_child.compare_exchange_strong(expected, nullptr);
 }
 
 bool CTask::Advance(int steps)
@@ -229,8 +228,7 @@ void CTask::ResetToPending()
     m_stopLevel = kStopNone;
     m_trainingCurve.clear();
     m_validationCurve.clear();
-    delete m_child;
-    m_child = nullptr;
+    delete m_child.exchange(nullptr);
     if (m_detailView)
         m_detailView->Refresh();
 }
@@ -276,8 +274,8 @@ int CTask::GetPercent() const
     if (total == 0)
         return 0;
     int percent = m_stepsDone.load() * 100 / total;
-    if (m_child && total < kChildPercentLimit)
-        percent += m_child->GetPercent() * (100 / total) / 100;
+    if (const CTask* child = m_child.load(); child && total < kChildPercentLimit)
+        percent += child->GetPercent() * (100 / total) / 100;
     return percent;
 }
 
@@ -287,8 +285,8 @@ double CTask::GetFraction() const
     if (total == 0)
         return 0.0;
     double fraction = static_cast<double>(m_stepsDone.load()) / total;
-    if (m_child)
-        fraction += m_child->GetFraction() / total;
+    if (const CTask* child = m_child.load())
+        fraction += child->GetFraction() / total;
     return fraction;
 }
 
@@ -374,7 +372,7 @@ bool CTask::NeedsSecondWorker(bool streaming) const
 
 bool CTask::NeedsNameRefresh() const
 {
-    for (const CTask* t = this; t; t = t->m_child)
+    for (const CTask* t = this; t; t = t->m_child.load())
         if (t->m_namesStale)
             return true;
     return false;
@@ -455,8 +453,11 @@ bool CTask::LoadFieldInfo(CUDBDatabase& database, std::string& name)
 
 bool CTask::RefreshNames(CUDBDatabase* database)
 {
-    if (!m_namesStale)
-        return m_child ? m_child->RefreshNames(database) : true;
+    if (!m_namesStale) {
+        if (CTask* child = m_child.load())
+            return child->RefreshNames(database);
+        return true;
+    }
     bool ok = true;
     std::string primary;
     std::string secondary;
@@ -539,7 +540,7 @@ bool CTask::RefreshNames(CUDBDatabase* database)
         m_secondaryName = secondary;
         m_displayChanged = true;
     }
-    if (m_child && !m_child->RefreshNames(database))
+    if (CTask* child = m_child.load(); child && !child->RefreshNames(database))
         ok = false;
     m_namesStale = !ok;
     return ok;
@@ -784,10 +785,10 @@ std::string CTask::GetStatusText(bool withPercent) const
     case kTaskRunning:
     case kTaskPaused: {
         std::string text = m_verb;
-        if (m_child) {
-            const int k = m_child->m_kind;
+        if (const CTask* child = m_child.load()) {
+            const int k = child->m_kind;
             if (k == 2 || k == 5 || k == 16 || k == 17 || k == 19 || k == 20 || k == 32)
-                text = m_child->m_verb;
+                text = child->m_verb;
         }
         if (withPercent && m_lastDisplayedPercent != 0)
             text += " (" + std::to_string(GetPercent()) + "%)";

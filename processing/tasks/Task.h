@@ -249,7 +249,9 @@ private:
     int m_testCount = 0;
     int m_passCount = 0;
     CTask* m_parent = nullptr;
-    CTask* m_child = nullptr; // owned
+    // Owned. A worker finishing the child clears it while the main thread walks the chain: read it
+    // once into a local before use.
+    std::atomic<CTask*> m_child{nullptr};
     foundation::DateTime m_startTime{0.0};
     foundation::DateTime m_pauseTime{0.0};
     double m_pausedSpan = 0.0;
@@ -257,7 +259,7 @@ private:
     int m_lastDisplayedPercent = 0;
     bool m_displayChanged = false;
     bool m_stateChanged = false;
-    bool m_namesStale = false;
+    std::atomic<bool> m_namesStale{false};
     bool m_statusPosted = false;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_cancelAllowed{true};

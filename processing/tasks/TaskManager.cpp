@@ -216,7 +216,7 @@ int CTaskManager::InsertTask(CTask* task, bool noRestart, bool noDetails)
         // Capacity: a more urgent task may push out a pending tail task.
         bool mayEnter = false;
         bool overflowRule = false;
-        if (m_processingCount >= kProcessingSlots || (m_overflow && m_orderTail)) {
+        if (m_processingCount >= kProcessingSlots || (m_overflow && LockedOrderTail())) {
             overflowRule = true;
             m_overflow = true;
             CTask* pushedOut = nullptr;
@@ -316,7 +316,7 @@ void CTaskManager::AddToOrder(CTask* task, bool quiet)
     const bool progress = isProgressId(task->GetId());
     if (m_disabled && !progress)
         return;
-    if (task->m_row >= 0 || task->m_next || task->m_previous || m_orderHead == task)
+    if (IsLinkedInOrder(task))
         UnlinkTask(task, true);
     if (!Lock(kLockOrder))
         return;
@@ -349,6 +349,24 @@ void CTaskManager::AddToOrder(CTask* task, bool quiet)
     Unlock(kLockOrder);
     if (m_display)
         m_display->AddTaskRow(*task, quiet);
+}
+
+CTask* CTaskManager::LockedOrderTail()
+{
+    if (!Lock(kLockOrder))
+        return nullptr;
+    CTask* tail = m_orderTail;
+    Unlock(kLockOrder);
+    return tail;
+}
+
+bool CTaskManager::IsLinkedInOrder(const CTask* task)
+{
+    if (!Lock(kLockOrder))
+        return false;
+    const bool linked = task->m_row >= 0 || task->m_next || task->m_previous || m_orderHead == task;
+    Unlock(kLockOrder);
+    return linked;
 }
 
 void CTaskManager::UnlinkTask(CTask* task, bool quiet)
@@ -394,7 +412,7 @@ void CTaskManager::RequeueTask(CTask* task, bool resort)
     if (!task || task->GetId() == 0 || m_disabled)
         return;
     RemoveChildOf(task, true);
-    if (!resort && m_orderTail == task) {
+    if (!resort && LockedOrderTail() == task) {
         task->ResetToPending();
         return;
     }

@@ -206,6 +206,10 @@ public:
     void PostWorkerDone();
 
 private:
+    // The order links change under the order lock on any thread: these read them under it.
+    CTask* LockedOrderTail();
+    bool IsLinkedInOrder(const CTask* task);
+
     // One request poster's record: a pending flag, the time of the last post and the posts in a row.
     // Changed under m_requestMutex: the posters run on any thread.
     struct RequestRecord {

@@ -1,5 +1,7 @@
 #include "ProcessingPortfolio.h"
 
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "processing/MainThreadDispatcher.h"
 #include "processing/ProcessingServices.h"
@@ -170,6 +172,49 @@ TEST_F(Services, WorkersDataManagerAndMessagesTogether)
     EXPECT_EQ(m_tasks.m_open, 0) << "every series change announced was withdrawn";
     EXPECT_TRUE(m_services->ShutdownManagers(0).empty());
     EXPECT_TRUE(foundation::App().IsDataManagerStopped());
+}
+
+// A change of a group's field that is more than its own (display, name) reaches the same-named
+// fields of the group's series too; its own changes reach it alone.
+TEST_F(Services, AGroupFieldChangeReachesTheSeriesInstances)
+{
+    struct Fields : processing::ChangeListener {
+        void OnFieldChanged(long long fieldId, int flags, foundation::DateTime, foundation::DateTime, long long) override
+        {
+            m_changed.emplace_back(fieldId, flags);
+        }
+        std::vector<std::pair<long long, int>> m_changed;
+    } listener;
+    m_services->Notifications().AddListener(&listener, processing::NotificationCenter::kOrderMainFrame);
+
+    CUDBGroupsTable groups(m_db);
+    CUDBDataGroupsTable members(m_db);
+    for (CKDBTable* table : std::initializer_list<CKDBTable*>{&groups, &members}) {
+        ASSERT_TRUE(table->OpenOrCreate(true, 0));
+        table->Close();
+    }
+    Exec("INSERT INTO [Groups & Portfolios] ([Name], [Parent ID], [Order]) VALUES ('G', 1, 5)");
+    const long group = static_cast<long>(Scalar("SELECT MAX([Group ID]) FROM [Groups & Portfolios]"));
+    const long member = AddSeries("A");
+    const long other = AddSeries("B");
+    Exec("INSERT INTO [Data Groups] ([Data ID], [Group ID]) VALUES (?, ?)",
+         {foundation::DbValue(static_cast<std::int32_t>(member)), foundation::DbValue(static_cast<std::int32_t>(group))});
+    const long groupField = AddField(0, group, "Trend");
+    const long instance = AddField(member, 0, "Trend");
+    AddField(other, 0, "Trend");
+    AddField(member, 0, "Other");
+
+    constexpr int kValuesChanged = 0x1;
+    constexpr int kOwnDisplayChange = 0x400;
+    m_services->NotifyFieldChanged(groupField, kValuesChanged, {}, {}, 0);
+    m_services->NotifyFieldChanged(groupField, kOwnDisplayChange, {}, {}, 0);
+    m_services->NotifyFieldChanged(instance, kValuesChanged, {}, {}, 0);
+    m_services->Notifications().RemoveListener(&listener);
+    const std::vector<std::pair<long long, int>> expected{{groupField, kValuesChanged},
+                                                          {instance, kValuesChanged},
+                                                          {groupField, kOwnDisplayChange},
+                                                          {instance, kValuesChanged}};
+    EXPECT_EQ(listener.m_changed, expected);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "tasks/TaskProcessingFixture.h"
 
+#include "database/functiondb/MDBSettingsTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/tables/UDBMessagesTable.h"
 #include "foundation/dao/DaoRecordset.h"
@@ -36,6 +37,10 @@ protected:
         CUDBMessagesTable messages(&m_db);
         ASSERT_TRUE(messages.OpenOrCreate(true, 0));
         messages.Close();
+        // The function database's settings, where the task manager publishes whether it runs.
+        CMDBSettingsTable settings(&m_functions);
+        ASSERT_TRUE(settings.OpenOrCreate(true, 0));
+        settings.Close();
         m_pool = std::make_unique<CDatabaseManager>();
     }
     void TearDown() override
@@ -262,6 +267,50 @@ TEST_F(Runtime, WorkersDataManagerAndMessageManagerTogether)
         EXPECT_EQ(Code(f), 0) << "field " << f;
 }
 
+// "Task Manager Started" mirrors processing: "True" while it runs, "False" once stopped or when the
+// runtime starts with processing stopped (the program reads a "True" left behind as an abnormal end).
+TEST_F(Runtime, TheStartedSettingMirrorsProcessing)
+{
+    std::vector<std::string> written;
+    ProcessingRuntime::Options options;
+    options.publishSetting = [&written](const std::string& key, const std::string& value) {
+        EXPECT_EQ(key, "Task Manager Started");
+        written.push_back(value);
+    };
+    Make(std::move(options));
+    m_runtime->Start(false);
+    EXPECT_EQ(written, std::vector<std::string>{"True"});
+    EXPECT_TRUE(m_runtime->StopTaskManager(false));
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), "False");
+    EXPECT_TRUE(m_runtime->Stop());
+    m_runtime.reset();
+
+    written.clear();
+    ProcessingRuntime::Options stopped;
+    stopped.publishSetting = [&written](const std::string&, const std::string& value) { written.push_back(value); };
+    Make(std::move(stopped));
+    m_runtime->Start(true);
+    EXPECT_EQ(written, std::vector<std::string>{"False"});
+    m_runtime->TaskManager().StartProcessing();
+    EXPECT_EQ(written.back(), "True");
+    EXPECT_TRUE(m_runtime->Stop());
+    EXPECT_EQ(written.back(), "False");
+    // The task manager's shut-down writes it once more; the writer's list lives only here.
+    m_runtime.reset();
+    EXPECT_EQ(written.back(), "False");
+}
+
+// Without a writer of its own the runtime writes the setting through the pool's function database.
+TEST_F(Runtime, TheStartedSettingGoesToThePool)
+{
+    Make();
+    m_runtime->Start(false);
+    EXPECT_EQ(m_pool->GetSetting("Task Manager Started", "unset"), "True") << MessageRows();
+    EXPECT_TRUE(m_runtime->Stop());
+    EXPECT_EQ(m_pool->GetSetting("Task Manager Started", "unset"), "False");
+}
+
 // A worker that never ends: the runtime's stop answers false within its bound, and destroying the
 // runtime keeps the parts the thread still reaches instead of freeing them.
 TEST_F(Runtime, StuckWorkerMakesStopFailAndKeepsTheManagers)
@@ -270,25 +319,19 @@ TEST_F(Runtime, StuckWorkerMakesStopFailAndKeepsTheManagers)
     AddSeriesWithFields(20, fields);
     SetPending(fields[0]);
 
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    std::atomic<bool> entered{false};
+    auto gate = std::make_shared<StuckGate>();
     ProcessingRuntime::Options options;
     options.cancelLimit = 50ms;
     CDatabaseManager* pool = m_pool.get();
-    options.acquirePortfolio = [&, pool](const std::string& tag, unsigned flags) -> CUDBDatabase* {
-        if (tag == "TTM") {
-            entered = true;
-            std::unique_lock lock(mutex);
-            released.wait(lock, [&] { return release; });
-        }
+    options.acquirePortfolio = [gate, pool](const std::string& tag, unsigned flags) -> CUDBDatabase* {
+        if (tag == "TTM")
+            gate->Pass();
         return pool->AcquirePortfolioDatabase(tag, flags);
     };
     Make(std::move(options));
     m_runtime->Start(false);
     ASSERT_NE(foundation::App().AddFieldProcessingTask(fields[0], &m_db, false, false), 0);
-    ASSERT_TRUE(PumpUntil([&] { return entered.load(); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return gate->m_entered.load(); }, 10s));
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(m_runtime->StopTaskManager(false));
@@ -298,12 +341,9 @@ TEST_F(Runtime, StuckWorkerMakesStopFailAndKeepsTheManagers)
     EXPECT_TRUE(m_runtime->HasLiveThreads());
     m_runtime.reset();
     EXPECT_EQ(m_runtime, nullptr);
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    released.notify_all();
+    gate->Open();
     // The worker ends on its own against the kept parts.
+    EXPECT_TRUE(PumpUntil([&] { return gate->m_left.load(); }, 10s));
     std::this_thread::sleep_for(300ms);
     m_dispatcher.DrainAll();
 }

@@ -142,4 +142,86 @@ TEST_F(DependantsTest, TrainedFieldsWhoseRangeMeetsTheChangedDates)
     EXPECT_FALSE(m_db.OptimizationRangeOverlaps(plain, DateTime(155.0), DateTime(156.0)));
 }
 
+// A group's data reaches the dependants of its member series and of its sub-groups' members. With
+// survivingOnly it gives what outlives the group's deletion and loses data: fields outside the
+// group reading a series that goes with it (a member also held by another group stays, and fields
+// of the group, its series and sub-groups go too).
+TEST_F(DependantsTest, FieldsOfGroupDataAndThoseThatSurviveItsDeletion)
+{
+    const long group = AddGroup("G", 1);
+    const long child = AddGroup("Child", group);
+    const long elsewhere = AddGroup("Elsewhere", 1);
+    const long only = AddSeries("ONLY");
+    const long nested = AddSeries("NESTED");
+    const long shared = AddSeries("SHARED");
+    const long outside = AddSeries("OUTSIDE");
+    AddMember(only, group);
+    AddMember(nested, child);
+    AddMember(shared, group);
+    AddMember(shared, elsewhere);
+    AddMember(outside, elsewhere);
+    auto closeOf = [&](long data) { return m_db.FindSeriesFieldId(data, "Close", true); };
+    auto dependantOf = [&](long data, long groupId, const std::string& name, long input) {
+        const long id = AddCalculation(data, groupId, name, {input});
+        AddDependency(id, input);
+        return id;
+    };
+    const long onOnly = dependantOf(only, 0, "D1", closeOf(only));
+    const long onNested = dependantOf(nested, 0, "D2", closeOf(nested));
+    const long onShared = dependantOf(shared, 0, "D3", closeOf(shared));
+    const long inGroup = dependantOf(0, group, "G1", closeOf(only));
+    const long readsOnly = dependantOf(outside, 0, "X1", closeOf(only));
+    const long readsNested = dependantOf(outside, 0, "X2", closeOf(nested));
+    const long readsShared = dependantOf(outside, 0, "X3", closeOf(shared));
+    dependantOf(outside, 0, "X4", closeOf(outside));
+
+    auto sorted = [](CIDList ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    CIDList all;
+    m_db.CollectFieldsOfGroupData(group, all, false);
+    EXPECT_EQ(sorted(all), sorted({onOnly, onNested, onShared, inGroup, readsOnly, readsNested, readsShared}));
+
+    CIDList surviving;
+    m_db.CollectFieldsOfGroupData(group, surviving, true);
+    EXPECT_EQ(sorted(surviving), sorted({readsOnly, readsNested}))
+        << "SHARED stays with Elsewhere; the fields inside the group go with it";
+
+    CIDList none;
+    m_db.CollectFieldsOfGroupData(0, none, false);
+    EXPECT_TRUE(none.empty());
+}
+
+// The desired field of a prediction output: the primary output's input row of order -n for output
+// n, with its preprocessing, mapped by name into another series.
+TEST_F(DependantsTest, DesiredFieldOfEachOutputAndInAnotherSeries)
+{
+    const long data = AddSeries("AAA");
+    const long other = AddSeries("BBB");
+    const long volume = AddField(data, 0, "Volume", kOriginRawData);
+    const long close = m_db.FindSeriesFieldId(data, "Close", true);
+    const long primary = AddField(data, 0, "P", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, 30, 0, 0, 1);
+    const long second = AddField(data, 0, "P2", kOriginFunction | kOriginHasInputs, 30, 0, primary, 2);
+    const long plain = AddCalculation(data, 0, "Plain", {close});
+    AddInput(primary, close, 0, 1);
+    AddInput(primary, close, 7, -1);
+    AddInput(primary, volume, 2, -2);
+    Exec("UPDATE [Field Inputs] SET [Processing Size] = 5 WHERE [Primary Output Field ID] = ? AND [Order] = -1",
+         {DbValue(primary)});
+
+    long processing = -1;
+    short size = -1;
+    EXPECT_EQ(m_db.GetDesiredFieldId(primary, 0, 0, &processing, &size), close);
+    EXPECT_EQ(processing, 7);
+    EXPECT_EQ(size, 5);
+    EXPECT_EQ(m_db.GetDesiredFieldId(second, 0, 0, &processing), volume) << "the second output's desired field";
+    EXPECT_EQ(processing, 2);
+    EXPECT_EQ(m_db.GetDesiredFieldId(primary, other, 0), m_db.FindSeriesFieldId(other, "Close", true))
+        << "the same-named field of the target series";
+    EXPECT_EQ(m_db.GetDesiredFieldId(second, other, 0), 0) << "the target series has no Volume";
+    EXPECT_EQ(m_db.GetDesiredFieldId(plain, 0, 0), 0) << "an output without an order has no desired field";
+    EXPECT_EQ(m_db.GetDesiredFieldId(0, 0, 0), 0);
+}
+
 } // namespace

@@ -302,4 +302,46 @@ TEST_F(SignalAnalysisFunctionTest, UnreadableStateIsDeleted)
     EXPECT_TRUE(rows.IsEOF());
 }
 
+// A start relative to the end: in bars (counted back over the series' rows) or in calendar units;
+// a start before the data is moved past the end with a word, so nothing is analysed. A relative
+// start makes the saved state unusable for resuming.
+TEST_F(SignalAnalysisFunctionTest, RelativeStartsCountBackFromTheEnd)
+{
+    constexpr short kBarsUnit = 8; // the analysis's own unit: rows of the series
+    m_db.Execute("UPDATE [Data] SET [Start Date] = ?, [End Date] = ? WHERE [Data ID] = ?",
+                 {DbValue(Day(0)), DbValue(Day(kBars - 1)), DbValue(static_cast<std::int32_t>(m_series))});
+    struct Case {
+        short offset;
+        short units;
+        int analysedBars;
+        bool warned;
+    } const cases[] = {
+        {20, kBarsUnit, 21, false},
+        {10, CUDBTradingUsageDateInfo::kDays, 11, false},
+        {2, CUDBTradingUsageDateInfo::kWeeks, 15, false},
+        {30, CUDBTradingUsageDateInfo::kYears, 0, true},
+        {0, CUDBTradingUsageDateInfo::kNone, kBars, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " units " << c.units);
+        foundation::App().ClearMessages();
+        CFunctionInputPtrList inputs;
+        CFunctionOutputPtrList outputs;
+        auto f = Make(inputs, outputs);
+        f->SetDatabase(&m_db);
+        CUDBTradingUsageDateInfo& dates = f->GetTradingStyle().m_usageDates;
+        dates.m_startOffset = c.offset;
+        dates.m_startOffsetUnits = c.units;
+        outputs[0]->m_fieldId = static_cast<std::int32_t>(m_analysis);
+        f->SetAnalysisRange(outputs[0], true);
+        Feed(*f, 0, kBars);
+        EXPECT_EQ(f->GetSimulator().GetBar().m_barNumber, c.analysedBars);
+        EXPECT_EQ(MessageTexts().empty(), !c.warned) << MessageTexts();
+        if (c.units != CUDBTradingUsageDateInfo::kNone) {
+            EXPECT_FALSE(f->CanResumeFromState());
+        }
+    }
+}
+
 } // namespace
+

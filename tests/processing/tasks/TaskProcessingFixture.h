@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace tasktest {
@@ -139,6 +140,34 @@ public:
     {
         if (m_rescan)
             PostToMainThread(m_rescan);
+    }
+};
+
+// Where a stuck worker waits until the test lets it go; shared with the thread, which may still be
+// leaving it when the test ends.
+struct StuckGate {
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_open = false;
+    std::atomic<bool> m_entered{false};
+    std::atomic<bool> m_left{false};
+
+    void Pass()
+    {
+        m_entered = true;
+        {
+            std::unique_lock lock(m_mutex);
+            m_released.wait(lock, [&] { return m_open; });
+        }
+        m_left = true;
+    }
+    void Open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_released.notify_all();
     }
 };
 

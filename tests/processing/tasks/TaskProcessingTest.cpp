@@ -120,18 +120,13 @@ TEST_F(TaskProcessingTest, StuckWorkerMakesShutdownFailWithoutCrashing)
     AddSeriesWithFields(20, fields);
     SetPending(fields[0]);
 
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    std::atomic<bool> entered{false};
+    // The gate is shared with the stuck thread, which may still be leaving it after the test.
+    auto gate = std::make_shared<StuckGate>();
     const std::string portfolio = m_db.GetName();
     m_host.SetDatabaseAccess(
-        [&, portfolio](const std::string& tag) -> CUDBDatabase* {
-            if (tag == "TTM") {
-                entered = true;
-                std::unique_lock lock(mutex);
-                released.wait(lock, [&] { return release; });
-            }
+        [gate, portfolio](const std::string& tag) -> CUDBDatabase* {
+            if (tag == "TTM")
+                gate->Pass();
             return new OpenedPortfolio(portfolio);
         },
         [](const std::string&, CUDBDatabase* db) { delete db; });
@@ -139,7 +134,7 @@ TEST_F(TaskProcessingTest, StuckWorkerMakesShutdownFailWithoutCrashing)
     m_manager->AttachWindow(false);
     m_manager->SetCancelWait(10, 50);
     ASSERT_NE(m_manager->AddFieldProcessingTask(fields[0], &m_db, false, false, false), 0);
-    ASSERT_TRUE(m_host.PumpUntil([&] { return entered.load(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(m_host.PumpUntil([&] { return gate->m_entered.load(); }, std::chrono::seconds(10)));
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(m_manager->StopProcessing());
@@ -150,12 +145,9 @@ TEST_F(TaskProcessingTest, StuckWorkerMakesShutdownFailWithoutCrashing)
 
     m_app.m_tasks.Detach();
     m_manager.reset();
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    released.notify_all();
+    gate->Open();
     // The thread ends on its own, with its task, and reaches no manager.
+    EXPECT_TRUE(m_host.PumpUntil([&] { return gate->m_left.load(); }, std::chrono::seconds(10)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     m_host.PumpMainThread();
 }
