@@ -89,6 +89,57 @@ public:
     // order, which are then written back into the genome.
     int ApplyPostprocessingGenes(std::span<float> genes, int& position);
 
+    // ---- training data ----
+    // Counters of a subset of the sample store, in their stored order.
+    enum SampleCounter : int {
+        kSamplesAccepted = 0,
+        kSamplesDropped,     // the subset was full
+        kMissingBeforeFirst, // a missing value before the subset's first sample
+        kMissingBetween,     // a missing value between accepted samples
+        kMissingPending,     // since the last accepted sample
+        kLeadingSkipped,     // set by training: leading samples skipped for a dynamic network
+        kSpareCounter,
+        kConditionRefused, // an "only when" condition was 0 or missing
+        kDateMismatch,     // accepted with an input standing on another date
+        kSampleCounterCount
+    };
+    // One subset (training, cross validation, testing) of the samples.
+    struct SampleSubset {
+        int capacity = 0;
+        std::vector<double> inputDoubles; // capacity x network inputs, double engines
+        std::vector<float> inputFloats;   // the same for float engines
+        std::vector<double> desiredDoubles;
+        std::vector<float> desiredFloats;
+        std::array<int, kSampleCounterCount> counters{};
+        foundation::DateTime firstDate = foundation::DateTime::Null();
+        foundation::DateTime lastDate = foundation::DateTime::Null();
+    };
+    // Sizes the subsets by the split of barCount; false without resolved settings.
+    bool AllocateSampleStore(int barCount, bool includeTesting);
+    // One bar into the history and, when it makes a sample, into its subset: the subset, or -2.
+    int AddTrainingSample(const CNumericVector& inputs, const CNumericVector& desired, bool beforePeriod,
+                          const foundation::DateTime& date, bool includeTesting);
+    const SampleSubset& GetSamples(int subset) const { return m_samples.at(static_cast<std::size_t>(subset)); }
+    // The split of the training period from the field's training row.
+    void SetTrainingSplit(short crossValidationPercent, short testingPercent, std::int32_t testSetOrder);
+
+    // ---- training ----
+    // Runs the passes; true when the status word ends at 0 (the best pass's weights in the weight
+    // file). With learningCurve each epoch adds a learning-curve point to the task.
+    bool Train(bool learningCurve);
+    // The early-stopping test after each epoch: true to stop.
+    bool OnEpochEnded();
+    void ResetEpochTracking();
+    bool RecordsLearningCurve() const { return m_learningCurve; }
+    bool HasCrossValidationSamples() const { return m_samples[kCrossValidation].counters[kSamplesAccepted] > 0; }
+    void CountEpoch() { ++m_epochsSeen; }
+    int GetPassesRun() const { return m_passesRun; }
+    int GetEpochOfBestCost() const { return m_bestEpoch; }
+    int GetEpochsTrained() const { return m_epochsTrained; }
+    const std::vector<double>& GetCostHistory() const { return m_costHistory; }
+    const std::vector<double>& GetCrossValidationCostHistory() const { return m_crossValidationCostHistory; }
+    void SetTrainingSettings(std::int32_t epochs, std::int32_t passes, std::int32_t improvementEpochs);
+
     // ---- members ----
     PQNetwork* GetNetwork() const { return m_network.get(); }
     bool IsDoublePrecision() const { return m_doublePrecision; }
@@ -138,6 +189,9 @@ private:
     // The value of network column c; missing when its history is.
     double ColumnValue(const Column& column) const;
     bool ConfigureNetwork(bool& componentFailure);
+    void CopyCostHistory(std::vector<double>& history, int count, bool crossValidation);
+    // Whether the file copy succeeded (an existing target is overwritten).
+    static bool CopyWeightFile(const std::string& from, const std::string& to);
     void AddDiagnostic(const std::string& text) const;
 
     std::unique_ptr<PQNetwork> m_network;
@@ -178,8 +232,8 @@ private:
     bool m_excludeDisabledInputs = false;
     bool m_optimizedForData = false;
     bool m_continueTraining = false;
-    std::int32_t m_resumePasses = 0;
-    std::int32_t m_resumeEpochs = 0;
+    std::int32_t m_resumedEpochs = 0; // epochs an interrupted training had done ([Value 2])
+    std::int32_t m_resumeSecond = 0;  // the second resume counter ([Value 3])
     int m_currentOutput = 0;
     int m_firstGene = 0;
     bool m_bestWeightsCopies = false;
@@ -189,15 +243,24 @@ private:
     int m_bestEpoch = 0;
     double m_bestCost = 0.0;
     std::vector<double> m_costHistory;
+    std::array<SampleSubset, kSubsetCount> m_samples;
+    int m_runningBars = 0;            // bars of the training period seen while gathering
+    bool m_learningCurve = false;     // the current training records learning curves
+    double m_previousEpochCost = 0.0; // the cost after the previous epoch of the pass
+    int m_epochsSeen = 0;             // epochs the callback has seen in the pass
+    int m_passesRun = 0;
     std::vector<double> m_crossValidationCostHistory;
 
 public:
     void SetContinueTraining(bool on) { m_continueTraining = on; }
-    std::int32_t GetResumePasses() const { return m_resumePasses; }
-    std::int32_t GetResumeEpochs() const { return m_resumeEpochs; }
+    std::int32_t GetResumedEpochs() const { return m_resumedEpochs; }
+    std::int32_t GetResumeSecond() const { return m_resumeSecond; }
 };
 
 namespace prediction {
+// The engine's epoch-ended function: finds the training prediction function of the calling thread;
+// 1 stops the training.
+int OnNetworkEpochEnded(void* handle);
 // The creator of prediction fields for the field factory.
 std::unique_ptr<CFunction> CreatePredictionFunction(CUDBDatabase& database, const CUDBFieldsSet& row,
                                                     std::int32_t fieldId);

@@ -15,12 +15,14 @@
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
+#include "engine/functions/ThreadCallbackContext.h"
 #include "foundation/numeric/NumericVector.h"
 #include "prediction/PQNetwork.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -30,6 +32,11 @@ using foundation::kMissingValue;
 // The work directory and the build's topology folder.
 class PredictionServices : public functest::LockServices {
 public:
+    void AddTaskLearningCurvePoint(foundation::TaskHandle, double first, double, double) override
+    {
+        m_curve.push_back(first);
+    }
+    std::vector<double> m_curve;
     std::string GetTopologyDirectory() const override
     {
         return (testsupport::BuildDir() / "lib/orvanta/Topology").string() + "/";
@@ -355,6 +362,93 @@ TEST_F(PredictionFunctionTest, PostprocessingBandsAndTheirGenes)
     output.desiredFlags = CPredictionFunction::kPostprocessScaling;
     output.postprocessing = {1.0, 0.5, 0.0, 0.0};
     EXPECT_DOUBLE_EQ(function->ApplyPostprocessing(3.0, 0), 2.0);
+}
+
+// One bar per sample: Close over two bars in, the next bar's Close (given as the desired vector)
+// out; the split of the period decides the subset and testing bars are only counted.
+TEST_F(PredictionFunctionTest, SamplesFallIntoTheirSubsetsAndMissingValuesAreCounted)
+{
+    const long field = AddPredictionField(0x0210);
+    BuildLists(field, {{.order = 1, .samples = 2}, {.order = -1, .processing = kInputChange, .processingSize = 1}});
+    auto function = MakeFunction(field);
+    function->Initialize(m_inputs, m_outputs, false);
+    ASSERT_TRUE(function->LoadNetworkSettings(false));
+    function->SetTrainingSplit(20, 20, 0);
+    constexpr int kPeriod = 100;
+    ASSERT_TRUE(function->AllocateSampleStore(kPeriod, false));
+    EXPECT_EQ(function->GetSamples(0).capacity, 60);
+    EXPECT_EQ(function->GetSamples(1).capacity, 20);
+    EXPECT_EQ(function->GetSamples(2).capacity, 0) << "testing samples were not asked for";
+
+    const auto value = [](int bar) { return 50.0 + bar; };
+    std::vector<int> subsets;
+    for (int bar = 0; bar < kPeriod; ++bar) {
+        CNumericVector inputs(2);
+        inputs[0] = inputs[1] = value(bar);
+        CNumericVector desired(1);
+        desired[0] = value(bar + 1);
+        subsets.push_back(function->AddTrainingSample(inputs, desired, false, Day(bar), false));
+    }
+    EXPECT_EQ(subsets[0], -2) << "the first bar lacks its previous bar";
+    EXPECT_EQ(subsets[1], 0);
+    EXPECT_EQ(subsets[60], 1);
+    EXPECT_EQ(subsets[85], -2) << "a testing bar";
+    const auto& training = function->GetSamples(0);
+    EXPECT_EQ(training.counters[CPredictionFunction::kSamplesAccepted], 59);
+    EXPECT_EQ(training.counters[CPredictionFunction::kMissingBeforeFirst], 1);
+    EXPECT_EQ(function->GetSamples(1).counters[CPredictionFunction::kSamplesAccepted], 20);
+    EXPECT_EQ(function->GetSamples(2).lastDate, Day(kPeriod - 1)) << "testing bars are dated all the same";
+    // The first stored sample is bar 1: columns Close(1), Close(0); desired the change to bar 2.
+    ASSERT_GE(training.inputFloats.size(), 2u);
+    EXPECT_EQ(training.inputFloats[0], static_cast<float>(value(1)));
+    EXPECT_EQ(training.inputFloats[1], static_cast<float>(value(0)));
+    EXPECT_EQ(training.desiredFloats[0], 1.0f);
+}
+
+TEST_F(PredictionFunctionTest, TrainingKeepsTheBestPassAndRecordsItsCurve)
+{
+    const long field = AddPredictionField(0x0210);
+    BuildLists(field, {{.order = 1, .samples = 2}, {.order = -1}});
+    auto function = MakeFunction(field);
+    function->SetTask(1);
+    function->Initialize(m_inputs, m_outputs, false);
+    ASSERT_TRUE(function->LoadNetworkSettings(false));
+    ASSERT_TRUE(function->CreateNetwork());
+    function->SetTrainingSplit(0, 0, 0);
+
+    EXPECT_FALSE(function->Train(false)) << "no samples yet";
+    EXPECT_EQ(function->GetStatus(), 512);
+
+    ASSERT_TRUE(function->AllocateSampleStore(kBars - 1, false));
+    for (int bar = 0; bar + 1 < kBars; ++bar) {
+        CNumericVector desired(1);
+        desired[0] = m_closes[static_cast<std::size_t>(bar + 1)];
+        function->AddTrainingSample(Bar(bar), desired, false, Day(bar), false);
+    }
+    constexpr int kEpochs = 25;
+    constexpr int kPasses = 2;
+    function->SetTrainingSettings(kEpochs, 0, 0);
+    EXPECT_TRUE(function->Train(false)) << "no passes: nothing to do";
+    EXPECT_FALSE(std::filesystem::exists(function->GetWeightFilePath()));
+
+    function->SetTrainingSettings(kEpochs, kPasses, 0);
+    {
+        engine::ThreadCallbackScope scope(1, function.get());
+        ASSERT_TRUE(function->Train(true)) << function->GetStatus();
+    }
+    EXPECT_EQ(function->GetPassesRun(), kPasses);
+    EXPECT_TRUE(std::filesystem::exists(function->GetWeightFilePath()));
+    EXPECT_FALSE(std::filesystem::exists(function->GetWeightFilePath() + "_BestPass"));
+    EXPECT_EQ(m_prediction.m_curve.size(), static_cast<std::size_t>(kEpochs * kPasses)) << "a point per epoch";
+    ASSERT_EQ(function->GetCostHistory().size(), static_cast<std::size_t>(function->GetEpochsTrained()));
+    EXPECT_LT(function->GetCostHistory().back(), function->GetCostHistory().front());
+    EXPECT_LT(function->GetFinalTrainingCost(), 3.4e38);
+
+    // Recall loads the trained weights.
+    CFunctionInputPtrList none;
+    CFunctionOutputPtrList noOutputs;
+    function->ClearState(none, noOutputs);
+    EXPECT_TRUE(function->AreWeightsLoaded());
 }
 
 } // namespace
