@@ -10,6 +10,8 @@
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
@@ -287,6 +289,8 @@ void CPredictionFunction::Initialize(CFunctionInputPtrList& inputs, CFunctionOut
                 m_seed = training.m_seedTraining;
                 m_targetRatio = training.m_targetRatio;
                 SetTrainingSplit(training.m_crossValPercent, training.m_testingPercent, training.m_testSetOrder);
+                m_trainingStart = training.m_start;
+                m_trainingEnd = training.m_end;
             }
             training.Close();
         });
@@ -889,6 +893,114 @@ int CPredictionFunction::AddTrainingSample(const CNumericVector& inputs, const C
     subset.counters[kMissingBetween] += subset.counters[kMissingPending];
     subset.counters[kMissingPending] = 0;
     return s;
+}
+
+namespace {
+
+// A date the training period leaves empty.
+bool isEmptyDate(const foundation::DateTime& date)
+{
+    return !date.IsValid() || date.Value() == 0.0;
+}
+
+int openFailure(int result)
+{
+    constexpr int kLockRefused = 1;
+    constexpr int kOutputLock = 2;
+    return result == kLockRefused  ? CPredictionFunction::kGatherLockRefused
+           : result == kOutputLock ? CPredictionFunction::kGatherOutputLock
+                                   : CPredictionFunction::kGatherOpenFailed;
+}
+
+constexpr int kTrainingTaskKind = 13;
+constexpr unsigned kOpenAllOptions = 17;
+
+} // namespace
+
+int CPredictionFunction::GatherTrainingData(CUDBDatabase* database, CFunctionInputPtrList& inputs,
+                                            CFunctionOutputPtrList& outputs, bool includeTesting)
+{
+    if (!database || inputs.empty() || outputs.empty())
+        return kGatherNothing;
+    foundation::AppServices& app = foundation::App();
+    CUDBSeriesSetPtrList series;
+    foundation::TaskHandle gatherTask = 0;
+    int result = kGatherDone;
+    // Output j reads the j-th desired input ([Order] below 0) in list order, as recall maps it back;
+    // the binding of the driver starts at the second output and would leave the first unpaired.
+    std::size_t paired = 0;
+    for (const auto& input : inputs)
+        if (input->m_order < 0 && paired < outputs.size())
+            outputs[paired++]->BindDesiredInput(*input);
+    const bool ran = foundation::GuardedAll([&] {
+        int opened = outputs.OpenOutputSeries(database, series, true, GetTask());
+        if (opened == kSeriesOpened)
+            opened = inputs.OpenInputSeries(database, series, kFilterOpenInputs, m_excludeDisabledInputs, GetTask());
+        if (opened != kSeriesOpened) {
+            result = opened;
+            return;
+        }
+        CNumericVector inputVector(static_cast<int>(inputs.size()));
+        CNumericVector desiredVector(static_cast<int>(outputs.size()));
+        CUDBSeriesSet& driving = *series[0];
+        foundation::DateTime periodStart = m_trainingStart;
+        foundation::DateTime readingStart = m_trainingStart;
+        if (isEmptyDate(m_trainingStart)) {
+            periodStart = readingStart = driving.GetFirstDate();
+        } else {
+            readingStart = driving.GetDateBefore(m_trainingStart, GetLag());
+            if (!readingStart.IsValid())
+                readingStart = driving.GetFirstDate();
+        }
+        const foundation::DateTime end = isEmptyDate(m_trainingEnd) ? driving.GetLastDate() : m_trainingEnd;
+        const int bars = driving.CountRowsInRange(periodStart, end);
+        if (bars <= 0 || !AllocateSampleStore(bars, includeTesting)) {
+            result = kGatherNothing;
+            return;
+        }
+        if (!isEmptyDate(m_trainingStart) && driving.CountRowsBefore(m_trainingStart) < GetLag())
+            app.AddFieldMessage(GetOutputFieldId(),
+                                "The training range for this field starts before the beginning of the data.",
+                                foundation::kMessageWarning, 0);
+        const int steps = driving.CountRowsInRange(readingStart, end);
+        gatherTask = app.AddFieldTask(GetTask(), kTrainingTaskKind, outputs[0]->m_fieldId, steps);
+        SetTask(gatherTask);
+        const int open = series.OpenAllRange(kOpenAllOptions, readingStart, end, GetTask());
+        if (open != 0) {
+            result = openFailure(open);
+            return;
+        }
+        while (!series.IsAtEnd()) {
+            if (app.ShouldTaskStop(GetTask(), true)) {
+                result = kGatherCancelled;
+                break;
+            }
+            const bool datesDiffer =
+                inputs.ReadInputValues(inputVector, kFilterReadInputs, m_excludeDisabledInputs, series[0]);
+            for (std::size_t j = 0; j < outputs.size(); ++j) {
+                CUDBSeriesSet* desired = outputs[j]->GetSeriesLink();
+                desiredVector[static_cast<int>(j)] =
+                    desired ? desired->GetValueAt(outputs[j]->m_columnIndex) : kMissingValue;
+            }
+            const foundation::DateTime date = series[0]->GetValueRowDate();
+            const bool beforePeriod = date < periodStart || series.HasPendingLag();
+            const int subset = AddTrainingSample(inputVector, desiredVector, beforePeriod, date, includeTesting);
+            if (subset >= 0 && datesDiffer)
+                ++m_samples[static_cast<std::size_t>(subset)].counters[kDateMismatch];
+            series.StepAll();
+            if (series.IsAtEnd() || !(series[0]->GetValueRowDate() == date))
+                app.AdvanceTaskProgress(GetTask(), 1);
+        }
+    });
+    if (!ran && result == kGatherDone)
+        result = kGatherOpenFailed;
+    inputs.ClearSeriesLinks();
+    outputs.ClearSeriesLinks();
+    foundation::GuardedAll([&] { series.CloseAll(); });
+    if (gatherTask)
+        app.CompleteTask(gatherTask, result != kGatherDone);
+    SetTask(0);
+    return result;
 }
 
 // ---- training ----

@@ -114,6 +114,20 @@ public:
         foundation::DateTime firstDate = foundation::DateTime::Null();
         foundation::DateTime lastDate = foundation::DateTime::Null();
     };
+    // Result codes of gathering.
+    enum GatherResult : int {
+        kGatherDone = 0,
+        kGatherNothing = 2,
+        kGatherOpenFailed = 4,
+        kGatherMemory = 7,
+        kGatherCancelled = 9,
+        kGatherLockRefused = 10,
+        kGatherOutputLock = 12,
+    };
+    // Turns the bars of the training period into samples (the history filled from lookback bars
+    // before the period); a GatherResult or the code of a failed series open.
+    int GatherTrainingData(CUDBDatabase* database, CFunctionInputPtrList& inputs, CFunctionOutputPtrList& outputs,
+                           bool includeTesting);
     // Sizes the subsets by the split of barCount; false without resolved settings.
     bool AllocateSampleStore(int barCount, bool includeTesting);
     // One bar into the history and, when it makes a sample, into its subset: the subset, or -2.
@@ -244,10 +258,12 @@ private:
     double m_bestCost = 0.0;
     std::vector<double> m_costHistory;
     std::array<SampleSubset, kSubsetCount> m_samples;
-    int m_runningBars = 0;            // bars of the training period seen while gathering
-    bool m_learningCurve = false;     // the current training records learning curves
-    double m_previousEpochCost = 0.0; // the cost after the previous epoch of the pass
-    int m_epochsSeen = 0;             // epochs the callback has seen in the pass
+    int m_runningBars = 0;                     // bars of the training period seen while gathering
+    foundation::DateTime m_trainingStart{0.0}; // the training period; empty: the series' first bar
+    foundation::DateTime m_trainingEnd{0.0};   // empty: the series' last bar
+    bool m_learningCurve = false;              // the current training records learning curves
+    double m_previousEpochCost = 0.0;          // the cost after the previous epoch of the pass
+    int m_epochsSeen = 0;                      // epochs the callback has seen in the pass
     int m_passesRun = 0;
     std::vector<double> m_crossValidationCostHistory;
 

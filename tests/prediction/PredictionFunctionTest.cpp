@@ -9,15 +9,18 @@
 #include "database/functiondb/MDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldComponentsTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
 #include "engine/FunctionTestFixture.h"
 #include "engine/functions/CalculationFunction.h"
+#include "engine/functions/FieldFunctionFactory.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/ThreadCallbackContext.h"
 #include "foundation/numeric/NumericVector.h"
 #include "prediction/PQNetwork.h"
+#include "prediction/PredictionServices.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +98,7 @@ protected:
     }
 
     // A prediction field with a training row for the topology and component rows sized as given.
-    long AddPredictionField(int topology, std::uint32_t origin = 0x14)
+    long AddPredictionField(int topology, std::uint32_t origin = 0x34)
     {
         const long id = AddField(m_series, "Prediction", {.origin = origin, .type = 30});
         CUDBFieldTrainingSet training(&m_db);
@@ -449,6 +452,43 @@ TEST_F(PredictionFunctionTest, TrainingKeepsTheBestPassAndRecordsItsCurve)
     CFunctionOutputPtrList noOutputs;
     function->ClearState(none, noOutputs);
     EXPECT_TRUE(function->AreWeightsLoaded());
+}
+
+// The driver's path: the factory creates the function from the field's rows, the bound lists feed
+// the gathering over the series, and the desired value is Close one bar later.
+TEST_F(PredictionFunctionTest, GatheringReadsTheSeriesThroughTheBoundLists)
+{
+    prediction::InstallPredictionServices();
+    const long field = AddPredictionField(0x0210);
+    AddInput(field, 1, m_close, {.samples = 2});
+    AddInput(field, -1, m_close, {.processingSize = 1});
+    CUDBFieldsSet row(&m_db);
+    row.SetFilterId(CUDBFieldsTable::kFieldID, field);
+    row.Open();
+    std::unique_ptr<CFunction> created = engine::CreateFieldFunction(m_db, row, false);
+    prediction::RemovePredictionServices();
+    ASSERT_NE(created, nullptr);
+    ASSERT_TRUE(created->IsPrediction());
+    auto& function = static_cast<CPredictionFunction&>(*created);
+    CFunctionInputPtrList inputs;
+    CFunctionOutputPtrList outputs;
+    engine::BindFunctionInputs(m_db, row, created.get(), inputs);
+    engine::BindFunctionOutputs(m_db, row, created.get(), inputs, outputs);
+    function.Initialize(inputs, outputs, false);
+    ASSERT_TRUE(function.LoadNetworkSettings(false));
+
+    ASSERT_EQ(function.GatherTrainingData(&m_db, inputs, outputs, false), CPredictionFunction::kGatherDone)
+        << MessageTexts();
+    const auto& training = function.GetSamples(0);
+    const int accepted = training.counters[CPredictionFunction::kSamplesAccepted];
+    EXPECT_GE(accepted, kBars - 3);
+    EXPECT_LE(accepted, kBars - 1);
+    // The first sample: Close of bar 1 and bar 0 in, Close of bar 2 desired.
+    ASSERT_GE(training.inputFloats.size(), 2u);
+    EXPECT_EQ(training.inputFloats[0], static_cast<float>(m_closes[1]));
+    EXPECT_EQ(training.inputFloats[1], static_cast<float>(m_closes[0]));
+    EXPECT_EQ(training.desiredFloats[0], static_cast<float>(m_closes[2]));
+    EXPECT_EQ(m_services.HeldReadLocks(), 0);
 }
 
 } // namespace
