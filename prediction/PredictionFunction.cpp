@@ -12,6 +12,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
@@ -1227,6 +1228,186 @@ bool CPredictionFunction::Train(bool learningCurve)
         network.SetSamplesPerExemplarBackprop(ownSamplesPerExemplar);
     }
     return m_status == 0;
+}
+
+// ---- post-processing thresholds ----
+
+namespace {
+
+constexpr double kRangeStart = 10000.0;
+constexpr std::int32_t kHonourConditions = 0x2000;
+constexpr std::uint32_t kGeneticCheckTraining = 0x8;
+constexpr std::uint32_t kGeneticWholeRange = 0x1000;
+constexpr int kIterationPeriod = 50;
+constexpr int kSteadyStateIterationPeriod = 500;
+constexpr int kFieldChangedPostprocessing = 0x4000;
+constexpr double kUpperCandidate = 0.5;
+constexpr double kInnerCandidate = 0.2;
+
+} // namespace
+
+bool CPredictionFunction::ComputeOutputRanges()
+{
+    const auto& samples = GetInputVectors();
+    if (samples.empty())
+        return false;
+    if (m_sampleOutputs.size() != samples.size())
+        m_sampleOutputs.assign(samples.size(), CNumericVector(m_outputCount + 1));
+    const bool raw = m_rawOutputs;
+    m_rawOutputs = true;
+    std::vector<double> sums(static_cast<std::size_t>(m_outputCount), 0.0);
+    std::vector<int> counts(static_cast<std::size_t>(m_outputCount), 0);
+    for (Output& output : m_outputs) {
+        output.range[0] = kRangeStart;
+        output.range[1] = -kRangeStart;
+    }
+    if (m_geneticSettings.m_flags == 0 && m_outputList && !m_outputList->empty()) {
+        LoadGeneticSettings((*m_outputList)[0]->m_fieldId);
+        if (m_geneticSettings.m_flags == 0)
+            m_geneticSettings.m_flags = kGeneticTraining;
+    }
+    const std::uint32_t flags = m_geneticSettings.m_flags;
+    int from = 0;
+    int to = static_cast<int>(samples.size()) - 1;
+    if (flags & kGeneticCheckTraining) {
+        from = std::max(m_firstBar, 0) + GetSubsetFirst(kTraining);
+        to = std::max(m_firstBar, 0) + GetSubsetLast(kTraining);
+    } else if (m_firstFrom >= 0 && m_firstTo >= 0) {
+        from = m_firstFrom;
+        to = m_firstTo;
+    }
+    const bool honour = !m_outputs.empty() && (m_outputs[0].desiredFlags & kHonourConditions) != 0;
+    CNumericVector work(m_history.Size());
+    CNumericVector outputs(m_outputCount);
+    bool ok = true;
+    for (std::size_t i = 0; i < samples.size() && ok; ++i) {
+        const CNumericVector& sample = *samples[i];
+        const int values = sample.Size() - 1; // the date is last
+        for (int j = 0; j < work.Size(); ++j)
+            work[j] = j < values ? sample[j] : kMissingValue;
+        Perform(work, outputs);
+        if (m_status != 0)
+            ok = false;
+        bool invalid = false;
+        if (honour) {
+            for (int c = m_networkInputs; c < m_totalColumns && !invalid; ++c) {
+                const Column& column = m_columns[static_cast<std::size_t>(c)];
+                if ((column.flags & kChangeMask) != kConditionOnly)
+                    continue;
+                const double v = column.inputPosition < values ? sample[column.inputPosition] : kMissingValue;
+                invalid = IsMissing(v) || v == 0.0;
+            }
+        }
+        CNumericVector& kept = m_sampleOutputs[i];
+        for (int k = 0; k < m_outputCount; ++k) {
+            double y = outputs[k];
+            if (invalid && !IsMissing(y))
+                y = DBL_MAX;
+            kept[k] = y;
+            if (IsMissing(y))
+                continue;
+            if (!(flags & kGeneticWholeRange) && (invalid || static_cast<int>(i) < from || static_cast<int>(i) > to))
+                continue;
+            Output& output = m_outputs[static_cast<std::size_t>(k)];
+            output.range[0] = std::min(output.range[0], y);
+            output.range[1] = std::max(output.range[1], y);
+            sums[static_cast<std::size_t>(k)] += y;
+            ++counts[static_cast<std::size_t>(k)];
+        }
+        kept[m_outputCount] = sample[values];
+    }
+    // Without a sample in range the mean is 0.
+    for (std::size_t k = 0; k < m_outputs.size(); ++k)
+        m_outputs[k].range[2] = counts[k] ? sums[k] / counts[k] : 0.0;
+    m_rawOutputs = raw;
+    return ok;
+}
+
+bool CPredictionFunction::IsCurrentOutputThresholded() const
+{
+    if (m_currentOutput < 0 || m_currentOutput >= m_outputCount)
+        return false;
+    const std::int32_t flags = m_outputs[static_cast<std::size_t>(m_currentOutput)].desiredFlags;
+    return (flags & kPostprocessModeMask) && (flags & kPostprocessSearched);
+}
+
+void CPredictionFunction::BuildThresholdCandidates()
+{
+    if (m_currentOutput < 0 || m_currentOutput >= m_outputCount)
+        return;
+    Output& output = m_outputs[static_cast<std::size_t>(m_currentOutput)];
+    const double minimum = output.range[0];
+    const double maximum = output.range[1];
+    const double mean = output.range[2];
+    auto& v = output.postprocessing;
+    if (output.desiredFlags & kPostprocessThresholds) {
+        v[0] = mean + kUpperCandidate * (maximum - mean);
+        v[1] = mean + kInnerCandidate * (maximum - mean);
+        v[2] = mean + kInnerCandidate * (minimum - mean);
+        v[3] = mean + kUpperCandidate * (minimum - mean);
+    } else if (output.desiredFlags & kPostprocessScaling) {
+        const double h = kUpperCandidate * mean;
+        const double r = std::max(maximum - h, std::fabs(minimum - h));
+        v[0] = -h;
+        v[1] = r == 0.0 ? 1.0 : 1.0 / r;
+    }
+    // Seeding the search's genes (genetic flag 0x800) needs a setter for a gene's initial value,
+    // which the genetic search does not offer: the genes start from the values AddGenes reads.
+}
+
+void CPredictionFunction::PerformStoredBar(int barIndex, CNumericVector& outputs)
+{
+    const CNumericVector* kept = GetSampleOutputs(barIndex);
+    if (!kept || outputs.Size() < 1 || m_currentOutput < 0 || m_currentOutput >= m_outputCount)
+        return;
+    outputs[0] = ApplyPostprocessing((*kept)[m_currentOutput], m_currentOutput);
+}
+
+void CPredictionFunction::OnOptimizationGenerationEnd()
+{
+    const int g = GetGenerationCounter();
+    const int period =
+        (m_geneticSettings.m_flags & kGeneticSteadyState) ? kSteadyStateIterationPeriod : kIterationPeriod;
+    if (g == 0 || (g + 1) % period == 0)
+        foundation::App().SetTaskIterationInfo(GetTask(), m_networkOptimizationRunning ? -(g + 1) : g + 1,
+                                               GetPlannedGenerations());
+}
+
+void CPredictionFunction::SavePostprocessing(CFunctionOutputPtrList& outputs)
+{
+    CUDBDatabase* database = GetDatabase();
+    foundation::AppServices& app = foundation::App();
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::int32_t fieldId = outputs[i]->m_fieldId;
+        if (database && i < m_outputs.size() && (m_outputs[i].desiredFlags & kPostprocessModeMask)) {
+            foundation::Guarded([&] {
+                CUDBFieldPostprocessingSet set(database);
+                set.SetFilterId("[Field ID]", fieldId);
+                set.Open();
+                if (set.IsEOF()) {
+                    set.AddNew();
+                    set.m_fieldID = fieldId;
+                } else {
+                    set.Edit();
+                }
+                for (int v = 0; v < kPostprocessingValues; ++v)
+                    set.m_values[v] = m_outputs[i].postprocessing[static_cast<std::size_t>(v)];
+                set.Update();
+                set.Close();
+            });
+        }
+        if (database && (m_geneticSettings.m_flags & kGeneticStyle)) {
+            foundation::Guarded([&] {
+                CUDBTradingStyleData& style = GetTradingStyle();
+                if (style.m_parentFieldId != fieldId || (style.m_flags & kAnalysisStyle))
+                    style.MakePrivateToField(fieldId, false, database->GetQualifiedFieldName(fieldId, false, true),
+                                             false);
+                database->SetFieldTradingStyle(fieldId, CUDBTradingUsageSet::kUsageBoth, style, false, false);
+            });
+        }
+        app.NotifyFieldChanged(fieldId, kFieldChangedPostprocessing, foundation::DateTime(0.0),
+                               foundation::DateTime(0.0), 0);
+    }
 }
 
 namespace prediction {

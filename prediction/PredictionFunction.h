@@ -154,6 +154,26 @@ public:
     const std::vector<double>& GetCrossValidationCostHistory() const { return m_crossValidationCostHistory; }
     void SetTrainingSettings(std::int32_t epochs, std::int32_t passes, std::int32_t improvementEpochs);
 
+    // ---- post-processing thresholds ----
+    // Recalls every stored sample (raw outputs) and measures each output's minimum, maximum and
+    // mean over the search's bars; false when a recall left a status.
+    bool ComputeOutputRanges();
+    bool IsCurrentOutputThresholded() const;
+    // The current output's post-processing values from its range.
+    void BuildThresholdCandidates();
+    void PerformStoredBar(int barIndex, CNumericVector& outputs) override;
+    void OnOptimizationGenerationEnd() override;
+    // Writes every post-processed output's values (and, when searched, the trading style).
+    void SavePostprocessing(CFunctionOutputPtrList& outputs);
+    // The network outputs of stored sample i (the date last).
+    const CNumericVector* GetSampleOutputs(int sample) const
+    {
+        return sample >= 0 && sample < static_cast<int>(m_sampleOutputs.size())
+                   ? &m_sampleOutputs[static_cast<std::size_t>(sample)]
+                   : nullptr;
+    }
+    void SetNetworkOptimizationRunning(bool running) { m_networkOptimizationRunning = running; }
+
     // ---- members ----
     PQNetwork* GetNetwork() const { return m_network.get(); }
     bool IsDoublePrecision() const { return m_doublePrecision; }
@@ -265,6 +285,8 @@ private:
     double m_previousEpochCost = 0.0;          // the cost after the previous epoch of the pass
     int m_epochsSeen = 0;                      // epochs the callback has seen in the pass
     int m_passesRun = 0;
+    std::vector<CNumericVector> m_sampleOutputs; // per stored sample: network outputs, then its date
+    bool m_networkOptimizationRunning = false;
     std::vector<double> m_crossValidationCostHistory;
 
 public:

@@ -40,6 +40,17 @@ public:
         m_curve.push_back(first);
     }
     std::vector<double> m_curve;
+    void NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime, foundation::DateTime,
+                            long long) override
+    {
+        m_changed.emplace_back(fieldId, changeKind);
+    }
+    std::vector<std::pair<long long, int>> m_changed;
+    void SetTaskIterationInfo(foundation::TaskHandle, int iteration, int) override
+    {
+        m_iterations.push_back(iteration);
+    }
+    std::vector<int> m_iterations;
     std::string GetTopologyDirectory() const override
     {
         return (testsupport::BuildDir() / "lib/orvanta/Topology").string() + "/";
@@ -489,6 +500,105 @@ TEST_F(PredictionFunctionTest, GatheringReadsTheSeriesThroughTheBoundLists)
     EXPECT_EQ(training.inputFloats[1], static_cast<float>(m_closes[0]));
     EXPECT_EQ(training.desiredFloats[0], static_cast<float>(m_closes[2]));
     EXPECT_EQ(m_services.HeldReadLocks(), 0);
+}
+
+// The search's generation counter, which only the optimisation advances.
+class GenerationProbe : public CPredictionFunction {
+public:
+    using CPredictionFunction::CPredictionFunction;
+    void SetGeneration(int generation) { m_generationCounter = generation; }
+    void SetFlags(std::uint32_t flags) { m_geneticSettings.m_flags = flags; }
+};
+
+TEST_F(PredictionFunctionTest, ThresholdCandidatesComeFromTheOutputRange)
+{
+    const long field = AddPredictionField(0x0210);
+    BuildLists(field, {{.order = 1}, {.order = -1, .processing = CPredictionFunction::kPostprocessThresholds}});
+    auto function = MakeFunction(field);
+    function->Initialize(m_inputs, m_outputs, false);
+    auto& output = function->GetOutputs().at(0);
+    output.range = {-0.5, 0.9, 0.1};
+    function->BuildThresholdCandidates();
+    const std::array<double, 4> thresholds = {0.5, 0.26, -0.02, -0.2};
+    for (std::size_t i = 0; i < thresholds.size(); ++i)
+        EXPECT_NEAR(output.postprocessing[i], thresholds[i], 1e-12) << i;
+
+    output.desiredFlags = CPredictionFunction::kPostprocessScaling;
+    output.range = {-3.0, 5.0, 2.0};
+    function->BuildThresholdCandidates();
+    EXPECT_DOUBLE_EQ(output.postprocessing[0], -1.0);
+    EXPECT_DOUBLE_EQ(output.postprocessing[1], 0.25);
+
+    EXPECT_FALSE(function->IsCurrentOutputThresholded()) << "not marked as searched";
+    output.desiredFlags |= CPredictionFunction::kPostprocessSearched;
+    EXPECT_TRUE(function->IsCurrentOutputThresholded());
+
+    // Saving writes the row of a post-processed output and announces the field.
+    function->SavePostprocessing(m_outputs);
+    CUDBFieldPostprocessingSet row(&m_db);
+    row.SetFilterId("[Field ID]", field);
+    row.Open();
+    ASSERT_FALSE(row.IsEOF());
+    EXPECT_DOUBLE_EQ(row.m_values[0], -1.0);
+    EXPECT_DOUBLE_EQ(row.m_values[1], 0.25);
+    ASSERT_EQ(m_prediction.m_changed.size(), 1u);
+    EXPECT_EQ(m_prediction.m_changed[0], (std::pair<long long, int>{field, 0x4000}));
+}
+
+TEST_F(PredictionFunctionTest, OutputRangesCoverTheRecalledSamples)
+{
+    const long field = AddPredictionField(0x0210);
+    BuildLists(field,
+               {{.order = 1, .samples = 2}, {.order = -1, .processing = CPredictionFunction::kPostprocessThresholds}});
+    CUDBFieldsSet row(&m_db);
+    row.SetFilterId(CUDBFieldsTable::kFieldID, field);
+    row.Open();
+    GenerationProbe function(row, static_cast<std::int32_t>(field), CUDBDatabase::GetNetworkFileName(field, false));
+    function.Initialize(m_inputs, m_outputs, false);
+    ASSERT_TRUE(function.LoadNetworkSettings(false));
+    ASSERT_TRUE(function.CreateNetwork());
+    ASSERT_EQ(function.GetNetwork()->SaveWeights(function.GetWeightFilePath()), 0);
+    function.SetFlags(0x1000); // every sample counts
+    EXPECT_FALSE(function.ComputeOutputRanges()) << "no stored samples";
+
+    std::vector<std::unique_ptr<CNumericVector>> samples;
+    for (int bar = 0; bar < kBars; ++bar) {
+        CNumericVector values(1);
+        values[0] = m_closes[static_cast<std::size_t>(bar)];
+        samples.push_back(std::make_unique<CNumericVector>(values, Day(bar).Value()));
+    }
+    function.SetInputVectors(std::move(samples));
+    ASSERT_TRUE(function.ComputeOutputRanges()) << function.GetStatus();
+    EXPECT_FALSE(function.IsRawOutputs()) << "restored";
+    double minimum = 1e300, maximum = -1e300, sum = 0.0;
+    int count = 0;
+    for (int i = 0; i < kBars; ++i) {
+        const CNumericVector* kept = function.GetSampleOutputs(i);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ((*kept)[1], Day(i).Value()) << "the date follows the outputs";
+        if ((*kept)[0] == kMissingValue)
+            continue;
+        minimum = std::min(minimum, (*kept)[0]);
+        maximum = std::max(maximum, (*kept)[0]);
+        sum += (*kept)[0];
+        ++count;
+    }
+    EXPECT_EQ(count, kBars - 1) << "the first sample lacks its previous bar";
+    const auto& range = function.GetOutputs().at(0).range;
+    EXPECT_EQ(range[0], minimum);
+    EXPECT_EQ(range[1], maximum);
+    EXPECT_NEAR(range[2], sum / count, 1e-12);
+
+    // A stored bar is its kept output through the current thresholds.
+    function.GetOutputs().at(0).postprocessing = {maximum, range[2], range[2], minimum};
+    CNumericVector out(1);
+    function.PerformStoredBar(5, out);
+    EXPECT_EQ(out[0], function.ApplyPostprocessing((*function.GetSampleOutputs(5))[0], 0));
+
+    // Progress every 50 generations of a generational search.
+    for (int g : {0, 48, 49, 98, 99})
+        function.SetGeneration(g), function.OnOptimizationGenerationEnd();
+    EXPECT_EQ(m_prediction.m_iterations, (std::vector<int>{1, 50, 100}));
 }
 
 } // namespace
