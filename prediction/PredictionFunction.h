@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/portfolio/tables/UDBFieldGeneticData.h"
 #include "engine/functions/OptimizableFunction.h"
 #include "engine/functions/PredictionComponent.h"
 #include "foundation/numeric/NumericVector.h"
@@ -13,6 +14,7 @@
 
 class CFunctionInputPtrList;
 class CFunctionOutputPtrList;
+class CGeneticAlgorithm;
 class PQNetwork;
 
 // The function of a prediction field: the outputs of a neural network fed, bar by bar, with the
@@ -174,6 +176,35 @@ public:
     }
     void SetNetworkOptimizationRunning(bool running) { m_networkOptimizationRunning = running; }
 
+    // ---- network genome ----
+    // Flags of the network optimisation settings: what the genome searches.
+    enum NetworkOptimization : std::uint32_t {
+        kOptimizePostprocessing = 0x100,
+        kOptimizeElements = 0x10000,
+        kOptimizeTaps = 0x20000,
+        kOptimizeMomentum = 0x40000,
+        kOptimizeStepSize = 0x80000,
+        kSizeForData = 0x100000,
+        kOptimizeWeightUpdate = 0x1000000,
+        kOptimizeInputs = 0x2000000,
+        kOptimizeTopology = 0x4000000,
+        kOptimizeScaling = 0x8000000,
+    };
+    void SetNetworkOptimizationSettings(const CUDBFieldGeneticData& settings) { m_networkSettings = settings; }
+    const CUDBFieldGeneticData& GetNetworkOptimizationSettings() const { return m_networkSettings; }
+    // Adds the genes of the set-up the settings search.
+    void AddNetworkGenes(CGeneticAlgorithm& algorithm);
+    // Takes a genome back into the settings; false when the candidate is not usable.
+    bool ApplyNetworkGenome(std::span<const float> genome);
+    // Sizes the hidden layers so that the training samples per weight stay near the target ratio.
+    void SizeHiddenLayersForData(int taps);
+    std::int32_t CountNetworkWeights();
+    short GetInputMemoryTaps() const;
+    const std::vector<int>& GetTopologyCandidates() const { return m_topologyCandidates; }
+    std::int32_t GetWeightUpdateSamplesInUse() const { return m_weightUpdateSamplesInUse; }
+    short GetCriterionFlags() const { return m_criterionFlags; }
+    int GetMaximumOptimizedInputs() const { return m_maximumOptimizedInputs; }
+
     // ---- members ----
     PQNetwork* GetNetwork() const { return m_network.get(); }
     bool IsDoublePrecision() const { return m_doublePrecision; }
@@ -287,6 +318,9 @@ private:
     int m_passesRun = 0;
     std::vector<CNumericVector> m_sampleOutputs; // per stored sample: network outputs, then its date
     bool m_networkOptimizationRunning = false;
+    CUDBFieldGeneticData m_networkSettings; // the network optimisation's settings (type 10)
+    std::vector<int> m_topologyCandidates;  // codes the topology gene chooses from
+    int m_maximumOptimizedInputs = 0;       // inputs with inner genes that may be in use
     std::vector<double> m_crossValidationCostHistory;
 
 public:

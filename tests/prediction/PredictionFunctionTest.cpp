@@ -19,6 +19,7 @@
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/ThreadCallbackContext.h"
 #include "foundation/numeric/NumericVector.h"
+#include "prediction/GenerationalGeneticAlgorithm.h"
 #include "prediction/PQNetwork.h"
 #include "prediction/PredictionServices.h"
 
@@ -599,6 +600,109 @@ TEST_F(PredictionFunctionTest, OutputRangesCoverTheRecalledSamples)
     for (int g : {0, 48, 49, 98, 99})
         function.SetGeneration(g), function.OnOptimizationGenerationEnd();
     EXPECT_EQ(m_prediction.m_iterations, (std::vector<int>{1, 50, 100}));
+}
+
+// The genes a network optimisation adds, readable by the test.
+class GeneRecorder : public CGenerationalGeneticAlgorithm {
+public:
+    GeneRecorder() : CGenerationalGeneticAlgorithm(nullptr) {}
+    const std::vector<GeneDefinition>& Genes() const { return m_genes; }
+};
+
+// The topology gene chooses among the "Topologies" rows whose bit is set in the topology set,
+// reading the code from [Flags]: the brief default set offers the ten one-hidden-layer networks.
+TEST_F(PredictionFunctionTest, TheTopologyGeneChoosesAmongTheRowsOfTheTopologySet)
+{
+    const long field = AddPredictionField(0x0110);
+    BuildLists(field, {{.order = 1, .samples = 2}, {.order = -1}});
+    auto function = MakeFunction(field);
+    function->Initialize(m_inputs, m_outputs, false);
+    ASSERT_TRUE(function->LoadNetworkSettings(false));
+    CUDBFieldGeneticData settings;
+    settings.m_flags = CPredictionFunction::kOptimizeTopology;
+    settings.m_topologyMask[0] = 0x7E000066u; // bits 1, 2, 5, 6, 25 to 30
+    function->SetNetworkOptimizationSettings(settings);
+    GeneRecorder algorithm;
+    function->AddNetworkGenes(algorithm);
+    EXPECT_EQ(function->GetTopologyCandidates(),
+              (std::vector<int>{0x0100, 0x0110, 0x1100, 0x1110, 0x3101, 0x3102, 0x3103, 0x3111, 0x3112, 0x3113}));
+    ASSERT_EQ(algorithm.Genes().size(), 1u);
+    EXPECT_EQ(algorithm.Genes()[0].maximum, 9.0f);
+    EXPECT_EQ(algorithm.Genes()[0].initial, 1.0f) << "the current topology's place";
+
+    const float choice[] = {5.0f};
+    ASSERT_TRUE(function->ApplyNetworkGenome(choice));
+    EXPECT_EQ(function->GetTopologyCode(), 0x3102);
+    EXPECT_NE(function->GetEngineLibraryPath().find("VQB_3102.so"), std::string::npos);
+    EXPECT_FALSE(function->GetComponents().empty());
+
+    // A set whose bits name no row leaves the current topology as the only candidate.
+    settings.m_topologyMask[0] = 0;
+    settings.m_topologyMask[1] = 0x10000000u; // bit 60
+    function->SetNetworkOptimizationSettings(settings);
+    GeneRecorder single;
+    function->AddNetworkGenes(single);
+    EXPECT_EQ(function->GetTopologyCandidates(), std::vector<int>{0x3102});
+}
+
+TEST_F(PredictionFunctionTest, OutOfRangeGenesAndNoInputInUseMakeTheCandidateUnusable)
+{
+    const long field = AddPredictionField(0x0210);
+    BuildLists(field, {{.order = 1, .samples = 2, .processing = kInputOptimize},
+                       {.order = 2, .samples = 1, .processing = kInputOptimize},
+                       {.order = -1}});
+    auto function = MakeFunction(field);
+    function->Initialize(m_inputs, m_outputs, false);
+    ASSERT_TRUE(function->LoadNetworkSettings(false));
+    CUDBFieldGeneticData settings;
+    settings.m_flags = CPredictionFunction::kOptimizeElements | CPredictionFunction::kOptimizeInputs;
+    function->SetNetworkOptimizationSettings(settings);
+    GeneRecorder algorithm;
+    function->AddNetworkGenes(algorithm);
+    ASSERT_EQ(algorithm.Genes().size(), 4u) << "two hidden layers, two inputs";
+    EXPECT_EQ(algorithm.Genes()[0].initial, static_cast<float>(kHiddenElements));
+
+    const float good[] = {3, 7, 0, 1};
+    EXPECT_TRUE(function->ApplyNetworkGenome(good));
+    EXPECT_FALSE(m_inputs[0]->IsDisabled());
+    EXPECT_TRUE(m_inputs[1]->IsDisabled());
+    const float tooMany[] = {16, 7, 0, 0};
+    EXPECT_FALSE(function->ApplyNetworkGenome(tooMany));
+    const float noInput[] = {3, 7, 1, 1};
+    EXPECT_FALSE(function->ApplyNetworkGenome(noInput));
+    const float shortGenome[] = {3};
+    EXPECT_FALSE(function->ApplyNetworkGenome(shortGenome));
+
+    settings.m_flags = CPredictionFunction::kOptimizeStepSize;
+    function->SetNetworkOptimizationSettings(settings);
+    GeneRecorder rates;
+    function->AddNetworkGenes(rates);
+    std::vector<float> steps(rates.Genes().size(), 0.1f);
+    EXPECT_TRUE(function->ApplyNetworkGenome(steps));
+    steps.back() = 1.5f;
+    EXPECT_FALSE(function->ApplyNetworkGenome(steps));
+}
+
+TEST_F(PredictionFunctionTest, DataDrivenSizingSetsTheWeightUpdateSamplesByFamily)
+{
+    const struct {
+        int topology;
+        std::int32_t expected;
+    } cases[] = {{0x3203, 10}, {0x0210, 0}};
+    for (const auto& c : cases) {
+        const long field = AddPredictionField(c.topology);
+        BuildLists(field, {{.order = 1, .samples = 2}, {.order = -1}});
+        auto function = MakeFunction(field);
+        function->Initialize(m_inputs, m_outputs, false);
+        ASSERT_TRUE(function->LoadNetworkSettings(false));
+        function->SetTrainingSplit(0, 0, 0);
+        function->SplitDataSetSizes(300);
+        function->SizeHiddenLayersForData(5);
+        EXPECT_EQ(function->GetWeightUpdateSamplesInUse(), c.expected) << std::hex << c.topology;
+        // Samples per weight end near the target ratio of 10, not far below it.
+        const double perWeight = 300.0 / std::max(function->CountNetworkWeights(), 1);
+        EXPECT_GT(perWeight, 5.0) << std::hex << c.topology;
+    }
 }
 
 } // namespace
