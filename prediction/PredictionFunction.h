@@ -15,6 +15,7 @@
 class CFunctionInputPtrList;
 class CFunctionOutputPtrList;
 class CGeneticAlgorithm;
+class CGenome;
 class PQNetwork;
 
 // The function of a prediction field: the outputs of a neural network fed, bar by bar, with the
@@ -190,7 +191,8 @@ public:
         kOptimizeTopology = 0x4000000,
         kOptimizeScaling = 0x8000000,
     };
-    void SetNetworkOptimizationSettings(const CUDBFieldGeneticData& settings) { m_networkSettings = settings; }
+    // The settings and, from them, the planned generations (100 without a maximum).
+    void SetNetworkOptimizationSettings(const CUDBFieldGeneticData& settings);
     const CUDBFieldGeneticData& GetNetworkOptimizationSettings() const { return m_networkSettings; }
     // Adds the genes of the set-up the settings search.
     void AddNetworkGenes(CGeneticAlgorithm& algorithm);
@@ -204,6 +206,44 @@ public:
     std::int32_t GetWeightUpdateSamplesInUse() const { return m_weightUpdateSamplesInUse; }
     short GetCriterionFlags() const { return m_criterionFlags; }
     int GetMaximumOptimizedInputs() const { return m_maximumOptimizedInputs; }
+
+    // ---- genetic network optimisation ----
+    // The search's result for one candidate, kept for the best of a generation and of all.
+    struct GeneticResult {
+        float fitness = 0.0f;
+        float checkFitness = 0.0f;
+        double finalTrainingCost = 0.0;
+        int bestEpoch = 0;
+        int epochsTrained = 0;
+        std::vector<double> costs;
+        std::vector<double> crossValidationCosts;
+        std::array<std::array<int, kSampleCounterCount>, kSubsetCount> counters{};
+        int generation = 0;
+    };
+    static constexpr std::uint32_t kNetworkSubsetMask = 0xF;
+    static constexpr std::uint32_t kNetworkCheckMode = 0x8;
+    static constexpr std::uint32_t kFitnessFromCorrelation = 0x200;
+    static constexpr std::uint32_t kMaximizeMask = 0xF00;
+    static constexpr std::uint32_t kPenaliseFewSamples = 0x200000;
+    // The type-10 settings of the definition field; the planned generations.
+    void LoadOptimizationFlags();
+    void SetUpGeneticOptimization(CGeneticAlgorithm& algorithm);
+    float EvaluateGeneticCandidate(std::span<const float> genome);
+    float TrainAndScoreCandidate();
+    float ComputeCandidateFitness(bool check);
+    float ComputeOutputCorrelation(bool check);
+    void OnGeneticGenerationEnd();
+    void ReportGeneticProgress();
+    bool RestoreBestGeneticResult();
+    bool SaveBestAllGenerationsWeights();
+    std::int64_t GetMaxGeneticEvaluations() const;
+    float GetWorstFitness() const;
+    bool IsMaximizing() const { return (m_networkSettings.m_flags & kMaximizeMask) != 0; }
+    bool IsNetworkOptimizationStopped() const { return m_networkStop; }
+    int GetNetworkGeneration() const { return m_networkGeneration; }
+    int GetPlannedNetworkGenerations() const { return m_networkPlanned; }
+    const GeneticResult& GetBestOfAllGenerations() const { return m_bestOfAll; }
+    float GetInitialNetworkFitness() const { return m_networkInitialFitness; }
 
     // ---- members ----
     PQNetwork* GetNetwork() const { return m_network.get(); }
@@ -318,9 +358,23 @@ private:
     int m_passesRun = 0;
     std::vector<CNumericVector> m_sampleOutputs; // per stored sample: network outputs, then its date
     bool m_networkOptimizationRunning = false;
-    CUDBFieldGeneticData m_networkSettings; // the network optimisation's settings (type 10)
-    std::vector<int> m_topologyCandidates;  // codes the topology gene chooses from
-    int m_maximumOptimizedInputs = 0;       // inputs with inner genes that may be in use
+    CUDBFieldGeneticData m_networkSettings;          // the network optimisation's settings (type 10)
+    std::vector<int> m_topologyCandidates;           // codes the topology gene chooses from
+    int m_maximumOptimizedInputs = 0;                // inputs with inner genes that may be in use
+    CGeneticAlgorithm* m_networkAlgorithm = nullptr; // the running network optimisation, not owned
+    int m_networkGeneration = 0;
+    int m_networkEvaluations = 0; // evaluations in the current generation
+    int m_networkPlanned = 0;     // planned generations
+    float m_networkInitialFitness = 0.0f;
+    float m_networkInitialCheck = 0.0f;
+    GeneticResult m_generationBest;
+    GeneticResult m_bestOfAll;
+    bool m_improvedInGeneration = false;
+    bool m_networkStop = false;       // no improvement for the improvement generations
+    std::vector<float> m_checkGenome; // check mode: the genome of the best of all generations
+    std::vector<double> m_checkHistory;
+    void RecordBestOfAllGenerations();
+    void AdvanceNetworkGeneration();
     std::vector<double> m_crossValidationCostHistory;
 
 public:
@@ -333,6 +387,10 @@ namespace prediction {
 // The engine's epoch-ended function: finds the training prediction function of the calling thread;
 // 1 stops the training.
 int OnNetworkEpochEnded(void* handle);
+// The network optimisation's fitness function and generation end: they reach the prediction
+// function of the calling thread.
+float EvaluateNetworkGenome(CGenome& genome, int& abort);
+void OnPredictionGenerationEnd();
 // The creator of prediction fields for the field factory.
 std::unique_ptr<CFunction> CreatePredictionFunction(CUDBDatabase& database, const CUDBFieldsSet& row,
                                                     std::int32_t fieldId);

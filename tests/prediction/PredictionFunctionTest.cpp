@@ -705,4 +705,57 @@ TEST_F(PredictionFunctionTest, DataDrivenSizingSetsTheWeightUpdateSamplesByFamil
     }
 }
 
+// A small network optimisation: four candidates over three generations searching the hidden
+// layers' sizes by the best training cost; the best set-up comes back with its weights, and the
+// same seeds repeat the run.
+TEST_F(PredictionFunctionTest, NetworkOptimisationRestoresTheBestCandidateAndRepeatsWithItsSeed)
+{
+    const long field = AddPredictionField(0x0210);
+    BuildLists(field, {{.order = 1, .samples = 2}, {.order = -1}});
+    const auto run = [&](std::vector<float>& bestGenome) {
+        auto function = MakeFunction(field);
+        function->SetTask(1);
+        function->Initialize(m_inputs, m_outputs, false);
+        EXPECT_TRUE(function->LoadNetworkSettings(false));
+        function->SetTrainingSplit(0, 0, 0);
+        function->SetTrainingSettings(15, 1, 0);
+        EXPECT_TRUE(function->AllocateSampleStore(kBars - 1, false));
+        for (int bar = 0; bar + 1 < kBars; ++bar) {
+            CNumericVector desired(1);
+            desired[0] = m_closes[static_cast<std::size_t>(bar + 1)];
+            function->AddTrainingSample(Bar(bar), desired, false, Day(bar), false);
+        }
+        CUDBFieldGeneticData settings;
+        settings.m_flags = CPredictionFunction::kOptimizeElements;
+        settings.m_populationSize = 4;
+        settings.m_maximumGenerations = 3;
+        settings.m_mutation = 1.0;
+        settings.m_crossover = 0.8;
+        settings.m_seed = 11;
+        function->SetNetworkOptimizationSettings(settings);
+        CGenerationalGeneticAlgorithm algorithm(&prediction::EvaluateNetworkGenome);
+        engine::ThreadCallbackScope scope(1, function.get());
+        function->SetUpGeneticOptimization(algorithm);
+        EXPECT_EQ(function->GetMaxGeneticEvaluations(), 12);
+        EXPECT_EQ(algorithm.Run(), 0);
+        EXPECT_TRUE(function->RestoreBestGeneticResult());
+        EXPECT_TRUE(function->SaveBestAllGenerationsWeights());
+        bestGenome = algorithm.GetBestGenome(false).m_genes;
+        const float best = function->GetBestOfAllGenerations().fitness;
+        EXPECT_LT(best, 1.0f) << "a cost better than the worst";
+        EXPECT_FLOAT_EQ(static_cast<float>(function->GetFinalTrainingCost()), best);
+        EXPECT_TRUE(std::filesystem::exists(function->GetWeightFilePath()));
+        EXPECT_TRUE(std::filesystem::exists(function->GetWeightFilePath() + "_BestAllGens"));
+        return best;
+    };
+    std::vector<float> first, second;
+    const float a = run(first);
+    EXPECT_FALSE(std::filesystem::exists(CUDBDatabase::GetNetworkFileName(field, false) + "_BestAllGens"))
+        << "the copies go with the function";
+    const float b = run(second);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(first.size(), 2u);
+}
+
 } // namespace
