@@ -9,6 +9,7 @@
 #include "database/functiondb/MDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldComponentsTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
@@ -509,6 +510,7 @@ public:
     using CPredictionFunction::CPredictionFunction;
     void SetGeneration(int generation) { m_generationCounter = generation; }
     void SetFlags(std::uint32_t flags) { m_geneticSettings.m_flags = flags; }
+    using CPredictionFunction::LoadTrainingPeriods;
 };
 
 TEST_F(PredictionFunctionTest, ThresholdCandidatesComeFromTheOutputRange)
@@ -756,6 +758,49 @@ TEST_F(PredictionFunctionTest, NetworkOptimisationRestoresTheBestCandidateAndRep
     EXPECT_EQ(a, b);
     EXPECT_EQ(first, second);
     ASSERT_EQ(first.size(), 2u);
+}
+
+// The subsets of a prediction's optimisation come from the stored date range of each subset.
+TEST_F(PredictionFunctionTest, TrainingPeriodsComeFromTheStoredSubsetDates)
+{
+    const long field = AddPredictionField(0x0210);
+    BuildLists(field, {{.order = 1}, {.order = -1}});
+    CUDBFieldOptimizationRangeTable table(&m_db);
+    ASSERT_TRUE(table.OpenOrCreate(true, 0));
+    table.Close();
+    {
+        CUDBFieldOptimizationRangeSet rows(&m_db);
+        rows.Open();
+        const struct {
+            short subset;
+            int first, last;
+        } ranges[] = {{0, 5, 19}, {1, 20, 25}};
+        for (const auto& r : ranges) {
+            rows.AddNew();
+            rows.m_fieldID = static_cast<std::int32_t>(field);
+            rows.m_subset = r.subset;
+            rows.m_start = Day(r.first);
+            rows.m_end = Day(r.last);
+            rows.Update();
+        }
+    }
+    CUDBFieldsSet row(&m_db);
+    row.SetFilterId(CUDBFieldsTable::kFieldID, field);
+    row.Open();
+    GenerationProbe function(row, static_cast<std::int32_t>(field), CUDBDatabase::GetNetworkFileName(field, false));
+    std::vector<std::unique_ptr<CNumericVector>> bars;
+    for (int bar = 0; bar < kBars; ++bar)
+        bars.push_back(std::make_unique<CNumericVector>(CNumericVector(1), Day(bar).Value()));
+    function.SetInputVectors(std::move(bars));
+    function.SetOptimizationRange(Day(3), Day(27), 0, 0, 0);
+    function.LoadTrainingPeriods();
+    EXPECT_EQ(function.GetFirstBar(), 3);
+    EXPECT_EQ(function.GetSubsetFirst(0), 2);
+    EXPECT_EQ(function.GetSubsetLast(0), 16);
+    EXPECT_EQ(function.GetSubsetFirst(1), 17);
+    EXPECT_EQ(function.GetSubsetLast(1), 22);
+    EXPECT_EQ(function.GetSubsetFirst(2), -1) << "no testing range stored";
+    EXPECT_EQ(function.GetSubsetStart(1), Day(20));
 }
 
 } // namespace
