@@ -140,6 +140,13 @@ public:
     // The split of the training period from the field's training row.
     void SetTrainingSplit(short crossValidationPercent, short testingPercent, std::int32_t testSetOrder);
 
+    // Writes the samples of the three subsets as text files for the separate network product:
+    // basePath, and "_CrossVal." and "_Testing." before its extension. 0 written, 1 cancelled
+    // (the files removed), 2 not possible, 3 a file could not be written.
+    int ExportNetworkDataFiles(const std::string& basePath);
+    // The three file paths of a base path.
+    static std::array<std::string, kSubsetCount> ExportFilePaths(const std::string& basePath);
+
     // ---- training ----
     // Runs the passes; true when the status word ends at 0 (the best pass's weights in the weight
     // file). With learningCurve each epoch adds a learning-curve point to the task.

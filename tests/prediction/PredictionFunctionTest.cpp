@@ -20,6 +20,7 @@
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/ThreadCallbackContext.h"
 #include "foundation/numeric/NumericVector.h"
+#include "foundation/text/StringHelpers.h"
 #include "prediction/GenerationalGeneticAlgorithm.h"
 #include "prediction/PQNetwork.h"
 #include "prediction/PredictionServices.h"
@@ -28,6 +29,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -75,6 +77,7 @@ struct InputSpec {
     std::int32_t processing = 0;
     short processingSize = 0;
     short lead = 0;
+    const char* name = "Close";
 };
 
 class PredictionFunctionTest : public functest::FunctionTest {
@@ -160,6 +163,8 @@ protected:
             input->m_processingSize = spec.processingSize;
             input->m_lead = spec.lead;
             input->m_sourceFieldId = static_cast<std::int32_t>(m_close);
+            input->m_dataId = static_cast<std::int32_t>(m_series);
+            input->m_name = spec.name;
             input->m_resolved = true;
             m_inputs.AddTail(std::move(input));
         }
@@ -801,6 +806,61 @@ TEST_F(PredictionFunctionTest, TrainingPeriodsComeFromTheStoredSubsetDates)
     EXPECT_EQ(function.GetSubsetLast(1), 22);
     EXPECT_EQ(function.GetSubsetFirst(2), -1) << "no testing range stored";
     EXPECT_EQ(function.GetSubsetStart(1), Day(20));
+}
+
+TEST_F(PredictionFunctionTest, ExportWritesNamedColumnsAndOneLinePerSample)
+{
+    EXPECT_EQ(CPredictionFunction::ExportFilePaths("/data/net.txt"),
+              (std::array<std::string, 3>{"/data/net.txt", "/data/net_CrossVal.txt", "/data/net_Testing.txt"}));
+    EXPECT_EQ(CPredictionFunction::ExportFilePaths("/data/net")[2], "/data/net_Testing.");
+
+    const long field = AddPredictionField(0x0210);
+    BuildLists(field, {{.order = 1, .samples = 3},
+                       {.order = 2, .samples = 1},
+                       {.order = 3, .samples = 2, .lead = -2, .name = "Volume, day"},
+                       {.order = 4, .samples = 1, .processing = kInputCondition, .name = "Cond"},
+                       {.order = 5, .samples = 1, .processing = kInputChange, .processingSize = 1},
+                       {.order = 6, .samples = 1, .processing = kInputDisabled, .name = "Off"},
+                       {.order = -1, .samples = 1}});
+    auto function = MakeFunction(field);
+    function->Initialize(m_inputs, m_outputs, false);
+    ASSERT_TRUE(function->LoadNetworkSettings(false));
+    function->SetTrainingSplit(0, 0, 0);
+    ASSERT_TRUE(function->AllocateSampleStore(kBars, true));
+    for (int bar = 0; bar < kBars; ++bar) {
+        CNumericVector inputs = Bar(bar);
+        inputs[3] = 1.0; // the condition holds
+        CNumericVector desired(1);
+        desired[0] = 0.25 * bar;
+        function->AddTrainingSample(inputs, desired, false, Day(bar), true);
+    }
+    const int samples = function->GetSamples(0).counters[CPredictionFunction::kSamplesAccepted];
+    ASSERT_GT(samples, 0);
+
+    const std::string base = (m_dir / "net.txt").string();
+    {
+        std::ofstream(m_dir / "net_Testing.txt") << "old";
+    }
+    ASSERT_EQ(function->ExportNetworkDataFiles(base), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "net_Testing.txt")) << "an empty subset removes its old file";
+    std::ifstream in(base, std::ios::binary);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_EQ(header, "Close,Close_Lag_1,Close_Lag_2,Close_2,Volume__day_Lag_2,Volume__day_Lag_3,C/Close,"
+                      "Desired_Close\r");
+    int lines = 0;
+    std::string line, last;
+    while (std::getline(in, line)) {
+        ++lines;
+        last = line;
+    }
+    EXPECT_EQ(lines, samples);
+    // The last sample: bar 29's columns (the lead of -2 reads 2 and 3 bars back), the disabled
+    // input left out, the desired value last.
+    const auto c = [&](int bar) { return foundation::FormatDouble(static_cast<float>(m_closes[bar]), 15, true); };
+    const std::string change = foundation::FormatDouble(static_cast<float>(m_closes[29] - m_closes[28]), 15, true);
+    EXPECT_EQ(last,
+              c(29) + "," + c(28) + "," + c(27) + "," + c(29) + "," + c(27) + "," + c(26) + "," + change + ",7.25\r");
 }
 
 } // namespace
