@@ -10,10 +10,14 @@
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/GeneticSearch.h"
+#include "engine/functions/ThreadCallbackContext.h"
 #include "foundation/AppServices.h"
 #include "foundation/GlobalLocks.h"
 #include "foundation/Guarded.h"
@@ -45,6 +49,24 @@ constexpr const char* kProgressSuffix = "_L";
 constexpr std::int32_t kProgressSummaryIndex = -1;
 constexpr const char* kBestTrainSuffix = "_BestTrain";
 constexpr const char* kBestAllGensSuffix = "_BestAllGens";
+constexpr const char* kBestPassSuffix = "_BestPass";
+constexpr int kNoSample = -2;
+constexpr float kNoPassCost = 3.4028235e38f;
+
+// Status words of training.
+constexpr std::uint16_t kTrainCopyFailed = 2;
+constexpr std::uint16_t kTrainNoExemplarsPerUpdate = 3;
+constexpr std::uint16_t kTrainNoNetwork = 256;
+constexpr std::uint16_t kTrainNoSamples = 512;
+constexpr std::uint16_t kTrainCostNotFinite = 768;
+
+// Criterion flag bits.
+constexpr int kRecencyScaling = 0x1;
+constexpr int kDirectionScaling = 0x2;
+constexpr int kMagnitudeScaling = 0x4;
+constexpr int kPreDifferenced = 0x8;
+constexpr int kUpdateEveryExemplar = 0;
+constexpr int kUpdateInBatches = 1;
 
 // Column and output flags.
 constexpr std::int32_t kChangeMask = 0xFF; // a change preprocessing when not 0
@@ -267,6 +289,9 @@ void CPredictionFunction::Initialize(CFunctionInputPtrList& inputs, CFunctionOut
                 m_passes = training.m_passes;
                 m_seed = training.m_seedTraining;
                 m_targetRatio = training.m_targetRatio;
+                SetTrainingSplit(training.m_crossValPercent, training.m_testingPercent, training.m_testSetOrder);
+                m_trainingStart = training.m_start;
+                m_trainingEnd = training.m_end;
             }
             training.Close();
         });
@@ -286,7 +311,7 @@ void CPredictionFunction::Initialize(CFunctionInputPtrList& inputs, CFunctionOut
         m_outputDoubles.assign(static_cast<std::size_t>(m_outputCount), 0.0);
         m_outputFloats.assign(m_outputDoubles.size(), 0.0f);
     }
-    m_resumePasses = m_resumeEpochs = 0;
+    m_resumedEpochs = m_resumeSecond = 0;
 
     if (m_continueTraining && database && !outputs.empty()) {
         foundation::Guarded([&] {
@@ -294,8 +319,8 @@ void CPredictionFunction::Initialize(CFunctionInputPtrList& inputs, CFunctionOut
             progress.SetFilterId("[Index]", kProgressSummaryIndex);
             progress.Open(kDaoReadOnly);
             if (!progress.IsEOF()) {
-                m_resumePasses = static_cast<std::int32_t>(progress.m_value2);
-                m_resumeEpochs = static_cast<std::int32_t>(progress.m_value3);
+                m_resumedEpochs = static_cast<std::int32_t>(progress.m_value2);
+                m_resumeSecond = static_cast<std::int32_t>(progress.m_value3);
             }
             progress.Close();
         });
@@ -744,7 +769,674 @@ bool CPredictionFunction::SaveState(CUDBDatabase* database, bool overwrite)
     return m_network && m_network->SaveWeights(state) == 0;
 }
 
+// ---- training data ----
+
+void CPredictionFunction::SetTrainingSplit(short crossValidationPercent, short testingPercent,
+                                           std::int32_t testSetOrder)
+{
+    m_crossValidationPercent = crossValidationPercent;
+    m_testingPercent = testingPercent;
+    m_placementFlags = testSetOrder;
+}
+
+bool CPredictionFunction::AllocateSampleStore(int barCount, bool includeTesting)
+{
+    if (!m_settingsReady)
+        return false;
+    SplitDataSetSizes(barCount);
+    bool ok = true;
+    for (int s = 0; s < kSubsetCount; ++s) {
+        SampleSubset& subset = m_samples[static_cast<std::size_t>(s)];
+        subset = SampleSubset();
+        const int size = GetSubsetCount(s);
+        if (size <= 0 || (s == kTestingSubset && !includeTesting))
+            continue;
+        subset.capacity = size;
+        try {
+            const auto inputs = static_cast<std::size_t>(size) * static_cast<std::size_t>(m_networkInputs);
+            const auto desired = static_cast<std::size_t>(size) * static_cast<std::size_t>(m_outputCount);
+            if (m_doublePrecision) {
+                subset.inputDoubles.assign(inputs, 0.0);
+                subset.desiredDoubles.assign(desired, 0.0);
+            } else {
+                subset.inputFloats.assign(inputs, 0.0f);
+                subset.desiredFloats.assign(desired, 0.0f);
+            }
+        } catch (const std::bad_alloc&) {
+            subset.capacity = 0;
+            ok = false;
+        }
+    }
+    m_runningBars = 0;
+    return ok;
+}
+
+int CPredictionFunction::AddTrainingSample(const CNumericVector& inputs, const CNumericVector& desired,
+                                           bool beforePeriod, const foundation::DateTime& date, bool includeTesting)
+{
+    if (inputs.Size() == m_history.Size())
+        m_history.PushRow(inputs);
+    if (beforePeriod)
+        return kNoSample;
+    const int n = m_runningBars;
+    int s = kTestingSubset;
+    if (n >= GetSubsetFirst(kTraining) && n <= GetSubsetLast(kTraining))
+        s = kTraining;
+    else if (n >= GetSubsetFirst(kCrossValidation) && n <= GetSubsetLast(kCrossValidation))
+        s = kCrossValidation;
+    SampleSubset& subset = m_samples[static_cast<std::size_t>(s)];
+    if (subset.firstDate.GetStatus() == foundation::DateTime::Null().GetStatus())
+        subset.firstDate = date;
+    subset.lastDate = date;
+    ++m_runningBars;
+    if (s == kTestingSubset && !includeTesting)
+        return kNoSample;
+
+    for (int c = m_networkInputs; c < m_totalColumns; ++c) {
+        const Column& column = m_columns[static_cast<std::size_t>(c)];
+        if ((column.flags & kChangeMask) != kConditionOnly)
+            continue;
+        const double v = HistoryValue(column.inputPosition, column.barsBack);
+        if (IsMissing(v) || v == 0.0) {
+            ++subset.counters[kConditionRefused];
+            return kNoSample;
+        }
+    }
+    auto missing = [&] {
+        ++subset.counters[subset.counters[kSamplesAccepted] == 0 ? kMissingBeforeFirst : kMissingPending];
+        return kNoSample;
+    };
+    const int sample = subset.counters[kSamplesAccepted];
+    for (int c = 0; c < m_networkInputs; ++c) {
+        const Column& column = m_columns[static_cast<std::size_t>(c)];
+        // Disabled columns are stored like the others; recall feeds them as 0 and the mask hides them.
+        Column stored = column;
+        stored.flags &= ~kInputDisabled;
+        const double v = ColumnValue(stored);
+        if (IsMissing(v))
+            return missing();
+        if (sample >= subset.capacity) {
+            ++subset.counters[kSamplesDropped];
+            return kNoSample;
+        }
+        const auto at =
+            static_cast<std::size_t>(sample) * static_cast<std::size_t>(m_networkInputs) + static_cast<std::size_t>(c);
+        if (m_doublePrecision)
+            subset.inputDoubles[at] = v;
+        else
+            subset.inputFloats[at] = static_cast<float>(v);
+    }
+    for (int j = 0; j < m_outputCount; ++j) {
+        double e = j < desired.Size() ? desired[j] : kMissingValue;
+        if (IsMissing(e))
+            return missing();
+        const Output& output = m_outputs[static_cast<std::size_t>(j)];
+        if (output.desiredFlags & kChangeMask) {
+            const double c = HistoryValue(output.desiredPosition, 0);
+            if (IsMissing(c))
+                return missing();
+            e -= c;
+            if (output.desiredFlags & kInputPercentChange)
+                e = c == 0.0 ? 0.0 : e / c;
+        }
+        if (sample >= subset.capacity) {
+            ++subset.counters[kSamplesDropped];
+            return kNoSample;
+        }
+        const auto at =
+            static_cast<std::size_t>(sample) * static_cast<std::size_t>(m_outputCount) + static_cast<std::size_t>(j);
+        if (m_doublePrecision)
+            subset.desiredDoubles[at] = e;
+        else
+            subset.desiredFloats[at] = static_cast<float>(e);
+    }
+    ++subset.counters[kSamplesAccepted];
+    subset.counters[kMissingBetween] += subset.counters[kMissingPending];
+    subset.counters[kMissingPending] = 0;
+    return s;
+}
+
+namespace {
+
+// A date the training period leaves empty.
+bool isEmptyDate(const foundation::DateTime& date)
+{
+    return !date.IsValid() || date.Value() == 0.0;
+}
+
+int openFailure(int result)
+{
+    constexpr int kLockRefused = 1;
+    constexpr int kOutputLock = 2;
+    return result == kLockRefused  ? CPredictionFunction::kGatherLockRefused
+           : result == kOutputLock ? CPredictionFunction::kGatherOutputLock
+                                   : CPredictionFunction::kGatherOpenFailed;
+}
+
+constexpr int kTrainingTaskKind = 13;
+constexpr unsigned kOpenAllOptions = 17;
+
+} // namespace
+
+int CPredictionFunction::GatherTrainingData(CUDBDatabase* database, CFunctionInputPtrList& inputs,
+                                            CFunctionOutputPtrList& outputs, bool includeTesting)
+{
+    if (!database || inputs.empty() || outputs.empty())
+        return kGatherNothing;
+    foundation::AppServices& app = foundation::App();
+    CUDBSeriesSetPtrList series;
+    foundation::TaskHandle gatherTask = 0;
+    int result = kGatherDone;
+    // Output j reads the j-th desired input ([Order] below 0) in list order, as recall maps it back;
+    // the binding of the driver starts at the second output and would leave the first unpaired.
+    std::size_t paired = 0;
+    for (const auto& input : inputs)
+        if (input->m_order < 0 && paired < outputs.size())
+            outputs[paired++]->BindDesiredInput(*input);
+    const bool ran = foundation::GuardedAll([&] {
+        int opened = outputs.OpenOutputSeries(database, series, true, GetTask());
+        if (opened == kSeriesOpened)
+            opened = inputs.OpenInputSeries(database, series, kFilterOpenInputs, m_excludeDisabledInputs, GetTask());
+        if (opened != kSeriesOpened) {
+            result = opened;
+            return;
+        }
+        CNumericVector inputVector(static_cast<int>(inputs.size()));
+        CNumericVector desiredVector(static_cast<int>(outputs.size()));
+        CUDBSeriesSet& driving = *series[0];
+        foundation::DateTime periodStart = m_trainingStart;
+        foundation::DateTime readingStart = m_trainingStart;
+        if (isEmptyDate(m_trainingStart)) {
+            periodStart = readingStart = driving.GetFirstDate();
+        } else {
+            readingStart = driving.GetDateBefore(m_trainingStart, GetLag());
+            if (!readingStart.IsValid())
+                readingStart = driving.GetFirstDate();
+        }
+        const foundation::DateTime end = isEmptyDate(m_trainingEnd) ? driving.GetLastDate() : m_trainingEnd;
+        const int bars = driving.CountRowsInRange(periodStart, end);
+        if (bars <= 0 || !AllocateSampleStore(bars, includeTesting)) {
+            result = kGatherNothing;
+            return;
+        }
+        if (!isEmptyDate(m_trainingStart) && driving.CountRowsBefore(m_trainingStart) < GetLag())
+            app.AddFieldMessage(GetOutputFieldId(),
+                                "The training range for this field starts before the beginning of the data.",
+                                foundation::kMessageWarning, 0);
+        const int steps = driving.CountRowsInRange(readingStart, end);
+        gatherTask = app.AddFieldTask(GetTask(), kTrainingTaskKind, outputs[0]->m_fieldId, steps);
+        SetTask(gatherTask);
+        const int open = series.OpenAllRange(kOpenAllOptions, readingStart, end, GetTask());
+        if (open != 0) {
+            result = openFailure(open);
+            return;
+        }
+        while (!series.IsAtEnd()) {
+            if (app.ShouldTaskStop(GetTask(), true)) {
+                result = kGatherCancelled;
+                break;
+            }
+            const bool datesDiffer =
+                inputs.ReadInputValues(inputVector, kFilterReadInputs, m_excludeDisabledInputs, series[0]);
+            for (std::size_t j = 0; j < outputs.size(); ++j) {
+                CUDBSeriesSet* desired = outputs[j]->GetSeriesLink();
+                desiredVector[static_cast<int>(j)] =
+                    desired ? desired->GetValueAt(outputs[j]->m_columnIndex) : kMissingValue;
+            }
+            const foundation::DateTime date = series[0]->GetValueRowDate();
+            const bool beforePeriod = date < periodStart || series.HasPendingLag();
+            const int subset = AddTrainingSample(inputVector, desiredVector, beforePeriod, date, includeTesting);
+            if (subset >= 0 && datesDiffer)
+                ++m_samples[static_cast<std::size_t>(subset)].counters[kDateMismatch];
+            series.StepAll();
+            if (series.IsAtEnd() || !(series[0]->GetValueRowDate() == date))
+                app.AdvanceTaskProgress(GetTask(), 1);
+        }
+    });
+    if (!ran && result == kGatherDone)
+        result = kGatherOpenFailed;
+    inputs.ClearSeriesLinks();
+    outputs.ClearSeriesLinks();
+    foundation::GuardedAll([&] { series.CloseAll(); });
+    if (gatherTask)
+        app.CompleteTask(gatherTask, result != kGatherDone);
+    SetTask(0);
+    return result;
+}
+
+// ---- training ----
+
+void CPredictionFunction::SetTrainingSettings(std::int32_t epochs, std::int32_t passes, std::int32_t improvementEpochs)
+{
+    m_epochs = epochs;
+    m_passes = passes;
+    m_improvementEpochs = improvementEpochs;
+}
+
+void CPredictionFunction::ResetEpochTracking()
+{
+    m_previousEpochCost = 0.0;
+    m_epochsSeen = 0;
+}
+
+void CPredictionFunction::CopyCostHistory(std::vector<double>& history, int count, bool crossValidation)
+{
+    history.clear();
+    if (count <= 0 || !m_network)
+        return;
+    try {
+        if (m_doublePrecision) {
+            history.assign(static_cast<std::size_t>(count), 0.0);
+            const int result = crossValidation ? m_network->GetCrossValidationCostData(history.data())
+                                               : m_network->GetCostData(history.data());
+            if (result != 0)
+                history.clear();
+        } else {
+            std::vector<float> values(static_cast<std::size_t>(count), 0.0f);
+            const int result = crossValidation ? m_network->GetCrossValidationCostData(values.data())
+                                               : m_network->GetCostData(values.data());
+            if (result == 0)
+                history.assign(values.begin(), values.end());
+        }
+    } catch (const std::bad_alloc&) {
+        history.clear();
+    }
+}
+
+bool CPredictionFunction::CopyWeightFile(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    return !error;
+}
+
+bool CPredictionFunction::OnEpochEnded()
+{
+    if (!m_network)
+        return true;
+    const double cost =
+        HasCrossValidationSamples() ? m_network->GetCurrentCrossValidationCost() : m_network->GetCurrentCost();
+    const bool improved = cost < m_previousEpochCost;
+    m_previousEpochCost = cost;
+    if (m_improvementEpochs == 0 || improved)
+        return false;
+    return m_network->GetBestCost() < cost &&
+           m_network->GetNumberOfEpochsTrained() - m_network->GetEpochOfBestCost() > m_improvementEpochs;
+}
+
+bool CPredictionFunction::Train(bool learningCurve)
+{
+    m_learningCurve = learningCurve;
+    ResetTrainingResults(false);
+    foundation::AppServices& app = foundation::App();
+    const foundation::TaskHandle task = GetTask();
+    if (!m_network || !m_network->HasNetwork()) {
+        m_status = kTrainNoNetwork;
+        return false;
+    }
+    PQNetwork& network = *m_network;
+    const bool dynamic = network.IsDynamicNetwork();
+    int samplesPerExemplar = m_weightUpdateSamplesInUse;
+    if (m_customLibrary && dynamic)
+        samplesPerExemplar = network.GetSamplesPerExemplar();
+    const int ownSamplesPerExemplar = samplesPerExemplar;
+    SampleSubset& training = m_samples[kTraining];
+    SampleSubset& validation = m_samples[kCrossValidation];
+    int exemplars = training.counters[kSamplesAccepted];
+    bool reduced = false;
+    if (dynamic && samplesPerExemplar > exemplars) {
+        samplesPerExemplar = exemplars;
+        reduced = true;
+    }
+    if (exemplars == 0) {
+        m_status = kTrainNoSamples;
+        app.AdvanceTaskProgress(task, m_passes);
+        return false;
+    }
+    if (dynamic && samplesPerExemplar < 1) {
+        m_status = kTrainNoExemplarsPerUpdate;
+        app.AdvanceTaskProgress(task, m_passes);
+        return false;
+    }
+
+    network.SetOnEpochEndedFunctionPointer(&prediction::OnNetworkEpochEnded);
+    network.SetBestWeightsPathName(m_weightFilePath);
+    network.SetSaveBestWeightsEnabled(true);
+    if (!m_customLibrary) {
+        network.SetUseRecencyOfObservationScaling((m_criterionFlags & kRecencyScaling) != 0);
+        network.SetUseDirectionOfChangeScaling((m_criterionFlags & kDirectionScaling) != 0);
+        network.SetUseMagnitudeOfChangeScaling((m_criterionFlags & kMagnitudeScaling) != 0);
+        network.SetDataPreDifferenced((m_criterionFlags & kPreDifferenced) != 0);
+    }
+    std::size_t skipped = 0;
+    if (dynamic) {
+        if (!m_customLibrary)
+            network.SetUpdateMethod(kUpdateEveryExemplar);
+        if (!m_customLibrary || reduced) {
+            network.SetSamplesPerExemplar(samplesPerExemplar);
+            network.SetSamplesPerExemplarBackprop(samplesPerExemplar);
+        }
+        const int whole = samplesPerExemplar * (exemplars / samplesPerExemplar);
+        if (whole > 0 && whole < exemplars) {
+            // The newest exemplars stay.
+            skipped = static_cast<std::size_t>(exemplars - whole);
+            training.counters[kLeadingSkipped] = exemplars - whole;
+            exemplars = whole;
+        }
+    } else if (!m_customLibrary) {
+        network.SetUpdateMethod(samplesPerExemplar != 1 ? kUpdateInBatches : kUpdateEveryExemplar);
+    }
+    const std::size_t inputOffset = skipped * static_cast<std::size_t>(m_networkInputs);
+    const std::size_t desiredOffset = skipped * static_cast<std::size_t>(m_outputCount);
+    const int validationCount = validation.counters[kSamplesAccepted];
+
+    float best = kNoPassCost;
+    bool stop = false;
+    bool bestSaved = false;
+    const std::string bestPass = m_weightFilePath + kBestPassSuffix;
+    int pass = 0;
+    for (; pass < m_passes; ++pass) {
+        if (stop || app.IsTaskStopRequested(task))
+            break;
+        ResetEpochTracking();
+        int epochs = m_epochs;
+        if (m_continueTraining && network.LoadWeights(m_weightFilePath) == 0) {
+            epochs = std::max(epochs - m_resumedEpochs, 1);
+            stop = true;
+        } else {
+            network.ResetNetwork();
+            m_resumedEpochs = m_resumeSecond = 0;
+            m_continueTraining = false;
+        }
+        if (stop) {
+            app.AdvanceTaskProgress(task, m_resumedEpochs);
+        } else if (learningCurve) {
+            app.SetTaskStepCount(task, epochs);
+            app.SetTaskIterationInfo(task, pass + 1, m_passes);
+        } else {
+            app.AdvanceTaskProgress(task, 1);
+            app.SetTaskIterationInfo(task, m_passes == 0 ? 0 : pass + 1, m_passes);
+        }
+        int result = 0;
+        float cost = 0.0f;
+        if (validationCount > 0) {
+            network.SetSaveBestWeightsForTraining(false);
+            network.SetCrossValidationEnabled(true);
+            result =
+                m_doublePrecision
+                    ? network.TrainWithCrossValidation(epochs, exemplars, training.inputDoubles.data() + inputOffset,
+                                                       training.desiredDoubles.data() + desiredOffset, validationCount,
+                                                       validation.inputDoubles.data(), validation.desiredDoubles.data())
+                    : network.TrainWithCrossValidation(epochs, exemplars, training.inputFloats.data() + inputOffset,
+                                                       training.desiredFloats.data() + desiredOffset, validationCount,
+                                                       validation.inputFloats.data(), validation.desiredFloats.data());
+            const double trainingCost = network.GetCurrentCost();
+            cost = static_cast<float>(std::isfinite(trainingCost) ? network.GetCurrentCrossValidationCost()
+                                                                  : trainingCost);
+        } else {
+            network.SetSaveBestWeightsForTraining(true);
+            network.SetCrossValidationEnabled(false);
+            result = m_doublePrecision ? network.Train(epochs, exemplars, training.inputDoubles.data() + inputOffset,
+                                                       training.desiredDoubles.data() + desiredOffset)
+                                       : network.Train(epochs, exemplars, training.inputFloats.data() + inputOffset,
+                                                       training.desiredFloats.data() + desiredOffset);
+            cost = static_cast<float>(network.GetCurrentCost());
+        }
+        if (app.ShouldTaskStop(task, false))
+            continue;
+        if (m_epochsSeen < epochs)
+            app.AdvanceTaskProgress(task, epochs - m_epochsSeen);
+        if (result != 0) {
+            stop = true;
+            m_status = static_cast<std::uint16_t>(result);
+        } else if (std::isfinite(cost) && cost < best) {
+            m_status = 0;
+            best = cost;
+            m_finalTrainingCost = network.GetCurrentCost();
+            m_bestEpoch = network.GetEpochOfBestCost();
+            m_epochsTrained = network.GetNumberOfEpochsTrained();
+            if (validationCount > 0)
+                m_finalCrossValidationCost = network.GetCurrentCrossValidationCost();
+            if (CopyWeightFile(m_weightFilePath, bestPass)) {
+                bestSaved = true;
+            } else {
+                stop = true;
+                if (m_status == 0)
+                    m_status = kTrainCopyFailed;
+            }
+            CopyCostHistory(m_costHistory, m_epochsTrained, false);
+            CopyCostHistory(m_crossValidationCostHistory, validationCount > 0 ? m_epochsTrained : 0, true);
+        } else if (!std::isfinite(cost) && pass == 0) {
+            stop = true;
+            m_status = kTrainCostNotFinite;
+        }
+    }
+    if (app.ShouldTaskStop(task, false))
+        return m_status == 0;
+    m_passesRun = pass;
+    if (pass < m_passes && !m_continueTraining && !learningCurve)
+        app.AdvanceTaskProgress(task, m_passes - pass);
+    if (bestSaved && app.AcquireGlobalLock(kLockNetworkFiles)) {
+        if (!CopyWeightFile(bestPass, m_weightFilePath))
+            m_status = kTrainCopyFailed;
+        std::error_code error;
+        std::filesystem::remove(bestPass, error);
+        app.ReleaseGlobalLock(kLockNetworkFiles);
+    }
+    if (m_customLibrary && reduced) {
+        network.SetSamplesPerExemplar(ownSamplesPerExemplar);
+        network.SetSamplesPerExemplarBackprop(ownSamplesPerExemplar);
+    }
+    return m_status == 0;
+}
+
+// ---- post-processing thresholds ----
+
+namespace {
+
+constexpr double kRangeStart = 10000.0;
+constexpr std::int32_t kHonourConditions = 0x2000;
+constexpr std::uint32_t kGeneticCheckTraining = 0x8;
+constexpr std::uint32_t kGeneticWholeRange = 0x1000;
+constexpr int kIterationPeriod = 50;
+constexpr int kSteadyStateIterationPeriod = 500;
+constexpr int kFieldChangedPostprocessing = 0x4000;
+constexpr double kUpperCandidate = 0.5;
+constexpr double kInnerCandidate = 0.2;
+
+} // namespace
+
+bool CPredictionFunction::ComputeOutputRanges()
+{
+    const auto& samples = GetInputVectors();
+    if (samples.empty())
+        return false;
+    if (m_sampleOutputs.size() != samples.size())
+        m_sampleOutputs.assign(samples.size(), CNumericVector(m_outputCount + 1));
+    const bool raw = m_rawOutputs;
+    m_rawOutputs = true;
+    std::vector<double> sums(static_cast<std::size_t>(m_outputCount), 0.0);
+    std::vector<int> counts(static_cast<std::size_t>(m_outputCount), 0);
+    for (Output& output : m_outputs) {
+        output.range[0] = kRangeStart;
+        output.range[1] = -kRangeStart;
+    }
+    if (m_geneticSettings.m_flags == 0 && m_outputList && !m_outputList->empty()) {
+        LoadGeneticSettings((*m_outputList)[0]->m_fieldId);
+        if (m_geneticSettings.m_flags == 0)
+            m_geneticSettings.m_flags = kGeneticTraining;
+    }
+    const std::uint32_t flags = m_geneticSettings.m_flags;
+    int from = 0;
+    int to = static_cast<int>(samples.size()) - 1;
+    if (flags & kGeneticCheckTraining) {
+        from = std::max(m_firstBar, 0) + GetSubsetFirst(kTraining);
+        to = std::max(m_firstBar, 0) + GetSubsetLast(kTraining);
+    } else if (m_firstFrom >= 0 && m_firstTo >= 0) {
+        from = m_firstFrom;
+        to = m_firstTo;
+    }
+    const bool honour = !m_outputs.empty() && (m_outputs[0].desiredFlags & kHonourConditions) != 0;
+    CNumericVector work(m_history.Size());
+    CNumericVector outputs(m_outputCount);
+    bool ok = true;
+    for (std::size_t i = 0; i < samples.size() && ok; ++i) {
+        const CNumericVector& sample = *samples[i];
+        const int values = sample.Size() - 1; // the date is last
+        for (int j = 0; j < work.Size(); ++j)
+            work[j] = j < values ? sample[j] : kMissingValue;
+        Perform(work, outputs);
+        if (m_status != 0)
+            ok = false;
+        bool invalid = false;
+        if (honour) {
+            for (int c = m_networkInputs; c < m_totalColumns && !invalid; ++c) {
+                const Column& column = m_columns[static_cast<std::size_t>(c)];
+                if ((column.flags & kChangeMask) != kConditionOnly)
+                    continue;
+                const double v = column.inputPosition < values ? sample[column.inputPosition] : kMissingValue;
+                invalid = IsMissing(v) || v == 0.0;
+            }
+        }
+        CNumericVector& kept = m_sampleOutputs[i];
+        for (int k = 0; k < m_outputCount; ++k) {
+            double y = outputs[k];
+            if (invalid && !IsMissing(y))
+                y = DBL_MAX;
+            kept[k] = y;
+            if (IsMissing(y))
+                continue;
+            if (!(flags & kGeneticWholeRange) && (invalid || static_cast<int>(i) < from || static_cast<int>(i) > to))
+                continue;
+            Output& output = m_outputs[static_cast<std::size_t>(k)];
+            output.range[0] = std::min(output.range[0], y);
+            output.range[1] = std::max(output.range[1], y);
+            sums[static_cast<std::size_t>(k)] += y;
+            ++counts[static_cast<std::size_t>(k)];
+        }
+        kept[m_outputCount] = sample[values];
+    }
+    // Without a sample in range the mean is 0.
+    for (std::size_t k = 0; k < m_outputs.size(); ++k)
+        m_outputs[k].range[2] = counts[k] ? sums[k] / counts[k] : 0.0;
+    m_rawOutputs = raw;
+    return ok;
+}
+
+bool CPredictionFunction::IsCurrentOutputThresholded() const
+{
+    if (m_currentOutput < 0 || m_currentOutput >= m_outputCount)
+        return false;
+    const std::int32_t flags = m_outputs[static_cast<std::size_t>(m_currentOutput)].desiredFlags;
+    return (flags & kPostprocessModeMask) && (flags & kPostprocessSearched);
+}
+
+void CPredictionFunction::BuildThresholdCandidates()
+{
+    if (m_currentOutput < 0 || m_currentOutput >= m_outputCount)
+        return;
+    Output& output = m_outputs[static_cast<std::size_t>(m_currentOutput)];
+    const double minimum = output.range[0];
+    const double maximum = output.range[1];
+    const double mean = output.range[2];
+    auto& v = output.postprocessing;
+    if (output.desiredFlags & kPostprocessThresholds) {
+        v[0] = mean + kUpperCandidate * (maximum - mean);
+        v[1] = mean + kInnerCandidate * (maximum - mean);
+        v[2] = mean + kInnerCandidate * (minimum - mean);
+        v[3] = mean + kUpperCandidate * (minimum - mean);
+    } else if (output.desiredFlags & kPostprocessScaling) {
+        const double h = kUpperCandidate * mean;
+        const double r = std::max(maximum - h, std::fabs(minimum - h));
+        v[0] = -h;
+        v[1] = r == 0.0 ? 1.0 : 1.0 / r;
+    }
+    // Seeding the search's genes (genetic flag 0x800) needs a setter for a gene's initial value,
+    // which the genetic search does not offer: the genes start from the values AddGenes reads.
+}
+
+void CPredictionFunction::PerformStoredBar(int barIndex, CNumericVector& outputs)
+{
+    const CNumericVector* kept = GetSampleOutputs(barIndex);
+    if (!kept || outputs.Size() < 1 || m_currentOutput < 0 || m_currentOutput >= m_outputCount)
+        return;
+    outputs[0] = ApplyPostprocessing((*kept)[m_currentOutput], m_currentOutput);
+}
+
+void CPredictionFunction::OnOptimizationGenerationEnd()
+{
+    const int g = GetGenerationCounter();
+    const int period =
+        (m_geneticSettings.m_flags & kGeneticSteadyState) ? kSteadyStateIterationPeriod : kIterationPeriod;
+    if (g == 0 || (g + 1) % period == 0)
+        foundation::App().SetTaskIterationInfo(GetTask(), m_networkOptimizationRunning ? -(g + 1) : g + 1,
+                                               GetPlannedGenerations());
+}
+
+void CPredictionFunction::SavePostprocessing(CFunctionOutputPtrList& outputs)
+{
+    CUDBDatabase* database = GetDatabase();
+    foundation::AppServices& app = foundation::App();
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::int32_t fieldId = outputs[i]->m_fieldId;
+        if (database && i < m_outputs.size() && (m_outputs[i].desiredFlags & kPostprocessModeMask)) {
+            foundation::Guarded([&] {
+                CUDBFieldPostprocessingSet set(database);
+                set.SetFilterId("[Field ID]", fieldId);
+                set.Open();
+                if (set.IsEOF()) {
+                    set.AddNew();
+                    set.m_fieldID = fieldId;
+                } else {
+                    set.Edit();
+                }
+                for (int v = 0; v < kPostprocessingValues; ++v)
+                    set.m_values[v] = m_outputs[i].postprocessing[static_cast<std::size_t>(v)];
+                set.Update();
+                set.Close();
+            });
+        }
+        if (database && (m_geneticSettings.m_flags & kGeneticStyle)) {
+            foundation::Guarded([&] {
+                CUDBTradingStyleData& style = GetTradingStyle();
+                if (style.m_parentFieldId != fieldId || (style.m_flags & kAnalysisStyle))
+                    style.MakePrivateToField(fieldId, false, database->GetQualifiedFieldName(fieldId, false, true),
+                                             false);
+                database->SetFieldTradingStyle(fieldId, CUDBTradingUsageSet::kUsageBoth, style, false, false);
+            });
+        }
+        app.NotifyFieldChanged(fieldId, kFieldChangedPostprocessing, foundation::DateTime(0.0),
+                               foundation::DateTime(0.0), 0);
+    }
+}
+
 namespace prediction {
+
+int OnNetworkEpochEnded(void*)
+{
+    constexpr int kContinue = 0;
+    constexpr int kStop = 1;
+    foundation::TaskHandle task = 0;
+    CFunction* function = nullptr;
+    engine::GetThreadCallbackContext(task, function);
+    if (!task || !function || !function->IsPrediction())
+        return kStop;
+    auto& prediction = static_cast<CPredictionFunction&>(*function);
+    PQNetwork* network = prediction.GetNetwork();
+    foundation::AppServices& app = foundation::App();
+    const double cost = network ? network->GetCurrentCost() : 0.0;
+    if (prediction.RecordsLearningCurve()) {
+        const double validation = !prediction.HasCrossValidationSamples() ? kMissingValue
+                                  : network                               ? network->GetCurrentCrossValidationCost()
+                                                                          : 0.0;
+        app.AddTaskLearningCurvePoint(task, cost, validation, kMissingValue);
+    }
+    bool stop = prediction.OnEpochEnded();
+    if (!stop && !std::isfinite(cost))
+        stop = true;
+    prediction.CountEpoch();
+    return (app.IsTaskStopRequested(task) || stop) ? kStop : kContinue;
+}
 
 std::unique_ptr<CFunction> CreatePredictionFunction(CUDBDatabase&, const CUDBFieldsSet& row, std::int32_t fieldId)
 {

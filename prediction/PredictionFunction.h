@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/portfolio/tables/UDBFieldGeneticData.h"
 #include "engine/functions/OptimizableFunction.h"
 #include "engine/functions/PredictionComponent.h"
 #include "foundation/numeric/NumericVector.h"
@@ -13,6 +14,8 @@
 
 class CFunctionInputPtrList;
 class CFunctionOutputPtrList;
+class CGeneticAlgorithm;
+class CGenome;
 class PQNetwork;
 
 // The function of a prediction field: the outputs of a neural network fed, bar by bar, with the
@@ -89,6 +92,166 @@ public:
     // order, which are then written back into the genome.
     int ApplyPostprocessingGenes(std::span<float> genes, int& position);
 
+    // ---- training data ----
+    // Counters of a subset of the sample store, in their stored order.
+    enum SampleCounter : int {
+        kSamplesAccepted = 0,
+        kSamplesDropped,     // the subset was full
+        kMissingBeforeFirst, // a missing value before the subset's first sample
+        kMissingBetween,     // a missing value between accepted samples
+        kMissingPending,     // since the last accepted sample
+        kLeadingSkipped,     // set by training: leading samples skipped for a dynamic network
+        kSpareCounter,
+        kConditionRefused, // an "only when" condition was 0 or missing
+        kDateMismatch,     // accepted with an input standing on another date
+        kSampleCounterCount
+    };
+    // One subset (training, cross validation, testing) of the samples.
+    struct SampleSubset {
+        int capacity = 0;
+        std::vector<double> inputDoubles; // capacity x network inputs, double engines
+        std::vector<float> inputFloats;   // the same for float engines
+        std::vector<double> desiredDoubles;
+        std::vector<float> desiredFloats;
+        std::array<int, kSampleCounterCount> counters{};
+        foundation::DateTime firstDate = foundation::DateTime::Null();
+        foundation::DateTime lastDate = foundation::DateTime::Null();
+    };
+    // Result codes of gathering.
+    enum GatherResult : int {
+        kGatherDone = 0,
+        kGatherNothing = 2,
+        kGatherOpenFailed = 4,
+        kGatherMemory = 7,
+        kGatherCancelled = 9,
+        kGatherLockRefused = 10,
+        kGatherOutputLock = 12,
+    };
+    // Turns the bars of the training period into samples (the history filled from lookback bars
+    // before the period); a GatherResult or the code of a failed series open.
+    int GatherTrainingData(CUDBDatabase* database, CFunctionInputPtrList& inputs, CFunctionOutputPtrList& outputs,
+                           bool includeTesting);
+    // Sizes the subsets by the split of barCount; false without resolved settings.
+    bool AllocateSampleStore(int barCount, bool includeTesting);
+    // One bar into the history and, when it makes a sample, into its subset: the subset, or -2.
+    int AddTrainingSample(const CNumericVector& inputs, const CNumericVector& desired, bool beforePeriod,
+                          const foundation::DateTime& date, bool includeTesting);
+    const SampleSubset& GetSamples(int subset) const { return m_samples.at(static_cast<std::size_t>(subset)); }
+    // The split of the training period from the field's training row.
+    void SetTrainingSplit(short crossValidationPercent, short testingPercent, std::int32_t testSetOrder);
+
+    // Writes the samples of the three subsets as text files for the separate network product:
+    // basePath, and "_CrossVal." and "_Testing." before its extension. 0 written, 1 cancelled
+    // (the files removed), 2 not possible, 3 a file could not be written.
+    int ExportNetworkDataFiles(const std::string& basePath);
+    // The three file paths of a base path.
+    static std::array<std::string, kSubsetCount> ExportFilePaths(const std::string& basePath);
+
+    // ---- training ----
+    // Runs the passes; true when the status word ends at 0 (the best pass's weights in the weight
+    // file). With learningCurve each epoch adds a learning-curve point to the task.
+    bool Train(bool learningCurve);
+    // The early-stopping test after each epoch: true to stop.
+    bool OnEpochEnded();
+    void ResetEpochTracking();
+    bool RecordsLearningCurve() const { return m_learningCurve; }
+    bool HasCrossValidationSamples() const { return m_samples[kCrossValidation].counters[kSamplesAccepted] > 0; }
+    void CountEpoch() { ++m_epochsSeen; }
+    int GetPassesRun() const { return m_passesRun; }
+    int GetEpochOfBestCost() const { return m_bestEpoch; }
+    int GetEpochsTrained() const { return m_epochsTrained; }
+    const std::vector<double>& GetCostHistory() const { return m_costHistory; }
+    const std::vector<double>& GetCrossValidationCostHistory() const { return m_crossValidationCostHistory; }
+    void SetTrainingSettings(std::int32_t epochs, std::int32_t passes, std::int32_t improvementEpochs);
+
+    // ---- post-processing thresholds ----
+    // Recalls every stored sample (raw outputs) and measures each output's minimum, maximum and
+    // mean over the search's bars; false when a recall left a status.
+    bool ComputeOutputRanges();
+    bool IsCurrentOutputThresholded() const;
+    // The current output's post-processing values from its range.
+    void BuildThresholdCandidates();
+    void PerformStoredBar(int barIndex, CNumericVector& outputs) override;
+    void OnOptimizationGenerationEnd() override;
+    // Writes every post-processed output's values (and, when searched, the trading style).
+    void SavePostprocessing(CFunctionOutputPtrList& outputs);
+    // The network outputs of stored sample i (the date last).
+    const CNumericVector* GetSampleOutputs(int sample) const
+    {
+        return sample >= 0 && sample < static_cast<int>(m_sampleOutputs.size())
+                   ? &m_sampleOutputs[static_cast<std::size_t>(sample)]
+                   : nullptr;
+    }
+    void SetNetworkOptimizationRunning(bool running) { m_networkOptimizationRunning = running; }
+
+    // ---- network genome ----
+    // Flags of the network optimisation settings: what the genome searches.
+    enum NetworkOptimization : std::uint32_t {
+        kOptimizePostprocessing = 0x100,
+        kOptimizeElements = 0x10000,
+        kOptimizeTaps = 0x20000,
+        kOptimizeMomentum = 0x40000,
+        kOptimizeStepSize = 0x80000,
+        kSizeForData = 0x100000,
+        kOptimizeWeightUpdate = 0x1000000,
+        kOptimizeInputs = 0x2000000,
+        kOptimizeTopology = 0x4000000,
+        kOptimizeScaling = 0x8000000,
+    };
+    // The settings and, from them, the planned generations (100 without a maximum).
+    void SetNetworkOptimizationSettings(const CUDBFieldGeneticData& settings);
+    const CUDBFieldGeneticData& GetNetworkOptimizationSettings() const { return m_networkSettings; }
+    // Adds the genes of the set-up the settings search.
+    void AddNetworkGenes(CGeneticAlgorithm& algorithm);
+    // Takes a genome back into the settings; false when the candidate is not usable.
+    bool ApplyNetworkGenome(std::span<const float> genome);
+    // Sizes the hidden layers so that the training samples per weight stay near the target ratio.
+    void SizeHiddenLayersForData(int taps);
+    std::int32_t CountNetworkWeights();
+    short GetInputMemoryTaps() const;
+    const std::vector<int>& GetTopologyCandidates() const { return m_topologyCandidates; }
+    std::int32_t GetWeightUpdateSamplesInUse() const { return m_weightUpdateSamplesInUse; }
+    short GetCriterionFlags() const { return m_criterionFlags; }
+    int GetMaximumOptimizedInputs() const { return m_maximumOptimizedInputs; }
+
+    // ---- genetic network optimisation ----
+    // The search's result for one candidate, kept for the best of a generation and of all.
+    struct GeneticResult {
+        float fitness = 0.0f;
+        float checkFitness = 0.0f;
+        double finalTrainingCost = 0.0;
+        int bestEpoch = 0;
+        int epochsTrained = 0;
+        std::vector<double> costs;
+        std::vector<double> crossValidationCosts;
+        std::array<std::array<int, kSampleCounterCount>, kSubsetCount> counters{};
+        int generation = 0;
+    };
+    static constexpr std::uint32_t kNetworkSubsetMask = 0xF;
+    static constexpr std::uint32_t kNetworkCheckMode = 0x8;
+    static constexpr std::uint32_t kFitnessFromCorrelation = 0x200;
+    static constexpr std::uint32_t kMaximizeMask = 0xF00;
+    static constexpr std::uint32_t kPenaliseFewSamples = 0x200000;
+    // The type-10 settings of the definition field; the planned generations.
+    void LoadOptimizationFlags();
+    void SetUpGeneticOptimization(CGeneticAlgorithm& algorithm);
+    float EvaluateGeneticCandidate(std::span<const float> genome);
+    float TrainAndScoreCandidate();
+    float ComputeCandidateFitness(bool check);
+    float ComputeOutputCorrelation(bool check);
+    void OnGeneticGenerationEnd();
+    void ReportGeneticProgress();
+    bool RestoreBestGeneticResult();
+    bool SaveBestAllGenerationsWeights();
+    std::int64_t GetMaxGeneticEvaluations() const;
+    float GetWorstFitness() const;
+    bool IsMaximizing() const { return (m_networkSettings.m_flags & kMaximizeMask) != 0; }
+    bool IsNetworkOptimizationStopped() const { return m_networkStop; }
+    int GetNetworkGeneration() const { return m_networkGeneration; }
+    int GetPlannedNetworkGenerations() const { return m_networkPlanned; }
+    const GeneticResult& GetBestOfAllGenerations() const { return m_bestOfAll; }
+    float GetInitialNetworkFitness() const { return m_networkInitialFitness; }
+
     // ---- members ----
     PQNetwork* GetNetwork() const { return m_network.get(); }
     bool IsDoublePrecision() const { return m_doublePrecision; }
@@ -138,6 +301,9 @@ private:
     // The value of network column c; missing when its history is.
     double ColumnValue(const Column& column) const;
     bool ConfigureNetwork(bool& componentFailure);
+    void CopyCostHistory(std::vector<double>& history, int count, bool crossValidation);
+    // Whether the file copy succeeded (an existing target is overwritten).
+    static bool CopyWeightFile(const std::string& from, const std::string& to);
     void AddDiagnostic(const std::string& text) const;
 
     std::unique_ptr<PQNetwork> m_network;
@@ -178,8 +344,8 @@ private:
     bool m_excludeDisabledInputs = false;
     bool m_optimizedForData = false;
     bool m_continueTraining = false;
-    std::int32_t m_resumePasses = 0;
-    std::int32_t m_resumeEpochs = 0;
+    std::int32_t m_resumedEpochs = 0; // epochs an interrupted training had done ([Value 2])
+    std::int32_t m_resumeSecond = 0;  // the second resume counter ([Value 3])
     int m_currentOutput = 0;
     int m_firstGene = 0;
     bool m_bestWeightsCopies = false;
@@ -189,15 +355,49 @@ private:
     int m_bestEpoch = 0;
     double m_bestCost = 0.0;
     std::vector<double> m_costHistory;
+    std::array<SampleSubset, kSubsetCount> m_samples;
+    int m_runningBars = 0;                     // bars of the training period seen while gathering
+    foundation::DateTime m_trainingStart{0.0}; // the training period; empty: the series' first bar
+    foundation::DateTime m_trainingEnd{0.0};   // empty: the series' last bar
+    bool m_learningCurve = false;              // the current training records learning curves
+    double m_previousEpochCost = 0.0;          // the cost after the previous epoch of the pass
+    int m_epochsSeen = 0;                      // epochs the callback has seen in the pass
+    int m_passesRun = 0;
+    std::vector<CNumericVector> m_sampleOutputs; // per stored sample: network outputs, then its date
+    bool m_networkOptimizationRunning = false;
+    CUDBFieldGeneticData m_networkSettings;          // the network optimisation's settings (type 10)
+    std::vector<int> m_topologyCandidates;           // codes the topology gene chooses from
+    int m_maximumOptimizedInputs = 0;                // inputs with inner genes that may be in use
+    CGeneticAlgorithm* m_networkAlgorithm = nullptr; // the running network optimisation, not owned
+    int m_networkGeneration = 0;
+    int m_networkEvaluations = 0; // evaluations in the current generation
+    int m_networkPlanned = 0;     // planned generations
+    float m_networkInitialFitness = 0.0f;
+    float m_networkInitialCheck = 0.0f;
+    GeneticResult m_generationBest;
+    GeneticResult m_bestOfAll;
+    bool m_improvedInGeneration = false;
+    bool m_networkStop = false;       // no improvement for the improvement generations
+    std::vector<float> m_checkGenome; // check mode: the genome of the best of all generations
+    std::vector<double> m_checkHistory;
+    void RecordBestOfAllGenerations();
+    void AdvanceNetworkGeneration();
     std::vector<double> m_crossValidationCostHistory;
 
 public:
     void SetContinueTraining(bool on) { m_continueTraining = on; }
-    std::int32_t GetResumePasses() const { return m_resumePasses; }
-    std::int32_t GetResumeEpochs() const { return m_resumeEpochs; }
+    std::int32_t GetResumedEpochs() const { return m_resumedEpochs; }
+    std::int32_t GetResumeSecond() const { return m_resumeSecond; }
 };
 
 namespace prediction {
+// The engine's epoch-ended function: finds the training prediction function of the calling thread;
+// 1 stops the training.
+int OnNetworkEpochEnded(void* handle);
+// The network optimisation's fitness function and generation end: they reach the prediction
+// function of the calling thread.
+float EvaluateNetworkGenome(CGenome& genome, int& abort);
+void OnPredictionGenerationEnd();
 // The creator of prediction fields for the field factory.
 std::unique_ptr<CFunction> CreatePredictionFunction(CUDBDatabase& database, const CUDBFieldsSet& row,
                                                     std::int32_t fieldId);

@@ -5,6 +5,7 @@
 #include "database/common/MarketType.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
@@ -776,7 +777,54 @@ void COptimizableFunction::SplitByPercentages()
 
 void COptimizableFunction::LoadTrainingPeriods()
 {
-    // Predictions take explicit subset ranges; their loading belongs to the prediction function.
+    // A prediction's subsets are the stored date ranges of its training split.
+    if (m_inputVectors.empty())
+        return;
+    const DateTime& trainingStart = m_subsetStart[kTraining];
+    if (trainingStart.GetStatus() == DateTime::Status::Null || isUnsetDate(trainingStart)) {
+        m_firstBar = -1;
+        for (int s = 0; s < kSubsetCount; ++s) {
+            m_subsetFirst[s] = m_subsetLast[s] = -1;
+            m_subsetStart[s] = m_subsetEnd[s] = DateTime(0.0);
+        }
+        if (GetDatabase() && GetOutputFieldId() > 0)
+            foundation::Guarded([&] {
+                CUDBFieldOptimizationRangeSet rows(GetDatabase());
+                rows.SetFilterId("[Field ID]", GetOutputFieldId());
+                rows.Open(kDaoReadOnly);
+                for (; !rows.IsEOF(); rows.MoveNext()) {
+                    if (rows.m_subset < 0 || rows.m_subset >= kSubsetCount)
+                        continue;
+                    m_subsetStart[rows.m_subset] = rows.m_start;
+                    m_subsetEnd[rows.m_subset] = rows.m_end;
+                }
+                rows.Close();
+            });
+    }
+    if (!isUsableDate(m_optimizationStart) || (m_firstBar >= 0 && m_subsetFirst[kTraining] >= 0))
+        return;
+    const double from = m_optimizationStart.Value();
+    const double to = isUsableDate(m_optimizationEnd) ? m_optimizationEnd.Value() : DBL_MAX;
+    for (int b = 0; b < GetBarCount(); ++b) {
+        const auto& v = m_inputVectors[static_cast<std::size_t>(b)];
+        if (!v)
+            continue;
+        const double d = barDate(*v);
+        if (d < from || d > to)
+            continue;
+        if (m_firstBar < 0)
+            m_firstBar = b;
+        const int i = b - m_firstBar;
+        for (int s = 0; s < kSubsetCount; ++s) {
+            if (!isUsableDate(m_subsetStart[s]) || !isUsableDate(m_subsetEnd[s]))
+                continue;
+            if (d < m_subsetStart[s].Value() || d > m_subsetEnd[s].Value())
+                continue;
+            if (m_subsetFirst[s] < 0)
+                m_subsetFirst[s] = i;
+            m_subsetLast[s] = i;
+        }
+    }
 }
 
 void COptimizableFunction::ComputePeriodRange(std::uint32_t flags, DateTime& start, DateTime& end, int& from, int& to,
