@@ -870,6 +870,13 @@ public:
     // before every question is answered; true when at least one field was deleted.
     bool DeleteFieldsWithConfirmation(const CIDList& selected, bool confirmAll, foundation::UserQuestions* window);
 
+    // Whether compacting is advisable now (enough reclaimable space in a large file, or a reminder
+    // due); with post the message is posted and its time stored. ignoreInterval reminds however
+    // recently the last reminder came.
+    bool CheckSizeAndRemindCompact(bool post, bool ignoreInterval);
+    // True when the file is too close to its size limit for an import.
+    bool IsNearSizeLimit();
+
 private:
     // The child style of a field row (UDBDatabaseTradingStyles.cpp).
     void resolveChildStyle(long fieldId, long styleId, class CUDBTradingStyleData& style, long targetFieldId,

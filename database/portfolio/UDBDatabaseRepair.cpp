@@ -410,6 +410,8 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
     text = text.empty() ? " completed without locating any problems." : text + ".";
     report = "Repair" + text;
     app.CompleteTask(top, false);
+    // Repairs delete rows: say at once when the file is worth compacting.
+    CheckSizeAndRemindCompact(true, true);
 }
 
 bool CUDBDatabase::RepairPlaceholderDefinition(CUDBFieldsSet& set, int& corrections)
