@@ -2,11 +2,14 @@
 
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/checktree/CheckTreeNode.h"
+#include "dialogs/common/checktree/ImportDataTreeNode.h"
 #include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QHeaderView>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace dialogs {
 
@@ -16,17 +19,20 @@ constexpr int kNodeRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kIconRole = Qt::UserRole + 2;
 constexpr int kTextRole = Qt::UserRole + 3; // the name the item last accepted
+constexpr int kShownRole = Qt::UserRole + 4; // the text the item was given
 
 // Icons of the item pictures.
 enum IconIndex : int {
     kIconPlain = 0,
     kIconImportData = 1,
+    kIconMetaStock = 2,
     kIconImportFunction = 4,
     kIconFolder = 5,
     kIconSeries = 6,
     kIconFixed = 7,
     kIconNotAvailable = 8,
     kIconField = 9,
+    kIconTextColumn = 10,
     kIconFixedText = 11,
     kIconFunction = 12,
     kIconEntryExit = 13,
@@ -206,9 +212,11 @@ bool CCheckTreeHandler::InsertNodes(CCheckTreeNode* first, QTreeWidgetItem* pare
         Look look = LookOfState(node->m_state);
         switch (node->m_typeCode) {
         case kTypeSource:
-            if (node->IsImportDataNode())
+            if (const auto* source = dynamic_cast<const CImportDataTreeNode*>(node)) {
                 look.icon = kIconImportData;
-            else if (node->IsImportFunctionNode())
+                if (source->m_sourceKind == CImportDataTreeNode::kSourceMetaStock)
+                    look = {kImageUnchecked, kIconMetaStock, false};
+            } else if (node->IsImportFunctionNode())
                 look.icon = kIconImportFunction;
             break;
         case kTypeCategory:
@@ -228,17 +236,30 @@ bool CCheckTreeHandler::InsertNodes(CCheckTreeNode* first, QTreeWidgetItem* pare
             look.icon = kIconSeries;
             break;
         case kTypeField:
-            if (look.icon == kIconPlain)
-                look.icon = kIconField;
+            if (look.icon == kIconPlain) {
+                const auto* column = dynamic_cast<const CImportDataTreeNode*>(node);
+                look.icon = !column || column->m_columnCode == CImportDataTreeNode::kColumnValue ? kIconField
+                                                                                                 : kIconTextColumn;
+            }
             break;
         default:
             break;
         }
-        const std::string text = node->GetDisplayText();
+        std::string text = node->GetDisplayText();
+        if (node->IsImportDataNode() && node->m_typeCode == kTypeField)
+            std::replace(text.begin(), text.end(), '~', '.');
         auto* item = new QTreeWidgetItem;
+        if (node->IsImportDataNode()) {
+            // The second column shows what the request reads, one line.
+            std::string key;
+            for (char ch : node->m_keyText)
+                key += ch == '\n' ? std::string(" : ") : std::string(1, ch == '~' ? '.' : ch);
+            item->setText(1, QString::fromStdString(key));
+        }
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
         item->setText(0, QString::fromStdString(text));
         item->setData(0, kTextRole, QString::fromStdString(text));
+        item->setData(0, kShownRole, QString::fromStdString(text));
         item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
         item->setData(0, kIconRole, look.icon);
         SetStateImage(item, look.image);
@@ -440,7 +461,10 @@ bool CCheckTreeHandler::ReadTreeAndFindDuplicates(CCheckTreeNode* node)
                 node->m_state = kCheckUnchecked;
             else if (image == kImageChecked || image == kImagePartly)
                 node->m_state = kCheckChecked;
-            node->SetName(item->text(0).toStdString());
+            // An import item still showing what it was given keeps its node's name (its display
+            // form writes "." for "~").
+            if (!node->IsImportDataNode() || item->text(0) != item->data(0, kShownRole).toString())
+                node->SetName(item->text(0).toStdString());
         }
         if (node->IsSelected())
             for (CCheckTreeNode* earlier = first; earlier != node; earlier = earlier->m_next)
