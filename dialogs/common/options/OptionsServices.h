@@ -1,0 +1,48 @@
+#pragma once
+
+#include "foundation/time/Period.h"
+
+#include <string>
+
+class QWidget;
+class CUDBTradingStyleData;
+
+namespace dialogs {
+
+// The settings dialogs of new fields' defaults that the field-creation page opens.
+enum class DefaultsDialog { SignalOptimisation, TrainingSettings, TrainingRanges, Postprocessing };
+
+// What the options pages need of the application object: the program-wide user settings, the chart
+// view sizes, the event sounds, and the dialogs of other parts that they open. The program
+// implements it over its settings and sound services; tests record.
+class OptionsServices {
+public:
+    virtual ~OptionsServices() = default;
+
+    virtual std::string GetSetting(const std::string& key, const std::string& defaultValue) = 0;
+    virtual void SetSetting(const std::string& key, const std::string& value) = 0;
+    // Tells the rest of the program that display settings changed (views redraw).
+    virtual void AnnounceDisplayChange() = 0;
+
+    // How much data a new chart of the periodicity loads (view kind 1) or shows (kind 0): a length
+    // (-1: all available data) in a size unit.
+    virtual void GetViewSize(foundation::PeriodicityCode code, int viewKind, long& length, int& unit) = 0;
+    virtual void SetViewSize(foundation::PeriodicityCode code, int viewKind, long length, int unit) = 0;
+
+    // The file an event plays now, or its shipped default; storing a choice; the folder of the
+    // shipped sounds (ending in "/"); playing a file once without waiting (nothing for a missing
+    // or empty one).
+    virtual std::string GetEventSoundFile(int event, bool defaultFile) = 0;
+    virtual void SetEventSoundFile(int event, const std::string& file) = 0;
+    virtual std::string SoundFolder() = 0;
+    virtual void PlaySoundFile(const std::string& path) = 0;
+
+    virtual void OpenDefaultsDialog(DefaultsDialog which, QWidget* parent) = 0;
+    // The trading-style chooser of the market type; the chosen style id, 0 when cancelled.
+    virtual long ChooseTradingStyle(short marketType, long currentId, QWidget* parent) = 0;
+    // The full trading-style sheet on the record (mode as the trading dialogs take it); true when it
+    // changed the record.
+    virtual bool EditTradingStyle(CUDBTradingStyleData& style, int mode, QWidget* parent) = 0;
+};
+
+} // namespace dialogs

@@ -1,0 +1,356 @@
+// The options sheet on a fixture portfolio with recording settings: the page sets, what each page
+// stores on OK (and not on Cancel), the analysis range and the trading-style overrides.
+
+#include "ScriptedDialogs.h"
+#include "database/UDBGroupsTestFixture.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "dialogs/common/options/OptionsPages.h"
+#include "dialogs/common/options/OptionsServices.h"
+#include "dialogs/common/options/OptionsSheet.h"
+#include "dialogs/common/options/OptionsSignalPage.h"
+#include "dialogs/common/options/OptionsStylePage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using dialogs::COptionsSheet;
+using dialogs::test::ScriptedDialogs;
+using Answer = dialogs::DialogServices::Answer;
+
+class RecordingOptions : public dialogs::OptionsServices {
+public:
+    std::string GetSetting(const std::string& key, const std::string& defaultValue) override
+    {
+        const auto found = settings.find(key);
+        return found == settings.end() ? defaultValue : found->second;
+    }
+    void SetSetting(const std::string& key, const std::string& value) override
+    {
+        settings[key] = value;
+        written.push_back(key);
+    }
+    void AnnounceDisplayChange() override { ++announced; }
+    void GetViewSize(foundation::PeriodicityCode code, int kind, long& length, int& unit) override
+    {
+        const auto found = views.find({code, kind});
+        length = found == views.end() ? 100 : found->second.first;
+        unit = found == views.end() ? 0 : found->second.second;
+    }
+    void SetViewSize(foundation::PeriodicityCode code, int kind, long length, int unit) override
+    {
+        views[{code, kind}] = {length, unit};
+        viewWrites.push_back(code);
+    }
+    std::string GetEventSoundFile(int event, bool defaultFile) override
+    {
+        return defaultFile ? SoundFolder() + defaults[static_cast<size_t>(event)] : current[static_cast<size_t>(event)];
+    }
+    void SetEventSoundFile(int event, const std::string& file) override
+    {
+        stored[event] = file;
+    }
+    std::string SoundFolder() override { return "/opt/orvanta/share/orvanta/Sound/"; }
+    void PlaySoundFile(const std::string& path) override { played.push_back(path); }
+    void OpenDefaultsDialog(dialogs::DefaultsDialog which, QWidget*) override { opened.push_back(which); }
+    long ChooseTradingStyle(short, long, QWidget*) override { return 0; }
+    bool EditTradingStyle(CUDBTradingStyleData&, int mode, QWidget*) override
+    {
+        editModes.push_back(mode);
+        return false;
+    }
+
+    std::map<std::string, std::string> settings;
+    std::vector<std::string> written;
+    int announced = 0;
+    std::map<std::pair<foundation::PeriodicityCode, int>, std::pair<long, int>> views;
+    std::vector<foundation::PeriodicityCode> viewWrites;
+    std::array<std::string, 5> defaults = {"Message.wav", "Message.wav", "Error.wav", "Closing Bell.wav", "Alert.wav"};
+    std::array<std::string, 5> current = {"/opt/orvanta/share/orvanta/Sound/Message.wav", "", "/home/u/beep.wav",
+                                          "/opt/orvanta/share/orvanta/Sound/Closing Bell.wav",
+                                          "/OPT/orvanta/share/orvanta/Sound/Alert.wav"};
+    std::map<int, std::string> stored;
+    std::vector<std::string> played;
+    std::vector<dialogs::DefaultsDialog> opened;
+    std::vector<int> editModes;
+};
+
+class OptionsSheet : public groupstest::PortfolioFixture {
+protected:
+    COptionsSheet::Context Context() { return {nullptr, &m_db, &m_options, &m_boxes}; }
+    static std::vector<std::string> Titles(const COptionsSheet& sheet)
+    {
+        std::vector<std::string> titles;
+        for (int i = 0; i < sheet.PageCount(); ++i)
+            titles.push_back(sheet.Page(i)->Title().toStdString());
+        return titles;
+    }
+
+    RecordingOptions m_options;
+    ScriptedDialogs m_boxes;
+};
+
+TEST_F(OptionsSheet, TheThreeUsesGiveTheirPageSets)
+{
+    COptionsSheet program(Context());
+    EXPECT_EQ(Titles(program),
+              (std::vector<std::string>{"General", "Charting", "Sounds", "Field Creation", "Analysis Range"}));
+    EXPECT_EQ(program.windowTitle(), "Modify Options");
+    EXPECT_TRUE(program.IsProgramDefault());
+    EXPECT_FALSE(program.ApplyButton()->isVisible());
+
+    const long series = AddSeries("AAA");
+    COptionsSheet forSeries(Context(), series, 0, COptionsSheet::kAnalysisPages);
+    EXPECT_EQ(Titles(forSeries), (std::vector<std::string>{"Analysis Range", "Trading Style"}));
+    EXPECT_TRUE(forSeries.windowTitle().startsWith("Signal Analysis Options: AAA")) << forSeries.windowTitle().toStdString();
+    EXPECT_TRUE(forSeries.IsSeriesWithoutField());
+
+    CUDBTradingStyleData external;
+    COptionsSheet::AnalysisField field{77, "Sig", series, 0, kFieldTypeSignal, kOriginEntryExit};
+    COptionsSheet forField(Context(), field, &external, COptionsSheet::kAnalysisPages);
+    EXPECT_EQ(Titles(forField), (std::vector<std::string>{"Analysis Range", "Trading Style"}));
+    EXPECT_EQ(forField.FieldId(), 77);
+}
+
+TEST_F(OptionsSheet, GeneralPageStoresOnOkAndPanelsActAtOnce)
+{
+    m_options.settings = {{"Restore Option", "Often"}, {"Portfolio Format", "2"}};
+    m_db.SetSetting("Remind Service Signup", "False");
+    COptionsSheet sheet(Context());
+    sheet.show();
+    const auto& c = sheet.GeneralPage()->GetControls();
+    EXPECT_TRUE(c.welcome->isChecked());
+    EXPECT_TRUE(c.restoreNever->isChecked()) << "an unknown value reads as Never";
+    EXPECT_EQ(c.portfolioFormat->currentIndex(), 2);
+
+    c.hidePanels->click();
+    EXPECT_EQ(m_options.settings["Hide Intro Solution"], "True");
+    EXPECT_EQ(m_boxes.Titles().back(), "Information Panels Hidden");
+    c.restorePanels->click();
+    EXPECT_EQ(m_options.settings["Hide Intro Solution"], "False");
+    EXPECT_EQ(m_db.GetSetting("Remind Service Signup", ""), "True");
+    EXPECT_EQ(m_db.GetSetting("Remind Service Update", ""), "") << "only a stored False turns";
+    EXPECT_EQ(m_boxes.Titles().back(), "Hidden Panels Restored");
+
+    c.splashOnly->setChecked(true);
+    m_options.written.clear();
+    ASSERT_TRUE(sheet.PressOk());
+    EXPECT_EQ(m_options.settings["Startup Option"], "None");
+    EXPECT_EQ(m_options.settings["Restore Option"], "Never");
+    EXPECT_EQ(std::count(m_options.written.begin(), m_options.written.end(), "Portfolio Format"), 0)
+        << "an unchanged format is not written";
+    EXPECT_EQ(m_options.announced, 0);
+}
+
+TEST_F(OptionsSheet, ChartPageKeepsViewSizesPerPeriodicityUntilOk)
+{
+    m_options.settings = {{"Chart Default Main", "7"}};
+    {
+        COptionsSheet sheet(Context());
+        sheet.show();
+        ASSERT_TRUE(sheet.SetActivePage(sheet.ChartPage()));
+        const auto& c = sheet.ChartPage()->GetControls();
+        EXPECT_TRUE(c.volume->isChecked());
+        EXPECT_FALSE(c.secondary->isChecked());
+        for (QRadioButton* radio : c.mainChart)
+            EXPECT_FALSE(radio->isChecked()) << "an unknown main chart selects none";
+        EXPECT_EQ(c.periodicity->currentText(), "End-of-day");
+        EXPECT_FALSE(c.barSize->isVisibleTo(sheet.ChartPage()));
+
+        c.periodicity->setCurrentIndex(2); // Weekly
+        c.dataLength->setText("52");
+        emit c.dataLength->editingFinished();
+        c.periodicity->setCurrentIndex(3); // Monthly
+        EXPECT_EQ(c.dataLength->text(), "100");
+        c.useAll->click();
+        c.periodicity->setCurrentIndex(2);
+        EXPECT_EQ(c.dataLength->text(), "52") << "the pending edit comes back";
+        c.displayDown->click();
+        c.displayLength->setText("1");
+        c.displayDown->click();
+        EXPECT_EQ(c.displayLength->text(), "1") << "never below 1";
+        sheet.PressCancel();
+    }
+    EXPECT_TRUE(m_options.views.empty()) << "Cancel stores nothing";
+
+    COptionsSheet sheet(Context());
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(sheet.ChartPage()));
+    const auto& c = sheet.ChartPage()->GetControls();
+    c.periodicity->setCurrentIndex(2);
+    c.dataLength->setText("52");
+    emit c.dataLength->editingFinished();
+    c.periodicity->setCurrentIndex(3);
+    c.useAll->click();
+    ASSERT_TRUE(sheet.PressOk());
+    const std::pair<foundation::PeriodicityCode, int> weekly{foundation::kPeriodWeekly, 1};
+    const std::pair<foundation::PeriodicityCode, int> monthly{foundation::kPeriodMonthly, 1};
+    EXPECT_EQ(m_options.views[weekly].first, 52);
+    EXPECT_EQ(m_options.views[monthly].first, -1);
+    EXPECT_EQ(m_options.settings["Chart Default Main"], "0");
+    EXPECT_EQ(m_options.settings["Chart Default Volume"], "True");
+    EXPECT_EQ(m_options.announced, 1);
+}
+
+TEST_F(OptionsSheet, SoundsPageShowsChoosesAndStoresOnOk)
+{
+    COptionsSheet sheet(Context());
+    sheet.show();
+    auto* page = sheet.SoundsPage();
+    ASSERT_TRUE(sheet.SetActivePage(page));
+    EXPECT_EQ(page->DisplayForm(""), "(None)");
+    EXPECT_EQ(page->DisplayForm("/home/u/beep.wav"), "/home/u/beep.wav");
+    EXPECT_EQ(page->DisplayForm("/OPT/orvanta/share/orvanta/Sound/Alert.wav"),
+              "/OPT/orvanta/share/orvanta/Sound/Alert.wav")
+        << "the folder is compared exactly";
+    auto entries = [page](int row) {
+        std::vector<std::string> list;
+        for (int i = 0; i < page->Choices(row)->count(); ++i)
+            list.push_back(page->Choices(row)->itemText(i).toStdString());
+        return list;
+    };
+    EXPECT_EQ(entries(0), (std::vector<std::string>{"(Default) Message.wav", "(None)"}));
+    EXPECT_EQ(entries(1), (std::vector<std::string>{"(None)", "(Default) Message.wav"}));
+    EXPECT_EQ(entries(2), (std::vector<std::string>{"/home/u/beep.wav", "(Default) Error.wav", "(None)"}));
+
+    page->OnPlay();
+    EXPECT_EQ(m_boxes.Titles().back(), "Select Sound");
+    EXPECT_TRUE(m_options.played.empty());
+    page->Grid()->selectRow(2);
+    page->OnPlay();
+    EXPECT_EQ(m_options.played, std::vector<std::string>{"/home/u/beep.wav"});
+
+    page->OnChoice(0, "(None)");
+    m_boxes.QueueChoice("/home/u/new.wav");
+    page->Grid()->selectRow(3);
+    page->OnBrowse();
+    EXPECT_EQ(page->PendingFile(3), "/home/u/new.wav");
+    page->OnChoice(2, "(Default) Error.wav");
+    EXPECT_EQ(page->PendingFile(2), "/opt/orvanta/share/orvanta/Sound/Error.wav");
+    EXPECT_TRUE(m_options.stored.empty());
+    ASSERT_TRUE(sheet.PressOk());
+    EXPECT_EQ(m_options.stored[0], "");
+    EXPECT_EQ(m_options.stored[3], "/home/u/new.wav");
+    EXPECT_EQ(m_options.stored[2], "/opt/orvanta/share/orvanta/Sound/Error.wav");
+}
+
+TEST_F(OptionsSheet, AnalysisRangeChangesOnlyWhenTheRangeDoes)
+{
+    const long series = AddSeries("AAA");
+    CUDBTradingStyleData external;
+    external.m_usageDates.m_startDate = foundation::DateTime(0.0);
+    external.m_usageDates.m_endDate = foundation::DateTime(0.0);
+    COptionsSheet::AnalysisField field{77, "Sig", series, 0, kFieldTypeSignal, kOriginEntryExit};
+    {
+        COptionsSheet sheet(Context(), field, &external, COptionsSheet::kAnalysisPages);
+        sheet.show();
+        EXPECT_TRUE(sheet.SignalPage()->GetControls().startBeginningRadio->isChecked());
+        ASSERT_TRUE(sheet.PressOk());
+        EXPECT_FALSE(sheet.RangeChanged()) << "the controls show what the record holds";
+    }
+
+    external.m_usageDates.m_endDate = foundation::DateTime::Null();
+    COptionsSheet sheet(Context(), field, &external, COptionsSheet::kAnalysisPages);
+    sheet.show();
+    ASSERT_TRUE(sheet.PressOk());
+    EXPECT_TRUE(sheet.RangeChanged());
+    EXPECT_EQ(external.m_usageDates.m_endDate.GetStatus(), foundation::DateTime::Status::Valid);
+    EXPECT_EQ(external.m_usageDates.m_endDate.Value(), 0.0) << "the empty end goes back to the caller";
+}
+
+TEST_F(OptionsSheet, TheProgramWideRangeAsksBeforeResettingEverySeries)
+{
+    COptionsSheet sheet(Context());
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(sheet.SignalPage()));
+    EXPECT_EQ(sheet.SignalPage()->PromptBox()->title(), "Indicate the default range to analyze.");
+    sheet.SignalPage()->GetControls().startDateRadio->setChecked(true);
+    sheet.SignalPage()->GetControls().startDate->setDate(QDate(2004, 1, 5));
+
+    m_boxes.QueueAnswer(Answer::Cancel);
+    EXPECT_FALSE(sheet.PressOk());
+    EXPECT_EQ(m_boxes.Titles().back(), "Reset All Data Series To Default?");
+    m_boxes.QueueAnswer(Answer::No);
+    EXPECT_TRUE(sheet.PressOk());
+    CUDBTradingStyleData stored;
+    m_db.GetDefaultTradingStyle(0, 1, stored);
+    EXPECT_EQ(stored.m_usageDates.m_startDate, foundation::DateTime(2004, 1, 5));
+
+    // Unchanged, nothing is asked.
+    const size_t asked = m_boxes.Boxes().size();
+    COptionsSheet again(Context());
+    again.show();
+    ASSERT_TRUE(again.SetActivePage(again.SignalPage()));
+    EXPECT_TRUE(again.PressOk());
+    EXPECT_EQ(m_boxes.Boxes().size(), asked);
+}
+
+TEST_F(OptionsSheet, TradingStyleOverridesAreReadBackIntoTheRecord)
+{
+    const long series = AddSeries("AAA");
+    CUDBTradingStyleData external;
+    external.m_parentFieldId = 77;
+    external.m_flags = kTradeLong | kTradeShort | kLimitOrders | kAnalysisStyle;
+    external.m_limit = -0.2;
+    COptionsSheet::AnalysisField field{77, "Sig", series, 0, kFieldTypeSignal, kOriginEntryExit};
+    COptionsSheet sheet(Context(), field, &external, COptionsSheet::kAnalysisPages);
+    sheet.show();
+    auto* page = sheet.StylePage();
+    ASSERT_TRUE(sheet.SetActivePage(page));
+    const auto& c = page->GetControls();
+    EXPECT_TRUE(c.override->isChecked());
+    EXPECT_EQ(c.limit.check->text(), "Limit Slippage:");
+    EXPECT_EQ(c.limit.edit->text(), "0.2");
+    EXPECT_FALSE(c.reenter->isEnabled()) << "no stop is on";
+
+    c.stopLoss.check->click();
+    EXPECT_TRUE(c.reenter->isEnabled());
+    c.slippage.edit->setText("0");
+    c.slippage.down->click();
+    EXPECT_EQ(c.slippage.edit->text(), "-1") << "slippage has no lower bound";
+    c.takeProfit.edit->setText("1");
+    c.takeProfit.down->click();
+    EXPECT_EQ(c.takeProfit.edit->text(), "1");
+
+    c.allOverrides->click();
+    EXPECT_EQ(m_options.editModes, std::vector<int>{0x201}) << "an entry/exit signal";
+    page->ReadOverrides();
+    CUDBTradingStyleData& style = sheet.TradingStyle();
+    EXPECT_DOUBLE_EQ(style.m_limit, -0.2) << "the shown 0.2 keeps the slippage sign";
+    EXPECT_EQ(style.m_flags & kStopLossMask, kFixedStopLoss) << "plain stop loss, never the trail";
+    EXPECT_DOUBLE_EQ(style.m_slippage, -1.0);
+    EXPECT_TRUE(page->StyleChanged());
+}
+
+TEST_F(OptionsSheet, WithoutAFieldTheStyleIsChosenNotOverridden)
+{
+    const long series = AddSeries("AAA");
+    COptionsSheet sheet(Context(), series, 0, COptionsSheet::kAnalysisPages);
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(sheet.StylePage()));
+    const auto& c = sheet.StylePage()->GetControls();
+    EXPECT_FALSE(c.override->isVisibleTo(sheet.StylePage()));
+    EXPECT_EQ(c.baseLabel->text(), "Trading Style:");
+    EXPECT_FALSE(c.overrides->isVisibleTo(sheet.StylePage()));
+    EXPECT_GT(c.baseStyle->count(), 0);
+
+    // The field-creation page opens the defaults dialogs.
+    COptionsSheet program(Context());
+    program.FieldsPage()->Button(dialogs::DefaultsDialog::TrainingRanges)->click();
+    EXPECT_EQ(m_options.opened, std::vector<dialogs::DefaultsDialog>{dialogs::DefaultsDialog::TrainingRanges});
+}
+
+} // namespace
