@@ -5,6 +5,7 @@
 #include "foundation/Guarded.h"
 #include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
+#include "import/source/DataSource.h"
 #include "import/tree/ImportDataTreeNode.h"
 
 #include <chrono>
@@ -20,6 +21,7 @@ constexpr int kTaskKindManager = 30;
 constexpr int kShutdownSteps = 6;
 constexpr int kWaitRounds = 21;
 constexpr int kWorkerWaitStepMs = 100;
+constexpr int kCallbackWaitStepMs = 50;
 constexpr int kEventImportOver = 0;
 // Source types whose client software can be installed (the others have no source class).
 constexpr long kInstallableTypes[] = {2, 3, 4, 5, 7, 9};
@@ -143,10 +145,14 @@ void CImportManager::AddRequest(std::unique_ptr<CImportRequest> request, bool qu
         m_host->RunServiceUpdate(1);
         m_serviceUpdateRunning = false;
         dropped = true;
-    } else if (source != 0 && !request->GetDataSource()) {
-        // The data-source slots are not built yet: a download cannot be answered.
-        request->Cancel();
-        dropped = true;
+    } else if (source != 0) {
+        bool failed = false;
+        if (CDataSource* found = GetDataSource(source, true, &failed, false)) {
+            request->SetDataSource(found);
+        } else if (failed) {
+            request->Cancel();
+            dropped = true;
+        }
     }
     if (dropped) {
         request.reset();
@@ -340,6 +346,10 @@ bool CImportManager::Shutdown(foundation::TaskHandle parentTask, bool announce)
     if (m_workerRunning)
         result = false;
     advance();
+    for (int round = 0; round < kWaitRounds && m_callbacksInProgress > 0; ++round)
+        m_sleeper(round * kCallbackWaitStepMs);
+    if (m_callbacksInProgress > 0)
+        result = false;
     advance();
     for (int round = 0; round < kWaitRounds; ++round) {
         {
@@ -353,6 +363,9 @@ bool CImportManager::Shutdown(foundation::TaskHandle parentTask, bool announce)
     if (QueueLength() != 0)
         result = false;
     advance();
+    for (long type = 0; type < kSourceSlots; ++type)
+        if (!ReleaseDataSource(type))
+            result = false;
     advance();
     if (m_timerRunning) {
         m_host->StopImportTimer();

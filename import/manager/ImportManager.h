@@ -3,6 +3,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -14,6 +15,8 @@
 #include <vector>
 
 class CDatabaseManager;
+class CDataSource;
+class DataSourceFactory;
 class CImportRequest;
 class CUDBDatabase;
 
@@ -66,6 +69,22 @@ public:
     void SetDefaultExchange(long exchangeId) { m_defaultExchange = exchangeId; }
     static bool IsDataSourceInstalled(long type);
 
+    // ---- data-source slots and callbacks ----
+    static constexpr int kSourceSlots = 10;
+    // The factory of source objects (the feeds); none: no source can be made.
+    void SetDataSourceFactory(DataSourceFactory* factory) { m_factory = factory; }
+    CDataSource* GetDataSource(long type, bool create, bool* failed, bool quiet);
+    bool ReleaseDataSource(long type);
+    const std::string& GetSourceName(long type) const { return m_sourceNames.at(static_cast<size_t>(type)); }
+    static std::int32_t MakePeriodFlags(int kind, long barSeconds);
+    // The handlers of the callbacks; sourceType names the reporting source.
+    void OnDataSourceMessage(long sourceType, short code, long dataId, const std::string& symbol,
+                             const std::string& text);
+    void OnRequestProgress(long dataId, float percent);
+    void HistoricalBarDataReady(CDataSource* source, long dataId);
+    // Adds a message about the series (dataId above 0) or of the import.
+    static void ReportMessage(long dataId, const std::string& text, int type);
+
     void OnImportTimer();
     void ClearShutdown();
     // Stops everything; true when the worker ended and the queue drained in time. The waits
@@ -102,4 +121,8 @@ private:
     foundation::TaskHandle m_importTask = 0;
     int m_importTaskSteps = 0;
     std::function<void(int)> m_sleeper;
+    DataSourceFactory* m_factory = nullptr;
+    std::array<std::unique_ptr<CDataSource>, kSourceSlots> m_sources;
+    std::array<std::string, kSourceSlots> m_sourceNames;
+    std::atomic<int> m_callbacksInProgress{0};
 };

@@ -570,8 +570,13 @@ void CImportRequest::Run(foundation::TaskHandle parentTask)
         if (fromSource) {
             // The downloads are answered by the data sources' callbacks; without a source object
             // nothing can be requested.
-            if (!m_dataSource)
+            if (!m_dataSource) {
                 m_state = kRequestCancelled;
+            } else if (!RequestFromDataSource(m_database)) {
+                m_importFailed = true;
+                if (m_state == kRequestRunning)
+                    m_state = kRequestDone;
+            }
         } else {
             if (!ImportFiles(m_database))
                 m_importFailed = true;
