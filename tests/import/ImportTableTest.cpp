@@ -142,7 +142,8 @@ TEST_F(RequestedBarsTest, IntradaySecondsAreDroppedAndOutliersFound)
     fill({bar(DateTime(2003, 1, 2, 9, 30, 45), 5.0), bar(DateTime(2003, 1, 2, 9, 31, 0), 10.0),
           bar(DateTime(2003, 1, 2, 9, 32, 0), 5.1)},
          0x10001);
-    EXPECT_EQ(rows("SELECT round(([Date] - 37623) * 1440) FROM [Import Data:R] ORDER BY rowid"), "570.0\n571.0\n572.0\n");
+    EXPECT_EQ(rows("SELECT round(([Date] - 37623) * 1440) FROM [Import Data:R] ORDER BY rowid"),
+              "570.0\n571.0\n572.0\n");
     ASSERT_EQ(warningKinds(), std::vector<int>{5});
     EXPECT_EQ(m_node.GetWarnings()[0].date, DateTime(2003, 1, 2, 9, 31, 0)) << "the spike is the middle bar";
 }
@@ -157,7 +158,8 @@ TEST_F(RequestedBarsTest, FlatBarsGiveNoWarningsAndKeepTheFlatFlag)
 
 TEST_F(RequestedBarsTest, IndexesGetNoZeroPriceOrVolumeWarnings)
 {
-    const std::vector<CStreamBar> bars = {bar(DateTime(2003, 1, 2), 10), bar(DateTime(2003, 1, 3), 11, 0),
+    const std::vector<CStreamBar> bars = {bar(DateTime(2003, 1, 2), 10),
+                                          bar(DateTime(2003, 1, 3), 11, 0),
                                           {DateTime(2003, 1, 6), 0, 12, 10, 11, 5, 0, true}};
     fill(bars, 0x20001, 3);
     EXPECT_EQ(warningKinds(), std::vector<int>{6}) << "an open outside the range is still reported";
@@ -172,9 +174,8 @@ TEST_F(RequestedBarsTest, EmptyRequestNamesTheRequestedRange)
     m_node.data().requestStart = DateTime(2003, 3, 1);
     m_node.data().requestEnd = DateTime(2003, 3, 31);
     fill({});
-    EXPECT_EQ(m_node.GetNote(),
-              "No data was available for " + DateTime(2003, 3, 1).Format() + " through " + DateTime(2003, 3, 31).Format() +
-                  ".");
+    EXPECT_EQ(m_node.GetNote(), "No data was available for " + DateTime(2003, 3, 1).Format() + " through " +
+                                    DateTime(2003, 3, 31).Format() + ".");
     EXPECT_EQ(m_node.GetState(), kStateNoNewData);
 }
 
