@@ -17,6 +17,9 @@ class CExchangeInfo;
 class CImportDataTreeNode;
 class CUDBDatabase;
 class CUDBImportDataTable;
+namespace import::metastock {
+class Folder;
+}
 
 // The states of a queued import.
 enum ImportRequestState : int {
@@ -83,6 +86,17 @@ public:
     int CountNodesWithTable(const std::string& name) const;
     void AssignTargetSeriesIds(CUDBDatabase* database);
 
+    // ---- MetaStock folders ----
+    bool OpenMetaStockDirectory(CImportDataTreeNode* node);
+    bool AddMetaStockSecurityNodes(CUDBDatabase* database, CImportDataTreeNode* folderNode, const CIDList& targetIds,
+                                   bool noTargetSeries);
+    bool FindMetaStockSecurity(CImportDataTreeNode* requestNode);
+    bool ImportMetaStockDirectory(CUDBDatabase* database, CImportDataTreeNode* folderNode);
+    bool ReadMetaStockSecurities(CUDBDatabase* database, CImportDataTreeNode* folderNode);
+    bool ImportMetaStockSecurity(CUDBDatabase* database, CImportDataTreeNode* securityNode,
+                                 CImportDataTreeNode* folderNode);
+    void CloseMetaStockDirectories();
+
     // ---- running ----
     void Run(foundation::TaskHandle parentTask);
     bool ImportFiles(CUDBDatabase* database);
@@ -140,6 +154,7 @@ public:
     static long NextTableNumber();
 
 private:
+    const import::metastock::Folder* metaStockFolder(const CImportDataTreeNode* node) const;
     CUDBDatabase* acquire(const char* tag);
     void release(const char* tag, CUDBDatabase* database);
     bool validateTextFiles(bool stopAtFirstFailure);
@@ -173,6 +188,7 @@ private:
     bool m_usesUpdatableSource = false;
     bool m_updateNeeded = false;
     std::unique_ptr<CExchangeInfo> m_exchange;
+    std::vector<std::unique_ptr<import::metastock::Folder>> m_metaStockFolders;
     long m_exchangeCacheId = 0;
     TickerQuestion m_tickerQuestion;
 };

@@ -10,6 +10,9 @@
 #include <string>
 
 class CDaoException;
+namespace import::metastock {
+class Folder;
+}
 namespace platform {
 class SqliteStatement;
 }
@@ -92,6 +95,14 @@ public:
     bool AddRequestedBar(CImportDataTreeNode* node, foundation::DateTime date, const std::string& symbol, double open,
                          double high, double low, double close, double volume, double openInterest, long index);
 
+    // ---- MetaStock securities ----
+    // Fills the internal form with the security's records (from the series' last date without
+    // overwrite); the outcome is the status: 1 error, 2 no data, 3 no new data, 4 ready.
+    void ReadMetaStockSecurity(foundation::TaskHandle task, CImportDataTreeNode* node, bool overwrite,
+                               const import::metastock::Folder& folder);
+    static foundation::DateTime DateFromMetaStock(std::int32_t date, std::int32_t time);
+    static void DateToMetaStock(const foundation::DateTime& value, std::int32_t& date, std::int32_t& time);
+
     // ---- the merge into a data series and its bookkeeping ----
     bool ImportTableIntoSeries(foundation::TaskHandle task, CImportDataTreeNode* seriesNode, long targetGroupId,
                                bool overwrite, bool keepEmptyRecords);
@@ -156,6 +167,9 @@ private:
     std::string m_dateColumn;
     std::string m_tickerColumn;
 };
+
+// A MetaStock price: the float's seven significant digits as a double (10.3F gives 10.3).
+double MetaStockFloatToDouble(float x);
 
 // The bracketed names of the internal form's columns, in their order.
 namespace import {
