@@ -23,6 +23,7 @@ constexpr int kWaitRounds = 21;
 constexpr int kWorkerWaitStepMs = 100;
 constexpr int kCallbackWaitStepMs = 50;
 constexpr int kEventImportOver = 0;
+constexpr int kRestartSeconds = 30;
 // Source types whose client software can be installed (the others have no source class).
 constexpr long kInstallableTypes[] = {2, 3, 4, 5, 7, 9};
 
@@ -315,10 +316,29 @@ void CImportManager::runActiveRequest()
 
 void CImportManager::OnImportTimer()
 {
+    bool keep = false;
+    if (m_autoRestartPending) {
+        keep = true;
+        if (m_restartCountdown > 0) {
+            --m_restartCountdown;
+        } else if (m_streaming) {
+            keep = false;
+            if (!m_streamDataSeen) {
+                m_restartCountdown = kRestartSeconds;
+                keep = true;
+            }
+        } else if (!m_restartInProgress) {
+            m_restartInProgress = true;
+            App().AddMessage(kSourceImport, "Attempting to auto-restart streaming.", foundation::kMessageInfo);
+            StartStreaming(true);
+            m_restartCountdown = kRestartSeconds;
+            m_restartInProgress = false;
+        }
+    }
     if (CImportRequest* request = GetActiveRequest()) {
         request->CheckCancelled();
         RemoveRequest(request);
-    } else if (m_timerRunning) {
+    } else if (!keep && m_timerRunning) {
         m_host->StopImportTimer();
         m_timerRunning = false;
     }
@@ -331,7 +351,6 @@ void CImportManager::ClearShutdown()
 
 bool CImportManager::Shutdown(foundation::TaskHandle parentTask, bool announce)
 {
-    (void)announce; // streaming is not built yet: nothing to announce
     m_shutdown = true;
     bool result = true;
     const foundation::TaskHandle task =
@@ -340,6 +359,12 @@ bool CImportManager::Shutdown(foundation::TaskHandle parentTask, bool announce)
         if (task != 0)
             App().AdvanceTaskProgress(task, 1);
     };
+    if (m_streaming) {
+        if (announce)
+            App().AddMessage(kSourceImport, "Data streaming stopped due to processing shutdown.",
+                             foundation::kMessageInfo);
+        StopStreaming(false, false);
+    }
     advance();
     for (int round = 0; round < kWaitRounds && m_workerRunning; ++round)
         m_sleeper(round * kWorkerWaitStepMs);

@@ -149,8 +149,8 @@ CDataSource* CImportManager::GetDataSource(long type, bool create, bool* failed,
     if (!source)
         return nullptr;
     CDataSourceCallbacks callbacks;
-    callbacks.streamUpdate = [](CDataSource*, long) {};
-    callbacks.streamingBarDataReady = [](CDataSource*, long) {};
+    callbacks.streamUpdate = [this](CDataSource* s, long id) { OnStreamUpdated(s, id); };
+    callbacks.streamingBarDataReady = [this](CDataSource* s, long id) { StreamingBarDataReady(s, id); };
     callbacks.historicalBarDataReady = [this](CDataSource* s, long id) { HistoricalBarDataReady(s, id); };
     callbacks.requestProgress = [this](long id, float percent) { OnRequestProgress(id, percent); };
     callbacks.message = [this, type](short code, long id, const std::string& symbol, const std::string& text) {
