@@ -5,6 +5,7 @@
 #include "foundation/Guarded.h"
 #include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
+#include "import/source/DataSource.h"
 #include "import/tree/ImportDataTreeNode.h"
 
 #include <chrono>
@@ -20,7 +21,9 @@ constexpr int kTaskKindManager = 30;
 constexpr int kShutdownSteps = 6;
 constexpr int kWaitRounds = 21;
 constexpr int kWorkerWaitStepMs = 100;
+constexpr int kCallbackWaitStepMs = 50;
 constexpr int kEventImportOver = 0;
+constexpr int kRestartSeconds = 30;
 // Source types whose client software can be installed (the others have no source class).
 constexpr long kInstallableTypes[] = {2, 3, 4, 5, 7, 9};
 
@@ -143,10 +146,14 @@ void CImportManager::AddRequest(std::unique_ptr<CImportRequest> request, bool qu
         m_host->RunServiceUpdate(1);
         m_serviceUpdateRunning = false;
         dropped = true;
-    } else if (source != 0 && !request->GetDataSource()) {
-        // The data-source slots are not built yet: a download cannot be answered.
-        request->Cancel();
-        dropped = true;
+    } else if (source != 0) {
+        bool failed = false;
+        if (CDataSource* found = GetDataSource(source, true, &failed, false)) {
+            request->SetDataSource(found);
+        } else if (failed) {
+            request->Cancel();
+            dropped = true;
+        }
     }
     if (dropped) {
         request.reset();
@@ -309,10 +316,29 @@ void CImportManager::runActiveRequest()
 
 void CImportManager::OnImportTimer()
 {
+    bool keep = false;
+    if (m_autoRestartPending) {
+        keep = true;
+        if (m_restartCountdown > 0) {
+            --m_restartCountdown;
+        } else if (m_streaming) {
+            keep = false;
+            if (!m_streamDataSeen) {
+                m_restartCountdown = kRestartSeconds;
+                keep = true;
+            }
+        } else if (!m_restartInProgress) {
+            m_restartInProgress = true;
+            App().AddMessage(kSourceImport, "Attempting to auto-restart streaming.", foundation::kMessageInfo);
+            StartStreaming(true);
+            m_restartCountdown = kRestartSeconds;
+            m_restartInProgress = false;
+        }
+    }
     if (CImportRequest* request = GetActiveRequest()) {
         request->CheckCancelled();
         RemoveRequest(request);
-    } else if (m_timerRunning) {
+    } else if (!keep && m_timerRunning) {
         m_host->StopImportTimer();
         m_timerRunning = false;
     }
@@ -325,7 +351,6 @@ void CImportManager::ClearShutdown()
 
 bool CImportManager::Shutdown(foundation::TaskHandle parentTask, bool announce)
 {
-    (void)announce; // streaming is not built yet: nothing to announce
     m_shutdown = true;
     bool result = true;
     const foundation::TaskHandle task =
@@ -334,12 +359,22 @@ bool CImportManager::Shutdown(foundation::TaskHandle parentTask, bool announce)
         if (task != 0)
             App().AdvanceTaskProgress(task, 1);
     };
+    if (m_streaming) {
+        if (announce)
+            App().AddMessage(kSourceImport, "Data streaming stopped due to processing shutdown.",
+                             foundation::kMessageInfo);
+        StopStreaming(false, false);
+    }
     advance();
     for (int round = 0; round < kWaitRounds && m_workerRunning; ++round)
         m_sleeper(round * kWorkerWaitStepMs);
     if (m_workerRunning)
         result = false;
     advance();
+    for (int round = 0; round < kWaitRounds && m_callbacksInProgress > 0; ++round)
+        m_sleeper(round * kCallbackWaitStepMs);
+    if (m_callbacksInProgress > 0)
+        result = false;
     advance();
     for (int round = 0; round < kWaitRounds; ++round) {
         {
@@ -353,6 +388,9 @@ bool CImportManager::Shutdown(foundation::TaskHandle parentTask, bool announce)
     if (QueueLength() != 0)
         result = false;
     advance();
+    for (long type = 0; type < kSourceSlots; ++type)
+        if (!ReleaseDataSource(type))
+            result = false;
     advance();
     if (m_timerRunning) {
         m_host->StopImportTimer();

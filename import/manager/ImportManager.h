@@ -3,6 +3,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -14,6 +15,35 @@
 #include <vector>
 
 class CDatabaseManager;
+class CDataSource;
+class DataSourceFactory;
+struct CStreamBar;
+namespace processing {
+class MainThreadDispatcher;
+}
+
+// A streaming series on a stream list: its id and the ids of its fields "Open", "High", "Low",
+// "Close", "Volume" and "Open Interest" (0 when it has no such field).
+struct CStreamingDataFieldRecord {
+    long dataId = 0;
+    std::array<long, 6> fieldIds{};
+    bool IsUsable() const
+    {
+        for (const long id : fieldIds)
+            if (id > 0)
+                return true;
+        return false;
+    }
+};
+
+// An exchange seen while streaming: whether it is closed and which series stream on it.
+struct CStreamingExchangeRecord {
+    long exchangeId = 0;
+    std::string name;
+    bool closed = false;
+    foundation::DateTime lastNotice{0.0}; // zero: no notice yet
+    std::vector<long> dataIds;
+};
 class CImportRequest;
 class CUDBDatabase;
 
@@ -66,6 +96,42 @@ public:
     void SetDefaultExchange(long exchangeId) { m_defaultExchange = exchangeId; }
     static bool IsDataSourceInstalled(long type);
 
+    // ---- data-source slots and callbacks ----
+    static constexpr int kSourceSlots = 10;
+    // The factory of source objects (the feeds); none: no source can be made.
+    void SetDataSourceFactory(DataSourceFactory* factory) { m_factory = factory; }
+    CDataSource* GetDataSource(long type, bool create, bool* failed, bool quiet);
+    bool ReleaseDataSource(long type);
+    const std::string& GetSourceName(long type) const { return m_sourceNames.at(static_cast<size_t>(type)); }
+    static std::int32_t MakePeriodFlags(int kind, long barSeconds);
+    // The handlers of the callbacks; sourceType names the reporting source.
+    void OnDataSourceMessage(long sourceType, short code, long dataId, const std::string& symbol,
+                             const std::string& text);
+    void OnRequestProgress(long dataId, float percent);
+    void HistoricalBarDataReady(CDataSource* source, long dataId);
+    // Adds a message about the series (dataId above 0) or of the import.
+    static void ReportMessage(long dataId, const std::string& text, int type);
+
+    // ---- streaming ----
+    // The field names a stream writes, in the order of CStreamingDataFieldRecord::fieldIds.
+    static const std::array<const char*, 6>& StreamingFieldNames();
+    void SetMainThreadDispatcher(processing::MainThreadDispatcher* dispatcher) { m_dispatcher = dispatcher; }
+    bool StartStreaming(bool automaticRestart);
+    int StartStreamingSeries(CUDBDatabase* database, long dataId);
+    bool StopStreaming(bool sourceFailed, bool restart);
+    int StopStreamingSeries(long dataId, bool sourceFailed, bool updateGroups);
+    long GetStreamingSourceType(long dataId);
+    bool IsStreaming() const { return m_streaming; }
+    bool IsAutoRestartPending() const { return m_autoRestartPending; }
+    void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags);
+    void ProcessStreamUpdate(long dataId, int bits);
+    void GetCurrentStreamingBar(long dataId, CStreamBar& bar);
+    double GetStreamingQuoteValue(long dataId, int kind);
+    void OnStreamUpdated(CDataSource* source, long dataId);
+    void StreamingBarDataReady(CDataSource* source, long dataId);
+    void RetryStreamingBar(long dataId);
+    std::vector<long> GetDeferredSeries();
+
     void OnImportTimer();
     void ClearShutdown();
     // Stops everything; true when the worker ended and the queue drained in time. The waits
@@ -102,4 +168,31 @@ private:
     foundation::TaskHandle m_importTask = 0;
     int m_importTaskSteps = 0;
     std::function<void(int)> m_sleeper;
+    DataSourceFactory* m_factory = nullptr;
+    std::array<std::unique_ptr<CDataSource>, kSourceSlots> m_sources;
+    std::array<std::string, kSourceSlots> m_sourceNames;
+    std::atomic<int> m_callbacksInProgress{0};
+
+    CUDBDatabase* acquireDatabase(const char* tag);
+    void releaseDatabase(const char* tag, CUDBDatabase* database);
+    bool findStreamRecord(long dataId, CStreamingDataFieldRecord& record, long& type);
+    void noteExchange(long dataId, bool closed);
+    void post(std::function<void()> call);
+
+    processing::MainThreadDispatcher* m_dispatcher = nullptr;
+    std::mutex m_streamLock; // the stream lists and the exchange records
+    std::array<std::vector<CStreamingDataFieldRecord>, kSourceSlots> m_streamLists;
+    std::vector<CStreamingExchangeRecord> m_exchanges;
+    bool m_anyExchangeOpen = false;
+    bool m_anyExchangeClosed = false;
+    std::mutex m_idLock; // the three id lists
+    std::vector<long> m_deferred;
+    std::vector<long> m_bidAskUpdated;
+    std::vector<long> m_tickUpdated;
+    std::atomic<bool> m_streaming{false};
+    std::atomic<bool> m_autoRestartPending{false};
+    std::atomic<bool> m_restartInProgress{false};
+    std::atomic<int> m_restartCountdown{0};
+    std::atomic<bool> m_streamDataSeen{false};
+    std::atomic<bool> m_iqFeedLost{false};
 };

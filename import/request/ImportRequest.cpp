@@ -8,6 +8,7 @@
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "import/ImportServices.h"
+#include "import/metastock/MetaStockFolder.h"
 #include "import/table/UDBImportDataTable.h"
 #include "import/text/TextFileValidator.h"
 #include "import/tree/ImportDataTreeNode.h"
@@ -138,6 +139,7 @@ CImportRequest::~CImportRequest()
         Finish(m_database);
     if (m_task != 0)
         App().CompleteTask(m_task, m_sourceError || m_importFailed);
+    CloseMetaStockDirectories();
     m_tree.reset();
     if (!m_lentDatabase && m_database && m_pool) {
         m_pool->ClaimForCurrentThread(m_database);
@@ -321,10 +323,18 @@ bool CImportRequest::GeneralFile_CreateFileNodesFromList(bool noTargetSeries)
         if (!node)
             return false;
         if (node->data().kind == kSourceKindMetaStock) {
-            if (m_firstError.empty())
-                m_firstError = "MetaStock folders are not read by this version of the import.";
-            node->SetFailed(m_firstError);
-            return false;
+            if (node->data().metaStockFolder != 0) {
+                CUDBDatabase* database = acquire("IR:GF_CFNFL");
+                const bool listed =
+                    database && AddMetaStockSecurityNodes(database, node, entry.seriesIds, noTargetSeries);
+                release("IR:GF_CFNFL", database);
+                if (!listed)
+                    return false;
+            } else {
+                if (m_firstError.empty())
+                    m_firstError = node->GetNote();
+                return false;
+            }
         }
     }
     return true;
@@ -345,6 +355,9 @@ CImportDataTreeNode* CImportRequest::CreateFileNode(const std::string& path)
     if (lower(fileName) == "master") {
         node->data().kind = kSourceKindMetaStock;
         node->SetName("MetaStock File");
+        CImportDataTreeNode* added = m_tree->AddChild(std::move(node));
+        OpenMetaStockDirectory(added);
+        return added;
     } else {
         node->data().kind = kSourceKindTextFile;
     }
@@ -570,8 +583,13 @@ void CImportRequest::Run(foundation::TaskHandle parentTask)
         if (fromSource) {
             // The downloads are answered by the data sources' callbacks; without a source object
             // nothing can be requested.
-            if (!m_dataSource)
+            if (!m_dataSource) {
                 m_state = kRequestCancelled;
+            } else if (!RequestFromDataSource(m_database)) {
+                m_importFailed = true;
+                if (m_state == kRequestRunning)
+                    m_state = kRequestDone;
+            }
         } else {
             if (!ImportFiles(m_database))
                 m_importFailed = true;
@@ -596,10 +614,8 @@ bool CImportRequest::ImportFiles(CUDBDatabase* database)
         if (top->data().kind == kSourceKindDataSource) {
             result = false;
         } else if (top->data().kind == kSourceKindMetaStock) {
-            if (top->IsChecked()) {
-                top->SetFailed("MetaStock folders are not read by this version of the import.");
+            if (top->IsChecked() && !ImportMetaStockDirectory(database, top))
                 result = false;
-            }
         } else if (top->IsChecked() && !ImportTextFileNode(top)) {
             result = false;
         }

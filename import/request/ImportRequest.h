@@ -11,10 +11,15 @@
 #include <vector>
 
 class CDatabaseManager;
+class CDataSource;
+struct CHistoryRequest;
 class CExchangeInfo;
 class CImportDataTreeNode;
 class CUDBDatabase;
 class CUDBImportDataTable;
+namespace import::metastock {
+class Folder;
+}
 
 // The states of a queued import.
 enum ImportRequestState : int {
@@ -59,9 +64,6 @@ public:
     // Whether a request node uses a source that keeps local data; asks the sources once.
     bool CheckDataSourceUpdates();
     bool IsUpdateNeeded() const { return m_updateNeeded; }
-    // Asks a data source whether its local data need an update (source id, delay for end of day).
-    using SourceUpdateCheck = std::function<bool(long sourceId, int delayForEod)>;
-    void SetSourceUpdateCheck(SourceUpdateCheck check) { m_sourceUpdateCheck = std::move(check); }
     CExchangeInfo* GetExchangeInfo(CUDBDatabase* database, long exchangeId);
     bool CreateForDataSource(long sourceType, const std::vector<std::string>& symbols, std::int32_t periodicity,
                              foundation::DateTime start, foundation::DateTime end);
@@ -84,6 +86,17 @@ public:
     int CountNodesWithTable(const std::string& name) const;
     void AssignTargetSeriesIds(CUDBDatabase* database);
 
+    // ---- MetaStock folders ----
+    bool OpenMetaStockDirectory(CImportDataTreeNode* node);
+    bool AddMetaStockSecurityNodes(CUDBDatabase* database, CImportDataTreeNode* folderNode, const CIDList& targetIds,
+                                   bool noTargetSeries);
+    bool FindMetaStockSecurity(CImportDataTreeNode* requestNode);
+    bool ImportMetaStockDirectory(CUDBDatabase* database, CImportDataTreeNode* folderNode);
+    bool ReadMetaStockSecurities(CUDBDatabase* database, CImportDataTreeNode* folderNode);
+    bool ImportMetaStockSecurity(CUDBDatabase* database, CImportDataTreeNode* securityNode,
+                                 CImportDataTreeNode* folderNode);
+    void CloseMetaStockDirectories();
+
     // ---- running ----
     void Run(foundation::TaskHandle parentTask);
     bool ImportFiles(CUDBDatabase* database);
@@ -105,6 +118,16 @@ public:
     void CheckSplitAtSeam(CUDBDatabase* database, const std::string& ticker, std::int32_t periodicity,
                           foundation::DateTime seam, bool withPrevious, foundation::DateTime otherSeam);
 
+    // ---- downloads from a data source ----
+    bool RequestFromDataSource(CUDBDatabase* database);
+    bool CheckSourceNeedsUpdate(CUDBDatabase* database, CDataSource* source, long sourceId, int delayForEod);
+    bool OnHistoricalData(CUDBDatabase* database, const CHistoryRequest& history, CImportDataTreeNode* node);
+    bool CreateDownloadTable(CUDBDatabase* database, CImportDataTreeNode* node, const CHistoryRequest& history);
+    bool MergeDownloadedBars(CImportDataTreeNode* node);
+    void OnSourceError(CImportDataTreeNode* node, const std::string& text, bool asNote);
+    void OnRequestProgress(long dataId, float percent);
+    void SetImportFailed() { m_importFailed = true; }
+
     // ---- what the manager reads and writes ----
     CImportDataTreeNode* GetTree() const { return m_tree.get(); }
     int GetState() const { return m_state; }
@@ -116,8 +139,8 @@ public:
     long GetExchangeId() const { return m_exchangeId; }
     void SetExchangeId(long id) { m_exchangeId = id; }
     long GetGroupId() const { return m_groupId; }
-    void* GetDataSource() const { return m_dataSource; }
-    void SetDataSource(void* source) { m_dataSource = source; }
+    CDataSource* GetDataSource() const { return m_dataSource; }
+    void SetDataSource(CDataSource* source) { m_dataSource = source; }
     foundation::TaskHandle GetTask() const { return m_task; }
     int GetWizardChoice() const { return m_wizardChoice; }
     void SetWizardChoice(int choice) { m_wizardChoice = choice; }
@@ -131,6 +154,7 @@ public:
     static long NextTableNumber();
 
 private:
+    const import::metastock::Folder* metaStockFolder(const CImportDataTreeNode* node) const;
     CUDBDatabase* acquire(const char* tag);
     void release(const char* tag, CUDBDatabase* database);
     bool validateTextFiles(bool stopAtFirstFailure);
@@ -150,7 +174,8 @@ private:
     long m_groupId = 0;
     bool m_groupChanged = false;
     int m_wizardChoice = -1;
-    void* m_dataSource = nullptr;
+    CDataSource* m_dataSource = nullptr;
+    float m_progressTotal = 0;
     std::atomic<int> m_state{kRequestNew};
     std::atomic<int> m_pendingCallbacks{0};
     std::atomic<int> m_useCount{0};
@@ -162,8 +187,8 @@ private:
     bool m_sourcesChecked = false;
     bool m_usesUpdatableSource = false;
     bool m_updateNeeded = false;
-    SourceUpdateCheck m_sourceUpdateCheck;
     std::unique_ptr<CExchangeInfo> m_exchange;
+    std::vector<std::unique_ptr<import::metastock::Folder>> m_metaStockFolders;
     long m_exchangeCacheId = 0;
     TickerQuestion m_tickerQuestion;
 };

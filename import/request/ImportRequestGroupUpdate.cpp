@@ -265,7 +265,7 @@ bool CImportRequest::CheckDataSourceUpdates()
             if (!used)
                 continue;
             m_usesUpdatableSource = true;
-            if (m_sourceUpdateCheck && m_sourceUpdateCheck(id, delay))
+            if (m_dataSource && CheckSourceNeedsUpdate(database, m_dataSource, id, delay))
                 m_updateNeeded = true;
         }
     });

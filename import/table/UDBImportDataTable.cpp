@@ -158,9 +158,10 @@ bool CUDBImportDataTable::CreateInternalTable()
             CKDBTable::Close();
         return m_status == kStatusReady;
     } catch (const CDaoException& e) {
-        SetError("Internal error. Could not create import table.", &e);
+        SetError("Internal error. The internal import table could not be created.", &e);
     } catch (const std::exception& e) {
-        SetError(std::string("Internal error. Could not create import table., SQL Description: ") + e.what());
+        SetError(std::string("Internal error. The internal import table could not be created., SQL Description: ") +
+                 e.what());
     }
     return false;
 }

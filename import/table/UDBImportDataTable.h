@@ -6,11 +6,19 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CDaoException;
+namespace import::metastock {
+class Folder;
+}
+namespace platform {
+class SqliteStatement;
+}
 class CImportDataTreeNode;
 class CUDBDatabase;
+struct CHistoryRequest;
 
 // What a column of an import table is to the import; the values double as the check states of
 // the column nodes of the import tree.
@@ -79,6 +87,22 @@ public:
                               long dataSourceId);
     long FindOrCreateSeries(CImportDataTreeNode* node, bool& existed, bool& tradingDefaultsSet);
 
+    // ---- bars requested from a data source ----
+    // Fills the internal form with the request's valid bars; true when the table is ready.
+    bool ImportRequestedBars(foundation::TaskHandle task, CImportDataTreeNode* node, const CHistoryRequest& request);
+    void FillFromRequestedBars(foundation::TaskHandle task, CImportDataTreeNode* node, const CHistoryRequest& request);
+    // Writes one bar (with its date checks and warnings); false when its date is refused.
+    bool AddRequestedBar(CImportDataTreeNode* node, foundation::DateTime date, const std::string& symbol, double open,
+                         double high, double low, double close, double volume, double openInterest, long index);
+
+    // ---- MetaStock securities ----
+    // Fills the internal form with the security's records (from the series' last date without
+    // overwrite); the outcome is the status: 1 error, 2 no data, 3 no new data, 4 ready.
+    void ReadMetaStockSecurity(foundation::TaskHandle task, CImportDataTreeNode* node, bool overwrite,
+                               const import::metastock::Folder& folder);
+    static foundation::DateTime DateFromMetaStock(std::int32_t date, std::int32_t time);
+    static void DateToMetaStock(const foundation::DateTime& value, std::int32_t& date, std::int32_t& time);
+
     // ---- the merge into a data series and its bookkeeping ----
     bool ImportTableIntoSeries(foundation::TaskHandle task, CImportDataTreeNode* seriesNode, long targetGroupId,
                                bool overwrite, bool keepEmptyRecords);
@@ -115,6 +139,14 @@ private:
     short m_dateColumn = -1;
     short m_tickerColumn = -1;
     short m_dataNameColumn = -1;
+    // The two bars before the current one of a fill (0: no bar yet): last and previous.
+    struct BarMemory {
+        foundation::DateTime date{0.0};
+        double open = 0, high = 0, low = 0, close = 0, volume = 0, openInterest = 0;
+    };
+    BarMemory m_lastBar;
+    BarMemory m_previousBar;
+    std::unique_ptr<platform::SqliteStatement> m_insert; // the open insert of a fill
 };
 
 // Reads the date column of an import table in date order, optionally for one ticker only.
@@ -135,6 +167,9 @@ private:
     std::string m_dateColumn;
     std::string m_tickerColumn;
 };
+
+// A MetaStock price: the float's seven significant digits as a double (10.3F gives 10.3).
+double MetaStockFloatToDouble(float x);
 
 // The bracketed names of the internal form's columns, in their order.
 namespace import {

@@ -408,7 +408,8 @@ bool CTextFileValidator::ValidateAndPrepareFile(bool reportIgnoredFields)
 
         step = "updating schema";
         if (m_sectionFound && !RemoveSchemaSectionWithRetries())
-            return fail("An error occurred processing " + name + ".\n\nThe old schema.ini file entry could not be removed.",
+            return fail("An error occurred processing " + name +
+                            ".\n\nThe old schema.ini file entry could not be removed.",
                         "Error Processing File");
         if (!WriteSchemaSectionWithRetries())
             return fail("An error occurred processing " + name + ".\n\nThe schema.ini file could not be updated.",
@@ -420,7 +421,8 @@ bool CTextFileValidator::ValidateAndPrepareFile(bool reportIgnoredFields)
         const bool copied = PrepareWorkingCopy(records, false);
         m_nodeResult.recordCount = records;
         if (!copied)
-            return fail("An error occurred processing " + name + ".\n\nA working copy of the file could not be created.",
+            return fail("An error occurred processing " + name +
+                            ".\n\nA working copy of the file could not be created.",
                         "Error Processing File");
 
         step = "set periodicity";

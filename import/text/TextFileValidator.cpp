@@ -87,13 +87,36 @@ std::string CTextFileValidator::HeaderSynonym(const std::string& header)
 {
     // Swedish headers are matched in their UTF-8 capitals.
     static const std::pair<const char*, const char*> kSynonyms[] = {
-        {"C", "Close"}, {"LAST", "Close"}, {"SENAST", "Close"}, {"SISTA", "Close"},
-        {"H", "High"}, {"HIGHEST", "High"}, {"MAX", "High"}, {"HÖGST", "High"}, {"HÖGSTA", "High"},
-        {"L", "Low"}, {"LOWEST", "Low"}, {"MIN", "Low"}, {"LÄGST", "Low"}, {"LÄGSTA", "Low"},
-        {"O", "Open"}, {"FIRST", "Open"}, {"FÖRSTA", "Open"},
-        {"V", "Volume"}, {"VOL", "Volume"}, {"ANTAL", "Volume"}, {"OMS", "Volume"}, {"OMS (ANTAL)", "Volume"},
-        {"VOLYM", "Volume"}, {"OI", "Open Interest"}, {"OPENINT", "Open Interest"}, {"DATUM", "Date"},
-        {"CODE", "Ticker"}, {"SYMBOL", "Ticker"}, {"TICK", "Ticker"}, {"NAME", "Data Name"},
+        {"C", "Close"},
+        {"LAST", "Close"},
+        {"SENAST", "Close"},
+        {"SISTA", "Close"},
+        {"H", "High"},
+        {"HIGHEST", "High"},
+        {"MAX", "High"},
+        {"HÖGST", "High"},
+        {"HÖGSTA", "High"},
+        {"L", "Low"},
+        {"LOWEST", "Low"},
+        {"MIN", "Low"},
+        {"LÄGST", "Low"},
+        {"LÄGSTA", "Low"},
+        {"O", "Open"},
+        {"FIRST", "Open"},
+        {"FÖRSTA", "Open"},
+        {"V", "Volume"},
+        {"VOL", "Volume"},
+        {"ANTAL", "Volume"},
+        {"OMS", "Volume"},
+        {"OMS (ANTAL)", "Volume"},
+        {"VOLYM", "Volume"},
+        {"OI", "Open Interest"},
+        {"OPENINT", "Open Interest"},
+        {"DATUM", "Date"},
+        {"CODE", "Ticker"},
+        {"SYMBOL", "Ticker"},
+        {"TICK", "Ticker"},
+        {"NAME", "Data Name"},
         {"AKTIE", "Data Name"},
     };
     const std::string h = upper(header);
@@ -158,8 +181,8 @@ void CTextFileValidator::AssignDefaultSettings()
     ReadSampleLines(false);
     if (!m_sampleLines.empty()) {
         const std::string& first = m_sampleLines.front();
-        m_firstRowHasNames = foundation::PercentPrintable(first, true) - foundation::PercentDigits(first, true) >
-                             kHeaderTextPercent;
+        m_firstRowHasNames =
+            foundation::PercentPrintable(first, true) - foundation::PercentDigits(first, true) > kHeaderTextPercent;
     }
     DetectDateFormat();
     DetectTimeFormat();
@@ -234,8 +257,7 @@ void CTextFileValidator::DetectDelimiter()
         const Run& r = runs[c];
         if (r.count <= 0 || r.length < 2)
             continue;
-        if (best < 0 || r.length > runs[best].length ||
-            (r.length == runs[best].length && r.count > runs[best].count))
+        if (best < 0 || r.length > runs[best].length || (r.length == runs[best].length && r.count > runs[best].count))
             best = c;
     }
     if (best < 0) {
@@ -394,7 +416,7 @@ void CTextFileValidator::DetectTimeFormat()
             if (digits == 0)
                 continue;
             if (digits > 2) {
-                candidate.m_secondsDigits = digits == kLongTimeDigits ? kThreeSecondsDigits
+                candidate.m_secondsDigits = digits == kLongTimeDigits   ? kThreeSecondsDigits
                                             : digits < kShortTimeDigits ? 0
                                                                         : 2;
             } else {
@@ -683,8 +705,10 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
             m_columnTypes[column] = type;
     }
 
-    static const char* const kOneToFour[][4] = {
-        {"Close", "", "", ""}, {"Open", "Close", "", ""}, {"High", "Low", "Close", ""}, {"Open", "High", "Low", "Close"}};
+    static const char* const kOneToFour[][4] = {{"Close", "", "", ""},
+                                                {"Open", "Close", "", ""},
+                                                {"High", "Low", "Close", ""},
+                                                {"Open", "High", "Low", "Close"}};
     if (!presets.empty()) {
         const size_t row = std::min<size_t>(presets.size(), 4) - 1;
         for (size_t i = 0; i < presets.size(); ++i)

@@ -194,10 +194,7 @@ private:
     std::string m_schemaFolder;
     MemorySchemaSettings m_ownSettings;
     ISchemaSettings* m_settings = nullptr; // nullptr: m_ownSettings
-    ISchemaSettings& settings()
-    {
-        return m_settings ? *m_settings : static_cast<ISchemaSettings&>(m_ownSettings);
-    }
+    ISchemaSettings& settings() { return m_settings ? *m_settings : static_cast<ISchemaSettings&>(m_ownSettings); }
     const ISchemaSettings& settings() const
     {
         return m_settings ? *m_settings : static_cast<const ISchemaSettings&>(m_ownSettings);

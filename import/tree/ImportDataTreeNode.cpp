@@ -96,6 +96,21 @@ void CImportDataTreeNode::DeleteChildren()
     m_children.clear();
 }
 
+CImportDataTreeNode* CImportDataTreeNode::AddImportDataNode(const std::string& name, short importCode, bool enabled)
+{
+    constexpr short kCodeDate = 10;
+    constexpr short kCodeText = 20;
+    auto column = std::make_unique<CImportDataTreeNode>(kNodeColumn);
+    column->m_name = name;
+    column->m_label = name;
+    column->m_data.importCode = importCode;
+    column->m_state = !enabled                  ? kStateUnchecked
+                      : importCode == kCodeDate ? kStateCheckedFixed
+                      : importCode == kCodeText ? kStateTicker
+                                                : kStateChecked;
+    return AddChild(std::move(column));
+}
+
 int CImportDataTreeNode::CountCheckedById(int type) const
 {
     int count = 0;

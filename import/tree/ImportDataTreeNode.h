@@ -100,6 +100,9 @@ public:
     CImportDataTreeNode* AddChild(std::unique_ptr<CImportDataTreeNode> child);
     std::unique_ptr<CImportDataTreeNode> RemoveChild(CImportDataTreeNode* child);
     void DeleteChildren();
+    // Appends a column node: state 7 for import code 10 (date), 9 for 20 (ticker), else 2; 1 when
+    // not enabled. Name and label are both the column's name.
+    CImportDataTreeNode* AddImportDataNode(const std::string& name, short importCode, bool enabled);
     // Descendants of that type in state 2, 3 or 7.
     int CountCheckedById(int type) const;
 

@@ -39,6 +39,14 @@ public:
     void BeginSeriesChange(long long dataId, long long, bool) override { ++m_changes[dataId]; }
     void EndSeriesChange(long long dataId, long long) override { --m_changes[dataId]; }
 
+    bool GetDataSourceAccount(long long, std::string& user, std::string& password) const override
+    {
+        user = m_user;
+        password.clear();
+        return !m_user.empty();
+    }
+
+    std::string m_user = "tester";
     bool m_refuseWrite = false;
     std::map<long long, int> m_writeLocks;
     std::map<long long, int> m_changes;

@@ -3,6 +3,7 @@
 
 #include "ImportFixture.h"
 
+#include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
 
@@ -195,6 +196,51 @@ TEST_F(ImportRequestTest, GroupUpdateStartsDownloadsBarsBack)
         EXPECT_DOUBLE_EQ(top->GetFirstChild()->data().requestStart.Value(), c.start) << c.barsBack;
         request.SetState(kRequestFinished);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportRequestTest, WeeklyImportReplacesTheLastIncompleteWeek)
+{
+    // Fridays 3, 10 and 17 January 2003.
+    importFiles({writeFile("wk.txt", "Date,Close,Volume\n01/03/2003,1,1\n01/10/2003,2,1\n")}, false);
+    const long id = m_db.FindOrAddSeries("WK", 0x20007, false);
+    ASSERT_GT(id, 0) << "weekly dates make a weekly series";
+    importFiles({writeFile("wk.txt", "Date,Close,Volume\n01/10/2003,99,1\n01/17/2003,3,1\n")}, false);
+    EXPECT_EQ(bars(id), "37624.0|1.0|1.0\n37631.0|99.0|1.0\n37638.0|3.0|1.0\n")
+        << "the import reaching past the last week replaces it without being asked to overwrite";
+}
+
+class ForexLookup : public import::SymbolLookup {
+public:
+    std::string LookupSymbol(const std::string& ticker, short& marketType, long, long) override
+    {
+        if (ticker != "EURUSD")
+            return {};
+        marketType = 4;
+        return "Euro / US Dollar";
+    }
+    bool LookupTradingSettings(short, const std::string&, long, CUDBDataTradingData&) override { return false; }
+};
+
+TEST_F(ImportRequestTest, NewForexSeriesGetsItsPriceStepAndSpreadNotice)
+{
+    ForexLookup lookup;
+    import::SymbolLookup* previous = import::InstallSymbolLookup(&lookup);
+    importFiles({writeFile("eurusd.txt", "Date,Close\n01/02/2003,1.0412\n01/03/2003,1.0437\n01/06/2003,1.0501\n")},
+                false);
+    import::InstallSymbolLookup(previous);
+    const long id = seriesId("EURUSD");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(rows("SELECT [Name] FROM [Data] WHERE [Data ID] = " + std::to_string(id)), "Euro / US Dollar\n");
+    EXPECT_EQ(rows("SELECT [Min Price Movement] FROM [Data Trading] WHERE [Data ID] = " + std::to_string(id)),
+              "0.0001\n");
+    bool notice = false;
+    for (const auto& m : m_services.Messages())
+        notice = notice || (m.text == "The bid/ask spread was set to a default of 5." && m.flags == 0x80000);
+    EXPECT_TRUE(notice) << ::testing::PrintToString(messages());
 }
 
 } // namespace

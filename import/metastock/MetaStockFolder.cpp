@@ -1,0 +1,233 @@
+#include "import/metastock/MetaStockFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace import::metastock {
+
+namespace {
+
+// MASTER: a 53-byte header, then one 53-byte record per data file (at most 255).
+constexpr size_t kMasterRecord = 53;
+constexpr size_t kMaxSecurities = 255;
+constexpr size_t kOffFileNumber = 0;
+constexpr size_t kOffRecordLength = 3;
+constexpr size_t kOffFieldCount = 4;
+constexpr size_t kOffName = 7;
+constexpr size_t kNameLength = 16;
+constexpr size_t kOffTimeFrame = 33;
+constexpr size_t kOffTimeBase = 34;
+constexpr size_t kOffSymbol = 36;
+constexpr size_t kSymbolLength = 14;
+// Data records hold 4-byte fields: date, [time], [open], high, low, close, volume, [open interest].
+constexpr int kMinFields = 5;
+constexpr int kMaxFields = 8;
+constexpr size_t kFieldBytes = 4;
+// Years in the data files count from 1900: 1030102 is 2 January 2003.
+constexpr std::int32_t kYearBase = 19000000;
+// A file larger than this is refused rather than read into memory.
+constexpr std::uintmax_t kMaxDataFile = 512u * 1024u * 1024u;
+constexpr int kMbfBiasShift = 2;
+constexpr std::int32_t kTimeHourScale = 10000;
+constexpr std::int32_t kTimeMinuteScale = 100;
+constexpr std::int32_t kRecordHourScale = 100000;
+constexpr std::int32_t kRecordMinuteScale = 1000;
+constexpr std::int32_t kLargestDate = 99991231;
+constexpr unsigned char kMbfSignBit = 0x80;
+constexpr unsigned char kMbfMantissaMask = 0x7F;
+constexpr int kIeeeExponentShift = 7;
+// Price fields of a record beyond date and time: high, low, close, volume, then open, then
+// open interest.
+constexpr int kPriceFieldsWithOpen = 5;
+constexpr int kPriceFieldsWithInterest = 6;
+
+std::string trimmed(const char* text, size_t length)
+{
+    std::string s(text, strnlen(text, length));
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+        s.pop_back();
+    for (char& c : s)
+        if (!std::isprint(static_cast<unsigned char>(c)))
+            c = ' ';
+    return s;
+}
+
+bool readFile(const std::filesystem::path& path, std::vector<unsigned char>& bytes)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxDataFile)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.resize(static_cast<size_t>(size));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) ||
+           size == 0;
+}
+
+// The data file's name; MetaStock writes F<n>.DAT (any letter case on this file system).
+std::filesystem::path dataFile(const std::string& folder, int number)
+{
+    const std::string name = "F" + std::to_string(number) + ".DAT";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::string candidate = entry.path().filename().string();
+        std::transform(candidate.begin(), candidate.end(), candidate.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (candidate == name)
+            return entry.path();
+    }
+    return std::filesystem::path(folder) / name;
+}
+
+} // namespace
+
+float Folder::MbfToFloat(const unsigned char bytes[4])
+{
+    const unsigned exponent = bytes[3];
+    if (exponent < kMbfBiasShift)
+        return 0.0F;
+    const unsigned char sign = bytes[2] & kMbfSignBit;
+    const unsigned ieeeExponent = exponent - kMbfBiasShift;
+    unsigned char ieee[4] = {
+        bytes[0], bytes[1],
+        static_cast<unsigned char>((bytes[2] & kMbfMantissaMask) | ((ieeeExponent & 1) << kIeeeExponentShift)),
+        static_cast<unsigned char>(sign | (ieeeExponent >> 1))};
+    float value = 0;
+    std::memcpy(&value, ieee, sizeof value);
+    return std::isfinite(value) ? value : 0.0F;
+}
+
+Result Folder::Open(const std::string& masterPath)
+{
+    m_securities.clear();
+    m_folder = std::filesystem::path(masterPath).parent_path().string();
+    std::vector<unsigned char> master;
+    if (!std::filesystem::exists(masterPath))
+        return kNotFound;
+    if (!readFile(masterPath, master))
+        return kUnreadable;
+    if (master.size() < kMasterRecord)
+        return kDamaged;
+    const size_t records = std::min(master.size() / kMasterRecord - 1, kMaxSecurities);
+    for (size_t i = 1; i <= records; ++i) {
+        const unsigned char* r = master.data() + i * kMasterRecord;
+        Security s;
+        s.number = r[kOffFileNumber];
+        if (s.number == 0)
+            continue;
+        s.recordLength = r[kOffRecordLength];
+        s.fieldCount = r[kOffFieldCount];
+        if (s.fieldCount < kMinFields || s.fieldCount > kMaxFields ||
+            static_cast<size_t>(s.recordLength) < static_cast<size_t>(s.fieldCount) * kFieldBytes)
+            return kDamaged;
+        s.name = trimmed(reinterpret_cast<const char*>(r + kOffName), kNameLength);
+        s.symbol = trimmed(reinterpret_cast<const char*>(r + kOffSymbol), kSymbolLength);
+        const char frame = static_cast<char>(std::toupper(r[kOffTimeFrame]));
+        s.periodicity = frame == 'I' || frame == 'W' || frame == 'M' ? frame : 'D';
+        s.barMinutes = static_cast<unsigned>(r[kOffTimeBase] | (r[kOffTimeBase + 1] << 8));
+        s.fieldsPresent = kFieldClose | kFieldHigh | kFieldLow | kFieldVolume;
+        const int priceFields = s.fieldCount - (s.fieldCount == kMaxFields ? 2 : 1); // less date and time
+        if (priceFields >= kPriceFieldsWithOpen)
+            s.fieldsPresent |= kFieldOpen;
+        if (priceFields >= kPriceFieldsWithInterest)
+            s.fieldsPresent |= kFieldOpenInterest;
+        m_securities.push_back(s);
+    }
+    return kOk;
+}
+
+const Security* Folder::Find(int number) const
+{
+    for (const Security& s : m_securities)
+        if (s.number == number)
+            return &s;
+    return nullptr;
+}
+
+Result Folder::CountRecords(int number, long& count) const
+{
+    count = 0;
+    const Security* s = Find(number);
+    if (!s)
+        return kNotFound;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(dataFile(m_folder, number), ec);
+    if (ec)
+        return kUnreadable;
+    const auto length = static_cast<std::uintmax_t>(s->recordLength);
+    if (size > kMaxDataFile || size < length)
+        return kDamaged;
+    // The first record is the file's header.
+    count = static_cast<long>(size / length - 1);
+    return kOk;
+}
+
+Result Folder::ReadRecords(int number, std::int32_t fromDate, std::int32_t fromTime,
+                           std::vector<PriceRecord>& out) const
+{
+    out.clear();
+    const Security* s = Find(number);
+    if (!s)
+        return kNotFound;
+    std::vector<unsigned char> bytes;
+    if (!readFile(dataFile(m_folder, number), bytes))
+        return kUnreadable;
+    const size_t length = static_cast<size_t>(s->recordLength);
+    if (bytes.size() < length)
+        return kDamaged;
+    const size_t records = bytes.size() / length - 1;
+    const bool hasTime = s->fieldCount == kMaxFields;
+    const bool hasOpen = (s->fieldsPresent & kFieldOpen) != 0;
+    const bool hasInterest = (s->fieldsPresent & kFieldOpenInterest) != 0;
+    out.reserve(records);
+    for (size_t i = 1; i <= records; ++i) {
+        const unsigned char* r = bytes.data() + i * length;
+        size_t field = 0;
+        auto next = [&] {
+            // fieldCount * 4 <= recordLength was checked when the folder was opened.
+            return MbfToFloat(r + kFieldBytes * field++);
+        };
+        PriceRecord p;
+        const double date = next();
+        if (!(date > 0) || date + kYearBase > kLargestDate)
+            return kDamaged;
+        p.date = static_cast<std::int32_t>(std::lround(date)) + kYearBase;
+        if (hasTime) {
+            const auto hhmmss = static_cast<std::int32_t>(std::lround(next()));
+            p.time = hhmmss / kTimeHourScale * kRecordHourScale +
+                     hhmmss / kTimeMinuteScale % kTimeMinuteScale * kRecordMinuteScale;
+        }
+        p.open = hasOpen ? next() : 0.0F;
+        p.high = next();
+        p.low = next();
+        p.close = next();
+        p.volume = next();
+        p.openInterest = hasInterest ? next() : 0.0F;
+        if (p.date > fromDate || (p.date == fromDate && p.time >= fromTime))
+            out.push_back(p);
+    }
+    return kOk;
+}
+
+std::string Folder::ResultText(Result result)
+{
+    switch (result) {
+    case kOk:
+        return {};
+    case kNotFound:
+        return "The MASTER file or the security's data file was not found.";
+    case kDamaged:
+        return "A file of the folder is damaged: its length does not match its records.";
+    case kUnreadable:
+        return "A file of the folder could not be read.";
+    }
+    return {};
+}
+
+} // namespace import::metastock

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace import::metastock {
+
+// One security of a MetaStock folder as its MASTER file lists it.
+struct Security {
+    int number = 0; // the data file's number (F<number>.DAT)
+    std::string name;
+    std::string symbol;
+    char periodicity = 'D';  // 'I' intraday, 'W' weekly, 'M' monthly, else daily
+    unsigned barMinutes = 0; // intraday bar length; 0 means tick data
+    bool composite = false;
+    int fieldsPresent = 0; // kFieldClose | kFieldVolume | ...
+    int recordLength = 0;
+    int fieldCount = 0;
+};
+
+enum FieldBits : int {
+    kFieldClose = 0x02,
+    kFieldVolume = 0x04,
+    kFieldHigh = 0x08,
+    kFieldLow = 0x10,
+    kFieldOpen = 0x20,
+    kFieldOpenInterest = 0x40,
+};
+
+// One price record: the date as yyyymmdd, the time as hour * 100000 + minute * 1000.
+struct PriceRecord {
+    std::int32_t date = 0;
+    std::int32_t time = 0;
+    float open = 0, high = 0, low = 0, close = 0, volume = 0, openInterest = 0;
+};
+
+// Result codes of the folder operations.
+enum Result : int {
+    kOk = 0,
+    kNotFound = 1,   // no MASTER file, or no such security
+    kDamaged = 2,    // a file is shorter or longer than its records say, or a field is out of range
+    kUnreadable = 3, // the file could not be opened
+};
+
+// The reader of a MetaStock data folder (MASTER and F<n>.DAT files), the stand-in for the vendor's
+// file library. The files are outside input: every count and length is checked against the file's
+// size before anything is read, and a damaged file gives a result code, never a crash.
+class Folder {
+public:
+    // Reads the folder of the MASTER file path.
+    Result Open(const std::string& masterPath);
+    const std::vector<Security>& GetSecurities() const { return m_securities; }
+    const Security* Find(int number) const;
+    // The number of price records in the security's data file (from its size, not from the 16-bit
+    // count in its header, which cannot hold more than 65,535 records).
+    Result CountRecords(int number, long& count) const;
+    // The records dated on or after fromDate (0: all), oldest first.
+    Result ReadRecords(int number, std::int32_t fromDate, std::int32_t fromTime, std::vector<PriceRecord>& out) const;
+    static std::string ResultText(Result result);
+
+    // Microsoft binary format single to IEEE.
+    static float MbfToFloat(const unsigned char bytes[4]);
+
+private:
+    std::string m_folder;
+    std::vector<Security> m_securities;
+};
+
+} // namespace import::metastock

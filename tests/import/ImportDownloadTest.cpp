@@ -1,0 +1,204 @@
+// Downloads through the import manager from a fake data source: requests, delivered bars, result
+// codes, source messages and the notices of a download with gaps.
+
+#include "ImportFixture.h"
+
+#include "import/manager/ImportManager.h"
+#include "import/request/ImportRequest.h"
+#include "import/source/DataSource.h"
+#include "import/tree/ImportDataTreeNode.h"
+
+#include <map>
+
+namespace {
+
+using foundation::DateTime;
+using importtest::PortfolioFixture;
+
+constexpr long kYahoo = 7;
+constexpr long kESignal = 3;
+
+class FakeSource : public CDataSource {
+public:
+    bool IsInstalled() override { return true; }
+    short Initialise(const std::string&, const std::string&, int, int, int, int,
+                     const CDataSourceCallbacks& callbacks) override
+    {
+        m_callbacks = callbacks;
+        return m_initialiseCode;
+    }
+    short Disconnect() override { return 0; }
+    short RequestHistory(const CHistoryRequestArgs& request) override
+    {
+        m_requests.push_back(request);
+        const size_t index = m_requests.size() - 1;
+        return index < m_codes.size() ? m_codes[index] : 0;
+    }
+    const CHistoryRequest* FindHistory(long dataId) override
+    {
+        const auto it = m_history.find(dataId);
+        return it == m_history.end() ? nullptr : &it->second;
+    }
+    void ProcessGapFill(long dataId) override { m_history.erase(dataId); }
+    bool IsUpdateDue(const std::string&, const CExchangeWeek&, int) override { return false; }
+    short RunDataUpdate() override { return 0; }
+
+    // Delivers daily bars for the data id as the source's thread would.
+    void Deliver(long dataId, const std::vector<std::pair<DateTime, double>>& closes)
+    {
+        CHistoryRequest history;
+        for (const auto& [date, close] : closes)
+            history.bars.push_back({date, close, close + 1, close - 1, close, 100, 0, true});
+        history.received = static_cast<long>(history.bars.size());
+        m_history[dataId] = history;
+        m_callbacks.historicalBarDataReady(this, dataId);
+    }
+
+    short m_initialiseCode = 0;
+    std::vector<short> m_codes;
+    std::vector<CHistoryRequestArgs> m_requests;
+    std::map<long, CHistoryRequest> m_history;
+    CDataSourceCallbacks m_callbacks;
+};
+
+class FakeFactory : public DataSourceFactory {
+public:
+    std::unique_ptr<CDataSource> Create(long type) override
+    {
+        auto source = std::make_unique<FakeSource>();
+        source->m_codes = m_codes;
+        source->m_initialiseCode = m_initialiseCode;
+        m_made[type] = source.get();
+        return source;
+    }
+    std::vector<short> m_codes;
+    short m_initialiseCode = 0;
+    std::map<long, FakeSource*> m_made;
+};
+
+class ImportDownloadTest : public PortfolioFixture {
+protected:
+    void SetUp() override
+    {
+        PortfolioFixture::SetUp();
+        m_manager = std::make_unique<CImportManager>(nullptr, &m_db);
+        m_manager->SetDataSourceFactory(&m_factory);
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        PortfolioFixture::TearDown();
+    }
+    bool download(long source, const std::vector<std::string>& symbols, DateTime start, DateTime end)
+    {
+        const bool queued = m_manager->ImportFromDataSource(1, source, symbols, 0x20001, start, end);
+        m_manager->WaitForWorker();
+        return queued;
+    }
+    CImportRequest* active()
+    {
+        CImportRequest* request = m_manager->GetActiveRequest();
+        if (request)
+            --request->UseCount();
+        return request;
+    }
+    std::string closes(const std::string& ticker)
+    {
+        const long id = m_db.FindOrAddSeries(ticker, 0x20001, false);
+        return id < 1 ? "<no series>"
+                      : rows("SELECT round([Date]), [Close] FROM [Data Series:" + std::to_string(id) +
+                             "] ORDER BY [Date]");
+    }
+
+    FakeFactory m_factory;
+    std::unique_ptr<CImportManager> m_manager;
+};
+
+TEST_F(ImportDownloadTest, DeliveredBarsCreateTheSeriesAndFinishTheRequest)
+{
+    ASSERT_TRUE(download(kYahoo, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 3)));
+    FakeSource* source = m_factory.m_made[kYahoo];
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->m_requests.size(), 1u);
+    const CHistoryRequestArgs& sent = source->m_requests[0];
+    EXPECT_EQ(sent.ticker, "MSFT");
+    EXPECT_LT(sent.dataId, 0) << "a placeholder for a series still to be created";
+    EXPECT_EQ(sent.periodicityKind, 0);
+    EXPECT_EQ(m_manager->QueueLength(), 1u) << "the request waits for its bars";
+
+    source->Deliver(sent.dataId, {{DateTime(2003, 1, 2), 10}, {DateTime(2003, 1, 3), 11}});
+    EXPECT_EQ(closes("MSFT"), "37623.0|10.0\n37624.0|11.0\n");
+    EXPECT_EQ(m_manager->QueueLength(), 0u) << "the settled request is finished and removed";
+    const auto info = messages(foundation::kMessageInfo);
+    ASSERT_FALSE(info.empty());
+    EXPECT_EQ(info.back(), "Yahoo Finance - Import successful.") << ::testing::PrintToString(info);
+}
+
+TEST_F(ImportDownloadTest, LateFirstBarGivesTheOnlyAvailableNotice)
+{
+    ASSERT_TRUE(download(kYahoo, {"MSFT"}, DateTime(2003, 1, 1), DateTime(2003, 1, 10)));
+    FakeSource* source = m_factory.m_made[kYahoo];
+    CImportRequest* request = active();
+    ASSERT_NE(request, nullptr);
+    const CImportDataTreeNode* node = request->GetTree()->GetFirstChild()->GetFirstChild();
+    const long placeholder = source->m_requests.at(0).dataId;
+    // First bar 9 days after the requested start; last bar on the requested end.
+    source->Deliver(placeholder, {{DateTime(2003, 1, 10), 10}});
+    (void)node;
+    bool found = false;
+    for (const auto& m : m_services.Messages())
+        found = found || m.text == "Data was only available from " + DateTime(2003, 1, 10).Format() + ".";
+    EXPECT_TRUE(found) << ::testing::PrintToString(messages());
+}
+
+TEST_F(ImportDownloadTest, ResultCodesSettleNodesAsTheirOutcomeSays)
+{
+    // eSignal: two accepted requests, then a wrong password: the third node only carries it.
+    m_factory.m_codes = {0, 0, -7};
+    ASSERT_TRUE(download(kESignal, {"AAA", "BBB", "CCC"}, DateTime(2003, 1, 1), DateTime(2003, 1, 10)));
+    CImportRequest* request = active();
+    ASSERT_NE(request, nullptr);
+    const CImportDataTreeNode* top = request->GetTree()->GetFirstChild();
+    EXPECT_EQ(top->GetChild(2)->GetState(), kStateFailed);
+    EXPECT_EQ(top->GetChild(2)->GetNote(),
+              "Could not request historical data. eSignal indicated username or password is incorrect.");
+    EXPECT_NE(top->GetState(), kStateFailed);
+}
+
+TEST_F(ImportDownloadTest, NoDataForOneDayNamesThatDay)
+{
+    m_factory.m_codes = {-15006};
+    download(kYahoo, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 2));
+    EXPECT_EQ(m_manager->QueueLength(), 0u);
+    bool found = false;
+    for (const auto& m : m_services.Messages())
+        found = found ||
+                m.text.find("No data was available for " + DateTime(2003, 1, 2).Format() + ".") != std::string::npos;
+    EXPECT_TRUE(found) << ::testing::PrintToString(messages());
+}
+
+TEST_F(ImportDownloadTest, GeneralMessageCancelsOnlyTheReportingSourcesRequest)
+{
+    ASSERT_TRUE(download(kYahoo, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 3)));
+    ASSERT_NE(m_manager->GetDataSource(kESignal, true, nullptr, true), nullptr);
+    m_manager->OnDataSourceMessage(kESignal, -10013, 0, "", "");
+    EXPECT_EQ(m_manager->QueueLength(), 1u) << "another source's message leaves the download alone";
+    EXPECT_EQ(messages(foundation::kMessageError).back(),
+              "The data server has reported a problem. (error code = -10013)");
+    m_manager->OnDataSourceMessage(kYahoo, -10013, 0, "", "Connection lost.");
+    EXPECT_EQ(m_manager->QueueLength(), 0u) << "the reporting source's request is cancelled and removed";
+}
+
+TEST_F(ImportDownloadTest, FailedInitialisationCancelsTheRequestWithItsMessage)
+{
+    m_factory.m_initialiseCode = -10003;
+    EXPECT_TRUE(
+        m_manager->ImportFromDataSource(1, kYahoo, {"MSFT"}, 0x20001, DateTime(2003, 1, 2), DateTime(2003, 1, 3)));
+    EXPECT_EQ(m_manager->QueueLength(), 0u);
+    EXPECT_EQ(messages(foundation::kMessageError),
+              std::vector<std::string>{"Data source could not be initialized with the current settings."});
+    EXPECT_FALSE(m_manager->ReleaseDataSource(10));
+    EXPECT_TRUE(m_manager->ReleaseDataSource(kYahoo));
+}
+
+} // namespace

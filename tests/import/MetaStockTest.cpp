@@ -1,0 +1,194 @@
+// MetaStock folders made by the test: listing, import into series, re-import from the last date,
+// and damaged files that must be refused without reading past their end.
+
+#include "ImportFixture.h"
+
+#include "import/metastock/MetaStockFolder.h"
+#include "import/request/ImportRequest.h"
+#include "import/table/UDBImportDataTable.h"
+#include "import/tree/ImportDataTreeNode.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+using foundation::DateTime;
+using import::metastock::Folder;
+using importtest::PortfolioFixture;
+
+// IEEE single to the Microsoft binary format the data files use.
+void toMbf(float value, unsigned char out[4])
+{
+    unsigned char ieee[4];
+    std::memcpy(ieee, &value, 4);
+    if (value == 0.0F) {
+        std::memset(out, 0, 4);
+        return;
+    }
+    const unsigned sign = ieee[3] & 0x80;
+    const unsigned exponent = static_cast<unsigned>(((ieee[3] & 0x7F) << 1) | (ieee[2] >> 7)) + 2;
+    out[0] = ieee[0];
+    out[1] = ieee[1];
+    out[2] = static_cast<unsigned char>((ieee[2] & 0x7F) | sign);
+    out[3] = static_cast<unsigned char>(exponent);
+}
+
+struct FakeSecurity {
+    int number;
+    std::string name;
+    std::string symbol;
+    char frame;
+    unsigned minutes;
+    int fields;                           // 7 daily with open interest, 8 with time
+    std::vector<std::vector<float>> rows; // date (yymmdd from 1900), [time], open, high, low, close, volume, [oi]
+};
+
+class MetaStockTest : public PortfolioFixture {
+protected:
+    std::string makeFolder(const std::vector<FakeSecurity>& securities, const std::string& name = "ms")
+    {
+        const auto folder = m_dir / name;
+        std::filesystem::create_directories(folder);
+        std::vector<unsigned char> master(53 * (securities.size() + 1), 0);
+        master[0] = static_cast<unsigned char>(securities.size());
+        for (size_t i = 0; i < securities.size(); ++i) {
+            const FakeSecurity& s = securities[i];
+            unsigned char* r = master.data() + 53 * (i + 1);
+            r[0] = static_cast<unsigned char>(s.number);
+            r[3] = static_cast<unsigned char>(s.fields * 4);
+            r[4] = static_cast<unsigned char>(s.fields);
+            std::memset(r + 7, ' ', 16);
+            std::memcpy(r + 7, s.name.data(), std::min<size_t>(16, s.name.size()));
+            r[33] = static_cast<unsigned char>(s.frame);
+            r[34] = static_cast<unsigned char>(s.minutes & 0xFF);
+            r[35] = static_cast<unsigned char>(s.minutes >> 8);
+            std::memset(r + 36, ' ', 14);
+            std::memcpy(r + 36, s.symbol.data(), std::min<size_t>(14, s.symbol.size()));
+            writeData(folder, s);
+        }
+        std::ofstream(folder / "MASTER", std::ios::binary)
+            .write(reinterpret_cast<const char*>(master.data()), static_cast<std::streamsize>(master.size()));
+        return (folder / "MASTER").string();
+    }
+    static void writeData(const std::filesystem::path& folder, const FakeSecurity& s)
+    {
+        const size_t length = static_cast<size_t>(s.fields) * 4;
+        std::vector<unsigned char> data(length * (s.rows.size() + 1), 0);
+        data[2] = static_cast<unsigned char>((s.rows.size() + 1) & 0xFF);
+        for (size_t i = 0; i < s.rows.size(); ++i)
+            for (size_t f = 0; f < s.rows[i].size() && f < static_cast<size_t>(s.fields); ++f)
+                toMbf(s.rows[i][f], data.data() + length * (i + 1) + 4 * f);
+        std::ofstream(folder / ("F" + std::to_string(s.number) + ".DAT"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    std::unique_ptr<CImportRequest> importFolder(const std::string& master, bool overwrite = false)
+    {
+        auto request = std::make_unique<CImportRequest>(1, &m_db);
+        EXPECT_TRUE(request->CreateForFiles({master}, overwrite, 0));
+        request->SetState(kRequestReady);
+        request->Run(0);
+        return request;
+    }
+    std::string bars(const std::string& ticker, std::int32_t period = 0x20001)
+    {
+        const long id = m_db.FindOrAddSeries(ticker, period, false);
+        return id < 1 ? "<no series>"
+                      : rows("SELECT round([Date]), [Open], [Close], [Open Interest] FROM [Data Series:" +
+                             std::to_string(id) + "] ORDER BY [Date]");
+    }
+};
+
+const FakeSecurity kIbm = {1,
+                           "INTL BUSINESS",
+                           "IBM",
+                           'D',
+                           0,
+                           7,
+                           {{1030102, 10.3F, 11, 10, 10.5F, 100, 7}, {1030103, 10.5F, 11, 10, 10.75F, 200, 8}}};
+
+TEST_F(MetaStockTest, FolderIsListedWithPeriodsAndUnsupportedSecurities)
+{
+    const std::string master = makeFolder({kIbm,
+                                           {2, "MINUTES CO", "MIN", 'I', 5, 8, {}},
+                                           {3, "TICKS CO", "TCK", 'I', 0, 8, {}},
+                                           {4, "MONTHLY CO", "MON", 'M', 0, 7, {}}});
+    CImportRequest request(1, &m_db);
+    request.InitializeTree();
+    request.AddFileToList(master, DateTime(0.0), 0);
+    ASSERT_TRUE(request.GeneralFile_CreateFileNodesFromList(true));
+    const CImportDataTreeNode* folder = request.GetTree()->GetFirstChild();
+    EXPECT_EQ(folder->GetDisplayName(), "MetaStock File");
+    ASSERT_EQ(folder->GetChildCount(), 4);
+    const struct {
+        const char* display;
+        std::int32_t period;
+        int state;
+    } expected[] = {{"Intl Business [IBM]", 0x20001, kStateChecked},
+                    {"Minutes Co (5 Minute Bars) [MIN]", 0x10005, kStateChecked},
+                    {"Ticks Co [Tick data not supported]", 0, kStateNotSupported},
+                    {"Monthly Co (Monthly) [MON]", 0x2001E, kStateChecked}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(folder->GetChild(i)->GetDisplayName(), expected[i].display);
+        EXPECT_EQ(folder->GetChild(i)->data().periodicity, expected[i].period);
+        EXPECT_EQ(folder->GetChild(i)->GetState(), expected[i].state);
+    }
+    request.SetState(kRequestFinished);
+}
+
+TEST_F(MetaStockTest, SecuritiesAreImportedAndReimportedFromTheLastDate)
+{
+    FakeSecurity ibm = kIbm;
+    FakeSecurity msft = {2, "MICROSOFT", "MSFT", 'D', 0, 7, {{1030102, 20, 21, 19, 20, 100, 0}}};
+    const std::string master = makeFolder({ibm, msft});
+    importFolder(master);
+    EXPECT_EQ(bars("IBM"), "37623.0|10.3|10.5|7.0\n37624.0|10.5|10.75|8.0\n") << ::testing::PrintToString(messages());
+    EXPECT_EQ(bars("MSFT"), "37623.0|20.0|20.0|0.0\n");
+
+    // IBM gains a bar; MSFT has nothing new, which must not stop IBM's import.
+    ibm.rows.push_back({1030106, 11, 12, 10, 11.25F, 300, 9});
+    writeData(m_dir / "ms", ibm);
+    const auto request = importFolder(master);
+    EXPECT_EQ(bars("IBM"), "37623.0|10.3|10.5|7.0\n37624.0|10.5|10.75|8.0\n37627.0|11.0|11.25|9.0\n");
+    const CImportDataTreeNode* folder = request->GetTree()->GetFirstChild();
+    EXPECT_EQ(folder->GetChild(1)->GetState(), kStateNoNewData);
+    EXPECT_EQ(rows("SELECT [Last File Type] FROM [Data] WHERE [Ticker] = 'IBM'"), "256\n");
+}
+
+TEST_F(MetaStockTest, DamagedFilesAreRefused)
+{
+    const std::string master = makeFolder({kIbm});
+    Folder folder;
+    ASSERT_EQ(folder.Open(master), import::metastock::kOk);
+    // A data file cut inside its header record.
+    std::filesystem::resize_file(m_dir / "ms" / "F1.DAT", 10);
+    long count = 1;
+    EXPECT_EQ(folder.CountRecords(1, count), import::metastock::kDamaged);
+    std::vector<import::metastock::PriceRecord> records;
+    EXPECT_EQ(folder.ReadRecords(1, 0, 0, records), import::metastock::kDamaged);
+    EXPECT_TRUE(records.empty());
+    // A MASTER record that claims more fields than its records hold.
+    std::fstream file(master, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(53 + 3);
+    file.put(static_cast<char>(8));
+    file.close();
+    EXPECT_EQ(folder.Open(master), import::metastock::kDamaged);
+    std::filesystem::resize_file(master, 20);
+    EXPECT_EQ(folder.Open(master), import::metastock::kDamaged);
+    EXPECT_EQ(folder.Open((m_dir / "none" / "MASTER").string()), import::metastock::kNotFound);
+}
+
+TEST_F(MetaStockTest, DatesAndPricesConvert)
+{
+    EXPECT_EQ(CUDBImportDataTable::DateFromMetaStock(20030102, 0), DateTime(2003, 1, 2));
+    EXPECT_EQ(CUDBImportDataTable::DateFromMetaStock(20030102, 9 * 100000 + 35 * 1000), DateTime(2003, 1, 2, 9, 35, 0));
+    std::int32_t date = 0, time = 0;
+    CUDBImportDataTable::DateToMetaStock(DateTime(2003, 1, 2, 9, 35, 0), date, time);
+    EXPECT_EQ(date, 20030102);
+    EXPECT_EQ(time, 935000);
+    EXPECT_EQ(MetaStockFloatToDouble(10.3F), 10.3);
+    EXPECT_EQ(MetaStockFloatToDouble(1.1F), 1.1);
+    EXPECT_EQ(MetaStockFloatToDouble(-2.5F), -2.5);
+}
+
+} // namespace
