@@ -17,10 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -43,11 +44,17 @@ const std::vector<double>& Closes()
 {
     static const std::vector<double> closes = [] {
         std::vector<double> v(kBars);
-        double price = 100.0;
+        constexpr double kLevel = 100.0;
+        constexpr double kStep = 0.02;
+        constexpr double kPull = 0.0005;
+        double price = kLevel;
         std::uint32_t state = 12345;
+        // A walk that returns towards its level: a plain multiplicative walk drifts down to a
+        // price of 0.00 within the million bars.
         for (double& c : v) {
             state = state * 1664525u + 1013904223u;
-            price *= 1.0 + ((state >> 8) / 16777216.0 - 0.5) * 0.02;
+            price *= 1.0 + ((state >> 8) / 16777216.0 - 0.5) * kStep;
+            price += (kLevel - price) * kPull;
             c = std::round(price * 100.0) / 100.0;
         }
         return v;
@@ -215,11 +222,18 @@ void WriteForPeer(double runningNs, double flatNs, double nestedNs)
           << "\n";
 }
 
+// CPU time of this thread: on a shared machine it counts what the work cost, not the waits.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Both forms and the two hand loops in one run, checked against the scan, with the ratios to the
 // running-sum loop.
 void BM_RatioToHandLoop(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     auto flat = Prepared(kFlat);
     auto nested = Prepared(kNested);
     std::vector<double> scan(kBars), running(kBars), outFlat(kBars), outNested(kBars);
@@ -234,23 +248,23 @@ void BM_RatioToHandLoop(benchmark::State& state)
 
     double scanSeconds = 0, runningSeconds = 0, flatSeconds = 0, nestedSeconds = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        const double t0 = ThreadSeconds();
         RunScanLoop(scan);
-        auto t1 = Clock::now();
+        const double t1 = ThreadSeconds();
         RunRunningSumLoop(running);
-        auto t2 = Clock::now();
+        const double t2 = ThreadSeconds();
         RunEngine(*flat, outFlat);
-        auto t3 = Clock::now();
+        const double t3 = ThreadSeconds();
         RunEngine(*nested, outNested);
-        auto t4 = Clock::now();
+        const double t4 = ThreadSeconds();
         benchmark::DoNotOptimize(scan.data());
         benchmark::DoNotOptimize(running.data());
         benchmark::DoNotOptimize(outFlat.data());
         benchmark::DoNotOptimize(outNested.data());
-        scanSeconds += std::chrono::duration<double>(t1 - t0).count();
-        runningSeconds += std::chrono::duration<double>(t2 - t1).count();
-        flatSeconds += std::chrono::duration<double>(t3 - t2).count();
-        nestedSeconds += std::chrono::duration<double>(t4 - t3).count();
+        scanSeconds += t1 - t0;
+        runningSeconds += t2 - t1;
+        flatSeconds += t3 - t2;
+        nestedSeconds += t4 - t3;
     }
     const double bars = static_cast<double>(kBars) * state.iterations();
     state.counters["scan_ns_per_bar"] = scanSeconds * 1e9 / bars;

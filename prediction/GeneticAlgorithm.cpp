@@ -700,11 +700,38 @@ void CGeneticAlgorithm::CrossHeuristic(const CGenome& p1, const CGenome& p2, CGe
 
 // ---- mutation ----
 
+// Each gene mutates with the mutation rate, independently of the others. Rather than a draw per
+// gene, one draw gives the number of genes up to the next mutation, which follows the geometric
+// law of those independent chances: a genome costs a draw per mutation, not one per gene.
+int CGeneticAlgorithm::GenesToNextMutation(int remaining)
+{
+    if (m_keepChancesRate != m_mutationRate || static_cast<int>(m_keepChances.size()) <= remaining) {
+        const int count = std::max(remaining, GeneCount()) + 1;
+        m_keepChances.resize(static_cast<std::size_t>(count));
+        double keep = 1.0;
+        for (double& chance : m_keepChances) {
+            chance = keep;
+            keep *= 1.0 - static_cast<double>(m_mutationRate);
+        }
+        m_keepChancesRate = m_mutationRate;
+    }
+    // The largest k whose keep chance still covers the draw: P(k or more genes kept) = keep^k.
+    // The chances fall with k, so k is the count of those that cover it; counted without
+    // branches, which a coin-toss exit would mispredict.
+    const double u = m_random.Uniform();
+    const double* chances = m_keepChances.data() + 1;
+    int k = 0;
+    for (int j = 0; j < remaining; ++j)
+        k += chances[j] >= u ? 1 : 0;
+    return k;
+}
+
 void CGeneticAlgorithm::Mutate(CGenome& genome)
 {
-    for (int i = 0; i < GeneCount() && i < genome.GeneCount(); ++i) {
-        if (!m_random.Chance(m_mutationRate))
-            continue;
+    const int count = std::min(GeneCount(), genome.GeneCount());
+    if (m_mutationRate <= 0.0f)
+        return;
+    for (int i = GenesToNextMutation(count); i < count; i += 1 + GenesToNextMutation(count - i - 1)) {
         const GeneDefinition& def = m_genes[static_cast<std::size_t>(i)];
         if (def.mutation)
             (this->*def.mutation)(genome, i);

@@ -147,6 +147,9 @@ public:
     float m_crossoverRate = 0.9f;
     CustomCrossoverFunction m_customCrossover = nullptr;
     float m_mutationRate = 0.01f;
+    // (1 - rate)^k for k = 0, 1, ...: the chance that the next k genes keep their values.
+    std::vector<double> m_keepChances;
+    float m_keepChancesRate = -1.0f;
     std::int32_t m_mutationRetries = 3;
     std::int32_t m_terminationFlags = 0;
     std::int32_t m_maxGenerations = 100;
@@ -189,5 +192,7 @@ private:
     void CrossArithmetic(const CGenome& p1, const CGenome& p2, CGenome* c1, CGenome* c2);
     void CrossHeuristic(const CGenome& p1, const CGenome& p2, CGenome* c1, CGenome* c2);
     bool GenesConverged() const;
+    // How many genes the next mutation lies ahead, from one draw (see Mutate).
+    int GenesToNextMutation(int remaining);
     int AddGene(int kind, float minimum, float maximum, float initial, int mutation, CustomMutationFunction custom);
 };

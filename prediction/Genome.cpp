@@ -33,8 +33,8 @@ void CGenome::CopyGenes(const CGenome& other, int first, int last)
     // Never past either genome's end: a short partner copies what it has.
     first = std::max(first, 0);
     last = std::min({last, GeneCount() - 1, other.GeneCount() - 1});
-    for (int i = first; i <= last; ++i)
-        m_genes[static_cast<std::size_t>(i)] = other.m_genes[static_cast<std::size_t>(i)];
+    if (first <= last)
+        std::copy(other.m_genes.begin() + first, other.m_genes.begin() + last + 1, m_genes.begin() + first);
 }
 
 bool CGenome::Equals(const CGenome& other) const

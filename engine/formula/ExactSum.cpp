@@ -9,11 +9,7 @@ namespace engine {
 
 namespace {
 
-constexpr int kExponentMask = 0x7FF;
 constexpr int kMantissaBits = 52;
-constexpr std::uint64_t kMantissaMask = (std::uint64_t{1} << kMantissaBits) - 1;
-constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kMantissaBits;
-// Chunk 0's lowest bit weighs the smallest subnormal, 2^-1074.
 constexpr int kLowestExponent = -1074;
 constexpr int kMinNormalExponent = -1022;
 constexpr int kMaxExponent = 1023;
@@ -194,7 +190,7 @@ void ExactSum::normalise()
     }
 }
 
-double ExactSum::Value()
+double ExactSum::value()
 {
     if (m_nan > 0 || (m_positiveInfinity > 0 && m_negativeInfinity > 0))
         return std::numeric_limits<double>::quiet_NaN();
@@ -202,19 +198,10 @@ double ExactSum::Value()
         return std::numeric_limits<double>::infinity();
     if (m_negativeInfinity > 0)
         return -std::numeric_limits<double>::infinity();
-    if (m_fast) {
-        // Correctly rounded by the conversion; scaling is exact while the result stays normal.
-        const double rounded = m_integer == static_cast<std::int64_t>(m_integer)
-                                   ? static_cast<double>(static_cast<std::int64_t>(m_integer))
-                                   : static_cast<double>(m_integer);
-        const int exponent = m_base + kLowestExponent;
-        if (rounded == 0.0)
-            return 0.0;
-        const double result = Scale(rounded, exponent);
-        if (std::isfinite(result) && std::fabs(result) >= std::numeric_limits<double>::min())
-            return result;
-        spill(); // rounded once more near the ends of the range: the chunks do it their way
-    }
+    // The integer's result would be rounded once more near the ends of the range: the chunks
+    // round the exact number their way.
+    if (m_fast)
+        spill();
     return chunkValue();
 }
 

@@ -82,7 +82,7 @@ constexpr int kLongestScannedSum = 8;
 
 // The step's sliding window brought to the n (> 0) values of in1, or null when the step has none
 // or the window does not fit in the buffer: then the primitive scans.
-engine::SlidingWindow* Slid(CFunctionStep& s, int n)
+[[gnu::always_inline]] inline engine::SlidingWindow* Slid(CFunctionStep& s, int n)
 {
     engine::SlidingWindow* window = s.Window();
     if (!window || !s.Buffer() || !window->Update(*s.Buffer(), s.InputColumn(1), s.GetLead(), n))

@@ -1,8 +1,5 @@
 #include "engine/formula/SlidingWindow.h"
 
-#include "engine/formula/ValueRing.h"
-#include "foundation/numeric/MissingValue.h"
-
 #include <cmath>
 
 namespace engine {
@@ -24,39 +21,27 @@ void SlidingWindow::clear()
     m_newestTrue = m_newestMissing = kNone;
 }
 
-bool SlidingWindow::Update(const ValueRing& ring, int column, int firstLag, int n)
+bool SlidingWindow::rebuild(const ValueRing& ring, int column, int firstLag, int n)
 {
-    if (n <= 0 || firstLag < 0 || n > ring.Rows() - firstLag || !ring.HasColumn(column))
+    if (n <= 0 || firstLag < 0 || n > ring.Rows() - firstLag || !ring.HasColumn(column)) {
+        m_valid = false;
         return false;
-    const bool same = m_valid && m_epoch == ring.Epoch() && m_column == column && m_firstLag == firstLag && m_length == n;
-    if (same && m_pushes == ring.Pushes())
-        return true;
-    if (same && m_pushes + 1 == ring.Pushes()) {
-        // One bar on: the oldest value leaves, the value at firstLag arrives.
-        const double leaving = m_values[m_oldest];
-        const double arriving = ring.RowAt(firstLag)[column];
-        m_values[m_oldest] = arriving;
-        if (++m_oldest == m_length)
-            m_oldest = 0;
-        remove(leaving);
-        add(arriving);
-    } else {
-        m_length = n;
-        m_values.resize(n);
-        if (m_kind == kHighest || m_kind == kLowest)
-            m_queue.resize(n);
-        clear();
-        int i = n;
-        ring.Scan(column, firstLag, n, [&](double v) {
-            m_values[--i] = v;
-            return true;
-        });
-        for (double v : m_values)
-            add(v);
-        m_column = column;
-        m_firstLag = firstLag;
-        m_valid = true;
     }
+    m_length = n;
+    m_values.resize(n);
+    if (m_kind == kHighest || m_kind == kLowest)
+        m_queue.resize(n);
+    clear();
+    int i = n;
+    ring.Scan(column, firstLag, n, [&](double v) {
+        m_values[--i] = v;
+        return true;
+    });
+    for (double v : m_values)
+        add(v);
+    m_column = column;
+    m_firstLag = firstLag;
+    m_valid = true;
     m_epoch = ring.Epoch();
     m_pushes = ring.Pushes();
     return true;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "engine/formula/ExactSum.h"
+#include "engine/formula/ValueRing.h"
+#include "foundation/numeric/MissingValue.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace engine {
-
-class ValueRing;
 
 // What a window step keeps of the last n values of its input column so that each bar costs
 // O(1) (amortised for the extremes) instead of a scan of n values: its own copy of the values,
@@ -27,7 +27,19 @@ public:
     void Reserve(int capacity);
     // Brings the window to the n values of column from firstLag back; false when the window does
     // not fit in the ring (the caller scans instead).
-    bool Update(const ValueRing& ring, int column, int firstLag, int n);
+    bool Update(const ValueRing& ring, int column, int firstLag, int n)
+    {
+        if (m_valid && m_epoch == ring.Epoch() && m_column == column && m_firstLag == firstLag && m_length == n) {
+            if (m_pushes + 1 == ring.Pushes()) {
+                slide(ring.RowAt(firstLag)[column]);
+                ++m_pushes;
+                return true;
+            }
+            if (m_pushes == ring.Pushes())
+                return true;
+        }
+        return rebuild(ring, column, firstLag, n);
+    }
 
     int Length() const { return m_length; }
     bool HasMissing() const { return m_missing > 0; }
@@ -49,6 +61,23 @@ private:
     };
     static constexpr std::int64_t kNone = -1;
 
+    bool rebuild(const ValueRing& ring, int column, int firstLag, int n);
+    // One bar on: the oldest value leaves, the newest arrives.
+    void slide(double arriving)
+    {
+        const double leaving = m_values[m_oldest];
+        m_values[m_oldest] = arriving;
+        if (++m_oldest == m_length)
+            m_oldest = 0;
+        if (m_kind == kSum && !foundation::IsMissing(leaving) && !foundation::IsMissing(arriving)) {
+            m_sum.Subtract(leaving);
+            m_sum.Add(arriving);
+            ++m_newest;
+            return;
+        }
+        remove(leaving);
+        add(arriving);
+    }
     void clear();
     void add(double value);
     void remove(double value);
