@@ -2,6 +2,10 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/functiondb/MDBFunctionDefsTable.h"
+#include "database/functiondb/MDBFunctionGroupsTable.h"
+#include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -44,6 +48,11 @@ const std::string kPortfolioTag = "STC:LPF";
 const std::string kSourceTag = "STC:LSF";
 const std::string kChildrenTag = "STC:LIC";
 const std::string kFieldTag = "STC:SSFID";
+const std::string kFunctionsTag = "STC:LVF";
+// Definitions listed in the library: functions ([Type] 0) whose flags' low byte is below this.
+constexpr std::int32_t kFunctionFlagsBound = 64;
+constexpr std::int32_t kLowByte = 0xFF;
+constexpr short kFunctionType = 0;
 
 constexpr std::array<const char*, kCategoryCount> kCategoryNames = {
     "",        "Composite Charts", "Raw Data",        "Alerts",          "Calculations",
@@ -650,8 +659,10 @@ void SelectionTreeModel::Reload()
     if (m_flags == 0)
         return;
     m_autoSelect = m_mode == 1 && m_selectId == 0;
-    if (m_flags & kSelectFunctions)
-        return; // the function library is listed by its own loader (not built yet)
+    if (m_flags & kSelectFunctions) {
+        LoadFunctionLibrary();
+        return;
+    }
     const bool oneSource = (m_flags & kSelectOneSource) != 0;
     processing::PortfolioHold hold(m_pool, m_given, oneSource ? kSourceTag : kPortfolioTag);
     if (hold) {
@@ -709,6 +720,57 @@ bool SelectionTreeModel::LoadChildren(SelectionNode* node)
     }
     node->data.loaded = true;
     return true;
+}
+
+void SelectionTreeModel::LoadFunctionLibrary()
+{
+    CKDBDatabase* db = m_functions;
+    const bool acquired = !db && m_pool;
+    if (acquired)
+        db = m_pool->AcquireFunctionDatabase(kFunctionsTag, kAcquireNoMessageBox);
+    if (!db)
+        return;
+    SelectionItemData none;
+    auto root = MakeNode("Optimizable Functions", kImageInformation, none);
+    root->expand = true;
+    // The library's functions of a group (all groups: -1), sorted by their names.
+    auto addDefinitions = [&](SelectionNode* folder, long groupId) {
+        CMDBFunctionDefsSet defs(db);
+        if (groupId >= 0)
+            defs.SetFilterTwoIds(CMDBFunctionDefsTable::kType, kFunctionType, CMDBFunctionDefsTable::kFunctionGroupId,
+                                 groupId);
+        else
+            defs.SetFilterId(CMDBFunctionDefsTable::kType, kFunctionType);
+        defs.SetSortOrder(CMDBFunctionDefsTable::kNameInSelection);
+        defs.Open();
+        for (; !defs.IsEOF(); defs.MoveNext())
+            if ((defs.m_flags & kLowByte) < kFunctionFlagsBound) {
+                SelectionItemData data{0, 0, kCategoryVirtual, defs.m_functionDefId, 0, true};
+                folder->Add(MakeNode(defs.m_nameInSelection, kImageOwnField, data));
+            }
+        defs.Close();
+    };
+    foundation::Guarded([&] {
+        auto all = MakeNode("All Functions", kImageFolder, none);
+        all->bold = true;
+        SelectionNode* allFolder = root->Add(std::move(all));
+        addDefinitions(allFolder, -1);
+        CMDBFunctionGroupsSet groups(db);
+        groups.SetFilterId(CMDBFunctionGroupsTable::kType, kFunctionType);
+        groups.SetSortOrder(CMDBFunctionGroupsTable::kOrder);
+        groups.Open();
+        for (; !groups.IsEOF(); groups.MoveNext()) {
+            auto folder = MakeNode(groups.m_name, kImageFolder, none);
+            folder->bold = true;
+            addDefinitions(folder.get(), groups.m_functionGroupId);
+            if (!folder->children.empty())
+                root->Add(std::move(folder));
+        }
+        groups.Close();
+    });
+    if (acquired)
+        m_pool->ReleaseDatabase(kFunctionsTag, db);
+    m_roots.push_back(std::move(root));
 }
 
 long SelectionTreeModel::ValidId(const SelectionItemData& data) const

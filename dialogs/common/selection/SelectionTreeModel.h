@@ -6,6 +6,7 @@
 #include <vector>
 
 class CDatabaseManager;
+class CKDBDatabase;
 class CUDBDatabase;
 
 namespace dialogs {
@@ -100,6 +101,9 @@ public:
     long SetSelectedFieldId(long fieldId);
     // Fields never listed.
     std::vector<long>& Exclusions() { return m_exclusions; }
+    // The function database of the function library word (borrowed; without one it comes from
+    // the pool).
+    void SetFunctionDatabase(CKDBDatabase* functions) { m_functions = functions; }
     // The program runs in its diagnostic mode (virtual fields may be listed).
     void SetDiagnosticMode(bool on) { m_diagnostic = on; }
 
@@ -130,9 +134,11 @@ private:
 
     std::unique_ptr<SelectionNode> MakeNode(const std::string& text, int image, const SelectionItemData& data) const;
     void Clear();
+    void LoadFunctionLibrary();
 
     CDatabaseManager* m_pool;
     CUDBDatabase* m_given;
+    CKDBDatabase* m_functions = nullptr;
     std::uint32_t m_flags = 0;
     int m_mode = -1;
     long m_sourceSeries = 0;

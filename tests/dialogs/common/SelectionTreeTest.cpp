@@ -1,7 +1,9 @@
 // The selection tree on a fixture portfolio: what each content word lists, lazy loading on
 // expansion, the selection queries, and the copy-range dialog's checks.
 
+#include "BuildDir.h"
 #include "ScriptedDialogs.h"
+#include "database/functiondb/MDBDatabase.h"
 #include "database/UDBGroupsTestFixture.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
@@ -10,6 +12,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -208,6 +212,48 @@ TEST_F(SelectionTree, ASelectionDialogKeepsItsCaptionWithoutATitle)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetSelection().groupId, m_stocks);
     EXPECT_EQ(dialog.GetSelection().fieldName, "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(SelectionTreeFunctions, TheLibraryListsFunctionsByGroup)
+{
+    const std::filesystem::path seed = testsupport::BuildDataDir() / "Seed/BWVQSeed.mdb";
+    ASSERT_TRUE(std::filesystem::exists(seed)) << "the build makes the seed";
+    const std::filesystem::path copy = std::filesystem::path(::testing::TempDir()) / "SelectionTreeFunctions.mdb";
+    std::filesystem::copy_file(seed, copy, std::filesystem::copy_options::overwrite_existing);
+    CMDBDatabase functions;
+    functions.Open(copy.string(), false, false);
+    functions.Execute("INSERT INTO [Function Groups] ([Function Group ID], [Name], [Order], [Type]) VALUES "
+                      "(900, 'Mine', 99, 0)");
+    functions.Execute("INSERT INTO [Function Defs] ([Function Def ID], [Function Group ID], [Type], "
+                      "[Name In Selection], [Flags]) VALUES (9001, 900, 0, 'Zeta Mine', 0), "
+                      "(9002, 900, 0, 'Alpha Mine', 64)");
+
+    CSelectionTreeCtrl tree(nullptr, nullptr);
+    tree.Model().SetFunctionDatabase(&functions);
+    tree.SetContentFlags(dialogs::kSelectFunctions, false);
+    tree.Reload(false);
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    EXPECT_EQ(root->text(0), "Optimizable Functions");
+    EXPECT_TRUE(root->isExpanded());
+    ASSERT_GT(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->text(0), "All Functions");
+    QTreeWidgetItem* mine = root->child(root->childCount() - 1);
+    EXPECT_EQ(mine->text(0), "Mine");
+    ASSERT_EQ(mine->childCount(), 1) << "flags of 64 and above are not offered";
+    EXPECT_EQ(mine->child(0)->text(0), "Zeta Mine");
+    for (int i = 1; i < root->childCount(); ++i)
+        EXPECT_GT(root->child(i)->childCount(), 0) << "an empty group folder is removed";
+
+    tree.setCurrentItem(mine->child(0));
+    EXPECT_TRUE(tree.HasValidSelection());
+    EXPECT_EQ(tree.GetSelectedFunctionId(), 9001);
+    EXPECT_EQ(tree.GetSelectedFieldId(), 0);
+    functions.Close();
 }
 
 } // namespace
