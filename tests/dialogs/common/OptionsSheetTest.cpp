@@ -354,3 +354,40 @@ TEST_F(OptionsSheet, WithoutAFieldTheStyleIsChosenNotOverridden)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OptionsSheet, AFieldSheetWithoutItsStyleCannotCommitAndSoundsRestoreTheirDefaults)
+{
+    const long series = AddSeries("AAA");
+    COptionsSheet::AnalysisField field{77, "Sig", series, 0, kFieldTypeSignal, kOriginEntryExit};
+    COptionsSheet detached(Context(), field, nullptr, COptionsSheet::kAnalysisPages);
+    detached.show();
+    EXPECT_FALSE(detached.PressOk()) << "a field edit without the caller's style stays open";
+
+    COptionsSheet program(Context());
+    program.show();
+    ASSERT_TRUE(program.SetActivePage(program.SoundsPage()));
+    program.SoundsPage()->OnRestoreDefaults();
+    EXPECT_TRUE(m_options.stored.empty()) << "nothing is stored before OK";
+    ASSERT_TRUE(program.PressOk());
+    EXPECT_EQ(m_options.stored[2], "/opt/orvanta/share/orvanta/Sound/Error.wav");
+    EXPECT_EQ(m_options.stored[4], "/opt/orvanta/share/orvanta/Sound/Alert.wav");
+}
+
+TEST_F(OptionsSheet, AStyleWhoseTradingFieldsAreMissingKeepsTheUserOnThePage)
+{
+    const long series = AddSeries("AAA");
+    COptionsSheet sheet(Context(), series, 0, COptionsSheet::kAnalysisPages);
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(sheet.StylePage()));
+    sheet.TradingStyle().AddTradingField(0, 0, "No Such Field", 0);
+    ASSERT_TRUE(sheet.SetActivePage(sheet.StylePage()));
+    EXPECT_FALSE(sheet.SetActivePage(sheet.SignalPage()));
+    EXPECT_EQ(m_boxes.Titles().back(), "Trading Style Not Available");
+    EXPECT_EQ(m_boxes.Boxes().back().text,
+              "The fields required for the selected trading style\nare not available for this data series.\n\n"
+              "Please select a different trading style.");
+}
+
+} // namespace
