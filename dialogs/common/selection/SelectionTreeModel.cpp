@@ -10,6 +10,7 @@
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
+#include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
@@ -87,6 +88,8 @@ constexpr int kPlainOutputs = 4;
 // The view saved when a chart or spreadsheet closes.
 constexpr const char* kLastView = "' LAST '";
 constexpr short kCalculationType = 30;
+// The input order under which a signal analysis names the signal it analyses.
+constexpr short kAnalysedSignalOrder = -1;
 
 // The first non-zero word fixes the default-selection mode.
 int ModeOfWord(std::uint32_t flags)
@@ -145,6 +148,8 @@ private:
     void BuiltIn(long pseudoId, long seriesId, long groupId, SelectionNode* parent, int category, bool asFolder,
                  int image = kImagePlaceholderField);
     bool HasOptimizationRanges(long fieldId);
+    // The signal analysis fields of the series or group that analyse the signal.
+    std::vector<std::pair<long, std::string>> AnalysesOfSignal(long signalId, long seriesId, long groupId);
     bool GroupHoldsSelectedSeries(long groupId);
     void Select(SelectionNode* node, const SelectionItemData& data);
 
@@ -457,8 +462,54 @@ void SelectionTreeModel::Loader::BuiltIn(long pseudoId, long seriesId, long grou
     SelectionNode* folder = Folder(parent, name);
     folder->bold = false;
     folder->Add(m_model.MakeNode("Current Value of Signal", kImagePlaceholderField, data));
+    for (const auto& [analysisId, analysisName] : AnalysesOfSignal(pseudoId, seriesId, groupId)) {
+        SelectionItemData analysis{groupId, seriesId, kCategoryAnalyses, analysisId, 0, true};
+        SelectionNode* node = folder->Add(m_model.MakeNode(analysisName, kImagePlaceholderField, analysis));
+        if (analysisId == m_model.m_selectId && m_model.m_selectKind == 0)
+            m_model.m_toSelect = node;
+    }
     SelectionItemData create{groupId, seriesId, category, 0, kSelectionCreateAnalysis, true};
     folder->Add(m_model.MakeNode("(Create an analysis of this signal...)", -1, create));
+}
+
+std::vector<std::pair<long, std::string>> SelectionTreeModel::Loader::AnalysesOfSignal(long signalId, long seriesId,
+                                                                                     long groupId)
+{
+    std::vector<std::pair<long, std::string>> found;
+    CUDBFieldsSet fields(m_db);
+    if (seriesId != 0)
+        fields.SetFilterId(CUDBFieldsTable::kDataID, seriesId);
+    else
+        fields.SetFilterTwoIds(CUDBFieldsTable::kDataID, 0, CUDBFieldsTable::kGroupID, groupId);
+    fields.SetSortOrder(CUDBFieldsTable::kName);
+    fields.Open();
+    std::vector<std::pair<long, std::string>> analyses;
+    for (; !fields.IsEOF(); fields.MoveNext())
+        if ((fields.m_originFlags & kOriginSignalAnalysis) && !(fields.m_originFlags & kOriginFixed) &&
+            !ContainsId(m_model.m_exclusions, fields.m_fieldID))
+            analyses.emplace_back(fields.m_fieldID, fields.m_name);
+    fields.Close();
+    for (const auto& [id, name] : analyses) {
+        CIDList definitions;
+        m_db->CollectDefinitionFieldIds(id, definitions, true);
+        bool analysesSignal = false;
+        for (long definition : definitions) {
+            // The analysed signal is the definition's input of order -1.
+            CUDBFieldInputsSet inputs(m_db);
+            inputs.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, definition);
+            inputs.Open();
+            for (; !inputs.IsEOF() && !analysesSignal; inputs.MoveNext())
+                if (inputs.m_order == kAnalysedSignalOrder &&
+                    (inputs.m_inputFieldID == signalId ||
+                     (inputs.m_inputFieldID > 0 &&
+                      m_db->FindSameNamedField(inputs.m_inputFieldID, seriesId, groupId) == signalId)))
+                    analysesSignal = true;
+            inputs.Close();
+        }
+        if (analysesSignal)
+            found.emplace_back(id, name);
+    }
+    return found;
 }
 
 bool SelectionTreeModel::Loader::HasOptimizationRanges(long fieldId)

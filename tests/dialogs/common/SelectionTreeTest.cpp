@@ -257,3 +257,40 @@ TEST(SelectionTreeFunctions, TheLibraryListsFunctionsByGroup)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SelectionTree, AGroupsDisplayFieldsOfferCommonDataInformationAndSignals)
+{
+    const long analysis =
+        AddField(0, m_stocks, "Long Signal Analysis", kOriginSignalAnalysis | kOriginFunction | kOriginHasInputs);
+    Insert("Field Inputs", {{"Primary Output Field ID", foundation::DbValue(analysis)},
+                            {"Order", foundation::DbValue(-1)},
+                            {"Input Field ID", foundation::DbValue(-10)}});
+
+    auto tree = Tree(dialogs::kSelectOneSource | dialogs::kSelectCommonDisplay | dialogs::kSelectSignals, 0, m_stocks);
+    QTreeWidgetItem* common = tree->FindItem("Common Display Fields");
+    ASSERT_NE(common, nullptr);
+    EXPECT_TRUE(common->isExpanded());
+    QTreeWidgetItem* commonData = tree->FindItem("Common Data");
+    ASSERT_NE(commonData, nullptr);
+    ASSERT_EQ(commonData->childCount(), 1) << "only the group-level fields the group has";
+    EXPECT_EQ(commonData->child(0)->text(0), "Close");
+    QTreeWidgetItem* information = tree->FindItem("Data Information");
+    ASSERT_NE(information, nullptr);
+    EXPECT_EQ(information->childCount(), 4);
+    EXPECT_EQ(tree->FindItem("Streaming Tick Information")->childCount(), 8);
+    ASSERT_NE(tree->FindItem("Other Display Fields"), nullptr);
+
+    // The first designated signal's folder lists the analysis of it and the "create" item.
+    QTreeWidgetItem* signal = common->child(0);
+    ASSERT_GE(signal->childCount(), 3) << signal->text(0).toStdString();
+    EXPECT_EQ(signal->child(0)->text(0), "Current Value of Signal");
+    EXPECT_EQ(signal->child(1)->text(0), "Long Signal Analysis");
+    EXPECT_EQ(tree->NodeOf(signal->child(1))->data.id, analysis);
+    EXPECT_EQ(signal->child(signal->childCount() - 1)->text(0), "(Create an analysis of this signal...)");
+    EXPECT_EQ(tree->NodeOf(signal->child(signal->childCount() - 1))->data.kind, dialogs::kSelectionCreateAnalysis);
+    EXPECT_EQ(common->child(1)->childCount(), 2) << "the second signal has no analysis";
+}
+
+} // namespace
