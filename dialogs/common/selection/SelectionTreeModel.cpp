@@ -55,9 +55,16 @@ constexpr std::int32_t kFunctionFlagsBound = 64;
 constexpr std::int32_t kLowByte = 0xFF;
 constexpr short kFunctionType = 0;
 
-constexpr std::array<const char*, kCategoryCount> kCategoryNames = {
-    "",        "Composite Charts", "Raw Data",        "Alerts",          "Calculations",
-    "Predictions", "Signals",      "Signal Analyses", "Previous Views", "BWMode: Virtual Fields"};
+constexpr std::array<const char*, kCategoryCount> kCategoryNames = {"",
+                                                                    "Composite Charts",
+                                                                    "Raw Data",
+                                                                    "Alerts",
+                                                                    "Calculations",
+                                                                    "Predictions",
+                                                                    "Signals",
+                                                                    "Signal Analyses",
+                                                                    "Previous Views",
+                                                                    "BWMode: Virtual Fields"};
 
 // The designated signals and the built-in columns of the common display fields.
 constexpr std::array<long, 3> kDesignatedSignals = {-10, -11, -12};
@@ -349,10 +356,11 @@ void SelectionTreeModel::Loader::FieldsAndExtras(long seriesId, long groupId, Se
         if (Has(kSelectSignals)) {
             const bool service =
                 seriesId != 0 && (m_db->GetSeriesFlags(seriesId) & CUDBDataSet::kFlagServiceSeries) != 0;
-            const bool offered = (!Has(kSelectPortfolio) && seriesId == 0) ||
-                                 (seriesId != 0 && (m_db->ResolveBuiltInFieldId(seriesId, kDesignatedSignals[0]) != 0 ||
-                                                    m_db->ResolveBuiltInFieldId(seriesId, kDesignatedSignals[1]) != 0 ||
-                                                    (service && m_db->ResolveBuiltInFieldId(seriesId, kServiceSignal) != 0)));
+            const bool offered =
+                (!Has(kSelectPortfolio) && seriesId == 0) ||
+                (seriesId != 0 && (m_db->ResolveBuiltInFieldId(seriesId, kDesignatedSignals[0]) != 0 ||
+                                   m_db->ResolveBuiltInFieldId(seriesId, kDesignatedSignals[1]) != 0 ||
+                                   (service && m_db->ResolveBuiltInFieldId(seriesId, kServiceSignal) != 0)));
             if (offered) {
                 SelectionNode* signals = Has(kSelectSignalFields) ? rest : CategoryFolder(rest, kCategorySignals);
                 BuiltIn(kDesignatedSignals[0], seriesId, groupId, signals, kCategorySignals, false);
@@ -436,7 +444,7 @@ int SelectionTreeModel::Loader::Views(long seriesId, SelectionNode* parent)
             text = "* Most Recent View";
         }
         SelectionItemData data{parent->data.groupId, seriesId, kCategoryViews, -static_cast<long>(views.m_dataViewId),
-                               kSelectionViewKind, true};
+                               kSelectionViewKind,   true};
         SelectionNode* node = folder->Add(m_model.MakeNode(text, kImageView, data), 0);
         if (data.id == m_model.m_selectId)
             m_model.m_toSelect = node;
@@ -473,7 +481,7 @@ void SelectionTreeModel::Loader::BuiltIn(long pseudoId, long seriesId, long grou
 }
 
 std::vector<std::pair<long, std::string>> SelectionTreeModel::Loader::AnalysesOfSignal(long signalId, long seriesId,
-                                                                                     long groupId)
+                                                                                       long groupId)
 {
     std::vector<std::pair<long, std::string>> found;
     CUDBFieldsSet fields(m_db);
@@ -554,13 +562,13 @@ int SelectionTreeModel::Loader::Fields(long seriesId, long groupId, SelectionNod
             ContainsId(m_model.m_exclusions, id))
             continue;
 
-        const int category = (origin & kOriginRawData)             ? kCategoryRawData
-                             : (origin & kOriginFixed)             ? kCategoryVirtual
-                             : (origin & kOriginPrediction)        ? kCategoryPredictions
-                             : (origin & kOriginSignalAnalysis)    ? kCategoryAnalyses
-                             : fields.m_type == kFieldTypeSignal   ? kCategorySignals
-                             : (origin & kOriginAlert)             ? kCategoryAlerts
-                                                                   : kCategoryCalculations;
+        const int category = (origin & kOriginRawData)           ? kCategoryRawData
+                             : (origin & kOriginFixed)           ? kCategoryVirtual
+                             : (origin & kOriginPrediction)      ? kCategoryPredictions
+                             : (origin & kOriginSignalAnalysis)  ? kCategoryAnalyses
+                             : fields.m_type == kFieldTypeSignal ? kCategorySignals
+                             : (origin & kOriginAlert)           ? kCategoryAlerts
+                                                                 : kCategoryCalculations;
         std::string suffix;
         if (!Has(kSelectCommonDisplay)) {
             if (fields.m_pendingUpdateType != kPendingNone && Has(kSelectStatus))
@@ -575,7 +583,7 @@ int SelectionTreeModel::Loader::Fields(long seriesId, long groupId, SelectionNod
         const std::string text = suffix.empty() ? fields.m_name : "* " + fields.m_name + suffix;
         const int image = ((origin & kOriginBit1000000) && (seriesFlags & CUDBDataSet::kFlagServiceSeries))
                               ? kImageServiceField
-                          : ((origin & kOriginPlaceholder) && !(origin & kOriginHasInputs)) ? kImagePlaceholderField
+                          : ((origin & kOriginPlaceholder) && !(origin & kOriginHasInputs))   ? kImagePlaceholderField
                           : (seriesId == 0 || (origin & (kOriginRawData | kOriginHasInputs))) ? kImageOwnField
                                                                                               : kImageSeriesField;
         SelectionItemData data{groupId != 0 ? groupId : parent->data.groupId, seriesId, category, id, 0, true};
@@ -601,8 +609,10 @@ int SelectionTreeModel::Loader::Fields(long seriesId, long groupId, SelectionNod
             for (int kind = 0; kind < outputs; ++kind) {
                 SelectionItemData output = data;
                 output.kind = kind;
-                SelectionNode* leaf = node->Add(m_model.MakeNode(kOutputs[static_cast<size_t>(kind)], kImageOutput, output));
-                if (id == m_model.m_selectId && kind > 0 && kind == m_model.m_selectKind && m_model.m_selectCategory != 0)
+                SelectionNode* leaf =
+                    node->Add(m_model.MakeNode(kOutputs[static_cast<size_t>(kind)], kImageOutput, output));
+                if (id == m_model.m_selectId && kind > 0 && kind == m_model.m_selectKind &&
+                    m_model.m_selectCategory != 0)
                     m_model.m_toSelect = leaf;
             }
         }

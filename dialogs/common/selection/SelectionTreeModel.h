@@ -13,24 +13,24 @@ namespace dialogs {
 
 // What a selection tree lists (the content word its host sets).
 enum SelectionTreeContentFlags : std::uint32_t {
-    kSelectGroups = 0x1,             // groups only; the selection is a group id
-    kSelectSeries = 0x2,             // groups and series; the selection is a series id
-    kSelectOneSource = 0x4,          // the source series or group with its fields
-    kSelectPortfolio = 0x8,          // the whole portfolio with fields (no group placeholders)
-    kSelectFunctions = 0x10,         // the function library
-    kSelectOutputs = 0x100,          // each field's outputs as leaves
-    kSelectViews = 0x200,            // saved views of each series
-    kSelectCharts = 0x400,           // composite charts of each series
-    kSelectVirtual = 0x800,          // virtual fields, in diagnostic mode only
-    kSelectCommonDisplay = 0x10000,  // a group's common display fields
-    kSelectSignals = 0x20000,        // the designated signals under "Signals"
+    kSelectGroups = 0x1,               // groups only; the selection is a group id
+    kSelectSeries = 0x2,               // groups and series; the selection is a series id
+    kSelectOneSource = 0x4,            // the source series or group with its fields
+    kSelectPortfolio = 0x8,            // the whole portfolio with fields (no group placeholders)
+    kSelectFunctions = 0x10,           // the function library
+    kSelectOutputs = 0x100,            // each field's outputs as leaves
+    kSelectViews = 0x200,              // saved views of each series
+    kSelectCharts = 0x400,             // composite charts of each series
+    kSelectVirtual = 0x800,            // virtual fields, in diagnostic mode only
+    kSelectCommonDisplay = 0x10000,    // a group's common display fields
+    kSelectSignals = 0x20000,          // the designated signals under "Signals"
     kSelectResolvedBuiltIns = 0x40000, // built-in columns only when the series resolves them
-    kSelectNoneItem = 0x80000,       // a "(None)" item at the top
-    kSelectOptimized = 0x1000000,    // only fields with optimisation ranges
-    kSelectSignalFields = 0x2000000, // only signal fields
-    kSelectViewsOnly = 0x4000000,    // only saved views
-    kSelectAnalyses = 0x8000000,     // only signal analysis fields
-    kSelectStatus = 0x10000000,      // names carry " <updating>" and " <pending>"
+    kSelectNoneItem = 0x80000,         // a "(None)" item at the top
+    kSelectOptimized = 0x1000000,      // only fields with optimisation ranges
+    kSelectSignalFields = 0x2000000,   // only signal fields
+    kSelectViewsOnly = 0x4000000,      // only saved views
+    kSelectAnalyses = 0x8000000,       // only signal analysis fields
+    kSelectStatus = 0x10000000,        // names carry " <updating>" and " <pending>"
 };
 
 // The id of the "(None)" item.

@@ -1,8 +1,8 @@
 // The check-tree handler and its dialogs driven offscreen: the click table, partly checked items,
 // fixed and unavailable items, renames and duplicates, Cancel, and each dialog's OK rule.
 
-#include "ScriptedDialogs.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
+#include "ScriptedDialogs.h"
 #include "dialogs/common/checktree/CheckTreeNode.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 
@@ -34,7 +34,8 @@ struct FieldTree {
     {
         root = std::make_unique<CExportDataTreeNode>(CExportDataTreeNode::kRoot, "root");
         group = Add<CExportDataTreeNode>(root.get(), kCheckChecked, CExportDataTreeNode::kGroup, "AAA Fields");
-        CCheckTreeNode* dateSection = Add<CExportDataTreeNode>(group, kCheckChecked, CExportDataTreeNode::kSection, "Date");
+        CCheckTreeNode* dateSection =
+            Add<CExportDataTreeNode>(group, kCheckChecked, CExportDataTreeNode::kSection, "Date");
         date = Add<CExportDataTreeNode>(dateSection, kCheckFixed, CExportDataTreeNode::kField, "Date");
         raw = Add<CExportDataTreeNode>(group, kCheckChecked, CExportDataTreeNode::kSection, "Raw Data");
         close = Add<CExportDataTreeNode>(raw, kCheckChecked, CExportDataTreeNode::kField, "Close");

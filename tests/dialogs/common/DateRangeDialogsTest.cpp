@@ -1,9 +1,9 @@
 // The date-range dialogs driven offscreen: edits, focus-outs, sizes, the remove questions, and Bars
 // sizing on a portfolio series.
 
+#include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBSeriesTestFixture.h"
-#include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
 
@@ -41,7 +41,10 @@ void Focus(QWidget* widget, bool in)
 // Storage answering the dependent-field question from a fixed list.
 class FieldListStorage : public dialogs::DateRangeStorage {
 public:
-    std::unique_ptr<dialogs::DateRangeSeriesRows> OpenSeries(long, long, const std::string&) override { return nullptr; }
+    std::unique_ptr<dialogs::DateRangeSeriesRows> OpenSeries(long, long, const std::string&) override
+    {
+        return nullptr;
+    }
     bool ReadDateLimits(long, long, DateTime&, DateTime&) override { return false; }
     bool DescribeFieldsUsingRange(long seriesId, const DateTime& start, const DateTime& end, int& count,
                                   std::string& list) override

@@ -1,12 +1,12 @@
 // The options sheet on a fixture portfolio with recording settings: the page sets, what each page
 // stores on OK (and not on Cancel), the analysis range and the trading-style overrides.
 
+#include "dialogs/common/options/OptionsSheet.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/options/OptionsPages.h"
 #include "dialogs/common/options/OptionsServices.h"
-#include "dialogs/common/options/OptionsSheet.h"
 #include "dialogs/common/options/OptionsSignalPage.h"
 #include "dialogs/common/options/OptionsStylePage.h"
 
@@ -59,10 +59,7 @@ public:
     {
         return defaultFile ? SoundFolder() + defaults[static_cast<size_t>(event)] : current[static_cast<size_t>(event)];
     }
-    void SetEventSoundFile(int event, const std::string& file) override
-    {
-        stored[event] = file;
-    }
+    void SetEventSoundFile(int event, const std::string& file) override { stored[event] = file; }
     std::string SoundFolder() override { return "/opt/orvanta/share/orvanta/Sound/"; }
     void PlaySoundFile(const std::string& path) override { played.push_back(path); }
     void OpenDefaultsDialog(dialogs::DefaultsDialog which, QWidget*) override { opened.push_back(which); }
@@ -115,7 +112,8 @@ TEST_F(OptionsSheet, TheThreeUsesGiveTheirPageSets)
     const long series = AddSeries("AAA");
     COptionsSheet forSeries(Context(), series, 0, COptionsSheet::kAnalysisPages);
     EXPECT_EQ(Titles(forSeries), (std::vector<std::string>{"Analysis Range", "Trading Style"}));
-    EXPECT_TRUE(forSeries.windowTitle().startsWith("Signal Analysis Options: AAA")) << forSeries.windowTitle().toStdString();
+    EXPECT_TRUE(forSeries.windowTitle().startsWith("Signal Analysis Options: AAA"))
+        << forSeries.windowTitle().toStdString();
     EXPECT_TRUE(forSeries.IsSeriesWithoutField());
 
     CUDBTradingStyleData external;

@@ -3,8 +3,8 @@
 
 #include "BuildDir.h"
 #include "ScriptedDialogs.h"
-#include "database/functiondb/MDBDatabase.h"
 #include "database/UDBGroupsTestFixture.h"
+#include "database/functiondb/MDBDatabase.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 
@@ -146,15 +146,16 @@ TEST_F(SelectionTree, ChartsViewsAndOutputs)
     AddField(m_aaa, 0, "High", kOriginRawData);
     AddField(m_aaa, 0, "Low", kOriginRawData);
     auto charts = Tree(dialogs::kSelectOneSource | dialogs::kSelectCharts | dialogs::kSelectSignalFields, m_aaa);
-    EXPECT_EQ(Dump(*charts), "AAA\n  Composite Charts\n    High/Low/Close Area Chart\n    High/Low/Close Bar Chart\n  Sig\n")
+    EXPECT_EQ(Dump(*charts),
+              "AAA\n  Composite Charts\n    High/Low/Close Area Chart\n    High/Low/Close Bar Chart\n  Sig\n")
         << "without \"Open\" only the two High/Low/Close charts";
 
     using foundation::DbValue;
     for (const char* name : {"' LAST '", "Mine", "' LAST '"})
-        Insert("Data Views", {{"Data ID", DbValue(m_aaa)}, {"Name", DbValue(std::string(name))},
-                              {"Source", DbValue(1)}});
-    Insert("Data Views", {{"Data ID", DbValue(m_aaa)}, {"Name", DbValue(std::string("Sheet"))},
-                          {"Source", DbValue(0)}});
+        Insert("Data Views",
+               {{"Data ID", DbValue(m_aaa)}, {"Name", DbValue(std::string(name))}, {"Source", DbValue(1)}});
+    Insert("Data Views",
+           {{"Data ID", DbValue(m_aaa)}, {"Name", DbValue(std::string("Sheet"))}, {"Source", DbValue(0)}});
     auto views = Tree(dialogs::kSelectOneSource | dialogs::kSelectViews | dialogs::kSelectViewsOnly, m_aaa);
     EXPECT_EQ(Dump(*views), "AAA\n  Chart Views\n    Mine\n    * Most Recent View\n  Spreadsheet Views\n    Sheet\n");
 
