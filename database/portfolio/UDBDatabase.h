@@ -7,6 +7,7 @@
 #include "foundation/time/TimeZone.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -876,6 +877,24 @@ public:
     bool CheckSizeAndRemindCompact(bool post, bool ignoreInterval);
     // True when the file is too close to its size limit for an import.
     bool IsNearSizeLimit();
+
+    // Writes the bars of a series (dataId) or of every series below a group (dataId 0; group 0 is
+    // the whole portfolio) between the dates (zero or outside the data: from the first, to the last
+    // bar) as comma-separated text: a header line, then the ticker and the named columns (every
+    // field when columns is empty). A bare file name is put in the work directory. False, and no
+    // file left behind, when there was nothing to export or writing failed.
+    bool ExportData(long dataId, long groupId, const std::string& path, const class CKStringPtrList& columns,
+                    foundation::DateTime start, foundation::DateTime end);
+    // Writes the header and the lines of the checked columns for the checked series of the trees
+    // (export-data nodes). The column tree is consumed. False when no column is checked, a series
+    // failed or the task was asked to stop.
+    bool WriteExportData(foundation::TaskHandle task, class CCheckTreeNode* seriesTree,
+                         class CCheckTreeNode* columnTree, std::ostream& file, const std::string& dateFormat,
+                         const foundation::DateTime& start, const foundation::DateTime& end);
+    // Writes the lines of the series node, of its children and of its following siblings.
+    bool WriteExportDataNode(foundation::TaskHandle task, class CCheckTreeNode* node, class CCheckTreeNode* columns,
+                             std::ostream& file, const std::string& dateFormat, const foundation::DateTime& start,
+                             const foundation::DateTime& end);
 
 private:
     // The child style of a field row (UDBDatabaseTradingStyles.cpp).
