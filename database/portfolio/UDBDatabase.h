@@ -791,6 +791,28 @@ public:
     // The styles the signal and signal-analysis fields of the list trade with, each after its base
     // styles.
     void CollectFieldTradingStyles(const CIDList& fieldIds, CIDList& styleIds, foundation::TaskHandle parentTask = 0);
+
+    // ---- field definition text of a quantiset (UDBDatabaseQuantisetText.cpp) ----
+    // Results of ExportQuantiset.
+    enum QuantisetExportResult : int {
+        kQuantisetWritten = 0,
+        kQuantisetCancelled = 1,
+        kQuantisetIncomplete = 2, // bad arguments (nothing written), or a field block failed
+        kQuantisetFileFailed = 3,
+    };
+    // Writes the field with every field it needs, in dependency order, and the trading styles
+    // they use, as field definition text into a new file at path ("END OF SOLUTION" last). With
+    // copyWeights each prediction's weights are copied beside it as "<stem> Weights <n>.pqw".
+    int ExportQuantiset(long fieldId, const std::string& path, bool copyWeights);
+    // The block of the field's definition, then those of its secondary outputs. weightCounter
+    // below 0: no weight copies; else it numbers them (copies go beside outputPath).
+    bool WriteFieldDefinitionWithOutputs(long fieldId, std::ostream& out, bool withSeriesKey, long& weightCounter,
+                                         CIDList& written, const std::string& outputPath);
+    // One field block: the definition of fieldId written for the field namedFieldId stands for.
+    bool WriteFieldDefinitionText(long fieldId, std::ostream& out, bool withSeriesKey, long& weightCounter,
+                                  long namedFieldId, CIDList& written, const std::string& outputPath);
+    // The style's "STYLE: " block; false, with nothing written, when it cannot be loaded.
+    bool WriteTradingStyleText(long styleId, std::ostream& out);
     // The style's [Name]; empty for an id below 1 or a missing style.
     std::string GetTradingStyleName(long styleId);
     // Stores a series' data-trading settings (tick values of FOREX and futures completed from the
