@@ -28,6 +28,8 @@ constexpr std::int32_t kWeekly = 0x20007;
 constexpr std::int32_t kMonthly = 0x2001E;
 constexpr std::int32_t kIntradayBit = 0x10000;
 constexpr int kEventSecurityNotFound = 2;
+// MergeSeriesDateRange mode of a series' own first and last bar dates.
+constexpr int kExistingDatesMode = 0x12;
 constexpr int kTaskKindRead = 11;
 constexpr std::int32_t kDateYear = 10000;
 constexpr std::int32_t kDateMonth = 100;
@@ -240,7 +242,8 @@ bool CImportRequest::AddMetaStockSecurityNodes(CUDBDatabase* database, CImportDa
         node->SetState(noTargetSeries || (id != 0 && ContainsId(targetIds, id)) ? kStateChecked : kStateUnchecked);
         if (id != 0) {
             std::int32_t merged = 0;
-            database->MergeSeriesDateRange(id, node->data().existingFirst, node->data().existingLast, merged, 0x12);
+            database->MergeSeriesDateRange(id, node->data().existingFirst, node->data().existingLast, merged,
+                                           kExistingDatesMode);
         } else {
             node->data().exchangeId = m_exchangeId;
         }

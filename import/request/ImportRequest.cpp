@@ -66,6 +66,8 @@ constexpr int kStepsMetaStock = 2;
 constexpr int kStepsDataSource = 13;
 // The pseudo-field that a finished request adds to its group's display columns.
 constexpr long kDisplayFieldImported = -15;
+// The notice that series joined the request's group.
+constexpr unsigned kNotifyGroupMembers = 0x1000000;
 
 std::atomic<long> g_tableCounter{0};
 std::atomic<long> g_workingCopyCounter{0};
@@ -892,7 +894,7 @@ bool CImportRequest::Finish(CUDBDatabase* database)
             db->AddFieldToGroupDisplay(m_groupId, kDisplayFieldImported, false);
         db->UpdateAllGroupDateRanges(false);
         if (m_groupChanged) {
-            App().NotifySeriesChanged(0, m_groupId, 0x1000000, DateTime(0.0), DateTime(0.0), 0);
+            App().NotifySeriesChanged(0, m_groupId, kNotifyGroupMembers, DateTime(0.0), DateTime(0.0), 0);
             m_groupChanged = false;
         }
         if (m_dataManagerSuspended) {

@@ -311,13 +311,13 @@ bool CImportRequest::MergeDownloadedBars(CImportDataTreeNode* node)
     }
     const int flags = node->data().dataFlags;
     node->DeleteChildren();
-    node->AddImportDataNode("Date", 10, true);
-    node->AddImportDataNode("Ticker", 20, true);
-    node->AddImportDataNode("Close", 30, true);
+    node->AddImportDataNode("Date", kSourceTypeDate, true);
+    node->AddImportDataNode("Ticker", kSourceTypeText, true);
+    node->AddImportDataNode("Close", kSourceTypeNumber, true);
     for (const char* price : {"Open", "High", "Low"})
-        node->AddImportDataNode(price, 30, (flags & kDataAllBarsFlat) == 0);
-    node->AddImportDataNode("Volume", 30, (flags & kDataAllVolumesZero) == 0);
-    node->AddImportDataNode("Open Interest", 30, (flags & kDataAllOpenInterestZero) == 0);
+        node->AddImportDataNode(price, kSourceTypeNumber, (flags & kDataAllBarsFlat) == 0);
+    node->AddImportDataNode("Volume", kSourceTypeNumber, (flags & kDataAllVolumesZero) == 0);
+    node->AddImportDataNode("Open Interest", kSourceTypeNumber, (flags & kDataAllOpenInterestZero) == 0);
     if (table->ImportTableIntoSeries(m_task, node, m_groupId, m_overwrite, m_keepEmptyRecords)) {
         if (node->GetState() == kStateChecked)
             node->SetState(kStateImported);

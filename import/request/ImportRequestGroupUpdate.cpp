@@ -27,6 +27,8 @@ constexpr std::int32_t kFlagUpdate = 0x10;
 constexpr long kFileSource = 1;
 constexpr short kLastFileEndOfDay = 5;
 constexpr double kMinutesPerDay = 1440.0;
+// MergeSeriesDateRange mode of a series' own first and last bar dates.
+constexpr int kExistingDatesMode = 0x12;
 // A "Data Sources" row whose source keeps local data that may need an update first.
 constexpr std::int32_t kSourceHasLocalData = 0x10000;
 
@@ -211,7 +213,8 @@ bool CImportRequest::AddUpdateFileNode(const std::string& path, const std::strin
         return false;
     if (seriesId != 0 && m_database) {
         std::int32_t period = 0;
-        m_database->MergeSeriesDateRange(seriesId, node->data().existingFirst, node->data().existingLast, period, 0x12);
+        m_database->MergeSeriesDateRange(seriesId, node->data().existingFirst, node->data().existingLast, period,
+                                         kExistingDatesMode);
     }
     return true;
 }

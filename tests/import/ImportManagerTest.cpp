@@ -45,10 +45,13 @@ TEST_F(ImportManagerTest, QueuedFilesRunOnTheWorkerAndFinish)
     CImportManager manager(nullptr, &m_db);
     ASSERT_TRUE(
         manager.ImportDataFromFile(0, {writeFile("aaa.txt", "Date,Close\n01/02/2003,1\n01/03/2003,2\n")}, false, 0));
-    ASSERT_TRUE(manager.ImportDataFromFile(0, {writeFile("bbb.txt", "Date,Close\n01/02/2003,3\n")}, false, 0));
+    // One lent connection serves both threads here (the program gives each thread its own).
+    manager.WaitForWorker();
+    ASSERT_TRUE(manager.ImportDataFromFile(0, {writeFile("bbb.txt", "Date,Close\n01/02/2003,3\n")}, false, 0))
+        << ::testing::PrintToString(messages());
     manager.WaitForWorker();
     EXPECT_EQ(manager.QueueLength(), 0u);
-    EXPECT_EQ(closes("AAA"), "1.0\n2.0\n");
+    EXPECT_EQ(closes("AAA"), "1.0\n2.0\n") << ::testing::PrintToString(messages());
     EXPECT_EQ(closes("BBB"), "3.0\n");
     EXPECT_EQ(messages(foundation::kMessageInfo),
               (std::vector<std::string>{"aaa.txt - Import successful.", "bbb.txt - Import successful."}));

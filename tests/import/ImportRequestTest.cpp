@@ -5,6 +5,7 @@
 
 #include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
+#include "import/table/UDBImportDataTable.h"
 #include "import/tree/ImportDataTreeNode.h"
 
 #include <chrono>
@@ -241,6 +242,28 @@ TEST_F(ImportRequestTest, NewForexSeriesGetsItsPriceStepAndSpreadNotice)
     for (const auto& m : m_services.Messages())
         notice = notice || (m.text == "The bid/ask spread was set to a default of 5." && m.flags == 0x80000);
     EXPECT_TRUE(notice) << ::testing::PrintToString(messages());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportRequestTest, AnotherConnectionReadsTheWorkingCopyAgain)
+{
+    CImportRequest request(1, &m_db);
+    ASSERT_TRUE(request.CreateForFiles({writeFile("msft.txt", kFirstFile)}, false, 0));
+    CImportDataTreeNode* file = request.GetTree()->GetFirstChild();
+    ASSERT_FALSE(file->GetTargetName().empty());
+
+    CUDBDatabase other;
+    other.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
+    ASSERT_TRUE(request.ReattachTable(&other, file)) << file->GetImportTable()->GetErrorText();
+    auto count = other.Connection()->Prepare("SELECT count(*) FROM \"" + file->GetTargetName() + "\"");
+    ASSERT_TRUE(count->Step());
+    EXPECT_EQ(count->ColumnDouble(0), 3.0);
+    file->CloseImportTables(true);
+    other.Close();
+    request.SetState(kRequestFinished);
 }
 
 } // namespace
