@@ -103,8 +103,7 @@ bool CUDBDatabase::DeleteFieldsWithConfirmation(const CIDList& selected, bool co
     return deleted;
 }
 
-bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll, UserQuestions* window,
-                                        TaskHandle top)
+bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll, UserQuestions* window, TaskHandle top)
 {
     auto& app = App();
     // A stop asked for by an answer; the task display's own stop is asked of each pass's task.
@@ -221,8 +220,8 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
             GetLinkedFieldIds(field, linked);
             const bool plural = linked.size() > 1;
             relatedOutputs = relatedOutputs || plural;
-            const std::string phrase = "The " + foundation::QuoteText(row.name) + " field" +
-                                       (plural ? " and its related output fields" : "");
+            const std::string phrase =
+                "The " + foundation::QuoteText(row.name) + " field" + (plural ? " and its related output fields" : "");
             const KindWord kind = kindOf(row.origin);
             const bool groupLevel = row.dataId == 0 && row.groupId != 0;
 
@@ -282,14 +281,13 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
                     CIDList found;
                     CollectDefinitionFieldIds(field, found, true);
                     if (found.empty()) {
-                        const Answer answer =
-                            ask("Delete Field With Error",
-                                phrase + "\nappear" + (plural ? "" : "s") +
-                                    " to have a potential problem with how it is stored.\n\n" +
-                                    "Before deleting this field, it is recommended\n" +
-                                    "that you make a backup copy of your Work directory.\n\n" +
-                                    "Continue with the deletion of this field?",
-                                Icon::Warning, Buttons::YesNoCancel, Answer::Yes);
+                        const Answer answer = ask("Delete Field With Error",
+                                                  phrase + "\nappear" + (plural ? "" : "s") +
+                                                      " to have a potential problem with how it is stored.\n\n" +
+                                                      "Before deleting this field, it is recommended\n" +
+                                                      "that you make a backup copy of your Work directory.\n\n" +
+                                                      "Continue with the deletion of this field?",
+                                                  Icon::Warning, Buttons::YesNoCancel, Answer::Yes);
                         if (answer != Answer::Yes) {
                             stopped = true;
                             break;
@@ -386,14 +384,13 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
             window->SetBusy(false);
     }
     if (!spareInputs.empty() && window) {
-        const Answer answer =
-            window->Ask("Delete Unused Inputs",
-                        std::string("The following fields were used as inputs to the deleted field") +
-                            (dependants.size() + confirmed.size() > 1 ? "s" : "") + ":\n" +
-                            DescribeFieldList(spareInputs, true, false) +
-                            "\n\nThese fields are not needed for any other calculations." +
-                            "\n\nWould you like to delete these fields, as well?",
-                        Icon::Information, Buttons::YesNoCancel);
+        const Answer answer = window->Ask("Delete Unused Inputs",
+                                          std::string("The following fields were used as inputs to the deleted field") +
+                                              (dependants.size() + confirmed.size() > 1 ? "s" : "") + ":\n" +
+                                              DescribeFieldList(spareInputs, true, false) +
+                                              "\n\nThese fields are not needed for any other calculations." +
+                                              "\n\nWould you like to delete these fields, as well?",
+                                          Icon::Information, Buttons::YesNoCancel);
         if (answer == Answer::Cancel)
             return false;
         if (answer == Answer::No)

@@ -125,8 +125,8 @@ TEST_F(FieldDeletion, AFieldStillUsedAsAnInputIsRefusedUnlessItsUserIsFixed)
                           "following field:\n\tAAA:User");
     EXPECT_FALSE(Deleted(used));
 
-    Exec("UPDATE [Fields] SET [Origin Flags] = ? WHERE [Field ID] = ?", {DbValue(long{kCalculation | kOriginFixed}),
-                                                                          DbValue(user)});
+    Exec("UPDATE [Fields] SET [Origin Flags] = ? WHERE [Field ID] = ?",
+         {DbValue(long{kCalculation | kOriginFixed}), DbValue(user)});
     m_questions.Script({Answer::Yes});
     EXPECT_TRUE(Run({used}));
     EXPECT_TRUE(Deleted(used));
@@ -193,7 +193,8 @@ TEST_F(FieldDeletion, SpareInputsAreOfferedAfterTheLastQuestion)
         bool withWindow;
         bool inputDeleted;
     };
-    for (const Case c : {Case{Answer::No, true, false}, Case{Answer::Yes, true, true}, Case{Answer::Yes, false, true}}) {
+    for (const Case c :
+         {Case{Answer::No, true, false}, Case{Answer::Yes, true, true}, Case{Answer::Yes, false, true}}) {
         const long input = AddCalculation(m_data, 0, "Input", {close});
         m_db.RebuildFieldDependencies(input, false);
         const long field = AddCalculation(m_data, 0, "Field", {input});

@@ -1,7 +1,7 @@
 // The lower layers' questions shown through the dialog services.
 
-#include "ScriptedDialogs.h"
 #include "dialogs/common/DialogQuestions.h"
+#include "ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 

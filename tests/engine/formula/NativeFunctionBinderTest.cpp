@@ -86,8 +86,8 @@ TEST_F(NativeBinder, NamesOutsideTheLibraryFoldersAreRefusedWithoutAQuestion)
     const std::string functions = (m_dir / "Functions").string();
     for (const std::string& name :
          {"../" + std::string(kLibrary), "sub/" + std::string(kLibrary), (m_dir / kLibrary).string(),
-          functions + "/../" + kLibrary, functions + "/sub/" + kLibrary, std::string("TestFunctions"),
-          std::string(""), std::string("Link.so"), std::string(".hidden.so"), std::string("Missing.so")}) {
+          functions + "/../" + kLibrary, functions + "/sub/" + kLibrary, std::string("TestFunctions"), std::string(""),
+          std::string("Link.so"), std::string(".hidden.so"), std::string("Missing.so")}) {
         SCOPED_TRACE(name);
         std::string error;
         m_questions.Script({Answer::Yes});

@@ -8,9 +8,9 @@
 namespace {
 
 struct Memory {
-    double lag = 0;           // what _GetLag answers (the first set-up value)
-    double restored = 0;      // the sum of the values read back
-    bool sawMissing = false;  // a read that failed gave the missing value
+    double lag = 0;          // what _GetLag answers (the first set-up value)
+    double restored = 0;     // the sum of the values read back
+    bool sawMissing = false; // a read that failed gave the missing value
 };
 
 using ReadValue = unsigned char (*)(void*, double*);
