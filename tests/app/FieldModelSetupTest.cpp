@@ -6,6 +6,7 @@
 #include "database/portfolio/FieldEditModel.h"
 #include "engine/functions/FieldFunctionEdit.h"
 #include "fieldmodel/FieldModelInstall.h"
+#include "prediction/PQNetwork.h"
 
 #include "BuildDir.h"
 
@@ -35,8 +36,16 @@ TEST(FieldModelSetup, InstallsTheModelForThePortfolioAndTheEngineAndRemovesIt)
     EXPECT_EQ(fieldmodel::GetLibraryProber(), nullptr);
 }
 
+// The user agrees to every library outside the topology folder (the loader asks for those).
+class AgreeingConfirmation : public prediction::LibraryLoadConfirmation {
+public:
+    bool ConfirmLibraryLoad(const std::string&) override { return true; }
+};
+
 TEST(FieldModelSetup, PredictionLibrariesGetTheirStatusFromTheProbe)
 {
+    AgreeingConfirmation agree;
+    prediction::LibraryLoadConfirmation* previous = prediction::InstallLibraryLoadConfirmation(&agree);
     CDatabaseManager pool;
     app::FieldModelSetup setup(pool);
     const auto probes = testsupport::BuildDir() / "tests/probe";
@@ -63,6 +72,7 @@ TEST(FieldModelSetup, PredictionLibrariesGetTheirStatusFromTheProbe)
     learning.CheckPredictionDll();
     EXPECT_EQ(learning.m_dllInputCount, 3);
     EXPECT_EQ(learning.m_dllOutputCount, 1);
+    prediction::InstallLibraryLoadConfirmation(previous);
 }
 
 } // namespace
