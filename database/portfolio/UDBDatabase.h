@@ -664,6 +664,10 @@ public:
                             std::string& message);
     // "[Passes Completed]" of the field's "Field Analysis" row of subset 0; 0 when none.
     short GetAnalysisPassesCompleted(long fieldId);
+    // Correlates the field (or the instances of a placeholder group field) with its correlated
+    // fields at every lag of its "Field Correlation" row, when an analysis is requested there, and
+    // stores the coefficients (trimmed to the strongest) and the critical values.
+    void RunCorrelationAnalysis(long fieldId);
 
     // ---- period arithmetic ----
     // These forward to foundation/time/PeriodArithmetic.h; code is a foundation::PeriodicityCode.

@@ -36,13 +36,16 @@ TEST(FieldModelSetup, InstallsTheModelForThePortfolioAndTheEngineAndRemovesIt)
     EXPECT_EQ(fieldmodel::GetLibraryProber(), nullptr);
 }
 
+// The user agrees to every library outside the topology folder (the loader asks for those).
+class AgreeingConfirmation : public prediction::LibraryLoadConfirmation {
+public:
+    bool ConfirmLibraryLoad(const std::string&) override { return true; }
+};
+
 TEST(FieldModelSetup, PredictionLibrariesGetTheirStatusFromTheProbe)
 {
-    // The probe fixtures sit outside the topology folder: they load only after the user agrees.
-    struct Agree : prediction::LibraryLoadConfirmation {
-        bool ConfirmLibraryLoad(const std::string&) override { return true; }
-    } agree;
-    auto* previous = prediction::InstallLibraryLoadConfirmation(&agree);
+    AgreeingConfirmation agree;
+    prediction::LibraryLoadConfirmation* previous = prediction::InstallLibraryLoadConfirmation(&agree);
     CDatabaseManager pool;
     app::FieldModelSetup setup(pool);
     const auto probes = testsupport::BuildDir() / "tests/probe";
