@@ -12,7 +12,9 @@
 #include "database/functiondb/MDBSolutionInfoTable.h"
 #include "database/functiondb/MDBTextLines.h"
 #include "database/functiondb/MDBTopologiesTable.h"
+#include "database/common/TableNames.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoTableDef.h"
 #include "foundation/text/StringHelpers.h"
 #include "platform/SqliteConnection.h"
 
@@ -691,6 +693,13 @@ bool MDBSeedBuilder::Build(const std::string& sourceFolder, const std::string& o
                 SeedDefinitionsReader reader(db, readWholeFile(definitions));
                 reader.Read();
             }
+            // User definitions are told from built-in ones by their id: the first one a work
+            // directory creates must get 10000, not the id after the last built-in one.
+            CDaoTableDef defs(&db);
+            defs.Open(tables::kFunctionDefs);
+            if (defs.GetFieldAutoIncrementSeed(CMDBFunctionDefsTable::kFunctionDefId) < kFirstUserFunctionDefId)
+                defs.SetFieldAutoIncrementSeed(CMDBFunctionDefsTable::kFunctionDefId, kFirstUserFunctionDefId);
+            defs.Close();
             db.CommitTrans("SEED");
             // One self-contained file: the copies made from it need no journal beside them.
             db.Connection()->Exec("PRAGMA journal_mode=DELETE");

@@ -1,6 +1,7 @@
 #include "database/functiondb/MDBSeedBuilder.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoTableDef.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,10 @@ TEST_F(MDBSeed, DefinitionsAndCatalogueRows)
     EXPECT_EQ(seed.Rows("SELECT [Topology], [Parameter Order], [Display Order], [Name], [Input 1], [Position Y], "
                         "[Default Step Size] FROM [Components] ORDER BY [Parameter Order]"),
               "12803|1|2|In|0|6|0.001\n12803|2|1|Out \"axon\"|-1|20|0.5\n");
+    CDaoTableDef defs(&seed);
+    defs.Open("Function Defs");
+    EXPECT_EQ(defs.GetFieldAutoIncrementSeed("[Function Def ID]"), 10000)
+        << "the first user definition of a work directory gets 10000, not the id after the built-in ones";
 }
 
 TEST_F(MDBSeed, MalformedSourcesFailTheBuildAndKeepTheOutput)
