@@ -69,7 +69,7 @@ void CTradeSimulator::ResetStatistics()
 
 // ---- helpers ----
 
-bool CTradeSimulator::usablePrice(double price) const
+inline bool CTradeSimulator::usablePrice(double price) const
 {
     return isSet(price) && (price > 0.0 || isFutures());
 }
@@ -191,7 +191,7 @@ bool CTradeSimulator::entryWindowClosed(double timeOfDay) const
            (CUDBTradingStyleData::IsTimeSet(s.m_exitTime) && t >= secondsOfDay(s.m_exitTime));
 }
 
-void CTradeSimulator::setStepResult(double result)
+inline void CTradeSimulator::setStepResult(double result)
 {
     // An exit that is deferred or cannot be made leaves the price of an action already taken.
     if (isSet(result))
@@ -493,21 +493,25 @@ inline void CTradeSimulator::prepareOrders()
             m_orders.reentryBlock = 0;
         }
     }
+    // Both limit prices are computed and the wanted one picked: in a fitness run the signal may
+    // change side on any bar, and a branch on it would be mispredicted about half the time.
     const double s = m_orders.pendingSignal;
-    if (std::fabs(s) >= kExitSignalLevel) { // never the missing value
-
-        m_orders.exitOrderPrice = m_bar.m_tradingValue;
-        m_orders.limitBasisPrice = m_bar.m_limitBasis;
-        if (isForex() && s > 0.0) {
-            m_orders.exitOrderPrice = raiseBySpread(m_orders.exitOrderPrice);
-            m_orders.limitBasisPrice = raiseBySpread(m_orders.limitBasisPrice);
-        }
-        m_orders.orderPrice = m_settings.style.HasLimitOrders()
-                                  ? m_settings.style.GetLimitPrice(m_orders.limitBasisPrice, s >= kEntrySignalLevel)
-                                  : m_orders.exitOrderPrice;
-    } else {
-        m_orders.exitOrderPrice = m_orders.limitBasisPrice = m_orders.orderPrice = kMissingValue;
+    double exitPrice = m_bar.m_tradingValue;
+    double basis = m_bar.m_limitBasis;
+    if (isForex() && s > 0.0) {
+        exitPrice = raiseBySpread(exitPrice);
+        basis = raiseBySpread(basis);
     }
+    double order = exitPrice;
+    if (m_settings.style.HasLimitOrders()) {
+        const double buyLimit = m_settings.style.GetLimitPrice(basis, true);
+        const double sellLimit = m_settings.style.GetLimitPrice(basis, false);
+        order = s >= kEntrySignalLevel ? buyLimit : sellLimit;
+    }
+    const bool acts = std::fabs(s) >= kExitSignalLevel; // never the missing value
+    m_orders.exitOrderPrice = acts ? exitPrice : kMissingValue;
+    m_orders.limitBasisPrice = acts ? basis : kMissingValue;
+    m_orders.orderPrice = acts ? order : kMissingValue;
 }
 
 bool CTradeSimulator::checkLimitEntry(int direction)
@@ -1009,7 +1013,7 @@ void CTradeSimulator::updateExcursions(double price)
         foldMin(m_excursions.maxValueDropFraction, drop / std::fabs(peak));
 }
 
-void CTradeSimulator::updateDrawdowns()
+inline void CTradeSimulator::updateDrawdowns()
 {
     if (m_settings.requiredStatistics & kStatDrawdowns) {
         const double base = GetBase();
@@ -1020,7 +1024,9 @@ void CTradeSimulator::updateDrawdowns()
             const double fromHigh = gain - m_results.peakGain;
             m_results.drawdownFromHigh = std::min(m_results.drawdownFromHigh, fromHigh);
             const double divisor = m_results.peakGain + base;
-            if (divisor != 0.0)
+            // At a peak the quotient is a zero, which never lowers the fraction (nor does NaN):
+            // only a fall below the peak pays for the division.
+            if (fromHigh < 0.0 && divisor != 0.0)
                 m_results.drawdownFromHighFraction = std::min(m_results.drawdownFromHighFraction, fromHigh / divisor);
         }
     }

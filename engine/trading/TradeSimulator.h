@@ -210,7 +210,10 @@ public:
 
     // ---- statistics (missing when an operand is missing or a divisor is 0) ----
     double GetTestPeriodDays() const;
-    double GetBase() const;
+    double GetBase() const
+    {
+        return m_settings.style.m_investment != 0.0 ? m_settings.style.m_investment : m_results.baseAmount;
+    }
     double GetTotalGain(int group, bool relative) const;
     double GetAnnualizedReturn() const;
     double GetAverageTradeGain(int group, bool percent) const;
@@ -303,7 +306,7 @@ private:
     bool isForex() const { return m_settings.style.m_marketType == kMarketForexSpot; }
     bool isFutures() const { return m_settings.style.m_marketType == kMarketFutures; }
     bool isIntraday() const { return (m_settings.dataPeriod & foundation::kPeriodIntradayBit) != 0; }
-    bool usablePrice(double price) const;
+    [[gnu::always_inline]] bool usablePrice(double price) const;
     double raiseBySpread(double price) const { return m_settings.style.AdjustForSpread(price, true, false); }
     // The entry price moved by the spread to the side that closes the position (FOREX).
     double toClosingSide(double price, bool isLong) const;
@@ -333,11 +336,11 @@ private:
     bool stopProfitTouched() const;
     [[gnu::always_inline]] void checkMargin();
     void updateTrailingStops();
-    void updateDrawdowns();
+    [[gnu::always_inline]] void updateDrawdowns();
     void updateExcursions(double price);
     void updateGroups(double gain, double percent, int bars, int type);
     void addOutOfMarketStretch(int bars);
     void updateHighProfitCounters();
     void applyStyleToSignal();
-    void setStepResult(double result);
+    [[gnu::always_inline]] void setStepResult(double result);
 };

@@ -61,11 +61,6 @@ double CTradeSimulator::GetTestPeriodDays() const
     return std::trunc(days);
 }
 
-double CTradeSimulator::GetBase() const
-{
-    return m_settings.style.m_investment != 0.0 ? m_settings.style.m_investment : m_results.baseAmount;
-}
-
 double CTradeSimulator::GetTotalGain(int group, bool relative) const
 {
     if (!validGroup(group))
