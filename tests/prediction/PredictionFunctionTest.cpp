@@ -255,7 +255,10 @@ TEST_F(PredictionFunctionTest, RecallFeedsTheNetworkTheColumnsOfTheHistory)
         const float columns[] = {c(0), c(1), c(2), c(0) - c(1)};
         float expected = 0.0f;
         ASSERT_EQ(reference->GetNetwork()->GetResponse(1, columns, &expected), 0);
-        EXPECT_NEAR(outputs[0], expected, 1e-5) << "bar " << bar;
+        // The network answers in float: a few units in the last place of its output, whatever the
+        // random weights make of the size, are the same answer.
+        EXPECT_NEAR(outputs[0], expected, 1e-6 * std::max(1.0, std::fabs(static_cast<double>(expected))))
+            << "bar " << bar;
         ++produced;
     }
     EXPECT_EQ(produced, kBars - 2);
