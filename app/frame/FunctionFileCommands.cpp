@@ -9,7 +9,9 @@
 #include "dialogs/common/checktree/FunctionExportTree.h"
 #include "files/common/FunctionTree.h"
 #include "files/function/FunctionFileWriter.h"
+#include "files/quantiset/SolutionFileFormat.h"
 #include "files/quantiset/SolutionFileImport.h"
+#include "files/quantiset/SolutionFileWriter.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -27,6 +29,7 @@ constexpr const char* kFunctionFolderKey = "Function Directory";
 constexpr const char* kSolutionFolderKey = "Solution Directory";
 constexpr const char* kFunctionFilter = "Orvanta Functions (*.vqf)";
 constexpr const char* kSolutionFilter = "Orvanta Solutions (*.vqs);;All Files (*)";
+constexpr const char* kSolutionSaveFilter = "Orvanta Solutions (*.vqs)";
 constexpr const char* kSampleSolutionsFolder = "Sample Solutions";
 
 // The default file name of each section of the export tree when it alone is exported.
@@ -215,6 +218,44 @@ bool FunctionFileCommands::ExportFunctions()
     });
     if (!written) {
         m_dialogs.Warn(m_parent, "Export Failed", "An internal error occurred during the export.");
+        m_app.Services().DeleteFileIfExists(path);
+    }
+    return written;
+}
+
+bool FunctionFileCommands::ExportQuantiset()
+{
+    HeldFunctionDatabase held(m_app.Pool(), "MF:OBES");
+    CMDBDatabase* database = held.Get();
+    long quantisetId = 0;
+    int version = files::solution::kCurrentVersion;
+    if (!database || !m_chooseQuantiset || !m_chooseQuantiset(quantisetId, version) || quantisetId == 0)
+        return false;
+    std::string name = database->GetFunctionDefName(static_cast<std::int32_t>(quantisetId));
+    foundation::MakeFileNameSafeKeepCommas(name);
+    const std::string defaultFolder = m_app.GetInstallDirectory() + kSampleSolutionsFolder;
+    const std::string path =
+        ChooseNewFile("Export Quantiset As", name + ".vqs", kSolutionFolderKey, defaultFolder, kSolutionSaveFilter);
+    // As with the functions, a cancelled chooser ends the export silently.
+    if (path.empty())
+        return false;
+    bool written = false;
+    bool cancelled = false;
+    std::string errorText;
+    foundation::Guarded([&] {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            errorText = "Selected file could not be opened.";
+            return;
+        }
+        written = files::SolutionFileWriter(*database).WriteSolutionFile(static_cast<std::int32_t>(quantisetId), out,
+                                                                         version, cancelled, errorText);
+        out.close();
+        written = written && !cancelled && !out.fail();
+    });
+    if (!written) {
+        if (!cancelled)
+            m_dialogs.Warn(m_parent, "Export Failed", "An error occurred during export.\n\n" + errorText);
         m_app.Services().DeleteFileIfExists(path);
     }
     return written;

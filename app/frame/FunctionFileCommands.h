@@ -29,15 +29,23 @@ public:
     // ticks). Tests replace it.
     using SelectionRunner = std::function<bool(CCheckTreeNode& root)>;
 
+    // Chooses the quantiset to export and the file version to write: false when cancelled.
+    using QuantisetChooser = std::function<bool(long& quantisetId, int& version)>;
+
     FunctionFileCommands(COrvantaApp& app, dialogs::DialogServices& dialogs, QWidget* parent);
 
     void SetSelectionRunner(SelectionRunner runner) { m_select = std::move(runner); }
+    // Export Quantiset needs the quantiset selection; the command is offered only with one.
+    void SetQuantisetChooser(QuantisetChooser chooser) { m_chooseQuantiset = std::move(chooser); }
+    bool HasQuantisetChooser() const { return static_cast<bool>(m_chooseQuantiset); }
 
     // Export Functions. True when a file was written.
     bool ExportFunctions();
     // Import Quantiset: the last file's result (the new quantiset's id; 0 after an error, a skip
     // or a cancel).
     long ImportSolutionFiles();
+    // Export Quantiset. True when a file was written.
+    bool ExportQuantiset();
 
     // The default name of a function file for the ticked tree: one definition names it, one
     // category names it after the category, several give "Functions"; safe for a file name,
@@ -54,6 +62,7 @@ private:
     dialogs::DialogServices& m_dialogs;
     QWidget* m_parent;
     SelectionRunner m_select;
+    QuantisetChooser m_chooseQuantiset;
 };
 
 } // namespace app

@@ -468,6 +468,7 @@ void CMainFrame::InstallHandlers()
     };
     m_handlers[kCmdExportFunctions] = [this] { FileCommands().ExportFunctions(); };
     m_handlers[kCmdImportQuantiset] = [this] { ImportSolutionFiles(); };
+    m_handlers[kCmdExportQuantiset] = [this] { FileCommands().ExportQuantiset(); };
     m_handlers[kCmdCustomizeToolbars] = [this] { CustomizeToolbars(); };
     m_handlers[kCmdToggleProcessing] = [this] { m_app.Processing().ToggleProcessing(); };
     m_handlers[kCmdDisplayTaskDetails] = [this] { m_app.Processing().ShowTaskDetails(); };
@@ -512,6 +513,10 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdExportFunctions:
     case kCmdImportQuantiset:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool();
+    case kCmdExportQuantiset:
+        // Waits for the quantiset selection of its own.
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && m_fileCommands &&
+               m_fileCommands->HasQuantisetChooser();
     case kCmdToggleProcessing:
         return processing.HasManagers();
     case kCmdDisplayTaskDetails:

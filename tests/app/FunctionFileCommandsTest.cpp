@@ -139,6 +139,42 @@ TEST_F(FileCommands, ExportFunctionsWritesTheTickedDefinitionsAndRetriesAFileTha
     EXPECT_TRUE(dialogs.Boxes().empty());
 }
 
+TEST_F(FileCommands, ExportQuantisetWritesTheChosenQuantisetAndRemovesAFailedFile)
+{
+    auto& dialogs = *m_program->m_dialogs;
+    Frame().UpdateCommandStates();
+    EXPECT_FALSE(Frame().Command(app::kCmdExportQuantiset)->isEnabled()) << "no quantiset selection yet";
+    dialogs.QueueChoice((kGolden / "trend-v5.vqs").string());
+    dialogs.QueueAnswer(Answer::Yes);
+    const long imported = Frame().ImportSolutionFiles();
+    ASSERT_GT(imported, 0);
+
+    long chosen = imported;
+    Commands().SetQuantisetChooser([&](long& id, int& version) {
+        id = chosen;
+        version = 5;
+        return true;
+    });
+    Frame().UpdateCommandStates();
+    EXPECT_TRUE(Frame().Command(app::kCmdExportQuantiset)->isEnabled());
+
+    dialogs.Clear();
+    const fs::path target = m_scratch / "Trend.vqs";
+    dialogs.QueueChoice(target.string());
+    EXPECT_TRUE(Commands().ExportQuantiset());
+    EXPECT_TRUE(dialogs.Boxes().empty());
+    EXPECT_EQ(ReadAll(target).rfind("Orvanta Solution File v.5\nS_NAME: Trend", 0), 0u);
+
+    // A quantiset that is gone: reported, and no file is left.
+    chosen = imported + 1000;
+    const fs::path failed = m_scratch / "Gone.vqs";
+    dialogs.QueueChoice(failed.string());
+    EXPECT_FALSE(Commands().ExportQuantiset());
+    ASSERT_EQ(dialogs.CountTitled("Export Failed"), 1);
+    EXPECT_EQ(dialogs.Boxes().back().text.rfind("An error occurred during export.\n\n", 0), 0u);
+    EXPECT_FALSE(fs::exists(failed));
+}
+
 TEST(FunctionFileNames, TheDefaultNameFollowsWhatIsExported)
 {
     using Commands = app::FunctionFileCommands;
