@@ -5,8 +5,8 @@
 #include "app/FieldModelSetup.h"
 #include "app/LibraryLoadConsent.h"
 #include "app/ProcessingControl.h"
-#include "app/ProgramProcessing.h"
 #include "app/Profile.h"
+#include "app/ProgramProcessing.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SecretStore.h"
 #include "app/ShellServices.h"
@@ -178,8 +178,8 @@ public:
             return false;
         std::string text = "The file " + fileName + " carries the following function libraries:\n";
         for (const auto& library : libraries)
-            text += "\n\t" + library.name + " (" + std::to_string(library.size) + " bytes, SHA-256 " +
-                    library.sha256 + ")";
+            text +=
+                "\n\t" + library.name + " (" + std::to_string(library.size) + " bytes, SHA-256 " + library.sha256 + ")";
         text += "\n\nInstalling them lets their code run inside Orvanta. Install them only when you trust where "
                 "the file came from.\n\nInstall these libraries?";
         return m_dialogs.AskYesNo(nullptr, "Install Function Libraries?", text, DialogServices::Icon::Warning);
@@ -287,11 +287,13 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
 
     // Without managers of the caller's, the program's own run behind the services.
     if (!m_processing) {
-        auto processing = std::make_unique<ProgramProcessing>(*this, *m_helpers->dispatcher, environment.processingWaits);
+        auto processing =
+            std::make_unique<ProgramProcessing>(*this, *m_helpers->dispatcher, environment.processingWaits);
         CDataManager* data = m_services->DataManager();
         // A field name that a queued column change still holds counts as taken.
-        m_fieldModel->Processing().SetPendingNameCheck(
-            [data](CUDBDatabase* database, const std::string& name) { return data->IsFieldNamePending(database, name); });
+        m_fieldModel->Processing().SetPendingNameCheck([data](CUDBDatabase* database, const std::string& name) {
+            return data->IsFieldNamePending(database, name);
+        });
         m_processing = std::move(processing);
     }
 }
@@ -727,8 +729,10 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
             proceed = result;
         } else if (mode != kConvert) {
             // An older version's databases: convert them as the user chooses.
-            if (mode == kAskToConvert && quiet) {
-                mode = kNeverConvert;
+            // A quiet switch (automation) never shows the question: nothing is converted.
+            if (quiet) {
+                if (mode == kAskToConvert)
+                    mode = kNeverConvert;
                 proceed = false;
             } else {
                 askOther = false;
@@ -790,7 +794,7 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
     if (conversion == CMigratePortfolioDialog::kAnswerCopy || conversion == CMigratePortfolioDialog::kAnswerBackup) {
         // The copy is converted, or the folder after its backup was made.
         const auto kind = conversion == CMigratePortfolioDialog::kAnswerCopy ? WorkDirectoryCopy::Kind::Copy
-                                                                            : WorkDirectoryCopy::Kind::Backup;
+                                                                             : WorkDirectoryCopy::Kind::Backup;
         const std::string destination = WorkDirectoryCopy::Destination(target, kind);
         if (!WorkDirectoryCopy::CopyFiles(target, destination, kind, quiet, *m_services)) {
             if (withWindow)
@@ -1000,7 +1004,8 @@ bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
     }
     if (!wereStopped)
         StartManagers();
-    m_services->AddMessage(kSourceProcessing, message, succeeded ? foundation::kMessageInfo : foundation::kMessageError);
+    m_services->AddMessage(kSourceProcessing, message,
+                           succeeded ? foundation::kMessageInfo : foundation::kMessageError);
     m_repairing = false;
     if (text)
         *text = message;

@@ -126,6 +126,25 @@ TEST_F(WorkDirectoryConversion, ACopyThatCannotBeMadeIsReportedAndNothingIsConve
     EXPECT_EQ(StoredVersion(m_work), kOldVersion);
 }
 
+TEST_F(WorkDirectoryConversion, AQuietChangeNeverAsksAndReturnsToTheOpenFolder)
+{
+    const fs::path other = m_scratch / "Other";
+    TestProgram program(m_scratch, {"--work-dir", other.string()});
+    bool asked = false;
+    program.App().SetMigrateDialogRunner([&](const std::string&) {
+        asked = true;
+        return static_cast<int>(CMigratePortfolioDialog::kAnswerConvert);
+    });
+    ASSERT_TRUE(program.App().InitInstance());
+    for (const unsigned mode : {app::kAskToConvert, app::kNeverConvert}) {
+        EXPECT_FALSE(program.App().ChangeWorkDirectory(m_work.string(), mode, false, false, true)) << mode;
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(fs::path(program.App().GetWorkDirectory()).lexically_normal(), (other / "").lexically_normal());
+        EXPECT_TRUE(program.App().IsWorkDirectoryOpen());
+        EXPECT_EQ(StoredVersion(m_work), kOldVersion);
+    }
+}
+
 TEST(WorkDirectoryCopyNames, DestinationsAreNumberedPastExistingFolders)
 {
     const fs::path scratch = ScratchFolder("orvanta-copy-");
