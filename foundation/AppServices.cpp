@@ -192,6 +192,12 @@ bool AppServices::GetDataSourceAccount(long long, std::string&, std::string&) co
     return false;
 }
 
+std::string AppServices::GetDateTimeFormat(bool withTime, unsigned flags) const
+{
+    (void)flags;
+    return withTime ? "%m/%d/%Y %H:%M" : "%m/%d/%Y";
+}
+
 std::string AppServices::GetMonthName(int month, bool abbreviated) const
 {
     static const char* const kNames[] = {"January", "February", "March",     "April",   "May",      "June",

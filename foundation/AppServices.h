@@ -113,6 +113,10 @@ public:
     virtual std::string GetSetting(const std::string& key, const std::string& defaultValue) const;
     virtual bool GetDataSourceAccount(long long dataSourceId, std::string& user, std::string& password) const;
     virtual std::string GetMonthName(int month, bool abbreviated) const;
+    // The user's date format for exported and shown dates (strftime-like, see DateTime::Format),
+    // followed by the time when withTime; flags as the program's locale formats take them (0x200: a
+    // 24-hour time of hours and minutes). Headless: month/day/year and a 24-hour time.
+    virtual std::string GetDateTimeFormat(bool withTime, unsigned flags) const;
 
     // ---- tasks and progress (no task manager: no tasks) ----
     virtual TaskHandle AddTask(TaskHandle parent, int kind, const std::string& name, int steps);

@@ -9,6 +9,7 @@ enum TaskKind : int {
     kTaskRecalculationRestored = 5, // continuing from a saved state
     kTaskCompactFiles = 6,
     kTaskDeleting = 8,
+    kTaskExporting = 10,
     kTaskDeletionCheck = 13, // a pass over the fields selected for deletion
     kTaskMoveSeries = 15,
     kTaskRenaming = 21,

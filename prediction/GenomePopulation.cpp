@@ -85,6 +85,24 @@ int CGenomePopulation::Evaluate(int index)
     return 0;
 }
 
+// The same sort on (fitness, slot) pairs beside each other rather than through the genome
+// pointers: the sort compares fitness only, so it makes the same moves and leaves the genomes in
+// the same order, ties included.
+void CGenomePopulation::sortByKeys(bool maximize)
+{
+    const std::size_t n = m_genomes.size();
+    m_sortKeys.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        m_sortKeys[i] = {m_genomes[i]->m_fitness, static_cast<int>(i)};
+    std::sort(m_sortKeys.begin(), m_sortKeys.end(), [maximize](const SortKey& a, const SortKey& b) {
+        return maximize ? a.fitness > b.fitness : a.fitness < b.fitness;
+    });
+    m_sortScratch.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        m_sortScratch[i] = std::move(m_genomes[static_cast<std::size_t>(m_sortKeys[i].index)]);
+    m_genomes.swap(m_sortScratch);
+}
+
 void CGenomePopulation::Sort()
 {
     if (m_sorted)
@@ -99,7 +117,7 @@ void CGenomePopulation::Sort()
         if (end + 1 == m_genomes.end())
             std::rotate(std::upper_bound(m_genomes.begin(), end, *end, before), end, m_genomes.end());
         else
-            std::sort(m_genomes.begin(), m_genomes.end(), before);
+            sortByKeys(maximize);
     }
     m_sorted = 1;
 }

@@ -28,6 +28,18 @@ public:
     FitnessFunction m_fitness = nullptr;
     std::vector<std::unique_ptr<CGenome>> m_genomes;
     CGenome m_emptyGenome;
+
+private:
+    // Sort's scratch, kept so that a generation's sort does not allocate.
+    struct SortKey {
+        float fitness;
+        int index;
+    };
+    std::vector<SortKey> m_sortKeys;
+    std::vector<std::unique_ptr<CGenome>> m_sortScratch;
+    void sortByKeys(bool maximize);
+
+public:
     std::uint8_t m_busy = 0;
     GenerationEndFunction m_generationEndCallback = nullptr;
     ProgressFunction m_progressCallback = nullptr;

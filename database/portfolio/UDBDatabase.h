@@ -7,6 +7,7 @@
 #include "foundation/time/TimeZone.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -790,6 +791,28 @@ public:
     // The styles the signal and signal-analysis fields of the list trade with, each after its base
     // styles.
     void CollectFieldTradingStyles(const CIDList& fieldIds, CIDList& styleIds, foundation::TaskHandle parentTask = 0);
+
+    // ---- field definition text of a quantiset (UDBDatabaseQuantisetText.cpp) ----
+    // Results of ExportQuantiset.
+    enum QuantisetExportResult : int {
+        kQuantisetWritten = 0,
+        kQuantisetCancelled = 1,
+        kQuantisetIncomplete = 2, // bad arguments (nothing written), or a field block failed
+        kQuantisetFileFailed = 3,
+    };
+    // Writes the field with every field it needs, in dependency order, and the trading styles
+    // they use, as field definition text into a new file at path ("END OF SOLUTION" last). With
+    // copyWeights each prediction's weights are copied beside it as "<stem> Weights <n>.pqw".
+    int ExportQuantiset(long fieldId, const std::string& path, bool copyWeights);
+    // The block of the field's definition, then those of its secondary outputs. weightCounter
+    // below 0: no weight copies; else it numbers them (copies go beside outputPath).
+    bool WriteFieldDefinitionWithOutputs(long fieldId, std::ostream& out, bool withSeriesKey, long& weightCounter,
+                                         CIDList& written, const std::string& outputPath);
+    // One field block: the definition of fieldId written for the field namedFieldId stands for.
+    bool WriteFieldDefinitionText(long fieldId, std::ostream& out, bool withSeriesKey, long& weightCounter,
+                                  long namedFieldId, CIDList& written, const std::string& outputPath);
+    // The style's "STYLE: " block; false, with nothing written, when it cannot be loaded.
+    bool WriteTradingStyleText(long styleId, std::ostream& out);
     // The style's [Name]; empty for an id below 1 or a missing style.
     std::string GetTradingStyleName(long styleId);
     // Stores a series' data-trading settings (tick values of FOREX and futures completed from the
@@ -876,6 +899,24 @@ public:
     bool CheckSizeAndRemindCompact(bool post, bool ignoreInterval);
     // True when the file is too close to its size limit for an import.
     bool IsNearSizeLimit();
+
+    // Writes the bars of a series (dataId) or of every series below a group (dataId 0; group 0 is
+    // the whole portfolio) between the dates (zero or outside the data: from the first, to the last
+    // bar) as comma-separated text: a header line, then the ticker and the named columns (every
+    // field when columns is empty). A bare file name is put in the work directory. False, and no
+    // file left behind, when there was nothing to export or writing failed.
+    bool ExportData(long dataId, long groupId, const std::string& path, const class CKStringPtrList& columns,
+                    foundation::DateTime start, foundation::DateTime end);
+    // Writes the header and the lines of the checked columns for the checked series of the trees
+    // (export-data nodes). The column tree is consumed. False when no column is checked, a series
+    // failed or the task was asked to stop.
+    bool WriteExportData(foundation::TaskHandle task, class CCheckTreeNode* seriesTree,
+                         class CCheckTreeNode* columnTree, std::ostream& file, const std::string& dateFormat,
+                         const foundation::DateTime& start, const foundation::DateTime& end);
+    // Writes the lines of the series node, of its children and of its following siblings.
+    bool WriteExportDataNode(foundation::TaskHandle task, class CCheckTreeNode* node, class CCheckTreeNode* columns,
+                             std::ostream& file, const std::string& dateFormat, const foundation::DateTime& start,
+                             const foundation::DateTime& end);
 
 private:
     // The child style of a field row (UDBDatabaseTradingStyles.cpp).

@@ -10,7 +10,7 @@ namespace dialogs {
 
 namespace {
 
-constexpr int kFormatRole = Qt::UserRole + 1; // the cell's display format
+constexpr int kFormatRole = Qt::UserRole + 1;  // the cell's display format
 constexpr int kNumericRole = Qt::UserRole + 2; // the cell holds a number (its text in Qt::UserRole)
 
 QTableWidgetItem* CellOf(QTableWidget* grid, int row, int column)

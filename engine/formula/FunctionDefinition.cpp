@@ -354,6 +354,9 @@ void CFunctionDefinition::bindSteps()
                            (step->m_flags & (engine::kStepBufferRecalc | engine::kStepBufferProp)) == 0 &&
                            m_kind != engine::kDefinitionEntryExitSystem && m_buffer.HasLag(step->m_lead);
         step->m_plainPrimitive = plain ? PrimitiveFunctionTable[id] : nullptr;
+        step->m_plainNested = step->m_nested && step->m_referenceOrder == 0 &&
+                              (step->m_flags & (engine::kStepBufferRecalc | engine::kStepBufferProp)) == 0 &&
+                              m_kind != engine::kDefinitionEntryExitSystem && m_buffer.HasLag(step->m_lead);
 
         step->m_window.reset();
         engine::SlidingWindow::Kind kind;
@@ -409,6 +412,8 @@ double CFunctionDefinition::Evaluate(const double* inputs, int count)
     for (auto& step : m_steps) {
         if (step->m_plainPrimitive)
             m_buffer.RowAt(step->m_lead)[step->m_column] = step->m_plainPrimitive(*step);
+        else if (step->m_plainNested)
+            m_buffer.RowAt(step->m_lead)[step->m_column] = step->computeNested();
         else
             evaluateStep(*step);
     }

@@ -167,6 +167,11 @@ double CFunctionStep::Compute()
         const unsigned id = static_cast<unsigned>(m_performId);
         return id < static_cast<unsigned>(kPrimitiveFunctionCount) ? PrimitiveFunctionTable[id](*this) : kMissingValue;
     }
+    return computeNested();
+}
+
+double CFunctionStep::computeNested()
+{
     // The nested definition delays its value by its own lead, so its inputs are those of the bar
     // that lies that much later than the one this step writes.
     const int lag = m_lead - m_nested->GetLead();

@@ -125,4 +125,7 @@ private:
     // Set by the owner once the buffer exists: a primitive computed once per bar and written at
     // its lead, which the owner calls directly.
     PrimitiveFunction m_plainPrimitive = nullptr;
+    // The same for a call of another definition.
+    bool m_plainNested = false;
+    double computeNested();
 };

@@ -224,7 +224,16 @@ double AnyTrueN(CFunctionStep& s, int n)
 template <double (*Base)(CFunctionStep&, int)> double FixedWindow(CFunctionStep& s)
 {
     const double in2 = s.Input(2);
-    return IsMissing(in2) ? kMissing : Base(s, ToCount(in2));
+    if (IsMissing(in2))
+        return kMissing;
+    engine::SlidingWindow* window = s.Window();
+    int n;
+    if (!window || !window->KnownCount(in2, n)) {
+        n = ToCount(in2);
+        if (window)
+            window->RememberCount(in2, n);
+    }
+    return Base(s, n);
 }
 
 bool Greater(double a, double b)

@@ -5,6 +5,7 @@
 #include "foundation/numeric/MissingValue.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace engine {
@@ -42,6 +43,20 @@ public:
     }
 
     int Length() const { return m_length; }
+    // The window length last worked out from the step's length input: the input is mostly the
+    // same every bar, and comparing it costs less than rounding it again.
+    bool KnownCount(double input, int& count) const
+    {
+        if (input != m_countInput)
+            return false;
+        count = m_count;
+        return true;
+    }
+    void RememberCount(double input, int count)
+    {
+        m_countInput = input;
+        m_count = count;
+    }
     bool HasMissing() const { return m_missing > 0; }
     // A NaN in the window: comparisons with it depend on where it lies, so the extremes scan.
     bool HasNaN() const { return m_nan > 0; }
@@ -87,6 +102,8 @@ private:
     }
 
     Kind m_kind;
+    double m_countInput = std::numeric_limits<double>::quiet_NaN(); // equal to no input
+    int m_count = 0;
     // Where the window stood at the last update: the ring's clear count and push count.
     std::uint64_t m_epoch = 0;
     std::uint64_t m_pushes = 0;

@@ -10,7 +10,6 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 
-#include <deque>
 #include <set>
 #include <vector>
 
@@ -51,6 +50,35 @@ void markDirectUsers(CUDBDatabase& portfolio, std::int32_t functionDefId)
 
 } // namespace
 
+std::vector<std::int32_t> CollectDefinitionsUsing(CMDBDatabase& functions, std::int32_t functionDefId)
+{
+    // Breadth first over "is performed by", each definition once: stored rows that perform each
+    // other in a ring end the walk.
+    std::vector<std::int32_t> order{functionDefId};
+    std::set<std::int32_t> visited{functionDefId};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::int32_t id = order[i];
+        foundation::Guarded([&] {
+            CMDBFunctionStepsSet steps(&functions);
+            steps.SetFilterId(CMDBFunctionStepsTable::kPerformFunctionDefId, id);
+            steps.Open(kDaoForwardOnly | kDaoReadOnly);
+            for (; !steps.IsEOF(); steps.MoveNext())
+                if (steps.m_functionDefId > 0 && visited.insert(steps.m_functionDefId).second)
+                    order.push_back(steps.m_functionDefId);
+            steps.Close();
+        });
+    }
+    return order;
+}
+
+void MarkFieldsUsingFunctionDef(CMDBDatabase& functions, CUDBDatabase& portfolio, std::int32_t functionDefId)
+{
+    if (functionDefId <= 0)
+        return;
+    for (const auto id : CollectDefinitionsUsing(functions, functionDefId))
+        markDirectUsers(portfolio, id);
+}
+
 void MarkFieldsUsingFunctionDef(CMDBDatabase& functions, CDatabaseManager* pool, std::int32_t functionDefId)
 {
     if (!pool || functionDefId <= 0)
@@ -58,23 +86,7 @@ void MarkFieldsUsingFunctionDef(CMDBDatabase& functions, CDatabaseManager* pool,
     CUDBDatabase* portfolio = pool->AcquirePortfolioDatabase(kMarkTag, kAcquireCloseOnRelease);
     if (!portfolio)
         return;
-    // Breadth first over "is performed by", each definition once.
-    std::set<std::int32_t> visited{functionDefId};
-    std::deque<std::int32_t> pending{functionDefId};
-    while (!pending.empty()) {
-        const std::int32_t id = pending.front();
-        pending.pop_front();
-        markDirectUsers(*portfolio, id);
-        foundation::Guarded([&] {
-            CMDBFunctionStepsSet steps(&functions);
-            steps.SetFilterId(CMDBFunctionStepsTable::kPerformFunctionDefId, id);
-            steps.Open(kDaoForwardOnly | kDaoReadOnly);
-            for (; !steps.IsEOF(); steps.MoveNext())
-                if (steps.m_functionDefId > 0 && visited.insert(steps.m_functionDefId).second)
-                    pending.push_back(steps.m_functionDefId);
-            steps.Close();
-        });
-    }
+    MarkFieldsUsingFunctionDef(functions, *portfolio, functionDefId);
     pool->ReleaseDatabase(kMarkTag, portfolio);
 }
 

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CDatabaseManager;
 class CMDBDatabase;
+class CUDBDatabase;
 
 namespace files {
 
@@ -28,6 +30,11 @@ struct CSolutionSourceInfo {
 // tag "MDB:MFFD" (an object of its own, closed on release); without a pool nothing is marked.
 // Fixed fields and fields pending deletion are passed over. Never throws.
 void MarkFieldsUsingFunctionDef(CMDBDatabase& functions, CDatabaseManager* pool, std::int32_t functionDefId);
+// The same on a portfolio database the caller holds.
+void MarkFieldsUsingFunctionDef(CMDBDatabase& functions, CUDBDatabase& portfolio, std::int32_t functionDefId);
+// The definition and every definition that performs it, directly or through others, each once,
+// nearest first.
+std::vector<std::int32_t> CollectDefinitionsUsing(CMDBDatabase& functions, std::int32_t functionDefId);
 
 // The quantiset's "Solution Info" row, or the cleared source when it has none. Never throws.
 void GetSolutionSource(CMDBDatabase& functions, std::int32_t functionDefId, CSolutionSourceInfo& info);

@@ -5,6 +5,7 @@
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoSql.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "import/ImportServices.h"
@@ -631,9 +632,15 @@ bool CImportRequest::ImportFiles(CUDBDatabase* database)
 bool CImportRequest::ReattachTable(CUDBDatabase* database, CImportDataTreeNode* node)
 {
     auto table = std::make_unique<CUDBImportDataTable>(database, node->GetTargetName());
-    const bool ok = table->VerifyTableExists();
-    if (ok)
+    bool ok = table->VerifyTableExists();
+    if (!ok && !node->GetName().empty() && std::filesystem::exists(node->GetName())) {
+        // The table of a text file stands for a link to its working copy: another connection
+        // reads the copy again.
+        const std::filesystem::path copy(node->GetName());
+        ok = table->AttachTextFile(copy.parent_path().string(), copy.filename().string());
+    } else if (ok) {
         table->AnalyzeFields();
+    }
     node->SetImportTable(std::move(table));
     return ok;
 }
@@ -783,7 +790,7 @@ bool CImportRequest::PrepareTextFileNode(CUDBDatabase* database, CImportDataTree
         return updateMatchingOnly || detectPeriodicity();
     }
     bool matchOnly = updateMatchingOnly;
-    if (!matchOnly && table->CountDistinctDates() <= 1) {
+    if (!matchOnly && table->CountDistinctDates(2) <= 1) {
         const long tickers = table->CountDistinctTickers();
         if (tickers > kTickersMatchOnly)
             matchOnly = true;
@@ -880,6 +887,7 @@ bool CImportRequest::Finish(CUDBDatabase* database)
     if ((m_state == kRequestDone || m_state == kRequestCancelled) && m_useCount <= 1) {
         ReportResults(db);
         PostSplitNotices(db);
+        dropImportTables(db);
         if (m_state != kRequestCancelled && m_addDisplayField && m_groupId > 0)
             db->AddFieldToGroupDisplay(m_groupId, kDisplayFieldImported, false);
         db->UpdateAllGroupDateRanges(false);
@@ -902,6 +910,25 @@ bool CImportRequest::Finish(CUDBDatabase* database)
         release("IR:HC", own);
     m_finished = result;
     return result;
+}
+
+void CImportRequest::dropImportTables(CUDBDatabase* database)
+{
+    std::vector<std::string> names;
+    auto collect = [&](auto& self, const CImportDataTreeNode* node) -> void {
+        if (!node->GetTargetName().empty())
+            names.push_back(node->GetTargetName());
+        for (int i = 0; i < node->GetChildCount(); ++i)
+            if (node->GetChild(i)->GetType() != kNodeColumn)
+                self(self, node->GetChild(i));
+    };
+    if (m_tree)
+        collect(collect, m_tree.get());
+    if (m_tree)
+        m_tree->CloseImportTables(true);
+    for (const std::string& name : names)
+        foundation::Guarded(
+            [&] { database->Connection()->Exec("DROP TABLE IF EXISTS temp." + foundation::daosql::QuoteName(name)); });
 }
 
 bool CImportRequest::ReportResults(CUDBDatabase* database)

@@ -155,6 +155,8 @@ public:
 
 private:
     const import::metastock::Folder* metaStockFolder(const CImportDataTreeNode* node) const;
+    // Drops the temporary import tables of the tree from the connection.
+    void dropImportTables(CUDBDatabase* database);
     CUDBDatabase* acquire(const char* tag);
     void release(const char* tag, CUDBDatabase* database);
     bool validateTextFiles(bool stopAtFirstFailure);

@@ -5,6 +5,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoFieldInfo.h"
+#include "foundation/dao/DaoSchema.h"
 #include "foundation/dao/DaoSql.h"
 #include "foundation/text/StringHelpers.h"
 #include "import/text/TextTableLoader.h"
@@ -92,12 +93,14 @@ void CUDBImportDataTable::SetError(const std::string& text, const CDaoException*
 bool CUDBImportDataTable::RemovePreviousTable()
 {
     try {
-        m_portfolio->DeleteTableDef(GetTableName());
+        m_portfolio->PrepareForWrite();
+        m_portfolio->Connection()->Exec("DROP TABLE IF EXISTS temp." + QuoteName(GetTableName()));
         return true;
     } catch (const CDaoException& e) {
         SetError("Internal error. The previous import table could not be removed.", &e);
     } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
+        SetError(std::string("Internal error. The previous import table could not be removed., SQL Description: ") +
+                 e.what());
     }
     return false;
 }
@@ -106,7 +109,13 @@ bool CUDBImportDataTable::VerifyTableExists()
 {
     if (GetTableName().empty())
         return false;
-    if (foundation::GuardedOr(false, [&] { return m_portfolio->TableExists(GetTableName(), true); })) {
+    const bool exists = foundation::GuardedOr(false, [&] {
+        auto statement = m_portfolio->Connection()->Prepare(
+            "SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ? LIMIT 1");
+        statement->BindText(1, GetTableName());
+        return statement->Step();
+    });
+    if (exists) {
         m_status = kStatusReady;
         return true;
     }
@@ -123,13 +132,11 @@ bool CUDBImportDataTable::AttachTextFile(const std::string& folder, const std::s
     try {
         // The working copy is read by its schema.ini section into a table of the portfolio file:
         // the stand-in for a linked text table.
-        LoadTextTable(*m_portfolio, GetTableName(), folder, (std::filesystem::path(folder) / fileName).string());
+        LoadTextTable(*m_portfolio, GetTableName(), folder, (std::filesystem::path(folder) / fileName).string(), true);
         if (m_status == kStatusCreated) {
             m_status = kStatusReady;
             AnalyzeFields();
         }
-        if (IsOpen())
-            CKDBTable::Close();
     } catch (const CDaoException& e) {
         SetError("File could not be opened.", &e);
     } catch (const std::exception& e) {
@@ -144,18 +151,15 @@ bool CUDBImportDataTable::CreateInternalTable()
     if (!RemovePreviousTable())
         return false;
     try {
-        std::string create = "CREATE TABLE " + QuoteName(GetTableName()) + " (" + QuoteName("Date") +
+        std::string create = "CREATE TEMP TABLE " + QuoteName(GetTableName()) + " (" + QuoteName("Date") +
                              " DATETIME REAL, " + QuoteName("Ticker") + " VARCHAR(" + std::to_string(kTickerWidth) +
                              ") COLLATE NOCASE";
         for (size_t i = 2; i < import::kInternalColumns.size(); ++i)
             create += ", " + QuoteName(stripBrackets(import::kInternalColumns[i])) + " DOUBLE";
         m_portfolio->PrepareForWrite();
         m_portfolio->Connection()->Exec(create + ")");
-        m_portfolio->RefreshTableDefs();
         m_status = kStatusReady;
         AnalyzeFields();
-        if (IsOpen())
-            CKDBTable::Close();
         return m_status == kStatusReady;
     } catch (const CDaoException& e) {
         SetError("Internal error. The internal import table could not be created.", &e);
@@ -173,12 +177,22 @@ void CUDBImportDataTable::AnalyzeFields()
     m_sourceTypes.fill(kSourceTypeOther);
     int dateCount = 0;
     try {
-        if (!IsOpen())
-            CDaoTableDef::Open(GetTableName());
-        for (int i = 0; i < GetFieldCount() && i < kMaxColumns; ++i) {
+        // The columns as the temporary schema declares them (name and type).
+        std::vector<CDaoFieldInfo> fields;
+        {
+            auto statement =
+                m_portfolio->Connection()->Prepare("PRAGMA temp.table_info(" + QuoteName(GetTableName()) + ")");
+            while (statement->Step()) {
+                CDaoFieldInfo info;
+                info.name = std::string(statement->ColumnText(1));
+                const std::string declared(statement->ColumnText(2));
+                info.type = static_cast<short>(foundation::daoschema::ColumnTypeFromDecl(declared.c_str()).adoType);
+                fields.push_back(info);
+            }
+        }
+        for (int i = 0; i < static_cast<int>(fields.size()) && i < kMaxColumns; ++i) {
             const auto index = static_cast<size_t>(i);
-            CDaoFieldInfo info;
-            GetFieldInfo(i, info);
+            const CDaoFieldInfo& info = fields[index];
             if (info.name.empty()) {
                 m_sourceColumnNames[index] = m_columnNames[index] = "GetFieldInfo Error";
                 m_columnKinds[index] = kImportColumnNotImported;
@@ -223,7 +237,8 @@ void CUDBImportDataTable::AnalyzeFields()
     } catch (const CDaoException& e) {
         SetError("Internal error. Could not analyze fields in import table.", &e);
     } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
+        SetError(std::string("Internal error. Could not analyze fields in import table., SQL Description: ") +
+                 e.what());
     }
 }
 
@@ -251,21 +266,24 @@ std::string CUDBImportDataTable::BuildLookupSql(int keyColumn, int valueColumn, 
            " = " + jetText(keyValue);
 }
 
-long CUDBImportDataTable::countDistinct(short column)
+long CUDBImportDataTable::countDistinct(short column, long limit)
 {
     if (column < 0)
         return 0;
     return foundation::GuardedOr<long>(0, [&] {
         const std::string c = QuoteName(m_sourceColumnNames[static_cast<size_t>(column)]);
-        auto statement = m_portfolio->Connection()->Prepare("SELECT COUNT(DISTINCT " + c + ") FROM " +
-                                                            QuoteName(GetTableName()) + " WHERE " + c + " IS NOT NULL");
+        std::string sql = "SELECT COUNT(*) FROM (SELECT DISTINCT " + c + " FROM " + QuoteName(GetTableName()) +
+                          " WHERE " + c + " IS NOT NULL";
+        if (limit > 0)
+            sql += " LIMIT " + std::to_string(limit);
+        auto statement = m_portfolio->Connection()->Prepare(sql + ")");
         return statement->Step() ? static_cast<long>(statement->ColumnDouble(0)) : 0L;
     });
 }
 
-long CUDBImportDataTable::CountDistinctDates()
+long CUDBImportDataTable::CountDistinctDates(long limit)
 {
-    return countDistinct(m_dateColumn);
+    return countDistinct(m_dateColumn, limit);
 }
 
 long CUDBImportDataTable::CountDistinctTickers()
@@ -362,14 +380,20 @@ bool CUDBImportDataDateSet::GetDateRange(DateTime& first, DateTime& last, const 
     first = last = DateTime(0.0);
     const bool filtered = !m_tickerColumn.empty() && !tickerValue.empty();
     return foundation::GuardedOr(false, [&] {
-        for (const bool descending : {false, true}) {
-            auto statement = m_database->Connection()->Prepare(selectSql(descending, 1, filtered));
-            if (filtered)
-                statement->BindText(1, tickerValue);
-            if (statement->Step())
-                (descending ? last : first) = dateCell(*statement);
+        // One pass: the first and last date, and whether a row has no readable date (such a row
+        // comes first in date order, which makes the first date invalid).
+        const std::string d = QuoteName(m_dateColumn);
+        std::string sql =
+            "SELECT min(" + d + "), max(" + d + "), count(*) - count(" + d + ") FROM " + QuoteName(m_table);
+        if (filtered)
+            sql += " WHERE " + QuoteName(m_tickerColumn) + " = ?";
+        auto statement = m_database->Connection()->Prepare(sql);
+        if (filtered)
+            statement->BindText(1, tickerValue);
+        if (statement->Step() && statement->ColumnDouble(2) + (statement->ColumnType(0) == SQLITE_NULL ? 0 : 1) > 0) {
+            first = statement->ColumnDouble(2) > 0 ? DateTime::Invalid() : DateTime(statement->ColumnDouble(0));
+            last = statement->ColumnType(1) == SQLITE_NULL ? DateTime::Invalid() : DateTime(statement->ColumnDouble(1));
         }
-        // Null dates sort first: one unreadable date makes the first date invalid.
         return true;
     });
 }

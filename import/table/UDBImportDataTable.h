@@ -72,7 +72,9 @@ public:
     std::string GetColumnExpression(int column);
     std::string BuildDistinctValuesSql(int column);
     std::string BuildLookupSql(int keyColumn, int valueColumn, const std::string& keyValue);
-    long CountDistinctDates();
+    // The number of distinct dates; with a limit, counting stops there (the request only asks
+    // whether a file holds more than one date).
+    long CountDistinctDates(long limit = 0);
     long CountDistinctTickers();
     bool HasTicker(const std::string& ticker);
     std::int32_t DetectPeriodicity(CImportDataTreeNode* fileNode);
@@ -127,7 +129,7 @@ private:
     struct MergeState;
     bool mergeStages(MergeState& s);
     void postImport(MergeState& s);
-    long countDistinct(short column);
+    long countDistinct(short column, long limit = 0);
 
     CUDBDatabase* m_portfolio;
     int m_status = kStatusCreated;

@@ -309,15 +309,20 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
         foundation::App().ReportFileException(m_workingCopyPath, "it could not be created");
         return false;
     }
+    if (verbatim) {
+        // The first test copy: the file's bytes as they are.
+        if (in.peek() != std::char_traits<char>::eof())
+            out << in.rdbuf();
+        out.flush();
+        if (!out)
+            foundation::App().ReportFileException(m_workingCopyPath, "it could not be written");
+        return static_cast<bool>(out);
+    }
     std::string line;
     long lineNumber = 0;
     long dataLines = 0;
     while (std::getline(in, line)) {
         ++lineNumber;
-        if (verbatim) {
-            out << line << "\n";
-            continue;
-        }
         if (lineNumber <= m_linesToSkip) {
             const auto hash = line.find('#');
             if (lineNumber == m_linesToSkip && hash != std::string::npos && hash > 0)

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -121,16 +124,28 @@ Section readSection(const std::filesystem::path& schema, const std::string& file
     return section;
 }
 
-std::vector<std::string> splitLine(const std::string& line, const Section& section)
+std::string_view trimView(std::string_view text)
 {
-    std::vector<std::string> cells;
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Splits the line into the section's columns; the cells point into the line, or into scratch for a
+// quoted cell (its quotes removed, doubled quotes made single).
+void splitLine(const std::string& line, const Section& section, std::vector<std::string_view>& cells,
+               std::vector<std::string>& scratch)
+{
+    cells.clear();
     size_t pos = 0;
-    for (const Column& column : section.columns) {
-        std::string cell;
+    for (size_t c = 0; c < section.columns.size(); ++c) {
+        const Column& column = section.columns[c];
+        std::string_view cell;
         if (pos <= line.size()) {
             if (section.fixed) {
                 const size_t width = column.width > 0 ? static_cast<size_t>(column.width) : std::string::npos;
-                cell = line.substr(std::min(pos, line.size()), width);
+                cell = std::string_view(line).substr(std::min(pos, line.size()), width);
                 pos = width == std::string::npos ? line.size() + 1 : pos + width;
             } else {
                 bool quoted = false;
@@ -140,21 +155,48 @@ std::vector<std::string> splitLine(const std::string& line, const Section& secti
                         quoted = !quoted;
                     ++end;
                 }
-                cell = line.substr(pos, end - pos);
+                cell = std::string_view(line).substr(pos, end - pos);
                 pos = end + 1;
             }
         }
-        cell = trimBlanks(cell);
-        foundation::UnquoteText(cell);
+        cell = trimView(cell);
+        if (cell.find('"') != std::string_view::npos) {
+            scratch[c].assign(cell);
+            foundation::UnquoteText(scratch[c]);
+            cell = scratch[c];
+        }
         cells.push_back(cell);
     }
-    return cells;
+}
+
+// A number as the text driver reads it: blanks around, an optional sign, the section's decimal
+// symbol, an optional exponent; false for anything else.
+bool parseNumber(std::string_view cell, char decimal, std::string& buffer, double& value)
+{
+    if (!cell.empty() && cell.front() == '+')
+        cell.remove_prefix(1);
+    if (cell.empty() || cell.front() == '+')
+        return false;
+    if (decimal != '.') {
+        buffer.assign(cell);
+        for (char& c : buffer) {
+            if (c == '.')
+                return false;
+            if (c == decimal)
+                c = '.';
+        }
+        cell = buffer;
+    }
+    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    if (error != std::errc() || end != cell.data() + cell.size())
+        return false;
+    return std::isfinite(value);
 }
 
 } // namespace
 
 TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
-                              const std::string& workingCopyPath)
+                              const std::string& workingCopyPath, bool temporary)
 {
     const std::string fileName = std::filesystem::path(workingCopyPath).filename().string();
     const Section section = readSection(std::filesystem::path(schemaFolder) / "schema.ini", fileName);
@@ -163,7 +205,8 @@ TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, 
         throw std::runtime_error("The file " + fileName + " could not be opened.");
 
     TextTableResult result;
-    std::string create = "CREATE TABLE " + foundation::daosql::QuoteName(table) + " (";
+    std::string create =
+        std::string(temporary ? "CREATE TEMP TABLE " : "CREATE TABLE ") + foundation::daosql::QuoteName(table) + " (";
     std::string insert = "INSERT INTO " + foundation::daosql::QuoteName(table) + " VALUES (";
     for (size_t i = 0; i < section.columns.size(); ++i) {
         const Column& column = section.columns[i];
@@ -185,19 +228,22 @@ TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, 
         const auto statement = connection.Prepare(insert);
         std::string line;
         bool headerPending = section.header;
+        std::vector<std::string_view> cells;
+        std::vector<std::string> scratch(section.columns.size());
+        std::string numberBuffer;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            if (trimBlanks(line).empty())
+            if (trimView(line).empty())
                 continue;
             if (headerPending) {
                 headerPending = false;
                 continue;
             }
-            const std::vector<std::string> cells = splitLine(line, section);
+            splitLine(line, section, cells, scratch);
             for (size_t i = 0; i < cells.size(); ++i) {
                 const int index = static_cast<int>(i) + 1;
-                const std::string& cell = cells[i];
+                const std::string_view cell = cells[i];
                 if (cell.empty()) {
                     statement->BindNull(index);
                     continue;
@@ -206,18 +252,16 @@ TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, 
                 case Kind::Text:
                     statement->BindText(index, cell);
                     break;
-                case Kind::Number:
-                    if (foundation::IsNumericText(cell, section.decimal)) {
-                        std::string dotted = cell;
-                        if (section.decimal != '.')
-                            for (char& c : dotted)
-                                c = c == section.decimal ? '.' : c;
-                        statement->BindDouble(index, foundation::StringToDouble(dotted));
+                case Kind::Number: {
+                    double value = 0;
+                    if (parseNumber(cell, section.decimal, numberBuffer, value)) {
+                        statement->BindDouble(index, value);
                     } else {
                         statement->BindNull(index);
                         ++result.rejectedCells;
                     }
                     break;
+                }
                 case Kind::Date: {
                     const foundation::DateTime date = foundation::ParseDateTime(cell, section.dateFormat);
                     if (date.IsValid()) {

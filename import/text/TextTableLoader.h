@@ -15,6 +15,8 @@ struct TextTableResult {
 };
 
 // Throws std::runtime_error with a readable reason (no section, a bad column name) and
-// CDaoException for database failures; on any failure the table is not left behind.
+// CDaoException for database failures; on any failure the table is not left behind. A temporary
+// table lives in the connection's temporary schema: it stands for a link to the file and never
+// enters the database file.
 TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
-                              const std::string& workingCopyPath);
+                              const std::string& workingCopyPath, bool temporary = false);

@@ -18,7 +18,7 @@ namespace {
 constexpr int kNodeRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kIconRole = Qt::UserRole + 2;
-constexpr int kTextRole = Qt::UserRole + 3; // the name the item last accepted
+constexpr int kTextRole = Qt::UserRole + 3;  // the name the item last accepted
 constexpr int kShownRole = Qt::UserRole + 4; // the text the item was given
 
 // Icons of the item pictures.
@@ -238,8 +238,8 @@ bool CCheckTreeHandler::InsertNodes(CCheckTreeNode* first, QTreeWidgetItem* pare
         case kTypeField:
             if (look.icon == kIconPlain) {
                 const auto* column = dynamic_cast<const CImportDataTreeNode*>(node);
-                look.icon = !column || column->m_columnCode == CImportDataTreeNode::kColumnValue ? kIconField
-                                                                                                 : kIconTextColumn;
+                look.icon =
+                    !column || column->m_columnCode == CImportDataTreeNode::kColumnValue ? kIconField : kIconTextColumn;
             }
             break;
         default:
@@ -469,7 +469,8 @@ bool CCheckTreeHandler::ReadTreeAndFindDuplicates(CCheckTreeNode* node)
         if (node->IsSelected())
             for (CCheckTreeNode* earlier = first; earlier != node; earlier = earlier->m_next)
                 if (earlier->IsSelected() &&
-                    (earlier->IsExportDataNode() || earlier->IsExportFunctionNode() || earlier->IsImportFunctionNode()) &&
+                    (earlier->IsExportDataNode() || earlier->IsExportFunctionNode() ||
+                     earlier->IsImportFunctionNode()) &&
                     earlier->m_name == node->m_name)
                     duplicates = true;
         if (node->m_firstChild && ReadTreeAndFindDuplicates(node->m_firstChild))

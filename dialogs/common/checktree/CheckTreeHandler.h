@@ -16,8 +16,8 @@ class DialogServices;
 enum CheckImage : int {
     kImageUnchecked = 1,
     kImageChecked = 2,
-    kImagePartly = 3,      // some descendants unchecked
-    kImageFixed = 4,       // checked and fixed
+    kImagePartly = 3, // some descendants unchecked
+    kImageFixed = 4,  // checked and fixed
     kImageNotAvailable = 5,
 };
 

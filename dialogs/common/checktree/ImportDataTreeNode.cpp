@@ -211,7 +211,7 @@ CImportDataTreeNode* CImportDataTreeNode::AddImportDataNode(const std::string& n
     column->m_name = name;
     column->m_keyText = name;
     column->m_columnCode = columnCode;
-    column->m_state = !enabled                     ? kCheckUnchecked
+    column->m_state = !enabled                    ? kCheckUnchecked
                       : columnCode == kColumnDate ? kCheckFixed
                       : columnCode == kColumnText ? kCheckFixedText
                                                   : kCheckChecked;
@@ -361,7 +361,8 @@ bool CImportDataTreeNode::HasMixedSources() const
 {
     const CImportDataTreeNode* first = AsImport(m_firstChild);
     for (CCheckTreeNode* child = m_firstChild; child; child = child->m_next)
-        if (const CImportDataTreeNode* node = AsImport(child); node && first && node->m_dataSourceType != first->m_dataSourceType)
+        if (const CImportDataTreeNode* node = AsImport(child);
+            node && first && node->m_dataSourceType != first->m_dataSourceType)
             return true;
     return false;
 }

@@ -24,13 +24,13 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kCustomFlags = kDateRangeRadioPairs | kDateRangeArrowButtons | kDateRangeCopyButton |
-                                  kDateRangeTimePickers;                                    // 0x1E0
+constexpr unsigned kCustomFlags =
+    kDateRangeRadioPairs | kDateRangeArrowButtons | kDateRangeCopyButton | kDateRangeTimePickers; // 0x1E0
 constexpr unsigned kDisplayFlags = kDateRangeNoStart | kDateRangeRadioPairs | kDateRangeArrowButtons |
-                                   kDateRangeTimePickers | kDateRangeIntradayCheck;         // 0x361
-constexpr unsigned kExportFlags = kDateRangeArrowButtons | kDateRangeTimePickers;            // 0x140
-constexpr unsigned kInsertFlags = kDateRangeTimePickers;                                     // 0x100
-constexpr unsigned kRemoveFlags = kDateRangeArrowButtons | kDateRangeTimePickers;            // 0x140
+                                   kDateRangeTimePickers | kDateRangeIntradayCheck; // 0x361
+constexpr unsigned kExportFlags = kDateRangeArrowButtons | kDateRangeTimePickers;   // 0x140
+constexpr unsigned kInsertFlags = kDateRangeTimePickers;                            // 0x100
+constexpr unsigned kRemoveFlags = kDateRangeArrowButtons | kDateRangeTimePickers;   // 0x140
 
 // Grid columns of the controls.
 enum Column { kLabelColumn = 0, kDateColumn = 1, kArrowColumn = 2, kTimeColumn = 3, kColumnSpan = 4 };

@@ -281,15 +281,16 @@ void CDateRangeHandler::SetPickerLimits()
 {
     if (!IsSet(m_firstAvailable) || !IsSet(m_lastAvailable))
         return;
-    const QDate lowest = HasFlag(kDateRangeStartBeforeData) ? QDate(kEarliestPickerYear, 1, 1)
-                                                            : QDate(m_firstAvailable.GetYear(), 1, 1);
+    const QDate lowest =
+        HasFlag(kDateRangeStartBeforeData) ? QDate(kEarliestPickerYear, 1, 1) : QDate(m_firstAvailable.GetYear(), 1, 1);
     const QDate highest(m_lastAvailable.GetYear(), kLastMonth, kLastDay);
     const bool updating = m_updating;
     m_updating = true;
     for (QDateEdit* edit : {m_controls.startDate, m_controls.endDate})
         if (edit) {
             const QSignalBlocker block(edit);
-            edit->setDateTimeRange(QDateTime(lowest, QTime(0, 0)), QDateTime(highest, QTime(kLastHour, kLastMinute, kLastMinute)));
+            edit->setDateTimeRange(QDateTime(lowest, QTime(0, 0)),
+                                   QDateTime(highest, QTime(kLastHour, kLastMinute, kLastMinute)));
         }
     m_updating = updating;
 }
@@ -425,7 +426,8 @@ void CDateRangeHandler::ValidateControl(int picker)
     QDateEdit* dateEdit = picker == kPickerStartDate ? m_controls.startDate
                           : picker == kPickerEndDate ? m_controls.endDate
                                                      : nullptr;
-    const bool calendarOpen = isDate && dateEdit && dateEdit->calendarWidget() && dateEdit->calendarWidget()->isVisible();
+    const bool calendarOpen =
+        isDate && dateEdit && dateEdit->calendarWidget() && dateEdit->calendarWidget()->isVisible();
     if (m_focused[at] || calendarOpen) {
         m_pending[at] = true;
         m_validating = false;
@@ -517,7 +519,8 @@ void CDateRangeHandler::OnSizeSpin(int delta)
     if (!m_controls.sizeEdit)
         return;
     const double value = foundation::StringToDouble(m_controls.sizeEdit->text().toStdString());
-    m_controls.sizeEdit->setText(QString::fromStdString(foundation::FormatDouble(SpinStep(value, delta), kSpinDecimals, true)));
+    m_controls.sizeEdit->setText(
+        QString::fromStdString(foundation::FormatDouble(SpinStep(value, delta), kSpinDecimals, true)));
     HandleSizeControlChange();
 }
 

@@ -49,7 +49,7 @@ public:
         QToolButton* sizeUp = nullptr; // the size spin's two arrows
         QToolButton* sizeDown = nullptr;
         QComboBox* unitCombo = nullptr;
-        QPushButton* copyButton = nullptr; // "Copy Optimization Range from Field..."
+        QPushButton* copyButton = nullptr;  // "Copy Optimization Range from Field..."
         QCheckBox* intradayCheck = nullptr; // "View intraday data at:"
         QComboBox* presetCombo = nullptr;
     };

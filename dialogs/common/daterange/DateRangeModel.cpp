@@ -15,8 +15,8 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::array<const char*, kSizeUnitCount> kUnitTexts = {"Bars", "Minutes", "Hours",    "Days",
-                                                                  "Weeks", "Months", "Quarters", "Years"};
+constexpr std::array<const char*, kSizeUnitCount> kUnitTexts = {"Bars",  "Minutes", "Hours",    "Days",
+                                                                "Weeks", "Months",  "Quarters", "Years"};
 constexpr double kDaysPerMonth = 30.4375;
 constexpr double kDaysPerQuarter = 91.3125;
 constexpr double kDaysPerYear = 365.25;
@@ -282,9 +282,9 @@ bool DateRangeModel::ApplyPickerValue(int picker, DateTime value, std::optional<
     if (IsSet(m_firstAvailable) && !HasFlag(kDateRangeStartBeforeData) &&
         WholeMinute(value) < WholeMinute(m_firstAvailable)) {
         if (!SameDay(value, m_firstAvailable))
-            warning = Warning{"Date Before Start", DisplayDate(value, withTime) +
-                                                       " is before the first available date of " +
-                                                       DisplayDate(m_firstAvailable, withTime) + "."};
+            warning =
+                Warning{"Date Before Start", DisplayDate(value, withTime) + " is before the first available date of " +
+                                                 DisplayDate(m_firstAvailable, withTime) + "."};
         value = m_firstAvailable;
     } else if (IsSet(m_lastAvailable) && WholeMinute(value) > WholeMinute(m_lastAvailable)) {
         if (!SameDay(value, m_lastAvailable))
@@ -359,8 +359,8 @@ void DateRangeModel::ApplyBars(double size)
             if (before != 0 && !failed) {
                 // The count includes the start's own row, so asking for all of them steps one row
                 // past the first: that is the first available date.
-                if (before == held && rows->GetDateAtOffset(m_selectedStart, -before).GetStatus() ==
-                                          DateTime::Status::Null)
+                if (before == held &&
+                    rows->GetDateAtOffset(m_selectedStart, -before).GetStatus() == DateTime::Status::Null)
                     m_selectedStart = m_firstAvailable;
                 else
                     step(m_selectedStart, -before);
@@ -560,8 +560,7 @@ void DateRangeModel::AddPreset(std::vector<Preset>& presets, int& current, const
         if (m_selectedEnd == m_lastAvailable) {
             current = static_cast<int>(presets.size()) - 1;
         } else {
-            presets.insert(presets.begin(),
-                           {text + " of Data starting " + DisplayDate(m_selectedStart, withTime), -1});
+            presets.insert(presets.begin(), {text + " of Data starting " + DisplayDate(m_selectedStart, withTime), -1});
             current = 0;
         }
     } else if (days == 0 && m_selectedStart == m_firstAvailable && m_selectedEnd == m_lastAvailable) {

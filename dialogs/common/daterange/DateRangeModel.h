@@ -132,7 +132,7 @@ public:
     foundation::PeriodicityCode m_dataPeriodicity = 0;
     long m_seriesId = 0;
     long m_groupId = 0;
-    long m_fieldId = 0;        // the field the copy-range dialog preselects
+    long m_fieldId = 0; // the field the copy-range dialog preselects
     bool m_rangeChanged = false;
     bool m_showEndingDate = false; // preset texts end in " (ending <last date>)" without a series
     bool m_enabled = true;

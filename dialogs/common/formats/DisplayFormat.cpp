@@ -216,9 +216,9 @@ int SignalIconIndex(double value, std::uint32_t flags)
     if (!(flags & (kFormatSignal | kFormatSignalIconOnly)) || (flags & (kFormatPending | kFormatError)) ||
         foundation::IsMissing(value))
         return -1;
-    const std::array<bool, kSignalIconCount - 1> above = {value >= kStrongSignal, value >= kWeakSignal, value > 0.0,
-                                                          value == 0.0,          value > -kWeakSignal,
-                                                          value > -kStrongSignal};
+    const std::array<bool, kSignalIconCount - 1> above = {
+        value >= kStrongSignal, value >= kWeakSignal, value > 0.0,
+        value == 0.0,           value > -kWeakSignal, value > -kStrongSignal};
     for (size_t i = 0; i < above.size(); ++i)
         if (above[i])
             return static_cast<int>(i);

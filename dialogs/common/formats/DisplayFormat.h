@@ -10,30 +10,30 @@ namespace dialogs {
 // The display format of a number: one 32-bit word. Stored formats carry bits 0 to 11 (and bit 29
 // in the built-in "Signal" format); the other bits are modifiers that particular displays add.
 enum DisplayFormatFlags : std::uint32_t {
-    kFormatDigitsMask = 0xF,          // decimals (decimal mode) or fraction precision 1-3
-    kFormatDecimal = 0x10,            // decimal mode; clear: fractions
-    kFormatFixed = 0x20,              // keep trailing zeros
-    kFormatCurrency = 0x40,           // "$" in front
-    kFormatPercent = 0x80,            // times 100, "%" after
-    kFormatThousands = 0x100,         // "," between thousands
-    kFormatParentheses = 0x200,       // negative numbers in "(" and ")"
-    kFormatRed = 0x400,               // negative numbers in red
-    kFormatMinus = 0x800,             // negative numbers carry "-"
-    kFormatRoundedMarker = 0x1000,    // a non-zero value that rounds to zero gets ">" or "<"
-    kFormatLightRed = 0x2000,         // the red of negative numbers is light
-    kFormatPlus = 0x4000,             // a positive value carries "+"
-    kFormatFullRed = 0x100000,        // text colour: full red
-    kFormatFullBlue = 0x200000,       // text colour: full blue
-    kFormatFullGreen = 0x400000,      // text colour: full green
-    kFormatDimmed = 0x800000,         // text colour halved (grey without a colour)
-    kFormatPending = 0x1000000,       // "<pending>"
-    kFormatError = 0x2000000,         // "<error>"
-    kFormatSuspended = 0x4000000,     // "<suspended>"
-    kFormatOtherError = 0x8000000,    // "<error>"
-    kFormatText = 0x10000000,         // the cell holds text
-    kFormatSignal = 0x20000000,       // a signal icon before the value
+    kFormatDigitsMask = 0xF,            // decimals (decimal mode) or fraction precision 1-3
+    kFormatDecimal = 0x10,              // decimal mode; clear: fractions
+    kFormatFixed = 0x20,                // keep trailing zeros
+    kFormatCurrency = 0x40,             // "$" in front
+    kFormatPercent = 0x80,              // times 100, "%" after
+    kFormatThousands = 0x100,           // "," between thousands
+    kFormatParentheses = 0x200,         // negative numbers in "(" and ")"
+    kFormatRed = 0x400,                 // negative numbers in red
+    kFormatMinus = 0x800,               // negative numbers carry "-"
+    kFormatRoundedMarker = 0x1000,      // a non-zero value that rounds to zero gets ">" or "<"
+    kFormatLightRed = 0x2000,           // the red of negative numbers is light
+    kFormatPlus = 0x4000,               // a positive value carries "+"
+    kFormatFullRed = 0x100000,          // text colour: full red
+    kFormatFullBlue = 0x200000,         // text colour: full blue
+    kFormatFullGreen = 0x400000,        // text colour: full green
+    kFormatDimmed = 0x800000,           // text colour halved (grey without a colour)
+    kFormatPending = 0x1000000,         // "<pending>"
+    kFormatError = 0x2000000,           // "<error>"
+    kFormatSuspended = 0x4000000,       // "<suspended>"
+    kFormatOtherError = 0x8000000,      // "<error>"
+    kFormatText = 0x10000000,           // the cell holds text
+    kFormatSignal = 0x20000000,         // a signal icon before the value
     kFormatSignalIconOnly = 0x40000000, // the icon alone, centred, with a signal description as text
-    kFormatMissingAsNa = 0x80000000,  // a missing value shows "n/a"
+    kFormatMissingAsNa = 0x80000000,    // a missing value shows "n/a"
 };
 // The bits the format dialog edits.
 inline constexpr std::uint32_t kFormatEditableBits = 0xFFF;

@@ -288,8 +288,7 @@ void CFormatPropertiesDialog::NotifyFields(const std::vector<long>& fieldIds)
     foundation::AppServices& app = foundation::App();
     app.BeginProgress("Processing:", static_cast<int>(fieldIds.size()));
     for (long id : fieldIds) {
-        app.NotifyFieldChanged(id, kFieldFormatChanged, foundation::DateTime::Null(), foundation::DateTime::Null(),
-                               0);
+        app.NotifyFieldChanged(id, kFieldFormatChanged, foundation::DateTime::Null(), foundation::DateTime::Null(), 0);
         app.StepProgress();
     }
     app.EndProgress();

@@ -115,9 +115,9 @@ COptionsGeneralPage::COptionsGeneralPage(COptionsSheet& sheet) : COptionsPage("G
     c.portfolioFormat = new QComboBox(this);
     formatRow->addWidget(c.portfolioFormat);
     layout->addLayout(formatRow);
-    QGroupBox* time = radios("Time", {&c.exchangeTime, &c.localTime},
-                             {"Display time of data at the Exchange (Exchange Time)",
-                              "Display time of data at this Computer (Local Time)"});
+    QGroupBox* time = radios(
+        "Time", {&c.exchangeTime, &c.localTime},
+        {"Display time of data at the Exchange (Exchange Time)", "Display time of data at this Computer (Local Time)"});
     time->hide(); // the program shows every time at the exchange
     auto* panels = new QHBoxLayout;
     c.hidePanels = new QPushButton("Hide All Information Panels", this);
@@ -138,8 +138,7 @@ bool COptionsGeneralPage::OnSetActive()
     const std::string restore = settings.GetSetting(kRestoreOption, "Never");
     (restore == "Always" ? c.restoreAlways : restore == "Sometimes" ? c.restoreAsk : c.restoreNever)->setChecked(true);
     c.portfolioFormat->clear();
-    c.portfolioFormat->addItems(
-        {"Display Name Only", "Display Name (Symbol)", "Symbol - Display Name", "Symbol Only"});
+    c.portfolioFormat->addItems({"Display Name Only", "Display Name (Symbol)", "Symbol - Display Name", "Symbol Only"});
     m_formatAtActivation = foundation::StringToInt(settings.GetSetting(kPortfolioFormat, "0"));
     c.portfolioFormat->setCurrentIndex(m_formatAtActivation);
     (settings.GetSetting(kTimeDisplayOption, "Exchange") == "Local" ? c.localTime : c.exchangeTime)->setChecked(true);
@@ -152,8 +151,8 @@ bool COptionsGeneralPage::OnApply()
     const Controls& c = m_controls;
     settings.SetSetting(kStartupOption, c.welcome->isChecked() ? "Welcome" : "None");
     settings.SetSetting(kRestoreOption, c.restoreAlways->isChecked() ? "Always"
-                                        : c.restoreAsk->isChecked() ? "Sometimes"
-                                                                    : "Never");
+                                        : c.restoreAsk->isChecked()  ? "Sometimes"
+                                                                     : "Never");
     settings.SetSetting(kTimeDisplayOption, c.localTime->isChecked() ? "Local" : "Exchange");
     const int format = c.portfolioFormat->currentIndex();
     if (format >= 0 && format != m_formatAtActivation) {
@@ -222,7 +221,8 @@ COptionsChartPage::COptionsChartPage(COptionsSheet& sheet) : COptionsPage("Chart
     c.minutesLabel = new QLabel("minutes", data);
     grid->addWidget(c.periodicity, 0, 0);
     auto* barRow = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{c.barSizeLabel, c.barSize, c.barSizeUp, c.barSizeDown, c.minutesLabel})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{c.barSizeLabel, c.barSize, c.barSizeUp, c.barSizeDown, c.minutesLabel})
         barRow->addWidget(w);
     grid->addLayout(barRow, 0, 1);
     auto* dataGroup = new QButtonGroup(data);
@@ -276,9 +276,9 @@ COptionsChartPage::COptionsChartPage(COptionsSheet& sheet) : COptionsPage("Chart
     QObject::connect(c.displayUnit, &QComboBox::currentIndexChanged, this, record);
     QObject::connect(c.dataLength, &QLineEdit::editingFinished, this, record);
     QObject::connect(c.displayLength, &QLineEdit::editingFinished, this, record);
-    for (auto [button, edit, delta] : {std::tuple{c.dataUp, c.dataLength, 1}, std::tuple{c.dataDown, c.dataLength, -1},
-                                       std::tuple{c.displayUp, c.displayLength, 1},
-                                       std::tuple{c.displayDown, c.displayLength, -1}})
+    for (auto [button, edit, delta] :
+         {std::tuple{c.dataUp, c.dataLength, 1}, std::tuple{c.dataDown, c.dataLength, -1},
+          std::tuple{c.displayUp, c.displayLength, 1}, std::tuple{c.displayDown, c.displayLength, -1}})
         QObject::connect(button, &QToolButton::clicked, this, [this, edit = edit, delta = delta] {
             Step(edit, delta);
             Record();
@@ -308,8 +308,8 @@ foundation::PeriodicityCode COptionsChartPage::CurrentCode() const
 {
     switch (m_controls.periodicity->currentIndex()) {
     case kIntradayItem:
-        return foundation::kPeriodIntradayBit |
-               static_cast<foundation::PeriodicityCode>(foundation::StringToLong(m_controls.barSize->text().toStdString()));
+        return foundation::kPeriodIntradayBit | static_cast<foundation::PeriodicityCode>(
+                                                    foundation::StringToLong(m_controls.barSize->text().toStdString()));
     case kWeeklyItem:
         return foundation::kPeriodWeekly;
     case kMonthlyItem:
@@ -344,7 +344,8 @@ void COptionsChartPage::LoadValues()
     Controls& c = m_controls;
     m_loading = true;
     const bool intraday = c.periodicity->currentIndex() == kIntradayItem;
-    for (QWidget* w : std::initializer_list<QWidget*>{c.barSizeLabel, c.barSize, c.barSizeUp, c.barSizeDown, c.minutesLabel})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{c.barSizeLabel, c.barSize, c.barSizeUp, c.barSizeDown, c.minutesLabel})
         w->setVisible(intraday);
     const foundation::PeriodicityCode code = CurrentCode();
     ChartRangeUpdate values;
@@ -574,9 +575,8 @@ void COptionsSoundsPage::OnBrowse()
     const int event = SelectedEvent();
     if (event < 0)
         return;
-    const std::string path = Options().Dialogs().ChooseOpenFile(this, "Select Sound File To Use",
-                                                                Options().Services().SoundFolder(),
-                                                                "Sound Files (*.wav)");
+    const std::string path = Options().Dialogs().ChooseOpenFile(
+        this, "Select Sound File To Use", Options().Services().SoundFolder(), "Sound Files (*.wav)");
     if (path.empty())
         return;
     m_pending[static_cast<size_t>(event)] = path;

@@ -54,11 +54,11 @@ public:
     };
     // The field whose signal analysis the sheet edits (what the sheet reads of its field edit).
     struct AnalysisField {
-        long fieldId = 0;        // the current output's field id
-        std::string outputName;  // without the series prefix
+        long fieldId = 0;       // the current output's field id
+        std::string outputName; // without the series prefix
         long seriesId = 0;
         long groupId = 0;
-        short outputType = 0;    // [Type] of the output
+        short outputType = 0; // [Type] of the output
         std::uint32_t outputOrigin = 0;
     };
     enum PageSet { kProgramPages = 0, kAnalysisPages = 1 };

@@ -9,10 +9,10 @@
 
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QTimeEdit>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace dialogs {

@@ -218,7 +218,8 @@ bool COptionsStylePage::OnSetActive()
         Controls& c = m_controls;
         m_loading = true;
         c.tradeTypes->addItems({"Long and Short", "Long Only", "Short Only"});
-        c.sizing->addItems({"Pcnt of Account", "Fixed Amount", QString::fromStdString("Fixed " + UnitText()), "Fixed Lots"});
+        c.sizing->addItems(
+            {"Pcnt of Account", "Fixed Amount", QString::fromStdString("Fixed " + UnitText()), "Fixed Lots"});
         c.reenter->addItems(
             {"Always", "After Any Other Signal", "After Hold or Exit", "After Exit", "After Opposing Entry"});
         m_loading = false;
@@ -241,7 +242,9 @@ void COptionsStylePage::LoadControls()
     c.override->setChecked(overridden);
     c.account.edit->setText(Number(style.m_investment));
     const int direction = style.m_flags & kTradeDirectionMask;
-    c.tradeTypes->setCurrentIndex(direction == kTradeLong ? kLongItem : direction == kTradeShort ? kShortItem : kBothItem);
+    c.tradeTypes->setCurrentIndex(direction == kTradeLong    ? kLongItem
+                                  : direction == kTradeShort ? kShortItem
+                                                             : kBothItem);
     const auto sizing = std::find(kSizingModes.begin(), kSizingModes.end(), style.m_flags & kSizingMask);
     c.sizing->setCurrentIndex(sizing == kSizingModes.end() ? 0 : static_cast<int>(sizing - kSizingModes.begin()));
     c.positionSize.edit->setText(Number(style.m_positionSize));
@@ -294,7 +297,8 @@ void COptionsStylePage::UpdateControls()
         for (QWidget* w : std::initializer_list<QWidget*>{v->edit, v->up, v->down, v->unit})
             w->setEnabled(on);
     }
-    const bool reentry = c.takeProfit.check->isChecked() || c.stopLoss.check->isChecked() || c.stopLength.check->isChecked();
+    const bool reentry =
+        c.takeProfit.check->isChecked() || c.stopLoss.check->isChecked() || c.stopLength.check->isChecked();
     c.reenterLabel->setEnabled(reentry);
     c.reenter->setEnabled(reentry);
     switch (c.sizing->currentIndex()) {

@@ -102,8 +102,8 @@ private:
 
 // The chooser the date-range handler's copy-range button runs: the dialog above over the handler's
 // source, field and initial range part. run shows it modally (true for OK); tests replace it.
-CDateRangeHandler::CopyRangeChooser MakeCopyRangeChooser(
-    CDatabaseManager* pool, CUDBDatabase* given, DialogServices& dialogs,
-    std::function<bool(CDateRangeSelectionDialog&)> run = nullptr);
+CDateRangeHandler::CopyRangeChooser MakeCopyRangeChooser(CDatabaseManager* pool, CUDBDatabase* given,
+                                                         DialogServices& dialogs,
+                                                         std::function<bool(CDateRangeSelectionDialog&)> run = nullptr);
 
 } // namespace dialogs

@@ -162,6 +162,12 @@ long CSelectionTreeCtrl::GetSelectedFieldId() const
     return node && (m_model.ContentFlags() & (kSelectOneSource | kSelectPortfolio)) ? node->data.id : 0;
 }
 
+long CSelectionTreeCtrl::GetSelectedFunctionId() const
+{
+    const SelectionNode* node = NodeOf(FirstSelected());
+    return node && (m_model.ContentFlags() & kSelectFunctions) ? node->data.id : 0;
+}
+
 long CSelectionTreeCtrl::GetSelectedItemKind() const
 {
     const SelectionNode* node = NodeOf(FirstSelected());

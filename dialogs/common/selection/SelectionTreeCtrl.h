@@ -30,6 +30,7 @@ public:
     long GetSelectedSeriesId() const;
     long GetSelectedGroupId() const;
     long GetSelectedFieldId() const;
+    long GetSelectedFunctionId() const;
     long GetSelectedItemKind() const;
     bool IsSelectedItemTopLevel() const;
     bool HasValidSelection() const;

@@ -2,10 +2,15 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/functiondb/MDBFunctionDefsTable.h"
+#include "database/functiondb/MDBFunctionGroupsTable.h"
+#include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
+#include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
@@ -44,10 +49,22 @@ const std::string kPortfolioTag = "STC:LPF";
 const std::string kSourceTag = "STC:LSF";
 const std::string kChildrenTag = "STC:LIC";
 const std::string kFieldTag = "STC:SSFID";
+const std::string kFunctionsTag = "STC:LVF";
+// Definitions listed in the library: functions ([Type] 0) whose flags' low byte is below this.
+constexpr std::int32_t kFunctionFlagsBound = 64;
+constexpr std::int32_t kLowByte = 0xFF;
+constexpr short kFunctionType = 0;
 
-constexpr std::array<const char*, kCategoryCount> kCategoryNames = {
-    "",        "Composite Charts", "Raw Data",        "Alerts",          "Calculations",
-    "Predictions", "Signals",      "Signal Analyses", "Previous Views", "BWMode: Virtual Fields"};
+constexpr std::array<const char*, kCategoryCount> kCategoryNames = {"",
+                                                                    "Composite Charts",
+                                                                    "Raw Data",
+                                                                    "Alerts",
+                                                                    "Calculations",
+                                                                    "Predictions",
+                                                                    "Signals",
+                                                                    "Signal Analyses",
+                                                                    "Previous Views",
+                                                                    "BWMode: Virtual Fields"};
 
 // The designated signals and the built-in columns of the common display fields.
 constexpr std::array<long, 3> kDesignatedSignals = {-10, -11, -12};
@@ -78,6 +95,8 @@ constexpr int kPlainOutputs = 4;
 // The view saved when a chart or spreadsheet closes.
 constexpr const char* kLastView = "' LAST '";
 constexpr short kCalculationType = 30;
+// The input order under which a signal analysis names the signal it analyses.
+constexpr short kAnalysedSignalOrder = -1;
 
 // The first non-zero word fixes the default-selection mode.
 int ModeOfWord(std::uint32_t flags)
@@ -136,6 +155,8 @@ private:
     void BuiltIn(long pseudoId, long seriesId, long groupId, SelectionNode* parent, int category, bool asFolder,
                  int image = kImagePlaceholderField);
     bool HasOptimizationRanges(long fieldId);
+    // The signal analysis fields of the series or group that analyse the signal.
+    std::vector<std::pair<long, std::string>> AnalysesOfSignal(long signalId, long seriesId, long groupId);
     bool GroupHoldsSelectedSeries(long groupId);
     void Select(SelectionNode* node, const SelectionItemData& data);
 
@@ -335,10 +356,11 @@ void SelectionTreeModel::Loader::FieldsAndExtras(long seriesId, long groupId, Se
         if (Has(kSelectSignals)) {
             const bool service =
                 seriesId != 0 && (m_db->GetSeriesFlags(seriesId) & CUDBDataSet::kFlagServiceSeries) != 0;
-            const bool offered = (!Has(kSelectPortfolio) && seriesId == 0) ||
-                                 (seriesId != 0 && (m_db->ResolveBuiltInFieldId(seriesId, kDesignatedSignals[0]) != 0 ||
-                                                    m_db->ResolveBuiltInFieldId(seriesId, kDesignatedSignals[1]) != 0 ||
-                                                    (service && m_db->ResolveBuiltInFieldId(seriesId, kServiceSignal) != 0)));
+            const bool offered =
+                (!Has(kSelectPortfolio) && seriesId == 0) ||
+                (seriesId != 0 && (m_db->ResolveBuiltInFieldId(seriesId, kDesignatedSignals[0]) != 0 ||
+                                   m_db->ResolveBuiltInFieldId(seriesId, kDesignatedSignals[1]) != 0 ||
+                                   (service && m_db->ResolveBuiltInFieldId(seriesId, kServiceSignal) != 0)));
             if (offered) {
                 SelectionNode* signals = Has(kSelectSignalFields) ? rest : CategoryFolder(rest, kCategorySignals);
                 BuiltIn(kDesignatedSignals[0], seriesId, groupId, signals, kCategorySignals, false);
@@ -422,7 +444,7 @@ int SelectionTreeModel::Loader::Views(long seriesId, SelectionNode* parent)
             text = "* Most Recent View";
         }
         SelectionItemData data{parent->data.groupId, seriesId, kCategoryViews, -static_cast<long>(views.m_dataViewId),
-                               kSelectionViewKind, true};
+                               kSelectionViewKind,   true};
         SelectionNode* node = folder->Add(m_model.MakeNode(text, kImageView, data), 0);
         if (data.id == m_model.m_selectId)
             m_model.m_toSelect = node;
@@ -448,8 +470,54 @@ void SelectionTreeModel::Loader::BuiltIn(long pseudoId, long seriesId, long grou
     SelectionNode* folder = Folder(parent, name);
     folder->bold = false;
     folder->Add(m_model.MakeNode("Current Value of Signal", kImagePlaceholderField, data));
+    for (const auto& [analysisId, analysisName] : AnalysesOfSignal(pseudoId, seriesId, groupId)) {
+        SelectionItemData analysis{groupId, seriesId, kCategoryAnalyses, analysisId, 0, true};
+        SelectionNode* node = folder->Add(m_model.MakeNode(analysisName, kImagePlaceholderField, analysis));
+        if (analysisId == m_model.m_selectId && m_model.m_selectKind == 0)
+            m_model.m_toSelect = node;
+    }
     SelectionItemData create{groupId, seriesId, category, 0, kSelectionCreateAnalysis, true};
     folder->Add(m_model.MakeNode("(Create an analysis of this signal...)", -1, create));
+}
+
+std::vector<std::pair<long, std::string>> SelectionTreeModel::Loader::AnalysesOfSignal(long signalId, long seriesId,
+                                                                                       long groupId)
+{
+    std::vector<std::pair<long, std::string>> found;
+    CUDBFieldsSet fields(m_db);
+    if (seriesId != 0)
+        fields.SetFilterId(CUDBFieldsTable::kDataID, seriesId);
+    else
+        fields.SetFilterTwoIds(CUDBFieldsTable::kDataID, 0, CUDBFieldsTable::kGroupID, groupId);
+    fields.SetSortOrder(CUDBFieldsTable::kName);
+    fields.Open();
+    std::vector<std::pair<long, std::string>> analyses;
+    for (; !fields.IsEOF(); fields.MoveNext())
+        if ((fields.m_originFlags & kOriginSignalAnalysis) && !(fields.m_originFlags & kOriginFixed) &&
+            !ContainsId(m_model.m_exclusions, fields.m_fieldID))
+            analyses.emplace_back(fields.m_fieldID, fields.m_name);
+    fields.Close();
+    for (const auto& [id, name] : analyses) {
+        CIDList definitions;
+        m_db->CollectDefinitionFieldIds(id, definitions, true);
+        bool analysesSignal = false;
+        for (long definition : definitions) {
+            // The analysed signal is the definition's input of order -1.
+            CUDBFieldInputsSet inputs(m_db);
+            inputs.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, definition);
+            inputs.Open();
+            for (; !inputs.IsEOF() && !analysesSignal; inputs.MoveNext())
+                if (inputs.m_order == kAnalysedSignalOrder &&
+                    (inputs.m_inputFieldID == signalId ||
+                     (inputs.m_inputFieldID > 0 &&
+                      m_db->FindSameNamedField(inputs.m_inputFieldID, seriesId, groupId) == signalId)))
+                    analysesSignal = true;
+            inputs.Close();
+        }
+        if (analysesSignal)
+            found.emplace_back(id, name);
+    }
+    return found;
 }
 
 bool SelectionTreeModel::Loader::HasOptimizationRanges(long fieldId)
@@ -494,13 +562,13 @@ int SelectionTreeModel::Loader::Fields(long seriesId, long groupId, SelectionNod
             ContainsId(m_model.m_exclusions, id))
             continue;
 
-        const int category = (origin & kOriginRawData)             ? kCategoryRawData
-                             : (origin & kOriginFixed)             ? kCategoryVirtual
-                             : (origin & kOriginPrediction)        ? kCategoryPredictions
-                             : (origin & kOriginSignalAnalysis)    ? kCategoryAnalyses
-                             : fields.m_type == kFieldTypeSignal   ? kCategorySignals
-                             : (origin & kOriginAlert)             ? kCategoryAlerts
-                                                                   : kCategoryCalculations;
+        const int category = (origin & kOriginRawData)           ? kCategoryRawData
+                             : (origin & kOriginFixed)           ? kCategoryVirtual
+                             : (origin & kOriginPrediction)      ? kCategoryPredictions
+                             : (origin & kOriginSignalAnalysis)  ? kCategoryAnalyses
+                             : fields.m_type == kFieldTypeSignal ? kCategorySignals
+                             : (origin & kOriginAlert)           ? kCategoryAlerts
+                                                                 : kCategoryCalculations;
         std::string suffix;
         if (!Has(kSelectCommonDisplay)) {
             if (fields.m_pendingUpdateType != kPendingNone && Has(kSelectStatus))
@@ -515,7 +583,7 @@ int SelectionTreeModel::Loader::Fields(long seriesId, long groupId, SelectionNod
         const std::string text = suffix.empty() ? fields.m_name : "* " + fields.m_name + suffix;
         const int image = ((origin & kOriginBit1000000) && (seriesFlags & CUDBDataSet::kFlagServiceSeries))
                               ? kImageServiceField
-                          : ((origin & kOriginPlaceholder) && !(origin & kOriginHasInputs)) ? kImagePlaceholderField
+                          : ((origin & kOriginPlaceholder) && !(origin & kOriginHasInputs))   ? kImagePlaceholderField
                           : (seriesId == 0 || (origin & (kOriginRawData | kOriginHasInputs))) ? kImageOwnField
                                                                                               : kImageSeriesField;
         SelectionItemData data{groupId != 0 ? groupId : parent->data.groupId, seriesId, category, id, 0, true};
@@ -541,8 +609,10 @@ int SelectionTreeModel::Loader::Fields(long seriesId, long groupId, SelectionNod
             for (int kind = 0; kind < outputs; ++kind) {
                 SelectionItemData output = data;
                 output.kind = kind;
-                SelectionNode* leaf = node->Add(m_model.MakeNode(kOutputs[static_cast<size_t>(kind)], kImageOutput, output));
-                if (id == m_model.m_selectId && kind > 0 && kind == m_model.m_selectKind && m_model.m_selectCategory != 0)
+                SelectionNode* leaf =
+                    node->Add(m_model.MakeNode(kOutputs[static_cast<size_t>(kind)], kImageOutput, output));
+                if (id == m_model.m_selectId && kind > 0 && kind == m_model.m_selectKind &&
+                    m_model.m_selectCategory != 0)
                     m_model.m_toSelect = leaf;
             }
         }
@@ -650,8 +720,10 @@ void SelectionTreeModel::Reload()
     if (m_flags == 0)
         return;
     m_autoSelect = m_mode == 1 && m_selectId == 0;
-    if (m_flags & kSelectFunctions)
-        return; // the function library is listed by its own loader (not built yet)
+    if (m_flags & kSelectFunctions) {
+        LoadFunctionLibrary();
+        return;
+    }
     const bool oneSource = (m_flags & kSelectOneSource) != 0;
     processing::PortfolioHold hold(m_pool, m_given, oneSource ? kSourceTag : kPortfolioTag);
     if (hold) {
@@ -709,6 +781,57 @@ bool SelectionTreeModel::LoadChildren(SelectionNode* node)
     }
     node->data.loaded = true;
     return true;
+}
+
+void SelectionTreeModel::LoadFunctionLibrary()
+{
+    CKDBDatabase* db = m_functions;
+    const bool acquired = !db && m_pool;
+    if (acquired)
+        db = m_pool->AcquireFunctionDatabase(kFunctionsTag, kAcquireNoMessageBox);
+    if (!db)
+        return;
+    SelectionItemData none;
+    auto root = MakeNode("Optimizable Functions", kImageInformation, none);
+    root->expand = true;
+    // The library's functions of a group (all groups: -1), sorted by their names.
+    auto addDefinitions = [&](SelectionNode* folder, long groupId) {
+        CMDBFunctionDefsSet defs(db);
+        if (groupId >= 0)
+            defs.SetFilterTwoIds(CMDBFunctionDefsTable::kType, kFunctionType, CMDBFunctionDefsTable::kFunctionGroupId,
+                                 groupId);
+        else
+            defs.SetFilterId(CMDBFunctionDefsTable::kType, kFunctionType);
+        defs.SetSortOrder(CMDBFunctionDefsTable::kNameInSelection);
+        defs.Open();
+        for (; !defs.IsEOF(); defs.MoveNext())
+            if ((defs.m_flags & kLowByte) < kFunctionFlagsBound) {
+                SelectionItemData data{0, 0, kCategoryVirtual, defs.m_functionDefId, 0, true};
+                folder->Add(MakeNode(defs.m_nameInSelection, kImageOwnField, data));
+            }
+        defs.Close();
+    };
+    foundation::Guarded([&] {
+        auto all = MakeNode("All Functions", kImageFolder, none);
+        all->bold = true;
+        SelectionNode* allFolder = root->Add(std::move(all));
+        addDefinitions(allFolder, -1);
+        CMDBFunctionGroupsSet groups(db);
+        groups.SetFilterId(CMDBFunctionGroupsTable::kType, kFunctionType);
+        groups.SetSortOrder(CMDBFunctionGroupsTable::kOrder);
+        groups.Open();
+        for (; !groups.IsEOF(); groups.MoveNext()) {
+            auto folder = MakeNode(groups.m_name, kImageFolder, none);
+            folder->bold = true;
+            addDefinitions(folder.get(), groups.m_functionGroupId);
+            if (!folder->children.empty())
+                root->Add(std::move(folder));
+        }
+        groups.Close();
+    });
+    if (acquired)
+        m_pool->ReleaseDatabase(kFunctionsTag, db);
+    m_roots.push_back(std::move(root));
 }
 
 long SelectionTreeModel::ValidId(const SelectionItemData& data) const

@@ -6,30 +6,31 @@
 #include <vector>
 
 class CDatabaseManager;
+class CKDBDatabase;
 class CUDBDatabase;
 
 namespace dialogs {
 
 // What a selection tree lists (the content word its host sets).
 enum SelectionTreeContentFlags : std::uint32_t {
-    kSelectGroups = 0x1,             // groups only; the selection is a group id
-    kSelectSeries = 0x2,             // groups and series; the selection is a series id
-    kSelectOneSource = 0x4,          // the source series or group with its fields
-    kSelectPortfolio = 0x8,          // the whole portfolio with fields (no group placeholders)
-    kSelectFunctions = 0x10,         // the function library
-    kSelectOutputs = 0x100,          // each field's outputs as leaves
-    kSelectViews = 0x200,            // saved views of each series
-    kSelectCharts = 0x400,           // composite charts of each series
-    kSelectVirtual = 0x800,          // virtual fields, in diagnostic mode only
-    kSelectCommonDisplay = 0x10000,  // a group's common display fields
-    kSelectSignals = 0x20000,        // the designated signals under "Signals"
+    kSelectGroups = 0x1,               // groups only; the selection is a group id
+    kSelectSeries = 0x2,               // groups and series; the selection is a series id
+    kSelectOneSource = 0x4,            // the source series or group with its fields
+    kSelectPortfolio = 0x8,            // the whole portfolio with fields (no group placeholders)
+    kSelectFunctions = 0x10,           // the function library
+    kSelectOutputs = 0x100,            // each field's outputs as leaves
+    kSelectViews = 0x200,              // saved views of each series
+    kSelectCharts = 0x400,             // composite charts of each series
+    kSelectVirtual = 0x800,            // virtual fields, in diagnostic mode only
+    kSelectCommonDisplay = 0x10000,    // a group's common display fields
+    kSelectSignals = 0x20000,          // the designated signals under "Signals"
     kSelectResolvedBuiltIns = 0x40000, // built-in columns only when the series resolves them
-    kSelectNoneItem = 0x80000,       // a "(None)" item at the top
-    kSelectOptimized = 0x1000000,    // only fields with optimisation ranges
-    kSelectSignalFields = 0x2000000, // only signal fields
-    kSelectViewsOnly = 0x4000000,    // only saved views
-    kSelectAnalyses = 0x8000000,     // only signal analysis fields
-    kSelectStatus = 0x10000000,      // names carry " <updating>" and " <pending>"
+    kSelectNoneItem = 0x80000,         // a "(None)" item at the top
+    kSelectOptimized = 0x1000000,      // only fields with optimisation ranges
+    kSelectSignalFields = 0x2000000,   // only signal fields
+    kSelectViewsOnly = 0x4000000,      // only saved views
+    kSelectAnalyses = 0x8000000,       // only signal analysis fields
+    kSelectStatus = 0x10000000,        // names carry " <updating>" and " <pending>"
 };
 
 // The id of the "(None)" item.
@@ -100,6 +101,9 @@ public:
     long SetSelectedFieldId(long fieldId);
     // Fields never listed.
     std::vector<long>& Exclusions() { return m_exclusions; }
+    // The function database of the function library word (borrowed; without one it comes from
+    // the pool).
+    void SetFunctionDatabase(CKDBDatabase* functions) { m_functions = functions; }
     // The program runs in its diagnostic mode (virtual fields may be listed).
     void SetDiagnosticMode(bool on) { m_diagnostic = on; }
 
@@ -130,9 +134,11 @@ private:
 
     std::unique_ptr<SelectionNode> MakeNode(const std::string& text, int image, const SelectionItemData& data) const;
     void Clear();
+    void LoadFunctionLibrary();
 
     CDatabaseManager* m_pool;
     CUDBDatabase* m_given;
+    CKDBDatabase* m_functions = nullptr;
     std::uint32_t m_flags = 0;
     int m_mode = -1;
     long m_sourceSeries = 0;

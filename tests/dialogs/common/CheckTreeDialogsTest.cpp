@@ -1,8 +1,8 @@
 // The check-tree handler and its dialogs driven offscreen: the click table, partly checked items,
 // fixed and unavailable items, renames and duplicates, Cancel, and each dialog's OK rule.
 
-#include "ScriptedDialogs.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
+#include "ScriptedDialogs.h"
 #include "dialogs/common/checktree/CheckTreeNode.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 
@@ -34,7 +34,8 @@ struct FieldTree {
     {
         root = std::make_unique<CExportDataTreeNode>(CExportDataTreeNode::kRoot, "root");
         group = Add<CExportDataTreeNode>(root.get(), kCheckChecked, CExportDataTreeNode::kGroup, "AAA Fields");
-        CCheckTreeNode* dateSection = Add<CExportDataTreeNode>(group, kCheckChecked, CExportDataTreeNode::kSection, "Date");
+        CCheckTreeNode* dateSection =
+            Add<CExportDataTreeNode>(group, kCheckChecked, CExportDataTreeNode::kSection, "Date");
         date = Add<CExportDataTreeNode>(dateSection, kCheckFixed, CExportDataTreeNode::kField, "Date");
         raw = Add<CExportDataTreeNode>(group, kCheckChecked, CExportDataTreeNode::kSection, "Raw Data");
         close = Add<CExportDataTreeNode>(raw, kCheckChecked, CExportDataTreeNode::kField, "Close");
@@ -263,6 +264,41 @@ TEST(CheckTreeDialogs, ExportRangeIsRestrictedThroughTheRangeDialog)
     ranged.RestrictButton()->click();
     EXPECT_EQ(ranged.m_selectedStart, foundation::DateTime(2004, 3, 1));
     EXPECT_EQ(ranged.m_selectedEnd, foundation::DateTime(2004, 6, 30));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CheckTreeDialogs, RequestsAreCheckedByNameAndDuplicateNamesMadeUnique)
+{
+    // Two sources with requests; "Apple" is asked for twice.
+    auto root = std::make_unique<CExportDataTreeNode>(CExportDataTreeNode::kRoot, "root");
+    auto request = [](CCheckTreeNode* parent, const std::string& name, const std::string& key, std::int32_t state) {
+        auto* node = Add<CExportDataTreeNode>(parent, state, 5, name);
+        node->m_keyText = key;
+        return node;
+    };
+    CCheckTreeNode* first = Add<CExportDataTreeNode>(root.get(), kCheckChecked, 1, "File 1");
+    CCheckTreeNode* second = Add<CExportDataTreeNode>(root.get(), kCheckChecked, 1, "File 2");
+    CCheckTreeNode* apple1 = request(first, "Apple", "AAPL", kCheckChecked);
+    CCheckTreeNode* pear = request(first, "Pear", "PEAR", kCheckUnchecked);
+    CCheckTreeNode* apple2 = request(second, "Apple", "APL2", kCheckChecked);
+    CCheckTreeNode* skipped = request(second, "Apple", "APL3", kCheckUnchecked);
+
+    ScriptedDialogs boxes;
+    dialogs::CCheckTreeDialog dialog("Import", "Select", root.get(), dialogs::CheckTreeMenu::Import, boxes);
+    dialog.show();
+    EXPECT_TRUE(dialog.CheckByTypeAndName("PEAR", 5));
+    EXPECT_EQ(Image(pear), dialogs::kImageChecked);
+    EXPECT_FALSE(dialog.CheckByTypeAndName("pear", 5)) << "key texts compare exactly";
+    EXPECT_FALSE(dialog.CheckByTypeAndName("File 1", 5));
+
+    CCheckTreeHandler::RenameDuplicateRequests(root->m_firstChild, root->m_firstChild);
+    EXPECT_EQ(apple1->m_name, "Apple _AAPL");
+    EXPECT_EQ(apple2->m_name, "Apple _APL2");
+    EXPECT_EQ(skipped->m_name, "Apple") << "unselected requests keep their names";
+    EXPECT_EQ(pear->m_name, "Pear");
 }
 
 } // namespace

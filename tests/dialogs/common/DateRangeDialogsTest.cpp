@@ -1,9 +1,9 @@
 // The date-range dialogs driven offscreen: edits, focus-outs, sizes, the remove questions, and Bars
 // sizing on a portfolio series.
 
+#include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBSeriesTestFixture.h"
-#include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
 
@@ -41,7 +41,10 @@ void Focus(QWidget* widget, bool in)
 // Storage answering the dependent-field question from a fixed list.
 class FieldListStorage : public dialogs::DateRangeStorage {
 public:
-    std::unique_ptr<dialogs::DateRangeSeriesRows> OpenSeries(long, long, const std::string&) override { return nullptr; }
+    std::unique_ptr<dialogs::DateRangeSeriesRows> OpenSeries(long, long, const std::string&) override
+    {
+        return nullptr;
+    }
     bool ReadDateLimits(long, long, DateTime&, DateTime&) override { return false; }
     bool DescribeFieldsUsingRange(long seriesId, const DateTime& start, const DateTime& end, int& count,
                                   std::string& list) override
@@ -305,6 +308,62 @@ TEST_F(DateRangeBars, BarsSizeMovesTheEndFirstThenTheStart)
     emit c.sizeEdit->editingFinished();
     EXPECT_EQ(Text(dialog.m_selectedStart), Text(days[0]));
     EXPECT_EQ(c.sizeEdit->text(), "20");
+}
+
+} // namespace
+
+namespace {
+
+// A host in preset mode, as the analysis-range choices of the field dialogs are.
+class PresetDialog : public dialogs::DateRangeDialog {
+public:
+    explicit PresetDialog(const DateRangeServices& services)
+        : DateRangeDialog(dialogs::kDateRangePresetMode, "Presets", "Range", services, nullptr)
+    {
+    }
+};
+
+TEST(DateRangeDialogs, PresetChoicesSetTheRangeAndTheCustomEntryRestoresIt)
+{
+    ScriptedDialogs boxes;
+    PresetDialog dialog(DateRangeServices{&boxes});
+    const DateTime last(2004, 12, 31);
+    dialog.SetAvailableRange(DateTime(1990, 1, 1), last);
+    dialog.SetSelectedRange(DateTime(2004, 2, 3), DateTime(2004, 11, 1));
+    dialog.show();
+    QComboBox* presets = dialog.GetControls().presetCombo;
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(presets->currentText(), "02/03/2004 through 11/01/2004");
+    EXPECT_EQ(dialog.ChosenPreset(), -1);
+    EXPECT_FALSE(dialog.m_rangeChanged);
+
+    presets->setCurrentIndex(presets->findText("Last 2 Years of Data"));
+    EXPECT_TRUE(dialog.m_rangeChanged);
+    EXPECT_EQ(dialog.ChosenPreset(), 730);
+    EXPECT_EQ(Text(dialog.m_selectedStart), "2003-01-01");
+    EXPECT_EQ(Text(dialog.m_selectedEnd), "2004-12-31");
+
+    presets->setCurrentIndex(0);
+    EXPECT_EQ(Text(dialog.m_selectedStart), "2004-02-03");
+    EXPECT_EQ(Text(dialog.m_selectedEnd), "2004-11-01");
+}
+
+TEST(DateRangeDialogs, ASizeSpecBoundsTheDataFirstAndAStartIsClampedOnRequest)
+{
+    ScriptedDialogs boxes;
+    SizedRangeDialog dialog(0, DateRangeServices{&boxes});
+    dialog.SetAvailableRange(DateTime(2000, 1, 3), DateTime(2004, 12, 31));
+    dialog.SetSelectedRange(DateTime(2004, 1, 1), DateTime(2004, 12, 31));
+    dialog.show();
+    // Three months of data out of a limit of one year back from the last date.
+    dialog.SetRangeFromSpec(3, dialogs::kSizeMonths, 1, dialogs::kSizeYears);
+    EXPECT_EQ(Text(dialog.m_firstAvailable), "2004-01-01");
+    EXPECT_EQ(Text(dialog.m_selectedStart), "2004-10-01");
+    EXPECT_EQ(dialog.GetControls().unitCombo->currentText(), "Months");
+
+    dialog.m_selectedStart = DateTime(2003, 6, 1);
+    dialog.ClampStartToAvailable();
+    EXPECT_EQ(dialog.GetControls().startDate->date(), QDate(2004, 1, 1));
 }
 
 } // namespace

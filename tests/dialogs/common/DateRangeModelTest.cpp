@@ -44,8 +44,8 @@ TEST(DateRangeModel, PickerEditsAreClampedToTheDataWithAWarningOnlyOnAnotherDay)
          DateTime(2004, 2, 1), "", "", "2004-02-01 00:00", "2004-05-01 00:00"},
         {"end after", kRangeFlags, dialogs::kPickerEndDate, DateTime(2005, 1, 3), "Date After End",
          "01/03/2005 is after the last available date of 12/20/2004.", "2004-04-01 00:00", "2004-12-20 16:00"},
-        {"start past the end", kRangeFlags, dialogs::kPickerStartDate, DateTime(2004, 6, 1), "", "",
-         "2004-06-01 00:00", "2004-12-20 16:00"},
+        {"start past the end", kRangeFlags, dialogs::kPickerStartDate, DateTime(2004, 6, 1), "", "", "2004-06-01 00:00",
+         "2004-12-20 16:00"},
         {"end before the start", kRangeFlags, dialogs::kPickerEndDate, DateTime(2004, 3, 20), "", "",
          "2004-03-20 00:00", "2004-03-20 00:00"},
     };
@@ -175,7 +175,8 @@ TEST(DateRangeModel, UnitItemsFollowTheSeriesAndTheData)
 TEST(DateRangeModel, PresetsOfferTheRangesTheDataHold)
 {
     // Without limits the saved range is described by its length.
-    for (const auto& [days, text] : {std::pair{500, "Last 1.4 Years of Data"}, std::pair{100, "Last 14 Weeks of Data"}}) {
+    for (const auto& [days, text] :
+         {std::pair{500, "Last 1.4 Years of Data"}, std::pair{100, "Last 14 Weeks of Data"}}) {
         DateRangeModel model(dialogs::kDateRangePresetMode);
         model.SetSelectedRange(DateTime(2004, 1, 1), DateTime(2004, 1, 1) + static_cast<double>(days));
         int current = -1;

@@ -80,8 +80,8 @@ TEST(DisplayFormat, FormattedCells)
         double value;
         int index;
     };
-    for (const Icon& i : {Icon{0.6, 0}, Icon{0.2, 1}, Icon{0.1, 2}, Icon{0, 3}, Icon{-0.1, 4}, Icon{-0.2, 5},
-                          Icon{-0.5, 6}})
+    for (const Icon& i :
+         {Icon{0.6, 0}, Icon{0.2, 1}, Icon{0.1, 2}, Icon{0, 3}, Icon{-0.1, 4}, Icon{-0.2, 5}, Icon{-0.5, 6}})
         EXPECT_EQ(SignalIconIndex(i.value, kSignalFormat), i.index) << i.value;
     EXPECT_EQ(SignalIconIndex(0.6, kPriceFormat), -1);
     EXPECT_EQ(SignalIconIndex(0.6, kSignalFormat | kFormatPending), -1);

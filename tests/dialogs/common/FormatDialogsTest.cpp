@@ -1,13 +1,13 @@
 // The format dialogs on a portfolio file: the preview, restore, the name checks, what OK stores
 // and which fields it tells; the list's add, edit and delete.
 
+#include "dialogs/common/formats/FormatDialogs.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBDataTestFixture.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBFormatsTable.h"
 #include "dialogs/common/formats/DisplayFormat.h"
-#include "dialogs/common/formats/FormatDialogs.h"
 #include "dialogs/common/formats/FormatStore.h"
 
 #include <QCheckBox>
@@ -135,8 +135,8 @@ TEST_F(FormatDialogs, NamesAreCheckedBeforeAnythingIsStored)
         const char* name;
         const char* title;
     };
-    for (const Case& c : {Case{"  ", "Format Name Error"}, Case{"A|B", "Format Name Error"},
-                          Case{"Price", "Duplicate Format Name"}}) {
+    for (const Case& c :
+         {Case{"  ", "Format Name Error"}, Case{"A|B", "Format Name Error"}, Case{"Price", "Duplicate Format Name"}}) {
         const size_t boxes = m_boxes.Boxes().size();
         dialog.GetControls().name->setText(c.name);
         dialog.accept();

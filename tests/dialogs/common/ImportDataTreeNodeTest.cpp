@@ -1,9 +1,9 @@
 // Import request nodes: names, ranges, warnings and their summary and log, the request checks, the
 // MetaStock folder handling and what a node cleans up; and how the check tree shows a request.
 
+#include "dialogs/common/checktree/ImportDataTreeNode.h"
 #include "ScriptedDialogs.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
-#include "dialogs/common/checktree/ImportDataTreeNode.h"
 #include "foundation/AppServices.h"
 
 #include <gtest/gtest.h>

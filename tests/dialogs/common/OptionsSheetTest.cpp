@@ -1,12 +1,12 @@
 // The options sheet on a fixture portfolio with recording settings: the page sets, what each page
 // stores on OK (and not on Cancel), the analysis range and the trading-style overrides.
 
+#include "dialogs/common/options/OptionsSheet.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/options/OptionsPages.h"
 #include "dialogs/common/options/OptionsServices.h"
-#include "dialogs/common/options/OptionsSheet.h"
 #include "dialogs/common/options/OptionsSignalPage.h"
 #include "dialogs/common/options/OptionsStylePage.h"
 
@@ -59,10 +59,7 @@ public:
     {
         return defaultFile ? SoundFolder() + defaults[static_cast<size_t>(event)] : current[static_cast<size_t>(event)];
     }
-    void SetEventSoundFile(int event, const std::string& file) override
-    {
-        stored[event] = file;
-    }
+    void SetEventSoundFile(int event, const std::string& file) override { stored[event] = file; }
     std::string SoundFolder() override { return "/opt/orvanta/share/orvanta/Sound/"; }
     void PlaySoundFile(const std::string& path) override { played.push_back(path); }
     void OpenDefaultsDialog(dialogs::DefaultsDialog which, QWidget*) override { opened.push_back(which); }
@@ -115,7 +112,8 @@ TEST_F(OptionsSheet, TheThreeUsesGiveTheirPageSets)
     const long series = AddSeries("AAA");
     COptionsSheet forSeries(Context(), series, 0, COptionsSheet::kAnalysisPages);
     EXPECT_EQ(Titles(forSeries), (std::vector<std::string>{"Analysis Range", "Trading Style"}));
-    EXPECT_TRUE(forSeries.windowTitle().startsWith("Signal Analysis Options: AAA")) << forSeries.windowTitle().toStdString();
+    EXPECT_TRUE(forSeries.windowTitle().startsWith("Signal Analysis Options: AAA"))
+        << forSeries.windowTitle().toStdString();
     EXPECT_TRUE(forSeries.IsSeriesWithoutField());
 
     CUDBTradingStyleData external;
@@ -351,6 +349,43 @@ TEST_F(OptionsSheet, WithoutAFieldTheStyleIsChosenNotOverridden)
     COptionsSheet program(Context());
     program.FieldsPage()->Button(dialogs::DefaultsDialog::TrainingRanges)->click();
     EXPECT_EQ(m_options.opened, std::vector<dialogs::DefaultsDialog>{dialogs::DefaultsDialog::TrainingRanges});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OptionsSheet, AFieldSheetWithoutItsStyleCannotCommitAndSoundsRestoreTheirDefaults)
+{
+    const long series = AddSeries("AAA");
+    COptionsSheet::AnalysisField field{77, "Sig", series, 0, kFieldTypeSignal, kOriginEntryExit};
+    COptionsSheet detached(Context(), field, nullptr, COptionsSheet::kAnalysisPages);
+    detached.show();
+    EXPECT_FALSE(detached.PressOk()) << "a field edit without the caller's style stays open";
+
+    COptionsSheet program(Context());
+    program.show();
+    ASSERT_TRUE(program.SetActivePage(program.SoundsPage()));
+    program.SoundsPage()->OnRestoreDefaults();
+    EXPECT_TRUE(m_options.stored.empty()) << "nothing is stored before OK";
+    ASSERT_TRUE(program.PressOk());
+    EXPECT_EQ(m_options.stored[2], "/opt/orvanta/share/orvanta/Sound/Error.wav");
+    EXPECT_EQ(m_options.stored[4], "/opt/orvanta/share/orvanta/Sound/Alert.wav");
+}
+
+TEST_F(OptionsSheet, AStyleWhoseTradingFieldsAreMissingKeepsTheUserOnThePage)
+{
+    const long series = AddSeries("AAA");
+    COptionsSheet sheet(Context(), series, 0, COptionsSheet::kAnalysisPages);
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(sheet.StylePage()));
+    sheet.TradingStyle().AddTradingField(0, 0, "No Such Field", 0);
+    ASSERT_TRUE(sheet.SetActivePage(sheet.StylePage()));
+    EXPECT_FALSE(sheet.SetActivePage(sheet.SignalPage()));
+    EXPECT_EQ(m_boxes.Titles().back(), "Trading Style Not Available");
+    EXPECT_EQ(m_boxes.Boxes().back().text,
+              "The fields required for the selected trading style\nare not available for this data series.\n\n"
+              "Please select a different trading style.");
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The selection tree on a fixture portfolio: what each content word lists, lazy loading on
 // expansion, the selection queries, and the copy-range dialog's checks.
 
+#include "BuildDir.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
+#include "database/functiondb/MDBDatabase.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 
@@ -10,6 +12,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -142,15 +146,16 @@ TEST_F(SelectionTree, ChartsViewsAndOutputs)
     AddField(m_aaa, 0, "High", kOriginRawData);
     AddField(m_aaa, 0, "Low", kOriginRawData);
     auto charts = Tree(dialogs::kSelectOneSource | dialogs::kSelectCharts | dialogs::kSelectSignalFields, m_aaa);
-    EXPECT_EQ(Dump(*charts), "AAA\n  Composite Charts\n    High/Low/Close Area Chart\n    High/Low/Close Bar Chart\n  Sig\n")
+    EXPECT_EQ(Dump(*charts),
+              "AAA\n  Composite Charts\n    High/Low/Close Area Chart\n    High/Low/Close Bar Chart\n  Sig\n")
         << "without \"Open\" only the two High/Low/Close charts";
 
     using foundation::DbValue;
     for (const char* name : {"' LAST '", "Mine", "' LAST '"})
-        Insert("Data Views", {{"Data ID", DbValue(m_aaa)}, {"Name", DbValue(std::string(name))},
-                              {"Source", DbValue(1)}});
-    Insert("Data Views", {{"Data ID", DbValue(m_aaa)}, {"Name", DbValue(std::string("Sheet"))},
-                          {"Source", DbValue(0)}});
+        Insert("Data Views",
+               {{"Data ID", DbValue(m_aaa)}, {"Name", DbValue(std::string(name))}, {"Source", DbValue(1)}});
+    Insert("Data Views",
+           {{"Data ID", DbValue(m_aaa)}, {"Name", DbValue(std::string("Sheet"))}, {"Source", DbValue(0)}});
     auto views = Tree(dialogs::kSelectOneSource | dialogs::kSelectViews | dialogs::kSelectViewsOnly, m_aaa);
     EXPECT_EQ(Dump(*views), "AAA\n  Chart Views\n    Mine\n    * Most Recent View\n  Spreadsheet Views\n    Sheet\n");
 
@@ -208,6 +213,85 @@ TEST_F(SelectionTree, ASelectionDialogKeepsItsCaptionWithoutATitle)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetSelection().groupId, m_stocks);
     EXPECT_EQ(dialog.GetSelection().fieldName, "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(SelectionTreeFunctions, TheLibraryListsFunctionsByGroup)
+{
+    const std::filesystem::path seed = testsupport::BuildDataDir() / "Seed/BWVQSeed.mdb";
+    ASSERT_TRUE(std::filesystem::exists(seed)) << "the build makes the seed";
+    const std::filesystem::path copy = std::filesystem::path(::testing::TempDir()) / "SelectionTreeFunctions.mdb";
+    std::filesystem::copy_file(seed, copy, std::filesystem::copy_options::overwrite_existing);
+    CMDBDatabase functions;
+    functions.Open(copy.string(), false, false);
+    functions.Execute("INSERT INTO [Function Groups] ([Function Group ID], [Name], [Order], [Type]) VALUES "
+                      "(900, 'Mine', 99, 0)");
+    functions.Execute("INSERT INTO [Function Defs] ([Function Def ID], [Function Group ID], [Type], "
+                      "[Name In Selection], [Flags]) VALUES (9001, 900, 0, 'Zeta Mine', 0), "
+                      "(9002, 900, 0, 'Alpha Mine', 64)");
+
+    CSelectionTreeCtrl tree(nullptr, nullptr);
+    tree.Model().SetFunctionDatabase(&functions);
+    tree.SetContentFlags(dialogs::kSelectFunctions, false);
+    tree.Reload(false);
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    EXPECT_EQ(root->text(0), "Optimizable Functions");
+    EXPECT_TRUE(root->isExpanded());
+    ASSERT_GT(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->text(0), "All Functions");
+    QTreeWidgetItem* mine = root->child(root->childCount() - 1);
+    EXPECT_EQ(mine->text(0), "Mine");
+    ASSERT_EQ(mine->childCount(), 1) << "flags of 64 and above are not offered";
+    EXPECT_EQ(mine->child(0)->text(0), "Zeta Mine");
+    for (int i = 1; i < root->childCount(); ++i)
+        EXPECT_GT(root->child(i)->childCount(), 0) << "an empty group folder is removed";
+
+    tree.setCurrentItem(mine->child(0));
+    EXPECT_TRUE(tree.HasValidSelection());
+    EXPECT_EQ(tree.GetSelectedFunctionId(), 9001);
+    EXPECT_EQ(tree.GetSelectedFieldId(), 0);
+    functions.Close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SelectionTree, AGroupsDisplayFieldsOfferCommonDataInformationAndSignals)
+{
+    const long analysis =
+        AddField(0, m_stocks, "Long Signal Analysis", kOriginSignalAnalysis | kOriginFunction | kOriginHasInputs);
+    Insert("Field Inputs", {{"Primary Output Field ID", foundation::DbValue(analysis)},
+                            {"Order", foundation::DbValue(-1)},
+                            {"Input Field ID", foundation::DbValue(-10)}});
+
+    auto tree = Tree(dialogs::kSelectOneSource | dialogs::kSelectCommonDisplay | dialogs::kSelectSignals, 0, m_stocks);
+    QTreeWidgetItem* common = tree->FindItem("Common Display Fields");
+    ASSERT_NE(common, nullptr);
+    EXPECT_TRUE(common->isExpanded());
+    QTreeWidgetItem* commonData = tree->FindItem("Common Data");
+    ASSERT_NE(commonData, nullptr);
+    ASSERT_EQ(commonData->childCount(), 1) << "only the group-level fields the group has";
+    EXPECT_EQ(commonData->child(0)->text(0), "Close");
+    QTreeWidgetItem* information = tree->FindItem("Data Information");
+    ASSERT_NE(information, nullptr);
+    EXPECT_EQ(information->childCount(), 4);
+    EXPECT_EQ(tree->FindItem("Streaming Tick Information")->childCount(), 8);
+    ASSERT_NE(tree->FindItem("Other Display Fields"), nullptr);
+
+    // The first designated signal's folder lists the analysis of it and the "create" item.
+    QTreeWidgetItem* signal = common->child(0);
+    ASSERT_GE(signal->childCount(), 3) << signal->text(0).toStdString();
+    EXPECT_EQ(signal->child(0)->text(0), "Current Value of Signal");
+    EXPECT_EQ(signal->child(1)->text(0), "Long Signal Analysis");
+    EXPECT_EQ(tree->NodeOf(signal->child(1))->data.id, analysis);
+    EXPECT_EQ(signal->child(signal->childCount() - 1)->text(0), "(Create an analysis of this signal...)");
+    EXPECT_EQ(tree->NodeOf(signal->child(signal->childCount() - 1))->data.kind, dialogs::kSelectionCreateAnalysis);
+    EXPECT_EQ(common->child(1)->childCount(), 2) << "the second signal has no analysis";
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The base of the prediction-analysis pages: lazy building through the visited flag, the page text
 // rule, and the analysis grid cells in their display formats.
 
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
 #include "dialogs/optimisation/PreAnalysisPage.h"
+#include "database/portfolio/tables/UDBFieldAnalysisData.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "foundation/numeric/MissingValue.h"
 
@@ -97,7 +97,7 @@ TEST(PreAnalysisPage, AFailedTrainingRunSpeaksBeforeThePagesOwnText)
 TEST(PreAnalysisPage, AnalysisCellsShowNumbersInTheirFormat)
 {
     QTableWidget grid(2, 2);
-    CPreAnalysisPage::SetCellFormat(&grid, 0, 0, 0xCB2); // percent, two fixed decimals, red, "-"
+    CPreAnalysisPage::SetCellFormat(&grid, 0, 0, 0xCB2);  // percent, two fixed decimals, red, "-"
     CPreAnalysisPage::SetCellFormat(&grid, 0, 1, 0x10B0); // percent, no decimals, ">" for rounded-away shares
     CPreAnalysisPage::SetAnalysisCell(&grid, 0, 0, -0.1234);
     CPreAnalysisPage::SetAnalysisCell(&grid, 0, 1, 0.001);

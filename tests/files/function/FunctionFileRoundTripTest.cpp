@@ -167,3 +167,53 @@ TEST_F(FunctionFileRoundTrip, EmbeddedLibrariesNeedTheUsersConsent)
 }
 
 } // namespace
+
+namespace {
+
+using namespace filestest;
+
+class FunctionFileEdges : public FunctionDatabaseFixture {};
+
+TEST_F(FunctionFileEdges, RefusalsOfTheExportAndTheImport)
+{
+    files::FunctionFileWriter writer(m_db);
+    // A built-in function is not offered outside the diagnostic mode: no file is left.
+    const fs::path builtIn = m_root / "add.vqf";
+    EXPECT_FALSE(writer.ExportFunctionDefToFile(2, builtIn.string(), files::FunctionFileWriter::kCurrentFileVersion));
+    EXPECT_FALSE(fs::exists(builtIn));
+
+    // A library definition cannot go into a version 1 file: nothing is written.
+    const auto group = AddGroup(m_db, "Native", kFunctionDefFunction);
+    const auto ext = AddDefinition(m_db, group, kFunctionDefFunction, "Ext", "Ext", 0, 0, kFunctionDefExternalDll);
+    {
+        CMDBFunctionDLLsSet library(&m_db);
+        library.Open();
+        library.AddNew();
+        library.m_functionDefId = ext;
+        library.m_dllName = "missinglib";
+        library.m_dllPath = foundation::App().GetUserFunctionDllDirectory();
+        library.Update();
+    }
+    auto root = files::BuildFunctionExportTree(m_db, "Root", false);
+    std::ostringstream versionOne;
+    EXPECT_FALSE(writer.WriteFunctionFile(*root, versionOne, 1, 0, false));
+    EXPECT_TRUE(versionOne.str().empty());
+    // A missing library file leaves its block without bytes; the export succeeds.
+    const fs::path one = m_root / "ext.vqf";
+    ASSERT_TRUE(writer.ExportFunctionDefToFile(ext, one.string(), files::FunctionFileWriter::kCurrentFileVersion));
+    const std::string text = ReadFile(one);
+    EXPECT_NE(text.find("   DLLNAME: missinglib\n\nEND OF FUNCTION FILE\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FUNCTIONDLL_CODEBEGIN"), std::string::npos);
+
+    // A file of a later version is refused before any group is read.
+    const std::string before = DumpDatabase(m_db);
+    std::istringstream later("Orvanta Function File v.3\nGROUP: New\n   G_TYPE: function\n\n"
+                             "FUNCTION: F\n   FORMULA: F\n\nEND OF FUNCTION FILE\n");
+    files::FunctionFileImport import(m_db);
+    std::string error;
+    EXPECT_FALSE(import.ImportFunctionFile(later, nullptr, 0, error, false, nullptr, false, nullptr));
+    EXPECT_EQ(error, "File created with later version of Orvanta.");
+    EXPECT_EQ(DumpDatabase(m_db), before);
+}
+
+} // namespace

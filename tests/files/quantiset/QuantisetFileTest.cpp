@@ -242,6 +242,55 @@ TEST_F(QuantisetFile, ClashingNamesAreRenamedOrReplacedQuietly)
     EXPECT_NE(FindDefinition(m_db, "Quad"), 0);
 }
 
+// Answers the duplicate-name question from a script.
+class ScriptedDuplicate : public files::SolutionDuplicateQuestion {
+public:
+    Choice Ask(const std::string& existingName, std::string& proposedName, bool replaceOffered) override
+    {
+        m_asked.push_back(existingName + "|" + proposedName + "|" + (replaceOffered ? "replace" : "-"));
+        if (!m_names.empty()) {
+            proposedName = m_names.front();
+            m_names.erase(m_names.begin());
+        }
+        return m_choice;
+    }
+    Choice m_choice = kSkip;
+    std::vector<std::string> m_names;
+    std::vector<std::string> m_asked;
+};
+
+TEST_F(QuantisetFile, TheDuplicateDialogSkipsOrRenames)
+{
+    ScriptedLibraryConfirmation agree(true);
+    files::InstallLibraryConfirmation(&agree);
+    AddFunctions(m_db);
+    const auto id = AddQuantiset(m_db, "Trend", kTrendText, m_work);
+    std::string error;
+    const fs::path file = m_root / "trend.vqs";
+    WriteFile(file, Export(m_db, id, files::solution::kCurrentVersion, error));
+
+    const std::string before = DumpDatabase(m_db);
+    ScriptedDuplicate skip;
+    files::SolutionFileImport skipping(m_db);
+    skipping.SetDuplicateQuestion(&skip);
+    std::string message;
+    EXPECT_EQ(skipping.ImportSolutionFile(file.string(), message, 0, false, true, {}), 0);
+    EXPECT_EQ(skip.m_asked, (std::vector<std::string>{"Trend|Trend #2|replace"}));
+    EXPECT_EQ(DumpDatabase(m_db), before);
+
+    // A name the user types that is taken too brings the question again with it.
+    ScriptedDuplicate rename;
+    rename.m_choice = files::SolutionDuplicateQuestion::kRename;
+    rename.m_names = {"Quad", "Trend Copy"};
+    files::SolutionFileImport renaming(m_db);
+    renaming.SetDuplicateQuestion(&rename);
+    const long copy = renaming.ImportSolutionFile(file.string(), message, 0, false, true, {});
+    ASSERT_GT(copy, 0) << message;
+    EXPECT_EQ(FindDefinition(m_db, "Trend Copy"), copy);
+    ASSERT_EQ(rename.m_asked.size(), 2u);
+    EXPECT_EQ(rename.m_asked[1], "Quad|Quad #2|-");
+}
+
 TEST_F(QuantisetFile, NamesFromTheFileStayInsideTheWorkDirectory)
 {
     ScriptedLibraryConfirmation agree(true);

@@ -1,4 +1,4 @@
-#include "dialogs/common/checktree/CheckTreeNode.h"
+#include "database/common/CheckTreeNode.h"
 
 #include <algorithm>
 #include <cctype>

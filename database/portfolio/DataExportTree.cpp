@@ -1,4 +1,4 @@
-#include "dialogs/common/checktree/DataExportTree.h"
+#include "database/portfolio/DataExportTree.h"
 
 #include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"

@@ -1,0 +1,164 @@
+#include "FilesFixture.h"
+
+#include "files/common/FunctionTree.h"
+#include "files/function/FunctionFileSelection.h"
+
+namespace {
+
+using namespace filestest;
+
+constexpr std::int32_t kMultiply = 49;
+
+class ScriptedUpdateHost : public files::SystemFunctionUpdateHost {
+public:
+    bool AskYesNo(const std::string& caption, const std::string& text) override
+    {
+        m_boxes.push_back(caption + "|" + text);
+        return m_answer;
+    }
+    void ShowInformation(const std::string& caption, const std::string& text) override
+    {
+        m_boxes.push_back(caption + "|" + text);
+    }
+    void ShowWarning(const std::string& caption, const std::string& text) override
+    {
+        m_boxes.push_back(caption + "|" + text);
+    }
+    bool m_answer = true;
+    std::vector<std::string> m_boxes;
+};
+
+const std::string kSeedText = "Orvanta Function Seed File v.2\n"
+                              "GROUP: Spreads\n   G_TYPE: function\n   G_LOCKED\n\n"
+                              "IFUNCTION: 500|Spread\n   FORMULA: Spread\n   DESC: High minus low.\n\n"
+                              "   INPUT: High\n      TYPE: series\n\n   INPUT: Low\n      TYPE: series\n\n"
+                              "END OF FUNCTION FILE\n";
+
+class FunctionSelection : public FunctionDatabaseFixture {
+protected:
+    void SetUp() override
+    {
+        FunctionDatabaseFixture::SetUp();
+        m_install = m_root / "install";
+        fs::create_directories(m_install);
+        foundation::App().SetInstallDirectory(m_install.string() + "/");
+    }
+    void TearDown() override
+    {
+        foundation::App().SetInstallDirectory({});
+        FunctionDatabaseFixture::TearDown();
+    }
+    fs::path m_install;
+};
+
+TEST_F(FunctionSelection, TheSystemUpdateRenamesAClashingUserFunctionAndKeepsIt)
+{
+    const auto group = AddGroup(m_db, "Mine", kFunctionDefFunction);
+    const auto mine = AddDefinition(m_db, group, kFunctionDefFunction, "Spread", "Spread");
+    AddInput(m_db, mine, 1, "Value", kFunctionInputNumeric, 0.0);
+    AddStep(m_db, mine, 1, kMultiply, {{1, 0.0}, {0, 2.0}});
+    WriteFile(m_install / "BWVQSeed.vqf", kSeedText);
+
+    ScriptedUpdateHost host;
+    ASSERT_TRUE(files::CheckSystemFunctionUpdate(m_db, nullptr, host));
+    ASSERT_EQ(host.m_boxes.size(), 3u);
+    EXPECT_EQ(host.m_boxes[0].substr(0, host.m_boxes[0].find('|')), "Update System Functions?");
+    EXPECT_EQ(host.m_boxes[1],
+              "User Functions Modified|The names of the following functions were modified since they\n"
+              "duplicated the names of new system functions that were imported:\n\n\tSpread #2 (Spread_2)"
+              "\n\nNote: Any solutions using these functions may not resolve properly."
+              "\nThe functions associated with invalidated solutions can be updated"
+              "\nby updating the solution from its definition field.");
+    EXPECT_EQ(host.m_boxes[2], "Update Complete|The system functions have been updated.");
+
+    // The user's definition keeps its id, and with it the fields and steps that use it.
+    EXPECT_EQ(FindDefinition(m_db, "Spread #2"), mine);
+    EXPECT_EQ(FindDefinition(m_db, "Spread_2", true), mine);
+    EXPECT_EQ(FindDefinition(m_db, "Spread"), 500);
+    CMDBFunctionStepsSet step(&m_db);
+    step.SetFilterId("[Function Def ID]", mine);
+    step.Open(kDaoReadOnly);
+    ASSERT_FALSE(step.IsEOF());
+    EXPECT_EQ(step.m_performFunctionDefId, kMultiply);
+    step.Close();
+    CMDBFunctionDefsSet system(&m_db);
+    system.SetFilterId("[Function Def ID]", 500);
+    system.Open(kDaoReadOnly);
+    EXPECT_EQ(system.m_flags & (kFunctionDefLocked | kFunctionDefFromSeed), kFunctionDefLocked | kFunctionDefFromSeed);
+    EXPECT_EQ(system.m_numberOfInputs, 2);
+    system.Close();
+
+    // Done: the next start does not ask again; "No" would have asked again.
+    ScriptedUpdateHost again;
+    EXPECT_FALSE(files::CheckSystemFunctionUpdate(m_db, nullptr, again));
+    EXPECT_TRUE(again.m_boxes.empty());
+}
+
+TEST_F(FunctionSelection, TheScanMarksWhatExistsAndWhatCannotBeImported)
+{
+    const auto group = AddGroup(m_db, "Mine", kFunctionDefFunction);
+    AddDefinition(m_db, group, kFunctionDefFunction, "Plain", "Plain");
+    AddDefinition(m_db, group, kFunctionDefFunction, "Locked", "Locked", 0, 0, kFunctionDefLocked);
+    AddDefinition(m_db, group, kFunctionDefSystem, "Other Kind", "OtherKind");
+    const fs::path file = m_root / "pick.vqf";
+    WriteFile(file, "Orvanta Function File v.2\n"
+                    "FUNCTION: Before Any Group\n   FORMULA: Early\n\n"
+                    "GROUP: Mine\n   G_TYPE: system\n\n"
+                    "FUNCTION: Plain\n   FORMULA: Plain\n\n"
+                    "FUNCTION: Locked\n   FORMULA: LockedToo\n\n"
+                    "FUNCTION: Other Kind\n   FORMULA: Other\n\n"
+                    "FUNCTION: Fresh\n   FORMULA: Fresh\n\n"
+                    "END OF FUNCTION FILE\n");
+    files::FunctionTreeNode root(files::kTreeRoot, "Root");
+    auto* node = root.AddChild(std::make_unique<files::FunctionTreeNode>(files::kTreeFile, file.string()));
+    ASSERT_TRUE(files::LoadFunctionFileTree(m_db, *node));
+    ASSERT_EQ(node->GetChildren().size(), 1u) << "one section: the group's type line places it";
+    const auto* mine = node->FindNode(files::kTreeGroup, "Mine");
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->GetFailure(), "Incorrect Type");
+    struct Expect {
+        const char* name;
+        int state;
+        const char* failure;
+    };
+    for (const auto& e : {Expect{"Plain", files::kTreeUnchecked, ""}, Expect{"Locked", files::kTreeFailed, "Protected"},
+                          Expect{"Other Kind", files::kTreeFailed, "Name Used For Another Type"},
+                          Expect{"Fresh", files::kTreeChecked, ""}}) {
+        const auto* def = node->FindNode(files::kTreeDefinition, e.name);
+        ASSERT_NE(def, nullptr) << e.name;
+        EXPECT_EQ(def->GetState(), e.state) << e.name;
+        EXPECT_EQ(def->GetFailure(), e.failure) << e.name;
+    }
+    EXPECT_EQ(node->FindNode(files::kTreeDefinition, "Before Any Group"), nullptr);
+
+    const fs::path onlyRules = m_root / "rules.vqf";
+    WriteFile(onlyRules, "Orvanta Function File v.2\nGROUP: G\n   G_TYPE: system\n\n RULESET: 1\n\n"
+                         "END OF FUNCTION FILE\n");
+    files::FunctionTreeNode other(files::kTreeFile, onlyRules.string());
+    EXPECT_FALSE(files::LoadFunctionFileTree(m_db, other));
+    EXPECT_EQ(other.GetFailure(), "Invalid function file.");
+}
+
+TEST_F(FunctionSelection, OneFailedFileOfTwoAddsOneErrorLine)
+{
+    const fs::path good = m_root / "good.vqf";
+    const fs::path bad = m_root / "bad.vqf";
+    WriteFile(good, "Orvanta Function File v.2\nGROUP: G\n   G_TYPE: function\n\n"
+                    "FUNCTION: Good\n   FORMULA: Good\n\n   STEP: 1\n      PERFORM: Multiply\n\n"
+                    "      INPUT VALUE: 2\n\nEND OF FUNCTION FILE\n");
+    WriteFile(bad, "Orvanta Function File v.2\nGROUP: G\n   G_TYPE: function\n\n"
+                   "FUNCTION: Bad\n   FORMULA: Bad\n\n   STEP: 1\n      PERFORM: Nothing\n\n"
+                   "END OF FUNCTION FILE\n");
+    files::FunctionTreeNode root(files::kTreeRoot, "Root");
+    auto* first = root.AddChild(std::make_unique<files::FunctionTreeNode>(files::kTreeFile, good.string()));
+    auto* second = root.AddChild(std::make_unique<files::FunctionTreeNode>(files::kTreeFile, bad.string()));
+    ASSERT_TRUE(files::LoadFunctionFileTree(m_db, *first));
+    ASSERT_TRUE(files::LoadFunctionFileTree(m_db, *second));
+    std::string error;
+    EXPECT_FALSE(files::ImportFunctionFiles(m_db, nullptr, *first, 0, error, false, nullptr));
+    EXPECT_EQ(error, "\nbad.vqf: Reference to unknown function: Nothing");
+    EXPECT_NE(FindDefinition(m_db, "Good"), 0);
+    EXPECT_EQ(FindDefinition(m_db, "Bad"), 0);
+}
+
+} // namespace
