@@ -3,9 +3,10 @@
 #include "app/AppSettings.h"
 #include "app/DialogServices.h"
 #include "app/FieldModelSetup.h"
+#include "app/LibraryLoadConsent.h"
 #include "app/ProcessingControl.h"
-#include "app/ProgramProcessing.h"
 #include "app/Profile.h"
+#include "app/ProgramProcessing.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SecretStore.h"
 #include "app/ShellServices.h"
@@ -14,12 +15,15 @@
 #include "app/frame/FrameSeams.h"
 #include "app/frame/HelpViewer.h"
 #include "app/frame/MainFrame.h"
+#include "app/workdir/MigratePortfolioDialog.h"
+#include "app/workdir/WorkDirectoryCopy.h"
 #include "database/functiondb/MDBUserQuestions.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/DatabaseManagerMessageBox.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "engine/EngineServices.h"
 #include "fieldmodel/FieldModelServices.h"
+#include "files/function/FunctionImportTypes.h"
 #include "foundation/Guarded.h"
 #include "prediction/PredictionServices.h"
 #include "processing/data/DataManager.h"
@@ -146,19 +150,39 @@ private:
 // The field edit model's questions as boxes of the program.
 class FieldModelDialogQuestions : public fieldmodel::FieldModelQuestions {
 public:
-    explicit FieldModelDialogQuestions(DialogServices& dialogs) : m_dialogs(dialogs) {}
+    FieldModelDialogQuestions(DialogServices& dialogs, LibraryLoadConsent& consent)
+        : m_dialogs(dialogs), m_consent(consent)
+    {
+    }
     bool AskYesNo(const std::string& title, const std::string& text) override
     {
         return m_dialogs.AskYesNo(nullptr, title, text);
     }
     // Native code that the program did not install runs only with the user's explicit consent.
-    bool ConfirmForeignLibrary(const std::string& path) override
+    // The consent also covers the later loads of that library by the field's network.
+    bool ConfirmForeignLibrary(const std::string& path) override { return m_consent.AskOnMainThread(path); }
+
+private:
+    DialogServices& m_dialogs;
+    LibraryLoadConsent& m_consent;
+};
+
+// The libraries a function or quantiset file carries are installed only after the user saw them.
+class FileLibraryQuestion : public files::LibraryConfirmation {
+public:
+    explicit FileLibraryQuestion(DialogServices& dialogs) : m_dialogs(dialogs) {}
+    bool ConfirmLibraries(const std::string& fileName, const std::vector<files::EmbeddedLibrary>& libraries) override
     {
-        return m_dialogs.AskYesNo(nullptr, "Load Prediction Library?",
-                                  "The following prediction library was not installed with Orvanta:\n" + path +
-                                      "\n\nLoading it runs its code inside Orvanta. Load it only when you trust "
-                                      "where it came from.\n\nLoad this library?",
-                                  DialogServices::Icon::Warning);
+        // Imports that run on workers have nobody to ask.
+        if (!QtMainThreadDispatcher::IsMainThread())
+            return false;
+        std::string text = "The file " + fileName + " carries the following function libraries:\n";
+        for (const auto& library : libraries)
+            text +=
+                "\n\t" + library.name + " (" + std::to_string(library.size) + " bytes, SHA-256 " + library.sha256 + ")";
+        text += "\n\nInstalling them lets their code run inside Orvanta. Install them only when you trust where "
+                "the file came from.\n\nInstall these libraries?";
+        return m_dialogs.AskYesNo(nullptr, "Install Function Libraries?", text, DialogServices::Icon::Warning);
     }
 
 private:
@@ -176,6 +200,10 @@ struct COrvantaAppHelpers {
     std::unique_ptr<DialogMessageBox> messageBox;
     std::unique_ptr<FieldModelDialogQuestions> fieldQuestions;
     fieldmodel::FieldModelQuestions* previousFieldQuestions = nullptr;
+    std::unique_ptr<FileLibraryQuestion> fileLibraries;
+    files::LibraryConfirmation* previousFileLibraries = nullptr;
+    std::unique_ptr<LibraryLoadConsent> libraryConsent;
+    prediction::LibraryLoadConfirmation* previousLibraryConsent = nullptr;
 };
 
 AppEnvironment::AppEnvironment() = default;
@@ -249,17 +277,23 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
     // The engine's creators and look-ups over the pool, and the genetic search optimisation uses.
     engine::InstallEngineServices(*m_pool);
     prediction::InstallPredictionServices();
-    m_helpers->fieldQuestions = std::make_unique<FieldModelDialogQuestions>(*m_dialogs);
+    m_helpers->fileLibraries = std::make_unique<FileLibraryQuestion>(*m_dialogs);
+    m_helpers->previousFileLibraries = files::InstallLibraryConfirmation(m_helpers->fileLibraries.get());
+    m_helpers->libraryConsent = std::make_unique<LibraryLoadConsent>(*m_dialogs);
+    m_helpers->previousLibraryConsent = prediction::InstallLibraryLoadConfirmation(m_helpers->libraryConsent.get());
+    m_helpers->fieldQuestions = std::make_unique<FieldModelDialogQuestions>(*m_dialogs, *m_helpers->libraryConsent);
     m_helpers->previousFieldQuestions = fieldmodel::InstallQuestions(m_helpers->fieldQuestions.get());
     m_fieldModel = std::make_unique<FieldModelSetup>(*m_pool);
 
     // Without managers of the caller's, the program's own run behind the services.
     if (!m_processing) {
-        auto processing = std::make_unique<ProgramProcessing>(*this, *m_helpers->dispatcher, environment.processingWaits);
+        auto processing =
+            std::make_unique<ProgramProcessing>(*this, *m_helpers->dispatcher, environment.processingWaits);
         CDataManager* data = m_services->DataManager();
         // A field name that a queued column change still holds counts as taken.
-        m_fieldModel->Processing().SetPendingNameCheck(
-            [data](CUDBDatabase* database, const std::string& name) { return data->IsFieldNamePending(database, name); });
+        m_fieldModel->Processing().SetPendingNameCheck([data](CUDBDatabase* database, const std::string& name) {
+            return data->IsFieldNamePending(database, name);
+        });
         m_processing = std::move(processing);
     }
 }
@@ -274,6 +308,7 @@ COrvantaApp::~COrvantaApp()
     m_fieldModel.reset();
     if (fieldmodel::GetQuestions() == m_helpers->fieldQuestions.get())
         fieldmodel::InstallQuestions(m_helpers->previousFieldQuestions);
+    m_helpers->libraryConsent->SetParent(nullptr);
     engine::RemoveEngineServices();
     if (m_processing->HasLiveThreads()) {
         // A manager's threads outlived their stop: what they reach (the managers, the services,
@@ -286,6 +321,13 @@ COrvantaApp::~COrvantaApp()
         return;
     }
     m_processing.reset();
+    // Swapped back only when no other program installed its own meanwhile.
+    prediction::LibraryLoadConfirmation* current =
+        prediction::InstallLibraryLoadConfirmation(m_helpers->previousLibraryConsent);
+    if (current != m_helpers->libraryConsent.get())
+        prediction::InstallLibraryLoadConfirmation(current);
+    if (files::GetLibraryConfirmation() == m_helpers->fileLibraries.get())
+        files::InstallLibraryConfirmation(m_helpers->previousFileLibraries);
     foundation::InstallAppServices(m_previousServices);
     m_services.reset();
     m_pool.reset();
@@ -314,6 +356,10 @@ bool COrvantaApp::InitInstance()
         m_workspace = m_frameHosts.get();
     m_frame->SetWelcomeHost(m_welcome);
     m_frame->SetWorkspaceHost(m_workspace);
+    // From now on a library that Orvanta did not install may be offered to the user; an
+    // automation start has nobody to ask.
+    m_helpers->libraryConsent->SetParent(m_frame.get());
+    m_helpers->libraryConsent->SetAsking(!m_options.automationStart);
     connect(
         m_frame.get(), &CMainFrame::applicationClosed, this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     m_services->SetMessageListener([this](const foundation::RecordedMessage& message) {
@@ -388,6 +434,8 @@ int COrvantaApp::ExitInstance()
     if (m_exiting)
         return m_exitCode;
     m_exiting = true;
+    // A worker waiting for the user's answer on a library gets the refusal and can stop.
+    m_helpers->libraryConsent->SetAsking(false);
     if (!m_managersStopped) {
         // A task's modal progress dialog would hold the closing: the end closes them first.
         m_processing->CloseAllTaskDetailDialogs();
@@ -639,6 +687,7 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
     bool proceed = true;
     bool result = false;
     bool askOther = true;
+    int conversion = CMigratePortfolioDialog::kAnswerCancel;
     const bool withWindow = m_frame && !quiet;
 
     if (IsDirectoryInUseByOther(m_workDirectory)) {
@@ -678,9 +727,37 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
                 result = true;
             }
             proceed = result;
+        } else if (mode != kConvert) {
+            // An older version's databases: convert them as the user chooses.
+            // A quiet switch (automation) never shows the question: nothing is converted.
+            if (quiet) {
+                if (mode == kAskToConvert)
+                    mode = kNeverConvert;
+                proceed = false;
+            } else {
+                askOther = false;
+                conversion = RunMigrateDialog(m_workDirectory);
+                switch (conversion) {
+                case CMigratePortfolioDialog::kAnswerCopy:
+                case CMigratePortfolioDialog::kAnswerBackup:
+                case CMigratePortfolioDialog::kAnswerConvert:
+                    mode = kConvert;
+                    break;
+                case CMigratePortfolioDialog::kAnswerSelectOther:
+                    askOther = true;
+                    mode = quiet ? kNeverConvert : kAskToConvert;
+                    break;
+                default:
+                    proceed = false;
+                    break;
+                }
+            }
         } else {
-            reason = "The databases of this work directory were made by an older version of Orvanta and need to be "
-                     "converted, which this version cannot do yet.";
+            // The conversion was asked for and did not succeed.
+            if (withWindow)
+                m_dialogs->Tell(m_frame.get(), "Databases Could Not Be Converted",
+                                "An error occurred while trying to convert the database.", DialogServices::Icon::Error);
+            proceed = false;
         }
         m_pool->ReleaseDatabase("App:HDE", symbols);
         m_pool->ReleaseDatabase("App:HDE", functions);
@@ -714,6 +791,20 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
         m_frame->ToggleAllDockedViews(false);
     if (!m_managersStopped)
         StopManagers(false, quiet, nullptr);
+    if (conversion == CMigratePortfolioDialog::kAnswerCopy || conversion == CMigratePortfolioDialog::kAnswerBackup) {
+        // The copy is converted, or the folder after its backup was made.
+        const auto kind = conversion == CMigratePortfolioDialog::kAnswerCopy ? WorkDirectoryCopy::Kind::Copy
+                                                                             : WorkDirectoryCopy::Kind::Backup;
+        const std::string destination = WorkDirectoryCopy::Destination(target, kind);
+        if (!WorkDirectoryCopy::CopyFiles(target, destination, kind, quiet, *m_services)) {
+            if (withWindow)
+                m_dialogs->Tell(m_frame.get(), "Copy Failed", "The work directory could not be copied.",
+                                DialogServices::Icon::Error);
+            return false;
+        }
+        if (kind == WorkDirectoryCopy::Kind::Copy)
+            target = destination;
+    }
     if (quiet && nested)
         return true;
     result = SwitchWorkDirectory(target, mode, atStartup, true, quiet);
@@ -913,7 +1004,8 @@ bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
     }
     if (!wereStopped)
         StartManagers();
-    m_services->AddMessage(kSourceProcessing, message, succeeded ? foundation::kMessageInfo : foundation::kMessageError);
+    m_services->AddMessage(kSourceProcessing, message,
+                           succeeded ? foundation::kMessageInfo : foundation::kMessageError);
     m_repairing = false;
     if (text)
         *text = message;
@@ -1003,6 +1095,21 @@ bool COrvantaApp::WinHelp(unsigned long contextId, int command)
 void COrvantaApp::PostToMainThread(std::function<void()> work)
 {
     QtMainThreadDispatcher::Post(std::move(work));
+}
+
+int COrvantaApp::RunMigrateDialog(const std::string& folder)
+{
+    if (m_migrateDialogRunner)
+        return m_migrateDialogRunner(folder);
+    CMigratePortfolioDialog dialog(folder, m_frame.get());
+    dialog.SetHelpHandler([this](unsigned long context) { WinHelp(context, kHelpContext); });
+    dialog.exec();
+    return dialog.GetAnswer();
+}
+
+LibraryLoadConsent& COrvantaApp::LibraryConsent()
+{
+    return *m_helpers->libraryConsent;
 }
 
 } // namespace app

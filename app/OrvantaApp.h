@@ -26,6 +26,7 @@ namespace app {
 class AppSettings;
 class CMainFrame;
 class HelpViewer;
+class LibraryLoadConsent;
 class FieldModelSetup;
 class FrameHosts;
 class ProcessingControl;
@@ -132,6 +133,14 @@ public:
     const CommandLine& Options() const { return m_options; }
     Profile& GetProfile() { return *m_profile; }
     DialogServices& Dialogs() { return *m_dialogs; }
+    // Runs the conversion question for a folder and answers its choice (tests script it; empty:
+    // the program's own dialog).
+    void SetMigrateDialogRunner(std::function<int(const std::string& folder)> runner)
+    {
+        m_migrateDialogRunner = std::move(runner);
+    }
+    // The consent asked before a library Orvanta did not install is loaded.
+    LibraryLoadConsent& LibraryConsent();
     ProcessingControl& Processing() { return *m_processing; }
     AppSettings& Settings() { return *m_settings; }
     const LocaleFormats& Formats() const { return m_formats; }
@@ -155,6 +164,7 @@ public:
 
 private:
     void ReportWorkDirectoryFallback();
+    int RunMigrateDialog(const std::string& folder);
     bool AskFirstWorkDirectory();
     std::string ReadStoredWorkDirectory() const;
     bool CreateFolder(const std::string& folder) const;
@@ -178,6 +188,7 @@ private:
     std::unique_ptr<HelpViewer> m_helpViewer;
     WelcomeScreenHost* m_welcome = nullptr;
     WorkspaceHost* m_workspace = nullptr;
+    std::function<int(const std::string&)> m_migrateDialogRunner;
     CommandLine m_options;
     LocaleFormats m_formats;
     WorkDirectoryLock m_lock;

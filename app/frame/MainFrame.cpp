@@ -6,6 +6,7 @@
 #include "app/Profile.h"
 #include "app/frame/CommandIcons.h"
 #include "app/frame/FrameCommands.h"
+#include "app/frame/FunctionFileCommands.h"
 #include "app/frame/FrameSeams.h"
 #include "app/frame/SystemTray.h"
 #include "app/help/HelpContextManager.h"
@@ -465,6 +466,9 @@ void CMainFrame::InstallHandlers()
                                "support."))
             m_app.RepairPortfolio(false);
     };
+    m_handlers[kCmdExportFunctions] = [this] { FileCommands().ExportFunctions(); };
+    m_handlers[kCmdImportQuantiset] = [this] { ImportSolutionFiles(); };
+    m_handlers[kCmdExportQuantiset] = [this] { FileCommands().ExportQuantiset(); };
     m_handlers[kCmdCustomizeToolbars] = [this] { CustomizeToolbars(); };
     m_handlers[kCmdToggleProcessing] = [this] { m_app.Processing().ToggleProcessing(); };
     m_handlers[kCmdDisplayTaskDetails] = [this] { m_app.Processing().ShowTaskDetails(); };
@@ -506,6 +510,13 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdCompactPortfolio:
     case kCmdRepairPortfolio:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool() && !m_app.IsRepairing();
+    case kCmdExportFunctions:
+    case kCmdImportQuantiset:
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool();
+    case kCmdExportQuantiset:
+        // Waits for the quantiset selection of its own.
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && m_fileCommands &&
+               m_fileCommands->HasQuantisetChooser();
     case kCmdToggleProcessing:
         return processing.HasManagers();
     case kCmdDisplayTaskDetails:
@@ -537,6 +548,19 @@ bool CMainFrame::IsCommandEnabled(int id) const
         break;
     }
     return true;
+}
+
+FunctionFileCommands& CMainFrame::FileCommands()
+{
+    if (!m_fileCommands)
+        m_fileCommands = std::make_unique<FunctionFileCommands>(m_app, m_dialogs, this);
+    return *m_fileCommands;
+}
+
+long CMainFrame::ImportSolutionFiles()
+{
+    // While the interface is not ready nothing is imported.
+    return m_interfaceReady ? FileCommands().ImportSolutionFiles() : 0;
 }
 
 bool CMainFrame::IsCommandChecked(int id) const

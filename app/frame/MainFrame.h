@@ -29,6 +29,7 @@ namespace app {
 
 class COrvantaApp;
 class CSystemTray;
+class FunctionFileCommands;
 class WelcomeScreenHost;
 class WorkspaceHost;
 
@@ -97,6 +98,10 @@ public:
     // Set when the panes were made and not yet shown for a work directory opened from the
     // welcome screen.
     bool ArePanesPending() const { return m_panesPending; }
+    // The function and quantiset file commands (made on first use).
+    FunctionFileCommands& FileCommands();
+    // Import Quantiset: the last file's result; 0 while the interface is not ready.
+    long ImportSolutionFiles();
     void ClearPanesPending() { m_panesPending = false; }
     // Replaces a pane's content (the panes of the other subsystems plug in here); the frame owns it.
     void SetPaneContent(int index, QWidget* content);
@@ -236,6 +241,7 @@ private:
     WorkspaceHost* m_workspace = nullptr;
     std::function<void(bool)> m_startOfDay;
     std::unique_ptr<CHelpContextManager> m_helpContexts;
+    std::unique_ptr<FunctionFileCommands> m_fileCommands;
     QMdiArea* m_mdiArea = nullptr;
     std::array<QDockWidget*, kPaneCount> m_panes{};
     std::array<bool, kPaneCount> m_rememberedVisible{};

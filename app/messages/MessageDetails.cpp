@@ -4,6 +4,7 @@
 #include "app/ProcessingControl.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
+#include "app/messages/ImportLogViewer.h"
 #include "app/messages/MessageActions.h"
 #include "database/common/FieldTypes.h"
 #include "database/pool/DatabaseManager.h"
@@ -109,6 +110,9 @@ void MessageDetails::Show(long messageId, bool sourceOnly, bool performAction)
         return;
     case MessageAction::AbnormalClose:
         ShowAbnormalCloseNotice(database, messageId);
+        return;
+    case MessageAction::ImportLog:
+        ImportLogViewer::Open(m_app.GetWorkDirectory(), m_app.Dialogs(), m_app.Frame());
         return;
     default:
         break;

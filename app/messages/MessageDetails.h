@@ -11,9 +11,9 @@ class COrvantaApp;
 
 // What a message of the Messages table has to say or do, on the main thread: its text in a box
 // with the offer of the help, the compaction it asks for, the abnormal-close notice, the newest
-// note of its series or group. Actions whose dialogs the program does not have yet (the field's
-// property sheet, the data series dialog, the split wizard, the import log viewer) show the text
-// box instead.
+// note of its series or group, the import log. Actions whose dialogs the program does not have yet
+// (the field's property sheet, the data series dialog, the split wizard) show the text box
+// instead.
 class MessageDetails {
 public:
     // The help context of the text box's "Yes".

@@ -1,0 +1,324 @@
+#include "app/frame/FunctionFileCommands.h"
+
+#include "app/DialogServices.h"
+#include "app/OrvantaApp.h"
+#include "app/ShellServices.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/pool/DatabaseManager.h"
+#include "dialogs/common/checktree/CheckTreeDialogs.h"
+#include "dialogs/common/checktree/FunctionExportTree.h"
+#include "files/common/FunctionTree.h"
+#include "files/function/FunctionFileWriter.h"
+#include "files/quantiset/SolutionFileFormat.h"
+#include "files/quantiset/SolutionFileImport.h"
+#include "files/quantiset/SolutionFileWriter.h"
+#include "foundation/Guarded.h"
+#include "foundation/text/StringHelpers.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFunctionFolderKey = "Function Directory";
+constexpr const char* kSolutionFolderKey = "Solution Directory";
+constexpr const char* kFunctionFilter = "Orvanta Functions (*.vqf)";
+constexpr const char* kSolutionFilter = "Orvanta Solutions (*.vqs);;All Files (*)";
+constexpr const char* kSolutionSaveFilter = "Orvanta Solutions (*.vqs)";
+constexpr const char* kSampleSolutionsFolder = "Sample Solutions";
+
+// The default file name of each section of the export tree when it alone is exported.
+struct SectionFileName {
+    const char* section;
+    const char* fileName;
+};
+constexpr SectionFileName kSectionFileNames[] = {
+    {"Entry/Exit Systems", "System"},
+    {"Alert Definitions", "Alert"},
+    {"Functions", "Function"},
+};
+constexpr const char* kFallbackFileName = "Function";
+constexpr const char* kSeveralSectionsFileName = "Functions";
+
+// Releases the function database object of a command at its end.
+class HeldFunctionDatabase {
+public:
+    HeldFunctionDatabase(CDatabaseManager* pool, const char* tag)
+        : m_pool(pool), m_tag(tag), m_database(pool ? pool->AcquireFunctionDatabase(tag) : nullptr)
+    {
+    }
+    ~HeldFunctionDatabase()
+    {
+        if (m_database)
+            m_pool->ReleaseDatabase(m_tag, m_database);
+    }
+    HeldFunctionDatabase(const HeldFunctionDatabase&) = delete;
+    HeldFunctionDatabase& operator=(const HeldFunctionDatabase&) = delete;
+    CMDBDatabase* Get() const { return m_database; }
+
+private:
+    CDatabaseManager* m_pool;
+    const char* m_tag;
+    CMDBDatabase* m_database;
+};
+
+void CollectCheckedDefinitions(const CCheckTreeNode* node, std::vector<long>& ids)
+{
+    for (const CCheckTreeNode* child = node->GetFirstChild(); child; child = child->m_next) {
+        if (child->m_typeCode == CExportFunctionTreeNode::kDefinition && child->IsSelected())
+            ids.push_back(foundation::StringToLong(child->m_keyText));
+        CollectCheckedDefinitions(child, ids);
+    }
+}
+
+void CollectDefinitionNames(const files::FunctionTreeNode& node, std::vector<std::string>& names)
+{
+    for (const auto& child : node.GetChildren()) {
+        if (child->GetType() == files::kTreeDefinition)
+            names.push_back(child->GetName());
+        else
+            CollectDefinitionNames(*child, names);
+    }
+}
+
+// A quantiset whose name is taken: imported under the first free name, put in the place of the
+// existing one, or skipped, as the user answers.
+class DuplicateNameQuestion : public files::SolutionDuplicateQuestion {
+public:
+    DuplicateNameQuestion(dialogs::DialogServices& dialogs, QWidget* parent) : m_dialogs(dialogs), m_parent(parent) {}
+    Choice Ask(const std::string& existingName, std::string& proposedName, bool replaceOffered) override
+    {
+        using Services = dialogs::DialogServices;
+        std::string text = "A definition named " + foundation::QuoteText(existingName) + " already exists.\n\n";
+        if (replaceOffered) {
+            text += "Yes: import the quantiset as " + foundation::QuoteText(proposedName) +
+                    ".\nNo: replace the existing quantiset.\nCancel: skip this file.";
+            switch (m_dialogs.Ask(m_parent, "Import Quantiset with Duplicate Name", text, Services::Icon::Question,
+                                  Services::Buttons::YesNoCancel)) {
+            case Services::Answer::Yes:
+                return kRename;
+            case Services::Answer::No:
+                return kReplace;
+            default:
+                return kSkip;
+            }
+        }
+        text += "Import the quantiset as " + foundation::QuoteText(proposedName) + "?";
+        return m_dialogs.Ask(m_parent, "Import Quantiset with Duplicate Name", text, Services::Icon::Question,
+                             Services::Buttons::OkCancel) == Services::Answer::Ok
+                   ? kRename
+                   : kSkip;
+    }
+
+private:
+    dialogs::DialogServices& m_dialogs;
+    QWidget* m_parent;
+};
+
+std::string FolderOf(const std::string& path)
+{
+    return fs::path(path).parent_path().generic_string();
+}
+
+} // namespace
+
+FunctionFileCommands::FunctionFileCommands(COrvantaApp& app, dialogs::DialogServices& dialogs, QWidget* parent)
+    : m_app(app), m_dialogs(dialogs), m_parent(parent), m_select([&dialogs, parent](CCheckTreeNode& root) {
+          dialogs::CExportFunctionTreeDialog dialog(&root, dialogs, parent);
+          return dialog.exec() == QDialog::Accepted;
+      })
+{
+}
+
+std::string FunctionFileCommands::DefaultFunctionFileName(const std::vector<std::string>& sections,
+                                                          const std::vector<std::string>& definitions)
+{
+    std::string name = kSeveralSectionsFileName;
+    if (sections.size() == 1 && definitions.size() == 1) {
+        name = definitions.front();
+    } else if (sections.size() == 1) {
+        name = kFallbackFileName;
+        for (const auto& entry : kSectionFileNames)
+            if (sections.front() == entry.section)
+                name = entry.fileName;
+    }
+    foundation::MakeFileNameSafeKeepCommas(name);
+    return name + ".vqf";
+}
+
+std::string FunctionFileCommands::ChooseNewFile(const std::string& title, const std::string& defaultName,
+                                                const std::string& folderKey, const std::string& defaultFolder,
+                                                const std::string& filter)
+{
+    std::string folder = m_app.Services().GetSetting(folderKey, defaultFolder);
+    while (true) {
+        const std::string path =
+            m_dialogs.ChooseSaveFile(m_parent, title, (fs::path(folder) / defaultName).string(), filter);
+        if (path.empty())
+            return {};
+        std::ofstream probe(path, std::ios::binary | std::ios::trunc);
+        if (probe) {
+            m_app.Pool()->SetSetting(folderKey, FolderOf(path));
+            return path;
+        }
+        m_dialogs.Warn(m_parent, "Error Creating File",
+                       "There was an error creating the file:\n" + path + "\n\nTry another name or path.");
+        folder = FolderOf(path);
+    }
+}
+
+bool FunctionFileCommands::ExportFunctions()
+{
+    HeldFunctionDatabase held(m_app.Pool(), "MF:OBEF");
+    CMDBDatabase* database = held.Get();
+    if (!database)
+        return false;
+    const bool diagnostic = m_app.Services().IsDiagnosticMode();
+    std::unique_ptr<CExportFunctionTreeNode> shown = BuildFunctionExportTree(*database, "Root", diagnostic);
+    if (!shown || !shown->GetFirstChild()) {
+        m_dialogs.Warn(m_parent, "No Functions Available", "No non-internal functions are loaded.");
+        return false;
+    }
+    if (!m_select(*shown))
+        return false;
+    std::vector<long> ids;
+    CollectCheckedDefinitions(shown.get(), ids);
+    std::unique_ptr<files::FunctionTreeNode> tree = files::BuildFunctionExportTree(*database, "Root", diagnostic);
+    if (ids.empty() || !tree || !tree->CheckNodesInIdList(ids)) {
+        m_dialogs.Warn(m_parent, "No Functions Available", "No functions were selected.");
+        return false;
+    }
+    tree->PruneUnchecked();
+
+    std::vector<std::string> sections;
+    for (const auto& section : tree->GetChildren())
+        sections.push_back(section->GetName());
+    std::vector<std::string> definitions;
+    CollectDefinitionNames(*tree, definitions);
+    const std::string path = ChooseNewFile("Export Functions As", DefaultFunctionFileName(sections, definitions),
+                                           kFunctionFolderKey, m_app.GetInstallDirectory(), kFunctionFilter);
+    if (path.empty())
+        return false;
+
+    bool written = false;
+    foundation::Guarded([&] {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const foundation::TaskHandle task =
+            m_app.Services().AddTask(0, kExportTaskKind, "Selected Functions", tree->CountCheckedDefinitions());
+        written =
+            out && files::FunctionFileWriter(*database).WriteFunctionFile(*tree, out, kExportFileVersion, task, false);
+        out.close();
+        written = written && !out.fail();
+        m_app.Services().CompleteTask(task, !written);
+    });
+    if (!written) {
+        m_dialogs.Warn(m_parent, "Export Failed", "An internal error occurred during the export.");
+        m_app.Services().DeleteFileIfExists(path);
+    }
+    return written;
+}
+
+bool FunctionFileCommands::ExportQuantiset()
+{
+    HeldFunctionDatabase held(m_app.Pool(), "MF:OBES");
+    CMDBDatabase* database = held.Get();
+    long quantisetId = 0;
+    int version = files::solution::kCurrentVersion;
+    if (!database || !m_chooseQuantiset || !m_chooseQuantiset(quantisetId, version) || quantisetId == 0)
+        return false;
+    std::string name = database->GetFunctionDefName(static_cast<std::int32_t>(quantisetId));
+    foundation::MakeFileNameSafeKeepCommas(name);
+    const std::string defaultFolder = m_app.GetInstallDirectory() + kSampleSolutionsFolder;
+    const std::string path =
+        ChooseNewFile("Export Quantiset As", name + ".vqs", kSolutionFolderKey, defaultFolder, kSolutionSaveFilter);
+    // As with the functions, a cancelled chooser ends the export silently.
+    if (path.empty())
+        return false;
+    bool written = false;
+    bool cancelled = false;
+    std::string errorText;
+    foundation::Guarded([&] {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            errorText = "Selected file could not be opened.";
+            return;
+        }
+        written = files::SolutionFileWriter(*database).WriteSolutionFile(static_cast<std::int32_t>(quantisetId), out,
+                                                                         version, cancelled, errorText);
+        out.close();
+        written = written && !cancelled && !out.fail();
+    });
+    if (!written) {
+        if (!cancelled)
+            m_dialogs.Warn(m_parent, "Export Failed", "An error occurred during export.\n\n" + errorText);
+        m_app.Services().DeleteFileIfExists(path);
+    }
+    return written;
+}
+
+long FunctionFileCommands::ImportSolutionFiles()
+{
+    HeldFunctionDatabase held(m_app.Pool(), "MF:IS");
+    CMDBDatabase* database = held.Get();
+    if (!database)
+        return 0;
+    const std::string defaultFolder = m_app.GetInstallDirectory() + kSampleSolutionsFolder;
+    const std::string folder = m_app.Services().GetSetting(kSolutionFolderKey, defaultFolder);
+    // The dialog services choose one file at a time.
+    const std::string chosen =
+        m_dialogs.ChooseOpenFile(m_parent, "Select Files With Solutions To Import", folder, kSolutionFilter);
+    if (chosen.empty())
+        return 0;
+    const std::vector<std::string> paths{chosen};
+    m_app.Pool()->SetSetting(kSolutionFolderKey, FolderOf(paths.front()));
+
+    auto& services = m_app.Services();
+    const foundation::TaskHandle task =
+        services.AddTask(0, kImportTaskKind, "Selected Solutions", static_cast<int>(paths.size()));
+    int errors = 0;
+    int skipped = 0;
+    int imported = 0;
+    long result = 0;
+    files::SolutionFileImport import(*database, m_app.Pool());
+    DuplicateNameQuestion question(m_dialogs, m_parent);
+    import.SetDuplicateQuestion(&question);
+    for (const std::string& path : paths) {
+        if (services.ShouldTaskStop(task, true))
+            break;
+        std::string message;
+        result = foundation::GuardedOr(
+            -1L, [&] { return import.ImportSolutionFile(path, message, task, false, false, {}); });
+        if (result < 0) {
+            m_dialogs.Tell(m_parent, "Import Error",
+                           "An error occurred during the import of " + foundation::QuoteText(path) +
+                               "\n\nReason: " + message,
+                           dialogs::DialogServices::Icon::Error);
+            ++errors;
+            result = 0;
+        } else if (result == 0) {
+            ++skipped;
+        } else {
+            ++imported;
+            if (!message.empty())
+                m_dialogs.Tell(m_parent, "Import Warning",
+                               "A warning was generated during the import of " + foundation::QuoteText(path) + ".\n\n" +
+                                   message);
+        }
+    }
+    services.CompleteTask(task, errors > 0);
+    if (imported < 1) {
+        m_dialogs.Tell(m_parent, errors > 0 ? "Import Failed" : "Import Skipped", "No solutions have been imported.");
+    } else {
+        m_dialogs.Tell(m_parent, "Import Complete",
+                       std::string(errors > 0 || skipped > 0 ? "The remaining" : "The selected") + " solution" +
+                           (imported == 1 ? " has" : "s have") + " been imported.");
+    }
+    return result;
+}
+
+} // namespace app

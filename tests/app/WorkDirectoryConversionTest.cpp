@@ -1,0 +1,198 @@
+// A work directory made by an older version: the conversion question and its copy, backup,
+// conversion in place and refusal.
+
+#include "AppTestFixture.h"
+
+#include "app/workdir/MigratePortfolioDialog.h"
+#include "app/workdir/WorkDirectoryCopy.h"
+#include "database/functiondb/MDBDatabase.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <sqlite3.h>
+
+#include <fstream>
+
+namespace apptest {
+namespace {
+
+constexpr const char* kOldVersion = "8";
+
+// Reads or writes the function database's stored version directly, as an older program left it.
+std::string StoredVersion(const fs::path& work, const char* newValue = nullptr)
+{
+    sqlite3* db = nullptr;
+    std::string value;
+    if (sqlite3_open((work / CMDBDatabase::kFileName).c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        const char* sql = newValue ? "UPDATE \"Settings\" SET \"Value\" = ?1 WHERE \"Key\" = ?2"
+                                   : "SELECT \"Value\" FROM \"Settings\" WHERE \"Key\" = ?2";
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+            if (newValue)
+                sqlite3_bind_text(statement, 1, newValue, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 2, CMDBDatabase::kVersionKey, -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+class WorkDirectoryConversion : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_scratch = ScratchFolder("orvanta-convert-");
+        m_work = m_scratch / "Work";
+        {
+            TestProgram first(m_scratch, Arguments());
+            ASSERT_TRUE(first.App().InitInstance());
+        }
+        ASSERT_EQ(StoredVersion(m_work), std::to_string(CMDBDatabase::kCurrentVersion));
+        StoredVersion(m_work, kOldVersion);
+        ASSERT_EQ(StoredVersion(m_work), kOldVersion);
+    }
+    void TearDown() override { fs::remove_all(m_scratch); }
+    std::vector<std::string> Arguments() const { return {"--work-dir", m_work.string()}; }
+
+    // Starts the program on the old folder with the conversion question answered so.
+    std::unique_ptr<TestProgram> StartAnswering(int answer, bool* started)
+    {
+        auto program = std::make_unique<TestProgram>(m_scratch, Arguments());
+        program->App().SetMigrateDialogRunner([this, answer](const std::string& folder) {
+            m_askedFor = folder;
+            return answer;
+        });
+        *started = program->App().InitInstance();
+        return program;
+    }
+
+    fs::path m_scratch;
+    fs::path m_work;
+    std::string m_askedFor;
+};
+
+TEST_F(WorkDirectoryConversion, EachAnswerConvertsTheRightFolderAndKeepsWhatItShould)
+{
+    struct Case {
+        int answer;
+        const char* openFolder;    // the work directory afterwards ("" when the program did not start)
+        const char* keptOldFolder; // a folder still holding the old version ("" for none)
+    };
+    const Case cases[] = {
+        {CMigratePortfolioDialog::kAnswerConvert, "Work", ""},
+        {CMigratePortfolioDialog::kAnswerBackup, "Work", "Backup of Work"},
+        {CMigratePortfolioDialog::kAnswerCopy, "Work #2", "Work"},
+        {CMigratePortfolioDialog::kAnswerCancel, "", "Work"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TearDown();
+        SetUp();
+        bool started = false;
+        auto program = StartAnswering(c.answer, &started);
+        EXPECT_EQ(fs::path(m_askedFor).lexically_normal(), (m_work / "").lexically_normal());
+        EXPECT_EQ(started, *c.openFolder != '\0');
+        if (started) {
+            const fs::path open = m_scratch / c.openFolder;
+            EXPECT_EQ(fs::path(program->App().GetWorkDirectory()).lexically_normal(), (open / "").lexically_normal());
+            EXPECT_TRUE(program->App().IsWorkDirectoryOpen());
+            EXPECT_EQ(StoredVersion(open), std::to_string(CMDBDatabase::kCurrentVersion));
+        } else {
+            EXPECT_EQ(program->m_dialogs->CountTitled("Orvanta"), 1) << "the program says it cannot go on";
+        }
+        if (*c.keptOldFolder) {
+            EXPECT_EQ(StoredVersion(m_scratch / c.keptOldFolder), kOldVersion);
+        }
+        program.reset();
+    }
+}
+
+TEST_F(WorkDirectoryConversion, ACopyThatCannotBeMadeIsReportedAndNothingIsConverted)
+{
+    // Every numbered name is taken up to the last one tried.
+    fs::create_directories(m_scratch / "Backup of Work");
+    for (int number = 2; number <= app::WorkDirectoryCopy::kLastNumber; ++number)
+        fs::create_directories(m_scratch / ("Backup of Work #" + std::to_string(number)));
+    bool started = true;
+    auto program = StartAnswering(CMigratePortfolioDialog::kAnswerBackup, &started);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(program->m_dialogs->CountTitled("Copy Failed"), 1);
+    EXPECT_EQ(StoredVersion(m_work), kOldVersion);
+}
+
+TEST_F(WorkDirectoryConversion, AQuietChangeNeverAsksAndReturnsToTheOpenFolder)
+{
+    const fs::path other = m_scratch / "Other";
+    TestProgram program(m_scratch, {"--work-dir", other.string()});
+    bool asked = false;
+    program.App().SetMigrateDialogRunner([&](const std::string&) {
+        asked = true;
+        return static_cast<int>(CMigratePortfolioDialog::kAnswerConvert);
+    });
+    ASSERT_TRUE(program.App().InitInstance());
+    for (const unsigned mode : {app::kAskToConvert, app::kNeverConvert}) {
+        EXPECT_FALSE(program.App().ChangeWorkDirectory(m_work.string(), mode, false, false, true)) << mode;
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(fs::path(program.App().GetWorkDirectory()).lexically_normal(), (other / "").lexically_normal());
+        EXPECT_TRUE(program.App().IsWorkDirectoryOpen());
+        EXPECT_EQ(StoredVersion(m_work), kOldVersion);
+    }
+}
+
+TEST(WorkDirectoryCopyNames, DestinationsAreNumberedPastExistingFolders)
+{
+    const fs::path scratch = ScratchFolder("orvanta-copy-");
+    const std::string base = scratch.generic_string();
+    fs::create_directories(scratch / "MyWork");
+    fs::create_directories(scratch / "Backup of MyWork");
+    fs::create_directories(scratch / "Old #4");
+    fs::create_directories(scratch / "Old #5");
+    fs::create_directories(scratch / "Backup of Other");
+    using Kind = app::WorkDirectoryCopy::Kind;
+    struct Case {
+        const char* source;
+        Kind kind;
+        const char* destination;
+    } cases[] = {
+        {"MyWork/", Kind::Backup, "Backup of MyWork #2/"},
+        {"MyWork/", Kind::Copy, "MyWork #2/"},
+        {"Old #4/", Kind::Copy, "Old #6/"},
+        {"Backup of Other/", Kind::Backup, "Backup of Other #2/"},
+        {"Fresh/", Kind::Backup, "Backup of Fresh/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::WorkDirectoryCopy::Destination(base + "/" + c.source, c.kind), base + "/" + c.destination)
+            << c.source;
+    fs::remove_all(scratch);
+}
+
+TEST(MigratePortfolioDialog, AnswersTheChosenOptionOrCancelAndShowsTheFolderAsText)
+{
+    const std::string folder = "/home/user/<b>Work</b>/";
+    CMigratePortfolioDialog dialog(folder);
+    EXPECT_EQ(dialog.windowTitle(), "Portfolio Update Required");
+    EXPECT_EQ(dialog.FolderField()->text().toStdString(), folder);
+    EXPECT_TRUE(dialog.FolderField()->isReadOnly());
+    EXPECT_EQ(dialog.Choice(CMigratePortfolioDialog::kAnswerSelectOther)->text(),
+              "Select a different Work directory to open at this time.");
+    for (int index = 0; index < CMigratePortfolioDialog::kChoiceCount; ++index) {
+        dialog.Choice(index)->setChecked(true);
+        dialog.accept();
+        EXPECT_EQ(dialog.GetAnswer(), index);
+    }
+    dialog.reject();
+    EXPECT_EQ(dialog.GetAnswer(), CMigratePortfolioDialog::kAnswerCancel);
+    unsigned long helped = 0;
+    dialog.SetHelpHandler([&](unsigned long context) { helped = context; });
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help)->click();
+    EXPECT_EQ(helped, CMigratePortfolioDialog::kHelpContext);
+}
+
+} // namespace
+} // namespace apptest
