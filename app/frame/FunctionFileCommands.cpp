@@ -133,6 +133,13 @@ std::string FolderOf(const std::string& path)
     return fs::path(path).parent_path().generic_string();
 }
 
+// The reader starts each failed file's line with a line break.
+std::string WithoutLeadingBreaks(const std::string& text)
+{
+    const auto start = text.find_first_not_of('\n');
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -367,9 +374,7 @@ long FunctionFileCommands::ImportFunctionFiles()
     }
     std::string errorText;
     if (!ImportSelectedFunctions(root, errorText)) {
-        // The reader starts each failed file's line with a line break.
-        const auto start = errorText.find_first_not_of('\n');
-        const std::string reason = start == std::string::npos ? std::string() : errorText.substr(start);
+        const std::string reason = WithoutLeadingBreaks(errorText);
         m_dialogs.Warn(m_parent, "Import Encountered Errors",
                        "Importing the selected functions encountered errors." +
                            (reason.empty() ? std::string() : "\n\n" + reason));
@@ -401,6 +406,23 @@ bool FunctionFileCommands::ImportSelectedFunctions(files::FunctionTreeNode& root
     services.EndUpdate("HIF", true);
     if (seed && !renamed.empty() && services.IsInterfaceReady() && !services.IsHiddenInTray())
         m_dialogs.Warn(m_parent, "User Functions Modified", files::DescribeRenamedFunctions(*database, renamed));
+    return imported;
+}
+
+bool FunctionFileCommands::ImportSystemFunctionFile(const std::string& path, std::string& errorText)
+{
+    HeldFunctionDatabase held(m_app.Pool(), "MF:IF");
+    CMDBDatabase* database = held.Get();
+    if (!database)
+        return false;
+    files::FunctionTreeNode root(files::kTreeRoot, "Root");
+    files::FunctionTreeNode* file = root.AddChild(std::make_unique<files::FunctionTreeNode>(files::kTreeFile, path));
+    if (!foundation::GuardedOr(false, [&] { return files::LoadFunctionFileTree(*database, *file); })) {
+        errorText = "The file could not be loaded.";
+        return false;
+    }
+    const bool imported = ImportSelectedFunctions(root, errorText);
+    errorText = WithoutLeadingBreaks(errorText);
     return imported;
 }
 

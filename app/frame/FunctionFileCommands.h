@@ -57,6 +57,9 @@ public:
     // function (the seed file's new system functions take precedence) is listed to the user.
     // False when the import failed; errorText then holds one line per failed file.
     bool ImportSelectedFunctions(files::FunctionTreeNode& root, std::string& errorText);
+    // The start of day's update of the system functions: reads the seed file and imports every
+    // definition in it. False with the reason (which may be empty) when it failed.
+    bool ImportSystemFunctionFile(const std::string& path, std::string& errorText);
     // Import Quantiset: the last file's result (the new quantiset's id; 0 after an error, a skip
     // or a cancel).
     long ImportSolutionFiles();

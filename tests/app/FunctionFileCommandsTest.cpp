@@ -287,5 +287,49 @@ TEST_F(FileCommands, ImportFunctionsRefusesAFileThatCannotBeRead)
     EXPECT_EQ(LastBox().text, "The file could not be loaded.");
 }
 
+TEST_F(FileCommands, TheSeedFileIsImportedWholeAndRenamesAClashingUserFunction)
+{
+    auto& dialogs = *m_program->m_dialogs;
+    const fs::path mine = m_scratch / "Mine.vqf";
+    std::ofstream(mine) << "Orvanta Function File v.2\nGROUP: Mine\n   G_TYPE: function\n\nFUNCTION: Spread\n"
+                           "   FORMULA: Spread\n\n   INPUT: Value\n      TYPE: numeric\n      DEFAULT: 0\n\n"
+                           "   STEP: 1\n      PERFORM: Multiply\n\n      INPUT COLUMN: 1\n\n      INPUT VALUE: 2\n\n"
+                           "END OF FUNCTION FILE\n";
+    const fs::path seed = m_scratch / "BWVQSeed.vqf";
+    std::ofstream(seed) << "Orvanta Function Seed File v.2\nGROUP: Spreads\n   G_TYPE: function\n   G_LOCKED\n\n"
+                           "IFUNCTION: 500|Spread\n   FORMULA: Spread\n   DESC: High minus low.\n\n"
+                           "   INPUT: High\n      TYPE: series\n\n   INPUT: Low\n      TYPE: series\n\n"
+                           "END OF FUNCTION FILE\n";
+    AcceptImportSelectionWithout("");
+    dialogs.QueueChoice(mine.string());
+    EXPECT_GT(Frame().ImportFunctionFiles(), 0);
+    ASSERT_TRUE(HasDefinition("Spread"));
+
+    // The seed file is not shown for ticking: a question, and No leaves everything as it was.
+    bool shown = false;
+    Commands().SetImportSelectionRunner([&shown](CCheckTreeNode&) { return shown = true; });
+    dialogs.Clear();
+    dialogs.QueueChoice(seed.string());
+    dialogs.QueueAnswer(Answer::No);
+    EXPECT_EQ(Frame().ImportFunctionFiles(), 0);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(dialogs.CountTitled("Import Function Seed File"), 1);
+    EXPECT_FALSE(HasDefinition("Spread #2"));
+
+    // The start of day's update imports it whole; the user's function makes way under a new name.
+    dialogs.Clear();
+    std::string error;
+    EXPECT_TRUE(Commands().ImportSystemFunctionFile(seed.string(), error)) << error;
+    EXPECT_TRUE(HasDefinition("Spread"));
+    EXPECT_TRUE(HasDefinition("Spread #2"));
+    ASSERT_EQ(dialogs.CountTitled("User Functions Modified"), 1);
+    EXPECT_NE(dialogs.Boxes().front().text.find("\n\tSpread #2 (Spread_2)"), std::string::npos);
+
+    // A file that cannot be read is refused with its reason.
+    error.clear();
+    EXPECT_FALSE(Commands().ImportSystemFunctionFile((m_scratch / "Missing.vqf").string(), error));
+    EXPECT_EQ(error, "The file could not be loaded.");
+}
+
 } // namespace
 } // namespace apptest
