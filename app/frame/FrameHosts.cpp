@@ -6,6 +6,7 @@
 #include "app/ProcessingControl.h"
 #include "app/ShellServices.h"
 #include "app/frame/FrameCommands.h"
+#include "app/frame/FunctionFileCommands.h"
 #include "app/frame/MainFrame.h"
 #include "app/welcome/WelcomeDialog.h"
 #include "app/welcome/WelcomeHost.h"
@@ -34,8 +35,6 @@ constexpr const char* kStartOfDayTag = "MF:HUDR";
 // The "Restore Option" when none is stored: views are neither recorded nor restored.
 constexpr const char* kRestoreOptionKey = "Restore Option";
 constexpr const char* kRestoreOptionDefault = "Never";
-// Whether function files can be imported (the files subsystem).
-constexpr bool kCanImportFunctionFiles = false;
 
 DialogServices::Icon DialogIcon(ReminderHost::BoxIcon icon)
 {
@@ -139,13 +138,8 @@ public:
         m_dialogs.Tell(&m_frame, caption, text, DialogServices::Icon::Warning);
     }
 
-    // The function file reader belongs to the files subsystem, which this build does not have:
-    // without it the offer of updated system functions could only end in a failure box, so the
-    // check finds no function database and asks nothing.
     bool AcquireFunctionDatabase() override
     {
-        if (!kCanImportFunctionFiles)
-            return false;
         if (!m_functions && m_app.Pool() && m_app.IsWorkDirectoryOpen())
             m_functions = m_app.Pool()->AcquireFunctionDatabase(kStartOfDayTag, kAcquireNoMessageBox);
         return m_functions != nullptr;
@@ -163,10 +157,9 @@ public:
             foundation::Guarded([&] { value = m_functions->GetSettingValue(key, fallback); });
         return value;
     }
-    bool ImportSystemFunctions(const std::string&, std::string& error) override
+    bool ImportSystemFunctions(const std::string& path, std::string& error) override
     {
-        error = "Importing function files is not available in this version.";
-        return false;
+        return m_frame.FileCommands().ImportSystemFunctionFile(path, error);
     }
 
     bool IsProcessingStopped() const override { return m_app.Processing().IsProcessingStopped(); }

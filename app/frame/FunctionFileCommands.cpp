@@ -7,7 +7,9 @@
 #include "database/pool/DatabaseManager.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/checktree/FunctionExportTree.h"
+#include "database/common/CheckTreeNode.h"
 #include "files/common/FunctionTree.h"
+#include "files/function/FunctionFileSelection.h"
 #include "files/function/FunctionFileWriter.h"
 #include "files/quantiset/SolutionFileFormat.h"
 #include "files/quantiset/SolutionFileImport.h"
@@ -15,9 +17,12 @@
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
 
+#include <QApplication>
+
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 namespace app {
 
@@ -28,6 +33,9 @@ namespace {
 constexpr const char* kFunctionFolderKey = "Function Directory";
 constexpr const char* kSolutionFolderKey = "Solution Directory";
 constexpr const char* kFunctionFilter = "Orvanta Functions (*.vqf)";
+constexpr const char* kFunctionOpenFilter = "Orvanta Functions (*.vqf);;All Files (*)";
+// Each ticked definition advances the import task once per pass of the reader.
+constexpr int kImportStepsPerDefinition = 2;
 constexpr const char* kSolutionFilter = "Orvanta Solutions (*.vqs);;All Files (*)";
 constexpr const char* kSolutionSaveFilter = "Orvanta Solutions (*.vqs)";
 constexpr const char* kSampleSolutionsFolder = "Sample Solutions";
@@ -125,11 +133,62 @@ std::string FolderOf(const std::string& path)
     return fs::path(path).parent_path().generic_string();
 }
 
+// The reader starts each failed file's line with a line break.
+std::string WithoutLeadingBreaks(const std::string& text)
+{
+    const auto start = text.find_first_not_of('\n');
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The selection dialog shows check-tree nodes; the reader and the import work on the files'
+// tree. Both trees have the same kinds and check states, so each shown node is paired with its
+// source and the ticks are copied back after OK.
+using ImportNodePairs = std::vector<std::pair<CCheckTreeNode*, files::FunctionTreeNode*>>;
+
+void MirrorImportTree(files::FunctionTreeNode& source, CCheckTreeNode& target, ImportNodePairs& pairs)
+{
+    for (const auto& child : source.GetChildren()) {
+        auto* node = new CImportFunctionTreeNode(child->GetType());
+        target.AddChild(node);
+        const bool isFile = child->GetType() == files::kTreeFile;
+        node->m_keyText = child->GetName();
+        node->m_name = isFile ? fs::path(child->GetName()).filename().string() : child->GetName();
+        node->m_definitionKind = child->GetDefinitionType();
+        node->m_dllName = child->GetLibraryName();
+        node->m_exists = child->Exists();
+        if (child->GetState() == files::kTreeFailed)
+            node->SetFailed(child->GetFailure());
+        else
+            node->m_state = child->GetState();
+        pairs.emplace_back(node, child.get());
+        MirrorImportTree(*child, *node, pairs);
+    }
+}
+
+void CopyImportTicks(const ImportNodePairs& pairs)
+{
+    for (const auto& [shown, source] : pairs)
+        if (source->GetState() != files::kTreeFailed && shown->m_state != kCheckFailed)
+            source->SetState(shown->m_state);
+}
+
 } // namespace
 
 FunctionFileCommands::FunctionFileCommands(COrvantaApp& app, dialogs::DialogServices& dialogs, QWidget* parent)
     : m_app(app), m_dialogs(dialogs), m_parent(parent), m_select([&dialogs, parent](CCheckTreeNode& root) {
           dialogs::CExportFunctionTreeDialog dialog(&root, dialogs, parent);
+          return dialog.exec() == QDialog::Accepted;
+      }),
+      m_selectImport([&dialogs, parent](CCheckTreeNode& root) {
+          dialogs::CImportFunctionTreeDialog dialog(&root, dialogs, parent);
           return dialog.exec() == QDialog::Accepted;
       })
 {
@@ -259,6 +318,112 @@ bool FunctionFileCommands::ExportQuantiset()
         m_app.Services().DeleteFileIfExists(path);
     }
     return written;
+}
+
+long FunctionFileCommands::ImportFunctionFiles()
+{
+    HeldFunctionDatabase held(m_app.Pool(), "MF:IF");
+    CMDBDatabase* database = held.Get();
+    if (!database)
+        return 0;
+    const std::string folder = m_app.Services().GetSetting(kFunctionFolderKey, m_app.GetInstallDirectory());
+    // The dialog services choose one file at a time; the reading below takes several.
+    const std::string chosen =
+        m_dialogs.ChooseOpenFile(m_parent, "Select Files With Functions To Import", folder, kFunctionOpenFilter);
+    if (chosen.empty())
+        return 0;
+    const std::vector<std::string> paths{chosen};
+    m_app.Pool()->SetSetting(kFunctionFolderKey, FolderOf(paths.front()));
+
+    files::FunctionTreeNode root(files::kTreeRoot, "Root");
+    files::FunctionTreeNode* last = nullptr;
+    bool readable = true;
+    {
+        const WaitCursor wait;
+        for (const std::string& path : paths) {
+            last = root.AddChild(std::make_unique<files::FunctionTreeNode>(files::kTreeFile, path));
+            // A file that cannot be read stops the import once every file was read.
+            if (!foundation::GuardedOr(false, [&] { return files::LoadFunctionFileTree(*database, *last); }))
+                readable = false;
+        }
+    }
+    if (!readable) {
+        m_dialogs.Tell(m_parent, "File Corrupted", "The file could not be loaded.",
+                       dialogs::DialogServices::Icon::Error);
+        return 0;
+    }
+    if (last->IsSeedFile()) {
+        if (!m_dialogs.AskYesNo(m_parent, "Import Function Seed File",
+                                "You have selected to import the Orvanta function seed file.\n\nThis will re-import "
+                                "all of the functions which are shipped\nwith Orvanta in order to make sure that "
+                                "your\nfunction definitions are correct and up to date.\n\nWould you like to "
+                                "continue with this operation?"))
+            return 0;
+    } else {
+        CImportFunctionTreeNode shown(files::kTreeRoot);
+        shown.m_name = root.GetName();
+        ImportNodePairs pairs;
+        MirrorImportTree(root, shown, pairs);
+        if (!m_selectImport(shown))
+            return 0;
+        CopyImportTicks(pairs);
+        if (root.CountCheckedDefinitions() == 0) {
+            m_dialogs.Tell(m_parent, "No Functions Selected", "No functions were selected for import.");
+            return 0;
+        }
+    }
+    std::string errorText;
+    if (!ImportSelectedFunctions(root, errorText)) {
+        const std::string reason = WithoutLeadingBreaks(errorText);
+        m_dialogs.Warn(m_parent, "Import Encountered Errors",
+                       "Importing the selected functions encountered errors." +
+                           (reason.empty() ? std::string() : "\n\n" + reason));
+    }
+    return database->GetImportWord();
+}
+
+bool FunctionFileCommands::ImportSelectedFunctions(files::FunctionTreeNode& root, std::string& errorText)
+{
+    HeldFunctionDatabase held(m_app.Pool(), "MF:HIF");
+    CMDBDatabase* database = held.Get();
+    if (!database || !root.HasChildren())
+        return false;
+    const int definitions = root.CountCheckedDefinitions();
+    if (definitions == 0)
+        return true;
+    files::FunctionTreeNode& first = *root.GetChildren().front();
+    const bool seed = first.IsSeedFile();
+    auto& services = m_app.Services();
+    services.BeginUpdate("HIF");
+    const foundation::TaskHandle task = services.AddTask(
+        0, kImportTaskKind, seed ? "System Functions" : "Selected Functions", kImportStepsPerDefinition * definitions);
+    services.DisableTaskCancel(task);
+    std::vector<long> renamed;
+    const bool imported = foundation::GuardedOr(false, [&] {
+        return files::ImportFunctionFiles(*database, m_app.Pool(), first, task, errorText, seed, &renamed);
+    });
+    services.CompleteTask(task, !imported);
+    services.EndUpdate("HIF", true);
+    if (seed && !renamed.empty() && services.IsInterfaceReady() && !services.IsHiddenInTray())
+        m_dialogs.Warn(m_parent, "User Functions Modified", files::DescribeRenamedFunctions(*database, renamed));
+    return imported;
+}
+
+bool FunctionFileCommands::ImportSystemFunctionFile(const std::string& path, std::string& errorText)
+{
+    HeldFunctionDatabase held(m_app.Pool(), "MF:IF");
+    CMDBDatabase* database = held.Get();
+    if (!database)
+        return false;
+    files::FunctionTreeNode root(files::kTreeRoot, "Root");
+    files::FunctionTreeNode* file = root.AddChild(std::make_unique<files::FunctionTreeNode>(files::kTreeFile, path));
+    if (!foundation::GuardedOr(false, [&] { return files::LoadFunctionFileTree(*database, *file); })) {
+        errorText = "The file could not be loaded.";
+        return false;
+    }
+    const bool imported = ImportSelectedFunctions(root, errorText);
+    errorText = WithoutLeadingBreaks(errorText);
+    return imported;
 }
 
 long FunctionFileCommands::ImportSolutionFiles()

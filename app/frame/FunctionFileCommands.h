@@ -7,6 +7,10 @@
 class CCheckTreeNode;
 class QWidget;
 
+namespace files {
+class FunctionTreeNode;
+}
+
 namespace dialogs {
 class DialogServices;
 }
@@ -16,7 +20,8 @@ namespace app {
 class COrvantaApp;
 
 // The main frame's commands that exchange definitions with files: "Export Functions" (a
-// function file of the definitions the user ticks) and "Import Quantiset" (whole quantiset files).
+// function file of the definitions the user ticks), "Import Functions" (the definitions the user
+// ticks in a function file) and "Import Quantiset" (whole quantiset files).
 // The file formats are the function database's; these commands choose the files, show the
 // progress as tasks and report each refusal.
 class FunctionFileCommands {
@@ -29,18 +34,32 @@ public:
     // ticks). Tests replace it.
     using SelectionRunner = std::function<bool(CCheckTreeNode& root)>;
 
+    // Runs the import selection over the tree of the chosen files modally: true for OK (the tree
+    // then holds the ticks). Tests replace it.
+    using ImportSelectionRunner = std::function<bool(CCheckTreeNode& root)>;
+
     // Chooses the quantiset to export and the file version to write: false when cancelled.
     using QuantisetChooser = std::function<bool(long& quantisetId, int& version)>;
 
     FunctionFileCommands(COrvantaApp& app, dialogs::DialogServices& dialogs, QWidget* parent);
 
     void SetSelectionRunner(SelectionRunner runner) { m_select = std::move(runner); }
+    void SetImportSelectionRunner(ImportSelectionRunner runner) { m_selectImport = std::move(runner); }
     // Export Quantiset needs the quantiset selection; the command is offered only with one.
     void SetQuantisetChooser(QuantisetChooser chooser) { m_chooseQuantiset = std::move(chooser); }
     bool HasQuantisetChooser() const { return static_cast<bool>(m_chooseQuantiset); }
 
     // Export Functions. True when a file was written.
     bool ExportFunctions();
+    // Import Functions: the id of the last definition imported (0 when nothing was imported).
+    long ImportFunctionFiles();
+    // Imports the ticked definitions below the root's file nodes as one task; a renamed user
+    // function (the seed file's new system functions take precedence) is listed to the user.
+    // False when the import failed; errorText then holds one line per failed file.
+    bool ImportSelectedFunctions(files::FunctionTreeNode& root, std::string& errorText);
+    // The start of day's update of the system functions: reads the seed file and imports every
+    // definition in it. False with the reason (which may be empty) when it failed.
+    bool ImportSystemFunctionFile(const std::string& path, std::string& errorText);
     // Import Quantiset: the last file's result (the new quantiset's id; 0 after an error, a skip
     // or a cancel).
     long ImportSolutionFiles();
@@ -62,6 +81,7 @@ private:
     dialogs::DialogServices& m_dialogs;
     QWidget* m_parent;
     SelectionRunner m_select;
+    ImportSelectionRunner m_selectImport;
     QuantisetChooser m_chooseQuantiset;
 };
 

@@ -466,6 +466,7 @@ void CMainFrame::InstallHandlers()
                                "support."))
             m_app.RepairPortfolio(false);
     };
+    m_handlers[kCmdImportFunctions] = [this] { ImportFunctionFiles(); };
     m_handlers[kCmdExportFunctions] = [this] { FileCommands().ExportFunctions(); };
     m_handlers[kCmdImportQuantiset] = [this] { ImportSolutionFiles(); };
     m_handlers[kCmdExportQuantiset] = [this] { FileCommands().ExportQuantiset(); };
@@ -510,6 +511,7 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdCompactPortfolio:
     case kCmdRepairPortfolio:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool() && !m_app.IsRepairing();
+    case kCmdImportFunctions:
     case kCmdExportFunctions:
     case kCmdImportQuantiset:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool();
@@ -555,6 +557,12 @@ FunctionFileCommands& CMainFrame::FileCommands()
     if (!m_fileCommands)
         m_fileCommands = std::make_unique<FunctionFileCommands>(m_app, m_dialogs, this);
     return *m_fileCommands;
+}
+
+long CMainFrame::ImportFunctionFiles()
+{
+    // While the interface is not ready nothing is imported.
+    return m_interfaceReady ? FileCommands().ImportFunctionFiles() : 0;
 }
 
 long CMainFrame::ImportSolutionFiles()

@@ -100,7 +100,9 @@ public:
     bool ArePanesPending() const { return m_panesPending; }
     // The function and quantiset file commands (made on first use).
     FunctionFileCommands& FileCommands();
-    // Import Quantiset: the last file's result; 0 while the interface is not ready.
+    // Import Functions: the last definition imported; Import Quantiset: the last file's result.
+    // Both answer 0 while the interface is not ready.
+    long ImportFunctionFiles();
     long ImportSolutionFiles();
     void ClearPanesPending() { m_panesPending = false; }
     // Replaces a pane's content (the panes of the other subsystems plug in here); the frame owns it.

@@ -7,8 +7,10 @@
 #include "app/frame/FunctionFileCommands.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
+#include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/checktree/CheckTreeNode.h"
 #include "files/function/FunctionFileImport.h"
+#include "files/function/FunctionQueries.h"
 
 #include <fstream>
 #include <sstream>
@@ -36,9 +38,40 @@ void CheckAll(CCheckTreeNode& node)
     }
 }
 
+void UncheckNamed(CCheckTreeNode& node, const std::string& name, bool below = false)
+{
+    for (CCheckTreeNode* child = node.GetFirstChild(); child; child = child->m_next) {
+        const bool hit = below || child->m_keyText == name;
+        if (hit)
+            child->m_state = kCheckUnchecked;
+        UncheckNamed(*child, name, hit);
+    }
+}
+
 class FileCommands : public StartedProgram {
 protected:
     app::FunctionFileCommands& Commands() { return Frame().FileCommands(); }
+    // Whether a definition of that name is in the work directory's function database.
+    bool HasDefinition(const std::string& name)
+    {
+        CDatabaseManager& pool = *m_program->App().Pool();
+        CMDBDatabase* database = pool.AcquireFunctionDatabase("Test:HAS");
+        const bool found = database && files::FindFunctionDefByName(*database, name, false) != 0;
+        if (database)
+            pool.ReleaseDatabase("Test:HAS", database);
+        return found;
+    }
+    // The import selection through the dialog itself, accepted as shown after unchecking a node.
+    void AcceptImportSelectionWithout(const std::string& name)
+    {
+        Commands().SetImportSelectionRunner([this, name](CCheckTreeNode& root) {
+            UncheckNamed(root, name);
+            dialogs::CImportFunctionTreeDialog dialog(&root, *m_program->m_dialogs, nullptr);
+            dialog.Initialise();
+            dialog.accept();
+            return dialog.result() == QDialog::Accepted;
+        });
+    }
     const app::ScriptedDialogServices::Shown& LastBox() { return m_program->m_dialogs->Boxes().back(); }
 };
 
@@ -183,6 +216,119 @@ TEST(FunctionFileNames, TheDefaultNameFollowsWhatIsExported)
     EXPECT_EQ(Commands::DefaultFunctionFileName({"Alert Definitions"}, {"A", "B"}), "Alert.vqf");
     EXPECT_EQ(Commands::DefaultFunctionFileName({"Functions", "Alert Definitions"}, {"A", "B"}), "Functions.vqf");
     EXPECT_EQ(Commands::DefaultFunctionFileName({"Rules, mine"}, {"A", "B"}), "Function.vqf");
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+TEST_F(FileCommands, ImportFunctionsBringsTheTickedDefinitionsIntoTheFunctionDatabase)
+{
+    auto& dialogs = *m_program->m_dialogs;
+    const std::string file = (kGolden / "all-kinds.vqf").string();
+    // Cancelled chooser: nothing happens.
+    EXPECT_EQ(Frame().ImportFunctionFiles(), 0);
+    EXPECT_TRUE(dialogs.Boxes().empty());
+    ASSERT_EQ(dialogs.ChooserTitles().back(), "Select Files With Functions To Import");
+
+    // The alerts are left out; the file's libraries are refused, so its import fails whole.
+    AcceptImportSelectionWithout("Alerts");
+    dialogs.Clear();
+    dialogs.QueueChoice(file);
+    EXPECT_EQ(Frame().ImportFunctionFiles(), 0);
+    EXPECT_EQ(dialogs.CountTitled("Install Function Libraries?"), 1);
+    EXPECT_EQ(LastBox().title, "Import Encountered Errors");
+    EXPECT_EQ(LastBox().text.rfind("Importing the selected functions encountered errors.\n\nall-kinds.vqf: ", 0), 0u);
+    EXPECT_FALSE(HasDefinition("Double It"));
+    EXPECT_EQ(m_program->App().Services().GetSetting("Function Directory", ""), kGolden.generic_string());
+
+    // Agreed: the ticked definitions arrive, the unticked alert does not.
+    dialogs.Clear();
+    dialogs.QueueChoice(file);
+    dialogs.QueueAnswer(Answer::Yes);
+    EXPECT_GT(Frame().ImportFunctionFiles(), 0);
+    EXPECT_EQ(dialogs.CountTitled("Import Encountered Errors"), 0);
+    for (const char* name : {"Double It", "Nested Sum", "Ext One", "Ext Two", "Breakout"})
+        EXPECT_TRUE(HasDefinition(name)) << name;
+    EXPECT_FALSE(HasDefinition("Price Alert"));
+
+    // Again: what exists is offered unticked, so only the alert is new and imported, no overwrite asked.
+    // (The reader asks for the file's libraries whatever is ticked.)
+    AcceptImportSelectionWithout("");
+    dialogs.Clear();
+    dialogs.QueueChoice(file);
+    dialogs.QueueAnswer(Answer::Yes);
+    EXPECT_GT(Frame().ImportFunctionFiles(), 0);
+    EXPECT_EQ(dialogs.CountTitled("Overwrite Existing Functions"), 0);
+    EXPECT_TRUE(HasDefinition("Price Alert"));
+
+    // A third time nothing is new.
+    dialogs.Clear();
+    dialogs.QueueChoice(file);
+    EXPECT_EQ(Frame().ImportFunctionFiles(), 0);
+    EXPECT_EQ(LastBox().title, "No Functions Selected");
+    EXPECT_EQ(LastBox().text, "No functions were selected for import.");
+}
+
+TEST_F(FileCommands, ImportFunctionsRefusesAFileThatCannotBeRead)
+{
+    auto& dialogs = *m_program->m_dialogs;
+    const fs::path broken = m_scratch / "Broken.vqf";
+    std::ofstream(broken) << "not a function file\n";
+    bool shown = false;
+    Commands().SetImportSelectionRunner([&shown](CCheckTreeNode&) { return shown = true; });
+    dialogs.QueueChoice(broken.string());
+    EXPECT_EQ(Frame().ImportFunctionFiles(), 0);
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(LastBox().title, "File Corrupted");
+    EXPECT_EQ(LastBox().text, "The file could not be loaded.");
+}
+
+TEST_F(FileCommands, TheSeedFileIsImportedWholeAndRenamesAClashingUserFunction)
+{
+    auto& dialogs = *m_program->m_dialogs;
+    const fs::path mine = m_scratch / "Mine.vqf";
+    std::ofstream(mine) << "Orvanta Function File v.2\nGROUP: Mine\n   G_TYPE: function\n\nFUNCTION: Spread\n"
+                           "   FORMULA: Spread\n\n   INPUT: Value\n      TYPE: numeric\n      DEFAULT: 0\n\n"
+                           "   STEP: 1\n      PERFORM: Multiply\n\n      INPUT COLUMN: 1\n\n      INPUT VALUE: 2\n\n"
+                           "END OF FUNCTION FILE\n";
+    const fs::path seed = m_scratch / "BWVQSeed.vqf";
+    std::ofstream(seed) << "Orvanta Function Seed File v.2\nGROUP: Spreads\n   G_TYPE: function\n   G_LOCKED\n\n"
+                           "IFUNCTION: 500|Spread\n   FORMULA: Spread\n   DESC: High minus low.\n\n"
+                           "   INPUT: High\n      TYPE: series\n\n   INPUT: Low\n      TYPE: series\n\n"
+                           "END OF FUNCTION FILE\n";
+    AcceptImportSelectionWithout("");
+    dialogs.QueueChoice(mine.string());
+    EXPECT_GT(Frame().ImportFunctionFiles(), 0);
+    ASSERT_TRUE(HasDefinition("Spread"));
+
+    // The seed file is not shown for ticking: a question, and No leaves everything as it was.
+    bool shown = false;
+    Commands().SetImportSelectionRunner([&shown](CCheckTreeNode&) { return shown = true; });
+    dialogs.Clear();
+    dialogs.QueueChoice(seed.string());
+    dialogs.QueueAnswer(Answer::No);
+    EXPECT_EQ(Frame().ImportFunctionFiles(), 0);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(dialogs.CountTitled("Import Function Seed File"), 1);
+    EXPECT_FALSE(HasDefinition("Spread #2"));
+
+    // The start of day's update imports it whole; the user's function makes way under a new name.
+    dialogs.Clear();
+    std::string error;
+    EXPECT_TRUE(Commands().ImportSystemFunctionFile(seed.string(), error)) << error;
+    EXPECT_TRUE(HasDefinition("Spread"));
+    EXPECT_TRUE(HasDefinition("Spread #2"));
+    ASSERT_EQ(dialogs.CountTitled("User Functions Modified"), 1);
+    EXPECT_NE(dialogs.Boxes().front().text.find("\n\tSpread #2 (Spread_2)"), std::string::npos);
+
+    // A file that cannot be read is refused with its reason.
+    error.clear();
+    EXPECT_FALSE(Commands().ImportSystemFunctionFile((m_scratch / "Missing.vqf").string(), error));
+    EXPECT_EQ(error, "The file could not be loaded.");
 }
 
 } // namespace

@@ -80,7 +80,8 @@ TEST_F(MainFrame, CommandsOfSubsystemsNotBuiltArePresentButDisabled)
     }
     for (int id : {app::kCmdTogglePortfolioView, app::kCmdToggleAllDockedViews, app::kCmdBrowseWorkDirectory,
                    app::kCmdCompactPortfolio, app::kCmdRepairPortfolio, app::kCmdCustomizeToolbars,
-                   app::kCmdToggleProcessing, app::kCmdExportFunctions, app::kCmdImportQuantiset}) {
+                   app::kCmdToggleProcessing, app::kCmdImportFunctions, app::kCmdExportFunctions,
+                   app::kCmdImportQuantiset}) {
         ASSERT_NE(Frame().Command(id), nullptr) << id;
         EXPECT_TRUE(Frame().Command(id)->isEnabled()) << Frame().Command(id)->text().toStdString();
     }
