@@ -4,6 +4,7 @@
 #include "app/DialogServices.h"
 #include "app/FieldModelSetup.h"
 #include "app/LibraryLoadConsent.h"
+#include "app/LowerLayerServices.h"
 #include "app/ProcessingControl.h"
 #include "app/Profile.h"
 #include "app/ProgramProcessing.h"
@@ -274,6 +275,7 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
     m_previousServices = foundation::InstallAppServices(m_services.get());
     m_settings = std::make_unique<AppSettings>(*m_profile, *m_secrets, *m_sounds, GetSoundDirectory());
     m_settings->SetPool(m_pool.get());
+    m_lowerLayers = std::make_unique<LowerLayerServices>(*this);
     // The engine's creators and look-ups over the pool, and the genetic search optimisation uses.
     engine::InstallEngineServices(*m_pool);
     prediction::InstallPredictionServices();
@@ -317,10 +319,12 @@ COrvantaApp::~COrvantaApp()
         (void)m_services.release();
         (void)m_pool.release();
         (void)m_helpers.release();
+        (void)m_lowerLayers.release();
         database::InstallMDBUserQuestions(nullptr);
         return;
     }
     m_processing.reset();
+    m_lowerLayers.reset();
     // Swapped back only when no other program installed its own meanwhile.
     prediction::LibraryLoadConfirmation* current =
         prediction::InstallLibraryLoadConfirmation(m_helpers->previousLibraryConsent);

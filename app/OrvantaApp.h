@@ -27,6 +27,7 @@ class AppSettings;
 class CMainFrame;
 class HelpViewer;
 class LibraryLoadConsent;
+class LowerLayerServices;
 class FieldModelSetup;
 class FrameHosts;
 class ProcessingControl;
@@ -145,6 +146,9 @@ public:
     AppSettings& Settings() { return *m_settings; }
     const LocaleFormats& Formats() const { return m_formats; }
     ShellServices& Services() { return *m_services; }
+    SoundPlayer& Sounds() { return *m_sounds; }
+    // The program's answers to the interfaces of the layers below (options pages, date ranges, ...).
+    LowerLayerServices& LowerLayers() { return *m_lowerLayers; }
     CDatabaseManager* Pool() { return m_pool.get(); }
     CMainFrame* Frame() { return m_frame.get(); }
     void PlayEventSound(int event);
@@ -179,6 +183,8 @@ private:
     foundation::AppServices* m_previousServices = nullptr;
     // The boxes the database layer shows through the dialogs; they outlive the pool.
     std::unique_ptr<COrvantaAppHelpers> m_helpers;
+    // Installed from the construction to the end; outlives the managers, whose workers bind libraries.
+    std::unique_ptr<LowerLayerServices> m_lowerLayers;
     std::unique_ptr<CDatabaseManager> m_pool;
     // The field edit model over the pool, from the pool's creation to the shut-down.
     std::unique_ptr<FieldModelSetup> m_fieldModel;

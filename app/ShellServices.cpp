@@ -117,6 +117,11 @@ std::string ShellServices::GetMonthName(int month, bool abbreviated) const
     return abbreviated ? texts.shortMonthNames[month - 1] : texts.monthNames[month - 1];
 }
 
+std::string ShellServices::GetDateTimeFormat(bool withTime, unsigned flags) const
+{
+    return m_app.Formats().GetDateTimeFormat(withTime, flags);
+}
+
 std::string ShellServices::GetUserDataDirectory() const
 {
     return m_app.GetDefaultWorkDirectory();

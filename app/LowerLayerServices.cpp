@@ -1,0 +1,195 @@
+#include "app/LowerLayerServices.h"
+
+#include "app/AppSettings.h"
+#include "app/LocaleFormats.h"
+#include "app/OrvantaApp.h"
+#include "app/QtMainThreadDispatcher.h"
+#include "app/SoundPlayer.h"
+#include "database/pool/DatabaseManager.h"
+#include "dialogs/common/DialogQuestions.h"
+#include "dialogs/common/checktree/ImportDataTreeNode.h"
+#include "dialogs/common/daterange/DateRangeStorage.h"
+#include "dialogs/common/options/OptionsServices.h"
+#include "engine/formula/NativeFunctionBinder.h"
+
+namespace app {
+
+namespace {
+
+// The lower layers' questions as the program's boxes. Only the main thread shows a box: a worker
+// (a definition compiled by the task manager) gets Cancel, so what it asked about is refused
+// rather than a box being opened off the interface thread.
+class MainThreadQuestions : public foundation::UserQuestions {
+public:
+    explicit MainThreadQuestions(dialogs::DialogServices& dialogs) : m_boxes(dialogs, nullptr) {}
+
+    Answer Ask(const std::string& title, const std::string& text, Icon icon, Buttons buttons) override
+    {
+        if (!QtMainThreadDispatcher::IsMainThread())
+            return Answer::Cancel;
+        return m_boxes.Ask(title, text, icon, buttons);
+    }
+
+private:
+    dialogs::DialogQuestions m_boxes;
+};
+
+// Dates of the date-range controls in the user's conventions.
+class ProgramDateRangeTexts : public dialogs::DateRangeTexts {
+public:
+    explicit ProgramDateRangeTexts(const LocaleFormats& formats) : m_formats(formats) {}
+
+    std::string FormatDate(const foundation::DateTime& date, bool withTime) const override
+    {
+        return date.Format(m_formats.GetDateTimeFormat(withTime, kTimeNoSeconds));
+    }
+    std::string DatePickerFormat() const override
+    {
+        const auto& texts = m_formats.GetTexts();
+        const std::string& sep = texts.dateSeparator;
+        switch (texts.dateOrder) {
+        case kOrderDayMonthYear:
+            return "dd" + sep + "MM" + sep + "yyyy";
+        case kOrderYearMonthDay:
+            return "yyyy" + sep + "MM" + sep + "dd";
+        default:
+            return "MM" + sep + "dd" + sep + "yyyy";
+        }
+    }
+    std::string TimePickerFormat() const override
+    {
+        const auto& texts = m_formats.GetTexts();
+        const std::string hour = texts.hour24 ? (texts.leadingZero ? "HH" : "H") : (texts.leadingZero ? "hh" : "h");
+        return hour + texts.timeSeparator + "mm" + (texts.hour24 ? "" : " AP");
+    }
+
+private:
+    const LocaleFormats& m_formats;
+};
+
+// What the import request nodes take from the program: for now the user's date format; the
+// automation events, the import queue, the temporary tables and MetaStock keep the plain answers.
+class ProgramImportNodeServices : public dialogs::ImportNodeServices {
+public:
+    explicit ProgramImportNodeServices(const LocaleFormats& formats) : m_formats(formats) {}
+
+    std::string FormatDate(const foundation::DateTime& date, bool withTime) const override
+    {
+        return date.Format(m_formats.GetDateTimeFormat(withTime, 0));
+    }
+
+private:
+    const LocaleFormats& m_formats;
+};
+
+// The options pages over the program-wide settings of the open work directory and the event sounds.
+class ProgramOptionsServices : public dialogs::OptionsServices {
+public:
+    explicit ProgramOptionsServices(COrvantaApp& app) : m_app(app) {}
+
+    std::string GetSetting(const std::string& key, const std::string& defaultValue) override
+    {
+        CDatabaseManager* pool = m_app.Pool();
+        if (!pool || !m_app.IsWorkDirectoryOpen())
+            return defaultValue;
+        return pool->GetSetting(key, defaultValue);
+    }
+    void SetSetting(const std::string& key, const std::string& value) override
+    {
+        CDatabaseManager* pool = m_app.Pool();
+        if (pool && m_app.IsWorkDirectoryOpen())
+            pool->SetSetting(key, value);
+    }
+    // The views read the settings when they draw; nothing announces a change yet.
+    void AnnounceDisplayChange() override {}
+
+    void GetViewSize(foundation::PeriodicityCode code, int viewKind, long& length, int& unit) override
+    {
+        m_app.Settings().GetViewSize(code, viewKind, length, unit);
+    }
+    void SetViewSize(foundation::PeriodicityCode code, int viewKind, long length, int unit) override
+    {
+        m_app.Settings().SetViewSize(code, viewKind, length, unit);
+    }
+
+    std::string GetEventSoundFile(int event, bool defaultFile) override
+    {
+        return m_app.Settings().GetEventSoundFile(event, defaultFile);
+    }
+    void SetEventSoundFile(int event, const std::string& file) override
+    {
+        m_app.Settings().SetEventSoundFile(event, file);
+    }
+    std::string SoundFolder() override { return m_app.GetSoundDirectory(); }
+    void PlaySoundFile(const std::string& path) override
+    {
+        if (!path.empty())
+            m_app.Sounds().Play(path);
+    }
+
+    // The defaults and trading-style dialogs belong to parts of the program not built yet.
+    void OpenDefaultsDialog(dialogs::DefaultsDialog which, QWidget* parent) override { (void)which, (void)parent; }
+    long ChooseTradingStyle(short marketType, long currentId, QWidget* parent) override
+    {
+        (void)marketType, (void)parent;
+        return currentId;
+    }
+    bool EditTradingStyle(CUDBTradingStyleData& style, int mode, QWidget* parent) override
+    {
+        (void)style, (void)mode, (void)parent;
+        return false;
+    }
+
+private:
+    COrvantaApp& m_app;
+};
+
+} // namespace
+
+struct LowerLayerParts {
+    LowerLayerParts(COrvantaApp& app)
+        : questions(app.Dialogs()), binder(&questions), dateTexts(app.Formats()), importNodes(app.Formats()),
+          options(app)
+    {
+    }
+
+    MainThreadQuestions questions;
+    engine::NativeFunctionBinder binder;
+    ProgramDateRangeTexts dateTexts;
+    ProgramImportNodeServices importNodes;
+    ProgramOptionsServices options;
+    engine::ExternalFunctionBinder* previousBinder = nullptr;
+    dialogs::ImportNodeServices* previousImportNodes = nullptr;
+};
+
+LowerLayerServices::LowerLayerServices(COrvantaApp& app) : m_parts(std::make_unique<LowerLayerParts>(app))
+{
+    m_parts->previousBinder = engine::InstallExternalFunctionBinder(&m_parts->binder);
+    m_parts->previousImportNodes = dialogs::InstallImportNodeServices(&m_parts->importNodes);
+}
+
+LowerLayerServices::~LowerLayerServices()
+{
+    // Put back only when no one installed their own meanwhile.
+    if (engine::GetExternalFunctionBinder() == &m_parts->binder)
+        engine::InstallExternalFunctionBinder(m_parts->previousBinder);
+    if (&dialogs::GetImportNodeServices() == &m_parts->importNodes)
+        dialogs::InstallImportNodeServices(m_parts->previousImportNodes);
+}
+
+foundation::UserQuestions& LowerLayerServices::Questions()
+{
+    return m_parts->questions;
+}
+
+dialogs::OptionsServices& LowerLayerServices::Options()
+{
+    return m_parts->options;
+}
+
+const dialogs::DateRangeTexts& LowerLayerServices::DateTexts() const
+{
+    return m_parts->dateTexts;
+}
+
+} // namespace app
