@@ -147,7 +147,7 @@ private:
 } // namespace
 
 struct LowerLayerParts {
-    LowerLayerParts(COrvantaApp& app)
+    explicit LowerLayerParts(COrvantaApp& app)
         : questions(app.Dialogs()), binder(&questions), dateTexts(app.Formats()), importNodes(app.Formats()),
           options(app)
     {
