@@ -19,10 +19,12 @@
 #include "fieldmodel/edit/SolutionEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/text/KStringPtrList.h"
 #include "platform/SqliteConnection.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -50,41 +52,6 @@ void advance(foundation::TaskHandle task)
         foundation::App().AdvanceTaskProgress(task, 1);
 }
 
-// One savepoint around the whole write: a write that fails leaves the portfolio as it was.
-class SaveScope {
-public:
-    explicit SaveScope(CUDBDatabase& database) : m_database(database)
-    {
-        m_open = foundation::Guarded([&] {
-            m_database.PrepareForWrite();
-            m_database.Connection()->Exec(std::string("SAVEPOINT ") + kSavepoint);
-        });
-    }
-    ~SaveScope()
-    {
-        if (m_open)
-            finish(false);
-    }
-    SaveScope(const SaveScope&) = delete;
-    SaveScope& operator=(const SaveScope&) = delete;
-
-    void finish(bool keep)
-    {
-        if (!m_open)
-            return;
-        m_open = false;
-        foundation::Guarded([&] {
-            m_database.PrepareForWrite();
-            if (!keep)
-                m_database.Connection()->Exec(std::string("ROLLBACK TO ") + kSavepoint);
-            m_database.Connection()->Exec(std::string("RELEASE ") + kSavepoint);
-        });
-    }
-
-private:
-    CUDBDatabase& m_database;
-    bool m_open = false;
-};
 
 } // namespace
 
@@ -159,9 +126,12 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
     foundation::App().SuspendDataManager();
     bool result = false;
     {
-        SaveScope scope(*db);
+        // One savepoint around the whole write: a write that fails leaves the portfolio as it was.
+        std::optional<CDaoSavepoint> scope;
+        foundation::Guarded([&] { scope.emplace(*db, kSavepoint); });
         result = quantiset ? m_solutionEdit->Save(db.get(), *this, task) : SaveToDatabase(db.get(), task, options);
-        scope.finish(result);
+        if (scope)
+            scope->Finish(result);
     }
     foundation::App().ResumeDataManager();
     if (result) {

@@ -13,6 +13,7 @@
 #include "files/function/FieldsUsingDefinition.h"
 #include "database/common/TableNames.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "foundation/text/StringHelpers.h"
 #include "platform/SqliteConnection.h"
@@ -78,36 +79,6 @@ void openDefinition(CMDBFunctionDefsSet& set, std::int32_t id, bool edit)
     set.Open(kDaoFirstRowOnly | kDaoForwardOnly | (edit ? 0u : kDaoReadOnly));
 }
 
-// The savepoint around one file.
-class ImportScope {
-public:
-    explicit ImportScope(CMDBDatabase& database) : m_database(database)
-    {
-        m_database.PrepareForWrite();
-        m_database.Connection()->Exec(std::string("SAVEPOINT ") + kSavepoint);
-        m_open = true;
-    }
-    ~ImportScope() { Finish(false); }
-    ImportScope(const ImportScope&) = delete;
-    ImportScope& operator=(const ImportScope&) = delete;
-
-    void Finish(bool keep)
-    {
-        if (!m_open)
-            return;
-        m_open = false;
-        foundation::Guarded([&] {
-            m_database.PrepareForWrite();
-            if (!keep)
-                m_database.Connection()->Exec(std::string("ROLLBACK TO ") + kSavepoint);
-            m_database.Connection()->Exec(std::string("RELEASE ") + kSavepoint);
-        });
-    }
-
-private:
-    CMDBDatabase& m_database;
-    bool m_open = false;
-};
 
 } // namespace
 
@@ -291,7 +262,7 @@ bool FunctionFileImport::ImportFunctionFile(std::istream& in, const FunctionTree
     app.SuspendTaskManager();
     bool ok = false;
     try {
-        ImportScope scope(m_database);
+        CDaoSavepoint scope(m_database, kSavepoint);
         m_context.pass = 1;
         m_context.restartCount = 0;
         while (m_context.pass >= 0 && !m_failed) {

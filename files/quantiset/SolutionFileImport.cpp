@@ -12,6 +12,7 @@
 #include "files/quantiset/SolutionFileFormat.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
@@ -75,34 +76,6 @@ bool copyLinesUntil(std::istream& in, const std::string& target, const std::stri
     return false;
 }
 
-class SolutionScope {
-public:
-    explicit SolutionScope(CMDBDatabase& database) : m_database(database)
-    {
-        m_database.PrepareForWrite();
-        m_database.Connection()->Exec(std::string("SAVEPOINT ") + kSavepoint);
-        m_open = true;
-    }
-    ~SolutionScope() { Finish(false); }
-    SolutionScope(const SolutionScope&) = delete;
-    SolutionScope& operator=(const SolutionScope&) = delete;
-    void Finish(bool keep)
-    {
-        if (!m_open)
-            return;
-        m_open = false;
-        foundation::Guarded([&] {
-            m_database.PrepareForWrite();
-            if (!keep)
-                m_database.Connection()->Exec(std::string("ROLLBACK TO ") + kSavepoint);
-            m_database.Connection()->Exec(std::string("RELEASE ") + kSavepoint);
-        });
-    }
-
-private:
-    CMDBDatabase& m_database;
-    bool m_open = false;
-};
 
 } // namespace
 
@@ -294,7 +267,7 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
         }
     }
 
-    SolutionScope scope(m_database);
+    CDaoSavepoint scope(m_database, kSavepoint);
     try {
         std::int32_t oldId = 0;
         if (ok && !cancelled && replacing) {

@@ -1,6 +1,7 @@
 #include "DaoTestSupport.h"
 
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "platform/FileLock.h"
 
@@ -241,6 +242,35 @@ TEST(DaoDatabaseOpen, ExclusiveOpenKeepsOtherProcessesOut)
     first.Open(path, true);
     second.Open(path);
     EXPECT_TRUE(first.IsOpen() && second.IsOpen());
+}
+
+TEST_F(DatabaseFixture, ASavepointKeepsOnlyWhatItIsToldToKeep)
+{
+    RawConnection other(path);
+    const auto count = [&] { return other.Int("SELECT count(*) FROM T"); };
+    {
+        CDaoSavepoint kept(db, "kept");
+        db.Execute("INSERT INTO [T] ([Name]) VALUES (\"a\")");
+        kept.Finish(true);
+        kept.Finish(false); // already ended: nothing is given back
+    }
+    EXPECT_EQ(count(), 1);
+    {
+        CDaoSavepoint undone(db, "undone");
+        db.Execute("INSERT INTO [T] ([Name]) VALUES (\"b\")");
+        undone.Finish(false);
+    }
+    EXPECT_EQ(count(), 1);
+    {
+        CDaoSavepoint outer(db, "outer");
+        db.Execute("INSERT INTO [T] ([Name]) VALUES (\"c\")");
+        {
+            CDaoSavepoint inner(db, "inner"); // left unfinished: its write goes, the outer one stays
+            db.Execute("INSERT INTO [T] ([Name]) VALUES (\"d\")");
+        }
+        outer.Finish(true);
+    }
+    EXPECT_EQ(other.Text("SELECT group_concat(Name, '') FROM (SELECT Name FROM T ORDER BY Name)"), "ac");
 }
 
 TEST_F(DatabaseFixture, ValuesAreBoundNeverPartOfTheStatement)

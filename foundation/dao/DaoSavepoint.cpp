@@ -1,0 +1,28 @@
+#include "foundation/dao/DaoSavepoint.h"
+
+#include "foundation/Guarded.h"
+#include "foundation/dao/DaoDatabase.h"
+#include "platform/SqliteConnection.h"
+
+#include <utility>
+
+CDaoSavepoint::CDaoSavepoint(CDaoDatabase& database, std::string name)
+    : m_database(database), m_name(std::move(name))
+{
+    m_database.PrepareForWrite();
+    m_database.Connection()->Exec("SAVEPOINT " + m_name);
+    m_open = true;
+}
+
+void CDaoSavepoint::Finish(bool keep)
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    foundation::Guarded([&] {
+        m_database.PrepareForWrite();
+        if (!keep)
+            m_database.Connection()->Exec("ROLLBACK TO " + m_name);
+        m_database.Connection()->Exec("RELEASE " + m_name);
+    });
+}
