@@ -71,7 +71,7 @@ public:
     }
 };
 
-struct InputSpec {
+struct InputSetup {
     short order;
     short samples = 1;
     std::int32_t processing = 0;
@@ -151,20 +151,20 @@ protected:
     }
 
     // The input list the driver would bind: each input reads Close.
-    void BuildLists(long fieldId, const std::vector<InputSpec>& specs)
+    void BuildLists(long fieldId, const std::vector<InputSetup>& wantedInputs)
     {
         m_inputs.clear();
         m_outputs.clear();
-        for (const InputSpec& spec : specs) {
+        for (const InputSetup& wanted : wantedInputs) {
             auto input = std::make_unique<CFunctionInput>();
-            input->m_order = spec.order;
-            input->m_samples = spec.samples;
-            input->m_processingFlags = spec.processing;
-            input->m_processingSize = spec.processingSize;
-            input->m_lead = spec.lead;
+            input->m_order = wanted.order;
+            input->m_samples = wanted.samples;
+            input->m_processingFlags = wanted.processing;
+            input->m_processingSize = wanted.processingSize;
+            input->m_lead = wanted.lead;
             input->m_sourceFieldId = static_cast<std::int32_t>(m_close);
             input->m_dataId = static_cast<std::int32_t>(m_series);
-            input->m_name = spec.name;
+            input->m_name = wanted.name;
             input->m_resolved = true;
             m_inputs.AddTail(std::move(input));
         }
@@ -207,7 +207,7 @@ protected:
 
 // Close over three bars, the one-bar change of Close, an "only when" condition and the desired
 // output (Close itself, with no change): four network columns, the condition last.
-const std::vector<InputSpec> kInputs = {
+const std::vector<InputSetup> kInputs = {
     {.order = 1, .samples = 3},
     {.order = 2, .samples = 1, .processing = kInputChange, .processingSize = 1},
     {.order = 3, .samples = 1, .processing = kInputCondition},

@@ -348,7 +348,7 @@ TEST(DateRangeDialogs, PresetChoicesSetTheRangeAndTheCustomEntryRestoresIt)
     EXPECT_EQ(Text(dialog.m_selectedEnd), "2004-11-01");
 }
 
-TEST(DateRangeDialogs, ASizeSpecBoundsTheDataFirstAndAStartIsClampedOnRequest)
+TEST(DateRangeDialogs, AGivenSizeBoundsTheDataFirstAndAStartIsClampedOnRequest)
 {
     ScriptedDialogs boxes;
     SizedRangeDialog dialog(0, DateRangeServices{&boxes});

@@ -12,7 +12,7 @@ using namespace functest;
 
 namespace {
 
-struct MemberSpec {
+struct MemberSetup {
     short weight;
     std::int32_t hold = 0; // kCommitteeHoldValue or kCommitteeDecayValue
     short percentage = 0;
@@ -20,7 +20,7 @@ struct MemberSpec {
 
 class CommitteeFunctionTest : public FunctionTest {
 protected:
-    std::unique_ptr<CCommitteeFunction> Make(const std::vector<MemberSpec>& members)
+    std::unique_ptr<CCommitteeFunction> Make(const std::vector<MemberSetup>& members)
     {
         if (m_field == 0)
             m_field = AddField(AddSeries(), "Committee", {.origin = 0x430});
@@ -29,7 +29,7 @@ protected:
         row.Open();
         auto f = std::make_unique<CCommitteeFunction>(row, static_cast<std::int32_t>(m_field));
         m_inputs.clear();
-        for (const MemberSpec& m : members) {
+        for (const MemberSetup& m : members) {
             auto input = std::make_unique<CFunctionInput>();
             input->m_samples = m.weight;
             input->m_processingFlags = m.hold;
@@ -63,7 +63,7 @@ TEST_F(CommitteeFunctionTest, MembersAndHoldProcessing)
 {
     struct Case {
         const char* name;
-        std::vector<MemberSpec> members;
+        std::vector<MemberSetup> members;
         std::vector<std::vector<double>> bars;
         std::vector<double> expected;
     } cases[] = {
@@ -111,7 +111,7 @@ TEST_F(CommitteeFunctionTest, WeightsAreGenes)
 TEST_F(CommitteeFunctionTest, StateContinuesTheHeldValues)
 {
     CUDBFieldFunctionStateTable state(&m_db);
-    const std::vector<MemberSpec> members = {{50, kCommitteeDecayValue, 50}, {50, kCommitteeHoldValue, 50}};
+    const std::vector<MemberSetup> members = {{50, kCommitteeDecayValue, 50}, {50, kCommitteeHoldValue, 50}};
     auto whole = Make(members);
     const auto unbroken = Run(*whole, {{1.0, -1.0}, {0.0, 0.1}, {0.0, 0.1}, {0.1, 1.0}});
     auto first = Make(members);
