@@ -86,16 +86,6 @@ void ShellServices::AddMessage(int source, const std::string& text, int type, in
         });
 }
 
-bool ShellServices::IsTaskStopRequested(foundation::TaskHandle task) const
-{
-    return task != 0 && ShellServicesBase::IsTaskStopRequested(task);
-}
-
-bool ShellServices::ShouldTaskStop(foundation::TaskHandle task, bool ask) const
-{
-    return task != 0 && ShellServicesBase::ShouldTaskStop(task, ask);
-}
-
 std::string ShellServices::GetSetting(const std::string& key, const std::string& defaultValue) const
 {
     CDatabaseManager* pool = m_app.Pool();

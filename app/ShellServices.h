@@ -37,10 +37,6 @@ public:
                           foundation::DateTime date = foundation::DateTime::Null()) override;
     void AddFieldMessage(long long fieldId, const std::string& text, int type, int flags = 0,
                          foundation::DateTime date = foundation::DateTime::Null()) override;
-    // No task (handle 0) is never asked to stop, whether or not the task manager is attached: the
-    // program's own work that runs while the managers are stopped (the repair) is not cancelled.
-    bool IsTaskStopRequested(foundation::TaskHandle task) const override;
-    bool ShouldTaskStop(foundation::TaskHandle task, bool ask) const override;
     std::string GetSetting(const std::string& key, const std::string& defaultValue) const override;
     bool GetDataSourceAccount(long long dataSourceId, std::string& user, std::string& password) const override;
     std::string GetMonthName(int month, bool abbreviated) const override;

@@ -102,12 +102,16 @@ void TaskForwarders::AddTaskLearningCurvePoint(foundation::TaskHandle task, doub
 
 bool TaskForwarders::IsTaskStopRequested(foundation::TaskHandle task) const
 {
+    if (task == 0)
+        return false; // work without a task (a repair while the managers are stopped) is never stopped
     std::shared_lock lock(m_mutex);
     return m_manager ? m_manager->ShouldStopCurrentPass(toId(task)) : true;
 }
 
 bool TaskForwarders::ShouldTaskStop(foundation::TaskHandle task, bool ask) const
 {
+    if (task == 0)
+        return false;
     std::shared_lock lock(m_mutex);
     return m_manager ? m_manager->IsTaskCancelled(toId(task), ask) : true;
 }
