@@ -92,7 +92,7 @@ TEST_F(QuantisetText, AMissingInputFieldFailsItsBlockButTheTextIsComplete)
     const fs::path path = m_dir / "Q2.vqx";
     EXPECT_EQ(m_db.ExportQuantiset(fast, path.string(), false), CUDBDatabase::kQuantisetIncomplete);
     const std::string text = readFile(path);
-    EXPECT_NE(text.find(" END OF FIELD\n\nEND OF SOLUTION\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" END OF FIELD\r\n\r\nEND OF SOLUTION\r\n"), std::string::npos) << text;
     foundation::App().ClearMessages();
 }
 
