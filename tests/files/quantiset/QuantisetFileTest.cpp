@@ -162,6 +162,41 @@ TEST_F(QuantisetFile, RoundTripKeepsTextWeightsFunctionsAndLibraries)
     EXPECT_EQ(Export(other, static_cast<std::int32_t>(imported), files::solution::kCurrentVersion, error), exported);
 }
 
+// Texts made on Windows end their lines with CR LF: the quantiset's own text and the quantiset file
+// read the same either way.
+TEST_F(QuantisetFile, CrLfLineEndsReadAsLineFeeds)
+{
+    ScriptedLibraryConfirmation agree(true);
+    files::InstallLibraryConfirmation(&agree);
+    const auto withCrLf = [](const std::string& text) {
+        std::string out;
+        for (const char c : text) {
+            if (c == '\n')
+                out += '\r';
+            out += c;
+        }
+        return out;
+    };
+    AddFunctions(m_db);
+    const auto id = AddQuantiset(m_db, "Trend", withCrLf(kTrendText), m_work);
+    std::string error;
+    const std::string exported = Export(m_db, id, files::solution::kCurrentVersion, error);
+    EXPECT_EQ(exported, ReadFile(GoldenDir() / "trend-v5.vqs"));
+
+    CMDBDatabase& other = NewDatabase("second");
+    std::string message;
+    // The embedded library's bytes stay as they are; its size line before them is a text line.
+    const std::string sizeLine = std::to_string(std::string(kNetBytes).size()) + "\n";
+    const auto libraryLine = exported.find(std::string("\n") + files::solution::kKlvDll) + 1;
+    const auto bytesAt = exported.find('\n', libraryLine) + 1 + sizeLine.size();
+    ASSERT_EQ(exported.compare(bytesAt, std::string(kNetBytes).size(), kNetBytes), 0);
+    const std::string fromWindows = withCrLf(exported.substr(0, bytesAt)) + kNetBytes +
+                                    withCrLf(exported.substr(bytesAt + std::string(kNetBytes).size()));
+    const long imported = Import(other, fromWindows, message);
+    ASSERT_GT(imported, 0) << message;
+    EXPECT_EQ(Export(other, static_cast<std::int32_t>(imported), files::solution::kCurrentVersion, error), exported);
+}
+
 TEST_F(QuantisetFile, OlderTargetsDropAndRenumberLines)
 {
     AddFunctions(m_db);

@@ -3,10 +3,12 @@
 
 #include "fieldmodel/FieldModelFixture.h"
 
+#include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -47,6 +49,33 @@ protected:
         return edit.GetPrimaryOutputFieldID(false);
     }
 
+    // The export of the field, compared byte for byte with its golden file (taken again from the
+    // export when ORVANTA_UPDATE_GOLDEN is set).
+    std::string ExportMatchingGolden(long fieldId, const std::string& name, bool copyWeights)
+    {
+        const fs::path path = m_dir / "Q1.vqx";
+        EXPECT_EQ(m_db.ExportQuantiset(fieldId, path.string(), copyWeights), CUDBDatabase::kQuantisetWritten);
+        const std::string text = readFile(path);
+        const fs::path golden = fs::path(ORVANTA_TEST_SOURCE_DIR) / "tests/files/golden" / name;
+        if (std::getenv("ORVANTA_UPDATE_GOLDEN"))
+            std::ofstream(golden, std::ios::binary | std::ios::trunc) << text;
+        EXPECT_EQ(text, readFile(golden)) << name;
+        return text;
+    }
+
+    // The text read back by the field model, bound to a new series of the same layout.
+    std::unique_ptr<CSolutionEdit> ReadBack(const std::string& text, std::size_t fields)
+    {
+        const long target = AddSeries("OTHER");
+        AddField("Close", kOriginRawData | kOriginPrimaryOutput, target);
+        auto solution = std::make_unique<CSolutionEdit>();
+        std::istringstream in(text);
+        EXPECT_TRUE(solution->ReadQuantisetText(&m_db, &m_functions, in, (m_dir / "Q1.vqx").string()))
+            << solution->m_errorText;
+        EXPECT_EQ(solution->m_fields.size(), fields);
+        return solution;
+    }
+
     long m_average = 0;
     long m_series = 0;
 };
@@ -56,31 +85,88 @@ TEST_F(QuantisetText, AFieldIsWrittenAfterWhatItNeedsAndAppliesToAnotherSeries)
     const long close = m_db.FindSeriesFieldId(m_series, "Close", true);
     const long fast = SaveAverage("Fast", close, "Close", 5);
     const long slow = SaveAverage("Slow of Fast", fast, "Fast", 20);
-    const fs::path path = m_dir / "Q1.vqx";
-    EXPECT_EQ(m_db.ExportQuantiset(slow, path.string(), true), CUDBDatabase::kQuantisetWritten);
-    const std::string text = readFile(path);
-    const fs::path golden = fs::path(ORVANTA_TEST_SOURCE_DIR) / "tests/files/golden/slow-of-fast.vqx";
-    if (std::getenv("ORVANTA_UPDATE_GOLDEN"))
-        std::ofstream(golden, std::ios::binary | std::ios::trunc) << text;
-    std::ifstream goldenFile(golden, std::ios::binary);
-    std::ostringstream expected;
-    expected << goldenFile.rdbuf();
-    EXPECT_EQ(text, expected.str());
-
-    // The field model reads the text and binds it to a series of the same layout.
-    const long target = AddSeries("OTHER");
-    AddField("Close", kOriginRawData | kOriginPrimaryOutput, target);
-    CSolutionEdit solution;
-    std::istringstream in(text);
-    ASSERT_TRUE(solution.ReadQuantisetText(&m_db, &m_functions, in, path.string())) << solution.m_errorText;
-    ASSERT_EQ(solution.m_fields.size(), 2u);
+    const std::string text = ExportMatchingGolden(slow, "slow-of-fast.vqx", true);
+    const auto solution = ReadBack(text, 2);
+    ASSERT_EQ(solution->m_fields.size(), 2u);
+    EXPECT_EQ(solution->m_fields[1]->GetCurrentOutput()->m_dataReference, "Slow of Fast");
+    EXPECT_EQ(solution->m_fields[1]->GetInputs()[0]->m_fieldReference, "Fast");
 
     // Bad arguments write nothing.
+    const fs::path path = m_dir / "Q1.vqx";
     EXPECT_EQ(m_db.ExportQuantiset(0, path.string(), false), CUDBDatabase::kQuantisetIncomplete);
     EXPECT_EQ(m_db.ExportQuantiset(slow, "", false), CUDBDatabase::kQuantisetIncomplete);
     EXPECT_EQ(m_db.ExportQuantiset(slow, (m_dir / "no/such/folder/x.vqx").string(), false),
               CUDBDatabase::kQuantisetFileFailed);
     foundation::App().ClearMessages();
+}
+
+TEST_F(QuantisetText, APredictionTravelsWithItsTrainingComponentsAndWeights)
+{
+    m_db.Execute("UPDATE [Data] SET [Start Date] = ?, [End Date] = ? WHERE [Data ID] = ?",
+                 {DbValue(DateTime(2001, 1, 1).Value()), DbValue(DateTime(2009, 6, 30).Value()), DbValue(m_series)});
+    AddTopology(0x0100, {{1, 0x1000}, {2, 0x2000, 0, {1}}, {3, 0x1100, 1, {2}}});
+    const long close = m_db.FindSeriesFieldId(m_series, "Close", true);
+    CFieldEdit edit;
+    edit.SetDataIDAndGroupID(m_series, 0, &m_db);
+    edit.ConvertToPrediction();
+    edit.SetTopology(0x0100);
+    edit.SetOutputDefinitionFieldID(close);
+    edit.SetSamplesInAdvance(5);
+    edit.AddInput(close, "Close", 0, 1, 3, -1);
+    edit.m_epochs = 321;
+    edit.GetCurrentOutput()->m_name = "Forecast";
+    ASSERT_TRUE(edit.Save(0, kSaveAlways, nullptr)) << edit.m_errorText;
+    const long forecast = edit.GetPrimaryOutputFieldID(false);
+    const std::string weights = "#PQWeightFileVersion 215\n";
+    std::ofstream(m_db.GetNetworkFileName(forecast, false), std::ios::binary) << weights;
+
+    const std::string text = ExportMatchingGolden(forecast, "forecast.vqx", true);
+    EXPECT_EQ(readFile(m_dir / "Q1 Weights 1.pqw"), weights) << "the weights travel beside it";
+    const auto solution = ReadBack(text, 1);
+    ASSERT_EQ(solution->m_fields.size(), 1u);
+    EXPECT_EQ(solution->m_fields[0]->m_epochs, 321);
+    EXPECT_EQ(solution->m_fields[0]->m_weightFileToImport, (m_dir / "Q1 Weights 1.pqw").string());
+    EXPECT_TRUE(foundation::App().Messages().empty());
+}
+
+TEST_F(QuantisetText, ASignalBringsItsPrivateTradingStyle)
+{
+    CUDBTradingStyleData shared;
+    shared.m_name = "Swing";
+    shared.m_investment = 10000;
+    shared.m_positionSize = 2500;
+    shared.m_lotSize = 1;
+    shared.m_commissionMinimum = 7.5;
+    shared.m_flags = kTradeLong;
+    ASSERT_TRUE(m_db.SaveTradingStyle(shared, true));
+    const long close = m_db.FindSeriesFieldId(m_series, "Close", true);
+    CFieldEdit edit;
+    edit.SetDataIDAndGroupID(m_series, 0, &m_db);
+    edit.SetFunctionDefID(m_average, true);
+    edit.GetInputs()[0]->SetSourceFieldID(&m_db, close, m_series, 0, "Close");
+    edit.GetInputs()[1]->SetConstantValue(10);
+    edit.GetCurrentOutput()->m_name = "Crossing";
+    edit.GetCurrentOutput()->m_type = kFieldTypeSignal;
+    edit.SetTradingStyleID(shared.m_tradingStyleId);
+    edit.SetCustomTradingStyle(true);
+    // The field's own copy trades with a stop loss, so its stop range is written too.
+    CUDBTradingStyleData* own = edit.GetTradingStyle();
+    ASSERT_NE(own, nullptr);
+    own->m_flags |= kFixedStopLoss;
+    own->m_stop = 2.5;
+    ASSERT_TRUE(edit.Save(0, kSaveAlways, nullptr)) << edit.m_errorText;
+    const long crossing = edit.GetPrimaryOutputFieldID(false);
+
+    const std::string text = ExportMatchingGolden(crossing, "crossing-own-style.vqx", false);
+    const std::string ownName = "Trading Style for Crossing (" + std::to_string(crossing) + ")";
+    EXPECT_LT(text.find("STYLE: Swing\r\n"), text.find("STYLE: " + ownName + "\r\n")) << "the base style first";
+    EXPECT_NE(text.find(" TU_STYLE: " + ownName + "\r\n"), std::string::npos) << "the field trades with its own";
+    const auto solution = ReadBack(text, 1);
+    CUDBTradingStyleData read;
+    ASSERT_TRUE(solution->ResolveBaseTradingStyle(ownName, read));
+    EXPECT_DOUBLE_EQ(read.m_stop, 2.5);
+    EXPECT_EQ(read.m_flags & kStopLossMask, kFixedStopLoss);
+    EXPECT_TRUE(foundation::App().Messages().empty());
 }
 
 TEST_F(QuantisetText, AMissingInputFieldFailsItsBlockButTheTextIsComplete)
