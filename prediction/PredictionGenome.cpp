@@ -558,6 +558,9 @@ int CPredictionFunction::GatherOptimizationData(CUDBDatabase* database, CFunctio
                 }
                 series.StepAll();
             }
+            // The bars left out leave no empty slots behind.
+            m_rawInputs.resize(static_cast<std::size_t>(index));
+            m_rawDesired.resize(static_cast<std::size_t>(index));
         } catch (const std::bad_alloc&) {
             result = kRawMemory;
         }
