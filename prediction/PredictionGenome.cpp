@@ -572,6 +572,17 @@ int CPredictionFunction::GatherOptimizationData(CUDBDatabase* database, CFunctio
     foundation::GuardedAll([&] { series.CloseAll(); });
     if (result != kGatherDone)
         return result;
+    // The columns of inputs computed by inner functions: their series are not read directly.
+    if (inputs.HasInnerFunctions()) {
+        if (const int code = inputs.InitInnerFunctions(database); code != 0)
+            return code;
+        std::vector<CNumericVector*> raw;
+        for (const auto& sample : m_rawInputs)
+            raw.push_back(sample.get());
+        for (std::size_t position = 0; position < inputs.size(); ++position)
+            if (inputs[position]->HasInnerFunction())
+                inputs[position]->FillInnerInputs(raw, static_cast<int>(position), static_cast<int>(raw.size()));
+    }
     return GatherTrainingData(database, inputs, outputs, false);
 }
 

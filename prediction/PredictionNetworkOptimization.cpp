@@ -596,7 +596,10 @@ float CPredictionFunction::OptimizeCandidatePostprocessing(engine::GeneticSearch
         if (!ConfigureGeneticAlgorithm(search))
             return none;
         BuildThresholdCandidates();
+        const bool running = m_networkOptimizationRunning;
+        m_networkOptimizationRunning = true;
         search.Run();
+        m_networkOptimizationRunning = running;
         if (!HasBestGenome() || foundation::App().ShouldTaskStop(GetTask(), false))
             return none;
         ApplyBestGenome();
