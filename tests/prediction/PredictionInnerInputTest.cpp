@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
 
 using namespace calctest;
 
@@ -38,6 +40,50 @@ class GeneRecorder : public CGenerationalGeneticAlgorithm {
 public:
     GeneRecorder() : CGenerationalGeneticAlgorithm(nullptr) {}
     const std::vector<GeneDefinition>& Genes() const { return m_genes; }
+};
+
+// The field edit through which an inner function is kept as a field: it records the constant and
+// answers the id of the field it would have saved.
+class KeepingEdit : public engine::FieldFunctionEdit {
+public:
+    struct Input : engine::FieldFunctionInputEdit {
+        double value = 0.0;
+        long source = 0;
+        double GetValue() const override { return value; }
+        long GetSourceFieldId() const override { return source; }
+        void SetConstant(double v, const std::string&) override
+        {
+            value = v;
+            source = 0;
+        }
+    };
+    static constexpr long kSavedField = 901;
+
+    explicit KeepingEdit(Input* inputs) : m_inputs(inputs) {}
+    void ResetToDefaults() override {}
+    bool LoadNew(CUDBDatabase&, long) override { return true; }
+    void ConvertToCalculation() override {}
+    void SetFunctionDefID(long) override {}
+    void SetCurrentInput(int index) override { m_current = index; }
+    int GetCurrentInputIndex() const override { return m_current; }
+    void SetCurrentInputField(long fieldId) override
+    {
+        if (auto* input = GetCurrentInput())
+            static_cast<Input*>(input)->source = fieldId;
+    }
+    engine::FieldFunctionInputEdit* GetCurrentInput() override
+    {
+        return m_current >= 0 && m_current < 2 ? &m_inputs[m_current] : nullptr;
+    }
+    std::string GetDefaultName() override { return "Scaled"; }
+    bool FindMatchingFieldByName(CUDBDatabase&, const std::string&) override { return false; }
+    void UpdateDefaultOutputName() override {}
+    bool Save(CUDBDatabase&) override { return true; }
+    long GetPrimaryOutputFieldID() const override { return kSavedField; }
+
+private:
+    Input* m_inputs;
+    int m_current = -1;
 };
 
 class PredictionInnerInputTest : public CalculationTest {
@@ -173,6 +219,27 @@ TEST_F(PredictionInnerInputTest, TheInnerConstantIsAGeneAndReachesTheSamples)
         EXPECT_FLOAT_EQ(training.inputFloats[static_cast<std::size_t>(2 * s)],
                         3.0f * training.inputFloats[static_cast<std::size_t>(2 * s + 1)])
             << "sample " << s << " carries the candidate's constant";
+
+    // Storing: the inner function with its constant becomes a field, and the input moves up to
+    // make room for the row that reads it.
+    KeepingEdit::Input kept[2];
+    engine::InstallFieldFunctionEditFactory([&kept] { return std::make_unique<KeepingEdit>(kept); });
+    std::ofstream(function.GetWeightFilePath()) << "weights";
+    EXPECT_TRUE(function.StoreOptimizedSettings()) << MessageTexts();
+    EXPECT_EQ(kept[1].value, 3.0) << "the candidate's constant";
+    std::map<short, std::int32_t> rows;
+    CUDBFieldInputsSet set(&m_db);
+    set.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, field);
+    set.Open(kDaoReadOnly);
+    for (; !set.IsEOF(); set.MoveNext())
+        rows[set.m_order] = set.m_inputFieldID;
+    const std::map<short, std::int32_t> expected = {{-1, static_cast<std::int32_t>(m_close)},
+                                                    {1, static_cast<std::int32_t>(m_inner)},
+                                                    {2, static_cast<std::int32_t>(KeepingEdit::kSavedField)},
+                                                    {3, static_cast<std::int32_t>(m_close)}};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(inputs[0]->m_order, 2);
+    EXPECT_EQ(inputs[1]->m_order, 3);
 }
 
 } // namespace
