@@ -228,6 +228,9 @@ public:
         std::array<std::array<int, kSampleCounterCount>, kSubsetCount> counters{};
         int generation = 0;
         std::vector<float> postprocessingGenome; // the nested threshold search's best (flag 0x100)
+        // The current output's values the candidate was scored with (flag 0x100), also when its
+        // thresholds are not searched.
+        std::array<double, kPostprocessingValues> postprocessingValues{};
     };
     static constexpr std::uint32_t kNetworkSubsetMask = 0xF;
     static constexpr std::uint32_t kNetworkCheckMode = 0x8;

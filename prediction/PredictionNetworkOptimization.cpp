@@ -303,8 +303,12 @@ float CPredictionFunction::TrainAndScoreCandidate()
                 m_generationBest.checkFitness = ComputeCandidateFitness(true);
             m_generationBest.costs = m_costHistory;
             m_generationBest.crossValidationCosts = m_crossValidationCostHistory;
-            if (postprocessing)
+            if (postprocessing) {
                 m_generationBest.postprocessingGenome = GetBestGenome();
+                if (m_currentOutput >= 0 && m_currentOutput < m_outputCount)
+                    m_generationBest.postprocessingValues =
+                        m_outputs[static_cast<std::size_t>(m_currentOutput)].postprocessing;
+            }
             if (nested && IsCurrentOutputThresholded())
                 SaveProgressRows(GetDatabase(), kNestedProgressField);
         }
@@ -499,6 +503,9 @@ bool CPredictionFunction::SaveBestAllGenerationsWeights()
     if (!copyFile(m_weightFilePath + kBestAllGensSuffix, m_weightFilePath))
         return false;
     if (m_networkSettings.m_flags & kOptimizePostprocessing) {
+        // Values of an output whose thresholds are not searched come from its ranges alone.
+        if (m_currentOutput >= 0 && m_currentOutput < m_outputCount)
+            m_outputs[static_cast<std::size_t>(m_currentOutput)].postprocessing = m_bestOfAll.postprocessingValues;
         m_bestGenome = m_bestOfAll.postprocessingGenome;
         ApplyBestGenome();
     }

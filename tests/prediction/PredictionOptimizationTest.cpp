@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -154,7 +155,18 @@ TEST_F(PredictionOptimizationTest, EachCandidateSearchesItsThresholdsAndTheBestI
         EXPECT_FLOAT_EQ(function->EvaluateFitness(false), best.fitness);
 
         EXPECT_EQ(ProgressRows(static_cast<std::int32_t>(field), "_T"), 3 + 2) << "summary, start, 3 generations";
-        EXPECT_GT(ProgressRows(static_cast<std::int32_t>(field), "_S"), 0) << "the best candidate's search";
+        EXPECT_EQ(ProgressRows(static_cast<std::int32_t>(field), "_S"), 3 + 2) << "the best candidate's search";
+        {
+            CUDBFieldProgressSet summary(&m_db, static_cast<std::int32_t>(field), "_T");
+            summary.SetFilterId("[Index]", -1);
+            summary.Open(kDaoReadOnly);
+            EXPECT_FALSE(summary.IsEOF());
+            EXPECT_EQ(summary.m_value1, best.generation) << "the generation of the best";
+            EXPECT_EQ(summary.m_value2, 3.0) << "generations run";
+        }
+        // The nested searches report their generations as part of a network optimisation.
+        EXPECT_NE(std::find(m_prediction.m_iterations.begin(), m_prediction.m_iterations.end(), -1),
+                  m_prediction.m_iterations.end());
         EXPECT_EQ(ProgressRows(CPredictionFunction::kNestedProgressField, "_S"), 0) << "emptied at generation end";
         return result;
     };
