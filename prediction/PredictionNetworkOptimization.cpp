@@ -328,7 +328,9 @@ float CPredictionFunction::EvaluateGeneticCandidate(std::span<const float> genom
 {
     foundation::AppServices& app = foundation::App();
     const float worst = GetWorstFitness();
-    app.SetTaskIterationInfo(GetTask(), m_networkGeneration + 1, m_networkPlanned);
+    // A steady-state run's first generation is its start population: no iteration to show yet.
+    if (!(m_networkSettings.m_flags & kGeneticSteadyState) || m_networkGeneration > 0)
+        app.SetTaskIterationInfo(GetTask(), m_networkGeneration + 1, m_networkPlanned);
     if (!ApplyNetworkGenome(genome)) {
         app.AdvanceTaskProgress(GetTask(), 1);
         return worst;
