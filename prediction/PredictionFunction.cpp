@@ -831,7 +831,12 @@ int CPredictionFunction::AddTrainingSample(const CNumericVector& inputs, const C
     ++m_runningBars;
     if (s == kTestingSubset && !includeTesting)
         return kNoSample;
+    return StoreSample(s, desired);
+}
 
+int CPredictionFunction::StoreSample(int s, const CNumericVector& desired)
+{
+    SampleSubset& subset = m_samples[static_cast<std::size_t>(s)];
     for (int c = m_networkInputs; c < m_totalColumns; ++c) {
         const Column& column = m_columns[static_cast<std::size_t>(c)];
         if ((column.flags & kChangeMask) != kConditionOnly)
@@ -1351,8 +1356,13 @@ void CPredictionFunction::BuildThresholdCandidates()
         v[0] = -h;
         v[1] = r == 0.0 ? 1.0 : 1.0 / r;
     }
-    // Seeding the search's genes (genetic flag 0x800) needs a setter for a gene's initial value,
-    // which the genetic search does not offer: the genes start from the values AddGenes reads.
+    if (m_search && (m_geneticSettings.m_flags & kGeneticConstants)) {
+        const int count = (output.desiredFlags & kPostprocessThresholds) ? kPostprocessingValues
+                          : (output.desiredFlags & kPostprocessScaling)  ? 2
+                                                                         : 0;
+        for (int j = 0; j < count; ++j)
+            m_search->SetGeneInitial(m_firstGene + j, static_cast<float>(v[static_cast<std::size_t>(j)]));
+    }
 }
 
 void CPredictionFunction::PerformStoredBar(int barIndex, CNumericVector& outputs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/portfolio/tables/UDBFieldGeneticData.h"
+#include "engine/functions/FieldFitnessCallbacks.h"
 #include "engine/functions/OptimizableFunction.h"
 #include "engine/functions/PredictionComponent.h"
 #include "foundation/numeric/NumericVector.h"
@@ -27,7 +28,7 @@ class PQNetwork;
 // bound lists; LoadNetworkSettings; CreateNetwork; RestoreState or ClearState; Perform per bar;
 // SaveState. Recall never throws: a missing network, unloadable weights or an engine error make
 // every output missing, and the status word says why.
-class CPredictionFunction : public COptimizableFunction {
+class CPredictionFunction : public COptimizableFunction, public engine::PredictionFitnessTarget {
 public:
     // Bits of the status word besides the engine's result code (shifted left by 4).
     enum StatusBits : std::uint16_t {
@@ -226,6 +227,10 @@ public:
         std::vector<double> crossValidationCosts;
         std::array<std::array<int, kSampleCounterCount>, kSubsetCount> counters{};
         int generation = 0;
+        std::vector<float> postprocessingGenome; // the nested threshold search's best (flag 0x100)
+        // The current output's values the candidate was scored with (flag 0x100), also when its
+        // thresholds are not searched.
+        std::array<double, kPostprocessingValues> postprocessingValues{};
     };
     static constexpr std::uint32_t kNetworkSubsetMask = 0xF;
     static constexpr std::uint32_t kNetworkCheckMode = 0x8;
@@ -235,22 +240,85 @@ public:
     // The type-10 settings of the definition field; the planned generations.
     void LoadOptimizationFlags();
     void SetUpGeneticOptimization(CGeneticAlgorithm& algorithm);
-    float EvaluateGeneticCandidate(std::span<const float> genome);
+    float EvaluateGeneticCandidate(std::span<const float> genome) override;
     float TrainAndScoreCandidate();
     float ComputeCandidateFitness(bool check);
     float ComputeOutputCorrelation(bool check);
     void OnGeneticGenerationEnd();
-    void ReportGeneticProgress();
+    void ReportGeneticProgress() override;
     bool RestoreBestGeneticResult();
     bool SaveBestAllGenerationsWeights();
     std::int64_t GetMaxGeneticEvaluations() const;
-    float GetWorstFitness() const;
+    float GetWorstFitness() const override;
     bool IsMaximizing() const { return (m_networkSettings.m_flags & kMaximizeMask) != 0; }
     bool IsNetworkOptimizationStopped() const { return m_networkStop; }
     int GetNetworkGeneration() const { return m_networkGeneration; }
     int GetPlannedNetworkGenerations() const { return m_networkPlanned; }
     const GeneticResult& GetBestOfAllGenerations() const { return m_bestOfAll; }
     float GetInitialNetworkFitness() const { return m_networkInitialFitness; }
+
+    // ---- the network optimisation's own fitness callback ----
+    bool IsNoImprovementStop() const override { return m_networkStop; }
+    int GetGeneticGeneration() const override { return m_networkGeneration; }
+    // The candidate being asked for is already counted by ReportGeneticProgress.
+    int GetCandidatesEvaluated() const override { return m_networkEvaluations > 0 ? m_networkEvaluations - 1 : 0; }
+    int GetFirstCandidateError() const override { return m_status; }
+
+    // ---- trading fitness, progress tables and the post-processing of candidates ----
+    // Flag 0x100: the nested threshold search of one candidate over the stored samples with the
+    // candidate's weights; its trading fitness, or the no-fitness value.
+    float OptimizeCandidatePostprocessing(engine::GeneticSearch& search);
+    // The bar range of the training trading fitness from the network flags' subsets.
+    void ComputeOptimizationPeriod();
+    // Check mode: the trading values inside the cross-validation samples' dates go to the check
+    // list; the training and check bar ranges follow the sample subsets.
+    void SelectSamplesInOptimizationPeriod();
+    // The trading values the network optimisation's trading fitness is taken on.
+    CSignalAnalysisTradingValuesList& GetNetworkTradingValues(bool check)
+    {
+        return check ? m_networkCheckValues : m_networkTrainingValues;
+    }
+    int GetNetworkPeriodFrom(bool check) const { return check ? m_networkCheckFrom : m_networkTrainingFrom; }
+    int GetNetworkPeriodTo(bool check) const { return check ? m_networkCheckTo : m_networkTrainingTo; }
+    // The run's progress into the field's "_T" progress table.
+    void WriteGeneticProgressTable(CUDBDatabase* database);
+    // The temporary progress table of the nested searches (field id -1, "_S").
+    static constexpr std::int32_t kNestedProgressField = -1;
+
+    // ---- raw samples of input optimisation ----
+    // Every bar as a raw sample (all input values with the date, the desired values), then the
+    // training data as usual; a GatherResult or the code of a failed series open.
+    int GatherOptimizationData(CUDBDatabase* database, CFunctionInputPtrList& inputs, CFunctionOutputPtrList& outputs);
+    // Once per optimisation; false when memory runs out.
+    bool AllocateRawSamples(int count);
+    // Keeps bar index's values; a slot already filled is not overwritten.
+    void StoreRawSample(int index, const CNumericVector& inputs, const CNumericVector& desired, double date);
+    int GetRawSampleCount() const { return static_cast<int>(m_rawInputs.size()); }
+    const CNumericVector* GetRawInputs(int index) const
+    {
+        return index >= 0 && index < GetRawSampleCount() ? m_rawInputs[static_cast<std::size_t>(index)].get() : nullptr;
+    }
+    // The inner functions' columns recomputed over the raw samples, the input arrays sized for the
+    // current layout and the sample store rebuilt; false when no input is in use, a computation
+    // failed or there are no raw samples (the store is then left as it is).
+    bool RebuildSamplesForSelectedInputs();
+    bool RebuildSampleStore();
+    // One raw sample into the subset whose sample dates enclose its date: the subset, or -2.
+    int AddStoredSampleByDate(const CNumericVector& inputs, const CNumericVector& desired,
+                              const foundation::DateTime& date);
+
+    // ---- stored optimised settings ----
+    using COptimizableFunction::StoreOptimizedSettings;
+    // Writes the optimised network set-up into the field's rows: training, components, inputs and
+    // post-processing; false when a step failed (what was written stays).
+    bool StoreOptimizedSettings();
+
+    // ---- population of the post-processing search ----
+    // A prediction's genomes carry ordered thresholds: they are written back before evaluation.
+    bool ApplyGenesInPlace(std::span<float> genes, int& position) override
+    {
+        return ApplyPostprocessingGenes(genes, position) != 0;
+    }
 
     // ---- members ----
     PQNetwork* GetNetwork() const { return m_network.get(); }
@@ -383,6 +451,18 @@ private:
     void RecordBestOfAllGenerations();
     void AdvanceNetworkGeneration();
     std::vector<double> m_crossValidationCostHistory;
+    // Steps 6 to 9 of a sample: conditions, columns and desired values into subset s.
+    int StoreSample(int s, const CNumericVector& desired);
+    // Without the task: the candidate's nested search (flag 0x100), or null.
+    std::unique_ptr<engine::GeneticSearch> CreateNestedSearch() const;
+    std::vector<std::unique_ptr<CNumericVector>> m_rawInputs;  // per bar: every input's value, the date last
+    std::vector<std::unique_ptr<CNumericVector>> m_rawDesired; // per bar: the desired values
+    CSignalAnalysisTradingValuesList m_networkTrainingValues;  // trading fitness of the candidates
+    CSignalAnalysisTradingValuesList m_networkCheckValues;     // ... and their check fitness
+    int m_networkTrainingFrom = -1;
+    int m_networkTrainingTo = -1;
+    int m_networkCheckFrom = -1;
+    int m_networkCheckTo = -1;
 
 public:
     void SetContinueTraining(bool on) { m_continueTraining = on; }

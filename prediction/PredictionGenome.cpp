@@ -5,10 +5,14 @@
 
 #include "database/functiondb/MDBTopologiesTable.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
+#include "engine/functions/GeneticSearch.h"
 #include "foundation/Guarded.h"
+#include "foundation/numeric/MissingValue.h"
 #include "prediction/GeneticAlgorithm.h"
 
 #include <algorithm>
@@ -72,19 +76,70 @@ public:
     explicit GeneReader(std::span<const float> genes) : m_genes(genes) {}
     float Next()
     {
-        if (m_position >= m_genes.size()) {
+        if (m_position >= static_cast<int>(m_genes.size())) {
             m_ended = true;
             return 0.0f;
         }
-        return m_genes[m_position++];
+        return m_genes[static_cast<std::size_t>(m_position++)];
+    }
+    // An inner function's genes, read by the function from the reader's place on.
+    void ApplyInner(CFunctionInput& input)
+    {
+        if (!input.ApplyInnerGenes(m_genes, m_position))
+            m_ended = true;
     }
     bool Ended() const { return m_ended; }
 
 private:
     std::span<const float> m_genes;
-    std::size_t m_position = 0;
+    int m_position = 0;
     bool m_ended = false;
 };
+
+// The gene definitions of a network optimisation's algorithm as the search an inner function
+// adds its genes to; the run itself is set up by the network optimisation, not through here.
+class AlgorithmGenes : public engine::GeneticSearch {
+public:
+    explicit AlgorithmGenes(CGeneticAlgorithm& algorithm) : m_algorithm(algorithm) {}
+    int GeneCount() const override { return m_algorithm.GeneCount(); }
+    void RemoveGene(int index) override { m_algorithm.RemoveGene(index); }
+    int AddIntegerGene(float minimum, float maximum, float initial, int mutation, int) override
+    {
+        return m_algorithm.AddIntegerGene(minimum, maximum, initial, mutation);
+    }
+    int AddRealGene(float minimum, float maximum, float initial, int mutation, int) override
+    {
+        return m_algorithm.AddRealGene(minimum, maximum, initial, mutation);
+    }
+    int SetMaximize(bool) override { return kRefused; }
+    int SetPopulationSize(int) override { return kRefused; }
+    int SetCrossoverRate(float) override { return kRefused; }
+    int SetMutationRate(float) override { return kRefused; }
+    int SetMutationRetries(int) override { return kRefused; }
+    void SetReuseDuplicateFitness(bool) override {}
+    int SetStatisticsInterval(int) override { return kRefused; }
+    void Seed(std::int32_t) override {}
+    int SetMaxGenerations(int) override { return kRefused; }
+    int SetMaxSeconds(int) override { return kRefused; }
+    int SetTerminationFlags(int) override { return kRefused; }
+    void InstallCallbacks() override {}
+    int Run() override { return kRefused; }
+    int Generation() const override { return m_algorithm.m_generation; }
+    std::vector<float> PopulationBest() override { return {}; }
+    float BestFitness() override { return 0.0f; }
+    int BestGeneration() const override { return m_algorithm.m_bestGeneration; }
+    bool GenerationBestFitness(int, float&) const override { return false; }
+    double ElapsedSeconds() const override { return 0.0; }
+
+private:
+    static constexpr int kRefused = 3;
+    CGeneticAlgorithm& m_algorithm;
+};
+
+bool isInUse(const CFunctionInput& input)
+{
+    return !input.IsCondition() && input.m_order >= 0 && !input.IsDisabled();
+}
 
 } // namespace
 
@@ -296,9 +351,11 @@ void CPredictionFunction::AddNetworkGenes(CGeneticAlgorithm& algorithm)
         for (const auto& input : *m_inputList) {
             if (!isOptimizedInput(*input))
                 continue;
-            // The genes of an inner function's constants are added through the engine's search
-            // interface, which this algorithm is not reached through here: not searched yet.
             algorithm.AddBinaryGene(input->IsDisabled() ? 1.0f : 0.0f, kMutateBinary);
+            if (input->HasOptimizableConstants()) {
+                AlgorithmGenes genes(algorithm);
+                input->AddInnerGenes(genes);
+            }
         }
 }
 
@@ -381,14 +438,16 @@ bool CPredictionFunction::ApplyNetworkGenome(std::span<const float> genome)
                 input->m_processingFlags |= kInputDisabled;
             else
                 input->m_processingFlags &= ~kInputDisabled;
+            if (input->HasOptimizableConstants())
+                genes.ApplyInner(*input);
         }
         int inUse = 0;
         int innerInUse = 0;
         for (const auto& input : *m_inputList) {
-            if (input->IsCondition() || input->m_order < 0 || input->IsDisabled())
+            if (!isInUse(*input))
                 continue;
             ++inUse;
-            if (input->HasOptimizableConstants())
+            if (isOptimizedInput(*input) && input->HasOptimizableConstants())
                 ++innerInUse;
         }
         if (inUse == 0 || innerInUse > m_maximumOptimizedInputs)
@@ -401,4 +460,189 @@ bool CPredictionFunction::ApplyNetworkGenome(std::span<const float> genome)
     m_weightsLoaded = false;
     m_status = 0;
     return usable;
+}
+
+// ---- raw samples of input optimisation ----
+
+bool CPredictionFunction::AllocateRawSamples(int count)
+{
+    if (count < 0)
+        return false;
+    if (m_rawInputs.size() == static_cast<std::size_t>(count))
+        return true;
+    try {
+        m_rawInputs.clear();
+        m_rawDesired.clear();
+        m_rawInputs.resize(static_cast<std::size_t>(count));
+        m_rawDesired.resize(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
+        m_rawInputs.clear();
+        m_rawDesired.clear();
+        return false;
+    }
+    return true;
+}
+
+void CPredictionFunction::StoreRawSample(int index, const CNumericVector& inputs, const CNumericVector& desired,
+                                         double date)
+{
+    if (index < 0 || index >= GetRawSampleCount() || m_rawInputs[static_cast<std::size_t>(index)])
+        return;
+    m_rawInputs[static_cast<std::size_t>(index)] = std::make_unique<CNumericVector>(inputs, date);
+    m_rawDesired[static_cast<std::size_t>(index)] = std::make_unique<CNumericVector>(desired);
+}
+
+namespace {
+
+constexpr int kRawNoDatabase = 5;
+constexpr int kRawMemory = 7;
+constexpr int kRawOpenFailed = 4;
+constexpr int kRawLockRefused = 10;
+constexpr int kRawOutputLock = 12;
+constexpr unsigned kWholeRangeOptions = 0x111;
+
+} // namespace
+
+int CPredictionFunction::GatherOptimizationData(CUDBDatabase* database, CFunctionInputPtrList& inputs,
+                                                CFunctionOutputPtrList& outputs)
+{
+    if (!database)
+        return kRawNoDatabase;
+    std::size_t paired = 0;
+    for (const auto& input : inputs)
+        if (input->m_order < 0 && paired < outputs.size())
+            outputs[paired++]->BindDesiredInput(*input);
+    CUDBSeriesSetPtrList series;
+    int result = kGatherDone;
+    const bool ran = foundation::GuardedAll([&] {
+        try {
+            int opened = outputs.OpenOutputSeries(database, series, true, GetTask());
+            // Every input, disabled ones too: a later candidate may take them.
+            if (opened == kSeriesOpened)
+                opened = inputs.OpenInputSeries(database, series, kFilterOpenInputs, false, GetTask());
+            if (opened != kSeriesOpened) {
+                result = opened == kSeriesNoDatabase   ? kRawNoDatabase
+                         : opened == kSeriesNotCreated ? kRawMemory
+                                                       : kRawOpenFailed;
+                return;
+            }
+            const int open = series.OpenAllRange(kWholeRangeOptions, foundation::DateTime(1.0),
+                                                 foundation::DateTime::Null(), GetTask());
+            if (open != 0) {
+                result = open == 1 ? kRawLockRefused : open == 2 ? kRawOutputLock : kRawOpenFailed;
+                return;
+            }
+            const int rows = series[0]->GetRowCount();
+            if (rows <= 0) {
+                result = kRawOpenFailed;
+                return;
+            }
+            if (!AllocateRawSamples(rows)) {
+                result = kRawMemory;
+                return;
+            }
+            CNumericVector values(static_cast<int>(inputs.size()));
+            CNumericVector desired(static_cast<int>(outputs.size()));
+            int index = 0;
+            // Bars where the desired series still waits are left out, as the kept input vectors
+            // of the optimisation leave them out.
+            while (!series.IsAtEnd() && index < rows) {
+                if (!series.HasPendingLag()) {
+                    inputs.ReadInputValues(values, kFilterReadInputs, false, nullptr);
+                    for (std::size_t j = 0; j < outputs.size(); ++j) {
+                        CUDBSeriesSet* link = outputs[j]->GetSeriesLink();
+                        desired[static_cast<int>(j)] =
+                            link ? link->GetValueAt(outputs[j]->m_columnIndex) : foundation::kMissingValue;
+                    }
+                    StoreRawSample(index++, values, desired, series[0]->GetValueRowDate().Value());
+                }
+                series.StepAll();
+            }
+            // The bars left out leave no empty slots behind.
+            m_rawInputs.resize(static_cast<std::size_t>(index));
+            m_rawDesired.resize(static_cast<std::size_t>(index));
+        } catch (const std::bad_alloc&) {
+            result = kRawMemory;
+        }
+    });
+    if (!ran && result == kGatherDone)
+        result = kRawOpenFailed;
+    inputs.ClearSeriesLinks();
+    outputs.ClearSeriesLinks();
+    foundation::GuardedAll([&] { series.CloseAll(); });
+    if (result != kGatherDone)
+        return result;
+    // The columns of inputs computed by inner functions: their series are not read directly.
+    if (inputs.HasInnerFunctions()) {
+        if (const int code = inputs.InitInnerFunctions(database); code != 0)
+            return code;
+        std::vector<CNumericVector*> raw;
+        for (const auto& sample : m_rawInputs)
+            raw.push_back(sample.get());
+        for (std::size_t position = 0; position < inputs.size(); ++position)
+            if (inputs[position]->HasInnerFunction())
+                inputs[position]->FillInnerInputs(raw, static_cast<int>(position), static_cast<int>(raw.size()));
+    }
+    return GatherTrainingData(database, inputs, outputs, false);
+}
+
+bool CPredictionFunction::RebuildSamplesForSelectedInputs()
+{
+    // Without raw samples there is nothing to rebuild from: the store gathered before stays.
+    if (m_rawInputs.empty() || !m_inputList)
+        return false;
+    if (std::none_of(m_inputList->begin(), m_inputList->end(), [](const auto& input) { return isInUse(*input); }))
+        return false;
+    std::vector<CNumericVector*> raw;
+    raw.reserve(m_rawInputs.size());
+    for (const auto& sample : m_rawInputs)
+        if (sample)
+            raw.push_back(sample.get());
+    for (std::size_t position = 0; position < m_inputList->size(); ++position) {
+        CFunctionInput& input = *(*m_inputList)[position];
+        if (isInUse(input) && input.HasInnerFunction() &&
+            !input.FillInnerInputs(raw, static_cast<int>(position), static_cast<int>(raw.size())))
+            return false;
+    }
+    for (int s : {kTraining, kCrossValidation}) {
+        SampleSubset& subset = m_samples[static_cast<std::size_t>(s)];
+        const auto values = static_cast<std::size_t>(subset.capacity) * static_cast<std::size_t>(m_networkInputs);
+        if (m_doublePrecision)
+            subset.inputDoubles.assign(values, 0.0);
+        else
+            subset.inputFloats.assign(values, 0.0f);
+    }
+    return RebuildSampleStore();
+}
+
+bool CPredictionFunction::RebuildSampleStore()
+{
+    for (SampleSubset& subset : m_samples)
+        subset.counters.fill(0);
+    m_history.ClearRing();
+    for (std::size_t i = 0; i < m_rawInputs.size(); ++i) {
+        const CNumericVector* sample = m_rawInputs[i].get();
+        if (!sample || !m_rawDesired[i] || sample->Size() < 1)
+            continue;
+        CNumericVector values(sample->Size() - 1);
+        for (int j = 0; j < values.Size(); ++j)
+            values[j] = (*sample)[j];
+        AddStoredSampleByDate(values, *m_rawDesired[i], foundation::DateTime((*sample)[sample->Size() - 1]));
+    }
+    return true;
+}
+
+int CPredictionFunction::AddStoredSampleByDate(const CNumericVector& inputs, const CNumericVector& desired,
+                                               const foundation::DateTime& date)
+{
+    constexpr int kNoSubset = -2;
+    if (inputs.Size() == m_history.Size())
+        m_history.PushRow(inputs);
+    const auto within = [&](int s) {
+        const SampleSubset& subset = m_samples[static_cast<std::size_t>(s)];
+        return subset.firstDate.IsValid() && subset.lastDate.IsValid() && !(date < subset.firstDate) &&
+               !(subset.lastDate < date);
+    };
+    const int s = within(kCrossValidation) ? kCrossValidation : within(kTraining) ? kTraining : kNoSubset;
+    return s == kNoSubset ? kNoSubset : StoreSample(s, desired);
 }

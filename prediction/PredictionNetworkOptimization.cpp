@@ -4,8 +4,13 @@
 #include "prediction/PredictionFunction.h"
 
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldProgressTable.h"
+#include "engine/functions/FieldFitnessCallbacks.h"
+#include "engine/functions/FunctionInput.h"
+#include "engine/functions/GeneticSearch.h"
 #include "engine/functions/ThreadCallbackContext.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 #include "prediction/GeneticAlgorithm.h"
@@ -47,6 +52,27 @@ constexpr std::uint16_t kStatusCopyFailed = 2;
 constexpr std::uint16_t kStatusNoNetwork = 256;
 constexpr std::uint32_t kCostFromValidation = 0x2;
 constexpr std::uint32_t kCheckCostFromValidation = 0xB;
+constexpr const char* kSignalSuffix = "_S";
+constexpr const char* kTestingSuffix = "_T";
+constexpr long kSummaryIndex = -1;
+constexpr long kInitialIndex = 0;
+
+bool isSetDate(const foundation::DateTime& date)
+{
+    return date.IsValid() && date.Value() != 0.0;
+}
+
+// Makes sure a progress table exists; a portfolio without it gets it on demand.
+void ensureProgressTable(CUDBDatabase* database, std::int32_t fieldId, const char* suffix)
+{
+    if (!database)
+        return;
+    foundation::Guarded([&] {
+        CUDBFieldProgressTable table(database, fieldId, suffix);
+        table.OpenOrCreate(true, 0);
+        table.Close();
+    });
+}
 
 bool copyFile(const std::string& from, const std::string& to)
 {
@@ -130,6 +156,7 @@ void CPredictionFunction::SetUpGeneticOptimization(CGeneticAlgorithm& algorithm)
     const int genes = algorithm.GeneCount();
     algorithm.SetMutationRate(
         static_cast<float>(genes ? m_networkSettings.m_mutation / genes : m_networkSettings.m_mutation));
+    ensureProgressTable(GetDatabase(), kNestedProgressField, kSignalSuffix);
 }
 
 float CPredictionFunction::ComputeOutputCorrelation(bool check)
@@ -192,8 +219,15 @@ float CPredictionFunction::ComputeCandidateFitness(bool check)
     if (flags & kFitnessFromCorrelation) {
         fitness = ComputeOutputCorrelation(check);
     } else if (flags & kOptimizePostprocessing) {
-        // The nested threshold search and the trading fitness are not built: no fitness.
-        fitness = worst;
+        if ((flags & kNetworkSubsetMask) == (GetGeneticFlags() & kNetworkSubsetMask)) {
+            // The subsets of the threshold search: its own best fitness.
+            fitness = check ? m_bestSecondFitness : m_bestFitness;
+        } else {
+            CSignalAnalysisTradingValuesList& values = check ? m_networkCheckValues : m_networkTrainingValues;
+            CollectPeriodOutputs(values, check ? m_networkCheckFrom : m_networkTrainingFrom,
+                                 check ? m_networkCheckTo : m_networkTrainingTo);
+            fitness = SimulateFitness(values, check);
+        }
     } else {
         const std::uint32_t subsets = flags & kNetworkSubsetMask;
         const bool validation = HasCrossValidationSamples() &&
@@ -224,13 +258,27 @@ float CPredictionFunction::TrainAndScoreCandidate()
     const float worst = GetWorstFitness();
     foundation::AppServices& app = foundation::App();
     const foundation::TaskHandle previous = GetTask();
-    const foundation::TaskHandle test = app.AddTask(previous, kTestTaskKind, "Test", m_passes);
+    const bool postprocessing = (m_networkSettings.m_flags & kOptimizePostprocessing) != 0;
+    const foundation::TaskHandle test =
+        app.AddTask(previous, kTestTaskKind, "Test", m_passes + (postprocessing ? 1 : 0));
     SetTask(test ? test : previous);
     float r = worst;
-    if (Train(false) && !app.ShouldTaskStop(GetTask(), false)) {
-        r = ComputeCandidateFitness(false);
-        if (!std::isfinite(r) || (IsMaximizing() ? r < worst : r > worst))
-            r = worst;
+    std::unique_ptr<engine::GeneticSearch> nested;
+    if (!Train(false) || app.ShouldTaskStop(GetTask(), false)) {
+        if (postprocessing && !app.ShouldTaskStop(GetTask(), false))
+            app.AdvanceTaskProgress(GetTask(), 1);
+    } else {
+        if (postprocessing) {
+            nested = CreateNestedSearch();
+            r = nested ? OptimizeCandidatePostprocessing(*nested) : worst;
+            if (!std::isfinite(r) || r < worst)
+                r = worst;
+            app.AdvanceTaskProgress(GetTask(), 1);
+        } else {
+            r = ComputeCandidateFitness(false);
+            if (!std::isfinite(r) || (IsMaximizing() ? r < worst : r > worst))
+                r = worst;
+        }
         const bool improved = IsMaximizing() ? r > m_generationBest.fitness : r < m_generationBest.fitness;
         if (r == m_generationBest.fitness && r != worst) {
             if (IsMaximizing())
@@ -255,7 +303,20 @@ float CPredictionFunction::TrainAndScoreCandidate()
                 m_generationBest.checkFitness = ComputeCandidateFitness(true);
             m_generationBest.costs = m_costHistory;
             m_generationBest.crossValidationCosts = m_crossValidationCostHistory;
+            if (postprocessing) {
+                m_generationBest.postprocessingGenome = GetBestGenome();
+                if (m_currentOutput >= 0 && m_currentOutput < m_outputCount)
+                    m_generationBest.postprocessingValues =
+                        m_outputs[static_cast<std::size_t>(m_currentOutput)].postprocessing;
+            }
+            if (nested && IsCurrentOutputThresholded())
+                SaveProgressRows(GetDatabase(), kNestedProgressField);
         }
+    }
+    if (nested) {
+        // The nested search goes with the candidate; nothing may reach it afterwards.
+        nested.reset();
+        m_search = nullptr;
     }
     if (test)
         app.CompleteTask(test, false);
@@ -267,7 +328,9 @@ float CPredictionFunction::EvaluateGeneticCandidate(std::span<const float> genom
 {
     foundation::AppServices& app = foundation::App();
     const float worst = GetWorstFitness();
-    app.SetTaskIterationInfo(GetTask(), m_networkGeneration + 1, m_networkPlanned);
+    // A steady-state run's first generation is its start population: no iteration to show yet.
+    if (!(m_networkSettings.m_flags & kGeneticSteadyState) || m_networkGeneration > 0)
+        app.SetTaskIterationInfo(GetTask(), m_networkGeneration + 1, m_networkPlanned);
     if (!ApplyNetworkGenome(genome)) {
         app.AdvanceTaskProgress(GetTask(), 1);
         return worst;
@@ -275,6 +338,8 @@ float CPredictionFunction::EvaluateGeneticCandidate(std::span<const float> genom
     bool created = false;
     if (m_excludeDisabledInputs) {
         created = BuildInputLayout() && CreateNetwork();
+        if (created)
+            RebuildSamplesForSelectedInputs();
     } else {
         created = CreateNetwork();
     }
@@ -319,6 +384,29 @@ void CPredictionFunction::RecordBestOfAllGenerations()
     m_bestOfAll.generation = m_networkGeneration + 1;
     if (!copyFile(m_weightFilePath + kBestTrainSuffix, m_weightFilePath + kBestAllGensSuffix) && m_status == 0)
         m_status = kStatusCopyFailed;
+    CUDBDatabase* database = GetDatabase();
+    if (!(m_networkSettings.m_flags & kOptimizePostprocessing) || !IsCurrentOutputThresholded() || !database)
+        return;
+    // The best candidate's threshold search becomes the field's own search progress.
+    const std::int32_t fieldId = GetOutputFieldId();
+    ensureProgressTable(database, fieldId, kSignalSuffix);
+    foundation::Guarded([&] {
+        database->DeleteWhere(CUDBFieldProgressTable::TableName(fieldId, kSignalSuffix));
+        CUDBFieldProgressSet from(database, kNestedProgressField, kSignalSuffix);
+        from.Open(kDaoReadOnly);
+        CUDBFieldProgressSet to(database, fieldId, kSignalSuffix);
+        to.Open();
+        const auto value = [](double v) { return std::isnan(v) ? kMissingValue : v; };
+        for (; !from.IsEOF(); from.MoveNext()) {
+            to.AddNew();
+            to.m_index = from.m_index;
+            to.m_value1 = value(from.m_value1);
+            to.m_value2 = value(from.m_value2);
+            to.Update();
+        }
+        to.Close();
+        from.Close();
+    });
 }
 
 void CPredictionFunction::AdvanceNetworkGeneration()
@@ -358,6 +446,9 @@ void CPredictionFunction::OnGeneticGenerationEnd()
     } else if (m_improvedInGeneration) {
         RecordBestOfAllGenerations();
     }
+    if (CUDBDatabase* database = GetDatabase())
+        foundation::Guarded(
+            [&] { database->DeleteWhere(CUDBFieldProgressTable::TableName(kNestedProgressField, kSignalSuffix)); });
     while (m_networkGeneration < m_networkAlgorithm->m_generation) {
         const float best = m_generationBest.fitness;
         AdvanceNetworkGeneration();
@@ -413,6 +504,13 @@ bool CPredictionFunction::SaveBestAllGenerationsWeights()
         return false;
     if (!copyFile(m_weightFilePath + kBestAllGensSuffix, m_weightFilePath))
         return false;
+    if (m_networkSettings.m_flags & kOptimizePostprocessing) {
+        // Values of an output whose thresholds are not searched come from its ranges alone.
+        if (m_currentOutput >= 0 && m_currentOutput < m_outputCount)
+            m_outputs[static_cast<std::size_t>(m_currentOutput)].postprocessing = m_bestOfAll.postprocessingValues;
+        m_bestGenome = m_bestOfAll.postprocessingGenome;
+        ApplyBestGenome();
+    }
     m_finalTrainingCost = m_bestOfAll.finalTrainingCost;
     m_bestEpoch = m_bestOfAll.bestEpoch;
     m_epochsTrained = m_bestOfAll.epochsTrained;
@@ -421,6 +519,147 @@ bool CPredictionFunction::SaveBestAllGenerationsWeights()
     for (int s = 0; s < kSubsetCount; ++s)
         m_samples[static_cast<std::size_t>(s)].counters = m_bestOfAll.counters[static_cast<std::size_t>(s)];
     return true;
+}
+
+// ---- periods, nested searches and the progress table ----
+
+void CPredictionFunction::ComputeOptimizationPeriod()
+{
+    foundation::DateTime start, end;
+    ComputePeriodRange(m_networkSettings.m_flags, start, end, m_networkTrainingFrom, m_networkTrainingTo,
+                       GetOutputFieldId());
+}
+
+void CPredictionFunction::SelectSamplesInOptimizationPeriod()
+{
+    const SampleSubset& validation = m_samples[kCrossValidation];
+    if (!(m_networkSettings.m_flags & kNetworkCheckMode) || !isSetDate(validation.firstDate) ||
+        !isSetDate(validation.lastDate))
+        return;
+    const auto inside = [&](const CSignalAnalysisTradingValues& v) {
+        return !(v.m_date < validation.firstDate) && !(validation.lastDate < v.m_date);
+    };
+    CSignalAnalysisTradingValuesList kept;
+    bool moved = false;
+    std::size_t i = 0;
+    for (; i < m_networkTrainingValues.size(); ++i) {
+        if (inside(m_networkTrainingValues[i])) {
+            m_networkCheckValues.push_back(m_networkTrainingValues[i]);
+            moved = true;
+        } else if (moved) {
+            break;
+        } else {
+            kept.push_back(m_networkTrainingValues[i]);
+        }
+    }
+    kept.insert(kept.end(), m_networkTrainingValues.begin() + static_cast<std::ptrdiff_t>(i),
+                m_networkTrainingValues.end());
+    m_networkTrainingValues = std::move(kept);
+    const int base = std::max(GetFirstBar(), 0);
+    const auto offset = [base](int index) { return index < 0 ? -1 : base + index; };
+    m_networkTrainingFrom = offset(GetSubsetFirst(kTraining));
+    m_networkTrainingTo = offset(GetSubsetLast(kTraining));
+    m_networkCheckFrom = offset(GetSubsetFirst(kCrossValidation));
+    m_networkCheckTo = offset(GetSubsetLast(kCrossValidation));
+}
+
+std::unique_ptr<engine::GeneticSearch> CPredictionFunction::CreateNestedSearch() const
+{
+    return engine::CreateGeneticSearch((GetGeneticFlags() & kGeneticSteadyState) != 0);
+}
+
+float CPredictionFunction::OptimizeCandidatePostprocessing(engine::GeneticSearch& search)
+{
+    const float none = GetNoFitnessValue();
+    const auto& stored = GetInputVectors();
+    if (stored.empty())
+        return none;
+    // Inner functions changed with the candidate: their columns come from the raw samples.
+    std::vector<int> changed;
+    if (m_inputList)
+        for (std::size_t p = 0; p < m_inputList->size(); ++p) {
+            const CFunctionInput& input = *(*m_inputList)[p];
+            if (input.HasInnerFunction() && !input.IsDisabled() && !input.IsCondition() && input.m_order >= 0)
+                changed.push_back(static_cast<int>(p));
+        }
+    if (!changed.empty()) {
+        if (m_rawInputs.size() != stored.size())
+            return none;
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            const CNumericVector* raw = m_rawInputs[i].get();
+            CNumericVector* kept = stored[i].get();
+            if (!raw || !kept || raw->Size() != kept->Size())
+                return none;
+            // The last element is the date on both sides.
+            for (int p : changed)
+                if (p < kept->Size() - 1)
+                    (*kept)[p] = (*raw)[p];
+        }
+    }
+    m_history.ClearRing();
+    m_weightsLoaded = m_network && m_network->LoadWeights(m_weightFilePath) == 0;
+    if (!ComputeOutputRanges())
+        return none;
+    if (IsCurrentOutputThresholded()) {
+        SetReportProgress(false);
+        if (!ConfigureGeneticAlgorithm(search))
+            return none;
+        BuildThresholdCandidates();
+        const bool running = m_networkOptimizationRunning;
+        m_networkOptimizationRunning = true;
+        search.Run();
+        m_networkOptimizationRunning = running;
+        if (!HasBestGenome() || foundation::App().ShouldTaskStop(GetTask(), false))
+            return none;
+        ApplyBestGenome();
+    } else {
+        BuildThresholdCandidates();
+    }
+    return ComputeCandidateFitness(false);
+}
+
+void CPredictionFunction::WriteGeneticProgressTable(CUDBDatabase* database)
+{
+    const std::int32_t fieldId = GetOutputFieldId();
+    if (!database || fieldId == 0)
+        return;
+    const float worst = GetWorstFitness();
+    const bool check = (m_networkSettings.m_flags & kNetworkCheckMode) != 0;
+    ensureProgressTable(database, fieldId, kTestingSuffix);
+    foundation::Guarded([&] {
+        database->DeleteWhere(CUDBFieldProgressTable::TableName(fieldId, kTestingSuffix));
+        if (!m_networkAlgorithm)
+            return;
+        const CGeneticAlgorithm& algorithm = *m_networkAlgorithm;
+        CUDBFieldProgressSet rows(database, fieldId, kTestingSuffix);
+        rows.Open();
+        const auto value = [worst](double v) { return v == static_cast<double>(worst) ? kMissingValue : v; };
+        const auto add = [&](long index, double v1, double v2, double v3) {
+            rows.AddNew();
+            rows.m_index = index;
+            rows.m_value1 = v1;
+            rows.m_value2 = v2;
+            rows.m_value3 = v3;
+            rows.Update();
+        };
+        const double seconds = algorithm.m_running && algorithm.m_startTime != 0
+                                   ? static_cast<double>(algorithm.Now() - algorithm.m_startTime)
+                                   : algorithm.m_elapsedSeconds;
+        add(kSummaryIndex, m_bestOfAll.generation, algorithm.m_generation, seconds);
+        add(kInitialIndex, value(m_networkInitialFitness), check ? value(m_networkInitialCheck) : kMissingValue,
+            kMissingValue);
+        for (int g = 1; g <= algorithm.m_generation; ++g) {
+            double best = kMissingValue;
+            for (const auto& entry : algorithm.m_history)
+                if (entry.generation == g - 1)
+                    best = IsMaximizing() ? entry.maxFitness : entry.minFitness;
+            const double history = check && static_cast<std::size_t>(g) < m_checkHistory.size()
+                                       ? m_checkHistory[static_cast<std::size_t>(g)]
+                                       : kMissingValue;
+            add(g, value(best), check ? value(history) : kMissingValue, kMissingValue);
+        }
+        rows.Close();
+    });
 }
 
 namespace prediction {
@@ -434,14 +673,9 @@ float EvaluateNetworkGenome(CGenome& genome, int& abort)
         abort = 1;
         return 0.0f;
     }
-    auto& prediction = static_cast<CPredictionFunction&>(*function);
-    prediction.ReportGeneticProgress();
-    const foundation::AppServices& app = foundation::App();
-    if (app.IsTaskStopRequested(task) || prediction.IsNetworkOptimizationStopped()) {
-        abort = 1;
-        return prediction.GetWorstFitness();
-    }
-    const float fitness = prediction.EvaluateGeneticCandidate(genome.m_genes);
+    bool stop = false;
+    const float fitness = PredictionFunctionFitnessCallback(genome.m_genes, stop);
+    abort = stop ? 1 : 0;
     return fitness;
 }
 

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <span>
+#include <type_traits>
+#include <vector>
 
 namespace engine {
 
@@ -30,6 +32,13 @@ public:
     {
         return m_algorithm.AddRealGene(minimum, maximum, initial, mutation);
     }
+    int SetGeneInitial(int gene, float initial) override
+    {
+        if (gene < 0 || gene >= m_algorithm.GeneCount())
+            return 1;
+        m_algorithm.m_genes[static_cast<std::size_t>(gene)].initial = initial;
+        return 0;
+    }
     int SetMaximize(bool maximize) override { return m_algorithm.SetMaximize(maximize ? 1 : 0); }
     int SetPopulationSize(int size) override { return m_algorithm.SetPopulationSize(size); }
     int SetCrossoverRate(float rate) override { return m_algorithm.SetCrossoverRate(rate); }
@@ -41,7 +50,11 @@ public:
     int SetMaxGenerations(int generations) override { return m_algorithm.SetMaxGenerations(generations); }
     int SetMaxSeconds(int seconds) override { return m_algorithm.SetMaxSeconds(seconds); }
     int SetTerminationFlags(int flags) override { return m_algorithm.SetTerminationFlags(flags); }
-    void InstallCallbacks() override { m_algorithm.SetGenerationEndCallback(&OnGeneticGenerationEnd); }
+    void InstallCallbacks() override
+    {
+        m_algorithm.SetGenerationEndCallback(&OnGeneticGenerationEnd);
+        m_algorithm.m_populationCallback = &Population<std::remove_reference_t<decltype(*m_algorithm.m_population)>>;
+    }
 
     int Run() override { return m_algorithm.Run(); }
     int Generation() const override { return m_algorithm.m_generation; }
@@ -70,6 +83,14 @@ public:
     }
 
 private:
+    template <class PopulationType> static void Population(PopulationType& population)
+    {
+        std::vector<std::span<float>> genomes;
+        genomes.reserve(population.m_genomes.size());
+        for (auto& genome : population.m_genomes)
+            genomes.emplace_back(genome->m_genes.data(), genome->m_genes.size());
+        OnGeneticPopulation(genomes);
+    }
     static float Fitness(Genome& genome, int& abort)
     {
         return EvaluateFunctionGenome(std::span<const float>(genome.m_genes.data(), genome.m_genes.size()), abort);

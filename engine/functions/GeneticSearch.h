@@ -24,6 +24,9 @@ public:
     virtual void RemoveGene(int index) = 0;
     virtual int AddIntegerGene(float minimum, float maximum, float initial, int mutation, int crossover) = 0;
     virtual int AddRealGene(float minimum, float maximum, float initial, int mutation, int crossover) = 0;
+    // The value gene index takes in the first genome of a new population; 0 accepted, 1 no such
+    // gene or no support.
+    virtual int SetGeneInitial(int, float) { return 1; }
 
     // ---- settings (the algorithm's setter codes: 0 accepted) ----
     virtual int SetMaximize(bool maximize) = 0;
@@ -38,7 +41,8 @@ public:
     virtual int SetMaxGenerations(int generations) = 0;
     virtual int SetMaxSeconds(int seconds) = 0;
     virtual int SetTerminationFlags(int flags) = 0;
-    // Installs the callbacks that reach the thread's function (generation ends).
+    // Installs the callbacks that reach the thread's function (generation ends and new
+    // populations).
     virtual void InstallCallbacks() = 0;
 
     // ---- a run and its results ----

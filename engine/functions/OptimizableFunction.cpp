@@ -110,6 +110,21 @@ std::unique_ptr<GeneticSearch> CreateGeneticSearch(bool steadyState)
     return make ? make(steadyState) : nullptr;
 }
 
+float EvaluateGenomeCallback(std::span<const float> genes, int& abort)
+{
+    foundation::TaskHandle task = 0;
+    CFunction* function = nullptr;
+    GetThreadCallbackContext(task, function);
+    auto* prediction = dynamic_cast<COptimizableFunction*>(function);
+    if (!task || !prediction || !prediction->IsPrediction()) {
+        abort = 1;
+        return 0.0f;
+    }
+    prediction->ReportGenerationProgress();
+    abort = foundation::App().IsTaskStopRequested(task) || prediction->IsStopRequested() ? 1 : 0;
+    return prediction->EvaluateGenome(genes);
+}
+
 float EvaluateFunctionGenome(std::span<const float> genes, int& stop)
 {
     foundation::TaskHandle task = 0;
@@ -120,6 +135,8 @@ float EvaluateFunctionGenome(std::span<const float> genes, int& stop)
         stop = 1;
         return 0.0f;
     }
+    if (optimizable->IsPrediction())
+        return EvaluateGenomeCallback(genes, stop);
     optimizable->ReportGenerationProgress();
     auto& app = foundation::App();
     app.AdvanceTaskProgress(task, 1);
@@ -137,6 +154,15 @@ void OnGeneticGenerationEnd()
     GetThreadCallbackContext(task, function);
     if (auto* optimizable = dynamic_cast<COptimizableFunction*>(function))
         optimizable->OnGenerationEnd();
+}
+
+void OnGeneticPopulation(const std::vector<std::span<float>>& genomes)
+{
+    foundation::TaskHandle task = 0;
+    CFunction* function = nullptr;
+    GetThreadCallbackContext(task, function);
+    if (auto* optimizable = dynamic_cast<COptimizableFunction*>(function))
+        optimizable->PrepareGenomes(genomes);
 }
 
 } // namespace engine
@@ -394,6 +420,26 @@ bool COptimizableFunction::ApplyGenome(std::span<const float> genes)
     return true;
 }
 
+bool COptimizableFunction::ApplyGenomeInPlace(std::span<float> genes)
+{
+    if (genes.empty())
+        return false;
+    int position = 0;
+    if ((GetGeneticFlags() & kGeneticConstants) && !ApplyGenesInPlace(genes, position))
+        return false;
+    if (GetGeneticFlags() & kGeneticStyle)
+        return ApplyStyleGenes(genes, position);
+    return true;
+}
+
+void COptimizableFunction::PrepareGenomes(const std::vector<std::span<float>>& genomes)
+{
+    if (!m_search || !IsPrediction() || (GetGeneticFlags() & kGeneticSteadyState))
+        return;
+    for (std::span<float> genome : genomes)
+        ApplyGenomeInPlace(genome);
+}
+
 float COptimizableFunction::EvaluateGenome(std::span<const float> genes)
 {
     if (!ApplyGenome(genes))
@@ -418,7 +464,11 @@ float COptimizableFunction::EvaluateFitness(bool secondPeriod)
         else
             CollectPeriodOutputs(m_firstTradingValues, m_firstFrom, m_firstTo);
     }
-    const CSignalAnalysisTradingValuesList& values = secondPeriod ? m_secondTradingValues : m_firstTradingValues;
+    return SimulateFitness(secondPeriod ? m_secondTradingValues : m_firstTradingValues, secondPeriod);
+}
+
+float COptimizableFunction::SimulateFitness(const CSignalAnalysisTradingValuesList& values, bool secondPeriod)
+{
     CUDBTradingStyleData style = GetTradingStyle();
     if (secondPeriod) {
         style.m_usageDates.m_startDate = m_subsetStart[kCrossValidation];

@@ -3,8 +3,8 @@
 #include "database/portfolio/tables/UDBFieldGeneticData.h"
 #include "engine/functions/Function.h"
 #include "engine/trading/TradeValues.h"
-#include "foundation/time/DateTime.h"
 #include "foundation/numeric/NumericVector.h"
+#include "foundation/time/DateTime.h"
 
 #include <cassert>
 #include <cstdint>
@@ -77,6 +77,9 @@ public:
     virtual void BeginPeriod(int barIndex);
     // Perform on the kept input vector of the bar.
     virtual void PerformStoredBar(int barIndex, CNumericVector& outputs);
+    // As ApplyGenes, for a genome the function may repair: genes it had to correct are written
+    // back (a prediction orders its thresholds). Base: ApplyGenes.
+    virtual bool ApplyGenesInPlace(std::span<float> genes, int& position) { return ApplyGenes(genes, position); }
 
     // ---- the optimisation ----
     // Reads and keeps every bar's input vector (the bar's date appended). A result code: 0, 4 a
@@ -92,6 +95,11 @@ public:
                              std::int32_t usageFieldId);
     bool ConfigureGeneticAlgorithm(engine::GeneticSearch& search);
     bool ApplyGenome(std::span<const float> genes);
+    // ApplyGenome through ApplyGenesInPlace: the genome may come back repaired.
+    bool ApplyGenomeInPlace(std::span<float> genes);
+    // A new population before its evaluation: a prediction searched by the generational variant
+    // applies every genome in order, so that each is repaired before it is judged or compared.
+    void PrepareGenomes(const std::vector<std::span<float>>& genomes);
     float EvaluateGenome(std::span<const float> genes);
     float EvaluateFitness(bool secondPeriod);
     void CollectPeriodOutputs(CSignalAnalysisTradingValuesList& values, int from, int to);
@@ -160,6 +168,9 @@ public:
     const CUDBTradingStyleData& GetSavedTradingStyle() const { return m_savedTradingStyle; }
 
 protected:
+    // Steps 2 and 3 of EvaluateFitness: the trade simulator over values with the function's style
+    // (for the second period with the cross-validation dates); the no-fitness value when unusable.
+    float SimulateFitness(const CSignalAnalysisTradingValuesList& values, bool secondPeriod);
     // Whether this function is a prediction, which keeps its own progress and periods.
     bool IsPredictionLike() const { return IsPrediction(); }
     bool SecondFitnessChecking() const { return (GetGeneticFlags() & kGeneticSecondFitness) != 0; }
@@ -219,5 +230,13 @@ float EvaluateFunctionGenome(std::span<const float> genes, int& stop);
 // The generation-end callback: the calling thread's function, when it is optimisable, ends its
 // generation.
 void OnGeneticGenerationEnd();
+// The population callback: the calling thread's optimisable function prepares the genomes of a
+// population about to be evaluated (COptimizableFunction::PrepareGenomes).
+void OnGeneticPopulation(const std::vector<std::span<float>>& genomes);
+// The fitness callback of a prediction's post-processing search: no task or no prediction answers
+// 0 with an abort. Otherwise the progress is reported and the genome evaluated, also when the task
+// is to stop or the stop mark is set: the abort is then set and the algorithm drops the value.
+// EvaluateFunctionGenome hands predictions to it.
+float EvaluateGenomeCallback(std::span<const float> genes, int& abort);
 
 } // namespace engine
