@@ -659,6 +659,28 @@ TEST(ExternalAccess, CallbackAccessReadsThroughItsHostAndDescribesEachGeometry)
     EXPECT_EQ(*access.ElementAt(1), 3.0f);
 }
 
+TEST(ExternalAccess, CallbackAccessAsAProbeHandsEachFrameToItsHost)
+{
+    // Outgoing: the host takes what the view is shown (an axon's activity at every firing).
+    network::NetContext context;
+    Axon axon(context);
+    axon.SetRows(2);
+    std::vector<std::vector<float>> taken;
+    CallbackDataAccess probe;
+    probe.AttachExternalAccess(
+        [](ExternalState*, network::TransferCall& call, void* user) {
+            static_cast<std::vector<std::vector<float>>*>(user)->emplace_back(
+                call.data, call.data + call.rows * call.columns);
+        },
+        nullptr, nullptr, nullptr, &taken);
+    axon.SetActivityProbe(&probe);
+    for (float v : {1.5f, -2.0f}) {
+        std::fill_n(axon.ActivityAt(0), 2, v);
+        axon.Fire();
+    }
+    EXPECT_EQ(taken, (std::vector<std::vector<float>>{{1.5f, 1.5f}, {-2.0f, -2.0f}}));
+}
+
 TEST(ExternalAccess, BlockAccessHandsOutOneRecordOfEachBlockPerTransfer)
 {
     CallbackBlockDataAccess access;
