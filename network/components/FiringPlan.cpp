@@ -142,7 +142,9 @@ bool FiringPlan::Walk(NetComponent* component, NetComponent* sender, std::vector
 {
     if (depth > kMaxDepth || m_steps.size() > kMaxSteps)
         return false;
-    if (component->GetActivityProbe() || component->GetWeightProbe())
+    // A probe watches the firing; an external record computes in place of the class.
+    if (component->GetActivityProbe() || component->GetWeightProbe() || component->GetExtraWeightProbe() ||
+        component->HasExternalAccess())
         return false;
     switch (component->GetFireProtocol()) {
     case NetComponent::FireProtocol::Axon: {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 NetComponent::NetComponent(network::NetContext& context) : m_context(context)
 {
@@ -80,7 +82,7 @@ void NetComponent::ClearInvalidWeights()
     // that wrote every weight has already looked at them.
     const bool knownFinite = m_weightsKnownFinite;
     m_weightsKnownFinite = false;
-    if (!knownFinite && network::AnyNonFinite(m_weights.data(), GetWeightCount()))
+    if (!knownFinite && network::AnyNonFinite(m_weights.data(), GetWeightTotal()))
         for (float& w : m_weights)
             if (!std::isfinite(w))
                 w = 0.0f;
@@ -108,11 +110,99 @@ void NetComponent::RestoreActivityPosition()
 
 void NetComponent::SetWeightCount(int count, bool force)
 {
-    if (!force && count == GetWeightCount())
+    if (!force && count == m_weightCount)
         return;
-    m_weights.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0f);
+    const network::ExternalState* state = m_external.State();
+    const int own = std::max(count, 0);
+    const int extra = state ? std::max(state->extraCount, 0) : 0;
+    // The total must stay an int, as every count of the library is.
+    if (extra > std::numeric_limits<int>::max() - own)
+        throw std::length_error("Too many extra weights asked for by an external record.");
+    m_weightCount = own;
+    m_extraWeightCount = extra;
+    m_weights.assign(static_cast<std::size_t>(m_weightCount) + static_cast<std::size_t>(m_extraWeightCount), 0.0f);
+    ShowExtraWeights();
     RandomizeWeights();
     NotifyWeightProbes();
+}
+
+void NetComponent::FreeWeights()
+{
+    m_weights.clear();
+    m_weightCount = 0;
+    m_extraWeightCount = 0;
+    ShowExtraWeights();
+    NotifyWeightProbes();
+}
+
+void NetComponent::ShowExtraWeights()
+{
+    // Null while there are none, so that the external side never holds a freed array.
+    network::ExternalState* state = m_external.State();
+    if (state)
+        state->extraWeights = m_extraWeightCount > 0 ? m_weights.data() + m_weightCount : nullptr;
+}
+
+void NetComponent::FetchExternalData()
+{
+    m_external.Describe(network::ExternalShape{});
+}
+
+void NetComponent::DeliverExternalData(network::ExternalState* previous)
+{
+    m_external.Deliver(previous);
+}
+
+void NetComponent::UpdateExternalAccess()
+{
+    if (!m_external.IsSet())
+        return;
+    network::ExternalState* previous = m_external.State();
+    FetchExternalData();
+    const network::ExternalState* current = m_external.State();
+    // Against the extra count the weights hold, not the one the previous state announced: a
+    // record whose first state already asks for extra weights gets them too.
+    const int wanted = current ? std::max(current->extraCount, 0) : 0;
+    if (wanted != m_extraWeightCount)
+        SetWeightCount(m_weightCount, true);
+    else
+        ShowExtraWeights();
+    if (current != previous)
+        DeliverExternalData(previous);
+}
+
+void NetComponent::SetExternalAccess(network::ComponentAccess* record)
+{
+    m_external.Set(record);
+    WiringChanged();
+    UpdateExternalAccess();
+    if (!record)
+        SetWeightCount(m_weightCount, true);
+}
+
+void NetComponent::AttachExternalAccess(network::ComponentAccess::ComputeFunction compute,
+                                        network::ComponentAccess::DescribeFunction describe,
+                                        network::ComponentAccess::DeliverFunction deliver,
+                                        network::ExternalState* state, void* user)
+{
+    network::ComponentAccess parts;
+    parts.compute = compute;
+    parts.describe = describe;
+    parts.deliver = deliver;
+    parts.state = state;
+    m_external.Attach(parts, user);
+    WiringChanged();
+    UpdateExternalAccess();
+}
+
+network::ComponentCall NetComponent::ExternalCall(network::ComponentCall::Kind kind)
+{
+    network::ComponentCall call;
+    call.kind = kind;
+    call.component = this;
+    call.weights = m_weights.empty() ? nullptr : m_weights.data();
+    call.weightCount = m_weightCount;
+    return call;
 }
 
 void NetComponent::StepActivityBack()
@@ -137,8 +227,8 @@ void NetComponent::JitterWeights()
 {
     const float r = m_randomRange;
     const float factor = 2.0f * r / 32767.0f;
-    for (float& w : m_weights)
-        w += static_cast<float>(m_context.random.Next()) * factor - r;
+    for (int i = 0; i < m_weightCount; ++i)
+        m_weights[static_cast<std::size_t>(i)] += static_cast<float>(m_context.random.Next()) * factor - r;
     DeliverWeightProbes();
 }
 
@@ -164,6 +254,13 @@ void NetComponent::NotifyWeightProbes()
 {
     if (m_weightProbe)
         m_weightProbe->Configure(m_weights.data(), GetWeightCount(), 1);
+    NotifyExtraWeightProbe();
+}
+
+void NetComponent::NotifyExtraWeightProbe()
+{
+    if (m_extraWeightProbe)
+        m_extraWeightProbe->Configure(m_weights.data() + m_weightCount, m_extraWeightCount, 1);
 }
 
 void NetComponent::ShareActivityBuffer(NetComponent* other, int lag)
@@ -214,6 +311,13 @@ void NetComponent::SetWeightProbe(DataAccess* probe)
     m_weightProbe = probe;
     WiringChanged();
     NotifyWeightProbes();
+}
+
+void NetComponent::SetExtraWeightProbe(DataAccess* probe)
+{
+    m_extraWeightProbe = probe;
+    WiringChanged();
+    NotifyExtraWeightProbe();
 }
 
 void NetComponent::AllocateRing(int frames, int frameSize)

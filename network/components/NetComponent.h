@@ -1,8 +1,10 @@
 #pragma once
 
 #include "network/components/data/DataAccess.h"
+#include "network/components/ExternalAccess.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace network {
@@ -46,6 +48,28 @@ public:
     virtual void WriteWeights(network::Stream& file);
     virtual void WriteParameters(network::Stream& file);
     virtual const char* GetPerformName() const { return nullptr; }
+
+    // External access (see ExternalAccess.h). Describes the component to the record (the base
+    // tells no shape) and keeps the state it returns.
+    virtual void FetchExternalData();
+    // Hands a state that is no longer used to the record's deliver function.
+    virtual void DeliverExternalData(network::ExternalState* previous);
+    // Describes the component again; the weights are reallocated when the state asks for another
+    // extra count than they hold, and a replaced state is delivered.
+    virtual void UpdateExternalAccess();
+    // The caller's record (it must outlive the component or be replaced first), or null to
+    // drop it, which reallocates the weights without extra ones.
+    virtual void SetExternalAccess(network::ComponentAccess* record);
+    // A record of the component's own from these parts, with the user value.
+    virtual void AttachExternalAccess(network::ComponentAccess::ComputeFunction compute,
+                                      network::ComponentAccess::DescribeFunction describe,
+                                      network::ComponentAccess::DeliverFunction deliver, network::ExternalState* state,
+                                      void* user);
+    bool HasExternalAccess() const { return m_external.IsSet(); }
+    network::ComponentAccess* GetExternalAccess() const { return m_external.Get(); }
+    network::ExternalState* GetExternalState() const { return m_external.State(); }
+    void* GetUserValue() const { return m_external.User(); }
+
     // The class name under which weight files name the component.
     virtual const char* GetTypeName() const { return "NetComponent"; }
     // Non-finite weights become 0; subclasses first clip their parameters to their limits.
@@ -64,6 +88,9 @@ public:
     virtual bool HasPlainPosition() const { return true; }
     virtual void SaveActivityPosition();
     virtual void RestoreActivityPosition();
+    // Sizes the weights: count own ones and the extra ones that the record's state asks for,
+    // reallocated and randomised unless the count is unchanged and force is not set. Throws std::length_error when
+    // the total would not fit an int.
     virtual void SetWeightCount(int count, bool force);
     virtual void StepActivityBack();
     virtual void Fire();
@@ -83,8 +110,10 @@ public:
 
     int GetInputCount() const { return m_inputCount; }
     int GetOutputCount() const { return m_outputCount; }
-    int GetWeightCount() const { return static_cast<int>(m_weights.size()); }
-    int GetWeightTotal() const { return GetWeightCount(); }
+    // The own weights; the extra weights that an external record asks for follow them.
+    int GetWeightCount() const { return m_weightCount; }
+    int GetExtraWeightCount() const { return m_extraWeightCount; }
+    int GetWeightTotal() const { return m_weightCount + m_extraWeightCount; }
     int GetFrameCount() const { return m_frameCount; }
     int GetFrameSize() const { return m_frameSize; }
     // Number of frames in the ring (0 when there is none).
@@ -121,8 +150,11 @@ public:
     bool GetWeightsLocked() const { return m_weightsLocked; }
     void SetActivityProbe(DataAccess* probe);
     void SetWeightProbe(DataAccess* probe);
+    // The probe views the extra weights, extra count x 1.
+    void SetExtraWeightProbe(DataAccess* probe);
     DataAccess* GetActivityProbe() const { return m_activityProbe; }
     DataAccess* GetWeightProbe() const { return m_weightProbe; }
+    DataAccess* GetExtraWeightProbe() const { return m_extraWeightProbe; }
     NetComponent* GetNextComponent() const { return m_next; }
     void SetNextComponent(NetComponent* next);
     bool OwnsActivity() const { return m_activityOwned; }
@@ -138,6 +170,23 @@ protected:
     {
         if (m_weightProbe)
             m_weightProbe->Deliver();
+        if (m_extraWeightProbe)
+            m_extraWeightProbe->Deliver();
+    }
+    // The own weights, without the extra ones.
+    std::span<float> OwnWeights() { return {m_weights.data(), static_cast<std::size_t>(m_weightCount)}; }
+    // Frees the weights (own and extra) and lets the probes view the empty array.
+    void FreeWeights();
+    // Configures the extra-weight probe with the extra weights.
+    void NotifyExtraWeightProbe();
+    // Points the state's descriptor at the extra weights (null when there are none).
+    void ShowExtraWeights();
+    // The call with what every component passes: kind, the component and its own weights.
+    network::ComponentCall ExternalCall(network::ComponentCall::Kind kind);
+    // Calls the record's compute function (0 without one).
+    float ComputeThroughRecord(network::ComponentCall& call)
+    {
+        return m_external.CanCompute() ? m_external.Get()->compute(m_external.State(), call, m_external.User()) : 0.0f;
     }
     // A new owned ring of frames x frameSize zeroed floats; the old ring's last frame is kept when
     // the frame size is unchanged.
@@ -155,7 +204,10 @@ protected:
     float* m_ringEnd = nullptr;
     float* m_savedFrame = nullptr;
     std::vector<float> m_ring;
+    // Own weights, then extra weights: weight count + extra weight count floats.
     std::vector<float> m_weights;
+    int m_weightCount = 0;
+    int m_extraWeightCount = 0;
     int m_inputCount = 0;
     int m_outputCount = 0;
     float m_randomRange = 0.5f;
@@ -167,4 +219,6 @@ protected:
     NetComponent* m_next = nullptr;
     DataAccess* m_activityProbe = nullptr;
     DataAccess* m_weightProbe = nullptr;
+    DataAccess* m_extraWeightProbe = nullptr;
+    network::ExternalLink<network::ComponentAccess> m_external;
 };

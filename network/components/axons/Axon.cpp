@@ -34,6 +34,27 @@ void Axon::ReallocateActivity()
 {
     AllocateRing(m_frameCount + 1, std::max(m_outputCount, m_inputCount));
     NotifyActivityProbe();
+    UpdateExternalAccess();
+}
+
+void Axon::FetchExternalData()
+{
+    network::ExternalShape shape;
+    shape.rows = m_rows;
+    shape.columns = m_columns;
+    m_external.Describe(shape);
+}
+
+void Axon::AddExternalParameters(network::ComponentCall&) const {}
+
+void Axon::ComputeExternally()
+{
+    network::ComponentCall call = ExternalCall(network::ComponentCall::Kind::Axon);
+    call.frame = m_current;
+    call.rows = m_rows;
+    call.columns = m_columns;
+    AddExternalParameters(call);
+    ComputeThroughRecord(call);
 }
 
 Axon::Shape Axon::ReadShape(network::Stream& file, int taps)
@@ -93,7 +114,10 @@ void Axon::FireNow()
 {
     m_arrivals = 0;
     m_emptyArrivals = 0;
-    Activate();
+    if (m_external.IsSet())
+        ComputeExternally();
+    else
+        Activate();
     if (m_activityProbe)
         m_activityProbe->SetDataAndDeliver(m_current);
     for (std::size_t i = m_receivers.size(); i-- > 0;) {

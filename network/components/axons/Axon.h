@@ -19,8 +19,17 @@ public:
     virtual void AddActivityToNext();
     // The activation, in place on the current frame (identity here).
     virtual void Activate() {}
-    // (Re)allocates the ring of frame count + 1 frames of max(input, output) floats.
+    // (Re)allocates the ring of frame count + 1 frames of max(input, output) floats, then
+    // updates the external record.
     virtual void ReallocateActivity();
+    // In place of Activate while an external record is attached: the record's compute function
+    // with the current frame, rows and columns and the class's parameters.
+    virtual void ComputeExternally();
+    // The class's parameters for the record's compute function (beta, memory frame and taps);
+    // the base fills what every component passes.
+    virtual void AddExternalParameters(network::ComponentCall& call) const;
+    // Tells the record the rows and columns.
+    void FetchExternalData() override;
 
     // Reads rows and columns (each 1 to 1000000) and applies them, then the weights.
     void ReadWeights(network::Stream& file, std::uint16_t version) override;

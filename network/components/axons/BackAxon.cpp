@@ -76,6 +76,43 @@ void BackAxon::ReallocateActivity()
         m_memory->ShareActivityBuffer(this, kDelay);
 }
 
+void BackAxon::FetchExternalData()
+{
+    network::ExternalShape shape;
+    shape.rows = m_twin ? m_twin->GetRows() : m_rows;
+    shape.columns = m_twin ? m_twin->GetColumns() : m_columns;
+    shape.twinState = m_twin ? m_twin->GetExternalState() : nullptr;
+    m_external.Describe(shape);
+}
+
+void BackAxon::AddExternalParameters(network::ComponentCall& call) const
+{
+    if (m_memory)
+        call.memory = m_memory->ActivityAt(0);
+}
+
+void BackAxon::ComputeExternally()
+{
+    network::ComponentCall call = ExternalCall(network::ComponentCall::Kind::Dual);
+    call.frame = m_current;
+    call.rows = m_rows;
+    call.columns = m_columns;
+    if (m_twin) {
+        // The twin's beta, where it has one.
+        network::ComponentCall twin;
+        m_twin->AddExternalParameters(twin);
+        call.beta = twin.beta;
+        call.other = m_twin->ActivityAt(0);
+        call.otherRows = m_twin->GetRows();
+        call.otherColumns = m_twin->GetColumns();
+        call.twinState = m_twin->GetExternalState();
+        call.twinWeights = m_twin->GetWeightCount() > 0 ? m_twin->WeightAt(0) : nullptr;
+        call.twinWeightCount = m_twin->GetWeightCount();
+    }
+    AddExternalParameters(call);
+    ComputeThroughRecord(call);
+}
+
 void BackAxon::ResetMemory()
 {
     if (m_memory)

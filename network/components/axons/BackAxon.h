@@ -58,6 +58,11 @@ public:
     void SetOutputCount(int) override {}
     void NotifyActivityProbe() override;
     void ReallocateActivity() override;
+    // Tells the record the twin's rows and columns and the twin's external state.
+    void FetchExternalData() override;
+    // The error (own frame) with the twin's frame, shape, state, weights and beta.
+    void ComputeExternally() override;
+    void AddExternalParameters(network::ComponentCall& call) const override;
     // With a memory component: the memory moves with the dual, is cleared by ResetMemory and is
     // written to weight files ("%d " output count and the values, read back from version 124).
     void ResetMemory() override;

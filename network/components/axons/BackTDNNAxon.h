@@ -11,6 +11,11 @@ public:
     // The taps follow the twin's; the counts themselves come from the twin.
     void SetTaps(int n);
     int GetTaps() const { return m_taps; }
+    void AddExternalParameters(network::ComponentCall& call) const override
+    {
+        BackAxon::AddExternalParameters(call);
+        call.taps = m_taps;
+    }
 
     void Activate() override;
     const char* GetPerformName() const override { return "performBackTDNNAxon"; }

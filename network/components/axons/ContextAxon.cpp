@@ -34,7 +34,7 @@ void ContextAxon::ReallocateActivity()
 
 void ContextAxon::ClearInvalidWeights()
 {
-    for (float& w : m_weights) {
+    for (float& w : OwnWeights()) {
         if (w > 0.99f)
             w = 0.99f;
         else if (!(w >= 0.01f))

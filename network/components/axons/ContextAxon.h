@@ -15,6 +15,11 @@ public:
     ~ContextAxon() override;
 
     void Activate() override;
+    void AddExternalParameters(network::ComponentCall& call) const override
+    {
+        LinearAxon::AddExternalParameters(call);
+        call.memory = m_memory->ActivityAt(0);
+    }
     // Sizes the gains, allocates the ring, clips the gains and re-attaches the memory.
     void ReallocateActivity() override;
     const char* GetPerformName() const override { return "performContextAxon"; }

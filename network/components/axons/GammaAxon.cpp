@@ -16,7 +16,7 @@ void GammaAxon::ReallocateActivity()
 {
     if (GetWeightCount() != m_inputCount) {
         SetWeightCount(m_inputCount, false);
-        std::fill(m_weights.begin(), m_weights.end(), StartValue());
+        std::fill_n(m_weights.begin(), m_weightCount, StartValue());
     }
     TDNNAxon::ReallocateActivity();
 }
@@ -26,14 +26,14 @@ void GammaAxon::RandomizeWeights()
     // The base draws from the generator as every component does, so seeded runs stay in step.
     TDNNAxon::RandomizeWeights();
     if (!m_weightsLocked) {
-        std::fill(m_weights.begin(), m_weights.end(), StartValue());
+        std::fill_n(m_weights.begin(), m_weightCount, StartValue());
         DeliverWeightProbes();
     }
 }
 
 void GammaAxon::ClearInvalidWeights()
 {
-    for (float& mu : m_weights) {
+    for (float& mu : OwnWeights()) {
         if (mu > 1.9f)
             mu = 1.9f;
         else if (!(mu >= 0.1f))

@@ -20,7 +20,7 @@ void LaguarreAxon::Activate()
 
 void LaguarreAxon::ClearInvalidWeights()
 {
-    for (float& mu : m_weights) {
+    for (float& mu : OwnWeights()) {
         if (mu > 0.99f)
             mu = 0.99f;
         else if (!(mu >= -0.99f))

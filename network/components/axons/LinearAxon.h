@@ -11,6 +11,7 @@ public:
     float GetBeta() const { return m_beta; }
 
     void Activate() override;
+    void AddExternalParameters(network::ComponentCall& call) const override { call.beta = m_beta; }
     const char* GetPerformName() const override { return "performLinearAxon"; }
     const char* GetTypeName() const override { return "LinearAxon"; }
 

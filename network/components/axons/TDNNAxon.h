@@ -18,6 +18,11 @@ public:
     int GetTaps() const { return m_taps; }
 
     void Activate() override;
+    void AddExternalParameters(network::ComponentCall& call) const override
+    {
+        call.memory = m_memory->ActivityAt(0);
+        call.taps = m_taps;
+    }
     void ReallocateActivity() override;
     // Reads the taps (1 to 1000000) first, then as every axon.
     void ReadWeights(network::Stream& file, std::uint16_t version) override;

@@ -26,8 +26,59 @@ void ControlAccess::Transfer()
 {
     if (m_context && m_context->quiet)
         return;
-    if (Test(m_data))
+    if (m_external.CanCompute() ? TestExternal(m_data) : Test(m_data))
         Act();
+}
+
+bool ControlAccess::TestExternal(const float* data)
+{
+    network::ControlCall call;
+    call.values = data;
+    call.count = m_count;
+    call.rows = m_rows;
+    call.columns = m_columns;
+    return TestThroughRecord(call);
+}
+
+void ControlAccess::FetchExternalData()
+{
+    m_external.Describe(network::ExternalShape{});
+}
+
+void ControlAccess::DeliverExternalData(network::ExternalState* previous)
+{
+    m_external.Deliver(previous);
+}
+
+void ControlAccess::UpdateExternalAccess()
+{
+    if (!m_external.IsSet())
+        return;
+    network::ExternalState* previous = m_external.State();
+    FetchExternalData();
+    // A state still in use is not handed back.
+    if (m_external.State() != previous)
+        DeliverExternalData(previous);
+}
+
+void ControlAccess::SetExternalAccess(network::ControlExternalAccess* record)
+{
+    m_external.Set(record);
+    UpdateExternalAccess();
+}
+
+void ControlAccess::AttachExternalAccess(network::ControlExternalAccess::ComputeFunction test,
+                                         network::ControlExternalAccess::DescribeFunction describe,
+                                         network::ControlExternalAccess::DeliverFunction deliver,
+                                         network::ExternalState* state, void* user)
+{
+    network::ControlExternalAccess parts;
+    parts.compute = test;
+    parts.describe = describe;
+    parts.deliver = deliver;
+    parts.state = state;
+    m_external.Attach(parts, user);
+    UpdateExternalAccess();
 }
 
 void ControlAccess::AddReceiver(void* receiver, const std::string& name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/components/data/BufferedDataAccess.h"
+#include "network/components/ExternalAccess.h"
 
 #include <string>
 #include <utility>
@@ -22,9 +23,26 @@ public:
 
     explicit ControlAccess(network::NetContext& context);
 
+    // External access (see network/components/ExternalAccess.h): the record's compute function
+    // is the control's test. Describes the control to the record and keeps the state it returns.
+    virtual void FetchExternalData();
+    // Hands a state that is no longer used to the record's deliver function.
+    virtual void DeliverExternalData(network::ExternalState* previous);
+    // Describes the control again and delivers the previous state when it changed.
+    virtual void UpdateExternalAccess();
     // Calls the action for every receiver, in order.
     virtual void Act();
+    // The caller's record (it must outlive the control or be replaced first), or null.
+    virtual void SetExternalAccess(network::ControlExternalAccess* record);
+    // A record of the control's own from these parts, with the user value.
+    virtual void AttachExternalAccess(network::ControlExternalAccess::ComputeFunction test,
+                                      network::ControlExternalAccess::DescribeFunction describe,
+                                      network::ControlExternalAccess::DeliverFunction deliver,
+                                      network::ExternalState* state, void* user);
     virtual bool Test(const float* data);
+    // The test through the record: the data and their element count.
+    virtual bool TestExternal(const float* data);
+    network::ExternalState* GetExternalState() const { return m_external.State(); }
 
     void Transfer() override;
 
@@ -34,6 +52,13 @@ public:
     void SetAction(Action action) { m_action = action; }
 
 protected:
+    // Calls the record's test function with the call.
+    bool TestThroughRecord(network::ControlCall& call)
+    {
+        return m_external.Get()->compute(m_external.State(), call, m_external.User());
+    }
+
+    network::ExternalLink<network::ControlExternalAccess> m_external;
     Action m_action = nullptr;
     std::vector<std::pair<void*, std::string>> m_receivers;
 };

@@ -48,6 +48,27 @@ bool ThresholdControl::Test(const float* data)
     }
 }
 
+bool ThresholdControl::TestExternal(const float* data)
+{
+    network::ControlCall call;
+    call.values = Smooth(data);
+    call.count = m_smoothing ? m_smoothing->GetCount() : 0;
+    call.rows = m_rows;
+    call.columns = m_columns;
+    call.threshold = m_threshold;
+    call.below = m_below;
+    call.testMode = m_testMode;
+    return TestThroughRecord(call);
+}
+
+void ThresholdControl::FetchExternalData()
+{
+    network::ExternalShape shape;
+    shape.rows = m_rows;
+    shape.columns = m_columns;
+    m_external.Describe(shape);
+}
+
 void ThresholdControl::Act()
 {
     ControlAccess::Act();

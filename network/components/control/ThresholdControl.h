@@ -19,6 +19,10 @@ public:
     virtual float* Smooth(const float* values);
 
     bool Test(const float* data) override;
+    // The record's test on the smoothed values, with the shape, threshold, below flag and mode.
+    bool TestExternal(const float* data) override;
+    // Tells the record the rows and columns.
+    void FetchExternalData() override;
     void Act() override;
     void Configure(float* data, int rows, int columns) override;
     void Configure(int rows, int columns) override;

@@ -45,6 +45,28 @@ void Criterion::Activate()
     ComputeError();
 }
 
+void Criterion::ComputeExternally()
+{
+    if (m_sensitivity.IsRecording()) {
+        m_sensitivity.Record(m_current);
+        return;
+    }
+    if (m_desiredAccess)
+        m_desiredAccess->Deliver();
+    ++m_exemplarCount;
+    network::ComponentCall call = ExternalCall(network::ComponentCall::Kind::Criterion);
+    call.frame = m_current;
+    call.rows = m_rows;
+    call.columns = m_columns;
+    call.other = m_current;
+    call.otherRows = m_rows;
+    call.otherColumns = m_columns;
+    call.desired = m_desired.data();
+    call.pass = m_pass;
+    m_exemplarCost = ComputeThroughRecord(call);
+    Criterion::ComputeCost();
+}
+
 void Criterion::ComputeCost()
 {
     if (m_pass == 0 && m_costScale && m_costScaleSize > 0) {

@@ -87,6 +87,9 @@ public:
     void StepActivityForward() override;
     void RandomizeWeights() override;
     void Activate() override;
+    // Firing through an external record: the record's compute function answers the exemplar's
+    // cost and leaves the error in the activity; ComputeError is not called.
+    void ComputeExternally() override;
     void ReallocateActivity() override;
 
 protected:

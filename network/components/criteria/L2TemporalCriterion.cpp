@@ -92,7 +92,7 @@ void L2TemporalCriterion::ComputeCost()
 
     const float* d = m_desired.data();
     const float* y = m_current;
-    const float* threshold = m_weights.size() >= 2 * n ? m_weights.data() : nullptr;
+    const float* threshold = static_cast<std::size_t>(m_weightCount) >= 2 * n ? m_weights.data() : nullptr;
     const float* reference = threshold ? m_weights.data() + n : nullptr;
     for (std::size_t i = 0; i < n; ++i) {
         const float t = threshold ? threshold[i] : 0.0f;

@@ -31,6 +31,27 @@ void DeltaBarDelta::Update(NetComponent* forward)
     MomentumUpdate(forward);
 }
 
+void DeltaBarDelta::UpdateExternal(NetComponent* forward)
+{
+    network::SearchCall call;
+    call.kind = network::SearchCall::Kind::DeltaBarDelta;
+    call.stepSizes = m_stepSizes.data();
+    call.individualStepSizes = m_individualStepSizes;
+    call.weightTotal = UpdateCount(forward);
+    call.momentum = m_momentums[0];
+    call.previousUpdates = m_previousUpdates.data();
+    call.gradients = Gradients();
+    call.previousGradients = m_previousGradients.data();
+    call.decrement = m_decrement;
+    call.increment = m_increment;
+    call.smoothing = m_smoothing;
+    ComputeThroughRecord(call);
+    DeliverPreviousGradients();
+    DeliverStepSizes();
+    DeliverMomentums();
+    MomentumUpdate(forward);
+}
+
 void DeltaBarDelta::Reset()
 {
     std::fill(m_stepSizes.begin(), m_stepSizes.end(), m_baseStepSize);

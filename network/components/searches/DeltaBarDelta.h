@@ -17,6 +17,8 @@ public:
     const char* GetTypeName() const override { return "DeltaBarDelta"; }
     void Update(NetComponent* forward) override;
     void Reset() override;
+    // The record adapts the step sizes only; the momentum step follows as always.
+    void UpdateExternal(NetComponent* forward) override;
 
     void SetIncrement(float kappa) { m_increment = kappa; }
     void SetDecrement(float phi) { m_decrement = phi; }

@@ -24,6 +24,60 @@ void GradientSearch::SetMember(int index, GradientSearch* member)
 void GradientSearch::SetWeightCount(int n)
 {
     m_weightCount = std::max(n, 1);
+    UpdateExternalAccess();
+}
+
+void GradientSearch::FetchExternalData()
+{
+    m_external.Describe(network::ExternalShape{});
+}
+
+void GradientSearch::DeliverExternalData(network::ExternalState* previous)
+{
+    m_external.Deliver(previous);
+}
+
+void GradientSearch::UpdateExternalAccess()
+{
+    if (!m_external.IsSet())
+        return;
+    network::ExternalState* previous = m_external.State();
+    FetchExternalData();
+    // A state still in use is not handed back.
+    if (m_external.State() != previous)
+        DeliverExternalData(previous);
+}
+
+void GradientSearch::SetExternalAccess(network::SearchAccess* record)
+{
+    m_external.Set(record);
+    UpdateExternalAccess();
+}
+
+void GradientSearch::CreateExternalAccess(network::SearchAccess::ComputeFunction compute,
+                                          network::SearchAccess::DescribeFunction describe,
+                                          network::SearchAccess::DeliverFunction deliver, network::ExternalState* state,
+                                          void* user)
+{
+    network::SearchAccess parts;
+    parts.compute = compute;
+    parts.describe = describe;
+    parts.deliver = deliver;
+    parts.state = state;
+    m_external.Attach(parts, user);
+    UpdateExternalAccess();
+}
+
+void GradientSearch::UpdateExternal(NetComponent* forward)
+{
+    m_currentComponent = forward;
+    const int m = UpdateCount(forward);
+    network::SearchCall call;
+    call.weights = m > 0 ? forward->WeightAt(0) : nullptr;
+    call.weightTotal = m;
+    call.gradients = Gradients();
+    ComputeThroughRecord(call);
+    ClearGradients();
 }
 
 void GradientSearch::ReadWeights(network::Stream& file, std::uint16_t version)
@@ -53,7 +107,10 @@ void GradientSearch::SetComponent(NetComponent* dual)
 void GradientSearch::ApplyUpdate(NetComponent* forward)
 {
     m_leftFinite = false;
-    Update(forward);
+    if (m_external.IsSet())
+        UpdateExternal(forward);
+    else
+        Update(forward);
     DeliverGradients();
     if (forward) {
         if (m_leftFinite)

@@ -44,9 +44,31 @@ public:
     // Empties the gradients.
     virtual void Reset();
 
+    // External access (see network/components/ExternalAccess.h): the record's compute function
+    // updates the weights in place of the built-in rule. Describes the search to the record and
+    // keeps the state it returns.
+    virtual void FetchExternalData();
+    // Hands a state that is no longer used to the record's deliver function.
+    virtual void DeliverExternalData(network::ExternalState* previous);
+    // Describes the search again and delivers the previous state when it changed.
+    virtual void UpdateExternalAccess();
+    // The caller's record (it must outlive the search or be replaced first), or null.
+    virtual void SetExternalAccess(network::SearchAccess* record);
+    // The update through the record: the arrays of the rule go to the compute function, then the
+    // gradients are emptied.
+    virtual void UpdateExternal(NetComponent* forward);
+    // A record of the search's own from these parts, with the user value.
+    void CreateExternalAccess(network::SearchAccess::ComputeFunction compute,
+                              network::SearchAccess::DescribeFunction describe,
+                              network::SearchAccess::DeliverFunction deliver, network::ExternalState* state,
+                              void* user);
+    bool HasExternalAccess() const { return m_external.IsSet(); }
+    network::ExternalState* GetExternalState() const { return m_external.State(); }
+
     // Pairs the search with a dual and sizes it to the dual's weights.
     void SetComponent(NetComponent* dual);
-    // Update, then the dual's weight probe delivers and non-finite forward weights become 0.
+    // Update (UpdateExternal with a record), then the dual's weight probe delivers and non-finite forward weights
+    // become 0.
     void ApplyUpdate(NetComponent* forward);
     void SetMember(int index, GradientSearch* member);
     GradientSearch* GetMember(int index) const { return m_members[static_cast<std::size_t>(index)]; }
@@ -69,6 +91,19 @@ protected:
             return 0;
         return std::min({forward->GetWeightTotal(), GradientCount(), m_weightCount});
     }
+    // Calls the record's compute function with the call.
+    void ComputeThroughRecord(network::SearchCall& call)
+    {
+        if (m_external.CanCompute())
+            m_external.Get()->compute(m_external.State(), call, m_external.User());
+    }
+    // Every gradient to 0.
+    void ClearGradients()
+    {
+        float* g = Gradients();
+        if (g)
+            std::fill(g, g + GradientCount(), 0.0f);
+    }
     void DeliverGradients() const
     {
         if (m_gradient && m_gradient->GetWeightProbe())
@@ -84,4 +119,5 @@ protected:
     float m_limit = 10000.0f;
     // Set by an update that wrote every forward weight and saw them all finite.
     bool m_leftFinite = false;
+    network::ExternalLink<network::SearchAccess> m_external;
 };

@@ -232,14 +232,15 @@ void Momentum::MomentumUpdate(NetComponent* forward)
             return MomentumSteps<individual, decay>(w, g, previous, eta, alpha, m_decayRate, m);
         });
         // Every weight was written and all are finite: the check after the update can skip its scan.
-        m_leftFinite = nonFinite == 0 && m == forward->GetWeightCount();
+        m_leftFinite = nonFinite == 0 && m == forward->GetWeightTotal();
     }
     DeliverPreviousUpdates();
 }
 
 Momentum::PreparedSteps Momentum::StepArrays(NetComponent* forward, int rows, int columns)
 {
-    if (!m_stepByDual || !forward || rows < 1 || columns < 0)
+    // An external record updates in place of the built-in rule, so the dual may not step for it.
+    if (!m_stepByDual || !forward || rows < 1 || columns < 0 || m_external.IsSet())
         return {};
     const int m = std::min(UpdateCount(forward), static_cast<int>(m_previousUpdates.size()));
     const long long n = columns > 0 ? static_cast<long long>(rows) * columns : rows;
@@ -252,7 +253,8 @@ Momentum::PreparedSteps Momentum::StepArrays(NetComponent* forward, int rows, in
             rows,
             columns,
             m,
-            m == forward->GetWeightCount() && !m_gradient->GetWeightProbe() && !forward->GetWeightProbe(),
+            m == forward->GetWeightTotal() && !m_gradient->GetWeightProbe() && !m_gradient->GetExtraWeightProbe() &&
+                !forward->GetWeightProbe() && !forward->GetExtraWeightProbe(),
             false};
 }
 
@@ -332,13 +334,32 @@ bool Momentum::StepPreparedAdded(const float* added)
     return true;
 }
 
+void Momentum::UpdateExternal(NetComponent* forward)
+{
+    network::SearchCall call = StepCall(forward, network::SearchCall::Kind::Momentum);
+    call.momentum = m_momentums[0];
+    call.previousUpdates = m_previousUpdates.data();
+    ComputeThroughRecord(call);
+    ClearGradients();
+    DeliverPreviousUpdates();
+}
+
+void Momentum::UpdateExternalAccess()
+{
+    Step::UpdateExternalAccess();
+    if (m_external.IsSet()) {
+        m_prepared = {};
+        m_dualStepped = false;
+    }
+}
+
 void Momentum::Update(NetComponent* forward)
 {
     if (m_dualStepped) {
         // The dual has stepped the weights already; what is left of the update is its record.
         m_dualStepped = false;
         GradientSearch::Update(forward);
-        m_leftFinite = m_dualNonFinite == 0 && forward && m_dualStepCount == forward->GetWeightCount();
+        m_leftFinite = m_dualNonFinite == 0 && forward && m_dualStepCount == forward->GetWeightTotal();
         DeliverPreviousUpdates();
         return;
     }

@@ -25,6 +25,9 @@ public:
     void WriteParameters(network::Stream& file) override;
     void Update(NetComponent* forward) override;
     void Reset() override;
+    void UpdateExternal(NetComponent* forward) override;
+    // A record attached after a pass was prepared: the dual no longer steps for this search.
+    void UpdateExternalAccess() override;
 
     float GetMomentum() const { return m_baseMomentum; }
     void AddToMomentums(float x);

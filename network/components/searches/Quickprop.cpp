@@ -74,6 +74,24 @@ void Quickprop::Update(NetComponent* forward)
     DeliverGradients();
 }
 
+void Quickprop::UpdateExternal(NetComponent* forward)
+{
+    network::SearchCall call = StepCall(forward, network::SearchCall::Kind::Quickprop);
+    call.previousUpdates = m_previousUpdates.data();
+    call.momentums = m_momentums.data();
+    call.individualMomentums = m_individualMomentums;
+    call.maximumGrowth = m_baseMomentum;
+    call.previousGradients = m_previousGradients.data();
+    ComputeThroughRecord(call);
+    ClearGradients();
+    {
+        network::QuietScope quiet(m_context);
+        DeliverPreviousUpdates();
+        DeliverPreviousGradients();
+    }
+    DeliverGradients();
+}
+
 void Quickprop::Reset()
 {
     std::fill(m_previousGradients.begin(), m_previousGradients.end(), 0.0f);

@@ -20,6 +20,7 @@ public:
     void WriteParameters(network::Stream& file) override;
     void Update(NetComponent* forward) override;
     void Reset() override;
+    void UpdateExternal(NetComponent* forward) override;
 
     const std::vector<float>& PreviousGradients() const { return m_previousGradients; }
     // The probe views the previous gradients, m x 1.

@@ -47,6 +47,35 @@ void Step::Update(NetComponent* forward)
     }
 }
 
+void Step::FetchExternalData()
+{
+    network::ExternalShape shape;
+    shape.count = GradientCount();
+    shape.individual = m_individualStepSizes;
+    m_external.Describe(shape);
+}
+
+network::SearchCall Step::StepCall(NetComponent* forward, network::SearchCall::Kind kind)
+{
+    m_currentComponent = forward;
+    const int m = UpdateCount(forward);
+    network::SearchCall call;
+    call.kind = kind;
+    call.weights = m > 0 ? forward->WeightAt(0) : nullptr;
+    call.weightTotal = m;
+    call.gradients = Gradients();
+    call.stepSizes = m_stepSizes.data();
+    call.individualStepSizes = m_individualStepSizes;
+    return call;
+}
+
+void Step::UpdateExternal(NetComponent* forward)
+{
+    network::SearchCall call = StepCall(forward, network::SearchCall::Kind::Step);
+    ComputeThroughRecord(call);
+    ClearGradients();
+}
+
 void Step::Reset()
 {
     if (!m_individualStepSizes)

@@ -19,6 +19,9 @@ public:
     const char* GetTypeName() const override { return "Step"; }
     void Update(NetComponent* forward) override;
     void Reset() override;
+    // Tells the dual's weight total and whether step sizes are individual.
+    void FetchExternalData() override;
+    void UpdateExternal(NetComponent* forward) override;
 
     void SetStepSize(float value);
     float GetStepSize() const { return m_baseStepSize; }
@@ -38,6 +41,8 @@ protected:
     // w + change, less the decay when it is on.
     float Decayed(float w, float change) const { return m_weightDecay ? w + change - m_decayRate * w : w + change; }
     void AllocateStepSizes();
+    // The call with the arrays of a step rule over forward's weights.
+    network::SearchCall StepCall(NetComponent* forward, network::SearchCall::Kind kind);
     void DeliverStepSizes() const;
 
     float m_baseStepSize = 0.1f;

@@ -9,6 +9,7 @@
 void BackFullSynapse::ResizeWeights()
 {
     SetWeightCount(network::SizeProduct(m_inputCount, m_outputCount), false);
+    BackSynapse::ResizeWeights();
 }
 
 bool BackFullSynapse::StepShape(int& rows, int& columns) const

@@ -84,7 +84,18 @@ void Competitive::Learn()
         if (m_metric == kInnerProduct ? y[i] > y[winner] : y[i] < y[winner])
             winner = i;
     m_winner = winner;
-    MoveWinner();
+    if (m_external.IsSet())
+        MoveWinnerExternal();
+    else
+        MoveWinner();
+}
+
+void Competitive::MoveWinnerExternal()
+{
+    network::ComponentCall call = SynapseCall(network::ComponentCall::Kind::MoveWinner);
+    call.rate = m_rate;
+    call.winner = m_winner;
+    ComputeThroughRecord(call);
 }
 
 void Competitive::EndEpoch()

@@ -16,6 +16,10 @@ public:
     explicit Competitive(network::NetContext& context) : Unsupervised(context) {}
 
     virtual void MoveWinner() {}
+    // The move of the winner through the external record (the synapse call with the winner).
+    virtual void MoveWinnerExternal();
+    // The built-in propagation, whose winner search moves the winner through the record.
+    void ComputeExternally() override { Propagate(); }
 
     void Learn() override;
     void Propagate() override;

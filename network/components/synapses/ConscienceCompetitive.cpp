@@ -73,7 +73,10 @@ void ConscienceCompetitive::Learn()
     f->Deliver();
     b->Deliver();
     m_winner = winner;
-    MoveWinner();
+    if (m_external.IsSet())
+        MoveWinnerExternal();
+    else
+        MoveWinner();
 }
 
 void ConscienceCompetitive::ClearActivity()

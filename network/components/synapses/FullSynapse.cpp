@@ -9,10 +9,12 @@
 void FullSynapse::ResizeWeights()
 {
     SetWeightCount(network::SizeProduct(m_inputCount, m_outputCount), false);
+    Synapse::ResizeWeights();
 }
 
 void FullSynapse::NotifyWeightProbes()
 {
     if (m_weightProbe)
         m_weightProbe->Configure(m_weights.data(), m_inputCount, m_outputCount);
+    NotifyExtraWeightProbe();
 }

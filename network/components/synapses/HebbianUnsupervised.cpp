@@ -1,5 +1,13 @@
 #include "network/components/synapses/HebbianUnsupervised.h"
 
+void HebbianUnsupervised::LearnExternal()
+{
+    network::ComponentCall call = SynapseCall(network::ComponentCall::Kind::Learn);
+    call.other = Target();
+    call.rate = m_rate;
+    ComputeThroughRecord(call);
+}
+
 void HebbianUnsupervised::Learn()
 {
     const float* t = Target();

@@ -9,5 +9,7 @@ public:
     explicit HebbianUnsupervised(network::NetContext& context) : Unsupervised(context) {}
 
     void Learn() override;
+    // As the base, with the target vector in place of the receiver's frame.
+    void LearnExternal() override;
     const char* GetTypeName() const override { return "HebbianUnsupervised"; }
 };

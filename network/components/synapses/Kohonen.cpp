@@ -6,6 +6,24 @@
 
 void Kohonen::MoveWinner()
 {
+    LocateWinner();
+    UpdateNeighbourhood();
+}
+
+void Kohonen::MoveWinnerExternal()
+{
+    LocateWinner();
+    network::ComponentCall call = SynapseCall(network::ComponentCall::Kind::MoveKohonen);
+    call.rate = m_rate;
+    call.winner = m_winner;
+    call.winnerRow = m_winnerRow;
+    call.winnerColumn = m_winnerColumn;
+    call.radius = static_cast<int>(m_radius);
+    ComputeThroughRecord(call);
+}
+
+void Kohonen::LocateWinner()
+{
     const int R = GridRows();
     const int C = std::max(GridColumns(), 1);
     m_winnerRow = m_winner / C;
@@ -15,7 +33,6 @@ void Kohonen::MoveWinner()
     m_rowHigh = std::min(m_winnerRow + r, R - 1);
     m_columnLow = std::max(m_winnerColumn - r, 0);
     m_columnHigh = std::min(m_winnerColumn + r, C - 1);
-    UpdateNeighbourhood();
 }
 
 void Kohonen::EndEpoch()

@@ -17,6 +17,8 @@ public:
     virtual void UpdateNeighbourhood() {}
 
     void MoveWinner() override;
+    // The winner's row and column and the integer radius go to the record.
+    void MoveWinnerExternal() override;
     void EndEpoch() override;
     void ClearActivity() override;
     void NotifyWeightProbes() override;
@@ -35,6 +37,8 @@ public:
 
 protected:
     void AllocatePlane();
+    // The winner's row and column and the neighbourhood around it, clipped to the grid.
+    void LocateWinner();
 
     float m_radius = 1.0f;
     int m_radiusSetting = 0;

@@ -45,6 +45,7 @@ int SparseSynapse::GetConnectionCount() const
 void SparseSynapse::ResizeWeights()
 {
     SetWeightCount(GetConnectionCount(), false);
+    Synapse::ResizeWeights();
 }
 
 void SparseSynapse::Propagate()

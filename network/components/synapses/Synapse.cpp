@@ -2,6 +2,7 @@
 
 #include "network/components/data/DataAccess.h"
 #include "network/components/data/Stream.h"
+#include "network/components/axons/Axon.h"
 
 #include <algorithm>
 
@@ -27,6 +28,43 @@ void Synapse::Propagate()
         r[i] += m_current[i];
 }
 
+void Synapse::ShapeOf(const NetComponent* component, int& rows, int& columns)
+{
+    rows = columns = 0;
+    if (const auto* axon = dynamic_cast<const Axon*>(component)) {
+        rows = axon->GetRows();
+        columns = axon->GetColumns();
+    } else if (component) {
+        rows = component->GetOutputCount();
+        columns = 1;
+    }
+}
+
+void Synapse::FetchExternalData()
+{
+    network::ExternalShape shape;
+    ShapeOf(m_sender, shape.rows, shape.columns);
+    ShapeOf(m_receiver, shape.receiverRows, shape.receiverColumns);
+    if (shape.rows && shape.columns && shape.receiverRows && shape.receiverColumns)
+        m_external.Describe(shape);
+}
+
+network::ComponentCall Synapse::SynapseCall(network::ComponentCall::Kind kind)
+{
+    network::ComponentCall call = ExternalCall(kind);
+    call.frame = m_current;
+    ShapeOf(m_sender, call.rows, call.columns);
+    call.other = ReceiverFrame();
+    ShapeOf(m_receiver, call.otherRows, call.otherColumns);
+    return call;
+}
+
+void Synapse::ComputeExternally()
+{
+    network::ComponentCall call = SynapseCall(network::ComponentCall::Kind::Synapse);
+    ComputeThroughRecord(call);
+}
+
 void Synapse::ReadParameters(network::Stream& file, std::uint16_t version)
 {
     if (version > 123 && m_frameCount != 0)
@@ -49,7 +87,10 @@ void Synapse::Fire()
 {
     if (m_activityProbe)
         m_activityProbe->SetDataAndDeliver(m_current);
-    Propagate();
+    if (m_external.IsSet())
+        ComputeExternally();
+    else
+        Propagate();
     NetComponent::Fire();
 }
 
@@ -80,8 +121,7 @@ void Synapse::RemoveInputConnection(NetComponent*)
     DetachRing();
     m_outputCount = 0;
     NotifyActivityProbe();
-    m_weights.clear();
-    NotifyWeightProbes();
+    FreeWeights();
 }
 
 void Synapse::RemoveReceiver(NetComponent*)
@@ -89,8 +129,7 @@ void Synapse::RemoveReceiver(NetComponent*)
     m_next = m_receiver = nullptr;
     WiringChanged();
     m_inputCount = 0;
-    m_weights.clear();
-    NotifyWeightProbes();
+    FreeWeights();
 }
 
 void Synapse::SetFrameCount(int n)

@@ -15,10 +15,15 @@ public:
     explicit Synapse(network::NetContext& context);
     ~Synapse() override;
 
-    // Sizes the weights from the two axons (none in Synapse).
-    virtual void ResizeWeights() {}
+    // Sizes the weights from the two axons (none in Synapse), then updates the external record.
+    virtual void ResizeWeights() { UpdateExternalAccess(); }
+    // In place of Propagate while an external record is attached: the record's compute function
+    // with the sender's output and shape and the receiver's frame and shape.
+    virtual void ComputeExternally();
     // Adds the contribution into the receiver's current frame.
     virtual void Propagate();
+    // Tells the record the sender's and the receiver's rows and columns, once both are known.
+    void FetchExternalData() override;
 
     // The memory state of a lagged synapse, read back from version 124 on.
     void ReadParameters(network::Stream& file, std::uint16_t version) override;
@@ -45,6 +50,10 @@ public:
     NetComponent* GetReceiver() const { return m_receiver; }
 
 protected:
+    // The rows and columns of a connected component (an axon's own, else its outputs x 1).
+    static void ShapeOf(const NetComponent* component, int& rows, int& columns);
+    // The call of the synapse kinds: the sender's output and shape, the receiver's frame and shape.
+    network::ComponentCall SynapseCall(network::ComponentCall::Kind kind);
     // The receiver's current frame and the number of elements that may be written there.
     float* ReceiverFrame() const { return m_receiver ? m_receiver->ActivityAt(0) : nullptr; }
     int ReceiverLimit() const

@@ -83,6 +83,21 @@ void Unsupervised::Propagate()
     DeliverWeightProbes();
 }
 
+void Unsupervised::LearnExternal()
+{
+    network::ComponentCall call = SynapseCall(network::ComponentCall::Kind::Learn);
+    call.rate = m_rate;
+    ComputeThroughRecord(call);
+}
+
+void Unsupervised::ComputeExternally()
+{
+    FullSynapse::Propagate();
+    if (m_learning)
+        LearnExternal();
+    DeliverWeightProbes();
+}
+
 void Unsupervised::Fire()
 {
     if (m_useOwnTarget) {

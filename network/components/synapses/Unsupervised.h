@@ -17,6 +17,11 @@ public:
 
     // The learning rule, run after the propagation while learning is on.
     virtual void Learn();
+    // The learning rule through the external record: x and the sender's shape, y (the receiver's
+    // frame) and the receiver's shape, the weights and the learning rate.
+    virtual void LearnExternal();
+    // The propagation as Propagate, learning through LearnExternal.
+    void ComputeExternally() override;
 
     void SetLearningRate(float rate);
     float GetLearningRate() const { return m_rate; }

@@ -1,0 +1,75 @@
+#include "network/components/data/CallbackDataAccess.h"
+
+void CallbackDataAccess::FetchExternalData()
+{
+    network::ExternalShape shape;
+    shape.rows = m_rows;
+    shape.columns = m_columns;
+    m_host.Describe(shape);
+}
+
+void CallbackDataAccess::DeliverExternalData(network::ExternalState* previous)
+{
+    m_host.Deliver(previous);
+}
+
+void CallbackDataAccess::UpdateExternalAccess()
+{
+    if (!m_host.IsSet())
+        return;
+    network::ExternalState* previous = m_host.State();
+    FetchExternalData();
+    // A state still in use is not handed back.
+    if (m_host.State() != previous)
+        DeliverExternalData(previous);
+}
+
+void CallbackDataAccess::SetExternalAccess(network::TransferAccess* record)
+{
+    m_host.Set(record);
+    UpdateExternalAccess();
+}
+
+void CallbackDataAccess::AttachExternalAccess(network::TransferAccess::ComputeFunction transfer,
+                                              network::TransferAccess::DescribeFunction describe,
+                                              network::TransferAccess::DeliverFunction deliver,
+                                              network::ExternalState* state, void* user)
+{
+    network::TransferAccess parts;
+    parts.compute = transfer;
+    parts.describe = describe;
+    parts.deliver = deliver;
+    parts.state = state;
+    m_host.Attach(parts, user);
+    UpdateExternalAccess();
+}
+
+void CallbackDataAccess::TransferThroughRecord(float* data, int rows, int columns)
+{
+    if (!m_host.CanCompute() || !data)
+        return;
+    network::TransferCall call;
+    call.data = data;
+    call.rows = rows;
+    call.columns = columns;
+    m_host.Get()->compute(m_host.State(), call, m_host.User());
+}
+
+void CallbackDataAccess::Transfer()
+{
+    TransferThroughRecord(m_data, m_rows, m_columns);
+    if (m_normalize)
+        Denormalize();
+}
+
+void CallbackDataAccess::Configure(float* data, int rows, int columns)
+{
+    NormalizingDataAccess::Configure(data, rows, columns);
+    UpdateExternalAccess();
+}
+
+void CallbackDataAccess::Configure(int rows, int columns)
+{
+    NormalizingDataAccess::Configure(rows, columns);
+    UpdateExternalAccess();
+}
