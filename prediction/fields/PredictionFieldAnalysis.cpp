@@ -15,6 +15,7 @@
 #include "engine/processing/FieldProcessing.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 #include "prediction/PQNetwork.h"
@@ -117,6 +118,8 @@ void writeLearningCurve(CUDBDatabase& database, const CPredictionFunction& funct
         if (!table.OpenOrCreate(true, 0))
             return;
         table.Close();
+        // One write for the whole curve rather than one per row.
+        CDaoSavepoint curve(database, "PreAnalysisCurve");
         const int earlier = function.GetResumedEpochs();
         const int trained = function.GetEpochsTrained();
         CUDBFieldProgressSet summary(&database, firstOutput, CUDBFieldProgressTable::kLearningSuffix);
@@ -133,8 +136,10 @@ void writeLearningCurve(CUDBDatabase& database, const CPredictionFunction& funct
         summary.m_value3 = function.GetResumeSecond();
         summary.Update();
         summary.Close();
-        if (trained < 1)
+        if (trained < 1) {
+            curve.Finish(true);
             return;
+        }
         const std::vector<double> costs = function.GetCostHistory();
         const std::vector<double> validation =
             function.HasCrossValidationSamples() ? function.GetCrossValidationCostHistory() : std::vector<double>();
@@ -149,6 +154,8 @@ void writeLearningCurve(CUDBDatabase& database, const CPredictionFunction& funct
             rows.m_value3 = foundation::kMissingValue;
             rows.Update();
         }
+        rows.Close();
+        curve.Finish(true);
     });
 }
 
