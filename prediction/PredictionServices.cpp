@@ -5,13 +5,25 @@
 #include "prediction/GenerationalGeneticAlgorithm.h"
 #include "prediction/PredictionFunction.h"
 #include "prediction/SteadyStateGeneticAlgorithm.h"
+#include "prediction/fields/PredictionFieldOperations.h"
 
 #include <memory>
 
 namespace prediction {
 
+namespace {
+
+PredictionFieldOperations& fieldOperations()
+{
+    static PredictionFieldOperations operations;
+    return operations;
+}
+
+} // namespace
+
 void InstallPredictionServices()
 {
+    engine::InstallProcessingOperations(&fieldOperations());
     engine::SetFunctionCreator(engine::FunctionClass::kPrediction, &CreatePredictionFunction);
     engine::SetGeneticSearchFactory([](bool steadyState) -> std::unique_ptr<engine::GeneticSearch> {
         if (steadyState)
@@ -22,6 +34,10 @@ void InstallPredictionServices()
 
 void RemovePredictionServices()
 {
+    // Operations another part installed since stay.
+    engine::FieldProcessingOperations* previous = engine::InstallProcessingOperations(nullptr);
+    if (previous != &fieldOperations())
+        engine::InstallProcessingOperations(previous);
     engine::SetGeneticSearchFactory({});
     engine::SetFunctionCreator(engine::FunctionClass::kPrediction, nullptr);
 }

@@ -669,6 +669,15 @@ public:
     // stores the coefficients (trimmed to the strongest) and the critical values.
     void RunCorrelationAnalysis(long fieldId);
 
+    // ---- prediction analysis ----
+    // The accuracy figures of one prediction output over the period of data (whose dates and
+    // other columns the caller has read): its values against its desired field's, offset bars
+    // ahead. fillRange completes a zero start or end from the series. 0 done; 2 not possible
+    // (bad id or date, no desired field or series, no post-processing row, no start); 4 the
+    // series cannot be read; 9 the task was told to stop; 12 a field has no column.
+    int ComputePredictionAnalysis(long outputId, class CUDBFieldAnalysisData& data, foundation::TaskHandle task,
+                                  bool fillRange);
+
     // ---- period arithmetic ----
     // These forward to foundation/time/PeriodArithmetic.h; code is a foundation::PeriodicityCode.
     foundation::DateTime GetBarEndTime(const foundation::DateTime& date, std::int32_t code) const;

@@ -1,0 +1,273 @@
+// Training, reuse and genetic optimisation of a prediction field's network, as the
+// field-processing driver runs them.
+
+#include "prediction/fields/PredictionFieldOperations.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldProgressTable.h"
+#include "engine/functions/FunctionInput.h"
+#include "engine/functions/FunctionOutput.h"
+#include "engine/functions/ThreadCallbackContext.h"
+#include "engine/processing/FieldProcessing.h"
+#include "foundation/AppServices.h"
+#include "foundation/GlobalLocks.h"
+#include "foundation/Guarded.h"
+#include "prediction/GenerationalGeneticAlgorithm.h"
+#include "prediction/PredictionFunction.h"
+#include "prediction/SteadyStateGeneticAlgorithm.h"
+
+#include <memory>
+#include <string>
+
+namespace prediction {
+
+namespace {
+
+using namespace engine;
+
+constexpr int kTrainingTaskKind = 32;
+constexpr int kNetworkOptimizationTaskKind = 17;
+constexpr int kVariantOptimizationTaskKind = 18;
+constexpr std::uint16_t kStatusInputGone = 0x200;
+// Merge mode of the group's date range for the training: the stored range with its periods.
+constexpr int kGroupRangeMerge = 0x12;
+constexpr std::int32_t kMixedBarLengths = 0x8000;
+constexpr std::int32_t kPeriodKindShift = 16;
+constexpr std::int32_t kPeriodKindMask = 0xFF;
+constexpr std::int32_t kMixedPeriodKinds = 3;
+// Genetic settings flags ([Type] 10) read here.
+constexpr std::uint32_t kSteadyState = 0x10;
+constexpr std::uint32_t kTradingBranch = 0x100;
+constexpr std::uint32_t kTaskVariant = 0x200;
+constexpr int kDefaultImprovementGenerations = 5;
+
+const char* const kMixedPeriodsText = "This prediction is defined for a group with multiple periodicities. The "
+                                      "training date range may be incorrect for this particular data.";
+const char* const kNoInputsText = "Prediction being trained without any valid inputs. Field requires optimization.";
+const char* const kNoValidSettingsText =
+    "The genetic optimization was terminated before valid settings could be found. Please verify the available "
+    "inputs have values in the training range.";
+const char* const kNotInitializedText = "The genetic optimization failed to initialize.";
+
+// Clears the code on every bound output inside one named update.
+void clearCode(CUDBDatabase& database, const CFunctionOutputPtrList& outputs, short code, const char* update)
+{
+    foundation::AppServices& app = foundation::App();
+    app.BeginUpdate(update);
+    for (const auto& output : outputs)
+        database.SetFieldProcessingCode(output->m_fieldId, code, false, foundation::DateTime::Null(),
+                                        foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+    app.EndUpdate(update, false);
+}
+
+// A cancelled or failed run leaves no partial weights behind.
+void deleteWeights(const CPredictionFunction& function)
+{
+    foundation::AppServices& app = foundation::App();
+    if (!app.AcquireGlobalLock(kLockNetworkFiles))
+        return;
+    app.DeleteFileIfExists(function.GetWeightFilePath());
+    app.ReleaseGlobalLock(kLockNetworkFiles);
+}
+
+void dropLearningCurve(CUDBDatabase& database, const CFunction& function, const CFunctionOutputPtrList& outputs)
+{
+    DeleteFieldAnalyses(database, outputs);
+    database.DeleteTableSafe(
+        CUDBFieldProgressTable::TableName(function.GetFieldId(), CUDBFieldProgressTable::kLearningSuffix));
+}
+
+int gatherResult(int gathered)
+{
+    return gathered == -1 ? kProcessFailed : gathered;
+}
+
+} // namespace
+
+int TrainPredictionField(CUDBDatabase& database, CPredictionFunction* function, CFunctionInputPtrList& inputs,
+                         CFunctionOutputPtrList& outputs, bool continueTraining)
+{
+    if (!function || inputs.empty() || outputs.empty())
+        return kProcessFailed;
+    foundation::AppServices& app = foundation::App();
+    function->SetContinueTraining(continueTraining);
+    int result = kProcessDone;
+    foundation::GuardedAll([&] {
+        const std::int32_t fieldId = function->GetFieldId();
+        if (!continueTraining)
+            dropLearningCurve(database, *function, outputs);
+        for (const auto& input : inputs)
+            if (input->IsBound() && !input->IsDisabled() && !database.FieldExists(input->m_sourceFieldId, true)) {
+                function->SetStatus(kStatusInputGone);
+                result = kProcessFailed;
+                return;
+            }
+        if (function->GetGroupId() != 0) {
+            foundation::DateTime first = foundation::DateTime::Null();
+            foundation::DateTime last = foundation::DateTime::Null();
+            std::int32_t period = 0;
+            database.MergeGroupDateRange(function->GetGroupId(), first, last, period, kGroupRangeMerge);
+            if ((period & kMixedBarLengths) || ((period >> kPeriodKindShift) & kPeriodKindMask) == kMixedPeriodKinds)
+                app.AddFieldMessage(fieldId, kMixedPeriodsText, foundation::kMessageWarning);
+        }
+        function->Initialize(inputs, outputs, false);
+        if (function->GetNetworkInputCount() == 0) {
+            app.AddFieldMessage(fieldId, kNoInputsText, foundation::kMessageError);
+            result = kProcessInputsGone;
+            return;
+        }
+        if (!function->LoadNetworkSettings(false) || !function->CreateNetwork()) {
+            result = kProcessFailed;
+            return;
+        }
+        result = gatherResult(function->GatherTrainingData(&database, inputs, outputs, true));
+        if (result != kProcessDone)
+            return;
+
+        const int steps = continueTraining ? function->GetEpochs() - function->GetResumedEpochs()
+                                           : function->GetEpochs() * function->GetPasses();
+        const foundation::TaskHandle task =
+            app.AddFieldTask(function->GetDefaultTask(), kTrainingTaskKind, outputs[0]->m_fieldId, steps);
+        function->SetTask(task);
+        bool trained = false;
+        {
+            ThreadCallbackScope registration(task, function);
+            trained = function->Train(true);
+        }
+        if (trained)
+            result = app.ShouldTaskStop(task, false) ? kProcessStopped : kProcessDone;
+        else
+            result = kProcessNothingFurther;
+        app.CompleteTask(task, result != kProcessDone);
+        function->SetTask(0);
+    });
+    if (result == kProcessDone || result == kProcessNothingFurther)
+        clearCode(database, outputs, kProcessTrain, "TDF");
+    if (result != kProcessDone)
+        deleteWeights(*function);
+    return result;
+}
+
+int ReuseFieldTraining(CUDBDatabase& database, CPredictionFunction* function, CFunctionInputPtrList& inputs,
+                       CFunctionOutputPtrList& outputs)
+{
+    if (!function || inputs.empty() || outputs.empty())
+        return kProcessFailed;
+    int result = kProcessFailed;
+    foundation::GuardedAll([&] {
+        dropLearningCurve(database, *function, outputs);
+        function->Initialize(inputs, outputs, false);
+        if (!function->LoadNetworkSettings(false) || !function->CreateNetwork())
+            return;
+        result = gatherResult(function->GatherTrainingData(&database, inputs, outputs, true));
+        if (result != kProcessDone)
+            return;
+        if (foundation::App().ShouldTaskStop(function->GetTask(), true)) {
+            result = kProcessStopped;
+            return;
+        }
+        clearCode(database, outputs, kProcessReuseTraining, "RT");
+    });
+    return result;
+}
+
+int OptimizeField(CUDBDatabase& database, CPredictionFunction* function, CFunctionInputPtrList& inputs,
+                  CFunctionOutputPtrList& outputs)
+{
+    if (!function || inputs.empty() || outputs.empty())
+        return kProcessFailed;
+    foundation::AppServices& app = foundation::App();
+    const std::int32_t fieldId = function->GetFieldId();
+    const std::int32_t firstOutput = outputs[0]->m_fieldId;
+    int result = kProcessDone;
+    bool stopped = false;
+    foundation::GuardedAll([&] {
+        database.DeleteTableSafe(CUDBFieldProgressTable::TableName(fieldId, CUDBFieldProgressTable::kTestingSuffix));
+        dropLearningCurve(database, *function, outputs);
+        function->Initialize(inputs, outputs, true);
+        if (inputs.FindErroneousSource(true) != 0) {
+            result = kProcessFailed;
+            return;
+        }
+        function->LoadNetworkSettings(false);
+        function->LoadOptimizationFlags();
+        const CUDBFieldGeneticData& settings = function->GetNetworkOptimizationSettings();
+        // The raw-sample path of optimised input selection is the prediction function's; its
+        // training data serve every candidate here.
+        if (inputs.HasInnerFunctions() && !function->ExcludesDisabledInputs()) {
+            result = kProcessFailed;
+            return;
+        }
+        result = gatherResult(function->GatherTrainingData(&database, inputs, outputs, false));
+        if (result != kProcessDone)
+            return;
+        if (app.ShouldTaskStop(function->GetTask(), true)) {
+            stopped = true;
+            return;
+        }
+        std::unique_ptr<CGeneticAlgorithm> algorithm;
+        if (settings.m_flags & kSteadyState)
+            algorithm = std::make_unique<CSteadyStateGeneticAlgorithm>(&EvaluateNetworkGenome);
+        else
+            algorithm = std::make_unique<CGenerationalGeneticAlgorithm>(&EvaluateNetworkGenome);
+        function->SetUpGeneticOptimization(*algorithm);
+        {
+            CUDBFieldProgressTable progress(&database, firstOutput, CUDBFieldProgressTable::kTestingSuffix);
+            progress.OpenOrCreate(true, 0);
+            progress.Close();
+        }
+        int kind = kNetworkOptimizationTaskKind;
+        if (settings.m_flags & kTradingBranch) {
+            // The signal's own search inside each candidate is not part of this program yet.
+            app.AddFieldMessage(fieldId, kNotInitializedText, foundation::kMessageError);
+            result = kProcessGeneticFailed;
+            return;
+        }
+        if (settings.m_flags & kTaskVariant)
+            kind = kVariantOptimizationTaskKind;
+        const foundation::TaskHandle task = app.AddFieldTask(function->GetDefaultTask(), kind, firstOutput,
+                                                             static_cast<int>(function->GetMaxGeneticEvaluations()));
+        function->SetTask(task);
+        {
+            ThreadCallbackScope registration(task, function);
+            algorithm->Run();
+        }
+        stopped = app.ShouldTaskStop(task, false);
+        if (!stopped) {
+            if (!function->RestoreBestGeneticResult()) {
+                app.AddFieldMessage(fieldId, kNoValidSettingsText, foundation::kMessageError);
+                result = kProcessGeneticFailed;
+            } else if (!function->SaveBestAllGenerationsWeights()) {
+                result = kProcessFailed;
+            } else {
+                const int completed = algorithm->m_generation;
+                const int wanted = settings.m_improvementGenerations ? settings.m_improvementGenerations
+                                                                     : kDefaultImprovementGenerations;
+                if (completed < wanted) {
+                    std::string text;
+                    if (completed > 0) {
+                        text = "Optimization stopped after only " + std::to_string(completed);
+                        if (settings.m_maximumGenerations != 0)
+                            text += " of " + std::to_string(settings.m_maximumGenerations);
+                        text += " generations. More generations may be required to find a good result.";
+                    } else {
+                        text = "Optimization stopped before first generation completed. The first valid solution "
+                               "was kept.";
+                    }
+                    app.AddFieldMessage(firstOutput, text, foundation::kMessageInfo);
+                }
+            }
+        }
+        app.CompleteTask(task, stopped);
+        function->SetTask(0);
+    });
+    if (!stopped && result == kProcessDone) {
+        clearCode(database, outputs, kProcessOptimize, "OP");
+        return kProcessDone;
+    }
+    deleteWeights(*function);
+    return stopped ? kProcessStopped : result;
+}
+
+} // namespace prediction

@@ -1,0 +1,375 @@
+// The portfolio's operations on a prediction field as the driver runs them, with the build's
+// engine library of topology 0210: training with its rows and learning curve, the analysis of
+// its outputs, the optimisation, the export of its samples, and the messages of failures.
+
+#include "prediction/fields/PredictionFieldOperations.h"
+
+#include "BuildDir.h"
+#include "database/functiondb/MDBComponentsTable.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldAnalysisTable.h"
+#include "database/portfolio/tables/UDBFieldComponentsTable.h"
+#include "database/portfolio/tables/UDBFieldGeneticTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationTable.h"
+#include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
+#include "database/portfolio/tables/UDBFieldProgressTable.h"
+#include "database/portfolio/tables/UDBFieldTrainingTable.h"
+#include "engine/FunctionTestFixture.h"
+#include "engine/functions/CalculationFunction.h"
+#include "engine/functions/FieldFunctionFactory.h"
+#include "engine/functions/FunctionInput.h"
+#include "engine/functions/FunctionOutput.h"
+#include "foundation/numeric/MissingValue.h"
+#include "prediction/PredictionFunction.h"
+#include "prediction/PredictionServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using foundation::kMissingValue;
+
+class Services : public functest::LockServices {
+public:
+    std::string GetTopologyDirectory() const override { return m_topologies; }
+    foundation::TaskHandle AddFieldTask(foundation::TaskHandle, int kind, long long, int steps) override
+    {
+        m_tasks.emplace_back(kind, steps);
+        return static_cast<foundation::TaskHandle>(m_tasks.size());
+    }
+    void CompleteTask(foundation::TaskHandle task, bool failed) override { m_completed.emplace_back(task, failed); }
+    std::string m_topologies = (testsupport::BuildDir() / "lib/orvanta/Topology").string() + "/";
+    std::vector<std::pair<int, int>> m_tasks;
+    std::vector<std::pair<foundation::TaskHandle, bool>> m_completed;
+};
+
+class SeedDatabase : public CMDBDatabase {
+public:
+    SeedDatabase()
+    {
+        Open((testsupport::BuildDataDir() / "Seed/BWVQSeed.mdb").string(), false, true);
+        m_status = kKDBOpen;
+    }
+};
+
+class PredictionFieldOperations : public functest::FunctionTest {
+protected:
+    void SetUp() override
+    {
+        FunctionTest::SetUp();
+        m_previousServices = foundation::InstallAppServices(&m_app);
+        m_app.SetWorkDirectory(m_dir.string() + "/");
+        CUDBFieldTrainingTable training(&m_db);
+        CUDBFieldComponentsTable components(&m_db);
+        CUDBFieldAnalysisTable analysis(&m_db);
+        CUDBFieldPostprocessingTable postprocessing(&m_db);
+        CUDBFieldOptimizationRangeTable ranges(&m_db);
+        CUDBFieldGeneticTable genetic(&m_db);
+        for (CKDBTable* table :
+             std::initializer_list<CKDBTable*>{&training, &components, &analysis, &postprocessing, &ranges, &genetic}) {
+            ASSERT_TRUE(table->OpenOrCreate(true, 0));
+            table->Close();
+        }
+        engine::SetFunctionDatabaseAccess({[this](const std::string&) -> CKDBDatabase* { return &m_seed; },
+                                           [](const std::string&, CKDBDatabase*) {}});
+        prediction::InstallPredictionServices();
+        m_series = AddSeries({"Close", "Prediction"});
+        for (int i = 0; i < kBars; ++i)
+            m_closes.push_back(100.0 + 10.0 * std::sin(i * 0.3) + i * 0.5);
+        AddRows(m_series, m_closes);
+        m_close = AddField(m_series, "Close", {.origin = 0x1, .type = 30});
+    }
+    void TearDown() override
+    {
+        m_function.reset();
+        m_inputs.clear();
+        m_outputs.clear();
+        prediction::RemovePredictionServices();
+        engine::SetFunctionDatabaseAccess({});
+        foundation::InstallAppServices(m_previousServices);
+        m_seed.Close();
+        FunctionTest::TearDown();
+    }
+
+    // "Prediction": Close of this bar and the one before in, Close one bar later desired.
+    long AddPrediction(int topology, short code)
+    {
+        m_field = AddField(m_series, "Prediction", {.origin = 0x34, .type = 30, .processingType = code});
+        AddInput(m_field, 1, m_close, {.samples = 2});
+        AddInput(m_field, -1, m_close, {.processingSize = 1});
+        CUDBFieldTrainingSet training(&m_db);
+        training.Open();
+        training.AddNew();
+        training.m_fieldID = static_cast<std::int32_t>(m_field);
+        training.m_topology = static_cast<short>(topology);
+        training.m_epochs = kEpochs;
+        training.m_passes = kPasses;
+        training.m_seedTraining = 7;
+        training.Update();
+        // The seed's components of the topology with a small hidden layer.
+        CMDBComponentsSet rows(&m_seed);
+        rows.SetFilterId(CMDBComponentsTable::kTopology, static_cast<short>(topology));
+        rows.SetSortOrder(CMDBComponentsTable::kParameterOrder);
+        rows.Open(kDaoReadOnly);
+        CUDBFieldComponentsSet settings(&m_db);
+        settings.Open();
+        for (short order = 1; !rows.IsEOF(); rows.MoveNext(), ++order) {
+            CPredictionComponent component;
+            component.LoadFromTopology(rows);
+            component.ResetLearningParameters();
+            if (component.IsHiddenLayer() && component.GetHiddenLayer() != 0)
+                component.SetPEs(kHiddenElements);
+            if (component.IsMemory())
+                component.SetDefaultTaps(kMemoryTaps);
+            settings.AddNew();
+            settings.m_fieldId = static_cast<std::int32_t>(m_field);
+            settings.m_parameterOrder = order;
+            component.StoreFieldSettings(settings);
+            settings.Update();
+        }
+        return m_field;
+    }
+
+    // The function and its lists, as the driver creates and binds them.
+    CPredictionFunction& Bind()
+    {
+        CUDBFieldsSet row(&m_db);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, m_field);
+        row.Open();
+        m_function = engine::CreateFieldFunction(m_db, row, false);
+        EXPECT_TRUE(m_function && m_function->IsPrediction());
+        m_function->SetTask(kWorkerTask);
+        engine::BindFunctionInputs(m_db, row, m_function.get(), m_inputs);
+        engine::BindFunctionOutputs(m_db, row, m_function.get(), m_inputs, m_outputs);
+        return static_cast<CPredictionFunction&>(*m_function);
+    }
+
+    short ProcessingCode()
+    {
+        CUDBFieldsSet row(&m_db);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, m_field);
+        row.Open();
+        return row.m_processingType;
+    }
+
+    int CountMessages(const std::string& text, int type)
+    {
+        int n = 0;
+        for (const auto& m : m_app.Messages())
+            n += (m.text == text && m.type == type) ? 1 : 0;
+        return n;
+    }
+
+    static constexpr int kBars = 40;
+    static constexpr int kEpochs = 12;
+    static constexpr int kPasses = 2;
+    static constexpr int kHiddenElements = 4;
+    static constexpr int kMemoryTaps = 4;
+    static constexpr foundation::TaskHandle kWorkerTask = 99;
+    Services m_app;
+    foundation::AppServices* m_previousServices = nullptr;
+    SeedDatabase m_seed;
+    long m_series = 0;
+    long m_close = 0;
+    long m_field = 0;
+    std::vector<double> m_closes;
+    std::unique_ptr<CFunction> m_function;
+    CFunctionInputPtrList m_inputs;
+    CFunctionOutputPtrList m_outputs;
+};
+
+// Training anew, its pre-analysis, and the analysis of a perfect prediction written into the
+// output's column: error 0, correlation 1 and every direction right.
+TEST_F(PredictionFieldOperations, TrainingLeavesRangesAnalysisRowsAndACurveThatTheAnalysisFills)
+{
+    AddPrediction(0x0210, kProcessTrain);
+    CPredictionFunction& function = Bind();
+    ASSERT_EQ(prediction::TrainPredictionField(m_db, &function, m_inputs, m_outputs, false), 0) << MessageTexts();
+    EXPECT_EQ(ProcessingCode(), kProcessRecalculate) << "training done, the recalculation follows";
+    EXPECT_TRUE(std::filesystem::exists(function.GetWeightFilePath()));
+    ASSERT_FALSE(m_app.m_tasks.empty());
+    EXPECT_EQ(m_app.m_tasks.back(), std::make_pair(32, kEpochs * kPasses)) << "the training's sub-task";
+    EXPECT_EQ(function.GetTask(), kWorkerTask) << "the worker's task back";
+
+    prediction::PreAnalyzePredictionField(m_db, &function, m_outputs, true);
+    const auto& samples = function.GetSamples(0);
+    CUDBFieldAnalysisSet rows(&m_db);
+    rows.SetFilterId(CUDBFieldAnalysisSet::kFieldId, m_field);
+    rows.SetSortOrder(CUDBFieldAnalysisSet::kSubset);
+    rows.Open();
+    int count = 0;
+    for (; !rows.IsEOF(); rows.MoveNext(), ++count) {
+        EXPECT_EQ(rows.m_subset, count);
+        EXPECT_EQ(rows.m_desiredFieldId, m_close);
+        EXPECT_EQ(rows.m_offset, 1);
+        EXPECT_EQ(rows.m_passesCompleted, kPasses);
+    }
+    rows.Close();
+    EXPECT_EQ(count, 3);
+    CUDBFieldProgressSet curve(&m_db, m_field, CUDBFieldProgressTable::kLearningSuffix);
+    curve.SetSortOrder(CUDBFieldProgressTable::kIndex);
+    curve.Open();
+    ASSERT_FALSE(curve.IsEOF());
+    EXPECT_EQ(curve.m_index, -1);
+    EXPECT_EQ(curve.m_value2, function.GetEpochsTrained());
+    std::vector<double> costs;
+    for (curve.MoveNext(); !curve.IsEOF(); curve.MoveNext()) {
+        costs.push_back(curve.m_value1);
+        EXPECT_EQ(curve.m_value2, kMissingValue) << "no cross validation";
+    }
+    EXPECT_EQ(costs, function.GetCostHistory());
+    curve.Close();
+
+    // A perfect prediction: each bar holds the next bar's Close.
+    for (int t = 0; t + 1 < kBars; ++t)
+        m_db.Execute("UPDATE " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) +
+                         " SET [Prediction] = ? WHERE [Date] = ?",
+                     {foundation::DbValue(m_closes[static_cast<std::size_t>(t + 1)]), foundation::DbValue(Day(t))});
+    m_db.SetFieldProcessingCode(m_field, kProcessAnalyzePrediction, true, foundation::DateTime::Null(),
+                                foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+    ASSERT_EQ(prediction::AnalyzePredictionField(m_db, &function, m_outputs, false), 0) << MessageTexts();
+    rows.SetFilterTwoIds(CUDBFieldAnalysisSet::kFieldId, m_field, CUDBFieldAnalysisSet::kSubset, 0);
+    rows.Open();
+    ASSERT_FALSE(rows.IsEOF());
+    // The training period's first bar to its last: the bars whose next bar is in the period too.
+    int expected = 0;
+    for (int t = 0; t + 1 < kBars; ++t)
+        expected += Day(t).Value() >= samples.firstDate.Value() && Day(t + 1).Value() <= samples.lastDate.Value();
+    EXPECT_EQ(rows.m_samples[0], expected);
+    EXPECT_EQ(rows.m_error[0], 0.0);
+    EXPECT_NEAR(rows.m_correlation[0], 1.0, 1e-12);
+    EXPECT_EQ(rows.m_correctDirection[0], 1.0);
+    EXPECT_GT(expected, 20);
+    rows.Close();
+    EXPECT_NE(ProcessingCode(), kProcessAnalyzePrediction) << "analysed: the code is cleared";
+}
+
+TEST_F(PredictionFieldOperations, AMissingLibraryFailsAfterItsTriesAndTheWeightsGo)
+{
+    AddPrediction(0x0210, kProcessTrain);
+    m_app.m_topologies = m_dir.string() + "/no-topologies/";
+    CPredictionFunction& function = Bind();
+    {
+        std::ofstream old(function.GetWeightFilePath());
+        old << "old";
+    }
+    EXPECT_EQ(prediction::TrainPredictionField(m_db, &function, m_inputs, m_outputs, false), 2);
+    bool reported = false;
+    for (const auto& m : m_app.Messages())
+        reported = reported || (m.text.rfind("Neural network failed to initialize. (rc=", 0) == 0 && m.type == 0);
+    EXPECT_TRUE(reported) << MessageTexts();
+    EXPECT_FALSE(std::filesystem::exists(function.GetWeightFilePath()));
+    EXPECT_EQ(ProcessingCode(), kProcessTrain) << "the code stays pending";
+}
+
+TEST_F(PredictionFieldOperations, FailureMessagesOfPreAnalysisAndRecall)
+{
+    AddPrediction(0x0210, kProcessTrain);
+    CPredictionFunction& function = Bind();
+    function.Initialize(m_inputs, m_outputs, false);
+    struct Case {
+        std::uint16_t status;
+        const char* text;
+        int type;
+    } cases[] = {
+        {0x0203,
+         "The training samples could not be divided into exemplars based on the samples per exemplar setting. One "
+         "or more input fields or desired output fields did not contain data.",
+         1},
+        {0x0002, "The training weights could not be saved.", 0},
+        {0x0300, "The learning rates resulted in the cost evaluating to infinity.", 1},
+        {0x0100, "Internal error. This prediction failed for an unknown reason.", 0},
+    };
+    for (const Case& c : cases) {
+        m_app.ClearMessages();
+        function.SetStatus(c.status);
+        prediction::PreAnalyzePredictionField(m_db, &function, m_outputs, true);
+        ASSERT_EQ(m_app.Messages().size(), 1u) << c.status;
+        EXPECT_EQ(m_app.Messages()[0].text, c.text);
+        EXPECT_EQ(m_app.Messages()[0].type, c.type);
+    }
+    m_app.ClearMessages();
+    function.SetStatus(0);
+    prediction::PreAnalyzePredictionField(m_db, &function, m_outputs, false);
+    EXPECT_TRUE(m_app.Messages().empty()) << "after a reuse nothing is reported";
+
+    // Recall: training failures say nothing; a recall failure is told even after a failed run.
+    struct Recall {
+        std::uint16_t status;
+        int result;
+        const char* text;
+    } recalls[] = {{0x0203, 0, nullptr},
+                   {0x4000, 0, "Recall failed. Unknown reason."},
+                   {0x2000, 2, "Recall failed. Neural network weights could not be loaded."},
+                   {0x1000, 0, "Recall failed. Neural network could not be initialized."},
+                   {0x8000, 0, "Recall failed. Neural network returned infinity."}};
+    for (const Recall& r : recalls) {
+        m_app.ClearMessages();
+        function.SetStatus(r.status);
+        prediction::ReportRecallFailure(m_db, function, m_inputs, true, true, r.result);
+        if (!r.text) {
+            EXPECT_TRUE(m_app.Messages().empty());
+            continue;
+        }
+        ASSERT_EQ(m_app.Messages().size(), 1u);
+        EXPECT_EQ(m_app.Messages()[0].text, r.text);
+        EXPECT_EQ(m_app.Messages()[0].type, 0);
+    }
+}
+
+TEST_F(PredictionFieldOperations, ExportWritesTheSamplesOfAPredictionOnly)
+{
+    AddPrediction(0x0210, 0);
+    const std::string base = m_dir.string() + "/export.txt";
+    EXPECT_EQ(prediction::ExportPredictionData(m_db, 0, base), prediction::kExportNotPossible);
+    EXPECT_EQ(prediction::ExportPredictionData(m_db, -3, base), prediction::kExportNotPossible);
+    EXPECT_EQ(prediction::ExportPredictionData(m_db, static_cast<std::int32_t>(m_close), base),
+              prediction::kExportNotPossible);
+    EXPECT_FALSE(std::filesystem::exists(base));
+    ASSERT_EQ(prediction::ExportPredictionData(m_db, static_cast<std::int32_t>(m_field), base),
+              prediction::kExportWritten)
+        << MessageTexts();
+    std::ifstream file(base);
+    std::string header;
+    std::getline(file, header);
+    int lines = 0;
+    for (std::string line; std::getline(file, line);)
+        lines += line.empty() ? 0 : 1;
+    EXPECT_FALSE(header.empty());
+    EXPECT_GE(lines, kBars - 3) << "one line per training sample";
+    EXPECT_EQ(m_app.HeldReadLocks(), 0);
+}
+
+// Four candidates over three generations: the best candidate's weights stay and the code clears.
+TEST_F(PredictionFieldOperations, OptimisationKeepsTheBestCandidate)
+{
+    AddPrediction(0x0210, kProcessOptimize);
+    {
+        CUDBFieldGeneticSet settings(&m_db);
+        settings.Open();
+        settings.AddNew();
+        settings.m_fieldID = static_cast<std::int32_t>(m_field);
+        settings.m_type = 10;
+        settings.m_flags = CPredictionFunction::kOptimizeElements;
+        settings.m_populationSize = 4;
+        settings.m_maximumGenerations = 3;
+        settings.m_mutation = 1.0;
+        settings.m_crossover = 0.8;
+        settings.m_seed = 11;
+        settings.Update();
+    }
+    CPredictionFunction& function = Bind();
+    ASSERT_EQ(prediction::OptimizeField(m_db, &function, m_inputs, m_outputs), 0) << MessageTexts();
+    EXPECT_EQ(ProcessingCode(), kProcessRecalculate);
+    EXPECT_TRUE(std::filesystem::exists(function.GetWeightFilePath()));
+    ASSERT_FALSE(m_app.m_tasks.empty());
+    EXPECT_EQ(m_app.m_tasks.back(), std::make_pair(17, 12));
+    EXPECT_TRUE(m_db.TableExists(CUDBFieldProgressTable::TableName(m_field, CUDBFieldProgressTable::kTestingSuffix)));
+}
+
+} // namespace
