@@ -1005,10 +1005,12 @@ bool CImportRequest::ReportResults(CUDBDatabase* database)
                         if (!node->GetNote().empty())
                             App().AddSeriesMessage(seriesId, node->GetNote(), type);
                         if (type == foundation::kMessageWarning) {
-                            const std::string summary = node->GetWarningSummary("import.log");
-                            if (!summary.empty())
+                            const std::string summary = node->GetWarningSummary();
+                            if (!summary.empty()) {
                                 App().AddSeriesMessage(seriesId, summary, foundation::kMessageWarning,
                                                        kWarningSummaryFlag);
+                                node->WriteWarningsToLog();
+                            }
                         }
                     }
                     if (error || type == foundation::kMessageDiagnostic)
