@@ -101,7 +101,7 @@ bool CImportDataTreeNode::SetName(const std::string& text)
         return true;
     }
     std::string label = text;
-    std::string symbol = m_symbol;
+    std::string symbol = m_keyText;
     const auto open = text.rfind(" [");
     if (open != std::string::npos && !text.empty() && text.back() == ']') {
         symbol = text.substr(open + 2, text.size() - open - 3);
@@ -109,10 +109,11 @@ bool CImportDataTreeNode::SetName(const std::string& text)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         label = text.substr(0, open);
     }
-    if (!foundation::IsValidObjectName(label, true) || (!symbol.empty() && !foundation::IsValidObjectName(symbol, false)))
+    if (!foundation::IsValidObjectName(label, true) ||
+        (!symbol.empty() && !foundation::IsValidObjectName(symbol, false)))
         return false;
     m_name = label;
-    m_symbol = symbol;
+    m_keyText = symbol;
     return true;
 }
 
@@ -170,8 +171,8 @@ CImportDataTreeNode* CImportDataTreeNode::AddImportDataNode(const std::string& n
 
 std::string CImportDataTreeNode::GetDisplayName() const
 {
-    if (m_typeCode == kNodeRequest && !m_symbol.empty())
-        return m_name + " [" + m_symbol + "]";
+    if (m_typeCode == kNodeRequest && !m_keyText.empty())
+        return m_name + " [" + m_keyText + "]";
     return m_name;
 }
 
@@ -187,7 +188,6 @@ void CImportDataTreeNode::CopyFrom(const CImportDataTreeNode& other)
     m_keyText = other.m_keyText;
     m_name = other.m_name;
     m_text = other.m_text;
-    m_symbol = other.m_symbol;
     m_state = other.m_state;
     m_data.kind = other.m_data.kind;
     m_data.periodicity = other.m_data.periodicity;
@@ -298,8 +298,8 @@ std::string CImportDataTreeNode::GetWarningSummary() const
     std::string text = "Imported data may contain errors: ";
     for (size_t i = 0; i < m_warnings.size(); ++i) {
         if (i > 0 && text.size() > kSummaryLength) {
-            text += "and " + std::to_string(m_warnings.size() - i) + " others. Double-click to view \"" +
-                    kLogFileName + "\".";
+            text += "and " + std::to_string(m_warnings.size() - i) + " others. Double-click to view \"" + kLogFileName +
+                    "\".";
             break;
         }
         text += m_warnings[i].GetText();
@@ -317,7 +317,7 @@ std::string CImportDataTreeNode::GetSourceName() const
         return parent->m_text;
     if (!m_text.empty())
         return m_text;
-    return m_symbol.empty() ? m_keyText : m_symbol;
+    return m_keyText;
 }
 
 void CImportDataTreeNode::WriteWarningsToLog() const
@@ -350,7 +350,7 @@ void CImportDataTreeNode::WriteWarningsToLog() const
 
 bool CImportDataTreeNode::ValidateRequest()
 {
-    if (m_symbol.empty() && m_text.empty()) {
+    if (m_keyText.empty() && m_text.empty()) {
         SetFailed("Internal error. Request incomplete.");
         return false;
     }

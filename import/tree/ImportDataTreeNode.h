@@ -109,8 +109,9 @@ public:
     // A request node: the symbol its series is looked up by; a file node: the source path.
     const std::string& GetText() const { return m_text; }
     void SetText(const std::string& text) { m_text = text; }
-    const std::string& GetSymbol() const { return m_symbol; }
-    void SetSymbol(const std::string& symbol) { m_symbol = symbol; }
+    // A request node's symbol is its key (its name field), which the check tree matches tickers by.
+    const std::string& GetSymbol() const { return m_keyText; }
+    void SetSymbol(const std::string& symbol) { m_keyText = symbol; }
     const std::string& GetNote() const { return m_message; }
     void SetNote(const std::string& note) { m_message = note; }
     void SetFailed(const std::string& text) override;
@@ -194,7 +195,6 @@ public:
 
 private:
     std::string m_text;
-    std::string m_symbol;
     Data m_data;
     std::unique_ptr<CUDBImportDataTable> m_table;
     std::string m_tableName;

@@ -1,9 +1,9 @@
 // Import tree nodes: series names with their symbol, dated files kept in order, and the warnings
 // with their events, summary and import log.
 
+#include "import/tree/ImportDataTreeNode.h"
 #include "foundation/AppServices.h"
 #include "import/ImportServices.h"
-#include "import/tree/ImportDataTreeNode.h"
 
 #include <gtest/gtest.h>
 
