@@ -7,7 +7,6 @@
 #include "app/SoundPlayer.h"
 #include "database/pool/DatabaseManager.h"
 #include "dialogs/common/DialogQuestions.h"
-#include "dialogs/common/checktree/ImportDataTreeNode.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
 #include "dialogs/common/options/OptionsServices.h"
 #include "engine/formula/NativeFunctionBinder.h"
@@ -61,21 +60,6 @@ public:
         const auto& texts = m_formats.GetTexts();
         const std::string hour = texts.hour24 ? (texts.leadingZero ? "HH" : "H") : (texts.leadingZero ? "hh" : "h");
         return hour + texts.timeSeparator + "mm" + (texts.hour24 ? "" : " AP");
-    }
-
-private:
-    const LocaleFormats& m_formats;
-};
-
-// What the import request nodes take from the program: for now the user's date format; the
-// automation events, the import queue, the temporary tables and MetaStock keep the plain answers.
-class ProgramImportNodeServices : public dialogs::ImportNodeServices {
-public:
-    explicit ProgramImportNodeServices(const LocaleFormats& formats) : m_formats(formats) {}
-
-    std::string FormatDate(const foundation::DateTime& date, bool withTime) const override
-    {
-        return date.Format(m_formats.GetDateTimeFormat(withTime, 0));
     }
 
 private:
@@ -148,24 +132,20 @@ private:
 
 struct LowerLayerParts {
     explicit LowerLayerParts(COrvantaApp& app)
-        : questions(app.Dialogs()), binder(&questions), dateTexts(app.Formats()), importNodes(app.Formats()),
-          options(app)
+        : questions(app.Dialogs()), binder(&questions), dateTexts(app.Formats()), options(app)
     {
     }
 
     MainThreadQuestions questions;
     engine::NativeFunctionBinder binder;
     ProgramDateRangeTexts dateTexts;
-    ProgramImportNodeServices importNodes;
     ProgramOptionsServices options;
     engine::ExternalFunctionBinder* previousBinder = nullptr;
-    dialogs::ImportNodeServices* previousImportNodes = nullptr;
 };
 
 LowerLayerServices::LowerLayerServices(COrvantaApp& app) : m_parts(std::make_unique<LowerLayerParts>(app))
 {
     m_parts->previousBinder = engine::InstallExternalFunctionBinder(&m_parts->binder);
-    m_parts->previousImportNodes = dialogs::InstallImportNodeServices(&m_parts->importNodes);
 }
 
 LowerLayerServices::~LowerLayerServices()
@@ -173,8 +153,6 @@ LowerLayerServices::~LowerLayerServices()
     // Put back only when no one installed their own meanwhile.
     if (engine::GetExternalFunctionBinder() == &m_parts->binder)
         engine::InstallExternalFunctionBinder(m_parts->previousBinder);
-    if (&dialogs::GetImportNodeServices() == &m_parts->importNodes)
-        dialogs::InstallImportNodeServices(m_parts->previousImportNodes);
 }
 
 foundation::UserQuestions& LowerLayerServices::Questions()

@@ -207,6 +207,41 @@ bool CImportRequest::CreateForFiles(const std::vector<std::string>& fileNames, b
     return validateTextFiles(false);
 }
 
+bool CImportRequest::LoadTextFileNode(CImportDataTreeNode* node, CTextFileValidator& validator)
+{
+    node->CloseImportTables(false);
+    node->SetNameField(workingCopyPath());
+    validator.ResetSettings();
+    validator.SetSchemaFolder(App().GetWorkDirectory());
+    if (!validator.OpenSourceFile(node->GetText())) {
+        node->SetFailed("The file could not be opened.");
+        return false;
+    }
+    validator.AssignDefaultSettings();
+    if (!validator.SetWorkingCopyPath(node->GetName())) {
+        node->SetFailed("Internal Error. Could not create import table.");
+        return false;
+    }
+    validator.SetTestAttacher([this, node, &validator](bool updateMatchingOnly, std::string& error) {
+        node->data().recordCount = validator.GetNodeResult().recordCount;
+        node->data().periodicity = validator.GetNodeResult().periodicity;
+        node->data().fileDate = validator.GetNodeResult().fileDate;
+        node->data().fixedDate = validator.GetNodeResult().fileDate;
+        CUDBDatabase* database = acquire("TFV:TAID");
+        if (!database) {
+            error = "No portfolio database is available.";
+            return false;
+        }
+        const bool attached = PrepareTextFileNode(database, node, updateMatchingOnly, true);
+        node->CloseImportTables(false);
+        release("TFV:TAID", database);
+        if (!attached)
+            error = node->GetNote();
+        return attached;
+    });
+    return true;
+}
+
 bool CImportRequest::validateTextFiles(bool stopAtFirstFailure)
 {
     (void)stopAtFirstFailure;
@@ -216,38 +251,11 @@ bool CImportRequest::validateTextFiles(bool stopAtFirstFailure)
         const int kind = node->data().kind;
         if (kind != kSourceKindTextFile && kind != kSourceKindEndOfDayFile)
             continue;
-        node->CloseImportTables(false);
-        node->SetNameField(workingCopyPath());
         CTextFileValidator validator;
-        validator.SetSchemaFolder(App().GetWorkDirectory());
-        if (!validator.OpenSourceFile(node->GetText())) {
-            node->SetFailed("The file could not be opened.");
+        if (!LoadTextFileNode(node, validator)) {
             result = false;
             break;
         }
-        validator.AssignDefaultSettings();
-        if (!validator.SetWorkingCopyPath(node->GetName())) {
-            node->SetFailed("Internal Error. Could not create import table.");
-            result = false;
-            break;
-        }
-        validator.SetTestAttacher([&](bool updateMatchingOnly, std::string& error) {
-            node->data().recordCount = validator.GetNodeResult().recordCount;
-            node->data().periodicity = validator.GetNodeResult().periodicity;
-            node->data().fileDate = validator.GetNodeResult().fileDate;
-            node->data().fixedDate = validator.GetNodeResult().fileDate;
-            CUDBDatabase* database = acquire("TFV:TAID");
-            if (!database) {
-                error = "No portfolio database is available.";
-                return false;
-            }
-            const bool attached = PrepareTextFileNode(database, node, updateMatchingOnly, true);
-            node->CloseImportTables(false);
-            release("TFV:TAID", database);
-            if (!attached)
-                error = node->GetNote();
-            return attached;
-        });
         result = validator.ValidateAndPrepareFile(false);
         if (!result) {
             if (node->GetState() != kStateFailed)
@@ -1005,10 +1013,12 @@ bool CImportRequest::ReportResults(CUDBDatabase* database)
                         if (!node->GetNote().empty())
                             App().AddSeriesMessage(seriesId, node->GetNote(), type);
                         if (type == foundation::kMessageWarning) {
-                            const std::string summary = node->GetWarningSummary("import.log");
-                            if (!summary.empty())
+                            const std::string summary = node->GetWarningSummary();
+                            if (!summary.empty()) {
                                 App().AddSeriesMessage(seriesId, summary, foundation::kMessageWarning,
                                                        kWarningSummaryFlag);
+                                node->WriteWarningsToLog();
+                            }
                         }
                     }
                     if (error || type == foundation::kMessageDiagnostic)

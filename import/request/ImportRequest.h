@@ -17,6 +17,7 @@ class CExchangeInfo;
 class CImportDataTreeNode;
 class CUDBDatabase;
 class CUDBImportDataTable;
+class CTextFileValidator;
 namespace import::metastock {
 class Folder;
 }
@@ -149,6 +150,25 @@ public:
     using TickerQuestion = std::function<bool(const std::string& fileName)>;
     void SetTickerQuestion(TickerQuestion question) { m_tickerQuestion = std::move(question); }
     const std::vector<CImportFileData>& GetFiles() const { return m_files; }
+
+    // ---- what the import wizard edits ----
+    // The request's own portfolio object (lent or acquired at construction); the wizard reads
+    // through it on the main thread before the request is queued.
+    CUDBDatabase* GetDatabase() const { return m_database; }
+    void SetGroupId(long groupId) { m_groupId = groupId; }
+    void SetDateRange(foundation::DateTime start, foundation::DateTime end)
+    {
+        m_startDate = start;
+        m_endDate = end;
+    }
+    void SetAddDisplayField(bool add) { m_addDisplayField = add; }
+    bool GetAddDisplayField() const { return m_addDisplayField; }
+    // The first error text a creation step left.
+    const std::string& GetFirstError() const { return m_firstError; }
+    // Sets a validator up for a text-file node: opens its file, assigns the default settings,
+    // names a fresh working copy and attaches it as a test through this request when validated.
+    // False, with the node failed, when the file cannot be opened.
+    bool LoadTextFileNode(CImportDataTreeNode* node, CTextFileValidator& validator);
 
     // The program-wide counter that names import tables ("Import Data:<n>").
     static long NextTableNumber();

@@ -1,10 +1,15 @@
 #include "import/tree/ImportDataTreeNode.h"
 
+#include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
+#include "import/ImportServices.h"
 #include "import/table/UDBImportDataTable.h"
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <stdexcept>
 
 namespace {
 
@@ -13,8 +18,10 @@ constexpr std::int32_t kLengthMask = 0xFFFF;
 constexpr std::int32_t kWeekly = 0x20007;
 constexpr std::int32_t kMonthly = 0x2001E;
 constexpr long kSecondsPerMinute = 60;
-// Warnings named in a node's summary before "and n others".
-constexpr size_t kSummaryWarnings = 3;
+// A warning summary longer than this ends with a count of the rest.
+constexpr size_t kSummaryLength = 70;
+// Automation import events of the warning kinds: this plus the kind.
+constexpr int kWarningEventBase = 9;
 
 bool isZeroDate(foundation::DateTime date)
 {
@@ -23,77 +30,128 @@ bool isZeroDate(foundation::DateTime date)
 
 } // namespace
 
-CImportDataTreeNode::CImportDataTreeNode(int type) : m_type(type) {}
+const char* CImportDataWarning::KindText(int kind)
+{
+    switch (kind) {
+    case kDateRepeated:
+        return "date repeated/ignored";
+    case kRepeatedValues:
+        return "repeated values";
+    case kZeroVolume:
+        return "zero volume";
+    case kZeroPrice:
+        return "zero price";
+    case kPriceOutlier:
+        return "price outlier";
+    case kOutsideHighLow:
+        return "value outside high/low";
+    default:
+        return "unknown warning";
+    }
+}
+
+std::string CImportDataWarning::GetText() const
+{
+    const bool withTime = date.TimePart() != 0.0;
+    return date.Format(foundation::App().GetDateTimeFormat(withTime, 0)) + " (" + KindText(kind) + ")";
+}
+
+CImportDataTreeNode::CImportDataTreeNode(int type)
+{
+    m_typeCode = type;
+    m_state = kStateNone;
+}
 
 CImportDataTreeNode::~CImportDataTreeNode() = default;
 
+bool CImportDataTreeNode::HasMessage() const
+{
+    return m_state != kStateFailed && m_state != kStateNoNewData && (!m_message.empty() || !m_warnings.empty());
+}
+
+void CImportDataTreeNode::AddChild(CCheckTreeNode* child)
+{
+    auto* source = dynamic_cast<CImportDataTreeNode*>(child);
+    if (m_typeCode != kNodeRoot || !m_firstChild || !source || source->m_typeCode != kNodeTop ||
+        source->m_data.kind != kSourceKindEndOfDayFile) {
+        CCheckTreeNode::AddChild(child);
+        return;
+    }
+    for (CCheckTreeNode* at = m_firstChild; at; at = at->m_next) {
+        const auto* other = dynamic_cast<const CImportDataTreeNode*>(at);
+        if (other && !(other->m_data.fileDate < source->m_data.fileDate)) {
+            child->m_parent = this;
+            child->m_next = at;
+            child->m_previous = at->m_previous;
+            if (at->m_previous)
+                at->m_previous->m_next = child;
+            else
+                m_firstChild = child;
+            at->m_previous = child;
+            return;
+        }
+    }
+    CCheckTreeNode::AddChild(child);
+}
+
 bool CImportDataTreeNode::SetName(const std::string& text)
 {
-    if (m_type != kNodeRequest) {
-        m_label = text;
+    if (m_typeCode != kNodeRequest) {
+        m_name = text;
         return true;
     }
     std::string label = text;
+    std::string symbol = m_keyText;
     const auto open = text.rfind(" [");
     if (open != std::string::npos && !text.empty() && text.back() == ']') {
-        std::string symbol = text.substr(open + 2, text.size() - open - 3);
+        symbol = text.substr(open + 2, text.size() - open - 3);
         for (char& c : symbol)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         label = text.substr(0, open);
-        m_symbol = symbol;
     }
-    if (!foundation::IsValidObjectName(label, true))
+    if (!foundation::IsValidObjectName(label, true) ||
+        (!symbol.empty() && !foundation::IsValidObjectName(symbol, false)))
         return false;
-    m_label = label;
+    m_name = label;
+    m_keyText = symbol;
     return true;
 }
 
 void CImportDataTreeNode::SetFailed(const std::string& text)
 {
-    m_note = text;
+    m_message = text;
     m_state = kStateFailed;
 }
 
 void CImportDataTreeNode::SetCancelled()
 {
-    m_note = "Import cancelled.";
+    m_message = "Import cancelled.";
     m_state = kStateCancelled;
 }
 
-CImportDataTreeNode* CImportDataTreeNode::GetNextSibling() const
+CImportDataTreeNode* CImportDataTreeNode::GetChild(int index) const
 {
-    if (!m_parent)
-        return nullptr;
-    const auto& siblings = m_parent->m_children;
-    for (size_t i = 0; i + 1 < siblings.size(); ++i)
-        if (siblings[i].get() == this)
-            return siblings[i + 1].get();
-    return nullptr;
+    CImportDataTreeNode* child = GetFirstChild();
+    for (int i = 0; child && i < index; ++i)
+        child = child->GetNextSibling();
+    if (index < 0 || !child)
+        throw std::out_of_range("import tree child index");
+    return child;
 }
 
 CImportDataTreeNode* CImportDataTreeNode::AddChild(std::unique_ptr<CImportDataTreeNode> child)
 {
-    child->m_parent = this;
-    m_children.push_back(std::move(child));
-    return m_children.back().get();
+    CImportDataTreeNode* added = child.release();
+    AddChild(static_cast<CCheckTreeNode*>(added));
+    return added;
 }
 
 std::unique_ptr<CImportDataTreeNode> CImportDataTreeNode::RemoveChild(CImportDataTreeNode* child)
 {
-    for (auto it = m_children.begin(); it != m_children.end(); ++it) {
-        if (it->get() == child) {
-            std::unique_ptr<CImportDataTreeNode> owned = std::move(*it);
-            m_children.erase(it);
-            owned->m_parent = nullptr;
-            return owned;
-        }
-    }
-    return nullptr;
-}
-
-void CImportDataTreeNode::DeleteChildren()
-{
-    m_children.clear();
+    if (!child || child->m_parent != this)
+        return nullptr;
+    child->Unlink();
+    return std::unique_ptr<CImportDataTreeNode>(child);
 }
 
 CImportDataTreeNode* CImportDataTreeNode::AddImportDataNode(const std::string& name, short importCode, bool enabled)
@@ -101,8 +159,8 @@ CImportDataTreeNode* CImportDataTreeNode::AddImportDataNode(const std::string& n
     constexpr short kCodeDate = 10;
     constexpr short kCodeText = 20;
     auto column = std::make_unique<CImportDataTreeNode>(kNodeColumn);
+    column->m_keyText = name;
     column->m_name = name;
-    column->m_label = name;
     column->m_data.importCode = importCode;
     column->m_state = !enabled                  ? kStateUnchecked
                       : importCode == kCodeDate ? kStateCheckedFixed
@@ -111,37 +169,25 @@ CImportDataTreeNode* CImportDataTreeNode::AddImportDataNode(const std::string& n
     return AddChild(std::move(column));
 }
 
-int CImportDataTreeNode::CountCheckedById(int type) const
-{
-    int count = 0;
-    for (const auto& child : m_children) {
-        if (child->m_type == type && child->IsChecked())
-            ++count;
-        count += child->CountCheckedById(type);
-    }
-    return count;
-}
-
 std::string CImportDataTreeNode::GetDisplayName() const
 {
-    if (m_type == kNodeRequest && !m_symbol.empty())
-        return m_label + " [" + m_symbol + "]";
-    return m_label;
+    if (m_typeCode == kNodeRequest && !m_keyText.empty())
+        return m_name + " [" + m_keyText + "]";
+    return m_name;
 }
 
 std::string CImportDataTreeNode::GetMessageCaption() const
 {
-    if (m_type == kNodeRequest)
+    if (m_typeCode == kNodeRequest)
         return GetDisplayName() + " (" + m_text + ")";
     return GetDisplayName();
 }
 
 void CImportDataTreeNode::CopyFrom(const CImportDataTreeNode& other)
 {
+    m_keyText = other.m_keyText;
     m_name = other.m_name;
-    m_label = other.m_label;
     m_text = other.m_text;
-    m_symbol = other.m_symbol;
     m_state = other.m_state;
     m_data.kind = other.m_data.kind;
     m_data.periodicity = other.m_data.periodicity;
@@ -152,9 +198,9 @@ void CImportDataTreeNode::CopyFrom(const CImportDataTreeNode& other)
 
 CImportDataTreeNode* CImportDataTreeNode::FindRequestById(long dataId)
 {
-    if (m_type == kNodeRequest && m_data.targetId == dataId)
+    if (m_typeCode == kNodeRequest && m_data.targetId == dataId)
         return this;
-    for (const auto& child : m_children)
+    for (CImportDataTreeNode* child = GetFirstChild(); child; child = child->GetNextSibling())
         if (CImportDataTreeNode* found = child->FindRequestById(dataId))
             return found;
     return nullptr;
@@ -162,10 +208,10 @@ CImportDataTreeNode* CImportDataTreeNode::FindRequestById(long dataId)
 
 bool CImportDataTreeNode::AreAllRequestsDone() const
 {
-    for (const auto& child : m_children) {
-        if (child->m_type == kNodeRequest && child->m_state <= kStateChecked)
+    for (CImportDataTreeNode* child = GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (child->m_typeCode == kNodeRequest && child->m_state <= kStateChecked)
             return false;
-        if (child->m_type != kNodeColumn && !child->AreAllRequestsDone())
+        if (child->m_typeCode != kNodeColumn && !child->AreAllRequestsDone())
             return false;
     }
     return true;
@@ -173,18 +219,21 @@ bool CImportDataTreeNode::AreAllRequestsDone() const
 
 bool CImportDataTreeNode::HasMixedSources() const
 {
-    for (size_t i = 1; i < m_children.size(); ++i)
-        if (m_children[i]->m_data.sourceId != m_children[0]->m_data.sourceId)
+    const CImportDataTreeNode* first = GetFirstChild();
+    for (const CImportDataTreeNode* child = first; child; child = child->GetNextSibling())
+        if (child->m_data.sourceId != first->m_data.sourceId)
             return true;
     return false;
 }
 
 bool CImportDataTreeNode::HasIntradayRequest() const
 {
-    if (m_type != kNodeColumn && (m_data.periodicity & kIntradayBit) != 0 && m_type == kNodeRequest)
+    if (m_typeCode == kNodeRequest && (m_data.periodicity & kIntradayBit) != 0)
         return true;
-    return std::any_of(m_children.begin(), m_children.end(),
-                       [](const auto& child) { return child->HasIntradayRequest(); });
+    for (CImportDataTreeNode* child = GetFirstChild(); child; child = child->GetNextSibling())
+        if (child->HasIntradayRequest())
+            return true;
+    return false;
 }
 
 int CImportDataTreeNode::GetPeriodicityKind() const
@@ -216,14 +265,16 @@ void CImportDataTreeNode::CloseImportTables(bool all)
 {
     m_table.reset();
     if (all)
-        for (const auto& child : m_children)
+        for (CImportDataTreeNode* child = GetFirstChild(); child; child = child->GetNextSibling())
             child->CloseImportTables(true);
 }
 
 int CImportDataTreeNode::CountChildrenWithTarget(const std::string& name) const
 {
-    return static_cast<int>(std::count_if(m_children.begin(), m_children.end(),
-                                          [&](const auto& child) { return child->m_tableName == name; }));
+    int count = 0;
+    for (CImportDataTreeNode* child = GetFirstChild(); child; child = child->GetNextSibling())
+        count += child->m_tableName == name ? 1 : 0;
+    return count;
 }
 
 void CImportDataTreeNode::AddWarning(foundation::DateTime date, int kind)
@@ -231,6 +282,8 @@ void CImportDataTreeNode::AddWarning(foundation::DateTime date, int kind)
     if (!m_warnings.empty() && m_warnings.back().date == date)
         return;
     m_warnings.push_back({date, kind});
+    if (kind >= CImportDataWarning::kDateRepeated && kind <= CImportDataWarning::kOutsideHighLow)
+        import::FireImportEvent(kind + kWarningEventBase, m_data.targetId, date.Value());
 }
 
 void CImportDataTreeNode::RemoveWarningsOutsideRange(foundation::DateTime from, foundation::DateTime to)
@@ -238,22 +291,66 @@ void CImportDataTreeNode::RemoveWarningsOutsideRange(foundation::DateTime from, 
     std::erase_if(m_warnings, [&](const ImportWarning& w) { return w.date < from || w.date > to; });
 }
 
-std::string CImportDataTreeNode::GetWarningSummary(const std::string& logName) const
+std::string CImportDataTreeNode::GetWarningSummary() const
 {
     if (m_warnings.empty())
         return {};
     std::string text = "Imported data may contain errors: ";
-    const size_t shown = std::min(m_warnings.size(), kSummaryWarnings);
-    for (size_t i = 0; i < shown; ++i)
-        text += (i ? ", " : "") + m_warnings[i].date.Format("%m/%d/%Y");
-    if (m_warnings.size() > shown)
-        text += ", and " + std::to_string(m_warnings.size() - shown) + " others";
-    return text + ". Double-click to view " + logName + ".";
+    for (size_t i = 0; i < m_warnings.size(); ++i) {
+        if (i > 0 && text.size() > kSummaryLength) {
+            text += "and " + std::to_string(m_warnings.size() - i) + " others. Double-click to view \"" + kLogFileName +
+                    "\".";
+            break;
+        }
+        text += m_warnings[i].GetText();
+        if (i + 1 < m_warnings.size())
+            text += ", ";
+    }
+    return text;
+}
+
+std::string CImportDataTreeNode::GetSourceName() const
+{
+    // A series of a file names the file; one of a download its symbol.
+    const CImportDataTreeNode* parent = GetParent();
+    if (m_typeCode == kNodeRequest && parent && parent->m_typeCode == kNodeTop && !parent->m_text.empty())
+        return parent->m_text;
+    if (!m_text.empty())
+        return m_text;
+    return m_keyText;
+}
+
+void CImportDataTreeNode::WriteWarningsToLog() const
+{
+    if (m_warnings.empty())
+        return;
+    std::string path = foundation::App().GetWorkDirectory();
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += kLogFileName;
+    foundation::Guarded([&] {
+        std::ofstream log(path, std::ios::app | std::ios::binary);
+        if (!log) {
+            foundation::App().ReportFileException(path, "The file could not be opened.");
+            return;
+        }
+        const foundation::DateTime now = foundation::DateTime::Now();
+        const std::string stamp = now.Format(foundation::App().GetDateTimeFormat(true, 0));
+        const std::string source = GetSourceName();
+        for (const ImportWarning& warning : m_warnings) {
+            log << stamp << " : " << source << " : Imported data may contain an error on " << warning.GetText()
+                << ".\n";
+            if (!log) {
+                foundation::App().ReportFileException(path, "The file could not be written.");
+                return;
+            }
+        }
+    });
 }
 
 bool CImportDataTreeNode::ValidateRequest()
 {
-    if (m_symbol.empty() && m_text.empty()) {
+    if (m_keyText.empty() && m_text.empty()) {
         SetFailed("Internal error. Request incomplete.");
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/common/CheckTreeNode.h"
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
@@ -49,62 +50,84 @@ enum ImportDataFlags : int {
     kDataFlagsUnknown = 0x7FFF,
 };
 
-// One warning of an imported series: its date and its kind (1 to 6).
-struct ImportWarning {
+// One warning of an imported series: the date of the suspicious bar and its kind (1 to 6).
+struct CImportDataWarning {
+    enum Kind : int {
+        kDateRepeated = 1,
+        kRepeatedValues = 2,
+        kZeroVolume = 3,
+        kZeroPrice = 4,
+        kPriceOutlier = 5,
+        kOutsideHighLow = 6,
+    };
+    // "<date in the user's format, with the time unless midnight> (<kind's text>)".
+    std::string GetText() const;
+    static const char* KindText(int kind);
+
     foundation::DateTime date;
     int kind = 0;
 };
+using ImportWarning = CImportDataWarning;
 
 // A node of an import tree: the root, a top node per source (text file, end-of-day file,
 // MetaStock folder, data source), a request node per target series and the column nodes of a
-// request. The user-interface tree shows these nodes; the import engine reads and writes them.
-class CImportDataTreeNode {
+// request. The import wizard shows these nodes in its check tree (the base's type code, state,
+// shown text and key); the import engine reads and writes them.
+//
+// The base's fields carry the node's: type code = node type, shown text (m_name) = label, key
+// text = name field, message = note. Children are owned through the base's chain.
+class CImportDataTreeNode : public CCheckTreeNode {
 public:
+    // The import log of the work directory, which a warning summary points the user to.
+    static constexpr const char* kLogFileName = "VQImport.log";
+
     explicit CImportDataTreeNode(int type);
-    ~CImportDataTreeNode();
-    CImportDataTreeNode(const CImportDataTreeNode&) = delete;
-    CImportDataTreeNode& operator=(const CImportDataTreeNode&) = delete;
+    ~CImportDataTreeNode() override;
 
     // ---- the check-tree part ----
-    int GetType() const { return m_type; }
+    bool IsImportDataNode() const override { return true; }
+    std::string GetDisplayText() const override { return GetDisplayName(); }
+    bool StaysCollapsed() const override { return m_typeCode == kNodeRequest; }
+    // A note or warnings to show, unless the node failed or found nothing new.
+    bool HasMessage() const override;
+    // Dated end-of-day files stay in ascending file-date order below the root.
+    void AddChild(CCheckTreeNode* child) override;
+
+    int GetType() const { return m_typeCode; }
     int GetState() const { return m_state; }
     void SetState(int state) { m_state = state; }
-    bool IsChecked() const
-    {
-        return m_state == kStateChecked || m_state == kStateImported || m_state == kStateCheckedFixed;
-    }
+    bool IsChecked() const { return IsSelected(); }
     // For a column node the column's name as the table reports it; for a request node the ticker;
     // for a file node the working-copy path.
-    const std::string& GetName() const { return m_name; }
-    void SetNameField(const std::string& name) { m_name = name; }
+    const std::string& GetName() const { return m_keyText; }
+    void SetNameField(const std::string& name) { m_keyText = name; }
     // The display label (a column node: the target field's name; a request node: the series name).
-    const std::string& GetLabel() const { return m_label; }
+    const std::string& GetLabel() const { return m_name; }
     // For a request node "label [SYMBOL]" is split into label and (upper-cased) symbol; false for
     // a name that may not name a series. Other nodes store the label.
-    bool SetName(const std::string& text);
+    bool SetName(const std::string& text) override;
     // A request node: the symbol its series is looked up by; a file node: the source path.
     const std::string& GetText() const { return m_text; }
     void SetText(const std::string& text) { m_text = text; }
-    const std::string& GetSymbol() const { return m_symbol; }
-    void SetSymbol(const std::string& symbol) { m_symbol = symbol; }
-    const std::string& GetNote() const { return m_note; }
-    void SetNote(const std::string& note) { m_note = note; }
-    void SetFailed(const std::string& text);
-    void SetCancelled();
+    // A request node's symbol is its key (its name field), which the check tree matches tickers by.
+    const std::string& GetSymbol() const { return m_keyText; }
+    void SetSymbol(const std::string& symbol) { m_keyText = symbol; }
+    const std::string& GetNote() const { return m_message; }
+    void SetNote(const std::string& note) { m_message = note; }
+    void SetFailed(const std::string& text) override;
+    void SetCancelled() override;
 
-    CImportDataTreeNode* GetParent() const { return m_parent; }
-    CImportDataTreeNode* GetFirstChild() const { return m_children.empty() ? nullptr : m_children.front().get(); }
-    CImportDataTreeNode* GetNextSibling() const;
-    int GetChildCount() const { return static_cast<int>(m_children.size()); }
-    CImportDataTreeNode* GetChild(int index) const { return m_children.at(static_cast<size_t>(index)).get(); }
+    CImportDataTreeNode* GetParent() const { return static_cast<CImportDataTreeNode*>(m_parent); }
+    CImportDataTreeNode* GetFirstChild() const { return static_cast<CImportDataTreeNode*>(m_firstChild); }
+    CImportDataTreeNode* GetNextSibling() const { return static_cast<CImportDataTreeNode*>(m_next); }
+    // The child at the index; throws std::out_of_range past the last.
+    CImportDataTreeNode* GetChild(int index) const;
     CImportDataTreeNode* AddChild(std::unique_ptr<CImportDataTreeNode> child);
+    // Detaches a child and hands it over; null when it is not a child of this node.
     std::unique_ptr<CImportDataTreeNode> RemoveChild(CImportDataTreeNode* child);
-    void DeleteChildren();
     // Appends a column node: state 7 for import code 10 (date), 9 for 20 (ticker), else 2; 1 when
     // not enabled. Name and label are both the column's name.
     CImportDataTreeNode* AddImportDataNode(const std::string& name, short importCode, bool enabled);
-    // Descendants of that type in state 2, 3 or 7.
-    int CountCheckedById(int type) const;
 
     // ---- the import part ----
     // The display text: the label, for a request node followed by " [" symbol "]".
@@ -129,11 +152,18 @@ public:
     void SetTargetName(const std::string& name) { m_tableName = name; }
     int CountChildrenWithTarget(const std::string& name) const;
 
-    // Appends a warning unless its date equals the last warning's.
+    // Appends a warning unless its date equals the last warning's; a known kind raises the
+    // automation event 9 + kind for the target series.
     void AddWarning(foundation::DateTime date, int kind);
     void RemoveWarningsOutsideRange(foundation::DateTime from, foundation::DateTime to);
     const std::vector<ImportWarning>& GetWarnings() const { return m_warnings; }
-    std::string GetWarningSummary(const std::string& logName) const;
+    // "Imported data may contain errors: " and the warnings, cut short with a pointer to the log.
+    std::string GetWarningSummary() const;
+    // Appends one line per warning to the import log of the work directory; a file error is
+    // reported and ends the writing.
+    void WriteWarningsToLog() const;
+    // The file path or symbol the node's data come from, as the import log names it.
+    std::string GetSourceName() const;
     // "Internal error. Request incomplete." and its kin fail the node.
     bool ValidateRequest();
 
@@ -164,15 +194,7 @@ public:
     const Data& data() const { return m_data; }
 
 private:
-    int m_type;
-    int m_state = kStateNone;
-    std::string m_name;
-    std::string m_label;
     std::string m_text;
-    std::string m_symbol;
-    std::string m_note;
-    CImportDataTreeNode* m_parent = nullptr;
-    std::vector<std::unique_ptr<CImportDataTreeNode>> m_children;
     Data m_data;
     std::unique_ptr<CUDBImportDataTable> m_table;
     std::string m_tableName;

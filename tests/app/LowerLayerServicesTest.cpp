@@ -3,7 +3,7 @@
 #include "app/LowerLayerServices.h"
 #include "AppTestFixture.h"
 #include "app/AppSettings.h"
-#include "dialogs/common/checktree/ImportDataTreeNode.h"
+#include "import/tree/ImportDataTreeNode.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
 #include "dialogs/common/options/OptionsServices.h"
 #include "engine/formula/NativeFunctionBinder.h"
@@ -76,9 +76,11 @@ TEST(LowerLayerServicesLocale, DatesFollowTheUsersConventions)
         EXPECT_EQ(texts.TimePickerFormat(), "HH:mm");
         EXPECT_EQ(texts.FormatDate(date, false), "17.12.2026");
         EXPECT_EQ(texts.FormatDate(date, true), "17.12.2026 14:05");
-        EXPECT_EQ(dialogs::GetImportNodeServices().FormatDate(date, false), "17.12.2026");
+        EXPECT_EQ((CImportDataWarning{foundation::DateTime(2026, 12, 17), CImportDataWarning::kZeroVolume}.GetText()),
+                  "17.12.2026 (zero volume)");
     }
-    EXPECT_EQ(dialogs::GetImportNodeServices().FormatDate(foundation::DateTime(2026, 12, 17), false), "12/17/2026");
+    EXPECT_EQ((CImportDataWarning{foundation::DateTime(2026, 12, 17), CImportDataWarning::kZeroVolume}.GetText()),
+              "12/17/2026 (zero volume)");
     QLocale::setDefault(previous);
     fs::remove_all(scratch);
 }

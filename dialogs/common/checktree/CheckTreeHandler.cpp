@@ -2,7 +2,8 @@
 
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/checktree/CheckTreeNode.h"
-#include "dialogs/common/checktree/ImportDataTreeNode.h"
+#include "import/table/UDBImportDataTable.h"
+#include "import/tree/ImportDataTreeNode.h"
 #include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -214,7 +215,7 @@ bool CCheckTreeHandler::InsertNodes(CCheckTreeNode* first, QTreeWidgetItem* pare
         case kTypeSource:
             if (const auto* source = dynamic_cast<const CImportDataTreeNode*>(node)) {
                 look.icon = kIconImportData;
-                if (source->m_sourceKind == CImportDataTreeNode::kSourceMetaStock)
+                if (source->data().kind == kSourceKindMetaStock)
                     look = {kImageUnchecked, kIconMetaStock, false};
             } else if (node->IsImportFunctionNode())
                 look.icon = kIconImportFunction;
@@ -239,7 +240,7 @@ bool CCheckTreeHandler::InsertNodes(CCheckTreeNode* first, QTreeWidgetItem* pare
             if (look.icon == kIconPlain) {
                 const auto* column = dynamic_cast<const CImportDataTreeNode*>(node);
                 look.icon =
-                    !column || column->m_columnCode == CImportDataTreeNode::kColumnValue ? kIconField : kIconTextColumn;
+                    !column || column->data().importCode == kSourceTypeNumber ? kIconField : kIconTextColumn;
             }
             break;
         default:

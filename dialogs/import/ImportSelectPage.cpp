@@ -1,0 +1,237 @@
+#include "dialogs/import/ImportSelectPage.h"
+
+#include "database/common/UDBSettingsKeys.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/DialogServices.h"
+#include "foundation/Guarded.h"
+#include "import/request/ImportRequest.h"
+#include "platform/SqliteConnection.h"
+#include "platform/SqliteStatement.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace dialogs {
+
+namespace {
+
+constexpr const char* kPageCaption = "Import Data Wizard: Select Symbols to Download";
+constexpr int kSymbolColumn = 0;
+constexpr int kNameColumn = 1;
+constexpr int kTypeColumn = 2;
+constexpr int kExchangeColumn = 3;
+constexpr int kSymbolWidth = 75;
+
+std::string Trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// Splits at the separator; double quotes group text that holds it.
+std::vector<std::string> Tokens(const std::string& text, char separator)
+{
+    std::vector<std::string> tokens;
+    std::string token;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (c == separator && !quoted) {
+            tokens.push_back(Trim(token));
+            token.clear();
+            continue;
+        }
+        token += c;
+    }
+    tokens.push_back(Trim(token));
+    return tokens;
+}
+
+long ParseLong(const std::string& text, long fallback)
+{
+    long value = fallback;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() ? value : fallback;
+}
+
+} // namespace
+
+CImportSelectPage::CImportSelectPage() : CImportPage(kPageCaption)
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto* row = new QHBoxLayout;
+    m_symbols = new QLineEdit(this);
+    m_add = new QPushButton("Add Symbol", this);
+    m_add->setDefault(true);
+    row->addWidget(m_symbols, 1);
+    row->addWidget(m_add);
+    form->addRow("Symbols:", row);
+    m_exchanges = new QComboBox(this);
+    form->addRow("Exchange:", m_exchanges);
+    layout->addLayout(form);
+    m_chosen = new QTreeWidget(this);
+    m_chosen->setRootIsDecorated(false);
+    m_chosen->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_chosen->setHeaderLabels({"Symbol", "Name", "Type", "EID"});
+    m_chosen->setColumnWidth(kSymbolColumn, kSymbolWidth);
+    m_chosen->setColumnHidden(kTypeColumn, true);
+    m_chosen->setColumnHidden(kExchangeColumn, true);
+    layout->addWidget(m_chosen, 1);
+    m_remove = new QPushButton("Remove", this);
+    layout->addWidget(m_remove);
+
+    connect(m_symbols, &QLineEdit::textEdited, this, [this] { m_edited = true; });
+    connect(m_symbols, &QLineEdit::returnPressed, this, &CImportSelectPage::OnAddSymbols);
+    connect(m_add, &QPushButton::clicked, this, &CImportSelectPage::OnAddSymbols);
+    connect(m_remove, &QPushButton::clicked, this, &CImportSelectPage::OnRemove);
+    connect(m_exchanges, &QComboBox::activated, this,
+            [this](int index) { m_exchangeId = static_cast<long>(m_exchanges->itemData(index).toLongLong()); });
+}
+
+bool CImportSelectPage::OnSetActive()
+{
+    ImportSheet()->SetWizardButtons(PropertySheet::WizardBack | PropertySheet::WizardNext);
+    CUDBDatabase* database = GetDatabase();
+    if (!IsActivated() && database) {
+        m_exchangeId = ParseLong(database->GetSetting(UDBSettingsKeys::kLastImportExchange,
+                                                      std::to_string(database->GetDefaultExchangeId())),
+                                 0);
+        FillExchanges();
+    }
+    return CImportPage::OnSetActive();
+}
+
+void CImportSelectPage::FillExchanges()
+{
+    m_exchanges->clear();
+    CUDBDatabase* database = GetDatabase();
+    if (!database)
+        return;
+    if (m_exchangeId == 0)
+        m_exchangeId = database->GetDefaultExchangeId();
+    foundation::Guarded([&] {
+        auto statement =
+            database->Connection()->Prepare("SELECT \"Exchange ID\", \"Name\" FROM \"Exchanges\" ORDER BY \"Name\"");
+        while (statement->Step())
+            m_exchanges->addItem(QString::fromStdString(std::string(statement->ColumnText(1))),
+                                 QVariant::fromValue(static_cast<qlonglong>(statement->ColumnDouble(0))));
+    });
+    const int at = m_exchanges->findData(QVariant::fromValue(static_cast<qlonglong>(m_exchangeId)));
+    if (at >= 0) {
+        m_exchanges->setCurrentIndex(at);
+    } else if (m_exchanges->count() > 0) {
+        m_exchanges->setCurrentIndex(0);
+        m_exchangeId = static_cast<long>(m_exchanges->itemData(0).toLongLong());
+    }
+}
+
+void CImportSelectPage::OnAddSymbols()
+{
+    const std::string text = Upper(Trim(m_symbols->text().toStdString()));
+    char separator = ';';
+    const auto first = text.find_first_of("\t,;");
+    if (first != std::string::npos)
+        separator = text[first];
+    CUDBDatabase* database = GetDatabase();
+    const long periodicity = ImportSheet()->State().periodicity;
+    const long sourceType = ImportSheet()->State().dataSourceType;
+    for (const std::string& ticker : Tokens(text, separator)) {
+        if (ticker.empty())
+            continue;
+        std::string name;
+        short kind = 0;
+        const long seriesId =
+            database ? database->FindOrAddSeries(ticker, static_cast<std::int32_t>(periodicity), false) : 0;
+        if (seriesId > 0) {
+            name = database->GetSeriesOrGroupName(seriesId, 0, false, false);
+            kind = database->GetMarketType(seriesId, 0);
+        } else {
+            name = Services().LookupSymbol(ticker, kind, m_exchangeId, sourceType);
+        }
+        AddChosenSymbol(ticker, name.empty() ? ticker : name, kind);
+    }
+    m_symbols->clear();
+    m_edited = false;
+}
+
+void CImportSelectPage::AddChosenSymbol(const std::string& symbol, const std::string& name, short kind)
+{
+    const QString key = QString::fromStdString(symbol);
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < m_chosen->topLevelItemCount() && !row; ++i)
+        if (m_chosen->topLevelItem(i)->text(kSymbolColumn) == key)
+            row = m_chosen->topLevelItem(i);
+    if (!row)
+        row = new QTreeWidgetItem(m_chosen, {key});
+    row->setText(kNameColumn, QString::fromStdString(name));
+    row->setText(kTypeColumn, QString::number(kind));
+    row->setText(kExchangeColumn, QString::number(m_exchangeId));
+    m_chosen->clearSelection();
+    row->setSelected(true);
+    m_chosen->scrollToItem(row);
+}
+
+void CImportSelectPage::OnRemove()
+{
+    for (int i = m_chosen->topLevelItemCount() - 1; i >= 0; --i)
+        if (m_chosen->topLevelItem(i)->isSelected())
+            delete m_chosen->takeTopLevelItem(i);
+}
+
+PropertyPage::WizardMove CImportSelectPage::OnWizardNext()
+{
+    CImportPage::OnWizardNext();
+    if (m_edited && !Trim(m_symbols->text().toStdString()).empty()) {
+        const bool focused = m_symbols->hasFocus();
+        OnAddSymbols();
+        if (focused)
+            return WizardMove::Stay();
+    }
+    if (m_chosen->topLevelItemCount() == 0) {
+        Dialogs().Ask(this, "No Symbols Selected",
+                      "You have not selected any symbols to download.\n\nPlease select at least one symbol before "
+                      "continuing.",
+                      DialogServices::Icon::Warning, DialogServices::Buttons::Ok);
+        return WizardMove::Stay();
+    }
+    CImportRequest* request = Request();
+    bool ok = request && ImportSheet()->PrepareDataSourceNode();
+    for (int i = 0; ok && i < m_chosen->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = m_chosen->topLevelItem(i);
+        ok = request->AddSeriesNode(row->text(kSymbolColumn).toStdString(), row->text(kNameColumn).toStdString(),
+                                    static_cast<short>(row->text(kTypeColumn).toInt()),
+                                    row->text(kExchangeColumn).toLong());
+    }
+    if (!ok) {
+        Dialogs().Ask(this, "Internal Error", "Internal Error. An error occurred while processing the symbols.",
+                      DialogServices::Icon::Error, DialogServices::Buttons::Ok);
+        return WizardMove::Stay();
+    }
+    if (CUDBDatabase* database = GetDatabase())
+        database->SetSetting(UDBSettingsKeys::kLastImportExchange, std::to_string(m_exchangeId));
+    return WizardMove::Default();
+}
+
+} // namespace dialogs

@@ -1,0 +1,276 @@
+#include "dialogs/import/ImportSheet.h"
+
+#include "database/common/UserSettingKeys.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/DialogServices.h"
+#include "dialogs/common/selection/SelectionDialogs.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/import/ImportFilePage.h"
+#include "dialogs/import/ImportSelectPage.h"
+#include "dialogs/import/ImportSourcePage.h"
+#include "dialogs/import/ImportStartPage.h"
+#include "dialogs/import/ImportTextPage.h"
+#include "dialogs/import/ImportTreePage.h"
+#include "dialogs/import/ImportTypePage.h"
+#include "foundation/AppServices.h"
+#include "import/ImportServices.h"
+#include "import/request/ImportRequest.h"
+#include "import/tree/ImportDataTreeNode.h"
+
+#include <charconv>
+
+namespace dialogs {
+
+namespace {
+
+constexpr const char* kSheetCaption = "Import File Wizard";
+constexpr const char* kNoGroupName = "~error~";
+
+long ParseLong(const std::string& text, long fallback)
+{
+    long value = fallback;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() ? value : fallback;
+}
+
+} // namespace
+
+const char* const CImportSheet::kUpdateFlagsKey = UserSettingKeys::kImportUpdateFlags.key;
+const char* const CImportSheet::kOverwriteKey = UserSettingKeys::kInternetOverwrite.key;
+
+// ---- the program's services, as far as the wizard needs them ----
+
+std::string ImportWizardServices::GetUserSetting(const std::string& key, const std::string& defaultValue)
+{
+    return foundation::App().GetSetting(key, defaultValue);
+}
+
+void ImportWizardServices::SetUserSetting(const std::string& key, const std::string& value)
+{
+    (void)key, (void)value;
+}
+
+std::string ImportWizardServices::LookupSymbol(const std::string& ticker, short& marketType, long exchangeId,
+                                               long sourceType)
+{
+    if (import::SymbolLookup* lookup = import::GetSymbolLookup())
+        return lookup->LookupSymbol(ticker, marketType, exchangeId, sourceType);
+    return {};
+}
+
+long ImportWizardServices::ChooseGroup(QWidget* parent, CUDBDatabase* database, long currentGroup)
+{
+    CSelectionDialog dialog("Select Target Group", "Select the group to import into.", nullptr, database, parent);
+    dialog.Tree()->SetContentFlags(kSelectGroups, false);
+    dialog.SetSource(0, currentGroup);
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    return dialog.GetSelection().groupId;
+}
+
+// ---- the page base ----
+
+CImportRequest* CImportPage::Request() const
+{
+    return m_importSheet ? m_importSheet->Request() : nullptr;
+}
+
+CUDBDatabase* CImportPage::GetDatabase() const
+{
+    CImportRequest* request = Request();
+    return request ? request->GetDatabase() : nullptr;
+}
+
+DialogServices& CImportPage::Dialogs() const
+{
+    return m_importSheet->Dialogs();
+}
+
+ImportWizardServices& CImportPage::Services() const
+{
+    return m_importSheet->Services();
+}
+
+bool CImportPage::SelectTargetGroup()
+{
+    CImportRequest* request = Request();
+    if (!request)
+        return false;
+    const long chosen = Services().ChooseGroup(this, GetDatabase(), request->GetGroupId());
+    if (chosen <= 0)
+        return false;
+    request->SetGroupId(chosen);
+    return true;
+}
+
+bool CImportPage::OnSetActive()
+{
+    m_activated = true;
+    return true;
+}
+
+PropertyPage::WizardMove CImportPage::OnWizardBack()
+{
+    if (m_importSheet)
+        m_importSheet->State().movingForward = false;
+    return WizardMove::Default();
+}
+
+PropertyPage::WizardMove CImportPage::OnWizardNext()
+{
+    if (m_importSheet)
+        m_importSheet->State().movingForward = true;
+    return WizardMove::Default();
+}
+
+// ---- the sheet ----
+
+CImportSheet::CImportSheet(QWidget* owner, CImportRequest* request, DialogServices& dialogs,
+                           ImportWizardServices* services)
+    : PropertySheet(Mode::Wizard, kSheetCaption, owner), m_services(services), m_dialogs(dialogs), m_request(request)
+{
+    if (!m_services) {
+        m_ownServices = std::make_unique<ImportWizardServices>();
+        m_services = m_ownServices.get();
+    }
+    m_filePage = std::make_unique<CImportFilePage>();
+    m_selectPage = std::make_unique<CImportSelectPage>();
+    m_sourcePage = std::make_unique<CImportSourcePage>();
+    m_startPage = std::make_unique<CImportStartPage>();
+    m_textPage = std::make_unique<CImportTextPage>();
+    m_treePage = std::make_unique<CImportTreePage>(dialogs);
+    m_typePage = std::make_unique<CImportTypePage>();
+
+    // Update options kept from an earlier update; without the keep bit the value is ignored.
+    const std::string flagsText = m_services->GetUserSetting(kUpdateFlagsKey, "");
+    if (!flagsText.empty()) {
+        const auto flags = static_cast<unsigned long>(ParseLong(flagsText, 0));
+        if ((flags & kUpdateKeepSettings) != 0) {
+            m_options.keepSettings = true;
+            m_options.includeUnmarked = (flags & kUpdateIncludeUnmarked) != 0;
+            if ((flags & kUpdateOverwrite) != 0)
+                m_options.overwriteBars = ParseLong(m_services->GetUserSetting(kOverwriteKey, "1"), 0);
+        }
+    }
+
+    for (CImportPage* page :
+         std::initializer_list<CImportPage*>{m_filePage.get(), m_selectPage.get(), m_sourcePage.get(),
+                                             m_startPage.get(), m_textPage.get(), m_treePage.get(), m_typePage.get()})
+        page->SetSheet(this);
+    AddPage(m_typePage.get());
+}
+
+CImportSheet::~CImportSheet()
+{
+    // The pages are members: give them back before they go.
+    while (PageCount() > 0)
+        RemovePage(PageCount() - 1);
+}
+
+void CImportSheet::RemoveImportPage(CImportPage* page)
+{
+    page->ClearActivated();
+    RemovePage(page);
+}
+
+bool CImportSheet::SetImportType(int kind)
+{
+    if (!m_request)
+        return false;
+    if (kind == m_request->GetWizardChoice() && kind != kKindUpdate)
+        return true;
+    m_request->SetWizardChoice(kind);
+    while (PageCount() > 1)
+        RemoveImportPage(static_cast<CImportPage*>(Page(PageCount() - 1)));
+
+    switch (kind) {
+    case kKindFiles:
+        AddPage(m_filePage.get());
+        AddPage(m_textPage.get());
+        AddPage(m_treePage.get());
+        break;
+    case kKindDownload:
+        m_request->SetOverwrite(true);
+        AddPage(m_sourcePage.get());
+        AddPage(m_selectPage.get());
+        break;
+    case kKindUpdate: {
+        m_options.skippedUnmarked = false;
+        m_options.skippedUnchanged = false;
+        if (!m_request->CreateGroupUpdateNodes(m_options.includeUnmarked, static_cast<int>(m_options.overwriteBars),
+                                               m_options.skippedUnmarked, m_options.skippedUnchanged)) {
+            m_dialogs.Ask(this, "Internal Error", "An error occurred trying to determine which data series to update.",
+                          DialogServices::Icon::Error, DialogServices::Buttons::Ok);
+            m_request->SetWizardChoice(kKindNone);
+            return false;
+        }
+        const CImportDataTreeNode* tree = m_request->GetTree();
+        const CImportDataTreeNode* top = tree ? tree->GetFirstChild() : nullptr;
+        if (!top || !top->GetFirstChild()) {
+            std::string text = "All of the data series in the target group appears to be up-to-date.";
+            if (m_options.skippedUnmarked)
+                text += "\n\nSome data series in this group are marked to not be updated during import.\n"
+                        "You can override this setting by pressing \"Update Options...\" and\n"
+                        "selecting \"Include data that is not marked for updating with this group.\".";
+            if (m_options.skippedUnchanged)
+                text += std::string(m_options.skippedUnmarked ? "\n\nAlso, some" : "\n\nSome") +
+                        " data series in this group were imported from files that have not\n"
+                        "changed or are no longer available. If you would like to update this data from\n"
+                        "an Internet data source, please change the Data Source in \"Group Settings\".";
+            m_dialogs.Ask(this, "Selected Data is Up-to-Date", text, DialogServices::Icon::Information,
+                          DialogServices::Buttons::Ok);
+            m_request->SetWizardChoice(kKindNone);
+            return false;
+        }
+        if (m_request->HasImportItems())
+            AddPage(m_textPage.get());
+        break;
+    }
+    default:
+        return false;
+    }
+    AddPage(m_startPage.get());
+    return true;
+}
+
+bool CImportSheet::PrepareFileNodes()
+{
+    m_textPage->ClearCurrentFile();
+    if (!m_request || !m_request->InitializeTree())
+        return false;
+    bool anyTarget = false;
+    for (const CImportFileData& entry : m_request->GetFiles())
+        anyTarget = anyTarget || !entry.seriesIds.empty();
+    return m_request->GeneralFile_CreateFileNodesFromList(!anyTarget);
+}
+
+bool CImportSheet::PrepareDataSourceNode()
+{
+    if (!m_request || !m_request->InitializeTree())
+        return false;
+    return m_request->CreateDataSourceNode(m_request->GetDatabase(), m_options.dataSourceType,
+                                           static_cast<std::int32_t>(m_options.periodicity)) != nullptr;
+}
+
+std::string CImportSheet::GetTargetGroupName() const
+{
+    CUDBDatabase* database = m_request ? m_request->GetDatabase() : nullptr;
+    if (!database || m_request->GetGroupId() <= 0)
+        return kNoGroupName;
+    std::string name = database->GetSeriesOrGroupName(0, m_request->GetGroupId(), false, false);
+    return name.empty() ? kNoGroupName : name;
+}
+
+std::string CImportSheet::GetRequestError() const
+{
+    return m_request ? m_request->GetFirstError() : std::string();
+}
+
+unsigned CImportSheet::UpdateFlags() const
+{
+    return (m_options.overwriteBars != 0 ? kUpdateOverwrite : 0u) |
+           (m_options.includeUnmarked ? kUpdateIncludeUnmarked : 0u) |
+           (m_options.keepSettings ? kUpdateKeepSettings : 0u);
+}
+
+} // namespace dialogs

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "dialogs/sheet/PropertyPage.h"
+#include "dialogs/sheet/PropertySheet.h"
+
+#include <memory>
+#include <string>
+
+class CImportRequest;
+class CUDBDatabase;
+
+namespace dialogs {
+
+class DialogServices;
+class CImportSheet;
+class CImportTypePage;
+class CImportFilePage;
+class CImportTextPage;
+class CImportTreePage;
+class CImportStartPage;
+class CImportSourcePage;
+class CImportSelectPage;
+
+// What the import wizard asks of the program beyond the request's database: the user settings,
+// which data-source clients are installed, symbol names, and the target-group picker. The
+// defaults read the application's settings, keep writes to themselves, know no client and no
+// symbol, and pick groups in the common selection dialog.
+class ImportWizardServices {
+public:
+    virtual ~ImportWizardServices() = default;
+    virtual std::string GetUserSetting(const std::string& key, const std::string& defaultValue);
+    virtual void SetUserSetting(const std::string& key, const std::string& value);
+    virtual bool IsDataSourceInstalled(long sourceType)
+    {
+        (void)sourceType;
+        return false;
+    }
+    // The name of a symbol (empty when unknown); the market type is updated when known.
+    virtual std::string LookupSymbol(const std::string& ticker, short& marketType, long exchangeId, long sourceType);
+    // Lets the user pick a group; 0 when cancelled.
+    virtual long ChooseGroup(QWidget* parent, CUDBDatabase* database, long currentGroup);
+};
+
+// The base of the wizard's pages: the sheet they belong to, the request's database, and the
+// direction of travel that pages skip themselves in.
+class CImportPage : public PropertyPage {
+    Q_OBJECT
+public:
+    explicit CImportPage(const QString& title) : PropertyPage(title) {}
+
+    virtual void SetSheet(CImportSheet* sheet) { m_importSheet = sheet; }
+    CImportSheet* ImportSheet() const { return m_importSheet; }
+    CImportRequest* Request() const;
+    CUDBDatabase* GetDatabase() const;
+    DialogServices& Dialogs() const;
+    ImportWizardServices& Services() const;
+    // Lets the user choose another target group; true when one was chosen.
+    bool SelectTargetGroup();
+
+    bool OnSetActive() override;
+    WizardMove OnWizardBack() override;
+    WizardMove OnWizardNext() override;
+
+    // Set by the first activation, cleared when the sheet removes the page, so that a page
+    // added again repeats its one-time set-up.
+    bool IsActivated() const { return m_activated; }
+    void ClearActivated() { m_activated = false; }
+
+private:
+    CImportSheet* m_importSheet = nullptr;
+    bool m_activated = false;
+};
+
+// The import wizard: edits one import request (not owned) until Finish, with the pages of the
+// kind of import chosen on its first page (update the target group, download from the Internet,
+// or import files).
+class CImportSheet : public PropertySheet {
+    Q_OBJECT
+public:
+    enum ImportKind : int { kKindUpdate = 0, kKindDownload = 1, kKindFiles = 2, kKindNone = -1 };
+    // Bits of the "Import Update Flags" user setting.
+    static constexpr unsigned kUpdateIncludeUnmarked = 0x1;
+    static constexpr unsigned kUpdateOverwrite = 0x2;
+    static constexpr unsigned kUpdateKeepSettings = 0x10000000;
+    // The user settings of the update options ("Import Update Flags", "Internet Overwrite").
+    static const char* const kUpdateFlagsKey;
+    static const char* const kOverwriteKey;
+
+    CImportSheet(QWidget* owner, CImportRequest* request, DialogServices& dialogs,
+                 ImportWizardServices* services = nullptr);
+    ~CImportSheet() override;
+
+    // Rebuilds the page list for the kind; false keeps the user on the type page.
+    bool SetImportType(int kind);
+    bool PrepareFileNodes();
+    bool PrepareDataSourceNode();
+    std::string GetTargetGroupName() const;
+    std::string GetRequestError() const;
+    // Removes a page and clears its one-time set-up.
+    void RemoveImportPage(CImportPage* page);
+    // The "Import Update Flags" value of the current update options.
+    unsigned UpdateFlags() const;
+
+    CImportRequest* Request() const { return m_request; }
+    DialogServices& Dialogs() const { return m_dialogs; }
+    ImportWizardServices& Services() const { return *m_services; }
+
+    CImportTypePage* TypePage() const { return m_typePage.get(); }
+    CImportFilePage* FilePage() const { return m_filePage.get(); }
+    CImportTextPage* TextPage() const { return m_textPage.get(); }
+    CImportTreePage* TreePage() const { return m_treePage.get(); }
+    CImportStartPage* StartPage() const { return m_startPage.get(); }
+    CImportSourcePage* SourcePage() const { return m_sourcePage.get(); }
+    CImportSelectPage* SelectPage() const { return m_selectPage.get(); }
+
+    // Plain state the pages share.
+    struct Options {
+        bool selectItems = false;      // the tree page is shown
+        bool viewTextOptions = false;  // the text-format page is shown for every text file
+        bool movingForward = false;    // the last move was Next
+        long dataSourceType = 0;       // chosen on the source page
+        long periodicity = 0;          // chosen on the source page
+        bool includeUnmarked = false;  // update option: also series not marked to update
+        long overwriteBars = 0;        // update option: 0 none, -1 all, n the last n bars
+        bool keepSettings = false;     // update option: remembered for later updates
+        bool skippedUnchanged = false; // update nodes left out series of unchanged files
+        bool skippedUnmarked = false;  // update nodes left out series not marked to update
+    };
+    Options& State() { return m_options; }
+    const Options& State() const { return m_options; }
+
+private:
+    std::unique_ptr<ImportWizardServices> m_ownServices;
+    ImportWizardServices* m_services;
+    DialogServices& m_dialogs;
+    CImportRequest* m_request;
+    Options m_options;
+    std::unique_ptr<CImportFilePage> m_filePage;
+    std::unique_ptr<CImportSelectPage> m_selectPage;
+    std::unique_ptr<CImportSourcePage> m_sourcePage;
+    std::unique_ptr<CImportStartPage> m_startPage;
+    std::unique_ptr<CImportTextPage> m_textPage;
+    std::unique_ptr<CImportTreePage> m_treePage;
+    std::unique_ptr<CImportTypePage> m_typePage;
+};
+
+} // namespace dialogs
