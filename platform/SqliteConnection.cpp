@@ -1,5 +1,6 @@
 #include "platform/SqliteConnection.h"
 
+#include "platform/SqliteChangeJournal.h"
 #include "platform/SqliteError.h"
 
 #include <sqlite3.h>
@@ -80,11 +81,14 @@ SqliteConnection::SqliteConnection(const std::string& path, const Options& optio
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
     sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
+    // Caches of table rows learn from the journal what this connection changes.
+    SqliteChangeJournal::Attach(m_db);
 }
 
 SqliteConnection::~SqliteConnection()
 {
     ClearStatementCache();
+    SqliteChangeJournal::Detach(m_db);
     sqlite3_close_v2(m_db);
 }
 

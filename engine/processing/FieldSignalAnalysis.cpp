@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,13 +65,84 @@ private:
     foundation::TaskHandle m_task;
 };
 
-} // namespace
+using SharedTradingValues = std::shared_ptr<const CSignalAnalysisTradingValuesList>;
 
-int LoadSignalAnalysisTradingValues(CUDBDatabase& database, long dataId, const CUDBTradingStyleData& style,
-                                    CSignalAnalysisTradingValuesList& values, long signalFieldId,
-                                    foundation::TaskHandle task)
+// The bar lists built lately, each with the shared series columns it was built from and how it
+// took them: the same column objects (the series cache hands out the same ones for as long as the
+// bars are unchanged) and the same plan give the same list, so a field analysed again (its
+// optimisation does it many times) shares the list instead of building it anew. Bounded by bytes;
+// a list whose columns nobody but this memo holds any more can never be asked again and goes first.
+class TradingValuesMemo {
+public:
+    struct Source {
+        SharedSeriesColumns columns;
+        std::vector<int> plan; // the kinds' columns and offsets and the signal column
+
+        bool operator==(const Source& other) const
+        {
+            if (!columns.cached || columns.first != other.columns.first || columns.rows != other.columns.rows ||
+                columns.dates != other.columns.dates || columns.values != other.columns.values)
+                return false;
+            return plan == other.plan;
+        }
+    };
+
+    static TradingValuesMemo& Instance()
+    {
+        static TradingValuesMemo memo;
+        return memo;
+    }
+
+    SharedTradingValues Find(const Source& source)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (Entry& entry : m_entries)
+            if (entry.source == source) {
+                entry.lastUse = ++m_uses;
+                return entry.values;
+            }
+        return nullptr;
+    }
+
+    void Store(Source source, SharedTradingValues values)
+    {
+        const std::size_t bytes = values->size() * sizeof(CSignalAnalysisTradingValues);
+        const std::lock_guard lock(m_mutex);
+        std::erase_if(m_entries, [](const Entry& entry) { return entry.source.columns.dates.use_count() == 1; });
+        if (bytes > kMemoBytes)
+            return;
+        m_entries.push_back({std::move(source), std::move(values), bytes, ++m_uses});
+        std::size_t held = 0;
+        for (const Entry& entry : m_entries)
+            held += entry.bytes;
+        while (held > kMemoBytes) {
+            const auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
+                                                 [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+            held -= oldest->bytes;
+            m_entries.erase(oldest);
+        }
+    }
+
+private:
+    static constexpr std::size_t kMemoBytes = std::size_t{96} << 20;
+
+    struct Entry {
+        Source source;
+        SharedTradingValues values;
+        std::size_t bytes = 0;
+        std::uint64_t lastUse = 0;
+    };
+
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+    std::uint64_t m_uses = 0;
+};
+
+// The bars of LoadSignalAnalysisTradingValues, shared read-only (null unless the answer is done).
+int loadTradingValues(CUDBDatabase& database, long dataId, const CUDBTradingStyleData& style, long signalFieldId,
+                      foundation::TaskHandle task, SharedTradingValues& shared)
 {
-    values.clear();
+    shared.reset();
     if (dataId < 1)
         return kProcessFailed;
     const std::optional<int> answer = foundation::GuardedAllOr(std::optional<int>(), [&]() -> std::optional<int> {
@@ -118,8 +191,9 @@ int LoadSignalAnalysisTradingValues(CUDBDatabase& database, long dataId, const C
             signalColumn = columnOf(signalName);
         }
 
-        // Every bar of the range at once; a column with offset 1 gives a bar the next row's value.
-        SeriesColumns read;
+        // Every bar of the range at once (shared with the series cache, never copied); a column
+        // with offset 1 gives a bar the next row's value.
+        SharedSeriesColumns read;
         const DateTime start = style.m_usageDates.m_startDate;
         const DateTime end = style.m_usageDates.m_endDate;
         switch (ReadSeriesColumns(database, dataId, names, start, end, task, read)) {
@@ -138,24 +212,47 @@ int LoadSignalAnalysisTradingValues(CUDBDatabase& database, long dataId, const C
         if (isUnset(start) && read.Rows() == 0)
             return kNothingToRead;
 
+        TradingValuesMemo::Source source{read, {signalColumn}};
+        for (const auto& list : kinds) {
+            source.plan.push_back(static_cast<int>(list.size()));
+            for (const ListedColumn& listed : list) {
+                source.plan.push_back(listed.column);
+                source.plan.push_back(listed.offset);
+            }
+        }
+        if ((shared = TradingValuesMemo::Instance().Find(source)))
+            return kProcessDone;
+
+        auto values = std::make_shared<CSignalAnalysisTradingValuesList>();
         const std::size_t count = read.Rows();
-        values.resize(count);
-        auto cell = [&](std::size_t row, int column) { return read.values[static_cast<std::size_t>(column)][row]; };
+        std::vector<const double*> cells(names.size());
+        for (std::size_t c = 0; c < names.size(); ++c)
+            cells[c] = read.Values(c);
+        const double* dates = read.Dates();
+        // A kind read from one column (the usual case) takes its cell; several are averaged. The
+        // sum starts at 0.0 either way, so that a single -0.0 reads as 0.0 as an average would.
         auto valueOf = [&](const std::vector<ListedColumn>& list, std::size_t bar) {
+            if (list.size() == 1) {
+                const std::size_t row = bar + static_cast<std::size_t>(list[0].offset);
+                const double cell = row < count ? cells[static_cast<std::size_t>(list[0].column)][row] : kMissingValue;
+                return IsMissing(cell) ? kMissingValue : 0.0 + cell;
+            }
             double sum = 0.0;
             for (const ListedColumn& listed : list) {
                 const std::size_t row = bar + static_cast<std::size_t>(listed.offset);
-                if (row >= count || IsMissing(cell(row, listed.column)))
+                if (row >= count || IsMissing(cells[static_cast<std::size_t>(listed.column)][row]))
                     return kMissingValue;
-                sum += cell(row, listed.column);
+                sum += cells[static_cast<std::size_t>(listed.column)][row];
             }
             return sum / static_cast<double>(list.size());
         };
+        // Each bar built in registers and written once (no zero-filled list written over).
+        values->reserve(count);
         for (std::size_t bar = 0; bar < count; ++bar) {
-            CSignalAnalysisTradingValues& v = values[bar];
+            CSignalAnalysisTradingValues v;
             v.m_barNumber = static_cast<std::int32_t>(bar + 1);
-            v.m_date = DateTime(read.dates[bar]);
-            v.m_signal = signalColumn >= 0 ? cell(bar, signalColumn) : kAlwaysLong;
+            v.m_date = DateTime(dates[bar]);
+            v.m_signal = signalColumn >= 0 ? cells[static_cast<std::size_t>(signalColumn)][bar] : kAlwaysLong;
             std::array<double, kTradingFieldKindCount> prices{};
             prices[kTradingValue] = valueOf(kinds[kTradingValue], bar);
             for (int kind = 1; kind < kTradingFieldKindCount; ++kind)
@@ -167,10 +264,31 @@ int LoadSignalAnalysisTradingValues(CUDBDatabase& database, long dataId, const C
             v.m_tradingHigh = prices[kTradingHigh];
             v.m_tradingLow = prices[kTradingLow];
             v.m_tradingOpen = prices[kTradingOpen];
+            values->push_back(v);
         }
+        shared = values;
+        if (read.cached)
+            TradingValuesMemo::Instance().Store(std::move(source), shared);
         return kProcessDone;
     });
+    if (!answer || *answer != kProcessDone)
+        shared.reset();
     return answer ? *answer : kProcessFailed;
+}
+
+} // namespace
+
+int LoadSignalAnalysisTradingValues(CUDBDatabase& database, long dataId, const CUDBTradingStyleData& style,
+                                    CSignalAnalysisTradingValuesList& values, long signalFieldId,
+                                    foundation::TaskHandle task)
+{
+    SharedTradingValues shared;
+    const int result = loadTradingValues(database, dataId, style, signalFieldId, task, shared);
+    if (shared)
+        values = *shared;
+    else
+        values.clear();
+    return result;
 }
 
 int RunSignalAnalysis(CUDBDatabase& database, long fieldId, CTradeSimulator& simulator,
@@ -197,11 +315,12 @@ int RunSignalAnalysis(CUDBDatabase& database, long fieldId, CTradeSimulator& sim
             simulator.SetStyle(style);
         }
         simulator.SetDataPeriod(static_cast<std::uint32_t>(database.GetPeriodFlags(dataId, 0)));
-        CSignalAnalysisTradingValuesList values;
-        const int loaded = LoadSignalAnalysisTradingValues(database, dataId, simulator.GetSettings().style, values,
-                                                           marker ? 0 : fieldId, task);
+        SharedTradingValues shared;
+        const int loaded =
+            loadTradingValues(database, dataId, simulator.GetSettings().style, marker ? 0 : fieldId, task, shared);
         if (loaded != kProcessDone)
             return loaded;
+        const CSignalAnalysisTradingValuesList& values = *shared;
         foundation::TaskHandle subTask = 0;
         if (task != 0 || (!noProgress && !marker))
             subTask = app.AddFieldTask(task, kSignalAnalysisTaskKind, fieldId, static_cast<int>(values.size()));

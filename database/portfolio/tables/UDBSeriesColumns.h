@@ -4,6 +4,7 @@
 #include "foundation/time/DateTime.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,22 @@ struct SeriesColumns {
     std::size_t Rows() const { return dates.size(); }
 };
 
+// The same bars without a copy: rows [first, first + rows) of columns shared with the portfolio's
+// series cache (or read for this reader alone), read-only and kept alive by this object.
+struct SharedSeriesColumns {
+    std::size_t first = 0;
+    std::size_t rows = 0;
+    std::shared_ptr<const std::vector<double>> dates;
+    std::vector<std::shared_ptr<const std::vector<double>>> values; // one per asked name, in the order asked
+    // Held by the series cache: as long as the bars are unchanged, a later read hands out these
+    // same column objects, so that what was derived from them may be kept beside them.
+    bool cached = false;
+
+    std::size_t Rows() const { return rows; }
+    const double* Dates() const { return dates->data() + first; }
+    const double* Values(std::size_t column) const { return values[column]->data() + first; }
+};
+
 enum class SeriesReadResult : int {
     kRead = 0,
     kBusy = 1,        // the read lock was refused
@@ -39,3 +56,12 @@ enum class SeriesReadResult : int {
 SeriesReadResult ReadSeriesColumns(CUDBDatabase& database, long dataId, const std::vector<std::string>& names,
                                    const foundation::DateTime& start, const foundation::DateTime& end,
                                    foundation::TaskHandle owner, SeriesColumns& columns);
+
+// The same read into shared columns. Where the connection reads the latest committed state (no
+// transaction or statement of its own open), the bars come from the series cache when it holds
+// them under the table's current change figures, and a read of the whole table fills it: the same
+// rows, values and results as a read of the range from the table. On any result but kRead the
+// columns are left empty.
+SeriesReadResult ReadSeriesColumns(CUDBDatabase& database, long dataId, const std::vector<std::string>& names,
+                                   const foundation::DateTime& start, const foundation::DateTime& end,
+                                   foundation::TaskHandle owner, SharedSeriesColumns& columns);

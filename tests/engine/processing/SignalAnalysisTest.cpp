@@ -166,6 +166,52 @@ TEST_F(SignalAnalysisTest, CrossoverIsAnalysedThroughTheDriver)
     EXPECT_EQ(fields.m_processingType, 0);
 }
 
+// Analysed again after another worker's portfolio object rewrote the bars (the trend mirrored, the
+// crossover's column written as its recalculation would), the row follows the new bars: nothing
+// kept in memory from the earlier analyses is used.
+TEST_F(SignalAnalysisTest, AnalysisAfterTheBarsChangeFollowsTheNewBars)
+{
+    const long field = AddCrossover();
+    std::int32_t wait = 0;
+    ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(field), kTask, wait), engine::kProcessDone);
+    ASSERT_EQ(engine::AnalyzeSignalField(m_db, field, 0), engine::kProcessDone) << "the same bars again";
+    auto row = [&] {
+        CUDBFieldSigAnalSet set(&m_db);
+        set.SetFilterId(CUDBFieldSigAnalTable::kFieldID, field);
+        set.Open();
+        return std::pair<double, double>(set.m_numberOfTrades, set.m_percentGain);
+    };
+    const auto before = row();
+
+    CDaoDatabase other;
+    other.Open((m_dir / "BWVQPort.mdb").string());
+    const std::string table = kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0));
+    for (int i = 0; i < kBars; ++i) {
+        Ohlc& bar = m_bars[i];
+        bar = {200.0 - bar.open, 200.0 - bar.low, 200.0 - bar.high, 200.0 - bar.close};
+        other.Execute("UPDATE " + table + " SET [Open] = ?, [High] = ?, [Low] = ?, [Close] = ? WHERE [Date] = ?",
+                      {DbValue(bar.open), DbValue(bar.high), DbValue(bar.low), DbValue(bar.close), DbValue(Day(i))});
+    }
+    const std::vector<double> signals = Signals();
+    for (int i = 0; i < kBars; ++i)
+        other.Execute("UPDATE " + table + " SET [Cross] = ? WHERE [Date] = ?",
+                      {foundation::IsMissing(signals[i]) ? DbValue::Null() : DbValue(signals[i]), DbValue(Day(i))});
+    other.Close();
+
+    ASSERT_EQ(engine::AnalyzeSignalField(m_db, field, 0), engine::kProcessDone);
+    CUDBTradingStyleData style;
+    m_db.GetDefaultTradingStyle(m_series, 0, style);
+    CTradeSimulator reference;
+    reference.SetStyle(style);
+    reference.SetRequiredStatistics(kStatTrades | kStatWinLoss | kStatLongShort);
+    reference.SetDataPeriod(static_cast<std::uint32_t>(m_db.GetPeriodFlags(m_series, 0)));
+    reference.Run(Values(signals), nullptr, nullptr);
+    const auto after = row();
+    EXPECT_EQ(after.first, reference.GetResults().groups[kGroupAll].m_tradeCount);
+    EXPECT_DOUBLE_EQ(after.second, reference.GetTotalGain(kGroupAll, true));
+    EXPECT_NE(after, before);
+}
+
 // A style that trades a market without its data-trading settings is refused with 18.
 TEST_F(SignalAnalysisTest, AnalysisWithoutStylesAsksForDataTrading)
 {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct sqlite3;
+
+namespace platform {
+
+// What this process knows of the changes to one table of a database file: enough for a cache of
+// the table's rows to tell whether rows it read are still the table's committed rows.
+struct TableChanges {
+    // Which run of open connections the figures belong to: a new number each time the file is
+    // opened by this process while no connection of it had the file open. 0: no connection of this
+    // process has the file open, and nothing is known of its changes.
+    std::uint64_t epoch = 0;
+    // Moves on when a write to the table begins and again when it has been committed (or rolled
+    // back): equal figures before and after a read mean no commit could have come in between.
+    std::uint64_t generation = 0;
+    // Connections holding uncommitted writes to the table: while any does, what a reader sees may
+    // be about to change (or is the writer's own uncommitted state).
+    int pendingWriters = 0;
+};
+
+// The row changes made through every connection of this process, by database file and table, from
+// SQLite's own hooks: the update hook marks a table at the first row written in a transaction, the
+// WAL hook (called once a commit is visible to other connections) and the rollback hook end the
+// mark. Every connection is watched from its opening to its closing (SqliteConnection does it), so
+// a write through any code path is seen. Schema changes and the emptying of a whole table by a
+// bare DELETE are not row changes to the update hook: a cache compares the schema version and the
+// table's emptiness itself. Only files are watched (no in-memory databases).
+//
+// The WAL hook takes over the connection's automatic checkpoint, which it makes itself at the same
+// threshold; a connection watched here must not set PRAGMA wal_autocheckpoint afterwards. A write
+// committed outside WAL mode leaves its mark until the connection closes: caches then read from
+// the file, never from memory.
+class SqliteChangeJournal {
+public:
+    // Watches the connection until Detach (both from the thread that uses the connection).
+    static void Attach(sqlite3* db);
+    // Ends the watch; writes still uncommitted end with it (closing rolls them back).
+    static void Detach(sqlite3* db);
+    // The table's figures in the main database of the connection's file (the name compared as
+    // SQLite compares names, ignoring ASCII case).
+    static TableChanges Look(sqlite3* db, const std::string& table);
+};
+
+} // namespace platform
