@@ -8,8 +8,12 @@
 #include "foundation/time/ExchangeInfo.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 using foundation::DateTime;
 using foundation::IsMissing;
@@ -733,6 +737,208 @@ double PiConstant(CFunctionStep&)
     return 3.14159265358979;
 }
 
+
+// ---- block forms: a step over the bars of a block at once ----
+
+// The value every bar reads when the run of cells holds the same bits throughout; false when
+// they differ.
+bool SameThroughout(const double* cells, int bars, double& value)
+{
+    value = cells[0];
+    const auto first = std::bit_cast<std::uint64_t>(value);
+    for (int i = 1; i < bars; ++i)
+        if (std::bit_cast<std::uint64_t>(cells[i]) != first)
+            return false;
+    return true;
+}
+
+template <double (*F)(double)> double UnaryValue(double a)
+{
+    return IsMissing(a) ? kMissing : F(a);
+}
+
+template <double (*F)(double, double)> double BinaryValue(double a, double b)
+{
+    return IsMissing(a) || IsMissing(b) ? kMissing : F(a, b);
+}
+
+template <double (*F)(double)> bool UnaryBlock(CFunctionStep& s, int bars)
+{
+    double c = kMissing;
+    const double* __restrict a = s.BlockInput(1, s.GetLead(), c);
+    double* __restrict out = s.BlockOutput();
+    if (!a) {
+        std::fill_n(out, bars, UnaryValue<F>(c));
+        return true;
+    }
+    for (int i = 0; i < bars; ++i)
+        out[i] = UnaryValue<F>(a[i]);
+    return true;
+}
+
+template <double (*F)(double, double)> bool BinaryBlock(CFunctionStep& s, int bars)
+{
+    double ca = kMissing;
+    double cb = kMissing;
+    const double* __restrict a = s.BlockInput(1, s.GetLead(), ca);
+    const double* __restrict b = s.BlockInput(2, s.GetLead(), cb);
+    double* __restrict out = s.BlockOutput();
+    if (a && b) {
+        for (int i = 0; i < bars; ++i)
+            out[i] = BinaryValue<F>(a[i], b[i]);
+    } else if (a) {
+        for (int i = 0; i < bars; ++i)
+            out[i] = BinaryValue<F>(a[i], cb);
+    } else if (b) {
+        for (int i = 0; i < bars; ++i)
+            out[i] = BinaryValue<F>(ca, b[i]);
+    } else {
+        std::fill_n(out, bars, BinaryValue<F>(ca, cb));
+    }
+    return true;
+}
+
+// Bit positions (a double's biased exponent less one, the weight of its lowest mantissa bit
+// being 2^(position - 1074)) between which the exact window sums of a block are kept in one
+// 64-bit integer; outside them the sums go through the sliding windows.
+constexpr int kLowestWholePosition = 52; // scaling by 2^(1074 - position) stays a normal double
+constexpr int kHighestWholePosition = 1900; // sums stay far from overflowing
+constexpr int kWholeBits = 62; // magnitude bits of the integer, kept below 63 for the sign
+constexpr int kMantissaWidth = 53;
+constexpr int kPositionBias = 1074;
+
+int PositionOf(double magnitude)
+{
+    return static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52) - 1;
+}
+
+// 2^exponent for a normal result.
+double PowerOfTwo(int exponent)
+{
+    return std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
+}
+
+// The n-value sums (n > 0) of in1's column over the block, as SumN gives them bar by bar: a
+// short window or one without a sliding window is scanned from the newest value, a longer one is
+// the exact sum rounded once. The exact sums are kept here as whole multiples of the lowest bit
+// any value of the block's windows has, in one 64-bit integer that slides by adding the newest
+// value and taking out the oldest; the integer converts to the nearest double, which is what
+// ExactSum gives. False when the values do not fit that (non-finite, subnormal, or spread over
+// more bits than the integer holds).
+bool SumOverBlock(CFunctionStep& s, int bars, int n, double* __restrict out)
+{
+    const int lead = s.GetLead();
+    const engine::ValueRing* ring = s.Buffer();
+    const int column = s.InputColumn(1);
+    if (!ring || !ring->HasColumn(column) || n > ring->Rows() - lead) {
+        // The window reaches past the oldest row: the scan meets its end.
+        std::fill_n(out, bars, kMissing);
+        return true;
+    }
+    // Bar i's window is p[i] (oldest) to p[i + n - 1] (newest).
+    const double* __restrict p = ring->Run(column, lead + n - 1);
+    if (n <= kLongestScannedSum || !s.Window()) {
+        for (int i = 0; i < bars; ++i) {
+            double sum = 0.0;
+            for (int j = n - 1; j >= 0; --j) {
+                const double v = p[i + j];
+                if (IsMissing(v)) {
+                    sum = kMissing;
+                    break;
+                }
+                sum += v;
+            }
+            out[i] = sum;
+        }
+        return true;
+    }
+
+    const int span = bars + n - 1;
+    double smallest = std::numeric_limits<double>::infinity();
+    double largest = 0.0;
+    for (int j = 0; j < span; ++j) {
+        const double v = p[j];
+        const double a = std::fabs(v);
+        if (IsMissing(v) || a == 0.0)
+            continue;
+        if (!(a <= std::numeric_limits<double>::max()) || a < std::numeric_limits<double>::min())
+            return false; // NaN, infinite or subnormal
+        smallest = std::min(smallest, a);
+        largest = std::max(largest, a);
+    }
+    int low = kPositionBias; // no value but zeros: any scale will do
+    if (largest > 0.0) {
+        low = PositionOf(smallest);
+        const int high = PositionOf(largest);
+        if (low < kLowestWholePosition || high > kHighestWholePosition ||
+            high - low + kMantissaWidth + std::bit_width(static_cast<unsigned>(n)) > kWholeBits)
+            return false;
+    }
+    const double up = PowerOfTwo(kPositionBias - low);
+    const double down = PowerOfTwo(low - kPositionBias);
+
+    // Missing values are marked by a number no value reaches.
+    constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
+    std::vector<std::int64_t>& whole = s.BlockScratch();
+    if (static_cast<int>(whole.size()) < span)
+        whole.resize(static_cast<std::size_t>(span));
+    std::int64_t* __restrict w = whole.data();
+    for (int j = 0; j < span; ++j)
+        w[j] = IsMissing(p[j]) ? kGap : static_cast<std::int64_t>(p[j] * up); // exact: a whole number
+    std::int64_t sum = 0;
+    int missing = 0;
+    const auto add = [&](std::int64_t v, int sign) {
+        const bool gap = v == kGap;
+        missing += gap ? sign : 0;
+        sum += gap ? 0 : sign * v;
+    };
+    for (int j = 0; j < n - 1; ++j)
+        add(w[j], 1);
+    for (int i = 0; i < bars; ++i) {
+        add(w[i + n - 1], 1);
+        out[i] = missing ? kMissing : static_cast<double>(sum) * down;
+        add(w[i], -1);
+    }
+    return true;
+}
+
+bool SumBlock(CFunctionStep& s, int bars)
+{
+    double in2 = kMissing;
+    if (const double* cells = s.BlockInput(2, s.GetLead(), in2); cells && !SameThroughout(cells, bars, in2))
+        return false;
+    double* out = s.BlockOutput();
+    if (IsMissing(in2)) {
+        std::fill_n(out, bars, kMissing);
+        return true;
+    }
+    const int n = ToCount(in2);
+    if (n <= 0) {
+        std::fill_n(out, bars, 0.0);
+        return true;
+    }
+    if (s.IsConstantInput(1)) {
+        std::fill_n(out, bars, SumN(s, n));
+        return true;
+    }
+    return SumOverBlock(s, bars, n, out);
+}
+
+bool SumVariableBlock(CFunctionStep& s, int bars)
+{
+    double in2 = kMissing;
+    double in3 = kMissing;
+    if (const double* cells = s.BlockInput(2, s.GetLead(), in2); cells && !SameThroughout(cells, bars, in2))
+        return false;
+    if (const double* cells = s.BlockInput(3, s.GetLead(), in3); cells && !SameThroughout(cells, bars, in3))
+        return false;
+    if (IsMissing(in2) || IsMissing(in3) || !(in2 > 0.0 && in2 <= in3)) {
+        std::fill_n(s.BlockOutput(), bars, kMissing);
+        return true;
+    }
+    return SumBlock(s, bars);
+}
+
 } // namespace
 
 const PrimitiveFunction PrimitiveFunctionTable[kPrimitiveFunctionCount] = {
@@ -841,6 +1047,61 @@ const PrimitiveFunction PrimitiveFunctionTable[kPrimitiveFunctionCount] = {
 };
 
 namespace engine {
+
+PrimitiveBlockFunction GetPrimitiveBlockFunction(int id)
+{
+    switch (static_cast<Primitive>(id)) {
+    case Primitive::AbsoluteValue: return UnaryBlock<Abs>;
+    case Primitive::Add: return BinaryBlock<AddOf>;
+    case Primitive::ArcCosine: return UnaryBlock<Acos>;
+    case Primitive::ArcSine: return UnaryBlock<Asin>;
+    case Primitive::ArcTangent: return UnaryBlock<Atan>;
+    case Primitive::ArcTangent2: return BinaryBlock<Atan2>;
+    case Primitive::Ceiling: return UnaryBlock<Ceil>;
+    case Primitive::Cosine: return UnaryBlock<Cos>;
+    case Primitive::Divide: return BinaryBlock<DivideOf>;
+    case Primitive::LogicalXor: return BinaryBlock<XorOf>;
+    case Primitive::Exponential: return UnaryBlock<Exp>;
+    case Primitive::Factorial: return UnaryBlock<FactorialOf>;
+    case Primitive::Floor: return UnaryBlock<FloorOf>;
+    case Primitive::FractionalPart: return UnaryBlock<Frac>;
+    case Primitive::HyperbolicCosine: return UnaryBlock<Cosh>;
+    case Primitive::HyperbolicSine: return UnaryBlock<Sinh>;
+    case Primitive::HyperbolicTangent: return UnaryBlock<Tanh>;
+    case Primitive::Hypotenuse: return BinaryBlock<HypotOf>;
+    case Primitive::Identity: return UnaryBlock<Same>;
+    case Primitive::IntegerPart: return UnaryBlock<Trunc>;
+    case Primitive::IsEqual: return BinaryBlock<Eq>;
+    case Primitive::IsGreater: return BinaryBlock<Gt>;
+    case Primitive::IsGreaterOrEqual: return BinaryBlock<Ge>;
+    case Primitive::IsLess: return BinaryBlock<Lt>;
+    case Primitive::IsLessOrEqual: return BinaryBlock<Le>;
+    case Primitive::IsNotEqual: return BinaryBlock<Ne>;
+    case Primitive::LogBase10: return UnaryBlock<Log10>;
+    case Primitive::NaturalLog: return UnaryBlock<Ln>;
+    case Primitive::Maximum: return BinaryBlock<MaxOf>;
+    case Primitive::Minimum: return BinaryBlock<MinOf>;
+    case Primitive::Modulo: return BinaryBlock<ModOf>;
+    case Primitive::Multiply: return BinaryBlock<Mul>;
+    case Primitive::Negate: return UnaryBlock<Neg>;
+    case Primitive::LogicalNot: return UnaryBlock<Not>;
+    case Primitive::Power: return BinaryBlock<Pow>;
+    case Primitive::RoundHalfAway: return UnaryBlock<Round>;
+    case Primitive::Sign: return UnaryBlock<SignOf>;
+    case Primitive::Sine: return UnaryBlock<Sin>;
+    case Primitive::SquareRoot: return UnaryBlock<Sqrt>;
+    case Primitive::Subtract: return BinaryBlock<Sub>;
+    case Primitive::Sum: return SumBlock;
+    case Primitive::Tangent: return UnaryBlock<Tan>;
+    case Primitive::SumVariable: return SumVariableBlock;
+    case Primitive::DayOfMonth: return UnaryBlock<DayOf>;
+    case Primitive::DayOfWeek: return UnaryBlock<WeekdayOf>;
+    case Primitive::DayOfYear: return UnaryBlock<YearDayOf>;
+    case Primitive::Month: return UnaryBlock<MonthOf>;
+    case Primitive::Year: return UnaryBlock<YearOf>;
+    default: return nullptr;
+    }
+}
 
 const char* PrimitiveName(int id)
 {
