@@ -12,7 +12,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 using foundation::DateTime;
@@ -776,24 +778,91 @@ template <double (*F)(double)> bool UnaryBlock(CFunctionStep& s, int bars)
     return true;
 }
 
-template <double (*F)(double, double)> bool BinaryBlock(CFunctionStep& s, int bars)
+// Two bars at a time in the vector registers every 64-bit target has; each lane computes what
+// the scalar code does, so the bits are the same.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = std::int64_t __attribute__((vector_size(16)));
+
+Pair LoadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void StorePair(double* p, Pair v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The arithmetic primitives in pairs: the operation and what makes its value missing.
+struct AddPair {
+    static Pair Apply(Pair a, Pair b) { return a + b; }
+    static PairMask Undefined(Pair, Pair) { return PairMask{0, 0}; }
+};
+struct SubtractPair {
+    static Pair Apply(Pair a, Pair b) { return a - b; }
+    static PairMask Undefined(Pair, Pair) { return PairMask{0, 0}; }
+};
+struct MultiplyPair {
+    static Pair Apply(Pair a, Pair b) { return a * b; }
+    static PairMask Undefined(Pair, Pair) { return PairMask{0, 0}; }
+};
+struct DividePair {
+    static Pair Apply(Pair a, Pair b) { return a / b; } // a division by zero is replaced below
+    static PairMask Undefined(Pair, Pair b) { return b == Pair{0.0, 0.0}; }
+};
+
+template <class Op> Pair PairValue(Pair a, Pair b)
+{
+    const Pair missing = {kMissing, kMissing};
+    const PairMask undefined = (a == missing) | (b == missing) | Op::Undefined(a, b);
+    return undefined ? missing : Op::Apply(a, b);
+}
+
+// out[i] = value(a[i], b[i]) where a null run stands for its constant.
+template <class Op, double (*F)(double, double)>
+void PairLoop(const double* __restrict a, double ca, const double* __restrict b, double cb, double* __restrict out,
+              int bars)
+{
+    const Pair constantA = {ca, ca};
+    const Pair constantB = {cb, cb};
+    int i = 0;
+    for (; i + 2 <= bars; i += 2)
+        StorePair(out + i, PairValue<Op>(a ? LoadPair(a + i) : constantA, b ? LoadPair(b + i) : constantB));
+    for (; i < bars; ++i)
+        out[i] = BinaryValue<F>(a ? a[i] : ca, b ? b[i] : cb);
+}
+
+template <double (*F)(double, double), class Op = void> bool BinaryBlock(CFunctionStep& s, int bars)
 {
     double ca = kMissing;
     double cb = kMissing;
     const double* __restrict a = s.BlockInput(1, s.GetLead(), ca);
     const double* __restrict b = s.BlockInput(2, s.GetLead(), cb);
     double* __restrict out = s.BlockOutput();
+    if (!a && !b) {
+        std::fill_n(out, bars, BinaryValue<F>(ca, cb));
+        return true;
+    }
+    if constexpr (!std::is_void_v<Op>) {
+        // One loop per kind of operand, so that the choice is not made per pair.
+        if (a && b)
+            PairLoop<Op, F>(a, ca, b, cb, out, bars);
+        else if (a)
+            PairLoop<Op, F>(a, ca, nullptr, cb, out, bars);
+        else
+            PairLoop<Op, F>(nullptr, ca, b, cb, out, bars);
+        return true;
+    }
     if (a && b) {
         for (int i = 0; i < bars; ++i)
             out[i] = BinaryValue<F>(a[i], b[i]);
     } else if (a) {
         for (int i = 0; i < bars; ++i)
             out[i] = BinaryValue<F>(a[i], cb);
-    } else if (b) {
+    } else {
         for (int i = 0; i < bars; ++i)
             out[i] = BinaryValue<F>(ca, b[i]);
-    } else {
-        std::fill_n(out, bars, BinaryValue<F>(ca, cb));
     }
     return true;
 }
@@ -803,7 +872,6 @@ template <double (*F)(double, double)> bool BinaryBlock(CFunctionStep& s, int ba
 // 64-bit integer; outside them the sums go through the sliding windows.
 constexpr int kLowestWholePosition = 52; // scaling by 2^(1074 - position) stays a normal double
 constexpr int kHighestWholePosition = 1900; // sums stay far from overflowing
-constexpr int kWholeBits = 62; // magnitude bits of the integer, kept below 63 for the sign
 constexpr int kMantissaWidth = 53;
 constexpr int kPositionBias = 1074;
 
@@ -816,6 +884,87 @@ int PositionOf(double magnitude)
 double PowerOfTwo(int exponent)
 {
     return std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
+}
+
+// Magnitude bits a whole multiple may take so that n + 1 of them still fit the 64-bit sum.
+int WholeBitsFor(int n)
+{
+    return 63 - std::bit_width(static_cast<unsigned>(n) + 1u);
+}
+
+// w[j] = p[j] as a whole multiple of 2^(low - 1074), missing values as the gap; low chosen from
+// the first value: the quick way, for values of like size. False when a value is not such a
+// multiple of that size (much smaller or larger than the first, or not finite).
+bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low,
+                    bool& anyMissing)
+{
+    constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
+    int first = 0;
+    while (first < span && (IsMissing(p[first]) || p[first] == 0.0))
+        ++first;
+    const int bits = WholeBitsFor(n);
+    const int headroom = bits - kMantissaWidth; // positions the values may spread over
+    if (first == span || headroom < 2)
+        return false;
+    const int position = PositionOf(std::fabs(p[first]));
+    low = position - headroom / 2;
+    if (low < kLowestWholePosition || position > kHighestWholePosition)
+        return false;
+    const double up = PowerOfTwo(kPositionBias - low);
+    const double half = PowerOfTwo(bits - 1); // |whole| below it
+    bool bad = false;
+    bool missing = false;
+    for (int j = 0; j < span; ++j) {
+        const double v = p[j];
+        const double scaled = v * up;
+        const bool inRange = std::fabs(scaled) < half; // false for NaN
+        const auto whole = static_cast<std::int64_t>(inRange ? scaled : 0.0);
+        const bool gap = IsMissing(v);
+        const bool exact = inRange && static_cast<double>(whole) == scaled;
+        bad |= !(gap || exact);
+        missing |= gap;
+        w[j] = gap ? kGap : whole;
+    }
+    anyMissing = missing;
+    return !bad;
+}
+
+// The same with low taken from the smallest value: slower, for values of different sizes.
+bool WholeMultiplesOfSmallest(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low,
+                              bool& anyMissing)
+{
+    constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    double smallest = kInfinity;
+    double largest = 0.0;
+    bool missing = false;
+    for (int j = 0; j < span; ++j) {
+        const double v = p[j];
+        const double a = std::fabs(v);
+        if (IsMissing(v)) {
+            missing = true;
+            continue;
+        }
+        if (a == 0.0)
+            continue;
+        if (!(a <= std::numeric_limits<double>::max()) || a < std::numeric_limits<double>::min())
+            return false; // NaN, infinite or subnormal
+        smallest = std::min(smallest, a);
+        largest = std::max(largest, a);
+    }
+    low = kPositionBias; // no value but zeros: any scale will do
+    if (smallest <= largest) {
+        low = PositionOf(smallest);
+        const int high = PositionOf(largest);
+        if (low < kLowestWholePosition || high > kHighestWholePosition ||
+            high - low + kMantissaWidth + 1 > WholeBitsFor(n))
+            return false;
+    }
+    const double up = PowerOfTwo(kPositionBias - low);
+    for (int j = 0; j < span; ++j)
+        w[j] = IsMissing(p[j]) ? kGap : static_cast<std::int64_t>(p[j] * up); // exact: a whole number
+    anyMissing = missing;
+    return true;
 }
 
 // The n-value sums (n > 0) of in1's column over the block, as SumN gives them bar by bar: a
@@ -854,46 +1003,37 @@ bool SumOverBlock(CFunctionStep& s, int bars, int n, double* __restrict out)
     }
 
     const int span = bars + n - 1;
-    double smallest = std::numeric_limits<double>::infinity();
-    double largest = 0.0;
-    for (int j = 0; j < span; ++j) {
-        const double v = p[j];
-        const double a = std::fabs(v);
-        if (IsMissing(v) || a == 0.0)
-            continue;
-        if (!(a <= std::numeric_limits<double>::max()) || a < std::numeric_limits<double>::min())
-            return false; // NaN, infinite or subnormal
-        smallest = std::min(smallest, a);
-        largest = std::max(largest, a);
-    }
-    int low = kPositionBias; // no value but zeros: any scale will do
-    if (largest > 0.0) {
-        low = PositionOf(smallest);
-        const int high = PositionOf(largest);
-        if (low < kLowestWholePosition || high > kHighestWholePosition ||
-            high - low + kMantissaWidth + std::bit_width(static_cast<unsigned>(n)) > kWholeBits)
-            return false;
-    }
-    const double up = PowerOfTwo(kPositionBias - low);
-    const double down = PowerOfTwo(low - kPositionBias);
-
     // Missing values are marked by a number no value reaches.
     constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
     std::vector<std::int64_t>& whole = s.BlockScratch();
     if (static_cast<int>(whole.size()) < span)
         whole.resize(static_cast<std::size_t>(span));
     std::int64_t* __restrict w = whole.data();
-    for (int j = 0; j < span; ++j)
-        w[j] = IsMissing(p[j]) ? kGap : static_cast<std::int64_t>(p[j] * up); // exact: a whole number
+    bool anyMissing = false;
+    int low = 0;
+    if (!WholeMultiples(p, span, n, w, low, anyMissing) && !WholeMultiplesOfSmallest(p, span, n, w, low, anyMissing))
+        return false;
+    const double down = PowerOfTwo(low - kPositionBias);
+
     std::int64_t sum = 0;
+    if (!anyMissing) {
+        for (int k = 0; k < n - 1; ++k)
+            sum += w[k];
+        for (int i = 0; i < bars; ++i) {
+            sum += w[i + n - 1];
+            out[i] = static_cast<double>(sum) * down;
+            sum -= w[i];
+        }
+        return true;
+    }
     int missing = 0;
     const auto add = [&](std::int64_t v, int sign) {
         const bool gap = v == kGap;
         missing += gap ? sign : 0;
         sum += gap ? 0 : sign * v;
     };
-    for (int j = 0; j < n - 1; ++j)
-        add(w[j], 1);
+    for (int k = 0; k < n - 1; ++k)
+        add(w[k], 1);
     for (int i = 0; i < bars; ++i) {
         add(w[i + n - 1], 1);
         out[i] = missing ? kMissing : static_cast<double>(sum) * down;
@@ -1052,14 +1192,14 @@ PrimitiveBlockFunction GetPrimitiveBlockFunction(int id)
 {
     switch (static_cast<Primitive>(id)) {
     case Primitive::AbsoluteValue: return UnaryBlock<Abs>;
-    case Primitive::Add: return BinaryBlock<AddOf>;
+    case Primitive::Add: return BinaryBlock<AddOf, AddPair>;
     case Primitive::ArcCosine: return UnaryBlock<Acos>;
     case Primitive::ArcSine: return UnaryBlock<Asin>;
     case Primitive::ArcTangent: return UnaryBlock<Atan>;
     case Primitive::ArcTangent2: return BinaryBlock<Atan2>;
     case Primitive::Ceiling: return UnaryBlock<Ceil>;
     case Primitive::Cosine: return UnaryBlock<Cos>;
-    case Primitive::Divide: return BinaryBlock<DivideOf>;
+    case Primitive::Divide: return BinaryBlock<DivideOf, DividePair>;
     case Primitive::LogicalXor: return BinaryBlock<XorOf>;
     case Primitive::Exponential: return UnaryBlock<Exp>;
     case Primitive::Factorial: return UnaryBlock<FactorialOf>;
@@ -1082,7 +1222,7 @@ PrimitiveBlockFunction GetPrimitiveBlockFunction(int id)
     case Primitive::Maximum: return BinaryBlock<MaxOf>;
     case Primitive::Minimum: return BinaryBlock<MinOf>;
     case Primitive::Modulo: return BinaryBlock<ModOf>;
-    case Primitive::Multiply: return BinaryBlock<Mul>;
+    case Primitive::Multiply: return BinaryBlock<Mul, MultiplyPair>;
     case Primitive::Negate: return UnaryBlock<Neg>;
     case Primitive::LogicalNot: return UnaryBlock<Not>;
     case Primitive::Power: return BinaryBlock<Pow>;
@@ -1090,7 +1230,7 @@ PrimitiveBlockFunction GetPrimitiveBlockFunction(int id)
     case Primitive::Sign: return UnaryBlock<SignOf>;
     case Primitive::Sine: return UnaryBlock<Sin>;
     case Primitive::SquareRoot: return UnaryBlock<Sqrt>;
-    case Primitive::Subtract: return BinaryBlock<Sub>;
+    case Primitive::Subtract: return BinaryBlock<Sub, SubtractPair>;
     case Primitive::Sum: return SumBlock;
     case Primitive::Tangent: return UnaryBlock<Tan>;
     case Primitive::SumVariable: return SumVariableBlock;
