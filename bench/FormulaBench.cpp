@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -107,7 +108,15 @@ std::unique_ptr<CFunctionDefinition> Prepared(int id)
     return d;
 }
 
+// The whole column at once: the engine runs each step over blocks of bars.
 void RunEngine(CFunctionDefinition& d, std::vector<double>& out)
+{
+    d.ClearState();
+    d.EvaluateBlock(Closes().data(), 1, 1, kBars, out.data());
+}
+
+// One evaluation per bar, as a caller that has one bar at a time drives it.
+void RunEngineBarByBar(CFunctionDefinition& d, std::vector<double>& out)
 {
     const std::vector<double>& closes = Closes();
     d.ClearState();
@@ -173,6 +182,18 @@ void CheckSame(const std::vector<double>& engine, const std::vector<double>& sca
     }
 }
 
+// Blocks and single bars give the same bits.
+void CheckSameBits(const std::vector<double>& blocks, const std::vector<double>& bars, const char* form)
+{
+    for (int t = 0; t < kBars; ++t) {
+        if (std::bit_cast<std::uint64_t>(blocks[t]) != std::bit_cast<std::uint64_t>(bars[t])) {
+            std::fprintf(stderr, "%s formula in blocks differs from bar by bar at bar %d: %.17g vs %.17g\n", form, t,
+                         blocks[t], bars[t]);
+            std::abort();
+        }
+    }
+}
+
 void SetNsPerBar(benchmark::State& state)
 {
     state.counters["per_bar"] =
@@ -205,6 +226,17 @@ void BM_Engine(benchmark::State& state, int id)
     std::vector<double> out(kBars);
     for (auto _ : state) {
         RunEngine(*d, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetNsPerBar(state);
+}
+
+void BM_EngineBarByBar(benchmark::State& state, int id)
+{
+    auto d = Prepared(id);
+    std::vector<double> out(kBars);
+    for (auto _ : state) {
+        RunEngineBarByBar(*d, out);
         benchmark::DoNotOptimize(out.data());
     }
     SetNsPerBar(state);
@@ -243,6 +275,11 @@ void BM_RatioToHandLoop(benchmark::State& state)
     RunEngine(*nested, outNested);
     CheckSame(outFlat, scan, "flat");
     CheckSame(outNested, scan, "nested");
+    std::vector<double> barByBar(kBars);
+    RunEngineBarByBar(*flat, barByBar);
+    CheckSameBits(outFlat, barByBar, "flat");
+    RunEngineBarByBar(*nested, barByBar);
+    CheckSameBits(outNested, barByBar, "nested");
     // The running-sum loop is not checked: its rounding builds up (1e-11 relative by bar 200,000
     // here), which is what the engine's exact window sums avoid.
 
@@ -282,6 +319,8 @@ BENCHMARK(BM_ScanLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunningSumLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Engine, flat, kFlat)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Engine, nested, kNested)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineBarByBar, flat, kFlat)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineBarByBar, nested, kNested)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RatioToHandLoop)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

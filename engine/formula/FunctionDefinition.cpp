@@ -286,6 +286,7 @@ engine::RandomGenerator& CFunctionDefinition::Random() const
 bool CFunctionDefinition::ComputeLags(const CNumericVector& setup)
 {
     m_lag = m_lead = m_depth = m_ownOutputDepth = 0;
+    m_blocks = m_selfContained = false;
     if (m_failed)
         return false;
     if (m_externalFlag)
@@ -382,6 +383,91 @@ void CFunctionDefinition::bindSteps()
         step->m_window = std::make_unique<engine::SlidingWindow>(kind);
         step->m_window->Reserve(m_buffer.Rows());
     }
+    bindBlocks();
+}
+
+// Within a block every step runs over all its bars before the next step starts. That gives the
+// bar-by-bar results exactly when each cell a step reads is final by the bar that reads it in
+// either order: the pushed inputs, and earlier steps' cells at or beyond their lead (written once
+// and never again). Every primitive reads its inputs at its own lead, which is at least that of
+// the steps it reads, and its windows further back; the exceptions are the look-ups by a bar
+// count, which may read nearer bars of a step's column, the primitives that read the formula's
+// own output (written by the last step) and the random numbers (drawn in bar order across all
+// steps). A step's block form also needs that it does not read its own column.
+void CFunctionDefinition::bindBlocks()
+{
+    using engine::Primitive;
+    m_selfContained = true;
+    m_blocks = m_kind != engine::kDefinitionEntryExitSystem && !m_steps.empty();
+    for (auto& step : m_steps) {
+        step->m_blockPrimitive = nullptr;
+        step->m_blockNested = false;
+        if (step->m_referenceOrder != 0)
+            continue; // a copy of an earlier step's final value
+        if (step->m_flags & (engine::kStepBufferRecalc | engine::kStepBufferProp))
+            m_blocks = false;
+        bool readsOwn = false;
+        for (int i = 0; i < step->m_inputCount; ++i) {
+            const int source = step->m_inputSources[i];
+            if (source < 0 && -source > step->m_order)
+                m_blocks = false; // written later in the bar
+            readsOwn = readsOwn || source == -step->m_order;
+        }
+        if (step->m_nested) {
+            if (!step->m_nested->m_selfContained)
+                m_selfContained = m_blocks = false;
+            step->m_blockNested = step->m_plainNested && !readsOwn;
+            continue;
+        }
+        const auto fromStep = [&](int position) {
+            return position <= step->m_inputCount && step->m_inputSources[position - 1] < 0;
+        };
+        const auto constant = [&](int position) {
+            return position <= step->m_inputCount && step->m_inputSources[position - 1] == 0;
+        };
+        switch (static_cast<Primitive>(step->m_performId)) {
+        case Primitive::RandomUnit:
+        case Primitive::PreviousRuleOutput:
+        case Primitive::PreviousRuleOutputVariable:
+        case Primitive::PreviousSystemOutput:
+        case Primitive::PreviousSystemOutputVariable:
+            m_selfContained = m_blocks = false;
+            break;
+        case Primitive::BarsBackCounter:
+        case Primitive::BufferPositionCounter:
+            m_blocks = false;
+            break;
+        case Primitive::ValueBarsAgo:
+            // A negative count reads nearer than the lead.
+            if (fromStep(1) && !(constant(2) && !(step->m_constants[1] < 0.0)))
+                m_blocks = false;
+            break;
+        case Primitive::ValueBarsAhead:
+            // The count is read at the current bar, and reads nearer bars than the lead.
+            if (fromStep(2) || (fromStep(1) && !constant(2)))
+                m_blocks = false;
+            break;
+        case Primitive::ValueBarsAheadVariable:
+            if (fromStep(3) || (fromStep(1) && !constant(3)))
+                m_blocks = false;
+            break;
+        default:
+            break;
+        }
+        if (step->m_plainPrimitive && !readsOwn)
+            step->m_blockPrimitive = engine::GetPrimitiveBlockFunction(step->m_performId);
+    }
+}
+
+bool CFunctionDefinition::reserveBlocks()
+{
+    if (m_buffer.BlockCapacity() >= kBlockBars)
+        return true;
+    if (!m_buffer.ReserveBlock(kBlockBars))
+        return false;
+    for (auto& step : m_steps)
+        step->reserveBlock(kBlockBars);
+    return true;
 }
 
 bool CFunctionDefinition::computeExternalLags(const CNumericVector& setup)
@@ -411,13 +497,64 @@ double CFunctionDefinition::Evaluate(const double* inputs, int count)
     m_buffer.PushRow(inputs, inputs ? std::min(count, GetPushedCount()) : 0);
     for (auto& step : m_steps) {
         if (step->m_plainPrimitive)
-            m_buffer.RowAt(step->m_lead)[step->m_column] = step->m_plainPrimitive(*step);
+            m_buffer.At(step->m_column, step->m_lead) = step->m_plainPrimitive(*step);
         else if (step->m_plainNested)
-            m_buffer.RowAt(step->m_lead)[step->m_column] = step->computeNested();
+            m_buffer.At(step->m_column, step->m_lead) = step->computeNested();
         else
             evaluateStep(*step);
     }
     return outputAt(m_lead);
+}
+
+void CFunctionDefinition::EvaluateBlock(const double* inputs, int stride, int count, int bars, double* out)
+{
+    if (!m_blocks || m_buffer.IsEmpty() || !reserveBlocks()) {
+        for (int i = 0; i < bars; ++i)
+            out[i] = Evaluate(inputs ? inputs + static_cast<long long>(i) * stride : nullptr, count);
+        return;
+    }
+    const int pushed = inputs ? std::min(count, GetPushedCount()) : 0;
+    const int output = m_buffer.Columns() - 1;
+    for (int done = 0; done < bars; done += kBlockBars) {
+        const int n = std::min(kBlockBars, bars - done);
+        m_buffer.PushBlock(inputs ? inputs + static_cast<long long>(done) * stride : nullptr, stride, pushed,
+                           GetPushedCount(), n);
+        for (auto& step : m_steps)
+            evaluateStepBlock(*step, n);
+        // The output cell of each bar was final by that bar: the last step writes it once.
+        m_buffer.Seek(0);
+        if (m_buffer.HasLag(m_lead))
+            std::copy_n(m_buffer.Run(output, m_lead), n, out + done);
+        else
+            std::fill_n(out + done, n, kMissingValue);
+        m_buffer.Seek(n - 1);
+    }
+}
+
+void CFunctionDefinition::evaluateStepBlock(CFunctionStep& step, int bars)
+{
+    // A step writes its cell at its lead every bar (when its lead lies in the buffer); the
+    // block's newer rows keep the missing value the push gave them.
+    m_buffer.Seek(bars - 1);
+    const int unwritten = m_buffer.HasLag(step.m_lead) ? std::min(step.m_lead, bars) : bars;
+    for (int lag = 0; lag < unwritten; ++lag)
+        m_buffer.At(step.m_column, lag) = kMissingValue;
+    m_buffer.Seek(0);
+    if (step.m_blockPrimitive && step.m_blockPrimitive(step, bars))
+        return;
+    if (step.m_blockNested) {
+        step.computeNestedBlock(bars);
+        return;
+    }
+    for (int i = 0; i < bars; ++i) {
+        m_buffer.Seek(i);
+        if (step.m_plainPrimitive)
+            m_buffer.At(step.m_column, step.m_lead) = step.m_plainPrimitive(step);
+        else if (step.m_plainNested)
+            m_buffer.At(step.m_column, step.m_lead) = step.computeNested();
+        else
+            evaluateStep(step);
+    }
 }
 
 void CFunctionDefinition::evaluateStep(CFunctionStep& step)

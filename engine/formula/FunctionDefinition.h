@@ -61,6 +61,23 @@ public:
     // date when the definition reads it.
     double Evaluate(const CNumericVector& inputs);
     double Evaluate(const double* inputs, int count);
+    // The values of bars consecutive bars: row i of inputs (inputs + i * stride, count values
+    // read as Evaluate reads them) holds bar i's inputs, and out[i] receives what Evaluate would
+    // give for it. The values, the buffer and every later value are the same bits as bars calls of
+    // Evaluate. When EvaluatesBlocks, each step runs over many bars at a time (a step that has no
+    // block form bar by bar within the block); otherwise the bars are evaluated one by one.
+    void EvaluateBlock(const double* inputs, int stride, int count, int bars, double* out);
+    // True when the steps can run one after the other over a block of bars: every step reads
+    // only the definition's inputs and earlier steps' final values (nothing a later step or a
+    // later bar of the block still writes), none rewrites its history, reads the formula's own
+    // output or draws random numbers. Known once the extents are computed.
+    bool EvaluatesBlocks() const { return m_blocks; }
+    // True when evaluating touches nothing outside the definition: no enclosing formula's output,
+    // no random generator shared along the nesting.
+    bool IsSelfContained() const { return m_selfContained; }
+    // Bars per block of EvaluateBlock: enough to spread the fixed cost of a step, few enough to
+    // keep a block's cells in the cache.
+    static constexpr int kBlockBars = 1024;
 
     bool UsesOwnPreviousValues(bool onlyRuleLevels) const;
     bool UsesExchangeTime() const;
@@ -118,7 +135,10 @@ private:
     bool loadExternal(engine::FunctionDefinitionSource& source);
     bool computeExternalLags(const CNumericVector& setup);
     void bindSteps();
+    void bindBlocks();
+    bool reserveBlocks();
     void evaluateStep(CFunctionStep& step);
+    void evaluateStepBlock(CFunctionStep& step, int bars);
     double outputAt(int lag) const;
 
     short m_lag = 0;
@@ -138,4 +158,6 @@ private:
     std::int32_t m_externalFlag = 0;
     std::unique_ptr<engine::ExternalFunctionLibrary> m_library;
     mutable engine::RandomGenerator m_random;
+    bool m_blocks = false;
+    bool m_selfContained = false;
 };

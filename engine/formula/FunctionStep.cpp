@@ -186,6 +186,43 @@ double CFunctionStep::computeNested()
     return m_nested->Evaluate(values, m_nestedInputs.Size());
 }
 
+void CFunctionStep::reserveBlock(int bars)
+{
+    if (m_blockNested) {
+        m_blockRows.resize(static_cast<std::size_t>(bars) * m_nested->GetPushedCount());
+        m_blockValues.resize(static_cast<std::size_t>(bars));
+    }
+}
+
+void CFunctionStep::computeNestedBlock(int bars)
+{
+    // Row i is what computeNested would hand the nested definition at bar i of the block.
+    const int lag = m_lead - m_nested->GetLead();
+    const int width = m_nested->GetPushedCount();
+    const int inputCount = m_nested->GetInputCount();
+    double* rows = m_blockRows.data();
+    for (int position = 0; position < width; ++position) {
+        double value = position < m_nestedInputs.Size() ? m_nestedInputs[position] : kMissingValue;
+        const double* cells = nullptr;
+        if (position < m_inputCount)
+            cells = BlockInput(position + 1, lag, value);
+        else if (position == inputCount && m_buffer->HasColumn(m_dateColumn) && m_buffer->HasLag(lag))
+            cells = m_buffer->Run(m_dateColumn, lag);
+        else if (position == inputCount)
+            value = kMissingValue;
+        double* cell = rows + position;
+        if (cells) {
+            for (int i = 0; i < bars; ++i, cell += width)
+                *cell = cells[i];
+        } else {
+            for (int i = 0; i < bars; ++i, cell += width)
+                *cell = value;
+        }
+    }
+    m_nested->EvaluateBlock(rows, width, width, bars, m_blockValues.data());
+    std::copy_n(m_blockValues.data(), bars, BlockOutput());
+}
+
 bool CFunctionStep::UsesOwnPreviousValues(bool onlyRuleLevels) const
 {
     if (m_referenceOrder != 0)

@@ -60,6 +60,29 @@ public:
     // The bar's date: the last pushed input value of the current row.
     double GetBarDate() const;
 
+    // ---- reading inputs over a block of bars (see CFunctionDefinition::EvaluateBlock) ----
+    // Input position at lag from each bar of the block, the cursor on its first bar: the cell of
+    // the first bar, the next bars' cells following one after the other; or null when every bar
+    // reads the same value, which goes into value (the constant, or missing outside the buffer).
+    const double* BlockInput(int position, int lag, double& value) const
+    {
+        assert(position >= 1 && position <= kMaxInputs);
+        const int column = m_inputColumns[position - 1];
+        if (column < 0) {
+            value = m_constants[position - 1];
+            return nullptr;
+        }
+        if (!m_buffer || !m_buffer->HasColumn(column) || !m_buffer->HasLag(lag)) {
+            value = foundation::kMissingValue;
+            return nullptr;
+        }
+        return m_buffer->Run(column, lag);
+    }
+    // The step's own cells at its lead for the bars of the block, the first bar's first.
+    double* BlockOutput() const { return m_buffer->Run(m_column, m_lead); }
+    // Whole-number scratch for the block forms of the primitives, kept between blocks.
+    std::vector<std::int64_t>& BlockScratch() { return m_blockScratch; }
+
     // ---- members ----
     CFunctionDefinition* GetOwner() const { return m_owner; }
     short GetOrder() const { return m_order; }
@@ -127,5 +150,19 @@ private:
     PrimitiveFunction m_plainPrimitive = nullptr;
     // The same for a call of another definition.
     bool m_plainNested = false;
+    // The primitive's block form, for a plain step whose block form may run (it does not read its
+    // own column); null: computed bar by bar within a block.
+    PrimitiveBlockFunction m_blockPrimitive = nullptr;
+    // A plain call of another definition that may hand it whole blocks.
+    bool m_blockNested = false;
+    std::vector<std::int64_t> m_blockScratch;
+    // The nested definition's input rows and values over a block.
+    std::vector<double> m_blockRows;
+    std::vector<double> m_blockValues;
     double computeNested();
+    // The step over bars bars of a block, the cursor on the first: the nested definition gets
+    // them all at once.
+    void computeNestedBlock(int bars);
+    // Room for blocks of up to bars bars.
+    void reserveBlock(int bars);
 };

@@ -8,8 +8,14 @@
 #include "foundation/time/ExchangeInfo.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+#include <vector>
 
 using foundation::DateTime;
 using foundation::IsMissing;
@@ -733,6 +739,346 @@ double PiConstant(CFunctionStep&)
     return 3.14159265358979;
 }
 
+
+// ---- block forms: a step over the bars of a block at once ----
+
+// The value every bar reads when the run of cells holds the same bits throughout; false when
+// they differ.
+bool SameThroughout(const double* cells, int bars, double& value)
+{
+    value = cells[0];
+    const auto first = std::bit_cast<std::uint64_t>(value);
+    for (int i = 1; i < bars; ++i)
+        if (std::bit_cast<std::uint64_t>(cells[i]) != first)
+            return false;
+    return true;
+}
+
+template <double (*F)(double)> double UnaryValue(double a)
+{
+    return IsMissing(a) ? kMissing : F(a);
+}
+
+template <double (*F)(double, double)> double BinaryValue(double a, double b)
+{
+    return IsMissing(a) || IsMissing(b) ? kMissing : F(a, b);
+}
+
+template <double (*F)(double)> bool UnaryBlock(CFunctionStep& s, int bars)
+{
+    double c = kMissing;
+    const double* __restrict a = s.BlockInput(1, s.GetLead(), c);
+    double* __restrict out = s.BlockOutput();
+    if (!a) {
+        std::fill_n(out, bars, UnaryValue<F>(c));
+        return true;
+    }
+    for (int i = 0; i < bars; ++i)
+        out[i] = UnaryValue<F>(a[i]);
+    return true;
+}
+
+// Two bars at a time in the vector registers every 64-bit target has; each lane computes what
+// the scalar code does, so the bits are the same.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = std::int64_t __attribute__((vector_size(16)));
+
+Pair LoadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void StorePair(double* p, Pair v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The arithmetic primitives in pairs: the operation and what makes its value missing.
+struct AddPair {
+    static Pair Apply(Pair a, Pair b) { return a + b; }
+    static PairMask Undefined(Pair, Pair) { return PairMask{0, 0}; }
+};
+struct SubtractPair {
+    static Pair Apply(Pair a, Pair b) { return a - b; }
+    static PairMask Undefined(Pair, Pair) { return PairMask{0, 0}; }
+};
+struct MultiplyPair {
+    static Pair Apply(Pair a, Pair b) { return a * b; }
+    static PairMask Undefined(Pair, Pair) { return PairMask{0, 0}; }
+};
+struct DividePair {
+    static Pair Apply(Pair a, Pair b) { return a / b; } // a division by zero is replaced below
+    static PairMask Undefined(Pair, Pair b) { return b == Pair{0.0, 0.0}; }
+};
+
+template <class Op> Pair PairValue(Pair a, Pair b)
+{
+    const Pair missing = {kMissing, kMissing};
+    const PairMask undefined = (a == missing) | (b == missing) | Op::Undefined(a, b);
+    return undefined ? missing : Op::Apply(a, b);
+}
+
+// out[i] = value(a[i], b[i]) where a null run stands for its constant.
+template <class Op, double (*F)(double, double)>
+void PairLoop(const double* __restrict a, double ca, const double* __restrict b, double cb, double* __restrict out,
+              int bars)
+{
+    const Pair constantA = {ca, ca};
+    const Pair constantB = {cb, cb};
+    int i = 0;
+    for (; i + 2 <= bars; i += 2)
+        StorePair(out + i, PairValue<Op>(a ? LoadPair(a + i) : constantA, b ? LoadPair(b + i) : constantB));
+    for (; i < bars; ++i)
+        out[i] = BinaryValue<F>(a ? a[i] : ca, b ? b[i] : cb);
+}
+
+template <double (*F)(double, double), class Op = void> bool BinaryBlock(CFunctionStep& s, int bars)
+{
+    double ca = kMissing;
+    double cb = kMissing;
+    const double* __restrict a = s.BlockInput(1, s.GetLead(), ca);
+    const double* __restrict b = s.BlockInput(2, s.GetLead(), cb);
+    double* __restrict out = s.BlockOutput();
+    if (!a && !b) {
+        std::fill_n(out, bars, BinaryValue<F>(ca, cb));
+        return true;
+    }
+    if constexpr (!std::is_void_v<Op>) {
+        // One loop per kind of operand, so that the choice is not made per pair.
+        if (a && b)
+            PairLoop<Op, F>(a, ca, b, cb, out, bars);
+        else if (a)
+            PairLoop<Op, F>(a, ca, nullptr, cb, out, bars);
+        else
+            PairLoop<Op, F>(nullptr, ca, b, cb, out, bars);
+        return true;
+    }
+    if (a && b) {
+        for (int i = 0; i < bars; ++i)
+            out[i] = BinaryValue<F>(a[i], b[i]);
+    } else if (a) {
+        for (int i = 0; i < bars; ++i)
+            out[i] = BinaryValue<F>(a[i], cb);
+    } else {
+        for (int i = 0; i < bars; ++i)
+            out[i] = BinaryValue<F>(ca, b[i]);
+    }
+    return true;
+}
+
+// Bit positions (a double's biased exponent less one, the weight of its lowest mantissa bit
+// being 2^(position - 1074)) between which the exact window sums of a block are kept in one
+// 64-bit integer; outside them the sums go through the sliding windows.
+constexpr int kLowestWholePosition = 52; // scaling by 2^(1074 - position) stays a normal double
+constexpr int kHighestWholePosition = 1900; // sums stay far from overflowing
+constexpr int kMantissaWidth = 53;
+constexpr int kPositionBias = 1074;
+
+int PositionOf(double magnitude)
+{
+    return static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52) - 1;
+}
+
+// 2^exponent for a normal result.
+double PowerOfTwo(int exponent)
+{
+    return std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
+}
+
+// Magnitude bits a whole multiple may take so that n + 1 of them still fit the 64-bit sum.
+int WholeBitsFor(int n)
+{
+    return 63 - std::bit_width(static_cast<unsigned>(n) + 1u);
+}
+
+// w[j] = p[j] as a whole multiple of 2^(low - 1074), missing values as the gap; low chosen from
+// the first value: the quick way, for values of like size. False when a value is not such a
+// multiple of that size (much smaller or larger than the first, or not finite).
+bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low,
+                    bool& anyMissing)
+{
+    constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
+    int first = 0;
+    while (first < span && (IsMissing(p[first]) || p[first] == 0.0))
+        ++first;
+    const int bits = WholeBitsFor(n);
+    const int headroom = bits - kMantissaWidth; // positions the values may spread over
+    if (first == span || headroom < 2)
+        return false;
+    const int position = PositionOf(std::fabs(p[first]));
+    low = position - headroom / 2;
+    if (low < kLowestWholePosition || position > kHighestWholePosition)
+        return false;
+    const double up = PowerOfTwo(kPositionBias - low);
+    const double half = PowerOfTwo(bits - 1); // |whole| below it
+    bool bad = false;
+    bool missing = false;
+    for (int j = 0; j < span; ++j) {
+        const double v = p[j];
+        const double scaled = v * up;
+        const bool inRange = std::fabs(scaled) < half; // false for NaN
+        const auto whole = static_cast<std::int64_t>(inRange ? scaled : 0.0);
+        const bool gap = IsMissing(v);
+        const bool exact = inRange && static_cast<double>(whole) == scaled;
+        bad |= !(gap || exact);
+        missing |= gap;
+        w[j] = gap ? kGap : whole;
+    }
+    anyMissing = missing;
+    return !bad;
+}
+
+// The same with low taken from the smallest value: slower, for values of different sizes.
+bool WholeMultiplesOfSmallest(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low,
+                              bool& anyMissing)
+{
+    constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    double smallest = kInfinity;
+    double largest = 0.0;
+    bool missing = false;
+    for (int j = 0; j < span; ++j) {
+        const double v = p[j];
+        const double a = std::fabs(v);
+        if (IsMissing(v)) {
+            missing = true;
+            continue;
+        }
+        if (a == 0.0)
+            continue;
+        if (!(a <= std::numeric_limits<double>::max()) || a < std::numeric_limits<double>::min())
+            return false; // NaN, infinite or subnormal
+        smallest = std::min(smallest, a);
+        largest = std::max(largest, a);
+    }
+    low = kPositionBias; // no value but zeros: any scale will do
+    if (smallest <= largest) {
+        low = PositionOf(smallest);
+        const int high = PositionOf(largest);
+        if (low < kLowestWholePosition || high > kHighestWholePosition ||
+            high - low + kMantissaWidth + 1 > WholeBitsFor(n))
+            return false;
+    }
+    const double up = PowerOfTwo(kPositionBias - low);
+    for (int j = 0; j < span; ++j)
+        w[j] = IsMissing(p[j]) ? kGap : static_cast<std::int64_t>(p[j] * up); // exact: a whole number
+    anyMissing = missing;
+    return true;
+}
+
+// The n-value sums (n > 0) of in1's column over the block, as SumN gives them bar by bar: a
+// short window or one without a sliding window is scanned from the newest value, a longer one is
+// the exact sum rounded once. The exact sums are kept here as whole multiples of the lowest bit
+// any value of the block's windows has, in one 64-bit integer that slides by adding the newest
+// value and taking out the oldest; the integer converts to the nearest double, which is what
+// ExactSum gives. False when the values do not fit that (non-finite, subnormal, or spread over
+// more bits than the integer holds).
+bool SumOverBlock(CFunctionStep& s, int bars, int n, double* __restrict out)
+{
+    const int lead = s.GetLead();
+    const engine::ValueRing* ring = s.Buffer();
+    const int column = s.InputColumn(1);
+    if (!ring || !ring->HasColumn(column) || n > ring->Rows() - lead) {
+        // The window reaches past the oldest row: the scan meets its end.
+        std::fill_n(out, bars, kMissing);
+        return true;
+    }
+    // Bar i's window is p[i] (oldest) to p[i + n - 1] (newest).
+    const double* __restrict p = ring->Run(column, lead + n - 1);
+    if (n <= kLongestScannedSum || !s.Window()) {
+        for (int i = 0; i < bars; ++i) {
+            double sum = 0.0;
+            for (int j = n - 1; j >= 0; --j) {
+                const double v = p[i + j];
+                if (IsMissing(v)) {
+                    sum = kMissing;
+                    break;
+                }
+                sum += v;
+            }
+            out[i] = sum;
+        }
+        return true;
+    }
+
+    const int span = bars + n - 1;
+    // Missing values are marked by a number no value reaches.
+    constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
+    std::vector<std::int64_t>& whole = s.BlockScratch();
+    if (static_cast<int>(whole.size()) < span)
+        whole.resize(static_cast<std::size_t>(span));
+    std::int64_t* __restrict w = whole.data();
+    bool anyMissing = false;
+    int low = 0;
+    if (!WholeMultiples(p, span, n, w, low, anyMissing) && !WholeMultiplesOfSmallest(p, span, n, w, low, anyMissing))
+        return false;
+    const double down = PowerOfTwo(low - kPositionBias);
+
+    std::int64_t sum = 0;
+    if (!anyMissing) {
+        for (int k = 0; k < n - 1; ++k)
+            sum += w[k];
+        for (int i = 0; i < bars; ++i) {
+            sum += w[i + n - 1];
+            out[i] = static_cast<double>(sum) * down;
+            sum -= w[i];
+        }
+        return true;
+    }
+    int missing = 0;
+    const auto add = [&](std::int64_t v, int sign) {
+        const bool gap = v == kGap;
+        missing += gap ? sign : 0;
+        sum += gap ? 0 : sign * v;
+    };
+    for (int k = 0; k < n - 1; ++k)
+        add(w[k], 1);
+    for (int i = 0; i < bars; ++i) {
+        add(w[i + n - 1], 1);
+        out[i] = missing ? kMissing : static_cast<double>(sum) * down;
+        add(w[i], -1);
+    }
+    return true;
+}
+
+bool SumBlock(CFunctionStep& s, int bars)
+{
+    double in2 = kMissing;
+    if (const double* cells = s.BlockInput(2, s.GetLead(), in2); cells && !SameThroughout(cells, bars, in2))
+        return false;
+    double* out = s.BlockOutput();
+    if (IsMissing(in2)) {
+        std::fill_n(out, bars, kMissing);
+        return true;
+    }
+    const int n = ToCount(in2);
+    if (n <= 0) {
+        std::fill_n(out, bars, 0.0);
+        return true;
+    }
+    if (s.IsConstantInput(1)) {
+        std::fill_n(out, bars, SumN(s, n));
+        return true;
+    }
+    return SumOverBlock(s, bars, n, out);
+}
+
+bool SumVariableBlock(CFunctionStep& s, int bars)
+{
+    double in2 = kMissing;
+    double in3 = kMissing;
+    if (const double* cells = s.BlockInput(2, s.GetLead(), in2); cells && !SameThroughout(cells, bars, in2))
+        return false;
+    if (const double* cells = s.BlockInput(3, s.GetLead(), in3); cells && !SameThroughout(cells, bars, in3))
+        return false;
+    if (IsMissing(in2) || IsMissing(in3) || !(in2 > 0.0 && in2 <= in3)) {
+        std::fill_n(s.BlockOutput(), bars, kMissing);
+        return true;
+    }
+    return SumBlock(s, bars);
+}
+
 } // namespace
 
 const PrimitiveFunction PrimitiveFunctionTable[kPrimitiveFunctionCount] = {
@@ -841,6 +1187,61 @@ const PrimitiveFunction PrimitiveFunctionTable[kPrimitiveFunctionCount] = {
 };
 
 namespace engine {
+
+PrimitiveBlockFunction GetPrimitiveBlockFunction(int id)
+{
+    switch (static_cast<Primitive>(id)) {
+    case Primitive::AbsoluteValue: return UnaryBlock<Abs>;
+    case Primitive::Add: return BinaryBlock<AddOf, AddPair>;
+    case Primitive::ArcCosine: return UnaryBlock<Acos>;
+    case Primitive::ArcSine: return UnaryBlock<Asin>;
+    case Primitive::ArcTangent: return UnaryBlock<Atan>;
+    case Primitive::ArcTangent2: return BinaryBlock<Atan2>;
+    case Primitive::Ceiling: return UnaryBlock<Ceil>;
+    case Primitive::Cosine: return UnaryBlock<Cos>;
+    case Primitive::Divide: return BinaryBlock<DivideOf, DividePair>;
+    case Primitive::LogicalXor: return BinaryBlock<XorOf>;
+    case Primitive::Exponential: return UnaryBlock<Exp>;
+    case Primitive::Factorial: return UnaryBlock<FactorialOf>;
+    case Primitive::Floor: return UnaryBlock<FloorOf>;
+    case Primitive::FractionalPart: return UnaryBlock<Frac>;
+    case Primitive::HyperbolicCosine: return UnaryBlock<Cosh>;
+    case Primitive::HyperbolicSine: return UnaryBlock<Sinh>;
+    case Primitive::HyperbolicTangent: return UnaryBlock<Tanh>;
+    case Primitive::Hypotenuse: return BinaryBlock<HypotOf>;
+    case Primitive::Identity: return UnaryBlock<Same>;
+    case Primitive::IntegerPart: return UnaryBlock<Trunc>;
+    case Primitive::IsEqual: return BinaryBlock<Eq>;
+    case Primitive::IsGreater: return BinaryBlock<Gt>;
+    case Primitive::IsGreaterOrEqual: return BinaryBlock<Ge>;
+    case Primitive::IsLess: return BinaryBlock<Lt>;
+    case Primitive::IsLessOrEqual: return BinaryBlock<Le>;
+    case Primitive::IsNotEqual: return BinaryBlock<Ne>;
+    case Primitive::LogBase10: return UnaryBlock<Log10>;
+    case Primitive::NaturalLog: return UnaryBlock<Ln>;
+    case Primitive::Maximum: return BinaryBlock<MaxOf>;
+    case Primitive::Minimum: return BinaryBlock<MinOf>;
+    case Primitive::Modulo: return BinaryBlock<ModOf>;
+    case Primitive::Multiply: return BinaryBlock<Mul, MultiplyPair>;
+    case Primitive::Negate: return UnaryBlock<Neg>;
+    case Primitive::LogicalNot: return UnaryBlock<Not>;
+    case Primitive::Power: return BinaryBlock<Pow>;
+    case Primitive::RoundHalfAway: return UnaryBlock<Round>;
+    case Primitive::Sign: return UnaryBlock<SignOf>;
+    case Primitive::Sine: return UnaryBlock<Sin>;
+    case Primitive::SquareRoot: return UnaryBlock<Sqrt>;
+    case Primitive::Subtract: return BinaryBlock<Sub, SubtractPair>;
+    case Primitive::Sum: return SumBlock;
+    case Primitive::Tangent: return UnaryBlock<Tan>;
+    case Primitive::SumVariable: return SumVariableBlock;
+    case Primitive::DayOfMonth: return UnaryBlock<DayOf>;
+    case Primitive::DayOfWeek: return UnaryBlock<WeekdayOf>;
+    case Primitive::DayOfYear: return UnaryBlock<YearDayOf>;
+    case Primitive::Month: return UnaryBlock<MonthOf>;
+    case Primitive::Year: return UnaryBlock<YearOf>;
+    default: return nullptr;
+    }
+}
 
 const char* PrimitiveName(int id)
 {

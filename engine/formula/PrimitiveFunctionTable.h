@@ -8,6 +8,12 @@ using PrimitiveFunction = double (*)(CFunctionStep& step);
 
 inline constexpr int kPrimitiveFunctionCount = 102;
 
+// A primitive's block form: computes the step that calls it for bars consecutive bars at once,
+// the owner's buffer positioned on the first of them, writing what the primitive would give bar
+// by bar into the step's cells (CFunctionStep::BlockOutput). False when it cannot for these bars
+// and wrote nothing: the bars are then computed one by one.
+using PrimitiveBlockFunction = bool (*)(CFunctionStep& step, int bars);
+
 // The built-in primitives indexed by primitive ID (0 to 101).
 extern const PrimitiveFunction PrimitiveFunctionTable[kPrimitiveFunctionCount];
 
@@ -118,6 +124,9 @@ enum class Primitive : int {
     BarDate = 100,
     BarTimeUtc = 101,
 };
+
+// The block form of a primitive ID; null for the primitives computed bar by bar.
+PrimitiveBlockFunction GetPrimitiveBlockFunction(int id);
 
 // The table's name of a primitive ID; "" outside 0 to 101.
 const char* PrimitiveName(int id);

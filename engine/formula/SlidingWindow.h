@@ -32,7 +32,7 @@ public:
     {
         if (m_valid && m_epoch == ring.Epoch() && m_column == column && m_firstLag == firstLag && m_length == n) {
             if (m_pushes + 1 == ring.Pushes()) {
-                slide(ring.RowAt(firstLag)[column]);
+                slide(ring.At(column, firstLag));
                 ++m_pushes;
                 return true;
             }

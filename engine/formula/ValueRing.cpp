@@ -1,0 +1,75 @@
+#include "engine/formula/ValueRing.h"
+
+#include <algorithm>
+
+namespace engine {
+
+bool ValueRing::ReserveBlock(int bars)
+{
+    if (!m_data || bars <= 0)
+        return false;
+    if (bars <= m_blockCapacity)
+        return true;
+    // Room for two blocks and the ring twice over: the rows are moved back to the start of the
+    // room (straighten) at most once every two blocks, and then only the ring's own rows.
+    const long long physical = 2LL * m_rows + 2LL * bars;
+    if (physical > kMaxPhysicalRows)
+        return false;
+    CNumericVector values;
+    values.InitRing(m_columns, static_cast<int>(physical) - 1);
+    if (values.IsEmpty())
+        return false;
+    double* data = values.Data();
+    const int rows = static_cast<int>(physical);
+    for (int column = 0; column < m_columns; ++column)
+        for (int lag = 0; lag < m_rows; ++lag)
+            data[static_cast<long long>(column) * rows + (m_rows - 1 - lag)] = At(column, lag);
+    m_values = std::move(values);
+    m_data = data;
+    m_physicalRows = rows;
+    m_current = m_rows - 1;
+    m_blockCapacity = bars;
+    ++m_epoch;
+    return true;
+}
+
+void ValueRing::straighten(int bars)
+{
+    // The rows a block's steps read besides its own: lags 0 to Rows() - 2 before the push.
+    const int history = m_rows - 1;
+    const int oldest = m_current - history + 1;
+    if (oldest >= 0 && m_current + bars < m_physicalRows)
+        return;
+    for (int column = 0; column < m_columns; ++column) {
+        double* base = m_data + static_cast<long long>(column) * m_physicalRows;
+        if (oldest > 0)
+            std::copy(base + oldest, base + m_current + 1, base); // moves towards the start
+        else if (oldest < 0)
+            std::rotate(base, base + oldest + m_physicalRows, base + m_physicalRows);
+    }
+    m_current = history > 0 ? history - 1 : m_physicalRows - 1;
+}
+
+void ValueRing::PushBlock(const double* inputs, int stride, int count, int filled, int bars)
+{
+    assert(bars >= 1 && bars <= m_blockCapacity);
+    straighten(bars);
+    const int first = m_current + 1 < m_physicalRows ? m_current + 1 : 0;
+    filled = std::clamp(filled, 0, m_columns);
+    count = inputs ? std::clamp(count, 0, filled) : 0;
+    for (int column = 0; column < filled; ++column) {
+        double* cell = m_data + static_cast<long long>(column) * m_physicalRows + first;
+        if (column < count) {
+            const double* value = inputs + column;
+            for (int i = 0; i < bars; ++i, value += stride)
+                cell[i] = *value;
+        } else {
+            std::fill_n(cell, bars, foundation::kMissingValue);
+        }
+    }
+    m_blockFirst = first;
+    m_blockPushes = m_pushes + 1;
+    Seek(0);
+}
+
+} // namespace engine
