@@ -669,8 +669,8 @@ TEST(ExternalAccess, CallbackAccessAsAProbeHandsEachFrameToItsHost)
     CallbackDataAccess probe;
     probe.AttachExternalAccess(
         [](ExternalState*, network::TransferCall& call, void* user) {
-            static_cast<std::vector<std::vector<float>>*>(user)->emplace_back(
-                call.data, call.data + call.rows * call.columns);
+            static_cast<std::vector<std::vector<float>>*>(user)->emplace_back(call.data,
+                                                                              call.data + call.rows * call.columns);
         },
         nullptr, nullptr, nullptr, &taken);
     axon.SetActivityProbe(&probe);
