@@ -10,6 +10,10 @@
 #include "foundation/text/StringHelpers.h"
 #include "platform/SqliteConnection.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 namespace daosql = foundation::daosql;
 
 namespace {
@@ -24,6 +28,20 @@ std::string columnName(const std::string& name)
     if (n.size() >= 3 && n.front() == '[' && n.back() == ']')
         n = n.substr(1, n.size() - 2);
     return n;
+}
+
+// The bursts of this process's connections to one file take turns here rather than in the
+// engine's busy wait, which sleeps in steps of up to 100 ms: the next burst starts the moment the
+// one before it ends.
+std::mutex& writerTurn(const std::string& file)
+{
+    static std::mutex guard;
+    static std::map<std::string, std::unique_ptr<std::mutex>> turns;
+    const std::lock_guard lock(guard);
+    auto& turn = turns[file];
+    if (!turn)
+        turn = std::make_unique<std::mutex>();
+    return *turn;
 }
 
 } // namespace
@@ -60,6 +78,11 @@ long long CUDBSeriesValueWriter::Flush(const std::string& owner)
         ~Emptied() { queue.clear(); }
     } const emptied{m_queue};
     long long changed = 0;
+    // A connection in a transaction already holds the file's writer: it must not wait for a
+    // burst that waits for it.
+    std::unique_lock<std::mutex> turn;
+    if (!m_database.Connection()->InTransaction())
+        turn = std::unique_lock(writerTurn(m_database.GetName()));
     m_database.BeginTrans(owner);
     try {
         foundation::dao::Guarded(kOperation, [&] {

@@ -27,7 +27,7 @@ public:
 
     // Writes the queue in the order queued in one write transaction of owner (joining one already
     // open on the connection), one prepared UPDATE per column with the values bound, and empties
-    // the queue. Answers the cells changed. Throws CDaoException: what was written before the
+    // the queue. The bursts of the process's connections to one file take turns. Answers the cells changed. Throws CDaoException: what was written before the
     // failure stays (the transaction is closed, as the record set's writes were), the rest is
     // dropped.
     long long Flush(const std::string& owner);

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace seriestest;
@@ -106,6 +110,39 @@ TEST_F(SeriesValueWriterTest, FailureKeepsTheEarlierValuesAndClosesTheTransactio
         }
     }
     EXPECT_TRUE(m_db.TableExists("Data"));
+}
+
+// The bursts of one process take turns, but a connection inside a transaction already holds the
+// file's writer: its burst goes ahead of a burst that waits for that writer, rather than both
+// waiting for each other until the engine gives up on the waiting one.
+TEST_F(SeriesValueWriterTest, BurstInsideATransactionGoesAheadOfAWaitingBurst)
+{
+    udbtest::PortfolioFile other;
+    other.OpenFile(m_db.GetName());
+    other.BeginTrans("outer");
+    std::atomic<bool> finished{false};
+    std::atomic<bool> failed{false};
+    std::thread waiting([&] {
+        CUDBSeriesValueWriter writer(m_db, m_id, 0, {"Other"});
+        writer.Queue(Day(0), 0, 1.0);
+        try {
+            writer.Flush("waiting");
+        } catch (const CDaoException&) {
+            failed = true;
+        }
+        finished = true;
+    });
+    // Time for the thread to take its turn and wait for the writer that other holds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    CUDBSeriesValueWriter inside(other, m_id, 0, {"Other"});
+    inside.Queue(Day(1), 0, 2.0);
+    EXPECT_EQ(inside.Flush("inside"), 1);
+    EXPECT_FALSE(finished) << "the waiting burst still waits for the writer";
+    other.CommitTrans("outer");
+    waiting.join();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(Column("Other"), (std::vector<double>{1, 2, 9, 12}));
+    other.Close();
 }
 
 } // namespace
