@@ -195,13 +195,27 @@ public:
             [this, portfolio](const std::string&) -> CUDBDatabase* {
                 if (m_host.IsMainThread())
                     return &m_db;
+                if (m_reuse) {
+                    std::lock_guard lock(m_idleMutex);
+                    if (!m_idle.empty()) {
+                        auto* db = m_idle.back();
+                        m_idle.pop_back();
+                        return db;
+                    }
+                }
                 auto* db = new Portfolio;
                 db->OpenFile(portfolio);
                 return db;
             },
             [this](const std::string&, CUDBDatabase* db) {
-                if (db != &m_db)
-                    delete db;
+                if (db == &m_db)
+                    return;
+                if (m_reuse) {
+                    std::lock_guard lock(m_idleMutex);
+                    m_idle.push_back(db);
+                    return;
+                }
+                delete db;
             });
         m_manager = std::make_unique<processing::CTaskManager>(m_host);
         m_services.m_tasks.Attach(m_manager.get());
@@ -209,6 +223,7 @@ public:
     ~Bench()
     {
         m_manager->DeleteAllThreads(0, false, false);
+        CloseIdleConnections();
         m_services.m_tasks.Detach();
         m_manager.reset();
         engine::InstallProcessingOperations(nullptr);
@@ -282,6 +297,19 @@ public:
     std::vector<long> m_fields;
     std::vector<long> m_series;
     std::atomic<long> m_statements{0};
+    // Set: a worker's connection is kept on release and handed to the next worker (the pool closes
+    // it today); a control for what a new connection per field costs.
+    bool m_reuse = false;
+    std::mutex m_idleMutex;
+    std::vector<CUDBDatabase*> m_idle;
+
+    void CloseIdleConnections()
+    {
+        std::lock_guard lock(m_idleMutex);
+        for (CUDBDatabase* db : m_idle)
+            delete db;
+        m_idle.clear();
+    }
 
 private:
     static std::string IdList(const std::vector<long>& ids)
@@ -473,10 +501,12 @@ void BM_StartPendingTasks(benchmark::State& state)
     b.m_manager->DeleteAllThreads(0, false, false);
 }
 
-// The 200 fields by two workers against the driver on one thread, each from a clean start.
-void BM_FieldsPerSecond(benchmark::State& state)
+// The 200 fields by two workers against the driver on one thread, each from a clean start; with
+// reuse, the workers' connections are kept from one field to the next.
+void fieldsPerSecond(benchmark::State& state, bool reuse)
 {
     Bench& b = bench();
+    b.m_reuse = reuse;
     double workers = 0.0;
     double direct = 0.0;
     double workersCpu = 0.0;
@@ -523,6 +553,19 @@ void BM_FieldsPerSecond(benchmark::State& state)
     state.counters["driver_cpu_ms_per_field"] = directCpu * 1e3 / fields;
     state.counters["workers_cpu_ms_per_field"] = workersCpu * 1e3 / fields;
     state.counters["workers_cores_busy"] = workersCpu / workers;
+    b.m_reuse = false;
+    b.CloseIdleConnections();
+}
+
+void BM_FieldsPerSecond(benchmark::State& state)
+{
+    fieldsPerSecond(state, false);
+}
+
+// Control: the same with the workers' connections kept for the next field.
+void BM_FieldsPerSecondConnectionsKept(benchmark::State& state)
+{
+    fieldsPerSecond(state, true);
 }
 
 // What a worker pays besides the driver's work: each field on a thread and a connection of its own,
@@ -636,6 +679,7 @@ void BM_CpuScalingControl(benchmark::State& state)
 
 BENCHMARK(BM_StartPendingTasks)->Unit(benchmark::kMicrosecond)->Iterations(20);
 BENCHMARK(BM_FieldsPerSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FieldsPerSecondConnectionsKept)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverOnTwoThreads)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverFreshConnectionPerField)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CpuScalingControl)->Unit(benchmark::kMillisecond)->Iterations(1);
