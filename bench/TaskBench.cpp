@@ -5,8 +5,11 @@
 //    series are being changed);
 //  - fields per second with two workers against the same fields processed one after another by
 //    the driver on one thread (target: at least 1.6x on two cores);
-//  - the driver itself on two plain threads, and plain arithmetic on two threads, as controls: the
-//    ratios above mean something only when the process really gets two cores.
+//  - the driver itself on two plain threads, the driver with a new thread and connection for each
+//    field as a worker gets them, and plain arithmetic on two threads, as controls: the ratios above
+//    mean something only when the process really gets two cores.
+// The machine is shared: beside wall times the process CPU time of each phase is reported, which
+// shows how much of a phase was spent waiting rather than computing.
 
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBDatabase.h"
@@ -44,6 +47,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <ctime>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -191,13 +195,27 @@ public:
             [this, portfolio](const std::string&) -> CUDBDatabase* {
                 if (m_host.IsMainThread())
                     return &m_db;
+                if (m_reuse) {
+                    std::lock_guard lock(m_idleMutex);
+                    if (!m_idle.empty()) {
+                        auto* db = m_idle.back();
+                        m_idle.pop_back();
+                        return db;
+                    }
+                }
                 auto* db = new Portfolio;
                 db->OpenFile(portfolio);
                 return db;
             },
             [this](const std::string&, CUDBDatabase* db) {
-                if (db != &m_db)
-                    delete db;
+                if (db == &m_db)
+                    return;
+                if (m_reuse) {
+                    std::lock_guard lock(m_idleMutex);
+                    m_idle.push_back(db);
+                    return;
+                }
+                delete db;
             });
         m_manager = std::make_unique<processing::CTaskManager>(m_host);
         m_services.m_tasks.Attach(m_manager.get());
@@ -205,6 +223,7 @@ public:
     ~Bench()
     {
         m_manager->DeleteAllThreads(0, false, false);
+        CloseIdleConnections();
         m_services.m_tasks.Detach();
         m_manager.reset();
         engine::InstallProcessingOperations(nullptr);
@@ -278,6 +297,19 @@ public:
     std::vector<long> m_fields;
     std::vector<long> m_series;
     std::atomic<long> m_statements{0};
+    // Set: a worker's connection is kept on release and handed to the next worker (the pool closes
+    // it today); a control for what a new connection per field costs.
+    bool m_reuse = false;
+    std::mutex m_idleMutex;
+    std::vector<CUDBDatabase*> m_idle;
+
+    void CloseIdleConnections()
+    {
+        std::lock_guard lock(m_idleMutex);
+        for (CUDBDatabase* db : m_idle)
+            delete db;
+        m_idle.clear();
+    }
 
 private:
     static std::string IdList(const std::vector<long>& ids)
@@ -403,6 +435,14 @@ double seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// CPU seconds of the whole process (every thread) so far.
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // One scheduler pass over 199 pending tasks that all wait for a pending input with a task of
 // its own (two look-ups each, nothing started), against the same pass over tasks of series that
 // are being changed (no look-up).
@@ -461,19 +501,25 @@ void BM_StartPendingTasks(benchmark::State& state)
     b.m_manager->DeleteAllThreads(0, false, false);
 }
 
-// The 200 fields by two workers against the driver on one thread, each from a clean start.
-void BM_FieldsPerSecond(benchmark::State& state)
+// The 200 fields by two workers against the driver on one thread, each from a clean start; with
+// reuse, the workers' connections are kept from one field to the next.
+void fieldsPerSecond(benchmark::State& state, bool reuse)
 {
     Bench& b = bench();
+    b.m_reuse = reuse;
     double workers = 0.0;
     double direct = 0.0;
+    double workersCpu = 0.0;
+    double directCpu = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         b.SetAllPending();
         state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
+        double cpu = processCpuSeconds();
         b.ProcessDirectly();
         direct += seconds(start);
+        directCpu += processCpuSeconds() - cpu;
 
         state.PauseTiming();
         b.SetAllPending();
@@ -481,6 +527,7 @@ void BM_FieldsPerSecond(benchmark::State& state)
         b.m_manager->Suspend(false);
         state.ResumeTiming();
         start = std::chrono::steady_clock::now();
+        cpu = processCpuSeconds();
         b.QueueAll();
         b.m_manager->Resume();
         // The 200th field waits for the data manager's rescan, as the overflow asks for.
@@ -496,11 +543,68 @@ void BM_FieldsPerSecond(benchmark::State& state)
             },
             std::chrono::minutes(10));
         workers += seconds(start);
+        workersCpu += processCpuSeconds() - cpu;
     }
     const double fields = static_cast<double>(b.m_fields.size()) * static_cast<double>(state.iterations());
     state.counters["fields_per_s_workers"] = fields / workers;
     state.counters["fields_per_s_driver"] = fields / direct;
     state.counters["ratio"] = direct / workers;
+    // CPU per field in each phase, and the cores the workers kept busy on average (2 at best).
+    state.counters["driver_cpu_ms_per_field"] = directCpu * 1e3 / fields;
+    state.counters["workers_cpu_ms_per_field"] = workersCpu * 1e3 / fields;
+    state.counters["workers_cores_busy"] = workersCpu / workers;
+    b.m_reuse = false;
+    b.CloseIdleConnections();
+}
+
+void BM_FieldsPerSecond(benchmark::State& state)
+{
+    fieldsPerSecond(state, false);
+}
+
+// Control: the same with the workers' connections kept for the next field.
+void BM_FieldsPerSecondConnectionsKept(benchmark::State& state)
+{
+    fieldsPerSecond(state, true);
+}
+
+// What a worker pays besides the driver's work: each field on a thread and a connection of its own,
+// as the workers get them (the pool closes a worker's connection on release), one after another,
+// against the driver on one thread with its one connection.
+void BM_DriverFreshConnectionPerField(benchmark::State& state)
+{
+    Bench& b = bench();
+    double shared = 0.0;
+    double fresh = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.SetAllPending();
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        b.ProcessDirectly();
+        shared += seconds(start);
+
+        state.PauseTiming();
+        b.SetAllPending();
+        b.m_services.m_forward = false;
+        state.ResumeTiming();
+        start = std::chrono::steady_clock::now();
+        for (int round = 0; round < 10 && !b.AllDone(); ++round)
+            for (long f : b.m_fields) {
+                std::thread worker([&] {
+                    Portfolio db;
+                    db.OpenFile(b.m_db.GetName());
+                    std::int32_t wait = 0;
+                    engine::ProcessField(db, static_cast<std::int32_t>(f), 1, wait);
+                });
+                worker.join();
+            }
+        fresh += seconds(start);
+        b.m_services.m_forward = true;
+    }
+    state.counters["one_connection_s"] = shared;
+    state.counters["connection_per_field_s"] = fresh;
+    state.counters["ratio"] = shared / fresh;
 }
 
 // The storage bound behind the worker ratio: the driver itself on two threads (each its own
@@ -575,6 +679,8 @@ void BM_CpuScalingControl(benchmark::State& state)
 
 BENCHMARK(BM_StartPendingTasks)->Unit(benchmark::kMicrosecond)->Iterations(20);
 BENCHMARK(BM_FieldsPerSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FieldsPerSecondConnectionsKept)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverOnTwoThreads)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DriverFreshConnectionPerField)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CpuScalingControl)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/tables/UDBSeriesValueWriter.h"
 #include "engine/functions/OptimalSignalFunction.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FieldFunctionFactory.h"
@@ -21,8 +22,8 @@
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/numeric/NumericVector.h"
 
+#include <algorithm>
 #include <memory>
-#include <thread>
 #include <vector>
 
 using foundation::DateTime;
@@ -33,9 +34,12 @@ namespace engine {
 namespace {
 
 constexpr const char* kOwner = "PDF";
-constexpr int kCommitEvery = 1000;
-// The stepping and row-count options of the bar loop's opens.
-constexpr unsigned kLoopOpenOptions = kDaoForwardOnly | kDaoCountRecords;
+// Changed values queued before they are written in one burst. Each burst holds the database's
+// single writer for a few milliseconds, and each makes the other connections' page caches stale:
+// a few thousand values a burst keeps both costs small.
+constexpr std::size_t kWriteBurst = 4096;
+// The options of the bar loop's opens: every set, the output series too, is read into memory.
+constexpr unsigned kLoopOpenOptions = kDaoForwardOnly | CUDBSeriesSet::kCacheOption;
 constexpr const char* kDiagnosticDate = "%m/%d/%Y %#I:%M:%S%p";
 
 bool isEmptyDate(const DateTime& d)
@@ -116,6 +120,119 @@ void toggleFirstChangedValue(CUDBDatabase& database, const CFunctionOutput& outp
         set.Close();
     });
 }
+
+// The read lock of a series for the length of a run, announced to the task that runs.
+class SeriesReadHold {
+public:
+    SeriesReadHold(long dataId, foundation::TaskHandle owner) : m_dataId(dataId), m_owner(owner)
+    {
+        m_answer = foundation::App().LockSeriesForRead(dataId);
+        if (m_answer == 0 && owner != 0)
+            foundation::App().AddTaskOpenSeries(owner, dataId);
+    }
+    SeriesReadHold(const SeriesReadHold&) = delete;
+    SeriesReadHold& operator=(const SeriesReadHold&) = delete;
+    ~SeriesReadHold()
+    {
+        if (m_answer != 0)
+            return;
+        if (m_owner != 0)
+            foundation::App().RemoveTaskOpenSeries(m_owner, m_dataId);
+        foundation::App().UnlockSeriesForRead(m_dataId);
+    }
+    bool Granted() const { return m_answer == 0; }
+    // The open's answer to the same refusal.
+    int Refusal() const
+    {
+        return m_answer == kLockBusy            ? CUDBSeriesSet::kBusy
+               : m_answer == kLockSeriesDeleted ? CUDBSeriesSet::kUnavailable
+                                                : CUDBSeriesSet::kFailed;
+    }
+
+private:
+    static constexpr int kLockBusy = 1;
+    static constexpr int kLockSeriesDeleted = 2;
+    long m_dataId;
+    foundation::TaskHandle m_owner;
+    int m_answer = kLockBusy;
+};
+
+// The outputs' values that differ from the stored ones on the row the output series stands on,
+// queued for the next write. A row can be computed more than once (while a lag counts down the
+// output series stays on its first row): the value queued last counts as the stored one then.
+class ChangedValues {
+public:
+    ChangedValues(CUDBDatabase& database, CUDBSeriesSet& set, const CFunctionOutputPtrList& outputs) : m_set(set)
+    {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            const CFunctionOutput& output = *outputs[i];
+            if (output.GetSeriesLink() != &set) {
+                m_columnOf.push_back(kNotWritten);
+                continue;
+            }
+            m_columnOf.push_back(static_cast<int>(names.size()));
+            m_valueIndex.push_back(output.m_columnIndex);
+            names.push_back(output.m_name);
+        }
+        m_queued.assign(names.size(), foundation::kMissingValue);
+        m_isQueued.assign(names.size(), false);
+        m_writer = std::make_unique<CUDBSeriesValueWriter>(database, set.GetDataId(), set.GetGroupId(), names);
+        // A row queues at most one value per column before the burst check.
+        m_writer->Reserve(kWriteBurst + names.size());
+    }
+
+    // Queues what differs; true when anything did.
+    bool Compare(const CNumericVector& values)
+    {
+        const double row = m_set.GetLoadedRowDate().Value();
+        if (row != m_row) {
+            m_row = row;
+            std::fill(m_isQueued.begin(), m_isQueued.end(), false);
+        }
+        bool changed = false;
+        for (std::size_t i = 0; i < m_columnOf.size(); ++i) {
+            const int column = m_columnOf[i];
+            if (column == kNotWritten)
+                continue;
+            const auto c = static_cast<std::size_t>(column);
+            const double value =
+                static_cast<int>(i) < values.Size() ? values[static_cast<int>(i)] : foundation::kMissingValue;
+            const double stored = m_isQueued[c] ? m_queued[c] : StoredValue(m_valueIndex[c]);
+            if (stored == value || (foundation::IsMissing(stored) && foundation::IsMissing(value)))
+                continue;
+            m_writer->Queue(row, column, value);
+            m_queued[c] = value;
+            m_isQueued[c] = true;
+            changed = true;
+        }
+        return changed;
+    }
+    std::size_t Queued() const { return m_writer->Queued(); }
+    void Write() { m_writer->Flush(kOwner); }
+
+private:
+    static constexpr int kNotWritten = -1;
+
+    // The value of the row the set stands on as it was read: a stepping set's value row is that
+    // row; only its lag count-down hides it from the readers.
+    double StoredValue(int valueIndex)
+    {
+        const short countdown = m_set.GetLagCountdown();
+        m_set.SetLagCountdown(0);
+        const double value = m_set.GetValueAt(valueIndex);
+        m_set.SetLagCountdown(countdown);
+        return value;
+    }
+
+    CUDBSeriesSet& m_set;
+    std::unique_ptr<CUDBSeriesValueWriter> m_writer;
+    std::vector<int> m_columnOf;   // per output: its column in the writer, or kNotWritten
+    std::vector<int> m_valueIndex; // per writer column: the value index in the set
+    std::vector<double> m_queued;
+    std::vector<bool> m_isQueued;
+    double m_row = 0.0;
+};
 
 } // namespace
 
@@ -276,8 +393,13 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
 
         if (S.IsValid() && E.IsValid() && R.IsValid() && Q.IsValid()) {
             // ---- bar loop ----
-            CUDBSeriesSet* const L = W;
-            const int opened = series.OpenAllRange(kLoopOpenOptions, R, Q, defaultTask);
+            // Every set is read into memory up front (the output series as well), so the loop holds
+            // no statement open and no write transaction: the changed values are queued and written
+            // in short bursts. The output series stays read-locked, as its open set kept it before,
+            // from the read to the last write.
+            const SeriesReadHold hold(W->GetDataId(), defaultTask);
+            const int opened =
+                hold.Granted() ? series.OpenAllRange(kLoopOpenOptions, R, Q, defaultTask) : hold.Refusal();
             if (opened != CUDBSeriesSet::kOpened) {
                 if (opened == CUDBSeriesSet::kBusy)
                     result = kProcessSeriesBusy;
@@ -287,6 +409,7 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                     result = kProcessDataFailure;
                 app.AdvanceTaskProgress(defaultTask, 1);
             } else {
+                ChangedValues changes(database, *W, outputs);
                 const int rows = W->IsEOF() ? 0 : W->CountRowsInRange(R, Q);
                 if (rows <= 0) {
                     app.AdvanceTaskProgress(defaultTask, 1);
@@ -294,13 +417,11 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                     const foundation::TaskHandle subTask = app.AddFieldTask(
                         defaultTask, restored ? kTaskRecalculationRestored : kTaskRecalculation, fieldId, rows);
                     function->SetTask(subTask);
-                    database.BeginTrans(kOwner);
                     bool saved = false;
                     bool savedAtLast = false;
                     bool savedOk = false;
                     bool secondaryEndAtStart = true;
                     bool lagDone = false;
-                    int bars = 0;
                     DateTime lastBar = DateTime::Null();
                     CCalculationFunction* alert =
                         function->IsAlert() ? dynamic_cast<CCalculationFunction*>(function) : nullptr;
@@ -308,61 +429,28 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                         while (!series.IsAtEnd() && result == kProcessDone) {
                             savedAtLast = false;
                             const DateTime D = W->GetValueRowDate();
-                            const DateTime lookAhead = L->GetValueRowDate();
-                            if (!D.IsValid() || !lookAhead.IsValid())
+                            if (!D.IsValid())
                                 break;
                             const bool lagPending = series.HasPendingLag();
                             if (!(restored && lagPending)) {
                                 inputs.ReadInputValues(inputValues, kFilterReadInputs,
                                                        function->ExcludesDisabledInputs(), nullptr);
                                 if (usesDate)
-                                    inputValues[inputValues.Size() - 1] = lookAhead.Value();
+                                    inputValues[inputValues.Size() - 1] = D.Value();
                                 function->Perform(inputValues, outputValues);
 
-                                if (!(D < S) && !(D > E)) {
-                                    // Only values that differ from the stored ones are written.
-                                    bool editing = false;
-                                    for (std::size_t i = 0; i < outputs.size(); ++i) {
-                                        const CFunctionOutput& output = *outputs[i];
-                                        if (output.GetSeriesLink() != W)
-                                            continue;
-                                        const int position = output.m_columnIndex + 1;
-                                        const double value = static_cast<int>(i) < outputValues.Size()
-                                                                 ? outputValues[static_cast<int>(i)]
-                                                                 : foundation::kMissingValue;
-                                        const double stored = W->GetValueAt(position, true);
-                                        if (stored == value ||
-                                            (foundation::IsMissing(stored) && foundation::IsMissing(value)))
-                                            continue;
-                                        if (!editing) {
-                                            W->Edit();
-                                            editing = true;
-                                        }
-                                        W->SetValueAt(position, value);
-                                        if (F.GetStatus() == DateTime::Status::Null)
-                                            F = D;
-                                    }
-                                    if (editing)
-                                        W->Update();
-                                    ++bars;
-                                }
+                                if (!(D < S) && !(D > E) && changes.Compare(outputValues) &&
+                                    F.GetStatus() == DateTime::Status::Null)
+                                    F = D;
                                 if (alert && newData && outputValues.Size() > 0 && outputValues[0] != 0.0 &&
                                     !foundation::IsMissing(outputValues[0]) && !(isSetDate(P) && !(D > P))) {
-                                    database.CommitTrans(kOwner);
+                                    // What the alert's listeners look up is written first.
+                                    changes.Write();
                                     alert->GenerateAlert(D == E, inputs);
-                                    database.BeginTrans(kOwner);
-                                    bars = 0;
                                 }
                             }
-                            const bool retried = W->m_retried;
-                            W->m_retried = false;
-                            if (retried || bars >= kCommitEvery) {
-                                database.CommitTrans(kOwner);
-                                database.BeginTrans(kOwner);
-                                bars = 0;
-                                if (retried)
-                                    std::this_thread::yield();
-                            }
+                            if (changes.Queued() >= kWriteBurst)
+                                changes.Write();
 
                             lastBar = D;
                             if (!lagDone && !lagPending) {
@@ -375,14 +463,13 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
 
                             if (series.IsAtEnd() && !series.HasPendingLag() && !secondaryEndAtStart &&
                                 result == kProcessDone && !saved) {
-                                database.CommitTrans(kOwner);
+                                // The state never runs ahead of the values written.
+                                changes.Write();
                                 savedOk = SaveFieldFunctionState(database, function, lastBar, restored);
                                 if (!savedOk)
                                     postDiagnostic(fieldId, "BWMode: State save failed.");
                                 function->SetStateDate(lastBar);
                                 saved = savedAtLast = true;
-                                database.BeginTrans(kOwner);
-                                bars = 0;
                             }
                             const bool atEnd = W->IsEOF() != 0;
                             const DateTime next = atEnd ? DateTime::Null() : W->GetValueRowDate();
@@ -391,7 +478,8 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                             if (atEnd || (result == kProcessDone && next != D))
                                 app.AdvanceTaskProgress(function->GetTask(), 1);
                         }
-                        database.CommitTrans(kOwner);
+                        // Also after a stop: the values computed so far are kept.
+                        changes.Write();
                         if (result == kProcessDone && !series.IsAtEnd())
                             result = kProcessBadDate;
                         if (result == kProcessDone && newData && alert)
@@ -408,7 +496,8 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                                     (secondaryEndAtStart ? "Secondary series had EOF at start." : "Unknown reason."));
                     });
                     if (!computed) {
-                        database.EndTrans(kOwner);
+                        // The values of the bars before the failure are kept, as they were.
+                        foundation::GuardedAll([&] { changes.Write(); });
                         function->SetReusable(false);
                         result = kProcessException;
                     }

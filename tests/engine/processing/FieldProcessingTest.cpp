@@ -13,6 +13,7 @@
 #include "engine/processing/FieldProcessingOperations.h"
 #include "engine/formula/FunctionDefinition.h"
 #include "engine/functions/FunctionPtrList.h"
+#include "platform/SqliteConnection.h"
 
 #include <functional>
 
@@ -28,12 +29,17 @@ constexpr std::uint32_t kFailedFlag = 0x10000000;
 constexpr std::uint32_t kInputErrorFlag = 0x20000000;
 
 // Services whose task manager hands out one progress sub-task and can be told to stop it after a
-// number of stop checks.
+// number of stop checks; a test can act at each check (once per bar of a run).
 class TaskServices : public LockServices {
 public:
     bool ShouldTaskStop(foundation::TaskHandle task, bool) const override
     {
-        return task == kSubTask && m_stopAfter >= 0 && ++m_subTaskChecks > m_stopAfter;
+        if (task != kSubTask)
+            return false;
+        ++m_subTaskChecks;
+        if (m_onCheck)
+            m_onCheck(m_subTaskChecks);
+        return m_stopAfter >= 0 && m_subTaskChecks > m_stopAfter;
     }
     foundation::TaskHandle AddFieldTask(foundation::TaskHandle, int kind, long long, int steps) override
     {
@@ -44,6 +50,7 @@ public:
 
     int m_stopAfter = -1;
     mutable int m_subTaskChecks = 0;
+    std::function<void(int check)> m_onCheck;
     std::vector<int> m_subTaskKinds;
     std::vector<int> m_subTaskSteps;
 };
@@ -147,12 +154,20 @@ protected:
     }
     void AppendBars(const std::vector<double>& values)
     {
+        m_db.BeginTrans("test");
         for (std::size_t i = 0; i < values.size(); ++i)
             m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) +
                              " ([Date], [Close]) VALUES (?, ?)",
                          {DbValue(Day(static_cast<int>(m_closes.size() + i))), DbValue(values[i])});
+        m_db.CommitTrans("test");
         m_closes.insert(m_closes.end(), values.begin(), values.end());
     }
+
+    double Momentum(int bar) const
+    {
+        return bar < 1 ? M : m_closes[static_cast<std::size_t>(bar)] - m_closes[static_cast<std::size_t>(bar) - 1];
+    }
+    std::string SeriesTable() const { return CUDBSeriesTable::TableNameFor(m_series, 0); }
 
     double Average(int bar, int n) const
     {
@@ -552,3 +567,100 @@ TEST_F(FieldProcessingTest, StepCountsByCode)
 }
 
 } // namespace
+
+// A run longer than one write burst, stopped in the middle: every bar computed before the stop is
+// written (a burst and the rest after it), the first changed value toggled and nothing after the
+// stop; the code stays pending and no state is saved. The next run completes every bar.
+TEST_F(FieldProcessingTest, StopInALongRunKeepsTheValuesComputedSoFar)
+{
+    constexpr int kBars = 6000;
+    constexpr int kStopAfter = 4500;
+    std::vector<double> more;
+    for (int i = static_cast<int>(m_closes.size()); i < kBars; ++i)
+        more.push_back(50.0 + static_cast<double>(i * 37 % 101));
+    AppendBars(more);
+    const long field = AddPendingCalculation("Mom", kMomentum);
+    m_tasks.m_stopAfter = kStopAfter;
+    EXPECT_EQ(Process(field), engine::kProcessStopped);
+
+    std::vector<double> values = Column("Mom");
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(kBars));
+    EXPECT_EQ(values[1], M) << "the first changed value toggled";
+    int wrong = 0;
+    for (int i = 0; i < kBars; ++i)
+        if (i != 1)
+            wrong += values[i] != (i <= kStopAfter ? Momentum(i) : M);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(ReadField(field).processingType, kProcessRecalculate);
+    EXPECT_EQ(m_db.Connection()->QueryInt64("SELECT count(*) FROM \"Field Function State\""), 0);
+
+    m_tasks.m_stopAfter = -1;
+    ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    values = Column("Mom");
+    wrong = 0;
+    for (int i = 0; i < kBars; ++i)
+        wrong += values[i] != Momentum(i);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(ReadField(field).lastProcessed, Day(kBars - 1));
+}
+
+// The series is read once and the values are written by date afterwards. Changes made between the
+// read and the write stand: a row deleted stays deleted, a row added gets no value, another column
+// keeps what was written into it, and the values follow the closes as they were read. Meanwhile
+// the output series stays read-locked, so that writers through the series gate wait.
+TEST_F(FieldProcessingTest, SeriesChangedBetweenTheReadAndTheWrite)
+{
+    const long field = AddPendingCalculation("Mom", kMomentum);
+    const double added = Day(5).Value() + 0.5;
+    int readersAtChange = 0;
+    m_tasks.m_onCheck = [&](int check) {
+        if (check != 3)
+            return;
+        readersAtChange = m_tasks.m_readers[m_series];
+        const std::string table = kdb::Bracketed(SeriesTable());
+        m_db.Execute("DELETE FROM " + table + " WHERE [Date] = ?", {DbValue(Day(7))});
+        m_db.Execute("INSERT INTO " + table + " ([Date], [Close]) VALUES (?, ?)",
+                     {DbValue(DateTime(added)), DbValue(500.0)});
+        WriteCell("Other", 8, 77);
+        WriteCell("Close", 9, 1000);
+    };
+    ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    EXPECT_GT(readersAtChange, 0);
+
+    // Rows now: bars 0-5, the added one, bars 6, 8 and 9.
+    std::vector<double> expected;
+    for (int i : {0, 1, 2, 3, 4, 5})
+        expected.push_back(Momentum(i));
+    expected.push_back(M);
+    for (int i : {6, 8, 9})
+        expected.push_back(Momentum(i));
+    EXPECT_EQ(Column("Mom"), expected);
+    EXPECT_EQ(Column("Other"), (std::vector<double>{M, M, M, M, M, M, M, M, 77, M}));
+    EXPECT_EQ(ReadField(field).processingType, 0);
+}
+
+// A run over values already stored rewrites only the cells whose values differ; the others are not
+// written at all.
+TEST_F(FieldProcessingTest, OnlyChangedValuesAreWritten)
+{
+    const long field = AddPendingCalculation("Mom", kMomentum);
+    ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    WriteCell("Mom", 3, 999);
+    WriteCell("Mom", 6, 999);
+    platform::SqliteConnection& connection = *m_db.Connection();
+    connection.Exec("CREATE TEMP TABLE written (day REAL)");
+    connection.Exec("CREATE TEMP TRIGGER log_written AFTER UPDATE OF \"Mom\" ON main.\"" + SeriesTable() +
+                    "\" BEGIN INSERT INTO written VALUES (new.\"Date\"); END");
+
+    SetCode(field, kProcessRecalculate);
+    ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
+    std::vector<double> days;
+    auto read = connection.Prepare("SELECT day FROM written ORDER BY day");
+    while (read->Step())
+        days.push_back(read->ColumnDouble(0));
+    EXPECT_EQ(days, (std::vector<double>{Day(3).Value(), Day(6).Value()}));
+    std::vector<double> expected;
+    for (int i = 0; i < 10; ++i)
+        expected.push_back(Momentum(i));
+    EXPECT_EQ(Column("Mom"), expected);
+}

@@ -1,0 +1,114 @@
+#include "database/portfolio/tables/UDBSeriesValueWriter.h"
+
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
+
+#include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoSql.h"
+#include "foundation/dao/DaoSupport.h"
+#include "foundation/numeric/MissingValue.h"
+#include "foundation/text/StringHelpers.h"
+#include "platform/SqliteConnection.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace daosql = foundation::daosql;
+
+namespace {
+
+constexpr const char* kOperation = "SSWrite";
+
+// The series record set's reading of a selected name: "." -> "~", enclosing brackets dropped.
+std::string columnName(const std::string& name)
+{
+    std::string n = name;
+    foundation::DotToTilde(n);
+    if (n.size() >= 3 && n.front() == '[' && n.back() == ']')
+        n = n.substr(1, n.size() - 2);
+    return n;
+}
+
+// The bursts of this process's connections to one file take turns here rather than in the
+// engine's busy wait, which sleeps in steps of up to 100 ms: the next burst starts the moment the
+// one before it ends.
+std::mutex& writerTurn(const std::string& file)
+{
+    static std::mutex guard;
+    static std::map<std::string, std::unique_ptr<std::mutex>> turns;
+    const std::lock_guard lock(guard);
+    auto& turn = turns[file];
+    if (!turn)
+        turn = std::make_unique<std::mutex>();
+    return *turn;
+}
+
+} // namespace
+
+CUDBSeriesValueWriter::CUDBSeriesValueWriter(CUDBDatabase& database, long dataId, long groupId,
+                                             const std::vector<std::string>& names)
+    : m_database(database)
+{
+    foundation::dao::Guarded(kOperation, [&] {
+        const std::string table = daosql::QuoteName(CUDBSeriesTable::TableNameFor(dataId, groupId));
+        for (const std::string& name : names)
+            m_updates.push_back("UPDATE " + table + " SET " + daosql::QuoteName(columnName(name)) +
+                                " = ? WHERE \"Date\" = ?");
+    });
+}
+
+void CUDBSeriesValueWriter::Queue(double date, int column, double value)
+{
+    m_queue.push_back({date, column, value});
+}
+
+void CUDBSeriesValueWriter::Reserve(std::size_t values)
+{
+    m_queue.reserve(values);
+}
+
+long long CUDBSeriesValueWriter::Flush(const std::string& owner)
+{
+    if (m_queue.empty())
+        return 0;
+    // Emptied however the write ends; the queue keeps its room for the next values.
+    struct Emptied {
+        std::vector<Entry>& queue;
+        ~Emptied() { queue.clear(); }
+    } const emptied{m_queue};
+    long long changed = 0;
+    // A connection in a transaction already holds the file's writer: it must not wait for a
+    // burst that waits for it.
+    std::unique_lock<std::mutex> turn;
+    if (!m_database.Connection()->InTransaction())
+        turn = std::unique_lock(writerTurn(m_database.GetName()));
+    m_database.BeginTrans(owner);
+    try {
+        foundation::dao::Guarded(kOperation, [&] {
+            platform::SqliteConnection& connection = *m_database.Connection();
+            std::vector<platform::CachedStatement> statements(m_updates.size());
+            m_database.PrepareForWrite();
+            for (const Entry& entry : m_queue) {
+                auto& statement = statements.at(static_cast<std::size_t>(entry.column));
+                if (!statement)
+                    statement = connection.Acquire(m_updates[static_cast<std::size_t>(entry.column)]);
+                if (foundation::IsMissing(entry.value))
+                    statement->BindNull(1);
+                else
+                    statement->BindDouble(1, entry.value);
+                statement->BindDouble(2, entry.date);
+                changed += statement->Run();
+            }
+        });
+    } catch (...) {
+        try {
+            m_database.EndTrans(owner);
+        } catch (const CDaoException&) {
+            // The write's own failure is the one to report.
+        }
+        throw;
+    }
+    m_database.CommitTrans(owner);
+    return changed;
+}
