@@ -131,6 +131,25 @@ SeriesReadResult stepRows(platform::SqliteStatement& select, int width, TaskHand
     return SeriesReadResult::kRead;
 }
 
+// Puts rows read in table order into date order; rows of equal dates keep their table order, as
+// they come through the date index.
+void inDateOrder(std::vector<double>& dates, std::vector<std::vector<double>>& values)
+{
+    std::vector<std::size_t> order(dates.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return dates[a] < dates[b]; });
+    auto permute = [&](std::vector<double>& column) {
+        std::vector<double> sorted(column.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            sorted[i] = column[order[i]];
+        column.swap(sorted);
+    };
+    permute(dates);
+    for (auto& column : values)
+        permute(column);
+}
+
 // Whether the connection's next statement sees the latest committed state: no transaction of its
 // own and no statement of its own still holding an older snapshot open.
 bool readsLatest(sqlite3* db)
@@ -198,6 +217,8 @@ std::optional<SeriesReadResult> readThroughCache(CUDBDatabase& database, const R
 {
     platform::SqliteConnection& connection = *database.Connection();
     sqlite3* db = connection.Handle();
+    // What this connection wrote earlier is visible by now, even a commit that changed no page.
+    platform::SqliteChangeJournal::Settle(db);
     const platform::TableChanges before = platform::SqliteChangeJournal::Look(db, plan.table);
     if (before.epoch == 0 || before.pendingWriters > 0)
         return std::nullopt;
@@ -220,15 +241,27 @@ std::optional<SeriesReadResult> readThroughCache(CUDBDatabase& database, const R
         }
     }
     if (!held) {
-        const daosql::Statement statement = daosql::Translate("SELECT " + plan.selectList + " FROM " +
-                                                              kdb::Bracketed(plan.table) + " ORDER BY [Date]");
-        auto select = connection.Acquire(statement.sql.text);
+        // The whole table in its own order (a plain scan, several times faster than stepping the
+        // date index), put in date order here when it is not already; dates that are not all
+        // numbers are read in the index's order, which this sort could not reproduce.
+        const std::string select = "SELECT " + plan.selectList + " FROM " + kdb::Bracketed(plan.table);
         std::vector<double> dates;
         std::vector<std::vector<double>> values;
         bool numericDates = true;
-        const SeriesReadResult result = stepRows(*select, plan.width, plan.owner, dates, values, numericDates);
-        if (result != SeriesReadResult::kRead)
-            return result;
+        {
+            auto scan = connection.Acquire(daosql::Translate(select).sql.text + " ORDER BY _rowid_");
+            const SeriesReadResult result = stepRows(*scan, plan.width, plan.owner, dates, values, numericDates);
+            if (result != SeriesReadResult::kRead)
+                return result;
+        }
+        if (!numericDates) {
+            auto ordered = connection.Acquire(daosql::Translate(select + " ORDER BY [Date]").sql.text);
+            const SeriesReadResult result = stepRows(*ordered, plan.width, plan.owner, dates, values, numericDates);
+            if (result != SeriesReadResult::kRead)
+                return result;
+        } else if (!std::is_sorted(dates.begin(), dates.end())) {
+            inDateOrder(dates, values);
+        }
         bars.dates = std::make_shared<const std::vector<double>>(std::move(dates));
         bars.numericDates = numericDates;
         bars.columns.clear();
