@@ -108,6 +108,25 @@ TEST_F(SeriesColumnCacheTest, ReadsAgainComeFromMemoryAndEqualTheTable)
     EXPECT_EQ(copied.values, std::vector<std::vector<double>>{{10.0}});
 }
 
+// A read asking for a column more reads that column alone and shares the ones held.
+TEST_F(SeriesColumnCacheTest, OnlyTheColumnsNotHeldAreRead)
+{
+    const std::vector<std::string> three{"Open", "Close", "Sig"};
+    const long id = AddSeries(kPeriodDaily, three);
+    AddRows(id, Days(kMonday, 4), three, {1, 2, 3, 4});
+    SharedSeriesColumns prices, withSignal;
+    ASSERT_EQ(ReadSeriesColumns(m_db, id, {"Open", "Close"}, DateTime(), DateTime(), 0, prices),
+              SeriesReadResult::kRead);
+    ASSERT_EQ(ReadSeriesColumns(m_db, id, {"Sig", "close"}, kMonday + 1.0, DateTime(), 0, withSignal),
+              SeriesReadResult::kRead);
+    EXPECT_TRUE(withSignal.cached);
+    EXPECT_EQ(withSignal.values[1], prices.values[1]) << "the close held is shared";
+    EXPECT_EQ(withSignal.dates, prices.dates);
+    ASSERT_EQ(withSignal.Rows(), 3u);
+    EXPECT_EQ(std::vector<double>(withSignal.Values(0), withSignal.Values(0) + 3), (std::vector<double>{6, 9, 12}));
+    EXPECT_EQ(std::vector<double>(withSignal.Values(1), withSignal.Values(1) + 3), (std::vector<double>{4, 6, 8}));
+}
+
 // Each change is made after the bars are held in memory; the next read must equal the table.
 TEST_F(SeriesColumnCacheTest, AChangeByAnyConnectionOrPathIsSeenByTheNextRead)
 {
