@@ -1,11 +1,13 @@
 // Analyses a moving-average crossover signal field on a 250,000-bar daily series the way processing
-// code 576 does (the bars read from the portfolio's series table, simulated, the headline figures
-// written), and in the same run simulates the same bars with the trade simulator alone (the bars
-// already in memory). Reports bars per second of both and their ratio, and the ratio without the
-// reading of the bars (measured on its own). Target: the analysis within 1.5x of the simulation.
-// The same columns read row by row through the series record set (the reader the bulk column read
-// replaced) are measured in the same run. One untimed round first: the first analysis of a process
-// pays for fresh pages of memory, which no later one does.
+// code 576 does (the bars read through the series cache, simulated, the headline figures written),
+// and in the same run simulates the same bars with the trade simulator alone (the bars already in
+// memory). Reports bars per second of both and their ratio (target: the analysis within 1.5x of
+// the simulation), as an analysis repeated on unchanged bars (what the optimisation of a field
+// does) and as the first analysis after a write to the series (its bars read from the table
+// again). Also measured in the same run: the bar list loaded on its own, and the same columns read
+// row by row through the series record set (the reader the bulk column read replaced). One
+// untimed round first: the first analysis of a process pays for fresh pages of memory, which no
+// later one does.
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -154,7 +156,11 @@ void BM_SignalAnalysisVsSimulation(benchmark::State& state)
     simulator.SetDataPeriod(kDaily);
     simulator.SetRequiredStatistics(kStatTrades | kStatWinLoss | kStatLongShort);
 
-    double analysis = 0, simulation = 0, reading = 0, recordSet = 0, sink = 0;
+    // A close rewritten with its own value: the results stay, the bars held in memory do not.
+    const std::string touch = "UPDATE [" + CUDBSeriesTable::TableNameFor(portfolio.dataId, 0) +
+                              "] SET [Close] = [Close] WHERE [Date] = ?";
+    const foundation::DbValue lastBar(foundation::DateTime(36526.0 + kBars - 1));
+    double analysis = 0, afterChange = 0, simulation = 0, reading = 0, recordSet = 0, sink = 0;
     int runs = 0;
     {
         CSignalAnalysisTradingValuesList warm;
@@ -166,6 +172,10 @@ void BM_SignalAnalysisVsSimulation(benchmark::State& state)
         double start = cpuSeconds();
         sink += engine::AnalyzeSignalField(portfolio.db, portfolio.fieldId, 0);
         analysis += cpuSeconds() - start;
+        portfolio.db.Execute(touch, {lastBar});
+        start = cpuSeconds();
+        sink += engine::AnalyzeSignalField(portfolio.db, portfolio.fieldId, 0);
+        afterChange += cpuSeconds() - start;
         start = cpuSeconds();
         simulator.Run(values, nullptr, nullptr);
         sink += simulator.GetTotalGain(kGroupAll, true);
@@ -184,8 +194,8 @@ void BM_SignalAnalysisVsSimulation(benchmark::State& state)
     state.counters["analysis_bars_per_s"] = kBars * runs / analysis;
     state.counters["simulation_bars_per_s"] = kBars * runs / simulation;
     state.counters["ratio"] = analysis / simulation;
-    // What the analysis costs beyond reading its bars from the series table.
-    state.counters["ratio_without_read"] = (analysis - reading) / simulation;
+    state.counters["after_change_bars_per_s"] = kBars * runs / afterChange;
+    state.counters["after_change_ratio"] = afterChange / simulation;
     state.counters["read_bars_per_s"] = kBars * runs / reading;
     state.counters["record_set_read_bars_per_s"] = kBars * runs / recordSet;
     state.counters["bars"] = static_cast<double>(values.size());

@@ -184,6 +184,27 @@ void SqliteChangeJournal::Detach(sqlite3* db)
         r.files.erase(watch->path);
 }
 
+void SqliteChangeJournal::Settle(sqlite3* db)
+{
+    if (!db || sqlite3_get_autocommit(db) == 0)
+        return;
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement;
+         statement = sqlite3_next_stmt(db, statement))
+        if (sqlite3_stmt_busy(statement))
+            return;
+    Watch* watch = nullptr;
+    {
+        Registry& r = registry();
+        const std::lock_guard lock(r.mutex);
+        const auto found = r.watches.find(db);
+        if (found != r.watches.end())
+            watch = found->second.get();
+    }
+    // Only this thread detaches the connection: the watch stays valid here.
+    if (watch)
+        finish(*watch);
+}
+
 TableChanges SqliteChangeJournal::Look(sqlite3* db, const std::string& table)
 {
     const std::string file = fileOf(db);

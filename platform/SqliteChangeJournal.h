@@ -31,15 +31,19 @@ struct TableChanges {
 // table's emptiness itself. Only files are watched (no in-memory databases).
 //
 // The WAL hook takes over the connection's automatic checkpoint, which it makes itself at the same
-// threshold; a connection watched here must not set PRAGMA wal_autocheckpoint afterwards. A write
-// committed outside WAL mode leaves its mark until the connection closes: caches then read from
-// the file, never from memory.
+// threshold; a connection watched here must not set PRAGMA wal_autocheckpoint afterwards. A commit
+// that calls no WAL hook (one whose rows were rewritten with the bytes they had, so that no page
+// changed, or one outside WAL mode) leaves its mark until the connection rolls back, commits again,
+// is settled (Settle) or closes: meanwhile caches read from the file, never from memory.
 class SqliteChangeJournal {
 public:
     // Watches the connection until Detach (both from the thread that uses the connection).
     static void Attach(sqlite3* db);
     // Ends the watch; writes still uncommitted end with it (closing rolls them back).
     static void Detach(sqlite3* db);
+    // Ends the marks of a connection (from its own thread) that has no transaction and no
+    // statement open: whatever it wrote is committed and visible by now, or changed nothing.
+    static void Settle(sqlite3* db);
     // The table's figures in the main database of the connection's file (the name compared as
     // SQLite compares names, ignoring ASCII case).
     static TableChanges Look(sqlite3* db, const std::string& table);

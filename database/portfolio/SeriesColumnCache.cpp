@@ -45,6 +45,19 @@ bool SeriesColumnCache::Find(const std::string& file, long dataId, const SeriesB
     return true;
 }
 
+std::vector<std::size_t> SeriesColumnCache::Lacking(const std::string& file, long dataId, const SeriesBarsStamp& stamp,
+                                                    const std::vector<std::string>& names) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_entries.find(Key(file, dataId));
+    const bool held = found != m_entries.end() && found->second.stamp == stamp;
+    std::vector<std::size_t> lacking;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!held || found->second.columns.count(names[i]) == 0)
+            lacking.push_back(i);
+    return lacking;
+}
+
 void SeriesColumnCache::Store(const std::string& file, long dataId, const SeriesBarsStamp& stamp,
                               const std::vector<std::string>& names, const CachedSeriesBars& bars)
 {

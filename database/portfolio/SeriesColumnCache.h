@@ -49,6 +49,10 @@ public:
     // when it is held under stamp, else false.
     bool Find(const std::string& file, long dataId, const SeriesBarsStamp& stamp, const std::vector<std::string>& names,
               CachedSeriesBars& bars);
+    // The positions in names of the columns the series lacks under stamp (every position when it
+    // is not held under stamp).
+    std::vector<std::size_t> Lacking(const std::string& file, long dataId, const SeriesBarsStamp& stamp,
+                                     const std::vector<std::string>& names) const;
     // Keeps columns read under stamp, beside those held under the same stamp with the same dates.
     void Store(const std::string& file, long dataId, const SeriesBarsStamp& stamp,
                const std::vector<std::string>& names, const CachedSeriesBars& bars);

@@ -29,7 +29,6 @@ constexpr const char* kStyleMismatchText = "The trading style of the signal anal
                                            "trading style used to create the field being analyzed.";
 constexpr const char* kStartBeforeDataText =
     "The signal analysis begins before the start of the data. No values have been produced.";
-constexpr short kOffsetInBars = 8;
 
 bool isUnset(const DateTime& date)
 {
@@ -122,7 +121,7 @@ void CSignalAnalysisFunction::SetAnalysisRange(const CFunctionOutput* output, bo
     m_database->MergeSeriesDateRange(output->m_dataId, first, last, period, 0x12);
     DateTime end = isUnset(m_analysisEnd) ? last : m_analysisEnd;
     if (!isUnset(end)) {
-        if (dates.m_startOffsetUnits == kOffsetInBars) {
+        if (dates.m_startOffsetUnits == CUDBTradingUsageDateInfo::kBars) {
             CUDBSeriesSet series(m_database, output->m_dataId, output->m_groupId, 0);
             m_analysisStart = series.GetDateAtOffset(end, -dates.m_startOffset);
         } else {

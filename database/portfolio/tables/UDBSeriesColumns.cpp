@@ -131,6 +131,25 @@ SeriesReadResult stepRows(platform::SqliteStatement& select, int width, TaskHand
     return SeriesReadResult::kRead;
 }
 
+// Puts rows read in table order into date order; rows of equal dates keep their table order, as
+// they come through the date index.
+void inDateOrder(std::vector<double>& dates, std::vector<std::vector<double>>& values)
+{
+    std::vector<std::size_t> order(dates.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return dates[a] < dates[b]; });
+    auto permute = [&](std::vector<double>& column) {
+        std::vector<double> sorted(column.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            sorted[i] = column[order[i]];
+        column.swap(sorted);
+    };
+    permute(dates);
+    for (auto& column : values)
+        permute(column);
+}
+
 // Whether the connection's next statement sees the latest committed state: no transaction of its
 // own and no statement of its own still holding an older snapshot open.
 bool readsLatest(sqlite3* db)
@@ -149,6 +168,7 @@ struct ReadPlan {
     long dataId = 0;
     std::string table;
     std::string selectList; // "[Date], [A], [B]"
+    std::vector<std::string> columns; // "[A]", "[B]"
     std::vector<std::string> keys; // the column names folded, as the cache holds them
     int width = 0;
     DateTime start, end;
@@ -198,6 +218,8 @@ std::optional<SeriesReadResult> readThroughCache(CUDBDatabase& database, const R
 {
     platform::SqliteConnection& connection = *database.Connection();
     sqlite3* db = connection.Handle();
+    // What this connection wrote earlier is visible by now, even a commit that changed no page.
+    platform::SqliteChangeJournal::Settle(db);
     const platform::TableChanges before = platform::SqliteChangeJournal::Look(db, plan.table);
     if (before.epoch == 0 || before.pendingWriters > 0)
         return std::nullopt;
@@ -220,27 +242,53 @@ std::optional<SeriesReadResult> readThroughCache(CUDBDatabase& database, const R
         }
     }
     if (!held) {
-        const daosql::Statement statement = daosql::Translate("SELECT " + plan.selectList + " FROM " +
-                                                              kdb::Bracketed(plan.table) + " ORDER BY [Date]");
-        auto select = connection.Acquire(statement.sql.text);
+        // Only the columns the cache lacks under this stamp: another signal of the same series
+        // asks for the same prices.
+        const std::vector<std::size_t> lacking = cache.Lacking(file, plan.dataId, stamp, plan.keys);
+        std::string select = "SELECT [Date]";
+        std::vector<std::string> keys;
+        for (const std::size_t i : lacking) {
+            select += ", " + plan.columns[i];
+            keys.push_back(plan.keys[i]);
+        }
+        select += " FROM " + kdb::Bracketed(plan.table);
+        const int width = static_cast<int>(lacking.size());
+        // The whole table in its own order (a plain scan, several times faster than stepping the
+        // date index), put in date order here when it is not already; dates that are not all
+        // numbers are read in the index's order, which this sort could not reproduce.
         std::vector<double> dates;
         std::vector<std::vector<double>> values;
         bool numericDates = true;
-        const SeriesReadResult result = stepRows(*select, plan.width, plan.owner, dates, values, numericDates);
-        if (result != SeriesReadResult::kRead)
-            return result;
-        bars.dates = std::make_shared<const std::vector<double>>(std::move(dates));
-        bars.numericDates = numericDates;
-        bars.columns.clear();
+        {
+            auto scan = connection.Acquire(daosql::Translate(select).sql.text + " ORDER BY _rowid_");
+            const SeriesReadResult result = stepRows(*scan, width, plan.owner, dates, values, numericDates);
+            if (result != SeriesReadResult::kRead)
+                return result;
+        }
+        if (!numericDates) {
+            auto ordered = connection.Acquire(daosql::Translate(select + " ORDER BY [Date]").sql.text);
+            const SeriesReadResult result = stepRows(*ordered, width, plan.owner, dates, values, numericDates);
+            if (result != SeriesReadResult::kRead)
+                return result;
+        } else if (!std::is_sorted(dates.begin(), dates.end())) {
+            inDateOrder(dates, values);
+        }
+        database::CachedSeriesBars read;
+        read.dates = std::make_shared<const std::vector<double>>(std::move(dates));
+        read.numericDates = numericDates;
         for (auto& column : values)
-            bars.columns.push_back(std::make_shared<const std::vector<double>>(std::move(column)));
+            read.columns.push_back(std::make_shared<const std::vector<double>>(std::move(column)));
         // Kept only when no write to the table began or became visible while it was read.
         const platform::TableChanges after = platform::SqliteChangeJournal::Look(db, plan.table);
         if (after.epoch == before.epoch && after.generation == before.generation && after.pendingWriters == 0 &&
             connection.QueryInt64(kSchemaVersionSql) == stamp.schemaVersion) {
-            cache.Store(file, plan.dataId, stamp, plan.keys, bars);
+            cache.Store(file, plan.dataId, stamp, keys, read);
             kept = true;
         }
+        if (lacking.size() == plan.keys.size())
+            bars = std::move(read);
+        else if (!kept || !cache.Find(file, plan.dataId, stamp, plan.keys, bars))
+            return std::nullopt; // the rest is no longer held: read the range from the table
     }
     if (plan.Bounded() && !bars.numericDates)
         return std::nullopt;
@@ -285,6 +333,7 @@ SeriesReadResult ReadSeriesColumns(CUDBDatabase& database, long dataId, const st
         if (!daosql::IsValidName(column))
             return SeriesReadResult::kUnavailable;
         plan.selectList += ", " + kdb::Bracketed(column);
+        plan.columns.push_back(kdb::Bracketed(column));
         plan.keys.push_back(folded(column));
     }
     plan.width = static_cast<int>(names.size());

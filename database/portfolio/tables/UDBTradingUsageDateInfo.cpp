@@ -41,7 +41,7 @@ void CUDBTradingUsageDateInfo::ResolveStartDate()
     const int n = m_startOffset;
     if (units == kNone)
         return;
-    if (units == kZeroStart || !m_endDate.IsValid() || m_endDate.Value() == 0.0 || n == 0) {
+    if (units == kBars || !m_endDate.IsValid() || m_endDate.Value() == 0.0 || n == 0) {
         m_startDate = DateTime(0.0);
         return;
     }

@@ -19,7 +19,9 @@ public:
         kMonths = 5,
         kQuarters = 6,
         kYears = 7,
-        kZeroStart = 8, // the start becomes the zero date
+        // Bars: the signal analysis counts the offset in the series' rows back from the end; the
+        // start date alone, without rows to count, becomes the zero date (ResolveStartDate).
+        kBars = 8,
     };
 
     void Set(const foundation::DateTime& start, const foundation::DateTime& end, short offset, short units);

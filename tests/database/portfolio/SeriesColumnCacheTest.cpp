@@ -108,6 +108,25 @@ TEST_F(SeriesColumnCacheTest, ReadsAgainComeFromMemoryAndEqualTheTable)
     EXPECT_EQ(copied.values, std::vector<std::vector<double>>{{10.0}});
 }
 
+// A read asking for a column more reads that column alone and shares the ones held.
+TEST_F(SeriesColumnCacheTest, OnlyTheColumnsNotHeldAreRead)
+{
+    const std::vector<std::string> three{"Open", "Close", "Sig"};
+    const long id = AddSeries(kPeriodDaily, three);
+    AddRows(id, Days(kMonday, 4), three, {1, 2, 3, 4});
+    SharedSeriesColumns prices, withSignal;
+    ASSERT_EQ(ReadSeriesColumns(m_db, id, {"Open", "Close"}, DateTime(), DateTime(), 0, prices),
+              SeriesReadResult::kRead);
+    ASSERT_EQ(ReadSeriesColumns(m_db, id, {"Sig", "close"}, kMonday + 1.0, DateTime(), 0, withSignal),
+              SeriesReadResult::kRead);
+    EXPECT_TRUE(withSignal.cached);
+    EXPECT_EQ(withSignal.values[1], prices.values[1]) << "the close held is shared";
+    EXPECT_EQ(withSignal.dates, prices.dates);
+    ASSERT_EQ(withSignal.Rows(), 3u);
+    EXPECT_EQ(std::vector<double>(withSignal.Values(0), withSignal.Values(0) + 3), (std::vector<double>{6, 9, 12}));
+    EXPECT_EQ(std::vector<double>(withSignal.Values(1), withSignal.Values(1) + 3), (std::vector<double>{4, 6, 8}));
+}
+
 // Each change is made after the bars are held in memory; the next read must equal the table.
 TEST_F(SeriesColumnCacheTest, AChangeByAnyConnectionOrPathIsSeenByTheNextRead)
 {
@@ -185,6 +204,37 @@ TEST_F(SeriesColumnCacheTest, AnOpenTransactionIsNeitherKeptNorServed)
     EXPECT_TRUE(Read(m_db).cached) << "held again once nobody writes";
 }
 
+// A row rewritten with the bytes it had changes no page, so its commit reaches no WAL hook: the
+// writer's next read settles it, and the bars are held (and fresh) again.
+TEST_F(SeriesColumnCacheTest, ARowRewrittenWithItsOwnValueDoesNotStopTheCache)
+{
+    Read(m_db);
+    m_db.Execute("UPDATE " + Table() + " SET [Close] = [Close]");
+    EXPECT_EQ(RowsOf(Read(m_db)), Truth(m_db));
+    EXPECT_TRUE(Read(m_db).cached);
+    EXPECT_TRUE(Read(m_other).cached);
+}
+
+// Rows stored out of date order, and dates that are no numbers (nulls sort first, texts last),
+// read as the date index orders them; a range is never cut from such dates in memory.
+TEST_F(SeriesColumnCacheTest, RowsComeInDateOrderWhateverTheTableOrder)
+{
+    m_db.Execute("DELETE FROM " + Table() + " WHERE 1 = 1");
+    AddRows(m_id, {kMonday + 3.0, kMonday, kMonday + 2.0, kMonday + 1.0}, kColumns);
+    const auto ordered = Truth(m_db);
+    EXPECT_EQ(RowsOf(Read(m_db)), ordered);
+    EXPECT_EQ(RowsOf(Read(m_db)), ordered) << "from memory";
+
+    m_db.Execute("INSERT INTO " + Table() + " ([Date], [Open], [Close]) VALUES (NULL, 7, 8)");
+    m_db.Execute("INSERT INTO " + Table() + " ([Date], [Open], [Close]) VALUES ('soon', 9, 10)");
+    const auto all = Truth(m_db);
+    ASSERT_EQ(all.size(), 6u);
+    EXPECT_EQ(RowsOf(Read(m_db)), all);
+    EXPECT_EQ(RowsOf(Read(m_db)), all) << "from memory";
+    const auto range = RowsOf(Read(m_db, kMonday + 1.0, kMonday + 2.0));
+    EXPECT_EQ(range, std::vector<std::vector<double>>(all.begin() + 2, all.begin() + 4));
+}
+
 TEST_F(SeriesColumnCacheTest, HeldBytesStayWithinTheCapacity)
 {
     auto& cache = SeriesColumnCache::Instance();
@@ -216,8 +266,8 @@ public:
     int LockSeriesForWrite(long long) override { return 0; }
 };
 
-// Two readers on their own connections while a writer sets every close to 1, 2, ... in one
-// transaction each: every read is one committed state (all closes equal), never older than one
+// Two readers on their own connections while a writer sets every close (0 at first) to 1, 2, ...
+// in one transaction each: every read is one committed state (all closes equal), never older than one
 // read before, and once the writer is done every reader sees its last value.
 TEST_F(SeriesColumnCacheTest, ConcurrentReadersNeverSeeStaleOrTornBars)
 {
@@ -225,6 +275,7 @@ TEST_F(SeriesColumnCacheTest, ConcurrentReadersNeverSeeStaleOrTornBars)
     foundation::AppServices* fixture = foundation::InstallAppServices(&locks);
     constexpr int kWrites = 60;
     const std::string path = (m_dir / "BWVQPort.mdb").string();
+    m_db.Execute("UPDATE " + Table() + " SET [Close] = 0");
     std::atomic<bool> done{false};
     std::atomic<int> failures{0};
     auto reader = [&] {
