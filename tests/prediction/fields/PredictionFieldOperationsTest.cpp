@@ -9,17 +9,20 @@
 #include "database/functiondb/MDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldComponentsTable.h"
+#include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
 #include "engine/FunctionTestFixture.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FieldFunctionFactory.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
+#include "engine/processing/FieldProcessing.h"
 #include "foundation/numeric/MissingValue.h"
 #include "prediction/PredictionFunction.h"
 #include "prediction/PredictionServices.h"
@@ -43,6 +46,7 @@ public:
         return static_cast<foundation::TaskHandle>(m_tasks.size());
     }
     void CompleteTask(foundation::TaskHandle task, bool failed) override { m_completed.emplace_back(task, failed); }
+    int LockSeriesForWrite(long long) override { return 0; }
     std::string m_topologies = (testsupport::BuildDir() / "lib/orvanta/Topology").string() + "/";
     std::vector<std::pair<int, int>> m_tasks;
     std::vector<std::pair<foundation::TaskHandle, bool>> m_completed;
@@ -70,8 +74,10 @@ protected:
         CUDBFieldPostprocessingTable postprocessing(&m_db);
         CUDBFieldOptimizationRangeTable ranges(&m_db);
         CUDBFieldGeneticTable genetic(&m_db);
-        for (CKDBTable* table :
-             std::initializer_list<CKDBTable*>{&training, &components, &analysis, &postprocessing, &ranges, &genetic}) {
+        CUDBFieldOptimizationTable optimization(&m_db);
+        CUDBFieldDependencyTable dependency(&m_db);
+        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&training, &components, &analysis, &postprocessing,
+                                                                  &ranges, &genetic, &optimization, &dependency}) {
             ASSERT_TRUE(table->OpenOrCreate(true, 0));
             table->Close();
         }
@@ -247,6 +253,61 @@ TEST_F(PredictionFieldOperations, TrainingLeavesRangesAnalysisRowsAndACurveThatT
     EXPECT_GT(expected, 20);
     rows.Close();
     EXPECT_NE(ProcessingCode(), kProcessAnalyzePrediction) << "analysed: the code is cleared";
+}
+
+// The driver takes a field asking for training through recall to the analysis in one call; the
+// analysis rows equal the figures computed here from the recalled column and the target.
+TEST_F(PredictionFieldOperations, TheDriverTrainsRecallsAndAnalysesTheField)
+{
+    AddPrediction(0x0210, kProcessTrain);
+    std::int32_t wait = 0;
+    const int result = engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), kWorkerTask, wait);
+    ASSERT_EQ(result, 0) << MessageTexts();
+    EXPECT_EQ(ProcessingCode(), 0) << "every stage done";
+    for (const auto& m : m_app.Messages())
+        EXPECT_NE(m.type, foundation::kMessageError) << m.text;
+
+    // The recalled column and the target one bar later, over the training period's bars.
+    std::vector<double> recalled(kBars, kMissingValue);
+    {
+        CUDBSeriesSet series(&m_db, m_series, 0, 0);
+        series.m_stepping = true;
+        const short column = series.SelectColumn("Prediction");
+        ASSERT_EQ(series.OpenRange(0, Day(0), Day(kBars - 1), 0, 0), CUDBSeriesSet::kOpened);
+        for (int t = 0; !series.IsEOF(); series.MoveNext(), ++t)
+            recalled[static_cast<std::size_t>(t)] = series.GetValueAt(column + 1, true);
+    }
+    CUDBFieldAnalysisSet row(&m_db);
+    row.SetFilterTwoIds(CUDBFieldAnalysisSet::kFieldId, m_field, CUDBFieldAnalysisSet::kSubset, 0);
+    row.Open();
+    ASSERT_FALSE(row.IsEOF());
+    std::vector<double> p, d, b;
+    for (int t = 0; t + 1 < kBars; ++t) {
+        if (Day(t).Value() < row.m_startDate.Value() || Day(t + 1).Value() > row.m_endDate.Value() ||
+            recalled[static_cast<std::size_t>(t)] == kMissingValue)
+            continue;
+        p.push_back(recalled[static_cast<std::size_t>(t)]);
+        d.push_back(m_closes[static_cast<std::size_t>(t + 1)]);
+        b.push_back(m_closes[static_cast<std::size_t>(t)]);
+    }
+    ASSERT_GT(p.size(), 20u);
+    double errors = 0, baseErrors = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        errors += (p[i] - d[i]) * (p[i] - d[i]);
+        baseErrors += (b[i] - d[i]) * (b[i] - d[i]);
+    }
+    EXPECT_EQ(row.m_samples[0], static_cast<std::int32_t>(p.size()));
+    EXPECT_NEAR(row.m_error[0], errors / baseErrors, 1e-9);
+    double mp = 0, md = 0;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        mp += p[i] / p.size(), md += d[i] / d.size();
+    double spd = 0, spp = 0, sdd = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        spd += (p[i] - mp) * (d[i] - md);
+        spp += (p[i] - mp) * (p[i] - mp);
+        sdd += (d[i] - md) * (d[i] - md);
+    }
+    EXPECT_NEAR(row.m_correlation[0], spd / std::sqrt(spp * sdd), 1e-9);
 }
 
 TEST_F(PredictionFieldOperations, AMissingLibraryFailsAfterItsTriesAndTheWeightsGo)
