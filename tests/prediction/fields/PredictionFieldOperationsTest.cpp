@@ -46,6 +46,8 @@ public:
         return static_cast<foundation::TaskHandle>(m_tasks.size());
     }
     void CompleteTask(foundation::TaskHandle task, bool failed) override { m_completed.emplace_back(task, failed); }
+    bool IsTaskStopRequested(foundation::TaskHandle task) const override { return task == m_stopped; }
+    foundation::TaskHandle m_stopped = -1;
     int LockSeriesForWrite(long long) override { return 0; }
     std::string m_topologies = (testsupport::BuildDir() / "lib/orvanta/Topology").string() + "/";
     std::vector<std::pair<int, int>> m_tasks;
@@ -116,6 +118,8 @@ protected:
         training.m_epochs = kEpochs;
         training.m_passes = kPasses;
         training.m_seedTraining = 7;
+        // A time-lagged network learns from exemplars of several bars.
+        training.m_weightUpdateSamples = topology == kTimeLagged ? kBarsPerExemplar : 0;
         training.Update();
         // The seed's components of the topology with a small hidden layer.
         CMDBComponentsSet rows(&m_seed);
@@ -175,6 +179,8 @@ protected:
     static constexpr int kEpochs = 12;
     static constexpr int kPasses = 2;
     static constexpr int kHiddenElements = 4;
+    static constexpr int kTimeLagged = 0x3203;
+    static constexpr short kBarsPerExemplar = 5;
     static constexpr int kMemoryTaps = 4;
     static constexpr foundation::TaskHandle kWorkerTask = 99;
     Services m_app;
@@ -256,10 +262,15 @@ TEST_F(PredictionFieldOperations, TrainingLeavesRangesAnalysisRowsAndACurveThatT
 }
 
 // The driver takes a field asking for training through recall to the analysis in one call; the
-// analysis rows equal the figures computed here from the recalled column and the target.
-TEST_F(PredictionFieldOperations, TheDriverTrainsRecallsAndAnalysesTheField)
+// analysis rows equal the figures computed here from the recalled column and the target. Both a
+// static network (0210) and a time-lagged one (3203).
+class DriverRun : public PredictionFieldOperations, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Topologies, DriverRun, ::testing::Values(0x0210, 0x3203));
+
+TEST_P(DriverRun, TheDriverTrainsRecallsAndAnalysesTheField)
 {
-    AddPrediction(0x0210, kProcessTrain);
+    AddPrediction(GetParam(), kProcessTrain);
     std::int32_t wait = 0;
     const int result = engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), kWorkerTask, wait);
     ASSERT_EQ(result, 0) << MessageTexts();
@@ -290,7 +301,7 @@ TEST_F(PredictionFieldOperations, TheDriverTrainsRecallsAndAnalysesTheField)
         d.push_back(m_closes[static_cast<std::size_t>(t + 1)]);
         b.push_back(m_closes[static_cast<std::size_t>(t)]);
     }
-    ASSERT_GT(p.size(), 20u);
+    ASSERT_GT(p.size(), 20u) << "state " << row.m_stateFlags << " " << MessageTexts();
     double errors = 0, baseErrors = 0;
     for (std::size_t i = 0; i < p.size(); ++i) {
         errors += (p[i] - d[i]) * (p[i] - d[i]);
@@ -308,6 +319,72 @@ TEST_F(PredictionFieldOperations, TheDriverTrainsRecallsAndAnalysesTheField)
         sdd += (d[i] - md) * (d[i] - md);
     }
     EXPECT_NEAR(row.m_correlation[0], spd / std::sqrt(spp * sdd), 1e-9);
+}
+
+// Continuing an interrupted training counts only the epochs left and keeps the earlier analysis
+// and learning curve; reuse drops them and hands the field on.
+TEST_F(PredictionFieldOperations, ContinuingAndReusingATraining)
+{
+    AddPrediction(0x0210, kProcessTrainVariant);
+    CPredictionFunction& first = Bind();
+    ASSERT_EQ(prediction::TrainPredictionField(m_db, &first, m_inputs, m_outputs, false), 0) << MessageTexts();
+    prediction::PreAnalyzePredictionField(m_db, &first, m_outputs, true);
+    constexpr int kTrainedBefore = 5;
+    {
+        CUDBFieldProgressSet summary(&m_db, m_field, CUDBFieldProgressTable::kLearningSuffix);
+        summary.SetFilterId(CUDBFieldProgressTable::kIndex, -1);
+        summary.Open();
+        ASSERT_FALSE(summary.IsEOF());
+        summary.Edit();
+        summary.m_value2 = kTrainedBefore;
+        summary.Update();
+    }
+    m_function.reset();
+    m_inputs.clear();
+    m_outputs.clear();
+    m_db.SetFieldProcessingCode(m_field, kProcessTrainVariant, true, foundation::DateTime::Null(),
+                                foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+    CPredictionFunction& second = Bind();
+    m_app.m_tasks.clear();
+    ASSERT_EQ(prediction::TrainPredictionField(m_db, &second, m_inputs, m_outputs, true), 0) << MessageTexts();
+    ASSERT_FALSE(m_app.m_tasks.empty());
+    EXPECT_EQ(m_app.m_tasks.back(), std::make_pair(32, kEpochs - kTrainedBefore));
+    EXPECT_NE(ProcessingCode(), kProcessTrainVariant);
+    CUDBFieldAnalysisSet rows(&m_db);
+    rows.SetFilterId(CUDBFieldAnalysisSet::kFieldId, m_field);
+    rows.Open();
+    EXPECT_FALSE(rows.IsEOF()) << "continuing keeps the analysis rows";
+    rows.Close();
+    EXPECT_TRUE(m_db.TableExists(CUDBFieldProgressTable::TableName(m_field, CUDBFieldProgressTable::kLearningSuffix)));
+
+    m_function.reset();
+    m_inputs.clear();
+    m_outputs.clear();
+    m_db.SetFieldProcessingCode(m_field, kProcessReuseTraining, true, foundation::DateTime::Null(),
+                                foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+    CPredictionFunction& reused = Bind();
+    ASSERT_EQ(prediction::ReuseFieldTraining(m_db, &reused, m_inputs, m_outputs), 0) << MessageTexts();
+    EXPECT_NE(ProcessingCode(), kProcessReuseTraining);
+    rows.Open();
+    EXPECT_TRUE(rows.IsEOF()) << "reuse starts the analysis afresh";
+    EXPECT_FALSE(m_db.TableExists(CUDBFieldProgressTable::TableName(m_field, CUDBFieldProgressTable::kLearningSuffix)));
+}
+
+// A stop asked for before the search starts: no sub-task, the partial weights go, result 9.
+TEST_F(PredictionFieldOperations, AStoppedOptimisationLeavesNoWeights)
+{
+    AddPrediction(0x0210, kProcessOptimize);
+    CPredictionFunction& function = Bind();
+    {
+        std::ofstream partial(function.GetWeightFilePath());
+        partial << "partial";
+    }
+    m_app.m_stopped = kWorkerTask;
+    EXPECT_EQ(prediction::OptimizeField(m_db, &function, m_inputs, m_outputs), 9);
+    EXPECT_FALSE(std::filesystem::exists(function.GetWeightFilePath()));
+    for (const auto& task : m_app.m_tasks)
+        EXPECT_NE(task.first, 17) << "no optimisation sub-task";
+    EXPECT_EQ(ProcessingCode(), kProcessOptimize) << "left for a later pass";
 }
 
 TEST_F(PredictionFieldOperations, AMissingLibraryFailsAfterItsTriesAndTheWeightsGo)
