@@ -370,6 +370,39 @@ TEST_F(PredictionFieldOperations, ContinuingAndReusingATraining)
     EXPECT_FALSE(m_db.TableExists(CUDBFieldProgressTable::TableName(m_field, CUDBFieldProgressTable::kLearningSuffix)));
 }
 
+// Samples lost to missing values are reported with their share of the samples offered.
+TEST_F(PredictionFieldOperations, PreAnalysisReportsTheShareOfRemovedSamples)
+{
+    AddPrediction(0x0210, kProcessTrain);
+    CPredictionFunction& function = Bind();
+    function.Initialize(m_inputs, m_outputs, false);
+    ASSERT_TRUE(function.LoadNetworkSettings(false));
+    function.SetTrainingSplit(0, 0, 0);
+    constexpr int kSamples = 100;
+    ASSERT_TRUE(function.AllocateSampleStore(kSamples, false));
+    for (int bar = 0; bar < kSamples; ++bar) {
+        CNumericVector inputs(static_cast<int>(m_inputs.size()));
+        for (int i = 0; i < inputs.Size(); ++i)
+            inputs[i] = bar % 9 == 4 ? kMissingValue : 50.0 + bar;
+        CNumericVector desired(1);
+        desired[0] = 51.0 + bar;
+        function.AddTrainingSample(inputs, desired, false, Day(bar), false);
+    }
+    const auto& counters = function.GetSamples(0).counters;
+    int offered = 0;
+    for (int i = 0; i < 6; ++i)
+        offered += counters[static_cast<std::size_t>(i)];
+    const double removed = 1.0 - static_cast<double>(counters[CPredictionFunction::kSamplesAccepted]) / offered;
+    ASSERT_GE(removed, 0.1);
+    prediction::PreAnalyzePredictionField(m_db, &function, m_outputs, true);
+    const std::string expected = std::to_string(static_cast<int>(std::floor(removed * 100.0 + 0.5))) +
+                                 "% of the training set was removed due to null values or other conditions.";
+    EXPECT_EQ(CountMessages(expected, foundation::kMessageWarning), 1) << MessageTexts();
+    m_app.ClearMessages();
+    prediction::PreAnalyzePredictionField(m_db, &function, m_outputs, false);
+    EXPECT_TRUE(m_app.Messages().empty()) << "after a reuse nothing is reported";
+}
+
 // A stop asked for before the search starts: no sub-task, the partial weights go, result 9.
 TEST_F(PredictionFieldOperations, AStoppedOptimisationLeavesNoWeights)
 {
