@@ -279,15 +279,18 @@ TEST_P(DriverRun, TheDriverTrainsRecallsAndAnalysesTheField)
         EXPECT_NE(m.type, foundation::kMessageError) << m.text;
 
     // The recalled column and the target one bar later, over the training period's bars.
-    std::vector<double> recalled(kBars, kMissingValue);
-    {
+    const auto readRecalled = [&] {
+        std::vector<double> values(kBars, kMissingValue);
         CUDBSeriesSet series(&m_db, m_series, 0, 0);
         series.m_stepping = true;
         const short column = series.SelectColumn("Prediction");
-        ASSERT_EQ(series.OpenRange(0, Day(0), Day(kBars - 1), 0, 0), CUDBSeriesSet::kOpened);
-        for (int t = 0; !series.IsEOF(); series.MoveNext(), ++t)
-            recalled[static_cast<std::size_t>(t)] = series.GetValueAt(column + 1, true);
-    }
+        EXPECT_EQ(series.OpenRange(0, Day(0), Day(kBars - 1), 0, 0), CUDBSeriesSet::kOpened);
+        for (int t = 0; !series.IsEOF() && t < kBars; series.MoveNext(), ++t)
+            values[static_cast<std::size_t>(t)] = series.GetValueAt(column + 1, true);
+        series.Close();
+        return values;
+    };
+    const std::vector<double> recalled = readRecalled();
     CUDBFieldAnalysisSet row(&m_db);
     row.SetFilterTwoIds(CUDBFieldAnalysisSet::kFieldId, m_field, CUDBFieldAnalysisSet::kSubset, 0);
     row.Open();
@@ -319,6 +322,18 @@ TEST_P(DriverRun, TheDriverTrainsRecallsAndAnalysesTheField)
         sdd += (d[i] - md) * (d[i] - md);
     }
     EXPECT_NEAR(row.m_correlation[0], spd / std::sqrt(spp * sdd), 1e-9);
+    row.Close();
+
+    // A later recall of the whole series by a new function object, with the column emptied and
+    // the recall state forgotten first, gives the same values from the saved weights.
+    m_db.Execute("UPDATE " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) + " SET [Prediction] = NULL");
+    ASSERT_TRUE(engine::ClearFieldFunctionState(m_db, static_cast<std::int32_t>(m_field), true));
+    m_db.SetFieldProcessingCode(m_field, kProcessRecalculate, true, foundation::DateTime::Null(),
+                                foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+    ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), kWorkerTask, wait), 0) << MessageTexts();
+    const std::vector<double> again = readRecalled();
+    for (int t = 0; t < kBars; ++t)
+        EXPECT_NEAR(again[static_cast<std::size_t>(t)], recalled[static_cast<std::size_t>(t)], 1e-12) << "bar " << t;
 }
 
 // Continuing an interrupted training counts only the epochs left and keeps the earlier analysis
