@@ -29,9 +29,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace {
 
@@ -47,6 +49,13 @@ public:
     }
     void CompleteTask(foundation::TaskHandle task, bool failed) override { m_completed.emplace_back(task, failed); }
     bool IsTaskStopRequested(foundation::TaskHandle task) const override { return task == m_stopped; }
+    foundation::TaskHandle AddTask(foundation::TaskHandle, int kind, const std::string& name, int steps) override
+    {
+        m_named.emplace_back(kind, name, steps);
+        return kNamedTask;
+    }
+    static constexpr foundation::TaskHandle kNamedTask = 77;
+    std::vector<std::tuple<int, std::string, int>> m_named;
     foundation::TaskHandle m_stopped = -1;
     int LockSeriesForWrite(long long) override { return 0; }
     std::string m_topologies = (testsupport::BuildDir() / "lib/orvanta/Topology").string() + "/";
@@ -529,6 +538,16 @@ TEST_F(PredictionFieldOperations, ExportWritesTheSamplesOfAPredictionOnly)
     EXPECT_FALSE(header.empty());
     EXPECT_GE(lines, kBars - 3) << "one line per training sample";
     EXPECT_EQ(m_app.HeldReadLocks(), 0);
+    EXPECT_EQ(
+        std::count(m_app.m_named.begin(), m_app.m_named.end(), std::make_tuple(10, std::string("Selected Data"), 2)), 1)
+        << "one task of the export's own";
+
+    // Stopped between gathering and writing: nothing is written.
+    const std::string other = m_dir.string() + "/stopped.txt";
+    m_app.m_stopped = Services::kNamedTask;
+    EXPECT_EQ(prediction::ExportPredictionData(m_db, static_cast<std::int32_t>(m_field), other),
+              prediction::kExportStopped);
+    EXPECT_FALSE(std::filesystem::exists(other));
 }
 
 // Four candidates over three generations: the best candidate's weights stay and the code clears.
