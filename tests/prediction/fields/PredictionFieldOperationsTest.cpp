@@ -48,7 +48,13 @@ public:
         return static_cast<foundation::TaskHandle>(m_tasks.size());
     }
     void CompleteTask(foundation::TaskHandle task, bool failed) override { m_completed.emplace_back(task, failed); }
-    bool IsTaskStopRequested(foundation::TaskHandle task) const override { return task == m_stopped; }
+    bool IsTaskStopRequested(foundation::TaskHandle task) const override
+    {
+        const bool ofKind = task >= 1 && task <= static_cast<foundation::TaskHandle>(m_tasks.size()) &&
+                            m_tasks[static_cast<std::size_t>(task - 1)].first == m_stoppedKind;
+        return task == m_stopped || ofKind;
+    }
+    int m_stoppedKind = -1;
     foundation::TaskHandle AddTask(foundation::TaskHandle, int kind, const std::string& name, int steps) override
     {
         m_named.emplace_back(kind, name, steps);
@@ -442,6 +448,35 @@ TEST_F(PredictionFieldOperations, AStoppedOptimisationLeavesNoWeights)
     for (const auto& task : m_app.m_tasks)
         EXPECT_NE(task.first, 17) << "no optimisation sub-task";
     EXPECT_EQ(ProcessingCode(), kProcessOptimize) << "left for a later pass";
+}
+
+// A training stopped by the user leaves the weights the field had before; without earlier weights
+// it leaves none.
+TEST_F(PredictionFieldOperations, AStoppedTrainingKeepsThePreviousWeights)
+{
+    AddPrediction(0x0210, kProcessTrain);
+    CPredictionFunction& function = Bind();
+    const std::string path = function.GetWeightFilePath();
+    {
+        std::ofstream old(path);
+        old << "earlier weights";
+    }
+    m_app.m_stoppedKind = 32;
+    EXPECT_EQ(prediction::TrainPredictionField(m_db, &function, m_inputs, m_outputs, false), 9);
+    std::ifstream kept(path);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "earlier weights");
+    EXPECT_FALSE(std::filesystem::exists(path + ".previous"));
+    EXPECT_EQ(ProcessingCode(), kProcessTrain) << "the training is asked for again";
+
+    std::filesystem::remove(path);
+    m_function.reset();
+    m_inputs.clear();
+    m_outputs.clear();
+    CPredictionFunction& again = Bind();
+    EXPECT_EQ(prediction::TrainPredictionField(m_db, &again, m_inputs, m_outputs, false), 9);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(PredictionFieldOperations, AMissingLibraryFailsAfterItsTriesAndTheWeightsGo)
