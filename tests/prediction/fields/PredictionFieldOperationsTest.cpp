@@ -552,6 +552,38 @@ TEST_F(PredictionFieldOperations, FailureMessagesOfPreAnalysisAndRecall)
     }
 }
 
+// External series whose current value was missing are named once each, in list order, and only
+// after a recalculation that succeeded.
+TEST_F(PredictionFieldOperations, MissingExternalValuesNameTheirSeriesOnce)
+{
+    AddPrediction(0x0210, 0);
+    CPredictionFunction& function = Bind();
+    const long first = AddSeries();
+    const long second = AddSeries();
+    CFunctionInputPtrList inputs;
+    for (long series : {first, second, first, m_series}) {
+        auto input = std::make_unique<CFunctionInput>();
+        input->m_dataId = static_cast<std::int32_t>(series);
+        input->m_sourceFieldId = static_cast<std::int32_t>(m_close);
+        input->m_resolved = true;
+        input->m_dataState = 3;
+        inputs.AddTail(std::move(input));
+    }
+    const std::string names =
+        m_db.GetSeriesOrGroupName(first, 0, false, false) + "," + m_db.GetSeriesOrGroupName(second, 0, false, false);
+    m_app.ClearMessages();
+    prediction::ReportRecallFailure(m_db, function, inputs, true, false, 0);
+    ASSERT_EQ(m_app.Messages().size(), 1u) << MessageTexts();
+    EXPECT_EQ(m_app.Messages()[0].text, "Current value of external data missing, using last known value for " + names);
+    EXPECT_EQ(m_app.Messages()[0].type, foundation::kMessageWarning);
+
+    m_app.ClearMessages();
+    prediction::ReportRecallFailure(m_db, function, inputs, true, false, 2);
+    EXPECT_TRUE(m_app.Messages().empty()) << "a failed recalculation says nothing about its inputs";
+    prediction::ReportRecallFailure(m_db, function, inputs, false, false, 0);
+    EXPECT_TRUE(m_app.Messages().empty()) << "no new bars, nothing to say";
+}
+
 TEST_F(PredictionFieldOperations, ExportWritesTheSamplesOfAPredictionOnly)
 {
     AddPrediction(0x0210, 0);
