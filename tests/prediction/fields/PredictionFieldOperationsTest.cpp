@@ -552,6 +552,21 @@ TEST_F(PredictionFieldOperations, FailureMessagesOfPreAnalysisAndRecall)
     }
 }
 
+// Without the rows the pre-analysis makes, the analysis fails and the code stays for later.
+TEST_F(PredictionFieldOperations, AnalysisWithoutItsRowsFailsAndKeepsTheCode)
+{
+    AddPrediction(0x0210, kProcessAnalyzePrediction);
+    CPredictionFunction& function = Bind();
+    EXPECT_EQ(prediction::AnalyzePredictionField(m_db, &function, m_outputs, false), 2);
+    EXPECT_EQ(ProcessingCode(), kProcessAnalyzePrediction);
+    ASSERT_FALSE(m_app.m_completed.empty());
+    EXPECT_TRUE(m_app.m_completed.back().second) << "the analysis task ends as failed";
+    EXPECT_EQ(function.GetTask(), kWorkerTask);
+    CFunctionOutputPtrList none;
+    EXPECT_EQ(prediction::AnalyzePredictionField(m_db, &function, none, false), 2);
+    EXPECT_EQ(prediction::AnalyzePredictionField(m_db, nullptr, m_outputs, false), 2);
+}
+
 // External series whose current value was missing are named once each, in list order, and only
 // after a recalculation that succeeded.
 TEST_F(PredictionFieldOperations, MissingExternalValuesNameTheirSeriesOnce)
