@@ -5,8 +5,8 @@
 // calling the engine library directly on the same prepared samples, in the same run. One pass of a
 // new field's 500 epochs over 1,500 bars; the direct side keeps its library loaded and saves no
 // best weights (what the program adds). Reports the thread's CPU seconds of each (the machine is
-// shared: wall time would measure the neighbours), their ratio (target: at most 1.10) and the
-// pre-analysis's share.
+// shared: wall time would measure the neighbours), the median of the pairs' ratios (target: at
+// most 1.10), the ratio of the totals and the pre-analysis's share.
 
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBComponentsTable.h"
@@ -30,6 +30,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -314,20 +315,31 @@ void BM_PredictionTrainingVsEngine(benchmark::State& state)
 
     direct(); // warm both sides: page cache, library loading, first allocations
     program(epochs);
-    double programSeconds = 0, directSeconds = 0;
-    int runs = 0;
+    // Each pair runs back to back; the median of the pairs' ratios stands for the run, so that a
+    // neighbour's burst on this shared machine spoils one pair rather than the figure.
+    std::vector<double> programTimes, directTimes, ratios;
     for (auto _ : state) {
         double start = seconds();
         program(epochs);
-        programSeconds += seconds() - start;
+        programTimes.push_back(seconds() - start);
         start = seconds();
         direct();
-        directSeconds += seconds() - start;
-        ++runs;
+        directTimes.push_back(seconds() - start);
+        ratios.push_back(programTimes.back() / directTimes.back());
     }
-    state.counters["program_s"] = programSeconds / runs;
-    state.counters["engine_s"] = directSeconds / runs;
-    state.counters["ratio"] = programSeconds / directSeconds;
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    };
+    const double runs = static_cast<double>(ratios.size());
+    state.counters["program_s"] = median(programTimes);
+    state.counters["engine_s"] = median(directTimes);
+    state.counters["ratio"] = median(ratios);
+    double programTotal = 0, directTotal = 0;
+    for (std::size_t i = 0; i < ratios.size(); ++i)
+        programTotal += programTimes[i], directTotal += directTimes[i];
+    state.counters["total_ratio"] = programTotal / directTotal;
     state.counters["samples"] = samples;
     state.counters["pre_analysis_s"] = preAnalysis / (runs + 1);
     state.counters["epochs"] = epochs / (runs + 1);
@@ -335,6 +347,6 @@ void BM_PredictionTrainingVsEngine(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PredictionTrainingVsEngine)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_PredictionTrainingVsEngine)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 BENCHMARK_MAIN();

@@ -68,6 +68,11 @@ public:
                     CFunctionOutputPtrList& outputs, int mode) override;
     void ReportRecallFailure(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs, bool newData,
                              bool wholeSeries, int result) override;
+    // The network loaded and created before a recall; its recall status into the analysis rows
+    // after it.
+    int PrepareRecall(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs,
+                      CFunctionOutputPtrList& outputs, bool full) override;
+    void CompleteRecall(CUDBDatabase& database, CFunction& function, CFunctionOutputPtrList& outputs) override;
 };
 
 } // namespace prediction

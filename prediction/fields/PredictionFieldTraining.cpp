@@ -17,6 +17,7 @@
 #include "prediction/PredictionFunction.h"
 #include "prediction/SteadyStateGeneticAlgorithm.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,53 @@ void deleteWeights(const CPredictionFunction& function)
     app.ReleaseGlobalLock(kLockNetworkFiles);
 }
 
+// The field's weights before a training, set aside (under lock 1) so that a cancelled training can
+// put them back rather than leave half-trained weights or none.
+class PreviousWeights {
+public:
+    explicit PreviousWeights(const std::string& path) : m_path(path), m_copy(path + kPreviousSuffix)
+    {
+        foundation::AppServices& app = foundation::App();
+        if (!app.AcquireGlobalLock(kLockNetworkFiles))
+            return;
+        std::error_code error;
+        if (std::filesystem::exists(m_path, error))
+            m_kept =
+                std::filesystem::copy_file(m_path, m_copy, std::filesystem::copy_options::overwrite_existing, error);
+        app.ReleaseGlobalLock(kLockNetworkFiles);
+    }
+    ~PreviousWeights() { Drop(); }
+    PreviousWeights(const PreviousWeights&) = delete;
+    PreviousWeights& operator=(const PreviousWeights&) = delete;
+
+    // True when the weights from before are in place again.
+    bool Restore()
+    {
+        foundation::AppServices& app = foundation::App();
+        if (!m_kept || !app.AcquireGlobalLock(kLockNetworkFiles))
+            return false;
+        std::error_code error;
+        std::filesystem::rename(m_copy, m_path, error);
+        app.ReleaseGlobalLock(kLockNetworkFiles);
+        m_kept = false;
+        return !error;
+    }
+    void Drop()
+    {
+        if (!m_kept)
+            return;
+        std::error_code error;
+        std::filesystem::remove(m_copy, error);
+        m_kept = false;
+    }
+
+private:
+    static constexpr const char* kPreviousSuffix = ".previous";
+    std::string m_path;
+    std::string m_copy;
+    bool m_kept = false;
+};
+
 void dropLearningCurve(CUDBDatabase& database, const CFunction& function, const CFunctionOutputPtrList& outputs)
 {
     DeleteFieldAnalyses(database, outputs);
@@ -93,6 +141,7 @@ int TrainPredictionField(CUDBDatabase& database, CPredictionFunction* function, 
     foundation::AppServices& app = foundation::App();
     function->SetContinueTraining(continueTraining);
     int result = kProcessDone;
+    std::unique_ptr<PreviousWeights> previous;
     foundation::GuardedAll([&] {
         const std::int32_t fieldId = function->GetFieldId();
         if (!continueTraining)
@@ -130,6 +179,7 @@ int TrainPredictionField(CUDBDatabase& database, CPredictionFunction* function, 
         const foundation::TaskHandle task =
             app.AddFieldTask(function->GetDefaultTask(), kTrainingTaskKind, outputs[0]->m_fieldId, steps);
         function->SetTask(task);
+        previous = std::make_unique<PreviousWeights>(function->GetWeightFilePath());
         bool trained = false;
         {
             ThreadCallbackScope registration(task, function);
@@ -144,6 +194,9 @@ int TrainPredictionField(CUDBDatabase& database, CPredictionFunction* function, 
     });
     if (result == kProcessDone || result == kProcessNothingFurther)
         clearCode(database, outputs, kProcessTrain, "TDF");
+    // A cancelled training keeps the weights the field had; any other failure leaves none.
+    if (result == kProcessStopped && previous && previous->Restore())
+        return result;
     if (result != kProcessDone)
         deleteWeights(*function);
     return result;

@@ -195,7 +195,8 @@ protected:
 
     // A series of Close and a prediction column Pred, and the prediction field with Close as its
     // desired field offset bars ahead.
-    long AddPrediction(const std::vector<double>& close, const std::vector<double>& pred, short offset)
+    long AddPrediction(const std::vector<double>& close, const std::vector<double>& pred, short offset, short type = 30,
+                       std::int32_t processing = 0)
     {
         m_series = AddSeries({"Close", "Pred"});
         for (std::size_t i = 0; i < close.size(); ++i)
@@ -204,9 +205,9 @@ protected:
                          {foundation::DbValue(Day(static_cast<int>(i))), foundation::DbValue(close[i]),
                           foundation::DbValue(pred[i])});
         const long closeField = AddField(m_series, "Close", {.origin = 0x1, .type = 30});
-        const long field = AddField(m_series, "Pred", {.origin = 0x34, .type = 30});
+        const long field = AddField(m_series, "Pred", {.origin = 0x34, .type = type});
         AddInput(field, 1, closeField);
-        AddInput(field, -1, closeField, {.processingSize = offset});
+        AddInput(field, -1, closeField, {.processing = processing, .processingSize = offset});
         return field;
     }
 
@@ -285,6 +286,41 @@ TEST_F(PredictionAnalysis, OffsetZeroMeasuresFromThePreviousTarget)
     EXPECT_EQ(m_db.ComputePredictionAnalysis(0, data, 0, false), 2);
     data.m_startDate = foundation::DateTime::Null();
     EXPECT_EQ(m_db.ComputePredictionAnalysis(field, data, 0, false), 2) << "an invalid date";
+}
+
+// A signal output with thresholds needs its post-processing row; with it the confusion matrix
+// counts the raw signal's classes and the directions the post-processed one's.
+TEST_F(PredictionAnalysis, SignalOutputsUseTheirPostprocessingRow)
+{
+    const std::vector<double> target = {0.0, 0.6, -0.6, 0.3, 0.0, 0.1};
+    const std::vector<double> signal = {0.3, -0.7, 0.25, 0.0, 0.9, 0.0};
+    const long field = AddPrediction(target, signal, 1, 40, database::PredictionAccuracy::kPostprocessThresholds);
+    CUDBFieldAnalysisData data = Period(0, 5);
+    EXPECT_EQ(m_db.ComputePredictionAnalysis(field, data, 0, false), 2) << "no post-processing row";
+    {
+        CUDBFieldPostprocessingSet row(&m_db);
+        row.Open();
+        row.AddNew();
+        row.m_fieldID = static_cast<std::int32_t>(field);
+        const double values[] = {2.0, 1.0, -1.0, -2.0};
+        for (int i = 0; i < 4; ++i)
+            row.m_values[i] = values[i];
+        row.Update();
+    }
+    data = Period(0, 5);
+    ASSERT_EQ(m_db.ComputePredictionAnalysis(field, data, 0, false), 0) << MessageTexts();
+    // Bars 0 to 4 against the target one bar later.
+    database::PredictionAccuracy expected({.signal = true,
+                                           .processingFlags = database::PredictionAccuracy::kPostprocessThresholds,
+                                           .postprocessing = {2.0, 1.0, -1.0, -2.0}});
+    for (int t = 0; t < 5; ++t)
+        expected.AddBar(signal[t], target[t + 1], kMissingValue);
+    CUDBFieldAnalysisData direct;
+    expected.Store(direct);
+    EXPECT_EQ(data.m_confusionCounts, direct.m_confusionCounts);
+    EXPECT_EQ(data.m_samples, direct.m_samples);
+    EXPECT_EQ(data.m_correctDirection[0], direct.m_correctDirection[0]);
+    EXPECT_EQ(data.m_confusionCounts[1 * 5 + 1], 1) << "0.25 against 0.3: the weak-up cell";
 }
 
 } // namespace

@@ -9,26 +9,31 @@
 #include "database/functiondb/MDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldComponentsTable.h"
+#include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
 #include "engine/FunctionTestFixture.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FieldFunctionFactory.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
+#include "engine/processing/FieldProcessing.h"
 #include "foundation/numeric/MissingValue.h"
 #include "prediction/PredictionFunction.h"
 #include "prediction/PredictionServices.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace {
 
@@ -43,6 +48,22 @@ public:
         return static_cast<foundation::TaskHandle>(m_tasks.size());
     }
     void CompleteTask(foundation::TaskHandle task, bool failed) override { m_completed.emplace_back(task, failed); }
+    bool IsTaskStopRequested(foundation::TaskHandle task) const override
+    {
+        const bool ofKind = task >= 1 && task <= static_cast<foundation::TaskHandle>(m_tasks.size()) &&
+                            m_tasks[static_cast<std::size_t>(task - 1)].first == m_stoppedKind;
+        return task == m_stopped || ofKind;
+    }
+    int m_stoppedKind = -1;
+    foundation::TaskHandle AddTask(foundation::TaskHandle, int kind, const std::string& name, int steps) override
+    {
+        m_named.emplace_back(kind, name, steps);
+        return kNamedTask;
+    }
+    static constexpr foundation::TaskHandle kNamedTask = 77;
+    std::vector<std::tuple<int, std::string, int>> m_named;
+    foundation::TaskHandle m_stopped = -1;
+    int LockSeriesForWrite(long long) override { return 0; }
     std::string m_topologies = (testsupport::BuildDir() / "lib/orvanta/Topology").string() + "/";
     std::vector<std::pair<int, int>> m_tasks;
     std::vector<std::pair<foundation::TaskHandle, bool>> m_completed;
@@ -70,8 +91,10 @@ protected:
         CUDBFieldPostprocessingTable postprocessing(&m_db);
         CUDBFieldOptimizationRangeTable ranges(&m_db);
         CUDBFieldGeneticTable genetic(&m_db);
-        for (CKDBTable* table :
-             std::initializer_list<CKDBTable*>{&training, &components, &analysis, &postprocessing, &ranges, &genetic}) {
+        CUDBFieldOptimizationTable optimization(&m_db);
+        CUDBFieldDependencyTable dependency(&m_db);
+        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&training, &components, &analysis, &postprocessing,
+                                                                  &ranges, &genetic, &optimization, &dependency}) {
             ASSERT_TRUE(table->OpenOrCreate(true, 0));
             table->Close();
         }
@@ -110,6 +133,8 @@ protected:
         training.m_epochs = kEpochs;
         training.m_passes = kPasses;
         training.m_seedTraining = 7;
+        // A time-lagged network learns from exemplars of several bars.
+        training.m_weightUpdateSamples = topology == kTimeLagged ? kBarsPerExemplar : 0;
         training.Update();
         // The seed's components of the topology with a small hidden layer.
         CMDBComponentsSet rows(&m_seed);
@@ -169,6 +194,8 @@ protected:
     static constexpr int kEpochs = 12;
     static constexpr int kPasses = 2;
     static constexpr int kHiddenElements = 4;
+    static constexpr int kTimeLagged = 0x3203;
+    static constexpr short kBarsPerExemplar = 5;
     static constexpr int kMemoryTaps = 4;
     static constexpr foundation::TaskHandle kWorkerTask = 99;
     Services m_app;
@@ -249,6 +276,209 @@ TEST_F(PredictionFieldOperations, TrainingLeavesRangesAnalysisRowsAndACurveThatT
     EXPECT_NE(ProcessingCode(), kProcessAnalyzePrediction) << "analysed: the code is cleared";
 }
 
+// The driver takes a field asking for training through recall to the analysis in one call; the
+// analysis rows equal the figures computed here from the recalled column and the target. Both a
+// static network (0210) and a time-lagged one (3203).
+class DriverRun : public PredictionFieldOperations, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Topologies, DriverRun, ::testing::Values(0x0210, 0x3203));
+
+TEST_P(DriverRun, TheDriverTrainsRecallsAndAnalysesTheField)
+{
+    AddPrediction(GetParam(), kProcessTrain);
+    std::int32_t wait = 0;
+    const int result = engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), kWorkerTask, wait);
+    ASSERT_EQ(result, 0) << MessageTexts();
+    EXPECT_EQ(ProcessingCode(), 0) << "every stage done";
+    for (const auto& m : m_app.Messages())
+        EXPECT_NE(m.type, foundation::kMessageError) << m.text;
+
+    // The recalled column and the target one bar later, over the training period's bars.
+    const auto readRecalled = [&] {
+        std::vector<double> values(kBars, kMissingValue);
+        CUDBSeriesSet series(&m_db, m_series, 0, 0);
+        series.m_stepping = true;
+        const short column = series.SelectColumn("Prediction");
+        EXPECT_EQ(series.OpenRange(0, Day(0), Day(kBars - 1), 0, 0), CUDBSeriesSet::kOpened);
+        for (int t = 0; !series.IsEOF() && t < kBars; series.MoveNext(), ++t)
+            values[static_cast<std::size_t>(t)] = series.GetValueAt(column + 1, true);
+        series.Close();
+        return values;
+    };
+    const std::vector<double> recalled = readRecalled();
+    CUDBFieldAnalysisSet row(&m_db);
+    row.SetFilterTwoIds(CUDBFieldAnalysisSet::kFieldId, m_field, CUDBFieldAnalysisSet::kSubset, 0);
+    row.Open();
+    ASSERT_FALSE(row.IsEOF());
+    std::vector<double> p, d, b;
+    for (int t = 0; t + 1 < kBars; ++t) {
+        if (Day(t).Value() < row.m_startDate.Value() || Day(t + 1).Value() > row.m_endDate.Value() ||
+            recalled[static_cast<std::size_t>(t)] == kMissingValue)
+            continue;
+        p.push_back(recalled[static_cast<std::size_t>(t)]);
+        d.push_back(m_closes[static_cast<std::size_t>(t + 1)]);
+        b.push_back(m_closes[static_cast<std::size_t>(t)]);
+    }
+    ASSERT_GT(p.size(), 20u) << "state " << row.m_stateFlags << " " << MessageTexts();
+    double errors = 0, baseErrors = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        errors += (p[i] - d[i]) * (p[i] - d[i]);
+        baseErrors += (b[i] - d[i]) * (b[i] - d[i]);
+    }
+    EXPECT_EQ(row.m_samples[0], static_cast<std::int32_t>(p.size()));
+    EXPECT_NEAR(row.m_error[0], errors / baseErrors, 1e-9);
+    double mp = 0, md = 0;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        mp += p[i] / p.size(), md += d[i] / d.size();
+    double spd = 0, spp = 0, sdd = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        spd += (p[i] - mp) * (d[i] - md);
+        spp += (p[i] - mp) * (p[i] - mp);
+        sdd += (d[i] - md) * (d[i] - md);
+    }
+    EXPECT_NEAR(row.m_correlation[0], spd / std::sqrt(spp * sdd), 1e-9);
+    row.Close();
+
+    // A later recall of the whole series by a new function object, with the column emptied and
+    // the recall state forgotten first, gives the same values from the saved weights.
+    m_db.Execute("UPDATE " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) + " SET [Prediction] = NULL");
+    ASSERT_TRUE(engine::ClearFieldFunctionState(m_db, static_cast<std::int32_t>(m_field), true));
+    m_db.SetFieldProcessingCode(m_field, kProcessRecalculate, true, foundation::DateTime::Null(),
+                                foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+    ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), kWorkerTask, wait), 0) << MessageTexts();
+    const std::vector<double> again = readRecalled();
+    for (int t = 0; t < kBars; ++t)
+        EXPECT_NEAR(again[static_cast<std::size_t>(t)], recalled[static_cast<std::size_t>(t)], 1e-12) << "bar " << t;
+}
+
+// Continuing an interrupted training counts only the epochs left and keeps the earlier analysis
+// and learning curve; reuse drops them and hands the field on.
+TEST_F(PredictionFieldOperations, ContinuingAndReusingATraining)
+{
+    AddPrediction(0x0210, kProcessTrainVariant);
+    CPredictionFunction& first = Bind();
+    ASSERT_EQ(prediction::TrainPredictionField(m_db, &first, m_inputs, m_outputs, false), 0) << MessageTexts();
+    prediction::PreAnalyzePredictionField(m_db, &first, m_outputs, true);
+    constexpr int kTrainedBefore = 5;
+    {
+        CUDBFieldProgressSet summary(&m_db, m_field, CUDBFieldProgressTable::kLearningSuffix);
+        summary.SetFilterId(CUDBFieldProgressTable::kIndex, -1);
+        summary.Open();
+        ASSERT_FALSE(summary.IsEOF());
+        summary.Edit();
+        summary.m_value2 = kTrainedBefore;
+        summary.Update();
+    }
+    m_function.reset();
+    m_inputs.clear();
+    m_outputs.clear();
+    m_db.SetFieldProcessingCode(m_field, kProcessTrainVariant, true, foundation::DateTime::Null(),
+                                foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+    CPredictionFunction& second = Bind();
+    m_app.m_tasks.clear();
+    ASSERT_EQ(prediction::TrainPredictionField(m_db, &second, m_inputs, m_outputs, true), 0) << MessageTexts();
+    ASSERT_FALSE(m_app.m_tasks.empty());
+    EXPECT_EQ(m_app.m_tasks.back(), std::make_pair(32, kEpochs - kTrainedBefore));
+    EXPECT_NE(ProcessingCode(), kProcessTrainVariant);
+    CUDBFieldAnalysisSet rows(&m_db);
+    rows.SetFilterId(CUDBFieldAnalysisSet::kFieldId, m_field);
+    rows.Open();
+    EXPECT_FALSE(rows.IsEOF()) << "continuing keeps the analysis rows";
+    rows.Close();
+    EXPECT_TRUE(m_db.TableExists(CUDBFieldProgressTable::TableName(m_field, CUDBFieldProgressTable::kLearningSuffix)));
+
+    m_function.reset();
+    m_inputs.clear();
+    m_outputs.clear();
+    m_db.SetFieldProcessingCode(m_field, kProcessReuseTraining, true, foundation::DateTime::Null(),
+                                foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+    CPredictionFunction& reused = Bind();
+    ASSERT_EQ(prediction::ReuseFieldTraining(m_db, &reused, m_inputs, m_outputs), 0) << MessageTexts();
+    EXPECT_NE(ProcessingCode(), kProcessReuseTraining);
+    rows.Open();
+    EXPECT_TRUE(rows.IsEOF()) << "reuse starts the analysis afresh";
+    EXPECT_FALSE(m_db.TableExists(CUDBFieldProgressTable::TableName(m_field, CUDBFieldProgressTable::kLearningSuffix)));
+}
+
+// Samples lost to missing values are reported with their share of the samples offered.
+TEST_F(PredictionFieldOperations, PreAnalysisReportsTheShareOfRemovedSamples)
+{
+    AddPrediction(0x0210, kProcessTrain);
+    CPredictionFunction& function = Bind();
+    function.Initialize(m_inputs, m_outputs, false);
+    ASSERT_TRUE(function.LoadNetworkSettings(false));
+    function.SetTrainingSplit(0, 0, 0);
+    constexpr int kSamples = 100;
+    ASSERT_TRUE(function.AllocateSampleStore(kSamples, false));
+    for (int bar = 0; bar < kSamples; ++bar) {
+        CNumericVector inputs(static_cast<int>(m_inputs.size()));
+        for (int i = 0; i < inputs.Size(); ++i)
+            inputs[i] = bar % 9 == 4 ? kMissingValue : 50.0 + bar;
+        CNumericVector desired(1);
+        desired[0] = 51.0 + bar;
+        function.AddTrainingSample(inputs, desired, false, Day(bar), false);
+    }
+    const auto& counters = function.GetSamples(0).counters;
+    int offered = 0;
+    for (int i = 0; i < 6; ++i)
+        offered += counters[static_cast<std::size_t>(i)];
+    const double removed = 1.0 - static_cast<double>(counters[CPredictionFunction::kSamplesAccepted]) / offered;
+    ASSERT_GE(removed, 0.1);
+    prediction::PreAnalyzePredictionField(m_db, &function, m_outputs, true);
+    const std::string expected = std::to_string(static_cast<int>(std::floor(removed * 100.0 + 0.5))) +
+                                 "% of the training set was removed due to null values or other conditions.";
+    EXPECT_EQ(CountMessages(expected, foundation::kMessageWarning), 1) << MessageTexts();
+    m_app.ClearMessages();
+    prediction::PreAnalyzePredictionField(m_db, &function, m_outputs, false);
+    EXPECT_TRUE(m_app.Messages().empty()) << "after a reuse nothing is reported";
+}
+
+// A stop asked for before the search starts: no sub-task, the partial weights go, result 9.
+TEST_F(PredictionFieldOperations, AStoppedOptimisationLeavesNoWeights)
+{
+    AddPrediction(0x0210, kProcessOptimize);
+    CPredictionFunction& function = Bind();
+    {
+        std::ofstream partial(function.GetWeightFilePath());
+        partial << "partial";
+    }
+    m_app.m_stopped = kWorkerTask;
+    EXPECT_EQ(prediction::OptimizeField(m_db, &function, m_inputs, m_outputs), 9);
+    EXPECT_FALSE(std::filesystem::exists(function.GetWeightFilePath()));
+    for (const auto& task : m_app.m_tasks)
+        EXPECT_NE(task.first, 17) << "no optimisation sub-task";
+    EXPECT_EQ(ProcessingCode(), kProcessOptimize) << "left for a later pass";
+}
+
+// A training stopped by the user leaves the weights the field had before; without earlier weights
+// it leaves none.
+TEST_F(PredictionFieldOperations, AStoppedTrainingKeepsThePreviousWeights)
+{
+    AddPrediction(0x0210, kProcessTrain);
+    CPredictionFunction& function = Bind();
+    const std::string path = function.GetWeightFilePath();
+    {
+        std::ofstream old(path);
+        old << "earlier weights";
+    }
+    m_app.m_stoppedKind = 32;
+    EXPECT_EQ(prediction::TrainPredictionField(m_db, &function, m_inputs, m_outputs, false), 9);
+    std::ifstream kept(path);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "earlier weights");
+    EXPECT_FALSE(std::filesystem::exists(path + ".previous"));
+    EXPECT_EQ(ProcessingCode(), kProcessTrain) << "the training is asked for again";
+
+    std::filesystem::remove(path);
+    m_function.reset();
+    m_inputs.clear();
+    m_outputs.clear();
+    CPredictionFunction& again = Bind();
+    EXPECT_EQ(prediction::TrainPredictionField(m_db, &again, m_inputs, m_outputs, false), 9);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(PredictionFieldOperations, AMissingLibraryFailsAfterItsTriesAndTheWeightsGo)
 {
     AddPrediction(0x0210, kProcessTrain);
@@ -322,6 +552,53 @@ TEST_F(PredictionFieldOperations, FailureMessagesOfPreAnalysisAndRecall)
     }
 }
 
+// Without the rows the pre-analysis makes, the analysis fails and the code stays for later.
+TEST_F(PredictionFieldOperations, AnalysisWithoutItsRowsFailsAndKeepsTheCode)
+{
+    AddPrediction(0x0210, kProcessAnalyzePrediction);
+    CPredictionFunction& function = Bind();
+    EXPECT_EQ(prediction::AnalyzePredictionField(m_db, &function, m_outputs, false), 2);
+    EXPECT_EQ(ProcessingCode(), kProcessAnalyzePrediction);
+    ASSERT_FALSE(m_app.m_completed.empty());
+    EXPECT_TRUE(m_app.m_completed.back().second) << "the analysis task ends as failed";
+    EXPECT_EQ(function.GetTask(), kWorkerTask);
+    CFunctionOutputPtrList none;
+    EXPECT_EQ(prediction::AnalyzePredictionField(m_db, &function, none, false), 2);
+    EXPECT_EQ(prediction::AnalyzePredictionField(m_db, nullptr, m_outputs, false), 2);
+}
+
+// External series whose current value was missing are named once each, in list order, and only
+// after a recalculation that succeeded.
+TEST_F(PredictionFieldOperations, MissingExternalValuesNameTheirSeriesOnce)
+{
+    AddPrediction(0x0210, 0);
+    CPredictionFunction& function = Bind();
+    const long first = AddSeries();
+    const long second = AddSeries();
+    CFunctionInputPtrList inputs;
+    for (long series : {first, second, first, m_series}) {
+        auto input = std::make_unique<CFunctionInput>();
+        input->m_dataId = static_cast<std::int32_t>(series);
+        input->m_sourceFieldId = static_cast<std::int32_t>(m_close);
+        input->m_resolved = true;
+        input->m_dataState = 3;
+        inputs.AddTail(std::move(input));
+    }
+    const std::string names =
+        m_db.GetSeriesOrGroupName(first, 0, false, false) + "," + m_db.GetSeriesOrGroupName(second, 0, false, false);
+    m_app.ClearMessages();
+    prediction::ReportRecallFailure(m_db, function, inputs, true, false, 0);
+    ASSERT_EQ(m_app.Messages().size(), 1u) << MessageTexts();
+    EXPECT_EQ(m_app.Messages()[0].text, "Current value of external data missing, using last known value for " + names);
+    EXPECT_EQ(m_app.Messages()[0].type, foundation::kMessageWarning);
+
+    m_app.ClearMessages();
+    prediction::ReportRecallFailure(m_db, function, inputs, true, false, 2);
+    EXPECT_TRUE(m_app.Messages().empty()) << "a failed recalculation says nothing about its inputs";
+    prediction::ReportRecallFailure(m_db, function, inputs, false, false, 0);
+    EXPECT_TRUE(m_app.Messages().empty()) << "no new bars, nothing to say";
+}
+
 TEST_F(PredictionFieldOperations, ExportWritesTheSamplesOfAPredictionOnly)
 {
     AddPrediction(0x0210, 0);
@@ -343,6 +620,16 @@ TEST_F(PredictionFieldOperations, ExportWritesTheSamplesOfAPredictionOnly)
     EXPECT_FALSE(header.empty());
     EXPECT_GE(lines, kBars - 3) << "one line per training sample";
     EXPECT_EQ(m_app.HeldReadLocks(), 0);
+    EXPECT_EQ(
+        std::count(m_app.m_named.begin(), m_app.m_named.end(), std::make_tuple(10, std::string("Selected Data"), 2)), 1)
+        << "one task of the export's own";
+
+    // Stopped between gathering and writing: nothing is written.
+    const std::string other = m_dir.string() + "/stopped.txt";
+    m_app.m_stopped = Services::kNamedTask;
+    EXPECT_EQ(prediction::ExportPredictionData(m_db, static_cast<std::int32_t>(m_field), other),
+              prediction::kExportStopped);
+    EXPECT_FALSE(std::filesystem::exists(other));
 }
 
 // Four candidates over three generations: the best candidate's weights stay and the code clears.
