@@ -66,6 +66,10 @@ public:
     }
     // Whether compaction should be suggested now (asked when the queue empties).
     virtual void CheckCompactReminder() {}
+    // Asks whether a file of many tickers on one date only updates the group's matching series
+    // (true) rather than making one request per ticker; empty: no window to ask in (matching only).
+    using TickerQuestion = std::function<bool(const std::string& fileName)>;
+    virtual TickerQuestion GetTickerQuestion() { return {}; }
 };
 
 // The one object through which the program imports data: it queues import requests and runs them
