@@ -164,7 +164,8 @@ TEST_F(ImportWizardTest, TheTreePageRefusesDuplicatesAndAnEmptyChoice)
     const std::string first = writeFile("one/ddd.txt", "Date,Close\n01/02/2003,1\n");
     const std::string second = writeFile("two/ddd.txt", "Date,Close\n01/03/2003,2\n");
     auto request = newRequest();
-    CImportSheet sheet(nullptr, request.get(), m_boxes, &m_wizardServices);
+    auto owned = std::make_unique<CImportSheet>(nullptr, request.get(), m_boxes, &m_wizardServices);
+    CImportSheet& sheet = *owned;
     sheet.show();
     sheet.TypePage()->SetImportKind(CImportSheet::kKindFiles);
     ASSERT_TRUE(sheet.PressNext());
@@ -190,6 +191,12 @@ TEST_F(ImportWizardTest, TheTreePageRefusesDuplicatesAndAnEmptyChoice)
     EXPECT_TRUE(sheet.PressNext()) << m_boxes.Boxes().back().title;
     EXPECT_EQ(sheet.ActivePage(), sheet.StartPage());
     EXPECT_EQ(sheet.StartPage()->Summary()->topLevelItemCount(), 1);
+
+    // Taking the sheet down enters no other page: no check runs, no box appears.
+    const size_t boxes = m_boxes.Boxes().size();
+    sheet.TreePage()->OnUncheckAll();
+    owned.reset();
+    EXPECT_EQ(m_boxes.Boxes().size(), boxes);
 }
 
 TEST_F(ImportWizardTest, UpdateOptionsAreSummarisedAndKeptOnlyWithTheirKeepBit)
