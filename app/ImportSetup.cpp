@@ -106,10 +106,15 @@ public:
 
     void StartImportTimer() override
     {
-        if (CMainFrame* frame = frameOnMainThread())
+        if (CMainFrame* frame = frameOnMainThread()) {
             frame->StartImportTimer();
-        else
-            COrvantaApp::PostToMainThread([this] { StartImportTimer(); });
+            return;
+        }
+        // From a worker: the frame starts it on the main thread (the application outlives this host).
+        COrvantaApp::PostToMainThread([&app = m_app] {
+            if (CMainFrame* frame = app.Frame())
+                frame->StartImportTimer();
+        });
     }
     void StopImportTimer() override
     {
