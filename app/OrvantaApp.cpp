@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/DialogServices.h"
 #include "app/FieldModelSetup.h"
+#include "app/ImportSetup.h"
 #include "app/LibraryLoadConsent.h"
 #include "app/LowerLayerServices.h"
 #include "app/ProcessingControl.h"
@@ -286,6 +287,7 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
     m_helpers->fieldQuestions = std::make_unique<FieldModelDialogQuestions>(*m_dialogs, *m_helpers->libraryConsent);
     m_helpers->previousFieldQuestions = fieldmodel::InstallQuestions(m_helpers->fieldQuestions.get());
     m_fieldModel = std::make_unique<FieldModelSetup>(*m_pool);
+    m_import = std::make_unique<ImportSetup>(*this, *m_pool, *m_helpers->dispatcher);
 
     // Without managers of the caller's, the program's own run behind the services.
     if (!m_processing) {
@@ -307,6 +309,7 @@ COrvantaApp::~COrvantaApp()
     m_processing->DetachWindows();
     m_frame.reset();
     m_frameHosts.reset();
+    m_import.reset();
     m_fieldModel.reset();
     if (fieldmodel::GetQuestions() == m_helpers->fieldQuestions.get())
         fieldmodel::InstallQuestions(m_helpers->previousFieldQuestions);
@@ -457,6 +460,11 @@ int COrvantaApp::ExitInstance()
 
 // ---- managers ----
 
+bool COrvantaApp::RunImportWizard(long groupId)
+{
+    return m_import && m_import->RunImportWizard(groupId);
+}
+
 bool COrvantaApp::StartManagers()
 {
     if (!m_managersStopped)
@@ -469,6 +477,8 @@ bool COrvantaApp::StartManagers()
         processingStopped = true;
     }
     m_processing->Start(processingStopped);
+    if (m_import)
+        m_import->ClearShutdown();
     if (m_frame)
         m_frame->OnManagersStarted();
     m_services->SetProcessingState(kStateStarted);
@@ -505,7 +515,7 @@ bool COrvantaApp::StopManagers(bool temporary, bool quiet, std::string* reason)
     if (!m_processing->StopSolutionService())
         failed("Solution Service");
     step();
-    if (!aborting && !m_processing->StopImportManager(temporary))
+    if (!aborting && (!m_processing->StopImportManager(temporary) || (m_import && !m_import->Shutdown(temporary))))
         failed("Import Manager");
     step();
     if (!aborting && !m_processing->StopTaskManager(temporary))

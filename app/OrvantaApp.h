@@ -29,6 +29,7 @@ class HelpViewer;
 class LibraryLoadConsent;
 class LowerLayerServices;
 class FieldModelSetup;
+class ImportSetup;
 class FrameHosts;
 class ProcessingControl;
 class Profile;
@@ -149,6 +150,11 @@ public:
     SoundPlayer& Sounds() { return *m_sounds; }
     // The program's answers to the interfaces of the layers below (options pages, date ranges, ...).
     LowerLayerServices& LowerLayers() { return *m_lowerLayers; }
+    // ---- import ----
+    // The import services and the import manager (null without a pool).
+    ImportSetup* Import() { return m_import.get(); }
+    // Shows the import wizard for the group (0: the group of the current selection, else 1).
+    bool RunImportWizard(long groupId);
     CDatabaseManager* Pool() { return m_pool.get(); }
     CMainFrame* Frame() { return m_frame.get(); }
     void PlayEventSound(int event);
@@ -188,6 +194,8 @@ private:
     std::unique_ptr<CDatabaseManager> m_pool;
     // The field edit model over the pool, from the pool's creation to the shut-down.
     std::unique_ptr<FieldModelSetup> m_fieldModel;
+    // The import services and manager, from the pool's creation to the shut-down.
+    std::unique_ptr<ImportSetup> m_import;
     // The frame's welcome screen, workspace file and start-of-day tasks (outlive the frame).
     std::unique_ptr<FrameHosts> m_frameHosts;
     std::unique_ptr<CMainFrame> m_frame;

@@ -1,6 +1,7 @@
 #include "app/frame/MainFrame.h"
 
 #include "app/DialogServices.h"
+#include "app/ImportSetup.h"
 #include "app/OrvantaApp.h"
 #include "app/ProcessingControl.h"
 #include "app/Profile.h"
@@ -467,6 +468,7 @@ void CMainFrame::InstallHandlers()
             m_app.RepairPortfolio(false);
     };
     m_handlers[kCmdImportFunctions] = [this] { ImportFunctionFiles(); };
+    m_handlers[kCmdImportData] = [this] { m_app.RunImportWizard(0); };
     m_handlers[kCmdExportFunctions] = [this] { FileCommands().ExportFunctions(); };
     m_handlers[kCmdImportQuantiset] = [this] { ImportSolutionFiles(); };
     m_handlers[kCmdExportQuantiset] = [this] { FileCommands().ExportQuantiset(); };
@@ -515,6 +517,8 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdExportFunctions:
     case kCmdImportQuantiset:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool();
+    case kCmdImportData:
+        return m_app.IsWorkDirectoryOpen() && m_app.Import() && !m_app.AreManagersStopped();
     case kCmdExportQuantiset:
         // Waits for the quantiset selection of its own.
         return m_app.IsWorkDirectoryOpen() && m_app.Pool() && m_fileCommands &&
@@ -1246,8 +1250,11 @@ void CMainFrame::OnMidnight()
 
 void CMainFrame::OnImportTick()
 {
-    // Nothing imports yet: the timer ends itself when there is no work.
-    KillImportTimer();
+    // The import manager stops the timer itself once nothing waits for its tick.
+    if (ImportSetup* import = m_app.Import(); import && import->Existing())
+        import->OnImportTimer();
+    else
+        KillImportTimer();
 }
 
 void CMainFrame::OnTrayCheck()

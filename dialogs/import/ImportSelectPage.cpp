@@ -150,10 +150,11 @@ void CImportSelectPage::FillExchanges()
 void CImportSelectPage::OnAddSymbols()
 {
     const std::string text = Upper(Trim(m_symbols->text().toStdString()));
+    // Tab before comma before semicolon: a text with commas and semicolons splits at the commas.
     char separator = ';';
-    const auto first = text.find_first_of("\t,;");
-    if (first != std::string::npos)
-        separator = text[first];
+    for (const char candidate : {'\t', ','})
+        if (separator == ';' && text.find(candidate) != std::string::npos)
+            separator = candidate;
     CUDBDatabase* database = GetDatabase();
     const long periodicity = ImportSheet()->State().periodicity;
     const long sourceType = ImportSheet()->State().dataSourceType;

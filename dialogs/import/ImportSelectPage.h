@@ -20,7 +20,7 @@ public:
     WizardMove OnWizardNext() override;
 
     void FillExchanges();
-    // Adds the typed symbols (split at the first of tab, comma or semicolon found).
+    // Adds the typed symbols, split at tabs, else commas, else semicolons.
     void OnAddSymbols();
     void AddChosenSymbol(const std::string& symbol, const std::string& name, short kind);
     void OnRemove();

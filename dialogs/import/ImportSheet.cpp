@@ -162,9 +162,14 @@ CImportSheet::CImportSheet(QWidget* owner, CImportRequest* request, DialogServic
 
 CImportSheet::~CImportSheet()
 {
-    // The pages are members: give them back before they go.
-    while (PageCount() > 0)
-        RemovePage(PageCount() - 1);
+    // The pages are members: give them back before they go. The active page goes last, so that no
+    // other page is entered (and runs its checks) while the sheet is taken down.
+    while (PageCount() > 1) {
+        const int last = PageCount() - 1;
+        RemovePage(last == ActiveIndex() ? last - 1 : last);
+    }
+    if (PageCount() == 1)
+        RemovePage(0);
 }
 
 void CImportSheet::RemoveImportPage(CImportPage* page)

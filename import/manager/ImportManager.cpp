@@ -60,6 +60,7 @@ bool CImportManager::ImportDataFromFile(long groupId, const std::vector<std::str
     std::unique_ptr<CImportRequest> request;
     try {
         request = std::make_unique<CImportRequest>(TargetGroup(groupId), m_database, m_pool);
+        request->SetTickerQuestion(m_host->GetTickerQuestion());
         step = "default exchange";
         request->SetExchangeId(GetDefaultExchange());
         step = "create for files";
@@ -100,6 +101,7 @@ bool CImportManager::UpdateGroupData(long groupId, bool updateAll, int barsBack)
     if (m_shutdown)
         return false;
     auto request = std::make_unique<CImportRequest>(TargetGroup(groupId), m_database, m_pool);
+    request->SetTickerQuestion(m_host->GetTickerQuestion());
     if (!request->CreateForGroupUpdate(updateAll, barsBack))
         return false;
     AddRequest(std::move(request), true, false);
@@ -111,6 +113,8 @@ bool CImportManager::RunImportWizard(long groupId)
     if (m_shutdown)
         return false;
     auto request = std::make_unique<CImportRequest>(TargetGroup(groupId), m_database, m_pool);
+    request->SetTickerQuestion(m_host->GetTickerQuestion());
+    request->SetExchangeId(GetDefaultExchange());
     request->InitializeTree();
     const int answer = m_host->RunImportWizard(*request);
     if (answer < 0 || answer == 2)

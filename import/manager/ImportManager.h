@@ -66,6 +66,17 @@ public:
     }
     // Whether compaction should be suggested now (asked when the queue empties).
     virtual void CheckCompactReminder() {}
+    // Asks whether a file of many tickers on one date only updates the group's matching series
+    // (true) rather than making one request per ticker; empty: no window to ask in (matching only).
+    using TickerQuestion = std::function<bool(const std::string& fileName)>;
+    virtual TickerQuestion GetTickerQuestion() { return {}; }
+    // A streaming series in gap fill (stage 1 or 2) got its bars: the task manager may process the
+    // series of the streaming cluster.
+    virtual void OnStreamingClusterUpdated(std::int32_t periodFlags, long sourceType, long dataId, int stage,
+                                           bool notCurrent)
+    {
+        (void)periodFlags, (void)sourceType, (void)dataId, (void)stage, (void)notCurrent;
+    }
 };
 
 // The one object through which the program imports data: it queues import requests and runs them

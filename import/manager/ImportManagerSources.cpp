@@ -24,6 +24,9 @@ constexpr int kEventSourceFailed = 1;
 constexpr short kUnknownException = -666;
 constexpr int kProgramVersion = 40;
 constexpr std::int32_t kDaily = 0x20001;
+// The stages of a stream's gap fill, as GetStreamStage counts them (3 is live).
+constexpr int kGapFillFirstStage = 1;
+constexpr int kGapFillSecondStage = 2;
 constexpr std::int32_t kWeekly = 0x20007;
 constexpr std::int32_t kMonthly = 0x2001E;
 constexpr std::int32_t kIntradayBit = 0x10000;
@@ -258,6 +261,19 @@ void CImportManager::HistoricalBarDataReady(CDataSource* source, long dataId)
     if (!database)
         return;
     CallbackScope scope(m_callbacksInProgress);
+    CStreamingDataFieldRecord streamRecord;
+    long streamType = 0;
+    const bool streaming = findStreamRecord(dataId, streamRecord, streamType);
+    // The stream's gap-fill stage (1 and 2, 3 live) and whether it is behind; -1 without a stream.
+    bool notCurrent = false;
+    const auto stage = [&] {
+        CStreamRecord* stream = source->FindStream(dataId);
+        if (!stream)
+            return -1;
+        notCurrent = !source->IsStreamCurrent(dataId);
+        std::lock_guard<std::mutex> lock(stream->guard);
+        return stream->state + 1;
+    };
     if (const CHistoryRequest* history = source->FindHistory(dataId)) {
         CImportRequest* request = GetActiveRequest();
         CImportDataTreeNode* node =
@@ -266,14 +282,45 @@ void CImportManager::HistoricalBarDataReady(CDataSource* source, long dataId)
             (request->GetState() == kRequestDone || request->GetState() == kRequestFinished))
             ReportMessage(dataId, "BWMode: Received HistoricalBarDataReady for completed/closed request.",
                           foundation::kMessageDiagnostic);
-        if (request && node)
-            foundation::GuardedAll([&] { request->OnHistoricalData(database, *history, node); });
-        else if (App().IsDiagnosticMode())
-            ReportMessage(dataId, "BWMode: HistoricalBarDataReady() without active request or stream.",
-                          foundation::kMessageDiagnostic);
+        // Bars no queued request asked for fill a stream's gap: a request of their own imports them.
+        std::unique_ptr<CImportRequest> gapFill;
+        if (!node) {
+            if (request) {
+                RemoveRequest(request);
+                request = nullptr;
+            }
+            if (streaming) {
+                const int streamStage = stage();
+                if (history->received > 0 && !history->bars.empty()) {
+                    gapFill = std::make_unique<CImportRequest>(0, database, nullptr);
+                    ++gapFill->UseCount();
+                    gapFill->InitializeTree();
+                    if (gapFill->CreateDataSourceNode(database, streamType, 0))
+                        node = gapFill->AddGapFillNode(database, dataId);
+                } else if (App().IsDiagnosticMode()) {
+                    ReportMessage(dataId, "BWMode: Empty gap fill received, stage = " + std::to_string(streamStage),
+                                  foundation::kMessageDiagnostic);
+                }
+            } else if (App().IsDiagnosticMode()) {
+                ReportMessage(dataId, "BWMode: HistoricalBarDataReady() without active request or stream.",
+                              foundation::kMessageDiagnostic);
+            }
+        }
+        CImportRequest* importer = gapFill ? gapFill.get() : request;
+        if (importer && node)
+            foundation::GuardedAll([&] { importer->OnHistoricalData(database, *history, node); });
         source->ProcessGapFill(dataId);
+        if (gapFill) {
+            --gapFill->UseCount();
+            gapFill.reset();
+        }
         if (request)
             RemoveRequest(request);
+    } else if (streaming) {
+        const int streamStage = stage();
+        const std::int32_t periodFlags = database->GetPeriodFlags(dataId, 0);
+        if (streamStage == kGapFillFirstStage || streamStage == kGapFillSecondStage)
+            m_host->OnStreamingClusterUpdated(periodFlags, streamType, dataId, streamStage, notCurrent);
     }
     if (!m_database && m_pool)
         m_pool->ReleaseDatabase("IM:C_HBDR", database);

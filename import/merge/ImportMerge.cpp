@@ -393,6 +393,26 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
         }
     }
 
+    const char* const duplicateDates =
+        s.downloaded ? "Import failed. The downloaded data may contain errors or duplicate dates."
+                     : "Import failed. Verify that the dates in the date field appear only once for each data series "
+                       "in the file.";
+    // The unique date index of a new value table; false when the table could not be opened.
+    auto createDateIndex = [&] {
+        CUDBSeriesTable values(m_portfolio, s.seriesId, 0);
+        foundation::Guarded([&] { values.CDaoTableDef::Open(CUDBSeriesTable::TableNameFor(s.seriesId, 0)); });
+        if (!values.IsOpen())
+            return false;
+        try {
+            values.CreateSingleColumnIndex("[Date]", true, false);
+        } catch (...) {
+            foundation::Guarded([&] { values.Close(); });
+            throw;
+        }
+        foundation::Guarded([&] { values.Close(); });
+        return true;
+    };
+
     // The copy.
     std::string sql;
     std::vector<DbValue> params = s.selectParams;
@@ -411,9 +431,27 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
             sql += " WHERE " + s.tickerCondition;
         }
     } else {
-        sql = "SELECT " + s.selectList + " INTO " + target + " FROM " + table;
+        // A new value table is made empty with its unique date index and then filled in date order:
+        // the index grows at its end instead of being sorted afterwards, and a repeated date fails
+        // the copy as it would fail the index.
+        sql = "INSERT INTO " + target + " SELECT " + s.selectList + " FROM " + table;
         if (!s.tickerCondition.empty())
             sql += " WHERE " + s.tickerCondition;
+        if (!s.failed && !s.cancelled) {
+            try {
+                std::vector<DbValue> shapeParams = s.selectParams;
+                m_portfolio->Execute("SELECT " + s.selectList + " INTO " + target + " FROM " + table + " WHERE 1 = 0",
+                                     shapeParams);
+                m_portfolio->RefreshTableDefs();
+                if (!createDateIndex()) {
+                    SetError("Internal Error. Imported data could not be opened.");
+                    s.failed = true;
+                }
+            } catch (const CDaoException& e) {
+                SetError("Could not import data. Verify formatting.", &e);
+                s.failed = true;
+            }
+        }
     }
     if (!s.tickerCondition.empty())
         params.insert(params.end(), s.tickerParams.begin(), s.tickerParams.end());
@@ -424,8 +462,9 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
             m_portfolio->Execute(sql, params);
             m_portfolio->RefreshTableDefs();
         } catch (const CDaoException& e) {
-            const char* text = s.downloaded ? "Could not merge data. The downloaded data may contain errors or "
-                                              "duplicate dates."
+            const char* text = !s.tableExists && e.GetErrorCode() == foundation::jet::kDuplicateValue ? duplicateDates
+                               : s.downloaded ? "Could not merge data. The downloaded data may contain errors or "
+                                                "duplicate dates."
                                : s.tableExists && m_dateColumn < 0 && fixedDateSet
                                    ? "Could not merge data. Verify formatting and verify symbol appears only once in "
                                      "end-of-day file."
@@ -467,27 +506,6 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
         }
     }
 
-    // A new value table gets its date index; duplicate dates fail the import.
-    if (!s.tableExists && !s.failed && !s.cancelled) {
-        CUDBSeriesTable values(m_portfolio, s.seriesId, 0);
-        s.failed = true;
-        foundation::Guarded([&] { values.CDaoTableDef::Open(CUDBSeriesTable::TableNameFor(s.seriesId, 0)); });
-        if (values.IsOpen()) {
-            s.failed = false;
-            try {
-                values.CreateSingleColumnIndex("[Date]", true, false);
-            } catch (const CDaoException& e) {
-                SetError(s.downloaded ? "Import failed. The downloaded data may contain errors or duplicate dates."
-                                      : "Import failed. Verify that the dates in the date field appear only once for "
-                                        "each data series in the file.",
-                         &e);
-                s.failed = true;
-            }
-            foundation::Guarded([&] { values.Close(); });
-        } else {
-            SetError("Internal Error. Imported data could not be opened.");
-        }
-    }
     endSavepoint(!s.failed && !s.cancelled);
     return !s.failed;
 }

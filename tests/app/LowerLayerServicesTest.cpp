@@ -3,10 +3,10 @@
 #include "app/LowerLayerServices.h"
 #include "AppTestFixture.h"
 #include "app/AppSettings.h"
-#include "import/tree/ImportDataTreeNode.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
 #include "dialogs/common/options/OptionsServices.h"
 #include "engine/formula/NativeFunctionBinder.h"
+#include "import/tree/ImportDataTreeNode.h"
 
 #include <QLocale>
 

@@ -112,6 +112,22 @@ TEST_F(ImportRequestTest, FailedCopyKeepsTheOldBars)
     EXPECT_EQ(bars(id), "37623.0|10.5|1200.0\n37624.0|10.75|1500.0\n37627.0|11.125|900.0\n");
 }
 
+TEST_F(ImportRequestTest, ARepeatedDateInANewSeriesFailsWithoutLeavingATable)
+{
+    const auto request =
+        importFiles({writeFile("ibm.csv", "Date,Close\n01/03/2003,1\n01/07/2003,2\n01/07/2003,3\n")}, false);
+    const CImportDataTreeNode* node = request->GetTree()->GetFirstChild()->GetFirstChild();
+    EXPECT_EQ(node->GetState(), kStateFailed);
+    EXPECT_NE(node->GetNote().find("Import failed. Verify that the dates in the date field appear only once for each "
+                                   "data series in the file."),
+              std::string::npos)
+        << node->GetNote();
+    const long id = m_db.FindOrAddSeries("IBM", 0x20001, false);
+    EXPECT_TRUE(id < 1 ||
+                rows("SELECT name FROM sqlite_master WHERE name = 'Data Series:" + std::to_string(id) + "'").empty())
+        << "the half-made value table is rolled back";
+}
+
 TEST_F(ImportRequestTest, FileWithTickersMakesOneSeriesPerTicker)
 {
     importFiles({writeFile("quotes.csv", "Ticker,Date,Close\nAAA,01/02/2003,1\nBBB,01/02/2003,2\n"

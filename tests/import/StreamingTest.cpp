@@ -9,6 +9,7 @@
 #include "import/source/DataSource.h"
 #include "processing/MainThreadDispatcher.h"
 
+#include <array>
 #include <map>
 
 namespace {
@@ -29,8 +30,16 @@ public:
     }
     short Disconnect() override { return 0; }
     short RequestHistory(const CHistoryRequestArgs&) override { return 0; }
-    const CHistoryRequest* FindHistory(long) override { return nullptr; }
-    void ProcessGapFill(long) override {}
+    const CHistoryRequest* FindHistory(long dataId) override
+    {
+        const auto it = m_histories.find(dataId);
+        return it == m_histories.end() ? nullptr : &it->second;
+    }
+    void ProcessGapFill(long dataId) override
+    {
+        m_gapFills.push_back(dataId);
+        m_histories.erase(dataId);
+    }
     bool IsUpdateDue(const std::string&, const CExchangeWeek&, int) override { return false; }
     short RunDataUpdate() override { return 0; }
     short AddStream(const CStreamRequestArgs& request) override
@@ -66,6 +75,8 @@ public:
     }
 
     short m_addCode = 0;
+    std::map<long, CHistoryRequest> m_histories;
+    std::vector<long> m_gapFills;
     std::vector<CStreamRequestArgs> m_added;
     std::map<long, std::unique_ptr<CStreamRecord>> m_streams;
     CDataSourceCallbacks m_callbacks;
@@ -188,6 +199,49 @@ TEST_F(StreamingTest, SymbolInUseIsReportedAboutTheSeries)
     EXPECT_TRUE(found) << ::testing::PrintToString(messages());
     EXPECT_EQ(messages(foundation::kMessageWarning).back(),
               "Streaming stopped due to no data series starting successfully.");
+}
+
+} // namespace
+
+namespace {
+
+class ClusterHost : public ImportManagerHost {
+public:
+    void OnStreamingClusterUpdated(std::int32_t periodFlags, long sourceType, long dataId, int stage, bool) override
+    {
+        m_notices.push_back({periodFlags, sourceType, dataId, stage});
+    }
+    std::vector<std::array<long, 4>> m_notices;
+};
+
+TEST_F(StreamingTest, GapFillBarsThatNoRequestAskedForAreImportedIntoTheStreamingSeries)
+{
+    ClusterHost host;
+    m_manager = std::make_unique<CImportManager>(nullptr, &m_db, &host);
+    m_manager->SetDataSourceFactory(&m_factory);
+    m_manager->SetMainThreadDispatcher(&m_dispatcher);
+    const long id = markedSeries();
+    ASSERT_TRUE(m_manager->StartStreaming(false));
+    StreamingSource* source = m_factory.m_made;
+    source->FindStream(id)->state = 0; // the first gap-fill stage
+
+    CHistoryRequest& history = source->m_histories[id];
+    history.bars = {bar(40, 12.0, 400), bar(45, 13.0, 500)};
+    for (CStreamBar& b : history.bars)
+        b.date = DateTime(b.date.Value() - 17.0 / 86400.0); // history bars start on the minute
+    history.received = 2;
+    source->m_callbacks.historicalBarDataReady(source, id);
+    EXPECT_EQ(bars(id), "570.0|10.5|100.0\n575.0|10.75|200.0\n580.0|12.0|400.0\n585.0|13.0|500.0\n")
+        << ::testing::PrintToString(messages());
+    EXPECT_EQ(source->m_gapFills, std::vector<long>{id}) << "the source finishes the gap fill";
+    EXPECT_EQ(m_manager->QueueLength(), 0u) << "the gap fill's own request is gone";
+    EXPECT_TRUE(host.m_notices.empty());
+
+    // A gap fill that found nothing to fetch: the streaming cluster hears of the stage.
+    source->m_callbacks.historicalBarDataReady(source, id);
+    ASSERT_EQ(host.m_notices.size(), 1u);
+    EXPECT_EQ(host.m_notices[0], (std::array<long, 4>{0x10005, kYahoo, id, 1}));
+    EXPECT_EQ(m_manager->StopStreamingSeries(id, false, true), 0);
 }
 
 } // namespace

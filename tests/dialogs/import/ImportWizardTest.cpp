@@ -5,7 +5,9 @@
 #include "ScriptedDialogs.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/import/ImportFilePage.h"
+#include "dialogs/import/ImportSelectPage.h"
 #include "dialogs/import/ImportSheet.h"
+#include "dialogs/import/ImportSourcePage.h"
 #include "dialogs/import/ImportStartPage.h"
 #include "dialogs/import/ImportTextPage.h"
 #include "dialogs/import/ImportTreePage.h"
@@ -18,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -164,7 +167,8 @@ TEST_F(ImportWizardTest, TheTreePageRefusesDuplicatesAndAnEmptyChoice)
     const std::string first = writeFile("one/ddd.txt", "Date,Close\n01/02/2003,1\n");
     const std::string second = writeFile("two/ddd.txt", "Date,Close\n01/03/2003,2\n");
     auto request = newRequest();
-    CImportSheet sheet(nullptr, request.get(), m_boxes, &m_wizardServices);
+    auto owned = std::make_unique<CImportSheet>(nullptr, request.get(), m_boxes, &m_wizardServices);
+    CImportSheet& sheet = *owned;
     sheet.show();
     sheet.TypePage()->SetImportKind(CImportSheet::kKindFiles);
     ASSERT_TRUE(sheet.PressNext());
@@ -190,6 +194,12 @@ TEST_F(ImportWizardTest, TheTreePageRefusesDuplicatesAndAnEmptyChoice)
     EXPECT_TRUE(sheet.PressNext()) << m_boxes.Boxes().back().title;
     EXPECT_EQ(sheet.ActivePage(), sheet.StartPage());
     EXPECT_EQ(sheet.StartPage()->Summary()->topLevelItemCount(), 1);
+
+    // Taking the sheet down enters no other page: no check runs, no box appears.
+    const size_t boxes = m_boxes.Boxes().size();
+    sheet.TreePage()->OnUncheckAll();
+    owned.reset();
+    EXPECT_EQ(m_boxes.Boxes().size(), boxes);
 }
 
 TEST_F(ImportWizardTest, UpdateOptionsAreSummarisedAndKeptOnlyWithTheirKeepBit)
@@ -281,6 +291,43 @@ TEST_F(ImportWizardTest, UpdateOptionsAreSummarisedAndKeptOnlyWithTheirKeepBit)
     EXPECT_NE(m_boxes.Boxes().back().text.find("\n\nSome data series in this group were imported from files"),
               std::string::npos)
         << m_boxes.Boxes().back().text;
+}
+
+TEST_F(ImportWizardTest, ADownloadNeedsAUsableSourceAndTypedSymbols)
+{
+    auto request = newRequest();
+    CImportSheet sheet(nullptr, request.get(), m_boxes, &m_wizardServices);
+    sheet.show();
+    ASSERT_TRUE(sheet.SetImportType(CImportSheet::kKindDownload));
+    EXPECT_TRUE(request->GetOverwrite()) << "a download always overwrites";
+    ASSERT_EQ(sheet.PageCount(), 4);
+
+    // No data-source client is installed here: nothing to choose, no Next.
+    ASSERT_TRUE(sheet.SetActivePage(sheet.SourcePage()));
+    EXPECT_EQ(sheet.SourcePage()->SourceCombo()->currentText(), "None Configured");
+    EXPECT_FALSE(sheet.SourcePage()->SourceCombo()->isEnabled());
+    EXPECT_EQ(sheet.WizardButtons(), PropertySheet::WizardBack);
+
+    // Typed symbols split at the first separator found; a symbol added again keeps one row.
+    dialogs::CImportSelectPage* select = sheet.SelectPage();
+    select->SymbolsEdit()->setText(" msft;x, ibm ,");
+    select->OnAddSymbols();
+    select->SymbolsEdit()->setText("ibm");
+    select->OnAddSymbols();
+    QTreeWidget* chosen = select->ChosenList();
+    ASSERT_EQ(chosen->topLevelItemCount(), 2);
+    EXPECT_EQ(chosen->topLevelItem(0)->text(0), "MSFT;X");
+    EXPECT_EQ(chosen->topLevelItem(1)->text(0), "IBM");
+    EXPECT_EQ(chosen->topLevelItem(1)->text(1), "IBM") << "an unknown symbol is named by itself";
+    EXPECT_TRUE(select->SymbolsEdit()->text().isEmpty());
+
+    chosen->clearSelection();
+    chosen->topLevelItem(0)->setSelected(true);
+    chosen->topLevelItem(1)->setSelected(true);
+    select->OnRemove();
+    EXPECT_EQ(chosen->topLevelItemCount(), 0);
+    EXPECT_EQ(select->OnWizardNext().kind, dialogs::PropertyPage::WizardMove::Kind::Stay);
+    EXPECT_EQ(m_boxes.Boxes().back().title, "No Symbols Selected");
 }
 
 TEST_F(ImportWizardTest, ARequestWithoutATargetGroupNamesItsGroupAsAnError)

@@ -1,0 +1,226 @@
+#include "app/ImportSetup.h"
+
+#include "app/OrvantaApp.h"
+#include "app/QtMainThreadDispatcher.h"
+#include "app/frame/MainFrame.h"
+#include "database/common/UserSettingKeys.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/symboldb/TDBDatabase.h"
+#include "dialogs/common/DialogServices.h"
+#include "dialogs/import/ImportSheet.h"
+#include "foundation/time/ExchangeInfo.h"
+#include "import/ImportServices.h"
+#include "import/manager/ImportManager.h"
+#include "import/request/ImportRequest.h"
+
+#include <mutex>
+
+namespace app {
+
+namespace {
+
+// The symbol database's names and trading settings, acquired for each look-up (the import asks
+// from its worker as well as from the wizard).
+class ProgramSymbolLookup : public import::SymbolLookup {
+public:
+    explicit ProgramSymbolLookup(CDatabaseManager& pool) : m_pool(pool) {}
+
+    std::string LookupSymbol(const std::string& ticker, short& marketType, long exchangeId, long dataSourceId) override
+    {
+        long symbolSourceGroup = 0;
+        if (exchangeId > 0) {
+            if (CUDBDatabase* portfolio = m_pool.AcquirePortfolioDatabase("IS:LS", kAcquireCloseOnRelease)) {
+                CExchangeInfo exchange;
+                if (portfolio->GetExchange(exchangeId, exchange))
+                    symbolSourceGroup = exchange.m_symbolSourceGroupId;
+                m_pool.ReleaseDatabase("IS:LS", portfolio);
+            }
+        }
+        CTDBDatabase* symbols = m_pool.AcquireSymbolDatabase("IS:LS", kAcquireCloseOnRelease);
+        if (!symbols)
+            return {};
+        std::string name = symbols->LookupSymbolName(ticker, marketType, symbolSourceGroup, dataSourceId);
+        m_pool.ReleaseDatabase("IS:LS", symbols);
+        return name;
+    }
+    bool LookupTradingSettings(short marketType, const std::string& ticker, long dataSourceId,
+                               CUDBDataTradingData& settings) override
+    {
+        CTDBDatabase* symbols = m_pool.AcquireSymbolDatabase("IS:LTS", kAcquireCloseOnRelease);
+        if (!symbols)
+            return false;
+        const bool found = symbols->LookupTradingSettings(marketType, ticker, dataSourceId, settings);
+        m_pool.ReleaseDatabase("IS:LTS", symbols);
+        return found;
+    }
+
+private:
+    CDatabaseManager& m_pool;
+};
+
+// The import's automation events, handed to whoever listens.
+class ProgramImportEvents : public import::ImportEventSink {
+public:
+    void FireImportEvent(int code, long dataId, double date) override
+    {
+        ImportSetup::EventForwarder forwarder;
+        {
+            std::lock_guard lock(m_lock);
+            forwarder = m_forwarder;
+        }
+        if (forwarder)
+            forwarder(code, dataId, date);
+    }
+    void SetForwarder(ImportSetup::EventForwarder forwarder)
+    {
+        std::lock_guard lock(m_lock);
+        m_forwarder = std::move(forwarder);
+    }
+
+private:
+    std::mutex m_lock;
+    ImportSetup::EventForwarder m_forwarder;
+};
+
+// The wizard's settings are the program-wide user settings of the function database.
+class ProgramWizardServices : public dialogs::ImportWizardServices {
+public:
+    explicit ProgramWizardServices(CDatabaseManager& pool) : m_pool(pool) {}
+
+    std::string GetUserSetting(const std::string& key, const std::string& defaultValue) override
+    {
+        return m_pool.GetSetting(key, defaultValue);
+    }
+    void SetUserSetting(const std::string& key, const std::string& value) override { m_pool.SetSetting(key, value); }
+    bool IsDataSourceInstalled(long sourceType) override { return CImportManager::IsDataSourceInstalled(sourceType); }
+
+private:
+    CDatabaseManager& m_pool;
+};
+
+// The program as the import manager's host: the frame's timer and the boxes of the main thread.
+class ProgramImportHost : public ImportManagerHost {
+public:
+    ProgramImportHost(COrvantaApp& app, ProgramWizardServices& wizard) : m_app(app), m_wizard(wizard) {}
+
+    void StartImportTimer() override
+    {
+        if (CMainFrame* frame = frameOnMainThread()) {
+            frame->StartImportTimer();
+            return;
+        }
+        // From a worker: the frame starts it on the main thread (the application outlives this host).
+        COrvantaApp::PostToMainThread([&app = m_app] {
+            if (CMainFrame* frame = app.Frame())
+                frame->StartImportTimer();
+        });
+    }
+    void StopImportTimer() override
+    {
+        if (CMainFrame* frame = frameOnMainThread())
+            frame->KillImportTimer();
+    }
+    int RunImportWizard(CImportRequest& request) override
+    {
+        CMainFrame* frame = frameOnMainThread();
+        if (!frame)
+            return -1;
+        dialogs::CImportSheet sheet(frame, &request, m_app.Dialogs(), &m_wizard);
+        return sheet.exec() == QDialog::Accepted ? 1 : 2;
+    }
+    TickerQuestion GetTickerQuestion() override
+    {
+        return [this](const std::string& fileName) {
+            // Off the main thread there is no window to ask in: matching series only.
+            CMainFrame* frame = frameOnMainThread();
+            if (!frame)
+                return true;
+            return m_app.Dialogs().AskYesNo(frame, "Multiple Tickers In File",
+                                            "\"" + fileName +
+                                                "\" contains multiple ticker symbols.\n\n"
+                                                "Would you like to use this file to update only\n"
+                                                "the matching ticker symbols in the target group?");
+        };
+    }
+
+private:
+    CMainFrame* frameOnMainThread() { return QtMainThreadDispatcher::IsMainThread() ? m_app.Frame() : nullptr; }
+
+    COrvantaApp& m_app;
+    ProgramWizardServices& m_wizard;
+};
+
+} // namespace
+
+struct ImportSetup::Parts {
+    Parts(COrvantaApp& app, CDatabaseManager& pool) : lookup(pool), wizard(pool), host(app, wizard) {}
+
+    ProgramSymbolLookup lookup;
+    ProgramImportEvents events;
+    ProgramWizardServices wizard;
+    ProgramImportHost host;
+    import::SymbolLookup* previousLookup = nullptr;
+    import::ImportEventSink* previousEvents = nullptr;
+};
+
+ImportSetup::ImportSetup(COrvantaApp& app, CDatabaseManager& pool, processing::MainThreadDispatcher& dispatcher)
+    : m_app(app), m_pool(pool), m_dispatcher(dispatcher), m_parts(std::make_unique<Parts>(app, pool))
+{
+    m_parts->previousLookup = import::InstallSymbolLookup(&m_parts->lookup);
+    m_parts->previousEvents = import::InstallImportEventSink(&m_parts->events);
+}
+
+ImportSetup::~ImportSetup()
+{
+    if (m_manager) {
+        m_manager->Shutdown(0, false);
+        m_manager.reset();
+    }
+    // Put back only when no one installed their own meanwhile.
+    if (import::GetSymbolLookup() == &m_parts->lookup)
+        import::InstallSymbolLookup(m_parts->previousLookup);
+    if (import::GetImportEventSink() == &m_parts->events)
+        import::InstallImportEventSink(m_parts->previousEvents);
+}
+
+CImportManager* ImportSetup::Manager()
+{
+    if (!m_manager) {
+        m_manager = std::make_unique<CImportManager>(&m_pool, nullptr, &m_parts->host);
+        m_manager->SetMainThreadDispatcher(&m_dispatcher);
+    }
+    return m_manager.get();
+}
+
+bool ImportSetup::RunImportWizard(long groupId)
+{
+    CImportManager* manager = Manager();
+    return manager && manager->RunImportWizard(groupId);
+}
+
+void ImportSetup::OnImportTimer()
+{
+    if (m_manager)
+        m_manager->OnImportTimer();
+}
+
+bool ImportSetup::Shutdown(bool temporary)
+{
+    if (!m_manager)
+        return true;
+    return m_manager->Shutdown(0, !temporary);
+}
+
+void ImportSetup::ClearShutdown()
+{
+    if (m_manager)
+        m_manager->ClearShutdown();
+}
+
+void ImportSetup::SetEventForwarder(EventForwarder forwarder)
+{
+    m_parts->events.SetForwarder(std::move(forwarder));
+}
+
+} // namespace app

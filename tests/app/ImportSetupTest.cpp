@@ -1,0 +1,66 @@
+// The import in the program: its services are installed for the program's lifetime, and the main
+// frame's "Import Data" command opens the import wizard on the target group.
+
+#include "AppTestFixture.h"
+
+#include "app/ImportSetup.h"
+#include "app/frame/FrameCommands.h"
+#include "dialogs/import/ImportSheet.h"
+#include "import/ImportServices.h"
+#include "import/manager/ImportManager.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace apptest {
+namespace {
+
+class ImportInTheProgram : public StartedProgram {};
+
+TEST_F(ImportInTheProgram, ImportDataOpensTheWizardAndCancelQueuesNothing)
+{
+    ASSERT_NE(m_program->App().Import(), nullptr);
+    EXPECT_NE(import::GetSymbolLookup(), nullptr);
+    EXPECT_NE(import::GetImportEventSink(), nullptr);
+    EXPECT_EQ(m_program->App().Import()->Existing(), nullptr) << "the manager is made on first use";
+
+    std::string caption;
+    std::string group;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<dialogs::CImportSheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        caption = sheet->windowTitle().toStdString();
+        group = sheet->GetTargetGroupName();
+        sheet->PressCancel();
+    });
+    Frame().UpdateCommandStates();
+    ASSERT_TRUE(Frame().RunCommand(app::kCmdImportData));
+    EXPECT_EQ(caption, "Import File Wizard");
+    EXPECT_NE(group, "~error~") << "the portfolio's top group is the target";
+    ASSERT_NE(m_program->App().Import()->Existing(), nullptr);
+    EXPECT_EQ(m_program->App().Import()->Existing()->QueueLength(), 0u);
+}
+
+TEST(ImportSetupServices, TheProgramPutsBackWhatWasInstalledBefore)
+{
+    class Sink : public import::ImportEventSink {
+    public:
+        void FireImportEvent(int, long, double) override {}
+    } mine;
+    import::ImportEventSink* previous = import::InstallImportEventSink(&mine);
+    const fs::path scratch = ScratchFolder("orvanta-import-setup-");
+    {
+        TestProgram program(scratch, {"--work-dir", (scratch / "Work").string()});
+        EXPECT_NE(import::GetImportEventSink(), &mine);
+        std::vector<int> codes;
+        program.App().Import()->SetEventForwarder([&](int code, long, double) { codes.push_back(code); });
+        import::FireImportEvent(3, 7, 0.0);
+        EXPECT_EQ(codes, std::vector<int>{3});
+    }
+    EXPECT_EQ(import::GetImportEventSink(), &mine);
+    import::InstallImportEventSink(previous);
+    fs::remove_all(scratch);
+}
+
+} // namespace
+} // namespace apptest
