@@ -514,21 +514,35 @@ void CFunctionDefinition::EvaluateBlock(const double* inputs, int stride, int co
         return;
     }
     const int pushed = inputs ? std::min(count, GetPushedCount()) : 0;
-    const int output = m_buffer.Columns() - 1;
     for (int done = 0; done < bars; done += kBlockBars) {
         const int n = std::min(kBlockBars, bars - done);
         m_buffer.PushBlock(inputs ? inputs + static_cast<long long>(done) * stride : nullptr, stride, pushed,
                            GetPushedCount(), n);
-        for (auto& step : m_steps)
-            evaluateStepBlock(*step, n);
-        // The output cell of each bar was final by that bar: the last step writes it once.
-        m_buffer.Seek(0);
-        if (m_buffer.HasLag(m_lead))
-            std::copy_n(m_buffer.Run(output, m_lead), n, out + done);
-        else
-            std::fill_n(out + done, n, kMissingValue);
-        m_buffer.Seek(n - 1);
+        walkBlock(n, out + done);
     }
+}
+
+bool CFunctionDefinition::EvaluateColumns(const double* const* runs, const double* values, int count, int bars,
+                                          double* out)
+{
+    if (!m_blocks || m_buffer.IsEmpty() || bars < 1 || bars > kBlockBars || !reserveBlocks())
+        return false;
+    m_buffer.PushBlockColumns(runs, values, std::min(count, GetPushedCount()), GetPushedCount(), bars);
+    walkBlock(bars, out);
+    return true;
+}
+
+void CFunctionDefinition::walkBlock(int bars, double* out)
+{
+    for (auto& step : m_steps)
+        evaluateStepBlock(*step, bars);
+    // The output cell of each bar was final by that bar: the last step writes it once.
+    m_buffer.Seek(0);
+    if (m_buffer.HasLag(m_lead))
+        std::copy_n(m_buffer.Run(m_buffer.Columns() - 1, m_lead), bars, out);
+    else
+        std::fill_n(out, bars, kMissingValue);
+    m_buffer.Seek(bars - 1);
 }
 
 void CFunctionDefinition::evaluateStepBlock(CFunctionStep& step, int bars)

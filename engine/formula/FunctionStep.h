@@ -156,9 +156,11 @@ private:
     // A plain call of another definition that may hand it whole blocks.
     bool m_blockNested = false;
     std::vector<std::int64_t> m_blockScratch;
-    // The nested definition's input rows and values over a block.
+    // The nested definition's inputs over a block: runs of the buffer or one value each, and
+    // rows for a nested definition that is evaluated bar by bar.
+    std::vector<const double*> m_blockRuns;
+    std::vector<double> m_blockConstants;
     std::vector<double> m_blockRows;
-    std::vector<double> m_blockValues;
     double computeNested();
     // The step over bars bars of a block, the cursor on the first: the nested definition gets
     // them all at once.

@@ -50,11 +50,23 @@ void ValueRing::straighten(int bars)
     m_current = history > 0 ? history - 1 : m_physicalRows - 1;
 }
 
-void ValueRing::PushBlock(const double* inputs, int stride, int count, int filled, int bars)
+int ValueRing::beginBlock(int bars)
 {
     assert(bars >= 1 && bars <= m_blockCapacity);
     straighten(bars);
-    const int first = m_current + 1 < m_physicalRows ? m_current + 1 : 0;
+    return m_current + 1 < m_physicalRows ? m_current + 1 : 0;
+}
+
+void ValueRing::endPush(int first)
+{
+    m_blockFirst = first;
+    m_blockPushes = m_pushes + 1;
+    Seek(0);
+}
+
+void ValueRing::PushBlock(const double* inputs, int stride, int count, int filled, int bars)
+{
+    const int first = beginBlock(bars);
     filled = std::clamp(filled, 0, m_columns);
     count = inputs ? std::clamp(count, 0, filled) : 0;
     for (int column = 0; column < filled; ++column) {
@@ -67,9 +79,22 @@ void ValueRing::PushBlock(const double* inputs, int stride, int count, int fille
             std::fill_n(cell, bars, foundation::kMissingValue);
         }
     }
-    m_blockFirst = first;
-    m_blockPushes = m_pushes + 1;
-    Seek(0);
+    endPush(first);
+}
+
+void ValueRing::PushBlockColumns(const double* const* runs, const double* values, int count, int filled, int bars)
+{
+    const int first = beginBlock(bars);
+    filled = std::clamp(filled, 0, m_columns);
+    count = std::clamp(count, 0, filled);
+    for (int column = 0; column < filled; ++column) {
+        double* cell = m_data + static_cast<long long>(column) * m_physicalRows + first;
+        if (column < count && runs[column])
+            std::copy_n(runs[column], bars, cell);
+        else
+            std::fill_n(cell, bars, column < count ? values[column] : foundation::kMissingValue);
+    }
+    endPush(first);
 }
 
 } // namespace engine
