@@ -17,6 +17,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using foundation::DateTime;
 using foundation::IsMissing;
 using foundation::kMissingValue;
@@ -911,22 +915,54 @@ bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* _
     if (low < kLowestWholePosition || position > kHighestWholePosition)
         return false;
     const double up = PowerOfTwo(kPositionBias - low);
-    const double half = PowerOfTwo(bits - 1); // |whole| below it
+    // Every value present and not zero must lie at or above low (its magnitude at least
+    // 2^(low + 1 - 1023), as its lowest bit then weighs at least 2^(low - 1074)) and below the
+    // magnitude whose multiple still fits; checked two at a time.
+    const double smallestAllowed = PowerOfTwo(low + 1 - 1023);
+    const double largestAllowed = PowerOfTwo(bits - 1 + low - kPositionBias);
     bool bad = false;
     bool missing = false;
-    for (int j = 0; j < span; ++j) {
+    int j = 0;
+#if defined(__SSE2__)
+    // The comparisons two at a time, their masks gathered once at the end.
+    const __m128d missingPair = _mm_set1_pd(kMissing);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d smallPair = _mm_set1_pd(smallestAllowed);
+    const __m128d largePair = _mm_set1_pd(largestAllowed);
+    const __m128d magnitudeBits = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    __m128d outside = zero;
+    __m128d gaps = zero;
+    for (; j + 2 <= span; j += 2) {
+        const __m128d v = _mm_loadu_pd(p + j);
+        const __m128d a = _mm_and_pd(v, magnitudeBits);
+        const __m128d gap = _mm_cmpeq_pd(v, missingPair);
+        const __m128d small = _mm_andnot_pd(gap, _mm_and_pd(_mm_cmplt_pd(a, smallPair), _mm_cmpneq_pd(a, zero)));
+        // Not below the largest allowed: also true for NaN.
+        outside = _mm_or_pd(outside, _mm_or_pd(small, _mm_cmpnlt_pd(a, largePair)));
+        gaps = _mm_or_pd(gaps, gap);
+    }
+    bad = _mm_movemask_pd(outside) != 0;
+    missing = _mm_movemask_pd(gaps) != 0;
+#endif
+    for (; j < span; ++j) {
         const double v = p[j];
-        const double scaled = v * up;
-        const bool inRange = std::fabs(scaled) < half; // false for NaN
-        const auto whole = static_cast<std::int64_t>(inRange ? scaled : 0.0);
+        const double a = std::fabs(v);
         const bool gap = IsMissing(v);
-        const bool exact = inRange && static_cast<double>(whole) == scaled;
-        bad |= !(gap || exact);
-        missing |= gap;
-        w[j] = gap ? kGap : whole;
+        missing = missing || gap;
+        bad = bad || (a < smallestAllowed && a != 0.0 && !gap) || !(a < largestAllowed);
+    }
+    if (bad)
+        return false;
+    // Exact: each value is a whole multiple of the lowest bit's weight, and within range.
+    if (!missing) {
+        for (int k = 0; k < span; ++k)
+            w[k] = static_cast<std::int64_t>(p[k] * up);
+    } else {
+        for (int k = 0; k < span; ++k)
+            w[k] = IsMissing(p[k]) ? kGap : static_cast<std::int64_t>(p[k] * up);
     }
     anyMissing = missing;
-    return !bad;
+    return true;
 }
 
 // The same with low taken from the smallest value: slower, for values of different sizes.
