@@ -896,13 +896,32 @@ int WholeBitsFor(int n)
     return 63 - std::bit_width(static_cast<unsigned>(n) + 1u);
 }
 
+constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
+
+// The values scaled by up (each then a whole number, as checked by the caller): with missing
+// values among them each on its own, missing ones as kGap; without, as running totals w[j] of
+// the values up to j, kept modulo 2^64 (a difference of two totals is exact as long as the sum
+// it stands for fits, which the caller made sure of).
+void ToWholeMultiples(const double* __restrict p, int span, double up, bool missing, std::int64_t* __restrict w)
+{
+    if (missing) {
+        for (int j = 0; j < span; ++j)
+            w[j] = IsMissing(p[j]) ? kGap : static_cast<std::int64_t>(p[j] * up);
+        return;
+    }
+    std::uint64_t total = 0;
+    for (int j = 0; j < span; ++j) {
+        total += static_cast<std::uint64_t>(static_cast<std::int64_t>(p[j] * up));
+        w[j] = static_cast<std::int64_t>(total);
+    }
+}
+
 // w[j] = p[j] as a whole multiple of 2^(low - 1074), missing values as the gap; low chosen from
 // the first value: the quick way, for values of like size. False when a value is not such a
 // multiple of that size (much smaller or larger than the first, or not finite).
 bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low,
                     bool& anyMissing)
 {
-    constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
     int first = 0;
     while (first < span && (IsMissing(p[first]) || p[first] == 0.0))
         ++first;
@@ -953,14 +972,7 @@ bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* _
     }
     if (bad)
         return false;
-    // Exact: each value is a whole multiple of the lowest bit's weight, and within range.
-    if (!missing) {
-        for (int k = 0; k < span; ++k)
-            w[k] = static_cast<std::int64_t>(p[k] * up);
-    } else {
-        for (int k = 0; k < span; ++k)
-            w[k] = IsMissing(p[k]) ? kGap : static_cast<std::int64_t>(p[k] * up);
-    }
+    ToWholeMultiples(p, span, up, missing, w);
     anyMissing = missing;
     return true;
 }
@@ -969,7 +981,6 @@ bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* _
 bool WholeMultiplesOfSmallest(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low,
                               bool& anyMissing)
 {
-    constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
     double smallest = kInfinity;
     double largest = 0.0;
@@ -996,9 +1007,7 @@ bool WholeMultiplesOfSmallest(const double* __restrict p, int span, int n, std::
             high - low + kMantissaWidth + 1 > WholeBitsFor(n))
             return false;
     }
-    const double up = PowerOfTwo(kPositionBias - low);
-    for (int j = 0; j < span; ++j)
-        w[j] = IsMissing(p[j]) ? kGap : static_cast<std::int64_t>(p[j] * up); // exact: a whole number
+    ToWholeMultiples(p, span, PowerOfTwo(kPositionBias - low), missing, w);
     anyMissing = missing;
     return true;
 }
@@ -1039,8 +1048,6 @@ bool SumOverBlock(CFunctionStep& s, int bars, int n, double* __restrict out)
     }
 
     const int span = bars + n - 1;
-    // Missing values are marked by a number no value reaches.
-    constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
     std::vector<std::int64_t>& whole = s.BlockScratch();
     if (static_cast<int>(whole.size()) < span)
         whole.resize(static_cast<std::size_t>(span));
@@ -1051,17 +1058,16 @@ bool SumOverBlock(CFunctionStep& s, int bars, int n, double* __restrict out)
         return false;
     const double down = PowerOfTwo(low - kPositionBias);
 
-    std::int64_t sum = 0;
     if (!anyMissing) {
-        for (int k = 0; k < n - 1; ++k)
-            sum += w[k];
-        for (int i = 0; i < bars; ++i) {
-            sum += w[i + n - 1];
-            out[i] = static_cast<double>(sum) * down;
-            sum -= w[i];
-        }
+        // Bar i's sum is the total up to its newest value less the total before its oldest.
+        out[0] = static_cast<double>(w[n - 1]) * down;
+        for (int i = 1; i < bars; ++i)
+            out[i] = static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(w[i + n - 1]) -
+                                                                   static_cast<std::uint64_t>(w[i - 1]))) *
+                     down;
         return true;
     }
+    std::int64_t sum = 0;
     int missing = 0;
     const auto add = [&](std::int64_t v, int sign) {
         const bool gap = v == kGap;

@@ -71,7 +71,9 @@ void ValueRing::PushBlock(const double* inputs, int stride, int count, int fille
     count = inputs ? std::clamp(count, 0, filled) : 0;
     for (int column = 0; column < filled; ++column) {
         double* cell = m_data + static_cast<long long>(column) * m_physicalRows + first;
-        if (column < count) {
+        if (column < count && stride == 1) {
+            std::copy_n(inputs + column, bars, cell);
+        } else if (column < count) {
             const double* value = inputs + column;
             for (int i = 0; i < bars; ++i, value += stride)
                 cell[i] = *value;
