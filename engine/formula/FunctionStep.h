@@ -76,6 +76,10 @@ public:
             value = foundation::kMissingValue;
             return nullptr;
         }
+        if (lag == 0 && m_buffer->IsSameThroughBlock(column)) {
+            value = m_buffer->At(column, 0); // a constant handed to a nested definition
+            return nullptr;
+        }
         return m_buffer->Run(column, lag);
     }
     // The step's own cells at its lead for the bars of the block, the first bar's first.

@@ -29,6 +29,7 @@ bool ValueRing::ReserveBlock(int bars)
     m_physicalRows = rows;
     m_current = m_rows - 1;
     m_blockCapacity = bars;
+    m_sameThroughBlock.assign(static_cast<std::size_t>(m_columns), 0);
     ++m_epoch;
     return true;
 }
@@ -67,6 +68,7 @@ void ValueRing::endPush(int first)
 void ValueRing::PushBlock(const double* inputs, int stride, int count, int filled, int bars)
 {
     const int first = beginBlock(bars);
+    std::fill(m_sameThroughBlock.begin(), m_sameThroughBlock.end(), 0);
     filled = std::clamp(filled, 0, m_columns);
     count = inputs ? std::clamp(count, 0, filled) : 0;
     for (int column = 0; column < filled; ++column) {
@@ -89,12 +91,15 @@ void ValueRing::PushBlockColumns(const double* const* runs, const double* values
     const int first = beginBlock(bars);
     filled = std::clamp(filled, 0, m_columns);
     count = std::clamp(count, 0, filled);
+    std::fill(m_sameThroughBlock.begin(), m_sameThroughBlock.end(), 0);
     for (int column = 0; column < filled; ++column) {
         double* cell = m_data + static_cast<long long>(column) * m_physicalRows + first;
-        if (column < count && runs[column])
-            std::copy_n(runs[column], bars, cell);
-        else
+        const bool same = !(column < count && runs[column]);
+        if (same)
             std::fill_n(cell, bars, column < count ? values[column] : foundation::kMissingValue);
+        else
+            std::copy_n(runs[column], bars, cell);
+        m_sameThroughBlock[column] = same ? 1 : 0;
     }
     endPush(first);
 }

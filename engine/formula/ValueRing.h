@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace engine {
 
@@ -164,6 +165,11 @@ public:
     // The cell of column lag bars before the current row: the cells of the bars after it follow
     // one after the other up to the end of the block. Column and lag must be within the ring.
     double* Run(int column, int lag) { return &At(column, lag); }
+    // True when PushBlockColumns gave column one value for every row of the block.
+    bool IsSameThroughBlock(int column) const
+    {
+        return static_cast<unsigned>(column) < m_sameThroughBlock.size() && m_sameThroughBlock[column] != 0;
+    }
     const double* Run(int column, int lag) const
     {
         return m_data + static_cast<long long>(column) * m_physicalRows + RowIndex(lag);
@@ -182,6 +188,7 @@ private:
     static constexpr long long kMaxPhysicalRows = 1 << 20;
 
     CNumericVector m_values;
+    std::vector<char> m_sameThroughBlock; // by column, for the block last pushed
     double* m_data = nullptr;
     int m_columns = 0;
     int m_rows = 0;
