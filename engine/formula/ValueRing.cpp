@@ -1,8 +1,24 @@
 #include "engine/formula/ValueRing.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine {
+
+namespace {
+
+// n copies of value: the first written, then doubled by block copies, which run far faster than
+// a store per value.
+void FillRun(double* cells, int n, double value)
+{
+    if (n <= 0)
+        return;
+    cells[0] = value;
+    for (int done = 1; done < n; done *= 2)
+        std::memcpy(cells + done, cells, sizeof(double) * static_cast<std::size_t>(std::min(done, n - done)));
+}
+
+} // namespace
 
 bool ValueRing::ReserveBlock(int bars)
 {
@@ -80,7 +96,7 @@ void ValueRing::PushBlock(const double* inputs, int stride, int count, int fille
             for (int i = 0; i < bars; ++i, value += stride)
                 cell[i] = *value;
         } else {
-            std::fill_n(cell, bars, foundation::kMissingValue);
+            FillRun(cell, bars, foundation::kMissingValue);
         }
     }
     endPush(first);
@@ -96,7 +112,7 @@ void ValueRing::PushBlockColumns(const double* const* runs, const double* values
         double* cell = m_data + static_cast<long long>(column) * m_physicalRows + first;
         const bool same = !(column < count && runs[column]);
         if (same)
-            std::fill_n(cell, bars, column < count ? values[column] : foundation::kMissingValue);
+            FillRun(cell, bars, column < count ? values[column] : foundation::kMissingValue);
         else
             std::copy_n(runs[column], bars, cell);
         m_sameThroughBlock[column] = same ? 1 : 0;
