@@ -916,9 +916,9 @@ void ToWholeMultiples(const double* __restrict p, int span, double up, bool miss
     }
 }
 
-// w[j] = p[j] as a whole multiple of 2^(low - 1074), missing values as the gap; low chosen from
-// the first value: the quick way, for values of like size. False when a value is not such a
-// multiple of that size (much smaller or larger than the first, or not finite).
+// The values as whole multiples of 2^(low - 1074) (see ToWholeMultiples), low chosen from the
+// first value: the quick way, for values of like size. False when a value is not such a multiple
+// of that size (much smaller or larger than the first, or not finite).
 bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low,
                     bool& anyMissing)
 {
@@ -1014,11 +1014,12 @@ bool WholeMultiplesOfSmallest(const double* __restrict p, int span, int n, std::
 
 // The n-value sums (n > 0) of in1's column over the block, as SumN gives them bar by bar: a
 // short window or one without a sliding window is scanned from the newest value, a longer one is
-// the exact sum rounded once. The exact sums are kept here as whole multiples of the lowest bit
-// any value of the block's windows has, in one 64-bit integer that slides by adding the newest
-// value and taking out the oldest; the integer converts to the nearest double, which is what
-// ExactSum gives. False when the values do not fit that (non-finite, subnormal, or spread over
-// more bits than the integer holds).
+// the exact sum rounded once. The exact sums are kept here as whole multiples of a bit weight no
+// value of the block's windows goes below, in 64-bit integers: running totals whose differences
+// are the windows' sums (or, with missing values about, one sum that slides by adding the newest
+// value and taking out the oldest). An integer converts to the nearest double, which is what
+// ExactSum gives for the same exact number. False when the values do not fit that (non-finite,
+// subnormal, or spread over more bits than the integer holds).
 bool SumOverBlock(CFunctionStep& s, int bars, int n, double* __restrict out)
 {
     const int lead = s.GetLead();
