@@ -143,7 +143,8 @@ private:
     void bindBlocks();
     bool reserveBlocks();
     void evaluateStep(CFunctionStep& step);
-    void evaluateStepBlock(CFunctionStep& step, int bars);
+    // True when the step's block form wrote its values (through CFunctionStep::BlockOutput).
+    bool evaluateStepBlock(CFunctionStep& step, int bars);
     // The steps over the bars of the block just pushed, and the values of those bars.
     void walkBlock(int bars, double* out);
     double outputAt(int lag) const;

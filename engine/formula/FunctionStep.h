@@ -82,8 +82,9 @@ public:
         }
         return m_buffer->Run(column, lag);
     }
-    // The step's own cells at its lead for the bars of the block, the first bar's first.
-    double* BlockOutput() const { return m_buffer->Run(m_column, m_lead); }
+    // Where the step's values for the bars of the block go, the first bar's first: its own cells
+    // at its lead, or the caller's values when the owner hands them over (the last step).
+    double* BlockOutput() const { return m_blockTarget ? m_blockTarget : m_buffer->Run(m_column, m_lead); }
     // Whole-number scratch for the block forms of the primitives, kept between blocks.
     std::vector<std::int64_t>& BlockScratch() { return m_blockScratch; }
 
@@ -159,6 +160,7 @@ private:
     PrimitiveBlockFunction m_blockPrimitive = nullptr;
     // A plain call of another definition that may hand it whole blocks.
     bool m_blockNested = false;
+    double* m_blockTarget = nullptr;
     std::vector<std::int64_t> m_blockScratch;
     // The nested definition's inputs over a block: runs of the buffer or one value each, and
     // rows for a nested definition that is evaluated bar by bar.
