@@ -514,24 +514,51 @@ void CFunctionDefinition::EvaluateBlock(const double* inputs, int stride, int co
         return;
     }
     const int pushed = inputs ? std::min(count, GetPushedCount()) : 0;
-    const int output = m_buffer.Columns() - 1;
     for (int done = 0; done < bars; done += kBlockBars) {
         const int n = std::min(kBlockBars, bars - done);
         m_buffer.PushBlock(inputs ? inputs + static_cast<long long>(done) * stride : nullptr, stride, pushed,
                            GetPushedCount(), n);
-        for (auto& step : m_steps)
-            evaluateStepBlock(*step, n);
-        // The output cell of each bar was final by that bar: the last step writes it once.
-        m_buffer.Seek(0);
-        if (m_buffer.HasLag(m_lead))
-            std::copy_n(m_buffer.Run(output, m_lead), n, out + done);
-        else
-            std::fill_n(out + done, n, kMissingValue);
-        m_buffer.Seek(n - 1);
+        walkBlock(n, out + done);
     }
 }
 
-void CFunctionDefinition::evaluateStepBlock(CFunctionStep& step, int bars)
+bool CFunctionDefinition::EvaluateColumns(const double* const* runs, const double* values, int count, int bars,
+                                          double* out)
+{
+    if (!m_blocks || m_buffer.IsEmpty() || bars < 1 || bars > kBlockBars || !reserveBlocks())
+        return false;
+    m_buffer.PushBlockColumns(runs, values, std::min(count, GetPushedCount()), GetPushedCount(), bars);
+    walkBlock(bars, out);
+    return true;
+}
+
+void CFunctionDefinition::walkBlock(int bars, double* out)
+{
+    // The last step at the definition's lead writes the block's values: its block form may write
+    // them straight into out, and the buffer then takes only the rows it still shows after the
+    // block. Each was final by its bar: the last step writes a cell once.
+    CFunctionStep& last = *m_steps.back();
+    const bool direct = last.m_lead == m_lead && m_buffer.HasLag(m_lead) && (last.m_blockPrimitive || last.m_blockNested);
+    for (auto& step : m_steps) {
+        if (&*step != &last)
+            evaluateStepBlock(*step, bars);
+    }
+    last.m_blockTarget = direct ? out : nullptr;
+    const bool wroteOut = evaluateStepBlock(last, bars) && direct;
+    last.m_blockTarget = nullptr;
+    m_buffer.Seek(0);
+    if (wroteOut) {
+        const int kept = std::max(0, bars - (m_buffer.Rows() - m_lead));
+        std::copy(out + kept, out + bars, m_buffer.Run(last.m_column, m_lead) + kept);
+    } else if (m_buffer.HasLag(m_lead)) {
+        std::copy_n(m_buffer.Run(m_buffer.Columns() - 1, m_lead), bars, out);
+    } else {
+        std::fill_n(out, bars, kMissingValue);
+    }
+    m_buffer.Seek(bars - 1);
+}
+
+bool CFunctionDefinition::evaluateStepBlock(CFunctionStep& step, int bars)
 {
     // A step writes its cell at its lead every bar (when its lead lies in the buffer); the
     // block's newer rows keep the missing value the push gave them.
@@ -541,10 +568,10 @@ void CFunctionDefinition::evaluateStepBlock(CFunctionStep& step, int bars)
         m_buffer.At(step.m_column, lag) = kMissingValue;
     m_buffer.Seek(0);
     if (step.m_blockPrimitive && step.m_blockPrimitive(step, bars))
-        return;
+        return true;
     if (step.m_blockNested) {
         step.computeNestedBlock(bars);
-        return;
+        return true;
     }
     for (int i = 0; i < bars; ++i) {
         m_buffer.Seek(i);
@@ -555,6 +582,7 @@ void CFunctionDefinition::evaluateStepBlock(CFunctionStep& step, int bars)
         else
             evaluateStep(step);
     }
+    return false;
 }
 
 void CFunctionDefinition::evaluateStep(CFunctionStep& step)

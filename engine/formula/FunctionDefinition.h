@@ -67,6 +67,11 @@ public:
     // Evaluate. When EvaluatesBlocks, each step runs over many bars at a time (a step that has no
     // block form bar by bar within the block); otherwise the bars are evaluated one by one.
     void EvaluateBlock(const double* inputs, int stride, int count, int bars, double* out);
+    // The same for up to kBlockBars bars given input by input (the date last when the definition
+    // reads it): input i is runs[i][0] to runs[i][bars - 1], or values[i] for every bar when
+    // runs[i] is null; count inputs are given, the rest are missing. Only when EvaluatesBlocks:
+    // false (and nothing evaluated) otherwise.
+    bool EvaluateColumns(const double* const* runs, const double* values, int count, int bars, double* out);
     // True when the steps can run one after the other over a block of bars: every step reads
     // only the definition's inputs and earlier steps' final values (nothing a later step or a
     // later bar of the block still writes), none rewrites its history, reads the formula's own
@@ -138,7 +143,10 @@ private:
     void bindBlocks();
     bool reserveBlocks();
     void evaluateStep(CFunctionStep& step);
-    void evaluateStepBlock(CFunctionStep& step, int bars);
+    // True when the step's block form wrote its values (through CFunctionStep::BlockOutput).
+    bool evaluateStepBlock(CFunctionStep& step, int bars);
+    // The steps over the bars of the block just pushed, and the values of those bars.
+    void walkBlock(int bars, double* out);
     double outputAt(int lag) const;
 
     short m_lag = 0;

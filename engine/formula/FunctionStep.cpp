@@ -189,18 +189,19 @@ double CFunctionStep::computeNested()
 void CFunctionStep::reserveBlock(int bars)
 {
     if (m_blockNested) {
-        m_blockRows.resize(static_cast<std::size_t>(bars) * m_nested->GetPushedCount());
-        m_blockValues.resize(static_cast<std::size_t>(bars));
+        const int width = m_nested->GetPushedCount();
+        m_blockRuns.resize(static_cast<std::size_t>(width));
+        m_blockConstants.resize(static_cast<std::size_t>(width));
+        m_blockRows.resize(static_cast<std::size_t>(bars) * width);
     }
 }
 
 void CFunctionStep::computeNestedBlock(int bars)
 {
-    // Row i is what computeNested would hand the nested definition at bar i of the block.
+    // Input i at bar j is what computeNested would hand the nested definition at bar j.
     const int lag = m_lead - m_nested->GetLead();
     const int width = m_nested->GetPushedCount();
     const int inputCount = m_nested->GetInputCount();
-    double* rows = m_blockRows.data();
     for (int position = 0; position < width; ++position) {
         double value = position < m_nestedInputs.Size() ? m_nestedInputs[position] : kMissingValue;
         const double* cells = nullptr;
@@ -210,17 +211,20 @@ void CFunctionStep::computeNestedBlock(int bars)
             cells = m_buffer->Run(m_dateColumn, lag);
         else if (position == inputCount)
             value = kMissingValue;
-        double* cell = rows + position;
-        if (cells) {
-            for (int i = 0; i < bars; ++i, cell += width)
-                *cell = cells[i];
-        } else {
-            for (int i = 0; i < bars; ++i, cell += width)
-                *cell = value;
-        }
+        m_blockRuns[position] = cells;
+        m_blockConstants[position] = value;
     }
-    m_nested->EvaluateBlock(rows, width, width, bars, m_blockValues.data());
-    std::copy_n(m_blockValues.data(), bars, BlockOutput());
+    double* out = BlockOutput();
+    if (m_nested->EvaluateColumns(m_blockRuns.data(), m_blockConstants.data(), width, bars, out))
+        return;
+    double* rows = m_blockRows.data();
+    for (int position = 0; position < width; ++position) {
+        const double* cells = m_blockRuns[position];
+        double* cell = rows + position;
+        for (int i = 0; i < bars; ++i, cell += width)
+            *cell = cells ? cells[i] : m_blockConstants[position];
+    }
+    m_nested->EvaluateBlock(rows, width, width, bars, out);
 }
 
 bool CFunctionStep::UsesOwnPreviousValues(bool onlyRuleLevels) const

@@ -76,10 +76,15 @@ public:
             value = foundation::kMissingValue;
             return nullptr;
         }
+        if (lag == 0 && m_buffer->IsSameThroughBlock(column)) {
+            value = m_buffer->At(column, 0); // a constant handed to a nested definition
+            return nullptr;
+        }
         return m_buffer->Run(column, lag);
     }
-    // The step's own cells at its lead for the bars of the block, the first bar's first.
-    double* BlockOutput() const { return m_buffer->Run(m_column, m_lead); }
+    // Where the step's values for the bars of the block go, the first bar's first: its own cells
+    // at its lead, or the caller's values when the owner hands them over (the last step).
+    double* BlockOutput() const { return m_blockTarget ? m_blockTarget : m_buffer->Run(m_column, m_lead); }
     // Whole-number scratch for the block forms of the primitives, kept between blocks.
     std::vector<std::int64_t>& BlockScratch() { return m_blockScratch; }
 
@@ -155,10 +160,13 @@ private:
     PrimitiveBlockFunction m_blockPrimitive = nullptr;
     // A plain call of another definition that may hand it whole blocks.
     bool m_blockNested = false;
+    double* m_blockTarget = nullptr;
     std::vector<std::int64_t> m_blockScratch;
-    // The nested definition's input rows and values over a block.
+    // The nested definition's inputs over a block: runs of the buffer or one value each, and
+    // rows for a nested definition that is evaluated bar by bar.
+    std::vector<const double*> m_blockRuns;
+    std::vector<double> m_blockConstants;
     std::vector<double> m_blockRows;
-    std::vector<double> m_blockValues;
     double computeNested();
     // The step over bars bars of a block, the cursor on the first: the nested definition gets
     // them all at once.

@@ -17,6 +17,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using foundation::DateTime;
 using foundation::IsMissing;
 using foundation::kMissingValue;
@@ -892,13 +896,32 @@ int WholeBitsFor(int n)
     return 63 - std::bit_width(static_cast<unsigned>(n) + 1u);
 }
 
-// w[j] = p[j] as a whole multiple of 2^(low - 1074), missing values as the gap; low chosen from
-// the first value: the quick way, for values of like size. False when a value is not such a
-// multiple of that size (much smaller or larger than the first, or not finite).
+constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
+
+// The values scaled by up (each then a whole number, as checked by the caller): with missing
+// values among them each on its own, missing ones as kGap; without, as running totals w[j] of
+// the values up to j, kept modulo 2^64 (a difference of two totals is exact as long as the sum
+// it stands for fits, which the caller made sure of).
+void ToWholeMultiples(const double* __restrict p, int span, double up, bool missing, std::int64_t* __restrict w)
+{
+    if (missing) {
+        for (int j = 0; j < span; ++j)
+            w[j] = IsMissing(p[j]) ? kGap : static_cast<std::int64_t>(p[j] * up);
+        return;
+    }
+    std::uint64_t total = 0;
+    for (int j = 0; j < span; ++j) {
+        total += static_cast<std::uint64_t>(static_cast<std::int64_t>(p[j] * up));
+        w[j] = static_cast<std::int64_t>(total);
+    }
+}
+
+// The values as whole multiples of 2^(low - 1074) (see ToWholeMultiples), low chosen from the
+// first value: the quick way, for values of like size. False when a value is not such a multiple
+// of that size (much smaller or larger than the first, or not finite).
 bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low,
                     bool& anyMissing)
 {
-    constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
     int first = 0;
     while (first < span && (IsMissing(p[first]) || p[first] == 0.0))
         ++first;
@@ -911,29 +934,53 @@ bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* _
     if (low < kLowestWholePosition || position > kHighestWholePosition)
         return false;
     const double up = PowerOfTwo(kPositionBias - low);
-    const double half = PowerOfTwo(bits - 1); // |whole| below it
+    // Every value present and not zero must lie at or above low (its magnitude at least
+    // 2^(low + 1 - 1023), as its lowest bit then weighs at least 2^(low - 1074)) and below the
+    // magnitude whose multiple still fits; checked two at a time.
+    const double smallestAllowed = PowerOfTwo(low + 1 - 1023);
+    const double largestAllowed = PowerOfTwo(bits - 1 + low - kPositionBias);
     bool bad = false;
     bool missing = false;
-    for (int j = 0; j < span; ++j) {
-        const double v = p[j];
-        const double scaled = v * up;
-        const bool inRange = std::fabs(scaled) < half; // false for NaN
-        const auto whole = static_cast<std::int64_t>(inRange ? scaled : 0.0);
-        const bool gap = IsMissing(v);
-        const bool exact = inRange && static_cast<double>(whole) == scaled;
-        bad |= !(gap || exact);
-        missing |= gap;
-        w[j] = gap ? kGap : whole;
+    int j = 0;
+#if defined(__SSE2__)
+    // The comparisons two at a time, their masks gathered once at the end.
+    const __m128d missingPair = _mm_set1_pd(kMissing);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d smallPair = _mm_set1_pd(smallestAllowed);
+    const __m128d largePair = _mm_set1_pd(largestAllowed);
+    const __m128d magnitudeBits = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    __m128d outside = zero;
+    __m128d gaps = zero;
+    for (; j + 2 <= span; j += 2) {
+        const __m128d v = _mm_loadu_pd(p + j);
+        const __m128d a = _mm_and_pd(v, magnitudeBits);
+        const __m128d gap = _mm_cmpeq_pd(v, missingPair);
+        const __m128d small = _mm_andnot_pd(gap, _mm_and_pd(_mm_cmplt_pd(a, smallPair), _mm_cmpneq_pd(a, zero)));
+        // Not below the largest allowed: also true for NaN.
+        outside = _mm_or_pd(outside, _mm_or_pd(small, _mm_cmpnlt_pd(a, largePair)));
+        gaps = _mm_or_pd(gaps, gap);
     }
+    bad = _mm_movemask_pd(outside) != 0;
+    missing = _mm_movemask_pd(gaps) != 0;
+#endif
+    for (; j < span; ++j) {
+        const double v = p[j];
+        const double a = std::fabs(v);
+        const bool gap = IsMissing(v);
+        missing = missing || gap;
+        bad = bad || (a < smallestAllowed && a != 0.0 && !gap) || !(a < largestAllowed);
+    }
+    if (bad)
+        return false;
+    ToWholeMultiples(p, span, up, missing, w);
     anyMissing = missing;
-    return !bad;
+    return true;
 }
 
 // The same with low taken from the smallest value: slower, for values of different sizes.
 bool WholeMultiplesOfSmallest(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low,
                               bool& anyMissing)
 {
-    constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
     double smallest = kInfinity;
     double largest = 0.0;
@@ -960,20 +1007,19 @@ bool WholeMultiplesOfSmallest(const double* __restrict p, int span, int n, std::
             high - low + kMantissaWidth + 1 > WholeBitsFor(n))
             return false;
     }
-    const double up = PowerOfTwo(kPositionBias - low);
-    for (int j = 0; j < span; ++j)
-        w[j] = IsMissing(p[j]) ? kGap : static_cast<std::int64_t>(p[j] * up); // exact: a whole number
+    ToWholeMultiples(p, span, PowerOfTwo(kPositionBias - low), missing, w);
     anyMissing = missing;
     return true;
 }
 
 // The n-value sums (n > 0) of in1's column over the block, as SumN gives them bar by bar: a
 // short window or one without a sliding window is scanned from the newest value, a longer one is
-// the exact sum rounded once. The exact sums are kept here as whole multiples of the lowest bit
-// any value of the block's windows has, in one 64-bit integer that slides by adding the newest
-// value and taking out the oldest; the integer converts to the nearest double, which is what
-// ExactSum gives. False when the values do not fit that (non-finite, subnormal, or spread over
-// more bits than the integer holds).
+// the exact sum rounded once. The exact sums are kept here as whole multiples of a bit weight no
+// value of the block's windows goes below, in 64-bit integers: running totals whose differences
+// are the windows' sums (or, with missing values about, one sum that slides by adding the newest
+// value and taking out the oldest). An integer converts to the nearest double, which is what
+// ExactSum gives for the same exact number. False when the values do not fit that (non-finite,
+// subnormal, or spread over more bits than the integer holds).
 bool SumOverBlock(CFunctionStep& s, int bars, int n, double* __restrict out)
 {
     const int lead = s.GetLead();
@@ -1003,8 +1049,6 @@ bool SumOverBlock(CFunctionStep& s, int bars, int n, double* __restrict out)
     }
 
     const int span = bars + n - 1;
-    // Missing values are marked by a number no value reaches.
-    constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
     std::vector<std::int64_t>& whole = s.BlockScratch();
     if (static_cast<int>(whole.size()) < span)
         whole.resize(static_cast<std::size_t>(span));
@@ -1015,17 +1059,16 @@ bool SumOverBlock(CFunctionStep& s, int bars, int n, double* __restrict out)
         return false;
     const double down = PowerOfTwo(low - kPositionBias);
 
-    std::int64_t sum = 0;
     if (!anyMissing) {
-        for (int k = 0; k < n - 1; ++k)
-            sum += w[k];
-        for (int i = 0; i < bars; ++i) {
-            sum += w[i + n - 1];
-            out[i] = static_cast<double>(sum) * down;
-            sum -= w[i];
-        }
+        // Bar i's sum is the total up to its newest value less the total before its oldest.
+        out[0] = static_cast<double>(w[n - 1]) * down;
+        for (int i = 1; i < bars; ++i)
+            out[i] = static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(w[i + n - 1]) -
+                                                                   static_cast<std::uint64_t>(w[i - 1]))) *
+                     down;
         return true;
     }
+    std::int64_t sum = 0;
     int missing = 0;
     const auto add = [&](std::int64_t v, int sign) {
         const bool gap = v == kGap;

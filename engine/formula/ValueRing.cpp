@@ -1,8 +1,24 @@
 #include "engine/formula/ValueRing.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine {
+
+namespace {
+
+// n copies of value: the first written, then doubled by block copies, which run far faster than
+// a store per value.
+void FillRun(double* cells, int n, double value)
+{
+    if (n <= 0)
+        return;
+    cells[0] = value;
+    for (int done = 1; done < n; done *= 2)
+        std::memcpy(cells + done, cells, sizeof(double) * static_cast<std::size_t>(std::min(done, n - done)));
+}
+
+} // namespace
 
 bool ValueRing::ReserveBlock(int bars)
 {
@@ -29,6 +45,7 @@ bool ValueRing::ReserveBlock(int bars)
     m_physicalRows = rows;
     m_current = m_rows - 1;
     m_blockCapacity = bars;
+    m_sameThroughBlock.assign(static_cast<std::size_t>(m_columns), 0);
     ++m_epoch;
     return true;
 }
@@ -50,26 +67,57 @@ void ValueRing::straighten(int bars)
     m_current = history > 0 ? history - 1 : m_physicalRows - 1;
 }
 
-void ValueRing::PushBlock(const double* inputs, int stride, int count, int filled, int bars)
+int ValueRing::beginBlock(int bars)
 {
     assert(bars >= 1 && bars <= m_blockCapacity);
     straighten(bars);
-    const int first = m_current + 1 < m_physicalRows ? m_current + 1 : 0;
+    return m_current + 1 < m_physicalRows ? m_current + 1 : 0;
+}
+
+void ValueRing::endPush(int first)
+{
+    m_blockFirst = first;
+    m_blockPushes = m_pushes + 1;
+    Seek(0);
+}
+
+void ValueRing::PushBlock(const double* inputs, int stride, int count, int filled, int bars)
+{
+    const int first = beginBlock(bars);
+    std::fill(m_sameThroughBlock.begin(), m_sameThroughBlock.end(), 0);
     filled = std::clamp(filled, 0, m_columns);
     count = inputs ? std::clamp(count, 0, filled) : 0;
     for (int column = 0; column < filled; ++column) {
         double* cell = m_data + static_cast<long long>(column) * m_physicalRows + first;
-        if (column < count) {
+        if (column < count && stride == 1) {
+            std::copy_n(inputs + column, bars, cell);
+        } else if (column < count) {
             const double* value = inputs + column;
             for (int i = 0; i < bars; ++i, value += stride)
                 cell[i] = *value;
         } else {
-            std::fill_n(cell, bars, foundation::kMissingValue);
+            FillRun(cell, bars, foundation::kMissingValue);
         }
     }
-    m_blockFirst = first;
-    m_blockPushes = m_pushes + 1;
-    Seek(0);
+    endPush(first);
+}
+
+void ValueRing::PushBlockColumns(const double* const* runs, const double* values, int count, int filled, int bars)
+{
+    const int first = beginBlock(bars);
+    filled = std::clamp(filled, 0, m_columns);
+    count = std::clamp(count, 0, filled);
+    std::fill(m_sameThroughBlock.begin(), m_sameThroughBlock.end(), 0);
+    for (int column = 0; column < filled; ++column) {
+        double* cell = m_data + static_cast<long long>(column) * m_physicalRows + first;
+        const bool same = !(column < count && runs[column]);
+        if (same)
+            FillRun(cell, bars, column < count ? values[column] : foundation::kMissingValue);
+        else
+            std::copy_n(runs[column], bars, cell);
+        m_sameThroughBlock[column] = same ? 1 : 0;
+    }
+    endPush(first);
 }
 
 } // namespace engine

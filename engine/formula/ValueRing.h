@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <cstring>
+#include <vector>
 
 namespace engine {
 
@@ -152,6 +152,9 @@ public:
     // then at the first of the rows, and they lie one after the other in every column together
     // with the Rows() - 1 rows before them.
     void PushBlock(const double* inputs, int stride, int count, int filled, int bars);
+    // The same with the values given column by column: column c takes runs[c][0] to
+    // runs[c][bars - 1], or values[c] in every row when runs[c] is null.
+    void PushBlockColumns(const double* const* runs, const double* values, int count, int filled, int bars);
     // Puts the cursor on bar i of the block last pushed, as if the ring had just pushed its row.
     void Seek(int bar)
     {
@@ -161,6 +164,11 @@ public:
     // The cell of column lag bars before the current row: the cells of the bars after it follow
     // one after the other up to the end of the block. Column and lag must be within the ring.
     double* Run(int column, int lag) { return &At(column, lag); }
+    // True when PushBlockColumns gave column one value for every row of the block.
+    bool IsSameThroughBlock(int column) const
+    {
+        return static_cast<unsigned>(column) < m_sameThroughBlock.size() && m_sameThroughBlock[column] != 0;
+    }
     const double* Run(int column, int lag) const
     {
         return m_data + static_cast<long long>(column) * m_physicalRows + RowIndex(lag);
@@ -170,11 +178,16 @@ private:
     // Moves the ring's rows to the start of the room, so that the cursor can run on without
     // wrapping for at least bars rows.
     void straighten(int bars);
+    // Straightens for bars rows and returns the index of the first of them.
+    int beginBlock(int bars);
+    // The cursor on the first of the rows pushed from first on.
+    void endPush(int first);
 
     // Beyond any ring a definition's 16-bit extents allow and two blocks.
     static constexpr long long kMaxPhysicalRows = 1 << 20;
 
     CNumericVector m_values;
+    std::vector<char> m_sameThroughBlock; // by column, for the block last pushed
     double* m_data = nullptr;
     int m_columns = 0;
     int m_rows = 0;
