@@ -63,6 +63,11 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
     // Without an investment the money is unlimited and no margin call is made.
     const bool marginCalls = style.m_investment != 0.0;
     const double reentryLevel = reentryThreshold(style.GetReentryMode());
+    const bool winLoss = (required & kStatWinLoss) != 0;
+    const bool longShort = (required & kStatLongShort) != 0;
+    // GetStopLossPrice and GetStopProfitPrice, decided once: an offset, or the price itself.
+    const bool lossOffset = stopLoss && style.m_stop != 0.0;
+    const bool profitOffset = profitStop && style.m_stopProfit != 0.0;
 
     // The running state: what the general step keeps in m_position, m_orders, m_stops and m_trade
     // and changes on ordinary bars. Rarer figures (the trade's record, the groups) stay in members.
@@ -99,6 +104,40 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
         return account + openValue(IsMissing(lastEquityBasis) ? entryPrice : lastEquityBasis);
     };
 
+    // updateGroups without the excursion figures, which the plain loop does not collect.
+    auto countTrade = [&](double gain, double percent, int bars, int type) {
+        const bool winner = gain > 0.0;
+        const bool isLong = m_trade.entrySignal > 0.0;
+        const std::int32_t stop = type >= kExitStopLoss && type <= kExitStopLength ? 1 : 0;
+        auto add = [&](int group) {
+            CTradeGroupStatistics& g = m_results.groups[group];
+            ++g.m_tradeCount;
+            g.m_totalGain += gain;
+            g.m_percentGain += percent;
+            g.m_barsInTrades += bars;
+            g.m_stopsExecuted += stop;
+        };
+        add(kGroupAll);
+        if (winLoss)
+            add(winner ? kGroupWinners : kGroupLosers);
+        if (longShort) {
+            add(isLong ? kGroupLong : kGroupShort);
+            add(isLong ? (winner ? kGroupLongWinners : kGroupLongLosers)
+                       : (winner ? kGroupShortWinners : kGroupShortLosers));
+        }
+    };
+
+    // addOutOfMarketStretch.
+    auto countFlatStretch = [&](int bars) {
+        CTradeGroupStatistics& g = m_results.groups[kGroupOutOfMarket];
+        ++g.m_tradeCount;
+        g.m_barsInTrades += bars;
+        if (g.m_longestTrade < 0 || bars > g.m_longestTrade)
+            g.m_longestTrade = bars;
+        if (g.m_shortestTrade < 0 || bars < g.m_shortestTrade)
+            g.m_shortestTrade = bars;
+    };
+
     // exitPosition without slippage, lists or deferred exits.
     auto exitAt = [&](double price, int type, std::int32_t barNumber) {
         if (!usableStockPrice(price)) {
@@ -127,7 +166,7 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
                 if (position < 0)
                     percent = -percent;
             }
-            updateGroups(gain, percent, bars, type);
+            countTrade(gain, percent, bars, type);
         }
         lossReference = lossLevel = kMissingValue;
         profitReference = profitLevel = kMissingValue;
@@ -139,15 +178,13 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
         if (lastChangeBar < bar.m_barNumber && isSet(price)) {
             if (isLoss == (direction > 0)) {
                 if (isSet(bar.m_tradingOpen)) {
-                    if (bar.m_tradingOpen < price)
-                        price = bar.m_tradingOpen;
+                    price = bar.m_tradingOpen < price ? bar.m_tradingOpen : price;
                 } else if (isSet(bar.m_tradingHigh) && bar.m_tradingHigh < price) {
                     price = bar.m_tradingHigh;
                 }
             } else {
                 if (isSet(bar.m_tradingOpen)) {
-                    if (bar.m_tradingOpen > price)
-                        price = bar.m_tradingOpen;
+                    price = bar.m_tradingOpen > price ? bar.m_tradingOpen : price;
                 } else if (isSet(bar.m_tradingLow) && bar.m_tradingLow > price) {
                     price = bar.m_tradingLow;
                 }
@@ -166,8 +203,7 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
             if (wanted > 0) {
                 if (isSet(low) && low <= orderPrice) {
                     if (isSet(open)) {
-                        if (open < orderPrice)
-                            orderPrice = open;
+                        orderPrice = open < orderPrice ? open : orderPrice;
                     } else if (isSet(high) && high < orderPrice) {
                         orderPrice = high;
                     }
@@ -176,8 +212,7 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
             } else {
                 if (isSet(high) && high >= orderPrice) {
                     if (isSet(open)) {
-                        if (open > orderPrice)
-                            orderPrice = open;
+                        orderPrice = open > orderPrice ? open : orderPrice;
                     } else if (isSet(low) && low > orderPrice) {
                         orderPrice = low;
                     }
@@ -202,7 +237,7 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
         if (!(size > 0.0) || !(account >= 0.0 && account <= kLargestAccount))
             return;
         if (trades && lastChangeBar < bar.m_barNumber)
-            addOutOfMarketStretch(bar.m_barNumber - lastChangeBar);
+            countFlatStretch(bar.m_barNumber - lastChangeBar);
         if (IsMissing(m_results.baseAmount)) {
             m_results.baseAmount = size * price + commission;
             if (style.m_investment == 0.0)
@@ -229,11 +264,11 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
         m_trade.initialStopLevel = kMissingValue;
         if (stopLoss) {
             lossReference = price;
-            lossLevel = m_trade.initialStopLevel = style.GetStopLossPrice(price, isLong);
+            lossLevel = m_trade.initialStopLevel = lossOffset ? style.OffsetPrice(price, style.m_stop, !isLong) : price;
         }
         if (profitStop) {
             profitReference = price;
-            profitLevel = style.GetStopProfitPrice(price, isLong);
+            profitLevel = profitOffset ? style.OffsetPrice(price, style.m_stopProfit, isLong) : price;
         }
     };
 
