@@ -327,12 +327,14 @@ private:
     static double reentryThreshold(std::int32_t mode);
 
     // The plain loop: a run of daily stock bars with market or limit entries, fixed stops at
-    // most, no slippage, no lists or progress and no statistic that follows a position bar by bar
-    // (the common fitness run). It keeps the running state in locals and takes the general step's
-    // decisions with the same arithmetic, so the results are the same bit for bit.
+    // most, no slippage and no lists or progress (the common fitness run). It keeps the running
+    // state in locals and takes the general step's decisions with the same arithmetic, so the
+    // results are the same bit for bit.
     bool plainLoopApplies(bool lists, bool progress) const;
     // Steps the first count bars of values and leaves the state as the general step would.
     void runPlain(const CSignalAnalysisTradingValuesList& values, std::size_t count);
+    // Full: with the statistics that follow an open position bar by bar.
+    template <bool Full> void plainLoop(const CSignalAnalysisTradingValuesList& values, std::size_t count);
 
     // Statistics that follow an open position bar by bar: a run without them steps lean.
     static constexpr std::uint16_t kLeanlessStatistics =

@@ -12,6 +12,7 @@
 #include "database/common/SignalLevels.h"
 #include "foundation/numeric/MissingValue.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -39,17 +40,39 @@ inline bool usableStockPrice(double price)
     return isSet(price) && price > 0.0;
 }
 
+void foldMax(double& accumulator, double value)
+{
+    if (isSet(value) && (IsMissing(accumulator) || value > accumulator))
+        accumulator = value;
+}
+
+void foldMin(double& accumulator, double value)
+{
+    if (isSet(value) && (IsMissing(accumulator) || value < accumulator))
+        accumulator = value;
+}
+
 } // namespace
 
 bool CTradeSimulator::plainLoopApplies(bool lists, bool progress) const
 {
     const CUDBTradingStyleData& style = m_settings.style;
     return m_plainLoopAllowed && !lists && !progress && m_settings.dataPeriod != 0 && !isIntraday() && !isForex() &&
-           !isFutures() && !(m_settings.requiredStatistics & kLeanlessStatistics) && !style.HasStopLength() &&
+           !isFutures() && !style.HasStopLength() &&
            !style.HasTrailingStopLoss() && !style.StopsActAsExitSignals() && style.m_slippage == 0.0;
 }
 
 void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, std::size_t count)
+{
+    // The traded signal is a figure of one step only, and the last bar goes through the general
+    // step: it needs nothing here.
+    if (m_settings.requiredStatistics & (kStatDetail | kStatExcursions | kStatDrawdowns))
+        plainLoop<true>(values, count);
+    else
+        plainLoop<false>(values, count);
+}
+
+template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradingValuesList& values, std::size_t count)
 {
     const CUDBTradingStyleData& style = m_settings.style;
     const std::uint16_t required = m_settings.requiredStatistics;
@@ -68,6 +91,11 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
     // GetStopLossPrice and GetStopProfitPrice, decided once: an offset, or the price itself.
     const bool lossOffset = stopLoss && style.m_stop != 0.0;
     const bool profitOffset = profitStop && style.m_stopProfit != 0.0;
+    const bool detail = Full && (required & kStatDetail) != 0;
+    const bool excursions = Full && (required & kStatExcursions) != 0;
+    const bool drawdowns = Full && (required & kStatDrawdowns) != 0;
+    Excursions& excursion = m_excursions;
+    DetailCounters& counters = m_detail;
 
     // The running state: what the general step keeps in m_position, m_orders, m_stops and m_trade
     // and changes on ordinary bars. Rarer figures (the trade's record, the groups) stay in members.
@@ -93,6 +121,10 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
     ReturnSums upside = m_results.upside;
     std::int32_t downCount = m_results.downCount;
     std::int32_t upCount = m_results.upCount;
+    double peakGain = m_results.peakGain;
+    double drawdownFromInvestment = m_results.drawdownFromInvestment;
+    double drawdownFromHigh = m_results.drawdownFromHigh;
+    double drawdownFromHighFraction = m_results.drawdownFromHighFraction;
 
     // openValueAt and equityAtBasis of a stock.
     auto openValue = [&](double price) {
@@ -166,10 +198,15 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
                 if (position < 0)
                     percent = -percent;
             }
-            countTrade(gain, percent, bars, type);
+            if (excursions)
+                updateGroups(gain, percent, bars, type); // with the trade's extremes
+            else
+                countTrade(gain, percent, bars, type);
         }
         lossReference = lossLevel = kMissingValue;
         profitReference = profitLevel = kMissingValue;
+        if (Full)
+            counters.trailBest = kMissingValue;
     };
 
     // A stop's price: its level, or the open of a bar that opens beyond it.
@@ -195,10 +232,22 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
 
     // checkLimitEntry and enterPosition of a stock without slippage.
     auto enter = [&](double s, int wanted, const CSignalAnalysisTradingValues& bar) {
+        const double high = bar.m_tradingHigh, low = bar.m_tradingLow, open = bar.m_tradingOpen;
+        if (detail) {
+            m_trade.limitHeadroom = m_trade.limitHeadroomFraction = kMissingValue;
+            const double basis = limitBasisPrice;
+            if (isSet(basis) && basis != 0.0) {
+                if (wanted > 0 && isSet(low))
+                    m_trade.limitHeadroom = basis - low;
+                else if (wanted < 0 && isSet(high))
+                    m_trade.limitHeadroom = high - basis;
+                if (isSet(m_trade.limitHeadroom))
+                    m_trade.limitHeadroomFraction = m_trade.limitHeadroom / basis;
+            }
+        }
         if (limits) {
             if (IsMissing(orderPrice))
                 return;
-            const double high = bar.m_tradingHigh, low = bar.m_tradingLow, open = bar.m_tradingOpen;
             bool reached = false;
             if (wanted > 0) {
                 if (isSet(low) && low <= orderPrice) {
@@ -261,6 +310,10 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
         m_excursions.maxEquityGain = m_excursions.minEquityGain = m_excursions.maxEquityDrop = 0.0;
         m_excursions.maxValueGain = m_excursions.minValueGain = m_excursions.maxValueDrop =
             m_excursions.maxValueDropFraction = 0.0;
+        if (excursions) {
+            excursion.bestSignal = excursion.worstSignal = s;
+            excursion.newHigh = 1;
+        }
         m_trade.initialStopLevel = kMissingValue;
         if (stopLoss) {
             lossReference = price;
@@ -270,6 +323,84 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
             profitReference = price;
             profitLevel = profitOffset ? style.OffsetPrice(price, style.m_stopProfit, isLong) : price;
         }
+        if (detail) {
+            // The limit headroom belongs to this entry and stays.
+            counters.stopLossHeadroom = counters.stopLossHeadroomFraction = counters.adverseUnits =
+                counters.adverseFraction = kMissingValue;
+            counters.trailUnits = counters.trailFraction = counters.trailUnitsAtHigh = counters.trailFractionAtHigh =
+                kMissingValue;
+            counters.stopProfitHeadroom = counters.stopProfitHeadroomFraction = kMissingValue;
+            counters.favourableUnits = counters.favourableFraction = kMissingValue;
+            counters.trailBest = price;
+            counters.highProfitBars = counters.minTrailBars = 1;
+            counters.barsAtLastHigh = 0;
+        }
+    };
+
+    // trackStopLossDetail of a stock.
+    auto trackLossDetail = [&](const CSignalAnalysisTradingValues& bar) {
+        const bool isLong = direction > 0;
+        const double low = bar.m_tradingLow, high = bar.m_tradingHigh;
+        const double extreme = isLong ? low : high;
+        if (stopLoss && isSet(lossLevel) && isSet(extreme) && isSet(lossReference) && lossReference != 0.0) {
+            const double headroom = isLong ? low - lossLevel : lossLevel - high;
+            foldMin(counters.stopLossHeadroom, headroom);
+            foldMin(counters.stopLossHeadroomFraction, headroom / lossReference);
+        }
+        if (isSet(entryPrice) && entryPrice != 0.0) {
+            const double adverse = isSet(extreme) ? (isLong ? entryPrice - low : high - entryPrice) : 0.0;
+            foldMax(counters.adverseUnits, adverse);
+            foldMax(counters.adverseFraction, adverse / entryPrice);
+        }
+        const double best = counters.trailBest;
+        if (isSet(best) && best != 0.0) {
+            const double trail = isSet(extreme) ? (isLong ? best - low : high - best) : 0.0;
+            foldMax(counters.trailUnits, trail);
+            foldMax(counters.trailFraction, trail / best);
+        }
+        if (excursion.newHigh) {
+            counters.trailUnitsAtHigh = counters.trailUnits;
+            counters.trailFractionAtHigh = counters.trailFraction;
+        }
+    };
+
+    // trackStopProfitDetail of a stock.
+    auto trackProfitDetail = [&](const CSignalAnalysisTradingValues& bar) {
+        const bool isLong = direction > 0;
+        const double high = bar.m_tradingHigh, low = bar.m_tradingLow;
+        const double extreme = isLong ? high : low;
+        if (profitStop && isSet(profitLevel) && isSet(extreme) && isSet(profitReference) && profitReference != 0.0) {
+            const double headroom = isLong ? profitLevel - high : low - profitLevel;
+            foldMin(counters.stopProfitHeadroom, headroom);
+            foldMin(counters.stopProfitHeadroomFraction, headroom / profitReference);
+        }
+        if (isSet(entryPrice) && entryPrice != 0.0) {
+            const double favourable = isSet(extreme) ? (isLong ? high - entryPrice : entryPrice - low) : 0.0;
+            foldMax(counters.favourableUnits, favourable);
+            foldMax(counters.favourableFraction, favourable / entryPrice);
+        }
+    };
+
+    // updateExcursions of a stock at a price that is set.
+    auto updateExcursionsAt = [&](double price) {
+        const double gain = account + openValue(price) - equityAtEntry;
+        foldMax(excursion.maxEquityGain, gain);
+        foldMin(excursion.minEquityGain, gain);
+        foldMin(excursion.maxEquityDrop, gain - excursion.maxEquityGain);
+        const double start = m_trade.startValue;
+        double valueGain = price * std::fabs(units) - start;
+        if (direction < 0)
+            valueGain = -valueGain;
+        if (IsMissing(excursion.maxValueGain) || valueGain > excursion.maxValueGain) {
+            excursion.maxValueGain = valueGain;
+            excursion.newHigh = 1;
+        }
+        foldMin(excursion.minValueGain, valueGain);
+        const double drop = valueGain - excursion.maxValueGain;
+        foldMin(excursion.maxValueDrop, drop);
+        const double peak = direction < 0 ? start - excursion.maxValueGain : start + excursion.maxValueGain;
+        if (peak != 0.0)
+            foldMin(excursion.maxValueDropFraction, drop / std::fabs(peak));
     };
 
     double e0 = equity();
@@ -283,11 +414,21 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
             const double s = pendingSignal;
             const bool exitSignalled =
                 (direction == 1 && s <= -kExitSignalLevel) || (direction == -1 && s >= kExitSignalLevel);
-            if (!exitSignalled) {
+            if (!exitSignalled && (!excursions || direction == 0)) {
                 if (reentryBlock != 0 && (reentryBlock == -1 ? -s : s) < reentryLevel)
                     reentryBlock = 0;
-            } else {
+            } else if (exitSignalled) {
                 exitAt(exitOrderPrice, kExitSignal, barNumber);
+            } else if (direction == 1) {
+                if (s > excursion.bestSignal)
+                    excursion.bestSignal = s;
+                else if (s < excursion.worstSignal)
+                    excursion.worstSignal = s;
+            } else {
+                if (s < excursion.bestSignal)
+                    excursion.bestSignal = s;
+                else if (s > excursion.worstSignal)
+                    excursion.worstSignal = s;
             }
             if (direction == 0) {
                 int wanted = 0;
@@ -305,14 +446,26 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
         }
 
         if (direction != 0) {
+            if (detail)
+                trackLossDetail(bar);
             if (stopLoss && isSet(lossLevel) &&
                 (direction > 0 ? isSet(bar.m_tradingLow) && bar.m_tradingLow <= lossLevel
                                : isSet(bar.m_tradingHigh) && bar.m_tradingHigh >= lossLevel))
                 exitAt(stopPrice(lossLevel, true, bar), kExitStopLoss, barNumber);
+            if (direction != 0 && detail)
+                trackProfitDetail(bar);
             if (direction != 0 && profitStop && isSet(profitLevel) &&
                 (direction > 0 ? isSet(bar.m_tradingHigh) && bar.m_tradingHigh >= profitLevel
                                : isSet(bar.m_tradingLow) && bar.m_tradingLow <= profitLevel))
                 exitAt(stopPrice(profitLevel, false, bar), kExitStopProfit, barNumber);
+            if (direction != 0 && detail && excursion.newHigh) {
+                // updateHighProfitCounters
+                const int n = barNumber - lastChangeBar;
+                counters.highProfitBars = n + 1;
+                if (n - counters.barsAtLastHigh > counters.minTrailBars)
+                    counters.minTrailBars = n - counters.barsAtLastHigh + 1;
+                counters.barsAtLastHigh = n;
+            }
             if (direction != 0 && marginCalls && isSet(entryCommission) && equity() < entryCommission) {
                 double price = lastEquityBasis;
                 if (isSet(bar.m_tradingValue) && bar.m_tradingValue > 0.0)
@@ -340,6 +493,33 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
         exitOrderPrice = acts ? exitPrice : kMissingValue;
         limitBasisPrice = acts ? basis : kMissingValue;
         orderPrice = acts ? order : kMissingValue;
+
+        if (Full) {
+            // updateTrailingStops (the detail's best trail basis; no trailing stops here), then
+            // updateDrawdowns.
+            const double trailBasis = bar.m_trailBasis;
+            if (direction != 0 && detail && isSet(trailBasis) &&
+                (IsMissing(counters.trailBest) ||
+                 (direction > 0 ? trailBasis > counters.trailBest : trailBasis < counters.trailBest)))
+                counters.trailBest = trailBasis;
+            if (drawdowns) {
+                const double base = style.m_investment != 0.0 ? style.m_investment : m_results.baseAmount;
+                if (isSet(base)) {
+                    const double gain = equity() - base;
+                    peakGain = std::max(peakGain, gain);
+                    drawdownFromInvestment = std::min(drawdownFromInvestment, gain);
+                    const double fromHigh = gain - peakGain;
+                    drawdownFromHigh = std::min(drawdownFromHigh, fromHigh);
+                    const double divisor = peakGain + base;
+                    if (fromHigh < 0.0 && divisor != 0.0)
+                        drawdownFromHighFraction = std::min(drawdownFromHighFraction, fromHigh / divisor);
+                }
+            }
+            if (excursions && direction != 0 && isSet(bar.m_equityBasis)) {
+                excursion.newHigh = 0;
+                updateExcursionsAt(bar.m_equityBasis);
+            }
+        }
 
         if (returns) {
             // As Run sums them: a bar without an equity change adds nothing.
@@ -399,4 +579,8 @@ void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, s
     m_results.upside = upside;
     m_results.downCount = downCount;
     m_results.upCount = upCount;
+    m_results.peakGain = peakGain;
+    m_results.drawdownFromInvestment = drawdownFromInvestment;
+    m_results.drawdownFromHigh = drawdownFromHigh;
+    m_results.drawdownFromHighFraction = drawdownFromHighFraction;
 }

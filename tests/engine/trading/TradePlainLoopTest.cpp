@@ -1,4 +1,4 @@
-// Run takes a plain loop for daily stock runs without lists or per-position statistics; it must
+// Run takes a plain loop for daily stock runs without lists or progress; it must
 // leave exactly what the general step leaves. Each case runs the same bars and style twice, with the
 // plain loop allowed and with every bar through the general step, and compares the whole running
 // state, every statistic and the fitness bit for bit.
@@ -139,8 +139,9 @@ std::string Describe(const CUDBTradingStyleData& style, std::uint16_t statistics
     return text.str();
 }
 
-// The fitness presets and wider sets of what the plain loop collects.
-constexpr std::uint16_t kPlainStatistics[] = {0x0000, 0x0001, 0x0003, 0x0007, 0x0101, 0x0301, 0x0F07};
+// The fitness presets, wider sets, the statistics that follow a position one by one and all.
+constexpr std::uint16_t kPlainStatistics[] = {0x0000, 0x0001, 0x0003, 0x0007, 0x0101, 0x0301, 0x0F07, 0x0011,
+                                              0x0021, 0x0040, 0x0047, 0x0070, 0x07FF, 0x17FF};
 
 } // namespace
 
