@@ -126,22 +126,25 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     double drawdownFromHigh = m_results.drawdownFromHigh;
     double drawdownFromHighFraction = m_results.drawdownFromHighFraction;
 
+    // The helpers below are always inlined: a call would keep every running figure they share in
+    // memory for the whole loop instead of in registers.
+
     // openValueAt and equityAtBasis of a stock.
-    auto openValue = [&](double price) {
+    auto openValue = [&](double price) __attribute__((always_inline)) {
         return direction < 0 ? (price - 2.0 * entryPrice) * units : price * units;
     };
-    auto equity = [&]() {
+    auto equity = [&]() __attribute__((always_inline)) {
         if (direction == 0)
             return account;
         return account + openValue(IsMissing(lastEquityBasis) ? entryPrice : lastEquityBasis);
     };
 
     // updateGroups without the excursion figures, which the plain loop does not collect.
-    auto countTrade = [&](double gain, double percent, int bars, int type) {
+    auto countTrade = [&](double gain, double percent, int bars, int type) __attribute__((always_inline)) {
         const bool winner = gain > 0.0;
         const bool isLong = m_trade.entrySignal > 0.0;
         const std::int32_t stop = type >= kExitStopLoss && type <= kExitStopLength ? 1 : 0;
-        auto add = [&](int group) {
+        auto add = [&](int group) __attribute__((always_inline)) {
             CTradeGroupStatistics& g = m_results.groups[group];
             ++g.m_tradeCount;
             g.m_totalGain += gain;
@@ -160,7 +163,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // addOutOfMarketStretch.
-    auto countFlatStretch = [&](int bars) {
+    auto countFlatStretch = [&](int bars) __attribute__((always_inline)) {
         CTradeGroupStatistics& g = m_results.groups[kGroupOutOfMarket];
         ++g.m_tradeCount;
         g.m_barsInTrades += bars;
@@ -171,7 +174,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // exitPosition without slippage, lists or deferred exits.
-    auto exitAt = [&](double price, int type, std::int32_t barNumber) {
+    auto exitAt = [&](double price, int type, std::int32_t barNumber) __attribute__((always_inline)) {
         if (!usableStockPrice(price)) {
             reentryBlock = 0;
             return;
@@ -210,7 +213,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // A stop's price: its level, or the open of a bar that opens beyond it.
-    auto stopPrice = [&](double level, bool isLoss, const CSignalAnalysisTradingValues& bar) {
+    auto stopPrice = [&](double level, bool isLoss, const CSignalAnalysisTradingValues& bar) __attribute__((always_inline)) {
         double price = level;
         if (lastChangeBar < bar.m_barNumber && isSet(price)) {
             if (isLoss == (direction > 0)) {
@@ -231,7 +234,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // checkLimitEntry and enterPosition of a stock without slippage.
-    auto enter = [&](double s, int wanted, const CSignalAnalysisTradingValues& bar) {
+    auto enter = [&](double s, int wanted, const CSignalAnalysisTradingValues& bar) __attribute__((always_inline)) {
         const double high = bar.m_tradingHigh, low = bar.m_tradingLow, open = bar.m_tradingOpen;
         if (detail) {
             m_trade.limitHeadroom = m_trade.limitHeadroomFraction = kMissingValue;
@@ -338,7 +341,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // trackStopLossDetail of a stock.
-    auto trackLossDetail = [&](const CSignalAnalysisTradingValues& bar) {
+    auto trackLossDetail = [&](const CSignalAnalysisTradingValues& bar) __attribute__((always_inline)) {
         const bool isLong = direction > 0;
         const double low = bar.m_tradingLow, high = bar.m_tradingHigh;
         const double extreme = isLong ? low : high;
@@ -365,7 +368,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // trackStopProfitDetail of a stock.
-    auto trackProfitDetail = [&](const CSignalAnalysisTradingValues& bar) {
+    auto trackProfitDetail = [&](const CSignalAnalysisTradingValues& bar) __attribute__((always_inline)) {
         const bool isLong = direction > 0;
         const double high = bar.m_tradingHigh, low = bar.m_tradingLow;
         const double extreme = isLong ? high : low;
@@ -382,7 +385,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // updateExcursions of a stock at a price that is set.
-    auto updateExcursionsAt = [&](double price) {
+    auto updateExcursionsAt = [&](double price) __attribute__((always_inline)) {
         const double gain = account + openValue(price) - equityAtEntry;
         foldMax(excursion.maxEquityGain, gain);
         foldMin(excursion.minEquityGain, gain);
