@@ -139,11 +139,20 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         return account + openValue(IsMissing(lastEquityBasis) ? entryPrice : lastEquityBasis);
     };
 
-    // updateGroups without the excursion figures, which the plain loop does not collect.
+    // updateGroups: the streaks are counted without a branch on the trade's outcome.
     auto countTrade = [&](double gain, double percent, int bars, int type) __attribute__((always_inline)) {
         const bool winner = gain > 0.0;
         const bool isLong = m_trade.entrySignal > 0.0;
         const std::int32_t stop = type >= kExitStopLoss && type <= kExitStopLength ? 1 : 0;
+        const double start = m_trade.startValue;
+        const bool hasStart = isSet(start) && start != 0.0;
+        double maxFraction = kMissingValue, minFraction = kMissingValue;
+        if (excursions) {
+            if (hasStart && isSet(excursion.maxValueGain))
+                maxFraction = excursion.maxValueGain / start;
+            if (hasStart && isSet(excursion.minValueGain))
+                minFraction = excursion.minValueGain / start;
+        }
         auto add = [&](int group) __attribute__((always_inline)) {
             CTradeGroupStatistics& g = m_results.groups[group];
             ++g.m_tradeCount;
@@ -151,6 +160,32 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
             g.m_percentGain += percent;
             g.m_barsInTrades += bars;
             g.m_stopsExecuted += stop;
+            if (!excursions)
+                return;
+            foldMax(g.m_largestGain, gain);
+            foldMin(g.m_smallestGain, gain);
+            foldMax(g.m_largestPercentGain, percent);
+            foldMin(g.m_smallestPercentGain, percent);
+            if (g.m_longestTrade < 0 || bars > g.m_longestTrade)
+                g.m_longestTrade = bars;
+            if (g.m_shortestTrade < 0 || bars < g.m_shortestTrade)
+                g.m_shortestTrade = bars;
+            // The streak that ends is 0 and lowers no maximum (they are never negative).
+            g.m_winStreak = winner ? g.m_winStreak + 1 : 0;
+            g.m_lossStreak = winner ? 0 : g.m_lossStreak + 1;
+            g.m_maxConsecutiveWinners = std::max(g.m_maxConsecutiveWinners, g.m_winStreak);
+            g.m_maxConsecutiveLosers = std::max(g.m_maxConsecutiveLosers, g.m_lossStreak);
+            foldMax(g.m_maxTradeEquityGain, excursion.maxEquityGain);
+            foldMin(g.m_maxDrawdownFromEntry, excursion.minEquityGain);
+            foldMin(g.m_maxDrawdownFromTradeHigh, excursion.maxEquityDrop);
+            foldMin(g.m_maxValueDropFraction, excursion.maxValueDropFraction);
+            foldMax(g.m_maxValueGainFraction, maxFraction);
+            foldMin(g.m_minValueGainFraction, minFraction);
+            if (hasStart) {
+                g.m_sumPercentGain += percent;
+                if (isSet(maxFraction))
+                    g.m_sumMaxPercentGain += maxFraction;
+            }
         };
         add(kGroupAll);
         if (winLoss)
@@ -201,10 +236,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
                 if (position < 0)
                     percent = -percent;
             }
-            if (excursions)
-                updateGroups(gain, percent, bars, type); // with the trade's extremes
-            else
-                countTrade(gain, percent, bars, type);
+            countTrade(gain, percent, bars, type);
         }
         lossReference = lossLevel = kMissingValue;
         profitReference = profitLevel = kMissingValue;
@@ -402,7 +434,9 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         const double drop = valueGain - excursion.maxValueGain;
         foldMin(excursion.maxValueDrop, drop);
         const double peak = direction < 0 ? start - excursion.maxValueGain : start + excursion.maxValueGain;
-        if (peak != 0.0)
+        // The fraction starts at 0 with the trade and only falls: a drop that is not below 0 (or is
+        // NaN) gives a quotient that cannot lower it, so only a fall pays for the division.
+        if (drop < 0.0 && peak != 0.0)
             foldMin(excursion.maxValueDropFraction, drop / std::fabs(peak));
     };
 
