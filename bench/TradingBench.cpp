@@ -1,7 +1,9 @@
 // Simulates 250,000 bars of a signal with a limit entry, a stop loss and a profit stop through
 // CTradeSimulator::Run, as a fitness evaluation does (no bar or trade lists), and in the same run
 // through a minimal hand-written signal-to-equity loop with the same rules. Reports ns per bar of
-// both and their ratio. Target: the simulator within 5x of the minimal loop.
+// both and their ratio. Targets: the simulator within 2.5x of the minimal loop with the fitness
+// statistics, within 4x with every statistic. Before timing, the run is checked against one with
+// every bar through the general step (the plain loop must not change a figure).
 
 #include "engine/trading/TradeSimulator.h"
 #include "foundation/time/Period.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <random>
 
@@ -130,6 +133,16 @@ void BM_TradeSimulatorVsMinimalLoop(benchmark::State& state)
     sim.SetRequiredStatistics();
     if (state.range(0))
         sim.SetRequiredStatistics(0x07FF); // every statistic but the traded signal
+    CTradeSimulator general = sim;
+    general.SetPlainLoopAllowed(false);
+    general.Run(values, nullptr, nullptr);
+    sim.Run(values, nullptr, nullptr);
+    if (std::memcmp(&general.GetResults().returns, &sim.GetResults().returns, sizeof(sim.GetResults().returns)) != 0 ||
+        general.GetResults().groups[0].m_totalGain != sim.GetResults().groups[0].m_totalGain ||
+        general.GetPosition().account != sim.GetPosition().account) {
+        state.SkipWithError("the plain loop's results differ from the general step's");
+        return;
+    }
     double simulator = 0, minimal = 0, sink = 0;
     int runs = 0;
     for (auto _ : state) {

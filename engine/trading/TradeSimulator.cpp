@@ -191,6 +191,22 @@ bool CTradeSimulator::entryWindowClosed(double timeOfDay) const
            (CUDBTradingStyleData::IsTimeSet(s.m_exitTime) && t >= secondsOfDay(s.m_exitTime));
 }
 
+double CTradeSimulator::reentryThreshold(std::int32_t mode)
+{
+    switch (mode) {
+    case kReentryAfterAnyOtherSignal:
+        return kEntrySignalLevel;
+    case kReentryAfterHoldOrExit:
+        return kExitSignalLevel;
+    case kReentryAfterExit:
+        return -kExitSignalLevel;
+    case kReentryAfterOpposingEntry:
+        return -kEntrySignalLevel;
+    default:
+        return DBL_MAX;
+    }
+}
+
 inline void CTradeSimulator::setStepResult(double result)
 {
     // An exit that is deferred or cannot be made leaves the price of an action already taken.
@@ -231,11 +247,19 @@ void CTradeSimulator::Run(const CSignalAnalysisTradingValuesList& values, CEquit
         record.m_tradeBar = GetBarsSinceChange();
     };
 
+    // The plain loop leaves the last bar to the general step, which sets what a step reports.
+    std::size_t first = 0;
+    if (values.size() > 1 && plainLoopApplies(barList != nullptr || tradeList != nullptr, progress != nullptr)) {
+        first = values.size() - 1;
+        runPlain(values, first);
+    }
+
     // The equity at the start of a bar is the one at the end of the bar before: nothing changes
     // between two steps.
     double e0 = equityAtBasis();
     CEquityByBarData record; // filled only with a bar list
-    for (const CSignalAnalysisTradingValues& element : values) {
+    for (std::size_t index = first; index < values.size(); ++index) {
+        const CSignalAnalysisTradingValues& element = values[index];
         double recordStart = e0;
         if (barList && timeExit && m_position.direction != 0) {
             const CSignalAnalysisTradingValues previous = m_bar;
@@ -382,23 +406,7 @@ template <bool Lean> inline void CTradeSimulator::stepBar(CEquityByTradeDataPtrL
                                    (m_position.direction == -1 && s >= kExitSignalLevel);
         if (m_position.direction == 0 || (!exitSignalled && !(req & kStatExcursions))) {
             if (m_orders.reentryBlock != 0) {
-                double threshold = DBL_MAX;
-                switch (m_settings.style.GetReentryMode()) {
-                case kReentryAfterAnyOtherSignal:
-                    threshold = kEntrySignalLevel;
-                    break;
-                case kReentryAfterHoldOrExit:
-                    threshold = kExitSignalLevel;
-                    break;
-                case kReentryAfterExit:
-                    threshold = -kExitSignalLevel;
-                    break;
-                case kReentryAfterOpposingEntry:
-                    threshold = -kEntrySignalLevel;
-                    break;
-                default:
-                    break;
-                }
+                const double threshold = reentryThreshold(m_settings.style.GetReentryMode());
                 if ((m_orders.reentryBlock == -1 ? -s : s) < threshold)
                     m_orders.reentryBlock = 0;
             }

@@ -10,6 +10,7 @@
 #include "foundation/time/Period.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace engine {
@@ -272,6 +273,10 @@ public:
     void SetStyle(const CUDBTradingStyleData& style) { m_settings.style.Assign(style, true); }
     void SetRequiredStatistics(std::uint16_t bits) { m_settings.requiredStatistics = bits; }
     void SetDataPeriod(std::uint32_t period) { m_settings.dataPeriod = period; }
+    // Whether Run may take the plain loop where it applies (the default); off, every bar goes
+    // through the general step. Both give the same results: the switch serves the tests that
+    // check this, and diagnosis.
+    void SetPlainLoopAllowed(bool allowed) { m_plainLoopAllowed = allowed; }
     const CSignalAnalysisTradingValues& GetBar() const { return m_bar; }
     void SetBar(const CSignalAnalysisTradingValues& bar) { m_bar = bar; }
     const Position& GetPosition() const { return m_position; }
@@ -302,6 +307,7 @@ private:
     DetailCounters m_detail;
     Results m_results;
     CurrentStep m_step;
+    bool m_plainLoopAllowed = true;
 
     bool isForex() const { return m_settings.style.m_marketType == kMarketForexSpot; }
     bool isFutures() const { return m_settings.style.m_marketType == kMarketFutures; }
@@ -317,6 +323,18 @@ private:
     // GetEquity at the last equity basis, without exit commission.
     double equityAtBasis() const;
     bool entryWindowClosed(double timeOfDay) const;
+    // The signal below which a blocked direction may be entered again, for a re-entry mode.
+    static double reentryThreshold(std::int32_t mode);
+
+    // The plain loop: a run of daily stock bars with market or limit entries, fixed stops at
+    // most, no slippage and no lists or progress (the common fitness run). It keeps the running
+    // state in locals and takes the general step's decisions with the same arithmetic, so the
+    // results are the same bit for bit.
+    bool plainLoopApplies(bool lists, bool progress) const;
+    // Steps the first count bars of values and leaves the state as the general step would.
+    void runPlain(const CSignalAnalysisTradingValuesList& values, std::size_t count);
+    // Full: with the statistics that follow an open position bar by bar.
+    template <bool Full> void plainLoop(const CSignalAnalysisTradingValuesList& values, std::size_t count);
 
     // Statistics that follow an open position bar by bar: a run without them steps lean.
     static constexpr std::uint16_t kLeanlessStatistics =
