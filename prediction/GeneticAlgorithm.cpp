@@ -507,7 +507,7 @@ CGenome& CGeneticAlgorithm::SelectRoulette(CGenomePopulation& population)
     if (!m_selectionWeightsValid || !population.m_sorted || m_selectionWeights.size() != population.m_genomes.size())
         BuildSelectionWeights(population);
     // A running algorithm never selects from an empty population.
-    assert(!SelectionWeights.empty() && SelectionWeights.size() == population.Genomes.size());
+    assert(!m_selectionWeights.empty() && m_selectionWeights.size() == population.m_genomes.size());
     const double x = m_random.Uniform() * m_selectionWeights.back();
     const auto it = std::lower_bound(m_selectionWeights.begin(), m_selectionWeights.end(), x);
     const std::size_t index = it == m_selectionWeights.end()

@@ -51,7 +51,7 @@ int CGenomePopulation::Evaluate(int index)
     if (index < -1 || index >= m_size)
         return 6;
     // Initialize, Resize and the algorithms' steps keep one genome per slot.
-    assert(Genomes.size() == static_cast<std::size_t>(Size));
+    assert(m_genomes.size() == static_cast<std::size_t>(m_size));
     m_busy = 1;
     const int first = index < 0 ? 0 : index;
     const int last = index < 0 ? m_size - 1 : index;
