@@ -14,6 +14,8 @@ std::int64_t SystemSeconds()
 }
 
 constexpr float RandomInitial = 3.4028235e38f;
+// Keep limits compared side by side when counting the genes up to the next mutation.
+constexpr std::size_t KeepLanes = 8;
 
 float Clamp(float value, float minimum, float maximum)
 {
@@ -507,7 +509,7 @@ CGenome& CGeneticAlgorithm::SelectRoulette(CGenomePopulation& population)
     if (!m_selectionWeightsValid || !population.m_sorted || m_selectionWeights.size() != population.m_genomes.size())
         BuildSelectionWeights(population);
     // A running algorithm never selects from an empty population.
-    assert(!SelectionWeights.empty() && SelectionWeights.size() == population.Genomes.size());
+    assert(!m_selectionWeights.empty() && m_selectionWeights.size() == population.m_genomes.size());
     const double x = m_random.Uniform() * m_selectionWeights.back();
     const auto it = std::lower_bound(m_selectionWeights.begin(), m_selectionWeights.end(), x);
     const std::size_t index = it == m_selectionWeights.end()
@@ -705,25 +707,31 @@ void CGeneticAlgorithm::CrossHeuristic(const CGenome& p1, const CGenome& p2, CGe
 // law of those independent chances: a genome costs a draw per mutation, not one per gene.
 int CGeneticAlgorithm::GenesToNextMutation(int remaining)
 {
-    if (m_keepChancesRate != m_mutationRate || static_cast<int>(m_keepChances.size()) <= remaining) {
-        const int count = std::max(remaining, GeneCount()) + 1;
-        m_keepChances.resize(static_cast<std::size_t>(count));
+    if (m_keepLimitsRate != m_mutationRate || m_keepLimitsGenes != GeneCount()) {
+        const std::size_t genes = static_cast<std::size_t>(GeneCount());
+        m_keepLimits.assign((genes + KeepLanes - 1) / KeepLanes * KeepLanes, 0);
         double keep = 1.0;
-        for (double& chance : m_keepChances) {
-            chance = keep;
+        for (std::size_t k = 0; k < genes; ++k) {
             keep *= 1.0 - static_cast<double>(m_mutationRate);
+            m_keepLimits[k] = CGeneticRandom::LargestIntegerAtMost(keep);
         }
-        m_keepChancesRate = m_mutationRate;
+        m_keepLimitsRate = m_mutationRate;
+        m_keepLimitsGenes = GeneCount();
     }
-    // The largest k whose keep chance still covers the draw: P(k or more genes kept) = keep^k.
-    // The chances fall with k, so k is the count of those that cover it; counted without
-    // branches, which a coin-toss exit would mispredict.
-    const double u = m_random.Uniform();
-    const double* chances = m_keepChances.data() + 1;
+    // The largest k whose keep chance still covers the draw u, P(k or more genes kept) = keep^k:
+    // the chances fall with k, so k counts those of at least u, capped by the genes remaining.
+    // u <= keep^(k + 1) is tested as the integer draw at most its limit, and the count is made
+    // without branches over the whole table, where a coin-toss exit would be mispredicted.
+    const std::int32_t drawn = m_random.UniformInteger();
+    const std::int32_t* limits = m_keepLimits.data();
+    std::int32_t kept[KeepLanes] = {};
+    for (std::size_t block = 0; block < m_keepLimits.size(); block += KeepLanes)
+        for (std::size_t lane = 0; lane < KeepLanes; ++lane)
+            kept[lane] += limits[block + lane] >= drawn ? 1 : 0;
     int k = 0;
-    for (int j = 0; j < remaining; ++j)
-        k += chances[j] >= u ? 1 : 0;
-    return k;
+    for (std::int32_t count : kept)
+        k += count;
+    return std::min(k, remaining);
 }
 
 void CGeneticAlgorithm::Mutate(CGenome& genome)

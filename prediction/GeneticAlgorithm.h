@@ -147,9 +147,11 @@ public:
     float m_crossoverRate = 0.9f;
     CustomCrossoverFunction m_customCrossover = nullptr;
     float m_mutationRate = 0.01f;
-    // (1 - rate)^k for k = 0, 1, ...: the chance that the next k genes keep their values.
-    std::vector<double> m_keepChances;
-    float m_keepChancesRate = -1.0f;
+    // Entry k: the largest integer draw for which the next k + 1 genes all keep their values, that is
+    // whose uniform value is at most (1 - rate)^(k + 1); one per gene, padded with 0 (see Mutate).
+    std::vector<std::int32_t> m_keepLimits;
+    float m_keepLimitsRate = -1.0f;
+    int m_keepLimitsGenes = -1;
     std::int32_t m_mutationRetries = 3;
     std::int32_t m_terminationFlags = 0;
     std::int32_t m_maxGenerations = 100;

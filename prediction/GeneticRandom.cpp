@@ -22,6 +22,21 @@ void CGeneticRandom::Seed(std::int32_t seed)
     m_haveSpare = false;
 }
 
+std::int32_t CGeneticRandom::LargestIntegerAtMost(double p)
+{
+    if (!(Scaled(1) <= p))
+        return 0;
+    std::int32_t low = 1, high = LargestInteger; // Scaled(low) <= p holds throughout
+    while (low < high) {
+        const std::int32_t middle = low + (high - low + 1) / 2;
+        if (Scaled(middle) <= p)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
 double CGeneticRandom::UniformRounded(double a, double b)
 {
     return std::round(UniformReal(a, b));

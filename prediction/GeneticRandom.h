@@ -10,8 +10,11 @@ public:
     CGeneticRandom();
 
     void Seed(std::int32_t seed);
-    // Inline: a mutation pass draws once per gene.
-    double Uniform()
+    // Inline: every step of the algorithm draws several times.
+    double Uniform() { return Scaled(UniformInteger()); }
+    // The same draw as the generator's integer output, 1 .. LargestInteger; Uniform is its Scaled
+    // value, which never falls as the integer grows, so a test u <= p can be made once on p.
+    std::int32_t UniformInteger()
     {
         m_state1 = step(m_state1, A1, Q1, R1, M1);
         m_state2 = step(m_state2, A2, Q2, R2, M2);
@@ -22,9 +25,16 @@ public:
         // jump costs more than the rest of the draw.
         output += (M1 - 1) & -static_cast<std::int32_t>(output < 1);
         m_output = output;
+        return output;
+    }
+    static double Scaled(std::int32_t output)
+    {
         const double u = output * Scale;
         return u > Largest ? Largest : u;
     }
+    // The largest integer output whose Scaled value is at most p, 0 when there is none.
+    static std::int32_t LargestIntegerAtMost(double p);
+    static constexpr std::int32_t LargestInteger = 2147483562; // M1 - 1
 
     int Coin() { return Uniform() > 0.5 ? 1 : 0; }
     bool Chance(double p) { return Uniform() <= p; }
@@ -41,6 +51,7 @@ private:
     static constexpr std::int32_t Divisor = 67108862; // 1 + (M1 - 1) / 32
     static constexpr double Scale = 4.656613057391769e-10;
     static constexpr double Largest = 0.99999988;
+    static_assert(LargestInteger == M1 - 1);
 
     // Schrage's method keeps a * s mod m inside 32 bits.
     static std::int32_t step(std::int32_t s, std::int32_t a, std::int32_t q, std::int32_t r, std::int32_t m)

@@ -6,6 +6,8 @@
 #include <cassert>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 CGenomePopulation::CGenomePopulation(CGeneticAlgorithm* owner, FitnessFunction fitness, int size)
     : m_size(size), m_owner(owner), m_fitness(fitness)
@@ -49,7 +51,7 @@ int CGenomePopulation::Evaluate(int index)
     if (index < -1 || index >= m_size)
         return 6;
     // Initialize, Resize and the algorithms' steps keep one genome per slot.
-    assert(Genomes.size() == static_cast<std::size_t>(Size));
+    assert(m_genomes.size() == static_cast<std::size_t>(m_size));
     m_busy = 1;
     const int first = index < 0 ? 0 : index;
     const int last = index < 0 ? m_size - 1 : index;
@@ -85,19 +87,92 @@ int CGenomePopulation::Evaluate(int index)
     return 0;
 }
 
+namespace {
+// Populations up to this size are ordered by counting (see orderByCounting); above it the n^2
+// comparisons would cost more than the sort's mispredicted branches.
+constexpr std::size_t CountingLimit = 256;
+// Keys compared side by side in the counting loop; a multiple of every vector width in use.
+constexpr std::size_t CountingLanes = 8;
+} // namespace
+
+// Two genomes that cannot be told apart: the same genes, fitness and flag, bit for bit.
+bool CGenomePopulation::sameGenome(std::size_t a, std::size_t b) const
+{
+    const CGenome& x = *m_genomes[a];
+    const CGenome& y = *m_genomes[b];
+    return x.m_evaluated == y.m_evaluated && std::memcmp(&x.m_fitness, &y.m_fitness, sizeof(float)) == 0 &&
+           x.m_genes.size() == y.m_genes.size() &&
+           std::memcmp(x.m_genes.data(), y.m_genes.data(), x.m_genes.size() * sizeof(float)) == 0;
+}
+
+// Finds the best-first order without a comparison sort: a genome's place is the number of genomes
+// better than it, and genomes of equal fitness take the places after it in slot order. Counting is
+// free of branches and runs in vector registers, where std::sort on a generation of random fitness
+// values spends most of its time in mispredicted jumps. For distinct fitness values any sort gives
+// this order. Equal values may end up in another order than std::sort leaves them, which is
+// invisible only when the tied genomes are identical; otherwise (and with NaN, which has no order)
+// the answer is false and the caller sorts as before, so seeded runs repeat exactly.
+bool CGenomePopulation::orderByCounting(bool maximize)
+{
+    const std::size_t n = m_genomes.size();
+    const std::size_t padded = (n + CountingLanes - 1) / CountingLanes * CountingLanes;
+    // NaN padding is below no key, so it counts for nothing.
+    m_rankKeys.assign(padded, std::numeric_limits<float>::quiet_NaN());
+    for (std::size_t i = 0; i < n; ++i) {
+        const float fitness = m_genomes[i]->m_fitness;
+        if (std::isnan(fitness))
+            return false;
+        m_rankKeys[i] = maximize ? -fitness : fitness; // smaller key = better genome
+    }
+    // m_sortOrder first counts, per place, the genomes already put there (ties share a place).
+    m_sortOrder.assign(n, 0);
+    m_placeOf.resize(n);
+    const float* keys = m_rankKeys.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const float key = keys[i];
+        std::int32_t better[CountingLanes] = {};
+        for (std::size_t block = 0; block < padded; block += CountingLanes)
+            for (std::size_t lane = 0; lane < CountingLanes; ++lane)
+                better[lane] += keys[block + lane] < key ? 1 : 0;
+        std::int32_t place = 0;
+        for (std::int32_t count : better)
+            place += count;
+        m_placeOf[i] = place;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto place = static_cast<std::size_t>(m_placeOf[i]);
+        m_placeOf[i] += m_sortOrder[place]++;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        m_sortOrder[static_cast<std::size_t>(m_placeOf[i])] = static_cast<std::int32_t>(i);
+    for (std::size_t p = 1; p < n; ++p) {
+        const auto a = static_cast<std::size_t>(m_sortOrder[p - 1]);
+        const auto b = static_cast<std::size_t>(m_sortOrder[p]);
+        if (keys[a] == keys[b] && !sameGenome(a, b))
+            return false;
+    }
+    return true;
+}
+
 // The same sort on (fitness, slot) pairs beside each other rather than through the genome
 // pointers: the sort compares fitness only, so it makes the same moves and leaves the genomes in
 // the same order, ties included.
 void CGenomePopulation::sortByKeys(bool maximize)
 {
     const std::size_t n = m_genomes.size();
+    m_sortScratch.resize(n);
+    if (n <= CountingLimit && orderByCounting(maximize)) {
+        for (std::size_t i = 0; i < n; ++i)
+            m_sortScratch[i] = std::move(m_genomes[static_cast<std::size_t>(m_sortOrder[i])]);
+        m_genomes.swap(m_sortScratch);
+        return;
+    }
     m_sortKeys.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         m_sortKeys[i] = {m_genomes[i]->m_fitness, static_cast<int>(i)};
     std::sort(m_sortKeys.begin(), m_sortKeys.end(), [maximize](const SortKey& a, const SortKey& b) {
         return maximize ? a.fitness > b.fitness : a.fitness < b.fitness;
     });
-    m_sortScratch.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         m_sortScratch[i] = std::move(m_genomes[static_cast<std::size_t>(m_sortKeys[i].index)]);
     m_genomes.swap(m_sortScratch);

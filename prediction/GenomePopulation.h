@@ -37,7 +37,12 @@ private:
     };
     std::vector<SortKey> m_sortKeys;
     std::vector<std::unique_ptr<CGenome>> m_sortScratch;
+    std::vector<float> m_rankKeys;
+    std::vector<std::int32_t> m_sortOrder;
+    std::vector<std::int32_t> m_placeOf;
     void sortByKeys(bool maximize);
+    bool orderByCounting(bool maximize);
+    bool sameGenome(std::size_t a, std::size_t b) const;
 
 public:
     std::uint8_t m_busy = 0;

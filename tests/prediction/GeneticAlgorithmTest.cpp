@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -706,6 +707,56 @@ TEST(GenomePopulation, SortsBestFirstAfterAnyChange)
         check(maximize);
         fitness(3) = maximize ? -1.0f : 9.0f; // not the last genome
         check(maximize);
+    }
+}
+
+
+// Populations of every size around the vector width and the counting limit, with runs of equal
+// fitness among identical and among different genomes: each sort keeps every genome exactly once,
+// best first, and identical ties stay together.
+TEST(GenomePopulation, SortKeepsEveryGenomeThroughTies)
+{
+    for (int size : {1, 2, 7, 8, 9, 50, 256, 257, 600}) {
+        for (int variant = 0; variant < 4; ++variant) {
+            const int maximize = variant & 1;
+            const bool differentTies = variant & 2;
+            CGenerationalGeneticAlgorithm ga(&Sphere);
+            ga.m_random.Seed(size + maximize);
+            ga.AddRealGene(0, 1, 0, 2);
+            ga.AddRealGene(0, 1, 0, 2);
+            ga.SetPopulationSize(size);
+            ga.SetMaximize(maximize);
+            CGenomePopulation& population = *ga.m_population;
+            ASSERT_EQ(population.Initialize(), 0);
+            std::vector<const CGenome*> before;
+            for (std::size_t i = 0; i < population.m_genomes.size(); ++i) {
+                CGenome& genome = *population.m_genomes[i];
+                genome.m_evaluated = 1;
+                // Slots 3k and 3k+1 carry the same genes; with different ties every fifth fitness
+                // also repeats the one before.
+                if (i % 3 == 1)
+                    genome.CopyFrom(*population.m_genomes[i - 1]);
+                else
+                    genome.m_fitness = differentTies && i % 5 == 0 && i > 0
+                                           ? population.m_genomes[i - 1]->m_fitness
+                                           : static_cast<float>(ga.m_random.Uniform());
+                before.push_back(&genome);
+            }
+            population.m_sorted = 0;
+            population.Sort();
+            std::vector<const CGenome*> after;
+            for (std::size_t i = 0; i < population.m_genomes.size(); ++i) {
+                after.push_back(population.m_genomes[i].get());
+                if (i > 0) {
+                    const float previous = population.m_genomes[i - 1]->m_fitness;
+                    const float current = population.m_genomes[i]->m_fitness;
+                    ASSERT_TRUE(maximize ? previous >= current : previous <= current) << size << " at " << i;
+                }
+            }
+            std::sort(before.begin(), before.end());
+            std::sort(after.begin(), after.end());
+            EXPECT_EQ(before, after) << "size " << size << " variant " << variant;
+        }
     }
 }
 

@@ -123,4 +123,27 @@ TEST(GeneticRandom, ReseedingRestartsGaussianPairs)
         EXPECT_EQ(a.Gaussian(), b.Gaussian());
 }
 
+
+// The integer form of a draw decides "u <= p" once on p: the limit is the last integer whose
+// scaled value passes, its successor fails, and both forms of a draw advance the generator alike.
+TEST(GeneticRandom, IntegerDrawsDecideChancesLikeTheirScaledValues)
+{
+    for (double p : {0.0, 1e-12, 4.656613057391769e-10, 0.05, 0.358, 0.5, 0.95, 0.99999988, 1.0}) {
+        const std::int32_t limit = CGeneticRandom::LargestIntegerAtMost(p);
+        if (limit > 0) {
+            EXPECT_LE(CGeneticRandom::Scaled(limit), p) << p;
+        }
+        if (limit < CGeneticRandom::LargestInteger) {
+            EXPECT_GT(CGeneticRandom::Scaled(limit + 1), p) << p;
+        }
+    }
+    EXPECT_EQ(CGeneticRandom::LargestIntegerAtMost(0.0), 0);
+    EXPECT_EQ(CGeneticRandom::LargestIntegerAtMost(1.0), CGeneticRandom::LargestInteger);
+    CGeneticRandom a, b;
+    a.Seed(31);
+    b.Seed(31);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(CGeneticRandom::Scaled(a.UniformInteger()), b.Uniform()) << i;
+}
+
 } // namespace
