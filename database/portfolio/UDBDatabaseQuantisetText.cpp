@@ -15,12 +15,11 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "foundation/Guarded.h"
+#include "foundation/text/CrLfStreamBuffer.h"
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <streambuf>
 
 namespace {
 
@@ -42,45 +41,6 @@ std::string weightCopyPath(const std::string& outputPath, long number)
     return (output.parent_path() / (output.stem().string() + " Weights " + std::to_string(number) + ".pqw"))
         .string();
 }
-
-// The text is a text file of the Windows kind: the line writers end their lines with a line feed,
-// and this puts a carriage return before each one on its way to the file.
-class CrLfTextBuffer : public std::streambuf {
-public:
-    explicit CrLfTextBuffer(std::streambuf* target) : m_target(target) {}
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (traits_type::eq_int_type(c, traits_type::eof()))
-            return traits_type::not_eof(c);
-        if (traits_type::to_char_type(c) == '\n' && traits_type::eq_int_type(m_target->sputc('\r'), traits_type::eof()))
-            return traits_type::eof();
-        return m_target->sputc(traits_type::to_char_type(c));
-    }
-    std::streamsize xsputn(const char* text, std::streamsize count) override
-    {
-        std::streamsize done = 0;
-        while (done < count) {
-            const auto* end =
-                static_cast<const char*>(std::memchr(text + done, '\n', static_cast<std::size_t>(count - done)));
-            const std::streamsize run = end ? end - (text + done) : count - done;
-            if (m_target->sputn(text + done, run) != run)
-                return done;
-            done += run;
-            if (end) {
-                if (m_target->sputn("\r\n", 2) != 2)
-                    return done;
-                ++done;
-            }
-        }
-        return done;
-    }
-    int sync() override { return m_target->pubsync(); }
-
-private:
-    std::streambuf* m_target;
-};
 
 // The genetic settings of the field for the purpose, else the defaults row (field 0) of it.
 bool writeGenetic(CUDBDatabase& db, long fieldId, short type, std::ostream& out)
@@ -340,7 +300,8 @@ int CUDBDatabase::ExportQuantiset(long fieldId, const std::string& path, bool co
         CollectFieldTradingStyles(fields, styles, task);
         child = app.AddTask(task, kExportingTaskKind, name, static_cast<int>(styles.size() + fields.size()));
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        CrLfTextBuffer lines(file.rdbuf());
+        // A text file of the Windows kind: the line writers end their lines with a line feed.
+        foundation::CrLfStreamBuffer lines(file.rdbuf());
         std::ostream out(&lines);
         if (!file) {
             result = kQuantisetFileFailed;

@@ -9,6 +9,7 @@
 #include "database/functiondb/MDBFunctionStepsTable.h"
 #include "database/functiondb/MDBTextLines.h"
 #include "files/common/FunctionTree.h"
+#include "files/common/TextFileStream.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/KStringPtrList.h"
 
@@ -50,14 +51,16 @@ bool FunctionFileWriter::WriteFunctionFile(const FunctionTreeNode& root, std::os
 {
     if (version < kFirstLibraryVersion && root.AnyNodeFlagged())
         return false;
-    database::WriteTextLine(out, std::string(kHeaderStart) + (seed ? "Seed " : "") + "File v." +
-                                     std::to_string(version));
+    TextFileStream text(out);
+    std::ostream& lines = text.Stream();
+    database::WriteTextLine(lines,
+                            std::string(kHeaderStart) + (seed ? "Seed " : "") + "File v." + std::to_string(version));
     CKStringPtrList written;
     bool result = true;
     if (const auto& children = root.GetChildren(); !children.empty())
-        result = ExportTreeNodes(children.front().get(), out, written, task);
-    database::WriteTextLine(out, kEndLine);
-    return result && out.good();
+        result = ExportTreeNodes(children.front().get(), lines, written, task);
+    database::WriteTextLine(lines, kEndLine);
+    return result && lines.good();
 }
 
 bool FunctionFileWriter::ExportTreeNodes(const FunctionTreeNode* node, std::ostream& out, CKStringPtrList& written,
@@ -111,7 +114,8 @@ bool FunctionFileWriter::ExportFunctionDefinition(std::int32_t functionDefId, st
                                                   CKStringPtrList& written)
 {
     std::set<std::int32_t> exported;
-    return ExportDefinition(functionDefId, out, written, exported);
+    TextFileStream text(out);
+    return ExportDefinition(functionDefId, text.Stream(), written, exported);
 }
 
 bool FunctionFileWriter::ExportDefinition(std::int32_t functionDefId, std::ostream& out, CKStringPtrList& written,
@@ -185,6 +189,8 @@ bool FunctionFileWriter::ExportDefinition(std::int32_t functionDefId, std::ostre
         library.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         if (library.IsEOF())
             return false;
+        // The library's bytes stand raw between the block's text lines.
+        EmbeddedFileBytes bytes(out);
         const bool embedded = library.WriteText(out, written);
         library.Close();
         return embedded;

@@ -17,7 +17,8 @@ class FunctionTreeNode;
 // Writes the ticked groups and definitions of a function export tree into a function file
 // (".vqf"): a header line, per group its block and its definitions (each with its inputs, steps,
 // the rule sets and rules it performs, and its external-function library), and the closing line.
-// It works with the function database object that the caller holds.
+// Lines end with CR LF; an embedded library's bytes stand unchanged between them. It works with
+// the function database object that the caller holds.
 class FunctionFileWriter {
 public:
     static constexpr int kCurrentFileVersion = 2;

@@ -7,6 +7,7 @@
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/functiondb/MDBSolutionInfoTable.h"
 #include "database/functiondb/MDBTextLines.h"
+#include "files/common/TextFileStream.h"
 #include "files/function/FunctionFileImport.h"
 #include "files/function/FunctionQueries.h"
 #include "files/quantiset/SolutionFileFormat.h"
@@ -51,29 +52,31 @@ bool endsWith(const std::string& text, const std::string& suffix)
            });
 }
 
-// Copies lines into a new file up to the end line (written only with keepEnd). False when the
-// file cannot be made or the end line never comes.
+// Copies lines into a new text file (CR LF line ends) up to the end line (written only with
+// keepEnd). False when the file cannot be made or the end line never comes.
 bool copyLinesUntil(std::istream& in, const std::string& target, const std::string& endLine, bool keepEnd,
                     std::vector<std::string>& created)
 {
     std::error_code ec;
     const bool existed = fs::exists(target, ec);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out)
+    std::ofstream file(target, std::ios::binary | std::ios::trunc);
+    if (!file)
         return false;
     if (!existed)
         created.push_back(target);
-    std::string line;
-    while (ReadTextLine(in, line)) {
-        if (line == endLine) {
-            if (keepEnd)
+    bool found = false;
+    {
+        TextFileStream text(file);
+        std::ostream& out = text.Stream();
+        std::string line;
+        while (!found && ReadTextLine(in, line)) {
+            found = line == endLine;
+            if (!found || keepEnd)
                 WriteTextLine(out, line);
-            out.close();
-            return !out.fail();
         }
-        WriteTextLine(out, line);
     }
-    return false;
+    file.close();
+    return found && !file.fail();
 }
 
 
@@ -428,17 +431,20 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
             if (!original || !rewritten) {
                 fail("Function replacement files could not be opened.");
             } else {
-                std::string text;
-                while (ReadTextLine(original, text)) {
-                    const auto [key, value] = SplitKeyLine(text);
-                    if (key == " FUNCTION: ") {
-                        for (const auto& entry : replaceList)
-                            if (entry.name == UnescapeLineValue(value)) {
-                                text = key + database::EscapeLineValue(entry.newName);
-                                break;
-                            }
+                {
+                    TextFileStream lines(rewritten);
+                    std::string text;
+                    while (ReadTextLine(original, text)) {
+                        const auto [key, value] = SplitKeyLine(text);
+                        if (key == " FUNCTION: ") {
+                            for (const auto& entry : replaceList)
+                                if (entry.name == UnescapeLineValue(value)) {
+                                    text = key + database::EscapeLineValue(entry.newName);
+                                    break;
+                                }
+                        }
+                        WriteTextLine(lines.Stream(), text);
                     }
-                    WriteTextLine(rewritten, text);
                 }
                 original.close();
                 rewritten.close();

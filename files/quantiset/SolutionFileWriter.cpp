@@ -8,6 +8,7 @@
 #include "database/functiondb/MDBTextLines.h"
 #include "files/common/ElfSymbols.h"
 #include "files/common/FunctionTree.h"
+#include "files/common/TextFileStream.h"
 #include "files/function/FieldsUsingDefinition.h"
 #include "files/function/FunctionFileWriter.h"
 #include "files/quantiset/SolutionFileFormat.h"
@@ -403,10 +404,12 @@ bool SolutionFileWriter::CopyPass(const std::string& internalPath, std::ostream&
     return !failed;
 }
 
-bool SolutionFileWriter::WriteSolutionFile(std::int32_t solutionId, std::ostream& out, int targetVersion,
+bool SolutionFileWriter::WriteSolutionFile(std::int32_t solutionId, std::ostream& file, int targetVersion,
                                            bool& cancelled, std::string& errorText)
 {
     auto& app = foundation::App();
+    TextFileStream textFile(file);
+    std::ostream& out = textFile.Stream();
     errorText.clear();
     if (solutionId == 0) {
         errorText = "Internal error. No solution selected.";
@@ -580,7 +583,12 @@ bool SolutionFileWriter::WriteSolutionFile(std::int32_t solutionId, std::ostream
             }
             const std::string inside = sf::InsideLibraryName(path, name);
             WriteTextLine(out, sf::kKlvDll + inside);
-            if (!CMDBDatabase::WriteEmbeddedFile(path, out)) {
+            bool embedded = false;
+            {
+                EmbeddedFileBytes bytes(out);
+                embedded = CMDBDatabase::WriteEmbeddedFile(path, out);
+            }
+            if (!embedded) {
                 errorText = "Kelvatra DLL file " + foundation::QuoteText(path) + " could not be copied.";
                 ok = false;
                 break;

@@ -11,8 +11,9 @@ namespace files {
 
 // Writes one quantiset into a quantiset file for a chosen target version: its header, its
 // field-definition text (rewritten or refused where an older reader cannot take a line), its
-// weight files, the user functions its fields compute with and its Kelvatra libraries. Works with
-// the function database object the caller holds; the database is never changed.
+// weight files, the user functions its fields compute with and its Kelvatra libraries. Lines end
+// with CR LF; embedded library bytes stand unchanged between them. Works with the function
+// database object the caller holds; the database is never changed.
 class SolutionFileWriter {
 public:
     explicit SolutionFileWriter(CMDBDatabase& database);

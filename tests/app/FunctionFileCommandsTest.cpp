@@ -196,7 +196,7 @@ TEST_F(FileCommands, ExportQuantisetWritesTheChosenQuantisetAndRemovesAFailedFil
     dialogs.QueueChoice(target.string());
     EXPECT_TRUE(Commands().ExportQuantiset());
     EXPECT_TRUE(dialogs.Boxes().empty());
-    EXPECT_EQ(ReadAll(target).rfind("Orvanta Solution File v.5\nS_NAME: Trend", 0), 0u);
+    EXPECT_EQ(ReadAll(target).rfind("Orvanta Solution File v.5\r\nS_NAME: Trend", 0), 0u);
 
     // A quantiset that is gone: reported, and no file is left.
     chosen = imported + 1000;

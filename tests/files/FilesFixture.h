@@ -53,6 +53,75 @@ inline void WriteFile(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// A function or quantiset file taken apart into its text and the raw bytes of its embedded files:
+// an embedded file follows a line "FUNCTIONDLL_CODEBEGIN" or "S_KLVDLL: " + name as a count line
+// and that many bytes. texts has one part more than bytes; the file is texts[0] + bytes[0] +
+// texts[1] + ...
+struct FileParts {
+    std::vector<std::string> texts;
+    std::vector<std::string> bytes;
+};
+
+inline FileParts SplitEmbeddedBytes(const std::string& file)
+{
+    FileParts parts;
+    std::size_t textStart = 0;
+    std::size_t pos = 0;
+    auto nextLine = [&](std::string& line) {
+        const auto end = file.find('\n', pos);
+        if (end == std::string::npos)
+            return false;
+        line = file.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        pos = end + 1;
+        return true;
+    };
+    std::string line;
+    while (nextLine(line)) {
+        if (line != "FUNCTIONDLL_CODEBEGIN" && line.rfind("S_KLVDLL: ", 0) != 0)
+            continue;
+        std::string count;
+        if (!nextLine(count))
+            break;
+        const auto size = static_cast<std::size_t>(std::stoll(count));
+        parts.texts.push_back(file.substr(textStart, pos - textStart));
+        parts.bytes.push_back(file.substr(pos, size));
+        pos += size;
+        textStart = pos;
+    }
+    parts.texts.push_back(file.substr(textStart));
+    return parts;
+}
+
+// Whether every line end of the text parts is CR LF and no other carriage return stands there.
+inline bool TextLinesEndWithCrLf(const FileParts& parts)
+{
+    for (const auto& text : parts.texts)
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+                return false;
+            if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+                return false;
+        }
+    return true;
+}
+
+// The same file with LF line ends, as a Unix editor or an earlier version leaves it; the embedded
+// bytes stay as they are.
+inline std::string WithLineFeeds(const FileParts& parts)
+{
+    std::string file;
+    for (std::size_t i = 0; i < parts.texts.size(); ++i) {
+        for (std::size_t j = 0; j < parts.texts[i].size(); ++j)
+            if (!(parts.texts[i][j] == '\r' && j + 1 < parts.texts[i].size() && parts.texts[i][j + 1] == '\n'))
+                file += parts.texts[i][j];
+        if (i < parts.bytes.size())
+            file += parts.bytes[i];
+    }
+    return file;
+}
+
 // Every row of every table (and the id counters), one line per row in rowid order.
 inline std::string DumpDatabase(CDaoDatabase& db)
 {

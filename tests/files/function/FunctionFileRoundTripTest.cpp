@@ -106,6 +106,10 @@ TEST_F(FunctionFileRoundTrip, ExportImportExportGivesTheSameBytes)
     if (std::getenv("ORVANTA_UPDATE_GOLDEN"))
         WriteFile(golden, exported);
     EXPECT_EQ(exported, ReadFile(golden));
+    // A text file of the Windows kind around the library's bytes, which are embedded once, unchanged.
+    const FileParts parts = SplitEmbeddedBytes(exported);
+    EXPECT_TRUE(TextLinesEndWithCrLf(parts));
+    EXPECT_EQ(parts.bytes, std::vector<std::string>{kLibraryBytes});
 
     CMDBDatabase& empty = NewDatabase("second");
     std::string error;
@@ -124,6 +128,23 @@ TEST_F(FunctionFileRoundTrip, ExportImportExportGivesTheSameBytes)
     ASSERT_NE(ruleSet, 0);
     for (int order : {1, 10, 11, 12})
         EXPECT_NE(FindDefinition(empty, std::to_string(ruleSet) + "-" + std::to_string(order)), 0) << order;
+}
+
+// Files written with line feeds alone (by an earlier version or an editor) read like their CR LF form.
+TEST_F(FunctionFileRoundTrip, ALineFeedFileImportsLikeItsCrLfForm)
+{
+    ScriptedLibraryConfirmation agree(true);
+    files::InstallLibraryConfirmation(&agree);
+    BuildAllKinds(m_db);
+    const std::string exported = ExportAll(m_db);
+    const std::string lineFeeds = WithLineFeeds(SplitEmbeddedBytes(exported));
+    ASSERT_EQ(lineFeeds.find("\r\n"), lineFeeds.find(kLibraryBytes) + kLibraryBytes.find("\r\n"));
+
+    CMDBDatabase& other = NewDatabase("second");
+    std::string error;
+    ASSERT_TRUE(Import(other, lineFeeds, error)) << error;
+    EXPECT_EQ(ExportAll(other), exported);
+    EXPECT_EQ(ReadFile(m_root / "second/Functions/extlib.so"), kLibraryBytes);
 }
 
 TEST_F(FunctionFileRoundTrip, AFailingImportLeavesTheDatabaseAsItWas)
@@ -202,7 +223,7 @@ TEST_F(FunctionFileEdges, RefusalsOfTheExportAndTheImport)
     const fs::path one = m_root / "ext.vqf";
     ASSERT_TRUE(writer.ExportFunctionDefToFile(ext, one.string(), files::FunctionFileWriter::kCurrentFileVersion));
     const std::string text = ReadFile(one);
-    EXPECT_NE(text.find("   DLLNAME: missinglib\n\nEND OF FUNCTION FILE\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("   DLLNAME: missinglib\r\n\r\nEND OF FUNCTION FILE\r\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("FUNCTIONDLL_CODEBEGIN"), std::string::npos);
 
     // A file of a later version is refused before any group is read.

@@ -3,6 +3,8 @@
 #include "files/common/FunctionTree.h"
 #include "files/function/FunctionFileSelection.h"
 
+#include <functional>
+
 namespace {
 
 using namespace filestest;
@@ -100,36 +102,69 @@ TEST_F(FunctionSelection, TheScanMarksWhatExistsAndWhatCannotBeImported)
     AddDefinition(m_db, group, kFunctionDefFunction, "Plain", "Plain");
     AddDefinition(m_db, group, kFunctionDefFunction, "Locked", "Locked", 0, 0, kFunctionDefLocked);
     AddDefinition(m_db, group, kFunctionDefSystem, "Other Kind", "OtherKind");
-    const fs::path file = m_root / "pick.vqf";
-    WriteFile(file, "Orvanta Function File v.2\n"
-                    "FUNCTION: Before Any Group\n   FORMULA: Early\n\n"
-                    "GROUP: Mine\n   G_TYPE: system\n\n"
-                    "FUNCTION: Plain\n   FORMULA: Plain\n\n"
-                    "FUNCTION: Locked\n   FORMULA: LockedToo\n\n"
-                    "FUNCTION: Other Kind\n   FORMULA: Other\n\n"
-                    "FUNCTION: Fresh\n   FORMULA: Fresh\n\n"
-                    "END OF FUNCTION FILE\n");
-    files::FunctionTreeNode root(files::kTreeRoot, "Root");
-    auto* node = root.AddChild(std::make_unique<files::FunctionTreeNode>(files::kTreeFile, file.string()));
-    ASSERT_TRUE(files::LoadFunctionFileTree(m_db, *node));
-    ASSERT_EQ(node->GetChildren().size(), 1u) << "one section: the group's type line places it";
-    const auto* mine = node->FindNode(files::kTreeGroup, "Mine");
-    ASSERT_NE(mine, nullptr);
-    EXPECT_EQ(mine->GetFailure(), "Incorrect Type");
-    struct Expect {
-        const char* name;
-        int state;
-        const char* failure;
-    };
-    for (const auto& e : {Expect{"Plain", files::kTreeUnchecked, ""}, Expect{"Locked", files::kTreeFailed, "Protected"},
-                          Expect{"Other Kind", files::kTreeFailed, "Name Used For Another Type"},
-                          Expect{"Fresh", files::kTreeChecked, ""}}) {
-        const auto* def = node->FindNode(files::kTreeDefinition, e.name);
-        ASSERT_NE(def, nullptr) << e.name;
-        EXPECT_EQ(def->GetState(), e.state) << e.name;
-        EXPECT_EQ(def->GetFailure(), e.failure) << e.name;
+    const std::string text = "Orvanta Function File v.2\n"
+                             "FUNCTION: Before Any Group\n   FORMULA: Early\n\n"
+                             "GROUP: Mine\n   G_TYPE: system\n\n"
+                             "FUNCTION: Plain\n   FORMULA: Plain\n\n"
+                             "FUNCTION: Locked\n   FORMULA: LockedToo\n\n"
+                             "FUNCTION: Other Kind\n   FORMULA: Other\n\n"
+                             "FUNCTION: Fresh\n   FORMULA: Fresh\n\n"
+                             "END OF FUNCTION FILE\n";
+    // Line feeds alone, and CR LF as the program writes them, read the same.
+    for (const bool crLf : {false, true}) {
+        SCOPED_TRACE(crLf ? "CR LF" : "LF");
+        std::string lines;
+        for (const char c : text)
+            lines += c == '\n' && crLf ? std::string("\r\n") : std::string(1, c);
+        const fs::path file = m_root / "pick.vqf";
+        WriteFile(file, lines);
+        files::FunctionTreeNode root(files::kTreeRoot, "Root");
+        auto* node = root.AddChild(std::make_unique<files::FunctionTreeNode>(files::kTreeFile, file.string()));
+        ASSERT_TRUE(files::LoadFunctionFileTree(m_db, *node));
+        ASSERT_EQ(node->GetChildren().size(), 1u) << "one section: the group's type line places it";
+        const auto* mine = node->FindNode(files::kTreeGroup, "Mine");
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(mine->GetFailure(), "Incorrect Type");
+        struct Expect {
+            const char* name;
+            int state;
+            const char* failure;
+        };
+        for (const auto& e :
+             {Expect{"Plain", files::kTreeUnchecked, ""}, Expect{"Locked", files::kTreeFailed, "Protected"},
+              Expect{"Other Kind", files::kTreeFailed, "Name Used For Another Type"},
+              Expect{"Fresh", files::kTreeChecked, ""}}) {
+            const auto* def = node->FindNode(files::kTreeDefinition, e.name);
+            ASSERT_NE(def, nullptr) << e.name;
+            EXPECT_EQ(def->GetState(), e.state) << e.name;
+            EXPECT_EQ(def->GetFailure(), e.failure) << e.name;
+        }
+        EXPECT_EQ(node->FindNode(files::kTreeDefinition, "Before Any Group"), nullptr);
     }
-    EXPECT_EQ(node->FindNode(files::kTreeDefinition, "Before Any Group"), nullptr);
+
+    // A written file (CR LF around an embedded library) and its line-feed form give the same tree.
+    const std::string written = ReadFile(GoldenDir() / "all-kinds.vqf");
+    std::vector<std::string> trees;
+    for (const auto& form : {written, WithLineFeeds(SplitEmbeddedBytes(written))}) {
+        const fs::path file = m_root / "all.vqf";
+        WriteFile(file, form);
+        files::FunctionTreeNode node(files::kTreeFile, file.string());
+        ASSERT_TRUE(files::LoadFunctionFileTree(m_db, node)) << node.GetFailure();
+        std::string tree;
+        const std::function<void(const files::FunctionTreeNode&, int)> describe =
+            [&](const files::FunctionTreeNode& n, int depth) {
+                tree += std::string(static_cast<std::size_t>(depth), ' ') + n.GetName() + "|" +
+                        std::to_string(n.GetState()) + "|" + n.GetLibraryName() + "|" + n.GetFailure() + "\n";
+                for (const auto& child : n.GetChildren())
+                    describe(*child, depth + 1);
+            };
+        for (const auto& child : node.GetChildren())
+            describe(*child, 0);
+        trees.push_back(tree);
+    }
+    EXPECT_NE(trees[0].find("Ext One|"), std::string::npos) << trees[0];
+    EXPECT_NE(trees[0].find("|extlib|"), std::string::npos) << trees[0];
+    EXPECT_EQ(trees[0], trees[1]);
 
     const fs::path onlyRules = m_root / "rules.vqf";
     WriteFile(onlyRules, "Orvanta Function File v.2\nGROUP: G\n   G_TYPE: system\n\n RULESET: 1\n\n"

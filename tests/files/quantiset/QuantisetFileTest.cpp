@@ -141,6 +141,15 @@ TEST_F(QuantisetFile, RoundTripKeepsTextWeightsFunctionsAndLibraries)
     std::string error;
     const std::string exported = Export(m_db, id, files::solution::kCurrentVersion, error);
     CheckGolden(exported, "trend-v5.vqs");
+    // A text file of the Windows kind around the Kelvatra library's bytes, which stay unchanged.
+    const FileParts parts = SplitEmbeddedBytes(exported);
+    EXPECT_TRUE(TextLinesEndWithCrLf(parts));
+    EXPECT_EQ(parts.bytes, std::vector<std::string>{kNetBytes});
+    // The automation's export writes the same file.
+    bool cancelled = false;
+    const fs::path file = m_root / "trend.vqs";
+    ASSERT_TRUE(files::SolutionFileWriter(m_db).ExportSolutionToFile(id, file.string(), cancelled, error)) << error;
+    EXPECT_EQ(ReadFile(file), exported);
 
     CMDBDatabase& other = NewDatabase("second");
     std::string message;
@@ -149,10 +158,17 @@ TEST_F(QuantisetFile, RoundTripKeepsTextWeightsFunctionsAndLibraries)
     EXPECT_TRUE(message.empty()) << message;
     const fs::path work = m_root / "second";
     const std::string dir = work.string() + "/";
+    // The text files the import makes are text files of the Windows kind too.
     EXPECT_EQ(ReadFile(files::solution::WeightFilePath(dir, static_cast<std::int32_t>(imported), "1")),
-              "PQW 1\nweights line\n");
+              "PQW 1\r\nweights line\r\n");
     EXPECT_EQ(ReadFile(work / "Net for Trend.so"), kNetBytes);
-    EXPECT_EQ(ReadFile(work / "Net for Trend.pqw"), "net weights\n");
+    EXPECT_EQ(ReadFile(work / "Net for Trend.pqw"), "net weights\r\n");
+    const std::string internal =
+        ReadFile(files::solution::InternalFilePath(dir, static_cast<std::int32_t>(imported)));
+    EXPECT_TRUE(TextLinesEndWithCrLf(SplitEmbeddedBytes(internal)));
+    EXPECT_EQ(internal.substr(0, internal.find("END OF SOLUTION")),
+              exported.substr(exported.find("S_HEADER_END\r\n") + 14,
+                              exported.find("END OF SOLUTION") - exported.find("S_HEADER_END\r\n") - 14));
     EXPECT_NE(FindDefinition(other, "Quad"), 0);
     EXPECT_NE(FindDefinition(other, "Double It"), 0);
     // The Kelvatra library was shown to the user before it was placed.
@@ -162,9 +178,9 @@ TEST_F(QuantisetFile, RoundTripKeepsTextWeightsFunctionsAndLibraries)
     EXPECT_EQ(Export(other, static_cast<std::int32_t>(imported), files::solution::kCurrentVersion, error), exported);
 }
 
-// Texts made on Windows end their lines with CR LF: the quantiset's own text and the quantiset file
-// read the same either way.
-TEST_F(QuantisetFile, CrLfLineEndsReadAsLineFeeds)
+// Texts made with line feeds alone (by an earlier version or an editor) read like their CR LF
+// form: the quantiset's own text and the quantiset file.
+TEST_F(QuantisetFile, LineFeedTextsReadLikeTheirCrLfForm)
 {
     ScriptedLibraryConfirmation agree(true);
     files::InstallLibraryConfirmation(&agree);
@@ -182,18 +198,16 @@ TEST_F(QuantisetFile, CrLfLineEndsReadAsLineFeeds)
     std::string error;
     const std::string exported = Export(m_db, id, files::solution::kCurrentVersion, error);
     EXPECT_EQ(exported, ReadFile(GoldenDir() / "trend-v5.vqs"));
+    WriteFile(files::solution::InternalFilePath(m_work.string() + "/", id), kTrendText);
+    EXPECT_EQ(Export(m_db, id, files::solution::kCurrentVersion, error), exported);
 
     CMDBDatabase& other = NewDatabase("second");
     std::string message;
-    // The embedded library's bytes stay as they are; its size line before them is a text line.
-    const std::string sizeLine = std::to_string(std::string(kNetBytes).size()) + "\n";
-    const auto libraryLine = exported.find(std::string("\n") + files::solution::kKlvDll) + 1;
-    const auto bytesAt = exported.find('\n', libraryLine) + 1 + sizeLine.size();
-    ASSERT_EQ(exported.compare(bytesAt, std::string(kNetBytes).size(), kNetBytes), 0);
-    const std::string fromWindows = withCrLf(exported.substr(0, bytesAt)) + kNetBytes +
-                                    withCrLf(exported.substr(bytesAt + std::string(kNetBytes).size()));
-    const long imported = Import(other, fromWindows, message);
+    const std::string lineFeeds = WithLineFeeds(SplitEmbeddedBytes(exported));
+    ASSERT_EQ(lineFeeds.find('\r'), std::string::npos);
+    const long imported = Import(other, lineFeeds, message);
     ASSERT_GT(imported, 0) << message;
+    EXPECT_EQ(ReadFile(m_root / "second/Net for Trend.so"), kNetBytes);
     EXPECT_EQ(Export(other, static_cast<std::int32_t>(imported), files::solution::kCurrentVersion, error), exported);
 }
 
@@ -387,7 +401,8 @@ TEST_F(QuantisetFile, ADifferingEmbeddedFunctionIsImportedUnderANewName)
     const std::string internal =
         ReadFile(files::solution::InternalFilePath((m_root / "second").string() + "/", static_cast<std::int32_t>(imported)));
     // Quad differs only through Double It, found on the second renaming pass: its number is 3.
-    EXPECT_NE(internal.find(" FUNCTION: Quad #3\n"), std::string::npos);
+    EXPECT_NE(internal.find(" FUNCTION: Quad #3\r\n"), std::string::npos);
+    EXPECT_TRUE(TextLinesEndWithCrLf(SplitEmbeddedBytes(internal)));
     CMDBFunctionStepsSet step(&other);
     step.SetFilterId("[Function Def ID]", FindDefinition(other, "Quad #3"));
     step.Open(kDaoReadOnly);
