@@ -50,6 +50,8 @@ const char* const kNoValidSettingsText =
     "The genetic optimization was terminated before valid settings could be found. Please verify the available "
     "inputs have values in the training range.";
 const char* const kNotInitializedText = "The genetic optimization failed to initialize.";
+const char* const kNoDataTradingText = "The data trading settings have not been set for this data.";
+constexpr int kMessageDataTrading = 0x80000; // the message opens the data-trading settings
 
 // Clears the code on every bound output inside one named update.
 void clearCode(CUDBDatabase& database, const CFunctionOutputPtrList& outputs, short code, const char* update)
@@ -272,9 +274,14 @@ int OptimizeField(CUDBDatabase& database, CPredictionFunction* function, CFuncti
         }
         int kind = kNetworkOptimizationTaskKind;
         if (settings.m_flags & kTradingBranch) {
-            // The signal's own search inside each candidate is not part of this program yet.
+            // The signal's own search inside each candidate is not part of this program yet: its
+            // preparation fails; incomplete data-trading settings are still told as such.
             app.AddFieldMessage(fieldId, kNotInitializedText, foundation::kMessageError);
             result = kProcessGeneticFailed;
+            if (LacksDataTrading(*function)) {
+                app.AddFieldMessage(fieldId, kNoDataTradingText, foundation::kMessageError, kMessageDataTrading);
+                result = kProcessNoDataTrading;
+            }
             return;
         }
         if (settings.m_flags & kTaskVariant)

@@ -120,9 +120,9 @@ protected:
     }
 
     // "Prediction": Close of this bar and the one before in, Close one bar later desired.
-    long AddPrediction(int topology, short code)
+    long AddPrediction(int topology, short code, short type = 30)
     {
-        m_field = AddField(m_series, "Prediction", {.origin = 0x34, .type = 30, .processingType = code});
+        m_field = AddField(m_series, "Prediction", {.origin = 0x34, .type = type, .processingType = code});
         AddInput(m_field, 1, m_close, {.samples = 2});
         AddInput(m_field, -1, m_close, {.processingSize = 1});
         CUDBFieldTrainingSet training(&m_db);
@@ -431,6 +431,31 @@ TEST_F(PredictionFieldOperations, PreAnalysisReportsTheShareOfRemovedSamples)
     m_app.ClearMessages();
     prediction::PreAnalyzePredictionField(m_db, &function, m_outputs, false);
     EXPECT_TRUE(m_app.Messages().empty()) << "after a reuse nothing is reported";
+}
+
+// A signal prediction whose optimisation also searches its trading signal, traded as FOREX without
+// data-trading settings: 18, told as such, and no optimisation sub-task.
+TEST_F(PredictionFieldOperations, SignalOptimisationWithoutDataTradingSettings)
+{
+    AddPrediction(0x0210, kProcessOptimize, 40);
+    {
+        CUDBFieldGeneticSet settings(&m_db);
+        settings.Open();
+        settings.AddNew();
+        settings.m_fieldID = static_cast<std::int32_t>(m_field);
+        settings.m_type = 10;
+        settings.m_flags = CPredictionFunction::kOptimizeElements | CPredictionFunction::kOptimizePostprocessing;
+        settings.m_populationSize = 4;
+        settings.m_maximumGenerations = 3;
+        settings.Update();
+    }
+    CPredictionFunction& function = Bind();
+    function.GetTradingStyle().m_marketType = kMarketForexSpot;
+    EXPECT_EQ(prediction::OptimizeField(m_db, &function, m_inputs, m_outputs), 18);
+    EXPECT_EQ(CountMessages("The data trading settings have not been set for this data.", 0), 1) << MessageTexts();
+    for (const auto& task : m_app.m_tasks)
+        EXPECT_NE(task.first, 19) << "no optimisation sub-task";
+    EXPECT_EQ(ProcessingCode(), kProcessOptimize);
 }
 
 // A stop asked for before the search starts: no sub-task, the partial weights go, result 9.
