@@ -157,8 +157,8 @@ void BM_SignalAnalysisVsSimulation(benchmark::State& state)
     simulator.SetRequiredStatistics(kStatTrades | kStatWinLoss | kStatLongShort);
 
     // A close rewritten with its own value: the results stay, the bars held in memory do not.
-    const std::string touch = "UPDATE [" + CUDBSeriesTable::TableNameFor(portfolio.dataId, 0) +
-                              "] SET [Close] = [Close] WHERE [Date] = ?";
+    const std::string touch =
+        "UPDATE [" + CUDBSeriesTable::TableNameFor(portfolio.dataId, 0) + "] SET [Close] = [Close] WHERE [Date] = ?";
     const foundation::DbValue lastBar(foundation::DateTime(36526.0 + kBars - 1));
     double analysis = 0, afterChange = 0, simulation = 0, reading = 0, recordSet = 0, sink = 0;
     int runs = 0;

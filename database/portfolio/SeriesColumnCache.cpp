@@ -66,8 +66,8 @@ void SeriesColumnCache::Store(const std::string& file, long dataId, const Series
     const std::lock_guard lock(m_mutex);
     const Key key(file, dataId);
     Entry& entry = m_entries[key];
-    const bool sameBars = entry.dates && entry.stamp == stamp &&
-                          (entry.dates == bars.dates || *entry.dates == *bars.dates);
+    const bool sameBars =
+        entry.dates && entry.stamp == stamp && (entry.dates == bars.dates || *entry.dates == *bars.dates);
     if (!sameBars) {
         m_bytes -= entry.bytes;
         entry = Entry();

@@ -167,9 +167,9 @@ bool readsLatest(sqlite3* db)
 struct ReadPlan {
     long dataId = 0;
     std::string table;
-    std::string selectList; // "[Date], [A], [B]"
+    std::string selectList;           // "[Date], [A], [B]"
     std::vector<std::string> columns; // "[A]", "[B]"
-    std::vector<std::string> keys; // the column names folded, as the cache holds them
+    std::vector<std::string> keys;    // the column names folded, as the cache holds them
     int width = 0;
     DateTime start, end;
     TaskHandle owner = 0;
@@ -232,8 +232,8 @@ std::optional<SeriesReadResult> readThroughCache(CUDBDatabase& database, const R
     bool kept = held;
     if (held && !bars.dates->empty()) {
         // A table emptied by a bare DELETE is no row change to the journal.
-        auto probe = connection.Acquire(daosql::Translate("SELECT 1 FROM " + kdb::Bracketed(plan.table)).sql.text +
-                                        " LIMIT 1");
+        auto probe =
+            connection.Acquire(daosql::Translate("SELECT 1 FROM " + kdb::Bracketed(plan.table)).sql.text + " LIMIT 1");
         const bool hasRows = probe->Step();
         probe->Reset();
         if (!hasRows) {
@@ -378,8 +378,7 @@ SeriesReadResult ReadSeriesColumns(CUDBDatabase& database, long dataId, const st
 }
 
 SeriesReadResult ReadSeriesColumns(CUDBDatabase& database, long dataId, const std::vector<std::string>& names,
-                                   const DateTime& start, const DateTime& end, TaskHandle owner,
-                                   SeriesColumns& columns)
+                                   const DateTime& start, const DateTime& end, TaskHandle owner, SeriesColumns& columns)
 {
     SharedSeriesColumns shared;
     const SeriesReadResult result = ReadSeriesColumns(database, dataId, names, start, end, owner, shared);

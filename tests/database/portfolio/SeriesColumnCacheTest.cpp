@@ -130,7 +130,7 @@ TEST_F(SeriesColumnCacheTest, OnlyTheColumnsNotHeldAreRead)
 // Each change is made after the bars are held in memory; the next read must equal the table.
 TEST_F(SeriesColumnCacheTest, AChangeByAnyConnectionOrPathIsSeenByTheNextRead)
 {
-    using Change = std::function<void(CUDBDatabase& self, CUDBDatabase& other)>;
+    using Change = std::function<void(CUDBDatabase & self, CUDBDatabase & other)>;
     const std::string table = Table();
     struct Case {
         const char* name;
@@ -151,8 +151,8 @@ TEST_F(SeriesColumnCacheTest, AChangeByAnyConnectionOrPathIsSeenByTheNextRead)
                            {DbValue(kMonday + 10.0)});
              other.CommitTrans("T");
          }},
-        {"a row deleted", [&](CUDBDatabase&,
-                              CUDBDatabase& other) { other.Execute("DELETE FROM " + table + " WHERE [Open] = 1"); }},
+        {"a row deleted",
+         [&](CUDBDatabase&, CUDBDatabase& other) { other.Execute("DELETE FROM " + table + " WHERE [Open] = 1"); }},
         {"two columns' names swapped",
          [&](CUDBDatabase&, CUDBDatabase& other) {
              other.Execute("ALTER TABLE " + table + " RENAME COLUMN [Close] TO [Was]");

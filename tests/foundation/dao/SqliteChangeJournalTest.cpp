@@ -36,7 +36,10 @@ struct SqliteChangeJournalTest : ::testing::Test {
         writer->Exec("CREATE TABLE \"Prices 1\" (x REAL)");
         writer->Exec("CREATE TABLE other (x REAL)");
     }
-    TableChanges Look(const std::string& table = "Prices 1") { return SqliteChangeJournal::Look(reader->Handle(), table); }
+    TableChanges Look(const std::string& table = "Prices 1")
+    {
+        return SqliteChangeJournal::Look(reader->Handle(), table);
+    }
 };
 
 // A write moves the table's generation when it begins and again once visible; until then the
