@@ -4,6 +4,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/time/ExchangeInfo.h"
 #include "import/request/ImportRequest.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
@@ -17,8 +18,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 namespace dialogs {
 
@@ -30,6 +33,19 @@ constexpr int kNameColumn = 1;
 constexpr int kTypeColumn = 2;
 constexpr int kExchangeColumn = 3;
 constexpr int kSymbolWidth = 75;
+// Symbol kinds (market types) and their names in the exchange question.
+constexpr short kMarketForex = 4;
+constexpr short kMarketFutures = 5;
+const std::array<const char*, 6> kMarketNames = {"Unknown",    "Stock/ETF",  "Mutual Fund",
+                                                 "Index Data", "FOREX Spot", "Futures"};
+// Exchange hours: Monday in the Sunday-first week, the trading days Monday to Friday, the stock
+// market's 9:30 to 16:00 and the last minute of a day, in seconds.
+constexpr size_t kMonday = 1;
+constexpr std::int32_t kMondayToFriday = 0x3E * CExchangeInfo::kWeekdayBit0;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr long kStockOpen = (9 * 60 + 30) * 60;
+constexpr long kStockClose = 16 * 60 * 60;
+constexpr long kLastMinuteOfDay = (23 * 60 + 59) * 60;
 
 std::string Trim(const std::string& text)
 {
@@ -177,8 +193,43 @@ void CImportSelectPage::OnAddSymbols()
     m_edited = false;
 }
 
-void CImportSelectPage::AddChosenSymbol(const std::string& symbol, const std::string& name, short kind)
+std::string CImportSelectPage::ExchangeHoursWarning(short kind)
 {
+    CUDBDatabase* database = GetDatabase();
+    CExchangeInfo exchange;
+    if (!database || !database->GetExchange(m_exchangeId, exchange))
+        return {};
+    // Monday's hours, in seconds of the day (a close at midnight counts as the day's end).
+    const auto seconds = [](const foundation::DateTime& time) { return std::lround(time.Value() * kSecondsPerDay); };
+    const long open = seconds(exchange.m_openTimes[kMonday]);
+    const long close = seconds(exchange.m_closeTimes[kMonday]);
+    const bool closesLate = close > kLastMinuteOfDay;
+    if (kind == kMarketForex)
+        return closesLate ? std::string() : "FOREX data is typically traded with a 24-hour exchange.";
+    if (kind == kMarketFutures)
+        return (exchange.m_weekdayMask & CExchangeInfo::kAllWeekdays) == kMondayToFriday && open == kStockOpen &&
+                       close == kStockClose
+                   ? "Futures data is typically not traded with the default exchange hours."
+                   : std::string();
+    return closesLate ? "This type of data is typically not available for trading 24-hours." : std::string();
+}
+
+bool CImportSelectPage::AddChosenSymbol(const std::string& symbol, const std::string& name, short kind)
+{
+    const std::string warning = ExchangeHoursWarning(kind);
+    if (!warning.empty()) {
+        const std::string kindName = kind >= 0 && kind < static_cast<short>(kMarketNames.size())
+                                         ? kMarketNames[static_cast<size_t>(kind)]
+                                         : kMarketNames[0];
+        const std::string text = "You are adding the " + kindName + " symbol " + symbol +
+                                 " with the exchange selection\n\"" + m_exchanges->currentText().toStdString() +
+                                 "\".\n\n" + warning + "\n" +
+                                 "Using an exchange selection with incorrect trading hours can result in\n"
+                                 "relevant data being excluded or after-hours data being included.\n\n"
+                                 "Continue adding this symbol with this exchange?";
+        if (!Dialogs().AskYesNo(this, "Use Current Exchange Selection?", text))
+            return false;
+    }
     const QString key = QString::fromStdString(symbol);
     QTreeWidgetItem* row = nullptr;
     for (int i = 0; i < m_chosen->topLevelItemCount() && !row; ++i)
@@ -192,6 +243,7 @@ void CImportSelectPage::AddChosenSymbol(const std::string& symbol, const std::st
     m_chosen->clearSelection();
     row->setSelected(true);
     m_chosen->scrollToItem(row);
+    return true;
 }
 
 void CImportSelectPage::OnRemove()

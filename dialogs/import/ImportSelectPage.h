@@ -22,7 +22,11 @@ public:
     void FillExchanges();
     // Adds the typed symbols, split at tabs, else commas, else semicolons.
     void OnAddSymbols();
-    void AddChosenSymbol(const std::string& symbol, const std::string& name, short kind);
+    // Adds or updates the symbol's row; when the chosen exchange's hours do not suit the kind, only
+    // after the user agrees. False when nothing was added.
+    bool AddChosenSymbol(const std::string& symbol, const std::string& name, short kind);
+    // Why the chosen exchange's Monday hours do not suit the kind; empty when they do.
+    std::string ExchangeHoursWarning(short kind);
     void OnRemove();
 
     QLineEdit* SymbolsEdit() const { return m_symbols; }

@@ -321,7 +321,22 @@ TEST_F(ImportWizardTest, ADownloadNeedsAUsableSourceAndTypedSymbols)
     EXPECT_EQ(chosen->topLevelItem(1)->text(1), "IBM") << "an unknown symbol is named by itself";
     EXPECT_TRUE(select->SymbolsEdit()->text().isEmpty());
 
+    // The default exchange keeps stock hours: a futures symbol asks first, and No adds nothing.
+    ASSERT_TRUE(sheet.SetActivePage(select));
+    EXPECT_TRUE(select->ExchangeHoursWarning(1).empty());
+    EXPECT_FALSE(select->AddChosenSymbol("ESH4", "E-mini", 5));
+    ASSERT_EQ(m_boxes.Boxes().back().title, "Use Current Exchange Selection?");
+    EXPECT_NE(
+        m_boxes.Boxes().back().text.find("You are adding the Futures symbol ESH4 with the exchange selection\n\""),
+        std::string::npos)
+        << m_boxes.Boxes().back().text;
+    EXPECT_EQ(chosen->topLevelItemCount(), 2);
+    m_boxes.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    EXPECT_TRUE(select->AddChosenSymbol("EURUSD", "Euro", 4));
+    EXPECT_EQ(chosen->topLevelItemCount(), 3);
+
     chosen->clearSelection();
+    chosen->topLevelItem(2)->setSelected(true);
     chosen->topLevelItem(0)->setSelected(true);
     chosen->topLevelItem(1)->setSelected(true);
     select->OnRemove();
