@@ -28,6 +28,8 @@ namespace {
 constexpr double kLargestAccount = 1e300;
 // The equity below which a bar's return is not taken relative to it (as Run does).
 constexpr double kSmallestEquityForPercent = 1e-8;
+// The statistics bits that make Run sum the bars' equity changes (as Run tests them).
+constexpr std::uint16_t kReturnSumBits = 0x0F00;
 
 inline bool isSet(double value)
 {
@@ -58,8 +60,8 @@ bool CTradeSimulator::plainLoopApplies(bool lists, bool progress) const
 {
     const CUDBTradingStyleData& style = m_settings.style;
     return m_plainLoopAllowed && !lists && !progress && m_settings.dataPeriod != 0 && !isIntraday() && !isForex() &&
-           !isFutures() && !style.HasStopLength() &&
-           !style.HasTrailingStopLoss() && !style.StopsActAsExitSignals() && style.m_slippage == 0.0;
+           !isFutures() && !style.HasStopLength() && !style.HasTrailingStopLoss() && !style.StopsActAsExitSignals() &&
+           style.m_slippage == 0.0;
 }
 
 void CTradeSimulator::runPlain(const CSignalAnalysisTradingValuesList& values, std::size_t count)
@@ -77,7 +79,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     const CUDBTradingStyleData& style = m_settings.style;
     const std::uint16_t required = m_settings.requiredStatistics;
     const bool trades = (required & kStatTrades) != 0;
-    const bool returns = (required & 0x0F00) != 0;
+    const bool returns = (required & kReturnSumBits) != 0;
     const bool allowsLong = style.AllowsLong();
     const bool allowsShort = style.AllowsShort();
     const bool limits = style.HasLimitOrders();
