@@ -187,6 +187,18 @@ public:
     }
     bool CanCompute() const { return m_record && m_record->compute; }
 
+    // Describes again through fetch (the owner's FetchExternalData, which classes override) and
+    // hands a replaced state to deliver; a state still in use is not handed back.
+    template <class Fetch, class Hand> void Refresh(Fetch fetch, Hand deliver)
+    {
+        if (!m_record)
+            return;
+        ExternalState* previous = State();
+        fetch();
+        if (State() != previous)
+            deliver(previous);
+    }
+
 private:
     Record* m_record = nullptr;
     Record m_own;

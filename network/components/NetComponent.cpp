@@ -185,12 +185,7 @@ void NetComponent::AttachExternalAccess(network::ComponentAccess::ComputeFunctio
                                         network::ComponentAccess::DeliverFunction deliver,
                                         network::ExternalState* state, void* user)
 {
-    network::ComponentAccess parts;
-    parts.compute = compute;
-    parts.describe = describe;
-    parts.deliver = deliver;
-    parts.state = state;
-    m_external.Attach(parts, user);
+    m_external.Attach(network::ComponentAccess{compute, describe, deliver, state}, user);
     WiringChanged();
     UpdateExternalAccess();
 }

@@ -52,13 +52,8 @@ void ControlAccess::DeliverExternalData(network::ExternalState* previous)
 
 void ControlAccess::UpdateExternalAccess()
 {
-    if (!m_external.IsSet())
-        return;
-    network::ExternalState* previous = m_external.State();
-    FetchExternalData();
-    // A state still in use is not handed back.
-    if (m_external.State() != previous)
-        DeliverExternalData(previous);
+    m_external.Refresh([this] { FetchExternalData(); },
+                [this](network::ExternalState* previous) { DeliverExternalData(previous); });
 }
 
 void ControlAccess::SetExternalAccess(network::ControlExternalAccess* record)
@@ -72,12 +67,7 @@ void ControlAccess::AttachExternalAccess(network::ControlExternalAccess::Compute
                                          network::ControlExternalAccess::DeliverFunction deliver,
                                          network::ExternalState* state, void* user)
 {
-    network::ControlExternalAccess parts;
-    parts.compute = test;
-    parts.describe = describe;
-    parts.deliver = deliver;
-    parts.state = state;
-    m_external.Attach(parts, user);
+    m_external.Attach(network::ControlExternalAccess{test, describe, deliver, state}, user);
     UpdateExternalAccess();
 }
 

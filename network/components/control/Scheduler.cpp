@@ -41,13 +41,10 @@ void Scheduler::UpdateExternalAccess()
 {
     if (!m_external.IsSet())
         return;
-    network::ExternalState* previous = m_external.State();
     network::ExternalShape shape;
     shape.count = m_count;
-    m_external.Describe(shape);
-    // A state still in use is not handed back.
-    if (m_external.State() != previous)
-        m_external.Deliver(previous);
+    m_external.Refresh([&] { m_external.Describe(shape); },
+                       [this](network::ExternalState* previous) { m_external.Deliver(previous); });
 }
 
 void Scheduler::SetExternalAccess(network::ScheduleAccess* record)
@@ -61,11 +58,6 @@ void Scheduler::AttachExternalAccess(network::ScheduleAccess::ComputeFunction sc
                                      network::ScheduleAccess::DeliverFunction deliver, network::ExternalState* state,
                                      void* user)
 {
-    network::ScheduleAccess parts;
-    parts.compute = schedule;
-    parts.describe = describe;
-    parts.deliver = deliver;
-    parts.state = state;
-    m_external.Attach(parts, user);
+    m_external.Attach(network::ScheduleAccess{schedule, describe, deliver, state}, user);
     UpdateExternalAccess();
 }

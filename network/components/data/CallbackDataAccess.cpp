@@ -15,13 +15,8 @@ void CallbackDataAccess::DeliverExternalData(network::ExternalState* previous)
 
 void CallbackDataAccess::UpdateExternalAccess()
 {
-    if (!m_host.IsSet())
-        return;
-    network::ExternalState* previous = m_host.State();
-    FetchExternalData();
-    // A state still in use is not handed back.
-    if (m_host.State() != previous)
-        DeliverExternalData(previous);
+    m_host.Refresh([this] { FetchExternalData(); },
+                [this](network::ExternalState* previous) { DeliverExternalData(previous); });
 }
 
 void CallbackDataAccess::SetExternalAccess(network::TransferAccess* record)
@@ -35,12 +30,7 @@ void CallbackDataAccess::AttachExternalAccess(network::TransferAccess::ComputeFu
                                               network::TransferAccess::DeliverFunction deliver,
                                               network::ExternalState* state, void* user)
 {
-    network::TransferAccess parts;
-    parts.compute = transfer;
-    parts.describe = describe;
-    parts.deliver = deliver;
-    parts.state = state;
-    m_host.Attach(parts, user);
+    m_host.Attach(network::TransferAccess{transfer, describe, deliver, state}, user);
     UpdateExternalAccess();
 }
 

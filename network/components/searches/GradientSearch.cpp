@@ -39,13 +39,8 @@ void GradientSearch::DeliverExternalData(network::ExternalState* previous)
 
 void GradientSearch::UpdateExternalAccess()
 {
-    if (!m_external.IsSet())
-        return;
-    network::ExternalState* previous = m_external.State();
-    FetchExternalData();
-    // A state still in use is not handed back.
-    if (m_external.State() != previous)
-        DeliverExternalData(previous);
+    m_external.Refresh([this] { FetchExternalData(); },
+                [this](network::ExternalState* previous) { DeliverExternalData(previous); });
 }
 
 void GradientSearch::SetExternalAccess(network::SearchAccess* record)
@@ -59,12 +54,7 @@ void GradientSearch::CreateExternalAccess(network::SearchAccess::ComputeFunction
                                           network::SearchAccess::DeliverFunction deliver, network::ExternalState* state,
                                           void* user)
 {
-    network::SearchAccess parts;
-    parts.compute = compute;
-    parts.describe = describe;
-    parts.deliver = deliver;
-    parts.state = state;
-    m_external.Attach(parts, user);
+    m_external.Attach(network::SearchAccess{compute, describe, deliver, state}, user);
     UpdateExternalAccess();
 }
 
