@@ -47,12 +47,8 @@ int CGeneticRandom::UniformIndex(int a, int b)
     return static_cast<int>(std::round(Uniform() * (b - a) + a));
 }
 
-double CGeneticRandom::Gaussian()
+double CGeneticRandom::gaussianPair()
 {
-    if (m_haveSpare) {
-        m_haveSpare = false;
-        return m_spare;
-    }
     double x, y, r;
     do {
         x = 2.0 * Uniform() - 1.0;

@@ -146,4 +146,27 @@ TEST(GeneticRandom, IntegerDrawsDecideChancesLikeTheirScaledValues)
         ASSERT_EQ(CGeneticRandom::Scaled(a.UniformInteger()), b.Uniform()) << i;
 }
 
+
+TEST(GeneticRandom, TableSlotsDivideEveryOutput)
+{
+    constexpr std::int32_t divisor = 67108862;
+    // Around every multiple of the divisor and of 2^26, where the shortcut changes its answer.
+    for (std::int64_t base : {std::int64_t{divisor}, std::int64_t{1} << 26})
+        for (std::int64_t k = 0; k <= 32; ++k)
+            for (std::int64_t offset = -3; offset <= 3; ++offset) {
+                const std::int64_t output = k * base + offset;
+                if (output < 0 || output > CGeneticRandom::LargestInteger)
+                    continue;
+                const auto value = static_cast<std::int32_t>(output);
+                ASSERT_EQ(CGeneticRandom::TableSlot(value), value / divisor) << value;
+            }
+    EXPECT_EQ(CGeneticRandom::TableSlot(CGeneticRandom::LargestInteger), 31);
+    CGeneticRandom random;
+    random.Seed(77);
+    for (int i = 0; i < 100000; ++i) {
+        const std::int32_t value = random.UniformInteger();
+        ASSERT_EQ(CGeneticRandom::TableSlot(value), value / divisor) << value;
+    }
+}
+
 } // namespace
