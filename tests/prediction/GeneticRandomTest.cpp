@@ -63,7 +63,7 @@ private:
 
 TEST(GeneticRandom, MatchesThePublishedGeneratorForFixedSeeds)
 {
-    for (long seed : {1L, 7L, 12345L, 2147483000L}) {
+    for (long seed : {1L, 7L, 12345L, 2147483000L, 2147483600L, 2147483647L}) {
         CGeneticRandom random;
         random.Seed(static_cast<std::int32_t>(seed));
         ReferenceRan2 reference(seed);
