@@ -568,8 +568,12 @@ CGenome& CGeneticAlgorithm::Select(CGenomePopulation& population)
 void CGeneticAlgorithm::Cross(const CGenome& parent1, const CGenome& parent2, CGenome* child1, CGenome* child2)
 {
     const int n = GeneCount();
-    child1->Allocate(n);
-    if (child2)
+    // The built-in kinds write every gene when both parents are whole, so a child of the right
+    // length is used as it is; otherwise (and for a custom routine) it starts from zeros.
+    const bool writesAll = m_crossoverType != CustomCrossoverKind && parent1.GeneCount() >= n && parent2.GeneCount() >= n;
+    if (!writesAll || child1->GeneCount() != n)
+        child1->Allocate(n);
+    if (child2 && (!writesAll || child2->GeneCount() != n))
         child2->Allocate(n);
     switch (m_crossoverType) {
     case OnePointCrossover:

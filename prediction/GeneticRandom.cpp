@@ -14,7 +14,7 @@ void CGeneticRandom::Seed(std::int32_t seed)
         seed = 1;
     m_state1 = m_state2 = seed;
     for (int j = TableSize + 7; j >= 0; --j) {
-        m_state1 = step(m_state1, A1, Q1, R1, M1);
+        m_state1 = step(m_state1, A1, M1);
         if (j < TableSize)
             m_table[j] = m_state1;
     }
@@ -47,12 +47,8 @@ int CGeneticRandom::UniformIndex(int a, int b)
     return static_cast<int>(std::round(Uniform() * (b - a) + a));
 }
 
-double CGeneticRandom::Gaussian()
+double CGeneticRandom::gaussianPair()
 {
-    if (m_haveSpare) {
-        m_haveSpare = false;
-        return m_spare;
-    }
     double x, y, r;
     do {
         x = 2.0 * Uniform() - 1.0;

@@ -16,9 +16,9 @@ public:
     // value, which never falls as the integer grows, so a test u <= p can be made once on p.
     std::int32_t UniformInteger()
     {
-        m_state1 = step(m_state1, A1, Q1, R1, M1);
-        m_state2 = step(m_state2, A2, Q2, R2, M2);
-        const int j = m_output / Divisor;
+        m_state1 = step(m_state1, A1, M1);
+        m_state2 = step(m_state2, A2, M2);
+        const int j = TableSlot(m_output);
         std::int32_t output = m_table[j] - m_state2;
         m_table[j] = m_state1;
         // Folded without a branch: the sign of the difference is a coin toss, and a mispredicted
@@ -26,6 +26,14 @@ public:
         output += (M1 - 1) & -static_cast<std::int32_t>(output < 1);
         m_output = output;
         return output;
+    }
+    // output / 67108862 for every output the generator makes (0 .. LargestInteger) without a
+    // division, which would lengthen the chain from one draw to the next: the divisor is 2^26 - 2,
+    // so the quotient is the top bits, or one more just below each multiple of 2^26.
+    static int TableSlot(std::int32_t output)
+    {
+        const auto bits = static_cast<std::uint32_t>(output);
+        return static_cast<int>((bits + 2 * (bits >> DivisorBits) + 2) >> DivisorBits);
     }
     static double Scaled(std::int32_t output)
     {
@@ -41,25 +49,37 @@ public:
     double UniformReal(double a, double b) { return a + Uniform() * (b - a); }
     double UniformRounded(double a, double b);
     int UniformIndex(int a, int b);
-    double Gaussian();
+    // Polar pairs: every other call returns the value kept from the last pair.
+    double Gaussian()
+    {
+        if (m_haveSpare) {
+            m_haveSpare = false;
+            return m_spare;
+        }
+        return gaussianPair();
+    }
     double GaussianAround(double mean, double sigma) { return mean + Gaussian() * sigma; }
 
 private:
     static constexpr int TableSize = 32;
-    static constexpr std::int32_t M1 = 2147483563, A1 = 40014, Q1 = 53668, R1 = 12211;
-    static constexpr std::int32_t M2 = 2147483399, A2 = 40692, Q2 = 52774, R2 = 3791;
+    static constexpr std::int32_t M1 = 2147483563, A1 = 40014;
+    static constexpr std::int32_t M2 = 2147483399, A2 = 40692;
     static constexpr std::int32_t Divisor = 67108862; // 1 + (M1 - 1) / 32
+    static constexpr int DivisorBits = 26;
+    static_assert(Divisor == (1 << DivisorBits) - 2);
     static constexpr double Scale = 4.656613057391769e-10;
     static constexpr double Largest = 0.99999988;
     static_assert(LargestInteger == M1 - 1);
 
-    // Schrage's method keeps a * s mod m inside 32 bits.
-    static std::int32_t step(std::int32_t s, std::int32_t a, std::int32_t q, std::int32_t r, std::int32_t m)
+    // a * s mod m, exact in 64 bits; the remainder by a constant costs multiplications only, a
+    // shorter chain from one draw to the next than Schrage's method in 32 bits.
+    static std::int32_t step(std::int32_t s, std::int32_t a, std::int32_t m)
     {
-        const std::int32_t k = s / q;
-        s = a * (s - k * q) - k * r;
-        return s < 0 ? s + m : s;
+        return static_cast<std::int32_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint32_t>(s) %
+                                         static_cast<std::uint32_t>(m));
     }
+
+    double gaussianPair();
 
     std::int32_t m_state1 = 0;
     std::int32_t m_state2 = 123456789;

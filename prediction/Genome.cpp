@@ -28,15 +28,6 @@ void CGenome::RemoveGene(int index)
         m_genes.erase(m_genes.begin() + index);
 }
 
-void CGenome::CopyGenes(const CGenome& other, int first, int last)
-{
-    // Never past either genome's end: a short partner copies what it has.
-    first = std::max(first, 0);
-    last = std::min({last, GeneCount() - 1, other.GeneCount() - 1});
-    if (first <= last)
-        std::copy(other.m_genes.begin() + first, other.m_genes.begin() + last + 1, m_genes.begin() + first);
-}
-
 bool CGenome::Equals(const CGenome& other) const
 {
     return m_genes == other.m_genes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,16 @@ public:
     void CopyFrom(const CGenome& other);
     void Grow(int count);
     void RemoveGene(int index);
-    void CopyGenes(const CGenome& other, int first, int last);
+    // Inline: a crossover copies a few short runs per child.
+    void CopyGenes(const CGenome& other, int first, int last)
+    {
+        // Never past either genome's end: a short partner copies what it has.
+        first = std::max(first, 0);
+        last = std::min({last, GeneCount() - 1, other.GeneCount() - 1});
+        const float* from = other.m_genes.data();
+        float* to = m_genes.data();
+        for (int g = first; g <= last; ++g)
+            to[g] = from[g];
+    }
     bool Equals(const CGenome& other) const;
 };

@@ -63,7 +63,7 @@ private:
 
 TEST(GeneticRandom, MatchesThePublishedGeneratorForFixedSeeds)
 {
-    for (long seed : {1L, 7L, 12345L, 2147483000L}) {
+    for (long seed : {1L, 7L, 12345L, 2147483000L, 2147483600L, 2147483647L}) {
         CGeneticRandom random;
         random.Seed(static_cast<std::int32_t>(seed));
         ReferenceRan2 reference(seed);
@@ -144,6 +144,29 @@ TEST(GeneticRandom, IntegerDrawsDecideChancesLikeTheirScaledValues)
     b.Seed(31);
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(CGeneticRandom::Scaled(a.UniformInteger()), b.Uniform()) << i;
+}
+
+
+TEST(GeneticRandom, TableSlotsDivideEveryOutput)
+{
+    constexpr std::int32_t divisor = 67108862;
+    // Around every multiple of the divisor and of 2^26, where the shortcut changes its answer.
+    for (std::int64_t base : {std::int64_t{divisor}, std::int64_t{1} << 26})
+        for (std::int64_t k = 0; k <= 32; ++k)
+            for (std::int64_t offset = -3; offset <= 3; ++offset) {
+                const std::int64_t output = k * base + offset;
+                if (output < 0 || output > CGeneticRandom::LargestInteger)
+                    continue;
+                const auto value = static_cast<std::int32_t>(output);
+                ASSERT_EQ(CGeneticRandom::TableSlot(value), value / divisor) << value;
+            }
+    EXPECT_EQ(CGeneticRandom::TableSlot(CGeneticRandom::LargestInteger), 31);
+    CGeneticRandom random;
+    random.Seed(77);
+    for (int i = 0; i < 100000; ++i) {
+        const std::int32_t value = random.UniformInteger();
+        ASSERT_EQ(CGeneticRandom::TableSlot(value), value / divisor) << value;
+    }
 }
 
 } // namespace
