@@ -127,26 +127,7 @@ bool CImportFilePage::OnSetActive()
 
 void CImportFilePage::FillExchanges()
 {
-    m_exchanges->clear();
-    CUDBDatabase* database = GetDatabase();
-    if (!database)
-        return;
-    if (m_defaultExchangeId == 0)
-        m_defaultExchangeId = database->GetDefaultExchangeId();
-    foundation::Guarded([&] {
-        auto statement =
-            database->Connection()->Prepare("SELECT \"Exchange ID\", \"Name\" FROM \"Exchanges\" ORDER BY \"Name\"");
-        while (statement->Step())
-            m_exchanges->addItem(QString::fromStdString(std::string(statement->ColumnText(1))),
-                                 QVariant::fromValue(static_cast<qlonglong>(statement->ColumnDouble(0))));
-    });
-    const int at = m_exchanges->findData(QVariant::fromValue(static_cast<qlonglong>(m_defaultExchangeId)));
-    if (at >= 0) {
-        m_exchanges->setCurrentIndex(at);
-    } else if (m_exchanges->count() > 0) {
-        m_exchanges->setCurrentIndex(0);
-        m_defaultExchangeId = static_cast<long>(m_exchanges->itemData(0).toLongLong());
-    }
+    FillExchangeChoice(m_exchanges, m_defaultExchangeId);
 }
 
 void CImportFilePage::UpdateControls()

@@ -3,11 +3,8 @@
 #include "database/common/UDBSettingsKeys.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
-#include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "import/request/ImportRequest.h"
-#include "platform/SqliteConnection.h"
-#include "platform/SqliteStatement.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -141,26 +138,7 @@ bool CImportSelectPage::OnSetActive()
 
 void CImportSelectPage::FillExchanges()
 {
-    m_exchanges->clear();
-    CUDBDatabase* database = GetDatabase();
-    if (!database)
-        return;
-    if (m_exchangeId == 0)
-        m_exchangeId = database->GetDefaultExchangeId();
-    foundation::Guarded([&] {
-        auto statement =
-            database->Connection()->Prepare("SELECT \"Exchange ID\", \"Name\" FROM \"Exchanges\" ORDER BY \"Name\"");
-        while (statement->Step())
-            m_exchanges->addItem(QString::fromStdString(std::string(statement->ColumnText(1))),
-                                 QVariant::fromValue(static_cast<qlonglong>(statement->ColumnDouble(0))));
-    });
-    const int at = m_exchanges->findData(QVariant::fromValue(static_cast<qlonglong>(m_exchangeId)));
-    if (at >= 0) {
-        m_exchanges->setCurrentIndex(at);
-    } else if (m_exchanges->count() > 0) {
-        m_exchanges->setCurrentIndex(0);
-        m_exchangeId = static_cast<long>(m_exchanges->itemData(0).toLongLong());
-    }
+    FillExchangeChoice(m_exchanges, m_exchangeId);
 }
 
 void CImportSelectPage::OnAddSymbols()

@@ -13,9 +13,14 @@
 #include "dialogs/import/ImportTreePage.h"
 #include "dialogs/import/ImportTypePage.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
+#include "platform/SqliteConnection.h"
+#include "platform/SqliteStatement.h"
+
+#include <QComboBox>
 
 #include <charconv>
 
@@ -101,6 +106,30 @@ bool CImportPage::SelectTargetGroup()
         return false;
     request->SetGroupId(chosen);
     return true;
+}
+
+void CImportPage::FillExchangeChoice(QComboBox* box, long& exchangeId) const
+{
+    box->clear();
+    CUDBDatabase* database = GetDatabase();
+    if (!database)
+        return;
+    if (exchangeId == 0)
+        exchangeId = database->GetDefaultExchangeId();
+    foundation::Guarded([&] {
+        auto statement =
+            database->Connection()->Prepare("SELECT \"Exchange ID\", \"Name\" FROM \"Exchanges\" ORDER BY \"Name\"");
+        while (statement->Step())
+            box->addItem(QString::fromStdString(std::string(statement->ColumnText(1))),
+                         QVariant::fromValue(static_cast<qlonglong>(statement->ColumnDouble(0))));
+    });
+    const int at = box->findData(QVariant::fromValue(static_cast<qlonglong>(exchangeId)));
+    if (at >= 0) {
+        box->setCurrentIndex(at);
+    } else if (box->count() > 0) {
+        box->setCurrentIndex(0);
+        exchangeId = static_cast<long>(box->itemData(0).toLongLong());
+    }
 }
 
 bool CImportPage::OnSetActive()

@@ -7,6 +7,7 @@
 #include <string>
 
 class CImportRequest;
+class QComboBox;
 class CUDBDatabase;
 
 namespace dialogs {
@@ -56,6 +57,9 @@ public:
     ImportWizardServices& Services() const;
     // Lets the user choose another target group; true when one was chosen.
     bool SelectTargetGroup();
+    // Fills box with the portfolio's exchanges by name and selects exchangeId (the portfolio's
+    // default when 0); an id no longer there gives way to the first exchange.
+    void FillExchangeChoice(QComboBox* box, long& exchangeId) const;
 
     bool OnSetActive() override;
     WizardMove OnWizardBack() override;
