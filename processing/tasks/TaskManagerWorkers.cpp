@@ -164,6 +164,7 @@ bool CTaskManager::StartPendingTasks()
         CUDBDatabase* db = m_host.AcquirePortfolioDatabase(kPickTag, kDatabaseOptions);
         CTask* chosen = nullptr;
         CTaskWorker* worker = nullptr;
+        int workerSlot = 0;
         CIDList inputs;
         // Many waiting tasks often share one input: each is looked up once per pass.
         std::vector<std::pair<long, InputState>> inputStates;
@@ -224,6 +225,7 @@ bool CTaskManager::StartPendingTasks()
                 if (slot >= 0) {
                     m_workers[static_cast<std::size_t>(slot)] = std::make_unique<CTaskWorker>(*this, m_host);
                     worker = m_workers[static_cast<std::size_t>(slot)].get();
+                    workerSlot = slot;
                     std::erase_if(m_links, [](const auto& l) { return !l->running.load(); });
                     m_links.push_back(worker->GetLink());
                     ++m_runningWorkers;
@@ -237,9 +239,7 @@ bool CTaskManager::StartPendingTasks()
         if (chosen && worker) {
             chosen->SetWorkerRunning(true);
             const std::shared_ptr<WorkerLink>& link = worker->GetLink();
-            for (int slot = 0; slot < 2; ++slot)
-                if (m_workers[static_cast<std::size_t>(slot)].get() == worker)
-                    link->slot = slot;
+            link->slot = workerSlot;
             {
                 const std::lock_guard kept(m_keptMutex);
                 link->keptDatabase = std::exchange(m_keptDatabases[static_cast<std::size_t>(link->slot)], 0);
