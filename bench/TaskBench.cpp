@@ -5,9 +5,9 @@
 //    series are being changed);
 //  - fields per second with two workers against the same fields processed one after another by
 //    the driver on one thread (target: at least 1.6x on two cores);
-//  - the driver itself on two plain threads, the driver with a new thread and connection for each
-//    field as a worker gets them, and plain arithmetic on two threads, as controls: the ratios above
-//    mean something only when the process really gets two cores.
+//  - the same with a new connection for every task, the driver itself on two plain threads, the
+//    driver with a new thread and connection for each field, and plain arithmetic on two threads,
+//    as controls: the ratios above mean something only when the process really gets two cores.
 // The machine is shared: beside wall times the process CPU time of each phase is reported, which
 // shows how much of a phase was spent waiting rather than computing.
 
@@ -47,13 +47,12 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <ctime>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -87,6 +86,13 @@ public:
 
 // Counts the SQL statements a connection runs.
 int countStatement(unsigned, void* counter, void*, void*)
+{
+    ++*static_cast<std::atomic<long>*>(counter);
+    return 0;
+}
+
+// Counts the commits of a connection.
+int countCommit(void* counter)
 {
     ++*static_cast<std::atomic<long>*>(counter);
     return 0;
@@ -188,34 +194,23 @@ public:
         m_db.CommitTrans("bench");
 
         // As the connection pool does: the main thread keeps its object, every other thread gets
-        // a new one that is closed on release.
+        // a new one that is closed on release, except that a worker slot keeps its connection
+        // from one task to the next (the host's keeping, switched per benchmark).
         const std::string portfolio = m_db.GetName();
         sqlite3_trace_v2(m_db.Connection()->Handle(), SQLITE_TRACE_STMT, countStatement, &m_statements);
         m_host.SetDatabaseAccess(
             [this, portfolio](const std::string&) -> CUDBDatabase* {
                 if (m_host.IsMainThread())
                     return &m_db;
-                if (m_reuse) {
-                    std::lock_guard lock(m_idleMutex);
-                    if (!m_idle.empty()) {
-                        auto* db = m_idle.back();
-                        m_idle.pop_back();
-                        return db;
-                    }
-                }
                 auto* db = new Portfolio;
                 db->OpenFile(portfolio);
+                sqlite3_commit_hook(db->Connection()->Handle(), countCommit, &m_commits);
+                ++m_opened;
                 return db;
             },
             [this](const std::string&, CUDBDatabase* db) {
-                if (db == &m_db)
-                    return;
-                if (m_reuse) {
-                    std::lock_guard lock(m_idleMutex);
-                    m_idle.push_back(db);
-                    return;
-                }
-                delete db;
+                if (db != &m_db)
+                    delete db;
             });
         m_manager = std::make_unique<processing::CTaskManager>(m_host);
         m_services.m_tasks.Attach(m_manager.get());
@@ -223,7 +218,6 @@ public:
     ~Bench()
     {
         m_manager->DeleteAllThreads(0, false, false);
-        CloseIdleConnections();
         m_services.m_tasks.Detach();
         m_manager.reset();
         engine::InstallProcessingOperations(nullptr);
@@ -297,19 +291,9 @@ public:
     std::vector<long> m_fields;
     std::vector<long> m_series;
     std::atomic<long> m_statements{0};
-    // Set: a worker's connection is kept on release and handed to the next worker (the pool closes
-    // it today); a control for what a new connection per field costs.
-    bool m_reuse = false;
-    std::mutex m_idleMutex;
-    std::vector<CUDBDatabase*> m_idle;
-
-    void CloseIdleConnections()
-    {
-        std::lock_guard lock(m_idleMutex);
-        for (CUDBDatabase* db : m_idle)
-            delete db;
-        m_idle.clear();
-    }
+    // Commits of the workers' connections: each empties the page cache of every other connection.
+    std::atomic<long> m_commits{0};
+    std::atomic<long> m_opened{0}; // connections opened for other threads than the main one
 
 private:
     static std::string IdList(const std::vector<long>& ids)
@@ -502,11 +486,13 @@ void BM_StartPendingTasks(benchmark::State& state)
 }
 
 // The 200 fields by two workers against the driver on one thread, each from a clean start; with
-// reuse, the workers' connections are kept from one field to the next.
-void fieldsPerSecond(benchmark::State& state, bool reuse)
+// keep, the worker slots keep their connections from one field to the next (as the program does).
+void fieldsPerSecond(benchmark::State& state, bool keep)
 {
     Bench& b = bench();
-    b.m_reuse = reuse;
+    b.m_host.SetKeepWorkerConnections(keep);
+    const long opened = b.m_opened.load();
+    const long commits = b.m_commits.load();
     double workers = 0.0;
     double direct = 0.0;
     double workersCpu = 0.0;
@@ -553,24 +539,26 @@ void fieldsPerSecond(benchmark::State& state, bool reuse)
     state.counters["driver_cpu_ms_per_field"] = directCpu * 1e3 / fields;
     state.counters["workers_cpu_ms_per_field"] = workersCpu * 1e3 / fields;
     state.counters["workers_cores_busy"] = workersCpu / workers;
-    b.m_reuse = false;
-    b.CloseIdleConnections();
+    state.counters["worker_commits_per_field"] = static_cast<double>(b.m_commits.load() - commits) / fields;
+    state.counters["worker_connections_opened"] = static_cast<double>(b.m_opened.load() - opened);
+    // The slots' connections end with the processing.
+    b.m_manager->StopProcessing();
+    b.m_host.SetKeepWorkerConnections(false);
 }
 
 void BM_FieldsPerSecond(benchmark::State& state)
 {
-    fieldsPerSecond(state, false);
-}
-
-// Control: the same with the workers' connections kept for the next field.
-void BM_FieldsPerSecondConnectionsKept(benchmark::State& state)
-{
     fieldsPerSecond(state, true);
 }
 
-// What a worker pays besides the driver's work: each field on a thread and a connection of its own,
-// as the workers get them (the pool closes a worker's connection on release), one after another,
-// against the driver on one thread with its one connection.
+// Control: the same with a new connection for every task (as before the slots kept theirs).
+void BM_FieldsPerSecondConnectionPerTask(benchmark::State& state)
+{
+    fieldsPerSecond(state, false);
+}
+
+// What a new connection costs a field: each field on a thread and a connection of its own, one
+// after another, against the driver on one thread with its one connection.
 void BM_DriverFreshConnectionPerField(benchmark::State& state)
 {
     Bench& b = bench();
@@ -679,7 +667,7 @@ void BM_CpuScalingControl(benchmark::State& state)
 
 BENCHMARK(BM_StartPendingTasks)->Unit(benchmark::kMicrosecond)->Iterations(20);
 BENCHMARK(BM_FieldsPerSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FieldsPerSecondConnectionsKept)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FieldsPerSecondConnectionPerTask)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverOnTwoThreads)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverFreshConnectionPerField)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CpuScalingControl)->Unit(benchmark::kMillisecond)->Iterations(1);

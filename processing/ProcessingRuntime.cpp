@@ -145,6 +145,28 @@ public:
         else if (m_options.pool)
             m_options.pool->ReleaseDatabase(tag, database);
     }
+    // The pool keeps a worker slot's connection between its tasks (not with a caller's own access).
+    std::uint64_t KeepPortfolioDatabase(const std::string& tag, CUDBDatabase* database) override
+    {
+        if (!database || m_options.acquirePortfolio || m_options.releasePortfolio || !m_options.pool)
+            return TaskHost::KeepPortfolioDatabase(tag, database);
+        return m_options.pool->KeepDatabase(tag, database);
+    }
+    CUDBDatabase* TakeKeptPortfolioDatabase(const std::string& tag, std::uint64_t id) override
+    {
+        if (m_options.acquirePortfolio || m_options.releasePortfolio || !m_options.pool)
+            return nullptr;
+        CKDBDatabase* database = m_options.pool->TakeKeptDatabase(tag, id);
+        auto* portfolio = dynamic_cast<CUDBDatabase*>(database);
+        if (database && !portfolio)
+            m_options.pool->ReleaseDatabase(tag, database);
+        return portfolio;
+    }
+    void DropKeptPortfolioDatabase(std::uint64_t id) override
+    {
+        if (m_options.pool)
+            m_options.pool->DropKeptDatabase(id);
+    }
     std::string GetFunctionLibraryPath(long definitionId) override
     {
         return m_options.functionLibraryPath ? m_options.functionLibraryPath(definitionId) : std::string();
@@ -170,10 +192,7 @@ public:
     bool IsStreaming() const override { return m_services.IsStreaming(); }
     bool IsSeriesStreaming(long seriesId) const override { return m_services.IsSeriesStreaming(seriesId); }
     int GetDataManagerSuspendCount() const override { return m_services.DataManager()->GetSuspendCount(); }
-    bool IsAnySeriesRecentlyChanged() const override
-    {
-        return m_services.DataManager()->IsAnySeriesRecentlyChanged();
-    }
+    bool IsAnySeriesRecentlyChanged() const override { return m_services.DataManager()->IsAnySeriesRecentlyChanged(); }
     void QueueFieldUpdate(long fieldId) override { m_services.QueueFieldUpdate(fieldId); }
     void RequestDataUpdate(unsigned bits) override { m_services.RequestDataUpdate(bits); }
     void SetProcessingState(int state) override { m_services.SetProcessingState(state); }

@@ -15,7 +15,9 @@
 #include "foundation/text/StringHelpers.h"
 #include "platform/CrashPoints.h"
 #include "platform/DurableFiles.h"
+#include "platform/SqliteConnection.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -225,6 +227,20 @@ CTDBDatabase* CDatabaseManager::AcquireSymbolDatabase(const DatabaseOwnerTag& ta
     return symbols;
 }
 
+bool CDatabaseManager::ReleaseUser(CDatabaseEntry& entry, const DatabaseOwnerTag& tag)
+{
+    --entry.m_users;
+    if (auto it = entry.m_ownerTags.FindExact(tag); it != entry.m_ownerTags.end())
+        entry.m_ownerTags.erase(it);
+    return entry.m_users <= 0;
+}
+
+void CDatabaseManager::EraseEntry(int kind, const CDatabaseEntry* entry)
+{
+    auto& list = m_entries[static_cast<std::size_t>(kind)];
+    list.erase(std::find_if(list.begin(), list.end(), [entry](const auto& e) { return e.get() == entry; }));
+}
+
 void CDatabaseManager::ReleaseDatabase(const DatabaseOwnerTag& tag, CKDBDatabase* database)
 {
     if (!database)
@@ -237,18 +253,14 @@ void CDatabaseManager::ReleaseDatabase(const DatabaseOwnerTag& tag, CKDBDatabase
     // gone (a second release of one acquisition).
     if (!entry)
         return;
-    --entry->m_users;
-    if (auto it = entry->m_ownerTags.FindExact(tag); it != entry->m_ownerTags.end())
-        entry->m_ownerTags.erase(it);
-    if (entry->m_users > 0)
+    if (!ReleaseUser(*entry, tag))
         return;
     const bool keepIdle = !m_refusing && !m_compacting && m_userInterfaceThread != std::thread::id() &&
                           self == m_userInterfaceThread && entry->m_shareable && !entry->m_private &&
                           !entry->m_closeOnRelease && entry->m_served < kMaxServed;
     if (keepIdle)
         return;
-    auto& list = m_entries[kind];
-    list.erase(std::find_if(list.begin(), list.end(), [entry](const auto& e) { return e.get() == entry; }));
+    EraseEntry(kind, entry);
 }
 
 bool CDatabaseManager::ClaimForCurrentThread(CKDBDatabase* database)
@@ -267,6 +279,78 @@ bool CDatabaseManager::ClaimForCurrentThread(CKDBDatabase* database)
         return false;
     entry->m_thread = self;
     return true;
+}
+
+CDatabaseEntry* CDatabaseManager::FindKept(KeptDatabaseId id, int& kind)
+{
+    if (id == 0)
+        return nullptr;
+    for (kind = 0; kind < static_cast<int>(m_entries.size()); ++kind)
+        for (auto& entry : m_entries[static_cast<std::size_t>(kind)])
+            if (entry->m_keptId == id)
+                return entry.get();
+    return nullptr;
+}
+
+KeptDatabaseId CDatabaseManager::KeepDatabase(const DatabaseOwnerTag& tag, CKDBDatabase* database)
+{
+    if (!database)
+        return 0;
+    Guard guard(*this);
+    int kind = 0;
+    CDatabaseEntry* entry = FindEntry(database, kind);
+    if (!entry || !ReleaseUser(*entry, tag))
+        return 0;
+    // Only an idle connection: a statement left stepping would pin an old snapshot for the next
+    // holder.
+    const CKDBDatabase& kept = *entry->m_database;
+    const bool idle =
+        kept.GetTransactionOwners().empty() &&
+        (!kept.Connection() || sqlite3_txn_state(kept.Connection()->Handle(), nullptr) == SQLITE_TXN_NONE);
+    const bool keep = !m_refusing && !m_compacting && entry->m_shareable && !entry->m_private &&
+                      entry->m_served < kMaxServed && kept.GetStatus() == kKDBOpen && idle;
+    if (!keep) {
+        EraseEntry(kind, entry);
+        return 0;
+    }
+    // No thread: a later thread that happens to get the same id must not share it.
+    entry->m_thread = std::thread::id();
+    entry->m_keptId = ++m_lastKeptId;
+    return entry->m_keptId;
+}
+
+CKDBDatabase* CDatabaseManager::TakeKeptDatabase(const DatabaseOwnerTag& tag, KeptDatabaseId id)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    Guard guard(*this);
+    int kind = 0;
+    CDatabaseEntry* entry = FindKept(id, kind);
+    if (!entry || IsRefusingFor(self))
+        return nullptr;
+    entry->m_keptId = 0;
+    entry->m_thread = self;
+    entry->m_users = 1;
+    ++entry->m_served;
+    entry->m_ownerTags.AddTailCopy(tag);
+    return entry->m_database.get();
+}
+
+void CDatabaseManager::DropKeptDatabase(KeptDatabaseId id)
+{
+    Guard guard(*this);
+    int kind = 0;
+    if (CDatabaseEntry* entry = FindKept(id, kind))
+        EraseEntry(kind, entry);
+}
+
+std::size_t CDatabaseManager::GetKeptCount()
+{
+    Guard guard(*this);
+    std::size_t count = 0;
+    for (const auto& list : m_entries)
+        count += static_cast<std::size_t>(
+            std::count_if(list.begin(), list.end(), [](const auto& entry) { return entry->m_keptId != 0; }));
+    return count;
 }
 
 void CDatabaseManager::CloseIdleEntries()

@@ -5,6 +5,7 @@
 #include "foundation/text/KStringPtrList.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,9 @@ inline constexpr unsigned kAcquireCloseOnRelease = 0x20;
 // 0x1000: never show the failure box.
 inline constexpr unsigned kAcquireNoMessageBox = 0x1000;
 
+// The handle of a database object kept open between the uses of its holder (0: none).
+using KeptDatabaseId = std::uint64_t;
+
 // One pooled database object: the thread it belongs to, its current users and their tags, and
 // how many acquisitions it has served.
 class CDatabaseEntry {
@@ -57,6 +61,8 @@ public:
     bool m_private = false;
     bool m_closeOnRelease = false;
     int m_kind = 0;
+    // Kept for a holder (no users, no thread) until taken again or closed as idle; 0 otherwise.
+    KeptDatabaseId m_keptId = 0;
     CKStringPtrList m_ownerTags; // one per current user
 };
 
@@ -106,6 +112,23 @@ public:
     // Moves an object with exactly one user to the calling thread; true when it is the caller's.
     bool ClaimForCurrentThread(CKDBDatabase* database);
 
+    // ---- objects kept between uses on different threads (a worker slot's connection) ----
+    // Gives the acquisition back like ReleaseDatabase, but an object whose last user this was
+    // stays open, belonging to no thread (no acquisition shares it), so that the holder can take
+    // it again on another thread with its page cache still filled. Answers its id; 0 when it was
+    // closed or released as usual instead (shut-down or compaction under way, a private or not
+    // shareable object, one that has served its acquisitions, or other users still hold it).
+    // A kept object is idle: CloseIdleEntries, and so AreAllReleased and WaitForAllReleased, close
+    // it; its id then takes nothing.
+    KeptDatabaseId KeepDatabase(const DatabaseOwnerTag& tag, CKDBDatabase* database);
+    // The kept object as an acquisition of the calling thread under tag (it serves the thread's
+    // nested acquisitions as before); null when the pool has closed it or refuses acquisitions.
+    CKDBDatabase* TakeKeptDatabase(const DatabaseOwnerTag& tag, KeptDatabaseId id);
+    // Closes a kept object nobody took; nothing for an id the pool no longer keeps.
+    void DropKeptDatabase(KeptDatabaseId id);
+    // Objects kept and not taken.
+    std::size_t GetKeptCount();
+
     // ---- shut-down ----
     // Refuses new acquisitions and waits up to about 23 s for every object to be released.
     bool WaitForAllReleased();
@@ -151,6 +174,10 @@ private:
     std::unique_ptr<CKDBDatabase> OpenDatabaseObject(int kind, unsigned options, std::string& message);
     void ShowOpenFailure(const std::string& message, const DatabaseOwnerTag& tag, unsigned options);
     CDatabaseEntry* FindEntry(const CKDBDatabase* database, int& kind);
+    CDatabaseEntry* FindKept(KeptDatabaseId id, int& kind);
+    // Gives one acquisition of entry back; true when it has no user left.
+    static bool ReleaseUser(CDatabaseEntry& entry, const DatabaseOwnerTag& tag);
+    void EraseEntry(int kind, const CDatabaseEntry* entry);
     bool IsRefusingFor(std::thread::id thread) const;
 
     std::array<CDatabaseEntryPtrList, 3> m_entries;
@@ -165,6 +192,7 @@ private:
     bool m_compacting = false;
     std::thread::id m_compactingThread;
     std::thread::id m_userInterfaceThread;
+    KeptDatabaseId m_lastKeptId = 0;
     std::unique_ptr<database::DatabaseManagerOpener> m_opener;
     database::DatabaseManagerMessageBox* m_messageBox = nullptr;
     std::function<void(int)> m_wait;

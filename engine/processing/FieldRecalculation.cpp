@@ -7,22 +7,23 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesSetPtrList.h"
 #include "database/portfolio/tables/UDBSeriesValueWriter.h"
-#include "engine/functions/OptimalSignalFunction.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FieldFunctionFactory.h"
-#include "engine/processing/FieldProcessing.h"
-#include "engine/processing/FieldProcessingOperations.h"
 #include "engine/functions/Function.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
-#include "foundation/Guarded.h"
-#include "foundation/dao/DaoRecordset.h"
+#include "engine/functions/OptimalSignalFunction.h"
+#include "engine/processing/FieldProcessing.h"
+#include "engine/processing/FieldProcessingOperations.h"
 #include "foundation/GlobalLocks.h"
+#include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
+#include "foundation/dao/DaoRecordset.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/numeric/NumericVector.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -208,8 +209,11 @@ public:
         }
         return changed;
     }
+    // The output rows' ids, read with the other reads before the loop: the writes go by row id.
+    void ReadRowIds(const DateTime& first, const DateTime& last) { m_writer->ReadRowIds(first.Value(), last.Value()); }
     std::size_t Queued() const { return m_writer->Queued(); }
     void Write() { m_writer->Flush(kOwner); }
+    void Write(const std::function<void()>& alsoWrite) { m_writer->Flush(kOwner, alsoWrite); }
 
 private:
     static constexpr int kNotWritten = -1;
@@ -414,6 +418,7 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                 if (rows <= 0) {
                     app.AdvanceTaskProgress(defaultTask, 1);
                 } else {
+                    changes.ReadRowIds(R, Q);
                     const foundation::TaskHandle subTask = app.AddFieldTask(
                         defaultTask, restored ? kTaskRecalculationRestored : kTaskRecalculation, fieldId, rows);
                     function->SetTask(subTask);
@@ -463,9 +468,11 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
 
                             if (series.IsAtEnd() && !series.HasPendingLag() && !secondaryEndAtStart &&
                                 result == kProcessDone && !saved) {
-                                // The state never runs ahead of the values written.
-                                changes.Write();
-                                savedOk = SaveFieldFunctionState(database, function, lastBar, restored);
+                                // The state never runs ahead of the values written: both are
+                                // committed at once (one commit instead of one per state row,
+                                // each of which would empty the other workers' page caches).
+                                changes.Write(
+                                    [&] { savedOk = SaveFieldFunctionState(database, function, lastBar, restored); });
                                 if (!savedOk)
                                     postDiagnostic(fieldId, "BWMode: State save failed.");
                                 function->SetStateDate(lastBar);

@@ -17,6 +17,29 @@ thread_local std::array<int, kLockCount> t_held{};
 
 HeadlessTaskHost::HeadlessTaskHost() : m_mainThread(std::this_thread::get_id()) {}
 
+HeadlessTaskHost::~HeadlessTaskHost()
+{
+    std::map<std::uint64_t, Kept> kept;
+    {
+        std::lock_guard guard(m_mutex);
+        kept.swap(m_kept);
+    }
+    for (auto& [id, entry] : kept)
+        ReleasePortfolioDatabase(entry.tag, entry.database);
+}
+
+void HeadlessTaskHost::SetKeepWorkerConnections(bool keep)
+{
+    std::lock_guard guard(m_mutex);
+    m_keep = keep;
+}
+
+std::size_t HeadlessTaskHost::KeptCount() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_kept.size();
+}
+
 void HeadlessTaskHost::SetDatabaseAccess(DatabaseOpener open, DatabaseCloser close)
 {
     m_open = std::move(open);
@@ -110,6 +133,44 @@ void HeadlessTaskHost::ReleasePortfolioDatabase(const std::string& tag, CUDBData
 {
     if (m_close && database)
         m_close(tag, database);
+}
+
+std::uint64_t HeadlessTaskHost::KeepPortfolioDatabase(const std::string& tag, CUDBDatabase* database)
+{
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_keep && database) {
+            m_kept[++m_lastKeptId] = Kept{tag, database};
+            return m_lastKeptId;
+        }
+    }
+    ReleasePortfolioDatabase(tag, database);
+    return 0;
+}
+
+CUDBDatabase* HeadlessTaskHost::TakeKeptPortfolioDatabase(const std::string&, std::uint64_t id)
+{
+    std::lock_guard guard(m_mutex);
+    const auto found = m_kept.find(id);
+    if (found == m_kept.end())
+        return nullptr;
+    CUDBDatabase* database = found->second.database;
+    m_kept.erase(found);
+    return database;
+}
+
+void HeadlessTaskHost::DropKeptPortfolioDatabase(std::uint64_t id)
+{
+    Kept kept;
+    {
+        std::lock_guard guard(m_mutex);
+        const auto found = m_kept.find(id);
+        if (found == m_kept.end())
+            return;
+        kept = found->second;
+        m_kept.erase(found);
+    }
+    ReleasePortfolioDatabase(kept.tag, kept.database);
 }
 
 void HeadlessTaskHost::AddMessage(int source, const std::string& text, int type, int flags)

@@ -3,8 +3,11 @@
 #include "processing/tasks/TaskHost.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,7 +25,15 @@ public:
     using DatabaseCloser = std::function<void(const std::string& tag, CUDBDatabase* database)>;
 
     HeadlessTaskHost();
+    // Closes the connections still kept.
+    ~HeadlessTaskHost() override;
+    HeadlessTaskHost(const HeadlessTaskHost&) = delete;
+    HeadlessTaskHost& operator=(const HeadlessTaskHost&) = delete;
     void SetDatabaseAccess(DatabaseOpener open, DatabaseCloser close);
+    // Whether the worker slots' connections are kept from one task to the next, as the program's
+    // pool keeps them; off by default (every task opens its own, and the closer gets each back).
+    void SetKeepWorkerConnections(bool keep);
+    std::size_t KeptCount() const;
 
     bool IsMainThread() const override { return std::this_thread::get_id() == m_mainThread; }
     void PostToMainThread(std::function<void()> work) override;
@@ -40,6 +51,9 @@ public:
 
     CUDBDatabase* AcquirePortfolioDatabase(const std::string& tag, unsigned options) override;
     void ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* database) override;
+    std::uint64_t KeepPortfolioDatabase(const std::string& tag, CUDBDatabase* database) override;
+    CUDBDatabase* TakeKeptPortfolioDatabase(const std::string& tag, std::uint64_t id) override;
+    void DropKeptPortfolioDatabase(std::uint64_t id) override;
 
     void AddMessage(int source, const std::string& text, int type, int flags = 0) override;
     void AddFieldMessage(long fieldId, const std::string& text, int type, int flags = 0) override;
@@ -54,6 +68,13 @@ private:
     std::vector<Posted> m_posted;
     DatabaseOpener m_open;
     DatabaseCloser m_close;
+    struct Kept {
+        std::string tag;
+        CUDBDatabase* database = nullptr;
+    };
+    bool m_keep = false;
+    std::uint64_t m_lastKeptId = 0;
+    std::map<std::uint64_t, Kept> m_kept; // under m_mutex
 };
 
 } // namespace processing

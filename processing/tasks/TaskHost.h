@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -42,6 +43,21 @@ public:
     // ---- the connection pool ----
     virtual CUDBDatabase* AcquirePortfolioDatabase(const std::string& tag, unsigned options) = 0;
     virtual void ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* database) = 0;
+    // A worker slot keeps its connection from one task to the next (each task runs on a thread of
+    // its own): the release keeps the object open for a later take on another thread, answering
+    // its id (0: released as usual). Take answers null when the object is gone (the pool closes
+    // kept objects at shut-down); drop closes one that was not taken. By default nothing is kept.
+    virtual std::uint64_t KeepPortfolioDatabase(const std::string& tag, CUDBDatabase* database)
+    {
+        ReleasePortfolioDatabase(tag, database);
+        return 0;
+    }
+    virtual CUDBDatabase* TakeKeptPortfolioDatabase(const std::string& tag, std::uint64_t id)
+    {
+        (void)tag, (void)id;
+        return nullptr;
+    }
+    virtual void DropKeptPortfolioDatabase(std::uint64_t id) { (void)id; }
     // The full file name of the external-function library of a function definition ("Function
     // DLLs" row of the function database, acquired under "T:LCFI"); empty when it has none.
     virtual std::string GetFunctionLibraryPath(long definitionId)

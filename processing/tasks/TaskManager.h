@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -195,6 +196,12 @@ public:
     int GetRequeueFailures() const { return m_requeueFailures; }
     // The worker body, run on the worker's own thread.
     static void TaskThreadProc(std::shared_ptr<WorkerLink> link);
+    // The connection a finished worker leaves to the next task of its slot (an id of
+    // TaskHost::KeepPortfolioDatabase): false when the slot does not take it (processing stopped,
+    // or the slot has one already), and the caller then drops it.
+    bool KeepSlotDatabase(int slot, std::uint64_t id);
+    // Closes the connections the slots keep (processing stops, the manager ends).
+    void DropSlotDatabases();
 
     // ---- main-thread requests ----
     void PostStartPending();
@@ -288,6 +295,10 @@ private:
     int m_cancelWaitStepMs = 100;
     int m_cancelWaitLimitMs = 2100;
 
+    // Each worker slot keeps its connection from one task to the next: a new connection starts with
+    // an empty page cache, which costs a field more than its computation (m_keptMutex).
+    std::mutex m_keptMutex;
+    std::array<std::uint64_t, 2> m_keptDatabases{};
     // Links of every worker thread that may still run (lock 10).
     std::vector<std::shared_ptr<WorkerLink>> m_links;
     // Tasks removed but kept while iterations run (lock 12).

@@ -119,6 +119,7 @@ bool CTaskManager::StopProcessing()
     m_stopped = true;
     const bool ended = CancelAllThreads(true);
     if (ended) {
+        DropSlotDatabases();
         if (m_display) {
             m_display->RefreshTaskList();
             m_display->UpdateStatusText();
@@ -192,6 +193,8 @@ bool CTaskManager::DeleteAllThreads(int parentTaskId, bool rememberStop, bool no
         AddDiagnostic("BWMode: Thread count still set at end of DeleteAllThreads().");
         ok = false;
     }
+    // A worker still running drops its connection itself: the slots take none while disabled.
+    DropSlotDatabases();
     AdvanceTaskProgress(child, 1);
     RemoveAllTasks(parentTaskId);
     if (Lock(kLockOrder)) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace processing {
 
@@ -163,6 +164,7 @@ bool CTaskManager::StartPendingTasks()
         CUDBDatabase* db = m_host.AcquirePortfolioDatabase(kPickTag, kDatabaseOptions);
         CTask* chosen = nullptr;
         CTaskWorker* worker = nullptr;
+        int workerSlot = 0;
         CIDList inputs;
         // Many waiting tasks often share one input: each is looked up once per pass.
         std::vector<std::pair<long, InputState>> inputStates;
@@ -223,6 +225,7 @@ bool CTaskManager::StartPendingTasks()
                 if (slot >= 0) {
                     m_workers[static_cast<std::size_t>(slot)] = std::make_unique<CTaskWorker>(*this, m_host);
                     worker = m_workers[static_cast<std::size_t>(slot)].get();
+                    workerSlot = slot;
                     std::erase_if(m_links, [](const auto& l) { return !l->running.load(); });
                     m_links.push_back(worker->GetLink());
                     ++m_runningWorkers;
@@ -235,12 +238,21 @@ bool CTaskManager::StartPendingTasks()
         }
         if (chosen && worker) {
             chosen->SetWorkerRunning(true);
+            const std::shared_ptr<WorkerLink>& link = worker->GetLink();
+            link->slot = workerSlot;
+            {
+                const std::lock_guard kept(m_keptMutex);
+                link->keptDatabase = std::exchange(m_keptDatabases[static_cast<std::size_t>(link->slot)], 0);
+            }
             if (worker->Start(chosen)) {
                 progress = true;
                 startedAny = true;
                 if (IsSeriesBeingChanged(chosen->GetSeriesId()))
                     chosen->RequestCancel(true);
             } else {
+                if (const std::uint64_t kept = std::exchange(link->keptDatabase, 0);
+                    kept != 0 && !KeepSlotDatabase(link->slot, kept))
+                    m_host.DropKeptPortfolioDatabase(kept);
                 chosen->SetWorkerRunning(false);
                 if (m_host.IsDiagnosticMode())
                     m_host.AddFieldMessage(chosen->GetFieldId(), "BWMode: Failed to start thread.", kTypeDiagnostic);
@@ -277,9 +289,13 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
     TaskHost* host = link->host;
     if (!task)
         return;
+    // The slot's connection, kept from its previous task (its page cache still filled).
+    std::uint64_t kept = std::exchange(link->keptDatabase, 0);
     int result = engine::kProcessFailed;
     if (task->IsProcessingTask() && task->GetFieldId() != 0 && task->GetState() == kTaskRunning) {
-        CUDBDatabase* db = host->AcquirePortfolioDatabase(kWorkerTag, kDatabaseOptions);
+        CUDBDatabase* db = kept != 0 ? host->TakeKeptPortfolioDatabase(kWorkerTag, std::exchange(kept, 0)) : nullptr;
+        if (!db)
+            db = host->AcquirePortfolioDatabase(kWorkerTag, kDatabaseOptions);
         if (!db) {
             result = engine::kProcessDatabaseFailure;
         } else {
@@ -293,8 +309,19 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
                     passPriorityToInput(*db, *task, input);
                 }
             });
-            host->ReleasePortfolioDatabase(kWorkerTag, db);
+            kept = host->KeepPortfolioDatabase(kWorkerTag, db);
         }
+    }
+    // Left to the slot before the task counts as ended, so that the slot's next task finds it.
+    if (kept != 0) {
+        bool taken = false;
+        {
+            std::lock_guard guard(link->mutex);
+            if (link->manager)
+                taken = link->manager->KeepSlotDatabase(link->slot, kept);
+        }
+        if (!taken)
+            host->DropKeptPortfolioDatabase(kept);
     }
     task->SetResult(result);
     if (task->GetState() != kTaskRemoved)
@@ -308,6 +335,28 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
         link->orphan.reset();
     }
     link->running = false;
+}
+
+bool CTaskManager::KeepSlotDatabase(int slot, std::uint64_t id)
+{
+    const std::lock_guard guard(m_keptMutex);
+    auto& kept = m_keptDatabases.at(static_cast<std::size_t>(slot));
+    if (m_stopped || m_disabled || kept != 0)
+        return false;
+    kept = id;
+    return true;
+}
+
+void CTaskManager::DropSlotDatabases()
+{
+    std::array<std::uint64_t, 2> ids{};
+    {
+        const std::lock_guard guard(m_keptMutex);
+        ids = std::exchange(m_keptDatabases, {});
+    }
+    for (std::uint64_t id : ids)
+        if (id != 0)
+            m_host.DropKeptPortfolioDatabase(id);
 }
 
 void CTaskManager::PostWorkerDone()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -21,6 +22,10 @@ struct WorkerLink {
     CTask* task = nullptr;            // the task the thread runs (not owned while the manager lives)
     std::unique_ptr<CTask> orphan;    // the task, once the manager is gone
     std::atomic<bool> running{false}; // the thread has not finished yet
+    int slot = 0;                     // the worker slot the thread runs in
+    // The slot's connection left by its previous task (TaskHost::KeepPortfolioDatabase; 0: none),
+    // set before the thread starts and taken by it.
+    std::uint64_t keptDatabase = 0;
 };
 
 // One busy worker slot: the thread running one processing task.

@@ -75,8 +75,7 @@ protected:
     bool Idle()
     {
         processing::CTaskManager& tasks = m_runtime->TaskManager();
-        return tasks.GetProcessingTaskCount() == 0 && tasks.GetRunningWorkerCount() == 0 &&
-               m_dispatcher.Pending() == 0;
+        return tasks.GetProcessingTaskCount() == 0 && tasks.GetRunningWorkerCount() == 0 && m_dispatcher.Pending() == 0;
     }
     // Every field done and the task manager idle.
     bool ProcessedAll(const std::vector<long>& fields)
@@ -209,6 +208,50 @@ TEST_F(Runtime, AppendedBarsMarkDependantsWhichAreRecomputed)
     EXPECT_TRUE(m_runtime->Stop());
 }
 
+// The pool keeps each worker slot's connection between its tasks. Closing the portfolio (the pool's
+// wait for every object) does not wait for them: they are closed, and the next tasks open new ones
+// and see everything committed meanwhile. Stopping the processing closes the slots' connections.
+TEST_F(Runtime, WorkerConnectionsAreKeptUntilThePortfolioClosesOrProcessingStops)
+{
+    std::vector<long> fields;
+    const long series = AddSeriesWithFields(50, fields);
+    AddSeriesWithFields(50, fields);
+    for (long f : fields)
+        SetPending(f);
+    Make();
+    m_runtime->Start(false);
+    foundation::App().RequestDataUpdate(kScanForProcessing);
+    ASSERT_TRUE(ProcessedAll(fields)) << MessageRows();
+    const std::size_t kept = m_pool->GetKeptCount();
+    EXPECT_GE(kept, 1u);
+    EXPECT_LE(kept, 2u);
+
+    m_pool->SetWaitFunction([](int) {});
+    EXPECT_TRUE(m_pool->WaitForAllReleased()) << "kept connections do not hold the portfolio open";
+    EXPECT_EQ(m_pool->GetKeptCount(), 0u);
+    m_pool->ClearShutdownState();
+
+    auto& closes = m_closes[series];
+    for (int i = 0; i < 3; ++i) {
+        m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0)) +
+                         " ([Date], [Close]) VALUES (?, ?)",
+                     {DbValue(Day(static_cast<int>(closes.size()))), DbValue(150.0 + i)});
+        closes.push_back(150.0 + i);
+    }
+    m_db.MarkFieldsForChangedData(series, Day(50), Day(52), 0);
+    ASSERT_TRUE(ProcessedAll(fields)) << MessageRows();
+    const std::vector<double> momentum = Values(series, Column(1));
+    ASSERT_EQ(momentum.size(), 53u);
+    for (int i = 50; i < 53; ++i)
+        EXPECT_DOUBLE_EQ(momentum[i], closes[i] - closes[i - 1]) << "bar " << i;
+    EXPECT_GE(m_pool->GetKeptCount(), 1u) << "kept again";
+
+    EXPECT_TRUE(m_runtime->StopTaskManager(false));
+    EXPECT_EQ(m_pool->GetKeptCount(), 0u);
+    EXPECT_TRUE(m_runtime->Stop());
+    EXPECT_TRUE(m_pool->AreAllReleased());
+}
+
 // The workers processing fields, the data manager adding columns and other threads reporting, all
 // at once through the installed services (the run the thread sanitizer checks).
 TEST_F(Runtime, WorkersDataManagerAndMessageManagerTogether)
@@ -250,8 +293,8 @@ TEST_F(Runtime, WorkersDataManagerAndMessageManagerTogether)
         foundation::App().QueueFieldUpdate(f);
 
     CDataManager& data = m_runtime->DataManager();
-    const bool done = ProcessedAll(fields) &&
-                      PumpUntil([&] { return data.QueuedEntryCount(CDataManager::kUpdateThread) == 0; });
+    const bool done =
+        ProcessedAll(fields) && PumpUntil([&] { return data.QueuedEntryCount(CDataManager::kUpdateThread) == 0; });
     for (auto& t : reporters)
         t.join();
     ASSERT_TRUE(done) << MessageRows();

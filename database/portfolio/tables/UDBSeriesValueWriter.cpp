@@ -10,6 +10,7 @@
 #include "foundation/text/StringHelpers.h"
 #include "platform/SqliteConnection.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,11 +52,45 @@ CUDBSeriesValueWriter::CUDBSeriesValueWriter(CUDBDatabase& database, long dataId
     : m_database(database)
 {
     foundation::dao::Guarded(kOperation, [&] {
-        const std::string table = daosql::QuoteName(CUDBSeriesTable::TableNameFor(dataId, groupId));
-        for (const std::string& name : names)
-            m_updates.push_back("UPDATE " + table + " SET " + daosql::QuoteName(columnName(name)) +
-                                " = ? WHERE \"Date\" = ?");
+        m_table = daosql::QuoteName(CUDBSeriesTable::TableNameFor(dataId, groupId));
+        for (const std::string& name : names) {
+            const std::string set = "UPDATE " + m_table + " SET " + daosql::QuoteName(columnName(name)) + " = ? WHERE ";
+            m_updates.push_back(set + "\"Date\" = ?");
+            m_updatesByRowId.push_back(set + "_rowid_ = ? AND \"Date\" = ?");
+        }
     });
+}
+
+bool CUDBSeriesValueWriter::ReadRowIds(double first, double last)
+{
+    m_dates.clear();
+    m_rowIds.clear();
+    try {
+        foundation::dao::Guarded(kOperation, [&] {
+            auto statement =
+                m_database.Connection()->Prepare("SELECT \"Date\", _rowid_ FROM " + m_table +
+                                                 " WHERE \"Date\" >= ? AND \"Date\" <= ? ORDER BY \"Date\"");
+            statement->BindDouble(1, first);
+            statement->BindDouble(2, last);
+            while (statement->Step()) {
+                m_dates.push_back(statement->ColumnDouble(0));
+                m_rowIds.push_back(statement->ColumnInt64(1));
+            }
+        });
+    } catch (const CDaoException&) {
+        m_dates.clear();
+        m_rowIds.clear();
+        return false;
+    }
+    return true;
+}
+
+long long CUDBSeriesValueWriter::RowIdOf(double date) const
+{
+    const auto found = std::lower_bound(m_dates.begin(), m_dates.end(), date);
+    if (found == m_dates.end() || *found != date)
+        return 0;
+    return m_rowIds[static_cast<std::size_t>(found - m_dates.begin())];
 }
 
 void CUDBSeriesValueWriter::Queue(double date, int column, double value)
@@ -70,7 +105,12 @@ void CUDBSeriesValueWriter::Reserve(std::size_t values)
 
 long long CUDBSeriesValueWriter::Flush(const std::string& owner)
 {
-    if (m_queue.empty())
+    return Flush(owner, {});
+}
+
+long long CUDBSeriesValueWriter::Flush(const std::string& owner, const std::function<void()>& alsoWrite)
+{
+    if (m_queue.empty() && !alsoWrite)
         return 0;
     // Emptied however the write ends; the queue keeps its room for the next values.
     struct Emptied {
@@ -87,20 +127,36 @@ long long CUDBSeriesValueWriter::Flush(const std::string& owner)
     try {
         foundation::dao::Guarded(kOperation, [&] {
             platform::SqliteConnection& connection = *m_database.Connection();
-            std::vector<platform::CachedStatement> statements(m_updates.size());
-            m_database.PrepareForWrite();
-            for (const Entry& entry : m_queue) {
-                auto& statement = statements.at(static_cast<std::size_t>(entry.column));
+            std::vector<platform::CachedStatement> byDate(m_updates.size());
+            std::vector<platform::CachedStatement> byRowId(m_updates.size());
+            const auto run = [&](std::vector<platform::CachedStatement>& statements,
+                                 const std::vector<std::string>& texts, const Entry& entry, long long rowId) {
+                const auto column = static_cast<std::size_t>(entry.column);
+                auto& statement = statements.at(column);
                 if (!statement)
-                    statement = connection.Acquire(m_updates[static_cast<std::size_t>(entry.column)]);
+                    statement = connection.Acquire(texts[column]);
                 if (foundation::IsMissing(entry.value))
                     statement->BindNull(1);
                 else
                     statement->BindDouble(1, entry.value);
-                statement->BindDouble(2, entry.date);
-                changed += statement->Run();
+                int next = 2;
+                if (rowId != 0)
+                    statement->BindInt64(next++, rowId);
+                statement->BindDouble(next, entry.date);
+                return statement->Run();
+            };
+            m_database.PrepareForWrite();
+            for (const Entry& entry : m_queue) {
+                const long long rowId = RowIdOf(entry.date);
+                long long rows = rowId != 0 ? run(byRowId, m_updatesByRowId, entry, rowId) : 0;
+                // Not found under its id: the date decides, as it always did.
+                if (rows == 0)
+                    rows = run(byDate, m_updates, entry, 0);
+                changed += rows;
             }
         });
+        if (alsoWrite)
+            alsoWrite();
     } catch (...) {
         try {
             m_database.EndTrans(owner);

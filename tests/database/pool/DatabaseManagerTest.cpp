@@ -12,6 +12,7 @@
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "foundation/dao/KDBTable.h"
+#include "platform/SqliteConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -344,6 +345,104 @@ TEST_F(Pool, ClaimMovesAnObjectWithOneUser)
     EXPECT_TRUE(m_manager->AreAllReleased());
 }
 
+// A worker slot's object is kept between its tasks, each on a thread of its own: kept, it belongs
+// to no thread (the keeper's next acquisition, or any other thread's, gets a new object), the next
+// thread takes it (with its nested acquisitions), and an id serves one take only.
+TEST_F(Pool, AKeptObjectIsTakenOnAnotherThreadAndSharedWithNoOther)
+{
+    const auto [kept, id] = OnWorker([&] {
+        CKDBDatabase* mine = m_manager->AcquireDatabase("W", kPortfolioDatabase, kAcquireCloseOnRelease);
+        const KeptDatabaseId keptId = m_manager->KeepDatabase("W", mine);
+        CKDBDatabase* again = m_manager->AcquireDatabase("W2", kPortfolioDatabase);
+        EXPECT_NE(again, mine) << "a kept object is nobody's";
+        m_manager->ReleaseDatabase("W2", again);
+        return std::make_pair(mine, keptId);
+    });
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(m_opener->Alive(kPortfolioDatabase), 1) << "kept open";
+    EXPECT_EQ(m_manager->GetKeptCount(), 1u);
+    CKDBDatabase* mine = m_manager->AcquireDatabase("T", kPortfolioDatabase);
+    EXPECT_NE(mine, kept) << "another thread does not get it either";
+    m_manager->ReleaseDatabase("T", mine);
+
+    const KeptDatabaseId next = OnWorker([&, kept = kept, id = id] {
+        CKDBDatabase* taken = m_manager->TakeKeptDatabase("W", id);
+        EXPECT_EQ(taken, kept);
+        EXPECT_EQ(m_manager->AcquireDatabase("nested", kPortfolioDatabase), kept) << "nested acquisitions share it";
+        m_manager->ReleaseDatabase("nested", kept);
+        EXPECT_EQ(m_manager->GetKeptCount(), 0u);
+        return m_manager->KeepDatabase("W", taken);
+    });
+    EXPECT_NE(next, 0u);
+    EXPECT_NE(next, id);
+    EXPECT_EQ(OnWorker([&, id = id] { return m_manager->TakeKeptDatabase("W", id); }), nullptr) << "taken once";
+    EXPECT_EQ(m_opener->m_created[kPortfolioDatabase], 3);
+    m_manager->DropKeptDatabase(next);
+    EXPECT_EQ(m_opener->Alive(kPortfolioDatabase), 0);
+    EXPECT_EQ(m_manager->TakeKeptDatabase("W", next), nullptr);
+    EXPECT_TRUE(m_manager->AreAllReleased());
+}
+
+// What is not kept is released as usual: a private or not shareable object, one that has served its
+// acquisitions, one that others still hold, and anything while the pool refuses acquisitions.
+TEST_F(Pool, OnlyAShareableObjectWithoutOtherUsersIsKept)
+{
+    m_manager->SetWaitFunction([](int) {});
+    struct Case {
+        const char* what;
+        unsigned options;
+        int extraUsers;
+        bool served;
+        bool refusing;
+    };
+    for (const Case c : {Case{"private", kAcquirePrivate, 0, false, false},
+                         Case{"not shareable", kAcquireNotShareable, 0, false, false},
+                         Case{"served", kAcquireCloseOnRelease, 0, true, false},
+                         Case{"other users", kAcquireCloseOnRelease, 1, false, false},
+                         Case{"refusing", kAcquireCloseOnRelease, 0, false, true}}) {
+        SCOPED_TRACE(c.what);
+        OnWorker([&] {
+            CKDBDatabase* database = m_manager->AcquireDatabase("W", kPortfolioDatabase, c.options);
+            ASSERT_NE(database, nullptr);
+            for (int i = 0; i < c.extraUsers; ++i)
+                m_manager->AcquireDatabase("other", kPortfolioDatabase);
+            if (c.served)
+                for (int i = 1; i < CDatabaseManager::kMaxServed; ++i)
+                    m_manager->ReleaseDatabase("n", m_manager->AcquireDatabase("n", kPortfolioDatabase));
+            if (c.refusing)
+                m_manager->WaitForAllReleased();
+            EXPECT_EQ(m_manager->KeepDatabase("W", database), 0u);
+            EXPECT_EQ(m_opener->Alive(kPortfolioDatabase), c.extraUsers);
+            for (int i = 0; i < c.extraUsers; ++i)
+                m_manager->ReleaseDatabase("other", database);
+        });
+        m_manager->ClearShutdownState();
+        EXPECT_EQ(m_opener->Alive(kPortfolioDatabase), 0);
+        EXPECT_EQ(m_manager->GetKeptCount(), 0u);
+    }
+}
+
+// Kept objects are idle: closing the idle objects, and so shut-down and the end of the portfolio,
+// close them without waiting for their holder, whose id then takes nothing.
+TEST_F(Pool, KeptObjectsCloseAtShutdownWithoutWaiting)
+{
+    int waits = 0;
+    m_manager->SetWaitFunction([&](int) { ++waits; });
+    const KeptDatabaseId id = OnWorker([&] {
+        return m_manager->KeepDatabase("W",
+                                       m_manager->AcquireDatabase("W", kPortfolioDatabase, kAcquireCloseOnRelease));
+    });
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(m_manager->WaitForAllReleased());
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(m_opener->Alive(kPortfolioDatabase), 0);
+    EXPECT_EQ(m_manager->GetKeptCount(), 0u);
+    m_manager->ClearShutdownState();
+    EXPECT_EQ(OnWorker([&] { return m_manager->TakeKeptDatabase("W", id); }), nullptr);
+    m_manager->DropKeptDatabase(id); // nothing left to drop
+    EXPECT_TRUE(m_manager->AreAllReleased());
+}
+
 TEST_F(Pool, WaitingForAllReleasedRefusesUntilCleared)
 {
     std::promise<void> release;
@@ -662,6 +761,42 @@ protected:
 
     fs::path m_work;
 };
+
+// A kept connection reads what other connections committed while it was kept, and one left inside
+// a transaction or a statement still stepping (which would pin an old snapshot for the next holder)
+// is closed rather than kept.
+TEST_F(Compaction, AKeptConnectionSeesLaterCommitsAndOnlyAnIdleOneIsKept)
+{
+    auto count = [](CKDBDatabase* database) {
+        return database->Connection()->QueryInt64("SELECT count(*) FROM \"Rows\"");
+    };
+    const KeptDatabaseId id = OnWorker([&] {
+        CKDBDatabase* database = m_manager->AcquireDatabase("W", kPortfolioDatabase, kAcquireCloseOnRelease);
+        EXPECT_EQ(count(database), 100);
+        return m_manager->KeepDatabase("W", database);
+    });
+    ASSERT_NE(id, 0u);
+    CKDBDatabase* writer = m_manager->AcquireDatabase("T", kPortfolioDatabase);
+    writer->Execute("DELETE FROM [Rows] WHERE [N] < ?", {foundation::DbValue(1950)});
+    m_manager->ReleaseDatabase("T", writer);
+    OnWorker([&] {
+        CKDBDatabase* database = m_manager->TakeKeptDatabase("W", id);
+        ASSERT_NE(database, nullptr);
+        EXPECT_EQ(count(database), 50) << "the commit made while it was kept";
+
+        database->BeginTrans("open");
+        EXPECT_EQ(m_manager->KeepDatabase("W", database), 0u) << "inside a transaction";
+    });
+    OnWorker([&] {
+        CKDBDatabase* database = m_manager->AcquireDatabase("W", kPortfolioDatabase, kAcquireCloseOnRelease);
+        auto stepping = database->Connection()->Prepare("SELECT \"N\" FROM \"Rows\"");
+        EXPECT_TRUE(stepping->Step());
+        EXPECT_EQ(m_manager->KeepDatabase("W", database), 0u) << "a statement still stepping";
+        stepping.reset();
+    });
+    EXPECT_EQ(m_manager->GetKeptCount(), 0u);
+    EXPECT_TRUE(m_manager->AreAllReleased());
+}
 
 TEST_F(Compaction, ShrinksTheFilesAndKeepsTheirRows)
 {

@@ -112,6 +112,72 @@ TEST_F(TaskProcessingTest, AppendedBarsAreRecomputed)
         EXPECT_EQ(Code(f), 0);
 }
 
+// Each worker slot keeps its connection from one task to the next (every task on a thread of its
+// own). A kept connection reads what the other slot and the main connection committed meanwhile:
+// the values equal the driver's, and bars appended later are recomputed from the saved state. The
+// slots' connections are closed when processing stops.
+TEST_F(TaskProcessingTest, WorkerSlotsKeepTheirConnectionsAcrossTasks)
+{
+    std::atomic<int> opened{0};
+    std::atomic<int> closed{0};
+    const std::string portfolio = m_db.GetName();
+    m_host.SetDatabaseAccess(
+        [&, portfolio](const std::string& tag) -> CUDBDatabase* {
+            opened += tag == "TTM" ? 1 : 0;
+            return new OpenedPortfolio(portfolio);
+        },
+        [&](const std::string& tag, CUDBDatabase* db) {
+            closed += tag == "TTM" ? 1 : 0;
+            delete db;
+        });
+    m_host.SetKeepWorkerConnections(true);
+    std::vector<long> fields;
+    std::vector<long> series;
+    for (int s = 0; s < 4; ++s)
+        series.push_back(AddSeriesWithFields(60, fields));
+    for (long f : fields)
+        SetPending(f);
+    m_manager->AttachWindow(false);
+    for (long f : fields)
+        m_manager->AddFieldProcessingTask(f, &m_db, false, false, false);
+    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+    for (long f : fields)
+        ASSERT_EQ(Code(f), 0) << "field " << f;
+    EXPECT_LE(opened.load(), 2) << "one connection per slot for " << fields.size() << " tasks";
+    EXPECT_EQ(closed.load(), 0);
+    EXPECT_EQ(m_host.KeptCount(), static_cast<std::size_t>(opened.load()));
+
+    // Bars appended through the main connection, seen by the kept connections.
+    auto& closes = m_closes[series[0]];
+    for (int i = 0; i < 3; ++i) {
+        m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series[0], 0)) +
+                         " ([Date], [Close]) VALUES (?, ?)",
+                     {DbValue(Day(static_cast<int>(closes.size()))), DbValue(300.0 + i)});
+        closes.push_back(300.0 + i);
+    }
+    m_db.MarkFieldsForChangedData(series[0], Day(60), Day(62), 0);
+    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+    EXPECT_LE(opened.load(), 2);
+
+    std::map<std::pair<long, int>, std::vector<double>> byWorkers;
+    for (long s : series)
+        for (int i = 1; i <= kFieldsPerSeries; ++i)
+            byWorkers[{s, i}] = Values(s, Column(i));
+    EXPECT_DOUBLE_EQ(byWorkers[std::make_pair(series[0], 1)][62], closes[62] - closes[61]);
+    for (long s : series)
+        WipeColumns(s);
+    for (long f : fields)
+        SetPending(f);
+    ProcessDirectly(fields);
+    for (long s : series)
+        for (int i = 1; i <= kFieldsPerSeries; ++i)
+            EXPECT_EQ(Values(s, Column(i)), (byWorkers[{s, i}])) << "series " << s << " " << Column(i);
+
+    EXPECT_TRUE(m_manager->StopProcessing());
+    EXPECT_EQ(m_host.KeptCount(), 0u);
+    EXPECT_EQ(closed.load(), opened.load()) << "the slots' connections end with the processing";
+}
+
 // A worker that never ends: shut-down answers false within its (shortened) wait, the manager can
 // still be destroyed, and the thread frees its task when it finally ends.
 TEST_F(TaskProcessingTest, StuckWorkerMakesShutdownFailWithoutCrashing)

@@ -40,8 +40,8 @@ protected:
     }
     int RowCount()
     {
-        return static_cast<int>(m_db.Connection()->QueryInt64(
-            "SELECT count(*) FROM " + std::string("\"") + CUDBSeriesTable::TableNameFor(m_id, 0) + "\""));
+        return static_cast<int>(m_db.Connection()->QueryInt64("SELECT count(*) FROM " + std::string("\"") +
+                                                              CUDBSeriesTable::TableNameFor(m_id, 0) + "\""));
     }
     double Day(int i) const { return (kMonday + static_cast<double>(i)).Value(); }
 
@@ -110,6 +110,59 @@ TEST_F(SeriesValueWriterTest, FailureKeepsTheEarlierValuesAndClosesTheTransactio
         }
     }
     EXPECT_TRUE(m_db.TableExists("Data"));
+}
+
+// Written by the row ids read before, the values land exactly where writing by date puts them: a
+// row added again under a new id still gets its value, a deleted row stays deleted, and a new row
+// that took over the id of a deleted one (another date) keeps its own values.
+TEST_F(SeriesValueWriterTest, ValuesByRowIdLandWhereTheDateSays)
+{
+    const std::string table = "\"" + CUDBSeriesTable::TableNameFor(m_id, 0) + "\"";
+    CUDBSeriesValueWriter writer(m_db, m_id, 0, {"Other"});
+    EXPECT_TRUE(writer.ReadRowIds(Day(0), Day(3)));
+    auto rowIdOf = [&](int day) {
+        return m_db.Connection()->QueryInt64("SELECT _rowid_ FROM " + table +
+                                             " WHERE \"Date\" = " + std::to_string(Day(day)));
+    };
+    const long long lastId = rowIdOf(3);
+    // Day 3, the last row, deleted and a new date added, which takes over its id; day 1 deleted and
+    // added again (a new id).
+    const std::string bracketed = kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_id, 0));
+    m_db.Execute("DELETE FROM " + bracketed + " WHERE [Date] = ?", {DbValue(Day(3))});
+    m_db.Execute("INSERT INTO " + bracketed + " ([Date], [Other]) VALUES (?, ?)", {DbValue(Day(7)), DbValue(70.0)});
+    m_db.Execute("DELETE FROM " + bracketed + " WHERE [Date] = ?", {DbValue(Day(1))});
+    m_db.Execute("INSERT INTO " + bracketed + " ([Date], [Other]) VALUES (?, ?)", {DbValue(Day(1)), DbValue(-1.0)});
+    ASSERT_EQ(rowIdOf(7), lastId) << "the fixture needs the id taken over";
+
+    for (int day : {0, 1, 2, 3})
+        writer.Queue(Day(day), 0, 100.0 + day);
+    EXPECT_EQ(writer.Flush("test"), 3);
+    EXPECT_EQ(Column("Other"), (std::vector<double>{100, 101, 102, 70}));
+    EXPECT_EQ(RowCount(), 4);
+}
+
+// What is flushed together with the values is written in their transaction (and runs when no value
+// is queued): the state saved after the values is committed with them.
+TEST_F(SeriesValueWriterTest, WhatIsFlushedWithTheValuesSharesTheirTransaction)
+{
+    CUDBSeriesValueWriter writer(m_db, m_id, 0, {"Other"});
+    writer.Queue(Day(0), 0, 5.0);
+    bool inside = false;
+    EXPECT_EQ(writer.Flush("test",
+                           [&] {
+                               inside = m_db.Connection()->InTransaction();
+                               CUDBSeriesValueWriter more(m_db, m_id, 0, {"Close"});
+                               more.Queue(Day(0), 0, 50.0);
+                               more.Flush("nested");
+                           }),
+              1);
+    EXPECT_TRUE(inside);
+    EXPECT_FALSE(m_db.Connection()->InTransaction());
+    EXPECT_EQ(Column("Other")[0], 5.0);
+    EXPECT_EQ(Column("Close")[0], 50.0);
+    int runs = 0;
+    writer.Flush("test", [&] { runs += m_db.Connection()->InTransaction() ? 1 : 0; });
+    EXPECT_EQ(runs, 1) << "also with nothing queued";
 }
 
 // The bursts of one process take turns, but a connection inside a transaction already holds the
