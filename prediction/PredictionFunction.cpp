@@ -1429,13 +1429,14 @@ int OnNetworkEpochEnded(void*)
     foundation::TaskHandle task = 0;
     CFunction* function = nullptr;
     engine::GetThreadCallbackContext(task, function);
-    if (!task || !function || !function->IsPrediction())
+    // Training without a task (headless work) runs all its epochs: only a task can be told to stop.
+    if (!function || !function->IsPrediction())
         return kStop;
     auto& prediction = static_cast<CPredictionFunction&>(*function);
     PQNetwork* network = prediction.GetNetwork();
     foundation::AppServices& app = foundation::App();
     const double cost = network ? network->GetCurrentCost() : 0.0;
-    if (prediction.RecordsLearningCurve()) {
+    if (task && prediction.RecordsLearningCurve()) {
         const double validation = !prediction.HasCrossValidationSamples() ? kMissingValue
                                   : network                               ? network->GetCurrentCrossValidationCost()
                                                                           : 0.0;
@@ -1445,7 +1446,7 @@ int OnNetworkEpochEnded(void*)
     if (!stop && !std::isfinite(cost))
         stop = true;
     prediction.CountEpoch();
-    return (app.IsTaskStopRequested(task) || stop) ? kStop : kContinue;
+    return (stop || (task && app.IsTaskStopRequested(task))) ? kStop : kContinue;
 }
 
 std::unique_ptr<CFunction> CreatePredictionFunction(CUDBDatabase&, const CUDBFieldsSet& row, std::int32_t fieldId)
