@@ -264,10 +264,9 @@ bool CPredictionFunction::ResolveNetworkDll()
         if (!read)
             return false;
     }
-    {
-        PQNetwork probe(m_libraryPath, 0, false);
-        m_doublePrecision = probe.IsDoublePrecision();
-    }
+    m_libraryHold.reset();
+    m_libraryHold = std::make_unique<PQNetwork>(m_libraryPath, 0, false);
+    m_doublePrecision = m_libraryHold->IsDoublePrecision();
     m_settingsReady = true;
     return true;
 }
