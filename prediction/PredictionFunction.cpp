@@ -264,10 +264,9 @@ bool CPredictionFunction::ResolveNetworkDll()
         if (!read)
             return false;
     }
-    {
-        PQNetwork probe(m_libraryPath, 0, false);
-        m_doublePrecision = probe.IsDoublePrecision();
-    }
+    m_libraryHold.reset();
+    m_libraryHold = std::make_unique<PQNetwork>(m_libraryPath, 0, false);
+    m_doublePrecision = m_libraryHold->IsDoublePrecision();
     m_settingsReady = true;
     return true;
 }
@@ -1429,13 +1428,14 @@ int OnNetworkEpochEnded(void*)
     foundation::TaskHandle task = 0;
     CFunction* function = nullptr;
     engine::GetThreadCallbackContext(task, function);
-    if (!task || !function || !function->IsPrediction())
+    // Training without a task (headless work) runs all its epochs: only a task can be told to stop.
+    if (!function || !function->IsPrediction())
         return kStop;
     auto& prediction = static_cast<CPredictionFunction&>(*function);
     PQNetwork* network = prediction.GetNetwork();
     foundation::AppServices& app = foundation::App();
     const double cost = network ? network->GetCurrentCost() : 0.0;
-    if (prediction.RecordsLearningCurve()) {
+    if (task && prediction.RecordsLearningCurve()) {
         const double validation = !prediction.HasCrossValidationSamples() ? kMissingValue
                                   : network                               ? network->GetCurrentCrossValidationCost()
                                                                           : 0.0;
@@ -1445,7 +1445,7 @@ int OnNetworkEpochEnded(void*)
     if (!stop && !std::isfinite(cost))
         stop = true;
     prediction.CountEpoch();
-    return (app.IsTaskStopRequested(task) || stop) ? kStop : kContinue;
+    return (stop || (task && app.IsTaskStopRequested(task))) ? kStop : kContinue;
 }
 
 std::unique_ptr<CFunction> CreatePredictionFunction(CUDBDatabase&, const CUDBFieldsSet& row, std::int32_t fieldId)

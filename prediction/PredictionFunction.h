@@ -375,6 +375,9 @@ private:
     void AddDiagnostic(const std::string& text) const;
 
     std::unique_ptr<PQNetwork> m_network;
+    // The library loaded once by ResolveNetworkDll's precision probe and held for the function's
+    // life: creating networks in it (again for every candidate of an optimisation) loads nothing.
+    std::unique_ptr<PQNetwork> m_libraryHold;
     bool m_doublePrecision = false;  // the engine computes in double precision
     bool m_settingsReady = false;    // ResolveNetworkDll completed
     bool m_customLibrary = false;    // a library the user chose instead of a topology engine

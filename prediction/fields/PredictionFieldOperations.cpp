@@ -38,6 +38,17 @@ CPredictionFunction* predictionOf(CFunction& function)
 
 } // namespace
 
+bool LacksDataTradingSettings(const CFunction& function)
+{
+    const CUDBTradingStyleData& style = function.GetTradingStyle();
+    const short market = style.m_storedMarketType;
+    if (market != kMarketForexSpot && market != kMarketFutures)
+        return engine::LacksDataTrading(function);
+    CUDBDataTradingData settings = style.m_dataTrading;
+    settings.m_marketType = market;
+    return !settings.IsComplete();
+}
+
 int PredictionFieldOperations::AnalyzePrediction(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList&,
                                                  CFunctionOutputPtrList& outputs, bool variant)
 {
@@ -50,6 +61,14 @@ int PredictionFieldOperations::ReuseTraining(CUDBDatabase& database, CFunction& 
 {
     CPredictionFunction* prediction = predictionOf(function);
     return prediction ? ReuseFieldTraining(database, prediction, inputs, outputs) : kNothingFurther;
+}
+
+int PredictionFieldOperations::Postprocess(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs,
+                                           CFunctionOutputPtrList& outputs, bool variant)
+{
+    CPredictionFunction* prediction = predictionOf(function);
+    return prediction ? PostprocessPredictionField(database, prediction, inputs, outputs, variant)
+                      : engine::FieldProcessingOperations::Postprocess(database, function, inputs, outputs, variant);
 }
 
 int PredictionFieldOperations::Train(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs,

@@ -30,6 +30,17 @@ int ReuseFieldTraining(CUDBDatabase& database, CPredictionFunction* function, CF
 int OptimizeField(CUDBDatabase& database, CPredictionFunction* function, CFunctionInputPtrList& inputs,
                   CFunctionOutputPtrList& outputs);
 
+// Codes 1600 and 1664 (variant): the searched thresholds of each output against a trade simulation
+// of its series, kept in the outputs' post-processing rows; the code cleared unless the result is
+// a failure (1 when there was nothing to trade on). A training that left a problem in the first
+// analysis row is not searched.
+int PostprocessPredictionField(CUDBDatabase& database, CPredictionFunction* function, CFunctionInputPtrList& inputs,
+                               CFunctionOutputPtrList& outputs, bool variant);
+
+// Whether the field's style asks for FOREX or futures trading without complete data-trading
+// settings. The loaded style trades such a market as stock, so the style's own market is asked.
+bool LacksDataTradingSettings(const CFunction& function);
+
 // After a training, optimisation (reportData) or reuse: the periods' ranges and analysis rows of
 // every output, the learning curve of the first, and messages about failures and dropped data.
 void PreAnalyzePredictionField(CUDBDatabase& database, CPredictionFunction* function,
@@ -60,6 +71,9 @@ public:
                           CFunctionOutputPtrList& outputs, bool variant) override;
     int ReuseTraining(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs,
                       CFunctionOutputPtrList& outputs) override;
+    // A prediction's thresholds; any other function goes to the driver's own signal optimisation.
+    int Postprocess(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs,
+                    CFunctionOutputPtrList& outputs, bool variant) override;
     int Train(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs,
               CFunctionOutputPtrList& outputs, bool continueTraining) override;
     int Optimize(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList& inputs,

@@ -10,6 +10,7 @@
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/ThreadCallbackContext.h"
 #include "engine/processing/FieldProcessing.h"
+#include "engine/processing/FieldSignalAnalysis.h"
 #include "foundation/AppServices.h"
 #include "foundation/GlobalLocks.h"
 #include "foundation/Guarded.h"
@@ -30,6 +31,8 @@ using namespace engine;
 constexpr int kTrainingTaskKind = 32;
 constexpr int kNetworkOptimizationTaskKind = 17;
 constexpr int kVariantOptimizationTaskKind = 18;
+constexpr int kSignalOptimizationTaskKind = 19;
+constexpr const char* kSignalSuffix = CUDBFieldProgressTable::kSignalSuffix;
 constexpr std::uint16_t kStatusInputGone = 0x200;
 // Merge mode of the group's date range for the training: the stored range with its periods.
 constexpr int kGroupRangeMerge = 0x12;
@@ -131,6 +134,69 @@ void dropLearningCurve(CUDBDatabase& database, const CFunction& function, const 
 int gatherResult(int gathered)
 {
     return gathered == -1 ? kProcessFailed : gathered;
+}
+
+void createProgressTable(CUDBDatabase& database, std::int32_t fieldId, const char* suffix)
+{
+    CUDBFieldProgressTable progress(&database, fieldId, suffix);
+    progress.OpenOrCreate(true, 0);
+    progress.Close();
+}
+
+// The trading signal searched with the network (genetic flag 0x100): the kept input vectors and the
+// type-20 settings of each candidate's threshold search, the trading values its fitness is taken
+// on, and, when the network's subsets differ from the search's, the values of the network's own
+// period. A processing result; 0 to go on.
+int prepareTradingBranch(CUDBDatabase& database, CPredictionFunction& function, CFunctionInputPtrList& inputs,
+                         CFunctionOutputPtrList& outputs)
+{
+    foundation::AppServices& app = foundation::App();
+    const std::int32_t fieldId = function.GetFieldId();
+    const CFunctionOutput& first = *outputs[0];
+    if (function.CollectInputVectors(&database, inputs, outputs, false) != kProcessDone)
+        return kProcessDataFailure;
+    function.LoadGeneticSettings(fieldId);
+    if (!function.PrepareOptimization(&database, nullptr, 0, first.m_fieldId)) {
+        app.AddFieldMessage(fieldId, kNotInitializedText, foundation::kMessageError);
+        return kProcessGeneticFailed;
+    }
+    if (LacksDataTradingSettings(function)) {
+        app.AddFieldMessage(fieldId, kNoDataTradingText, foundation::kMessageError, kMessageDataTrading);
+        return kProcessNoDataTrading;
+    }
+    // The candidates' outputs are the signal: the values carry no stored one.
+    constexpr long kNoSignalField = 0;
+    CSignalAnalysisTradingValuesList& values = function.GetFirstTradingValues();
+    const int loaded = LoadSignalAnalysisTradingValues(database, first.m_dataId, function.GetTradingStyle(), values,
+                                                       kNoSignalField, function.GetTask());
+    if (loaded != kProcessDone && loaded != kProcessNothingFurther)
+        return loaded;
+    if (values.empty())
+        return kProcessNothingFurther;
+    function.SplitSecondPeriod();
+    const std::uint32_t networkFlags = function.GetNetworkOptimizationSettings().m_flags;
+    if ((function.GetGeneticFlags() & CPredictionFunction::kNetworkSubsetMask) ==
+        (networkFlags & CPredictionFunction::kNetworkSubsetMask))
+        return kProcessDone;
+    // The network is judged on a period of its own: the style's copy trades over that period.
+    function.ComputeOptimizationPeriod();
+    foundation::DateTime start, end;
+    int from = -1;
+    int to = -1;
+    function.ComputePeriodRange(networkFlags, start, end, from, to, first.m_fieldId);
+    CUDBTradingStyleData style;
+    style.Assign(function.GetTradingStyle(), true);
+    style.m_usageDates.m_startDate = start;
+    style.m_usageDates.m_endDate = end;
+    const int again = LoadSignalAnalysisTradingValues(database, first.m_dataId, style,
+                                                      function.GetNetworkTradingValues(false), kNoSignalField,
+                                                      function.GetTask());
+    if (again != kProcessDone && again != kProcessNothingFurther)
+        return again;
+    if (values.empty())
+        return kProcessNothingFurther;
+    function.SelectSamplesInOptimizationPeriod();
+    return kProcessDone;
 }
 
 } // namespace
@@ -248,13 +314,16 @@ int OptimizeField(CUDBDatabase& database, CPredictionFunction* function, CFuncti
         function->LoadNetworkSettings(false);
         function->LoadOptimizationFlags();
         const CUDBFieldGeneticData& settings = function->GetNetworkOptimizationSettings();
-        // The raw-sample path of optimised input selection is the prediction function's; its
-        // training data serve every candidate here.
-        if (inputs.HasInnerFunctions() && !function->ExcludesDisabledInputs()) {
-            result = kProcessFailed;
-            return;
+        if ((settings.m_flags & CPredictionFunction::kOptimizeInputs) && function->ExcludesDisabledInputs()) {
+            // Input selection rebuilds every candidate's samples from the raw bars.
+            result = gatherResult(function->GatherOptimizationData(&database, inputs, outputs));
+        } else {
+            if (inputs.HasInnerFunctions() && !function->ExcludesDisabledInputs()) {
+                result = kProcessFailed;
+                return;
+            }
+            result = gatherResult(function->GatherTrainingData(&database, inputs, outputs, false));
         }
-        result = gatherResult(function->GatherTrainingData(&database, inputs, outputs, false));
         if (result != kProcessDone)
             return;
         if (app.ShouldTaskStop(function->GetTask(), true)) {
@@ -267,25 +336,17 @@ int OptimizeField(CUDBDatabase& database, CPredictionFunction* function, CFuncti
         else
             algorithm = std::make_unique<CGenerationalGeneticAlgorithm>(&EvaluateNetworkGenome);
         function->SetUpGeneticOptimization(*algorithm);
-        {
-            CUDBFieldProgressTable progress(&database, firstOutput, CUDBFieldProgressTable::kTestingSuffix);
-            progress.OpenOrCreate(true, 0);
-            progress.Close();
-        }
+        createProgressTable(database, firstOutput, CUDBFieldProgressTable::kTestingSuffix);
         int kind = kNetworkOptimizationTaskKind;
         if (settings.m_flags & kTradingBranch) {
-            // The signal's own search inside each candidate is not part of this program yet: its
-            // preparation fails; incomplete data-trading settings are still told as such.
-            app.AddFieldMessage(fieldId, kNotInitializedText, foundation::kMessageError);
-            result = kProcessGeneticFailed;
-            if (LacksDataTrading(*function)) {
-                app.AddFieldMessage(fieldId, kNoDataTradingText, foundation::kMessageError, kMessageDataTrading);
-                result = kProcessNoDataTrading;
-            }
-            return;
-        }
-        if (settings.m_flags & kTaskVariant)
+            kind = kSignalOptimizationTaskKind;
+            result = prepareTradingBranch(database, *function, inputs, outputs);
+            if (result != kProcessDone)
+                return;
+            createProgressTable(database, firstOutput, kSignalSuffix);
+        } else if (settings.m_flags & kTaskVariant) {
             kind = kVariantOptimizationTaskKind;
+        }
         const foundation::TaskHandle task = app.AddFieldTask(function->GetDefaultTask(), kind, firstOutput,
                                                              static_cast<int>(function->GetMaxGeneticEvaluations()));
         function->SetTask(task);
@@ -298,9 +359,10 @@ int OptimizeField(CUDBDatabase& database, CPredictionFunction* function, CFuncti
             if (!function->RestoreBestGeneticResult()) {
                 app.AddFieldMessage(fieldId, kNoValidSettingsText, foundation::kMessageError);
                 result = kProcessGeneticFailed;
-            } else if (!function->SaveBestAllGenerationsWeights()) {
+            } else if (!function->SaveBestAllGenerationsWeights() || !function->StoreOptimizedSettings()) {
                 result = kProcessFailed;
             } else {
+                function->WriteGeneticProgressTable(&database);
                 const int completed = algorithm->m_generation;
                 const int wanted = settings.m_improvementGenerations ? settings.m_improvementGenerations
                                                                      : kDefaultImprovementGenerations;

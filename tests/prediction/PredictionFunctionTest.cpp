@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -139,6 +140,34 @@ TEST_F(PredictionFunctionTest, SavedStateContinuesWhereTheRunStopped)
     other->Initialize(m_inputs, m_outputs, false);
     ASSERT_TRUE(other->LoadNetworkSettings(false));
     EXPECT_FALSE(other->RestoreState(&m_db));
+}
+
+// The engine library is loaded once by the settings' precision probe and stays loaded while the
+// function lives, so creating its networks loads it no more; it goes with the function.
+TEST_F(PredictionFunctionTest, TheEngineLibraryStaysLoadedFromTheProbeToTheFunctionsEnd)
+{
+    const long field = AddPredictionField(0x0210);
+    BuildLists(field, kInputs);
+    const auto loaded = [](const std::string& path) {
+        // RTLD_NOLOAD only looks: a library not loaded already stays unloaded.
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle)
+            dlclose(handle);
+        return handle != nullptr;
+    };
+    std::string path;
+    {
+        auto function = MakeFunction(field);
+        function->Initialize(m_inputs, m_outputs, false);
+        ASSERT_TRUE(function->LoadNetworkSettings(false));
+        path = function->GetEngineLibraryPath();
+        ASSERT_FALSE(path.empty());
+        EXPECT_TRUE(loaded(path)) << "held from the probe on";
+        ASSERT_TRUE(function->CreateNetwork());
+        ASSERT_TRUE(function->CreateNetwork());
+        EXPECT_TRUE(loaded(path));
+    }
+    EXPECT_FALSE(loaded(path)) << "released with the function";
 }
 
 TEST_F(PredictionFunctionTest, AnUntrainedFieldAndAMissingLibraryGiveMissingOutputs)

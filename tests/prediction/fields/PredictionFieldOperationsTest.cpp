@@ -16,7 +16,12 @@
 #include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
+#include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBTradingFieldsTable.h"
+#include "database/portfolio/tables/UDBTradingFitnessTable.h"
+#include "database/portfolio/tables/UDBTradingStylesTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "engine/FunctionTestFixture.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FieldFunctionFactory.h"
@@ -39,14 +44,18 @@ namespace {
 
 using foundation::kMissingValue;
 
+constexpr std::int32_t kSearchedThresholds =
+    CPredictionFunction::kPostprocessThresholds | CPredictionFunction::kPostprocessSearched;
+
 class Services : public functest::LockServices {
 public:
     std::string GetTopologyDirectory() const override { return m_topologies; }
     foundation::TaskHandle AddFieldTask(foundation::TaskHandle, int kind, long long, int steps) override
     {
         m_tasks.emplace_back(kind, steps);
-        return static_cast<foundation::TaskHandle>(m_tasks.size());
+        return m_noTasks ? 0 : static_cast<foundation::TaskHandle>(m_tasks.size());
     }
+    bool m_noTasks = false; // headless: no task is ever made
     void CompleteTask(foundation::TaskHandle task, bool failed) override { m_completed.emplace_back(task, failed); }
     bool IsTaskStopRequested(foundation::TaskHandle task) const override
     {
@@ -93,8 +102,14 @@ protected:
         CUDBFieldGeneticTable genetic(&m_db);
         CUDBFieldOptimizationTable optimization(&m_db);
         CUDBFieldDependencyTable dependency(&m_db);
-        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&training, &components, &analysis, &postprocessing,
-                                                                  &ranges, &genetic, &optimization, &dependency}) {
+        CUDBTradingStylesTable styles(&m_db);
+        CUDBTradingFieldsTable tradingFields(&m_db);
+        CUDBTradingFitnessTable fitness(&m_db);
+        CUDBTradingUsageTable usage(&m_db);
+        CUDBDataTradingTable dataTrading(&m_db);
+        for (CKDBTable* table : std::initializer_list<CKDBTable*>{
+                 &training, &components, &analysis, &postprocessing, &ranges, &genetic, &optimization, &dependency,
+                 &styles, &tradingFields, &fitness, &usage, &dataTrading}) {
             ASSERT_TRUE(table->OpenOrCreate(true, 0));
             table->Close();
         }
@@ -120,11 +135,11 @@ protected:
     }
 
     // "Prediction": Close of this bar and the one before in, Close one bar later desired.
-    long AddPrediction(int topology, short code, short type = 30)
+    long AddPrediction(int topology, short code, short type = 30, std::int32_t desiredProcessing = 0)
     {
         m_field = AddField(m_series, "Prediction", {.origin = 0x34, .type = type, .processingType = code});
         AddInput(m_field, 1, m_close, {.samples = 2});
-        AddInput(m_field, -1, m_close, {.processingSize = 1});
+        AddInput(m_field, -1, m_close, {.processing = desiredProcessing, .processingSize = 1});
         CUDBFieldTrainingSet training(&m_db);
         training.Open();
         training.AddNew();
@@ -172,6 +187,46 @@ protected:
         engine::BindFunctionInputs(m_db, row, m_function.get(), m_inputs);
         engine::BindFunctionOutputs(m_db, row, m_function.get(), m_inputs, m_outputs);
         return static_cast<CPredictionFunction&>(*m_function);
+    }
+
+    // The field trades with a style of its own (long only, scored by profit) or the given market.
+    void AddTradingStyle(short marketType = 0)
+    {
+        CUDBTradingStyleData style;
+        style.m_name = "Prediction Style";
+        style.m_fitnessFlags = 0;
+        style.m_commissionMinimum = 0.0;
+        style.m_flags = kTradeLong;
+        if (marketType != 0)
+            style.m_marketType = style.m_storedMarketType = marketType;
+        ASSERT_TRUE(m_db.SaveTradingStyle(style, true));
+        ASSERT_TRUE(m_db.SetFieldTradingStyle(m_field, 0, style, false, true));
+    }
+    void AddGeneticSettings(short type, std::uint32_t flags)
+    {
+        CUDBFieldGeneticSet settings(&m_db);
+        settings.Open();
+        settings.AddNew();
+        settings.m_fieldID = static_cast<std::int32_t>(m_field);
+        settings.m_type = type;
+        settings.m_flags = flags;
+        settings.m_populationSize = 4;
+        settings.m_maximumGenerations = 3;
+        settings.m_mutation = 1.0;
+        settings.m_crossover = 0.8;
+        settings.m_seed = 11;
+        settings.Update();
+    }
+    std::array<double, 4> StoredPostprocessing()
+    {
+        CUDBFieldPostprocessingSet row(&m_db);
+        row.SetFilterId("[Field ID]", m_field);
+        row.Open(kDaoReadOnly);
+        std::array<double, 4> values{};
+        if (!row.IsEOF())
+            for (int v = 0; v < 4; ++v)
+                values[static_cast<std::size_t>(v)] = row.m_values[v];
+        return values;
     }
 
     short ProcessingCode()
@@ -438,24 +493,38 @@ TEST_F(PredictionFieldOperations, PreAnalysisReportsTheShareOfRemovedSamples)
 TEST_F(PredictionFieldOperations, SignalOptimisationWithoutDataTradingSettings)
 {
     AddPrediction(0x0210, kProcessOptimize, 40);
-    {
-        CUDBFieldGeneticSet settings(&m_db);
-        settings.Open();
-        settings.AddNew();
-        settings.m_fieldID = static_cast<std::int32_t>(m_field);
-        settings.m_type = 10;
-        settings.m_flags = CPredictionFunction::kOptimizeElements | CPredictionFunction::kOptimizePostprocessing;
-        settings.m_populationSize = 4;
-        settings.m_maximumGenerations = 3;
-        settings.Update();
-    }
+    AddGeneticSettings(10, CPredictionFunction::kOptimizeElements | CPredictionFunction::kOptimizePostprocessing);
+    AddTradingStyle(kMarketForexSpot);
     CPredictionFunction& function = Bind();
-    function.GetTradingStyle().m_marketType = kMarketForexSpot;
     EXPECT_EQ(prediction::OptimizeField(m_db, &function, m_inputs, m_outputs), 18);
     EXPECT_EQ(CountMessages("The data trading settings have not been set for this data.", 0), 1) << MessageTexts();
     for (const auto& task : m_app.m_tasks)
         EXPECT_NE(task.first, 19) << "no optimisation sub-task";
     EXPECT_EQ(ProcessingCode(), kProcessOptimize);
+}
+
+// The trading signal searched with the network: every candidate searches its thresholds over the
+// trading values of the series; the best candidate's thresholds are the field's, with the signal
+// search's progress table beside the network's.
+TEST_F(PredictionFieldOperations, SignalOptimisationKeepsTheBestCandidatesThresholds)
+{
+    AddPrediction(0x0210, kProcessOptimize, 40, kSearchedThresholds);
+    AddGeneticSettings(10, CPredictionFunction::kOptimizeElements | CPredictionFunction::kOptimizePostprocessing |
+                               std::uint32_t{kGeneticTraining});
+    AddGeneticSettings(20, kGeneticConstants | kGeneticTraining);
+    AddTradingStyle();
+    CPredictionFunction& function = Bind();
+    ASSERT_EQ(prediction::OptimizeField(m_db, &function, m_inputs, m_outputs), 0) << MessageTexts();
+    ASSERT_FALSE(m_app.m_tasks.empty());
+    EXPECT_EQ(m_app.m_tasks.back().first, 19) << "the signal optimisation's sub-task";
+    EXPECT_EQ(ProcessingCode(), kProcessRecalculate);
+    const auto& best = function.GetBestOfAllGenerations();
+    ASSERT_EQ(best.postprocessingGenome.size(), 4u);
+    const std::array<double, 4> stored = StoredPostprocessing();
+    for (std::size_t j = 0; j < 4; ++j)
+        EXPECT_EQ(stored[j], static_cast<double>(best.postprocessingGenome[j])) << "threshold " << j;
+    EXPECT_TRUE(m_db.TableExists(CUDBFieldProgressTable::TableName(m_field, CUDBFieldProgressTable::kSignalSuffix)));
+    EXPECT_TRUE(m_db.TableExists(CUDBFieldProgressTable::TableName(m_field, CUDBFieldProgressTable::kTestingSuffix)));
 }
 
 // A stop asked for before the search starts: no sub-task, the partial weights go, result 9.
@@ -681,7 +750,79 @@ TEST_F(PredictionFieldOperations, OptimisationKeepsTheBestCandidate)
     EXPECT_TRUE(std::filesystem::exists(function.GetWeightFilePath()));
     ASSERT_FALSE(m_app.m_tasks.empty());
     EXPECT_EQ(m_app.m_tasks.back(), std::make_pair(17, 12));
-    EXPECT_TRUE(m_db.TableExists(CUDBFieldProgressTable::TableName(m_field, CUDBFieldProgressTable::kTestingSuffix)));
+
+    // The best candidate's set-up is the field's own now: its components rows hold the hidden
+    // sizes of the network the optimisation kept.
+    std::vector<int> stored;
+    std::vector<int> kept;
+    {
+        CUDBFieldComponentsSet rows(&m_db);
+        rows.SetFilterId(CUDBFieldComponentsSet::kFieldId, m_field);
+        rows.SetSortOrder(CUDBFieldComponentsSet::kParameterOrder);
+        rows.Open(kDaoReadOnly);
+        for (; !rows.IsEOF(); rows.MoveNext())
+            stored.push_back(rows.m_pes);
+    }
+    for (const auto& component : function.GetComponents())
+        kept.push_back(component->GetPEs());
+    EXPECT_EQ(stored, kept);
+    EXPECT_EQ(stored.size(), kept.size());
+    {
+        CUDBFieldTrainingSet training(&m_db);
+        training.SetFilterId(CUDBFieldTrainingTable::kFieldID, m_field);
+        training.Open(kDaoReadOnly);
+        ASSERT_FALSE(training.IsEOF());
+        EXPECT_EQ(training.m_topology, 0x0210);
+        EXPECT_EQ(training.m_epochs, kEpochs);
+    }
+    // The progress table: the summary, the start and one row per generation.
+    CUDBFieldProgressSet progress(&m_db, m_field, CUDBFieldProgressTable::kTestingSuffix);
+    progress.SetSortOrder(CUDBFieldProgressTable::kIndex);
+    progress.Open(kDaoReadOnly);
+    std::vector<long> indexes;
+    for (; !progress.IsEOF(); progress.MoveNext()) {
+        if (progress.m_index == -1) {
+            EXPECT_EQ(progress.m_value2, 3.0) << "generations run";
+        }
+        indexes.push_back(progress.m_index);
+    }
+    EXPECT_EQ(indexes, (std::vector<long>{-1, 0, 1, 2, 3}));
+}
+
+// Training without a task (headless work) is never told to stop: it runs every epoch.
+TEST_F(PredictionFieldOperations, TrainingWithoutATaskRunsAllItsEpochs)
+{
+    AddPrediction(0x0210, kProcessTrain);
+    m_app.m_noTasks = true;
+    CPredictionFunction& function = Bind();
+    function.SetTask(0);
+    ASSERT_EQ(prediction::TrainPredictionField(m_db, &function, m_inputs, m_outputs, false), 0) << MessageTexts();
+    EXPECT_EQ(function.GetPassesRun(), kPasses);
+    EXPECT_EQ(function.GetEpochsTrained(), kEpochs);
+}
+
+// A value prediction asked to recalculate before its analysis goes through the post-processing
+// stage to the end; its output's searched thresholds are stored, in order.
+TEST_F(PredictionFieldOperations, PostprocessingOfAPredictionEndsTheChain)
+{
+    AddPrediction(0x0210, kProcessTrain, 30, kSearchedThresholds);
+    AddGeneticSettings(20, kGeneticConstants | kGeneticTraining);
+    AddTradingStyle();
+    std::int32_t wait = 0;
+    ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), kWorkerTask, wait), 0) << MessageTexts();
+    m_db.Execute("DELETE FROM [Field Postprocessing]");
+    m_app.m_tasks.clear();
+    m_db.SetFieldProcessingCode(m_field, kProcessRecalculateBeforeAnalysis, true, foundation::DateTime::Null(),
+                                foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+    EXPECT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), kWorkerTask, wait), 0) << MessageTexts();
+    EXPECT_EQ(ProcessingCode(), 0);
+    EXPECT_EQ(std::count_if(m_app.m_tasks.begin(), m_app.m_tasks.end(), [](const auto& t) { return t.first == 16; }),
+              1)
+        << "one threshold search";
+    const std::array<double, 4> stored = StoredPostprocessing();
+    EXPECT_NE(stored, (std::array<double, 4>{})) << "the thresholds are stored";
+    EXPECT_TRUE(std::is_sorted(stored.rbegin(), stored.rend())) << "upper to lower";
+    EXPECT_TRUE(m_db.TableExists(CUDBFieldProgressTable::TableName(m_field, CUDBFieldProgressTable::kSignalSuffix)));
 }
 
 } // namespace
