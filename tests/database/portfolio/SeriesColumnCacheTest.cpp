@@ -268,7 +268,9 @@ public:
 
 // Two readers on their own connections while a writer sets every close (0 at first) to 1, 2, ...
 // in one transaction each: every read is one committed state (all closes equal), never older than one
-// read before, and once the writer is done every reader sees its last value.
+// read before, and once the writer is done every reader sees its last value, and again through the
+// cache (so the cache is what is checked, not only the table). The closes start equal because the
+// fixture's rows hold distinct closes, which a reader legitimately sees until the first commit.
 TEST_F(SeriesColumnCacheTest, ConcurrentReadersNeverSeeStaleOrTornBars)
 {
     SharedLocks locks;
@@ -278,6 +280,7 @@ TEST_F(SeriesColumnCacheTest, ConcurrentReadersNeverSeeStaleOrTornBars)
     m_db.Execute("UPDATE " + Table() + " SET [Close] = 0");
     std::atomic<bool> done{false};
     std::atomic<int> failures{0};
+    std::atomic<int> finalFromMemory{0};
     auto reader = [&] {
         udbtest::PortfolioFile db;
         db.OpenFile(path);
@@ -285,6 +288,8 @@ TEST_F(SeriesColumnCacheTest, ConcurrentReadersNeverSeeStaleOrTornBars)
         auto check = [&] {
             SharedSeriesColumns columns;
             if (ReadSeriesColumns(db, m_id, kColumns, DateTime(), DateTime(), 0, columns) != SeriesReadResult::kRead)
+                return ++failures, 0.0;
+            if (columns.Rows() != 5)
                 return ++failures, 0.0;
             const double first = columns.Values(1)[0];
             for (std::size_t r = 0; r < columns.Rows(); ++r)
@@ -299,6 +304,10 @@ TEST_F(SeriesColumnCacheTest, ConcurrentReadersNeverSeeStaleOrTornBars)
             check();
         if (check() != kWrites)
             ++failures;
+        SharedSeriesColumns again;
+        if (ReadSeriesColumns(db, m_id, kColumns, DateTime(), DateTime(), 0, again) == SeriesReadResult::kRead &&
+            again.cached && again.Rows() == 5 && again.Values(1)[4] == kWrites)
+            ++finalFromMemory;
         db.Close();
     };
     std::thread a(reader), b(reader);
@@ -319,6 +328,7 @@ TEST_F(SeriesColumnCacheTest, ConcurrentReadersNeverSeeStaleOrTornBars)
     b.join();
     foundation::InstallAppServices(fixture);
     EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(finalFromMemory.load(), 2) << "the last bars are held once nobody writes";
 }
 
 } // namespace
