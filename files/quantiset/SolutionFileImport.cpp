@@ -7,6 +7,7 @@
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/functiondb/MDBSolutionInfoTable.h"
 #include "database/functiondb/MDBTextLines.h"
+#include "files/common/FileRewrite.h"
 #include "files/common/TextFileStream.h"
 #include "files/function/FunctionFileImport.h"
 #include "files/function/FunctionQueries.h"
@@ -426,13 +427,11 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
         // ---- functions imported under new names ----
         if (ok && !cancelled && !replaceList.empty()) {
             const std::string temp = fs::path(internalPath).replace_extension(".tmp").string();
-            std::ifstream original(internalPath, std::ios::binary);
-            std::ofstream rewritten(temp, std::ios::binary | std::ios::trunc);
-            if (!original || !rewritten) {
-                fail("Function replacement files could not be opened.");
-            } else {
-                {
-                    TextFileStream lines(rewritten);
+            std::string reason;
+            const auto rewritten = RewriteFileThroughTemporary(
+                internalPath, temp,
+                [&](std::istream& original, std::ostream& out) {
+                    TextFileStream lines(out);
                     std::string text;
                     while (ReadTextLine(original, text)) {
                         const auto [key, value] = SplitKeyLine(text);
@@ -445,15 +444,24 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
                         }
                         WriteTextLine(lines.Stream(), text);
                     }
-                }
-                original.close();
-                rewritten.close();
-                std::error_code ec;
-                fs::rename(temp, internalPath, ec);
-                if (ec) {
-                    app.DeleteFileIfExists(temp);
-                    fail("Function replacement files could not be opened.");
-                }
+                },
+                reason);
+            const std::string because = reason.empty() ? std::string(".") : ": " + reason;
+            switch (rewritten) {
+            case FileRewriteResult::kDone:
+                break;
+            case FileRewriteResult::kNotOpened:
+                fail("Function replacement files could not be opened.");
+                break;
+            case FileRewriteResult::kNotRead:
+                fail("Internal solution file could not be read for function replacement.");
+                break;
+            case FileRewriteResult::kNotWritten:
+                fail("Function replacement file could not be written; the disk may be full" + because);
+                break;
+            case FileRewriteResult::kNotReplaced:
+                fail("Function replacement file could not replace the internal solution file" + because);
+                break;
             }
             if (ok) {
                 messageText = "One or more functions included in the solution had the same name\n"

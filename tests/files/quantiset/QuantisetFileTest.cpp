@@ -5,6 +5,7 @@
 #include "files/quantiset/SolutionFileImport.h"
 #include "files/quantiset/SolutionFileWriter.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -411,6 +412,53 @@ TEST_F(QuantisetFile, ADifferingEmbeddedFunctionIsImportedUnderANewName)
     step.Close();
     // The user's own functions are untouched.
     EXPECT_EQ(FindDefinition(other, "DoubleIt", true), FindDefinition(other, "Double It"));
+}
+
+// On a full disk the rewrite of the internal file fails: the import answers failure and leaves
+// the work directory and the database as they were.
+TEST_F(QuantisetFile, AFailedRewriteOfRenamedFunctionsFailsTheImport)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no full device here";
+    AddFunctions(m_db);
+    const auto id = AddQuantiset(m_db, "Trend", kTrendText, m_work, "");
+    std::string error;
+    const std::string file = Export(m_db, id, files::solution::kCurrentVersion, error);
+    ScriptedLibraryConfirmation agree(true);
+    files::InstallLibraryConfirmation(&agree);
+
+    // A twin work directory tells the number that the quantiset is given.
+    CMDBDatabase& twin = NewDatabase("twin");
+    AddFunctions(twin, 3.0);
+    std::string message;
+    const long expectedId = Import(twin, file, message);
+    ASSERT_GT(expectedId, 0) << message;
+
+    CMDBDatabase& full = NewDatabase("full");
+    AddFunctions(full, 3.0);
+    const fs::path work = m_root / "full";
+    const std::string internal =
+        files::solution::InternalFilePath(work.string() + "/", static_cast<std::int32_t>(expectedId));
+    const fs::path temporary = fs::path(internal).replace_extension(".tmp");
+    fs::create_symlink("/dev/full", temporary);
+    const std::string before = DumpDatabase(full);
+    std::vector<fs::path> filesBefore;
+    for (const auto& entry : fs::directory_iterator(work))
+        if (entry.path() != temporary)
+            filesBefore.push_back(entry.path());
+
+    EXPECT_EQ(Import(full, file, message), -1);
+    EXPECT_EQ(message, "Function replacement file could not be written; the disk may be full.");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+    EXPECT_FALSE(fs::exists(internal)); // the import's own files are rolled back with it
+    std::vector<fs::path> filesAfter;
+    for (const auto& entry : fs::directory_iterator(work))
+        filesAfter.push_back(entry.path());
+    std::sort(filesBefore.begin(), filesBefore.end());
+    std::sort(filesAfter.begin(), filesAfter.end());
+    EXPECT_EQ(filesAfter, filesBefore);
+    EXPECT_EQ(DumpDatabase(full), before);
+    EXPECT_EQ(FindDefinition(full, "Double It #2"), 0);
 }
 
 } // namespace
