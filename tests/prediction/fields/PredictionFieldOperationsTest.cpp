@@ -38,6 +38,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -202,7 +206,7 @@ protected:
         ASSERT_TRUE(m_db.SaveTradingStyle(style, true));
         ASSERT_TRUE(m_db.SetFieldTradingStyle(m_field, 0, style, false, true));
     }
-    void AddGeneticSettings(short type, std::uint32_t flags)
+    void AddGeneticSettings(short type, std::uint32_t flags, std::int32_t seed = 11)
     {
         CUDBFieldGeneticSet settings(&m_db);
         settings.Open();
@@ -214,7 +218,7 @@ protected:
         settings.m_maximumGenerations = 3;
         settings.m_mutation = 1.0;
         settings.m_crossover = 0.8;
-        settings.m_seed = 11;
+        settings.m_seed = seed;
         settings.Update();
     }
     std::array<double, 4> StoredPostprocessing()
@@ -787,6 +791,230 @@ TEST_F(PredictionFieldOperations, OptimisationKeepsTheBestCandidate)
         indexes.push_back(progress.m_index);
     }
     EXPECT_EQ(indexes, (std::vector<long>{-1, 0, 1, 2, 3}));
+}
+
+// Task bookkeeping for workers running at once. Every task belongs to the thread that made it and
+// to the tree of its worker's task; every report joins that tree's log, with the task numbered in
+// the order the tree made them (0 the worker's own), so two runs' logs compare whatever the handles.
+class TaskRecorder : public Services {
+public:
+    using Entry = std::tuple<int, std::string, double, double, double>;
+
+    // The worker's own task, as the driver hands it to the calling thread.
+    void Own(foundation::TaskHandle worker)
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks[worker] = {std::this_thread::get_id(), worker, 0};
+    }
+    foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string&, int steps) override
+    {
+        return add(parent, kind, steps);
+    }
+    foundation::TaskHandle AddFieldTask(foundation::TaskHandle parent, int kind, long long, int steps) override
+    {
+        return add(parent, kind, steps);
+    }
+    void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override { record(task, "step", steps); }
+    void SetTaskStepCount(foundation::TaskHandle task, long long steps) override
+    {
+        record(task, "steps", static_cast<double>(steps));
+    }
+    void SetTaskIterationInfo(foundation::TaskHandle task, int iteration, int count) override
+    {
+        record(task, "iteration", iteration, count);
+    }
+    void AddTaskLearningCurvePoint(foundation::TaskHandle task, double first, double second, double third) override
+    {
+        record(task, "curve", first, second, third);
+    }
+    void CompleteTask(foundation::TaskHandle task, bool failed) override { record(task, "complete", failed); }
+    bool IsTaskStopRequested(foundation::TaskHandle) const override { return false; }
+    int LockSeriesForRead(long long dataId) override
+    {
+        std::lock_guard lock(m_mutex);
+        return Services::LockSeriesForRead(dataId);
+    }
+    void UnlockSeriesForRead(long long dataId) override
+    {
+        std::lock_guard lock(m_mutex);
+        Services::UnlockSeriesForRead(dataId);
+    }
+
+    std::vector<Entry> LogOf(foundation::TaskHandle worker)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_logs[worker];
+    }
+    // Reports on a task nobody made (a cleared or stale handle): progress lost.
+    int Unknown()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_unknown;
+    }
+
+private:
+    struct Task {
+        std::thread::id thread;
+        foundation::TaskHandle root = 0;
+        int number = 0;
+    };
+    foundation::TaskHandle add(foundation::TaskHandle parent, int kind, int steps)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto owner = m_tasks.find(parent);
+        if (owner == m_tasks.end()) {
+            ++m_unknown;
+            return 0;
+        }
+        EXPECT_EQ(owner->second.thread, std::this_thread::get_id()) << "a task made under another worker's";
+        const foundation::TaskHandle root = owner->second.root;
+        const foundation::TaskHandle task = kFirstMadeTask + static_cast<foundation::TaskHandle>(m_tasks.size());
+        m_tasks[task] = {std::this_thread::get_id(), root, ++m_made[root]};
+        m_logs[root].emplace_back(m_made[root], "add", owner->second.number, kind, steps);
+        return task;
+    }
+    void record(foundation::TaskHandle task, const char* what, double a = 0, double b = 0, double c = 0)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto owner = m_tasks.find(task);
+        if (owner == m_tasks.end()) {
+            ++m_unknown;
+            return;
+        }
+        EXPECT_EQ(owner->second.thread, std::this_thread::get_id()) << "task " << task << " told by another worker";
+        m_logs[owner->second.root].emplace_back(owner->second.number, what, a, b, c);
+    }
+    static constexpr foundation::TaskHandle kFirstMadeTask = 1000;
+    std::mutex m_mutex;
+    std::map<foundation::TaskHandle, Task> m_tasks;
+    std::map<foundation::TaskHandle, int> m_made;
+    std::map<foundation::TaskHandle, std::vector<Entry>> m_logs;
+    int m_unknown = 0;
+};
+
+// What one optimisation leaves: its result, the best candidate's fitness, the field's stored
+// hidden sizes, its "_T" progress rows (the summary's duration left out) and its weights file.
+struct OptimisationRun {
+    int result = -1;
+    float bestFitness = 0.0f;
+    std::vector<int> storedElements;
+    std::vector<std::array<double, 4>> progress;
+    std::string weights;
+};
+
+// Two networks optimised at the same time on two workers, each with its own portfolio object and
+// task, against the same two set-ups (other fields, same settings) optimised one after the other:
+// every progress step, iteration and learning-curve point reaches only its own worker's task, and
+// each field's progress table, stored settings and weights are those of its run alone with the
+// same seed.
+TEST_F(PredictionFieldOperations, TwoOptimisationsOnTwoWorkersKeepTheirProgressApart)
+{
+    constexpr std::array<std::int32_t, 2> kSeeds{11, 23};
+    constexpr int kOptimisationTaskKind = 17;
+    constexpr int kCandidates = 4 * 3; // population 4, 3 generations
+    // Fields 0 and 1 run alone, 2 and 3 (the same set-ups) together.
+    std::array<long, 4> fields{};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        fields[i] = AddPrediction(0x0210, kProcessOptimize);
+        AddGeneticSettings(10, CPredictionFunction::kOptimizeElements, kSeeds[i % 2]);
+    }
+    TaskRecorder recorder;
+    recorder.SetWorkDirectory(m_app.GetWorkDirectory());
+    foundation::InstallAppServices(&recorder);
+    // Each worker reads the function database through its own connection, as the program's do.
+    engine::SetFunctionDatabaseAccess({[](const std::string&) -> CKDBDatabase* { return new SeedDatabase; },
+                                       [](const std::string&, CKDBDatabase* database) { delete database; }});
+
+    std::array<OptimisationRun, 4> runs;
+    const auto worker = [&](std::size_t i) {
+        const foundation::TaskHandle task = kWorkerTask + static_cast<foundation::TaskHandle>(i);
+        recorder.Own(task);
+        CUDBDatabase portfolio;
+        portfolio.OpenFile();
+        ASSERT_EQ(portfolio.GetStatus(), kKDBOpen) << portfolio.GetFailureReason();
+        CUDBFieldsSet row(&portfolio);
+        row.SetFilterId(CUDBFieldsTable::kFieldID, fields[i]);
+        row.Open();
+        std::unique_ptr<CFunction> function = engine::CreateFieldFunction(portfolio, row, false);
+        ASSERT_TRUE(function && function->IsPrediction());
+        auto& prediction = static_cast<CPredictionFunction&>(*function);
+        prediction.SetTask(task);
+        CFunctionInputPtrList inputs;
+        CFunctionOutputPtrList outputs;
+        engine::BindFunctionInputs(portfolio, row, function.get(), inputs);
+        engine::BindFunctionOutputs(portfolio, row, function.get(), inputs, outputs);
+        row.Close();
+        OptimisationRun& run = runs[i];
+        run.result = prediction::OptimizeField(portfolio, &prediction, inputs, outputs);
+        run.bestFitness = prediction.GetBestOfAllGenerations().fitness;
+        CUDBFieldComponentsSet components(&portfolio);
+        components.SetFilterId(CUDBFieldComponentsSet::kFieldId, fields[i]);
+        components.SetSortOrder(CUDBFieldComponentsSet::kParameterOrder);
+        components.Open(kDaoReadOnly);
+        for (; !components.IsEOF(); components.MoveNext())
+            run.storedElements.push_back(components.m_pes);
+        components.Close();
+        CUDBFieldProgressSet progress(&portfolio, fields[i], CUDBFieldProgressTable::kTestingSuffix);
+        progress.SetSortOrder(CUDBFieldProgressTable::kIndex);
+        progress.Open(kDaoReadOnly);
+        for (; !progress.IsEOF(); progress.MoveNext())
+            run.progress.push_back({static_cast<double>(progress.m_index), progress.m_value1, progress.m_value2,
+                                    progress.m_index == -1 ? 0.0 : progress.m_value3});
+        progress.Close();
+        std::ifstream file(prediction.GetWeightFilePath(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        run.weights = bytes.str();
+        function.reset();
+        portfolio.Close();
+    };
+    for (std::size_t i : {0u, 1u})
+        std::thread(worker, i).join();
+    {
+        std::thread first(worker, 2u);
+        std::thread second(worker, 3u);
+        first.join();
+        second.join();
+    }
+    foundation::InstallAppServices(&m_app);
+
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE("field " + std::to_string(i));
+        EXPECT_EQ(runs[i].result, 0) << MessageTexts();
+        EXPECT_FALSE(runs[i].weights.empty());
+        EXPECT_EQ(runs[i].progress.size(), 5u) << "summary, start and three generations";
+    }
+    EXPECT_EQ(recorder.Unknown(), 0) << "no report on a task nobody made";
+    std::array<std::vector<TaskRecorder::Entry>, 4> logs;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE("field " + std::to_string(i));
+        logs[i] = recorder.LogOf(kWorkerTask + static_cast<foundation::TaskHandle>(i));
+        const auto has = [&](const TaskRecorder::Entry& entry) {
+            return std::find(logs[i].begin(), logs[i].end(), entry) != logs[i].end();
+        };
+        const auto optimisation = std::find_if(logs[i].begin(), logs[i].end(), [&](const TaskRecorder::Entry& entry) {
+            return entry == TaskRecorder::Entry{std::get<0>(entry), "add", 0, kOptimisationTaskKind, kCandidates};
+        });
+        ASSERT_NE(optimisation, logs[i].end()) << "the optimisation task, made under its own worker's";
+        const int number = std::get<0>(*optimisation);
+        for (const char* what : {"step", "iteration", "curve"})
+            EXPECT_TRUE(std::any_of(logs[i].begin(), logs[i].end(), [&](const TaskRecorder::Entry& entry) {
+                return std::get<0>(entry) == number && std::get<1>(entry) == what;
+            })) << what;
+        EXPECT_TRUE(has({number, "complete", 0, 0, 0}));
+    }
+    for (std::size_t i : {0u, 1u}) {
+        SCOPED_TRACE("set-up " + std::to_string(i));
+        const std::size_t together = i + 2;
+        EXPECT_EQ(runs[together].bestFitness, runs[i].bestFitness);
+        EXPECT_EQ(runs[together].storedElements, runs[i].storedElements);
+        EXPECT_EQ(runs[together].progress, runs[i].progress);
+        EXPECT_TRUE(runs[together].weights == runs[i].weights) << "the same weights";
+        EXPECT_EQ(logs[together], logs[i]) << "the same tasks and reports, in order";
+    }
+    // The two seeds lead to different searches, so a mix-up could not go unseen.
+    EXPECT_NE(runs[0].progress, runs[1].progress);
+    EXPECT_NE(logs[0], logs[1]);
 }
 
 // Training without a task (headless work) is never told to stop: it runs every epoch.
