@@ -66,6 +66,33 @@ public:
     }
 };
 
+// The seed's components of topology as the field's component rows, in the seed's order, with
+// hiddenElements in each hidden layer after the first and memoryTaps in each memory.
+inline void StoreSeedComponents(CUDBDatabase& db, CKDBDatabase& seed, long fieldId, int topology, int hiddenElements,
+                                int memoryTaps)
+{
+    CMDBComponentsSet rows(&seed);
+    rows.SetFilterId(CMDBComponentsTable::kTopology, static_cast<short>(topology));
+    rows.SetSortOrder(CMDBComponentsTable::kParameterOrder);
+    rows.Open(kDaoReadOnly);
+    CUDBFieldComponentsSet settings(&db);
+    settings.Open();
+    for (short order = 1; !rows.IsEOF(); rows.MoveNext(), ++order) {
+        CPredictionComponent component;
+        component.LoadFromTopology(rows);
+        component.ResetLearningParameters();
+        if (component.IsHiddenLayer() && component.GetHiddenLayer() != 0)
+            component.SetPEs(hiddenElements);
+        if (component.IsMemory())
+            component.SetDefaultTaps(memoryTaps);
+        settings.AddNew();
+        settings.m_fieldId = static_cast<std::int32_t>(fieldId);
+        settings.m_parameterOrder = order;
+        component.StoreFieldSettings(settings);
+        settings.Update();
+    }
+}
+
 struct InputSetup {
     short order;
     short samples = 1;
@@ -122,26 +149,7 @@ protected:
         training.Update();
         training.Close();
 
-        CMDBComponentsSet rows(&m_seed);
-        rows.SetFilterId(CMDBComponentsTable::kTopology, static_cast<short>(topology));
-        rows.SetSortOrder(CMDBComponentsTable::kParameterOrder);
-        rows.Open(kDaoReadOnly);
-        CUDBFieldComponentsSet settings(&m_db);
-        settings.Open();
-        for (short order = 1; !rows.IsEOF(); rows.MoveNext(), ++order) {
-            CPredictionComponent component;
-            component.LoadFromTopology(rows);
-            component.ResetLearningParameters();
-            if (component.IsHiddenLayer() && component.GetHiddenLayer() != 0)
-                component.SetPEs(kHiddenElements);
-            if (component.IsMemory())
-                component.SetDefaultTaps(kMemoryInputs);
-            settings.AddNew();
-            settings.m_fieldId = static_cast<std::int32_t>(id);
-            settings.m_parameterOrder = order;
-            component.StoreFieldSettings(settings);
-            settings.Update();
-        }
+        StoreSeedComponents(m_db, m_seed, id, topology, kHiddenElements, kMemoryInputs);
         return id;
     }
 

@@ -31,6 +31,7 @@
 #include "foundation/numeric/MissingValue.h"
 #include "prediction/PredictionFunction.h"
 #include "prediction/PredictionServices.h"
+#include "prediction/PredictionTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -82,14 +83,7 @@ public:
     std::vector<std::pair<foundation::TaskHandle, bool>> m_completed;
 };
 
-class SeedDatabase : public CMDBDatabase {
-public:
-    SeedDatabase()
-    {
-        Open((testsupport::BuildDataDir() / "Seed/BWVQSeed.mdb").string(), false, true);
-        m_status = kKDBOpen;
-    }
-};
+using predtest::SeedDatabase;
 
 class PredictionFieldOperations : public functest::FunctionTest {
 protected:
@@ -156,26 +150,7 @@ protected:
         training.m_weightUpdateSamples = topology == kTimeLagged ? kBarsPerExemplar : 0;
         training.Update();
         // The seed's components of the topology with a small hidden layer.
-        CMDBComponentsSet rows(&m_seed);
-        rows.SetFilterId(CMDBComponentsTable::kTopology, static_cast<short>(topology));
-        rows.SetSortOrder(CMDBComponentsTable::kParameterOrder);
-        rows.Open(kDaoReadOnly);
-        CUDBFieldComponentsSet settings(&m_db);
-        settings.Open();
-        for (short order = 1; !rows.IsEOF(); rows.MoveNext(), ++order) {
-            CPredictionComponent component;
-            component.LoadFromTopology(rows);
-            component.ResetLearningParameters();
-            if (component.IsHiddenLayer() && component.GetHiddenLayer() != 0)
-                component.SetPEs(kHiddenElements);
-            if (component.IsMemory())
-                component.SetDefaultTaps(kMemoryTaps);
-            settings.AddNew();
-            settings.m_fieldId = static_cast<std::int32_t>(m_field);
-            settings.m_parameterOrder = order;
-            component.StoreFieldSettings(settings);
-            settings.Update();
-        }
+        predtest::StoreSeedComponents(m_db, m_seed, m_field, topology, kHiddenElements, kMemoryTaps);
         return m_field;
     }
 
