@@ -128,6 +128,10 @@ public:
     // Optimisation progress of a task: its step count, the iteration shown, a learning-curve point
     // (the missing value marks a value not given) and whether the user asked to stop the search.
     virtual void SetTaskStepCount(TaskHandle task, long long steps) { (void)task, (void)steps; }
+    // The length of the task's learning curve (its progress target) and its progress in percent
+    // of its steps (100 when a search or training ends without using all of them).
+    virtual void SetTaskProgressTarget(TaskHandle task, int count) { (void)task, (void)count; }
+    virtual void SetTaskProgressPercent(TaskHandle task, int percent) { (void)task, (void)percent; }
     virtual void SetTaskIterationInfo(TaskHandle task, int iteration, int count)
     {
         (void)task, (void)iteration, (void)count;

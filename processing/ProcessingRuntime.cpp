@@ -234,6 +234,11 @@ public:
     void AdvanceTaskProgress(TaskHandle task, int steps) override { m_tasks.AdvanceTaskProgress(task, steps); }
     void CompleteTask(TaskHandle task, bool failed) override { m_tasks.CompleteTask(task, failed); }
     void SetTaskStepCount(TaskHandle task, long long steps) override { m_tasks.SetTaskStepCount(task, steps); }
+    void SetTaskProgressTarget(TaskHandle task, int count) override { m_tasks.SetTaskProgressTarget(task, count); }
+    void SetTaskProgressPercent(TaskHandle task, int percent) override
+    {
+        m_tasks.SetTaskProgressPercent(task, percent);
+    }
     void SetTaskIterationInfo(TaskHandle task, int iteration, int count) override
     {
         m_tasks.SetTaskIterationInfo(task, iteration, count);

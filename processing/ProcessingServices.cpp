@@ -328,6 +328,18 @@ void ProcessingServices::SetTaskStepCount(TaskHandle task, long long steps)
         m_tasks->SetTaskStepCount(task, steps);
 }
 
+void ProcessingServices::SetTaskProgressTarget(TaskHandle task, int count)
+{
+    if (m_tasks)
+        m_tasks->SetTaskProgressTarget(task, count);
+}
+
+void ProcessingServices::SetTaskProgressPercent(TaskHandle task, int percent)
+{
+    if (m_tasks)
+        m_tasks->SetTaskProgressPercent(task, percent);
+}
+
 void ProcessingServices::SetTaskIterationInfo(TaskHandle task, int iteration, int count)
 {
     if (m_tasks)

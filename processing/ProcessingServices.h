@@ -106,6 +106,8 @@ public:
     void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override;
     void CompleteTask(foundation::TaskHandle task, bool failed) override;
     void SetTaskStepCount(foundation::TaskHandle task, long long steps) override;
+    void SetTaskProgressTarget(foundation::TaskHandle task, int count) override;
+    void SetTaskProgressPercent(foundation::TaskHandle task, int percent) override;
     void SetTaskIterationInfo(foundation::TaskHandle task, int iteration, int count) override;
     void AddTaskLearningCurvePoint(foundation::TaskHandle task, double first, double second, double third) override;
     bool IsTaskStopRequested(foundation::TaskHandle task) const override;

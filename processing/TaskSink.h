@@ -42,6 +42,8 @@ public:
     virtual void AdvanceTaskProgress(TaskHandle task, int steps) { (void)task, (void)steps; }
     virtual void CompleteTask(TaskHandle task, bool failed) { (void)task, (void)failed; }
     virtual void SetTaskStepCount(TaskHandle task, long long steps) { (void)task, (void)steps; }
+    virtual void SetTaskProgressTarget(TaskHandle task, int count) { (void)task, (void)count; }
+    virtual void SetTaskProgressPercent(TaskHandle task, int percent) { (void)task, (void)percent; }
     virtual void SetTaskIterationInfo(TaskHandle task, int iteration, int count)
     {
         (void)task, (void)iteration, (void)count;

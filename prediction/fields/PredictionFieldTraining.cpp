@@ -43,6 +43,7 @@ constexpr std::int32_t kMixedPeriodKinds = 3;
 // Genetic settings flags ([Type] 10) read here.
 constexpr std::uint32_t kSteadyState = 0x10;
 constexpr std::uint32_t kTradingBranch = 0x100;
+constexpr int kCompletePercent = 100;
 constexpr std::uint32_t kTaskVariant = 0x200;
 constexpr int kDefaultImprovementGenerations = 5;
 
@@ -188,9 +189,8 @@ int prepareTradingBranch(CUDBDatabase& database, CPredictionFunction& function, 
     style.Assign(function.GetTradingStyle(), true);
     style.m_usageDates.m_startDate = start;
     style.m_usageDates.m_endDate = end;
-    const int again = LoadSignalAnalysisTradingValues(database, first.m_dataId, style,
-                                                      function.GetNetworkTradingValues(false), kNoSignalField,
-                                                      function.GetTask());
+    const int again = LoadSignalAnalysisTradingValues(
+        database, first.m_dataId, style, function.GetNetworkTradingValues(false), kNoSignalField, function.GetTask());
     if (again != kProcessDone && again != kProcessNothingFurther)
         return again;
     if (values.empty())
@@ -257,6 +257,8 @@ int TrainPredictionField(CUDBDatabase& database, CPredictionFunction* function, 
             result = app.ShouldTaskStop(task, false) ? kProcessStopped : kProcessDone;
         else
             result = kProcessNothingFurther;
+        if (result == kProcessDone)
+            app.SetTaskProgressPercent(task, kCompletePercent);
         app.CompleteTask(task, result != kProcessDone);
         function->SetTask(0);
     });
@@ -350,12 +352,14 @@ int OptimizeField(CUDBDatabase& database, CPredictionFunction* function, CFuncti
         const foundation::TaskHandle task = app.AddFieldTask(function->GetDefaultTask(), kind, firstOutput,
                                                              static_cast<int>(function->GetMaxGeneticEvaluations()));
         function->SetTask(task);
+        app.SetTaskProgressTarget(task, function->GetPlannedNetworkGenerations() + 1);
         {
             ThreadCallbackScope registration(task, function);
             algorithm->Run();
         }
         stopped = app.ShouldTaskStop(task, false);
         if (!stopped) {
+            app.SetTaskProgressPercent(task, kCompletePercent);
             if (!function->RestoreBestGeneticResult()) {
                 app.AddFieldMessage(fieldId, kNoValidSettingsText, foundation::kMessageError);
                 result = kProcessGeneticFailed;

@@ -86,6 +86,20 @@ void TaskForwarders::SetTaskStepCount(foundation::TaskHandle task, long long ste
         m_manager->SetTaskStepCount(toId(task), static_cast<int>(steps));
 }
 
+void TaskForwarders::SetTaskProgressTarget(foundation::TaskHandle task, int count)
+{
+    std::shared_lock lock(m_mutex);
+    if (m_manager)
+        m_manager->SetTaskProgressTarget(toId(task), count);
+}
+
+void TaskForwarders::SetTaskProgressPercent(foundation::TaskHandle task, int percent)
+{
+    std::shared_lock lock(m_mutex);
+    if (m_manager)
+        m_manager->SetTaskProgressPercent(toId(task), percent);
+}
+
 void TaskForwarders::SetTaskIterationInfo(foundation::TaskHandle task, int iteration, int count)
 {
     std::shared_lock lock(m_mutex);

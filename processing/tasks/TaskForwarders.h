@@ -30,6 +30,8 @@ public:
     void AdvanceTaskProgress(foundation::TaskHandle task, int steps);
     void CompleteTask(foundation::TaskHandle task, bool failed);
     void SetTaskStepCount(foundation::TaskHandle task, long long steps);
+    void SetTaskProgressTarget(foundation::TaskHandle task, int count);
+    void SetTaskProgressPercent(foundation::TaskHandle task, int percent);
     void SetTaskIterationInfo(foundation::TaskHandle task, int iteration, int count);
     void AddTaskLearningCurvePoint(foundation::TaskHandle task, double first, double second, double third);
     bool IsTaskStopRequested(foundation::TaskHandle task) const;

@@ -7,6 +7,7 @@
 #include "BuildDir.h"
 #include "database/functiondb/MDBComponentsTable.h"
 #include "database/functiondb/MDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldComponentsTable.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
@@ -16,7 +17,6 @@
 #include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
-#include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBTradingFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingFitnessTable.h"
@@ -62,6 +62,13 @@ public:
     }
     bool m_noTasks = false; // headless: no task is ever made
     void CompleteTask(foundation::TaskHandle task, bool failed) override { m_completed.emplace_back(task, failed); }
+    void SetTaskProgressTarget(foundation::TaskHandle task, int count) override { m_targets.emplace_back(task, count); }
+    void SetTaskProgressPercent(foundation::TaskHandle task, int percent) override
+    {
+        m_percents.emplace_back(task, percent);
+    }
+    std::vector<std::pair<foundation::TaskHandle, int>> m_targets;
+    std::vector<std::pair<foundation::TaskHandle, int>> m_percents;
     bool IsTaskStopRequested(foundation::TaskHandle task) const override
     {
         const bool ofKind = task >= 1 && task <= static_cast<foundation::TaskHandle>(m_tasks.size()) &&
@@ -255,6 +262,9 @@ TEST_F(PredictionFieldOperations, TrainingLeavesRangesAnalysisRowsAndACurveThatT
     EXPECT_TRUE(std::filesystem::exists(function.GetWeightFilePath()));
     ASSERT_FALSE(m_app.m_tasks.empty());
     EXPECT_EQ(m_app.m_tasks.back(), std::make_pair(32, kEpochs * kPasses)) << "the training's sub-task";
+    EXPECT_EQ(m_app.m_percents, (std::vector<std::pair<foundation::TaskHandle, int>>{
+                                    {static_cast<foundation::TaskHandle>(m_app.m_tasks.size()), 100}}))
+        << "a finished training shows 100 %";
     EXPECT_EQ(function.GetTask(), kWorkerTask) << "the worker's task back";
 
     prediction::PreAnalyzePredictionField(m_db, &function, m_outputs, true);
@@ -729,6 +739,11 @@ TEST_F(PredictionFieldOperations, OptimisationKeepsTheBestCandidate)
     EXPECT_TRUE(std::filesystem::exists(function.GetWeightFilePath()));
     ASSERT_FALSE(m_app.m_tasks.empty());
     EXPECT_EQ(m_app.m_tasks.back(), std::make_pair(17, 12));
+    // The learning curve spans the generations and one more; a finished run shows 100 %.
+    const auto optimisationTask = static_cast<foundation::TaskHandle>(m_app.m_tasks.size());
+    EXPECT_EQ(m_app.m_targets, (std::vector<std::pair<foundation::TaskHandle, int>>{{optimisationTask, 4}}));
+    ASSERT_FALSE(m_app.m_percents.empty());
+    EXPECT_EQ(m_app.m_percents.back(), std::make_pair(optimisationTask, 100));
 
     // The best candidate's set-up is the field's own now: its components rows hold the hidden
     // sizes of the network the optimisation kept.
@@ -1019,8 +1034,7 @@ TEST_F(PredictionFieldOperations, PostprocessingOfAPredictionEndsTheChain)
                                 foundation::DateTime::Null(), 0, foundation::DateTime::Null());
     EXPECT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), kWorkerTask, wait), 0) << MessageTexts();
     EXPECT_EQ(ProcessingCode(), 0);
-    EXPECT_EQ(std::count_if(m_app.m_tasks.begin(), m_app.m_tasks.end(), [](const auto& t) { return t.first == 16; }),
-              1)
+    EXPECT_EQ(std::count_if(m_app.m_tasks.begin(), m_app.m_tasks.end(), [](const auto& t) { return t.first == 16; }), 1)
         << "one threshold search";
     const std::array<double, 4> stored = StoredPostprocessing();
     EXPECT_NE(stored, (std::array<double, 4>{})) << "the thresholds are stored";
