@@ -17,6 +17,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/text/CrLfStreamBuffer.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
@@ -810,7 +811,9 @@ bool CMDBDatabase::WriteEmbeddedFile(const std::string& path, std::ostream& out)
             const auto got = in.gcount();
             if (got <= 0)
                 break;
-            out.write(buffer, got);
+            // Raw even inside a text that stores its line ends as CR LF.
+            if (!foundation::CrLfStreamBuffer::WriteRaw(out, buffer, got))
+                break;
             copied += static_cast<std::uintmax_t>(got);
         }
         return copied == size && out.good();

@@ -24,17 +24,4 @@ TextFileStream::~TextFileStream()
     }
 }
 
-EmbeddedFileBytes::EmbeddedFileBytes(std::ostream& out)
-    : m_buffer(dynamic_cast<foundation::CrLfStreamBuffer*>(out.rdbuf()))
-{
-    if (m_buffer)
-        m_buffer->ExpectCountedBytes();
-}
-
-EmbeddedFileBytes::~EmbeddedFileBytes()
-{
-    if (m_buffer)
-        m_buffer->StopExpectingCountedBytes();
-}
-
 } // namespace files

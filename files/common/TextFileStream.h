@@ -28,18 +28,4 @@ private:
     std::ostream m_stream;
 };
 
-// An embedded file (its byte-count line, then its raw bytes) is written into a text file while
-// this lives: its bytes pass unchanged, everything around them is text. Nothing to do on a stream
-// that does not convert line ends.
-class EmbeddedFileBytes {
-public:
-    explicit EmbeddedFileBytes(std::ostream& out);
-    ~EmbeddedFileBytes();
-    EmbeddedFileBytes(const EmbeddedFileBytes&) = delete;
-    EmbeddedFileBytes& operator=(const EmbeddedFileBytes&) = delete;
-
-private:
-    foundation::CrLfStreamBuffer* m_buffer;
-};
-
 } // namespace files

@@ -189,8 +189,6 @@ bool FunctionFileWriter::ExportDefinition(std::int32_t functionDefId, std::ostre
         library.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
         if (library.IsEOF())
             return false;
-        // The library's bytes stand raw between the block's text lines.
-        EmbeddedFileBytes bytes(out);
         const bool embedded = library.WriteText(out, written);
         library.Close();
         return embedded;

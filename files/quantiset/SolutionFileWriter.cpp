@@ -90,9 +90,9 @@ bool hasExclusion(const std::vector<std::pair<std::string, long>>& list, const s
 {
     return std::any_of(list.begin(), list.end(), [&](const auto& entry) {
         return entry.second == input && entry.first.size() == name.size() &&
-               std::equal(entry.first.begin(), entry.first.end(), name.begin(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                      std::tolower(static_cast<unsigned char>(b)); });
+               std::equal(entry.first.begin(), entry.first.end(), name.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
     });
 }
 
@@ -208,8 +208,8 @@ bool SolutionFileWriter::ScanPass(const std::string& internalPath, int targetVer
             const long id = def.IsEOF() ? 0 : def.m_functionDefId;
             def.Close();
             if (id == 0) {
-                errorText = "This solution references a function " + foundation::QuoteText(name) +
-                            " which cannot be found.";
+                errorText =
+                    "This solution references a function " + foundation::QuoteText(name) + " which cannot be found.";
                 return false;
             }
             if (std::find(functionIds.begin(), functionIds.end(), id) == functionIds.end())
@@ -399,7 +399,8 @@ bool SolutionFileWriter::CopyPass(const std::string& internalPath, std::ostream&
                 reasons += kRefusalMessages[r];
         errorText = reasons.empty() ? "Internal error. The solution file could not be exported for an unknown reason."
                                     : "This solution contains fields or other information not\nsupported in the "
-                                      "selected version of Orvanta.\n" + reasons;
+                                      "selected version of Orvanta.\n" +
+                                          reasons;
     }
     return !failed;
 }
@@ -583,11 +584,7 @@ bool SolutionFileWriter::WriteSolutionFile(std::int32_t solutionId, std::ostream
             }
             const std::string inside = sf::InsideLibraryName(path, name);
             WriteTextLine(out, sf::kKlvDll + inside);
-            bool embedded = false;
-            {
-                EmbeddedFileBytes bytes(out);
-                embedded = CMDBDatabase::WriteEmbeddedFile(path, out);
-            }
+            const bool embedded = CMDBDatabase::WriteEmbeddedFile(path, out);
             if (!embedded) {
                 errorText = "Kelvatra DLL file " + foundation::QuoteText(path) + " could not be copied.";
                 ok = false;
@@ -601,8 +598,7 @@ bool SolutionFileWriter::WriteSolutionFile(std::int32_t solutionId, std::ostream
                 const bool copied = appendTextFile(weights, out);
                 WriteTextLine(out, sf::kKlvWeightsEnd);
                 if (!copied) {
-                    errorText =
-                        "Kelvatra DLL weights file " + foundation::QuoteText(weights) + " could not be copied.";
+                    errorText = "Kelvatra DLL weights file " + foundation::QuoteText(weights) + " could not be copied.";
                     ok = false;
                     break;
                 }

@@ -76,55 +76,33 @@ TEST(CrLfStreamBuffer, EveryLineFeedIsStoredAsCrLfWhateverWritesIt)
     EXPECT_EQ(target.str(), "END OF SOLUTION\r\n42\r\n");
 }
 
-TEST(CrLfStreamBuffer, CountedBytesPassUnchangedBetweenTextLines)
+TEST(CrLfStreamBuffer, RawBytesPassUnchangedBetweenTextLines)
 {
-    const std::string bytes("\x7f" "ELF\n\r\n\0tail\n", 13);
+    const std::string bytes("\x7f"
+                            "ELF\n\r\n\0tail\n",
+                            13);
     std::stringbuf target;
     CrLfStreamBuffer lines(&target);
     std::ostream out(&lines);
-    out << "S_KLVDLL: net.so\n";
-    lines.ExpectCountedBytes();
-    // The count line may arrive in pieces and the bytes in several writes.
-    out << "1" << "3\n";
-    out.write(bytes.data(), 5);
-    out.write(bytes.data() + 5, static_cast<std::streamsize>(bytes.size() - 5));
+    out << "S_KLVDLL: net.so\n13\n";
+    // The bytes may come in several writes.
+    EXPECT_TRUE(CrLfStreamBuffer::WriteRaw(out, bytes.data(), 5));
+    EXPECT_TRUE(CrLfStreamBuffer::WriteRaw(out, bytes.data() + 5, static_cast<std::streamsize>(bytes.size() - 5)));
     out << "S_KLVDLL_END\n";
-    lines.StopExpectingCountedBytes();
     out << "next\n";
     EXPECT_EQ(target.str(), "S_KLVDLL: net.so\r\n13\r\n" + bytes + "S_KLVDLL_END\r\nnext\r\n");
 
-    // Lines before the count line are text; a line that is not only digits is not a count.
-    std::stringbuf block;
-    CrLfStreamBuffer blockLines(&block);
-    std::ostream blockOut(&blockLines);
-    blockLines.ExpectCountedBytes();
-    blockOut << "   DLLFLAGS: 12\n   DLLNAME: 7\n12x\n\nFUNCTIONDLL_CODEBEGIN\n3\na\nbFUNCTIONDLL_CODEEND\n\n";
-    blockLines.StopExpectingCountedBytes();
-    EXPECT_EQ(block.str(), "   DLLFLAGS: 12\r\n   DLLNAME: 7\r\n12x\r\n\r\nFUNCTIONDLL_CODEBEGIN\r\n3\r\na\nb"
-                           "FUNCTIONDLL_CODEEND\r\n\r\n");
-}
+    // On a stream that does not convert, the bytes are written as they are too.
+    std::ostringstream plain;
+    EXPECT_TRUE(CrLfStreamBuffer::WriteRaw(plain, bytes.data(), static_cast<std::streamsize>(bytes.size())));
+    EXPECT_EQ(plain.str(), bytes);
 
-TEST(CrLfStreamBuffer, TextResumesWhenTheCountNeverComesOrTheBytesStopShort)
-{
-    // No count line before the stop: the later digits are text again.
-    std::stringbuf target;
-    CrLfStreamBuffer lines(&target);
-    std::ostream out(&lines);
-    lines.ExpectCountedBytes();
-    out << "   DLLNAME: missing\n\n";
-    lines.StopExpectingCountedBytes();
-    out << "5\nab\ncd\n";
-    EXPECT_EQ(target.str(), "   DLLNAME: missing\r\n\r\n5\r\nab\r\ncd\r\n");
-
-    // Bytes cut short by a failed copy do not leave the following text raw.
-    std::stringbuf cut;
-    CrLfStreamBuffer cutLines(&cut);
-    std::ostream cutOut(&cutLines);
-    cutLines.ExpectCountedBytes();
-    cutOut << "10\nab\n";
-    cutLines.StopExpectingCountedBytes();
-    cutOut << "x\n";
-    EXPECT_EQ(cut.str(), "10\r\nab\nx\r\n");
+    // Raw bytes cut short by a full target fail the stream.
+    ShortTarget full(3);
+    CrLfStreamBuffer fullLines(&full);
+    std::ostream fullOut(&fullLines);
+    EXPECT_FALSE(CrLfStreamBuffer::WriteRaw(fullOut, bytes.data(), 5));
+    EXPECT_TRUE(fullOut.bad());
 }
 
 TEST(CrLfStreamBuffer, AFullTargetFailsTheStream)
