@@ -144,6 +144,13 @@ public:
         };
     }
 
+    void OnStreamingClusterUpdated(std::int32_t periodFlags, long sourceType, long dataId, int stage,
+                                   bool notCurrent) override
+    {
+        m_app.Processing().EndStreamingClusterSeries(periodFlags, static_cast<int>(sourceType), dataId, stage,
+                                                     notCurrent);
+    }
+
 private:
     CMainFrame* frameOnMainThread() { return QtMainThreadDispatcher::IsMainThread() ? m_app.Frame() : nullptr; }
 
@@ -182,6 +189,11 @@ ImportSetup::~ImportSetup()
         import::InstallSymbolLookup(m_parts->previousLookup);
     if (import::GetImportEventSink() == &m_parts->events)
         import::InstallImportEventSink(m_parts->previousEvents);
+}
+
+ImportManagerHost& ImportSetup::Host()
+{
+    return m_parts->host;
 }
 
 CImportManager* ImportSetup::Manager()

@@ -5,6 +5,7 @@
 #include <string>
 
 class CImportManager;
+class ImportManagerHost;
 class CDatabaseManager;
 namespace processing {
 class MainThreadDispatcher;
@@ -30,6 +31,8 @@ public:
     // The manager only when it exists (forwarders that only read).
     CImportManager* Existing() { return m_manager.get(); }
     bool RunImportWizard(long groupId);
+    // The program as the manager's host.
+    ImportManagerHost& Host();
     void OnImportTimer();
     // Stops the manager's work; true when it ended in time. The manager stays and refuses work
     // until the managers start again (ClearShutdown).

@@ -40,6 +40,18 @@ public:
     // Whether a manager's threads outlived its stop: then nothing they reach may be destroyed.
     virtual bool HasLiveThreads() const { return false; }
 
+    // Streaming bars of one period arrived from a data source (true when the previous cluster's
+    // alert and display fields were still being processed), and one series of that cluster was
+    // written or gap-filled (event 0, or the gap fill's stage 1 or 2).
+    virtual bool BeginStreamingCluster(int periodWord, int dataSource)
+    {
+        return (void)periodWord, (void)dataSource, false;
+    }
+    virtual void EndStreamingClusterSeries(int periodWord, int dataSource, long seriesId, int event, bool keepPending)
+    {
+        (void)periodWord, (void)dataSource, (void)seriesId, (void)event, (void)keepPending;
+    }
+
     // The status text of the running task; empty when none runs.
     virtual std::string GetRunningTaskText() const { return {}; }
     virtual bool HasTasks() const { return false; }

@@ -109,7 +109,8 @@ void ProgramMessageSound::PlayEventSound(int soundEvent)
 
 // ---- the managers ----
 
-ProgramProcessing::ProgramProcessing(COrvantaApp& app, processing::MainThreadDispatcher& dispatcher, ProcessingWaits waits)
+ProgramProcessing::ProgramProcessing(COrvantaApp& app, processing::MainThreadDispatcher& dispatcher,
+                                     ProcessingWaits waits)
     : m_app(app)
 {
     CDatabaseManager* pool = app.Pool();
@@ -135,7 +136,7 @@ ProgramProcessing::ProgramProcessing(COrvantaApp& app, processing::MainThreadDis
         foundation::Guarded([&] {
             std::string prefix;
             engine::FunctionDatabaseSource(functions).ReadExternalLibrary(static_cast<std::int32_t>(definitionId), path,
-                                                                         prefix);
+                                                                          prefix);
         });
         pool->ReleaseDatabase("T:LCFI", functions);
         return path;
@@ -160,6 +161,17 @@ ProgramProcessing::~ProgramProcessing()
 processing::CTaskManager& ProgramProcessing::TaskManager()
 {
     return m_runtime->TaskManager();
+}
+
+bool ProgramProcessing::BeginStreamingCluster(int periodWord, int dataSource)
+{
+    return TaskManager().BeginStreamingCluster(periodWord, dataSource);
+}
+
+void ProgramProcessing::EndStreamingClusterSeries(int periodWord, int dataSource, long seriesId, int event,
+                                                  bool keepPending)
+{
+    TaskManager().EndStreamingClusterSeries(periodWord, dataSource, seriesId, event, keepPending);
 }
 
 CMessageManager& ProgramProcessing::MessageManager()

@@ -72,6 +72,8 @@ public:
     void StopMessageManager() override;
     bool HasLiveThreads() const override;
     void DetachWindows() override { UninstallPanes(); }
+    bool BeginStreamingCluster(int periodWord, int dataSource) override;
+    void EndStreamingClusterSeries(int periodWord, int dataSource, long seriesId, int event, bool keepPending) override;
 
     std::string GetRunningTaskText() const override;
     bool HasTasks() const override;

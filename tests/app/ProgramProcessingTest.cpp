@@ -1,14 +1,16 @@
 #include "AppTestFixture.h"
 
+#include "app/ImportSetup.h"
 #include "app/ProgramProcessing.h"
 #include "app/ShellServices.h"
 #include "app/frame/FrameCommands.h"
-#include "database/common/FieldTypes.h"
-#include "database/pool/DatabaseManager.h"
-#include "database/portfolio/UDBDatabase.h"
 #include "app/messages/MessageListWindow.h"
 #include "app/tasks/ProcessingPanes.h"
 #include "app/tasks/TaskListWindow.h"
+#include "database/common/FieldTypes.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "import/manager/ImportManager.h"
 #include "processing/ProcessingRuntime.h"
 #include "processing/messages/MessageManager.h"
 #include "processing/tasks/TaskManager.h"
@@ -53,12 +55,18 @@ class ProgramManagers : public StartedProgram {
 protected:
     TestProgram::Managers ManagersToRun() const override { return TestProgram::Managers::Program; }
 
-    app::ProgramProcessing& Processing() { return dynamic_cast<app::ProgramProcessing&>(m_program->App().Processing()); }
+    app::ProgramProcessing& Processing()
+    {
+        return dynamic_cast<app::ProgramProcessing&>(m_program->App().Processing());
+    }
     app::MessageListWindow* MessagesWindow()
     {
         return dynamic_cast<app::MessageListWindow*>(Frame().PaneContent(app::kPaneMessages));
     }
-    app::TaskListWindow* TasksWindow() { return dynamic_cast<app::TaskListWindow*>(Frame().PaneContent(app::kPaneTasks)); }
+    app::TaskListWindow* TasksWindow()
+    {
+        return dynamic_cast<app::TaskListWindow*>(Frame().PaneContent(app::kPaneTasks));
+    }
 };
 
 TEST_F(ProgramManagers, AMessageAddedFromAWorkerThroughTheServicesAppearsInTheMessagesWindow)
@@ -98,6 +106,21 @@ TEST_F(ProgramManagers, ATaskAddedThroughTheServicesShowsInCurrentTasksUntilItCo
 
     foundation::App().CompleteTask(task, false);
     EXPECT_TRUE(PumpUntil([&] { return tasks->Model().Count() == 0; }));
+}
+
+TEST_F(ProgramManagers, AGapFillOfAStreamingSeriesReachesTheTaskManager)
+{
+    constexpr int kOneMinuteIntraday = 0x10001;
+    constexpr long kSource = 3;
+    constexpr int kGapFillStage = 1;
+    ASSERT_FALSE(m_program->App().Processing().IsProcessingStopped());
+    ASSERT_NE(m_program->App().Import(), nullptr);
+
+    m_program->App().Import()->Host().OnStreamingClusterUpdated(kOneMinuteIntraday, kSource, 9, kGapFillStage, false);
+    const processing::CStreamingDataSourceRecord* record =
+        Processing().TaskManager().FindStreamingRecord(kOneMinuteIntraday, kSource, false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->skipNext) << "the cluster after a gap fill is not timed";
 }
 
 TEST_F(ProgramManagers, ShutDownWithATaskOpenEndsAndRecordsThatProcessingStopped)
@@ -214,9 +237,9 @@ TEST_F(ProgramManagers, AfterAnAbnormalEndProcessingStartsStoppedAndTheNoticeRes
         CDatabaseManager* pool = crashed.App().Pool();
         CUDBDatabase* portfolio = pool->AcquirePortfolioDatabase("T:AE", kAcquireNoMessageBox);
         ASSERT_NE(portfolio, nullptr);
-        portfolio->Execute("INSERT INTO [Fields] ([Name], [Processing Type]) VALUES (?, ?)",
-                           {foundation::DbValue(std::string("Waiting")),
-                            foundation::DbValue(static_cast<long>(kProcessRecalculate))});
+        portfolio->Execute(
+            "INSERT INTO [Fields] ([Name], [Processing Type]) VALUES (?, ?)",
+            {foundation::DbValue(std::string("Waiting")), foundation::DbValue(static_cast<long>(kProcessRecalculate))});
         pool->ReleaseDatabase("T:AE", portfolio);
         pool->SetSetting("Task Manager Started", "True");
     }
