@@ -7,31 +7,32 @@ namespace files {
 
 namespace fs = std::filesystem;
 
-FileRewriteResult RewriteFileThroughTemporary(const std::string& path, const std::string& temporaryPath,
-                                              const std::function<void(std::istream& in, std::ostream& out)>& rewrite,
-                                              std::string& reason)
+namespace {
+
+constexpr const char* kTemporarySuffix = ".tmp";
+
+} // namespace
+
+FileRewriteResult WriteFileThroughTemporary(const std::string& path, const std::string& temporaryPath,
+                                            const std::function<bool(std::ostream& out)>& write, std::string& reason)
 {
     reason.clear();
     FileRewriteResult result = FileRewriteResult::kDone;
     {
-        std::ifstream original(path, std::ios::binary);
-        if (!original)
-            return FileRewriteResult::kNotOpened;
-        std::ofstream rewritten(temporaryPath, std::ios::binary | std::ios::trunc);
-        if (!rewritten)
+        std::ofstream written(temporaryPath, std::ios::binary | std::ios::trunc);
+        if (!written)
             return FileRewriteResult::kNotOpened;
         try {
-            rewrite(original, rewritten);
+            if (!write(written))
+                result = FileRewriteResult::kNotWritten;
         } catch (const std::exception& e) {
             reason = e.what();
             result = FileRewriteResult::kNotWritten;
         }
         // The buffer's last bytes reach the disk only here: a full disk shows on the flush or the close.
-        rewritten.flush();
-        rewritten.close();
-        if (result == FileRewriteResult::kDone && original.bad())
-            result = FileRewriteResult::kNotRead;
-        else if (result == FileRewriteResult::kDone && rewritten.fail())
+        written.flush();
+        written.close();
+        if (result == FileRewriteResult::kDone && written.fail())
             result = FileRewriteResult::kNotWritten;
     }
     std::error_code ec;
@@ -45,6 +46,31 @@ FileRewriteResult RewriteFileThroughTemporary(const std::string& path, const std
     // Removes the temporary itself, never what it may link to.
     fs::remove(temporaryPath, ec);
     return result;
+}
+
+FileRewriteResult RewriteFileThroughTemporary(const std::string& path, const std::string& temporaryPath,
+                                              const std::function<void(std::istream& in, std::ostream& out)>& rewrite,
+                                              std::string& reason)
+{
+    reason.clear();
+    std::ifstream original(path, std::ios::binary);
+    if (!original)
+        return FileRewriteResult::kNotOpened;
+    bool readBroke = false;
+    const FileRewriteResult result = WriteFileThroughTemporary(
+        path, temporaryPath,
+        [&](std::ostream& out) {
+            rewrite(original, out);
+            readBroke = original.bad();
+            return !readBroke;
+        },
+        reason);
+    return readBroke ? FileRewriteResult::kNotRead : result;
+}
+
+std::string TemporaryPathBeside(const std::string& path)
+{
+    return path + kTemporarySuffix;
 }
 
 } // namespace files

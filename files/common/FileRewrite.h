@@ -24,4 +24,14 @@ FileRewriteResult RewriteFileThroughTemporary(const std::string& path, const std
                                               const std::function<void(std::istream& in, std::ostream& out)>& rewrite,
                                               std::string& reason);
 
+// The same for a file written anew, such as an export over a file the user chose: the file, when
+// there is one, keeps its bytes until the whole successor is written and closed. write returns
+// false to decline (kNotWritten, reason left empty) and may throw like rewrite above. A target
+// that is a symbolic link is replaced by the file itself; what it linked to is left alone.
+FileRewriteResult WriteFileThroughTemporary(const std::string& path, const std::string& temporaryPath,
+                                            const std::function<bool(std::ostream& out)>& write, std::string& reason);
+
+// The temporary an export is written through: beside the file, its whole name with ".tmp" added.
+std::string TemporaryPathBeside(const std::string& path);
+
 } // namespace files

@@ -8,12 +8,12 @@
 #include "database/functiondb/MDBFunctionStepInputsTable.h"
 #include "database/functiondb/MDBFunctionStepsTable.h"
 #include "database/functiondb/MDBTextLines.h"
+#include "files/common/FileRewrite.h"
 #include "files/common/FunctionTree.h"
 #include "files/common/TextFileStream.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/KStringPtrList.h"
 
-#include <fstream>
 #include <vector>
 
 namespace files {
@@ -198,26 +198,38 @@ bool FunctionFileWriter::ExportDefinition(std::int32_t functionDefId, std::ostre
 bool FunctionFileWriter::ExportFunctionDefToFile(std::int32_t functionDefId, const std::string& path, int version)
 {
     auto& app = foundation::App();
-    bool result = false;
-    try {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        auto root = BuildFunctionExportTree(m_database, "Root", app.IsDiagnosticMode());
-        root->CheckNodesInIdList({functionDefId});
-        root->PruneUnchecked();
-        if (root->HasChildren())
-            result = WriteFunctionFile(*root, out, version, 0, false);
-        out.close();
-        if (out.fail())
-            result = false;
-    } catch (const std::exception& e) {
-        app.ReportFileException(path, e.what());
-        result = false;
+    bool declined = false;
+    std::string reason;
+    // Written beside the file and put in its place only when whole, so a failure keeps a file
+    // that was there.
+    const FileRewriteResult result = WriteFileThroughTemporary(
+        path, TemporaryPathBeside(path),
+        [&](std::ostream& out) {
+            auto root = BuildFunctionExportTree(m_database, "Root", app.IsDiagnosticMode());
+            root->CheckNodesInIdList({functionDefId});
+            root->PruneUnchecked();
+            declined = !root->HasChildren() || !WriteFunctionFile(*root, out, version, 0, false);
+            return !declined;
+        },
+        reason);
+    switch (result) {
+    case FileRewriteResult::kDone:
+        return true;
+    case FileRewriteResult::kNotOpened:
+        app.ReportFileException(path, "the file cannot be opened for writing");
+        break;
+    case FileRewriteResult::kNotRead:
+    case FileRewriteResult::kNotWritten:
+        if (!reason.empty())
+            app.ReportFileException(path, reason);
+        else if (!declined)
+            app.ReportFileException(path, "the file could not be written; the disk may be full");
+        break;
+    case FileRewriteResult::kNotReplaced:
+        app.ReportFileException(path, "the written file could not replace it: " + reason);
+        break;
     }
-    if (!result)
-        app.DeleteFileIfExists(path);
-    return result;
+    return false;
 }
 
 } // namespace files

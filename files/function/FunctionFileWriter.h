@@ -39,7 +39,8 @@ public:
     // block; written lists the library files embedded so far.
     bool ExportFunctionDefinition(std::int32_t functionDefId, std::ostream& out, CKStringPtrList& written);
     // The one-definition file of the automation objects: the definition (when the export tree
-    // offers it) with its group. On failure no file is left.
+    // offers it) with its group. The file at path is replaced only by a whole file: on failure a
+    // file that was there keeps its bytes and none is left otherwise; a failed write is reported.
     bool ExportFunctionDefToFile(std::int32_t functionDefId, const std::string& path, int version);
 
 private:

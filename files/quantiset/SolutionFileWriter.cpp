@@ -7,6 +7,7 @@
 #include "database/functiondb/MDBFunctionStepsTable.h"
 #include "database/functiondb/MDBTextLines.h"
 #include "files/common/ElfSymbols.h"
+#include "files/common/FileRewrite.h"
 #include "files/common/FunctionTree.h"
 #include "files/common/TextFileStream.h"
 #include "files/function/FieldsUsingDefinition.h"
@@ -618,24 +619,37 @@ bool SolutionFileWriter::ExportSolutionToFile(std::int32_t solutionId, const std
                                               std::string& errorText)
 {
     auto& app = foundation::App();
-    bool ok = false;
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        try {
-            ok = WriteSolutionFile(solutionId, out, solution::kCurrentVersion, cancelled, errorText);
-            out.close();
-            if (out.fail())
-                ok = false;
-        } catch (const std::exception& e) {
-            app.ReportFileException(path, e.what());
-            ok = false;
-        }
+    cancelled = false;
+    bool declined = false;
+    std::string reason;
+    // Written beside the file and put in its place only when whole and not cancelled, so a
+    // failure keeps a file that was there.
+    const FileRewriteResult result = WriteFileThroughTemporary(
+        path, TemporaryPathBeside(path),
+        [&](std::ostream& out) {
+            declined =
+                !WriteSolutionFile(solutionId, out, solution::kCurrentVersion, cancelled, errorText) || cancelled;
+            return !declined;
+        },
+        reason);
+    switch (result) {
+    case FileRewriteResult::kDone:
+        return true;
+    case FileRewriteResult::kNotOpened:
+        errorText = "Selected file could not be opened.";
+        break;
+    case FileRewriteResult::kNotRead:
+    case FileRewriteResult::kNotWritten:
+        if (!reason.empty())
+            app.ReportFileException(path, reason);
+        else if (!declined)
+            errorText = "Selected file could not be written; the disk may be full.";
+        break;
+    case FileRewriteResult::kNotReplaced:
+        errorText = "Selected file could not be replaced: " + reason;
+        break;
     }
-    if (!ok || cancelled)
-        app.DeleteFileIfExists(path);
-    return ok;
+    return false;
 }
 
 } // namespace files

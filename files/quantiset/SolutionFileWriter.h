@@ -22,7 +22,9 @@ public:
     // file then). errorText is emptied first and says why on false.
     bool WriteSolutionFile(std::int32_t solutionId, std::ostream& out, int targetVersion, bool& cancelled,
                            std::string& errorText);
-    // The automation form: the current version into a new file at path; nothing is left on failure.
+    // The automation form: the current version into the file at path, which is replaced only by a
+    // whole file; on failure (or a cancel) a file that was there keeps its bytes and none is left
+    // otherwise.
     bool ExportSolutionToFile(std::int32_t solutionId, const std::string& path, bool& cancelled,
                               std::string& errorText);
     // Closes the list under "a step performs", without internal (seed) definitions. False when a

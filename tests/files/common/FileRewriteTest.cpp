@@ -108,4 +108,32 @@ TEST_F(FileRewrite, AFailedReplacementKeepsTheFileAndDropsTheTemporary)
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_temp)));
 }
 
+// Written anew: a file appears where there was none, a declined write leaves none, and a link
+// standing where the file goes is replaced itself while what it led to stays.
+TEST_F(FileRewrite, AFileWrittenAnewTakesItsPlaceOnlyWhenWhole)
+{
+    const std::string fresh = (m_dir / "fresh.vqs").string();
+    const std::string freshTemp = files::TemporaryPathBeside(fresh);
+    const auto write = [](std::ostream& out) { return static_cast<bool>(out << "new\r\n"); };
+    std::string reason;
+    EXPECT_EQ(files::WriteFileThroughTemporary(
+                  fresh, freshTemp, [](std::ostream&) { return false; }, reason),
+              files::FileRewriteResult::kNotWritten);
+    EXPECT_TRUE(reason.empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fresh)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(freshTemp)));
+
+    EXPECT_EQ(files::WriteFileThroughTemporary(fresh, freshTemp, write, reason), files::FileRewriteResult::kDone);
+    EXPECT_EQ(ReadFile(fresh), "new\r\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(freshTemp)));
+
+    const std::string link = (m_dir / "link.vqs").string();
+    fs::create_symlink(m_path, link);
+    EXPECT_EQ(files::WriteFileThroughTemporary(link, files::TemporaryPathBeside(link), write, reason),
+              files::FileRewriteResult::kDone);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(link), "new\r\n");
+    EXPECT_EQ(ReadFile(m_path), kOriginal);
+}
+
 } // namespace

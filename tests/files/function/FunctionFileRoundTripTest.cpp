@@ -1,5 +1,6 @@
 #include "FilesFixture.h"
 
+#include "files/common/FileRewrite.h"
 #include "files/common/FunctionTree.h"
 #include "files/function/FunctionFileImport.h"
 #include "files/function/FunctionFileWriter.h"
@@ -235,6 +236,74 @@ TEST_F(FunctionFileEdges, RefusalsOfTheExportAndTheImport)
     EXPECT_FALSE(import.ImportFunctionFile(later, nullptr, 0, error, false, nullptr, false, nullptr));
     EXPECT_EQ(error, "File created with later version of Orvanta.");
     EXPECT_EQ(DumpDatabase(m_db), before);
+}
+
+// An export over a file the user already has replaces it only with a whole file: a refusal, a
+// full disk or a folder in the way leave what was there, and a failed write is reported.
+TEST_F(FunctionFileEdges, AFailedExportKeepsTheFileThatWasThere)
+{
+    const auto group = AddGroup(m_db, "My Formulas", kFunctionDefFunction);
+    const auto doubleIt = AddDefinition(m_db, group, kFunctionDefFunction, "Double It", "DoubleIt");
+    AddInput(m_db, doubleIt, 1, "Value", kFunctionInputNumeric, 0.0);
+    AddStep(m_db, doubleIt, 1, kMultiply, {{1, 0.0}, {0, 2.0}});
+    constexpr int kVersion = files::FunctionFileWriter::kCurrentFileVersion;
+    files::FunctionFileWriter writer(m_db);
+    const fs::path target = m_root / "mine.vqf";
+    const std::string temporary = files::TemporaryPathBeside(target.string());
+    const std::string kept = "my older functions\r\n";
+    const std::string prefix = "Processing of " + target.string() + " failed because ";
+
+    struct Case {
+        const char* what;
+        std::int32_t id;
+        bool fullDisk;
+        std::string message; // empty: the refusal is not reported
+    };
+    const Case cases[] = {
+        {"a definition not offered", kAdd, false, ""},
+        {"a full disk", doubleIt, true, prefix + "the file could not be written; the disk may be full"},
+    };
+    for (const auto& c : cases) {
+        if (c.fullDisk && !fs::exists("/dev/full"))
+            continue;
+        WriteFile(target, kept);
+        if (c.fullDisk)
+            fs::create_symlink("/dev/full", temporary);
+        foundation::App().ClearMessages();
+        EXPECT_FALSE(writer.ExportFunctionDefToFile(c.id, target.string(), kVersion)) << c.what;
+        EXPECT_EQ(ReadFile(target), kept) << c.what;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << c.what;
+        const auto messages = foundation::App().Messages();
+        if (c.message.empty()) {
+            EXPECT_TRUE(messages.empty()) << c.what;
+        } else {
+            ASSERT_EQ(messages.size(), 1u) << c.what;
+            EXPECT_EQ(messages[0].text, c.message) << c.what;
+        }
+    }
+
+    // A folder with something in it where the file should go cannot be replaced.
+    const fs::path folder = m_root / "folder.vqf";
+    fs::create_directories(folder);
+    WriteFile(folder / "inside", kept);
+    foundation::App().ClearMessages();
+    EXPECT_FALSE(writer.ExportFunctionDefToFile(doubleIt, folder.string(), kVersion));
+    EXPECT_EQ(ReadFile(folder / "inside"), kept);
+    EXPECT_FALSE(fs::exists(files::TemporaryPathBeside(folder.string())));
+    ASSERT_EQ(foundation::App().Messages().size(), 1u);
+    EXPECT_EQ(foundation::App().Messages()[0].text.rfind(
+                  "Processing of " + folder.string() + " failed because the written file could not replace it: ", 0),
+              0u);
+
+    // A whole export replaces the older file with the bytes the writer gives.
+    auto root = files::BuildFunctionExportTree(m_db, "Root", false);
+    root->CheckNodesInIdList({doubleIt});
+    root->PruneUnchecked();
+    std::ostringstream expected;
+    ASSERT_TRUE(writer.WriteFunctionFile(*root, expected, kVersion, 0, false));
+    ASSERT_TRUE(writer.ExportFunctionDefToFile(doubleIt, target.string(), kVersion));
+    EXPECT_EQ(ReadFile(target), expected.str());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "FilesFixture.h"
 
 #include "database/functiondb/MDBSolutionInfoTable.h"
+#include "files/common/FileRewrite.h"
 #include "files/quantiset/SolutionFileFormat.h"
 #include "files/quantiset/SolutionFileImport.h"
 #include "files/quantiset/SolutionFileWriter.h"
@@ -459,6 +460,47 @@ TEST_F(QuantisetFile, AFailedRewriteOfRenamedFunctionsFailsTheImport)
     EXPECT_EQ(filesAfter, filesBefore);
     EXPECT_EQ(DumpDatabase(full), before);
     EXPECT_EQ(FindDefinition(full, "Double It #2"), 0);
+}
+
+// An export over a quantiset file the user already has replaces it only with a whole file.
+TEST_F(QuantisetFile, AFailedExportKeepsTheFileThatWasThere)
+{
+    AddFunctions(m_db);
+    const auto id = AddQuantiset(m_db, "Trend", kTrendText, m_work, "");
+    std::string error;
+    const std::string whole = Export(m_db, id, files::solution::kCurrentVersion, error);
+    files::SolutionFileWriter writer(m_db);
+    const fs::path target = m_root / "Trend.vqs";
+    const std::string temporary = files::TemporaryPathBeside(target.string());
+    const std::string kept = "my older Trend\r\n";
+
+    struct Case {
+        const char* what;
+        std::int32_t id;
+        bool fullDisk;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a missing quantiset", id + 1, false, "Solution not found."},
+        {"a full disk", id, true, "Selected file could not be written; the disk may be full."},
+    };
+    bool cancelled = false;
+    for (const auto& c : cases) {
+        if (c.fullDisk && !fs::exists("/dev/full"))
+            continue;
+        WriteFile(target, kept);
+        if (c.fullDisk)
+            fs::create_symlink("/dev/full", temporary);
+        EXPECT_FALSE(writer.ExportSolutionToFile(c.id, target.string(), cancelled, error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        EXPECT_EQ(ReadFile(target), kept) << c.what;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << c.what;
+    }
+
+    ASSERT_TRUE(writer.ExportSolutionToFile(id, target.string(), cancelled, error)) << error;
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(ReadFile(target), whole);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
 }
 
 } // namespace
