@@ -3,11 +3,12 @@
 #include "app/DialogServices.h"
 #include "app/OrvantaApp.h"
 #include "app/ShellServices.h"
+#include "database/common/CheckTreeNode.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/checktree/FunctionExportTree.h"
-#include "database/common/CheckTreeNode.h"
+#include "files/common/FileRewrite.h"
 #include "files/common/FunctionTree.h"
 #include "files/function/FunctionFileSelection.h"
 #include "files/function/FunctionFileWriter.h"
@@ -52,6 +53,22 @@ constexpr SectionFileName kSectionFileNames[] = {
 };
 constexpr const char* kFallbackFileName = "Function";
 constexpr const char* kSeveralSectionsFileName = "Functions";
+
+// Whether a file can be written at path, found out without truncating a file that is there (the
+// export replaces it only once its successor is whole) and without leaving a file that was not.
+bool CanWriteWithoutTouching(const std::string& path)
+{
+    std::error_code error;
+    const bool existed = fs::exists(fs::symlink_status(path, error));
+    bool writable = false;
+    {
+        std::ofstream probe(path, std::ios::binary | std::ios::app);
+        writable = static_cast<bool>(probe);
+    }
+    if (writable && !existed)
+        fs::remove(path, error);
+    return writable;
+}
 
 // Releases the function database object of a command at its end.
 class HeldFunctionDatabase {
@@ -220,8 +237,7 @@ std::string FunctionFileCommands::ChooseNewFile(const std::string& title, const 
             m_dialogs.ChooseSaveFile(m_parent, title, (fs::path(folder) / defaultName).string(), filter);
         if (path.empty())
             return {};
-        std::ofstream probe(path, std::ios::binary | std::ios::trunc);
-        if (probe) {
+        if (CanWriteWithoutTouching(path)) {
             m_app.Pool()->SetSetting(folderKey, FolderOf(path));
             return path;
         }
@@ -266,19 +282,21 @@ bool FunctionFileCommands::ExportFunctions()
 
     bool written = false;
     foundation::Guarded([&] {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
         const foundation::TaskHandle task =
             m_app.Services().AddTask(0, kExportTaskKind, "Selected Functions", tree->CountCheckedDefinitions());
-        written =
-            out && files::FunctionFileWriter(*database).WriteFunctionFile(*tree, out, kExportFileVersion, task, false);
-        out.close();
-        written = written && !out.fail();
+        std::string reason;
+        written = files::WriteFileThroughTemporary(
+                      path, files::TemporaryPathBeside(path),
+                      [&](std::ostream& out) {
+                          return files::FunctionFileWriter(*database).WriteFunctionFile(*tree, out, kExportFileVersion,
+                                                                                        task, false);
+                      },
+                      reason) == files::FileRewriteResult::kDone;
         m_app.Services().CompleteTask(task, !written);
     });
-    if (!written) {
+    // A failed export leaves the chosen file as it was.
+    if (!written)
         m_dialogs.Warn(m_parent, "Export Failed", "An internal error occurred during the export.");
-        m_app.Services().DeleteFileIfExists(path);
-    }
     return written;
 }
 
@@ -302,21 +320,12 @@ bool FunctionFileCommands::ExportQuantiset()
     bool cancelled = false;
     std::string errorText;
     foundation::Guarded([&] {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            errorText = "Selected file could not be opened.";
-            return;
-        }
-        written = files::SolutionFileWriter(*database).WriteSolutionFile(static_cast<std::int32_t>(quantisetId), out,
-                                                                         version, cancelled, errorText);
-        out.close();
-        written = written && !cancelled && !out.fail();
+        written = files::SolutionFileWriter(*database).ExportSolutionToFile(static_cast<std::int32_t>(quantisetId),
+                                                                            path, cancelled, errorText, version);
     });
-    if (!written) {
-        if (!cancelled)
-            m_dialogs.Warn(m_parent, "Export Failed", "An error occurred during export.\n\n" + errorText);
-        m_app.Services().DeleteFileIfExists(path);
-    }
+    // A failed export leaves the chosen file as it was.
+    if (!written && !cancelled)
+        m_dialogs.Warn(m_parent, "Export Failed", "An error occurred during export.\n\n" + errorText);
     return written;
 }
 

@@ -616,7 +616,7 @@ bool SolutionFileWriter::WriteSolutionFile(std::int32_t solutionId, std::ostream
 }
 
 bool SolutionFileWriter::ExportSolutionToFile(std::int32_t solutionId, const std::string& path, bool& cancelled,
-                                              std::string& errorText)
+                                              std::string& errorText, int targetVersion)
 {
     auto& app = foundation::App();
     cancelled = false;
@@ -627,8 +627,7 @@ bool SolutionFileWriter::ExportSolutionToFile(std::int32_t solutionId, const std
     const FileRewriteResult result = WriteFileThroughTemporary(
         path, TemporaryPathBeside(path),
         [&](std::ostream& out) {
-            declined =
-                !WriteSolutionFile(solutionId, out, solution::kCurrentVersion, cancelled, errorText) || cancelled;
+            declined = !WriteSolutionFile(solutionId, out, targetVersion, cancelled, errorText) || cancelled;
             return !declined;
         },
         reason);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/quantiset/SolutionFileFormat.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -22,11 +24,11 @@ public:
     // file then). errorText is emptied first and says why on false.
     bool WriteSolutionFile(std::int32_t solutionId, std::ostream& out, int targetVersion, bool& cancelled,
                            std::string& errorText);
-    // The automation form: the current version into the file at path, which is replaced only by a
-    // whole file; on failure (or a cancel) a file that was there keeps its bytes and none is left
-    // otherwise.
-    bool ExportSolutionToFile(std::int32_t solutionId, const std::string& path, bool& cancelled,
-                              std::string& errorText);
+    // Into the file at path (by default in the current version, as automation asks), which is
+    // replaced only by a whole file; on failure (or a cancel) a file that was there keeps its bytes
+    // and none is left otherwise.
+    bool ExportSolutionToFile(std::int32_t solutionId, const std::string& path, bool& cancelled, std::string& errorText,
+                              int targetVersion = solution::kCurrentVersion);
     // Closes the list under "a step performs", without internal (seed) definitions. False when a
     // listed or performed definition is missing.
     bool ExpandSolutionFunctionList(std::vector<long>& ids);

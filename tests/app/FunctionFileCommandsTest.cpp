@@ -172,7 +172,7 @@ TEST_F(FileCommands, ExportFunctionsWritesTheTickedDefinitionsAndRetriesAFileTha
     EXPECT_TRUE(dialogs.Boxes().empty());
 }
 
-TEST_F(FileCommands, ExportQuantisetWritesTheChosenQuantisetAndRemovesAFailedFile)
+TEST_F(FileCommands, ExportQuantisetWritesTheChosenQuantisetAndAFailureLeavesTheFileAsItWas)
 {
     auto& dialogs = *m_program->m_dialogs;
     Frame().UpdateCommandStates();
@@ -206,6 +206,14 @@ TEST_F(FileCommands, ExportQuantisetWritesTheChosenQuantisetAndRemovesAFailedFil
     ASSERT_EQ(dialogs.CountTitled("Export Failed"), 1);
     EXPECT_EQ(dialogs.Boxes().back().text.rfind("An error occurred during export.\n\n", 0), 0u);
     EXPECT_FALSE(fs::exists(failed));
+
+    // The same failure over a file that was there: choosing it and failing leave its bytes.
+    const std::string before = ReadAll(target);
+    dialogs.QueueChoice(target.string());
+    EXPECT_FALSE(Commands().ExportQuantiset());
+    EXPECT_EQ(dialogs.CountTitled("Export Failed"), 2);
+    EXPECT_EQ(ReadAll(target), before);
+    EXPECT_FALSE(fs::exists(m_scratch / "Trend.vqs.tmp"));
 }
 
 TEST(FunctionFileNames, TheDefaultNameFollowsWhatIsExported)
