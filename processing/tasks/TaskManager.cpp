@@ -43,7 +43,11 @@ bool isChildId(int id)
 
 } // namespace
 
-CTaskManager::CTaskManager(TaskHost& host) : m_host(host), m_liveness(std::make_shared<Liveness>()) {}
+CTaskManager::CTaskManager(TaskHost& host) : m_host(host), m_liveness(std::make_shared<Liveness>())
+{
+    for (auto& thread : m_slotThreads)
+        thread = std::make_unique<CWorkerSlotThread>();
+}
 
 CTaskManager::~CTaskManager()
 {
