@@ -3,6 +3,7 @@
 #include "processing/tasks/TaskManager.h"
 
 #include "database/common/FieldTypes.h"
+#include "processing/AllocatorTuning.h"
 #include "foundation/text/StringHelpers.h"
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskWorker.h"
@@ -45,6 +46,7 @@ bool isChildId(int id)
 
 CTaskManager::CTaskManager(TaskHost& host) : m_host(host), m_liveness(std::make_shared<Liveness>())
 {
+    KeepFreedMemoryForWorkers();
     for (auto& thread : m_slotThreads)
         thread = std::make_unique<CWorkerSlotThread>();
 }
