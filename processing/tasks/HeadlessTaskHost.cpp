@@ -53,8 +53,12 @@ void HeadlessTaskHost::PostToMainThread(std::function<void()> work)
 
 void HeadlessTaskHost::PostToMainThreadAfter(int milliseconds, std::function<void()> work)
 {
-    std::lock_guard guard(m_mutex);
-    m_posted.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), std::move(work)});
+    {
+        std::lock_guard guard(m_mutex);
+        m_posted.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), std::move(work)});
+        ++m_postCount;
+    }
+    m_postedWake.notify_all();
 }
 
 void HeadlessTaskHost::PumpMainThread()
@@ -74,12 +78,21 @@ void HeadlessTaskHost::PumpMainThread()
 
 bool HeadlessTaskHost::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
+    constexpr auto kLongestSleep = std::chrono::milliseconds(1);
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
+        std::uint64_t seen = 0;
+        {
+            std::lock_guard guard(m_mutex);
+            seen = m_postCount;
+        }
         PumpMainThread();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A worker's post (its task ended) is served at once, as by the program's message loop;
+        // otherwise the condition is checked again after a short sleep.
+        std::unique_lock lock(m_mutex);
+        m_postedWake.wait_for(lock, kLongestSleep, [&] { return m_postCount != seen; });
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "processing/tasks/TaskHost.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,6 +67,8 @@ private:
     std::thread::id m_mainThread;
     mutable std::mutex m_mutex;
     std::vector<Posted> m_posted;
+    std::condition_variable m_postedWake; // PumpUntil wakes on a post as a message loop does
+    std::uint64_t m_postCount = 0;
     DatabaseOpener m_open;
     DatabaseCloser m_close;
     struct Kept {

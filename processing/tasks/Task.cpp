@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace processing {
 
@@ -43,6 +44,25 @@ constexpr unsigned kNotifyPriorityChanged = 0x2000;
 long long wholeSeconds(double days)
 {
     return static_cast<long long>(days * kSecondsPerDay + kSecondRounding);
+}
+
+// The local time to the second, as DateTime::Now gives it. Progress advances once a bar on the
+// worker threads, and the local-time conversion (under the C library's time-zone lock, which every
+// thread shares) is made once a second per thread instead of once a bar.
+foundation::DateTime nowToTheSecond()
+{
+    constexpr int kFirstYear = 1900;
+    thread_local std::time_t cachedSecond = -1;
+    thread_local foundation::DateTime cachedNow{0.0};
+    const std::time_t now = std::time(nullptr);
+    if (now != cachedSecond) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        cachedNow = foundation::DateTime(local.tm_year + kFirstYear, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                         local.tm_min, local.tm_sec);
+        cachedSecond = now;
+    }
+    return cachedNow;
 }
 
 } // namespace
@@ -317,7 +337,7 @@ bool CTask::HasVisibleProgressChange()
     root->m_displayChanged = differs;
     if (root->m_detailView)
         root->m_detailView->SetPercentComplete(percent);
-    return differs && wholeSeconds(foundation::DateTime::Now()) != wholeSeconds(root->m_lastDisplayTime);
+    return differs && wholeSeconds(nowToTheSecond()) != wholeSeconds(root->m_lastDisplayTime);
 }
 
 int CTask::GetPriority()

@@ -2,7 +2,10 @@
 
 #include "foundation/AppServices.h"
 
-#include <shared_mutex>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <mutex>
 #include <string>
 
 namespace processing {
@@ -14,11 +17,15 @@ class CTaskManager;
 // task handles, and answers as AppServices does without a task manager while none is attached.
 // The application attaches the manager after creating it and detaches it before deleting it;
 // Detach waits for calls in progress, so no caller reaches a deleted manager.
+//
+// The worker threads advance progress and ask whether to stop once a bar: a call takes no lock,
+// it only counts itself in a counter of its own thread's (one shared lock word would be written
+// by both workers at every bar), and Attach and Detach wait until no call is counted.
 class TaskForwarders {
 public:
     void Attach(CTaskManager* manager);
     void Detach();
-    CTaskManager* Manager() const { return m_manager; }
+    CTaskManager* Manager() const { return m_manager.load(); }
 
     foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name, int steps);
     foundation::TaskHandle AddSeriesTask(foundation::TaskHandle parent, int kind, long long dataId, int steps,
@@ -49,8 +56,30 @@ public:
     void ResumeTaskManager();
 
 private:
-    mutable std::shared_mutex m_mutex;
-    CTaskManager* m_manager = nullptr;
+    static constexpr std::size_t kStripes = 8;
+    static constexpr std::size_t kCacheLine = 64;
+    struct alignas(kCacheLine) Stripe {
+        mutable std::atomic<int> readers{0};
+    };
+    // One call in progress, counted in its thread's stripe while it may use the manager it read.
+    class Use {
+    public:
+        explicit Use(const TaskForwarders& forwarders);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        CTaskManager* Manager() const { return m_manager; }
+
+    private:
+        std::atomic<int>& m_readers;
+        CTaskManager* m_manager = nullptr;
+    };
+    // Sets the manager and waits until no call still uses the one before.
+    void Replace(CTaskManager* manager);
+
+    std::mutex m_replaceMutex;
+    std::atomic<CTaskManager*> m_manager{nullptr};
+    std::array<Stripe, kStripes> m_stripes;
 };
 
 } // namespace processing

@@ -3,6 +3,7 @@
 #include "processing/tasks/TaskManager.h"
 
 #include "database/common/FieldTypes.h"
+#include "processing/AllocatorTuning.h"
 #include "foundation/text/StringHelpers.h"
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskWorker.h"
@@ -43,7 +44,12 @@ bool isChildId(int id)
 
 } // namespace
 
-CTaskManager::CTaskManager(TaskHost& host) : m_host(host), m_liveness(std::make_shared<Liveness>()) {}
+CTaskManager::CTaskManager(TaskHost& host) : m_host(host), m_liveness(std::make_shared<Liveness>())
+{
+    KeepFreedMemoryForWorkers();
+    for (auto& thread : m_slotThreads)
+        thread = std::make_unique<CWorkerSlotThread>();
+}
 
 CTaskManager::~CTaskManager()
 {

@@ -19,6 +19,7 @@ class CUDBDatabase;
 namespace processing {
 
 class CTaskWorker;
+class CWorkerSlotThread;
 class TaskHost;
 struct WorkerLink;
 
@@ -202,6 +203,8 @@ public:
     bool KeepSlotDatabase(int slot, std::uint64_t id);
     // Closes the connections the slots keep (processing stops, the manager ends).
     void DropSlotDatabases();
+    // Ends the slots' waiting threads (a busy one ends after its task).
+    void CloseSlotThreads();
 
     // ---- main-thread requests ----
     void PostStartPending();
@@ -285,6 +288,8 @@ private:
 
     // Worker slots (lock 10).
     std::array<std::unique_ptr<CTaskWorker>, 2> m_workers;
+    // The slots' threads, which wait for their next task (their own locks; used on the main thread).
+    std::array<std::unique_ptr<CWorkerSlotThread>, 2> m_slotThreads;
     std::atomic<int> m_runningWorkers{0};
     int m_consecutiveRequeues = 0;
     int m_requeueFailures = 0;

@@ -120,6 +120,7 @@ bool CTaskManager::StopProcessing()
     const bool ended = CancelAllThreads(true);
     if (ended) {
         DropSlotDatabases();
+        CloseSlotThreads();
         if (m_display) {
             m_display->RefreshTaskList();
             m_display->UpdateStatusText();
@@ -195,6 +196,7 @@ bool CTaskManager::DeleteAllThreads(int parentTaskId, bool rememberStop, bool no
     }
     // A worker still running drops its connection itself: the slots take none while disabled.
     DropSlotDatabases();
+    CloseSlotThreads();
     AdvanceTaskProgress(child, 1);
     RemoveAllTasks(parentTaskId);
     if (Lock(kLockOrder)) {

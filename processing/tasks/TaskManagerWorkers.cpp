@@ -244,7 +244,7 @@ bool CTaskManager::StartPendingTasks()
                 const std::lock_guard kept(m_keptMutex);
                 link->keptDatabase = std::exchange(m_keptDatabases[static_cast<std::size_t>(link->slot)], 0);
             }
-            if (worker->Start(chosen)) {
+            if (worker->Start(chosen, *m_slotThreads[static_cast<std::size_t>(workerSlot)])) {
                 progress = true;
                 startedAny = true;
                 if (IsSeriesBeingChanged(chosen->GetSeriesId()))
@@ -323,6 +323,8 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
         if (!taken)
             host->DropKeptPortfolioDatabase(kept);
     }
+    // From here the slot's thread only reports: the slot's next task may already be handed to it.
+    link->workDone = true;
     task->SetResult(result);
     if (task->GetState() != kTaskRemoved)
         task->SetState(kTaskExiting);
@@ -357,6 +359,12 @@ void CTaskManager::DropSlotDatabases()
     for (std::uint64_t id : ids)
         if (id != 0)
             m_host.DropKeptPortfolioDatabase(id);
+}
+
+void CTaskManager::CloseSlotThreads()
+{
+    for (auto& thread : m_slotThreads)
+        thread->Close();
 }
 
 void CTaskManager::PostWorkerDone()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,10 +23,46 @@ struct WorkerLink {
     CTask* task = nullptr;            // the task the thread runs (not owned while the manager lives)
     std::unique_ptr<CTask> orphan;    // the task, once the manager is gone
     std::atomic<bool> running{false}; // the thread has not finished yet
+    // The task's work is over: the thread only reports it and then waits for the slot's next task.
+    std::atomic<bool> workDone{false};
     int slot = 0;                     // the worker slot the thread runs in
     // The slot's connection left by its previous task (TaskHost::KeepPortfolioDatabase; 0: none),
     // set before the thread starts and taken by it.
     std::uint64_t keptDatabase = 0;
+};
+
+// The thread of one worker slot: it runs the slot's tasks one after another and waits between
+// them. A new thread for every task cost a field about a sixth more CPU: the allocator gave the
+// memory freed at the end of a field back to the system and the next field faulted it in again.
+// When the slot's thread is still busy with a task that has not finished its work (a stuck worker
+// whose task was removed), the next task gets a new thread and the old one ends after its task.
+// The threads are detached and share only this object's state, so they may outlive the manager.
+class CWorkerSlotThread {
+public:
+    CWorkerSlotThread();
+    // Ends the waiting thread; a busy one ends after its task.
+    ~CWorkerSlotThread();
+    CWorkerSlotThread(const CWorkerSlotThread&) = delete;
+    CWorkerSlotThread& operator=(const CWorkerSlotThread&) = delete;
+
+    // Runs CTaskManager::TaskThreadProc(link) on the slot's thread (started at below-normal
+    // priority when there is none); false when no thread could be started.
+    bool Run(const std::shared_ptr<WorkerLink>& link);
+    // Ends the waiting thread (a busy one after its task); the next Run starts a new one.
+    void Close();
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::uint64_t generation = 0;          // the slot's thread; older ones end when idle
+        bool hasThread = false;                // a thread of this generation runs
+        bool waiting = false;                  // it waits for a task
+        std::shared_ptr<WorkerLink> current;   // the task it runs
+        std::shared_ptr<WorkerLink> next;      // the task it runs next
+    };
+    static void ThreadBody(std::shared_ptr<State> state, std::uint64_t generation, std::shared_ptr<WorkerLink> link);
+    std::shared_ptr<State> m_state;
 };
 
 // One busy worker slot: the thread running one processing task.
@@ -36,8 +73,8 @@ public:
     CTaskWorker(const CTaskWorker&) = delete;
     CTaskWorker& operator=(const CTaskWorker&) = delete;
 
-    // Starts the thread at below-normal priority; false when refused or when it could not start.
-    bool Start(CTask* task);
+    // Runs the task on the slot's thread; false when refused or when no thread could start.
+    bool Start(CTask* task, CWorkerSlotThread& thread);
     CTask* GetTask() const { return m_link->task; }
     bool IsReady() const { return m_ready; }
     bool IsThreadRunning() const { return m_link->running.load(); }

@@ -298,6 +298,9 @@ TEST_F(Runtime, WorkersDataManagerAndMessageManagerTogether)
     for (auto& t : reporters)
         t.join();
     ASSERT_TRUE(done) << MessageRows();
+    // The slots handed their connections from task to task (and their threads took task after
+    // task) while both wrote values through the per-file write turn.
+    EXPECT_GE(m_pool->GetKeptCount(), 1u);
     EXPECT_TRUE(m_runtime->Stop());
     m_dispatcher.DrainAll();
 

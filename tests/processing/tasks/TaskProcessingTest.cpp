@@ -5,6 +5,7 @@
 #include "TaskProcessingFixture.h"
 
 #include <condition_variable>
+#include <set>
 #include <thread>
 
 using namespace tasktest;
@@ -176,6 +177,61 @@ TEST_F(TaskProcessingTest, WorkerSlotsKeepTheirConnectionsAcrossTasks)
     EXPECT_TRUE(m_manager->StopProcessing());
     EXPECT_EQ(m_host.KeptCount(), 0u);
     EXPECT_EQ(closed.load(), opened.load()) << "the slots' connections end with the processing";
+}
+
+// A slot's thread waits for the slot's next task instead of ending: forty tasks run on at most two
+// threads. A slot whose thread is stuck in a task that was removed gets a new thread for its next
+// task, and the stuck one ends on its own once it is let go.
+TEST_F(TaskProcessingTest, SlotThreadsServeTaskAfterTaskAndAStuckOneIsReplaced)
+{
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    auto gate = std::make_shared<StuckGate>();
+    std::atomic<bool> holdFirst{false};
+    const std::string portfolio = m_db.GetName();
+    m_host.SetDatabaseAccess(
+        [&, gate, portfolio](const std::string& tag) -> CUDBDatabase* {
+            if (tag == "TTM") {
+                {
+                    const std::lock_guard lock(mutex);
+                    threads.insert(std::this_thread::get_id());
+                }
+                if (holdFirst.exchange(false))
+                    gate->Pass();
+            }
+            return new OpenedPortfolio(portfolio);
+        },
+        [](const std::string&, CUDBDatabase* db) { delete db; });
+    std::vector<long> fields;
+    for (int s = 0; s < 4; ++s)
+        AddSeriesWithFields(40, fields);
+    for (long f : fields)
+        SetPending(f);
+    m_manager->AttachWindow(false);
+    for (long f : fields)
+        m_manager->AddFieldProcessingTask(f, &m_db, false, false, false);
+    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+    for (long f : fields)
+        ASSERT_EQ(Code(f), 0) << "field " << f;
+    EXPECT_LE(threads.size(), 2u) << "threads for " << fields.size() << " tasks";
+
+    // The next task sticks in slot 1 and is removed; the slot's next task runs all the same.
+    const std::size_t before = threads.size();
+    holdFirst = true;
+    SetPending(fields[0]);
+    const int stuck = m_manager->AddFieldProcessingTask(fields[0], &m_db, false, false, false);
+    ASSERT_TRUE(m_host.PumpUntil([&] { return gate->m_entered.load(); }, std::chrono::seconds(10)));
+    ASSERT_EQ(WorkerField(0), fields[0]);
+    m_manager->RemoveTask(stuck, true);
+    m_manager->OnWorkerMessage();
+    EXPECT_EQ(m_manager->GetRunningWorkerCount(), 0);
+    SetPending(fields[1]);
+    m_manager->AddFieldProcessingTask(fields[1], &m_db, false, false, false);
+    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+    EXPECT_EQ(Code(fields[1]), 0);
+    EXPECT_EQ(threads.size(), before + 1) << "a new thread beside the stuck one";
+    gate->Open();
+    EXPECT_TRUE(m_host.PumpUntil([&] { return gate->m_left.load(); }, std::chrono::seconds(10)));
 }
 
 // A worker that never ends: shut-down answers false within its (shortened) wait, the manager can
