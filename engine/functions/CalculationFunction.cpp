@@ -311,6 +311,14 @@ void CCalculationFunction::PerformBlock(const double* inputs, int stride, int co
         std::fill_n(values, bars, kMissingValue);
         return;
     }
+    // A few bars (a streaming update) gain nothing from a block, whose first one reserves the
+    // block buffers of the definition: they go bar by bar, with the same bits.
+    constexpr int kFewBars = 16;
+    if (bars < kFewBars) {
+        for (int i = 0; i < bars; ++i)
+            values[i] = m_definition->Evaluate(inputs + static_cast<long long>(i) * stride, count);
+        return;
+    }
     m_definition->EvaluateBlock(inputs, stride, count, bars, values);
 }
 

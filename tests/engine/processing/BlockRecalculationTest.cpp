@@ -1,8 +1,9 @@
 // The recalculation of calculation fields through the block path against the bar-by-bar path: a
 // table of formulas (flat, nested, windows, look-ahead, dated, a second series that lacks bars,
 // missing closes) recalculated in full, continued from the saved state on appended bars, stopped
-// midway and completed, and asked for a range in the middle. Every column value, the saved state,
-// the progress reported and the result must be the same bits on both paths.
+// midway and completed, continued for a few bars, and asked for a range in the middle. Every
+// column value, the saved state, the progress reported and the result must be the same bits on
+// both paths.
 
 #include "CalculationTestFixture.h"
 
@@ -335,6 +336,14 @@ TEST_F(BlockRecalculationTest, BlocksGiveTheBitsOfTheBarByBarRun)
     stage("appended, stopped", kStopAfter, appended, engine::kProcessStopped);
     stage(
         "appended, resumed", -1, [](long, const std::string&) {}, engine::kProcessDone);
+
+    // A few bars more, as a streaming update brings them.
+    constexpr int kFewBars = 5;
+    constexpr int kBarsBefore = kFirstBars + kAppendedBars;
+    AppendBars(kBarsBefore, kBarsBefore + kFewBars);
+    stage(
+        "a few appended", -1, [&](long field, const std::string&) { SetCode(field, Day(kBarsBefore)); },
+        engine::kProcessDone);
 
     // A range in the middle whose stored values were spoilt: only the range is written.
     const auto range = [&](long field, const std::string& column) {
