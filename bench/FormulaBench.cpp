@@ -9,22 +9,53 @@
 //
 // Two forms of the formula: flat (Sum, Divide, Sum, Divide, Subtract) and as users write it, a
 // moving-average definition called twice from the outer one.
+//
+// BM_Recalculation: both forms as calculation fields of a series of kRecalcBars bars in a
+// portfolio file, recalculated through the field processing (series read, bar loop, comparison
+// with the stored values, saved state) with the block path and with the bar-by-bar path in the
+// same run; block_to_bar_ratio is the block path's time over the bar-by-bar path's.
 
+#include "database/common/FieldTypes.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/functiondb/MDBFunctionDLLsTable.h"
+#include "database/functiondb/MDBFunctionDefInputsTable.h"
+#include "database/functiondb/MDBFunctionDefsTable.h"
+#include "database/functiondb/MDBFunctionStepInputsTable.h"
+#include "database/functiondb/MDBFunctionStepsTable.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBFieldAnalysisTable.h"
+#include "database/portfolio/tables/UDBFieldDependencyTable.h"
+#include "database/portfolio/tables/UDBFieldFunctionStateTable.h"
+#include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBFieldUpdatesTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "engine/formula/FunctionDefinition.h"
 #include "engine/formula/MemoryDefinitionSource.h"
 #include "engine/formula/PrimitiveFunctionTable.h"
+#include "engine/functions/CalculationFunction.h"
+#include "engine/processing/FieldProcessing.h"
+#include "foundation/AppServices.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/time/Period.h"
+#include "platform/SqliteConnection.h"
 
 #include <benchmark/benchmark.h>
 
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -247,7 +278,8 @@ void WriteForPeer(double runningNs, double flatNs, double nestedNs)
 {
     const std::vector<double>& closes = Closes();
     std::ofstream data(ORVANTA_BENCH_DIR "/formula-closes.f64", std::ios::binary | std::ios::trunc);
-    data.write(reinterpret_cast<const char*>(closes.data()), static_cast<std::streamsize>(closes.size() * sizeof(double)));
+    data.write(reinterpret_cast<const char*>(closes.data()),
+               static_cast<std::streamsize>(closes.size() * sizeof(double)));
     std::ofstream times(ORVANTA_BENCH_DIR "/formula-times.txt", std::ios::trunc);
     times.imbue(std::locale::classic());
     times << "running_ns_per_bar " << runningNs << "\nflat_ns_per_bar " << flatNs << "\nnested_ns_per_bar " << nestedNs
@@ -313,6 +345,269 @@ void BM_RatioToHandLoop(benchmark::State& state)
     WriteForPeer(runningSeconds * 1e9 / bars, flatSeconds * 1e9 / bars, nestedSeconds * 1e9 / bars);
 }
 
+// ---- through the recalculation of a field ----
+
+// Bars of the recalculated series: the first closes of the others.
+constexpr int kRecalcBars = 200000;
+constexpr foundation::TaskHandle kRecalcTask = 7;
+constexpr std::uint32_t kCloseOrigin = 0x1;
+constexpr std::uint32_t kCalculationOrigin = 0x32;
+constexpr short kValueFieldType = 30;
+
+class PortfolioFile : public CUDBDatabase {
+public:
+    void CreateFile(const std::string& path)
+    {
+        Create(path);
+        m_status = kKDBOpen;
+    }
+};
+
+// A data manager that grants every series lock.
+class GrantingServices : public foundation::AppServices {
+public:
+    int LockSeriesForRead(long long) override { return 0; }
+};
+
+// A portfolio file with one daily series of closes and the two forms as calculation fields on it,
+// and a function database file with their definitions; removed at the end.
+class RecalcPortfolio {
+public:
+    RecalcPortfolio()
+    {
+        std::random_device rd;
+        m_dir = std::filesystem::temp_directory_path() / ("orvanta-formula-bench-" + std::to_string(rd()));
+        std::filesystem::create_directories(m_dir);
+        m_previous = foundation::InstallAppServices(&m_services);
+        CreateFunctions();
+        CreatePortfolio();
+        engine::RegisterCalculationFunction();
+        engine::SetFunctionDatabaseAccess({[this](const std::string&) -> CKDBDatabase* { return &m_functions; },
+                                           [](const std::string&, CKDBDatabase*) {}});
+    }
+    ~RecalcPortfolio()
+    {
+        engine::SetFunctionDatabaseAccess({});
+        CCalculationFunction::EnableBlocks(true);
+        foundation::InstallAppServices(m_previous);
+        m_db.Close();
+        m_functions.Close();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    RecalcPortfolio(const RecalcPortfolio&) = delete;
+    RecalcPortfolio& operator=(const RecalcPortfolio&) = delete;
+
+    std::int32_t Field(int definition) const { return definition == kFlat ? m_flatField : m_nestedField; }
+
+    // A whole recalculation of the field on one path; aborts unless it completes.
+    void Recalculate(std::int32_t field, bool blocks)
+    {
+        m_db.Execute("UPDATE [Fields] SET [Processing Type] = ?, [Processing Start Date] = 0, "
+                     "[Processing End Date] = 0 WHERE [Field ID] = ?",
+                     {foundation::DbValue(static_cast<int>(kProcessRecalculate)), foundation::DbValue(field)});
+        CCalculationFunction::EnableBlocks(blocks);
+        std::int32_t wait = 0;
+        const int result = engine::ProcessField(m_db, field, kRecalcTask, wait);
+        if (result != engine::kProcessDone) {
+            std::fprintf(stderr, "recalculation of field %d ended with %d\n", field, result);
+            std::abort();
+        }
+    }
+    // The field's column as stored, and emptied.
+    std::vector<double> Column(std::int32_t field)
+    {
+        auto read = m_db.Connection()->Prepare("SELECT \"" + ColumnName(field) + "\" FROM \"" + Table() +
+                                               "\" ORDER BY \"Date\"");
+        std::vector<double> values;
+        while (read->Step())
+            values.push_back(read->ColumnType(0) == kSqliteNull ? kMissing : read->ColumnDouble(0));
+        return values;
+    }
+    void ClearColumn(std::int32_t field)
+    {
+        m_db.Connection()->Exec("UPDATE \"" + Table() + "\" SET \"" + ColumnName(field) + "\" = NULL");
+    }
+
+private:
+    static constexpr int kSqliteNull = 5;
+
+    static std::string ColumnName(std::int32_t field) { return "F" + std::to_string(field); }
+    std::string Table() const { return CUDBSeriesTable::TableNameFor(m_series, 0); }
+
+    void CreateFunctions()
+    {
+        m_functions.Create((m_dir / CMDBDatabase::kFileName).string());
+        CMDBFunctionDefsTable defs(&m_functions);
+        CMDBFunctionDefInputsTable defInputs(&m_functions);
+        CMDBFunctionStepsTable steps(&m_functions);
+        CMDBFunctionStepInputsTable stepInputs(&m_functions);
+        CMDBFunctionDLLsTable dlls(&m_functions);
+        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&defs, &defInputs, &steps, &stepInputs, &dlls})
+            MustCreate(*table);
+        // The definitions of the engine forms above, row by row.
+        for (int id : {kMovingAverage, kFlat, kNested}) {
+            engine::FunctionDefRow row;
+            if (!Source().ReadDefinition(id, row))
+                std::abort();
+            m_functions.Execute("INSERT INTO [Function Defs] ([Function Def ID], [Type], [Number Of Inputs], "
+                                "[Flags], [Name In Formula]) VALUES (?, ?, ?, ?, ?)",
+                                {id, static_cast<int>(row.type), static_cast<int>(row.inputCount), row.flags,
+                                 "F" + std::to_string(id)});
+            for (const engine::FunctionStepRow& step : Source().ReadSteps(id)) {
+                const int stepId = ++m_lastStepId;
+                m_functions.Execute("INSERT INTO [Function Steps] ([Function Step ID], [Function Def ID], [Order], "
+                                    "[Perform Function Def ID], [Flags]) VALUES (?, ?, ?, ?, ?)",
+                                    {stepId, id, static_cast<int>(step.order), step.performId, step.flags});
+                for (const engine::FunctionStepInputRow& input : Source().ReadStepInputs(step.stepId))
+                    m_functions.Execute("INSERT INTO [Function Step Inputs] ([Function Step ID], [Order], "
+                                        "[Input Column], [Numeric Value]) VALUES (?, ?, ?, ?)",
+                                        {stepId, static_cast<int>(input.order), static_cast<int>(input.inputColumn),
+                                         input.numericValue});
+            }
+        }
+    }
+
+    void CreatePortfolio()
+    {
+        m_db.CreateFile((m_dir / "BWVQPort.mdb").string());
+        CUDBDataTable data(&m_db);
+        CUDBFieldsTable fields(&m_db);
+        CUDBFieldInputsTable inputs(&m_db);
+        CUDBFieldFunctionStateTable state(&m_db);
+        CUDBFieldDependencyTable dependency(&m_db);
+        CUDBFieldUpdatesTable updates(&m_db);
+        CUDBFieldAnalysisTable analysis(&m_db);
+        CUDBFieldOptimizationRangeTable ranges(&m_db);
+        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&data, &fields, &inputs, &state, &dependency,
+                                                                  &updates, &analysis, &ranges})
+            MustCreate(*table);
+
+        CUDBDataSet series(&m_db);
+        series.Open();
+        series.AddNew();
+        series.m_name = series.m_ticker = "BENCH";
+        series.m_periodFlags = foundation::kPeriodDaily;
+        series.Update();
+        series.Close();
+        CUDBDataSet last(&m_db);
+        last.SetSortOrder(CUDBDataSet::kDataId, true);
+        last.Open();
+        m_series = last.m_dataId;
+        last.Close();
+
+        const std::int32_t close = AddField("Close", kCloseOrigin, 0);
+        m_flatField = AddField("", kCalculationOrigin, kFlat);
+        m_nestedField = AddField("", kCalculationOrigin, kNested);
+        CUDBSeriesTable table(&m_db, m_series, 0);
+        if (!table.OpenOrCreate(true, 0))
+            std::abort();
+        for (const std::string& name : {std::string("Close"), ColumnName(m_flatField), ColumnName(m_nestedField)})
+            if (!table.AddFieldColumn(name, kFieldTypeValue))
+                std::abort();
+        table.Close();
+        for (std::int32_t field : {m_flatField, m_nestedField}) {
+            CUDBFieldInputsSet input(&m_db);
+            input.Open();
+            input.AddNew();
+            input.m_primaryOutputFieldID = field;
+            input.m_order = 1;
+            input.m_inputFieldID = close;
+            input.m_numericValue = kMissing;
+            input.m_samples = 1;
+            input.Update();
+            input.Close();
+        }
+
+        platform::SqliteConnection& connection = *m_db.Connection();
+        connection.Exec("BEGIN");
+        auto insert = connection.Prepare("INSERT INTO \"" + Table() + "\" (\"Date\", \"Close\") VALUES (?, ?)");
+        const foundation::DateTime first(2000, 1, 3);
+        for (int t = 0; t < kRecalcBars; ++t) {
+            insert->BindDouble(1, first.Value() + t);
+            insert->BindDouble(2, Closes()[static_cast<std::size_t>(t)]);
+            insert->Run();
+        }
+        connection.Exec("COMMIT");
+    }
+
+    // A field of the series; a calculation's name is its column's.
+    std::int32_t AddField(const std::string& name, std::uint32_t origin, int definition)
+    {
+        CUDBFieldsSet set(&m_db);
+        set.Open();
+        set.AddNew();
+        set.m_dataID = static_cast<std::int32_t>(m_series);
+        set.m_name = name;
+        set.m_originFlags = origin;
+        set.m_type = kValueFieldType;
+        set.m_outputFieldOrder = 1;
+        set.m_functionDefID = definition;
+        set.Update();
+        set.Close();
+        CUDBFieldsSet last(&m_db);
+        last.SetSortOrder(CUDBFieldsTable::kFieldID, true);
+        last.Open();
+        const std::int32_t id = last.m_fieldID;
+        last.Close();
+        if (name.empty())
+            m_db.Execute("UPDATE [Fields] SET [Name] = ? WHERE [Field ID] = ?",
+                         {foundation::DbValue(ColumnName(id)), foundation::DbValue(id)});
+        return id;
+    }
+
+    static void MustCreate(CKDBTable& table)
+    {
+        if (!table.OpenOrCreate(true, 0))
+            std::abort();
+        table.Close();
+    }
+
+    std::filesystem::path m_dir;
+    GrantingServices m_services;
+    foundation::AppServices* m_previous = nullptr;
+    CMDBDatabase m_functions;
+    PortfolioFile m_db;
+    long m_series = 0;
+    std::int32_t m_flatField = 0;
+    std::int32_t m_nestedField = 0;
+    int m_lastStepId = 0;
+};
+
+// The field recalculated on both paths in turn; the values stored are checked the same bits once.
+void BM_Recalculation(benchmark::State& state, int id)
+{
+    RecalcPortfolio portfolio;
+    const std::int32_t field = portfolio.Field(id);
+    portfolio.Recalculate(field, false);
+    const std::vector<double> bars = portfolio.Column(field);
+    portfolio.ClearColumn(field);
+    portfolio.Recalculate(field, true);
+    const std::vector<double> blocks = portfolio.Column(field);
+    if (blocks.size() != static_cast<std::size_t>(kRecalcBars) || bars.size() != blocks.size() ||
+        std::memcmp(blocks.data(), bars.data(), blocks.size() * sizeof(double)) != 0) {
+        std::fprintf(stderr, "the recalculated columns differ between the paths\n");
+        std::abort();
+    }
+
+    // Runs over stored values that do not change: the loop, the evaluation and the comparison,
+    // with the series read and the state saved.
+    double blockSeconds = 0, barSeconds = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        portfolio.Recalculate(field, true);
+        const double t1 = ThreadSeconds();
+        portfolio.Recalculate(field, false);
+        const double t2 = ThreadSeconds();
+        blockSeconds += t1 - t0;
+        barSeconds += t2 - t1;
+    }
+    const double n = static_cast<double>(kRecalcBars) * state.iterations();
+    state.counters["block_ns_per_bar"] = blockSeconds * 1e9 / n;
+    state.counters["bar_ns_per_bar"] = barSeconds * 1e9 / n;
+    state.counters["block_to_bar_ratio"] = blockSeconds / barSeconds;
+}
+
 } // namespace
 
 BENCHMARK(BM_ScanLoop)->Unit(benchmark::kMillisecond);
@@ -322,5 +617,7 @@ BENCHMARK_CAPTURE(BM_Engine, nested, kNested)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EngineBarByBar, flat, kFlat)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EngineBarByBar, nested, kNested)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RatioToHandLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Recalculation, flat, kFlat)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_Recalculation, nested, kNested)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "foundation/time/ExchangeInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -19,6 +20,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORVANTA_WIDE_SUMS 1
 #endif
 
 using foundation::DateTime;
@@ -743,7 +748,6 @@ double PiConstant(CFunctionStep&)
     return 3.14159265358979;
 }
 
-
 // ---- block forms: a step over the bars of a block at once ----
 
 // The value every bar reads when the run of cells holds the same bits throughout; false when
@@ -874,7 +878,7 @@ template <double (*F)(double, double), class Op = void> bool BinaryBlock(CFuncti
 // Bit positions (a double's biased exponent less one, the weight of its lowest mantissa bit
 // being 2^(position - 1074)) between which the exact window sums of a block are kept in one
 // 64-bit integer; outside them the sums go through the sliding windows.
-constexpr int kLowestWholePosition = 52; // scaling by 2^(1074 - position) stays a normal double
+constexpr int kLowestWholePosition = 52;    // scaling by 2^(1074 - position) stays a normal double
 constexpr int kHighestWholePosition = 1900; // sums stay far from overflowing
 constexpr int kMantissaWidth = 53;
 constexpr int kPositionBias = 1074;
@@ -898,6 +902,102 @@ int WholeBitsFor(int n)
 
 constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
 
+// ---- wide forms of the exact block sums' loops ----
+// AVX-512 (F and DQ), chosen at run time; the program itself is built for baseline x86-64. They
+// give the scalar loops' bits: scaling by a power of two is exact either way, the packed
+// conversions truncate an exact whole number (double to integer) and round to nearest (integer
+// to double) as the scalar ones do, and the packed integer additions wrap as the scalar unsigned
+// ones do.
+
+std::atomic<bool> wideSumsEnabled{true};
+
+#if defined(ORVANTA_WIDE_SUMS)
+bool WideSums()
+{
+    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    return supported && wideSumsEnabled.load(std::memory_order_relaxed);
+}
+
+constexpr int kWideLanes = 8;
+// The zero-masking forms with every lane set: the plain forms pass an undefined vector through,
+// which GCC 12 warns of.
+constexpr __mmask8 kAllLanes = 0xFF;
+
+// The range check of WholeMultiples over the first whole groups of eight values: whether any
+// value lies outside [smallest, largest) (zero and missing aside; NaN outside) and whether any is
+// missing. Returns the values checked.
+[[gnu::target("avx512f,avx512dq")]] int WideRangeCheck(const double* __restrict p, int span, double smallest,
+                                                       double largest, bool& bad, bool& missing)
+{
+    const __m512d missingValue = _mm512_set1_pd(kMissing);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d low = _mm512_set1_pd(smallest);
+    const __m512d high = _mm512_set1_pd(largest);
+    unsigned outside = 0;
+    unsigned gaps = 0;
+    int j = 0;
+    for (; j + kWideLanes <= span; j += kWideLanes) {
+        const __m512d v = _mm512_loadu_pd(p + j);
+        const __m512d a = _mm512_abs_pd(v);
+        const __mmask8 gap = _mm512_cmp_pd_mask(v, missingValue, _CMP_EQ_OQ);
+        const __mmask8 small = _mm512_cmp_pd_mask(a, low, _CMP_LT_OQ) & _mm512_cmp_pd_mask(a, zero, _CMP_NEQ_UQ);
+        outside |= static_cast<unsigned>(small & ~gap) | _mm512_cmp_pd_mask(a, high, _CMP_NLT_UQ);
+        gaps |= gap;
+    }
+    bad = bad || outside != 0;
+    missing = missing || gaps != 0;
+    return j;
+}
+
+// ToWholeMultiples without missing values: the running totals, eight at a time (each group's
+// totals by three shifted additions, then the total before the group added).
+[[gnu::target("avx512f,avx512dq")]] void WideRunningTotals(const double* __restrict p, int span, double up,
+                                                           std::int64_t* __restrict w)
+{
+    const __m512d scale = _mm512_set1_pd(up);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lastLane = _mm512_set1_epi64(kWideLanes - 1);
+    __m512i before = zero;
+    int j = 0;
+    for (; j + kWideLanes <= span; j += kWideLanes) {
+        __m512i x = _mm512_cvttpd_epi64(_mm512_mul_pd(_mm512_loadu_pd(p + j), scale));
+        x = _mm512_add_epi64(x, _mm512_maskz_alignr_epi64(kAllLanes, x, zero, kWideLanes - 1));
+        x = _mm512_add_epi64(x, _mm512_maskz_alignr_epi64(kAllLanes, x, zero, kWideLanes - 2));
+        x = _mm512_add_epi64(x, _mm512_maskz_alignr_epi64(kAllLanes, x, zero, kWideLanes - 4));
+        x = _mm512_add_epi64(x, before);
+        _mm512_storeu_si512(w + j, x);
+        before = _mm512_maskz_permutexvar_epi64(kAllLanes, lastLane, x);
+    }
+    std::uint64_t total = j > 0 ? static_cast<std::uint64_t>(w[j - 1]) : 0;
+    for (; j < span; ++j) {
+        total += static_cast<std::uint64_t>(static_cast<std::int64_t>(p[j] * up));
+        w[j] = static_cast<std::int64_t>(total);
+    }
+}
+
+// out[i] = (w[i + n - 1] - w[i - 1]) * down for i from 1 (see SumOverBlock).
+[[gnu::target("avx512f,avx512dq")]] void WideWindowSums(const std::int64_t* __restrict w, int n, int bars, double down,
+                                                        double* __restrict out)
+{
+    const __m512d scale = _mm512_set1_pd(down);
+    int i = 1;
+    for (; i + kWideLanes <= bars; i += kWideLanes) {
+        const __m512i newest = _mm512_loadu_si512(w + i + n - 1);
+        const __m512i older = _mm512_loadu_si512(w + i - 1);
+        _mm512_storeu_pd(out + i, _mm512_mul_pd(_mm512_cvtepi64_pd(_mm512_sub_epi64(newest, older)), scale));
+    }
+    for (; i < bars; ++i)
+        out[i] = static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(w[i + n - 1]) -
+                                                               static_cast<std::uint64_t>(w[i - 1]))) *
+                 down;
+}
+#else
+bool WideSums()
+{
+    return false;
+}
+#endif
+
 // The values scaled by up (each then a whole number, as checked by the caller): with missing
 // values among them each on its own, missing ones as kGap; without, as running totals w[j] of
 // the values up to j, kept modulo 2^64 (a difference of two totals is exact as long as the sum
@@ -909,6 +1009,12 @@ void ToWholeMultiples(const double* __restrict p, int span, double up, bool miss
             w[j] = IsMissing(p[j]) ? kGap : static_cast<std::int64_t>(p[j] * up);
         return;
     }
+#if defined(ORVANTA_WIDE_SUMS)
+    if (WideSums()) {
+        WideRunningTotals(p, span, up, w);
+        return;
+    }
+#endif
     std::uint64_t total = 0;
     for (int j = 0; j < span; ++j) {
         total += static_cast<std::uint64_t>(static_cast<std::int64_t>(p[j] * up));
@@ -919,8 +1025,7 @@ void ToWholeMultiples(const double* __restrict p, int span, double up, bool miss
 // The values as whole multiples of 2^(low - 1074) (see ToWholeMultiples), low chosen from the
 // first value: the quick way, for values of like size. False when a value is not such a multiple
 // of that size (much smaller or larger than the first, or not finite).
-bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low,
-                    bool& anyMissing)
+bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low, bool& anyMissing)
 {
     int first = 0;
     while (first < span && (IsMissing(p[first]) || p[first] == 0.0))
@@ -942,6 +1047,10 @@ bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* _
     bool bad = false;
     bool missing = false;
     int j = 0;
+#if defined(ORVANTA_WIDE_SUMS)
+    if (WideSums())
+        j = WideRangeCheck(p, span, smallestAllowed, largestAllowed, bad, missing);
+#endif
 #if defined(__SSE2__)
     // The comparisons two at a time, their masks gathered once at the end.
     const __m128d missingPair = _mm_set1_pd(kMissing);
@@ -960,8 +1069,8 @@ bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* _
         outside = _mm_or_pd(outside, _mm_or_pd(small, _mm_cmpnlt_pd(a, largePair)));
         gaps = _mm_or_pd(gaps, gap);
     }
-    bad = _mm_movemask_pd(outside) != 0;
-    missing = _mm_movemask_pd(gaps) != 0;
+    bad = bad || _mm_movemask_pd(outside) != 0;
+    missing = missing || _mm_movemask_pd(gaps) != 0;
 #endif
     for (; j < span; ++j) {
         const double v = p[j];
@@ -1062,6 +1171,12 @@ bool SumOverBlock(CFunctionStep& s, int bars, int n, double* __restrict out)
     if (!anyMissing) {
         // Bar i's sum is the total up to its newest value less the total before its oldest.
         out[0] = static_cast<double>(w[n - 1]) * down;
+#if defined(ORVANTA_WIDE_SUMS)
+        if (WideSums()) {
+            WideWindowSums(w, n, bars, down, out);
+            return true;
+        }
+#endif
         for (int i = 1; i < bars; ++i)
             out[i] = static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(w[i + n - 1]) -
                                                                    static_cast<std::uint64_t>(w[i - 1]))) *
@@ -1231,58 +1346,112 @@ const PrimitiveFunction PrimitiveFunctionTable[kPrimitiveFunctionCount] = {
 
 namespace engine {
 
+void EnableWideBlockSums(bool enabled)
+{
+    wideSumsEnabled.store(enabled, std::memory_order_relaxed);
+}
+
 PrimitiveBlockFunction GetPrimitiveBlockFunction(int id)
 {
     switch (static_cast<Primitive>(id)) {
-    case Primitive::AbsoluteValue: return UnaryBlock<Abs>;
-    case Primitive::Add: return BinaryBlock<AddOf, AddPair>;
-    case Primitive::ArcCosine: return UnaryBlock<Acos>;
-    case Primitive::ArcSine: return UnaryBlock<Asin>;
-    case Primitive::ArcTangent: return UnaryBlock<Atan>;
-    case Primitive::ArcTangent2: return BinaryBlock<Atan2>;
-    case Primitive::Ceiling: return UnaryBlock<Ceil>;
-    case Primitive::Cosine: return UnaryBlock<Cos>;
-    case Primitive::Divide: return BinaryBlock<DivideOf, DividePair>;
-    case Primitive::LogicalXor: return BinaryBlock<XorOf>;
-    case Primitive::Exponential: return UnaryBlock<Exp>;
-    case Primitive::Factorial: return UnaryBlock<FactorialOf>;
-    case Primitive::Floor: return UnaryBlock<FloorOf>;
-    case Primitive::FractionalPart: return UnaryBlock<Frac>;
-    case Primitive::HyperbolicCosine: return UnaryBlock<Cosh>;
-    case Primitive::HyperbolicSine: return UnaryBlock<Sinh>;
-    case Primitive::HyperbolicTangent: return UnaryBlock<Tanh>;
-    case Primitive::Hypotenuse: return BinaryBlock<HypotOf>;
-    case Primitive::Identity: return UnaryBlock<Same>;
-    case Primitive::IntegerPart: return UnaryBlock<Trunc>;
-    case Primitive::IsEqual: return BinaryBlock<Eq>;
-    case Primitive::IsGreater: return BinaryBlock<Gt>;
-    case Primitive::IsGreaterOrEqual: return BinaryBlock<Ge>;
-    case Primitive::IsLess: return BinaryBlock<Lt>;
-    case Primitive::IsLessOrEqual: return BinaryBlock<Le>;
-    case Primitive::IsNotEqual: return BinaryBlock<Ne>;
-    case Primitive::LogBase10: return UnaryBlock<Log10>;
-    case Primitive::NaturalLog: return UnaryBlock<Ln>;
-    case Primitive::Maximum: return BinaryBlock<MaxOf>;
-    case Primitive::Minimum: return BinaryBlock<MinOf>;
-    case Primitive::Modulo: return BinaryBlock<ModOf>;
-    case Primitive::Multiply: return BinaryBlock<Mul, MultiplyPair>;
-    case Primitive::Negate: return UnaryBlock<Neg>;
-    case Primitive::LogicalNot: return UnaryBlock<Not>;
-    case Primitive::Power: return BinaryBlock<Pow>;
-    case Primitive::RoundHalfAway: return UnaryBlock<Round>;
-    case Primitive::Sign: return UnaryBlock<SignOf>;
-    case Primitive::Sine: return UnaryBlock<Sin>;
-    case Primitive::SquareRoot: return UnaryBlock<Sqrt>;
-    case Primitive::Subtract: return BinaryBlock<Sub, SubtractPair>;
-    case Primitive::Sum: return SumBlock;
-    case Primitive::Tangent: return UnaryBlock<Tan>;
-    case Primitive::SumVariable: return SumVariableBlock;
-    case Primitive::DayOfMonth: return UnaryBlock<DayOf>;
-    case Primitive::DayOfWeek: return UnaryBlock<WeekdayOf>;
-    case Primitive::DayOfYear: return UnaryBlock<YearDayOf>;
-    case Primitive::Month: return UnaryBlock<MonthOf>;
-    case Primitive::Year: return UnaryBlock<YearOf>;
-    default: return nullptr;
+    case Primitive::AbsoluteValue:
+        return UnaryBlock<Abs>;
+    case Primitive::Add:
+        return BinaryBlock<AddOf, AddPair>;
+    case Primitive::ArcCosine:
+        return UnaryBlock<Acos>;
+    case Primitive::ArcSine:
+        return UnaryBlock<Asin>;
+    case Primitive::ArcTangent:
+        return UnaryBlock<Atan>;
+    case Primitive::ArcTangent2:
+        return BinaryBlock<Atan2>;
+    case Primitive::Ceiling:
+        return UnaryBlock<Ceil>;
+    case Primitive::Cosine:
+        return UnaryBlock<Cos>;
+    case Primitive::Divide:
+        return BinaryBlock<DivideOf, DividePair>;
+    case Primitive::LogicalXor:
+        return BinaryBlock<XorOf>;
+    case Primitive::Exponential:
+        return UnaryBlock<Exp>;
+    case Primitive::Factorial:
+        return UnaryBlock<FactorialOf>;
+    case Primitive::Floor:
+        return UnaryBlock<FloorOf>;
+    case Primitive::FractionalPart:
+        return UnaryBlock<Frac>;
+    case Primitive::HyperbolicCosine:
+        return UnaryBlock<Cosh>;
+    case Primitive::HyperbolicSine:
+        return UnaryBlock<Sinh>;
+    case Primitive::HyperbolicTangent:
+        return UnaryBlock<Tanh>;
+    case Primitive::Hypotenuse:
+        return BinaryBlock<HypotOf>;
+    case Primitive::Identity:
+        return UnaryBlock<Same>;
+    case Primitive::IntegerPart:
+        return UnaryBlock<Trunc>;
+    case Primitive::IsEqual:
+        return BinaryBlock<Eq>;
+    case Primitive::IsGreater:
+        return BinaryBlock<Gt>;
+    case Primitive::IsGreaterOrEqual:
+        return BinaryBlock<Ge>;
+    case Primitive::IsLess:
+        return BinaryBlock<Lt>;
+    case Primitive::IsLessOrEqual:
+        return BinaryBlock<Le>;
+    case Primitive::IsNotEqual:
+        return BinaryBlock<Ne>;
+    case Primitive::LogBase10:
+        return UnaryBlock<Log10>;
+    case Primitive::NaturalLog:
+        return UnaryBlock<Ln>;
+    case Primitive::Maximum:
+        return BinaryBlock<MaxOf>;
+    case Primitive::Minimum:
+        return BinaryBlock<MinOf>;
+    case Primitive::Modulo:
+        return BinaryBlock<ModOf>;
+    case Primitive::Multiply:
+        return BinaryBlock<Mul, MultiplyPair>;
+    case Primitive::Negate:
+        return UnaryBlock<Neg>;
+    case Primitive::LogicalNot:
+        return UnaryBlock<Not>;
+    case Primitive::Power:
+        return BinaryBlock<Pow>;
+    case Primitive::RoundHalfAway:
+        return UnaryBlock<Round>;
+    case Primitive::Sign:
+        return UnaryBlock<SignOf>;
+    case Primitive::Sine:
+        return UnaryBlock<Sin>;
+    case Primitive::SquareRoot:
+        return UnaryBlock<Sqrt>;
+    case Primitive::Subtract:
+        return BinaryBlock<Sub, SubtractPair>;
+    case Primitive::Sum:
+        return SumBlock;
+    case Primitive::Tangent:
+        return UnaryBlock<Tan>;
+    case Primitive::SumVariable:
+        return SumVariableBlock;
+    case Primitive::DayOfMonth:
+        return UnaryBlock<DayOf>;
+    case Primitive::DayOfWeek:
+        return UnaryBlock<WeekdayOf>;
+    case Primitive::DayOfYear:
+        return UnaryBlock<YearDayOf>;
+    case Primitive::Month:
+        return UnaryBlock<MonthOf>;
+    case Primitive::Year:
+        return UnaryBlock<YearOf>;
+    default:
+        return nullptr;
     }
 }
 

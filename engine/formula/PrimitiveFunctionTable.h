@@ -128,6 +128,10 @@ enum class Primitive : int {
 // The block form of a primitive ID; null for the primitives computed bar by bar.
 PrimitiveBlockFunction GetPrimitiveBlockFunction(int id);
 
+// The block sums run AVX-512 loops where the processor has them, with the portable loops' bits;
+// false keeps every block sum to the portable loops, process-wide (tests compare both).
+void EnableWideBlockSums(bool enabled);
+
 // The table's name of a primitive ID; "" outside 0 to 101.
 const char* PrimitiveName(int id);
 

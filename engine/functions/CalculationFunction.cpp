@@ -1,24 +1,26 @@
 #include "engine/functions/CalculationFunction.h"
 
 #include "database/functiondb/MDBFunctionDefsTable.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBFormatsTable.h"
-#include "engine/functions/FieldFunctionEdit.h"
-#include "engine/functions/FieldFunctionFactory.h"
 #include "engine/formula/FunctionDefinition.h"
 #include "engine/formula/FunctionDefinitionSource.h"
+#include "engine/functions/FieldFunctionEdit.h"
+#include "engine/functions/FieldFunctionFactory.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/FunctionStateStore.h"
 #include "engine/functions/GeneticSearch.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
-#include "foundation/time/ExchangeInfo.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/ExchangeInfo.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -32,6 +34,12 @@ namespace engine {
 namespace {
 
 constexpr const char* kOwnerTag = "CF:I";
+
+std::atomic<bool>& blocksEnabled()
+{
+    static std::atomic<bool> enabled{true};
+    return enabled;
+}
 
 std::mutex& accessMutex()
 {
@@ -287,6 +295,41 @@ void CCalculationFunction::Perform(const CNumericVector& inputs, CNumericVector&
         return;
     }
     outputs[0] = m_definition->Evaluate(inputs);
+}
+
+bool CCalculationFunction::PerformsBlocks() const
+{
+    return m_definition && m_definition->EvaluatesBlocks() && BlocksEnabled();
+}
+
+void CCalculationFunction::PerformBlock(const double* inputs, int stride, int count, int bars, double* values)
+{
+    if (bars <= 0)
+        return;
+    // Perform evaluates nothing for a short vector; neither does this.
+    if (!m_definition || count < m_definition->GetPushedCount()) {
+        std::fill_n(values, bars, kMissingValue);
+        return;
+    }
+    // A few bars (a streaming update) gain nothing from a block, whose first one reserves the
+    // block buffers of the definition: they go bar by bar, with the same bits.
+    constexpr int kFewBars = 16;
+    if (bars < kFewBars) {
+        for (int i = 0; i < bars; ++i)
+            values[i] = m_definition->Evaluate(inputs + static_cast<long long>(i) * stride, count);
+        return;
+    }
+    m_definition->EvaluateBlock(inputs, stride, count, bars, values);
+}
+
+void CCalculationFunction::EnableBlocks(bool enabled)
+{
+    engine::blocksEnabled().store(enabled, std::memory_order_relaxed);
+}
+
+bool CCalculationFunction::BlocksEnabled()
+{
+    return engine::blocksEnabled().load(std::memory_order_relaxed);
 }
 
 bool CCalculationFunction::RestoreState(CUDBDatabase* database)

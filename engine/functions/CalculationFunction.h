@@ -58,6 +58,8 @@ std::string FormatAlertNumber(double value);
 //  - Per bar: Perform(inputs, outputs) with the inputs in list order followed by the bar's date
 //    when UsesDateInput(); output element 0 gets the value, the missing value when the definition
 //    is absent or the vector short. GetLag/GetLead give the bars the definition looks back/ahead.
+//  - Or, when PerformsBlocks(), runs of bars at once through PerformBlock: the same values and the
+//    same memory afterwards as one Perform per bar.
 //  - Alerts (IsAlert() and the first output's alert mark): GenerateAlert(isLastBar, inputs) after
 //    Perform for a bar whose value is neither 0 nor missing and which lies after the last
 //    processed date; FlushAlertCache(false) once the loop reached the end of the data.
@@ -80,6 +82,17 @@ public:
     void Initialize(CFunctionInputPtrList& inputs, CFunctionOutputPtrList& outputs, bool optimize) override;
     void Reattach(CUDBDatabase* database) override;
     void Perform(const CNumericVector& inputs, CNumericVector& outputs) override;
+    // True when PerformBlock evaluates runs of bars in blocks (the definition has a block form and
+    // blocks are enabled); a caller otherwise gains nothing over Perform bar by bar.
+    bool PerformsBlocks() const;
+    // Output element 0 of bars consecutive bars into values, the bits that bars calls of Perform
+    // would give, and the same memory afterwards: row i of inputs (inputs + i * stride, count
+    // values) is bar i's input vector.
+    void PerformBlock(const double* inputs, int stride, int count, int bars, double* values);
+    // Process-wide switch of PerformsBlocks (on by default): off, every calculation takes the
+    // bar-by-bar path. Tests and benchmarks compare both paths with it.
+    static void EnableBlocks(bool enabled);
+    static bool BlocksEnabled();
     bool RestoreState(CUDBDatabase* database) override;
     bool SaveState(CUDBDatabase* database, bool overwrite) override;
 

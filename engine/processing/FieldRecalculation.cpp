@@ -7,6 +7,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesSetPtrList.h"
 #include "database/portfolio/tables/UDBSeriesValueWriter.h"
+#include "engine/formula/FunctionDefinition.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FieldFunctionFactory.h"
 #include "engine/functions/Function.h"
@@ -23,6 +24,7 @@
 #include "foundation/numeric/NumericVector.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -178,6 +180,7 @@ public:
         }
         m_queued.assign(names.size(), foundation::kMissingValue);
         m_isQueued.assign(names.size(), false);
+        m_row.assign(names.size() + 1, 0.0);
         m_writer = std::make_unique<CUDBSeriesValueWriter>(database, set.GetDataId(), set.GetGroupId(), names);
         // A row queues at most one value per column before the burst check.
         m_writer->Reserve(kWriteBurst + names.size());
@@ -186,9 +189,24 @@ public:
     // Queues what differs; true when anything did.
     bool Compare(const CNumericVector& values)
     {
-        const double row = m_set.GetLoadedRowDate().Value();
-        if (row != m_row) {
-            m_row = row;
+        ReadRow(m_row.data());
+        return Compare(values, m_row.data());
+    }
+    // What Compare compares with, read while the set stands on the row: the loaded row's date and
+    // the stored value of each written column (RowWidth values). A row read so can be compared
+    // after the set has moved on.
+    int RowWidth() const { return static_cast<int>(m_row.size()); }
+    void ReadRow(double* row)
+    {
+        row[0] = m_set.GetLoadedRowDate().Value();
+        for (std::size_t c = 0; c < m_valueIndex.size(); ++c)
+            row[c + 1] = StoredValue(m_valueIndex[c]);
+    }
+    bool Compare(const CNumericVector& values, const double* read)
+    {
+        const double row = read[0];
+        if (row != m_rowDate) {
+            m_rowDate = row;
             std::fill(m_isQueued.begin(), m_isQueued.end(), false);
         }
         bool changed = false;
@@ -199,7 +217,7 @@ public:
             const auto c = static_cast<std::size_t>(column);
             const double value =
                 static_cast<int>(i) < values.Size() ? values[static_cast<int>(i)] : foundation::kMissingValue;
-            const double stored = m_isQueued[c] ? m_queued[c] : StoredValue(m_valueIndex[c]);
+            const double stored = m_isQueued[c] ? m_queued[c] : read[c + 1];
             if (stored == value || (foundation::IsMissing(stored) && foundation::IsMissing(value)))
                 continue;
             m_writer->Queue(row, column, value);
@@ -235,7 +253,95 @@ private:
     std::vector<int> m_valueIndex; // per writer column: the value index in the set
     std::vector<double> m_queued;
     std::vector<bool> m_isQueued;
-    double m_row = 0.0;
+    std::vector<double> m_row; // the row read by the bar-by-bar Compare
+    double m_rowDate = 0.0;
+};
+
+// The bars of a run whose calculation evaluates blocks of bars. The loop reads, steps, checks for
+// a stop and reports progress bar by bar as ever; only the evaluation and the comparison with
+// the stored values wait here: each bar's input vector and the stored row it is compared with
+// are kept as the loop passes the bar, and Flush evaluates the kept bars in one block and then
+// compares them one after the other, in the loop's order. The values, the queued writes and the
+// function's memory are those of the bar-by-bar loop; the loop flushes before anything that looks
+// at them (the state saved at the end, the end of the loop, a failure).
+class BarBatch {
+public:
+    // Bars kept before they are evaluated: one block of the formula engine. A stop is still seen
+    // at the bar it comes at; up to this many bars are then evaluated before the loop ends.
+    static constexpr int kBars = CFunctionDefinition::kBlockBars;
+
+    BarBatch(CCalculationFunction& function, int inputWidth, int rowWidth)
+        : m_function(function), m_inputWidth(inputWidth), m_rowWidth(rowWidth)
+    {
+        m_inputs.resize(static_cast<std::size_t>(kBars) * static_cast<std::size_t>(inputWidth));
+        m_rows.resize(static_cast<std::size_t>(kBars) * static_cast<std::size_t>(rowWidth));
+        m_dates.resize(kBars);
+        m_compared.resize(kBars);
+        m_values.resize(kBars);
+    }
+
+    // A bar evaluated here; compared (its date inside the requested range) with the stored row
+    // the set stands on now.
+    void Add(const CNumericVector& inputs, const DateTime& date, bool compared, ChangedValues& changes)
+    {
+        const auto i = static_cast<std::size_t>(m_count);
+        std::copy_n(inputs.Data(), m_inputWidth, m_inputs.data() + i * static_cast<std::size_t>(m_inputWidth));
+        if (compared)
+            changes.ReadRow(m_rows.data() + i * static_cast<std::size_t>(m_rowWidth));
+        m_dates[i] = date;
+        m_compared[i] = compared;
+        ++m_count;
+    }
+    bool IsFull() const { return m_count >= kBars; }
+
+    // Evaluates the kept bars and compares them as the bar-by-bar loop would have; first is set
+    // to the date of the first changed bar while it is null.
+    void Flush(ChangedValues& changes, CNumericVector& outputValues, DateTime& first)
+    {
+        const int bars = m_count;
+        m_count = 0; // a failure below does not evaluate the bars again
+        if (bars == 0)
+            return;
+        m_function.PerformBlock(m_inputs.data(), m_inputWidth, m_inputWidth, bars, m_values.data());
+        for (int i = 0; i < bars; ++i) {
+            const auto b = static_cast<std::size_t>(i);
+            outputValues[0] = m_values[b];
+            if (m_compared[b] &&
+                changes.Compare(outputValues, m_rows.data() + b * static_cast<std::size_t>(m_rowWidth)) &&
+                first.GetStatus() == DateTime::Status::Null)
+                first = m_dates[b];
+            if (changes.Queued() >= kWriteBurst)
+                changes.Write();
+        }
+    }
+
+private:
+    CCalculationFunction& m_function;
+    int m_inputWidth;
+    int m_rowWidth;
+    int m_count = 0;
+    std::vector<double> m_inputs; // row by row, m_inputWidth values each
+    std::vector<double> m_rows;   // ChangedValues::ReadRow rows
+    std::vector<DateTime> m_dates;
+    std::vector<char> m_compared;
+    std::vector<double> m_values;
+};
+
+// Runs the flush when the scope is left by an exception.
+template <typename Flush> class FlushOnFailure {
+public:
+    explicit FlushOnFailure(Flush& flush) : m_flush(flush), m_exceptions(std::uncaught_exceptions()) {}
+    FlushOnFailure(const FlushOnFailure&) = delete;
+    FlushOnFailure& operator=(const FlushOnFailure&) = delete;
+    ~FlushOnFailure()
+    {
+        if (std::uncaught_exceptions() > m_exceptions)
+            foundation::GuardedAll(m_flush);
+    }
+
+private:
+    Flush& m_flush;
+    int m_exceptions;
 };
 
 } // namespace
@@ -430,7 +536,21 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                     DateTime lastBar = DateTime::Null();
                     CCalculationFunction* alert =
                         function->IsAlert() ? dynamic_cast<CCalculationFunction*>(function) : nullptr;
+                    // A calculation with a block form evaluates its bars in blocks, unless alerts
+                    // are raised, which read the function's memory at their bar.
+                    auto* calculation =
+                        function->IsCalculation() ? dynamic_cast<CCalculationFunction*>(function) : nullptr;
+                    std::unique_ptr<BarBatch> batch;
+                    if (calculation && calculation->PerformsBlocks() && !(alert && newData))
+                        batch = std::make_unique<BarBatch>(*calculation, inputValues.Size(), changes.RowWidth());
+                    auto flush = [&] {
+                        if (batch)
+                            batch->Flush(changes, outputValues, F);
+                    };
                     const bool computed = foundation::GuardedAll([&] {
+                        // A failure leaves the loop with bars read but not evaluated: they count, as
+                        // they do bar by bar.
+                        const FlushOnFailure flushOnFailure(flush);
                         while (!series.IsAtEnd() && result == kProcessDone) {
                             savedAtLast = false;
                             const DateTime D = W->GetValueRowDate();
@@ -442,16 +562,20 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                                                        function->ExcludesDisabledInputs(), nullptr);
                                 if (usesDate)
                                     inputValues[inputValues.Size() - 1] = D.Value();
-                                function->Perform(inputValues, outputValues);
+                                if (batch) {
+                                    batch->Add(inputValues, D, !(D < S) && !(D > E), changes);
+                                } else {
+                                    function->Perform(inputValues, outputValues);
 
-                                if (!(D < S) && !(D > E) && changes.Compare(outputValues) &&
-                                    F.GetStatus() == DateTime::Status::Null)
-                                    F = D;
-                                if (alert && newData && outputValues.Size() > 0 && outputValues[0] != 0.0 &&
-                                    !foundation::IsMissing(outputValues[0]) && !(isSetDate(P) && !(D > P))) {
-                                    // What the alert's listeners look up is written first.
-                                    changes.Write();
-                                    alert->GenerateAlert(D == E, inputs);
+                                    if (!(D < S) && !(D > E) && changes.Compare(outputValues) &&
+                                        F.GetStatus() == DateTime::Status::Null)
+                                        F = D;
+                                    if (alert && newData && outputValues.Size() > 0 && outputValues[0] != 0.0 &&
+                                        !foundation::IsMissing(outputValues[0]) && !(isSetDate(P) && !(D > P))) {
+                                        // What the alert's listeners look up is written first.
+                                        changes.Write();
+                                        alert->GenerateAlert(D == E, inputs);
+                                    }
                                 }
                             }
                             if (changes.Queued() >= kWriteBurst)
@@ -468,6 +592,7 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
 
                             if (series.IsAtEnd() && !series.HasPendingLag() && !secondaryEndAtStart &&
                                 result == kProcessDone && !saved) {
+                                flush(); // the state saved is that of the last bar
                                 // The state never runs ahead of the values written: both are
                                 // committed at once (one commit instead of one per state row,
                                 // each of which would empty the other workers' page caches).
@@ -484,7 +609,10 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                                 result = kProcessBadDate;
                             if (atEnd || (result == kProcessDone && next != D))
                                 app.AdvanceTaskProgress(function->GetTask(), 1);
+                            if (batch && batch->IsFull())
+                                flush();
                         }
+                        flush();
                         // Also after a stop: the values computed so far are kept.
                         changes.Write();
                         if (result == kProcessDone && !series.IsAtEnd())

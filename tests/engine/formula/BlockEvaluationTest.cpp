@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
+#include <utility>
 
 using namespace formula_test;
 
@@ -199,15 +202,15 @@ TEST(BlockEvaluation, EveryPrimitiveGivesTheBitsOfSingleBars)
     for (bool oddValues : {false, true}) {
         const std::vector<double> rows = Inputs(oddValues ? 2 : 1, oddValues);
         for (int id = 0; id < kPrimitiveFunctionCount; ++id) {
-            for (const std::vector<Arg>& args : {std::vector<Arg>{In(1), In(2), In(3)},
-                                                 std::vector<Arg>{In(1), C(12), C(20)},
-                                                 std::vector<Arg>{In(1), C(3), C(5)}, std::vector<Arg>{C(2), In(2), In(1)}}) {
+            for (const std::vector<Arg>& args :
+                 {std::vector<Arg>{In(1), In(2), In(3)}, std::vector<Arg>{In(1), C(12), C(20)},
+                  std::vector<Arg>{In(1), C(3), C(5)}, std::vector<Arg>{C(2), In(2), In(1)}}) {
                 engine::MemoryDefinitionSource source;
-                source.AddDefinition(Def(kDefinition, kInputs - 1, engine::kDefinitionFunction,
-                                         engine::kDefinitionHasDate),
-                                     {S(Primitive::Multiply, {In(1), C(1.5)}),
-                                      S(static_cast<Primitive>(id), {args[0], args[1], args[2]}),
-                                      S(Primitive::Add, {StepValue(2), C(0)})});
+                source.AddDefinition(
+                    Def(kDefinition, kInputs - 1, engine::kDefinitionFunction, engine::kDefinitionHasDate),
+                    {S(Primitive::Multiply, {In(1), C(1.5)}),
+                     S(static_cast<Primitive>(id), {args[0], args[1], args[2]}),
+                     S(Primitive::Add, {StepValue(2), C(0)})});
                 CheckBlocks(source, kDefinition, rows, kInputs, random,
                             std::string(engine::PrimitiveName(id)) + (oddValues ? " with odd values" : ""));
             }
@@ -259,7 +262,9 @@ TEST(BlockEvaluation, WhichFormulasRunInBlocks)
          {S(kMovingAverage, {In(1), C(20)}), S(kMovingAverage, {In(1), C(50)}),
           S(Primitive::Subtract, {StepValue(1), StepValue(2)})},
          true},
-        {"value of a step bars ago", {S(Primitive::Negate, {In(1)}), S(Primitive::ValueBarsAgo, {StepValue(1), C(3)})}, true},
+        {"value of a step bars ago",
+         {S(Primitive::Negate, {In(1)}), S(Primitive::ValueBarsAgo, {StepValue(1), C(3)})},
+         true},
         {"value of a step a varying count of bars ago",
          {S(Primitive::Negate, {In(1)}), S(Primitive::ValueBarsAgo, {StepValue(1), In(1)})},
          false},
@@ -274,4 +279,43 @@ TEST(BlockEvaluation, WhichFormulasRunInBlocks)
         Prepare(d, source, kDefinition);
         EXPECT_EQ(d.EvaluatesBlocks(), c.blocks) << c.label;
     }
+}
+
+// The exact window sums over blocks, by the wide loops where the processor has them and by the
+// portable ones, on columns without missing values (the running totals) and with them: prices in
+// cents, values of very different sizes, signs and zeros, and values too widely spread to be held
+// as whole numbers (those run bar by bar). Windows around and off the eight-value groups.
+TEST(BlockEvaluation, ExactBlockSumsGiveTheBitsOfSingleBarsOnBothLoops)
+{
+    std::mt19937 random(29);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const std::vector<std::pair<const char*, std::function<double(int)>>> columns = {
+        {"cents",
+         [&](int t) { return std::round((100.0 + 30.0 * std::sin(t * 0.01) + unit(random)) * 100.0) / 100.0; }},
+        {"sizes", [&](int t) { return std::ldexp(std::round(unit(random) * 1e6), t % 40 - 20); }},
+        {"signs", [&](int t) { return t % 5 == 0 ? 0.0 : std::round((unit(random) - 0.5) * 2e4) / 64.0; }},
+        {"missing", [&](int t) { return t % 700 == 11 ? M : std::round(unit(random) * 1e5) / 100.0; }},
+        {"spread", [&](int t) { return t % 97 == 3 ? 1e300 : unit(random); }},
+    };
+    for (const auto& [name, value] : columns) {
+        std::vector<double> rows;
+        for (int t = 0; t < kBars; ++t) {
+            rows.push_back(value(t));
+            rows.push_back(12.0);
+            rows.push_back(45000.0 + t);
+        }
+        for (int window : {9, 20, 50, 333}) {
+            engine::MemoryDefinitionSource source;
+            AddMovingAverage(source);
+            source.AddDefinition(Def(kDefinition, kInputs - 1, engine::kDefinitionFunction, engine::kDefinitionHasDate),
+                                 {S(Primitive::Sum, {In(1), C(window)}), S(kMovingAverage, {In(1), C(window + 1)}),
+                                  S(Primitive::Subtract, {StepValue(1), StepValue(2)})});
+            for (bool wide : {true, false}) {
+                engine::EnableWideBlockSums(wide);
+                CheckBlocks(source, kDefinition, rows, kInputs, random,
+                            std::string(name) + ", window " + std::to_string(window) + (wide ? ", wide" : ""));
+            }
+        }
+    }
+    engine::EnableWideBlockSums(true);
 }
