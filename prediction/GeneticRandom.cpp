@@ -10,15 +10,25 @@ CGeneticRandom::CGeneticRandom()
 
 void CGeneticRandom::Seed(std::int32_t seed)
 {
+    static_assert(step(step(1, A1, M1), A1, M1) == LaneA1 && step(step(1, A2, M2), A2, M2) == LaneA2);
     if (seed <= 0)
         seed = 1;
-    m_state1 = m_state2 = seed;
+    std::int32_t state1 = seed, state2 = seed;
     for (int j = TableSize + 7; j >= 0; --j) {
-        m_state1 = step(m_state1, A1, M1);
+        state1 = step(state1, A1, M1);
         if (j < TableSize)
-            m_table[j] = m_state1;
+            m_table[j] = state1;
+    }
+    for (int k = 0; k < 2; ++k) {
+        state1 = step(state1, A1, M1);
+        state2 = step(state2, A2, M2);
+        m_state1[k] = state1;
+        m_state2[k] = state2;
     }
     m_output = m_table[0];
+    advance();
+    m_ahead = m_output;
+    advance();
     m_haveSpare = false;
 }
 

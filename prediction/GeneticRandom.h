@@ -14,18 +14,15 @@ public:
     double Uniform() { return Scaled(UniformInteger()); }
     // The same draw as the generator's integer output, 1 .. LargestInteger; Uniform is its Scaled
     // value, which never falls as the integer grows, so a test u <= p can be made once on p.
+    // Outputs are made two draws ahead of their use: the sequence depends on the seed alone, and a
+    // caller's branch on one draw (often a coin toss, so often mispredicted) then no longer throws
+    // away the work on the next ones, nor waits for the generator's chain after a misprediction.
     std::int32_t UniformInteger()
     {
-        m_state1 = step(m_state1, A1, M1);
-        m_state2 = step(m_state2, A2, M2);
-        const int j = TableSlot(m_output);
-        std::int32_t output = m_table[j] - m_state2;
-        m_table[j] = m_state1;
-        // Folded without a branch: the sign of the difference is a coin toss, and a mispredicted
-        // jump costs more than the rest of the draw.
-        output += (M1 - 1) & -static_cast<std::int32_t>(output < 1);
-        m_output = output;
-        return output;
+        const std::int32_t drawn = m_ahead;
+        m_ahead = m_output;
+        advance();
+        return drawn;
     }
     // output / 67108862 for every output the generator makes (0 .. LargestInteger) without a
     // division, which would lengthen the chain from one draw to the next: the divisor is 2^26 - 2,
@@ -71,19 +68,44 @@ private:
     static constexpr double Largest = 0.99999988;
     static_assert(LargestInteger == M1 - 1);
 
-    // a * s mod m, exact in 64 bits; the remainder by a constant costs multiplications only, a
-    // shorter chain from one draw to the next than Schrage's method in 32 bits.
-    static std::int32_t step(std::int32_t s, std::int32_t a, std::int32_t m)
+    // a * s mod m, exact in 64 bits; the remainder by a constant costs multiplications only.
+    static constexpr std::int32_t step(std::int32_t s, std::int32_t a, std::int32_t m)
     {
         return static_cast<std::int32_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint32_t>(s) %
                                          static_cast<std::uint32_t>(m));
     }
+    // Each generator's state is kept for the next two draws, each stepped two places at once
+    // (multiplier a^2 mod m): a draw's modular product then has two draws' time to finish instead of
+    // lying on the chain from one draw to the next.
+    static constexpr std::int32_t LaneA1 = 1601120196; // 40014^2 mod M1
+    static constexpr std::int32_t LaneA2 = 1655838864; // 40692^2 mod M2
 
     double gaussianPair();
+    // Makes the output after m_output, which becomes the new m_output.
+    void advance()
+    {
+        const std::int32_t state1 = m_state1[0], state2 = m_state2[0];
+        m_state1[0] = m_state1[1];
+        m_state2[0] = m_state2[1];
+        m_state1[1] = step(state1, LaneA1, M1);
+        m_state2[1] = step(state2, LaneA2, M2);
+        const int j = TableSlot(m_output);
+        const std::int32_t entry = m_table[j];
+        m_table[j] = state1;
+        // Folded by choosing between two differences made side by side, without a branch (the
+        // sign is a coin toss) and without a correction after the difference.
+        const std::int32_t difference = entry - state2;
+        const std::int32_t folded = entry - (state2 - (M1 - 1));
+        m_output = difference < 1 ? folded : difference;
+    }
 
-    std::int32_t m_state1 = 0;
-    std::int32_t m_state2 = 123456789;
+    // The two generators' states for the next two outputs to be made.
+    std::int32_t m_state1[2] = {};
+    std::int32_t m_state2[2] = {};
+    // The newest output made (it picks the table slot of the next) and the one before it; the next
+    // draw answers m_ahead.
     std::int32_t m_output = 0;
+    std::int32_t m_ahead = 0;
     std::int32_t m_table[TableSize] = {};
     bool m_haveSpare = false;
     double m_spare = 0.0;
