@@ -8,7 +8,6 @@
 #include "database/pool/DatabaseManager.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/checktree/FunctionExportTree.h"
-#include "files/common/FileRewrite.h"
 #include "files/common/FunctionTree.h"
 #include "files/function/FunctionFileSelection.h"
 #include "files/function/FunctionFileWriter.h"
@@ -16,6 +15,7 @@
 #include "files/quantiset/SolutionFileImport.h"
 #include "files/quantiset/SolutionFileWriter.h"
 #include "foundation/Guarded.h"
+#include "foundation/text/FileRewrite.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QApplication>
@@ -285,13 +285,13 @@ bool FunctionFileCommands::ExportFunctions()
         const foundation::TaskHandle task =
             m_app.Services().AddTask(0, kExportTaskKind, "Selected Functions", tree->CountCheckedDefinitions());
         std::string reason;
-        written = files::WriteFileThroughTemporary(
-                      path, files::TemporaryPathBeside(path),
+        written = foundation::WriteFileThroughTemporary(
+                      path, foundation::TemporaryPathBeside(path),
                       [&](std::ostream& out) {
                           return files::FunctionFileWriter(*database).WriteFunctionFile(*tree, out, kExportFileVersion,
                                                                                         task, false);
                       },
-                      reason) == files::FileRewriteResult::kDone;
+                      reason) == foundation::FileRewriteResult::kDone;
         m_app.Services().CompleteTask(task, !written);
     });
     // A failed export leaves the chosen file as it was.

@@ -11,6 +11,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
+#include "foundation/text/FileRewrite.h"
 #include "foundation/text/KStringPtrList.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -87,18 +88,18 @@ bool CUDBDatabase::ExportData(long dataId, long groupId, const std::string& path
     std::string target = path;
     if (target.find('/') == std::string::npos)
         target = App().GetWorkDirectory() + target;
-    bool written = false;
-    {
-        std::ofstream file(target, std::ios::binary | std::ios::trunc);
-        if (!file)
-            return false;
-        written = WriteExportData(0, seriesTree.get(), columnTree.get(), file, dateFormat, start, end);
-        file.close();
-        written = written && !file.fail();
-    }
-    if (!written)
-        App().DeleteFileIfExists(target);
-    return written;
+    // Written beside the file and put in its place only when whole: a failed export keeps the file
+    // that was there.
+    std::string reason;
+    const foundation::FileRewriteResult result = foundation::WriteFileThroughTemporary(
+        target, foundation::TemporaryPathBeside(target),
+        [&](std::ostream& file) {
+            return WriteExportData(0, seriesTree.get(), columnTree.get(), file, dateFormat, start, end);
+        },
+        reason);
+    if (!reason.empty())
+        App().ReportFileException(target, reason);
+    return result == foundation::FileRewriteResult::kDone;
 }
 
 bool CUDBDatabase::WriteExportData(TaskHandle task, CCheckTreeNode* seriesTree, CCheckTreeNode* columnTree,

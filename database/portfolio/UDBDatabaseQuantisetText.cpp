@@ -16,10 +16,12 @@
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/CrLfStreamBuffer.h"
+#include "foundation/text/FileRewrite.h"
 
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <stdexcept>
 
 namespace {
 
@@ -38,8 +40,7 @@ constexpr const char* kEndOfSolution = "END OF SOLUTION";
 std::string weightCopyPath(const std::string& outputPath, long number)
 {
     const fs::path output(outputPath);
-    return (output.parent_path() / (output.stem().string() + " Weights " + std::to_string(number) + ".pqw"))
-        .string();
+    return (output.parent_path() / (output.stem().string() + " Weights " + std::to_string(number) + ".pqw")).string();
 }
 
 // The genetic settings of the field for the purpose, else the defaults row (field 0) of it.
@@ -150,8 +151,7 @@ bool CUDBDatabase::WriteFieldDefinitionText(long fieldId, std::ostream& out, boo
             r = false;
         if (!foundation::Guarded([&] { writeGenetic(*this, fieldId, CUDBFieldGeneticData::kTypeTraining, out); }))
             r = false;
-        if (!external &&
-            !foundation::Guarded([&] {
+        if (!external && !foundation::Guarded([&] {
                 CUDBFieldComponentsSet set(this);
                 set.SetFilterId(CUDBFieldComponentsSet::kFieldId, instance ? named : fieldId);
                 set.SetSortOrder(CUDBFieldComponentsSet::kDisplayOrder);
@@ -237,8 +237,7 @@ bool CUDBDatabase::WriteFieldDefinitionText(long fieldId, std::ostream& out, boo
 }
 
 bool CUDBDatabase::WriteFieldDefinitionWithOutputs(long fieldId, std::ostream& out, bool withSeriesKey,
-                                                   long& weightCounter, CIDList& written,
-                                                   const std::string& outputPath)
+                                                   long& weightCounter, CIDList& written, const std::string& outputPath)
 {
     if (fieldId <= 0)
         return false;
@@ -274,8 +273,8 @@ bool CUDBDatabase::WriteFieldDefinitionWithOutputs(long fieldId, std::ostream& o
             if (named == 0)
                 result = false;
             else
-                result = WriteFieldDefinitionText(output, out, withSeriesKey, weightCounter, named, written,
-                                                  outputPath);
+                result =
+                    WriteFieldDefinitionText(output, out, withSeriesKey, weightCounter, named, written, outputPath);
         }
     });
     return result;
@@ -299,41 +298,48 @@ int CUDBDatabase::ExportQuantiset(long fieldId, const std::string& path, bool co
         CIDList styles;
         CollectFieldTradingStyles(fields, styles, task);
         child = app.AddTask(task, kExportingTaskKind, name, static_cast<int>(styles.size() + fields.size()));
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        // A text file of the Windows kind: the line writers end their lines with a line feed.
-        foundation::CrLfStreamBuffer lines(file.rdbuf());
-        std::ostream out(&lines);
-        if (!file) {
+        // Written beside the file and put in its place only when whole: a failed or stopped
+        // export keeps the file that was there.
+        std::string reason;
+        const foundation::FileRewriteResult replaced = foundation::WriteFileThroughTemporary(
+            path, foundation::TemporaryPathBeside(path),
+            [&](std::ostream& file) {
+                // A text file of the Windows kind: the line writers end their lines with a line feed.
+                foundation::CrLfStreamBuffer lines(file.rdbuf());
+                std::ostream out(&lines);
+                for (const long style : styles) {
+                    if (child != 0 && app.ShouldTaskStop(child, true))
+                        break;
+                    WriteTradingStyleText(style, out);
+                    app.AdvanceTaskProgress(child, 1);
+                }
+                long weightCounter = copyWeights ? 0 : -1;
+                CIDList written;
+                for (const long field : fields) {
+                    if (child != 0 && app.ShouldTaskStop(child, true))
+                        break;
+                    long dataId = 0;
+                    long groupId = 0;
+                    GetFieldName(field, &dataId, &groupId);
+                    // A field of another place is named with its series.
+                    const bool withSeriesKey = dataId != 0 && (dataId != ownDataId || groupId != ownGroupId);
+                    if (!WriteFieldDefinitionWithOutputs(field, out, withSeriesKey, weightCounter, written, path))
+                        result = kQuantisetIncomplete;
+                    app.AdvanceTaskProgress(child, 1);
+                }
+                out << kEndOfSolution << '\n';
+                out.flush();
+                if (child != 0 && app.ShouldTaskStop(child, true)) {
+                    result = kQuantisetCancelled;
+                    return false;
+                }
+                return !out.fail();
+            },
+            reason);
+        if (!reason.empty())
+            throw std::runtime_error(reason);
+        if (replaced != foundation::FileRewriteResult::kDone && result != kQuantisetCancelled)
             result = kQuantisetFileFailed;
-        } else {
-            for (const long style : styles) {
-                if (child != 0 && app.ShouldTaskStop(child, true))
-                    break;
-                WriteTradingStyleText(style, out);
-                app.AdvanceTaskProgress(child, 1);
-            }
-            long weightCounter = copyWeights ? 0 : -1;
-            CIDList written;
-            for (const long field : fields) {
-                if (child != 0 && app.ShouldTaskStop(child, true))
-                    break;
-                long dataId = 0;
-                long groupId = 0;
-                GetFieldName(field, &dataId, &groupId);
-                // A field of another place is named with its series.
-                const bool withSeriesKey = dataId != 0 && (dataId != ownDataId || groupId != ownGroupId);
-                if (!WriteFieldDefinitionWithOutputs(field, out, withSeriesKey, weightCounter, written, path))
-                    result = kQuantisetIncomplete;
-                app.AdvanceTaskProgress(child, 1);
-            }
-            out << kEndOfSolution << '\n';
-            out.flush();
-            file.close();
-            if (out.fail() || file.fail())
-                result = kQuantisetFileFailed;
-            else if (child != 0 && app.ShouldTaskStop(child, true))
-                result = kQuantisetCancelled;
-        }
     } catch (const std::exception& e) {
         app.ReportAnyException(e);
         result = kQuantisetFileFailed;

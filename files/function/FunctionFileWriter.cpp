@@ -8,10 +8,10 @@
 #include "database/functiondb/MDBFunctionStepInputsTable.h"
 #include "database/functiondb/MDBFunctionStepsTable.h"
 #include "database/functiondb/MDBTextLines.h"
-#include "files/common/FileRewrite.h"
 #include "files/common/FunctionTree.h"
 #include "files/common/TextFileStream.h"
 #include "foundation/Guarded.h"
+#include "foundation/text/FileRewrite.h"
 #include "foundation/text/KStringPtrList.h"
 
 #include <vector>
@@ -202,8 +202,8 @@ bool FunctionFileWriter::ExportFunctionDefToFile(std::int32_t functionDefId, con
     std::string reason;
     // Written beside the file and put in its place only when whole, so a failure keeps a file
     // that was there.
-    const FileRewriteResult result = WriteFileThroughTemporary(
-        path, TemporaryPathBeside(path),
+    const foundation::FileRewriteResult result = foundation::WriteFileThroughTemporary(
+        path, foundation::TemporaryPathBeside(path),
         [&](std::ostream& out) {
             auto root = BuildFunctionExportTree(m_database, "Root", app.IsDiagnosticMode());
             root->CheckNodesInIdList({functionDefId});
@@ -213,19 +213,19 @@ bool FunctionFileWriter::ExportFunctionDefToFile(std::int32_t functionDefId, con
         },
         reason);
     switch (result) {
-    case FileRewriteResult::kDone:
+    case foundation::FileRewriteResult::kDone:
         return true;
-    case FileRewriteResult::kNotOpened:
+    case foundation::FileRewriteResult::kNotOpened:
         app.ReportFileException(path, "the file cannot be opened for writing");
         break;
-    case FileRewriteResult::kNotRead:
-    case FileRewriteResult::kNotWritten:
+    case foundation::FileRewriteResult::kNotRead:
+    case foundation::FileRewriteResult::kNotWritten:
         if (!reason.empty())
             app.ReportFileException(path, reason);
         else if (!declined)
             app.ReportFileException(path, "the file could not be written; the disk may be full");
         break;
-    case FileRewriteResult::kNotReplaced:
+    case foundation::FileRewriteResult::kNotReplaced:
         app.ReportFileException(path, "the written file could not replace it: " + reason);
         break;
     }

@@ -7,7 +7,6 @@
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/functiondb/MDBSolutionInfoTable.h"
 #include "database/functiondb/MDBTextLines.h"
-#include "files/common/FileRewrite.h"
 #include "files/common/TextFileStream.h"
 #include "files/function/FunctionFileImport.h"
 #include "files/function/FunctionQueries.h"
@@ -16,6 +15,7 @@
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/DaoTableDef.h"
+#include "foundation/text/FileRewrite.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
 #include "platform/SqliteConnection.h"
@@ -79,7 +79,6 @@ bool copyLinesUntil(std::istream& in, const std::string& target, const std::stri
     file.close();
     return found && !file.fail();
 }
-
 
 } // namespace
 
@@ -381,8 +380,7 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
             if (key == sf::kWeights) {
                 // The number is parsed and written again: nothing else of the line reaches a path.
                 const std::string number = std::to_string(foundation::StringToInt(value));
-                if (!copyLinesUntil(in, sf::WeightFilePath(work, newId, number), sf::kWeightsEnd, false,
-                                    createdFiles))
+                if (!copyLinesUntil(in, sf::WeightFilePath(work, newId, number), sf::kWeightsEnd, false, createdFiles))
                     fail("Creation of weights file failed.");
             } else if (key == sf::kFunction) {
                 FunctionFileImport functions(m_database, m_pool);
@@ -395,8 +393,8 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
             } else if (key == sf::kKlvDll) {
                 const std::string bare = sf::CheckedBareName(value);
                 // Only a library file may be placed, never a file of another kind of the folder.
-                if (bare.empty() || !(endsWith(bare, CMDBFunctionDLLsSet::kLibrarySuffix) ||
-                                      endsWith(bare, kForeignLibrarySuffix))) {
+                if (bare.empty() ||
+                    !(endsWith(bare, CMDBFunctionDLLsSet::kLibrarySuffix) || endsWith(bare, kForeignLibrarySuffix))) {
                     fail(kDllFailure);
                 } else {
                     const std::string target = work + bare;
@@ -428,7 +426,7 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
         if (ok && !cancelled && !replaceList.empty()) {
             const std::string temp = fs::path(internalPath).replace_extension(".tmp").string();
             std::string reason;
-            const auto rewritten = RewriteFileThroughTemporary(
+            const auto rewritten = foundation::RewriteFileThroughTemporary(
                 internalPath, temp,
                 [&](std::istream& original, std::ostream& out) {
                     TextFileStream lines(out);
@@ -448,18 +446,18 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
                 reason);
             const std::string because = reason.empty() ? std::string(".") : ": " + reason;
             switch (rewritten) {
-            case FileRewriteResult::kDone:
+            case foundation::FileRewriteResult::kDone:
                 break;
-            case FileRewriteResult::kNotOpened:
+            case foundation::FileRewriteResult::kNotOpened:
                 fail("Function replacement files could not be opened.");
                 break;
-            case FileRewriteResult::kNotRead:
+            case foundation::FileRewriteResult::kNotRead:
                 fail("Internal solution file could not be read for function replacement.");
                 break;
-            case FileRewriteResult::kNotWritten:
+            case foundation::FileRewriteResult::kNotWritten:
                 fail("Function replacement file could not be written; the disk may be full" + because);
                 break;
-            case FileRewriteResult::kNotReplaced:
+            case foundation::FileRewriteResult::kNotReplaced:
                 fail("Function replacement file could not replace the internal solution file" + because);
                 break;
             }
@@ -469,8 +467,8 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
                               "The newly imported functions have been renamed as follows:";
                 for (const auto& entry : replaceList)
                     messageText += "\n\t" + foundation::QuoteText(entry.name) + " (" + entry.formulaName + ")" +
-                                   "\n\t\t--> " + foundation::QuoteText(entry.newName) + " (" +
-                                   entry.newFormulaName + ")";
+                                   "\n\t\t--> " + foundation::QuoteText(entry.newName) + " (" + entry.newFormulaName +
+                                   ")";
             }
         }
         // The predecessor goes only now that its successor is complete.

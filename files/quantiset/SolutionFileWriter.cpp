@@ -7,7 +7,6 @@
 #include "database/functiondb/MDBFunctionStepsTable.h"
 #include "database/functiondb/MDBTextLines.h"
 #include "files/common/ElfSymbols.h"
-#include "files/common/FileRewrite.h"
 #include "files/common/FunctionTree.h"
 #include "files/common/TextFileStream.h"
 #include "files/function/FieldsUsingDefinition.h"
@@ -15,6 +14,7 @@
 #include "files/quantiset/SolutionFileFormat.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/text/FileRewrite.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -624,27 +624,27 @@ bool SolutionFileWriter::ExportSolutionToFile(std::int32_t solutionId, const std
     std::string reason;
     // Written beside the file and put in its place only when whole and not cancelled, so a
     // failure keeps a file that was there.
-    const FileRewriteResult result = WriteFileThroughTemporary(
-        path, TemporaryPathBeside(path),
+    const foundation::FileRewriteResult result = foundation::WriteFileThroughTemporary(
+        path, foundation::TemporaryPathBeside(path),
         [&](std::ostream& out) {
             declined = !WriteSolutionFile(solutionId, out, targetVersion, cancelled, errorText) || cancelled;
             return !declined;
         },
         reason);
     switch (result) {
-    case FileRewriteResult::kDone:
+    case foundation::FileRewriteResult::kDone:
         return true;
-    case FileRewriteResult::kNotOpened:
+    case foundation::FileRewriteResult::kNotOpened:
         errorText = "Selected file could not be opened.";
         break;
-    case FileRewriteResult::kNotRead:
-    case FileRewriteResult::kNotWritten:
+    case foundation::FileRewriteResult::kNotRead:
+    case foundation::FileRewriteResult::kNotWritten:
         if (!reason.empty())
             app.ReportFileException(path, reason);
         else if (!declined)
             errorText = "Selected file could not be written; the disk may be full.";
         break;
-    case FileRewriteResult::kNotReplaced:
+    case foundation::FileRewriteResult::kNotReplaced:
         errorText = "Selected file could not be replaced: " + reason;
         break;
     }

@@ -6,7 +6,9 @@
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/text/KStringPtrList.h"
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +143,20 @@ TEST_F(ExportTest, NothingToExportLeavesNoFileAndABareNameGoesToTheWorkDirectory
 
     EXPECT_TRUE(m_db.ExportData(m_b, 0, "bare.csv", {}, DateTime(0.0), DateTime(0.0)));
     EXPECT_TRUE(std::filesystem::exists(m_dir / "bare.csv"));
+}
+
+TEST_F(ExportTest, AFailedExportKeepsTheFileThatWasThere)
+{
+    namespace fs = std::filesystem;
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no full device here";
+    std::ofstream(Path(), std::ios::binary) << "earlier export";
+    fs::create_symlink("/dev/full", Path() + ".tmp");
+    EXPECT_FALSE(m_db.ExportData(m_a, 0, Path(), {}, DateTime(0.0), DateTime(0.0)));
+    std::ifstream in(Path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier export");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Path() + ".tmp")));
+    foundation::App().ClearMessages();
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "FilesFixture.h"
 
-#include "files/common/FileRewrite.h"
 #include "files/common/FunctionTree.h"
 #include "files/function/FunctionFileImport.h"
 #include "files/function/FunctionFileWriter.h"
+#include "foundation/text/FileRewrite.h"
 
 #include <cstdlib>
 
@@ -14,7 +14,9 @@ using namespace filestest;
 constexpr std::int32_t kAdd = 2;
 constexpr std::int32_t kMultiply = 49;
 constexpr int kManyRules = 12;
-const std::string kLibraryBytes = std::string("\x7f" "ELF fake library\n\0\x01\x02 bytes\r\n", 30);
+const std::string kLibraryBytes = std::string("\x7f"
+                                              "ELF fake library\n\0\x01\x02 bytes\r\n",
+                                              30);
 
 // Every kind of definition a function file carries.
 class FunctionFileRoundTrip : public FunctionDatabaseFixture {
@@ -42,13 +44,13 @@ protected:
         const auto system = AddDefinition(db, systems, kFunctionDefSystem, "Breakout", "Breakout");
         AddInput(db, system, 1, "Price", kFunctionInputSeries);
         const auto first = AddDefinition(db, 0, kFunctionDefRuleSet, std::to_string(system) + "-1", "~RS1", system, 1);
-        const auto second =
-            AddDefinition(db, 0, kFunctionDefRuleSet, std::to_string(system) + "-2", "~RS2", system, 2);
+        const auto second = AddDefinition(db, 0, kFunctionDefRuleSet, std::to_string(system) + "-2", "~RS2", system, 2);
         AddStep(db, system, 1, first, {{1, 0.0}});
         AddStep(db, system, 2, second, {{1, 0.0}});
         for (short order = 1; order <= kManyRules; ++order) {
-            const auto rule = AddDefinition(db, 0, kFunctionDefRule, std::to_string(first) + "-" + std::to_string(order),
-                                            "~R" + std::to_string(order), first, order);
+            const auto rule =
+                AddDefinition(db, 0, kFunctionDefRule, std::to_string(first) + "-" + std::to_string(order),
+                              "~R" + std::to_string(order), first, order);
             AddStep(db, rule, 1, kAdd, {{1, 0.0}, {0, static_cast<double>(order)}});
             AddStep(db, first, order, rule, {{1, 0.0}});
         }
@@ -64,9 +66,9 @@ protected:
         fs::create_directories(folder);
         WriteFile(fs::path(folder) / "extlib.so", kLibraryBytes);
         for (const char* name : {"Ext One", "Ext Two"}) {
-            const auto ext = AddDefinition(db, libraries, kFunctionDefFunction, name,
-                                           std::string("Ext") + (name[4] == 'O' ? "One" : "Two"), 0, 0,
-                                           kFunctionDefExternalDll);
+            const auto ext =
+                AddDefinition(db, libraries, kFunctionDefFunction, name,
+                              std::string("Ext") + (name[4] == 'O' ? "One" : "Two"), 0, 0, kFunctionDefExternalDll);
             AddInput(db, ext, 1, "In", kFunctionInputNumeric, 0.0);
             CMDBFunctionDLLsSet library(&db);
             library.Open();
@@ -249,7 +251,7 @@ TEST_F(FunctionFileEdges, AFailedExportKeepsTheFileThatWasThere)
     constexpr int kVersion = files::FunctionFileWriter::kCurrentFileVersion;
     files::FunctionFileWriter writer(m_db);
     const fs::path target = m_root / "mine.vqf";
-    const std::string temporary = files::TemporaryPathBeside(target.string());
+    const std::string temporary = foundation::TemporaryPathBeside(target.string());
     const std::string kept = "my older functions\r\n";
     const std::string prefix = "Processing of " + target.string() + " failed because ";
 
@@ -289,7 +291,7 @@ TEST_F(FunctionFileEdges, AFailedExportKeepsTheFileThatWasThere)
     foundation::App().ClearMessages();
     EXPECT_FALSE(writer.ExportFunctionDefToFile(doubleIt, folder.string(), kVersion));
     EXPECT_EQ(ReadFile(folder / "inside"), kept);
-    EXPECT_FALSE(fs::exists(files::TemporaryPathBeside(folder.string())));
+    EXPECT_FALSE(fs::exists(foundation::TemporaryPathBeside(folder.string())));
     ASSERT_EQ(foundation::App().Messages().size(), 1u);
     EXPECT_EQ(foundation::App().Messages()[0].text.rfind(
                   "Processing of " + folder.string() + " failed because the written file could not replace it: ", 0),

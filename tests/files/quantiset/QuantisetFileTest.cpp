@@ -1,10 +1,10 @@
 #include "FilesFixture.h"
 
 #include "database/functiondb/MDBSolutionInfoTable.h"
-#include "files/common/FileRewrite.h"
 #include "files/quantiset/SolutionFileFormat.h"
 #include "files/quantiset/SolutionFileImport.h"
 #include "files/quantiset/SolutionFileWriter.h"
+#include "foundation/text/FileRewrite.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,7 +14,8 @@ namespace {
 using namespace filestest;
 
 constexpr std::int32_t kMultiply = 49;
-constexpr const char* kNetBytes = "\x7f" "ELF not really a network\n";
+constexpr const char* kNetBytes = "\x7f"
+                                  "ELF not really a network\n";
 
 const std::string kTrendText = "STYLE: Swing\n"
                                " VQ_MARKETTYPE: 1\n"
@@ -83,8 +84,8 @@ protected:
         AddStep(db, quad, 1, doubleIt, {{1, 0.0}});
     }
 
-    std::int32_t AddQuantiset(CMDBDatabase& db, const std::string& name, const std::string& text,
-                              const fs::path& work, const std::string& ticker = "ACME")
+    std::int32_t AddQuantiset(CMDBDatabase& db, const std::string& name, const std::string& text, const fs::path& work,
+                              const std::string& ticker = "ACME")
     {
         const auto group = AddGroup(db, "Solutions", kFunctionDefSolution, "Made by hand");
         const auto id = AddDefinition(db, group, kFunctionDefSolution, name, "Imported from x.vqs");
@@ -165,8 +166,7 @@ TEST_F(QuantisetFile, RoundTripKeepsTextWeightsFunctionsAndLibraries)
               "PQW 1\r\nweights line\r\n");
     EXPECT_EQ(ReadFile(work / "Net for Trend.so"), kNetBytes);
     EXPECT_EQ(ReadFile(work / "Net for Trend.pqw"), "net weights\r\n");
-    const std::string internal =
-        ReadFile(files::solution::InternalFilePath(dir, static_cast<std::int32_t>(imported)));
+    const std::string internal = ReadFile(files::solution::InternalFilePath(dir, static_cast<std::int32_t>(imported)));
     EXPECT_TRUE(TextLinesEndWithCrLf(SplitEmbeddedBytes(internal)));
     EXPECT_EQ(internal.substr(0, internal.find("END OF SOLUTION")),
               exported.substr(exported.find("S_HEADER_END\r\n") + 14,
@@ -248,8 +248,8 @@ TEST_F(QuantisetFile, RefusalsAreListedInTheFixedOrder)
                      "\n- Trading style non-table fitness settings only available in 3.0 or later."
                      "\n- Trading style is for Futures or FOREX trading, which is only available in 3.1 or later.");
     // A missing function is named.
-    const auto broken = AddQuantiset(m_db, "Broken", "FIELD: A\n FUNCTION: Nowhere\n END OF FIELD\nEND OF SOLUTION\n",
-                                     m_work);
+    const auto broken =
+        AddQuantiset(m_db, "Broken", "FIELD: A\n FUNCTION: Nowhere\n END OF FIELD\nEND OF SOLUTION\n", m_work);
     Export(m_db, broken, files::solution::kCurrentVersion, error, false);
     EXPECT_EQ(error, "This solution references a function \"Nowhere\" which cannot be found.");
 }
@@ -400,8 +400,8 @@ TEST_F(QuantisetFile, ADifferingEmbeddedFunctionIsImportedUnderANewName)
                        "\n\t\"Double It\" (DoubleIt)\n\t\t--> \"Double It #2\" (DoubleIt_2)"
                        "\n\t\"Quad\" (Quad)\n\t\t--> \"Quad #3\" (Quad_3)");
     EXPECT_NE(FindDefinition(other, "Double It #2"), 0);
-    const std::string internal =
-        ReadFile(files::solution::InternalFilePath((m_root / "second").string() + "/", static_cast<std::int32_t>(imported)));
+    const std::string internal = ReadFile(
+        files::solution::InternalFilePath((m_root / "second").string() + "/", static_cast<std::int32_t>(imported)));
     // Quad differs only through Double It, found on the second renaming pass: its number is 3.
     EXPECT_NE(internal.find(" FUNCTION: Quad #3\r\n"), std::string::npos);
     EXPECT_TRUE(TextLinesEndWithCrLf(SplitEmbeddedBytes(internal)));
@@ -471,7 +471,7 @@ TEST_F(QuantisetFile, AFailedExportKeepsTheFileThatWasThere)
     const std::string whole = Export(m_db, id, files::solution::kCurrentVersion, error);
     files::SolutionFileWriter writer(m_db);
     const fs::path target = m_root / "Trend.vqs";
-    const std::string temporary = files::TemporaryPathBeside(target.string());
+    const std::string temporary = foundation::TemporaryPathBeside(target.string());
     const std::string kept = "my older Trend\r\n";
 
     struct Case {

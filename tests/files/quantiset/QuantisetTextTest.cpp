@@ -97,6 +97,15 @@ TEST_F(QuantisetText, AFieldIsWrittenAfterWhatItNeedsAndAppliesToAnotherSeries)
     EXPECT_EQ(m_db.ExportQuantiset(slow, "", false), CUDBDatabase::kQuantisetIncomplete);
     EXPECT_EQ(m_db.ExportQuantiset(slow, (m_dir / "no/such/folder/x.vqx").string(), false),
               CUDBDatabase::kQuantisetFileFailed);
+
+    // A full disk keeps the file that was there.
+    if (fs::exists("/dev/full")) {
+        const std::string before = readFile(path);
+        fs::create_symlink("/dev/full", path.string() + ".tmp");
+        EXPECT_EQ(m_db.ExportQuantiset(slow, path.string(), false), CUDBDatabase::kQuantisetFileFailed);
+        EXPECT_EQ(readFile(path), before);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path.string() + ".tmp")));
+    }
     foundation::App().ClearMessages();
 }
 

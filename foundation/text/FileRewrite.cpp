@@ -1,9 +1,9 @@
-#include "files/common/FileRewrite.h"
+#include "foundation/text/FileRewrite.h"
 
 #include <filesystem>
 #include <fstream>
 
-namespace files {
+namespace foundation {
 
 namespace fs = std::filesystem;
 
@@ -73,4 +73,4 @@ std::string TemporaryPathBeside(const std::string& path)
     return path + kTemporarySuffix;
 }
 
-} // namespace files
+} // namespace foundation

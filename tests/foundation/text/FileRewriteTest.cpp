@@ -1,16 +1,32 @@
 // A file rewritten through a temporary one: replaced whole or not at all.
 
-#include "FilesFixture.h"
+#include "foundation/text/FileRewrite.h"
 
-#include "files/common/FileRewrite.h"
+#include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace {
 
-using namespace filestest;
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 constexpr const char* kFullDevice = "/dev/full";
 
@@ -41,7 +57,8 @@ protected:
 TEST_F(FileRewrite, ACompleteRewriteReplacesTheFile)
 {
     std::string reason;
-    EXPECT_EQ(files::RewriteFileThroughTemporary(m_path, m_temp, Upper, reason), files::FileRewriteResult::kDone);
+    EXPECT_EQ(foundation::RewriteFileThroughTemporary(m_path, m_temp, Upper, reason),
+              foundation::FileRewriteResult::kDone);
     std::istringstream in(kOriginal);
     std::ostringstream expected;
     Upper(in, expected);
@@ -56,7 +73,8 @@ TEST_F(FileRewrite, AFullDiskLeavesTheFileAsItWas)
         GTEST_SKIP() << "no full device here";
     fs::create_symlink(kFullDevice, m_temp);
     std::string reason;
-    EXPECT_EQ(files::RewriteFileThroughTemporary(m_path, m_temp, Upper, reason), files::FileRewriteResult::kNotWritten);
+    EXPECT_EQ(foundation::RewriteFileThroughTemporary(m_path, m_temp, Upper, reason),
+              foundation::FileRewriteResult::kNotWritten);
     EXPECT_EQ(ReadFile(m_path), kOriginal);
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_temp)));
     EXPECT_TRUE(fs::is_character_file(kFullDevice)); // the link went, not what it led to
@@ -65,14 +83,14 @@ TEST_F(FileRewrite, AFullDiskLeavesTheFileAsItWas)
 TEST_F(FileRewrite, AFailingRewriterLeavesTheFileAsItWas)
 {
     std::string reason;
-    const auto result = files::RewriteFileThroughTemporary(
+    const auto result = foundation::RewriteFileThroughTemporary(
         m_path, m_temp,
         [](std::istream&, std::ostream& out) {
             out << "half";
             throw std::runtime_error("stopped halfway");
         },
         reason);
-    EXPECT_EQ(result, files::FileRewriteResult::kNotWritten);
+    EXPECT_EQ(result, foundation::FileRewriteResult::kNotWritten);
     EXPECT_EQ(reason, "stopped halfway");
     EXPECT_EQ(ReadFile(m_path), kOriginal);
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_temp)));
@@ -81,11 +99,11 @@ TEST_F(FileRewrite, AFailingRewriterLeavesTheFileAsItWas)
 TEST_F(FileRewrite, AMissingFileOrUnwritableTemporaryChangesNothing)
 {
     std::string reason;
-    EXPECT_EQ(files::RewriteFileThroughTemporary((m_dir / "absent.vqx").string(), m_temp, Upper, reason),
-              files::FileRewriteResult::kNotOpened);
+    EXPECT_EQ(foundation::RewriteFileThroughTemporary((m_dir / "absent.vqx").string(), m_temp, Upper, reason),
+              foundation::FileRewriteResult::kNotOpened);
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_temp)));
-    EXPECT_EQ(files::RewriteFileThroughTemporary(m_path, (m_dir / "no dir" / "x.tmp").string(), Upper, reason),
-              files::FileRewriteResult::kNotOpened);
+    EXPECT_EQ(foundation::RewriteFileThroughTemporary(m_path, (m_dir / "no dir" / "x.tmp").string(), Upper, reason),
+              foundation::FileRewriteResult::kNotOpened);
     EXPECT_EQ(ReadFile(m_path), kOriginal);
 }
 
@@ -93,7 +111,7 @@ TEST_F(FileRewrite, AMissingFileOrUnwritableTemporaryChangesNothing)
 TEST_F(FileRewrite, AFailedReplacementKeepsTheFileAndDropsTheTemporary)
 {
     std::string reason;
-    const auto result = files::RewriteFileThroughTemporary(
+    const auto result = foundation::RewriteFileThroughTemporary(
         m_path, m_temp,
         [this](std::istream& in, std::ostream& out) {
             Upper(in, out);
@@ -102,7 +120,7 @@ TEST_F(FileRewrite, AFailedReplacementKeepsTheFileAndDropsTheTemporary)
             fs::create_directories(fs::path(m_path) / "inside");
         },
         reason);
-    EXPECT_EQ(result, files::FileRewriteResult::kNotReplaced);
+    EXPECT_EQ(result, foundation::FileRewriteResult::kNotReplaced);
     EXPECT_FALSE(reason.empty());
     EXPECT_EQ(ReadFile(m_path + ".moved"), kOriginal);
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_temp)));
@@ -113,24 +131,25 @@ TEST_F(FileRewrite, AFailedReplacementKeepsTheFileAndDropsTheTemporary)
 TEST_F(FileRewrite, AFileWrittenAnewTakesItsPlaceOnlyWhenWhole)
 {
     const std::string fresh = (m_dir / "fresh.vqs").string();
-    const std::string freshTemp = files::TemporaryPathBeside(fresh);
+    const std::string freshTemp = foundation::TemporaryPathBeside(fresh);
     const auto write = [](std::ostream& out) { return static_cast<bool>(out << "new\r\n"); };
     std::string reason;
-    EXPECT_EQ(files::WriteFileThroughTemporary(
+    EXPECT_EQ(foundation::WriteFileThroughTemporary(
                   fresh, freshTemp, [](std::ostream&) { return false; }, reason),
-              files::FileRewriteResult::kNotWritten);
+              foundation::FileRewriteResult::kNotWritten);
     EXPECT_TRUE(reason.empty());
     EXPECT_FALSE(fs::exists(fs::symlink_status(fresh)));
     EXPECT_FALSE(fs::exists(fs::symlink_status(freshTemp)));
 
-    EXPECT_EQ(files::WriteFileThroughTemporary(fresh, freshTemp, write, reason), files::FileRewriteResult::kDone);
+    EXPECT_EQ(foundation::WriteFileThroughTemporary(fresh, freshTemp, write, reason),
+              foundation::FileRewriteResult::kDone);
     EXPECT_EQ(ReadFile(fresh), "new\r\n");
     EXPECT_FALSE(fs::exists(fs::symlink_status(freshTemp)));
 
     const std::string link = (m_dir / "link.vqs").string();
     fs::create_symlink(m_path, link);
-    EXPECT_EQ(files::WriteFileThroughTemporary(link, files::TemporaryPathBeside(link), write, reason),
-              files::FileRewriteResult::kDone);
+    EXPECT_EQ(foundation::WriteFileThroughTemporary(link, foundation::TemporaryPathBeside(link), write, reason),
+              foundation::FileRewriteResult::kDone);
     EXPECT_FALSE(fs::is_symlink(link));
     EXPECT_EQ(ReadFile(link), "new\r\n");
     EXPECT_EQ(ReadFile(m_path), kOriginal);

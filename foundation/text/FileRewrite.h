@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace files {
+namespace foundation {
 
 // How a rewrite through a temporary file ended.
 enum class FileRewriteResult {
@@ -34,4 +34,4 @@ FileRewriteResult WriteFileThroughTemporary(const std::string& path, const std::
 // The temporary an export is written through: beside the file, its whole name with ".tmp" added.
 std::string TemporaryPathBeside(const std::string& path);
 
-} // namespace files
+} // namespace foundation
