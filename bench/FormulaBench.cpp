@@ -278,8 +278,7 @@ void WriteForPeer(double runningNs, double flatNs, double nestedNs)
 {
     const std::vector<double>& closes = Closes();
     std::ofstream data(ORVANTA_BENCH_DIR "/formula-closes.f64", std::ios::binary | std::ios::trunc);
-    data.write(reinterpret_cast<const char*>(closes.data()),
-               static_cast<std::streamsize>(closes.size() * sizeof(double)));
+    data.write(reinterpret_cast<const char*>(closes.data()), static_cast<std::streamsize>(closes.size() * sizeof(double)));
     std::ofstream times(ORVANTA_BENCH_DIR "/formula-times.txt", std::ios::trunc);
     times.imbue(std::locale::classic());
     times << "running_ns_per_bar " << runningNs << "\nflat_ns_per_bar " << flatNs << "\nnested_ns_per_bar " << nestedNs

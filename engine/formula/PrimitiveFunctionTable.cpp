@@ -748,6 +748,7 @@ double PiConstant(CFunctionStep&)
     return 3.14159265358979;
 }
 
+
 // ---- block forms: a step over the bars of a block at once ----
 
 // The value every bar reads when the run of cells holds the same bits throughout; false when
@@ -878,7 +879,7 @@ template <double (*F)(double, double), class Op = void> bool BinaryBlock(CFuncti
 // Bit positions (a double's biased exponent less one, the weight of its lowest mantissa bit
 // being 2^(position - 1074)) between which the exact window sums of a block are kept in one
 // 64-bit integer; outside them the sums go through the sliding windows.
-constexpr int kLowestWholePosition = 52;    // scaling by 2^(1074 - position) stays a normal double
+constexpr int kLowestWholePosition = 52; // scaling by 2^(1074 - position) stays a normal double
 constexpr int kHighestWholePosition = 1900; // sums stay far from overflowing
 constexpr int kMantissaWidth = 53;
 constexpr int kPositionBias = 1074;
@@ -1025,7 +1026,8 @@ void ToWholeMultiples(const double* __restrict p, int span, double up, bool miss
 // The values as whole multiples of 2^(low - 1074) (see ToWholeMultiples), low chosen from the
 // first value: the quick way, for values of like size. False when a value is not such a multiple
 // of that size (much smaller or larger than the first, or not finite).
-bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low, bool& anyMissing)
+bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low,
+                    bool& anyMissing)
 {
     int first = 0;
     while (first < span && (IsMissing(p[first]) || p[first] == 0.0))
@@ -1354,104 +1356,55 @@ void EnableWideBlockSums(bool enabled)
 PrimitiveBlockFunction GetPrimitiveBlockFunction(int id)
 {
     switch (static_cast<Primitive>(id)) {
-    case Primitive::AbsoluteValue:
-        return UnaryBlock<Abs>;
-    case Primitive::Add:
-        return BinaryBlock<AddOf, AddPair>;
-    case Primitive::ArcCosine:
-        return UnaryBlock<Acos>;
-    case Primitive::ArcSine:
-        return UnaryBlock<Asin>;
-    case Primitive::ArcTangent:
-        return UnaryBlock<Atan>;
-    case Primitive::ArcTangent2:
-        return BinaryBlock<Atan2>;
-    case Primitive::Ceiling:
-        return UnaryBlock<Ceil>;
-    case Primitive::Cosine:
-        return UnaryBlock<Cos>;
-    case Primitive::Divide:
-        return BinaryBlock<DivideOf, DividePair>;
-    case Primitive::LogicalXor:
-        return BinaryBlock<XorOf>;
-    case Primitive::Exponential:
-        return UnaryBlock<Exp>;
-    case Primitive::Factorial:
-        return UnaryBlock<FactorialOf>;
-    case Primitive::Floor:
-        return UnaryBlock<FloorOf>;
-    case Primitive::FractionalPart:
-        return UnaryBlock<Frac>;
-    case Primitive::HyperbolicCosine:
-        return UnaryBlock<Cosh>;
-    case Primitive::HyperbolicSine:
-        return UnaryBlock<Sinh>;
-    case Primitive::HyperbolicTangent:
-        return UnaryBlock<Tanh>;
-    case Primitive::Hypotenuse:
-        return BinaryBlock<HypotOf>;
-    case Primitive::Identity:
-        return UnaryBlock<Same>;
-    case Primitive::IntegerPart:
-        return UnaryBlock<Trunc>;
-    case Primitive::IsEqual:
-        return BinaryBlock<Eq>;
-    case Primitive::IsGreater:
-        return BinaryBlock<Gt>;
-    case Primitive::IsGreaterOrEqual:
-        return BinaryBlock<Ge>;
-    case Primitive::IsLess:
-        return BinaryBlock<Lt>;
-    case Primitive::IsLessOrEqual:
-        return BinaryBlock<Le>;
-    case Primitive::IsNotEqual:
-        return BinaryBlock<Ne>;
-    case Primitive::LogBase10:
-        return UnaryBlock<Log10>;
-    case Primitive::NaturalLog:
-        return UnaryBlock<Ln>;
-    case Primitive::Maximum:
-        return BinaryBlock<MaxOf>;
-    case Primitive::Minimum:
-        return BinaryBlock<MinOf>;
-    case Primitive::Modulo:
-        return BinaryBlock<ModOf>;
-    case Primitive::Multiply:
-        return BinaryBlock<Mul, MultiplyPair>;
-    case Primitive::Negate:
-        return UnaryBlock<Neg>;
-    case Primitive::LogicalNot:
-        return UnaryBlock<Not>;
-    case Primitive::Power:
-        return BinaryBlock<Pow>;
-    case Primitive::RoundHalfAway:
-        return UnaryBlock<Round>;
-    case Primitive::Sign:
-        return UnaryBlock<SignOf>;
-    case Primitive::Sine:
-        return UnaryBlock<Sin>;
-    case Primitive::SquareRoot:
-        return UnaryBlock<Sqrt>;
-    case Primitive::Subtract:
-        return BinaryBlock<Sub, SubtractPair>;
-    case Primitive::Sum:
-        return SumBlock;
-    case Primitive::Tangent:
-        return UnaryBlock<Tan>;
-    case Primitive::SumVariable:
-        return SumVariableBlock;
-    case Primitive::DayOfMonth:
-        return UnaryBlock<DayOf>;
-    case Primitive::DayOfWeek:
-        return UnaryBlock<WeekdayOf>;
-    case Primitive::DayOfYear:
-        return UnaryBlock<YearDayOf>;
-    case Primitive::Month:
-        return UnaryBlock<MonthOf>;
-    case Primitive::Year:
-        return UnaryBlock<YearOf>;
-    default:
-        return nullptr;
+    case Primitive::AbsoluteValue: return UnaryBlock<Abs>;
+    case Primitive::Add: return BinaryBlock<AddOf, AddPair>;
+    case Primitive::ArcCosine: return UnaryBlock<Acos>;
+    case Primitive::ArcSine: return UnaryBlock<Asin>;
+    case Primitive::ArcTangent: return UnaryBlock<Atan>;
+    case Primitive::ArcTangent2: return BinaryBlock<Atan2>;
+    case Primitive::Ceiling: return UnaryBlock<Ceil>;
+    case Primitive::Cosine: return UnaryBlock<Cos>;
+    case Primitive::Divide: return BinaryBlock<DivideOf, DividePair>;
+    case Primitive::LogicalXor: return BinaryBlock<XorOf>;
+    case Primitive::Exponential: return UnaryBlock<Exp>;
+    case Primitive::Factorial: return UnaryBlock<FactorialOf>;
+    case Primitive::Floor: return UnaryBlock<FloorOf>;
+    case Primitive::FractionalPart: return UnaryBlock<Frac>;
+    case Primitive::HyperbolicCosine: return UnaryBlock<Cosh>;
+    case Primitive::HyperbolicSine: return UnaryBlock<Sinh>;
+    case Primitive::HyperbolicTangent: return UnaryBlock<Tanh>;
+    case Primitive::Hypotenuse: return BinaryBlock<HypotOf>;
+    case Primitive::Identity: return UnaryBlock<Same>;
+    case Primitive::IntegerPart: return UnaryBlock<Trunc>;
+    case Primitive::IsEqual: return BinaryBlock<Eq>;
+    case Primitive::IsGreater: return BinaryBlock<Gt>;
+    case Primitive::IsGreaterOrEqual: return BinaryBlock<Ge>;
+    case Primitive::IsLess: return BinaryBlock<Lt>;
+    case Primitive::IsLessOrEqual: return BinaryBlock<Le>;
+    case Primitive::IsNotEqual: return BinaryBlock<Ne>;
+    case Primitive::LogBase10: return UnaryBlock<Log10>;
+    case Primitive::NaturalLog: return UnaryBlock<Ln>;
+    case Primitive::Maximum: return BinaryBlock<MaxOf>;
+    case Primitive::Minimum: return BinaryBlock<MinOf>;
+    case Primitive::Modulo: return BinaryBlock<ModOf>;
+    case Primitive::Multiply: return BinaryBlock<Mul, MultiplyPair>;
+    case Primitive::Negate: return UnaryBlock<Neg>;
+    case Primitive::LogicalNot: return UnaryBlock<Not>;
+    case Primitive::Power: return BinaryBlock<Pow>;
+    case Primitive::RoundHalfAway: return UnaryBlock<Round>;
+    case Primitive::Sign: return UnaryBlock<SignOf>;
+    case Primitive::Sine: return UnaryBlock<Sin>;
+    case Primitive::SquareRoot: return UnaryBlock<Sqrt>;
+    case Primitive::Subtract: return BinaryBlock<Sub, SubtractPair>;
+    case Primitive::Sum: return SumBlock;
+    case Primitive::Tangent: return UnaryBlock<Tan>;
+    case Primitive::SumVariable: return SumVariableBlock;
+    case Primitive::DayOfMonth: return UnaryBlock<DayOf>;
+    case Primitive::DayOfWeek: return UnaryBlock<WeekdayOf>;
+    case Primitive::DayOfYear: return UnaryBlock<YearDayOf>;
+    case Primitive::Month: return UnaryBlock<MonthOf>;
+    case Primitive::Year: return UnaryBlock<YearOf>;
+    default: return nullptr;
     }
 }
 

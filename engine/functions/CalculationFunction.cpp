@@ -1,23 +1,23 @@
 #include "engine/functions/CalculationFunction.h"
 
 #include "database/functiondb/MDBFunctionDefsTable.h"
-#include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBFormatsTable.h"
-#include "engine/formula/FunctionDefinition.h"
-#include "engine/formula/FunctionDefinitionSource.h"
 #include "engine/functions/FieldFunctionEdit.h"
 #include "engine/functions/FieldFunctionFactory.h"
+#include "engine/formula/FunctionDefinition.h"
+#include "engine/formula/FunctionDefinitionSource.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/FunctionStateStore.h"
 #include "engine/functions/GeneticSearch.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/time/ExchangeInfo.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
-#include "foundation/time/ExchangeInfo.h"
 
 #include <algorithm>
 #include <atomic>

@@ -202,15 +202,15 @@ TEST(BlockEvaluation, EveryPrimitiveGivesTheBitsOfSingleBars)
     for (bool oddValues : {false, true}) {
         const std::vector<double> rows = Inputs(oddValues ? 2 : 1, oddValues);
         for (int id = 0; id < kPrimitiveFunctionCount; ++id) {
-            for (const std::vector<Arg>& args :
-                 {std::vector<Arg>{In(1), In(2), In(3)}, std::vector<Arg>{In(1), C(12), C(20)},
-                  std::vector<Arg>{In(1), C(3), C(5)}, std::vector<Arg>{C(2), In(2), In(1)}}) {
+            for (const std::vector<Arg>& args : {std::vector<Arg>{In(1), In(2), In(3)},
+                                                 std::vector<Arg>{In(1), C(12), C(20)},
+                                                 std::vector<Arg>{In(1), C(3), C(5)}, std::vector<Arg>{C(2), In(2), In(1)}}) {
                 engine::MemoryDefinitionSource source;
-                source.AddDefinition(
-                    Def(kDefinition, kInputs - 1, engine::kDefinitionFunction, engine::kDefinitionHasDate),
-                    {S(Primitive::Multiply, {In(1), C(1.5)}),
-                     S(static_cast<Primitive>(id), {args[0], args[1], args[2]}),
-                     S(Primitive::Add, {StepValue(2), C(0)})});
+                source.AddDefinition(Def(kDefinition, kInputs - 1, engine::kDefinitionFunction,
+                                         engine::kDefinitionHasDate),
+                                     {S(Primitive::Multiply, {In(1), C(1.5)}),
+                                      S(static_cast<Primitive>(id), {args[0], args[1], args[2]}),
+                                      S(Primitive::Add, {StepValue(2), C(0)})});
                 CheckBlocks(source, kDefinition, rows, kInputs, random,
                             std::string(engine::PrimitiveName(id)) + (oddValues ? " with odd values" : ""));
             }
@@ -262,9 +262,7 @@ TEST(BlockEvaluation, WhichFormulasRunInBlocks)
          {S(kMovingAverage, {In(1), C(20)}), S(kMovingAverage, {In(1), C(50)}),
           S(Primitive::Subtract, {StepValue(1), StepValue(2)})},
          true},
-        {"value of a step bars ago",
-         {S(Primitive::Negate, {In(1)}), S(Primitive::ValueBarsAgo, {StepValue(1), C(3)})},
-         true},
+        {"value of a step bars ago", {S(Primitive::Negate, {In(1)}), S(Primitive::ValueBarsAgo, {StepValue(1), C(3)})}, true},
         {"value of a step a varying count of bars ago",
          {S(Primitive::Negate, {In(1)}), S(Primitive::ValueBarsAgo, {StepValue(1), In(1)})},
          false},

@@ -1,9 +1,9 @@
 // The recalculation of calculation fields through the block path against the bar-by-bar path: a
 // table of formulas (flat, nested, windows, look-ahead, dated, a second series that lacks bars,
 // missing closes) recalculated in full, continued from the saved state on appended bars, stopped
-// midway and completed, continued for a few bars, and asked for a range in the middle. Every
-// column value, the saved state, the progress reported and the result must be the same bits on
-// both paths.
+// midway and completed, failed midway and completed, continued for a few bars, and asked for a
+// range in the middle. Every column value, the saved state, the progress reported and the result
+// must be the same bits on both paths.
 
 #include "CalculationTestFixture.h"
 
@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 using namespace calctest;
@@ -37,14 +38,18 @@ constexpr int kAppendedBars = kBlock + 900;
 // Stop checks before a stop: inside the second block of a run, away from its seams.
 constexpr int kStopAfter = kBlock + 300;
 
-// Services that count the sub-task's progress and stop it after a number of stop checks.
+// Services that count the sub-task's progress and stop it after a number of stop checks, or fail
+// there (an exception out of the bar loop).
 class StopServices : public LockServices {
 public:
     bool ShouldTaskStop(foundation::TaskHandle task, bool) const override
     {
         if (task != kSubTask)
             return false;
-        return m_stopAfter >= 0 && ++m_checks > m_stopAfter;
+        const bool reached = m_stopAfter >= 0 && ++m_checks > m_stopAfter;
+        if (reached && m_fail)
+            throw std::runtime_error("the task manager failed");
+        return reached;
     }
     foundation::TaskHandle AddFieldTask(foundation::TaskHandle, int, long long, int) override { return kSubTask; }
     void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override
@@ -54,6 +59,7 @@ public:
     }
 
     int m_stopAfter = -1;
+    bool m_fail = false;
     mutable int m_checks = 0;
     long long m_progress = 0;
 };
@@ -231,9 +237,17 @@ protected:
                       DbValue(static_cast<std::int32_t>(field))});
     }
 
-    // Processes the field on one path, stopped after stopAfter checks (-1: not stopped).
-    Outcome Run(long field, const std::string& column, bool blocks, int stopAfter)
+    void Spoil(const std::string& column, const DateTime& from, const DateTime& to)
     {
+        m_db.Execute("UPDATE " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) + " SET [" + column +
+                         "] = 999 WHERE [Date] >= ? AND [Date] <= ?",
+                     {DbValue(from), DbValue(to)});
+    }
+
+    // Processes the field on one path, stopped after stopAfter checks (-1: not stopped).
+    Outcome Run(long field, const std::string& column, bool blocks, int stopAfter, bool fail)
+    {
+        m_tasks.m_fail = fail;
         CCalculationFunction::EnableBlocks(blocks);
         m_tasks.m_stopAfter = stopAfter;
         m_tasks.m_checks = 0;
@@ -297,14 +311,15 @@ TEST_F(BlockRecalculationTest, BlocksGiveTheBitsOfTheBarByBarRun)
 
     // Each stage runs every field on both paths; then the outcomes are compared.
     const auto stage = [&](const char* what, int stopAfter,
-                           const std::function<void(long, const std::string&)>& prepare, int expectedResult) {
+                           const std::function<void(long, const std::string&)>& prepare, int expectedResult,
+                           bool fail = false) {
         for (std::size_t i = 0; i < formulas.size(); ++i) {
             const Formula& f = formulas[i];
             SCOPED_TRACE(std::string(what) + ": " + f.name);
             prepare(fields[i].block, std::string(f.name) + "B");
             prepare(fields[i].bar, std::string(f.name) + "P");
-            const Outcome block = Run(fields[i].block, std::string(f.name) + "B", true, stopAfter);
-            const Outcome bar = Run(fields[i].bar, std::string(f.name) + "P", false, stopAfter);
+            const Outcome block = Run(fields[i].block, std::string(f.name) + "B", true, stopAfter, fail);
+            const Outcome bar = Run(fields[i].bar, std::string(f.name) + "P", false, stopAfter, fail);
             EXPECT_EQ(block.result, expectedResult) << MessageTexts();
             EXPECT_EQ(block.result, bar.result);
             EXPECT_EQ(block.progress, bar.progress);
@@ -337,6 +352,15 @@ TEST_F(BlockRecalculationTest, BlocksGiveTheBitsOfTheBarByBarRun)
     stage(
         "appended, resumed", -1, [](long, const std::string&) {}, engine::kProcessDone);
 
+    // A failure in the middle of a whole recalculation over spoilt values: the values of the bars
+    // before it are kept, the first changed one toggled; then the recalculation completed.
+    const auto spoilt = [&](long field, const std::string& column) {
+        Spoil(column, Day(0), Day(kFirstBars + kAppendedBars));
+        SetCode(field);
+    };
+    stage("failed", kStopAfter, spoilt, engine::kProcessException, true);
+    stage("after the failure", -1, whole, engine::kProcessDone);
+
     // A few bars more, as a streaming update brings them.
     constexpr int kFewBars = 5;
     constexpr int kBarsBefore = kFirstBars + kAppendedBars;
@@ -347,9 +371,7 @@ TEST_F(BlockRecalculationTest, BlocksGiveTheBitsOfTheBarByBarRun)
 
     // A range in the middle whose stored values were spoilt: only the range is written.
     const auto range = [&](long field, const std::string& column) {
-        m_db.Execute("UPDATE " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) + " SET [" + column +
-                         "] = 999 WHERE [Date] >= ? AND [Date] <= ?",
-                     {DbValue(Day(900)), DbValue(Day(1900))});
+        Spoil(column, Day(900), Day(1900));
         SetCode(field, Day(1000), Day(1800));
     };
     stage("range", -1, range, engine::kProcessDone);
