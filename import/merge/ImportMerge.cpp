@@ -366,6 +366,14 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
         }
     }
 
+    // A new series whose rows are still only in the working copy takes them straight from the file:
+    // the rows the copy would select, in file order, with the copy's failures. Any other merge
+    // reads them into the import table first, outside the merge's savepoint, so that a failed
+    // merge leaves them there for the next series of the file.
+    const std::vector<size_t> direct = s.failed ? std::vector<size_t>() : directColumns(s);
+    if (!s.failed && direct.empty() && !LoadDeferredRows())
+        s.failed = true;
+
     // The replaced range, the copy, the names of a new table and the empty records change the
     // series together: a failed copy rolls the deletion back, so the old bars are never lost.
     if (s.failed)
@@ -464,12 +472,7 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
         params.insert(params.end(), s.tickerParams.begin(), s.tickerParams.end());
     if (s.progress != 0)
         s.cancelled = App().ShouldTaskStop(s.progress, true);
-    // A new series whose rows are still only in the working copy takes them straight from the file:
-    // the rows the copy would select, in file order, with the copy's failures.
-    const std::vector<size_t> direct = directColumns(s);
     long emptyRows = 0;
-    if (!s.failed && !s.cancelled && direct.empty() && !LoadDeferredRows())
-        s.failed = true;
     if (!s.failed && !s.cancelled) {
         try {
             if (direct.empty())
