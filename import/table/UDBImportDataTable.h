@@ -155,10 +155,11 @@ private:
     // The table columns that a new value table's copy selects (date first), when deferred rows can
     // go straight from the working copy into it; empty otherwise.
     std::vector<size_t> directColumns(const MergeState& s) const;
-    // Inserts the working copy's rows into the new value table (its plain name); counts the rows whose imported
-    // columns are all empty. Failures throw CDaoException as the copy's statement would.
-    void insertDeferredRows(const std::string& target, const std::vector<size_t>& columns,
-                            const std::string& operation, long& emptyRows);
+    // Inserts the working copy's rows into the new value table (its plain name); counts the rows
+    // whose imported columns are all empty. Failures throw CDaoException as the copy's statement
+    // would.
+    void insertDeferredRows(const std::string& target, const std::vector<size_t>& columns, const std::string& operation,
+                            long& emptyRows);
     void postImport(MergeState& s);
     long countDistinct(short column, long limit = 0);
 

@@ -197,7 +197,6 @@ bool parseNumber(std::string_view cell, char decimal, std::string& buffer, doubl
     return std::isfinite(value);
 }
 
-
 // The lines of a file, read in large blocks: a line stays valid until the next one is read.
 class LineReader {
 public:
@@ -426,8 +425,9 @@ std::vector<std::string> CreateTextTable(CDaoDatabase& database, const std::stri
                                          bool temporary)
 {
     TextTableReader reader(schemaFolder, workingCopyPath);
-    inSavepoint(database, "text_table_create",
-                [&](platform::SqliteConnection& connection) { connection.Exec(reader.CreateTableSql(table, temporary)); });
+    inSavepoint(database, "text_table_create", [&](platform::SqliteConnection& connection) {
+        connection.Exec(reader.CreateTableSql(table, temporary));
+    });
     return reader.Columns();
 }
 
@@ -437,9 +437,8 @@ TextTableResult FillTextTable(CDaoDatabase& database, const std::string& table, 
     TextTableReader reader(schemaFolder, workingCopyPath);
     TextTableResult result;
     result.columns = reader.Columns();
-    inSavepoint(database, "text_table_fill", [&](platform::SqliteConnection& connection) {
-        result.rows = fillTable(connection, table, reader);
-    });
+    inSavepoint(database, "text_table_fill",
+                [&](platform::SqliteConnection& connection) { result.rows = fillTable(connection, table, reader); });
     result.rejectedCells = reader.RejectedCells();
     return result;
 }

@@ -74,9 +74,9 @@ private:
 struct TextDateDigest {
     std::string dateColumn; // the column's name in the section
     long rows = 0;
-    long nullDates = 0;          // rows whose date is empty or unreadable
-    double firstDate = 0;        // smallest readable date (rows - nullDates > 0)
-    double lastDate = 0;         // largest readable date
+    long nullDates = 0;                // rows whose date is empty or unreadable
+    double firstDate = 0;              // smallest readable date (rows - nullDates > 0)
+    double lastDate = 0;               // largest readable date
     std::vector<double> smallestDates; // up to five, ascending, repeats kept
     long distinctDates = 0;            // 0, 1, or 2 for "more than one"
 };

@@ -130,8 +130,8 @@ protected:
         std::ostringstream out;
         out << std::string(static_cast<size_t>(depth), ' ') << node->GetType() << " " << node->GetState() << " "
             << node->GetLabel() << " [" << node->GetText() << "] period " << node->data().periodicity << " target "
-            << node->data().targetId << " note \"" << withoutNumbers(node->GetNote()) << "\" warnings " << node->GetWarnings().size()
-            << "\n";
+            << node->data().targetId << " note \"" << withoutNumbers(node->GetNote()) << "\" warnings "
+            << node->GetWarnings().size() << "\n";
         for (int i = 0; i < node->GetChildCount(); ++i)
             out << dumpTree(node->GetChild(i), depth + 1);
         return out.str();
@@ -166,8 +166,9 @@ const FileCase kFiles[] = {
     {"EmptyRecords", "aa.csv",
      "Date,Open,Close,Volume\n01/02/2003,1,2,100\n01/03/2003,,,\n01/06/2003,3,4,\n01/07/2003,,,\n"},
     {"EmptyRecordOnARepeatedDate", "ab.csv", "Date,Open,Close\n01/02/2003,1,2\n01/03/2003,,\n01/03/2003,3,4\n"},
-    {"NoHeader", "nohdr.txt", "01/02/2003,10,11,9,10.5,1200\n01/03/2003,10.5,11,10,10.75,1500\n"
-                              "01/06/2003,10.75,12,10.5,11.125,900\n"},
+    {"NoHeader", "nohdr.txt",
+     "01/02/2003,10,11,9,10.5,1200\n01/03/2003,10.5,11,10,10.75,1500\n"
+     "01/06/2003,10.75,12,10.5,11.125,900\n"},
     {"DecimalComma", "dax.csv",
      "Date;Open;High;Low;Close\n20.01.2003;10,5;11,25;9,75;10,5\n21.01.2003;10,5;11;10;10,75\n"
      "22.01.2003;10,75;12;10,5;11,125\n"},
