@@ -301,7 +301,8 @@ std::string CUDBImportDataTable::GetColumnExpression(int column)
 
 std::string CUDBImportDataTable::BuildDistinctValuesSql(int column)
 {
-    if (column < 0)
+    // Whoever reads the table by this text needs its rows in it.
+    if (column < 0 || !LoadDeferredRows())
         return {};
     const std::string c = GetColumnExpression(column);
     return "SELECT " + c + " FROM [" + GetTableName() + "] WHERE " + c + " IS NOT NULL GROUP BY " + c;
@@ -309,7 +310,7 @@ std::string CUDBImportDataTable::BuildDistinctValuesSql(int column)
 
 std::string CUDBImportDataTable::BuildLookupSql(int keyColumn, int valueColumn, const std::string& keyValue)
 {
-    if (keyColumn < 0 || valueColumn < 0 || keyValue.empty())
+    if (keyColumn < 0 || valueColumn < 0 || keyValue.empty() || !LoadDeferredRows())
         return {};
     const std::string k = GetColumnExpression(keyColumn);
     return "SELECT " + k + ", " + GetColumnExpression(valueColumn) + " FROM [" + GetTableName() + "] WHERE " + k +
