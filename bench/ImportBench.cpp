@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,22 @@ constexpr double kFirstDay = 2.0; // 1 January 1900
 double seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double cpuSeconds(const rusage& usage)
+{
+    constexpr double kMicro = 1e-6;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * kMicro;
+}
+
+// CPU time (user and system) of the calling thread: on a shared machine the wall time swings
+// with the load, the CPU time much less.
+double threadCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return cpuSeconds(usage);
 }
 
 struct Workspace {
@@ -59,8 +76,8 @@ void writeCsv(const std::filesystem::path& path)
     }
 }
 
-// The shell, without a command interpreter between us and it.
-bool shellImport(const std::string& database, const std::string& csv)
+// The shell, without a command interpreter between us and it; adds its CPU time.
+bool shellImport(const std::string& database, const std::string& csv, double& cpu)
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -69,7 +86,9 @@ bool shellImport(const std::string& database, const std::string& csv)
         ::_exit(127);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    cpu += cpuSeconds(usage);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -89,6 +108,8 @@ void BM_TextImportAgainstShell(benchmark::State& state)
     writeCsv(csv);
     double ours = 0;
     double shell = 0;
+    double oursCpu = 0;
+    double shellCpu = 0;
     int run = 0;
     for (auto _ : state) {
         const auto ourDir = ws.dir / ("ours" + std::to_string(run));
@@ -97,14 +118,17 @@ void BM_TextImportAgainstShell(benchmark::State& state)
         CUDBDatabase db;
         db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
         auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuSeconds();
         {
             CImportRequest request(1, &db);
+            request.SetDeferTextRows(state.range(0) != 0);
             if (!request.CreateForFiles({csv.string()}, false, 0))
                 state.SkipWithError("the file was refused");
             request.SetState(kRequestReady);
             request.Run(0);
         }
         ours += seconds(start);
+        oursCpu += threadCpuSeconds() - cpuStart;
         {
             auto count = db.Connection()->Prepare("SELECT count(*) FROM \"Data Series:1\"");
             if (!count->Step() || static_cast<long>(count->ColumnDouble(0)) != kRows)
@@ -113,7 +137,7 @@ void BM_TextImportAgainstShell(benchmark::State& state)
         db.Close();
 
         start = std::chrono::steady_clock::now();
-        if (!shellImport((ws.dir / ("shell" + std::to_string(run) + ".db")).string(), csv.string()))
+        if (!shellImport((ws.dir / ("shell" + std::to_string(run) + ".db")).string(), csv.string(), shellCpu))
             state.SkipWithError("sqlite3 shell failed");
         shell += seconds(start);
         ++run;
@@ -121,10 +145,14 @@ void BM_TextImportAgainstShell(benchmark::State& state)
     state.counters["ours_rows_per_s"] = benchmark::Counter(kRows * run / ours);
     state.counters["shell_rows_per_s"] = benchmark::Counter(kRows * run / shell);
     state.counters["ratio"] = benchmark::Counter(ours / shell);
+    state.counters["cpu_ratio"] = benchmark::Counter(oursCpu / shellCpu);
     foundation::InstallAppServices(previous);
 }
 
-BENCHMARK(BM_TextImportAgainstShell)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Argument 1: the rows go from the file straight into the new series (the import's own choice);
+// 0: every row is read into the import table first and copied from there (the path of an
+// import into an existing series), for comparison.
+BENCHMARK(BM_TextImportAgainstShell)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

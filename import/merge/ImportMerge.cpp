@@ -17,9 +17,12 @@
 #include "import/table/UDBImportDataTable.h"
 #include "import/tree/ImportDataTreeNode.h"
 #include "platform/SqliteConnection.h"
+#include "platform/SqliteError.h"
 #include "platform/SqliteStatement.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -71,6 +74,10 @@ std::string lower(std::string text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
+
+// Rows per statement of a direct copy, and the parameters one statement may bind at most.
+constexpr size_t kRowsPerInsert = 100;
+constexpr size_t kParametersPerInsert = 999;
 
 const std::vector<std::string> kImportedAnyway = {"High", "Low", "Open", "Volume", "Open Interest"};
 
@@ -284,8 +291,8 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
 
     // The import range.
     if (m_dateColumn >= 0) {
-        CUDBImportDataDateSet dates(m_portfolio, GetTableName(), s.dateColumn, s.tickerColumn);
-        if (!dates.GetDateRange(s.start, s.end, s.tickerColumn.empty() ? std::string() : node->GetText())) {
+        if (!readDateRange(s.dateColumn, s.tickerColumn, s.tickerColumn.empty() ? std::string() : node->GetText(),
+                           s.start, s.end)) {
             SetError(s.tickerColumn.empty()
                          ? "The date field (or time field) could not be processed. It may contain invalid information."
                          : "The date field (or time field) could not be processed for " + node->GetText() +
@@ -358,6 +365,14 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
             s.locked = true;
         }
     }
+
+    // A new series whose rows are still only in the working copy takes them straight from the file:
+    // the rows the copy would select, in file order, with the copy's failures. Any other merge
+    // reads them into the import table first, outside the merge's savepoint, so that a failed
+    // merge leaves them there for the next series of the file.
+    const std::vector<size_t> direct = s.failed ? std::vector<size_t>() : directColumns(s);
+    if (!s.failed && direct.empty() && !LoadDeferredRows())
+        s.failed = true;
 
     // The replaced range, the copy, the names of a new table and the empty records change the
     // series together: a failed copy rolls the deletion back, so the old bars are never lost.
@@ -457,9 +472,13 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
         params.insert(params.end(), s.tickerParams.begin(), s.tickerParams.end());
     if (s.progress != 0)
         s.cancelled = App().ShouldTaskStop(s.progress, true);
+    long emptyRows = 0;
     if (!s.failed && !s.cancelled) {
         try {
-            m_portfolio->Execute(sql, params);
+            if (direct.empty())
+                m_portfolio->Execute(sql, params);
+            else
+                insertDeferredRows(CUDBSeriesTable::TableNameFor(s.seriesId, 0), direct, "DBExec: " + sql, emptyRows);
             m_portfolio->RefreshTableDefs();
         } catch (const CDaoException& e) {
             const char* text = !s.tableExists && e.GetErrorCode() == foundation::jet::kDuplicateValue ? duplicateDates
@@ -493,8 +512,8 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
         foundation::GuardedQuietDao([&] { values.Close(); });
     }
 
-    // Empty records.
-    if (!s.keepEmpty && !s.failed && !s.cancelled && !s.emptyCondition.empty()) {
+    // Empty records (a direct copy counted them: without any there is nothing to look for).
+    if (!s.keepEmpty && !s.failed && !s.cancelled && !s.emptyCondition.empty() && (direct.empty() || emptyRows > 0)) {
         try {
             m_portfolio->Execute("DELETE * FROM " + target + " WHERE " + s.emptyCondition + " AND " + target +
                                      ".[Date] BETWEEN ? AND ?",
@@ -699,4 +718,116 @@ void CUDBImportDataTable::postImport(MergeState& s)
 
     if (s.progress != 0)
         app.CompleteTask(s.progress, s.failed || s.cancelled);
+}
+
+bool CUDBImportDataTable::readDateRange(const std::string& dateColumn, const std::string& tickerColumn,
+                                        const std::string& ticker, DateTime& first, DateTime& last)
+{
+    if (AreRowsDeferred() && tickerColumn.empty() && dateColumn == m_deferred->digest.dateColumn) {
+        // As the table's min, max and count of unreadable dates would give them.
+        const TextDateDigest& digest = m_deferred->digest;
+        first = last = DateTime(0.0);
+        if (digest.rows > 0) {
+            const bool anyDate = digest.rows > digest.nullDates;
+            first = digest.nullDates > 0 || !anyDate ? DateTime::Invalid() : DateTime(digest.firstDate);
+            last = anyDate ? DateTime(digest.lastDate) : DateTime::Invalid();
+        }
+        return true;
+    }
+    if (!LoadDeferredRows())
+        return false;
+    CUDBImportDataDateSet dates(m_portfolio, GetTableName(), dateColumn, tickerColumn);
+    return dates.GetDateRange(first, last, ticker);
+}
+
+std::vector<size_t> CUDBImportDataTable::directColumns(const MergeState& s) const
+{
+    if (!AreRowsDeferred() || s.tableExists || m_dateColumn < 0 || !s.tickerCondition.empty() ||
+        !s.selectParams.empty() || s.dateColumn != m_deferred->digest.dateColumn || s.insertColumns.empty())
+        return {};
+    // The select list of a new value table: the date column, then the imported columns by name.
+    std::vector<std::string> names = {s.dateColumn};
+    names.insert(names.end(), s.insertColumns.begin() + 1, s.insertColumns.end());
+    std::vector<size_t> columns;
+    for (const std::string& name : names) {
+        const auto found = std::find(m_sourceColumnNames.begin(), m_sourceColumnNames.end(), name);
+        if (name.empty() || found == m_sourceColumnNames.end())
+            return {};
+        columns.push_back(static_cast<size_t>(found - m_sourceColumnNames.begin()));
+    }
+    return columns;
+}
+
+void CUDBImportDataTable::insertDeferredRows(const std::string& target, const std::vector<size_t>& columns,
+                                             const std::string& operation, long& emptyRows)
+{
+    emptyRows = 0;
+    try {
+        TextTableReader reader(m_deferred->folder,
+                               (std::filesystem::path(m_deferred->folder) / m_deferred->fileName).string());
+        // Several rows per statement: a statement's own start and end cost about as much as a row.
+        const size_t width = columns.size();
+        const size_t batch = std::max<size_t>(1, std::min(kRowsPerInsert, kParametersPerInsert / width));
+        const std::string table = foundation::daosql::QuoteName(target);
+        auto prepare = [&](size_t rows) {
+            std::string insert = "INSERT INTO " + table + " VALUES ";
+            for (size_t r = 0; r < rows; ++r) {
+                insert += r ? ", (" : "(";
+                for (size_t i = 0; i < width; ++i)
+                    insert += i ? ", ?" : "?";
+                insert += ")";
+            }
+            return m_portfolio->Connection()->Prepare(insert);
+        };
+        m_portfolio->PrepareForWrite();
+        const auto full = prepare(batch);
+        // The rows of the next statement; text is bound without a copy, so it is kept here.
+        std::vector<TextTableReader::Cell> values(batch * width);
+        std::vector<std::string> texts(batch * width);
+        const size_t cells = *std::max_element(columns.begin(), columns.end()) + 1;
+        auto run = [&](platform::SqliteStatement& statement, size_t rows) {
+            for (size_t v = 0; v < rows * width; ++v) {
+                const int index = static_cast<int>(v) + 1;
+                switch (values[v].kind) {
+                case TextTableReader::Cell::Kind::Null:
+                    statement.BindNull(index);
+                    break;
+                case TextTableReader::Cell::Kind::Number:
+                    statement.BindDouble(index, values[v].number);
+                    break;
+                case TextTableReader::Cell::Kind::Text:
+                    statement.BindText(index, texts[v]);
+                    break;
+                }
+            }
+            statement.Run();
+        };
+        size_t pending = 0;
+        while (reader.Next(cells)) {
+            bool empty = true;
+            for (size_t i = 0; i < width; ++i) {
+                const size_t v = pending * width + i;
+                values[v] = reader.Get(columns[i]);
+                if (values[v].kind == TextTableReader::Cell::Kind::Text)
+                    texts[v].assign(values[v].text);
+                // The date is not an imported column.
+                if (i > 0 && values[v].kind != TextTableReader::Cell::Kind::Null)
+                    empty = false;
+            }
+            if (empty && width > 1)
+                ++emptyRows;
+            if (++pending == batch) {
+                run(*full, batch);
+                pending = 0;
+            }
+        }
+        if (pending > 0)
+            run(*prepare(pending), pending);
+    } catch (const platform::SqliteError& e) {
+        ::ThrowDaoException(e, operation);
+    } catch (const CDaoException&) {
+        throw;
+    } catch (const std::exception& e) {
+        ::ThrowDaoException(foundation::jet::kUnknown, e.what(), operation);
+    }
 }

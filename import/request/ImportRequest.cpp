@@ -170,6 +170,7 @@ void CImportRequest::CopySettingsFrom(const CImportRequest& other)
     m_overwrite = other.m_overwrite;
     m_exchangeId = other.m_exchangeId;
     m_keepEmptyRecords = other.m_keepEmptyRecords;
+    m_deferTextRows = other.m_deferTextRows;
     m_startDate = other.m_startDate;
     m_endDate = other.m_endDate;
     m_addDisplayField = other.m_addDisplayField;
@@ -649,6 +650,7 @@ bool CImportRequest::ReattachTable(CUDBDatabase* database, CImportDataTreeNode* 
         const std::filesystem::path copy(node->GetName());
         ok = table->AttachTextFile(copy.parent_path().string(), copy.filename().string());
     } else if (ok) {
+        table->SetDeferredRows(node->GetDeferredRows());
         table->AnalyzeFields();
     }
     node->SetImportTable(std::move(table));
@@ -769,7 +771,8 @@ bool CImportRequest::PrepareTextFileNode(CUDBDatabase* database, CImportDataTree
         tableName = "Import Data:" + std::to_string(NextTableNumber());
     auto owned = std::make_unique<CUDBImportDataTable>(database, tableName);
     const std::filesystem::path copy(fileNode->GetName());
-    owned->AttachTextFile(copy.parent_path().string(), copy.filename().string());
+    owned->AttachTextFile(copy.parent_path().string(), copy.filename().string(), m_deferTextRows);
+    fileNode->SetDeferredRows(owned->GetDeferredRows());
     CUDBImportDataTable* table = owned.get();
     fileNode->SetImportTable(std::move(owned));
     if (table->GetStatus() == CUDBImportDataTable::kStatusFailed) {

@@ -170,6 +170,11 @@ public:
     // False, with the node failed, when the file cannot be opened.
     bool LoadTextFileNode(CImportDataTreeNode* node, CTextFileValidator& validator);
 
+    // Whether a text file's rows may stay in its working copy until the merge (true, the default):
+    // a new series then takes them straight from the file. False reads every file into its import
+    // table first, as imports into existing series do.
+    void SetDeferTextRows(bool defer) { m_deferTextRows = defer; }
+
     // The program-wide counter that names import tables ("Import Data:<n>").
     static long NextTableNumber();
 
@@ -190,6 +195,7 @@ private:
     foundation::TaskHandle m_task = 0;
     long m_exchangeId = 0;
     bool m_keepEmptyRecords = false;
+    bool m_deferTextRows = true;
     foundation::DateTime m_startDate{0.0};
     foundation::DateTime m_endDate{0.0};
     bool m_addDisplayField = false;

@@ -105,7 +105,7 @@ void CUDBImportDataTable::ScanTickers(CImportDataTreeNode* fileNode)
         node->data().exchangeId = file.exchangeId;
         node->data().sourceId = file.sourceId;
         AddColumnNodes(fileNode->AddChild(std::move(node)));
-    } else {
+    } else if (LoadDeferredRows()) {
         bool progress = false;
         try {
             const std::string tickerColumn = QuoteName(m_sourceColumnNames[static_cast<size_t>(m_tickerColumn)]);

@@ -15,6 +15,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <stdexcept>
 
@@ -72,7 +74,7 @@ CUDBImportDataTable::CUDBImportDataTable(CUDBDatabase* database, const std::stri
 CUDBImportDataTable::CUDBImportDataTable(CUDBDatabase* database, const CUDBImportDataTable& other)
     : CUDBTable(database, other.GetTableName()), m_portfolio(database), m_status(other.m_status),
       m_columnKinds(other.m_columnKinds), m_dateColumn(other.m_dateColumn), m_tickerColumn(other.m_tickerColumn),
-      m_dataNameColumn(other.m_dataNameColumn)
+      m_dataNameColumn(other.m_dataNameColumn), m_deferred(other.m_deferred)
 {
 }
 
@@ -123,19 +125,39 @@ bool CUDBImportDataTable::VerifyTableExists()
     return false;
 }
 
-bool CUDBImportDataTable::AttachTextFile(const std::string& folder, const std::string& fileName)
+bool CUDBImportDataTable::AttachTextFile(const std::string& folder, const std::string& fileName, bool deferRows)
 {
     m_status = kStatusCreated;
+    m_deferred.reset();
     RemovePreviousTable();
     if (m_status != kStatusCreated)
         return false;
+    const std::string path = (std::filesystem::path(folder) / fileName).string();
+    bool created = false;
     try {
         // The working copy is read by its schema.ini section into a table of the portfolio file:
         // the stand-in for a linked text table.
-        LoadTextTable(*m_portfolio, GetTableName(), folder, (std::filesystem::path(folder) / fileName).string(), true);
+        if (!deferRows) {
+            LoadTextTable(*m_portfolio, GetTableName(), folder, path, true);
+        } else {
+            CreateTextTable(*m_portfolio, GetTableName(), folder, path, true);
+            created = true;
+        }
         if (m_status == kStatusCreated) {
             m_status = kStatusReady;
             AnalyzeFields();
+        }
+        if (deferRows && m_status == kStatusReady) {
+            if (m_tickerColumn < 0 && m_dateColumn >= 0) {
+                auto rows = std::make_shared<CImportDeferredRows>();
+                rows->database = m_portfolio;
+                rows->folder = folder;
+                rows->fileName = fileName;
+                rows->digest = DigestTextDates(folder, path, static_cast<size_t>(m_dateColumn));
+                m_deferred = std::move(rows);
+            } else {
+                FillTextTable(*m_portfolio, GetTableName(), folder, path);
+            }
         }
     } catch (const CDaoException& e) {
         SetError("File could not be opened.", &e);
@@ -143,7 +165,35 @@ bool CUDBImportDataTable::AttachTextFile(const std::string& folder, const std::s
         // The reader's own reasons (no section, a bad column) are the file's fault, not a bug.
         SetError(std::string("File could not be opened., SQL Description: ") + e.what());
     }
+    if (m_status != kStatusReady && created) {
+        // As a failed load, a failed attach leaves no table behind.
+        m_deferred.reset();
+        foundation::Guarded(
+            [&] { m_portfolio->Connection()->Exec("DROP TABLE IF EXISTS temp." + QuoteName(GetTableName())); });
+    }
     return m_status == kStatusReady;
+}
+
+bool CUDBImportDataTable::AreRowsDeferred() const
+{
+    return m_deferred && !m_deferred->loaded && m_deferred->database == m_portfolio;
+}
+
+bool CUDBImportDataTable::LoadDeferredRows()
+{
+    if (!AreRowsDeferred())
+        return true;
+    try {
+        FillTextTable(*m_portfolio, GetTableName(), m_deferred->folder,
+                      (std::filesystem::path(m_deferred->folder) / m_deferred->fileName).string());
+        m_deferred->loaded = true;
+        return true;
+    } catch (const CDaoException& e) {
+        SetError("File could not be opened.", &e);
+    } catch (const std::exception& e) {
+        SetError(std::string("File could not be opened., SQL Description: ") + e.what());
+    }
+    return false;
 }
 
 bool CUDBImportDataTable::CreateInternalTable()
@@ -251,7 +301,8 @@ std::string CUDBImportDataTable::GetColumnExpression(int column)
 
 std::string CUDBImportDataTable::BuildDistinctValuesSql(int column)
 {
-    if (column < 0)
+    // Whoever reads the table by this text needs its rows in it.
+    if (column < 0 || !LoadDeferredRows())
         return {};
     const std::string c = GetColumnExpression(column);
     return "SELECT " + c + " FROM [" + GetTableName() + "] WHERE " + c + " IS NOT NULL GROUP BY " + c;
@@ -259,7 +310,7 @@ std::string CUDBImportDataTable::BuildDistinctValuesSql(int column)
 
 std::string CUDBImportDataTable::BuildLookupSql(int keyColumn, int valueColumn, const std::string& keyValue)
 {
-    if (keyColumn < 0 || valueColumn < 0 || keyValue.empty())
+    if (keyColumn < 0 || valueColumn < 0 || keyValue.empty() || !LoadDeferredRows())
         return {};
     const std::string k = GetColumnExpression(keyColumn);
     return "SELECT " + k + ", " + GetColumnExpression(valueColumn) + " FROM [" + GetTableName() + "] WHERE " + k +
@@ -270,6 +321,14 @@ long CUDBImportDataTable::countDistinct(short column, long limit)
 {
     if (column < 0)
         return 0;
+    if (AreRowsDeferred()) {
+        constexpr long kDigestDistinct = 2;
+        if (m_sourceColumnNames[static_cast<size_t>(column)] == m_deferred->digest.dateColumn && limit > 0 &&
+            limit <= kDigestDistinct)
+            return std::min(m_deferred->digest.distinctDates, limit);
+        if (!LoadDeferredRows())
+            return 0;
+    }
     return foundation::GuardedOr<long>(0, [&] {
         const std::string c = QuoteName(m_sourceColumnNames[static_cast<size_t>(column)]);
         std::string sql = "SELECT COUNT(*) FROM (SELECT DISTINCT " + c + " FROM " + QuoteName(GetTableName()) +
@@ -293,7 +352,7 @@ long CUDBImportDataTable::CountDistinctTickers()
 
 bool CUDBImportDataTable::HasTicker(const std::string& ticker)
 {
-    if (m_tickerColumn < 0)
+    if (m_tickerColumn < 0 || !LoadDeferredRows())
         return false;
     return foundation::GuardedOr(false, [&] {
         const std::string c = QuoteName(m_sourceColumnNames[static_cast<size_t>(m_tickerColumn)]);
@@ -331,9 +390,25 @@ std::int32_t CUDBImportDataTable::DetectPeriodicity(CImportDataTreeNode* fileNod
     if (dateColumn.empty())
         return 0;
     const std::string subject = tickerColumn.empty() ? std::string() : " for " + taken->GetText();
-    CUDBImportDataDateSet dates(m_portfolio, GetTableName(), dateColumn, tickerColumn);
     std::int32_t flags = 0;
-    if (!dates.ReadPeriodFlags(flags, tickerColumn.empty() ? std::string() : taken->GetText()))
+    bool read = false;
+    if (AreRowsDeferred() && tickerColumn.empty() && dateColumn == m_deferred->digest.dateColumn) {
+        // The first dates in date order as the table would give them: unreadable ones first.
+        const TextDateDigest& digest = m_deferred->digest;
+        std::array<DateTime, kPeriodDates> dates{DateTime(0.0), DateTime(0.0), DateTime(0.0), DateTime(0.0),
+                                                 DateTime(0.0)};
+        size_t next = 0;
+        for (long i = 0; i < digest.nullDates && next < dates.size(); ++i)
+            dates[next++] = DateTime::Invalid();
+        for (size_t i = 0; i < digest.smallestDates.size() && next < dates.size(); ++i)
+            dates[next++] = DateTime(digest.smallestDates[i]);
+        flags = DetectPeriodFlags(dates);
+        read = true;
+    } else if (LoadDeferredRows()) {
+        CUDBImportDataDateSet dates(m_portfolio, GetTableName(), dateColumn, tickerColumn);
+        read = dates.ReadPeriodFlags(flags, tickerColumn.empty() ? std::string() : taken->GetText());
+    }
+    if (!read)
         SetError("The date field (or time field) could not be read" + subject +
                  ". It may contain invalid information.");
     else if (flags == kSubMinuteFlags)

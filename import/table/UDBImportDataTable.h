@@ -3,11 +3,13 @@
 #include "database/common/DatabaseBases.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
+#include "import/text/TextTableLoader.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CDaoException;
 namespace import::metastock {
@@ -40,6 +42,17 @@ enum ImportSourceType : short {
     kSourceTypeNumber = 30,
 };
 
+// The rows of a text file's import table that stay in its working copy until something needs them
+// in the table. Shared by the file node and the table objects that reattach the table on the
+// connection that made it; the digest answers what the analysis asks of the date column meanwhile.
+struct CImportDeferredRows {
+    const CUDBDatabase* database = nullptr; // whose connection holds the (still empty) table
+    std::string folder;
+    std::string fileName;
+    TextDateDigest digest;
+    bool loaded = false;
+};
+
 // The temporary table through which every import reads its rows: a text file's working copy
 // loaded by its schema.ini section, or the internal form (date, ticker and six values) that the
 // MetaStock reader and the requested bars fill. It classifies the columns, answers what the
@@ -64,8 +77,16 @@ public:
     void CreateFields() override {}
 
     // Loads the working copy by its schema.ini section in the folder and analyses the columns;
-    // true when the table is ready.
-    bool AttachTextFile(const std::string& folder, const std::string& fileName);
+    // true when the table is ready. With deferRows a file with a date column and no ticker column
+    // leaves the table empty and only digests its dates: its rows are read when a question needs
+    // them, or go straight from the file into a new series' value table.
+    bool AttachTextFile(const std::string& folder, const std::string& fileName, bool deferRows = false);
+    const std::shared_ptr<CImportDeferredRows>& GetDeferredRows() const { return m_deferred; }
+    void SetDeferredRows(std::shared_ptr<CImportDeferredRows> rows) { m_deferred = std::move(rows); }
+    // Whether the rows are still only in the working copy.
+    bool AreRowsDeferred() const;
+    // Reads deferred rows into the table; false (with the error set) when that fails.
+    bool LoadDeferredRows();
     // Creates the internal form (empty) after dropping a previous table of the name.
     bool CreateInternalTable();
     void AnalyzeFields();
@@ -128,6 +149,17 @@ public:
 private:
     struct MergeState;
     bool mergeStages(MergeState& s);
+    // The import range of the merge: from the digest when it can answer, else from the table.
+    bool readDateRange(const std::string& dateColumn, const std::string& tickerColumn, const std::string& ticker,
+                       foundation::DateTime& first, foundation::DateTime& last);
+    // The table columns that a new value table's copy selects (date first), when deferred rows can
+    // go straight from the working copy into it; empty otherwise.
+    std::vector<size_t> directColumns(const MergeState& s) const;
+    // Inserts the working copy's rows into the new value table (its plain name); counts the rows
+    // whose imported columns are all empty. Failures throw CDaoException as the copy's statement
+    // would.
+    void insertDeferredRows(const std::string& target, const std::vector<size_t>& columns, const std::string& operation,
+                            long& emptyRows);
     void postImport(MergeState& s);
     long countDistinct(short column, long limit = 0);
 
@@ -149,6 +181,7 @@ private:
     BarMemory m_lastBar;
     BarMemory m_previousBar;
     std::unique_ptr<platform::SqliteStatement> m_insert; // the open insert of a fill
+    std::shared_ptr<CImportDeferredRows> m_deferred;
 };
 
 // Reads the date column of an import table in date order, optionally for one ticker only.

@@ -329,15 +329,17 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
                 recordCount = foundation::StringToLong(line.substr(hash + 1));
             continue;
         }
-        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-        const std::string trimmed = leftTrimmed(line);
-        if (trimmed.empty()) {
+        if (line.find('\r') != std::string::npos)
+            line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        // The first character after leading blanks (no copy of the line: this runs for every row).
+        const auto first = line.find_first_not_of(' ');
+        if (first == std::string::npos) {
             // A blank line inside the data used to end the copy unnoticed; it is left out instead.
             if (dataLines > kMinDataLinesBeforeEnd)
                 ++m_droppedBlankLines;
             continue;
         }
-        if (trimmed.compare(0, 4, "<!--") == 0)
+        if (line.compare(first, 4, "<!--") == 0)
             continue;
         const bool header = m_firstRowHasNames && dataLines == 0;
         if (!ConvertDataLine(line, dateColumn, timeColumn, position, width, header))

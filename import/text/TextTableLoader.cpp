@@ -12,6 +12,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -20,6 +21,8 @@
 namespace {
 
 enum class Kind { Text, Number, Date };
+// How many of the smallest dates a digest keeps (what the periodicity check reads).
+constexpr size_t kDigestDates = 5;
 
 struct Column {
     std::string name;
@@ -132,20 +135,21 @@ std::string_view trimView(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// Splits the line into the section's columns; the cells point into the line, or into scratch for a
+// Splits the line into the section's first columns (up to the limit); the cells point into the
+// line, or into scratch for a
 // quoted cell (its quotes removed, doubled quotes made single).
-void splitLine(const std::string& line, const Section& section, std::vector<std::string_view>& cells,
+void splitLine(std::string_view line, const Section& section, size_t limit, std::vector<std::string_view>& cells,
                std::vector<std::string>& scratch)
 {
     cells.clear();
     size_t pos = 0;
-    for (size_t c = 0; c < section.columns.size(); ++c) {
+    for (size_t c = 0; c < section.columns.size() && c < limit; ++c) {
         const Column& column = section.columns[c];
         std::string_view cell;
         if (pos <= line.size()) {
             if (section.fixed) {
                 const size_t width = column.width > 0 ? static_cast<size_t>(column.width) : std::string::npos;
-                cell = std::string_view(line).substr(std::min(pos, line.size()), width);
+                cell = line.substr(std::min(pos, line.size()), width);
                 pos = width == std::string::npos ? line.size() + 1 : pos + width;
             } else {
                 bool quoted = false;
@@ -155,7 +159,7 @@ void splitLine(const std::string& line, const Section& section, std::vector<std:
                         quoted = !quoted;
                     ++end;
                 }
-                cell = std::string_view(line).substr(pos, end - pos);
+                cell = line.substr(pos, end - pos);
                 pos = end + 1;
             }
         }
@@ -193,96 +197,285 @@ bool parseNumber(std::string_view cell, char decimal, std::string& buffer, doubl
     return std::isfinite(value);
 }
 
+// The lines of a file, read in large blocks: a line stays valid until the next one is read.
+class LineReader {
+public:
+    explicit LineReader(const std::string& path) : m_in(path, std::ios::binary), m_buffer(kBlock) {}
+    bool IsOpen() const { return static_cast<bool>(m_in); }
+    // The next line without its line feed (as std::getline gives it); false at the end.
+    bool Read(std::string_view& line)
+    {
+        for (;;) {
+            const char* start = m_buffer.data() + m_begin;
+            const size_t size = m_end - m_begin;
+            if (const void* feed = std::memchr(start, '\n', size)) {
+                const size_t length = static_cast<size_t>(static_cast<const char*>(feed) - start);
+                line = std::string_view(start, length);
+                m_begin += length + 1;
+                return true;
+            }
+            if (m_atEnd) {
+                if (size == 0)
+                    return false;
+                line = std::string_view(start, size);
+                m_begin = m_end;
+                return true;
+            }
+            std::memmove(m_buffer.data(), start, size);
+            m_begin = 0;
+            m_end = size;
+            if (m_end == m_buffer.size())
+                m_buffer.resize(m_buffer.size() * 2);
+            m_in.read(m_buffer.data() + m_end, static_cast<std::streamsize>(m_buffer.size() - m_end));
+            const auto got = static_cast<size_t>(m_in.gcount());
+            m_end += got;
+            m_atEnd = got == 0;
+        }
+    }
+
+private:
+    static constexpr size_t kBlock = size_t{1} << 20;
+    std::ifstream m_in;
+    std::vector<char> m_buffer;
+    size_t m_begin = 0;
+    size_t m_end = 0;
+    bool m_atEnd = false;
+};
+
+} // namespace
+
+struct TextTableReader::Impl {
+    explicit Impl(const std::string& path) : in(path) {}
+    Section section;
+    LineReader in;
+    std::string_view line;
+    bool headerPending = true;
+    std::vector<std::string_view> cells;
+    std::vector<std::string> scratch;
+    std::vector<Cell> converted;
+    std::vector<bool> done;
+    std::string numberBuffer;
+    long rejectedCells = 0;
+};
+
+TextTableReader::TextTableReader(const std::string& schemaFolder, const std::string& workingCopyPath)
+{
+    const std::string fileName = std::filesystem::path(workingCopyPath).filename().string();
+    Section section = readSection(std::filesystem::path(schemaFolder) / "schema.ini", fileName);
+    m_impl = std::make_unique<Impl>(workingCopyPath);
+    m_impl->section = std::move(section);
+    if (!m_impl->in.IsOpen())
+        throw std::runtime_error("The file " + fileName + " could not be opened.");
+    m_impl->headerPending = m_impl->section.header;
+    const size_t count = m_impl->section.columns.size();
+    m_impl->scratch.resize(count);
+    m_impl->converted.resize(count);
+    m_impl->done.resize(count);
+    for (const Column& column : m_impl->section.columns)
+        m_columns.push_back(column.name);
+}
+
+TextTableReader::~TextTableReader() = default;
+
+std::string TextTableReader::CreateTableSql(const std::string& table, bool temporary) const
+{
+    std::string create =
+        std::string(temporary ? "CREATE TEMP TABLE " : "CREATE TABLE ") + foundation::daosql::QuoteName(table) + " (";
+    for (size_t i = 0; i < m_impl->section.columns.size(); ++i) {
+        const Column& column = m_impl->section.columns[i];
+        create += (i ? ", " : "") + foundation::daosql::QuoteName(column.name) +
+                  (column.kind == Kind::Text   ? " VARCHAR(255) COLLATE NOCASE"
+                   : column.kind == Kind::Date ? " DATETIME REAL"
+                                               : " DOUBLE");
+    }
+    return create + ")";
+}
+
+bool TextTableReader::Next(size_t cells)
+{
+    Impl& r = *m_impl;
+    while (r.in.Read(r.line)) {
+        if (!r.line.empty() && r.line.back() == '\r')
+            r.line.remove_suffix(1);
+        if (trimView(r.line).empty())
+            continue;
+        if (r.headerPending) {
+            r.headerPending = false;
+            continue;
+        }
+        splitLine(r.line, r.section, cells, r.cells, r.scratch);
+        std::fill(r.done.begin(), r.done.end(), false);
+        return true;
+    }
+    return false;
+}
+
+const TextTableReader::Cell& TextTableReader::Get(size_t column)
+{
+    Impl& r = *m_impl;
+    Cell& cell = r.converted[column];
+    if (r.done[column])
+        return cell;
+    r.done[column] = true;
+    cell = Cell{};
+    const std::string_view text = column < r.cells.size() ? r.cells[column] : std::string_view();
+    if (text.empty())
+        return cell;
+    switch (r.section.columns[column].kind) {
+    case Kind::Text:
+        cell.kind = Cell::Kind::Text;
+        cell.text = text;
+        break;
+    case Kind::Number:
+        if (parseNumber(text, r.section.decimal, r.numberBuffer, cell.number))
+            cell.kind = Cell::Kind::Number;
+        else
+            ++r.rejectedCells;
+        break;
+    case Kind::Date: {
+        const foundation::DateTime date = foundation::ParseDateTime(text, r.section.dateFormat);
+        if (date.IsValid()) {
+            cell.kind = Cell::Kind::Number;
+            cell.number = date.Value();
+        } else {
+            ++r.rejectedCells;
+        }
+        break;
+    }
+    }
+    return cell;
+}
+
+void TextTableReader::Bind(platform::SqliteStatement& statement, int index, size_t column)
+{
+    const Cell& cell = Get(column);
+    switch (cell.kind) {
+    case Cell::Kind::Null:
+        statement.BindNull(index);
+        break;
+    case Cell::Kind::Number:
+        statement.BindDouble(index, cell.number);
+        break;
+    case Cell::Kind::Text:
+        statement.BindText(index, cell.text);
+        break;
+    }
+}
+
+long TextTableReader::RejectedCells() const
+{
+    return m_impl->rejectedCells;
+}
+
+namespace {
+
+// Every row of the reader into the table, whose columns are the reader's.
+long fillTable(platform::SqliteConnection& connection, const std::string& table, TextTableReader& reader)
+{
+    std::string insert = "INSERT INTO " + foundation::daosql::QuoteName(table) + " VALUES (";
+    const size_t count = reader.Columns().size();
+    for (size_t i = 0; i < count; ++i)
+        insert += i ? ", ?" : "?";
+    const auto statement = connection.Prepare(insert + ")");
+    long rows = 0;
+    while (reader.Next(count)) {
+        for (size_t i = 0; i < count; ++i)
+            reader.Bind(*statement, static_cast<int>(i) + 1, i);
+        statement->Run();
+        ++rows;
+    }
+    return rows;
+}
+
+// Runs the work in a savepoint of the database's connection, rolled back when it throws.
+template <typename Work> void inSavepoint(CDaoDatabase& database, const char* name, Work&& work)
+{
+    database.PrepareForWrite();
+    platform::SqliteConnection& connection = *database.Connection();
+    connection.Exec(std::string("SAVEPOINT ") + name);
+    try {
+        work(connection);
+    } catch (...) {
+        connection.Exec(std::string("ROLLBACK TO ") + name);
+        connection.Exec(std::string("RELEASE ") + name);
+        throw;
+    }
+    connection.Exec(std::string("RELEASE ") + name);
+    database.RefreshTableDefs();
+}
+
 } // namespace
 
 TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
                               const std::string& workingCopyPath, bool temporary)
 {
-    const std::string fileName = std::filesystem::path(workingCopyPath).filename().string();
-    const Section section = readSection(std::filesystem::path(schemaFolder) / "schema.ini", fileName);
-    std::ifstream in(workingCopyPath, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("The file " + fileName + " could not be opened.");
-
+    TextTableReader reader(schemaFolder, workingCopyPath);
     TextTableResult result;
-    std::string create =
-        std::string(temporary ? "CREATE TEMP TABLE " : "CREATE TABLE ") + foundation::daosql::QuoteName(table) + " (";
-    std::string insert = "INSERT INTO " + foundation::daosql::QuoteName(table) + " VALUES (";
-    for (size_t i = 0; i < section.columns.size(); ++i) {
-        const Column& column = section.columns[i];
-        result.columns.push_back(column.name);
-        create += (i ? ", " : "") + foundation::daosql::QuoteName(column.name) +
-                  (column.kind == Kind::Text   ? " VARCHAR(255) COLLATE NOCASE"
-                   : column.kind == Kind::Date ? " DATETIME REAL"
-                                               : " DOUBLE");
-        insert += i ? ", ?" : "?";
-    }
-    create += ")";
-    insert += ")";
-
-    database.PrepareForWrite();
-    platform::SqliteConnection& connection = *database.Connection();
-    connection.Exec("SAVEPOINT text_table_load");
-    try {
-        connection.Exec(create);
-        const auto statement = connection.Prepare(insert);
-        std::string line;
-        bool headerPending = section.header;
-        std::vector<std::string_view> cells;
-        std::vector<std::string> scratch(section.columns.size());
-        std::string numberBuffer;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (trimView(line).empty())
-                continue;
-            if (headerPending) {
-                headerPending = false;
-                continue;
-            }
-            splitLine(line, section, cells, scratch);
-            for (size_t i = 0; i < cells.size(); ++i) {
-                const int index = static_cast<int>(i) + 1;
-                const std::string_view cell = cells[i];
-                if (cell.empty()) {
-                    statement->BindNull(index);
-                    continue;
-                }
-                switch (section.columns[i].kind) {
-                case Kind::Text:
-                    statement->BindText(index, cell);
-                    break;
-                case Kind::Number: {
-                    double value = 0;
-                    if (parseNumber(cell, section.decimal, numberBuffer, value)) {
-                        statement->BindDouble(index, value);
-                    } else {
-                        statement->BindNull(index);
-                        ++result.rejectedCells;
-                    }
-                    break;
-                }
-                case Kind::Date: {
-                    const foundation::DateTime date = foundation::ParseDateTime(cell, section.dateFormat);
-                    if (date.IsValid()) {
-                        statement->BindDouble(index, date.Value());
-                    } else {
-                        statement->BindNull(index);
-                        ++result.rejectedCells;
-                    }
-                    break;
-                }
-                }
-            }
-            statement->Run();
-            ++result.rows;
-        }
-    } catch (...) {
-        connection.Exec("ROLLBACK TO text_table_load");
-        connection.Exec("RELEASE text_table_load");
-        throw;
-    }
-    connection.Exec("RELEASE text_table_load");
-    database.RefreshTableDefs();
+    result.columns = reader.Columns();
+    inSavepoint(database, "text_table_load", [&](platform::SqliteConnection& connection) {
+        connection.Exec(reader.CreateTableSql(table, temporary));
+        result.rows = fillTable(connection, table, reader);
+    });
+    result.rejectedCells = reader.RejectedCells();
     return result;
+}
+
+std::vector<std::string> CreateTextTable(CDaoDatabase& database, const std::string& table,
+                                         const std::string& schemaFolder, const std::string& workingCopyPath,
+                                         bool temporary)
+{
+    TextTableReader reader(schemaFolder, workingCopyPath);
+    inSavepoint(database, "text_table_create", [&](platform::SqliteConnection& connection) {
+        connection.Exec(reader.CreateTableSql(table, temporary));
+    });
+    return reader.Columns();
+}
+
+TextTableResult FillTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
+                              const std::string& workingCopyPath)
+{
+    TextTableReader reader(schemaFolder, workingCopyPath);
+    TextTableResult result;
+    result.columns = reader.Columns();
+    inSavepoint(database, "text_table_fill",
+                [&](platform::SqliteConnection& connection) { result.rows = fillTable(connection, table, reader); });
+    result.rejectedCells = reader.RejectedCells();
+    return result;
+}
+
+TextDateDigest DigestTextDates(const std::string& schemaFolder, const std::string& workingCopyPath, size_t dateColumn)
+{
+    TextTableReader reader(schemaFolder, workingCopyPath);
+    if (dateColumn >= reader.Columns().size())
+        throw std::runtime_error("The date column is not in the file.");
+    TextDateDigest digest;
+    digest.dateColumn = reader.Columns()[dateColumn];
+    bool anyDate = false;
+    while (reader.Next(dateColumn + 1)) {
+        ++digest.rows;
+        const TextTableReader::Cell& cell = reader.Get(dateColumn);
+        if (cell.kind != TextTableReader::Cell::Kind::Number) {
+            ++digest.nullDates;
+            continue;
+        }
+        const double date = cell.number;
+        if (!anyDate) {
+            anyDate = true;
+            digest.firstDate = digest.lastDate = date;
+            digest.distinctDates = 1;
+        } else {
+            // While one date is known, first and last are that date.
+            if (date != digest.firstDate || date != digest.lastDate)
+                digest.distinctDates = 2;
+            digest.firstDate = std::min(digest.firstDate, date);
+            digest.lastDate = std::max(digest.lastDate, date);
+        }
+        auto& smallest = digest.smallestDates;
+        if (smallest.size() < kDigestDates || date < smallest.back()) {
+            smallest.insert(std::upper_bound(smallest.begin(), smallest.end(), date), date);
+            if (smallest.size() > kDigestDates)
+                smallest.pop_back();
+        }
+    }
+    return digest;
 }

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CDaoDatabase;
+namespace platform {
+class SqliteStatement;
+}
 
 // Reads a text file's working copy the way its schema.ini section describes it (the stand-in for
 // the text driver) into a new table of the database, in one savepoint with every value bound.
@@ -20,3 +26,59 @@ struct TextTableResult {
 // enters the database file.
 TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
                               const std::string& workingCopyPath, bool temporary = false);
+
+// The two halves of LoadTextTable: the empty table with the section's columns (returned), and
+// later its rows (the table must still be empty). Same failures.
+std::vector<std::string> CreateTextTable(CDaoDatabase& database, const std::string& table,
+                                         const std::string& schemaFolder, const std::string& workingCopyPath,
+                                         bool temporary);
+TextTableResult FillTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
+                              const std::string& workingCopyPath);
+
+// A working copy's data rows, one at a time, read as LoadTextTable reads them: blank lines and the
+// header line skipped, cells converted to the column's kind only when asked for.
+class TextTableReader {
+public:
+    // A converted cell: null (empty or unreadable), a number (a date as its day number) or text.
+    struct Cell {
+        enum class Kind { Null, Number, Text };
+        Kind kind = Kind::Null;
+        double number = 0;
+        std::string_view text; // valid until the next row
+    };
+
+    // Throws as LoadTextTable does when the section or the file cannot be read.
+    TextTableReader(const std::string& schemaFolder, const std::string& workingCopyPath);
+    ~TextTableReader();
+    TextTableReader(const TextTableReader&) = delete;
+    TextTableReader& operator=(const TextTableReader&) = delete;
+
+    const std::vector<std::string>& Columns() const { return m_columns; }
+    std::string CreateTableSql(const std::string& table, bool temporary) const;
+    // Moves to the next data row, splitting off only its first cells; false at the end.
+    bool Next(std::size_t cells);
+    // A cell of the current row among those split off (others are null).
+    const Cell& Get(std::size_t column);
+    void Bind(platform::SqliteStatement& statement, int index, std::size_t column);
+    long RejectedCells() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::vector<std::string> m_columns;
+};
+
+// What a pass over the date column of a working copy found: enough to answer the questions that
+// are otherwise asked of its loaded table (row count, first and last date, the smallest dates in
+// order, whether there is more than one date).
+struct TextDateDigest {
+    std::string dateColumn; // the column's name in the section
+    long rows = 0;
+    long nullDates = 0;                // rows whose date is empty or unreadable
+    double firstDate = 0;              // smallest readable date (rows - nullDates > 0)
+    double lastDate = 0;               // largest readable date
+    std::vector<double> smallestDates; // up to five, ascending, repeats kept
+    long distinctDates = 0;            // 0, 1, or 2 for "more than one"
+};
+TextDateDigest DigestTextDates(const std::string& schemaFolder, const std::string& workingCopyPath,
+                               std::size_t dateColumn);

@@ -17,14 +17,14 @@ using importtest::PortfolioFixture;
 class ImportTableTest : public PortfolioFixture {
 protected:
     // A working copy with its schema.ini section, attached as "Import Data:T".
-    CUDBImportDataTable& attach(const std::string& columns, const std::string& lines)
+    CUDBImportDataTable& attach(const std::string& columns, const std::string& lines, bool deferRows = false)
     {
         std::ofstream(m_dir / "schema.ini") << "[T.TXT]\nColNameHeader=False\nFormat=CSVDelimited\n"
                                                "DateTimeFormat=mm/dd/yyyy\n"
                                             << columns;
         std::ofstream(m_dir / "T.TXT") << lines;
         m_table = std::make_unique<CUDBImportDataTable>(&m_db, "Import Data:T");
-        EXPECT_TRUE(m_table->AttachTextFile(m_dir.string(), "T.TXT")) << m_table->GetErrorText();
+        EXPECT_TRUE(m_table->AttachTextFile(m_dir.string(), "T.TXT", deferRows)) << m_table->GetErrorText();
         return *m_table;
     }
     std::unique_ptr<CUDBImportDataTable> m_table;
@@ -82,6 +82,24 @@ TEST_F(ImportTableTest, CountsTickersAndPeriodicity)
     EXPECT_EQ(file.GetChild(0)->GetText(), "A");
     EXPECT_EQ(file.GetChild(0)->GetChildCount(), 3) << "each ticker gets the table's columns";
     EXPECT_EQ(table.DetectPeriodicity(&file), 0x20007) << "weekly dates of the first ticker";
+}
+
+TEST_F(ImportTableTest, DeferredRowsAreReadWhenAQuestionNeedsThem)
+{
+    CUDBImportDataTable& table =
+        attach("Col1=\"Date\" DateTime\nCol2=\"Close\" Double\n", "01/09/2003,1\n01/02/2003,2\n01/16/2003,3\n", true);
+    const std::string count = "SELECT count(*) FROM temp.[Import Data:T]";
+    ASSERT_TRUE(table.AreRowsDeferred());
+    CImportDataTreeNode file(kNodeTop);
+    file.SetText(m_dir.string() + "/t.txt");
+    table.ScanTickers(&file);
+    EXPECT_EQ(table.DetectPeriodicity(&file), 0x20007) << "weekly, from the digest of the dates";
+    EXPECT_EQ(table.CountDistinctDates(2), 2);
+    EXPECT_EQ(rows(count), "0\n") << "the digest answered";
+
+    EXPECT_EQ(table.CountDistinctDates(), 3) << "a full count needs the rows";
+    EXPECT_FALSE(table.AreRowsDeferred());
+    EXPECT_EQ(rows(count), "3\n");
 }
 
 TEST_F(ImportTableTest, SubMinuteBarsAreRefusedNamingTheTicker)

@@ -113,6 +113,32 @@ TEST_F(TextTableLoaderTest, SemicolonsDecimalCommaAndUnreadableCells)
     EXPECT_EQ(rows("SELECT Date, Close FROM Import ORDER BY rowid"), "37623.0|10.5\n37624.0|\n|11.0\n");
 }
 
+TEST_F(TextTableLoaderTest, DateDigestAnswersWhatTheLoadedTableWould)
+{
+    std::ofstream(m_dir / "schema.ini") << "[DG.TXT]\nColNameHeader=True\nFormat=CSVDelimited\n"
+                                           "DateTimeFormat=yyyy-mm-dd\nCol1=\"Close\" double\nCol2=\"Date\" datetime\n";
+    // Dates out of order, one repeated, one unreadable, CR LF lines and no line feed at the end.
+    std::ofstream(m_dir / "DG.TXT", std::ios::binary)
+        << "Close,Date\r\n1,2003-01-09\r\n2,2003-01-03\r\n3,bad\r\n4,2003-01-07\r\n5,2003-01-03\r\n"
+           "6,2003-01-02\r\n7,2003-01-08";
+    const TextDateDigest digest = DigestTextDates(m_dir.string(), (m_dir / "DG.TXT").string(), 1);
+    const TextTableResult loaded = LoadTextTable(m_db, "Import", m_dir.string(), (m_dir / "DG.TXT").string());
+    EXPECT_EQ(digest.dateColumn, "Date");
+    EXPECT_EQ(digest.rows, loaded.rows);
+    EXPECT_EQ(digest.rows, 7);
+    EXPECT_EQ(digest.nullDates, 1);
+    // 2 and 9 January 2003.
+    EXPECT_EQ(rows("SELECT min(Date), max(Date) FROM Import"), "37623.0|37630.0\n");
+    EXPECT_EQ(digest.firstDate, 37623.0);
+    EXPECT_EQ(digest.lastDate, 37630.0);
+    EXPECT_EQ(digest.distinctDates, 2);
+    std::string smallest;
+    for (const double date : digest.smallestDates)
+        smallest += std::to_string(static_cast<long>(date)) + "\n";
+    EXPECT_EQ(rows("SELECT CAST(Date AS INTEGER) FROM Import WHERE Date IS NOT NULL ORDER BY Date LIMIT 5"), smallest);
+    EXPECT_EQ(rows("SELECT Close FROM Import ORDER BY rowid DESC LIMIT 1"), "7.0\n") << "the last line counts";
+}
+
 TEST_F(TextTableLoaderTest, FailedLoadLeavesNoTableAndRefusesBadNames)
 {
     std::ofstream(m_dir / "schema.ini") << "[BAD.TXT]\nColNameHeader=False\nFormat=CSVDelimited\n"
