@@ -55,7 +55,8 @@ void HeadlessTaskHost::PostToMainThreadAfter(int milliseconds, std::function<voi
 {
     {
         std::lock_guard guard(m_mutex);
-        m_posted.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), std::move(work)});
+        m_posted.push_back(
+            {std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), std::move(work)});
         ++m_postCount;
     }
     m_postedWake.notify_all();

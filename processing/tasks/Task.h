@@ -257,8 +257,8 @@ private:
     double m_pausedSpan = 0.0;
     foundation::DateTime m_lastDisplayTime{0.0};
     int m_lastDisplayedPercent = 0;
-    bool m_displayChanged = false;
-    bool m_stateChanged = false;
+    std::atomic<bool> m_displayChanged{false}; // set by the worker thread as well as the main thread
+    std::atomic<bool> m_stateChanged{false};
     std::atomic<bool> m_namesStale{false};
     bool m_statusPosted = false;
     std::atomic<bool> m_cancelled{false};

@@ -84,9 +84,9 @@ foundation::TaskHandle TaskForwarders::AddFieldProcessingTask(long long fieldId,
     // The batch flag of the storage layer is the count-only-when-overflowing flag; the field's own
     // ranking stands (no rank before the tail) and a running task of the field restarts.
     const Use use(*this);
-    return use.Manager() ? use.Manager()->AddFieldProcessingTask(static_cast<long>(fieldId),
-                                                         static_cast<CUDBDatabase*>(portfolio), false, batch, false)
-                     : 0;
+    return use.Manager() ? use.Manager()->AddFieldProcessingTask(
+                               static_cast<long>(fieldId), static_cast<CUDBDatabase*>(portfolio), false, batch, false)
+                         : 0;
 }
 
 foundation::TaskHandle TaskForwarders::AddFieldTask(foundation::TaskHandle parent, int kind, long long fieldId,

@@ -3,8 +3,8 @@
 #include "processing/tasks/TaskManager.h"
 
 #include "database/common/FieldTypes.h"
-#include "processing/AllocatorTuning.h"
 #include "foundation/text/StringHelpers.h"
+#include "processing/AllocatorTuning.h"
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskWorker.h"
 

@@ -1,8 +1,8 @@
 #include "processing/tasks/TaskWorker.h"
 
+#include "processing/ThreadPriority.h"
 #include "processing/tasks/Task.h"
 #include "processing/tasks/TaskManager.h"
-#include "processing/ThreadPriority.h"
 
 #include <system_error>
 #include <thread>
@@ -10,7 +10,7 @@
 
 namespace processing {
 
-CWorkerSlotThread::CWorkerSlotThread() : m_state(std::make_shared<State>()) {}
+CWorkerSlotThread::CWorkerSlotThread() = default;
 
 CWorkerSlotThread::~CWorkerSlotThread()
 {
@@ -19,69 +19,62 @@ CWorkerSlotThread::~CWorkerSlotThread()
 
 void CWorkerSlotThread::Close()
 {
+    const std::lock_guard guard(m_mutex);
+    CloseLocked();
+}
+
+void CWorkerSlotThread::CloseLocked()
+{
+    const std::shared_ptr<Thread> thread = std::exchange(m_thread, nullptr);
+    if (!thread)
+        return;
     {
-        const std::lock_guard guard(m_state->mutex);
-        ++m_state->generation;
-        m_state->hasThread = false;
-        m_state->waiting = false;
-        m_state->current.reset();
-        m_state->next.reset();
+        const std::lock_guard guard(thread->mutex);
+        thread->closed = true;
     }
-    m_state->wake.notify_all();
+    thread->wake.notify_all();
 }
 
 bool CWorkerSlotThread::Run(const std::shared_ptr<WorkerLink>& link)
 {
-    std::uint64_t generation = 0;
-    {
-        const std::lock_guard guard(m_state->mutex);
+    const std::lock_guard slot(m_mutex);
+    if (m_thread) {
+        const std::lock_guard guard(m_thread->mutex);
         // The slot's thread takes the task when it waits, or when its task's work is over and it
         // is only reporting that.
-        if (m_state->hasThread && !m_state->next &&
-            (m_state->waiting || (m_state->current && m_state->current->workDone.load()))) {
-            m_state->next = link;
-            m_state->waiting = false;
-            m_state->wake.notify_all();
+        if (!m_thread->next && (m_thread->waiting || (m_thread->current && m_thread->current->workDone.load()))) {
+            m_thread->next = link;
+            m_thread->wake.notify_all();
             return true;
         }
-        generation = ++m_state->generation;
-        m_state->hasThread = true;
-        m_state->waiting = false;
-        m_state->current = link;
-        m_state->next.reset();
     }
-    m_state->wake.notify_all(); // an older thread that waits ends
+    // No thread, or one still inside its task: the task gets a new thread, and the old one ends
+    // after its task.
+    CloseLocked();
+    auto thread = std::make_shared<Thread>();
+    thread->current = link;
     try {
-        std::thread(ThreadBody, m_state, generation, link).detach();
+        std::thread(ThreadBody, thread, link).detach();
     } catch (const std::system_error&) {
-        const std::lock_guard guard(m_state->mutex);
-        if (m_state->generation == generation) {
-            m_state->hasThread = false;
-            m_state->current.reset();
-        }
         return false;
     }
+    m_thread = std::move(thread);
     return true;
 }
 
-void CWorkerSlotThread::ThreadBody(std::shared_ptr<State> state, std::uint64_t generation,
-                                   std::shared_ptr<WorkerLink> link)
+void CWorkerSlotThread::ThreadBody(std::shared_ptr<Thread> thread, std::shared_ptr<WorkerLink> link)
 {
     LowerCurrentThreadPriority();
     while (link) {
         CTaskManager::TaskThreadProc(link);
-        std::unique_lock lock(state->mutex);
-        if (state->generation != generation)
-            return;
-        state->current.reset();
         link.reset();
-        state->waiting = true;
-        state->wake.wait(lock, [&] { return state->next || state->generation != generation; });
-        if (state->generation != generation)
-            return;
-        state->waiting = false;
-        link = std::exchange(state->next, nullptr);
-        state->current = link;
+        std::unique_lock lock(thread->mutex);
+        thread->current.reset();
+        thread->waiting = true;
+        thread->wake.wait(lock, [&] { return thread->next || thread->closed; });
+        thread->waiting = false;
+        link = std::exchange(thread->next, nullptr);
+        thread->current = link;
     }
 }
 

@@ -25,7 +25,7 @@ struct WorkerLink {
     std::atomic<bool> running{false}; // the thread has not finished yet
     // The task's work is over: the thread only reports it and then waits for the slot's next task.
     std::atomic<bool> workDone{false};
-    int slot = 0;                     // the worker slot the thread runs in
+    int slot = 0; // the worker slot the thread runs in
     // The slot's connection left by its previous task (TaskHost::KeepPortfolioDatabase; 0: none),
     // set before the thread starts and taken by it.
     std::uint64_t keptDatabase = 0;
@@ -52,17 +52,21 @@ public:
     void Close();
 
 private:
-    struct State {
+    // One thread and what it shares with the slot. A task handed to it always runs on it, also
+    // when the slot has closed it or moved on to a new thread meanwhile.
+    struct Thread {
         std::mutex mutex;
         std::condition_variable wake;
-        std::uint64_t generation = 0;          // the slot's thread; older ones end when idle
-        bool hasThread = false;                // a thread of this generation runs
-        bool waiting = false;                  // it waits for a task
-        std::shared_ptr<WorkerLink> current;   // the task it runs
-        std::shared_ptr<WorkerLink> next;      // the task it runs next
+        bool closed = false;                 // it ends once it has nothing to run
+        bool waiting = false;                // it waits for a task
+        std::shared_ptr<WorkerLink> current; // the task it runs
+        std::shared_ptr<WorkerLink> next;    // the task it runs next
     };
-    static void ThreadBody(std::shared_ptr<State> state, std::uint64_t generation, std::shared_ptr<WorkerLink> link);
-    std::shared_ptr<State> m_state;
+    static void ThreadBody(std::shared_ptr<Thread> thread, std::shared_ptr<WorkerLink> link);
+    void CloseLocked();
+
+    std::mutex m_mutex;
+    std::shared_ptr<Thread> m_thread; // the slot's thread (null: none), under m_mutex
 };
 
 // One busy worker slot: the thread running one processing task.
