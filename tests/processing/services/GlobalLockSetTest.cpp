@@ -186,15 +186,17 @@ TEST_F(GlobalLocks, SlowWaitIsReportedFromSixtySeconds)
     };
     for (const Case c : {Case{59.9, false}, Case{60.0, true}, Case{125.7, true}}) {
         std::vector<std::string> texts;
-        int calls = 0;
+        std::atomic<int> calls{0};
         CGlobalLockSet locks([&](int, const std::string& text, int) { texts.push_back(text); },
                              [&] { return 1000.0 + (calls++ % 2 == 0 ? 0.0 : c.waited); });
-        // Another thread holds the lock for a moment, so that this acquisition waits.
+        // Another thread holds the lock until this acquisition has started to wait (the clock is
+        // read only for a lock that is not free), so that it always waits.
         std::atomic<bool> held{false};
         std::thread holder([&] {
             locks.AcquireGlobalLock(7);
             held = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (calls.load() == 0)
+                std::this_thread::yield();
             locks.ReleaseGlobalLock(7);
         });
         while (!held)
