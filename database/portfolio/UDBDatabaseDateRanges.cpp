@@ -203,7 +203,11 @@ void CUDBDatabase::UpdateSeriesDateRange(long dataId, int flag)
         const std::string values = tables::kDataSeriesPrefix + std::to_string(dataId);
         if (TableExists(values)) {
             CDaoRecordset limits(this);
-            limits.Open(kScan, "SELECT Min([Date]) AS First, Max([Date]) AS Last FROM " + kdb::Bracketed(values));
+            // One aggregate per sub-select: SQLite answers each from the date index instead of
+            // scanning the table, as it would for both in one query.
+            const std::string table = kdb::Bracketed(values);
+            limits.Open(kScan, "SELECT (SELECT Min([Date]) FROM " + table + ") AS First, (SELECT Max([Date]) FROM " +
+                                   table + ") AS Last");
             if (!limits.IsEOF()) {
                 const auto firstValue = limits.GetFieldVariantByName("First");
                 const auto lastValue = limits.GetFieldVariantByName("Last");
