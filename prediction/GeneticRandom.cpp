@@ -52,11 +52,6 @@ double CGeneticRandom::UniformRounded(double a, double b)
     return std::round(UniformReal(a, b));
 }
 
-int CGeneticRandom::UniformIndex(int a, int b)
-{
-    return static_cast<int>(std::round(Uniform() * (b - a) + a));
-}
-
 double CGeneticRandom::gaussianPair()
 {
     double x, y, r;

@@ -45,7 +45,16 @@ public:
     bool Chance(double p) { return Uniform() <= p; }
     double UniformReal(double a, double b) { return a + Uniform() * (b - a); }
     double UniformRounded(double a, double b);
-    int UniformIndex(int a, int b);
+    // std::round of the scaled draw, inline: without a rounding instruction in the base instruction
+    // set std::round is a library call. The whole part is exact, and so is the rest beside it, so
+    // halves go away from zero exactly as std::round takes them.
+    int UniformIndex(int a, int b)
+    {
+        const double x = Uniform() * (b - a) + a;
+        const auto whole = static_cast<std::int64_t>(x);
+        const double rest = x - static_cast<double>(whole);
+        return static_cast<int>(whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0));
+    }
     // Polar pairs: every other call returns the value kept from the last pair.
     double Gaussian()
     {
