@@ -809,7 +809,10 @@ void CGeneticAlgorithm::Mutate(CGenome& genome)
         return;
     for (int i = GenesToNextMutation(count); i < count; i += 1 + GenesToNextMutation(count - i - 1)) {
         const GeneDefinition& def = m_genes[static_cast<std::size_t>(i)];
-        if (def.mutation)
+        // The usual routine called directly: no indirect call to predict.
+        if (def.mutation == &CGeneticAlgorithm::MutateGaussian)
+            MutateGaussian(genome, i);
+        else if (def.mutation)
             (this->*def.mutation)(genome, i);
         else if (def.customMutation)
             def.customMutation(genome, i);
