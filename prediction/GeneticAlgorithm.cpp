@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -16,6 +17,8 @@ std::int64_t SystemSeconds()
 constexpr float RandomInitial = 3.4028235e38f;
 // Keep limits compared side by side when counting the genes up to the next mutation.
 constexpr std::size_t KeepLanes = 8;
+// Genes spliced side by side by the one- and two-point crossovers.
+constexpr int SpliceLanes = 4;
 
 float Clamp(float value, float minimum, float maximum)
 {
@@ -593,11 +596,58 @@ void CGeneticAlgorithm::Cross(const CGenome& parent1, const CGenome& parent2, CG
     }
 }
 
+namespace {
+
+// child[g] = inside[g] for first <= g < last, else outside[g], for every gene of the child: the
+// crossover points are random, so copying runs up to them would end each run in a mispredicted
+// jump; a bit mask per gene has no jump, and blocks of SpliceLanes genes run in vector registers.
+// Genes are moved as bit patterns, so every value arrives exactly. Whole parents only.
+void Splice(CGenome& child, const CGenome& inside, const CGenome& outside, int first, int last)
+{
+    const int n = child.GeneCount();
+    assert(inside.GeneCount() >= n && outside.GeneCount() >= n);
+    static_assert(sizeof(float) == sizeof(std::uint32_t));
+    auto* to = reinterpret_cast<unsigned char*>(child.m_genes.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(inside.m_genes.data());
+    const auto* out = reinterpret_cast<const unsigned char*>(outside.m_genes.data());
+    // g lies in [first, last) exactly when g - first, taken unsigned, is below last - first.
+    const auto width = static_cast<std::uint32_t>(last - first);
+    const auto mask = [&](int g) {
+        return 0u - static_cast<std::uint32_t>(static_cast<std::uint32_t>(g - first) < width);
+    };
+    int g = 0;
+    for (; g + SpliceLanes <= n; g += SpliceLanes) {
+        std::uint32_t a[SpliceLanes], b[SpliceLanes];
+        const std::size_t at = static_cast<std::size_t>(g) * sizeof(float);
+        std::memcpy(a, in + at, sizeof a);
+        std::memcpy(b, out + at, sizeof b);
+        for (int lane = 0; lane < SpliceLanes; ++lane)
+            a[lane] = (a[lane] & mask(g + lane)) | (b[lane] & ~mask(g + lane));
+        std::memcpy(to + at, a, sizeof a);
+    }
+    for (; g < n; ++g) {
+        std::uint32_t a, b;
+        const std::size_t at = static_cast<std::size_t>(g) * sizeof(float);
+        std::memcpy(&a, in + at, sizeof a);
+        std::memcpy(&b, out + at, sizeof b);
+        a = (a & mask(g)) | (b & ~mask(g));
+        std::memcpy(to + at, &a, sizeof a);
+    }
+}
+
+} // namespace
+
 void CGeneticAlgorithm::CrossOnePoint(const CGenome& p1, const CGenome& p2, CGenome* c1, CGenome* c2)
 {
     const int n = GeneCount();
     const int a = m_random.UniformIndex(0, n);
+    const bool whole = p1.GeneCount() >= n && p2.GeneCount() >= n;
     if (c2) {
+        if (whole) {
+            Splice(*c1, p1, p2, 0, a);
+            Splice(*c2, p2, p1, 0, a);
+            return;
+        }
         c1->CopyGenes(p1, 0, a - 1);
         c1->CopyGenes(p2, a, n - 1);
         c2->CopyGenes(p2, 0, a - 1);
@@ -608,6 +658,10 @@ void CGeneticAlgorithm::CrossOnePoint(const CGenome& p1, const CGenome& p2, CGen
     const CGenome* second = &p2;
     if (m_random.Coin())
         std::swap(first, second);
+    if (whole) {
+        Splice(*c1, *second, *first, 0, a);
+        return;
+    }
     c1->CopyGenes(*second, 0, a - 1);
     c1->CopyGenes(*first, a, n - 1);
 }
@@ -619,7 +673,13 @@ void CGeneticAlgorithm::CrossTwoPoint(const CGenome& p1, const CGenome& p2, CGen
     int b = m_random.UniformIndex(0, n);
     if (a > b)
         std::swap(a, b);
+    const bool whole = p1.GeneCount() >= n && p2.GeneCount() >= n;
     if (c2) {
+        if (whole) {
+            Splice(*c1, p2, p1, a, b);
+            Splice(*c2, p1, p2, a, b);
+            return;
+        }
         c1->CopyGenes(p1, 0, a - 1);
         c1->CopyGenes(p2, a, b - 1);
         c1->CopyGenes(p1, b, n - 1);
@@ -632,6 +692,10 @@ void CGeneticAlgorithm::CrossTwoPoint(const CGenome& p1, const CGenome& p2, CGen
     const CGenome* second = &p2;
     if (m_random.Coin())
         std::swap(first, second);
+    if (whole) {
+        Splice(*c1, *first, *second, a, b);
+        return;
+    }
     c1->CopyGenes(*second, 0, a - 1);
     c1->CopyGenes(*first, a, b - 1);
     c1->CopyGenes(*second, b, n - 1);
@@ -745,7 +809,10 @@ void CGeneticAlgorithm::Mutate(CGenome& genome)
         return;
     for (int i = GenesToNextMutation(count); i < count; i += 1 + GenesToNextMutation(count - i - 1)) {
         const GeneDefinition& def = m_genes[static_cast<std::size_t>(i)];
-        if (def.mutation)
+        // The usual routine called directly: no indirect call to predict.
+        if (def.mutation == &CGeneticAlgorithm::MutateGaussian)
+            MutateGaussian(genome, i);
+        else if (def.mutation)
             (this->*def.mutation)(genome, i);
         else if (def.customMutation)
             def.customMutation(genome, i);

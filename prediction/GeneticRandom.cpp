@@ -10,7 +10,9 @@ CGeneticRandom::CGeneticRandom()
 
 void CGeneticRandom::Seed(std::int32_t seed)
 {
-    static_assert(step(step(1, A1, M1), A1, M1) == LaneA1 && step(step(1, A2, M2), A2, M2) == LaneA2);
+    // advance and the lane multipliers are written for two lanes.
+    static_assert(StateLanes == 2 && step(step(1, A1, M1), A1, M1) == LaneA1 &&
+                  step(step(1, A2, M2), A2, M2) == LaneA2);
     if (seed <= 0)
         seed = 1;
     std::int32_t state1 = seed, state2 = seed;
@@ -19,7 +21,7 @@ void CGeneticRandom::Seed(std::int32_t seed)
         if (j < TableSize)
             m_table[j] = state1;
     }
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < StateLanes; ++k) {
         state1 = step(state1, A1, M1);
         state2 = step(state2, A2, M2);
         m_state1[k] = state1;
@@ -50,11 +52,6 @@ std::int32_t CGeneticRandom::LargestIntegerAtMost(double p)
 double CGeneticRandom::UniformRounded(double a, double b)
 {
     return std::round(UniformReal(a, b));
-}
-
-int CGeneticRandom::UniformIndex(int a, int b)
-{
-    return static_cast<int>(std::round(Uniform() * (b - a) + a));
 }
 
 double CGeneticRandom::gaussianPair()

@@ -45,7 +45,16 @@ public:
     bool Chance(double p) { return Uniform() <= p; }
     double UniformReal(double a, double b) { return a + Uniform() * (b - a); }
     double UniformRounded(double a, double b);
-    int UniformIndex(int a, int b);
+    // std::round of the scaled draw, inline: without a rounding instruction in the base instruction
+    // set std::round is a library call. The whole part and the rest x - whole are both exact, so
+    // halves go away from zero exactly as std::round takes them.
+    int UniformIndex(int a, int b)
+    {
+        const double x = Uniform() * (b - a) + a;
+        const auto whole = static_cast<std::int64_t>(x);
+        const double rest = x - static_cast<double>(whole);
+        return static_cast<int>(whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0));
+    }
     // Polar pairs: every other call returns the value kept from the last pair.
     double Gaussian()
     {
@@ -74,9 +83,10 @@ private:
         return static_cast<std::int32_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint32_t>(s) %
                                          static_cast<std::uint32_t>(m));
     }
-    // Each generator's state is kept for the next two draws, each stepped two places at once
+    // Each generator's state is kept for the next StateLanes draws, each stepped two places at once
     // (multiplier a^2 mod m): a draw's modular product then has two draws' time to finish instead of
     // lying on the chain from one draw to the next.
+    static constexpr int StateLanes = 2;
     static constexpr std::int32_t LaneA1 = 1601120196; // 40014^2 mod M1
     static constexpr std::int32_t LaneA2 = 1655838864; // 40692^2 mod M2
 
@@ -100,8 +110,8 @@ private:
     }
 
     // The two generators' states for the next two outputs to be made.
-    std::int32_t m_state1[2] = {};
-    std::int32_t m_state2[2] = {};
+    std::int32_t m_state1[StateLanes] = {};
+    std::int32_t m_state2[StateLanes] = {};
     // The newest output made (it picks the table slot of the next) and the one before it; the next
     // draw answers m_ahead.
     std::int32_t m_output = 0;

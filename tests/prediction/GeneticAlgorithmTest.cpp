@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -432,6 +434,77 @@ TEST_F(GeneticAlgorithmTest, CrossoversMixTheParentsAsDefined)
     for (float gene : c1.m_genes) {
         EXPECT_GE(gene, 6.0f);
         EXPECT_LE(gene, 7.0f);
+    }
+}
+
+// One- and two-point crossovers splice whole parents gene by gene, in blocks and a tail: every
+// child gene is its parent's at the same place, bit for bit (a NaN payload and -0 included), the
+// two children are complementary, and the source changes at the crossover points only. A short
+// parent still gives what it has and zeros past its end.
+TEST_F(GeneticAlgorithmTest, PointCrossoversSpliceTheParentsGeneByGene)
+{
+    const auto bits = [](float value) {
+        std::uint32_t b;
+        std::memcpy(&b, &value, sizeof b);
+        return b;
+    };
+    const float payloadNaN = [] {
+        const std::uint32_t b = 0x7fc01234u;
+        float value;
+        std::memcpy(&value, &b, sizeof value);
+        return value;
+    }();
+    for (int n = 1; n <= 11; ++n) {
+        CGenerationalGeneticAlgorithm ga(&Sphere);
+        ga.m_random.Seed(17 + n);
+        for (int i = 0; i < n; ++i)
+            ga.AddRealGene(-100, 100, 0, 2);
+        CGenome p1, p2, c1, c2;
+        p1.Allocate(n);
+        p2.Allocate(n);
+        for (int g = 0; g < n; ++g) {
+            p1.m_genes[g] = static_cast<float>(g + 1);
+            p2.m_genes[g] = -static_cast<float>(g + 1);
+        }
+        p1.m_genes[0] = payloadNaN;
+        p2.m_genes[static_cast<std::size_t>(n - 1)] = -0.0f;
+        for (int kind : {CGeneticAlgorithm::OnePointCrossover, CGeneticAlgorithm::TwoPointCrossover})
+            for (int trial = 0; trial < 40; ++trial) {
+                ga.SetCrossover(kind);
+                const bool pair = trial % 2 == 0;
+                // Children of the right length are written over, not reallocated: stale genes show.
+                c1.m_genes.assign(static_cast<std::size_t>(n), 7777.0f);
+                c2.m_genes.assign(static_cast<std::size_t>(n), 7777.0f);
+                ga.Cross(p1, p2, &c1, pair ? &c2 : nullptr);
+                ASSERT_EQ(c1.GeneCount(), n);
+                int switches = 0;
+                for (int g = 0; g < n; ++g) {
+                    const bool fromFirst = bits(c1.m_genes[g]) == bits(p1.m_genes[g]);
+                    ASSERT_TRUE(fromFirst || bits(c1.m_genes[g]) == bits(p2.m_genes[g])) << n << " " << g;
+                    if (pair) {
+                        ASSERT_EQ(bits(c2.m_genes[g]), bits((fromFirst ? p2 : p1).m_genes[g])) << n << " " << g;
+                    }
+                    if (g > 0)
+                        switches += fromFirst != (bits(c1.m_genes[g - 1]) == bits(p1.m_genes[g - 1]));
+                }
+                EXPECT_LE(switches, kind == CGeneticAlgorithm::OnePointCrossover ? 1 : 2) << n;
+            }
+        if (n < 3)
+            continue;
+        CGenome shortParent;
+        shortParent.Allocate(n - 2);
+        for (float& gene : shortParent.m_genes)
+            gene = 50.0f;
+        for (int kind : {CGeneticAlgorithm::OnePointCrossover, CGeneticAlgorithm::TwoPointCrossover})
+            for (int trial = 0; trial < 20; ++trial) {
+                ga.SetCrossover(kind);
+                ga.Cross(p1, shortParent, &c1, &c2);
+                for (int g = 0; g < n; ++g) {
+                    const std::uint32_t b = bits(c1.m_genes[g]);
+                    EXPECT_TRUE(b == bits(p1.m_genes[g]) || (g < n - 2 ? c1.m_genes[g] == 50.0f : b == 0u))
+                        << n << " " << g;
+                }
+            }
     }
 }
 

@@ -147,6 +147,21 @@ TEST(GeneticRandom, IntegerDrawsDecideChancesLikeTheirScaledValues)
 }
 
 
+// Index draws round inline; they must agree with std::round of the same scaled draw, in ranges of
+// either sign and either order.
+TEST(GeneticRandom, IndexDrawsRoundLikeTheLibrary)
+{
+    CGeneticRandom a, b;
+    a.Seed(43);
+    b.Seed(43);
+    const int ranges[][2] = {{0, 20}, {0, 1}, {0, 0}, {-7, 3}, {5, -5}, {-3, -1}, {-100000, 100000}};
+    for (int i = 0; i < 20000; ++i)
+        for (const auto& range : ranges) {
+            const double x = b.Uniform() * (static_cast<double>(range[1]) - range[0]) + range[0];
+            ASSERT_EQ(a.UniformIndex(range[0], range[1]), static_cast<int>(std::round(x))) << i;
+        }
+}
+
 TEST(GeneticRandom, TableSlotsDivideEveryOutput)
 {
     constexpr std::int32_t divisor = 67108862;
