@@ -261,6 +261,8 @@ TEST(TradePlainLoop, HandsAnOpenTradeToTheGeneralStepAtEveryBar)
     std::mt19937 rng(26);
     constexpr int kBars = 80;
     constexpr std::uint16_t kFollowing[] = {0x0021, 0x0047, 0x07FF, 0x17FF};
+    // Of the 632 hand-overs, this many at least fall inside an open trade.
+    constexpr int kFewestOpenHandOvers = 150;
     int openAtHandOver = 0;
     for (const CUDBTradingStyleData& style : {held, stopped, longPercent, shortAmount}) {
         for (bool persistent : {true, false}) {
@@ -279,5 +281,5 @@ TEST(TradePlainLoop, HandsAnOpenTradeToTheGeneralStepAtEveryBar)
             }
         }
     }
-    EXPECT_GT(openAtHandOver, 150); // most hand-overs fall inside a trade
+    EXPECT_GT(openAtHandOver, kFewestOpenHandOvers);
 }
