@@ -161,6 +161,7 @@ void BM_TradeSimulatorVsMinimalLoop(benchmark::State& state)
     state.counters["minimal_ns_per_bar"] = minimal * 1e9 / runs / kBars;
     state.counters["ratio"] = simulator / minimal;
     state.counters["trades"] = sim.GetResults().groups[0].m_tradeCount;
+    state.counters["bars_in_trades"] = sim.GetResults().groups[0].m_barsInTrades;
     state.SetItemsProcessed(static_cast<int64_t>(runs) * kBars * 2);
 }
 

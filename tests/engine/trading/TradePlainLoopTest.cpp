@@ -203,21 +203,25 @@ TEST(TradePlainLoop, RunsOutsideThePlainLoopAreUnchangedByTheSwitch)
 
 // A short of the whole account whose price runs up until the equity no longer covers the entry
 // commission: a margin call, at the trading value, else the equity basis, else the last one seen.
+// The price runs up step by step, or dips to a new best for the short first and then jumps (the
+// figures that follow a new best are then taken on the bar of the call too).
 TEST(TradePlainLoop, MarginCallsEqualTheGeneralStep)
 {
     CUDBTradingStyleData style = StockStyle();
     style.m_flags = kTradeShort | kSizingPercentOfAccount;
     style.m_positionSize = 100.0;
     style.m_investment = 2000.0;
-    std::vector<Bar> bars = {{-1.0, 10, 10, 10, 10}, {0.0, 10, 10, 10, 10}};
+    std::vector<Bar> rising = {{-1.0, 10, 10, 10, 10}, {0.0, 10, 10, 10, 10}};
     for (double price = 11.0; price <= 30.0; price += 1.0)
-        bars.push_back({0.0, price, price, price, price});
-    for (int gaps = 0; gaps < 3; ++gaps) {
-        CSignalAnalysisTradingValuesList values = MakeValues(bars);
+        rising.push_back({0.0, price, price, price, price});
+    const std::vector<Bar> jump = {{-1.0, 10, 10, 10, 10}, {0.0, 10, 10, 10, 10}, {0.0, 9, 9, 9, 9},
+                                   {0.0, 40, 40, 40, 40}, {0.0, 40, 40, 40, 40}, {0.0, 40, 40, 40, 40}};
+    for (int gaps = 0; gaps < 6; ++gaps) {
+        CSignalAnalysisTradingValuesList values = MakeValues(gaps < 3 ? rising : jump);
         for (CSignalAnalysisTradingValues& v : values) {
-            if (gaps >= 1 && v.m_barNumber > 2) // after the entry
+            if (gaps % 3 >= 1 && v.m_barNumber > 2) // after the entry
                 v.m_tradingValue = kMissing;
-            if (gaps >= 2 && v.m_barNumber % 2 == 0)
+            if (gaps % 3 >= 2 && v.m_barNumber % 2 == 0)
                 v.m_equityBasis = kMissing;
         }
         CTradeSimulator listed = MakeSimulator(style, 0x0101);
@@ -225,6 +229,57 @@ TEST(TradePlainLoop, MarginCallsEqualTheGeneralStep)
         listed.Run(values, nullptr, &trades);
         ASSERT_FALSE(trades.empty());
         EXPECT_EQ(trades.front().m_exitType, kExitMarginCall) << gaps;
-        EXPECT_EQ(RunOnce(style, 0x0101, values, true), RunOnce(style, 0x0101, values, false)) << gaps;
+        for (std::uint16_t statistics : kPlainStatistics)
+            EXPECT_EQ(RunOnce(style, statistics, values, true), RunOnce(style, statistics, values, false))
+                << gaps << " gaps, statistics " << statistics;
     }
+}
+
+// The general step takes over from the plain loop at the last bar, whatever the open trade is in
+// the middle of: each prefix of a list ends the plain loop one bar later, so the hand-over falls
+// on entry bars, bars inside a trade, stop and signal exits and flat bars in turn.
+TEST(TradePlainLoop, HandsAnOpenTradeToTheGeneralStepAtEveryBar)
+{
+    CUDBTradingStyleData held = StockStyle();
+    held.m_investment = 1e6;
+    CUDBTradingStyleData stopped = held;
+    stopped.m_flags |= kLimitOrders | kFixedStopLoss | kProfitStop;
+    stopped.m_limit = 0.3;
+    stopped.m_stop = 3.0;
+    stopped.m_stopProfit = 6.0;
+    CUDBTradingStyleData longPercent = StockStyle();
+    longPercent.m_flags = kTradeLong | kSizingPercentOfAccount | kFixedStopLoss;
+    longPercent.m_positionSize = 50.0;
+    longPercent.m_stop = 2.0;
+    longPercent.m_investment = 10000.0;
+    CUDBTradingStyleData shortAmount = StockStyle();
+    shortAmount.m_flags = kTradeShort | kSizingFixedAmount | kProfitStop | kLimitOrders;
+    shortAmount.m_positionSize = 5000.0;
+    shortAmount.m_stopProfit = 4.0;
+    shortAmount.m_limit = 0.5;
+
+    std::mt19937 rng(26);
+    constexpr int kBars = 80;
+    constexpr std::uint16_t kFollowing[] = {0x0021, 0x0047, 0x07FF, 0x17FF};
+    // Of the 632 hand-overs, this many at least fall inside an open trade.
+    constexpr int kFewestOpenHandOvers = 150;
+    int openAtHandOver = 0;
+    for (const CUDBTradingStyleData& style : {held, stopped, longPercent, shortAmount}) {
+        for (bool persistent : {true, false}) {
+            const CSignalAnalysisTradingValuesList values = RandomBars(rng, kBars, persistent);
+            for (int count = 2; count <= kBars; ++count) {
+                const CSignalAnalysisTradingValuesList prefix(values.begin(), values.begin() + count);
+                for (std::uint16_t statistics : kFollowing)
+                    ASSERT_EQ(RunOnce(style, statistics, prefix, true), RunOnce(style, statistics, prefix, false))
+                        << Describe(style, statistics, 0) << " bars " << count;
+                CTradeSimulator stepped = MakeSimulator(style, kStatTrades);
+                for (int i = 0; i + 1 < count; ++i) {
+                    stepped.SetBar(prefix[i]);
+                    stepped.StepBar(nullptr);
+                }
+                openAtHandOver += stepped.GetPosition().direction != 0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(openAtHandOver, kFewestOpenHandOvers);
 }
