@@ -171,3 +171,48 @@ TEST_F(TextFileAnalysisTest, ColumnTypeChangesKeepOneDateAndTime)
 }
 
 } // namespace
+
+// Blank lines are not data: wherever they stand after the header they must not move the start of
+// the data past data lines, while notes and titles before the data are still skipped.
+TEST(TextFileAnalysisBlankLines, DataStartsAtTheFirstDataOrHeaderLine)
+{
+    struct Case {
+        const char* label;
+        const char* text;
+        int linesToSkip;
+        const char* delimiter;
+        bool names;
+    };
+    const Case cases[] = {
+        {"blank after the header", "Date,Close\n\n01/09/2003,4\n01/08/2003,3\n01/07/2003,2\n", 0, ",", true},
+        {"blank lines between data lines", "Date,Close\n\n01/09/2003,4\n01/08/2003,3\n\n01/07/2003,2\n01/06/2003,1\n",
+         0, ",", true},
+        {"two blank lines inside the data", "Date,Close\n01/02/2003,1\n01/03/2003,2\n\n\n01/06/2003,3\n01/07/2003,4\n",
+         0, ",", true},
+        {"blank lines without a header", "01/02/2003;1\n01/03/2003;2\n\n01/06/2003;3\n\n01/07/2003;4\n", 0, ";", false},
+        {"title lines, a blank line, then the header",
+         "Daily quotes\nExported by the broker\n\nDate,Close\n01/02/2003,1\n\n01/03/2003,2\n01/06/2003,3\n", 3, ",",
+         true},
+        {"notes with digits, a blank line, then data",
+         "Symbol,MSFT\nExported,2003-01-08\n\n01/02/2003,1\n01/03/2003,2\n01/06/2003,3\n", 3, ",", false},
+        {"notes between blank lines, then the header",
+         "Quotes\n\nPeriod,2003\n\nDate,Close\n01/02/2003,1\n01/03/2003,2\n", 4, ",", true},
+        {"trailing blank lines", "Date\tClose\n01/02/2003\t1\n01/03/2003\t2\n01/06/2003\t3\n\n\n", 0, "\t", true},
+    };
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("orvanta_import_blank_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    for (const Case& c : cases) {
+        const auto path = dir / "quotes.csv";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+        CTextFileValidator v;
+        ASSERT_TRUE(v.OpenSourceFile(path.string()));
+        v.AssignDefaultSettings();
+        EXPECT_EQ(v.GetLinesToSkip(), c.linesToSkip) << c.label;
+        EXPECT_EQ(v.GetFieldDelimiter(), c.delimiter) << c.label;
+        EXPECT_EQ(v.GetFirstRowHasNames(), c.names) << c.label;
+        EXPECT_EQ(v.GetDateFormat().m_order, "MDY") << c.label;
+        EXPECT_EQ(v.GetColumnType(1), "Date") << c.label;
+    }
+    std::filesystem::remove_all(dir);
+}
