@@ -99,6 +99,17 @@ std::string lineShape(const std::string& line, char separator)
     return shape;
 }
 
+// An empty field (a missing value) fits either kind.
+bool sameShape(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && a[i] != 'e' && b[i] != 'e')
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::string CTextFileValidator::HeaderSynonym(const std::string& header)
@@ -268,7 +279,7 @@ void CTextFileValidator::DetectDelimiter()
                 // and the run restarts at this line as it always did.
                 const char separator = c < kBlankCandidate ? kCandidates[c] : 0;
                 r.held = false;
-                if (textLine || lineShape(lines[r.lastLine], separator) != lineShape(line, separator))
+                if (textLine || !sameShape(lineShape(lines[r.lastLine], separator), lineShape(line, separator)))
                     r = Run{0, 0, i};
             }
             int count;

@@ -197,6 +197,13 @@ TEST(TextFileAnalysisBlankLines, DataStartsAtTheFirstDataOrHeaderLine)
          "Symbol,MSFT\nExported,2003-01-08\n\n01/02/2003,1\n01/03/2003,2\n01/06/2003,3\n", 3, ",", false},
         {"notes between blank lines, then the header",
          "Quotes\n\nPeriod,2003\n\nDate,Close\n01/02/2003,1\n01/03/2003,2\n", 4, ",", true},
+        {"a missing value just before a blank line",
+         "Date,Open,Close\n01/02/2003,1,2\n01/03/2003,,\n\n01/06/2003,3,4\n01/07/2003,5,6\n", 0, ",", true},
+        {"fixed length with a blank line",
+         "01/02/2003  10.50  11.00\n01/03/2003  10.25  12.50\n\n01/06/2003  12.00  12.75\n01/07/2003  12.25  12.50\n",
+         0, "", false},
+        {"blank-separated with a blank line", "01/02/2003 10.5 11\n01/03/2003 10.25 12.5\n\n01/06/2003 12 12.75\n", 0,
+         " ", false},
         {"trailing blank lines", "Date\tClose\n01/02/2003\t1\n01/03/2003\t2\n01/06/2003\t3\n\n\n", 0, "\t", true},
     };
     const auto dir = std::filesystem::temp_directory_path() /
