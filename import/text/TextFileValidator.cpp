@@ -81,6 +81,35 @@ bool isValueName(const std::string& header)
     return std::any_of(std::begin(kValueNames), std::end(kValueNames), [&](const char* n) { return h == n; });
 }
 
+// How a line is written, field by field: 'a' a field with letters, 'd' one with digits only among
+// its signs, 'e' an empty one. Two data lines of one file have the same shape; a note or a title
+// before the data rarely has the shape of the data after it.
+std::string lineShape(const std::string& line, char separator)
+{
+    const int count = foundation::CountTokens(line, separator, true) + 1;
+    std::string shape;
+    for (int i = 0; i < count; ++i) {
+        const std::string field = foundation::GetToken(line, separator, i, true);
+        const bool letters = std::any_of(field.begin(), field.end(),
+                                         [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); });
+        const bool digits = std::any_of(field.begin(), field.end(),
+                                        [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
+        shape += letters ? 'a' : digits ? 'd' : 'e';
+    }
+    return shape;
+}
+
+// An empty field (a missing value) fits either kind.
+bool sameShape(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && a[i] != 'e' && b[i] != 'e')
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::string CTextFileValidator::HeaderSynonym(const std::string& header)
@@ -188,10 +217,13 @@ void CTextFileValidator::AssignDefaultSettings()
     DetectTimeFormat();
     m_decimalSymbol = ".";
     if (m_fieldDelimiter != ",") {
+        // Blank lines are not data and do not dilute the count.
         int commas = 0;
         for (const std::string& line : dataLines())
             commas += countOutsideQuotes(line, ',');
-        if (commas > static_cast<int>(m_sampleLines.size()))
+        const auto written = std::count_if(m_sampleLines.begin(), m_sampleLines.end(),
+                                           [](const std::string& line) { return !trim(line).empty(); });
+        if (commas > static_cast<int>(written))
             m_decimalSymbol = ",";
     }
     m_settingsChanged = false;
@@ -206,25 +238,50 @@ void CTextFileValidator::DetectDelimiter()
         int length = 0;
         int count = 0;
         int start = 0;
+        // Blank lines came after the run's last line while it held data lines: the run is kept
+        // for the next line to decide whether they stood inside the data.
+        bool held = false;
+        int lastLine = -1;
     };
     std::array<Run, kCandidateCount> runs{};
-    const std::vector<std::string> lines = readLines(0, kDelimiterProbeLines);
+    std::vector<std::string> lines = readLines(0, kDelimiterProbeLines);
+    for (std::string& line : lines)
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+    std::vector<bool> textLines(lines.size(), false);
     size_t previousLastBlank = std::string::npos;
     size_t previousLength = 0;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-        std::string line = lines[i];
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
+        const std::string& line = lines[i];
         if (line.empty()) {
-            for (Run& r : runs)
-                r = r.length == 1 ? Run{2, r.count, r.start} : Run{0, 0, i};
+            // A blank line after a single line (a header) keeps its run as before. A blank line
+            // after data lines used to restart every run, so the data began after the LAST blank
+            // line and the rows before it were lost: such a run is now held instead.
+            for (Run& r : runs) {
+                if (r.length == 1)
+                    r = Run{2, r.count, r.start, false, r.lastLine};
+                else if (r.length >= 2 && r.count > 0 && r.lastLine >= 0 && !textLines[r.lastLine])
+                    r.held = true;
+                else if (!r.held)
+                    r = Run{0, 0, i};
+            }
             continue;
         }
         const bool textLine = foundation::PercentDigits(line, true) < kTextLineDigitPercent;
+        textLines[i] = textLine;
         const bool doubleBlank = line.find("  ") != std::string::npos;
         const size_t lastBlank = line.rfind(' ');
         for (int c = 0; c < kCandidateCount; ++c) {
             Run& r = runs[c];
+            if (r.held) {
+                // The blank lines stood inside the data only when the line after them is written
+                // like the last one before them; otherwise they ended a preamble (notes, a title)
+                // and the run restarts at this line as it always did.
+                const char separator = c < kBlankCandidate ? kCandidates[c] : 0;
+                r.held = false;
+                if (textLine || !sameShape(lineShape(lines[r.lastLine], separator), lineShape(line, separator)))
+                    r = Run{0, 0, i};
+            }
             int count;
             if (c == kFixedCandidate) {
                 count = foundation::CountTokens(line, 0) + 1;
@@ -248,6 +305,7 @@ void CTextFileValidator::DetectDelimiter()
             }
             if (textLine && r.length > 0)
                 r = Run{1, r.count, i};
+            r.lastLine = i;
         }
         previousLastBlank = lastBlank;
         previousLength = line.size();
@@ -363,7 +421,8 @@ void CTextFileValidator::DetectDateFormat()
                         fits = true;
                         for (size_t r = 0; r < rows.size() && fits; ++r) {
                             const std::string cell = f < rows[r].size() ? rows[r][f] : std::string();
-                            if (cell.empty() && !trial.m_timePresent && trim(dataLines()[r]).empty())
+                            // A blank line is not data: it fits every format, with or without a time.
+                            if (cell.empty() && trim(dataLines()[r]).empty())
                                 continue;
                             fits = parses(cell, trial);
                         }
@@ -444,6 +503,8 @@ void CTextFileValidator::DetectTimeFormat()
             }
             bool fits = true;
             for (size_t r = 0; r < lines.size() && fits; ++r) {
+                if (trim(lines[r]).empty())
+                    continue; // a blank line is not data
                 const std::vector<std::string> cells = splitFields(lines[r]);
                 fits = f < cells.size() && parses(cells[f], candidate);
             }

@@ -171,3 +171,55 @@ TEST_F(TextFileAnalysisTest, ColumnTypeChangesKeepOneDateAndTime)
 }
 
 } // namespace
+
+// Blank lines are not data: wherever they stand after the header they must not move the start of
+// the data past data lines, while notes and titles before the data are still skipped.
+TEST(TextFileAnalysisBlankLines, DataStartsAtTheFirstDataOrHeaderLine)
+{
+    struct Case {
+        const char* label;
+        const char* text;
+        int linesToSkip;
+        const char* delimiter;
+        bool names;
+    };
+    const Case cases[] = {
+        {"blank after the header", "Date,Close\n\n01/09/2003,4\n01/08/2003,3\n01/07/2003,2\n", 0, ",", true},
+        {"blank lines between data lines", "Date,Close\n\n01/09/2003,4\n01/08/2003,3\n\n01/07/2003,2\n01/06/2003,1\n",
+         0, ",", true},
+        {"two blank lines inside the data", "Date,Close\n01/02/2003,1\n01/03/2003,2\n\n\n01/06/2003,3\n01/07/2003,4\n",
+         0, ",", true},
+        {"blank lines without a header", "01/02/2003;1\n01/03/2003;2\n\n01/06/2003;3\n\n01/07/2003;4\n", 0, ";", false},
+        {"title lines, a blank line, then the header",
+         "Daily quotes\nExported by the broker\n\nDate,Close\n01/02/2003,1\n\n01/03/2003,2\n01/06/2003,3\n", 3, ",",
+         true},
+        {"notes with digits, a blank line, then data",
+         "Symbol,MSFT\nExported,2003-01-08\n\n01/02/2003,1\n01/03/2003,2\n01/06/2003,3\n", 3, ",", false},
+        {"notes between blank lines, then the header",
+         "Quotes\n\nPeriod,2003\n\nDate,Close\n01/02/2003,1\n01/03/2003,2\n", 4, ",", true},
+        {"a missing value just before a blank line",
+         "Date,Open,Close\n01/02/2003,1,2\n01/03/2003,,\n\n01/06/2003,3,4\n01/07/2003,5,6\n", 0, ",", true},
+        {"fixed length with a blank line",
+         "01/02/2003  10.50  11.00\n01/03/2003  10.25  12.50\n\n01/06/2003  12.00  12.75\n01/07/2003  12.25  12.50\n",
+         0, "", false},
+        {"blank-separated with a blank line", "01/02/2003 10.5 11\n01/03/2003 10.25 12.5\n\n01/06/2003 12 12.75\n", 0,
+         " ", false},
+        {"trailing blank lines", "Date\tClose\n01/02/2003\t1\n01/03/2003\t2\n01/06/2003\t3\n\n\n", 0, "\t", true},
+    };
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("orvanta_import_blank_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    for (const Case& c : cases) {
+        const auto path = dir / "quotes.csv";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+        CTextFileValidator v;
+        ASSERT_TRUE(v.OpenSourceFile(path.string()));
+        v.AssignDefaultSettings();
+        EXPECT_EQ(v.GetLinesToSkip(), c.linesToSkip) << c.label;
+        EXPECT_EQ(v.GetFieldDelimiter(), c.delimiter) << c.label;
+        EXPECT_EQ(v.GetFirstRowHasNames(), c.names) << c.label;
+        EXPECT_EQ(v.GetDateFormat().m_order, "MDY") << c.label;
+        EXPECT_EQ(v.GetColumnType(1), "Date") << c.label;
+    }
+    std::filesystem::remove_all(dir);
+}
