@@ -12,14 +12,18 @@
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/functiondb/MDBFunctionStepInputsTable.h"
 #include "database/functiondb/MDBFunctionStepsTable.h"
+#include "database/portfolio/tables/UDBFieldAnalysisTable.h"
+#include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
+#include "database/portfolio/tables/UDBFieldUpdatesTable.h"
 #include "database/portfolio/tables/UDBSeriesSetPtrList.h"
-#include "engine/functions/CalculationFunction.h"
 #include "engine/formula/FunctionDefinitionSource.h"
+#include "engine/formula/PrimitiveFunctionTable.h"
+#include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
-#include "engine/formula/PrimitiveFunctionTable.h"
 #include "foundation/numeric/NumericVector.h"
 
 #include <map>
@@ -60,16 +64,10 @@ protected:
         CMDBFunctionStepsTable steps(&m_functions);
         CMDBFunctionStepInputsTable stepInputs(&m_functions);
         CMDBFunctionDLLsTable dlls(&m_functions);
-        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&defs, &defInputs, &steps, &stepInputs, &dlls}) {
-            ASSERT_TRUE(table->OpenOrCreate(true, 0));
-            table->Close();
-        }
+        CreateTables({&defs, &defInputs, &steps, &stepInputs, &dlls});
         CUDBFieldOptimizationTable optimization(&m_db);
         CUDBFieldGeneticTable genetic(&m_db);
-        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&optimization, &genetic}) {
-            ASSERT_TRUE(table->OpenOrCreate(true, 0));
-            table->Close();
-        }
+        CreateTables({&optimization, &genetic});
         engine::SetFunctionDatabaseAccess({[this](const std::string&) -> CKDBDatabase* {
                                                if (!m_available)
                                                    return nullptr;
@@ -77,6 +75,15 @@ protected:
                                                return &m_functions;
                                            },
                                            [this](const std::string&, CKDBDatabase*) { --m_acquired; }});
+    }
+    // The portfolio tables the field processing reads besides those every calculation needs.
+    void CreateProcessingTables()
+    {
+        CUDBFieldDependencyTable dependency(&m_db);
+        CUDBFieldUpdatesTable updates(&m_db);
+        CUDBFieldAnalysisTable analysis(&m_db);
+        CUDBFieldOptimizationRangeTable ranges(&m_db);
+        CreateTables({&dependency, &updates, &analysis, &ranges});
     }
     void TearDown() override
     {

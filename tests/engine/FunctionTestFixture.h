@@ -5,15 +5,15 @@
 // services whose data manager grants series read locks (or refuses them on request).
 
 #include "database/common/FieldTypes.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldFunctionStateTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/AppServices.h"
-#include "foundation/time/DateTime.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/time/DateTime.h"
 #include "foundation/time/Period.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +101,12 @@ protected:
         CUDBFieldsTable fields(&m_db);
         CUDBFieldInputsTable inputs(&m_db);
         CUDBFieldFunctionStateTable state(&m_db);
-        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&data, &fields, &inputs, &state}) {
+        CreateTables({&data, &fields, &inputs, &state});
+    }
+    // Creates the tables a fixture needs in their current layout, each closed again.
+    static void CreateTables(std::initializer_list<CKDBTable*> tables)
+    {
+        for (CKDBTable* table : tables) {
             ASSERT_TRUE(table->OpenOrCreate(true, 0));
             table->Close();
         }

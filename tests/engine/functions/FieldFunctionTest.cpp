@@ -1,11 +1,11 @@
 // The function object of a field: chosen from the origin flags, bound to its inputs and outputs,
 // its saved state written together with the field's last processed date.
 
+#include "FunctionTestFixture.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
-#include "FunctionTestFixture.h"
 
 #include "engine/functions/FieldFunctionFactory.h"
 #include "engine/functions/Function.h"
@@ -164,10 +164,7 @@ TEST_F(FieldFunctionTest, CreatedFromOriginFlags)
     CUDBDataTradingTable dataTrading(&m_db);
     CUDBTradingStylesTable styles(&m_db);
     CUDBFieldOptimizationTable optimization(&m_db);
-    for (CKDBTable* table : std::initializer_list<CKDBTable*>{&usage, &dataTrading, &styles, &optimization}) {
-        ASSERT_TRUE(table->OpenOrCreate(true, 0));
-        table->Close();
-    }
+    CreateTables({&usage, &dataTrading, &styles, &optimization});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const long id = AddField(c.dataId, c.name, c.options);

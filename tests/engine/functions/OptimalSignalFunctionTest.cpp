@@ -24,10 +24,7 @@ protected:
         FunctionTest::SetUp();
         CUDBFieldOptimalTable perfect(&m_db);
         CUDBTradingUsageTable usage(&m_db);
-        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&perfect, &usage}) {
-            ASSERT_TRUE(table->OpenOrCreate(true, 0));
-            table->Close();
-        }
+        CreateTables({&perfect, &usage});
         m_field = AddField(AddSeries(), "Optimal", {.origin = 0x130, .type = 40});
     }
 

@@ -40,11 +40,7 @@ protected:
         CUDBTradingFitnessTable styleFitness(&m_db);
         CUDBTradingUsageTable usage(&m_db);
         CUDBDataTradingTable dataTrading(&m_db);
-        for (CKDBTable* table :
-             std::initializer_list<CKDBTable*>{&styles, &styleFields, &styleFitness, &usage, &dataTrading}) {
-            ASSERT_TRUE(table->OpenOrCreate(true, 0));
-            table->Close();
-        }
+        CreateTables({&styles, &styleFields, &styleFitness, &usage, &dataTrading});
         AddDefinition(kConstantSignal, engine::kDefinitionFunction, 2);
         AddStep(kConstantSignal, Primitive::Identity, {In(2)});
         AddDefinition(kLagAndLead, engine::kDefinitionFunction, 1);

@@ -109,14 +109,7 @@ protected:
     void SetUp() override
     {
         CalculationTest::SetUp();
-        CUDBFieldDependencyTable dependency(&m_db);
-        CUDBFieldUpdatesTable updates(&m_db);
-        CUDBFieldAnalysisTable analysis(&m_db);
-        CUDBFieldOptimizationRangeTable ranges(&m_db);
-        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&dependency, &updates, &analysis, &ranges}) {
-            ASSERT_TRUE(table->OpenOrCreate(true, 0));
-            table->Close();
-        }
+        CreateProcessingTables();
         foundation::InstallAppServices(&m_tasks);
         engine::RegisterCalculationFunction();
         AddFormulas();

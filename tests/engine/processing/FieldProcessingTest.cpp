@@ -8,11 +8,11 @@
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldUpdatesTable.h"
+#include "engine/formula/FunctionDefinition.h"
 #include "engine/functions/FieldFunctionFactory.h"
+#include "engine/functions/FunctionPtrList.h"
 #include "engine/processing/FieldProcessing.h"
 #include "engine/processing/FieldProcessingOperations.h"
-#include "engine/formula/FunctionDefinition.h"
-#include "engine/functions/FunctionPtrList.h"
 #include "platform/SqliteConnection.h"
 
 #include <functional>
@@ -67,14 +67,7 @@ protected:
     void SetUp() override
     {
         CalculationTest::SetUp();
-        CUDBFieldDependencyTable dependency(&m_db);
-        CUDBFieldUpdatesTable updates(&m_db);
-        CUDBFieldAnalysisTable analysis(&m_db);
-        CUDBFieldOptimizationRangeTable ranges(&m_db);
-        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&dependency, &updates, &analysis, &ranges}) {
-            ASSERT_TRUE(table->OpenOrCreate(true, 0));
-            table->Close();
-        }
+        CreateProcessingTables();
         foundation::InstallAppServices(&m_tasks);
         engine::RegisterCalculationFunction();
 

@@ -43,11 +43,8 @@ protected:
         CUDBTradingFitnessTable fitness(&m_db);
         CUDBTradingUsageTable usage(&m_db);
         CUDBDataTradingTable dataTrading(&m_db);
-        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&dependency, &updates, &ranges, &analysis, &styles,
-                                                                  &tradingFields, &fitness, &usage, &dataTrading}) {
-            ASSERT_TRUE(table->OpenOrCreate(true, 0));
-            table->Close();
-        }
+        CreateTables(
+            {&dependency, &updates, &ranges, &analysis, &styles, &tradingFields, &fitness, &usage, &dataTrading});
         engine::RegisterCalculationFunction();
         prediction::InstallPredictionServices();
 

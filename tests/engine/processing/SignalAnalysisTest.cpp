@@ -54,11 +54,7 @@ protected:
         CUDBTradingFitnessTable fitness(&m_db);
         CUDBTradingUsageTable usage(&m_db);
         CUDBDataTradingTable dataTrading(&m_db);
-        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&dependency, &updates, &analysis, &styles,
-                                                                  &tradingFields, &fitness, &usage, &dataTrading}) {
-            ASSERT_TRUE(table->OpenOrCreate(true, 0));
-            table->Close();
-        }
+        CreateTables({&dependency, &updates, &analysis, &styles, &tradingFields, &fitness, &usage, &dataTrading});
         engine::RegisterCalculationFunction();
         m_db.CreateDefaultTradingStyles();
 
@@ -390,4 +386,3 @@ TEST_F(SignalAnalysisFunctionTest, RelativeStartsCountBackFromTheEnd)
 }
 
 } // namespace
-
