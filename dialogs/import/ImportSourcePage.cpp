@@ -5,21 +5,25 @@
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
 #include "import/request/ImportRequest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDate>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace dialogs {
 
@@ -38,13 +42,24 @@ constexpr long kFlagStreaming = 0x800;
 constexpr long kTypeESignal = 3;
 constexpr long kTypeIqFeed = 4;
 constexpr long kTypeInteractiveBrokers = 9;
+// The date-range controls of this page: amount and unit, "<" and ">", and a start that may lie
+// before the first available date (the span below only seeds the range).
+constexpr unsigned kRangeFlags = kDateRangeStartBeforeData | kDateRangeSizeControls | kDateRangeArrowButtons;
+// The span the first activation offers as the available data, in years.
 constexpr double kDaysPerYear = 365.25;
-constexpr int kDaysPerWeek = 7;
-constexpr int kDaysPerMonth = 30;
-constexpr int kWeeklyYears = 10;
-constexpr int kMonthlyYears = 25;
-constexpr int kDailyYears = 5;
-constexpr int kBrokerYears = 1;
+constexpr int kAvailableYears = 5;
+constexpr int kBrokerAvailableYears = 1;
+// Default amounts of data: intraday bars of m minutes take 2m weeks, counted in months from 4
+// weeks on (4 weeks to the month); weekly, monthly and daily bars take years.
+constexpr double kIntradayWeeksPerMinute = 2.0;
+constexpr double kIntradayWeeksForMonths = 4.0;
+constexpr double kWeeksPerMonth = 4.0;
+constexpr double kWeeklyYears = 10.0;
+constexpr double kMonthlyYears = 25.0;
+constexpr double kDailyYears = 5.0;
+constexpr double kBrokerDailyYears = 1.0;
+// The remembered amount is written as typed; the default one with all its decimals.
+constexpr int kAmountDecimals = 15;
 // The built-in field of the streaming tick price in a group's display.
 constexpr long kStreamingTickField = -15;
 
@@ -55,14 +70,27 @@ long ParseLong(const std::string& text, long fallback)
     return error == std::errc() ? value : fallback;
 }
 
-QDate ToQDate(const foundation::DateTime& date)
+// The amount of data a download of this periodicity offers before the user chose one.
+void DefaultAmount(long periodicity, long type, double& amount, int& unit)
 {
-    return QDate(date.GetYear(), date.GetMonth(), date.GetDay());
-}
-
-foundation::DateTime FromQDate(const QDate& date)
-{
-    return foundation::DateTime(date.year(), date.month(), date.day());
+    if ((periodicity & kIntraday) != 0) {
+        const double weeks = kIntradayWeeksPerMinute * static_cast<double>(periodicity & kLengthMask);
+        if (weeks >= kIntradayWeeksForMonths) {
+            amount = weeks / kWeeksPerMonth;
+            unit = kSizeMonths;
+        } else {
+            amount = weeks;
+            unit = kSizeWeeks;
+        }
+        return;
+    }
+    unit = kSizeYears;
+    if (periodicity == kWeekly)
+        amount = kWeeklyYears;
+    else if (periodicity == kMonthly)
+        amount = kMonthlyYears;
+    else
+        amount = type == kTypeInteractiveBrokers ? kBrokerDailyYears : kDailyYears;
 }
 
 } // namespace
@@ -89,8 +117,10 @@ std::vector<UsableDataSource> ReadUsableDataSources(CUDBDatabase* database, Impo
     return sources;
 }
 
-CImportSourcePage::CImportSourcePage() : CImportPage(kPageCaption)
+CImportSourcePage::CImportSourcePage() : CImportPage(kPageCaption), CDateRangeHandler(kRangeFlags)
 {
+    CreateControls(this);
+    const Controls& c = GetControls();
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_sources = new QComboBox(this);
@@ -104,12 +134,20 @@ CImportSourcePage::CImportSourcePage() : CImportPage(kPageCaption)
     barRow->addWidget(new QLabel("minutes", this));
     m_barSizeLabel = new QLabel("Bar Size:", this);
     form->addRow(m_barSizeLabel, barRow);
-    m_start = new QDateEdit(this);
-    m_start->setCalendarPopup(true);
-    m_end = new QDateEdit(this);
-    m_end->setCalendarPopup(true);
-    form->addRow("Start:", m_start);
-    form->addRow("End:", m_end);
+    auto* amountRow = new QHBoxLayout;
+    amountRow->addWidget(c.sizeEdit);
+    amountRow->addWidget(c.sizeUp);
+    amountRow->addWidget(c.sizeDown);
+    amountRow->addWidget(c.unitCombo);
+    form->addRow("Amount of Data:", amountRow);
+    auto* startRow = new QHBoxLayout;
+    startRow->addWidget(c.startDate);
+    startRow->addWidget(c.firstButton);
+    form->addRow("Start:", startRow);
+    auto* endRow = new QHBoxLayout;
+    endRow->addWidget(c.endDate);
+    endRow->addWidget(c.lastButton);
+    form->addRow("End:", endRow);
     layout->addLayout(form);
     m_note = new QLabel(this);
     m_note->setTextFormat(Qt::PlainText);
@@ -122,24 +160,38 @@ CImportSourcePage::CImportSourcePage() : CImportPage(kPageCaption)
 
     connect(m_sources, &QComboBox::activated, this, [this] { OnDataSourceChanged(); });
     connect(m_periods, &QComboBox::activated, this, [this] { OnPeriodicityChanged(); });
+    // The first activation sets the bar size from the settings itself; only later edits count.
     connect(m_barSize, &QSpinBox::valueChanged, this, [this](int minutes) {
-        if ((m_periodicity & kIntraday) != 0) {
+        if (IsActivated() && (m_periodicity & kIntraday) != 0) {
             m_periodicity = kIntraday + minutes;
             UpdateAmountAndNotes();
         }
     });
 }
 
+CImportSourcePage::~CImportSourcePage() = default;
+
 bool CImportSourcePage::OnSetActive()
 {
     ImportSheet()->SetWizardButtons(PropertySheet::WizardBack | PropertySheet::WizardNext);
     CUDBDatabase* database = GetDatabase();
-    if (!IsActivated() && database) {
-        m_type = ParseLong(database->GetSetting(UDBSettingsKeys::kLastImportDataSource.key, ""), 0);
-        m_periodicity = ParseLong(database->GetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, ""), 0);
-        const long minutes = m_periodicity & kLengthMask;
-        m_barSize->setValue(minutes == 0 ? 1 : static_cast<int>(std::min<long>(minutes, kMaxBarMinutes)));
-        m_brokerWarned = m_type == kTypeInteractiveBrokers;
+    if (!IsActivated()) {
+        if (database) {
+            m_type = ParseLong(database->GetSetting(UDBSettingsKeys::kLastImportDataSource.key, ""), 0);
+            m_periodicity = ParseLong(database->GetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, ""), 0);
+            const long minutes = m_periodicity & kLengthMask;
+            m_barSize->setValue(minutes == 0 ? 1 : static_cast<int>(std::min<long>(minutes, kMaxBarMinutes)));
+            m_brokerWarned = m_type == kTypeInteractiveBrokers;
+        }
+        // The available data is only a guess at what the source holds: a few years up to today.
+        const foundation::DateTime today = m_today ? m_today->DatePart() : foundation::DateTime::Now().DatePart();
+        const int years = m_type == kTypeInteractiveBrokers ? kBrokerAvailableYears : kAvailableYears;
+        const foundation::DateTime first = today - std::floor(years * kDaysPerYear);
+        SetDialogServices(&Dialogs());
+        SetAvailableRange(first, today);
+        SetSelectedRange(first, today);
+        CImportRequest* request = Request();
+        InitControls(this, 0, request ? request->GetGroupId() : 0);
     }
     FillDataSources();
     return CImportPage::OnSetActive();
@@ -172,11 +224,13 @@ void CImportSourcePage::OnDataSourceChanged()
 {
     const QVariant data = m_sources->currentData();
     m_type = data.isValid() ? static_cast<long>(data.toLongLong()) : 0;
-    m_flags = 0;
+    m_sourceFlags = 0;
     for (const UsableDataSource& source : ReadUsableDataSources(GetDatabase(), Services()))
         if (source.id == m_type)
-            m_flags = source.flags;
+            m_sourceFlags = source.flags;
     FillPeriodicities();
+    if (m_type == kTypeInteractiveBrokers)
+        ClampStartToAvailable();
     if (m_type == kTypeInteractiveBrokers && !m_brokerWarned) {
         m_brokerWarned = true;
         Dialogs().Ask(this, "Historical Data from Interactive Brokers",
@@ -197,13 +251,13 @@ void CImportSourcePage::FillPeriodicities()
     if ((remembered & kIntraday) != 0)
         remembered = kIntraday;
     m_periods->clear();
-    if (m_flags & CUDBDataSourcesSet::kFlagIntraday)
+    if (m_sourceFlags & CUDBDataSourcesSet::kFlagIntraday)
         m_periods->addItem("Intraday", QVariant::fromValue(static_cast<qlonglong>(kIntraday)));
-    if (m_flags & CUDBDataSourcesSet::kFlagEndOfDay)
+    if (m_sourceFlags & CUDBDataSourcesSet::kFlagEndOfDay)
         m_periods->addItem("End-of-day", QVariant::fromValue(static_cast<qlonglong>(kDaily)));
-    if (m_flags & kFlagWeekly)
+    if (m_sourceFlags & kFlagWeekly)
         m_periods->addItem("Weekly", QVariant::fromValue(static_cast<qlonglong>(kWeekly)));
-    if (m_flags & kFlagMonthly)
+    if (m_sourceFlags & kFlagMonthly)
         m_periods->addItem("Monthly", QVariant::fromValue(static_cast<qlonglong>(kMonthly)));
     const int at = m_periods->findData(QVariant::fromValue(static_cast<qlonglong>(remembered)));
     m_periods->setCurrentIndex(at >= 0 ? at : 0);
@@ -226,31 +280,19 @@ void CImportSourcePage::OnPeriodicityChanged()
 void CImportSourcePage::UpdateAmountAndNotes()
 {
     const bool any = m_periodicity != 0;
-    m_start->setEnabled(any);
-    m_end->setEnabled(any);
+    m_enabled = any;
+    EnableControls();
     if (!any)
         return;
-    // The default span of a download, as a start date before today.
     const bool intraday = (m_periodicity & kIntraday) != 0;
-    int days = 0;
-    if (intraday) {
-        const long minutes = m_periodicity & kLengthMask;
-        const long weeks = 2 * minutes;
-        days = weeks >= 4 ? static_cast<int>(weeks * kDaysPerMonth / 4) : static_cast<int>(weeks * kDaysPerWeek);
-    } else if (m_periodicity == kWeekly) {
-        days = static_cast<int>(kWeeklyYears * kDaysPerYear);
-    } else if (m_periodicity == kMonthly) {
-        days = static_cast<int>(kMonthlyYears * kDaysPerYear);
-    } else {
-        days = static_cast<int>((m_type == kTypeInteractiveBrokers ? kBrokerYears : kDailyYears) * kDaysPerYear);
-    }
-    const QDate today = ToQDate(foundation::DateTime::Now());
-    m_end->setDate(today);
-    m_start->setDate(today.addDays(-days));
+    double amount = 0.0;
+    int unit = kSizeDays;
+    StoredAmount(amount, unit);
+    SetRangeFromSpec(amount, unit, 0.0, kSizeDays);
 
     CUDBDatabase* database = GetDatabase();
     CImportRequest* request = Request();
-    if (intraday && (m_flags & kFlagStreaming) != 0) {
+    if (intraday && (m_sourceFlags & kFlagStreaming) != 0) {
         m_streaming->show();
         m_streaming->setChecked(true);
         m_alreadyDisplayed =
@@ -275,6 +317,30 @@ void CImportSourcePage::UpdateAmountAndNotes()
     m_note->setText(QString::fromStdString(note));
 }
 
+void CImportSourcePage::StoredAmount(double& amount, int& unit) const
+{
+    DefaultAmount(m_periodicity, m_type, amount, unit);
+    CUDBDatabase* database = GetDatabase();
+    if (!database)
+        return;
+    const std::string storedAmount = database->GetSetting(UDBSettingsKeys::LastImportSizeKey(m_periodicity),
+                                                          foundation::FormatDouble(amount, kAmountDecimals, true));
+    const std::string storedUnit =
+        database->GetSetting(UDBSettingsKeys::LastImportUnitKey(m_periodicity), std::to_string(unit));
+    // A stored value the controls cannot show (no number, no amount, a unit the combo does not
+    // list) gives way to the default rather than an empty range.
+    const double value = foundation::StringToDouble(storedAmount);
+    if (value > 0.0)
+        amount = value;
+    const long code = ParseLong(storedUnit, -1);
+    const std::vector<std::string> units = UnitTexts();
+    if (code >= 0 && code < kSizeUnitCount) {
+        const int item = ItemOfUnit(static_cast<int>(code));
+        if (item >= 0 && item < static_cast<int>(units.size()))
+            unit = static_cast<int>(code);
+    }
+}
+
 PropertyPage::WizardMove CImportSourcePage::OnWizardNext()
 {
     CImportPage::OnWizardNext();
@@ -284,18 +350,27 @@ PropertyPage::WizardMove CImportSourcePage::OnWizardNext()
     CImportRequest* request = Request();
     if (!request)
         return WizardMove::Stay();
-    foundation::DateTime start = FromQDate(m_start->date());
-    foundation::DateTime end = FromQDate(m_end->date());
+    // A typed amount still waiting for its edit to lose the focus counts as well (Next may be
+    // pressed through its shortcut, which leaves the focus in the edit).
+    if (QLineEdit* amount = GetControls().sizeEdit; amount && amount->isModified())
+        HandleSizeControlChange();
+    CommitPendingEdits();
+    const foundation::DateTime start = IsSet(m_selectedStart) ? m_selectedStart : foundation::DateTime(0.0);
+    foundation::DateTime end = IsSet(m_selectedEnd) ? m_selectedEnd : foundation::DateTime(0.0);
     constexpr int kLastHour = 23;
     constexpr int kLastMinute = 59;
-    if ((m_periodicity & kIntraday) != 0)
+    if ((m_periodicity & kIntraday) != 0 && IsSet(end))
         end = foundation::DateTime(end.GetYear(), end.GetMonth(), end.GetDay(), kLastHour, kLastMinute, kLastMinute);
     request->SetDateRange(start, end);
-    request->SetAddDisplayField((m_periodicity & kIntraday) != 0 && (m_flags & kFlagStreaming) != 0 &&
+    request->SetAddDisplayField((m_periodicity & kIntraday) != 0 && (m_sourceFlags & kFlagStreaming) != 0 &&
                                 !m_alreadyDisplayed && m_streaming->isChecked());
     if (CUDBDatabase* database = GetDatabase()) {
         database->SetSetting(UDBSettingsKeys::kLastImportDataSource.key, std::to_string(m_type));
         database->SetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, std::to_string(m_periodicity));
+        const QLineEdit* amount = GetControls().sizeEdit;
+        database->SetSetting(UDBSettingsKeys::LastImportSizeKey(m_periodicity),
+                             amount ? amount->text().toStdString() : std::string());
+        database->SetSetting(UDBSettingsKeys::LastImportUnitKey(m_periodicity), std::to_string(m_sizeUnit));
     }
     return WizardMove::Default();
 }

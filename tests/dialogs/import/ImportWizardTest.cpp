@@ -306,6 +306,7 @@ TEST_F(ImportWizardTest, ADownloadNeedsAUsableSourceAndTypedSymbols)
     ASSERT_TRUE(sheet.SetActivePage(sheet.SourcePage()));
     EXPECT_EQ(sheet.SourcePage()->SourceCombo()->currentText(), "None Configured");
     EXPECT_FALSE(sheet.SourcePage()->SourceCombo()->isEnabled());
+    EXPECT_FALSE(sheet.SourcePage()->AmountEdit()->isEnabled()) << "no periodicity, no amount of data";
     EXPECT_EQ(sheet.WizardButtons(), PropertySheet::WizardBack);
 
     // Typed symbols split at the first separator found; a symbol added again keeps one row.

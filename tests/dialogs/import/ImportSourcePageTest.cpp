@@ -1,0 +1,149 @@
+// The download page's amount of data: the amount and unit remembered for each periodicity are
+// shown with the range they mean, and on Next the range goes to the request and the amount and
+// unit are remembered under the periodicity's keys.
+
+#include "dialogs/import/ImportSourcePage.h"
+#include "ScriptedDialogs.h"
+#include "database/common/UDBSettingsKeys.h"
+#include "dialogs/import/ImportSelectPage.h"
+#include "dialogs/import/ImportSheet.h"
+#include "import/ImportFixture.h"
+#include "import/request/ImportRequest.h"
+#include "import/tree/ImportDataTreeNode.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using dialogs::CImportSheet;
+using dialogs::CImportSourcePage;
+using foundation::DateTime;
+
+constexpr long kSourceId = 2;
+// End-of-day, intraday, weekly and monthly downloads; no login or server needed.
+constexpr long kSourceFlags = 0x100 | 0x200 | 0x1000 | 0x2000;
+constexpr long kDaily = 0x20001;
+constexpr long kWeekly = 0x20007;
+constexpr long kFiveMinutes = 0x10005;
+constexpr long kOneMinute = 0x10001;
+constexpr long kFifteenMinutes = 0x1000F;
+
+class OneSourceServices : public dialogs::ImportWizardServices {
+public:
+    std::string GetUserSetting(const std::string&, const std::string& defaultValue) override { return defaultValue; }
+    void SetUserSetting(const std::string&, const std::string&) override {}
+    bool IsDataSourceInstalled(long sourceType) override { return sourceType == kSourceId; }
+};
+
+class ImportSourcePageTest : public importtest::PortfolioFixture {
+protected:
+    void SetUp() override
+    {
+        PortfolioFixture::SetUp();
+        m_db.Connection()->Exec("UPDATE [Data Sources] SET [Flags] = " + std::to_string(kSourceFlags) +
+                                " WHERE [Data Source ID] = " + std::to_string(kSourceId));
+        m_db.SetSetting(UDBSettingsKeys::kLastImportDataSource.key, std::to_string(kSourceId));
+    }
+    // A download wizard on the source page, counting from a fixed day.
+    CImportSourcePage* open(long periodicity)
+    {
+        m_db.SetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, std::to_string(periodicity));
+        m_request = std::make_unique<CImportRequest>(1, &m_db);
+        m_sheet = std::make_unique<CImportSheet>(nullptr, m_request.get(), m_boxes, &m_services);
+        m_sheet->show();
+        EXPECT_TRUE(m_sheet->SetImportType(CImportSheet::kKindDownload));
+        CImportSourcePage* page = m_sheet->SourcePage();
+        page->SetToday(m_today);
+        EXPECT_TRUE(m_sheet->SetActivePage(page));
+        EXPECT_EQ(page->DataSourceType(), kSourceId);
+        return page;
+    }
+    static std::string shown(CImportSourcePage* page)
+    {
+        return page->AmountEdit()->text().toStdString() + " " + page->UnitCombo()->currentText().toStdString() + ": " +
+               page->StartEdit()->date().toString("yyyy-MM-dd").toStdString() + " to " +
+               page->EndEdit()->date().toString("yyyy-MM-dd").toStdString();
+    }
+
+    const DateTime m_today{2010, 6, 15};
+    dialogs::test::ScriptedDialogs m_boxes;
+    OneSourceServices m_services;
+    std::unique_ptr<CImportRequest> m_request;
+    std::unique_ptr<CImportSheet> m_sheet;
+};
+
+TEST_F(ImportSourcePageTest, TheStoredAmountOfThePeriodicityIsShownOrItsDefault)
+{
+    m_db.SetSetting(UDBSettingsKeys::LastImportSizeKey(kDaily), "3");
+    m_db.SetSetting(UDBSettingsKeys::LastImportUnitKey(kDaily), "5");
+    // Values the controls cannot show give way to the defaults.
+    m_db.SetSetting(UDBSettingsKeys::LastImportSizeKey(kOneMinute), "abc");
+    m_db.SetSetting(UDBSettingsKeys::LastImportUnitKey(kOneMinute), "1");
+    struct Case {
+        long periodicity;
+        const char* shown;
+    };
+    for (const Case& c :
+         {Case{kDaily, "3 Months: 2010-03-16 to 2010-06-15"}, Case{kWeekly, "10 Years: 2000-06-16 to 2010-06-15"},
+          Case{kFiveMinutes, "2.5 Months: 2010-03-31 to 2010-06-15"},
+          Case{kOneMinute, "2 Weeks: 2010-06-02 to 2010-06-15"}}) {
+        CImportSourcePage* page = open(c.periodicity);
+        EXPECT_EQ(page->Periodicity(), c.periodicity);
+        EXPECT_EQ(shown(page), c.shown) << std::hex << c.periodicity;
+    }
+
+    // The amount is kept for the full periodicity: another bar size has its own.
+    m_db.SetSetting(UDBSettingsKeys::LastImportSizeKey(kFifteenMinutes), "6");
+    m_db.SetSetting(UDBSettingsKeys::LastImportUnitKey(kFifteenMinutes), "4");
+    CImportSourcePage* page = open(kFiveMinutes);
+    page->BarSizeSpin()->setValue(15);
+    EXPECT_EQ(page->Periodicity(), kFifteenMinutes);
+    EXPECT_EQ(shown(page), "6 Weeks: 2010-05-05 to 2010-06-15");
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(m_boxes.Titles());
+}
+
+TEST_F(ImportSourcePageTest, NextHandsTheRangeOnAndRemembersTheAmountUnderItsPeriodicity)
+{
+    struct Case {
+        long periodicity;
+        const char* unit;
+        int unitCode;
+        const char* typed;
+        DateTime start;
+        DateTime end;
+    };
+    for (const Case& c : {Case{kDaily, "Weeks", 4, "4", DateTime(2010, 5, 19), DateTime(2010, 6, 15)},
+                          Case{kOneMinute, "Days", 3, "3", DateTime(2010, 6, 13), DateTime(2010, 6, 15, 23, 59, 59)}}) {
+        CImportSourcePage* page = open(c.periodicity);
+        page->UnitCombo()->setCurrentIndex(page->UnitCombo()->findText(c.unit));
+        // Typed and still in the edit when Next is pressed.
+        page->AmountEdit()->clear();
+        QTest::keyClicks(page->AmountEdit(), c.typed);
+        ASSERT_TRUE(m_sheet->PressNext());
+        ASSERT_EQ(m_sheet->ActivePage(), m_sheet->SelectPage());
+
+        ASSERT_TRUE(m_sheet->PrepareDataSourceNode());
+        const CImportDataTreeNode* node = m_request->GetTree()->GetFirstChild();
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->data().requestStart.Format("%Y-%m-%d %H:%M:%S"), c.start.Format("%Y-%m-%d %H:%M:%S"));
+        EXPECT_EQ(node->data().requestEnd.Format("%Y-%m-%d %H:%M:%S"), c.end.Format("%Y-%m-%d %H:%M:%S"));
+        EXPECT_EQ(node->data().periodicity, c.periodicity);
+
+        EXPECT_EQ(m_db.GetSetting(UDBSettingsKeys::LastImportSizeKey(c.periodicity), ""), c.typed);
+        EXPECT_EQ(m_db.GetSetting(UDBSettingsKeys::LastImportUnitKey(c.periodicity), ""), std::to_string(c.unitCode));
+        EXPECT_EQ(m_db.GetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, ""), std::to_string(c.periodicity));
+    }
+    EXPECT_TRUE(m_db.GetSetting(UDBSettingsKeys::LastImportSizeKey(kWeekly), "").empty()) << "other keys untouched";
+
+    // The remembered amount is what the page shows next time.
+    EXPECT_EQ(shown(open(kDaily)), "4 Weeks: 2010-05-19 to 2010-06-15");
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(m_boxes.Titles());
+}
+
+} // namespace
