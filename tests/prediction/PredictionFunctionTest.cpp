@@ -86,8 +86,11 @@ TEST_F(PredictionFunctionTest, RecallFeedsTheNetworkTheColumnsOfTheHistory)
             EXPECT_EQ(outputs[0], kMissingValue) << "bar " << bar << " lacks history";
             continue;
         }
-        const auto c = [&](int back) { return static_cast<float>(m_closes[static_cast<std::size_t>(bar - back)]); };
-        const float columns[] = {c(0), c(1), c(2), c(0) - c(1)};
+        const auto close = [&](int back) { return m_closes[static_cast<std::size_t>(bar - back)]; };
+        const auto c = [&](int back) { return static_cast<float>(close(back)); };
+        // The change is taken from the prices before they become the network's floats, as the
+        // function takes it (in floats it would lose up to an ulp of the price).
+        const float columns[] = {c(0), c(1), c(2), static_cast<float>(close(0) - close(1))};
         float expected = 0.0f;
         ASSERT_EQ(reference->GetNetwork()->GetResponse(1, columns, &expected), 0);
         // The network answers in float: a few units in the last place of its output, whatever the
