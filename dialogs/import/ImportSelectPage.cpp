@@ -307,7 +307,7 @@ bool CImportSelectPage::OnSetActive()
             m_selectCombo->addItem("FOREX");
     }
     m_selectCombo->setCurrentIndex(previous >= 1 && previous < m_selectCombo->count() ? static_cast<int>(previous)
-                                                                                       : static_cast<int>(kManualEntry));
+                                                                                      : static_cast<int>(kManualEntry));
     OnSelectFromChanged();
     return CImportPage::OnSetActive();
 }
@@ -371,8 +371,8 @@ void CImportSelectPage::OnSelectFromChanged()
     const bool futures = m_selectFrom == kFutures;
     const bool forex = m_selectFrom == kForex;
     m_options->setVisible(futures || forex);
-    for (QWidget* control : std::initializer_list<QWidget*>{m_continuous, m_forMonth, m_adjusted, m_month,
-                                                            m_yearLabel, m_year, m_yearSpin})
+    for (QWidget* control : std::initializer_list<QWidget*>{m_continuous, m_forMonth, m_adjusted, m_month, m_yearLabel,
+                                                            m_year, m_yearSpin})
         control->setVisible(futures);
     m_baseLabel->setVisible(forex);
     m_base->setVisible(forex);
@@ -481,7 +481,8 @@ void CImportSelectPage::OnSymbolsEdited(const QString& text)
     const int from = std::max(0, m_available->indexOfTopLevelItem(m_available->currentItem()));
     for (int step = 0; step < count; ++step) {
         QTreeWidgetItem* item = m_available->topLevelItem((from + step) % count);
-        if ((item->flags() & Qt::ItemIsEnabled) && item->text(kAvailableNameColumn).startsWith(text, Qt::CaseInsensitive)) {
+        if ((item->flags() & Qt::ItemIsEnabled) &&
+            item->text(kAvailableNameColumn).startsWith(text, Qt::CaseInsensitive)) {
             m_available->clearSelection();
             m_available->setCurrentItem(item);
             item->setSelected(true);
