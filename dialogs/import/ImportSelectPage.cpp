@@ -306,8 +306,11 @@ bool CImportSelectPage::OnSetActive()
         if (type != kSourceProphet)
             m_selectCombo->addItem("FOREX");
     }
-    m_selectCombo->setCurrentIndex(previous >= 1 && previous < m_selectCombo->count() ? static_cast<int>(previous)
-                                                                                      : static_cast<int>(kManualEntry));
+    // Without the symbol database only manual entry is of use: the choice is not offered, so that
+    // no one is left on a list that cannot be filled.
+    const bool keep = m_catalog && previous >= 1 && previous < m_selectCombo->count();
+    m_selectCombo->setCurrentIndex(keep ? static_cast<int>(previous) : static_cast<int>(kManualEntry));
+    m_selectCombo->setEnabled(m_catalog != nullptr);
     OnSelectFromChanged();
     return CImportPage::OnSetActive();
 }

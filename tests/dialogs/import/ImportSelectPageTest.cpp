@@ -197,12 +197,23 @@ TEST_F(ImportSelectPageTest, EachChoiceAndStartingLetterListsItsRows)
     ASSERT_EQ(page->AvailableList()->selectedItems().size(), 1);
     EXPECT_EQ(page->AvailableList()->selectedItems().front()->text(1), "MSFT");
 
-    // Without the symbol database only manual entry is of use.
+    // Another exchange lists the rows of its own symbol sources.
+    const int nasdaq = page->ExchangeCombo()->findText("NASDAQ");
+    ASSERT_GE(nasdaq, 0);
+    m_services.symbols.sources = {8};
+    choose(page, Page::kStocks, kLetterA);
+    page->ExchangeCombo()->setCurrentIndex(nasdaq);
+    page->OnExchangeChosen(nasdaq);
+    EXPECT_EQ(m_services.symbols.askedGroup, 1);
+    EXPECT_EQ(column(page->AvailableList(), 0), std::vector<std::string>{"Alcoa"});
+
+    // Without the symbol database only manual entry is offered.
     m_services.withCatalog = false;
     page = openPage(kESignal);
+    EXPECT_EQ(page->SelectFromCombo()->currentIndex(), Page::kManualEntry);
+    EXPECT_FALSE(page->SelectFromCombo()->isEnabled());
     choose(page, Page::kStocks, kLetterA);
     EXPECT_EQ(column(page->AvailableList(), 0), std::vector<std::string>{"Database not available."});
-    EXPECT_FALSE(page->SelectFromCombo()->isEnabled());
 }
 
 TEST_F(ImportSelectPageTest, TheDataSourceDecidesWhichListsAreOffered)
