@@ -3,6 +3,7 @@
 #include "database/common/UDBSettingsKeys.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "foundation/AppServices.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "import/request/ImportRequest.h"
 
@@ -17,7 +18,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -288,9 +288,8 @@ bool CImportSelectPage::OnSetActive()
 
     const QDate today = QDate::currentDate();
     m_month->clear();
-    const QLocale locale;
     for (int month = 1; month <= kMonthsPerYear; ++month)
-        m_month->addItem(locale.monthName(month, QLocale::ShortFormat));
+        m_month->addItem(QString::fromStdString(foundation::App().GetMonthName(month, true)));
     if (type == kSourceESignal)
         m_month->addItem("Spot");
     m_month->setCurrentIndex(today.month() - 1);
@@ -437,8 +436,12 @@ void CImportSelectPage::LoadAvailableList()
         break;
     }
     delete loading;
+    // The status bar counts the rows as they are listed.
+    foundation::AppServices& app = foundation::App();
+    app.BeginProgress({}, static_cast<int>(entries.size()));
     int number = 0;
     for (const ImportSymbolCatalog::Entry& entry : entries) {
+        app.StepProgress();
         if (entry.name.empty() || entry.symbol.empty())
             continue;
         const std::string name = forex && entry.asUsd ? entry.name + "*" : entry.name;
@@ -446,6 +449,7 @@ void CImportSelectPage::LoadAvailableList()
             new QTreeWidgetItem(m_available, {QString::fromStdString(name), QString::fromStdString(entry.symbol)});
         item->setData(kAvailableNameColumn, Qt::UserRole, ++number);
     }
+    app.EndProgress();
     m_available->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
     if (number == 0)
