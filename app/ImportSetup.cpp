@@ -7,6 +7,12 @@
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/symboldb/TDBDatabase.h"
+#include "database/symboldb/TDBForexSet.h"
+#include "database/symboldb/TDBFuturesSet.h"
+#include "database/symboldb/TDBSymbolSourceGroupDefinitionsSet.h"
+#include "database/symboldb/TDBSymbolSourcesSet.h"
+#include "database/symboldb/TDBSymbolsSet.h"
+#include "foundation/Guarded.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/import/ImportSheet.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -83,6 +89,104 @@ private:
     ImportSetup::EventForwarder m_forwarder;
 };
 
+// The symbol database as the wizard's symbol page browses it, held for as long as the page lives.
+// A failing read is reported and keeps the rows read before it.
+class ProgramSymbolCatalog : public dialogs::ImportSymbolCatalog {
+public:
+    ProgramSymbolCatalog(CDatabaseManager& pool, CTDBDatabase* symbols) : m_pool(pool), m_symbols(symbols) {}
+    ~ProgramSymbolCatalog() override { m_pool.ReleaseDatabase(kOwnerTag, m_symbols); }
+    ProgramSymbolCatalog(const ProgramSymbolCatalog&) = delete;
+    ProgramSymbolCatalog& operator=(const ProgramSymbolCatalog&) = delete;
+
+    static std::unique_ptr<dialogs::ImportSymbolCatalog> Open(CDatabaseManager& pool)
+    {
+        CTDBDatabase* symbols = pool.AcquireSymbolDatabase(kOwnerTag);
+        if (symbols && !symbols->IsOpen()) {
+            pool.ReleaseDatabase(kOwnerTag, symbols);
+            symbols = nullptr;
+        }
+        return symbols ? std::make_unique<ProgramSymbolCatalog>(pool, symbols) : nullptr;
+    }
+
+    std::vector<std::string> ForexCurrencies() override
+    {
+        std::vector<std::string> codes;
+        foundation::Guarded([&] {
+            CTDBForexSet set(m_symbols);
+            set.SetSortOrder(CTDBForexSet::kSymbol);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                codes.push_back(set.m_symbol);
+        });
+        return codes;
+    }
+    std::vector<Entry> ForexPairs() override
+    {
+        std::vector<Entry> entries;
+        foundation::Guarded([&] {
+            CTDBForexSet set(m_symbols);
+            set.SetSortOrder(CTDBForexSet::kName);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                entries.push_back({set.m_name, set.m_symbol, set.m_asUsd != 0});
+        });
+        return entries;
+    }
+    std::vector<Entry> Futures() override
+    {
+        std::vector<Entry> entries;
+        foundation::Guarded([&] {
+            CTDBFuturesSet set(m_symbols);
+            set.SetSortOrder(CTDBFuturesSet::kSymbol);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                entries.push_back({set.m_name, set.m_symbol, false});
+        });
+        return entries;
+    }
+    std::vector<Entry> Securities(short type, char letter, const std::vector<long>& sourceIds) override
+    {
+        std::vector<Entry> entries;
+        foundation::Guarded([&] {
+            CTDBSymbolsSet set(m_symbols);
+            set.SetBrowseFilter(type, letter, sourceIds);
+            set.SetSortOrder(CTDBSymbolsSet::kName);
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                entries.push_back({set.m_name, set.m_symbol, false});
+        });
+        return entries;
+    }
+    std::vector<long> SymbolSources(long symbolSourceGroupId, long dataSourceType) override
+    {
+        std::vector<long> ids;
+        foundation::Guarded([&] {
+            CTDBSymbolSourceGroupDefinitionsSet members(m_symbols);
+            members.SetFilterEquals(CTDBSymbolSourceGroupDefinitionsSet::kSymbolSourceGroupId,
+                                    foundation::DbValue(symbolSourceGroupId));
+            members.Open(kScan);
+            for (; !members.IsEOF(); members.MoveNext()) {
+                const long id = members.m_symbolSourceId;
+                if (dataSourceType == 0) {
+                    ids.push_back(id);
+                    continue;
+                }
+                CTDBSymbolSourcesSet source(m_symbols);
+                source.SetFilterEquals(CTDBSymbolSourcesSet::kSymbolSourceId, foundation::DbValue(id));
+                source.Open(kFirstRowReadOnly);
+                if (!source.IsEOF() && (source.m_dataSource == 0 || source.m_dataSource == dataSourceType))
+                    ids.push_back(id);
+            }
+        });
+        return ids;
+    }
+
+private:
+    static constexpr const char* kOwnerTag = "IS:SC";
+    CDatabaseManager& m_pool;
+    CTDBDatabase* m_symbols;
+};
+
 // The wizard's settings are the program-wide user settings of the function database.
 class ProgramWizardServices : public dialogs::ImportWizardServices {
 public:
@@ -94,6 +198,10 @@ public:
     }
     void SetUserSetting(const std::string& key, const std::string& value) override { m_pool.SetSetting(key, value); }
     bool IsDataSourceInstalled(long sourceType) override { return CImportManager::IsDataSourceInstalled(sourceType); }
+    std::unique_ptr<dialogs::ImportSymbolCatalog> OpenSymbolCatalog() override
+    {
+        return ProgramSymbolCatalog::Open(m_pool);
+    }
 
 private:
     CDatabaseManager& m_pool;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CImportRequest;
 class QComboBox;
@@ -21,6 +22,29 @@ class CImportTreePage;
 class CImportStartPage;
 class CImportSourcePage;
 class CImportSelectPage;
+
+// The symbol database as the symbol selection page browses it. Each call reads what it can; a
+// failure is reported where it happens and leaves the rows read so far.
+class ImportSymbolCatalog {
+public:
+    struct Entry {
+        std::string name;
+        std::string symbol;
+        bool asUsd = false; // FOREX: the currency is quoted as currency/USD
+    };
+    virtual ~ImportSymbolCatalog() = default;
+    // The currency codes of the "Forex" table, by code.
+    virtual std::vector<std::string> ForexCurrencies() = 0;
+    // The "Forex" currencies by name.
+    virtual std::vector<Entry> ForexPairs() = 0;
+    // The "Futures" roots by symbol.
+    virtual std::vector<Entry> Futures() = 0;
+    // The "Symbols" rows of one symbol-database type (5 indices, 0 stocks, 2 mutual funds) by name,
+    // whose names begin with letter ('#' for no letter, 0 for any), of the given symbol sources.
+    virtual std::vector<Entry> Securities(short type, char letter, const std::vector<long>& sourceIds) = 0;
+    // The member symbol sources of a symbol source group that serve the data source (0: all).
+    virtual std::vector<long> SymbolSources(long symbolSourceGroupId, long dataSourceType) = 0;
+};
 
 // What the import wizard asks of the program beyond the request's database: the user settings,
 // which data-source clients are installed, symbol names, and the target-group picker. The
@@ -40,6 +64,8 @@ public:
     virtual std::string LookupSymbol(const std::string& ticker, short& marketType, long exchangeId, long sourceType);
     // Lets the user pick a group; 0 when cancelled.
     virtual long ChooseGroup(QWidget* parent, CUDBDatabase* database, long currentGroup);
+    // The symbol database for as long as the caller holds it; null when it cannot be opened.
+    virtual std::unique_ptr<ImportSymbolCatalog> OpenSymbolCatalog() { return nullptr; }
 };
 
 // The base of the wizard's pages: the sheet they belong to, the request's database, and the
