@@ -15,13 +15,9 @@
 // with the stored values, saved state) with the block path and with the bar-by-bar path in the
 // same run; block_to_bar_ratio is the block path's time over the bar-by-bar path's.
 
+#include "BenchPortfolio.h"
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBDatabase.h"
-#include "database/functiondb/MDBFunctionDLLsTable.h"
-#include "database/functiondb/MDBFunctionDefInputsTable.h"
-#include "database/functiondb/MDBFunctionDefsTable.h"
-#include "database/functiondb/MDBFunctionStepInputsTable.h"
-#include "database/functiondb/MDBFunctionStepsTable.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
@@ -54,7 +50,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -353,15 +348,6 @@ constexpr std::uint32_t kCloseOrigin = 0x1;
 constexpr std::uint32_t kCalculationOrigin = 0x32;
 constexpr short kValueFieldType = 30;
 
-class PortfolioFile : public CUDBDatabase {
-public:
-    void CreateFile(const std::string& path)
-    {
-        Create(path);
-        m_status = kKDBOpen;
-    }
-};
-
 // A data manager that grants every series lock.
 class GrantingServices : public foundation::AppServices {
 public:
@@ -374,9 +360,6 @@ class RecalcPortfolio {
 public:
     RecalcPortfolio()
     {
-        std::random_device rd;
-        m_dir = std::filesystem::temp_directory_path() / ("orvanta-formula-bench-" + std::to_string(rd()));
-        std::filesystem::create_directories(m_dir);
         m_previous = foundation::InstallAppServices(&m_services);
         CreateFunctions();
         CreatePortfolio();
@@ -391,8 +374,6 @@ public:
         foundation::InstallAppServices(m_previous);
         m_db.Close();
         m_functions.Close();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
     }
     RecalcPortfolio(const RecalcPortfolio&) = delete;
     RecalcPortfolio& operator=(const RecalcPortfolio&) = delete;
@@ -436,14 +417,8 @@ private:
 
     void CreateFunctions()
     {
-        m_functions.Create((m_dir / CMDBDatabase::kFileName).string());
-        CMDBFunctionDefsTable defs(&m_functions);
-        CMDBFunctionDefInputsTable defInputs(&m_functions);
-        CMDBFunctionStepsTable steps(&m_functions);
-        CMDBFunctionStepInputsTable stepInputs(&m_functions);
-        CMDBFunctionDLLsTable dlls(&m_functions);
-        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&defs, &defInputs, &steps, &stepInputs, &dlls})
-            MustCreate(*table);
+        if (!bench::CreateFunctionDatabase(m_functions, m_dir.Path()))
+            std::abort();
         // The definitions of the engine forms above, row by row.
         for (int id : {kMovingAverage, kFlat, kNested}) {
             engine::FunctionDefRow row;
@@ -469,31 +444,13 @@ private:
 
     void CreatePortfolio()
     {
-        m_db.CreateFile((m_dir / "BWVQPort.mdb").string());
-        CUDBDataTable data(&m_db);
-        CUDBFieldsTable fields(&m_db);
-        CUDBFieldInputsTable inputs(&m_db);
-        CUDBFieldFunctionStateTable state(&m_db);
-        CUDBFieldDependencyTable dependency(&m_db);
-        CUDBFieldUpdatesTable updates(&m_db);
-        CUDBFieldAnalysisTable analysis(&m_db);
-        CUDBFieldOptimizationRangeTable ranges(&m_db);
-        for (CKDBTable* table : std::initializer_list<CKDBTable*>{&data, &fields, &inputs, &state, &dependency,
-                                                                  &updates, &analysis, &ranges})
-            MustCreate(*table);
+        m_db.CreateFile((m_dir.Path() / "BWVQPort.mdb").string());
+        if (!bench::CreateTables<CUDBDataTable, CUDBFieldsTable, CUDBFieldInputsTable, CUDBFieldFunctionStateTable,
+                                 CUDBFieldDependencyTable, CUDBFieldUpdatesTable, CUDBFieldAnalysisTable,
+                                 CUDBFieldOptimizationRangeTable>(m_db))
+            std::abort();
 
-        CUDBDataSet series(&m_db);
-        series.Open();
-        series.AddNew();
-        series.m_name = series.m_ticker = "BENCH";
-        series.m_periodFlags = foundation::kPeriodDaily;
-        series.Update();
-        series.Close();
-        CUDBDataSet last(&m_db);
-        last.SetSortOrder(CUDBDataSet::kDataId, true);
-        last.Open();
-        m_series = last.m_dataId;
-        last.Close();
+        m_series = bench::AddDailySeries(m_db, "BENCH");
 
         const std::int32_t close = AddField("Close", kCloseOrigin, 0);
         m_flatField = AddField("", kCalculationOrigin, kFlat);
@@ -505,18 +462,9 @@ private:
             if (!table.AddFieldColumn(name, kFieldTypeValue))
                 std::abort();
         table.Close();
-        for (std::int32_t field : {m_flatField, m_nestedField}) {
-            CUDBFieldInputsSet input(&m_db);
-            input.Open();
-            input.AddNew();
-            input.m_primaryOutputFieldID = field;
-            input.m_order = 1;
-            input.m_inputFieldID = close;
-            input.m_numericValue = kMissing;
-            input.m_samples = 1;
-            input.Update();
-            input.Close();
-        }
+        for (std::int32_t field : {m_flatField, m_nestedField})
+            bench::AddFieldInput(m_db, {.owner = field, .order = 1, .source = close, .numericValue = kMissing,
+                                        .samples = 1});
 
         platform::SqliteConnection& connection = *m_db.Connection();
         connection.Exec("BEGIN");
@@ -533,40 +481,23 @@ private:
     // A field of the series; a calculation's name is its column's.
     std::int32_t AddField(const std::string& name, std::uint32_t origin, int definition)
     {
-        CUDBFieldsSet set(&m_db);
-        set.Open();
-        set.AddNew();
-        set.m_dataID = static_cast<std::int32_t>(m_series);
-        set.m_name = name;
-        set.m_originFlags = origin;
-        set.m_type = kValueFieldType;
-        set.m_outputFieldOrder = 1;
-        set.m_functionDefID = definition;
-        set.Update();
-        set.Close();
-        CUDBFieldsSet last(&m_db);
-        last.SetSortOrder(CUDBFieldsTable::kFieldID, true);
-        last.Open();
-        const std::int32_t id = last.m_fieldID;
-        last.Close();
+        const std::int32_t id = bench::AddField(m_db, {.series = m_series,
+                                                       .name = name,
+                                                       .origin = origin,
+                                                       .type = kValueFieldType,
+                                                       .outputOrder = 1,
+                                                       .functionDef = definition});
         if (name.empty())
             m_db.Execute("UPDATE [Fields] SET [Name] = ? WHERE [Field ID] = ?",
                          {foundation::DbValue(ColumnName(id)), foundation::DbValue(id)});
         return id;
     }
 
-    static void MustCreate(CKDBTable& table)
-    {
-        if (!table.OpenOrCreate(true, 0))
-            std::abort();
-        table.Close();
-    }
-
-    std::filesystem::path m_dir;
+    bench::TempDir m_dir{"orvanta-formula-bench"};
     GrantingServices m_services;
     foundation::AppServices* m_previous = nullptr;
     CMDBDatabase m_functions;
-    PortfolioFile m_db;
+    bench::PortfolioFile m_db;
     long m_series = 0;
     std::int32_t m_flatField = 0;
     std::int32_t m_nestedField = 0;

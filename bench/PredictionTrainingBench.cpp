@@ -8,6 +8,7 @@
 // shared: wall time would measure the neighbours), the median of the pairs' ratios (target: at
 // most 1.10), the ratio of the totals and the pre-analysis's share.
 
+#include "BenchPortfolio.h"
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBComponentsTable.h"
 #include "database/functiondb/MDBDatabase.h"
@@ -49,7 +50,6 @@ constexpr int kHiddenElements = 6;
 constexpr short kTopology = 0x0210;
 constexpr int kLearningNetwork = 2;
 constexpr int kUpdateEveryExemplar = 0;
-constexpr std::int32_t kDaily = 0x20001;
 constexpr const char* kAccess = "orvanta";
 
 std::string buildDir()
@@ -87,7 +87,7 @@ double seconds()
 
 // A fresh portfolio with one daily series of closes and the prediction "Close in 1 bar".
 struct Portfolio {
-    std::filesystem::path dir;
+    bench::TempDir dir{"orvanta-predbench"};
     BenchServices services;
     foundation::AppServices* previous = nullptr;
     SeedDatabase seed;
@@ -98,27 +98,14 @@ struct Portfolio {
 
     Portfolio()
     {
-        dir = std::filesystem::temp_directory_path() / ("orvanta-predbench-" + std::to_string(std::random_device()()));
-        std::filesystem::create_directories(dir);
         previous = foundation::InstallAppServices(&services);
-        services.SetWorkDirectory(dir.string() + "/");
+        services.SetWorkDirectory(dir.Path().string() + "/");
         engine::SetFunctionDatabaseAccess(
             {[this](const std::string&) -> CKDBDatabase* { return &seed; }, [](const std::string&, CKDBDatabase*) {}});
         prediction::InstallPredictionServices();
         db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
 
-        CUDBDataSet data(&db);
-        data.Open();
-        data.AddNew();
-        data.m_ticker = data.m_name = "BENCH";
-        data.m_periodFlags = kDaily;
-        data.Update();
-        data.Close();
-        CUDBDataSet last(&db);
-        last.SetSortOrder(CUDBDataSet::kDataId, true);
-        last.Open(kDaoReadOnly);
-        dataId = last.m_dataId;
-        last.Close();
+        dataId = bench::AddDailySeries(db, "BENCH");
         CUDBSeriesTable table(&db, dataId, 0);
         table.OpenOrCreate(true, 0);
         for (const char* column : {"Close", "Prediction"})
@@ -149,34 +136,17 @@ struct Portfolio {
         engine::SetFunctionDatabaseAccess({});
         foundation::InstallAppServices(previous);
         seed.Close();
-        std::filesystem::remove_all(dir);
     }
 
     long addField(const char* name, std::uint32_t origin)
     {
-        CUDBFieldsSet set(&db);
-        set.Open();
-        set.AddNew();
-        set.m_dataID = static_cast<std::int32_t>(dataId);
-        set.m_name = name;
-        set.m_originFlags = origin;
-        set.m_type = kFieldTypeValue;
-        set.m_outputFieldOrder = 1;
-        set.Update();
-        set.Close();
-        return db.FindSeriesFieldId(dataId, name, true);
+        return bench::AddField(
+            db, {.series = dataId, .name = name, .origin = origin, .type = kFieldTypeValue, .outputOrder = 1});
     }
     void addInput(short order, short samples, short size)
     {
-        CUDBFieldInputsSet set(&db);
-        set.Open();
-        set.AddNew();
-        set.m_primaryOutputFieldID = static_cast<std::int32_t>(fieldId);
-        set.m_order = order;
-        set.m_inputFieldID = static_cast<std::int32_t>(closeId);
-        set.m_samples = samples;
-        set.m_processingSize = size;
-        set.Update();
+        bench::AddFieldInput(
+            db, {.owner = fieldId, .order = order, .source = closeId, .samples = samples, .processingSize = size});
     }
     // One pass of kEpochs epochs, every exemplar updating the weights; the topology's components
     // with hidden layers of kHiddenElements.

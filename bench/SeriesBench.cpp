@@ -4,6 +4,7 @@
 // values of one column inside one transaction, and finding the date at a row index. Each reports
 // the ratio of the two times. Target: within 2x of the plain loop for reads and for writes.
 
+#include "BenchPortfolio.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -13,7 +14,6 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
-#include "foundation/time/Period.h"
 #include "platform/SqliteConnection.h"
 
 #include <benchmark/benchmark.h>
@@ -59,7 +59,7 @@ std::string columnName(int c)
 
 // A portfolio file with kLockstepSets daily series of kRows bars of kColumns values each.
 struct Portfolio {
-    std::filesystem::path dir;
+    bench::TempDir dir{"orvanta-series"};
     std::string path;
     CUDBDatabase db;
     GrantingServices services;
@@ -69,38 +69,21 @@ struct Portfolio {
     Portfolio()
     {
         previous = foundation::InstallAppServices(&services);
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-series-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        dir = pattern;
-        path = (dir / "BWVQPort.mdb").string();
+        path = (dir.Path() / "BWVQPort.mdb").string();
         db.Create(path);
-        CUDBDataTable data(&db);
-        data.OpenOrCreate(true, 0);
-        data.Close();
+        bench::CreateTables<CUDBDataTable>(db);
         for (int s = 0; s < kLockstepSets; ++s)
             ids.push_back(AddSeries());
     }
     ~Portfolio()
     {
         db.Close();
-        std::filesystem::remove_all(dir);
         foundation::InstallAppServices(previous);
     }
 
     long AddSeries()
     {
-        CUDBDataSet data(&db);
-        data.Open();
-        data.AddNew();
-        data.m_periodFlags = foundation::kPeriodDaily;
-        data.Update();
-        data.Close();
-        CUDBDataSet last(&db);
-        last.SetSortOrder(CUDBDataSet::kDataId, true);
-        last.Open();
-        const long id = last.m_dataId;
-        last.Close();
+        const long id = bench::AddDailySeries(db, "");
         CUDBSeriesTable table(&db, id, 0);
         table.OpenOrCreate(true, 0);
         for (int c = 0; c < kColumns; ++c)

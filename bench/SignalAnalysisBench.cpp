@@ -9,6 +9,7 @@
 // untimed round first: the first analysis of a process pays for fresh pages of memory, which no
 // later one does.
 
+#include "BenchPortfolio.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -50,7 +51,7 @@ double cpuSeconds()
 // A fresh portfolio in a work directory of its own holding one series with open, high, low, close
 // and the crossover's signal column, and the crossover as a signal field.
 struct Portfolio {
-    std::filesystem::path dir;
+    bench::TempDir dir{"orvanta-sigbench"};
     BenchServices services;
     foundation::AppServices* previous = nullptr;
     CUDBDatabase db;
@@ -59,41 +60,22 @@ struct Portfolio {
 
     Portfolio()
     {
-        dir = std::filesystem::temp_directory_path() / ("orvanta-sigbench-" + std::to_string(std::random_device()()));
-        std::filesystem::create_directories(dir);
         previous = foundation::InstallAppServices(&services);
-        services.SetWorkDirectory(dir.string() + "/");
+        services.SetWorkDirectory(dir.Path().string() + "/");
         db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
 
-        CUDBDataSet data(&db);
-        data.Open();
-        data.AddNew();
-        data.m_ticker = data.m_name = "BENCH";
-        data.m_periodFlags = kDaily;
-        data.Update();
-        data.Close();
-        CUDBDataSet last(&db);
-        last.SetSortOrder(CUDBDataSet::kDataId, true);
-        last.Open(kDaoReadOnly);
-        dataId = last.m_dataId;
-        last.Close();
+        dataId = bench::AddDailySeries(db, "BENCH");
         CUDBSeriesTable table(&db, dataId, 0);
         table.OpenOrCreate(true, 0);
         for (const char* column : {"Open", "High", "Low", "Close", "Cross"})
             table.AddFieldColumn(column, kFieldTypeValue);
         table.Close();
-        for (const char* name : {"Open", "High", "Low", "Close", "Cross"}) {
-            CUDBFieldsSet set(&db);
-            set.Open();
-            set.AddNew();
-            set.m_dataID = static_cast<std::int32_t>(dataId);
-            set.m_name = name;
-            const bool signal = std::string(name) == "Cross";
-            set.m_originFlags = signal ? (kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput) : kOriginRawData;
-            set.m_type = signal ? kFieldTypeSignal : kFieldTypeValue;
-            set.Update();
-        }
-        fieldId = db.FindSeriesFieldId(dataId, "Cross", true);
+        for (const char* name : {"Open", "High", "Low", "Close"})
+            bench::AddField(db, {.series = dataId, .name = name, .origin = kOriginRawData, .type = kFieldTypeValue});
+        fieldId = bench::AddField(db, {.series = dataId,
+                                       .name = "Cross",
+                                       .origin = kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput,
+                                       .type = kFieldTypeSignal});
 
         std::mt19937 rng(42);
         std::normal_distribution<double> move(0.0, 0.8);
@@ -121,7 +103,6 @@ struct Portfolio {
     {
         db.Close();
         foundation::InstallAppServices(previous);
-        std::filesystem::remove_all(dir);
     }
 };
 

@@ -11,13 +11,9 @@
 // The machine is shared: beside wall times the process CPU time of each phase is reported, which
 // shows how much of a phase was spent waiting rather than computing.
 
+#include "BenchPortfolio.h"
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBDatabase.h"
-#include "database/functiondb/MDBFunctionDLLsTable.h"
-#include "database/functiondb/MDBFunctionDefInputsTable.h"
-#include "database/functiondb/MDBFunctionDefsTable.h"
-#include "database/functiondb/MDBFunctionStepInputsTable.h"
-#include "database/functiondb/MDBFunctionStepsTable.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
@@ -53,7 +49,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,19 +65,7 @@ constexpr int kMomentum = 20001;
 constexpr int kAverage = 20002;
 constexpr int kSignalType = 40;
 
-class Portfolio : public CUDBDatabase {
-public:
-    void CreateFile(const std::string& path)
-    {
-        Create(path);
-        m_status = kKDBOpen;
-    }
-    void OpenFile(const std::string& path)
-    {
-        CDaoDatabase::Open(path);
-        m_status = kKDBOpen;
-    }
-};
+using Portfolio = bench::PortfolioFile;
 
 // Counts the SQL statements a connection runs.
 int countStatement(unsigned, void* counter, void*, void*)
@@ -149,35 +132,13 @@ class Bench {
 public:
     Bench()
     {
-        std::random_device rd;
-        m_dir = std::filesystem::temp_directory_path() / ("orvanta-taskbench-" + std::to_string(rd()));
-        std::filesystem::create_directories(m_dir);
         foundation::InstallAppServices(&m_services);
-        m_db.CreateFile((m_dir / "BWVQPort.mdb").string());
-        CUDBDataTable data(&m_db);
-        CUDBFieldsTable fields(&m_db);
-        CUDBFieldInputsTable inputs(&m_db);
-        CUDBFieldFunctionStateTable state(&m_db);
-        CUDBFieldDependencyTable dependency(&m_db);
-        CUDBFieldUpdatesTable updates(&m_db);
-        CUDBFieldAnalysisTable analysis(&m_db);
-        CUDBFieldOptimizationTable optimization(&m_db);
-        CUDBFieldGeneticTable genetic(&m_db);
-        for (CKDBTable* t : std::initializer_list<CKDBTable*>{&data, &fields, &inputs, &state, &dependency, &updates,
-                                                              &analysis, &optimization, &genetic}) {
-            t->OpenOrCreate(true, 0);
-            t->Close();
-        }
-        m_functions.Create((m_dir / CMDBDatabase::kFileName).string());
-        CMDBFunctionDefsTable defs(&m_functions);
-        CMDBFunctionDefInputsTable defInputs(&m_functions);
-        CMDBFunctionStepsTable steps(&m_functions);
-        CMDBFunctionStepInputsTable stepInputs(&m_functions);
-        CMDBFunctionDLLsTable dlls(&m_functions);
-        for (CKDBTable* t : std::initializer_list<CKDBTable*>{&defs, &defInputs, &steps, &stepInputs, &dlls}) {
-            t->OpenOrCreate(true, 0);
-            t->Close();
-        }
+        m_db.CreateFile((m_dir.Path() / "BWVQPort.mdb").string());
+        // A table that cannot be made is not fatal here: the processing that needs it shows it.
+        bench::CreateTables<CUDBDataTable, CUDBFieldsTable, CUDBFieldInputsTable, CUDBFieldFunctionStateTable,
+                            CUDBFieldDependencyTable, CUDBFieldUpdatesTable, CUDBFieldAnalysisTable,
+                            CUDBFieldOptimizationTable, CUDBFieldGeneticTable>(m_db);
+        bench::CreateFunctionDatabase(m_functions, m_dir.Path());
         AddDefinitions();
         const std::string functions = m_functions.GetName();
         engine::SetFunctionDatabaseAccess({[functions](const std::string&) -> CKDBDatabase* {
@@ -226,7 +187,6 @@ public:
         m_db.Close();
         m_functions.Close();
         foundation::InstallAppServices(nullptr);
-        std::filesystem::remove_all(m_dir);
     }
 
     void SetAllPending()
@@ -282,6 +242,8 @@ public:
         m_services.m_forward = true;
     }
 
+    // First, so that it goes last: the files in it are closed by then.
+    bench::TempDir m_dir{"orvanta-taskbench"};
     Services m_services;
     SignalAnalysis m_analysis;
     processing::HeadlessTaskHost m_host;
@@ -328,14 +290,6 @@ private:
         step(kAverage, 1, engine::Primitive::Sum, {{1, 0.0}, {2, 0.0}});
         step(kAverage, 2, engine::Primitive::Divide, {{-1, 0.0}, {2, 0.0}});
     }
-    long LastId(const char* sql)
-    {
-        CUDBFieldsSet last(&m_db);
-        (void)sql;
-        last.SetSortOrder(CUDBFieldsTable::kFieldID, true);
-        last.Open();
-        return last.m_fieldID;
-    }
     long AddField(long series, const std::string& name, std::uint32_t origin, int definition)
     {
         m_db.Execute(
@@ -344,7 +298,7 @@ private:
             "[Function Def ID]) VALUES (?, 0, ?, ?, 30, 0, 0, 1, 0, 0, ?)",
             {DbValue(static_cast<std::int32_t>(series)), DbValue(name), DbValue(static_cast<std::int32_t>(origin)),
              DbValue(definition)});
-        return LastId(nullptr);
+        return bench::LastFieldId(m_db);
     }
     void AddInput(long owner, int order, long source, double value)
     {
@@ -356,18 +310,7 @@ private:
     }
     void AddSeriesWithFields()
     {
-        CUDBDataSet data(&m_db);
-        data.Open();
-        data.AddNew();
-        data.m_name = "S" + std::to_string(m_series.size() + 1);
-        data.m_ticker = data.m_name;
-        data.m_periodFlags = foundation::kPeriodDaily;
-        data.Update();
-        data.Close();
-        CUDBDataSet last(&m_db);
-        last.SetSortOrder(CUDBDataSet::kDataId, true);
-        last.Open();
-        const long series = last.m_dataId;
+        const long series = bench::AddDailySeries(m_db, "S" + std::to_string(m_series.size() + 1));
         m_series.push_back(series);
         CUDBSeriesTable table(&m_db, series, 0);
         table.OpenOrCreate(true, 0);
@@ -404,7 +347,6 @@ private:
         calc(10, c1, kMomentum, 0, true);
     }
 
-    std::filesystem::path m_dir;
     int m_lastStep = 0;
 };
 
