@@ -345,6 +345,18 @@ protected:
         const processing::CTask* t = m_manager->GetWorkerTask(slot);
         return t ? t->GetFieldId() : 0;
     }
+    // Marks the fields pending, queues them and runs the workers until every one is processed.
+    void ProcessAllPending(const std::vector<long>& fields)
+    {
+        for (long f : fields)
+            SetPending(f);
+        m_manager->AttachWindow(false);
+        for (long f : fields)
+            m_manager->AddFieldProcessingTask(f, &m_db, false, false, false);
+        ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+        for (long f : fields)
+            ASSERT_EQ(Code(f), 0) << "field " << f;
+    }
     bool RunUntilIdle(std::chrono::milliseconds limit = std::chrono::seconds(60))
     {
         return m_host.PumpUntil(

@@ -79,12 +79,7 @@ TEST_F(TaskProcessingTest, AppendedBarsAreRecomputed)
     std::vector<long> fields;
     const long series = AddSeriesWithFields(50, fields);
     const long other = AddSeriesWithFields(50, fields);
-    for (long f : fields)
-        SetPending(f);
-    m_manager->AttachWindow(false);
-    for (long f : fields)
-        m_manager->AddFieldProcessingTask(f, &m_db, false, false, false);
-    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+    ASSERT_NO_FATAL_FAILURE(ProcessAllPending(fields));
     const std::vector<double> otherBefore = Values(other, Column(2));
 
     auto& closes = m_closes[series];
@@ -136,14 +131,7 @@ TEST_F(TaskProcessingTest, WorkerSlotsKeepTheirConnectionsAcrossTasks)
     std::vector<long> series;
     for (int s = 0; s < 4; ++s)
         series.push_back(AddSeriesWithFields(60, fields));
-    for (long f : fields)
-        SetPending(f);
-    m_manager->AttachWindow(false);
-    for (long f : fields)
-        m_manager->AddFieldProcessingTask(f, &m_db, false, false, false);
-    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
-    for (long f : fields)
-        ASSERT_EQ(Code(f), 0) << "field " << f;
+    ASSERT_NO_FATAL_FAILURE(ProcessAllPending(fields));
     EXPECT_LE(opened.load(), 2) << "one connection per slot for " << fields.size() << " tasks";
     EXPECT_EQ(closed.load(), 0);
     EXPECT_EQ(m_host.KeptCount(), static_cast<std::size_t>(opened.load()));
@@ -205,14 +193,7 @@ TEST_F(TaskProcessingTest, SlotThreadsServeTaskAfterTaskAndAStuckOneIsReplaced)
     std::vector<long> fields;
     for (int s = 0; s < 4; ++s)
         AddSeriesWithFields(40, fields);
-    for (long f : fields)
-        SetPending(f);
-    m_manager->AttachWindow(false);
-    for (long f : fields)
-        m_manager->AddFieldProcessingTask(f, &m_db, false, false, false);
-    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
-    for (long f : fields)
-        ASSERT_EQ(Code(f), 0) << "field " << f;
+    ASSERT_NO_FATAL_FAILURE(ProcessAllPending(fields));
     EXPECT_LE(threads.size(), 2u) << "threads for " << fields.size() << " tasks";
 
     // The next task sticks in slot 1 and is removed; the slot's next task runs all the same.
