@@ -321,6 +321,9 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
     std::string line;
     long lineNumber = 0;
     long dataLines = 0;
+    // The header line as read; a copy of it further down (two exports joined into one file) is
+    // not data and is left out like a blank line.
+    std::string headerText;
     while (std::getline(in, line)) {
         ++lineNumber;
         if (lineNumber <= m_linesToSkip) {
@@ -342,6 +345,10 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
         if (line.compare(first, 4, "<!--") == 0)
             continue;
         const bool header = m_firstRowHasNames && dataLines == 0;
+        if (header)
+            headerText = headerKey(line);
+        else if (m_firstRowHasNames && headerKey(line) == headerText)
+            continue;
         if (!ConvertDataLine(line, dateColumn, timeColumn, position, width, header))
             return false;
         ++dataLines;

@@ -30,6 +30,8 @@ constexpr int kSecondsChoices[] = {0, 2, 3};
 constexpr int kThreeSecondsDigits = 3;
 constexpr int kLongTimeDigits = 7;
 constexpr int kShortTimeDigits = 5;
+// Fewest sample lines for a column to count as holding one value throughout.
+constexpr size_t kMinEqualLines = 3;
 
 std::string upper(std::string text)
 {
@@ -221,9 +223,11 @@ void CTextFileValidator::AssignDefaultSettings()
         int commas = 0;
         for (const std::string& line : dataLines())
             commas += countOutsideQuotes(line, ',');
-        const auto written = std::count_if(m_sampleLines.begin(), m_sampleLines.end(),
-                                           [](const std::string& line) { return !trim(line).empty(); });
-        if (commas > static_cast<int>(written))
+        long written = 0;
+        for (size_t i = 0; i < m_sampleLines.size(); ++i)
+            if (!trim(m_sampleLines[i]).empty() && !isHeaderCopy(i))
+                ++written;
+        if (commas > written)
             m_decimalSymbol = ",";
     }
     m_settingsChanged = false;
@@ -249,6 +253,7 @@ void CTextFileValidator::DetectDelimiter()
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
     std::vector<bool> textLines(lines.size(), false);
+    // Where the fixed-length candidate saw its last line; a passed-over header copy does not count.
     size_t previousLastBlank = std::string::npos;
     size_t previousLength = 0;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
@@ -271,8 +276,17 @@ void CTextFileValidator::DetectDelimiter()
         textLines[i] = textLine;
         const bool doubleBlank = line.find("  ") != std::string::npos;
         const size_t lastBlank = line.rfind(' ');
+        bool fixedPassedOver = false;
         for (int c = 0; c < kCandidateCount; ++c) {
             Run& r = runs[c];
+            // A copy of the header line that starts this run (two exports joined into one file)
+            // is not data: it used to restart the run, so the data began at the LAST copy and the
+            // rows above it were lost. It is passed over like a blank line; a text line that
+            // differs from the header still restarts the run (a title or notes before the data).
+            if (textLine && r.length > 0 && textLines[r.start] && headerKey(line) == headerKey(lines[r.start])) {
+                fixedPassedOver = fixedPassedOver || c == kFixedCandidate;
+                continue;
+            }
             if (r.held) {
                 // The blank lines stood inside the data only when the line after them is written
                 // like the last one before them; otherwise they ended a preamble (notes, a title)
@@ -307,8 +321,10 @@ void CTextFileValidator::DetectDelimiter()
                 r = Run{1, r.count, i};
             r.lastLine = i;
         }
-        previousLastBlank = lastBlank;
-        previousLength = line.size();
+        if (!fixedPassedOver) {
+            previousLastBlank = lastBlank;
+            previousLength = line.size();
+        }
     }
     int best = -1;
     for (int c = 0; c < kCandidateCount; ++c) {
@@ -340,17 +356,38 @@ void CTextFileValidator::ReadSampleLines(bool reparse)
 int CTextFileValidator::testLineIndex() const
 {
     int index = m_firstRowHasNames ? 1 : 0;
-    if (m_firstRowHasNames && index < static_cast<int>(m_sampleLines.size()) && m_sampleLines[index].empty())
+    const int count = static_cast<int>(m_sampleLines.size());
+    // Copies of the header right after it are passed over too: they hold no formats to detect.
+    while (index < count && isHeaderCopy(static_cast<size_t>(index)))
         ++index;
-    return index < static_cast<int>(m_sampleLines.size()) ? index : -1;
+    if (m_firstRowHasNames && index < count && m_sampleLines[index].empty())
+        ++index;
+    return index < count ? index : -1;
+}
+
+std::string CTextFileValidator::headerKey(const std::string& line)
+{
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return {};
+    return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool CTextFileValidator::isHeaderCopy(size_t index) const
+{
+    if (!m_firstRowHasNames || index == 0 || index >= m_sampleLines.size())
+        return false;
+    const std::string key = headerKey(m_sampleLines[index]);
+    return !key.empty() && key == headerKey(m_sampleLines.front());
 }
 
 std::vector<std::string> CTextFileValidator::dataLines() const
 {
-    const size_t from = m_firstRowHasNames ? 1 : 0;
-    if (from >= m_sampleLines.size())
-        return {};
-    return {m_sampleLines.begin() + static_cast<long>(from), m_sampleLines.end()};
+    std::vector<std::string> lines;
+    for (size_t i = m_firstRowHasNames ? 1 : 0; i < m_sampleLines.size(); ++i)
+        if (!isHeaderCopy(i))
+            lines.push_back(m_sampleLines[i]);
+    return lines;
 }
 
 std::vector<std::string> CTextFileValidator::splitFields(const std::string& line) const
@@ -370,8 +407,9 @@ void CTextFileValidator::DetectDateFormat()
     bool found = false;
     if (test >= 0) {
         const std::vector<std::string> fields = splitFields(m_sampleLines[test]);
+        const std::vector<std::string> lines = dataLines();
         std::vector<std::vector<std::string>> rows;
-        for (const std::string& line : dataLines())
+        for (const std::string& line : lines)
             rows.push_back(splitFields(line));
         CDateTimeFormat previous;
         CDateTimeFormat chosen;
@@ -422,7 +460,7 @@ void CTextFileValidator::DetectDateFormat()
                         for (size_t r = 0; r < rows.size() && fits; ++r) {
                             const std::string cell = f < rows[r].size() ? rows[r][f] : std::string();
                             // A blank line is not data: it fits every format, with or without a time.
-                            if (cell.empty() && trim(dataLines()[r]).empty())
+                            if (cell.empty() && trim(lines[r]).empty())
                                 continue;
                             fits = parses(cell, trial);
                         }
@@ -588,6 +626,9 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
 
     std::vector<size_t> positions(m_sampleLines.size(), 0);
     std::vector<bool> done(m_sampleLines.size(), false);
+    std::vector<bool> headerCopies(m_sampleLines.size(), false);
+    for (size_t l = 0; l < m_sampleLines.size(); ++l)
+        headerCopies[l] = isHeaderCopy(l);
     int column = 0;
     int dateColumn = 0;
     bool dateCellsEqual = false;
@@ -654,12 +695,17 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
                 header = header.substr(1, header.size() - 2);
             firstData = 1;
         }
+        // Copies of the header inside the data are not data: their cells type nothing.
+        size_t lineCount = 0;
+        for (size_t i = firstData; i < cells.size(); ++i)
+            if (!headerCopies[i])
+                ++lineCount;
         bool anyCell = false, allDates = true, allTimes = true, anyTimeNonZero = false, allNumbers = true;
-        bool anyDecimal = false, anyNonZero = false, anyBlank = false, allEqual = cells.size() - firstData >= 3;
+        bool anyDecimal = false, anyNonZero = false, anyBlank = false, allEqual = lineCount >= kMinEqualLines;
         const std::string* firstCell = nullptr;
         for (size_t i = firstData; i < cells.size(); ++i) {
             const std::string& cell = cells[i];
-            if (cell.empty())
+            if (cell.empty() || headerCopies[i])
                 continue;
             anyCell = true;
             if (firstCell == nullptr)

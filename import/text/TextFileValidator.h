@@ -161,7 +161,12 @@ private:
     // Index of the first data sample line used to test formats; -1 when there is none.
     int testLineIndex() const;
     std::vector<std::string> splitFields(const std::string& line) const;
+    // The sample lines after the header, without copies of the header.
     std::vector<std::string> dataLines() const;
+    // Sample line `index` repeats the header line (two exports joined into one file): not data.
+    bool isHeaderCopy(size_t index) const;
+    // A line as it is compared with the header: without surrounding blanks and carriage returns.
+    static std::string headerKey(const std::string& line);
     std::string schemaPath() const;
     std::string settingKey(const char* suffix) const;
     bool withRetries(bool (CTextFileValidator::*operation)(bool), const char* firstFailure, const char* success,

@@ -1,11 +1,14 @@
 // Blank lines in a text file are not data: wherever they stand (after the header, between data
 // lines, after a title, at the end) the imported series holds exactly the file's data rows, on
-// both import paths (straight into a new series, and through the import table first).
+// both import paths (straight into a new series, and through the import table first). Nor is a
+// copy of the header line inside the data (two exports joined into one file).
 
 #include "ImportFixture.h"
 
+#include "foundation/time/DateTime.h"
 #include "import/request/ImportRequest.h"
 
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -15,10 +18,31 @@ using importtest::PortfolioFixture;
 
 struct BlankLineFile {
     const char* label;
-    const char* text;
+    std::string text;
     // Each data row of the file as "day number|close"; 37623 is 2 January 2003.
-    const char* bars;
+    std::string bars;
 };
+
+// A header, `before` daily rows from 2 January 2003 on, the header again, then `after` more rows;
+// the close is the row's number from 1.
+BlankLineFile joinedExports(const char* label, int before, int after)
+{
+    constexpr int kFirstDay = 37623;
+    BlankLineFile file{label, "Date,Close\n", ""};
+    for (int row = 1; row <= before + after; ++row) {
+        if (row == before + 1)
+            file.text += "Date,Close\n";
+        const foundation::DateTime day(kFirstDay + row - 1);
+        file.text += day.Format("%m/%d/%Y") + "," + std::to_string(row) + "\n";
+        file.bars += std::to_string(kFirstDay + row - 1) + ".0|" + std::to_string(row) + ".0\n";
+    }
+    return file;
+}
+
+void PrintTo(const BlankLineFile& file, std::ostream* out)
+{
+    *out << file.label;
+}
 
 class BlankLinesImportTest : public PortfolioFixture,
                              public ::testing::WithParamInterface<std::tuple<BlankLineFile, bool>> {};
@@ -51,6 +75,18 @@ const BlankLineFile kFiles[] = {
      "37623.0|1.5\n37624.0|2.5\n37627.0|3.5\n"},
     {"IntradayWithBlankLine", "Date,Time,Close\n01/02/2003,09:30,1\n\n01/02/2003,09:35,2\n01/02/2003,09:40,3\n",
      "37623.3958|1.0\n37623.3993|2.0\n37623.4028|3.0\n"},
+    {"RepeatedHeader", "Date,Close\n01/02/2003,1\n01/03/2003,2\nDate,Close\n01/06/2003,3\n01/07/2003,4\n",
+     "37623.0|1.0\n37624.0|2.0\n37627.0|3.0\n37628.0|4.0\n"},
+    {"RepeatedHeaderYearFirstDecimalComma",
+     "Date;Open;Close\n2003-01-02;1,25;1,5\n2003-01-03;2,25;2,5\nDate;Open;Close\n2003-01-06;3,25;3,5\n",
+     "37623.0|1.5\n37624.0|2.5\n37627.0|3.5\n"},
+    {"RepeatedHeaderWithTimeColumn",
+     "Date,Time,Close\n01/02/2003,09:30,1\nDate,Time,Close\n01/02/2003,09:35,2\n01/02/2003,09:40,3\n",
+     "37623.3958|1.0\n37623.3993|2.0\n37623.4028|3.0\n"},
+    joinedExports("RepeatedHeaderAfterTwentyLines", 24, 3),
+    // A different text line inside the data is still read as a title before the data.
+    {"DifferentSecondHeader", "Date,Close\n01/02/2003,1\n01/03/2003,2\nDate,Last\n01/06/2003,3\n01/07/2003,4\n",
+     "37627.0|3.0\n37628.0|4.0\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, BlankLinesImportTest,

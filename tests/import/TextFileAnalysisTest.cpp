@@ -205,6 +205,19 @@ TEST(TextFileAnalysisBlankLines, DataStartsAtTheFirstDataOrHeaderLine)
         {"blank-separated with a blank line", "01/02/2003 10.5 11\n01/03/2003 10.25 12.5\n\n01/06/2003 12 12.75\n", 0,
          " ", false},
         {"trailing blank lines", "Date\tClose\n01/02/2003\t1\n01/03/2003\t2\n01/06/2003\t3\n\n\n", 0, "\t", true},
+        // A copy of the header inside the data (two exports joined) is passed over like a blank
+        // line; a different text line still starts the data as a title would.
+        {"a copy of the header inside the data",
+         "Date,Close\n01/02/2003,1\n01/03/2003,2\nDate,Close\n01/06/2003,3\n01/07/2003,4\n", 0, ",", true},
+        {"a copy of the header after a blank line",
+         "Date,Close\n01/02/2003,1\n01/03/2003,2\n\nDate,Close \n01/06/2003,3\n01/07/2003,4\n", 0, ",", true},
+        {"a title, then the header and a copy of it",
+         "Daily quotes\nDate,Close\n01/02/2003,1\n01/03/2003,2\nDate,Close\n01/06/2003,3\n", 1, ",", true},
+        {"fixed length with a copy of the header",
+         "Date        Close\n01/02/2003  10.50\n01/03/2003  10.25\nDate        Close\n01/06/2003  12.00\n", 0, "",
+         true},
+        {"a different text line inside the data",
+         "Date,Close\n01/02/2003,1\n01/03/2003,2\nDate,Last\n01/06/2003,3\n01/07/2003,4\n", 3, ",", true},
     };
     const auto dir = std::filesystem::temp_directory_path() /
                      ("orvanta_import_blank_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
