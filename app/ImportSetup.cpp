@@ -12,9 +12,9 @@
 #include "database/symboldb/TDBSymbolSourceGroupDefinitionsSet.h"
 #include "database/symboldb/TDBSymbolSourcesSet.h"
 #include "database/symboldb/TDBSymbolsSet.h"
-#include "foundation/Guarded.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/import/ImportSheet.h"
+#include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "import/ImportServices.h"
 #include "import/manager/ImportManager.h"
@@ -89,6 +89,19 @@ private:
     ImportSetup::EventForwarder m_forwarder;
 };
 
+// Every row of a symbol-database set, each made into what the wizard lists; a failing read is
+// reported and keeps the rows read before it.
+template <typename Set, typename Make> auto ReadAll(Set& set, Make make)
+{
+    std::vector<decltype(make(set))> rows;
+    foundation::Guarded([&] {
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            rows.push_back(make(set));
+    });
+    return rows;
+}
+
 // The symbol database as the wizard's symbol page browses it, held for as long as the page lives.
 // A failing read is reported and keeps the rows read before it.
 class ProgramSymbolCatalog : public dialogs::ImportSymbolCatalog {
@@ -110,52 +123,28 @@ public:
 
     std::vector<std::string> ForexCurrencies() override
     {
-        std::vector<std::string> codes;
-        foundation::Guarded([&] {
-            CTDBForexSet set(m_symbols);
-            set.SetSortOrder(CTDBForexSet::kSymbol);
-            set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext())
-                codes.push_back(set.m_symbol);
-        });
-        return codes;
+        CTDBForexSet set(m_symbols);
+        set.SetSortOrder(CTDBForexSet::kSymbol);
+        return ReadAll(set, [](const CTDBForexSet& row) { return row.m_symbol; });
     }
     std::vector<Entry> ForexPairs() override
     {
-        std::vector<Entry> entries;
-        foundation::Guarded([&] {
-            CTDBForexSet set(m_symbols);
-            set.SetSortOrder(CTDBForexSet::kName);
-            set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext())
-                entries.push_back({set.m_name, set.m_symbol, set.m_asUsd != 0});
-        });
-        return entries;
+        CTDBForexSet set(m_symbols);
+        set.SetSortOrder(CTDBForexSet::kName);
+        return ReadAll(set, [](const CTDBForexSet& row) { return Entry{row.m_name, row.m_symbol, row.m_asUsd != 0}; });
     }
     std::vector<Entry> Futures() override
     {
-        std::vector<Entry> entries;
-        foundation::Guarded([&] {
-            CTDBFuturesSet set(m_symbols);
-            set.SetSortOrder(CTDBFuturesSet::kSymbol);
-            set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext())
-                entries.push_back({set.m_name, set.m_symbol, false});
-        });
-        return entries;
+        CTDBFuturesSet set(m_symbols);
+        set.SetSortOrder(CTDBFuturesSet::kSymbol);
+        return ReadAll(set, [](const CTDBFuturesSet& row) { return Entry{row.m_name, row.m_symbol, false}; });
     }
     std::vector<Entry> Securities(short type, char letter, const std::vector<long>& sourceIds) override
     {
-        std::vector<Entry> entries;
-        foundation::Guarded([&] {
-            CTDBSymbolsSet set(m_symbols);
-            set.SetBrowseFilter(type, letter, sourceIds);
-            set.SetSortOrder(CTDBSymbolsSet::kName);
-            set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext())
-                entries.push_back({set.m_name, set.m_symbol, false});
-        });
-        return entries;
+        CTDBSymbolsSet set(m_symbols);
+        set.SetBrowseFilter(type, letter, sourceIds);
+        set.SetSortOrder(CTDBSymbolsSet::kName);
+        return ReadAll(set, [](const CTDBSymbolsSet& row) { return Entry{row.m_name, row.m_symbol, false}; });
     }
     std::vector<long> SymbolSources(long symbolSourceGroupId, long dataSourceType) override
     {

@@ -350,10 +350,6 @@ PropertyPage::WizardMove CImportSourcePage::OnWizardNext()
     CImportRequest* request = Request();
     if (!request)
         return WizardMove::Stay();
-    // A typed amount still waiting for its edit to lose the focus counts as well (Next may be
-    // pressed through its shortcut, which leaves the focus in the edit).
-    if (QLineEdit* amount = GetControls().sizeEdit; amount && amount->isModified())
-        HandleSizeControlChange();
     CommitPendingEdits();
     const foundation::DateTime start = IsSet(m_selectedStart) ? m_selectedStart : foundation::DateTime(0.0);
     foundation::DateTime end = IsSet(m_selectedEnd) ? m_selectedEnd : foundation::DateTime(0.0);

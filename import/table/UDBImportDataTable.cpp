@@ -134,7 +134,7 @@ bool CUDBImportDataTable::AttachTextFile(const std::string& folder, const std::s
         return false;
     const std::string path = (std::filesystem::path(folder) / fileName).string();
     bool created = false;
-    try {
+    readWorkingCopy([&] {
         // The working copy is read by its schema.ini section into a table of the portfolio file:
         // the stand-in for a linked text table.
         if (!deferRows) {
@@ -159,12 +159,7 @@ bool CUDBImportDataTable::AttachTextFile(const std::string& folder, const std::s
                 FillTextTable(*m_portfolio, GetTableName(), folder, path);
             }
         }
-    } catch (const CDaoException& e) {
-        SetError("File could not be opened.", &e);
-    } catch (const std::exception& e) {
-        // The reader's own reasons (no section, a bad column) are the file's fault, not a bug.
-        SetError(std::string("File could not be opened., SQL Description: ") + e.what());
-    }
+    });
     if (m_status != kStatusReady && created) {
         // As a failed load, a failed attach leaves no table behind.
         m_deferred.reset();
@@ -183,14 +178,22 @@ bool CUDBImportDataTable::LoadDeferredRows()
 {
     if (!AreRowsDeferred())
         return true;
-    try {
+    return readWorkingCopy([&] {
         FillTextTable(*m_portfolio, GetTableName(), m_deferred->folder,
                       (std::filesystem::path(m_deferred->folder) / m_deferred->fileName).string());
         m_deferred->loaded = true;
+    });
+}
+
+bool CUDBImportDataTable::readWorkingCopy(const std::function<void()>& read)
+{
+    try {
+        read();
         return true;
     } catch (const CDaoException& e) {
         SetError("File could not be opened.", &e);
     } catch (const std::exception& e) {
+        // The reader's own reasons (no section, a bad column) are the file's fault, not a bug.
         SetError(std::string("File could not be opened., SQL Description: ") + e.what());
     }
     return false;

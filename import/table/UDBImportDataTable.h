@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +148,9 @@ public:
     CUDBDatabase* GetPortfolio() const { return m_portfolio; }
 
 private:
+    // Runs a read of the working copy; true when it ended well. Its failures are the file's:
+    // "File could not be opened." with the reader's reason.
+    bool readWorkingCopy(const std::function<void()>& read);
     struct MergeState;
     bool mergeStages(MergeState& s);
     // The import range of the merge: from the digest when it can answer, else from the table.

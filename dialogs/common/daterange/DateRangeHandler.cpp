@@ -463,6 +463,10 @@ void CDateRangeHandler::OnPickerFocus(int picker, bool focused)
 
 void CDateRangeHandler::CommitPendingEdits()
 {
+    // An amount typed but not yet confirmed counts as well: OK or Next pressed through a shortcut
+    // leaves the focus in the edit.
+    if (m_controls.sizeEdit && m_controls.sizeEdit->isModified())
+        HandleSizeControlChange();
     bool focusedClean = false;
     for (size_t i = 0; i < kPickerCount; ++i)
         focusedClean = focusedClean || (m_focused[i] && !m_pending[i]);
