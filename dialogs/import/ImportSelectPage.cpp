@@ -2,6 +2,7 @@
 
 #include "database/common/UDBSettingsKeys.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -63,9 +64,8 @@ constexpr long kSourceIQFeed = 4;
 constexpr long kSourceFiveType = 5;
 constexpr long kSourceSevenType = 7;
 constexpr long kSourceInteractiveBrokers = 9;
-// Futures contract months: "F" January to "Z" December, then "A" for spot (eSignal only).
-constexpr const char* kMonthLetters = "FGHJKMNQUVXZA";
 constexpr int kMonthsPerYear = 12;
+// The month choice after December: spot, "A" among the futures month codes (eSignal only).
 constexpr int kSpotMonth = 13;
 constexpr const char* kProphetAdjusted = "1700";
 constexpr const char* kProphetContinuous = "1600";
@@ -551,7 +551,7 @@ std::string CImportSelectPage::FormFuturesSymbol(const std::string& root) const
     if (year < kCentury)
         year += year <= kCenturyPivot ? kThisCentury : kLastCentury;
     const int month = std::max(0, m_month->currentIndex()) + 1;
-    const char letter = kMonthLetters[std::min(month, kSpotMonth) - 1];
+    const char letter = kFuturesMonthCodes[static_cast<size_t>(std::min(month, kSpotMonth))][0];
     const bool continuous = m_continuous->isChecked();
     const QDate today = QDate::currentDate();
     switch (SourceType()) {

@@ -786,20 +786,8 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
         std::vector<std::string> texts(batch * width);
         const size_t cells = *std::max_element(columns.begin(), columns.end()) + 1;
         auto run = [&](platform::SqliteStatement& statement, size_t rows) {
-            for (size_t v = 0; v < rows * width; ++v) {
-                const int index = static_cast<int>(v) + 1;
-                switch (values[v].kind) {
-                case TextTableReader::Cell::Kind::Null:
-                    statement.BindNull(index);
-                    break;
-                case TextTableReader::Cell::Kind::Number:
-                    statement.BindDouble(index, values[v].number);
-                    break;
-                case TextTableReader::Cell::Kind::Text:
-                    statement.BindText(index, texts[v]);
-                    break;
-                }
-            }
+            for (size_t v = 0; v < rows * width; ++v)
+                TextTableReader::BindCell(statement, static_cast<int>(v) + 1, values[v]);
             statement.Run();
         };
         size_t pending = 0;
@@ -808,8 +796,10 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
             for (size_t i = 0; i < width; ++i) {
                 const size_t v = pending * width + i;
                 values[v] = reader.Get(columns[i]);
-                if (values[v].kind == TextTableReader::Cell::Kind::Text)
+                if (values[v].kind == TextTableReader::Cell::Kind::Text) {
                     texts[v].assign(values[v].text);
+                    values[v].text = texts[v];
+                }
                 // The date is not an imported column.
                 if (i > 0 && values[v].kind != TextTableReader::Cell::Kind::Null)
                     empty = false;

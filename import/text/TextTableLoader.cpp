@@ -348,7 +348,11 @@ const TextTableReader::Cell& TextTableReader::Get(size_t column)
 
 void TextTableReader::Bind(platform::SqliteStatement& statement, int index, size_t column)
 {
-    const Cell& cell = Get(column);
+    BindCell(statement, index, Get(column));
+}
+
+void TextTableReader::BindCell(platform::SqliteStatement& statement, int index, const Cell& cell)
+{
     switch (cell.kind) {
     case Cell::Kind::Null:
         statement.BindNull(index);

@@ -60,6 +60,8 @@ public:
     // A cell of the current row among those split off (others are null).
     const Cell& Get(std::size_t column);
     void Bind(platform::SqliteStatement& statement, int index, std::size_t column);
+    // Binds a cell (its text without a copy: it must outlive the statement's run).
+    static void BindCell(platform::SqliteStatement& statement, int index, const Cell& cell);
     long RejectedCells() const;
 
 private:
