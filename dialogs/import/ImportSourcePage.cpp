@@ -58,8 +58,6 @@ constexpr double kWeeklyYears = 10.0;
 constexpr double kMonthlyYears = 25.0;
 constexpr double kDailyYears = 5.0;
 constexpr double kBrokerDailyYears = 1.0;
-// The remembered amount is written as typed; the default one with all its decimals.
-constexpr int kAmountDecimals = 15;
 // The built-in field of the streaming tick price in a group's display.
 constexpr long kStreamingTickField = -15;
 
@@ -323,16 +321,13 @@ void CImportSourcePage::StoredAmount(double& amount, int& unit) const
     CUDBDatabase* database = GetDatabase();
     if (!database)
         return;
-    const std::string storedAmount = database->GetSetting(UDBSettingsKeys::LastImportSizeKey(m_periodicity),
-                                                          foundation::FormatDouble(amount, kAmountDecimals, true));
-    const std::string storedUnit =
-        database->GetSetting(UDBSettingsKeys::LastImportUnitKey(m_periodicity), std::to_string(unit));
-    // A stored value the controls cannot show (no number, no amount, a unit the combo does not
-    // list) gives way to the default rather than an empty range.
-    const double value = foundation::StringToDouble(storedAmount);
+    // A value not stored, or one the controls cannot show (no number, no amount, a unit the combo
+    // does not list), gives way to the default rather than an empty range.
+    const double value =
+        foundation::StringToDouble(database->GetSetting(UDBSettingsKeys::LastImportSizeKey(m_periodicity), ""));
     if (value > 0.0)
         amount = value;
-    const long code = ParseLong(storedUnit, -1);
+    const long code = ParseLong(database->GetSetting(UDBSettingsKeys::LastImportUnitKey(m_periodicity), ""), -1);
     const std::vector<std::string> units = UnitTexts();
     if (code >= 0 && code < kSizeUnitCount) {
         const int item = ItemOfUnit(static_cast<int>(code));
