@@ -128,7 +128,7 @@ void CDatabaseManager::Lock()
 void CDatabaseManager::Unlock()
 {
     // Only the thread that holds the pool's lock releases it, once per Lock.
-    assert(m_nLockDepth > 0 && m_lockOwner == std::this_thread::get_id());
+    assert(m_lockDepth > 0 && m_lockOwner == std::this_thread::get_id());
     if (--m_lockDepth <= 0) {
         m_lockDepth = 0;
         m_lockOwner = std::thread::id();

@@ -514,8 +514,8 @@ double CUDBSeriesSet::GetValueAt(int index, bool fromRecord)
         if (m_lagCountdown > 0 || index < 0 || index >= m_selectedCount)
             return kMissingValue;
         // Both row buffers hold m_selectedCount values (AllocateBuffers).
-        assert((m_nValueBuffer == 0 || m_nValueBuffer == 1) && m_rowBuffers[m_nValueBuffer] &&
-               index < m_rowBuffers[m_nValueBuffer]->Size());
+        assert((m_valueBuffer == 0 || m_valueBuffer == 1) && m_rowBuffers[m_valueBuffer] &&
+               index < m_rowBuffers[m_valueBuffer]->Size());
         return (*m_rowBuffers[m_valueBuffer])[index];
     }
     return foundation::GuardedOr(kMissingValue, [&] {
