@@ -20,6 +20,33 @@ function(orvanta_glob_sources out)
     set(${out} ${_files} PARENT_SCOPE)
 endfunction()
 
+# The standard library headers that most files include: parsed once per target into a precompiled
+# header instead of once per file. Project headers stay out, so that a file still has to include
+# what it uses from the project; what it takes from the standard library or the frameworks below
+# is checked by scripts/check-headers.
+set(ORVANTA_PCH_STD
+    <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream>
+    <stdexcept> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+# Qt's headers stay out: a header of all the widgets costs each file more to load than the few
+# classes it includes cost to parse.
+set(ORVANTA_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+option(ORVANTA_PCH "Precompile the standard, Qt and GoogleTest headers per target" ON)
+
+# orvanta_precompile(<target> [TEST])
+# Gives a target its precompiled header: the standard library, and GoogleTest where asked.
+function(orvanta_precompile target)
+    cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+    if(NOT ORVANTA_PCH)
+        return()
+    endif()
+    set(_headers ${ORVANTA_PCH_STD})
+    if(ARG_TEST)
+        list(APPEND _headers ${ORVANTA_PCH_TEST})
+    endif()
+    target_precompile_headers(${target} PRIVATE ${_headers})
+endfunction()
+
 # orvanta_library(<target> [DEPS <libs>...])
 # A static library of every .cpp in the calling folder and its subfolders (a program's main.cpp
 # aside), with the project root on the include path.
@@ -39,6 +66,7 @@ function(orvanta_library target)
     add_library(${target} STATIC ${_sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    orvanta_precompile(${target})
 endfunction()
 
 # orvanta_test(<name> [DEPS <libs>...])
@@ -56,6 +84,7 @@ function(orvanta_test name)
     target_include_directories(${name} PRIVATE
         ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    orvanta_precompile(${name} TEST)
     # The build tree is compiled in, so a binary started by hand runs as under ctest.
     target_compile_definitions(${name} PRIVATE ORVANTA_TEST_BUILD_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
