@@ -90,6 +90,10 @@ protected:
         ASSERT_TRUE(data.OpenOrCreate(true, 0));
         CUDBFieldsTable fields(m_db);
         ASSERT_TRUE(fields.OpenOrCreate(true, 0));
+        // The portfolio itself (group 1) ends on the last day of its series.
+        m_db->Execute("UPDATE [Groups & Portfolios] SET [Earliest Last Date] = ?, [Latest Last Date] = ? WHERE "
+                      "[Group ID] = 1",
+                      {DbValue(DateTime(2024, 1, 4)), DbValue(DateTime(2024, 1, 5, 9, 35, 0))});
         m_tech = AddGroup("Tech", DateTime(2024, 1, 4), DateTime(2024, 1, 5));
         m_energy = AddGroup("Energy", DateTime(2024, 1, 5, 9, 35, 0), DateTime(2024, 1, 5, 9, 35, 0));
         m_aaa = AddSeries("AAA", foundation::kPeriodDaily,

@@ -206,6 +206,15 @@ TEST_F(InfoPaneTest, NotesAreAddedEditedAndListedNewestFirst)
     EXPECT_EQ(m_pane->NoteCount(), 2);
 }
 
+TEST_F(InfoPaneTest, InVideoModeNewNotesTakeTheEveningOfThePortfoliosLastDay)
+{
+    m_services.videoMode = true;
+    Select(m_tech, m_aaa);
+    m_pane->AddNote();
+    ASSERT_EQ(StoredNotes("Data ID", m_aaa).size(), 1u);
+    EXPECT_EQ(StoredNotes("Data ID", m_aaa)[0].created.Format("%Y-%m-%d %H:%M:%S"), "2024-01-05 19:30:00");
+}
+
 TEST_F(InfoPaneTest, DeletingANoteAsksFirst)
 {
     Select(m_tech, m_aaa);

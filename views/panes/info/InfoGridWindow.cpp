@@ -113,6 +113,32 @@ std::string BareFileName(const std::string& name)
     return bare;
 }
 
+// A portfolio database for one step of the pane. The pool keeps the main thread's idle objects
+// open, so nothing is held between steps that could stall a shut-down or a compaction.
+class Acquisition {
+public:
+    Acquisition(CDatabaseManager* pool, const char* tag, unsigned options = kAcquireNoMessageBox)
+        : m_pool(pool), m_tag(tag), m_db(pool ? pool->AcquirePortfolioDatabase(tag, options) : nullptr)
+    {
+    }
+    ~Acquisition()
+    {
+        if (m_db)
+            m_pool->ReleaseDatabase(m_tag, m_db);
+    }
+    Acquisition(const Acquisition&) = delete;
+    Acquisition& operator=(const Acquisition&) = delete;
+
+    CUDBDatabase* operator->() const { return m_db; }
+    CUDBDatabase& operator*() const { return *m_db; }
+    explicit operator bool() const { return m_db != nullptr; }
+
+private:
+    CDatabaseManager* m_pool;
+    const char* m_tag;
+    CUDBDatabase* m_db;
+};
+
 GridCell Text(const QString& text, const QColor& background, bool bold = false)
 {
     GridCell cell;
@@ -263,13 +289,6 @@ views::NoteOwner CInfoGridWindow::Owner() const
     return {m_selection.dataId, m_selection.dataId != 0 ? 0 : m_selection.groupId};
 }
 
-bool CInfoGridWindow::AcquireKept(bool quiet)
-{
-    if (!m_keptDatabase && m_pool)
-        m_keptDatabase = m_pool->AcquirePortfolioDatabase(kTagKept, quiet ? kAcquireNoMessageBox : 0);
-    return m_keptDatabase != nullptr;
-}
-
 // ---- selection and values ----
 
 void CInfoGridWindow::OnSelectionMessage(const Selection& selection, bool force)
@@ -297,11 +316,14 @@ void CInfoGridWindow::Reload(bool quiet)
         const std::lock_guard lock(m_pendingMutex);
         m_pendingFields.clear();
     }
-    if (!AcquireKept(quiet))
-        return;
-    setUpdatesEnabled(false);
-    LoadSelection(*m_keptDatabase);
-    setUpdatesEnabled(true);
+    {
+        const Acquisition db(m_pool, kTagKept, quiet ? kAcquireNoMessageBox : 0);
+        if (!db)
+            return;
+        setUpdatesEnabled(false);
+        LoadSelection(*db);
+        setUpdatesEnabled(true);
+    }
     viewport()->update();
     StartLoadingNotes();
 }
@@ -379,9 +401,12 @@ void CInfoGridWindow::LoadSelection(CUDBDatabase& db)
 void CInfoGridWindow::RefreshLastValue()
 {
     m_valuesPending = false;
-    if (!m_showsSeries || !AcquireKept(true))
+    if (!m_showsSeries)
         return;
-    CUDBDatabase& db = *m_keptDatabase;
+    const Acquisition acquired(m_pool, kTagKept);
+    if (!acquired)
+        return;
+    CUDBDatabase& db = *acquired;
     if (foundation::GuardedOr(0L, [&] { return db.FindSeriesFieldId(m_selection.dataId, "Close", true); }) == 0)
         return;
     double last = foundation::kMissingValue;
@@ -513,9 +538,9 @@ void CInfoGridWindow::ApplyPendingUpdates()
             const std::lock_guard lock(m_pendingMutex);
             fields.swap(m_pendingFields);
         }
-        if (fields.empty() || !m_pool)
+        if (fields.empty())
             return;
-        CUDBDatabase* db = m_pool->AcquirePortfolioDatabase(kTagUpdates);
+        const Acquisition db(m_pool, kTagUpdates, 0);
         if (!db)
             return;
         for (const long fieldId : fields) {
@@ -529,7 +554,6 @@ void CInfoGridWindow::ApplyPendingUpdates()
                                     (dataId == 0 && m_selection.dataId == 0 && groupId == m_selection.groupId)))
                 m_refreshNeeded = true;
         }
-        m_pool->ReleaseDatabase(kTagUpdates, db);
     }
     if (m_refreshNeeded)
         Reload(false);
@@ -558,15 +582,10 @@ void CInfoGridWindow::StopLoading()
         RefreshLastValue();
     m_loadTimer.stop();
     m_nextNote = 0;
-    if (m_keptDatabase && m_pool)
-        m_pool->ReleaseDatabase(kTagKept, m_keptDatabase);
-    m_keptDatabase = nullptr;
 }
 
 void CInfoGridWindow::StartLoadingNotes()
 {
-    if (!AcquireKept(true))
-        return;
     RemoveNoteRows();
     m_nextNote = 1;
     if (!m_loadTimer.isActive())
@@ -579,11 +598,15 @@ void CInfoGridWindow::LoadNextNote(bool all)
         StopLoading();
         return;
     }
-    if (!AcquireKept(true)) {
-        StopLoading();
-        return;
+    std::vector<views::InfoNote> notes;
+    {
+        const Acquisition db(m_pool, kTagKept);
+        if (!db) {
+            StopLoading();
+            return;
+        }
+        notes = views::InfoNoteStore::Load(*db, Owner(), true);
     }
-    const std::vector<views::InfoNote> notes = views::InfoNoteStore::Load(*m_keptDatabase, Owner(), true);
     while (m_nextNote != 0) {
         const size_t index = static_cast<size_t>(m_nextNote - 1);
         if (index >= notes.size()) {
@@ -607,14 +630,11 @@ void CInfoGridWindow::LoadAllNotes()
 {
     StopLoading();
     RemoveNoteRows();
-    if (!m_pool)
-        return;
-    CUDBDatabase* db = m_pool->AcquirePortfolioDatabase(kTagKept, kAcquireNoMessageBox);
+    const Acquisition db(m_pool, kTagKept);
     if (!db)
         return;
     for (const views::InfoNote& note : views::InfoNoteStore::Load(*db, Owner(), true))
         AppendNoteRows(note);
-    m_pool->ReleaseDatabase(kTagKept, db);
 }
 
 void CInfoGridWindow::RemoveNoteRows()
@@ -699,25 +719,32 @@ DateTime CInfoGridWindow::GetNoteDate(int row) const
 
 void CInfoGridWindow::AddNote()
 {
-    if (!OnMainThread() || !m_pool)
+    if (!OnMainThread())
         return;
-    CUDBDatabase* db = m_pool->AcquirePortfolioDatabase(kTagAdd);
-    if (!db)
-        return;
+    bool added = false;
+    {
+        const Acquisition db(m_pool, kTagAdd, 0);
+        if (!db)
+            return;
+        added = views::InfoNoteStore::Add(*db, Owner(), NewNoteTime(*db)).has_value();
+    }
+    LoadAllNotes();
+    if (added)
+        EditNote(kFirstNoteRow);
+}
+
+DateTime CInfoGridWindow::NewNoteTime(CUDBDatabase& db) const
+{
     DateTime created = m_services.Now();
     if (m_services.IsVideoMode()) {
         DateTime first;
         DateTime last;
         std::int32_t period = 0;
-        foundation::Guarded([&] { db->MergeGroupDateRange(kTopGroup, first, last, period, kLastDateOnlyMode); });
+        foundation::Guarded([&] { db.MergeGroupDateRange(kTopGroup, first, last, period, kLastDateOnlyMode); });
         if (IsSet(last))
             created = DateTime(last.GetYear(), last.GetMonth(), last.GetDay(), kVideoNoteHour, kVideoNoteMinute, 0);
     }
-    const bool added = views::InfoNoteStore::Add(*db, Owner(), created).has_value();
-    m_pool->ReleaseDatabase(kTagAdd, db);
-    LoadAllNotes();
-    if (added)
-        EditNote(kFirstNoteRow);
+    return created;
 }
 
 void CInfoGridWindow::EditNote(int headerRow)
@@ -747,13 +774,8 @@ void CInfoGridWindow::StoreEditedNote(int row, int column)
         return;
     views::InfoNote& note = m_notes[static_cast<size_t>(index)];
     const std::string text = m_model->Cell(row, 0).value.toStdString();
-    if (m_pool) {
-        if (CUDBDatabase* db = m_pool->AcquirePortfolioDatabase(kTagStore)) {
-            if (views::InfoNoteStore::StoreText(*db, Owner(), note, text))
-                note.text = text;
-            m_pool->ReleaseDatabase(kTagStore, db);
-        }
-    }
+    if (const Acquisition db(m_pool, kTagStore, 0); db && views::InfoNoteStore::StoreText(*db, Owner(), note, text))
+        note.text = text;
     EndNoteEditing(paneRow);
 }
 
@@ -782,22 +804,18 @@ void CInfoGridWindow::DeleteNote(int row)
     if (m_dialogs.Ask(this, "Delete Note?", question, dialogs::DialogServices::Icon::Question,
                       dialogs::DialogServices::Buttons::YesNo) == dialogs::DialogServices::Answer::No)
         return;
-    if (!m_pool)
-        return;
-    CUDBDatabase* db = m_pool->AcquirePortfolioDatabase(kTagDelete);
-    if (!db)
-        return;
-    views::InfoNoteStore::Delete(*db, Owner(), note);
-    m_pool->ReleaseDatabase(kTagDelete, db);
+    {
+        const Acquisition db(m_pool, kTagDelete, 0);
+        if (!db)
+            return;
+        views::InfoNoteStore::Delete(*db, Owner(), note);
+    }
     LoadAllNotes();
 }
 
 void CInfoGridWindow::ExportNotes()
 {
     if (!OnMainThread() || !m_pool)
-        return;
-    CUDBDatabase* db = m_pool->AcquirePortfolioDatabase(kTagExport);
-    if (!db)
         return;
     const std::string key = UserSettingKeys::kNotesDirectory;
     std::string folder = m_pool->GetSetting(key, UserSettingKeys::FolderDefault(key));
@@ -806,7 +824,9 @@ void CInfoGridWindow::ExportNotes()
     const std::string name = m_showsSeries ? m_ticker : "BWGroup";
     const std::string chosen = m_dialogs.ChooseSaveFile(
         this, "BWMode: Export Notes For " + name, folder + BareFileName(name) + ".vqn", "Orvanta Notes File (*.vqn)");
-    if (!chosen.empty()) {
+    // The database is taken after the chooser, so that none is held while the user picks a file.
+    const Acquisition db(m_pool, kTagExport, 0);
+    if (!chosen.empty() && db) {
         std::string error;
         if (!views::InfoNoteStore::WriteFileWhole(chosen, views::InfoNoteStore::NotesFileText(*db, Owner()), error)) {
             m_dialogs.Warn(this, "Error Creating File",
@@ -816,7 +836,6 @@ void CInfoGridWindow::ExportNotes()
             m_pool->SetSetting(key, chosenFolder.empty() ? std::string() : chosenFolder + "/");
         }
     }
-    m_pool->ReleaseDatabase(kTagExport, db);
 }
 
 void CInfoGridWindow::OpenChart()

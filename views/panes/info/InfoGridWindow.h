@@ -130,7 +130,6 @@ private:
     void RefreshLastValue();
     void UpdateDateRow();
     void OnSize(int width);
-    bool AcquireKept(bool quiet);
     views::NoteOwner Owner() const;
     int RowHeight() const;
 
@@ -144,6 +143,8 @@ private:
     void EndNoteEditing(int textRow);
     // The index in m_notes of the note at a row (1-based), -1 for none.
     int NoteIndexAt(int row) const;
+    // Now, or in video mode half past seven in the evening of the portfolio's last day.
+    foundation::DateTime NewNoteTime(CUDBDatabase& db) const;
 
     void OnButton(const QModelIndex& index);
     void OnContextMenu(const QPoint& at);
@@ -179,7 +180,6 @@ private:
     int m_nextNote = 0; // 1-based; 0 while no notes are loading
     bool m_valuesPending = false;
     bool m_inTimerStep = false;
-    CUDBDatabase* m_keptDatabase = nullptr;
     std::int32_t m_periodFlags = 0;
     std::mutex m_pendingMutex; // guards m_pendingFields, the only state other threads touch
     std::vector<long> m_pendingFields;
