@@ -67,7 +67,9 @@ bool CGridTreeCellTip::ShowTip(const QString& text, const QRect& textRect, QWidg
     const QRect global(view->mapToGlobal(textRect.topLeft()), textRect.size());
     const QScreen* screen = view->screen();
     const QRect tip = TipRect(size, global, screen ? screen->availableGeometry() : global);
-    QToolTip::showText(tip.topLeft(), text, view, QRect(textRect));
+    // Names come from outside: the tip shows them as they are, never as markup.
+    QToolTip::showText(tip.topLeft(), "<p style='white-space:pre'>" + text.toHtmlEscaped() + "</p>", view,
+                       QRect(textRect));
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,16 @@ TEST(GridControls, TreeCellTipsStayOnTheScreen)
     EXPECT_EQ(CGridTreeCellTip::TipRect(QSize(100, 14), QRect(50, 50, 60, 16), screen), QRect(50, 50, 112, 16));
     EXPECT_EQ(CGridTreeCellTip::TipRect(QSize(100, 14), QRect(750, 590, 60, 16), screen).bottomRight(),
               QPoint(799, 599));
+
+    // A name that looks like markup is shown as it is.
+    QWidget view;
+    view.resize(200, 50);
+    view.show();
+    EXPECT_FALSE(CGridTreeCellTip::ShowTip("AAA", QRect(0, 0, 150, 16), &view, view.font()));
+    ASSERT_TRUE(
+        CGridTreeCellTip::ShowTip("<b>A very long name of a group</b>", QRect(0, 0, 20, 16), &view, view.font()));
+    EXPECT_TRUE(QToolTip::text().contains("&lt;b&gt;")) << QToolTip::text().toStdString();
+    QToolTip::hideText();
 }
 
 TEST(GridControls, NoteCellsEndOnEnterAndKeepEditingOnEscape)
