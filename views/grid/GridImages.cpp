@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <array>
 #include <vector>
@@ -43,24 +44,17 @@ QPixmap SignalImage(int index)
         p.drawRect(2, 6, 12, 4);
         return pixmap;
     }
+    // An arrow up; the short signals get it turned upside down.
     QPainterPath arrow;
-    if (index < mid) {
-        arrow.moveTo(8, 1);
-        arrow.lineTo(15, 9);
-        arrow.lineTo(11, 9);
-        arrow.lineTo(11, 15);
-        arrow.lineTo(5, 15);
-        arrow.lineTo(5, 9);
-        arrow.lineTo(1, 9);
-    } else {
-        arrow.moveTo(8, 15);
-        arrow.lineTo(15, 7);
-        arrow.lineTo(11, 7);
-        arrow.lineTo(11, 1);
-        arrow.lineTo(5, 1);
-        arrow.lineTo(5, 7);
-        arrow.lineTo(1, 7);
-    }
+    arrow.moveTo(8, 1);
+    arrow.lineTo(15, 9);
+    arrow.lineTo(11, 9);
+    arrow.lineTo(11, 15);
+    arrow.lineTo(5, 15);
+    arrow.lineTo(5, 9);
+    arrow.lineTo(1, 9);
+    if (index > mid)
+        p.setTransform(QTransform(1, 0, 0, -1, 0, kCellImageSize));
     arrow.closeSubpath();
     p.drawPath(arrow);
     return pixmap;

@@ -1,6 +1,7 @@
 // The grid cell controls: formatted numbers and signals, typed numbers, icon and tree cells, and
 // the note cell's keys, driven through a table view as a grid uses them.
 
+#include "BuildDir.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "views/grid/FormattedEditControl.h"
 #include "views/grid/FormattedStaticControl.h"
@@ -92,6 +93,15 @@ TEST(GridControls, SignalCellsNameTheirSignalAndPickTheirIcon)
         EXPECT_EQ(CFormattedStaticControl::SignalIcon(grid.At(0)), c.icon) << c.value;
         EXPECT_EQ(CFormattedStaticControl::GetControlText(grid.At(0)).toStdString(), c.text) << c.value;
     }
+    // Every signal icon with its text, for a look by eye.
+    Grid signalGrid(7);
+    const char* values[] = {"0.7", "0.3", "0.1", "0", "-0.1", "-0.3", "-0.7"};
+    for (int row = 0; row < 7; ++row)
+        signalGrid.Set(row, values[row], dialogs::kFormatSignal | kFourDecimals, kFormattedStaticControl);
+    std::filesystem::create_directories(testsupport::BuildDir() / "test-artifacts");
+    EXPECT_TRUE(signalGrid.view.grab().save(
+        QString::fromStdString((testsupport::BuildDir() / "test-artifacts/signal-cells.png").string())));
+
     // The icon sits 3 pixels in, or in the middle of an icon-only cell, centred vertically.
     const QRect cell(100, 40, 80, 21);
     EXPECT_EQ(CFormattedStaticControl::SignalIconPosition(cell, dialogs::kFormatSignal), QPoint(103, 43));
@@ -249,6 +259,7 @@ TEST(GridControls, TreeCellsToggleOnTheBoxAndOpenElsewhere)
         c.tree.SetNodeKind(0x10005);
     });
     EXPECT_FALSE(grid.view.grab().isNull());
+    grid.view.grab().save(QString::fromStdString((testsupport::BuildDir() / "test-artifacts/tree-cells.png").string()));
     grid.view.horizontalHeader()->resizeSection(0, 30);
     EXPECT_FALSE(grid.view.grab().isNull());
 

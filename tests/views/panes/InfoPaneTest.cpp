@@ -197,6 +197,11 @@ TEST_F(InfoPaneTest, NotesAreAddedEditedAndListedNewestFirst)
     Select(m_tech, m_aaa);
     EXPECT_EQ(m_pane->NoteCount(), 2);
 
+    // A picture of the pane with its notes, for a look by eye.
+    const std::filesystem::path artifacts = testsupport::BuildDir() / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    EXPECT_TRUE(m_pane->grab().save(QString::fromStdString((artifacts / "information-view.png").string())));
+
     // Notes are loaded one per timer step.
     m_pane->OnSelectionMessage({m_tech, m_aaa, 0}, true);
     m_pane->OnLoadTimer(); // the values

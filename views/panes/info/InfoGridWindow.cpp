@@ -218,7 +218,8 @@ void CInfoGridWindow::InitializeGrid(const Selection& selection)
     verticalHeader()->setDefaultSectionSize(RowHeight());
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // The current cell only carries the note editor; nothing is shown selected.
+    setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(true);
     BuildLayout();
