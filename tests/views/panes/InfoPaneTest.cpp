@@ -103,6 +103,55 @@ TEST_F(InfoPaneTest, ChartButtonAndHelpGoToTheFrame)
     EXPECT_EQ(m_services.helpContexts, std::vector<std::string>{"InfoViewMenu"});
 }
 
+TEST_F(InfoPaneTest, TheButtonsAndTheMenuActOnTheirRows)
+{
+    Select(m_tech, m_aaa);
+    auto click = [this](int row, int column) {
+        const QRect cell = m_pane->visualRect(m_pane->Model().index(row - 1, column - 1));
+        QTest::mouseClick(m_pane->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    click(4, 5); // Add Note
+    ASSERT_EQ(m_pane->NoteCount(), 1);
+    EXPECT_TRUE(m_pane->IsEditingNote());
+    QTest::keyClicks(Editor(), "from the button");
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_EQ(StoredNotes("Data ID", m_aaa)[0].text, "from the button");
+
+    // The menu of a note's text row acts on its header row.
+    EXPECT_EQ(m_pane->MenuStateAt(6).noteHeaderRow, 5);
+    EXPECT_TRUE(m_pane->MenuStateAt(5).editDelete);
+    EXPECT_FALSE(m_pane->MenuStateAt(3).editDelete);
+    EXPECT_TRUE(m_pane->MenuStateAt(3).chart);
+
+    click(5, 5); // Edit
+    EXPECT_TRUE(m_pane->IsEditingNote());
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    m_dialogs.QueueAnswer(Answer::Yes);
+    click(5, 6); // Del
+    EXPECT_EQ(m_dialogs.Titles(), std::vector<std::string>{"Delete Note?"});
+    EXPECT_EQ(m_pane->NoteCount(), 0);
+
+    click(1, 5); // Chart
+    EXPECT_EQ(m_services.charts.size(), 1u);
+    Select(m_tech, 0);
+    EXPECT_FALSE(m_pane->MenuStateAt(3).chart);
+    click(1, 5);
+    EXPECT_EQ(m_services.charts.size(), 1u) << "no Chart button for a group";
+}
+
+TEST_F(InfoPaneTest, TheExportButtonIsThereInDiagnosticModeOnly)
+{
+    EXPECT_EQ(Cell(2, 5), "");
+    m_app.SetDiagnosticMode(true);
+    CInfoGridWindow diagnostic(m_pool.get(), m_dialogs, m_services);
+    diagnostic.InitializeGrid({m_tech, m_aaa, 0});
+    EXPECT_EQ(diagnostic.CellText(2, 5).toStdString(), "BW: Export");
+    EXPECT_EQ(diagnostic.columnSpan(1, 3), 1) << "the ticker keeps column 4 alone";
+    EXPECT_EQ(m_pane->columnSpan(1, 3), 3);
+    diagnostic.StopLoading();
+    m_app.SetDiagnosticMode(false);
+}
+
 TEST_F(InfoPaneTest, NarrowPanesShortenTheChangeLabel)
 {
     EXPECT_EQ(CInfoGridWindow::ChangeLabel(65), "Change:");
