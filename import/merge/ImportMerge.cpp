@@ -170,7 +170,8 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
             case kImportColumnDate:
                 s.dateColumn = tilde(column->GetName());
                 if (!s.tableExists) {
-                    s.selectList = "[" + s.dateColumn + "], ";
+                    // Named Date from the start: the new table's date index is made before the copy.
+                    s.selectList = "[" + s.dateColumn + "] AS [Date], ";
                     s.insertColumns.push_back("Date");
                 }
                 m_dateColumn = static_cast<short>(i);

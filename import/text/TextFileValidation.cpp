@@ -318,6 +318,7 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
             foundation::App().ReportFileException(m_workingCopyPath, "it could not be written");
         return static_cast<bool>(out);
     }
+    skipByteOrderMark(in);
     std::string line;
     long lineNumber = 0;
     long dataLines = 0;

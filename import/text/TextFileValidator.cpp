@@ -189,10 +189,24 @@ bool CTextFileValidator::OpenSourceFile(const std::string& path)
     return m_status == kOpened;
 }
 
+void CTextFileValidator::skipByteOrderMark(std::istream& in)
+{
+    // Editors on other systems begin UTF-8 files with a mark that would become part of the
+    // first header.
+    static constexpr char kMark[] = "\xEF\xBB\xBF";
+    char bytes[3] = {};
+    in.read(bytes, sizeof bytes);
+    if (in.gcount() == static_cast<std::streamsize>(sizeof bytes) && std::equal(bytes, bytes + 3, kMark))
+        return;
+    in.clear();
+    in.seekg(0);
+}
+
 std::vector<std::string> CTextFileValidator::readLines(int skip, int maxLines) const
 {
     std::vector<std::string> lines;
     std::ifstream in(m_sourcePath, std::ios::binary);
+    skipByteOrderMark(in);
     std::string line;
     for (int i = 0; i < skip && std::getline(in, line); ++i) {
     }

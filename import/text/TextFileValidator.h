@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -157,6 +158,8 @@ public:
     static std::string HeaderSynonym(const std::string& header);
 
 private:
+    // Passes over a UTF-8 byte-order mark at the start of the file.
+    static void skipByteOrderMark(std::istream& in);
     std::vector<std::string> readLines(int skip, int maxLines) const;
     // Index of the first data sample line used to test formats; -1 when there is none.
     int testLineIndex() const;

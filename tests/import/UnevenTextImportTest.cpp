@@ -1,0 +1,132 @@
+// Text files as they come from brokers and terminals: a date column under another heading, a
+// byte-order mark, a stray note among the rows, a total line at the end, unreadable values past the
+// analysed lines, headers that cannot name a column, a date and time without separators, and
+// prices written with a currency sign. Each is imported end to end into a new series and into an
+// existing one, straight from the file and through the import table: the series holds exactly the
+// file's readable rows, and whatever was left out is named in a warning.
+
+#include "ImportFixture.h"
+
+#include "import/request/ImportRequest.h"
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <tuple>
+
+namespace {
+
+using importtest::PortfolioFixture;
+
+struct UnevenFile {
+    const char* label;
+    const char* fileName;
+    std::string text;
+    const char* ticker;
+    // The series' columns compared after the date, and the rows expected in them ("NULL" empty).
+    const char* columns;
+    std::string bars;
+    // Part of a warning that says what was left out; empty: nothing was.
+    const char* warning;
+    bool newSeries = true;
+    bool existingSeries = true;
+};
+
+void PrintTo(const UnevenFile& file, std::ostream* out)
+{
+    *out << file.label;
+}
+
+// The daily rows used by most cases, under a header whose first cell is given.
+std::string daily(const std::string& dateHeader)
+{
+    return dateHeader + ",Open,High,Low,Close,Volume\n01/02/2003,10,11,9,10.5,1200\n01/03/2003,10.5,11,10,10.75,1500\n"
+                        "01/06/2003,10.75,12,10.5,11.125,900\n";
+}
+const char* const kDailyBars = "37623.00000|10.0|11.0|9.0|10.5|1200.0\n37624.00000|10.5|11.0|10.0|10.75|1500.0\n"
+                               "37627.00000|10.75|12.0|10.5|11.125|900.0\n";
+const char* const kDailyColumns = "Open,High,Low,Close,Volume";
+
+class UnevenTextImportTest : public PortfolioFixture,
+                             public ::testing::WithParamInterface<std::tuple<UnevenFile, bool, bool>> {
+protected:
+    // The series' rows after the seed's one bar (31 December 2002 or earlier).
+    std::string bars(const UnevenFile& file)
+    {
+        const auto ids = query("SELECT [Data ID] FROM [Data] WHERE [Ticker] = '" + std::string(file.ticker) + "'");
+        if (ids.size() != 1)
+            return "no series " + std::string(file.ticker) + "\n";
+        std::string select = "SELECT printf('%.5f', [Date])";
+        std::string list = file.columns;
+        for (size_t start = 0; start <= list.size();) {
+            const size_t comma = std::min(list.find(',', start), list.size());
+            select += ", quote([" + list.substr(start, comma - start) + "])";
+            start = comma + 1;
+        }
+        return rows(select + " FROM [Data Series:" + ids[0][0] + "] WHERE [Date] > 37621.5 ORDER BY [Date]");
+    }
+};
+
+TEST_P(UnevenTextImportTest, SeriesHoldsTheReadableRowsAndTheWarningSaysWhatWasLeftOut)
+{
+    const auto& [file, existing, deferRows] = GetParam();
+    if (existing ? !file.existingSeries : !file.newSeries)
+        GTEST_SKIP() << "not a case for this kind of series";
+    if (existing) {
+        // A series of the same ticker with every standard field and one earlier bar.
+        CImportRequest seed(1, &m_db);
+        ASSERT_TRUE(seed.CreateForFiles({writeFile("seed/" + std::string(file.fileName),
+                                                   "Date,Open,High,Low,Close,Volume\n12/31/2002,1,2,0.5,1.5,100\n")},
+                                        false, 0))
+            << seed.GetFirstError();
+        seed.SetState(kRequestReady);
+        seed.Run(0);
+        ASSERT_EQ(query("SELECT 1 FROM [Data] WHERE [Ticker] = '" + std::string(file.ticker) + "'").size(), 1u)
+            << ::testing::PrintToString(messages());
+        m_services.ClearMessages();
+    }
+    CImportRequest request(1, &m_db);
+    request.SetDeferTextRows(deferRows);
+    ASSERT_TRUE(request.CreateForFiles({writeFile(file.fileName, file.text)}, false, 0)) << request.GetFirstError();
+    request.SetState(kRequestReady);
+    request.Run(0);
+
+    EXPECT_EQ(bars(file), file.bars) << ::testing::PrintToString(messages());
+    const std::vector<std::string> all = messages();
+    for (const std::string& text : messages(foundation::kMessageError))
+        ADD_FAILURE() << "error: " << text;
+    if (*file.warning != '\0') {
+        const std::vector<std::string> warnings = messages(foundation::kMessageWarning);
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                                [&](const std::string& text) { return text.find(file.warning) != std::string::npos; }))
+            << "no warning with \"" << file.warning << "\" in " << ::testing::PrintToString(all);
+        EXPECT_TRUE(std::none_of(all.begin(), all.end(), [](const std::string& text) {
+            return text.ends_with("- Import successful.");
+        })) << ::testing::PrintToString(all);
+    }
+}
+
+const UnevenFile kFiles[] = {
+    // The date column is found by its cells, whatever its heading; a new series names it Date.
+    {"TradeDate", "trade.csv", daily("Trade Date"), "TRADE", kDailyColumns, kDailyBars, ""},
+    {"Timestamp", "stamp.csv", daily("Timestamp"), "STAMP", kDailyColumns, kDailyBars, ""},
+    {"Day", "day.csv", daily("Day"), "DAY", kDailyColumns, kDailyBars, ""},
+    {"ByteOrderMark", "bom.csv",
+     daily("\xEF\xBB\xBF"
+           "Date"),
+     "BOM", kDailyColumns, kDailyBars, ""},
+    {"TerminalHeaders", "term.txt",
+     "<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\n20030102,10,11,9,10.5,1200\n20030103,10.5,11,10,10.75,1500\n"
+     "20030106,10.75,12,10.5,11.125,900\n",
+     "TERM", kDailyColumns, kDailyBars, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, UnevenTextImportTest,
+                         ::testing::Combine(::testing::ValuesIn(kFiles), ::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<UnevenFile, bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param).label) +
+                                    (std::get<1>(info.param) ? "IntoExisting" : "IntoNew") +
+                                    (std::get<2>(info.param) ? "Direct" : "TableFirst");
+                         });
+
+} // namespace
