@@ -120,6 +120,16 @@ template <typename Visit> void forEachRequestNode(CImportDataTreeNode* node, Vis
     }
 }
 
+// The warnings of a text file's top node: its note (lines skipped, columns renamed).
+std::string fileWarnings(const CImportDataTreeNode* top, bool somethingImported)
+{
+    const int kind = top->data().kind;
+    if (kind != kSourceKindTextFile && kind != kSourceKindEndOfDayFile)
+        return {};
+    (void)somethingImported;
+    return top->GetNote();
+}
+
 } // namespace
 
 long CImportRequest::NextTableNumber()
@@ -228,6 +238,12 @@ bool CImportRequest::LoadTextFileNode(CImportDataTreeNode* node, CTextFileValida
         node->data().periodicity = validator.GetNodeResult().periodicity;
         node->data().fileDate = validator.GetNodeResult().fileDate;
         node->data().fixedDate = validator.GetNodeResult().fileDate;
+        // What the import of the file leaves out is its node's note: the wizard's tree shows it
+        // and the results name it.
+        std::string note;
+        for (const std::string& warning : validator.GetNodeResult().warnings)
+            note += (note.empty() ? "" : " ") + warning;
+        node->SetNote(note);
         CUDBDatabase* database = acquire("TFV:TAID");
         if (!database) {
             error = "No portfolio database is available.";
@@ -1062,6 +1078,12 @@ bool CImportRequest::ReportResults(CUDBDatabase* database)
         }
         if (noNewCount > 0)
             somethingReported = true;
+        // A text file's own warnings: lines and values left out, columns renamed.
+        const std::string fileNote = fileWarnings(top, somethingImported);
+        if (!fileNote.empty()) {
+            message(name + " - " + fileNote, foundation::kMessageWarning);
+            somethingReported = true;
+        }
         if (somethingImported && somethingReported) {
             message(name + " - The remainder of the import was successful.", foundation::kMessageInfo);
         } else if (somethingImported) {

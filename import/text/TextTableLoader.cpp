@@ -117,8 +117,11 @@ Section readSection(const std::filesystem::path& schema, const std::string& file
             column.kind = rest == "DATETIME"                                         ? Kind::Date
                           : rest == "DOUBLE" || rest == "FLOAT" || rest == "INTEGER" ? Kind::Number
                                                                                      : Kind::Text;
-            // Column names reach SQL only through the one quoting function, which checks them.
-            foundation::daosql::QuoteName(column.name);
+            // Column names reach SQL only through the one quoting function, which checks them; a
+            // name it refuses is the section's fault, reported like its other faults.
+            if (!foundation::daosql::IsValidName(column.name))
+                throw std::runtime_error("schema.ini: the column name \"" + column.name + "\" of " + fileName +
+                                         " cannot be used.");
             section.columns.push_back(column);
         }
     }

@@ -47,6 +47,25 @@ const char* const kDailyBars = "37623.00000|10.0|11.0|9.0|10.5|1200.0\n37624.000
                                "37627.00000|10.75|12.0|10.5|11.125|900.0\n";
 const char* const kDailyColumns = "Open,High,Low,Close,Volume";
 
+// More rows than the analysis reads, then what the caller appends; closes count from 1.
+UnevenFile longFile(const char* label, const std::string& tail, const std::string& tailBars, const char* warning,
+                    int badFrom)
+{
+    constexpr int kRows = 520;
+    constexpr int kFirstDay = 37623;
+    UnevenFile file{label, "long.csv", "Date,Close\n", "LONG", "Close", "", warning};
+    for (int row = 1; row <= kRows; ++row) {
+        const foundation::DateTime day(kFirstDay + row);
+        const bool bad = badFrom != 0 && row >= badFrom && row < badFrom + 2;
+        file.text += day.Format("%m/%d/%Y") + "," + (bad ? std::string("n/a") : std::to_string(row)) + "\n";
+        file.bars += std::to_string(kFirstDay + row) + ".00000|" +
+                     (bad ? std::string("NULL") : std::to_string(row) + ".0") + "\n";
+    }
+    file.text += tail;
+    file.bars += tailBars;
+    return file;
+}
+
 class UnevenTextImportTest : public PortfolioFixture,
                              public ::testing::WithParamInterface<std::tuple<UnevenFile, bool, bool>> {
 protected:
@@ -119,6 +138,33 @@ const UnevenFile kFiles[] = {
      "<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\n20030102,10,11,9,10.5,1200\n20030103,10.5,11,10,10.75,1500\n"
      "20030106,10.75,12,10.5,11.125,900\n",
      "TERM", kDailyColumns, kDailyBars, ""},
+    // A note among the rows neither moves the start of the data nor the columns.
+    {"StrayLine", "halt.csv",
+     "Date,Open,High,Low,Close,Volume\n01/02/2003,10,11,9,10.5,1200\n01/03/2003,10.5,11,10,10.75,1500\n"
+     "Trading halted\n01/06/2003,10.75,12,10.5,11.125,900\n",
+     "HALT", kDailyColumns, kDailyBars, "(line 4)"},
+    // A total line at the end: the day-first dates stay day-first and the rows are imported.
+    {"TotalLine", "total.csv",
+     "Date;Open;Close\n20.01.2003;10,5;11,25\n21.01.2003;10,75;11,5\n22.01.2003;11,25;12,5\nTotal;;35,25\n", "TOTAL",
+     "Open,Close", "37641.00000|10.5|11.25\n37642.00000|10.75|11.5\n37643.00000|11.25|12.5\n", "(line 5)"},
+    longFile("TotalLineBeyondTheSample", "Total,135460\n", "", "(line 522)", 0),
+    // Headers that the database cannot take as column names.
+    {"ReservedHeader", "resv.csv",
+     "Date,Open,High,Low,sqlite_close\n01/02/2003,10,11,9,10.5\n01/03/2003,10.5,11,10,10.75\n"
+     "01/06/2003,10.75,12,10.5,11.125\n",
+     "RESV", "Open,Field 5", "37623.00000|10.0|10.5\n37624.00000|10.5|10.75\n37627.00000|10.75|11.125\n",
+     "sqlite_close"},
+    {"BlankInsideAngleBrackets", "angle.csv",
+     "<Date>,<Open>,< Close>\n01/02/2003,10,10.5\n01/03/2003,10.5,10.75\n01/06/2003,10.75,11.125\n", "ANGLE",
+     "Open,Close", "37623.00000|10.0|10.5\n37624.00000|10.5|10.75\n37627.00000|10.75|11.125\n", ""},
+    // Dates without separators followed by a time, in one field and in the terminals' two.
+    {"DateAndTimeInOneField", "dt.csv",
+     "Date,Open,Close\n20240103 09:05:00,1,2\n20240103 09:10:00,3,4\n20240103 09:15:00,5,6\n", "DT", "Open,Close",
+     "45294.37847|1.0|2.0\n45294.38194|3.0|4.0\n45294.38542|5.0|6.0\n", "", true, false},
+    {"DateAndTimeColumns", "mt.txt",
+     "<TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,<CLOSE>\nMT,5,20240103,090500,1,2\nMT,5,20240103,091000,3,4\n"
+     "MT,5,20240103,091500,5,6\n",
+     "MT", "Open,Close", "45294.37847|1.0|2.0\n45294.38194|3.0|4.0\n45294.38542|5.0|6.0\n", "", true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, UnevenTextImportTest,
