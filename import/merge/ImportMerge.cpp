@@ -724,9 +724,9 @@ void CUDBImportDataTable::postImport(MergeState& s)
 bool CUDBImportDataTable::readDateRange(const std::string& dateColumn, const std::string& tickerColumn,
                                         const std::string& ticker, DateTime& first, DateTime& last)
 {
-    if (AreRowsDeferred() && tickerColumn.empty() && dateColumn == m_deferred->digest.dateColumn) {
+    if (AreRowsDeferred() && tickerColumn.empty() && dateColumn == m_textRows->digest.dateColumn) {
         // As the table's min, max and count of unreadable dates would give them.
-        const TextDateDigest& digest = m_deferred->digest;
+        const TextDateDigest& digest = m_textRows->digest;
         first = last = DateTime(0.0);
         if (digest.rows > 0) {
             const bool anyDate = digest.rows > digest.nullDates;
@@ -744,7 +744,7 @@ bool CUDBImportDataTable::readDateRange(const std::string& dateColumn, const std
 std::vector<size_t> CUDBImportDataTable::directColumns(const MergeState& s) const
 {
     if (!AreRowsDeferred() || s.tableExists || m_dateColumn < 0 || !s.tickerCondition.empty() ||
-        !s.selectParams.empty() || s.dateColumn != m_deferred->digest.dateColumn || s.insertColumns.empty())
+        !s.selectParams.empty() || s.dateColumn != m_textRows->digest.dateColumn || s.insertColumns.empty())
         return {};
     // The select list of a new value table: the date column, then the imported columns by name.
     std::vector<std::string> names = {s.dateColumn};
@@ -764,8 +764,8 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
 {
     emptyRows = 0;
     try {
-        TextTableReader reader(m_deferred->folder,
-                               (std::filesystem::path(m_deferred->folder) / m_deferred->fileName).string());
+        TextTableReader reader(m_textRows->folder,
+                               (std::filesystem::path(m_textRows->folder) / m_textRows->fileName).string());
         // Several rows per statement: a statement's own start and end cost about as much as a row.
         const size_t width = columns.size();
         const size_t batch = std::max<size_t>(1, std::min(kRowsPerInsert, kParametersPerInsert / width));
@@ -785,7 +785,9 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
         // The rows of the next statement; text is bound without a copy, so it is kept here.
         std::vector<TextTableReader::Cell> values(batch * width);
         std::vector<std::string> texts(batch * width);
-        const size_t cells = *std::max_element(columns.begin(), columns.end()) + 1;
+        // Every cell is read, also of the columns the series does not take: the unreadable ones
+        // are counted for the whole file, as a load of the import table counts them.
+        const size_t cells = reader.Columns().size();
         auto run = [&](platform::SqliteStatement& statement, size_t rows) {
             for (size_t v = 0; v < rows * width; ++v)
                 TextTableReader::BindCell(statement, static_cast<int>(v) + 1, values[v]);
@@ -805,6 +807,8 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
                 if (i > 0 && values[v].kind != TextTableReader::Cell::Kind::Null)
                     empty = false;
             }
+            for (size_t c = 0; c < cells; ++c)
+                reader.Get(c);
             if (empty && width > 1)
                 ++emptyRows;
             if (++pending == batch) {
@@ -814,6 +818,7 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
         }
         if (pending > 0)
             run(*prepare(pending), pending);
+        m_textRows->unreadableValues = reader.RejectedCells();
     } catch (const platform::SqliteError& e) {
         ::ThrowDaoException(e, operation);
     } catch (const CDaoException&) {

@@ -120,14 +120,20 @@ template <typename Visit> void forEachRequestNode(CImportDataTreeNode* node, Vis
     }
 }
 
-// The warnings of a text file's top node: its note (lines skipped, columns renamed).
+// The warnings of a text file's top node: its note (lines skipped, columns renamed) and, when
+// something of it was imported, the values that could not be read and were left empty.
 std::string fileWarnings(const CImportDataTreeNode* top, bool somethingImported)
 {
     const int kind = top->data().kind;
     if (kind != kSourceKindTextFile && kind != kSourceKindEndOfDayFile)
         return {};
-    (void)somethingImported;
-    return top->GetNote();
+    std::string text = top->GetNote();
+    const long unreadable = top->GetTextRows() ? top->GetTextRows()->unreadableValues : 0;
+    if (somethingImported && unreadable > 0)
+        text += (text.empty() ? "" : " ") + std::to_string(unreadable) +
+                (unreadable == 1 ? " value could not be read and was left empty."
+                                 : " values could not be read and were left empty.");
+    return text;
 }
 
 } // namespace
@@ -665,8 +671,9 @@ bool CImportRequest::ReattachTable(CUDBDatabase* database, CImportDataTreeNode* 
         // reads the copy again.
         const std::filesystem::path copy(node->GetName());
         ok = table->AttachTextFile(copy.parent_path().string(), copy.filename().string());
+        node->SetTextRows(table->GetTextRows());
     } else if (ok) {
-        table->SetDeferredRows(node->GetDeferredRows());
+        table->SetTextRows(node->GetTextRows());
         table->AnalyzeFields();
     }
     node->SetImportTable(std::move(table));
@@ -788,7 +795,7 @@ bool CImportRequest::PrepareTextFileNode(CUDBDatabase* database, CImportDataTree
     auto owned = std::make_unique<CUDBImportDataTable>(database, tableName);
     const std::filesystem::path copy(fileNode->GetName());
     owned->AttachTextFile(copy.parent_path().string(), copy.filename().string(), m_deferTextRows);
-    fileNode->SetDeferredRows(owned->GetDeferredRows());
+    fileNode->SetTextRows(owned->GetTextRows());
     CUDBImportDataTable* table = owned.get();
     fileNode->SetImportTable(std::move(owned));
     if (table->GetStatus() == CUDBImportDataTable::kStatusFailed) {

@@ -374,6 +374,11 @@ long TextTableReader::RejectedCells() const
     return m_impl->rejectedCells;
 }
 
+char TextTableReader::Decimal() const
+{
+    return m_impl->section.decimal;
+}
+
 namespace {
 
 // Every row of the reader into the table, whose columns are the reader's.
@@ -419,6 +424,7 @@ TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, 
     TextTableReader reader(schemaFolder, workingCopyPath);
     TextTableResult result;
     result.columns = reader.Columns();
+    result.decimal = reader.Decimal();
     inSavepoint(database, "text_table_load", [&](platform::SqliteConnection& connection) {
         connection.Exec(reader.CreateTableSql(table, temporary));
         result.rows = fillTable(connection, table, reader);
@@ -427,15 +433,17 @@ TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, 
     return result;
 }
 
-std::vector<std::string> CreateTextTable(CDaoDatabase& database, const std::string& table,
-                                         const std::string& schemaFolder, const std::string& workingCopyPath,
-                                         bool temporary)
+TextTableResult CreateTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
+                                const std::string& workingCopyPath, bool temporary)
 {
     TextTableReader reader(schemaFolder, workingCopyPath);
     inSavepoint(database, "text_table_create", [&](platform::SqliteConnection& connection) {
         connection.Exec(reader.CreateTableSql(table, temporary));
     });
-    return reader.Columns();
+    TextTableResult result;
+    result.columns = reader.Columns();
+    result.decimal = reader.Decimal();
+    return result;
 }
 
 TextTableResult FillTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
@@ -444,6 +452,7 @@ TextTableResult FillTextTable(CDaoDatabase& database, const std::string& table, 
     TextTableReader reader(schemaFolder, workingCopyPath);
     TextTableResult result;
     result.columns = reader.Columns();
+    result.decimal = reader.Decimal();
     inSavepoint(database, "text_table_fill",
                 [&](platform::SqliteConnection& connection) { result.rows = fillTable(connection, table, reader); });
     result.rejectedCells = reader.RejectedCells();

@@ -47,22 +47,21 @@ const char* const kDailyBars = "37623.00000|10.0|11.0|9.0|10.5|1200.0\n37624.000
                                "37627.00000|10.75|12.0|10.5|11.125|900.0\n";
 const char* const kDailyColumns = "Open,High,Low,Close,Volume";
 
-// More rows than the analysis reads, then what the caller appends; closes count from 1.
-UnevenFile longFile(const char* label, const std::string& tail, const std::string& tailBars, const char* warning,
-                    int badFrom)
+// More rows than the analysis reads, then what the caller appends; open and close count from 1,
+// and from row `badFrom` on two closes cannot be read.
+UnevenFile longFile(const char* label, const std::string& tail, const char* warning, int badFrom)
 {
     constexpr int kRows = 520;
     constexpr int kFirstDay = 37623;
-    UnevenFile file{label, "long.csv", "Date,Close\n", "LONG", "Close", "", warning};
+    UnevenFile file{label, "long.csv", "Date,Open,Close\n", "LONG", "Open,Close", "", warning};
     for (int row = 1; row <= kRows; ++row) {
         const foundation::DateTime day(kFirstDay + row);
         const bool bad = badFrom != 0 && row >= badFrom && row < badFrom + 2;
-        file.text += day.Format("%m/%d/%Y") + "," + (bad ? std::string("n/a") : std::to_string(row)) + "\n";
-        file.bars += std::to_string(kFirstDay + row) + ".00000|" +
-                     (bad ? std::string("NULL") : std::to_string(row) + ".0") + "\n";
+        const std::string value = std::to_string(row);
+        file.text += day.Format("%m/%d/%Y") + "," + value + "," + (bad ? std::string("n/a") : value) + "\n";
+        file.bars += std::to_string(kFirstDay + row) + ".00000|" + value + ".0|" + (bad ? "NULL" : value + ".0") + "\n";
     }
     file.text += tail;
-    file.bars += tailBars;
     return file;
 }
 
@@ -147,7 +146,8 @@ const UnevenFile kFiles[] = {
     {"TotalLine", "total.csv",
      "Date;Open;Close\n20.01.2003;10,5;11,25\n21.01.2003;10,75;11,5\n22.01.2003;11,25;12,5\nTotal;;35,25\n", "TOTAL",
      "Open,Close", "37641.00000|10.5|11.25\n37642.00000|10.75|11.5\n37643.00000|11.25|12.5\n", "(line 5)"},
-    longFile("TotalLineBeyondTheSample", "Total,135460\n", "", "(line 522)", 0),
+    longFile("TotalLineBeyondTheSample", "Total,,135460\n", "(line 522)", 0),
+    longFile("UnreadableValuesBeyondTheSample", "", "2 values could not be read", 505),
     // Headers that the database cannot take as column names.
     {"ReservedHeader", "resv.csv",
      "Date,Open,High,Low,sqlite_close\n01/02/2003,10,11,9,10.5\n01/03/2003,10.5,11,10,10.75\n"
