@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <vector>
 
@@ -81,6 +82,20 @@ constexpr size_t kParametersPerInsert = 999;
 
 const std::vector<std::string> kImportedAnyway = {"High", "Low", "Open", "Volume", "Open Interest"};
 
+// Whether the series has a field of numbers (values or signals) of that name.
+bool isNumericField(CUDBDatabase* portfolio, long seriesId, const std::string& name)
+{
+    return foundation::GuardedOr(false, [&] {
+        auto statement = portfolio->Connection()->Prepare(
+            "SELECT \"Type\" FROM \"Fields\" WHERE \"Data ID\" = ? AND \"Name\" = ? AND \"Pending Update Type\" <> ? "
+            "ORDER BY rowid LIMIT 1");
+        statement->BindDouble(1, static_cast<double>(seriesId));
+        statement->BindText(2, name);
+        statement->BindDouble(3, kPendingDeletion);
+        return statement->Step() && statement->ColumnDouble(0) >= kFieldTypeValue;
+    });
+}
+
 } // namespace
 
 // The working state of one merge, shared by its stages and the bookkeeping after them.
@@ -109,6 +124,8 @@ struct CUDBImportDataTable::MergeState {
     std::string dateColumn;
     std::string tickerColumn;
     bool downloaded = false; // a download from a data source
+    // Text columns of the import table that go into numeric fields of the series.
+    std::vector<std::string> textIntoNumbers;
 };
 
 bool CUDBImportDataTable::ImportTableIntoSeries(foundation::TaskHandle task, CImportDataTreeNode* seriesNode,
@@ -272,6 +289,11 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
                         return values.HasField(column->GetLabel()) ||
                                values.AddFieldColumn(column->GetLabel(), column->data().importCode);
                     });
+                // Text would be stored as it stands in a column of numbers (a raw price field
+                // switched on above, whose file column the analysis found to be text).
+                if (state != kImportColumnDate && column->data().importCode == kSourceTypeText &&
+                    isNumericField(m_portfolio, s.seriesId, column->GetLabel()))
+                    s.textIntoNumbers.push_back(name);
             } else if ((state == kStateChecked || state == kStateImported) && !s.tableExists) {
                 s.selectList += "[" + name + "], ";
                 s.insertColumns.push_back(name);
@@ -374,6 +396,14 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
     const std::vector<size_t> direct = s.failed ? std::vector<size_t>() : directColumns(s);
     if (!s.failed && direct.empty() && !LoadDeferredRows())
         s.failed = true;
+    for (size_t i = 0; i < s.textIntoNumbers.size() && !s.failed; ++i) {
+        try {
+            convertTextColumnToNumbers(s.textIntoNumbers[i]);
+        } catch (const CDaoException& e) {
+            SetError("Could not merge data. Verify formatting and verify dates appear only once in new data.", &e);
+            s.failed = true;
+        }
+    }
 
     // The replaced range, the copy, the names of a new table and the empty records change the
     // series together: a failed copy rolls the deletion back, so the old bars are never lost.
@@ -719,6 +749,54 @@ void CUDBImportDataTable::postImport(MergeState& s)
 
     if (s.progress != 0)
         app.CompleteTask(s.progress, s.failed || s.cancelled);
+}
+
+void CUDBImportDataTable::convertTextColumnToNumbers(const std::string& column)
+{
+    try {
+        const char decimal = m_textRows ? m_textRows->decimal : '.';
+        const std::string table = foundation::daosql::QuoteName(GetTableName());
+        const std::string cell = foundation::daosql::QuoteName(column);
+        // The new text of each changed row: the number as the shortest text that reads back as
+        // it (the column keeps text, which the numeric field converts exactly), or empty.
+        std::vector<std::pair<std::int64_t, std::string>> changes;
+        std::vector<std::int64_t> unreadable;
+        {
+            auto select = m_portfolio->Connection()->Prepare("SELECT rowid, " + cell + " FROM " + table + " WHERE " +
+                                                             cell + " IS NOT NULL");
+            while (select->Step()) {
+                const std::string_view text = select->ColumnText(1);
+                double value = 0;
+                if (!ParseTextNumber(text, decimal, value)) {
+                    unreadable.push_back(select->ColumnInt64(0));
+                    continue;
+                }
+                char buffer[32];
+                const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+                const std::string_view number(buffer, static_cast<size_t>(written.ptr - buffer));
+                if (number != text)
+                    changes.emplace_back(select->ColumnInt64(0), std::string(number));
+            }
+        }
+        if (changes.empty() && unreadable.empty())
+            return;
+        m_portfolio->PrepareForWrite();
+        auto update = m_portfolio->Connection()->Prepare("UPDATE " + table + " SET " + cell + " = ? WHERE rowid = ?");
+        for (const auto& [row, number] : changes) {
+            update->BindText(1, number);
+            update->BindInt64(2, row);
+            update->Run();
+        }
+        for (const std::int64_t row : unreadable) {
+            update->BindNull(1);
+            update->BindInt64(2, row);
+            update->Run();
+        }
+        if (m_textRows)
+            m_textRows->unreadableValues += static_cast<long>(unreadable.size());
+    } catch (const platform::SqliteError& e) {
+        ::ThrowDaoException(e, "DBExec: UPDATE");
+    }
 }
 
 bool CUDBImportDataTable::readDateRange(const std::string& dateColumn, const std::string& tickerColumn,

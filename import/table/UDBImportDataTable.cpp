@@ -203,6 +203,9 @@ bool CUDBImportDataTable::readWorkingCopy(const std::function<void()>& read)
     } catch (const std::exception& e) {
         // The reader's own reasons (no section, a bad column) are the file's fault, not a bug.
         SetError(std::string("File could not be opened., SQL Description: ") + e.what());
+    } catch (const foundation::daosql::SqlError& e) {
+        // A name the quoting refuses: the file's fault too, never an exception for the caller.
+        SetError("File could not be opened., SQL Description: " + e.message);
     }
     return false;
 }

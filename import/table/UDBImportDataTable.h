@@ -172,6 +172,10 @@ private:
     void insertDeferredRows(const std::string& target, const std::vector<size_t>& columns, const std::string& operation,
                             long& emptyRows);
     void postImport(MergeState& s);
+    // Turns a text column that goes into a numeric field into numbers: a cell that reads as a
+    // number (as a number column's cell would) keeps it, any other is emptied and counted among
+    // the file's unreadable values. Database failures throw.
+    void convertTextColumnToNumbers(const std::string& column);
     long countDistinct(short column, long limit = 0);
 
     CUDBDatabase* m_portfolio;

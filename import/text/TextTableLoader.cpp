@@ -247,6 +247,12 @@ private:
 
 } // namespace
 
+bool ParseTextNumber(std::string_view cell, char decimal, double& value)
+{
+    std::string buffer;
+    return parseNumber(cell, decimal, buffer, value);
+}
+
 struct TextTableReader::Impl {
     explicit Impl(const std::string& path) : in(path) {}
     Section section;

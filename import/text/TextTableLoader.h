@@ -71,6 +71,10 @@ private:
     std::vector<std::string> m_columns;
 };
 
+// A number as the text reader reads a number column's cell: an optional sign, the section's
+// decimal symbol, an optional exponent, nothing else (no blanks, no currency signs).
+bool ParseTextNumber(std::string_view cell, char decimal, double& value);
+
 // What a pass over the date column of a working copy found: enough to answer the questions that
 // are otherwise asked of its loaded table (row count, first and last date, the smallest dates in
 // order, whether there is more than one date).

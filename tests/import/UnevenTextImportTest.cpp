@@ -165,6 +165,11 @@ const UnevenFile kFiles[] = {
      "<TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,<CLOSE>\nMT,5,20240103,090500,1,2\nMT,5,20240103,091000,3,4\n"
      "MT,5,20240103,091500,5,6\n",
      "MT", "Open,Close", "45294.37847|1.0|2.0\n45294.38194|3.0|4.0\n45294.38542|5.0|6.0\n", "", true, false},
+    // Prices with a currency sign are text to the analysis; the series' price field takes the
+    // numbers among them and leaves the rest empty.
+    {"CurrencySigns", "usd.csv", "Date,Open,Close\n01/02/2003,10,$486.55\n01/03/2003,11,487.25\n01/06/2003,12,$488\n",
+     "USD", "Open,Close", "37623.00000|10.0|NULL\n37624.00000|11.0|487.25\n37627.00000|12.0|NULL\n", "2 values", false,
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, UnevenTextImportTest,
