@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -88,8 +89,6 @@ protected:
 TEST_P(UnevenTextImportTest, SeriesHoldsTheReadableRowsAndTheWarningSaysWhatWasLeftOut)
 {
     const auto& [file, existing, deferRows] = GetParam();
-    if (existing ? !file.existingSeries : !file.newSeries)
-        GTEST_SKIP() << "not a case for this kind of series";
     if (existing) {
         // A series of the same ticker with every standard field and one earlier bar.
         CImportRequest seed(1, &m_db);
@@ -172,8 +171,19 @@ const UnevenFile kFiles[] = {
      true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, UnevenTextImportTest,
-                         ::testing::Combine(::testing::ValuesIn(kFiles), ::testing::Bool(), ::testing::Bool()),
+// Each file into the kinds of series it is a case for, straight from the file and table first.
+std::vector<std::tuple<UnevenFile, bool, bool>> imports()
+{
+    std::vector<std::tuple<UnevenFile, bool, bool>> out;
+    for (const UnevenFile& file : kFiles)
+        for (const bool existing : {false, true})
+            if (existing ? file.existingSeries : file.newSeries)
+                for (const bool deferRows : {false, true})
+                    out.emplace_back(file, existing, deferRows);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnevenTextImportTest, ::testing::ValuesIn(imports()),
                          [](const ::testing::TestParamInfo<std::tuple<UnevenFile, bool, bool>>& info) {
                              return std::string(std::get<0>(info.param).label) +
                                     (std::get<1>(info.param) ? "IntoExisting" : "IntoNew") +
