@@ -31,6 +31,9 @@ struct UnevenFile {
     const char* warning;
     bool newSeries = true;
     bool existingSeries = true;
+    // The file that makes the existing series, and the last date of its bars.
+    const char* seed = "Date,Open,High,Low,Close,Volume\n12/31/2002,1,2,0.5,1.5,100\n";
+    double seedLast = 37621;
 };
 
 void PrintTo(const UnevenFile& file, std::ostream* out)
@@ -66,10 +69,13 @@ UnevenFile longFile(const char* label, const std::string& tail, const char* warn
     return file;
 }
 
+// A little past the seed's last bar, below the file's first.
+constexpr double kAfterSeed = 0.001;
+
 class UnevenTextImportTest : public PortfolioFixture,
                              public ::testing::WithParamInterface<std::tuple<UnevenFile, bool, bool>> {
 protected:
-    // The series' rows after the seed's one bar (31 December 2002 or earlier).
+    // The series' rows after the seed's bars.
     std::string bars(const UnevenFile& file)
     {
         const auto ids = query("SELECT [Data ID] FROM [Data] WHERE [Ticker] = '" + std::string(file.ticker) + "'");
@@ -82,7 +88,8 @@ protected:
             select += ", quote([" + list.substr(start, comma - start) + "])";
             start = comma + 1;
         }
-        return rows(select + " FROM [Data Series:" + ids[0][0] + "] WHERE [Date] > 37621.5 ORDER BY [Date]");
+        return rows(select + " FROM [Data Series:" + ids[0][0] + "] WHERE [Date] > " +
+                    std::to_string(file.seedLast + kAfterSeed) + " ORDER BY [Date]");
     }
 };
 
@@ -90,11 +97,9 @@ TEST_P(UnevenTextImportTest, SeriesHoldsTheReadableRowsAndTheWarningSaysWhatWasL
 {
     const auto& [file, existing, deferRows] = GetParam();
     if (existing) {
-        // A series of the same ticker with every standard field and one earlier bar.
+        // A series of the same ticker and bar length with earlier bars.
         CImportRequest seed(1, &m_db);
-        ASSERT_TRUE(seed.CreateForFiles({writeFile("seed/" + std::string(file.fileName),
-                                                   "Date,Open,High,Low,Close,Volume\n12/31/2002,1,2,0.5,1.5,100\n")},
-                                        false, 0))
+        ASSERT_TRUE(seed.CreateForFiles({writeFile("seed/" + std::string(file.fileName), file.seed)}, false, 0))
             << seed.GetFirstError();
         seed.SetState(kRequestReady);
         seed.Run(0);
@@ -159,11 +164,16 @@ const UnevenFile kFiles[] = {
     // Dates without separators followed by a time, in one field and in the terminals' two.
     {"DateAndTimeInOneField", "dt.csv",
      "Date,Open,Close\n20240103 09:05:00,1,2\n20240103 09:10:00,3,4\n20240103 09:15:00,5,6\n", "DT", "Open,Close",
-     "45294.37847|1.0|2.0\n45294.38194|3.0|4.0\n45294.38542|5.0|6.0\n", "", true, false},
+     "45294.37847|1.0|2.0\n45294.38194|3.0|4.0\n45294.38542|5.0|6.0\n", "", true, true,
+     "Date,Open,Close\n20240102 15:45:00,1,1\n20240102 15:50:00,1,1\n20240102 15:55:00,1,1\n20240102 16:00:00,1,1\n",
+     45293.67},
     {"DateAndTimeColumns", "mt.txt",
      "<TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,<CLOSE>\nMT,5,20240103,090500,1,2\nMT,5,20240103,091000,3,4\n"
      "MT,5,20240103,091500,5,6\n",
-     "MT", "Open,Close", "45294.37847|1.0|2.0\n45294.38194|3.0|4.0\n45294.38542|5.0|6.0\n", "", true, false},
+     "MT", "Open,Close", "45294.37847|1.0|2.0\n45294.38194|3.0|4.0\n45294.38542|5.0|6.0\n", "", true, true,
+     "<TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,<CLOSE>\nMT,5,20240102,154500,1,1\nMT,5,20240102,155000,1,1\n"
+     "MT,5,20240102,155500,1,1\nMT,5,20240102,160000,1,1\n",
+     45293.67},
     // Prices with a currency sign are text to the analysis; the series' price field takes the
     // numbers among them and leaves the rest empty.
     {"CurrencySigns", "usd.csv", "Date,Open,Close\n01/02/2003,10,$486.55\n01/03/2003,11,487.25\n01/06/2003,12,$488\n",
