@@ -330,8 +330,15 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
     // A data line fits the layout when it holds the delimiter of a file of several columns and its
     // date field begins with a digit; a note or a total line among the rows does not, and is left
     // out with its line number instead of being read as a row with shifted or empty cells.
+    const std::string blankCell = std::string(" \t\"") + delimiter;
     auto fitsLayout = [&](const std::string& text) {
         if (!fixed && m_columnCount > 1 && text.find(delimiter) == std::string::npos)
+            return false;
+        // Values beyond the last column: every cell of the line would stand one column off.
+        size_t beyond = 0;
+        size_t beyondEnd = 0;
+        if (!fixed && fieldSpan(text, delimiter, m_columnCount + 1, beyond, beyondEnd) &&
+            text.find_first_not_of(blankCell, beyond) != std::string::npos)
             return false;
         if (dateColumn == 0)
             return true;

@@ -268,6 +268,11 @@ void CTextFileValidator::DetectDelimiter()
         // for the next line to decide whether they stood inside the data.
         bool held = false;
         int lastLine = -1;
+        // A data line with more separators than the run's (a value written with a thousands
+        // separator) is held: the next line says whether the layout changed there or the line
+        // was a stray one among the rows.
+        int odd = -1;
+        int oddCount = 0;
     };
     std::array<Run, kCandidateCount> runs{};
     std::vector<std::string> lines = readLines(0, kDelimiterProbeLines);
@@ -340,7 +345,15 @@ void CTextFileValidator::DetectDelimiter()
                 else
                     r = Run{0, 0, i};
             } else if (count == r.count) {
-                ++r.length;
+                // A held line counts as one of the run's (it lies inside the data).
+                r.length += r.odd >= 0 ? 2 : 1;
+                r.odd = -1;
+            } else if ((c == 0 || c == 1) && !textLine && r.odd < 0 && r.length >= 2 && count > r.count) {
+                r.odd = i;
+                r.oddCount = count;
+                continue;
+            } else if (r.odd >= 0 && count == r.oddCount) {
+                r = Run{2, count, r.odd};
             } else {
                 r = Run{1, count, i};
             }
@@ -425,9 +438,16 @@ bool CTextFileValidator::isStrayLine(size_t index) const
         if (test >= 0 && m_sampleLines[static_cast<size_t>(test)].find(m_fieldDelimiter[0]) != std::string::npos)
             return true;
     }
+    const std::vector<std::string> fields = splitFields(line);
+    if (m_firstRowHasNames && !m_fieldDelimiter.empty()) {
+        // Values beyond the header's columns: the line's cells stand one column off.
+        const size_t named = splitFields(m_sampleLines.front()).size();
+        for (size_t f = named; f < fields.size(); ++f)
+            if (!fields[f].empty())
+                return true;
+    }
     if (m_dateField < 0)
         return false;
-    const std::vector<std::string> fields = splitFields(line);
     const size_t field = static_cast<size_t>(m_dateField);
     return field >= fields.size() || fields[field].empty() ||
            !std::isdigit(static_cast<unsigned char>(fields[field][0]));
@@ -747,7 +767,8 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
                 if (end >= line.size())
                     done[l] = true;
             }
-            if (!done[l] && pos < line.size() + (fixed ? 0 : 1))
+            // A stray line's cells beyond the others' make no columns of their own.
+            if (!done[l] && !headerCopies[l] && pos < line.size() + (fixed ? 0 : 1))
                 anyLeft = true;
             cell = trim(cell);
             foundation::UnquoteText(cell);

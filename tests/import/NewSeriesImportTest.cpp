@@ -184,6 +184,8 @@ const FileCase kFiles[] = {
     {"DateUnderAnotherHeading", "td.csv", "Trade Date,Close\n01/02/2003,1\n01/03/2003,2\n01/06/2003,3\n"},
     {"StrayAndTotalLines", "st.csv",
      "Date,Open,Close\n01/02/2003,1,2\nTrading halted\n01/03/2003,3,4\n01/06/2003,5,6\nTotal,9,12\n"},
+    {"FieldTooMany", "tm.csv",
+     "Date,Open,Close\n01/02/2003,1,2\n01/03/2003,1,234.5,6\n01/06/2003,5,6\n01/07/2003,7,8\n"},
     {"ReservedHeader", "rh.csv", "Date,sqlite_open,Close\n01/02/2003,1,2\n01/03/2003,3,4\n01/06/2003,5,6\n"},
 };
 

@@ -146,6 +146,11 @@ const UnevenFile kFiles[] = {
      "Date,Open,High,Low,Close,Volume\n01/02/2003,10,11,9,10.5,1200\n01/03/2003,10.5,11,10,10.75,1500\n"
      "Trading halted\n01/06/2003,10.75,12,10.5,11.125,900\n",
      "HALT", kDailyColumns, kDailyBars, "(line 4)"},
+    // A line with a value written with a thousands separator has one field too many.
+    {"ThousandsSeparator", "thou.csv",
+     "Date,Open,Close\n01/02/2003,10,10.5\n01/03/2003,1,234.50,1,240.25\n01/06/2003,10.75,11.125\n"
+     "01/07/2003,11,11.5\n",
+     "THOU", "Open,Close", "37623.00000|10.0|10.5\n37627.00000|10.75|11.125\n37628.00000|11.0|11.5\n", "(line 3)"},
     // A total line at the end: the day-first dates stay day-first and the rows are imported.
     {"TotalLine", "total.csv",
      "Date;Open;Close\n20.01.2003;10,5;11,25\n21.01.2003;10,75;11,5\n22.01.2003;11,25;12,5\nTotal;;35,25\n", "TOTAL",
