@@ -92,7 +92,7 @@ bool isNumericField(CUDBDatabase* portfolio, long seriesId, const std::string& n
         statement->BindDouble(1, static_cast<double>(seriesId));
         statement->BindText(2, name);
         statement->BindDouble(3, kPendingDeletion);
-        return statement->Step() && statement->ColumnDouble(0) >= kFieldTypeValue;
+        return statement->Step() && static_cast<int>(statement->ColumnDouble(0)) >= kFieldTypeValue;
     });
 }
 
@@ -866,6 +866,10 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
         // Every cell is read, also of the columns the series does not take: the unreadable ones
         // are counted for the whole file, as a load of the import table counts them.
         const size_t cells = reader.Columns().size();
+        std::vector<size_t> others;
+        for (size_t c = 0; c < cells; ++c)
+            if (std::find(columns.begin(), columns.end(), c) == columns.end())
+                others.push_back(c);
         auto run = [&](platform::SqliteStatement& statement, size_t rows) {
             for (size_t v = 0; v < rows * width; ++v)
                 TextTableReader::BindCell(statement, static_cast<int>(v) + 1, values[v]);
@@ -885,7 +889,7 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
                 if (i > 0 && values[v].kind != TextTableReader::Cell::Kind::Null)
                     empty = false;
             }
-            for (size_t c = 0; c < cells; ++c)
+            for (const size_t c : others)
                 reader.Get(c);
             if (empty && width > 1)
                 ++emptyRows;

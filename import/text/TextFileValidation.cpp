@@ -331,15 +331,22 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
     // date field begins with a digit; a note or a total line among the rows does not, and is left
     // out with its line number instead of being read as a row with shifted or empty cells.
     const std::string blankCell = std::string(" \t\"") + delimiter;
+    const auto columns = static_cast<std::ptrdiff_t>(m_columnCount);
     auto fitsLayout = [&](const std::string& text) {
-        if (!fixed && m_columnCount > 1 && text.find(delimiter) == std::string::npos)
-            return false;
-        // Values beyond the last column: every cell of the line would stand one column off.
-        size_t beyond = 0;
-        size_t beyondEnd = 0;
-        if (!fixed && fieldSpan(text, delimiter, m_columnCount + 1, beyond, beyondEnd) &&
-            text.find_first_not_of(blankCell, beyond) != std::string::npos)
-            return false;
+        if (!fixed) {
+            // Counted fast first (this runs for every row): without quotes the fields are where
+            // the delimiters are, and most lines have no more of them than the columns need.
+            const auto delimiters = std::count(text.begin(), text.end(), delimiter);
+            if (columns > 1 && delimiters == 0)
+                return false;
+            // Values beyond the last column: every cell of the line would stand one column off.
+            size_t beyond = 0;
+            size_t beyondEnd = 0;
+            if ((delimiters >= columns || text.find('"') != std::string::npos) &&
+                fieldSpan(text, delimiter, m_columnCount + 1, beyond, beyondEnd) &&
+                text.find_first_not_of(blankCell, beyond) != std::string::npos)
+                return false;
+        }
         if (dateColumn == 0)
             return true;
         size_t start = static_cast<size_t>(dateStart);
