@@ -1,6 +1,7 @@
 #include "app/workspace/WorkspaceManager.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDockWidget>
 #include <QFile>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@ constexpr const char* kFrameNode = "Frame";
 constexpr const char* kDockStateNode = "DockState";
 constexpr const char* kToolbarsNode = "Toolbars";
 constexpr const char* kSeparatorName = "-";
+constexpr const char* kChecksumEntry = "Checksum";
 
 std::string ToBase64(const QByteArray& bytes)
 {
@@ -30,6 +32,17 @@ QByteArray FromBase64(const std::string& text)
     if (!result)
         throw WorkspaceFormatError("The workspace file holds a damaged window state.");
     return *result;
+}
+
+// The checksum of the placement and layout as written: Qt's restore of a damaged state can
+// crash or hang the program, so only a state that matches it is handed to Qt.
+std::string StateChecksum(const std::string& geometry, const std::string& state)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::fromStdString(geometry));
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(QByteArray::fromStdString(state));
+    return hash.result().toHex().toStdString();
 }
 
 std::string IndexedName(const char* prefix, int index)
@@ -138,8 +151,11 @@ WorkspaceNode CaptureFrame(const QMainWindow& frame, bool storeMaximized)
 {
     WorkspaceNode root;
     WorkspaceNode& node = root.Ensure(kFrameNode);
-    node.Set("Geometry", ToBase64(frame.saveGeometry()));
-    node.Set("State", ToBase64(frame.saveState(kStateVersion)));
+    const std::string geometry = ToBase64(frame.saveGeometry());
+    const std::string state = ToBase64(frame.saveState(kStateVersion));
+    node.Set("Geometry", geometry);
+    node.Set("State", state);
+    node.Set(kChecksumEntry, StateChecksum(geometry, state));
     const bool maximized = storeMaximized || frame.windowState().testFlag(Qt::WindowMaximized);
     node.SetInt("Maximized", maximized ? 1 : 0);
     CaptureDockState(frame, root);
@@ -152,6 +168,8 @@ void ApplyFrame(QMainWindow& frame, const WorkspaceNode& root)
     const WorkspaceNode* node = root.Child(kFrameNode);
     if (node == nullptr || !node->Has("State"))
         throw WorkspaceFormatError("The workspace file holds no window layout.");
+    if (node->Get(kChecksumEntry) != StateChecksum(node->Get("Geometry"), node->Get("State")))
+        throw WorkspaceFormatError("The workspace file's window layout does not match its checksum.");
     const QByteArray geometry = FromBase64(node->Get("Geometry"));
     const QByteArray state = FromBase64(node->Get("State"));
     // Buttons first: the saved state then places the toolbars that hold them.

@@ -14,6 +14,9 @@ namespace workspace {
 
 inline constexpr const char* kWorkspaceFileName = "BWVQWork.vqw";
 inline constexpr const char* kSeedFileName = "BWVQSeed.vqw";
+// Present in the work directory while a workspace is being put into the frame: found at the next
+// start, it says that the last start did not get through its workspace.
+inline constexpr const char* kStartMarkerFileName = "BWVQWork.loading";
 // A workspace file this large or larger is taken as corrupted and not read.
 inline constexpr std::int64_t kCorruptSize = 50001;
 // Version stamp of the main window's saved state.
@@ -23,7 +26,7 @@ inline constexpr int kStateVersion = 1;
 // state (the help layout's temporary size); a minimised frame is never recorded minimised.
 WorkspaceNode CaptureFrame(const QMainWindow& frame, bool storeMaximized);
 // Puts the frame into the layout of the tree; throws WorkspaceFormatError when the tree does
-// not hold a layout the frame accepts.
+// not hold a layout the frame accepts or its layout does not match the checksum written with it.
 void ApplyFrame(QMainWindow& frame, const WorkspaceNode& root);
 
 // Writes the workspace to a temporary file beside the path and renames it over the path, so a
