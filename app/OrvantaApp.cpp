@@ -881,9 +881,10 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
     std::string reasons;
     bool closed = true;
     if (!wereStopped) {
-        if (m_frame && !m_frame->ClosePortfolioViews(true)) {
+        if (m_frame && !m_frame->ClosePortfolioViews(true, true, quiet, &reasons)) {
             closed = false;
-            reasons = "Open Views";
+            if (reasons.empty())
+                reasons = "Open Views";
         } else if (!StopManagers(true, quiet, &reasons)) {
             closed = false;
         }

@@ -79,12 +79,21 @@ public:
     bool HasTasks() const override;
     bool IsProcessingStopped() const override;
     void ToggleProcessing() override;
+    bool StopProcessing(bool quiet) override;
+    bool RestartProcessing(bool quiet) override;
+    std::string GetTaskStatusText() const override;
+    bool IsTaskDetailDialogModal() const override;
+    bool IsSystemTaskActive(int slot) const override;
+    void RefreshManagerWindows() override;
     void ShowTaskDetails() override;
     void CloseAllTaskDetailDialogs() override;
     bool HasPendingMessage() const override;
     void ShowPendingMessageDetails() override;
     void CheckPendingMessage() override;
     void AcknowledgePendingMessage(bool settled) override;
+    int CountMessages(bool checked, CUDBDatabase* database) override;
+    void RemoveCheckedMessages() override;
+    void RefreshMessagesForNewDay() override;
 
     processing::ProcessingRuntime& Runtime() { return *m_runtime; }
     processing::CTaskManager& TaskManager();

@@ -7,8 +7,8 @@
 #include "app/Profile.h"
 #include "app/frame/CommandIcons.h"
 #include "app/frame/FrameCommands.h"
-#include "app/frame/FunctionFileCommands.h"
 #include "app/frame/FrameSeams.h"
+#include "app/frame/FunctionFileCommands.h"
 #include "app/frame/SystemTray.h"
 #include "app/help/HelpContextManager.h"
 #include "database/pool/DatabaseManager.h"
@@ -477,7 +477,7 @@ void CMainFrame::InstallHandlers()
     m_handlers[kCmdDisplayTaskDetails] = [this] { m_app.Processing().ShowTaskDetails(); };
     m_handlers[kCmdPerformMessageAction] = [this] { m_app.Processing().ShowPendingMessageDetails(); };
     m_handlers[kCmdCheckMessage] = [this] { m_app.Processing().CheckPendingMessage(); };
-    m_handlers[kCmdCloseAllWindows] = [this] { CloseAllViews(); };
+    m_handlers[kCmdCloseAllWindows] = [this] { CloseAllViews(false, false, false); };
     m_handlers[kCmdResizeForHelpPanel] = [this] { ResizeForHelpPanel(); };
     m_handlers[kCmdAbout] = [this] { ShowWelcome(kWelcomeAbout); };
     m_handlers[kCmdDisplayWelcome] = [this] { ShowWelcome(kWelcomeMenu); };
@@ -521,8 +521,7 @@ bool CMainFrame::IsCommandEnabled(int id) const
         return m_app.IsWorkDirectoryOpen() && m_app.Import() && !m_app.AreManagersStopped();
     case kCmdExportQuantiset:
         // Waits for the quantiset selection of its own.
-        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && m_fileCommands &&
-               m_fileCommands->HasQuantisetChooser();
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && m_fileCommands && m_fileCommands->HasQuantisetChooser();
     case kCmdToggleProcessing:
         return processing.HasManagers();
     case kCmdDisplayTaskDetails:
@@ -784,6 +783,9 @@ void CMainFrame::OnFrameMessage(int message, long long wParam, long long lParam)
     case kFrameWelcomeResult:
         emit welcomeResult(static_cast<int>(wParam));
         return;
+    case kFrameRemoveCheckedMessages:
+        m_app.Processing().RemoveCheckedMessages();
+        return;
     case kFramePortfolioLoadingStep:
         return;
     case kFrameCloseTaskDetail:
@@ -1022,17 +1024,30 @@ void CMainFrame::RestoreViews(bool force)
         m_workspace->RestoreViews(*this, force);
 }
 
-bool CMainFrame::CloseAllViews()
+void CMainFrame::CloseAllViews(bool record, bool forWorkDirectory, bool quiet)
 {
-    m_mdiArea->closeAllSubWindows();
-    return m_mdiArea->subWindowList().isEmpty();
+    if (m_workspace)
+        m_workspace->CloseAllViews(*this, record, forWorkDirectory, quiet);
+    else
+        m_mdiArea->closeAllSubWindows();
 }
 
-bool CMainFrame::ClosePortfolioViews(bool saveWorkspace)
+bool CMainFrame::ClosePortfolioViews(bool saveWorkspace, bool forWorkDirectory, bool quiet, std::string* reason)
 {
-    if (saveWorkspace)
-        SaveWorkspace();
-    return CloseAllViews();
+    std::string why;
+    if (!m_workspace) {
+        if (!QueryClosePortfolio(quiet, &why)) {
+            if (reason)
+                *reason = why;
+            return false;
+        }
+        m_mdiArea->closeAllSubWindows();
+        return true;
+    }
+    const bool closed = m_workspace->ClosePortfolioViews(*this, saveWorkspace, forWorkDirectory, quiet, why);
+    if (reason)
+        *reason = why;
+    return closed;
 }
 
 // ---- closing, timers and tray mode ----
@@ -1071,7 +1086,7 @@ bool CMainFrame::PrepareClosePortfolio(bool quiet, std::string* reason)
     KillMidnightTimer();
     KillImportTimer();
     if (!m_mdiArea->subWindowList().isEmpty()) {
-        ClosePortfolioViews(false);
+        CloseAllViews(true, false, true);
         m_restoreViewsAfterChange = true;
     }
     ShowWelcome(kWelcomeClose);
@@ -1126,7 +1141,8 @@ void CMainFrame::OnClose()
 
 void CMainFrame::CloseApplication()
 {
-    ClosePortfolioViews(!m_app.Options().IsScreenshot());
+    // The closing was agreed already: nothing is asked again, and a refusal does not stop it.
+    ClosePortfolioViews(!m_app.Options().IsScreenshot(), false, true, nullptr);
     m_app.StopManagers(false, true, nullptr);
     m_app.Processing().CloseAllTaskDetailDialogs();
     m_interfaceReady = false;
@@ -1245,6 +1261,7 @@ void CMainFrame::OnMidnight()
 {
     // The panes move their display date on; then the timer waits for the next midnight.
     NotifySettingsChanged(0);
+    m_app.Processing().RefreshMessagesForNewDay();
     StartMidnightTimer();
 }
 
