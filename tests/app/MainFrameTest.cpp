@@ -1,13 +1,16 @@
 #include "AppTestFixture.h"
 
+#include "app/frame/CommandIcons.h"
 #include "app/frame/FrameCommands.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QImage>
 #include <QToolBar>
 
+#include <set>
 #include <thread>
 
 namespace apptest {
@@ -66,6 +69,33 @@ TEST_F(MainFrame, HasElevenToolbarsWithTheirButtonsAndOnlyStandardToolsShown)
     ASSERT_NE(Frame().TaskCombo(), nullptr);
     EXPECT_EQ(Frame().MessageCombo()->width(), 600);
     EXPECT_EQ(Frame().TaskCombo()->width(), 300);
+}
+
+// Every toolbar button shows a picture of the desktop's icon theme or one of the program's own
+// drawings, never a letter badge, and names its command in its tooltip.
+TEST_F(MainFrame, ToolbarButtonsShowThemeIconsOrOurDrawingsWithTheCommandAsTooltip)
+{
+    std::set<int> seen;
+    for (const app::ToolbarInfo& toolbar : app::DefaultToolbars())
+        for (int id : toolbar.buttons) {
+            if (id == app::kToolbarSeparator || id == app::kCmdMessageCombo || id == app::kCmdTaskCombo ||
+                !seen.insert(id).second)
+                continue;
+            const app::CommandInfo* info = app::FindFrameCommand(id);
+            ASSERT_NE(info, nullptr) << id;
+            EXPECT_NE(app::CommandIconSource(*info), app::CommandIconKind::Badge) << info->name;
+            QAction* action = Frame().Command(id);
+            ASSERT_NE(action, nullptr) << info->name;
+            EXPECT_EQ(action->toolTip().toStdString(), info->name);
+            const QImage picture = action->icon().pixmap(24, 24).toImage();
+            ASSERT_FALSE(picture.isNull()) << info->name;
+            int painted = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    painted += picture.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+            EXPECT_GT(painted, 24) << info->name;
+        }
+    EXPECT_GT(seen.size(), 50u);
 }
 
 TEST_F(MainFrame, CommandsOfSubsystemsNotBuiltArePresentButDisabled)
