@@ -10,6 +10,7 @@
 #include "app/frame/FrameSeams.h"
 #include "app/frame/FunctionFileCommands.h"
 #include "app/frame/SystemTray.h"
+#include "app/frame/ToolbarSheet.h"
 #include "app/help/HelpContextManager.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -18,12 +19,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
@@ -37,7 +36,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -638,25 +636,10 @@ void CMainFrame::RefreshRecentDirectories()
 
 void CMainFrame::CustomizeToolbars()
 {
-    QDialog sheet(this);
-    sheet.setWindowTitle(tr("Customize Toolbars"));
-    auto* layout = new QVBoxLayout(&sheet);
-    std::vector<std::pair<QToolBar*, QCheckBox*>> boxes;
-    for (const ToolbarInfo& info : DefaultToolbars()) {
-        QToolBar* bar = Toolbar(info.id);
-        auto* box = new QCheckBox(QString::fromLatin1(info.title), &sheet);
-        box->setChecked(bar->isVisible());
-        layout->addWidget(box);
-        boxes.emplace_back(bar, box);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
-    connect(buttons, &QDialogButtonBox::accepted, &sheet, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (sheet.exec() != QDialog::Accepted)
-        return;
-    for (auto& [bar, box] : boxes)
-        bar->setVisible(box->isChecked());
+    ToolbarSheet sheet(
+        DefaultToolbars(), [this](int id) { return Toolbar(id); }, [this](int id) { return Command(id); }, this);
+    if (sheet.exec() == QDialog::Accepted)
+        sheet.Apply();
 }
 
 void CMainFrame::ResizeForHelpPanel()

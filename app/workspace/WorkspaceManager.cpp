@@ -106,22 +106,8 @@ void ApplyToolbars(QMainWindow& frame, const WorkspaceNode& root)
             }
             order.push_back(found);
         }
-        if (!complete)
-            continue;
-        for (QAction* action : toolbar->actions())
-            toolbar->removeAction(action);
-        for (QAction* action : order) {
-            if (action == nullptr) {
-                toolbar->addSeparator();
-                continue;
-            }
-            toolbar->addAction(action);
-            // Taking a widget's action out hid the widget (a toolbar's list box); back in its
-            // place it is shown again.
-            if (qobject_cast<QWidgetAction*>(action) != nullptr)
-                if (QWidget* widget = toolbar->widgetForAction(action))
-                    widget->show();
-        }
+        if (complete)
+            SetToolbarActions(*toolbar, order);
     }
 }
 
@@ -146,6 +132,24 @@ void CaptureDockState(const QMainWindow& frame, WorkspaceNode& root)
 }
 
 } // namespace
+
+void SetToolbarActions(QToolBar& toolbar, const std::vector<QAction*>& order)
+{
+    for (QAction* action : toolbar.actions())
+        toolbar.removeAction(action);
+    for (QAction* action : order) {
+        if (action == nullptr) {
+            toolbar.addSeparator();
+            continue;
+        }
+        toolbar.addAction(action);
+        // Taking a widget's action out hid the widget (a toolbar's list box); back in its place
+        // it is shown again.
+        if (qobject_cast<QWidgetAction*>(action) != nullptr)
+            if (QWidget* widget = toolbar.widgetForAction(action))
+                widget->show();
+    }
+}
 
 WorkspaceNode CaptureFrame(const QMainWindow& frame, bool storeMaximized)
 {

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+class QAction;
 class QMainWindow;
+class QToolBar;
 
 // Writes and reads the frame's workspace: placement, docking panes and toolbars (with their
 // buttons) in the workspace file. The docking and toolbar layout itself is the main window's own
@@ -21,6 +24,9 @@ inline constexpr const char* kStartMarkerFileName = "BWVQWork.loading";
 inline constexpr std::int64_t kCorruptSize = 50001;
 // Version stamp of the main window's saved state.
 inline constexpr int kStateVersion = 1;
+
+// Puts the buttons into the toolbar in this order (null: a separator).
+void SetToolbarActions(QToolBar& toolbar, const std::vector<QAction*>& order);
 
 // The frame's layout as a tree. storeMaximized: the frame is recorded maximised whatever its
 // state (the help layout's temporary size); a minimised frame is never recorded minimised.
