@@ -54,7 +54,8 @@ public:
         (void)periodWord, (void)dataSource, (void)seriesId, (void)event, (void)keepPending;
     }
 
-    // The status text of the running task; empty when none runs.
+    // The task manager's status text: the full text of the long task of the second worker once it
+    // has run for a minute; empty otherwise (the question before closing asks only then).
     virtual std::string GetRunningTaskText() const { return {}; }
     virtual bool HasTasks() const { return false; }
     virtual bool IsProcessingStopped() const { return false; }
@@ -67,8 +68,6 @@ public:
     virtual bool StopProcessing(bool quiet) { return (void)quiet, false; }
     // Starts stopped processing again (true at once when it runs); false without a task manager.
     virtual bool RestartProcessing(bool quiet) { return (void)quiet, false; }
-    // The task box's status lines, one per line; empty without a task manager.
-    virtual std::string GetTaskStatusText() const { return {}; }
     // Whether one of the task detail dialogs is modal.
     virtual bool IsTaskDetailDialogModal() const { return false; }
     // Whether the task manager's system slot (2 the service update, 3 the import) holds a task.

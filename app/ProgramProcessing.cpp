@@ -246,15 +246,21 @@ bool ProgramProcessing::HasLiveThreads() const
     return m_runtime->HasLiveThreads();
 }
 
+std::string LongTaskText(double elapsedDays, const std::string& fullText)
+{
+    constexpr double kMinutesPerDay = 1440.0;
+    return static_cast<long long>(elapsedDays * kMinutesPerDay) >= 1 ? fullText : std::string();
+}
+
 std::string ProgramProcessing::GetRunningTaskText() const
 {
     // Task records are finished on the main thread: there a worker's task stays while it is read.
     if (!m_taskManagerRunning || !QtMainThreadDispatcher::IsMainThread())
         return {};
-    for (int slot = 0; slot < kWorkerSlots; ++slot)
-        if (const processing::CTask* task = m_runtime->TaskManager().GetWorkerTask(slot))
-            return task->GetNameText();
-    return {};
+    // The second worker runs the long tasks (trainings, optimisations).
+    constexpr int kLongTaskSlot = 1;
+    const processing::CTask* task = m_runtime->TaskManager().GetWorkerTask(kLongTaskSlot);
+    return task ? LongTaskText(task->GetElapsedTime(), task->GetFullText(false)) : std::string();
 }
 
 bool ProgramProcessing::HasTasks() const
@@ -319,15 +325,6 @@ bool ProgramProcessing::RestartProcessing(bool quiet)
         return true;
     WaitCursor wait;
     return TaskManager().StartProcessing();
-}
-
-std::string ProgramProcessing::GetTaskStatusText() const
-{
-    std::string text;
-    if (m_panes && m_panes->taskDisplay)
-        for (const std::string& line : m_panes->taskDisplay->StatusLines())
-            text += (text.empty() ? "" : "\n") + line;
-    return text;
 }
 
 bool ProgramProcessing::IsTaskDetailDialogModal() const

@@ -53,6 +53,10 @@ private:
     COrvantaApp& m_app;
 };
 
+// The text of a task for the question before closing: its full text once it has run for a whole
+// minute, else nothing (a short task is not worth the question).
+std::string LongTaskText(double elapsedDays, const std::string& fullText);
+
 // The background managers of the program: the processing runtime over the program's own services
 // (which are the managers' services), with the Current Tasks and Messages and Alerts windows in
 // the frame's panes while it runs.
@@ -81,7 +85,6 @@ public:
     void ToggleProcessing() override;
     bool StopProcessing(bool quiet) override;
     bool RestartProcessing(bool quiet) override;
-    std::string GetTaskStatusText() const override;
     bool IsTaskDetailDialogModal() const override;
     bool IsSystemTaskActive(int slot) const override;
     void RefreshManagerWindows() override;

@@ -225,9 +225,8 @@ void TaskWindows::UpdateStatusText()
     m_overallStatus = TaskOverallLine(input);
     m_list.SetProcessingState(input.overflow, input.stopped, input.suspended);
     m_list.RefreshStatusRow();
-    m_statusLines = TaskStatusLines(input);
     if (m_onStatusLines)
-        m_onStatusLines(m_statusLines);
+        m_onStatusLines(TaskStatusLines(input));
 }
 
 void TaskWindows::UpdateMainWindowTitle()

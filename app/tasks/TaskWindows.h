@@ -65,8 +65,6 @@ public:
     // Whether one of the open detail dialogs is modal.
     bool IsAnyDialogModal() const;
     const std::string& OverallStatus() const { return m_overallStatus; }
-    // The task box's lines as last written.
-    const std::vector<std::string>& StatusLines() const { return m_statusLines; }
 
 private:
     class DetailBridge;
@@ -79,7 +77,6 @@ private:
     std::map<int, QPointer<TaskDetailDialog>> m_dialogs;
     std::map<int, std::unique_ptr<DetailBridge>> m_bridges;
     std::string m_overallStatus;
-    std::vector<std::string> m_statusLines;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

@@ -193,8 +193,8 @@ TEST_F(ProgramManagers, StoppingProcessingSaysSoAndRestartingIsSilent)
     EXPECT_EQ(m_program->m_dialogs->Boxes().size(), 1u);
 }
 
-// What the frame asks of the task manager through the application: the status line, a modal
-// detail dialog, the system slots.
+// What the frame asks of the task manager through the application: a modal detail dialog, the
+// system slots, the long task.
 TEST_F(ProgramManagers, TaskForwardersAnswerFromTheTaskManager)
 {
     EXPECT_FALSE(Processing().IsTaskDetailDialogModal());
@@ -211,15 +211,21 @@ TEST_F(ProgramManagers, TaskForwardersAnswerFromTheTaskManager)
     PumpUntil([&] { return Processing().IsTaskDetailDialogModal(); });
     ASSERT_NE(Processing().Panes()->taskDisplay->Dialog(training), nullptr);
     ASSERT_TRUE(Processing().IsTaskDetailDialogModal());
-    Processing().RefreshManagerWindows();
-    // The task box's lines: the import's, then the training's.
-    ASSERT_TRUE(PumpUntil([&] { return Processing().GetTaskStatusText().find('\n') != std::string::npos; }));
-    EXPECT_NE(Processing().GetTaskStatusText().find("Net"), std::string::npos) << Processing().GetTaskStatusText();
-
+    // Neither runs on a worker: no long task to ask about before closing.
+    EXPECT_EQ(Processing().GetRunningTaskText(), "");
     Processing().TaskManager().CompleteTask(training);
     Processing().TaskManager().CompleteTask(import);
     EXPECT_TRUE(PumpUntil([&] { return !Processing().IsTaskDetailDialogModal(); }));
     EXPECT_FALSE(Processing().IsSystemTaskActive(3));
+}
+
+TEST(LongTask, OnlyATaskThatRanAWholeMinuteIsNamedBeforeClosing)
+{
+    constexpr double kSecond = 1.0 / 86400;
+    EXPECT_EQ(app::LongTaskText(0.0, "Training Net"), "");
+    EXPECT_EQ(app::LongTaskText(59.9 * kSecond, "Training Net"), "");
+    EXPECT_EQ(app::LongTaskText(60.01 * kSecond, "Training Net"), "Training Net");
+    EXPECT_EQ(app::LongTaskText(2.0, "Training Net"), "Training Net");
 }
 
 TEST_F(ProgramManagers, ATaskAddedThroughTheServicesShowsInCurrentTasksUntilItCompletes)
