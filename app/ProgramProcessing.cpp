@@ -21,7 +21,6 @@
 #include "processing/tasks/Task.h"
 #include "processing/tasks/TaskManager.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
@@ -35,7 +34,6 @@ namespace {
 constexpr unsigned kStartScans = 0x107;
 // How long one pump of the shut-down waits runs the event loop.
 constexpr int kPumpSliceMs = 10;
-constexpr int kWorkerSlots = 2;
 
 using widgets::WaitCursor;
 
