@@ -215,8 +215,18 @@ public:
     }
     void StopImportTimer() override
     {
-        if (CMainFrame* frame = frameOnMainThread())
+        if (CMainFrame* frame = frameOnMainThread()) {
             frame->KillImportTimer();
+            return;
+        }
+        // From a worker (a request ended there): the frame stops it on the main thread, unless
+        // the manager has wanted it again meanwhile.
+        COrvantaApp::PostToMainThread([&app = m_app] {
+            CMainFrame* frame = app.Frame();
+            ImportSetup* import = app.Import();
+            if (frame && !(import && import->Existing() && import->Existing()->IsImportTimerWanted()))
+                frame->KillImportTimer();
+        });
     }
     int RunImportWizard(CImportRequest& request) override
     {

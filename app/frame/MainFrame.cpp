@@ -7,10 +7,11 @@
 #include "app/Profile.h"
 #include "app/frame/CommandIcons.h"
 #include "app/frame/FrameCommands.h"
-#include "app/frame/FunctionFileCommands.h"
 #include "app/frame/InfoPane.h"
 #include "app/frame/FrameSeams.h"
+#include "app/frame/FunctionFileCommands.h"
 #include "app/frame/SystemTray.h"
+#include "app/frame/ToolbarSheet.h"
 #include "app/help/HelpContextManager.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -19,12 +20,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
@@ -38,7 +37,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -480,7 +478,7 @@ void CMainFrame::InstallHandlers()
     m_handlers[kCmdDisplayTaskDetails] = [this] { m_app.Processing().ShowTaskDetails(); };
     m_handlers[kCmdPerformMessageAction] = [this] { m_app.Processing().ShowPendingMessageDetails(); };
     m_handlers[kCmdCheckMessage] = [this] { m_app.Processing().CheckPendingMessage(); };
-    m_handlers[kCmdCloseAllWindows] = [this] { CloseAllViews(); };
+    m_handlers[kCmdCloseAllWindows] = [this] { CloseAllViews(false, false, false); };
     m_handlers[kCmdResizeForHelpPanel] = [this] { ResizeForHelpPanel(); };
     m_handlers[kCmdAbout] = [this] { ShowWelcome(kWelcomeAbout); };
     m_handlers[kCmdDisplayWelcome] = [this] { ShowWelcome(kWelcomeMenu); };
@@ -524,8 +522,7 @@ bool CMainFrame::IsCommandEnabled(int id) const
         return m_app.IsWorkDirectoryOpen() && m_app.Import() && !m_app.AreManagersStopped();
     case kCmdExportQuantiset:
         // Waits for the quantiset selection of its own.
-        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && m_fileCommands &&
-               m_fileCommands->HasQuantisetChooser();
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && m_fileCommands && m_fileCommands->HasQuantisetChooser();
     case kCmdToggleProcessing:
         return processing.HasManagers();
     case kCmdDisplayTaskDetails:
@@ -642,25 +639,10 @@ void CMainFrame::RefreshRecentDirectories()
 
 void CMainFrame::CustomizeToolbars()
 {
-    QDialog sheet(this);
-    sheet.setWindowTitle(tr("Customize Toolbars"));
-    auto* layout = new QVBoxLayout(&sheet);
-    std::vector<std::pair<QToolBar*, QCheckBox*>> boxes;
-    for (const ToolbarInfo& info : DefaultToolbars()) {
-        QToolBar* bar = Toolbar(info.id);
-        auto* box = new QCheckBox(QString::fromLatin1(info.title), &sheet);
-        box->setChecked(bar->isVisible());
-        layout->addWidget(box);
-        boxes.emplace_back(bar, box);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
-    connect(buttons, &QDialogButtonBox::accepted, &sheet, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (sheet.exec() != QDialog::Accepted)
-        return;
-    for (auto& [bar, box] : boxes)
-        bar->setVisible(box->isChecked());
+    ToolbarSheet sheet(
+        DefaultToolbars(), [this](int id) { return Toolbar(id); }, [this](int id) { return Command(id); }, this);
+    if (sheet.exec() == QDialog::Accepted)
+        sheet.Apply();
 }
 
 void CMainFrame::ResizeForHelpPanel()
@@ -788,6 +770,9 @@ void CMainFrame::OnFrameMessage(int message, long long wParam, long long lParam)
         return;
     case kFrameWelcomeResult:
         emit welcomeResult(static_cast<int>(wParam));
+        return;
+    case kFrameRemoveCheckedMessages:
+        m_app.Processing().RemoveCheckedMessages();
         return;
     case kFramePortfolioLoadingStep:
         return;
@@ -1027,17 +1012,30 @@ void CMainFrame::RestoreViews(bool force)
         m_workspace->RestoreViews(*this, force);
 }
 
-bool CMainFrame::CloseAllViews()
+void CMainFrame::CloseAllViews(bool record, bool forWorkDirectory, bool quiet)
 {
-    m_mdiArea->closeAllSubWindows();
-    return m_mdiArea->subWindowList().isEmpty();
+    if (m_workspace)
+        m_workspace->CloseAllViews(*this, record, forWorkDirectory, quiet);
+    else
+        m_mdiArea->closeAllSubWindows();
 }
 
-bool CMainFrame::ClosePortfolioViews(bool saveWorkspace)
+bool CMainFrame::ClosePortfolioViews(bool saveWorkspace, bool forWorkDirectory, bool quiet, std::string* reason)
 {
-    if (saveWorkspace)
-        SaveWorkspace();
-    return CloseAllViews();
+    std::string why;
+    if (!m_workspace) {
+        if (!QueryClosePortfolio(quiet, &why)) {
+            if (reason)
+                *reason = why;
+            return false;
+        }
+        m_mdiArea->closeAllSubWindows();
+        return true;
+    }
+    const bool closed = m_workspace->ClosePortfolioViews(*this, saveWorkspace, forWorkDirectory, quiet, why);
+    if (reason)
+        *reason = why;
+    return closed;
 }
 
 // ---- closing, timers and tray mode ----
@@ -1076,7 +1074,7 @@ bool CMainFrame::PrepareClosePortfolio(bool quiet, std::string* reason)
     KillMidnightTimer();
     KillImportTimer();
     if (!m_mdiArea->subWindowList().isEmpty()) {
-        ClosePortfolioViews(false);
+        CloseAllViews(true, false, true);
         m_restoreViewsAfterChange = true;
     }
     ShowWelcome(kWelcomeClose);
@@ -1131,7 +1129,8 @@ void CMainFrame::OnClose()
 
 void CMainFrame::CloseApplication()
 {
-    ClosePortfolioViews(!m_app.Options().IsScreenshot());
+    // The closing was agreed already: nothing is asked again, and a refusal does not stop it.
+    ClosePortfolioViews(!m_app.Options().IsScreenshot(), false, true, nullptr);
     m_app.StopManagers(false, true, nullptr);
     m_app.Processing().CloseAllTaskDetailDialogs();
     m_interfaceReady = false;
@@ -1250,6 +1249,7 @@ void CMainFrame::OnMidnight()
 {
     // The panes move their display date on; then the timer waits for the next midnight.
     NotifySettingsChanged(0);
+    m_app.Processing().RefreshMessagesForNewDay();
     StartMidnightTimer();
 }
 

@@ -177,9 +177,11 @@ public:
     bool LoadWorkspace();
     bool SaveWorkspace();
     void RestoreViews(bool force);
-    // Closes every chart and spreadsheet; false when one refused.
-    bool CloseAllViews();
-    bool ClosePortfolioViews(bool saveWorkspace);
+    // Closes every chart and spreadsheet, recording them for the next restore when asked.
+    void CloseAllViews(bool record, bool forWorkDirectory, bool quiet);
+    // Closes the portfolio's windows (saving the workspace and recording the views when asked);
+    // false, with the reason, when the portfolio may not be closed now.
+    bool ClosePortfolioViews(bool saveWorkspace, bool forWorkDirectory, bool quiet, std::string* reason);
     QMdiArea* MdiArea() const { return m_mdiArea; }
     void RefreshRecentDirectories();
 
@@ -200,6 +202,8 @@ public:
     void StartTrayCheckTimer();
     void KillTrayCheckTimer();
     bool IsTimerRunning(int timerId) const;
+    // The midnight timer's handler: the panes move their display date on.
+    void OnMidnight();
     // Milliseconds from the given local time to one second past the next midnight.
     static long long MillisecondsToMidnight(double nowDays);
 
@@ -228,7 +232,6 @@ private:
     void InstallHandlers();
     bool IsCommandEnabled(int id) const;
     bool IsCommandChecked(int id) const;
-    void OnMidnight();
     void OnImportTick();
     void OnTrayCheck();
     void CustomizeToolbars();
