@@ -1,0 +1,295 @@
+// The portfolio tree over a small portfolio: "Tech" (AAA, BBB) and "Energy" (CCC), daily bars,
+// the root displaying Close and the end date.
+
+#include "database/UDBGroupsTestFixture.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
+#include "dialogs/ScriptedDialogs.h"
+#include "views/panes/portfolio/PortfolioPaneHost.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
+#include "views/panes/portfolio/PortfolioWindow.h"
+
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+namespace {
+
+using foundation::DateTime;
+using foundation::DbValue;
+using views::CPortfolioTreeWindow;
+
+class FakeHost : public views::PortfolioPaneHost {
+public:
+    explicit FakeHost(CUDBDatabase& db) : m_db(db) {}
+    CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned) override
+    {
+        ++m_held[tag];
+        return &m_db;
+    }
+    void ReleasePortfolio(const std::string& tag, CUDBDatabase*) override { --m_held[tag]; }
+    dialogs::DialogServices& Dialogs() override { return m_dialogs; }
+    void PostLoadingStep() override { ++m_posted; }
+    void PostViewToday() override {}
+    std::string GetSetting(const std::string&, const std::string& value) override { return value; }
+    std::string FormatDateWithMonthName(const DateTime& date, int, bool) override { return date.Format("%d %b %Y"); }
+    std::string GetDateTimeFormat(bool, unsigned) override { return "%m/%d/%Y"; }
+    bool ChooseDisplayDate(QWidget*, const DateTime&, std::int32_t, DateTime& chosen) override
+    {
+        chosen = m_date;
+        return true;
+    }
+    long ChooseGroup(QWidget*, const std::string&, const std::string&, long) override { return m_group; }
+    bool AskGroupName(QWidget*, std::string& name) override
+    {
+        name = m_groupName;
+        return true;
+    }
+    std::string ChooseExportFile(QWidget*, const std::string&, const std::string&) override { return {}; }
+    bool RunImportWizard(long groupId) override
+    {
+        m_importGroup = groupId;
+        return true;
+    }
+    int Held() const
+    {
+        int held = 0;
+        for (const auto& [tag, count] : m_held)
+            held += count;
+        return held;
+    }
+
+    CUDBDatabase& m_db;
+    dialogs::test::ScriptedDialogs m_dialogs;
+    std::map<std::string, int> m_held;
+    int m_posted = 0;
+    DateTime m_date;
+    long m_group = 0;
+    std::string m_groupName;
+    long m_importGroup = -1;
+};
+
+class PortfolioTree : public groupstest::PortfolioFixture {
+protected:
+    void SetUp() override
+    {
+        groupstest::PortfolioFixture::SetUp();
+        m_tech = m_db.AddGroup("Tech", 1);
+        m_energy = m_db.AddGroup("Energy", 1);
+        m_aaa = AddSeries("AAA");
+        m_bbb = AddSeries("BBB");
+        m_ccc = AddSeries("CCC");
+        ASSERT_TRUE(m_db.AddSeriesToGroup(m_aaa, m_tech));
+        ASSERT_TRUE(m_db.AddSeriesToGroup(m_bbb, m_tech));
+        ASSERT_TRUE(m_db.AddSeriesToGroup(m_ccc, m_energy));
+        m_db.Execute("UPDATE [Groups & Portfolios] SET [Flags] = 1 WHERE [Group ID] IN (?, ?)",
+                     {DbValue(m_tech), DbValue(m_energy)});
+        // Bars of 1 to 3 March 2025; CCC stops on the 2nd.
+        for (int day = 1; day <= 3; ++day) {
+            AddBar(m_aaa, day, 10.0 + day);
+            AddBar(m_bbb, day, 20.5 + day);
+            if (day < 3)
+                AddBar(m_ccc, day, 30.25 + day);
+        }
+        m_db.Execute("UPDATE [Groups & Portfolios] SET [Latest Last Date EOD] = ? WHERE [Group ID] = 1",
+                     {DbValue(DateTime(2025, 3, 3).Value())});
+        const long close = AddField(0, 1, "Close", 0);
+        Insert(
+            "Field Display",
+            {{"Group ID", DbValue(1L)}, {"Order", DbValue(1L)}, {"Field ID", DbValue(close)}, {"Width", DbValue(-1L)}});
+        Insert(
+            "Field Display",
+            {{"Group ID", DbValue(1L)}, {"Order", DbValue(2L)}, {"Field ID", DbValue(-3L)}, {"Width", DbValue(-1L)}});
+        m_host = std::make_unique<FakeHost>(m_db);
+        m_pane = std::make_unique<views::CPortfolioWindow>(*m_host);
+        m_pane->resize(600, 400);
+        m_pane->HandleDataUpdate();
+        Tree().SetDisplayDate(DateTime(2025, 3, 3), true);
+        Load();
+    }
+    void TearDown() override
+    {
+        m_pane.reset();
+        EXPECT_EQ(m_host->Held(), 0) << "every database acquisition is given back";
+        m_host.reset();
+        groupstest::PortfolioFixture::TearDown();
+    }
+    void AddBar(long series, int day, double close)
+    {
+        m_db.Execute("INSERT INTO [" + CUDBSeriesTable::TableNameFor(series, 0) + "] ([Date], [Close]) VALUES (?, ?)",
+                     {DbValue(DateTime(2025, 3, day).Value()), DbValue(close)});
+    }
+    CPortfolioTreeWindow& Tree() { return m_pane->Tree(); }
+    // Runs loading steps until the pass is complete.
+    void Load()
+    {
+        for (int steps = 0; Tree().IsLoading() && steps < 100; ++steps)
+            Tree().LoadNextRows();
+        ASSERT_FALSE(Tree().IsLoading());
+    }
+    int RowOf(long series, long group)
+    {
+        for (int r = 3; r < Tree().Model().RowCount(); ++r)
+            if (Tree().GetRowSeriesId(r) == series && Tree().GetRowGroupId(r) == group)
+                return r;
+        return -1;
+    }
+    std::string Shown(int row, int column) { return Tree().Model().ShownText(row, column).toStdString(); }
+    std::string Outline()
+    {
+        std::string text;
+        for (int r = 3; r < Tree().Model().RowCount(); ++r) {
+            text += std::string(static_cast<std::size_t>(Tree().LevelOf(r)) * 2, ' ') + Shown(r, 3);
+            for (int c = 4; c < Tree().Model().ColumnCount(); ++c)
+                text += " | " + Shown(r, c);
+            text += "\n";
+        }
+        return text;
+    }
+    void Reload()
+    {
+        Tree().ApplyPendingUpdates();
+        Load();
+    }
+
+    long m_tech = 0, m_energy = 0, m_aaa = 0, m_bbb = 0, m_ccc = 0;
+    std::unique_ptr<FakeHost> m_host;
+    std::unique_ptr<views::CPortfolioWindow> m_pane;
+};
+
+// Close is shown in the built-in "Price" format (four decimals), the end date as a date.
+TEST_F(PortfolioTree, ShowsGroupsSeriesAndTheirValuesInTheirFormats)
+{
+    EXPECT_EQ(m_pane->Caption(), "My Portfolio");
+    EXPECT_EQ(Outline(), "My Portfolio | Close | <End Date>\n"
+                         "  Tech | Close | <End Date>\n"
+                         "    AAA | 13.0000 | 03/03/2025\n"
+                         "    BBB | 23.5000 | 03/03/2025\n"
+                         "  Energy | Close | <End Date>\n"
+                         "    CCC | 32.2500 | 03/02/2025\n");
+    EXPECT_EQ(Shown(0, 3), " Portfolio View");
+    EXPECT_EQ(Tree().DisplayDateText(), "03 Mar 2025");
+}
+
+TEST_F(PortfolioTree, CollapsingAGroupHidesItsRowsAndStoresItsFlag)
+{
+    const int tech = RowOf(0, m_tech);
+    Tree().ToggleNode(tech);
+    EXPECT_TRUE(Tree().IsRowHidden(tech + 1));
+    EXPECT_TRUE(Tree().IsRowHidden(tech + 2));
+    EXPECT_FALSE(Tree().IsRowHidden(RowOf(0, m_energy)));
+    EXPECT_EQ(ScalarLong("SELECT [Flags] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {DbValue(m_tech)}) & 1, 0);
+    Tree().ToggleNode(tech);
+    EXPECT_FALSE(Tree().IsRowHidden(tech + 1));
+    EXPECT_EQ(ScalarLong("SELECT [Flags] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {DbValue(m_tech)}) & 1, 1);
+}
+
+TEST_F(PortfolioTree, AnotherDisplayDateRefillsTheCellsWithThatDaysValues)
+{
+    Tree().OnPreviousDay(true);
+    Load();
+    EXPECT_EQ(Shown(RowOf(m_aaa, m_tech), 4), "12.0000");
+    EXPECT_EQ(Shown(RowOf(m_ccc, m_energy), 4), "32.2500");
+    m_host->m_date = DateTime(2025, 3, 1);
+    Tree().OnSelectDisplayDate(true);
+    Load();
+    EXPECT_EQ(Shown(RowOf(m_aaa, m_tech), 4), "11.0000");
+    EXPECT_EQ(Shown(RowOf(m_bbb, m_tech), 4), "21.5000");
+}
+
+TEST_F(PortfolioTree, AStaleSeriesIsGreyAndACurrentOneWhite)
+{
+    const auto interior = [&](long series, long group) {
+        return Tree().Model().Cell(RowOf(series, group), 4)->interior;
+    };
+    EXPECT_EQ(interior(m_ccc, m_energy), views::kStaleGrey); // its last bar is before the last update
+    EXPECT_EQ(interior(m_aaa, m_tech), views::kWhite);
+    // The last-updated text is grey: the update is on the display date.
+    EXPECT_EQ(Tree().LastUpdatedColour(), views::kUnavailableGrey);
+}
+
+TEST_F(PortfolioTree, AValueWrittenByAWorkerUpdatesItsCellWithoutARebuild)
+{
+    const long close = m_db.FindSeriesFieldId(m_bbb, "Close", true);
+    m_db.Execute("UPDATE [" + CUDBSeriesTable::TableNameFor(m_bbb, 0) + "] SET [Close] = 99.5 WHERE [Date] = ?",
+                 {DbValue(DateTime(2025, 3, 3).Value())});
+    const int rowsBefore = Tree().Model().RowCount();
+    const QString aaaBefore = Tree().Model().ShownText(RowOf(m_aaa, m_tech), 4);
+    std::thread worker([&] {
+        Tree().OnSeriesChangeNotice(m_bbb, 0, 0x20000, 0);
+        Tree().OnFieldChangeNotice(close, 0x1);
+    });
+    worker.join();
+    Reload();
+    EXPECT_FALSE(Tree().Notices().m_rebuildNeeded);
+    EXPECT_EQ(Tree().Model().RowCount(), rowsBefore);
+    EXPECT_EQ(Shown(RowOf(m_bbb, m_tech), 4), "99.5000");
+    EXPECT_EQ(Tree().Model().ShownText(RowOf(m_aaa, m_tech), 4), aaaBefore);
+}
+
+TEST_F(PortfolioTree, DragCopyAndRemovingOneCopy)
+{
+    const int bbb = RowOf(m_bbb, m_tech);
+    ASSERT_TRUE(Tree().HandleDrag(bbb, 3, CPortfolioTreeWindow::kDragPress));
+    Tree().HandleDrag(RowOf(m_ccc, m_energy), 3, CPortfolioTreeWindow::kDragMove);
+    EXPECT_EQ(Tree().DropTargetRow(), RowOf(0, m_energy)); // a series row targets its group
+    ASSERT_TRUE(Tree().HandleDrag(RowOf(m_ccc, m_energy), 3, CPortfolioTreeWindow::kDragRelease));
+    ASSERT_NE(Tree().LastDropMenu(), nullptr);
+    EXPECT_EQ(Tree().LastDropMenu()->objectName(), "DragData");
+    Tree().OnDropInsertCopy();
+    Tree().Notices().m_rebuildNeeded = true;
+    Reload();
+    ASSERT_GT(RowOf(m_bbb, m_energy), 0);
+    ASSERT_GT(RowOf(m_bbb, m_tech), 0);
+
+    // Removing the copy in Energy takes only that membership.
+    Tree().setCurrentIndex(Tree().Model().index(RowOf(m_bbb, m_energy), 3));
+    Tree().SyncCurrentCell();
+    m_host->m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    Tree().RemoveDataOrGroup();
+    ASSERT_FALSE(m_host->m_dialogs.Boxes().empty());
+    EXPECT_EQ(m_host->m_dialogs.Boxes().back().text,
+              "Are you sure that you want to remove the copy\nof the \"BBB\" data series from \"Energy\"?");
+    EXPECT_EQ(CountById("Data Groups", "Data ID", m_bbb), 1);
+    EXPECT_TRUE(m_db.SeriesExists(m_bbb));
+}
+
+TEST_F(PortfolioTree, RenamingAGroupToASiblingsNameIsRefused)
+{
+    const int energy = RowOf(0, m_energy);
+    EXPECT_FALSE(Tree().RenameRow(energy, "Tech"));
+    ASSERT_EQ(m_host->m_dialogs.Titles(), std::vector<std::string>{"Duplicate Group Name"});
+    EXPECT_EQ(m_host->m_dialogs.Boxes().back().text,
+              "That name is already being used by another data group in this portfolio.\n"
+              "Please enter a unique name for this data group.");
+    // A quote in the name is a value like any other.
+    EXPECT_TRUE(Tree().RenameRow(energy, "O'Neil"));
+    EXPECT_EQ(ScalarLong("SELECT [Group ID] FROM [Groups & Portfolios] WHERE [Name] = ?", {DbValue("O'Neil")}),
+              m_energy);
+}
+
+TEST_F(PortfolioTree, ImportDataImportsIntoTheSelectedGroup)
+{
+    Tree().setCurrentIndex(Tree().Model().index(RowOf(0, m_energy), 3));
+    Tree().SyncCurrentCell();
+    Tree().RunCommand(CPortfolioTreeWindow::kCmdImportData);
+    EXPECT_EQ(m_host->m_importGroup, m_energy);
+}
+
+TEST_F(PortfolioTree, CommandsWithoutTheirDialogsAreInTheMenusDisabled)
+{
+    auto menu = Tree().BuildContextMenu(RowOf(m_aaa, m_tech), 3);
+    ASSERT_NE(menu, nullptr);
+    std::map<std::string, bool> items;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            items[action->text().toStdString()] = action->isEnabled();
+    EXPECT_FALSE(items.at("Display in &Chart..."));
+    EXPECT_FALSE(items.at("Data Properties..."));
+    EXPECT_TRUE(items.at("Copy to Another &Group..."));
+    EXPECT_TRUE(items.at("&Remove Data"));
+}
+
+} // namespace
