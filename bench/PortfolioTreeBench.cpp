@@ -73,6 +73,11 @@ public:
     long ChooseGroup(QWidget*, const std::string&, const std::string&, long) override { return 0; }
     bool AskGroupName(QWidget*, std::string&) override { return false; }
     std::string ChooseExportFile(QWidget*, const std::string&, const std::string&) override { return {}; }
+    bool ChooseExportSelection(QWidget*, CCheckTreeNode&, bool, const DateTime&, const DateTime&, std::int32_t,
+                               DateTime&, DateTime&) override
+    {
+        return false;
+    }
 
 private:
     CUDBDatabase& m_db;

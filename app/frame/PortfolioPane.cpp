@@ -5,6 +5,7 @@
 #include "app/frame/MainFrame.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
@@ -158,6 +159,36 @@ bool PortfolioPaneServices::AskGroupName(QWidget* parent, std::string& name)
                                                QLineEdit::Normal, QString(), &ok);
     name = text.trimmed().toStdString();
     return ok && !name.empty();
+}
+
+bool PortfolioPaneServices::ChooseExportSelection(QWidget* parent, CCheckTreeNode& root, bool fields,
+                                                  const foundation::DateTime& first, const foundation::DateTime& last,
+                                                  std::int32_t periodFlags, foundation::DateTime& start,
+                                                  foundation::DateTime& end)
+{
+    using Mode = dialogs::CExportDataTreeDialog::Mode;
+    dialogs::CExportDataTreeDialog dialog(&root, fields ? Mode::Fields : Mode::Data, m_app.Dialogs(), parent);
+    dialog.m_firstAvailable = first;
+    dialog.m_lastAvailable = last;
+    dialog.m_selectedStart = start;
+    dialog.m_selectedEnd = end;
+    dialog.m_periodicity = periodFlags;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    start = dialog.m_selectedStart;
+    end = dialog.m_selectedEnd;
+    return true;
+}
+
+std::string PortfolioPaneServices::GetInstallDirectory()
+{
+    return m_app.GetInstallDirectory();
+}
+
+void PortfolioPaneServices::SetSetting(const std::string& key, const std::string& value)
+{
+    if (m_app.Pool())
+        m_app.Pool()->SetSetting(key, value);
 }
 
 std::string PortfolioPaneServices::ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name)

@@ -42,6 +42,11 @@ public:
                            foundation::DateTime& chosen) override;
     long ChooseGroup(QWidget* parent, const std::string& title, const std::string& prompt, long preselected) override;
     bool AskGroupName(QWidget* parent, std::string& name) override;
+    bool ChooseExportSelection(QWidget* parent, CCheckTreeNode& root, bool fields, const foundation::DateTime& first,
+                               const foundation::DateTime& last, std::int32_t periodFlags, foundation::DateTime& start,
+                               foundation::DateTime& end) override;
+    std::string GetInstallDirectory() override;
+    void SetSetting(const std::string& key, const std::string& value) override;
     std::string ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name) override;
     bool RunImportWizard(long groupId) override;
 

@@ -1,7 +1,9 @@
 // The portfolio tree over a small portfolio: "Tech" (AAA, BBB) and "Energy" (CCC), daily bars,
 // the root displaying Close and the end date.
 
+#include "BuildDir.h"
 #include "database/UDBGroupsTestFixture.h"
+#include "database/common/CheckTreeNode.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
@@ -9,10 +11,14 @@
 #include "views/panes/portfolio/PortfolioWindow.h"
 
 #include <QMenu>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -47,7 +53,23 @@ public:
         name = m_groupName;
         return true;
     }
-    std::string ChooseExportFile(QWidget*, const std::string&, const std::string&) override { return {}; }
+    bool ChooseExportSelection(QWidget*, CCheckTreeNode& root, bool fields, const DateTime&, const DateTime&,
+                               std::int32_t, DateTime&, DateTime&) override
+    {
+        m_selections.push_back(fields ? "fields" : "data");
+        if (fields && m_noFields)
+            root.ClearFieldChecks();
+        return true;
+    }
+    std::string ChooseExportFile(QWidget*, const std::string&, const std::string& name) override
+    {
+        m_proposed.push_back(name);
+        if (m_paths.empty())
+            return {};
+        const std::string path = m_paths.front();
+        m_paths.pop_front();
+        return path;
+    }
     bool RunImportWizard(long groupId) override
     {
         m_importGroup = groupId;
@@ -69,7 +91,19 @@ public:
     long m_group = 0;
     std::string m_groupName;
     long m_importGroup = -1;
+    std::vector<std::string> m_selections;
+    std::vector<std::string> m_proposed;
+    std::deque<std::string> m_paths;
+    bool m_noFields = false;
 };
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 class PortfolioTree : public groupstest::PortfolioFixture {
 protected:
@@ -171,6 +205,10 @@ TEST_F(PortfolioTree, ShowsGroupsSeriesAndTheirValuesInTheirFormats)
                          "    CCC | 32.2500 | 03/02/2025\n");
     EXPECT_EQ(Shown(0, 3), " Portfolio View");
     EXPECT_EQ(Tree().DisplayDateText(), "03 Mar 2025");
+    // A picture of the pane to look at.
+    const auto folder = testsupport::BuildDir() / "test-artifacts";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(m_pane->grab().save(QString::fromStdString((folder / "portfolio-tree.png").string())));
 }
 
 TEST_F(PortfolioTree, CollapsingAGroupHidesItsRowsAndStoresItsFlag)
@@ -290,6 +328,31 @@ TEST_F(PortfolioTree, CommandsWithoutTheirDialogsAreInTheMenusDisabled)
     EXPECT_FALSE(items.at("Data Properties..."));
     EXPECT_TRUE(items.at("Copy to Another &Group..."));
     EXPECT_TRUE(items.at("&Remove Data"));
+}
+
+TEST_F(PortfolioTree, ExportDataWritesTheChosenSeriesAndFieldsAndKeepsTheOldFileOnFailure)
+{
+    Tree().setCurrentIndex(Tree().Model().index(RowOf(0, m_tech), 3));
+    Tree().SyncCurrentCell();
+    const std::filesystem::path file = m_dir / "Tech.csv";
+    m_host->m_paths = {(m_dir / "missing" / "Tech.csv").string(), file.string()};
+    Tree().RunCommand(CPortfolioTreeWindow::kCmdExportData);
+    EXPECT_EQ(m_host->m_selections, (std::vector<std::string>{"data", "fields"}));
+    EXPECT_EQ(m_host->m_proposed.front(), "Tech.csv");
+    // A folder that does not exist: the user is told and asked again.
+    EXPECT_EQ(m_host->m_dialogs.Titles(), std::vector<std::string>{"Error Creating File"});
+    // The series' raw data fields start checked (these series have Close alone).
+    EXPECT_EQ(ReadFile(file),
+              "\"Ticker\",\"Close\"\r\nAAA,11\r\nAAA,12\r\nAAA,13\r\nBBB,21.5\r\nBBB,22.5\r\nBBB,23.5\r\n");
+
+    // Without a field nothing is written: the file stays as it was and the user is told why.
+    const std::string before = ReadFile(file);
+    m_host->m_noFields = true;
+    m_host->m_paths = {file.string()};
+    Tree().RunCommand(CPortfolioTreeWindow::kCmdExportData);
+    EXPECT_EQ(m_host->m_dialogs.Titles().back(), "Export Failed");
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
 }
 
 } // namespace

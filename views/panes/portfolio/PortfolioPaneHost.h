@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class CCheckTreeNode;
 class CUDBDatabase;
 class QWidget;
 
@@ -71,6 +72,14 @@ public:
                              long preselected) = 0;
     // The group-name question of "Add New Subgroup": false when cancelled.
     virtual bool AskGroupName(QWidget* parent, std::string& name) = 0;
+    // The export's choice of series (fields false) or fields (true) in the check tree below root,
+    // with the date range: false when cancelled; start and end hold the chosen range.
+    virtual bool ChooseExportSelection(QWidget* parent, CCheckTreeNode& root, bool fields,
+                                       const foundation::DateTime& first, const foundation::DateTime& last,
+                                       std::int32_t periodFlags, foundation::DateTime& start,
+                                       foundation::DateTime& end) = 0;
+    // The program's installation folder, ending in "/".
+    virtual std::string GetInstallDirectory() { return {}; }
     // The export's save chooser: the path, empty when cancelled.
     virtual std::string ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name) = 0;
     virtual bool RunImportWizard(long groupId) { return (void)groupId, false; }

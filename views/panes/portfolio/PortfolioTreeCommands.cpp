@@ -202,7 +202,6 @@ bool IsNotBuilt(int id)
     case W::kCmdModifyDisplayFields:
     case W::kCmdCreateEmptySeries:
     case W::kCmdSplitAdjust:
-    case W::kCmdExportData:
     case W::kCmdVideoHelp:
         return true;
     default:
@@ -338,6 +337,9 @@ bool CPortfolioTreeWindow::RunCommand(int id)
         return true;
     case kCmdImportData:
         OnImportData();
+        return true;
+    case kCmdExportData:
+        OnExportData();
         return true;
     case kCmdUpdateService:
         m_host.UpdateSolutionService();

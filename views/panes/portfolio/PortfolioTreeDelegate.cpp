@@ -41,8 +41,11 @@ void PortfolioTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     initStyleOption(&opt, index);
     const bool current = index.row() > kLastUpdatedRow && index.column() != 0 && index.row() == m_window.CurrentRow() &&
                          index.column() == m_window.CurrentColumn();
-    if (current)
+    if (current) {
+        // The current cell is shown by its own colour rather than the selection's.
         opt.backgroundBrush = QBrush(QColor(0xBF, 0xBF, 0x7F));
+        opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    }
     if (index.column() != kTreeColumn || index.row() < kRootRow) {
         QStyledItemDelegate::paint(painter, opt, index);
         return;

@@ -180,6 +180,8 @@ void CPortfolioTreeWindow::LoadNextRows()
     } else if (m_nextRow == 0) {
         StopLoading(true);
         WriteTitle(kTitle);
+        // The widths that fit the contents are taken once the first values are there.
+        CompleteFirstLoad();
     }
     m_stepRunning = false;
 }

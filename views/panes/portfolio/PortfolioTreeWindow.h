@@ -170,6 +170,9 @@ public:
     // The drop menu that a release over the target would show (null: none); its actions run the
     // drop commands. Tests trigger its actions.
     QMenu* LastDropMenu() const { return m_dropMenu; }
+    // Export Data: the chosen series of the current series or group with their chosen fields into
+    // a comma-separated file, written whole beside the target before it takes its place.
+    void OnExportData();
     // The context menu of a cell (built, not shown): its actions carry the command ids.
     std::unique_ptr<QMenu> BuildContextMenu(int row, int column);
     bool RunCommand(int id);
