@@ -10,8 +10,10 @@
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/panes/portfolio/PortfolioWindow.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPixmap>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +211,24 @@ TEST_F(PortfolioTree, ShowsGroupsSeriesAndTheirValuesInTheirFormats)
     const auto folder = testsupport::BuildDir() / "test-artifacts";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(m_pane->grab().save(QString::fromStdString((folder / "portfolio-tree.png").string())));
+}
+
+TEST_F(PortfolioTree, TheTreeColumnAndHeaderRowsStayWhenScrolling)
+{
+    // Wide display columns, a narrow window: scrolled sideways, the tree column is still the one
+    // under the pointer at the left edge, and the header rows at the top.
+    for (int c = 4; c < Tree().Model().ColumnCount(); ++c)
+        Tree().setColumnWidth(c, 400);
+    m_pane->resize(300, 200);
+    m_pane->show();
+    QCoreApplication::processEvents();
+    Tree().horizontalScrollBar()->setValue(Tree().horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const int aaa = RowOf(m_aaa, m_tech);
+    const QRect row = Tree().visualRect(Tree().Model().index(aaa, 3));
+    EXPECT_EQ(Tree().indexAt(QPoint(5, row.center().y())), Tree().Model().index(aaa, 3));
+    EXPECT_EQ(Tree().indexAt(QPoint(5, 5)).row(), 0);
+    m_pane->hide();
 }
 
 TEST_F(PortfolioTree, CollapsingAGroupHidesItsRowsAndStoresItsFlag)

@@ -807,6 +807,18 @@ void CPortfolioTreeWindow::LayoutOverlays()
     m_frozenRows->raise();
 }
 
+QModelIndex CPortfolioTreeWindow::indexAt(const QPoint& point) const
+{
+    // The overlays lie over the viewport at its own origin: the same point addresses their cells.
+    for (const QTableView* overlay : {m_frozenRows, m_frozenColumns})
+        if (overlay && overlay->isVisible() && overlay->geometry().translated(-viewport()->pos()).contains(point)) {
+            const QModelIndex index = overlay->indexAt(point);
+            if (index.isValid())
+                return index;
+        }
+    return QTableView::indexAt(point);
+}
+
 bool CPortfolioTreeWindow::ScreenshotAllows()
 {
     return m_host.ConfirmScreenshotChange();

@@ -220,6 +220,10 @@ public:
         kCmdVideoHelp = 33122,
     };
 
+    // The cell under a point of the viewport: over the frozen header rows and tree column, the cell
+    // they show there, whatever lies scrolled beneath.
+    QModelIndex indexAt(const QPoint& point) const override;
+
 signals:
     // The selection changed (the information pane follows it).
     void selectionReported();
