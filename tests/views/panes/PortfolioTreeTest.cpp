@@ -228,6 +228,10 @@ TEST_F(PortfolioTree, TheTreeColumnAndHeaderRowsStayWhenScrolling)
     const QRect row = Tree().visualRect(Tree().Model().index(aaa, 3));
     EXPECT_EQ(Tree().indexAt(QPoint(5, row.center().y())), Tree().Model().index(aaa, 3));
     EXPECT_EQ(Tree().indexAt(QPoint(5, 5)).row(), 0);
+    // The display date moved along to the display column in view.
+    EXPECT_EQ(Tree().TextColumn(), Tree().Model().LastColumn());
+    EXPECT_EQ(Shown(0, Tree().TextColumn()), "03 Mar 2025");
+    EXPECT_EQ(Shown(0, 4), "");
     m_pane->hide();
 }
 

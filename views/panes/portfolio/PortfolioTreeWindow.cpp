@@ -765,7 +765,29 @@ void CPortfolioTreeWindow::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
     if (dx != 0 && HasDataRows())
+        OnLeftColChange();
+}
+
+void CPortfolioTreeWindow::OnLeftColChange()
+{
+    if (!OnMainThread(this))
+        return;
+    // The first display column not under the frozen tree column carries the two header texts.
+    int frozen = 0;
+    for (int c = 0; c <= kTreeColumn; ++c)
+        frozen += isColumnHidden(c) ? 0 : columnWidth(c);
+    const int first = QTableView::columnAt(frozen + 1);
+    if (first >= kFirstDisplayColumn && first != m_textColumn && first < m_model->ColumnCount()) {
+        for (int r = kTitleRow; r <= kLastUpdatedRow; ++r)
+            if (TreeCell* old = m_model->Cell(r, m_textColumn))
+                old->text.clear();
+        m_textColumn = first;
+        ApplySpans();
         UpdateDateTexts(true);
+        LayoutOverlays();
+    } else {
+        UpdateDateTexts(true);
+    }
 }
 
 void CPortfolioTreeWindow::LayoutOverlays()

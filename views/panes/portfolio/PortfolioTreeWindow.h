@@ -85,6 +85,9 @@ public:
     void HandleColumnWidthChange(int column, int width);
     void ApplyColumnWidths();
     void UpdateDateTexts(bool write);
+    // After a sideways scroll the header texts move to the first display column in view.
+    void OnLeftColChange();
+    int TextColumn() const { return m_textColumn; }
     const std::string& DisplayDateText() const { return m_displayDateText; }
     const std::string& LastUpdatedText() const { return m_lastUpdatedText; }
     Colour LastUpdatedColour() const { return m_lastUpdatedColour; }
