@@ -11,6 +11,7 @@
 #include "views/panes/portfolio/PortfolioWindow.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPixmap>
 #include <QScrollBar>
@@ -131,7 +132,10 @@ protected:
         }
         m_db.Execute("UPDATE [Groups & Portfolios] SET [Latest Last Date EOD] = ? WHERE [Group ID] = 1",
                      {DbValue(DateTime(2025, 3, 3).Value())});
-        const long close = AddField(0, 1, "Close", 0);
+        // The root's group field of the series' Close (made when it is not there yet).
+        long close = m_db.FindGroupFieldId(1, "Close");
+        if (close == 0)
+            close = AddField(0, 1, "Close", 0);
         Insert(
             "Field Display",
             {{"Group ID", DbValue(1L)}, {"Order", DbValue(1L)}, {"Field ID", DbValue(close)}, {"Width", DbValue(-1L)}});
@@ -233,6 +237,26 @@ TEST_F(PortfolioTree, TheTreeColumnAndHeaderRowsStayWhenScrolling)
     EXPECT_EQ(Shown(0, Tree().TextColumn()), "03 Mar 2025");
     EXPECT_EQ(Shown(0, 4), "");
     m_pane->hide();
+}
+
+TEST_F(PortfolioTree, ColumnWidthsTheUserSetsAreStored)
+{
+    const auto width = [&](long order) {
+        return ScalarLong("SELECT [Width] FROM [Field Display] WHERE [Group ID] = 1 AND [Order] = ?", {DbValue(order)});
+    };
+    // Dragging a display column stores its width for the group that shows the field.
+    Tree().setColumnWidth(4, 123);
+    Tree().MarkColumnResized(4);
+    Tree().StoreChangedWidths();
+    EXPECT_EQ(width(1), 123);
+    // The tree column is never narrower than 60; its width is a row of its own.
+    Tree().setColumnWidth(3, 20);
+    Tree().MarkColumnResized(3);
+    Tree().StoreChangedWidths();
+    EXPECT_EQ(width(0), 60);
+    // A double click on the border fits the column and stores "fit to contents".
+    emit Tree().horizontalHeader()->sectionHandleDoubleClicked(5);
+    EXPECT_EQ(width(2), -1);
 }
 
 TEST_F(PortfolioTree, CollapsingAGroupHidesItsRowsAndStoresItsFlag)

@@ -142,6 +142,11 @@ QVariant PortfolioTreeModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
+QVariant PortfolioTreeModel::headerData(int, Qt::Orientation, int) const
+{
+    return {};
+}
+
 Qt::ItemFlags PortfolioTreeModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())

@@ -30,6 +30,8 @@ constexpr int kLiveTimerMs = 1000;
 constexpr int kRowHeight = 20;
 constexpr int kLoadingColumnWidth = 150;
 constexpr int kMinimumTreeWidth = 60;
+constexpr int kMinimumColumnWidth = 10;
+constexpr int kHeaderHeight = 6;
 constexpr const char* kDuplicateGroupText = "That name is already being used by another data group in this portfolio.\n"
                                             "Please enter a unique name for this data group.";
 
@@ -56,7 +58,10 @@ CPortfolioTreeWindow::CPortfolioTreeWindow(PortfolioPaneHost& host, QWidget* par
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     verticalHeader()->hide();
-    horizontalHeader()->hide();
+    // A thin header whose borders the user drags (or double-clicks to fit a column).
+    horizontalHeader()->setFixedHeight(kHeaderHeight);
+    horizontalHeader()->setMinimumSectionSize(kMinimumColumnWidth);
+    horizontalHeader()->viewport()->installEventFilter(this);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed);
     setWordWrap(false);
@@ -78,12 +83,18 @@ CPortfolioTreeWindow::CPortfolioTreeWindow(PortfolioPaneHost& host, QWidget* par
             OnCurrentCellMoved(current.row(), current.column());
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
-        if (column == kTreeColumn && width < kMinimumTreeWidth) {
+        if (column == kTreeColumn && width < kMinimumTreeWidth)
             horizontalHeader()->resizeSection(column, kMinimumTreeWidth);
-            return;
-        }
-        if (!m_model->IsRebuilding() && QApplication::mouseButtons() == Qt::NoButton)
-            return; // only the user's drags are stored (on release, below)
+        // Widths the user drags are stored when the drag ends.
+        if (QApplication::mouseButtons() & Qt::LeftButton)
+            m_userResized.insert(column);
+        LayoutOverlays();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) {
+        // Fitted to its contents, and fitted again at every rebuild.
+        resizeColumnToContents(column);
+        if (m_host.ConfirmScreenshotChange())
+            HandleColumnWidthChange(column, -1);
     });
 
     // The frozen parts: the tree column stays while scrolling sideways, the two header rows while
@@ -720,13 +731,23 @@ void CPortfolioTreeWindow::mouseReleaseEvent(QMouseEvent* event)
         unsetCursor();
     }
     QTableView::mouseReleaseEvent(event);
-    // A drag of a column border ends here: its width is stored.
-    for (int c = kTreeColumn; c < m_model->ColumnCount(); ++c) {
-        const TreeCell* cell = m_model->Cell(kWidthRow, c);
-        if (cell && !cell->text.empty() && foundation::StringToLong(cell->text) >= 0 &&
-            foundation::StringToLong(cell->text) != columnWidth(c) && m_host.ConfirmScreenshotChange())
+}
+
+bool CPortfolioTreeWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A drag of a column border ends with the release over the header.
+    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease)
+        QMetaObject::invokeMethod(this, &CPortfolioTreeWindow::StoreChangedWidths, Qt::QueuedConnection);
+    return QTableView::eventFilter(watched, event);
+}
+
+void CPortfolioTreeWindow::StoreChangedWidths()
+{
+    const std::set<int> resized = std::move(m_userResized);
+    m_userResized.clear();
+    for (int c : resized)
+        if (c >= kTreeColumn && c < m_model->ColumnCount() && m_host.ConfirmScreenshotChange())
             HandleColumnWidthChange(c, columnWidth(c));
-    }
 }
 
 void CPortfolioTreeWindow::mouseDoubleClickEvent(QMouseEvent* event)

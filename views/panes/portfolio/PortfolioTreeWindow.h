@@ -11,6 +11,7 @@
 #include <QTableView>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +85,9 @@ public:
     // ---- widths and header texts ----
     void HandleColumnWidthChange(int column, int width);
     void ApplyColumnWidths();
+    // Stores the widths of the columns the user dragged (at the end of the drag).
+    void StoreChangedWidths();
+    void MarkColumnResized(int column) { m_userResized.insert(column); }
     void UpdateDateTexts(bool write);
     // After a sideways scroll the header texts move to the first display column in view.
     void OnLeftColChange();
@@ -232,6 +236,7 @@ signals:
     void selectionReported();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -294,6 +299,7 @@ private:
     int m_lastColumnCount = 0;
     long m_portfolioFormat = 0;
     std::unordered_map<long, std::uint32_t> m_formatFlags; // display formats read during one rebuild
+    std::set<int> m_userResized;                           // columns the user is dragging wider or narrower
 
     // Loading cycle.
     bool m_loadingActive = false;
