@@ -54,11 +54,7 @@ InfoPane::InfoPane(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs,
     Grid().InitializeGrid({selection.groupId, selection.dataId, selection.fieldId});
 }
 
-InfoPane::~InfoPane()
-{
-    // The grid gives its database back before the services it uses go.
-    Grid().StopLoading();
-}
+InfoPane::~InfoPane() = default;
 
 void InfoPane::OnSelectionMessage(bool force)
 {

@@ -27,7 +27,6 @@ constexpr double kLargeBound = 1e9;
 constexpr double kSmallBound = 1e-6;
 constexpr double kDecimalBase = 10.0;
 constexpr double kTenth = 0.1;
-constexpr int kWholeDecimals = 15;
 constexpr int kStoredDecimals = 15;
 constexpr double kPercentUnit = 0.01;
 constexpr double kHalf = 0.5;
@@ -85,10 +84,11 @@ std::string FractionText(double fraction, int digits, double& whole)
     return std::to_string(bestNumerator) + "/" + std::to_string(bestDenominator);
 }
 
-// The digits of a whole number below 1e10 (the exponent form keeps larger ones out).
+// The digits of a whole number of at most 1e10 (the exponent form keeps larger ones out), so a
+// 64-bit integer holds it exactly.
 std::string WholeDigits(double whole)
 {
-    return foundation::FormatDouble(whole, kWholeDecimals, true);
+    return foundation::FormatInteger(static_cast<long long>(whole));
 }
 
 std::string Grouped(std::string digits)

@@ -169,6 +169,8 @@ CInfoGridWindow::CInfoGridWindow(CDatabaseManager* pool, dialogs::DialogServices
 
 CInfoGridWindow::~CInfoGridWindow()
 {
+    // Nothing is read any more while the pane goes.
+    m_valuesPending = false;
     StopLoading();
 }
 
