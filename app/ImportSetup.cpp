@@ -201,6 +201,13 @@ class ProgramImportHost : public ImportManagerHost {
 public:
     ProgramImportHost(COrvantaApp& app, ProgramWizardServices& wizard) : m_app(app), m_wizard(wizard) {}
 
+    // The group selected in the portfolio pane (0 when there is none: the first group).
+    long GetSelectedGroup() override
+    {
+        CMainFrame* frame = frameOnMainThread();
+        return frame ? frame->GetCurrentSelection(true).groupId : 0;
+    }
+
     void StartImportTimer() override
     {
         if (CMainFrame* frame = frameOnMainThread()) {

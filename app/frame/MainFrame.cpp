@@ -5,11 +5,13 @@
 #include "app/OrvantaApp.h"
 #include "app/ProcessingControl.h"
 #include "app/Profile.h"
+#include "app/ShellServices.h"
 #include "app/frame/CommandIcons.h"
 #include "app/frame/FrameCommands.h"
-#include "app/frame/InfoPane.h"
 #include "app/frame/FrameSeams.h"
 #include "app/frame/FunctionFileCommands.h"
+#include "app/frame/InfoPane.h"
+#include "app/frame/PortfolioPane.h"
 #include "app/frame/SystemTray.h"
 #include "app/frame/ToolbarSheet.h"
 #include "app/help/HelpContextManager.h"
@@ -17,6 +19,8 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/DateTime.h"
+#include "processing/services/NotificationCenter.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +43,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -88,7 +93,48 @@ bool OnMainThread(const QObject* object)
     return QThread::currentThread() == object->thread();
 }
 
+// How recent a key or mouse event must be for the user to count as still at it.
+constexpr long long kInputPendingMs = 100;
+
+long long SteadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
+
+// The frame's place among the receivers of the program's change notifications: it hands each on
+// to its panes and views.
+class CMainFrame::FrameChangeListener : public processing::ChangeListener {
+public:
+    explicit FrameChangeListener(CMainFrame& frame) : m_frame(frame) {}
+    void OnSeriesChanged(long long dataId, long long groupId, unsigned changeFlags, foundation::DateTime,
+                         foundation::DateTime, long long sender) override
+    {
+        m_frame.NotifySeriesChanged(static_cast<long>(dataId), static_cast<long>(groupId), changeFlags, sender);
+    }
+    void OnFieldChanged(long long fieldId, int changeFlags, foundation::DateTime first, foundation::DateTime,
+                        long long sender) override
+    {
+        m_frame.NotifyFieldChanged(static_cast<long>(fieldId), static_cast<unsigned>(changeFlags), first.Value(),
+                                   sender, 0);
+    }
+    void OnSignalFieldChanged(int slot, long long dataId, long long value) override
+    {
+        if (slot != 0)
+            m_frame.NotifySignalFieldChanged(static_cast<long>(dataId), slot, static_cast<long>(value));
+    }
+    void OnProcessingStateChange(int code) override { m_frame.NotifyProcessingState(code); }
+    void OnApplyPendingUpdates(bool withViews) override
+    {
+        if (withViews)
+            m_frame.ApplyPendingUpdates();
+    }
+
+private:
+    CMainFrame& m_frame;
+};
 
 CMainFrame::CMainFrame(COrvantaApp& app, DialogServices& dialogs) : m_app(app), m_dialogs(dialogs)
 {
@@ -125,6 +171,12 @@ CMainFrame::CMainFrame(COrvantaApp& app, DialogServices& dialogs) : m_app(app), 
     });
     m_updateTimer->start(kCommandUpdateMs);
 
+    // Every key and mouse event is stamped: the portfolio pane loads no rows while the user types.
+    qApp->installEventFilter(this);
+    m_changeListener = std::make_unique<FrameChangeListener>(*this);
+    m_app.Services().Notifications().AddListener(m_changeListener.get(),
+                                                 processing::NotificationCenter::kOrderMainFrame);
+
     if (m_app.Options().automationStart)
         HideToTray(true);
     if (m_app.Options().IsVideo())
@@ -138,6 +190,15 @@ CMainFrame::~CMainFrame()
     for (QDockWidget* pane : m_panes)
         if (pane)
             pane->disconnect(this);
+    m_app.Services().Notifications().RemoveListener(m_changeListener.get());
+    qApp->removeEventFilter(this);
+    {
+        std::unique_lock lock(m_receiverMutex);
+        m_receiverSnapshot.clear();
+    }
+    // The pane gives its databases back while the pool is still there.
+    if (PortfolioPane* pane = PortfolioPaneWindow())
+        pane->Tree().ClosePortfolio();
     m_updateTimer->stop();
     ShowWelcome(kWelcomeClose);
     if (QApplication::overrideCursor() && m_waitCursor)
@@ -257,7 +318,15 @@ void CMainFrame::CreatePanes()
         auto* pane = new QDockWidget(QString::fromLatin1(info.title), this);
         pane->setObjectName(info.objectName);
         pane->setAllowedAreas(Qt::AllDockWidgetAreas);
-        pane->setWidget(MakeDefaultPaneContent(index, pane));
+        if (index == kPanePortfolio) {
+            m_portfolioServices = std::make_unique<PortfolioPaneServices>(m_app, *this);
+            auto* portfolio = new PortfolioPane(*m_portfolioServices, pane);
+            connect(portfolio, &views::CPortfolioWindow::captionChanged, pane,
+                    [pane](const QString& caption) { pane->setToolTip(caption); });
+            pane->setWidget(portfolio);
+        } else {
+            pane->setWidget(MakeDefaultPaneContent(index, pane));
+        }
         connect(pane, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandStates(); });
         m_panes[index] = pane;
         pane->show();
@@ -274,6 +343,7 @@ void CMainFrame::CreatePanes()
     }
     if (m_app.Pool() && !dynamic_cast<InfoPane*>(PaneContent(kPaneInformation)))
         SetPaneContent(kPaneInformation, new InfoPane(m_app, *this, m_dialogs));
+    RefreshReceiverSnapshot();
     ApplyPaneSizes();
     // Once the window has its final size the shares of the rows are applied again.
     QTimer::singleShot(0, this, &CMainFrame::ApplyPaneSizes);
@@ -321,6 +391,7 @@ void CMainFrame::SetPaneContent(int index, QWidget* content)
         return;
     QWidget* old = m_panes[index]->widget();
     m_panes[index]->setWidget(content);
+    RefreshReceiverSnapshot();
     if (old && old != content)
         old->deleteLater();
 }
@@ -676,15 +747,33 @@ void CMainFrame::AddNotificationWindow(CNotificationWindow* window)
     if (window &&
         std::find(m_notificationWindows.begin(), m_notificationWindows.end(), window) == m_notificationWindows.end())
         m_notificationWindows.push_back(window);
+    RefreshReceiverSnapshot();
 }
 
 void CMainFrame::RemoveNotificationWindow(CNotificationWindow* window)
 {
     std::erase(m_notificationWindows, window);
+    RefreshReceiverSnapshot();
+}
+
+void CMainFrame::RefreshReceiverSnapshot()
+{
+    std::vector<CNotificationWindow*> receivers;
+    for (int index : {kPanePortfolio, kPaneInformation})
+        if (auto* receiver = dynamic_cast<CNotificationWindow*>(PaneContent(index)))
+            receivers.push_back(receiver);
+    receivers.insert(receivers.end(), m_notificationWindows.begin(), m_notificationWindows.end());
+    std::unique_lock lock(m_receiverMutex);
+    m_receiverSnapshot = std::move(receivers);
 }
 
 std::vector<CNotificationWindow*> CMainFrame::NotificationReceivers() const
 {
+    // Off the main thread the widgets are not read: the snapshot the main thread keeps is used.
+    if (!OnMainThread(this)) {
+        std::shared_lock lock(m_receiverMutex);
+        return m_receiverSnapshot;
+    }
     // The portfolio and information panes first, then every registered window.
     std::vector<CNotificationWindow*> receivers;
     for (int index : {kPanePortfolio, kPaneInformation})
@@ -727,12 +816,61 @@ void CMainFrame::NotifySettingsChanged(int what)
         receiver->OnSettingsChanged(what);
 }
 
-void CMainFrame::NotifySignalFieldChanged(long dataId, long a, long b)
+void CMainFrame::NotifySignalFieldChanged(long dataId, long slot, long value)
 {
-    if (dataId == 0)
+    if (dataId == 0 || slot == 0)
         return;
     for (CNotificationWindow* receiver : NotificationReceivers())
-        receiver->OnSignalFieldChanged(dataId, a, b);
+        receiver->OnSignalFieldChanged(dataId, slot, value);
+}
+
+void CMainFrame::NotifyProcessingState(int code)
+{
+    for (CNotificationWindow* receiver : NotificationReceivers())
+        receiver->OnProcessingStateChanged(code);
+}
+
+PortfolioPane* CMainFrame::PortfolioPaneWindow() const
+{
+    return dynamic_cast<PortfolioPane*>(PaneContent(kPanePortfolio));
+}
+
+void CMainFrame::SelectInPortfolioPane(long dataId, long groupId)
+{
+    PortfolioPane* pane = PortfolioPaneWindow();
+    if (!pane)
+        return;
+    ShowPane(kPanePortfolio, true);
+    pane->Tree().SelectRowOf(dataId, dataId != 0 ? groupId : groupId);
+}
+
+void CMainFrame::SelectPortfolioToday()
+{
+    if (PortfolioPane* pane = PortfolioPaneWindow())
+        pane->Tree().SetDisplayDateToday(true);
+}
+
+bool CMainFrame::IsUserInputPending() const
+{
+    return OnMainThread(this) && SteadyMilliseconds() - m_lastInputMs.load() < kInputPendingMs;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        m_lastInputMs = SteadyMilliseconds();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::PostInfoUpdate(bool force)
@@ -775,7 +913,13 @@ void CMainFrame::OnFrameMessage(int message, long long wParam, long long lParam)
         m_app.Processing().RemoveCheckedMessages();
         return;
     case kFramePortfolioLoadingStep:
+        if (PortfolioPane* pane = PortfolioPaneWindow())
+            pane->Tree().LoadNextRows();
         return;
+    case kFrameStreamUpdate:
+        for (CNotificationWindow* receiver : NotificationReceivers())
+            receiver->OnStreamingTick(static_cast<long>(wParam), static_cast<long>(lParam));
+        break;
     case kFrameCloseTaskDetail:
     case kFrameShowTaskDetails:
         if (!m_interfaceReady)
@@ -1023,18 +1167,20 @@ void CMainFrame::CloseAllViews(bool record, bool forWorkDirectory, bool quiet)
 bool CMainFrame::ClosePortfolioViews(bool saveWorkspace, bool forWorkDirectory, bool quiet, std::string* reason)
 {
     std::string why;
+    bool closed = false;
     if (!m_workspace) {
-        if (!QueryClosePortfolio(quiet, &why)) {
-            if (reason)
-                *reason = why;
-            return false;
-        }
-        m_mdiArea->closeAllSubWindows();
-        return true;
+        closed = QueryClosePortfolio(quiet, &why);
+        if (closed)
+            m_mdiArea->closeAllSubWindows();
+    } else {
+        closed = m_workspace->ClosePortfolioViews(*this, saveWorkspace, forWorkDirectory, quiet, why);
     }
-    const bool closed = m_workspace->ClosePortfolioViews(*this, saveWorkspace, forWorkDirectory, quiet, why);
     if (reason)
         *reason = why;
+    // The pane keeps a database between its loading steps: it gives it back before the portfolio goes.
+    if (closed)
+        if (PortfolioPane* pane = PortfolioPaneWindow())
+            pane->Tree().ClosePortfolio();
     return closed;
 }
 
@@ -1073,6 +1219,8 @@ bool CMainFrame::PrepareClosePortfolio(bool quiet, std::string* reason)
         return false;
     KillMidnightTimer();
     KillImportTimer();
+    if (PortfolioPane* pane = PortfolioPaneWindow())
+        pane->Tree().ClosePortfolio();
     if (!m_mdiArea->subWindowList().isEmpty()) {
         CloseAllViews(true, false, true);
         m_restoreViewsAfterChange = true;
@@ -1085,6 +1233,8 @@ void CMainFrame::OnManagersStarted()
 {
     m_closeConfirmed = false;
     StartMidnightTimer();
+    if (PortfolioPane* pane = PortfolioPaneWindow())
+        pane->HandleDataUpdate();
     if (m_restoreViewsAfterChange) {
         RestoreViews(true);
         m_restoreViewsAfterChange = false;
@@ -1250,6 +1400,8 @@ void CMainFrame::OnMidnight()
     // The panes move their display date on; then the timer waits for the next midnight.
     NotifySettingsChanged(0);
     m_app.Processing().RefreshMessagesForNewDay();
+    if (PortfolioPane* pane = PortfolioPaneWindow())
+        pane->Tree().OnDayRolloverTimer();
     StartMidnightTimer();
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ namespace app {
 class COrvantaApp;
 class CSystemTray;
 class FunctionFileCommands;
+class PortfolioPane;
+class PortfolioPaneServices;
 class WelcomeScreenHost;
 class WorkspaceHost;
 
@@ -140,7 +143,17 @@ public:
     void NotifyFieldChanged(long fieldId, unsigned changeFlags, double date, long long extra1, long long extra2);
     void ApplyPendingUpdates();
     void NotifySettingsChanged(int what);
-    void NotifySignalFieldChanged(long dataId, long a, long b);
+    void NotifySignalFieldChanged(long dataId, long slot, long value);
+    // A processing-state code, to every receiver (any thread).
+    void NotifyProcessingState(int code);
+    // The portfolio pane (null before the panes exist).
+    PortfolioPane* PortfolioPaneWindow() const;
+    // Shows the portfolio pane and selects the series (or the group when the series is 0).
+    void SelectInPortfolioPane(long dataId, long groupId);
+    // The portfolio pane's "View Today" (posted by notices of other threads).
+    void SelectPortfolioToday();
+    // Whether a key or mouse event arrived so recently that the user is still at it (main thread).
+    bool IsUserInputPending() const;
     void PostInfoUpdate(bool force);
     // Posts a request to the frame; callable from any thread.
     void PostFrameMessage(int message, long long wParam = 0, long long lParam = 0);
@@ -219,6 +232,7 @@ signals:
     void welcomeResult(int item);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -239,6 +253,9 @@ private:
     std::string WebAddress(const char* name) const;
     bool HasHelpFile() const;
     std::vector<CNotificationWindow*> NotificationReceivers() const;
+    // The receivers that worker threads reach: refreshed on the main thread whenever they change.
+    void RefreshReceiverSnapshot();
+    class FrameChangeListener;
 
     COrvantaApp& m_app;
     DialogServices& m_dialogs;
@@ -276,6 +293,12 @@ private:
     QTimer* m_trayCheckTimer = nullptr;
 
     std::vector<CNotificationWindow*> m_notificationWindows;
+    mutable std::shared_mutex m_receiverMutex;
+    std::vector<CNotificationWindow*> m_receiverSnapshot; // under m_receiverMutex
+    std::unique_ptr<FrameChangeListener> m_changeListener;
+    std::unique_ptr<PortfolioPaneServices> m_portfolioServices;
+    // Milliseconds of the steady clock at the last key or mouse event.
+    std::atomic<long long> m_lastInputMs{0};
     // Read by the services from any thread.
     std::atomic<bool> m_interfaceReady{false};
     std::atomic<bool> m_hiddenInTray{false};
