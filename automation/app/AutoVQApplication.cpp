@@ -9,6 +9,7 @@
 #include "automation/objects/AutoVQFunction.h"
 #include "automation/objects/AutoVQGroup.h"
 #include "automation/objects/AutoVQTradingStyle.h"
+#include "automation/objects/RowCollection.h"
 #include "automation/objects/RowQueries.h"
 #include "database/common/FieldAutomationClass.h"
 #include "database/common/IDList.h"
@@ -53,24 +54,6 @@ bool IsPlainAbsoluteFolder(const std::string& path)
         if (part == "." || part == "..")
             return false;
     return true;
-}
-
-// Builds a collection of row objects: Initialize with the capacity, then one item per id bound by
-// bind; any failure gives E_FAIL and no collection.
-template <typename Collection, typename Bind>
-HRESULT FillCollection(std::shared_ptr<Collection>& out, std::shared_ptr<Collection> collection, long capacity,
-                       const std::vector<long>& ids, AutomationHost& host, Bind&& bind)
-{
-    using Item = typename Collection::ItemPtr::element_type;
-    if (collection->Initialize(capacity) != S_OK)
-        return E_FAIL;
-    for (const long id : ids) {
-        auto item = std::make_shared<Item>(host);
-        if (Failed(bind(*item, id)) || Failed(collection->Append(item)))
-            return E_FAIL;
-    }
-    out = std::move(collection);
-    return S_OK;
 }
 
 } // namespace
@@ -250,9 +233,7 @@ HRESULT CAutoVQApplication::FunctionCollection(short storedType, std::shared_ptr
         const std::vector<long> ids = ReadIds(
             *db.Get(), "SELECT [Function Def ID] FROM [Function Defs] WHERE [Type] = ? ORDER BY [Name In Selection]",
             {storedType});
-        return FillCollection(collection, std::make_shared<CAutoVQFunctionCollection>(m_host),
-                              static_cast<long>(ids.size()), ids, m_host,
-                              [](CAutoVQFunction& item, long id) { return item.put_ID(id); });
+        return BuildRowCollection(m_host, ids, &CAutoVQFunction::put_ID, collection);
     });
 }
 
@@ -276,36 +257,30 @@ HRESULT CAutoVQApplication::get_Quantisets(std::shared_ptr<CAutoVQFunctionCollec
     return FunctionCollection(CAutoVQFunction::kStoredQuantiset, collection);
 }
 
-HRESULT CAutoVQApplication::get_DataSeries(std::shared_ptr<CAutoVQDataSeriesCollection>& collection)
+template <typename Collection, typename Item>
+HRESULT CAutoVQApplication::PortfolioRows(const char* tag, const char* sql, HRESULT (Item::*bind)(long),
+                                          std::shared_ptr<Collection>& collection)
 {
     collection.reset();
     if (Guard() != S_OK)
         return E_HANDLE;
-    PortfolioLease db(m_host, "VQA:GDS");
+    PortfolioLease db(m_host, tag);
     if (!db)
         return E_HANDLE;
-    return foundation::GuardedOr(E_FAIL, [&] {
-        const std::vector<long> ids = ReadIds(*db.Get(), "SELECT [Data ID] FROM [Data] ORDER BY [Name]");
-        return FillCollection(collection, std::make_shared<CAutoVQDataSeriesCollection>(m_host),
-                              static_cast<long>(ids.size()), ids, m_host,
-                              [](CAutoVQDataSeries& item, long id) { return item.SetID(id); });
-    });
+    return foundation::GuardedOr(E_FAIL,
+                                 [&] { return BuildRowCollection(m_host, ReadIds(*db.Get(), sql), bind, collection); });
+}
+
+HRESULT CAutoVQApplication::get_DataSeries(std::shared_ptr<CAutoVQDataSeriesCollection>& collection)
+{
+    return PortfolioRows("VQA:GDS", "SELECT [Data ID] FROM [Data] ORDER BY [Name]", &CAutoVQDataSeries::SetID,
+                         collection);
 }
 
 HRESULT CAutoVQApplication::get_Exchanges(std::shared_ptr<CAutoVQExchangeCollection>& collection)
 {
-    collection.reset();
-    if (Guard() != S_OK)
-        return E_HANDLE;
-    PortfolioLease db(m_host, "VQA:GX");
-    if (!db)
-        return E_HANDLE;
-    return foundation::GuardedOr(E_FAIL, [&] {
-        const std::vector<long> ids = ReadIds(*db.Get(), "SELECT [Exchange ID] FROM [Exchanges] ORDER BY [Name]");
-        return FillCollection(collection, std::make_shared<CAutoVQExchangeCollection>(m_host),
-                              static_cast<long>(ids.size()), ids, m_host,
-                              [](CAutoVQExchange& item, long id) { return item.SetID(id); });
-    });
+    return PortfolioRows("VQA:GX", "SELECT [Exchange ID] FROM [Exchanges] ORDER BY [Name]", &CAutoVQExchange::SetID,
+                         collection);
 }
 
 HRESULT CAutoVQApplication::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& collection)
@@ -323,27 +298,14 @@ HRESULT CAutoVQApplication::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& 
         CIDList below;
         db->GetChildGroupIds(CAutoVQGroup::kRootGroupId, below, true);
         ids.insert(ids.end(), below.begin(), below.end());
-        return FillCollection(collection, std::make_shared<CAutoVQGroupCollection>(m_host),
-                              static_cast<long>(rows.AsInt()), ids, m_host,
-                              [](CAutoVQGroup& item, long id) { return item.SetID(id); });
+        return BuildRowCollection(m_host, static_cast<long>(rows.AsInt()), ids, &CAutoVQGroup::SetID, collection);
     });
 }
 
 HRESULT CAutoVQApplication::get_TradingStyles(std::shared_ptr<CAutoVQTradingStyleCollection>& collection)
 {
-    collection.reset();
-    if (Guard() != S_OK)
-        return E_HANDLE;
-    PortfolioLease db(m_host, "VQA:GTS");
-    if (!db)
-        return E_HANDLE;
-    return foundation::GuardedOr(E_FAIL, [&] {
-        const std::vector<long> ids =
-            ReadIds(*db.Get(), "SELECT [Trading Style ID] FROM [Trading Styles] ORDER BY [Name]");
-        return FillCollection(collection, std::make_shared<CAutoVQTradingStyleCollection>(m_host),
-                              static_cast<long>(ids.size()), ids, m_host,
-                              [](CAutoVQTradingStyle& item, long id) { return item.put_ID(id); });
-    });
+    return PortfolioRows("VQA:GTS", "SELECT [Trading Style ID] FROM [Trading Styles] ORDER BY [Name]",
+                         &CAutoVQTradingStyle::put_ID, collection);
 }
 
 int CAutoVQApplication::TranslateOpenMode(long clientMode)

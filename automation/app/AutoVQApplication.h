@@ -109,6 +109,10 @@ private:
     // EnsureWorkDirectoryOpen: S_OK or E_HANDLE.
     HRESULT Guard();
     HRESULT FunctionCollection(short storedType, std::shared_ptr<CAutoVQFunctionCollection>& collection);
+    // A collection of the portfolio rows that sql lists (their ids in its first column).
+    template <typename Collection, typename Item>
+    HRESULT PortfolioRows(const char* tag, const char* sql, HRESULT (Item::*bind)(long),
+                          std::shared_ptr<Collection>& collection);
     // A control method: guard, the busy gate, then the operation.
     template <typename Operation> HRESULT Control(bool longOperation, Operation&& operation);
     // Common first steps of the event raisers: false when the event is dropped.

@@ -468,6 +468,14 @@ void DBusObjectTree::BuildRowObjects()
                  auto object = series(call.id);
                  return Outcome{object.put_StreamIntradayData(call.Arg(0).toBool()), {}};
              }});
+    Add(DS, {"Delete", "", "", {}, [series](const Call& call) {
+                 auto object = series(call.id);
+                 return Outcome{object.Delete(), {}};
+             }});
+    Add(DS, {"RemoveDateRange", "dd", "", {"start", "end"}, [series](const Call& call) {
+                 auto object = series(call.id);
+                 return Outcome{object.RemoveDateRange(call.Arg(0).toDouble(), call.Arg(1).toDouble()), {}};
+             }});
     Add(DS, {"GetExchange", "", "o", {"exchange"}, [series](const Call& call) {
                  std::shared_ptr<CAutoVQExchange> exchange;
                  const HRESULT result = series(call.id).get_Exchange(exchange);

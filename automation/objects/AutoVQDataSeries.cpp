@@ -3,6 +3,7 @@
 #include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQExchange.h"
 #include "automation/objects/AutoVQGroup.h"
+#include "automation/objects/RowCollection.h"
 #include "automation/objects/RowQueries.h"
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -157,18 +158,26 @@ HRESULT CAutoVQDataSeries::get_LastDate(double& date) const
     return result;
 }
 
+HRESULT CAutoVQDataSeries::ReadTrading(const char* tag, CUDBDataTradingData& data) const
+{
+    data.Clear();
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    PortfolioLease db(m_host, tag);
+    if (!db)
+        return E_HANDLE;
+    foundation::Guarded([&] { db->GetDataTrading(data, m_dataId, 0); });
+    return S_OK;
+}
+
 HRESULT CAutoVQDataSeries::GetTradingValue(TradingValueIndex index, double& value) const
 {
     value = DBL_MIN;
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQDS:GTV");
-    if (!db)
-        return E_HANDLE;
     CUDBDataTradingData data;
-    foundation::Guarded([&] { db->GetDataTrading(data, m_dataId, 0); });
-    value = TradingValue(data, index);
-    return S_OK;
+    const HRESULT result = ReadTrading("VQDS:GTV", data);
+    if (result == S_OK)
+        value = TradingValue(data, index);
+    return result;
 }
 
 template <typename Change> HRESULT CAutoVQDataSeries::ChangeTrading(const char* tag, Change&& change)
@@ -198,15 +207,11 @@ HRESULT CAutoVQDataSeries::PutTradingValue(TradingValueIndex index, double value
 HRESULT CAutoVQDataSeries::get_ForexLocalization(long& value) const
 {
     value = 0;
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQDS:GFL");
-    if (!db)
-        return E_HANDLE;
     CUDBDataTradingData data;
-    foundation::Guarded([&] { db->GetDataTrading(data, m_dataId, 0); });
-    value = (data.m_flags & kForexCurrencySecond) ? 1 : 0;
-    return S_OK;
+    const HRESULT result = ReadTrading("VQDS:GFL", data);
+    if (result == S_OK)
+        value = (data.m_flags & kForexCurrencySecond) ? 1 : 0;
+    return result;
 }
 
 HRESULT CAutoVQDataSeries::put_ForexLocalization(long value)
@@ -220,15 +225,11 @@ HRESULT CAutoVQDataSeries::put_ForexLocalization(long value)
 HRESULT CAutoVQDataSeries::get_MarketType(long& value) const
 {
     value = 0;
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQDS:GMT");
-    if (!db)
-        return E_HANDLE;
     CUDBDataTradingData data;
-    foundation::Guarded([&] { db->GetDataTrading(data, m_dataId, 0); });
-    value = data.m_marketType;
-    return S_OK;
+    const HRESULT result = ReadTrading("VQDS:GMT", data);
+    if (result == S_OK)
+        value = data.m_marketType;
+    return result;
 }
 
 HRESULT CAutoVQDataSeries::put_MarketType(long value)
@@ -396,16 +397,31 @@ HRESULT CAutoVQDataSeries::get_ParentGroups(std::shared_ptr<CAutoVQGroupCollecti
             return E_HANDLE;
         foundation::Guarded([&] { db->GetSeriesGroupIds(m_dataId, ids, false); });
     }
-    auto collection = std::make_shared<CAutoVQGroupCollection>(m_host);
-    if (collection->Initialize(static_cast<long>(ids.size())) != S_OK)
-        return E_FAIL;
-    for (const long id : ids) {
-        auto group = std::make_shared<CAutoVQGroup>(m_host);
-        if (group->SetID(id) != S_OK || collection->Append(group) != S_OK)
-            return E_FAIL;
-    }
-    groups = std::move(collection);
-    return S_OK;
+    return BuildRowCollection(m_host, ids, &CAutoVQGroup::SetID, groups);
+}
+
+HRESULT CAutoVQDataSeries::Delete()
+{
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    PortfolioLease db(m_host, "VQDS:DEL");
+    if (!db)
+        return E_HANDLE;
+    return foundation::GuardedOr(false, [&] { return db->DeleteSeries(m_dataId, 0, true); }) ? S_OK : E_FAIL;
+}
+
+HRESULT CAutoVQDataSeries::RemoveDateRange(double start, double end)
+{
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    PortfolioLease db(m_host, "VQDS:RDR");
+    if (!db)
+        return E_HANDLE;
+    const bool removed = foundation::GuardedOr(false, [&] {
+        return db->DeleteSeriesValuesInRange(m_dataId, 0, foundation::DateTime(start), foundation::DateTime(end), 0,
+                                             true);
+    });
+    return removed ? S_OK : E_FAIL;
 }
 
 HRESULT CAutoVQDataSeries::GetID(long& id) const

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+class CUDBDataTradingData;
+
 namespace automation {
 
 class AutomationHost;
@@ -65,6 +67,10 @@ public:
     HRESULT put_LastImportFileDate(double date);
     // The groups that hold the series directly.
     HRESULT get_ParentGroups(std::shared_ptr<CAutoVQGroupCollection>& groups) const;
+    // Deletes the series with its values, fields and memberships; the object keeps its id.
+    HRESULT Delete();
+    // Deletes the bars between the dates inclusive (0.0: from the first, to the last bar).
+    HRESULT RemoveDateRange(double start, double end);
     HRESULT GetID(long& id) const;
     // Stores the id in every case; E_FAIL for a negative one.
     HRESULT SetID(long id);
@@ -79,6 +85,8 @@ private:
     HRESULT ReadColumn(const char* tag, const char* column, foundation::DbValue& value) const;
     HRESULT WriteColumn(const char* tag, const char* column, const foundation::DbValue& value);
     HRESULT ReadText(const char* column, const char* tag, std::string& text) const;
+    // The series' trading record (cleared when it has none).
+    HRESULT ReadTrading(const char* tag, CUDBDataTradingData& data) const;
     template <typename Change> HRESULT ChangeTrading(const char* tag, Change&& change);
 
     AutomationHost& m_host;

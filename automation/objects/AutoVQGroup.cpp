@@ -3,6 +3,7 @@
 #include "automation/AutomationHost.h"
 #include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQDataSeries.h"
+#include "automation/objects/RowCollection.h"
 #include "automation/objects/RowQueries.h"
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -34,22 +35,6 @@ namespace {
 constexpr int kEarliestFirst = 1;
 constexpr int kEarliestLast = 16;
 constexpr int kLatest = 2;
-
-// Builds a collection of objects bound to the ids; E_FAIL at the first failure.
-template <typename Collection, typename Item>
-HRESULT BuildCollection(AutomationHost& host, const CIDList& ids, std::shared_ptr<Collection>& out)
-{
-    auto collection = std::make_shared<Collection>(host);
-    if (collection->Initialize(static_cast<long>(ids.size())) != S_OK)
-        return E_FAIL;
-    for (const long id : ids) {
-        auto item = std::make_shared<Item>(host);
-        if (item->SetID(id) != S_OK || collection->Append(item) != S_OK)
-            return E_FAIL;
-    }
-    out = std::move(collection);
-    return S_OK;
-}
 
 } // namespace
 
@@ -163,7 +148,7 @@ HRESULT CAutoVQGroup::get_DataSeries(std::shared_ptr<CAutoVQDataSeriesCollection
             return E_HANDLE;
         foundation::Guarded([&] { db->GetGroupSeriesIds(m_groupId, ids, false); });
     }
-    return BuildCollection<CAutoVQDataSeriesCollection, CAutoVQDataSeries>(m_host, ids, series);
+    return BuildRowCollection(m_host, ids, &CAutoVQDataSeries::SetID, series);
 }
 
 HRESULT CAutoVQGroup::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& groups) const
@@ -180,7 +165,7 @@ HRESULT CAutoVQGroup::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& groups
             return E_HANDLE;
         foundation::Guarded([&] { db->GetChildGroupIds(m_groupId, ids, false); });
     }
-    return BuildCollection<CAutoVQGroupCollection, CAutoVQGroup>(m_host, ids, groups);
+    return BuildRowCollection(m_host, ids, &CAutoVQGroup::SetID, groups);
 }
 
 HRESULT CAutoVQGroup::Delete()

@@ -119,6 +119,30 @@ TEST_F(DBusServerTest, CollectionsAreObjectPathsThatAnswerForTheirRows)
     EXPECT_EQ(Call(path, style, "GetMarketType").arguments().value(0).toInt(), 4);
 }
 
+TEST_F(DBusServerTest, SeriesAndGroupsAreReadAndWrittenThroughTheirPaths)
+{
+    const long id = AddSeries("IBM");
+    const long group = AddGroup("Tech");
+    AddMember(id, group);
+    const QString series = QStringLiteral("/com/brelwick/Orvanta/DataSeries/%1").arg(id);
+    const QString seriesInterface = QStringLiteral("com.brelwick.Orvanta.DataSeries");
+    ASSERT_EQ(Call(series, seriesInterface, "SetName", {QStringLiteral("Big Blue")}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(series, seriesInterface, "GetName").arguments().value(0).toString(), "Big Blue");
+    EXPECT_EQ(
+        qvariant_cast<QDBusObjectPath>(App("FindDataSeries", {QStringLiteral("IBM")}).arguments().value(0)).path(),
+        series);
+    Call(series, seriesInterface, "SetForexPipSize", {0.0001});
+    EXPECT_EQ(Call(series, seriesInterface, "GetFuturesMinimumPriceMovement").arguments().value(0).toDouble(), 0.0001);
+    const QString groupPath = QStringLiteral("/com/brelwick/Orvanta/Group/%1").arg(group);
+    EXPECT_EQ(Paths(Call(series, seriesInterface, "GetParentGroups")), QStringList{groupPath});
+    EXPECT_EQ(Paths(Call(groupPath, "com.brelwick.Orvanta.Group", "GetDataSeries")), QStringList{series});
+    const QDBusMessage child =
+        Call(groupPath, "com.brelwick.Orvanta.Group", "CreateSubgroup", {QStringLiteral("Chips")});
+    const QString childPath = qvariant_cast<QDBusObjectPath>(child.arguments().value(0)).path();
+    EXPECT_EQ(Call(childPath, "com.brelwick.Orvanta.Group", "GetName").arguments().value(0).toString(), "Chips");
+}
+
 TEST_F(DBusServerTest, FailuresAreNamedErrorsThatStartWithTheirCode)
 {
     struct Case {
@@ -145,7 +169,7 @@ TEST_F(DBusServerTest, FailuresAreNamedErrorsThatStartWithTheirCode)
     EXPECT_EQ(wrong.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
     EXPECT_TRUE(m_host.m_messages.empty());
     // Paths outside the object model are not answered by it.
-    EXPECT_EQ(Call("/com/brelwick/Orvanta/TradingStyle/-3", "com.brelwick.Orvanta.TradingStyle", "GetName").type(),
+    EXPECT_EQ(Call("/com/brelwick/Orvanta/TradingStyle/007", "com.brelwick.Orvanta.TradingStyle", "GetName").type(),
               QDBusMessage::ErrorMessage);
 }
 

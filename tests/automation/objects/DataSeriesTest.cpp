@@ -137,6 +137,22 @@ TEST_F(DataSeriesTest, DataRowPropertiesOfADeletedSeriesAnswerObjectRequired)
     EXPECT_EQ(series.get_DataSource(value), E_OBJECT_REQUIRED);
 }
 
+TEST_F(DataSeriesTest, DeletingTheSeriesLeavesAnObjectThatFindsNoRow)
+{
+    const long id = AddSeries("DEL");
+    const long kept = AddSeries("KEEP");
+    Series series = Bound(id);
+    EXPECT_EQ(series.RemoveDateRange(40010.0, 40000.0), E_FAIL); // an inverted range
+    EXPECT_EQ(series.Delete(), S_OK);
+    long value = 0;
+    series.GetID(value);
+    EXPECT_EQ(value, id);
+    std::string name;
+    EXPECT_EQ(series.get_Name(name), E_OBJECT_REQUIRED);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [Data] WHERE [Data ID] = ?", {kept}), 1);
+    EXPECT_EQ(Series(m_host).Delete(), E_NOTIMPL);
+}
+
 TEST_F(DataSeriesTest, ExchangeConversionSeriesAndParentGroups)
 {
     const long id = AddSeries("SAP");
