@@ -1,6 +1,7 @@
 #include "app/AutomationSetup.h"
 
 #include "app/AppSettings.h"
+#include "app/ImportSetup.h"
 #include "app/OrvantaApp.h"
 #include "app/ProcessingControl.h"
 #include "app/ShellServices.h"
@@ -110,11 +111,28 @@ AutomationSetup::AutomationSetup(COrvantaApp& app)
     m_server = std::make_unique<automation::dbus::DBusServer>(*m_application);
     m_listener = std::make_unique<Listener>(*m_queue);
     m_app.Services().Notifications().AddListener(m_listener.get(), processing::NotificationCenter::kOrderAutomation);
-}
+    automation::CAutoEventQueue& events = *m_queue;
+    m_app.Services().SetAlertListener(
+        [&events](long long fieldId, foundation::DateTime date, const std::string& text, bool newest) {
+            events.FireAlert(static_cast<long>(fieldId), date.Value(), text, newest);
+        });
+    if (ImportSetup* import = m_app.Import())
+        import->SetEventForwarder(
+            [&events](int code, long dataId, double date) { events.FireImport(code, dataId, date);
+});
+} // namespace app
 
 AutomationSetup::~AutomationSetup()
 {
+    if (ImportSetup* import = m_app.Import())
+        import->SetEventForwarder({});
+    m_app.Services().SetAlertListener({});
     m_app.Services().Notifications().RemoveListener(m_listener.get());
+    m_server->Stop();
+}
+
+void AutomationSetup::Stop()
+{
     m_server->Stop();
 }
 

@@ -28,6 +28,8 @@ public:
 
     // Registers the name and objects on the session bus; false when the bus cannot be used.
     bool Start();
+    // Leaves the bus: the first step of the exit (the events are dropped from then on).
+    void Stop();
     bool IsServing() const;
     // Whether automation clients are connected.
     bool HasClients() const;

@@ -459,8 +459,10 @@ int COrvantaApp::ExitInstance()
     if (m_exiting)
         return m_exitCode;
     m_exiting = true;
-    // Clients are refused from the first step of the exit.
-    m_automation.reset();
+    // Clients are refused from the first step of the exit; the server itself goes once the
+    // managers, whose workers raise its events, have stopped.
+    if (m_automation)
+        m_automation->Stop();
     // A worker waiting for the user's answer on a library gets the refusal and can stop.
     m_helpers->libraryConsent->SetAsking(false);
     if (!m_managersStopped) {
@@ -468,6 +470,7 @@ int COrvantaApp::ExitInstance()
         m_processing->CloseAllTaskDetailDialogs();
         StopManagers(false, true, nullptr);
     }
+    m_automation.reset();
     if (m_workDirectoryOpen)
         m_profile->SetString(kMachineSection, "LastRunWorkDirectory", m_workDirectory);
     m_profile->Flush();
