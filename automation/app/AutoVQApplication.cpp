@@ -3,6 +3,7 @@
 #include "automation/AutomationHost.h"
 #include "automation/ClientFiles.h"
 #include "automation/DatabaseLease.h"
+#include "automation/objects/AutoVQCommonSignalAnalysis.h"
 #include "automation/objects/AutoVQConstants.h"
 #include "automation/objects/AutoVQDataSeries.h"
 #include "automation/objects/AutoVQExchange.h"
@@ -22,6 +23,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/GlobalLockState.h"
 #include "foundation/Guarded.h"
+#include "foundation/dao/DaoRecordset.h"
 
 #include <filesystem>
 
@@ -269,6 +271,35 @@ HRESULT CAutoVQApplication::PortfolioRows(const char* tag, const char* sql, HRES
         return E_HANDLE;
     return foundation::GuardedOr(E_FAIL,
                                  [&] { return BuildRowCollection(m_host, ReadIds(*db.Get(), sql), bind, collection); });
+}
+
+HRESULT CAutoVQApplication::get_CommonSignalAnalyses(std::shared_ptr<CAutoVQCommonSignalAnalysisCollection>& collection)
+{
+    collection.reset();
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    PortfolioLease db(m_host, "VQA:GCSA");
+    if (!db)
+        return E_HANDLE;
+    return foundation::GuardedOr(E_FAIL, [&] {
+        CDaoRecordset set(db.Get());
+        set.Open(kDaoForwardOnly | kDaoReadOnly, "SELECT [Name], [Flags] FROM [SigAnal Settings] ORDER BY [Order]");
+        std::vector<std::pair<std::string, long>> rows;
+        for (; !set.IsEOF(); set.MoveNext())
+            rows.emplace_back(set.GetFieldVariantByIndex(0).AsText(),
+                              static_cast<long>(set.GetFieldVariantByIndex(1).AsInt()));
+        set.Close();
+        auto made = std::make_shared<CAutoVQCommonSignalAnalysisCollection>();
+        if (made->Initialize(static_cast<long>(rows.size())) != S_OK)
+            return E_FAIL;
+        for (const auto& [name, code] : rows) {
+            auto item = std::make_shared<CAutoVQCommonSignalAnalysis>();
+            if (Failed(item->Initialize(name, code)) || Failed(made->Append(item)))
+                return E_FAIL;
+        }
+        collection = std::move(made);
+        return S_OK;
+    });
 }
 
 HRESULT CAutoVQApplication::get_DataSeries(std::shared_ptr<CAutoVQDataSeriesCollection>& collection)

@@ -10,6 +10,7 @@
 namespace automation {
 
 class AutomationHost;
+class CAutoVQCommonSignalAnalysisCollection;
 class CAutoVQConstants;
 class CAutoVQDataSeriesCollection;
 class CAutoVQExchange;
@@ -68,6 +69,7 @@ public:
     HRESULT get_TaskCount(long& value);
     HRESULT get_WorkDirectoryOpen(bool& value);
     HRESULT get_Alerts(std::shared_ptr<CAutoVQFunctionCollection>& collection);
+    HRESULT get_CommonSignalAnalyses(std::shared_ptr<CAutoVQCommonSignalAnalysisCollection>& collection);
     HRESULT get_DataSeries(std::shared_ptr<CAutoVQDataSeriesCollection>& collection);
     HRESULT get_EntryExitSystems(std::shared_ptr<CAutoVQFunctionCollection>& collection);
     HRESULT get_Exchanges(std::shared_ptr<CAutoVQExchangeCollection>& collection);

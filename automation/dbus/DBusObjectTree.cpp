@@ -5,6 +5,7 @@
 #include "automation/app/AutoVQApplication.h"
 #include "automation/dbus/DBusPaths.h"
 #include "automation/dbus/DBusServer.h"
+#include "automation/objects/AutoVQCommonSignalAnalysis.h"
 #include "automation/objects/AutoVQConstants.h"
 #include "automation/objects/AutoVQDataSeries.h"
 #include "automation/objects/AutoVQExchange.h"
@@ -210,6 +211,8 @@ void DBusObjectTree::BuildApplication()
                 return Outcome{result, {PathValue(item)}};                                                             \
             }});
     ORVANTA_COLLECTION("GetAlerts", "FindAlert", get_Alerts, CAutoVQFunctionCollection)
+    ORVANTA_COLLECTION("GetCommonSignalAnalyses", "FindCommonSignalAnalysis", get_CommonSignalAnalyses,
+                       CAutoVQCommonSignalAnalysisCollection)
     ORVANTA_COLLECTION("GetDataSeries", "FindDataSeries", get_DataSeries, CAutoVQDataSeriesCollection)
     ORVANTA_COLLECTION("GetEntryExitSystems", "FindEntryExitSystem", get_EntryExitSystems, CAutoVQFunctionCollection)
     ORVANTA_COLLECTION("GetExchanges", "FindExchange", get_Exchanges, CAutoVQExchangeCollection)
@@ -513,6 +516,31 @@ void DBusObjectTree::BuildRowObjects()
                  const CAutoVQDataSeries argument = series(id);
                  return Outcome{object.SetForexConversionDataSeries(&argument), {}};
              }});
+
+    // A common signal analysis is found again by its code among the application's.
+    CAutoVQApplication& app = m_application;
+    const auto CSA = AutoClassId::kCommonSignalAnalysis;
+    auto analysis = [&app](long code, CAutoVQCommonSignalAnalysisCollection::ItemPtr& item) {
+        std::shared_ptr<CAutoVQCommonSignalAnalysisCollection> all;
+        const HRESULT result = app.get_CommonSignalAnalyses(all);
+        return Failed(result) ? result : all->FindByCode(code, item);
+    };
+    Add(CSA, {"GetName", "", "s", {"name"}, [analysis](const Call& call) {
+                  CAutoVQCommonSignalAnalysisCollection::ItemPtr item;
+                  HRESULT result = analysis(call.id, item);
+                  std::string name;
+                  if (result == S_OK)
+                      result = item->get_Name(name);
+                  return Outcome{result, {FromText(name)}};
+              }});
+    Add(CSA, {"GetCode", "", "i", {"code"}, [analysis](const Call& call) {
+                  CAutoVQCommonSignalAnalysisCollection::ItemPtr item;
+                  HRESULT result = analysis(call.id, item);
+                  long code = 0;
+                  if (result == S_OK)
+                      result = item->get_Code(code);
+                  return Outcome{result, {Int(code)}};
+              }});
 
     const auto G = AutoClassId::kGroup;
     using Group = CAutoVQGroup;

@@ -117,6 +117,15 @@ TEST_F(DBusServerTest, CollectionsAreObjectPathsThatAnswerForTheirRows)
     const QString style = QStringLiteral("com.brelwick.Orvanta.TradingStyle");
     EXPECT_EQ(Call(path, style, "GetName").arguments().value(0).toString(), "Swing");
     EXPECT_EQ(Call(path, style, "GetMarketType").arguments().value(0).toInt(), 4);
+
+    const QStringList analyses = Paths(App("GetCommonSignalAnalyses"));
+    ASSERT_FALSE(analyses.isEmpty());
+    const QString analysisInterface = QStringLiteral("com.brelwick.Orvanta.CommonSignalAnalysis");
+    const QString name = Call(analyses.front(), analysisInterface, "GetName").arguments().value(0).toString();
+    EXPECT_FALSE(name.isEmpty());
+    EXPECT_EQ(
+        qvariant_cast<QDBusObjectPath>(App("FindCommonSignalAnalysis", {name.toUpper()}).arguments().value(0)).path(),
+        analyses.front());
 }
 
 TEST_F(DBusServerTest, SeriesAndGroupsAreReadAndWrittenThroughTheirPaths)

@@ -162,3 +162,40 @@ TEST(AutomationConstants, ValuesAreTheExactBitPatterns)
 }
 
 } // namespace
+
+#include "AutomationFixture.h"
+#include "automation/objects/AutoVQCommonSignalAnalysis.h"
+
+namespace automationtest {
+namespace {
+
+using CommonSignalAnalysisTest = AutomationTest;
+
+TEST_F(CommonSignalAnalysisTest, TheStatisticsOfThePortfolioAreFoundByNameInAnyCase)
+{
+    std::shared_ptr<CAutoVQCommonSignalAnalysisCollection> analyses;
+    ASSERT_EQ(m_application.get_CommonSignalAnalyses(analyses), S_OK);
+    EXPECT_EQ(static_cast<long>(analyses->Items().size()), Count("SELECT COUNT(*) FROM [SigAnal Settings]"));
+    ASSERT_FALSE(analyses->Items().empty());
+    std::string name;
+    long code = 0;
+    analyses->Items().front()->get_Name(name);
+    analyses->Items().front()->get_Code(code);
+    std::string upper = name;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    CAutoVQCommonSignalAnalysisCollection::ItemPtr item;
+    EXPECT_EQ(analyses->FindByName(upper, item), S_OK);
+    EXPECT_EQ(item->BoundId(), code);
+    EXPECT_EQ(analyses->FindByName(" " + name, item), E_SUBSCRIPT_OUT_OF_RANGE);
+    EXPECT_EQ(analyses->FindByName("", item), E_INVALIDARG);
+
+    CAutoVQCommonSignalAnalysis analysis;
+    EXPECT_EQ(analysis.Initialize("", 4), E_FAIL);
+    EXPECT_EQ(analysis.Initialize("Net Profit", 0), E_FAIL);
+    analysis.get_Name(name);
+    EXPECT_EQ(name, "Net Profit");
+}
+
+} // namespace
+} // namespace automationtest
