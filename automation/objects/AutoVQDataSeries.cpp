@@ -3,6 +3,7 @@
 #include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQExchange.h"
 #include "automation/objects/AutoVQGroup.h"
+#include "automation/objects/PortfolioOperation.h"
 #include "automation/objects/RowCollection.h"
 #include "automation/objects/RowQueries.h"
 #include "database/common/IDList.h"
@@ -402,26 +403,16 @@ HRESULT CAutoVQDataSeries::get_ParentGroups(std::shared_ptr<CAutoVQGroupCollecti
 
 HRESULT CAutoVQDataSeries::Delete()
 {
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQDS:DEL");
-    if (!db)
-        return E_HANDLE;
-    return foundation::GuardedOr(false, [&] { return db->DeleteSeries(m_dataId, 0, true); }) ? S_OK : E_FAIL;
+    return RunPortfolioOperation(m_host, "VQDS:DEL", m_dataId,
+                                 [&](CUDBDatabase& db) { return db.DeleteSeries(m_dataId, 0, true); });
 }
 
 HRESULT CAutoVQDataSeries::RemoveDateRange(double start, double end)
 {
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQDS:RDR");
-    if (!db)
-        return E_HANDLE;
-    const bool removed = foundation::GuardedOr(false, [&] {
-        return db->DeleteSeriesValuesInRange(m_dataId, 0, foundation::DateTime(start), foundation::DateTime(end), 0,
-                                             true);
+    return RunPortfolioOperation(m_host, "VQDS:RDR", m_dataId, [&](CUDBDatabase& db) {
+        return db.DeleteSeriesValuesInRange(m_dataId, 0, foundation::DateTime(start), foundation::DateTime(end), 0,
+                                            true);
     });
-    return removed ? S_OK : E_FAIL;
 }
 
 HRESULT CAutoVQDataSeries::GetID(long& id) const

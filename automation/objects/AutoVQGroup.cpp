@@ -3,6 +3,7 @@
 #include "automation/AutomationHost.h"
 #include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQDataSeries.h"
+#include "automation/objects/PortfolioOperation.h"
 #include "automation/objects/RowCollection.h"
 #include "automation/objects/RowQueries.h"
 #include "database/common/IDList.h"
@@ -170,26 +171,16 @@ HRESULT CAutoVQGroup::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& groups
 
 HRESULT CAutoVQGroup::Delete()
 {
-    if (m_groupId <= 0)
-        return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQG:DEL");
-    if (!db)
-        return E_HANDLE;
-    return foundation::GuardedOr(false, [&] { return db->DeleteGroup(m_groupId, 0, true); }) ? S_OK : E_FAIL;
+    return RunPortfolioOperation(m_host, "VQG:DEL", m_groupId,
+                                 [&](CUDBDatabase& db) { return db.DeleteGroup(m_groupId, 0, true); });
 }
 
 HRESULT CAutoVQGroup::RemoveDateRange(double start, double end)
 {
-    if (m_groupId <= 0)
-        return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQG:RDR");
-    if (!db)
-        return E_HANDLE;
-    const bool removed = foundation::GuardedOr(false, [&] {
-        return db->DeleteSeriesValuesInRange(0, m_groupId, foundation::DateTime(start), foundation::DateTime(end), 0,
-                                             true);
+    return RunPortfolioOperation(m_host, "VQG:RDR", m_groupId, [&](CUDBDatabase& db) {
+        return db.DeleteSeriesValuesInRange(0, m_groupId, foundation::DateTime(start), foundation::DateTime(end), 0,
+                                            true);
     });
-    return removed ? S_OK : E_FAIL;
 }
 
 HRESULT CAutoVQGroup::CreateSubgroup(const std::string& name, std::shared_ptr<CAutoVQGroup>& group)
