@@ -671,6 +671,10 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
                                          QString::fromStdString(ResultCodeText(RPC_E_CALL_REJECTED)) + ": " +
                                              ResultDescription(RPC_E_CALL_REJECTED));
     } else {
+        // A caller counts as a client while it stays on the bus, as a holder of an object would:
+        // the program stays up for it and sends it the events.
+        if (found->name != QLatin1String("Disconnect"))
+            m_server.Connect(message.service());
         const Outcome outcome = found->run(Call{message, id});
         if (Failed(outcome.result))
             reply = message.createErrorReply(ErrorName(outcome.result),

@@ -21,8 +21,9 @@ class DBusObjectTree;
 
 // Serves the automation object model on a bus: one well-known name, one object path per object
 // (the application, the constants, and a path per row kind and id), named errors, and the
-// application's events as signals. Clients that want the events, and that keep the program
-// running while they work, call Application.Connect; leaving the bus disconnects them.
+// application's events as signals. Every caller is a client from its first call (Application.Connect
+// says so without doing anything else) until it calls Application.Disconnect or leaves the bus;
+// while any client is there the program keeps running and sends the events.
 class DBusServer : public QObject, public AutoEventSink {
     Q_OBJECT
 public:

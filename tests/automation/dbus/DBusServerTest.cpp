@@ -182,15 +182,15 @@ TEST_F(DBusServerTest, FailuresAreNamedErrorsThatStartWithTheirCode)
               QDBusMessage::ErrorMessage);
 }
 
-TEST_F(DBusServerTest, ConnectedClientsReceiveTheEventsAsSignals)
+TEST_F(DBusServerTest, CallersAreClientsThatReceiveTheEventsAsSignalsUntilTheyLeave)
 {
     SignalRecorder recorder;
     ASSERT_TRUE(m_client->connect(kBusName, kApp, kAppInterface, QString(), &recorder, SLOT(Record(QDBusMessage))));
-    // Without a connected client nothing is sent.
-    App("RaiseProcessingStateEvent", {4});
-    ASSERT_EQ(App("Connect").type(), QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(m_application.HasClients());
+    EXPECT_FALSE(m_application.HasClients());
+    // Nothing is sent while no client is there.
+    m_application.RaiseProcessingStateEvent(4);
     App("RaiseDataChangedEvent", {3, 0, 0x20000, 40000.0, 40010.0});
+    EXPECT_TRUE(m_application.HasClients());
     SpinUntil([&] { return recorder.m_signals.size() >= 2; });
     ASSERT_EQ(recorder.m_signals.size(), 2);
     EXPECT_EQ(recorder.m_signals[0].member(), "SeriesChanged");
@@ -200,10 +200,10 @@ TEST_F(DBusServerTest, ConnectedClientsReceiveTheEventsAsSignals)
     EXPECT_EQ(recorder.m_signals[1].member(), "SeriesValuesChanged");
     EXPECT_EQ(recorder.m_signals[1].arguments().value(2).toDouble(), 40010.0);
 
-    // A client that leaves the bus is disconnected.
+    // A client that leaves the bus is no client any more.
     {
         QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
-        CallOn(other, kApp, kAppInterface, "Connect");
+        CallOn(other, kApp, kAppInterface, "GetVersion");
         EXPECT_EQ(m_server->ClientCount(), 2);
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
@@ -211,6 +211,8 @@ TEST_F(DBusServerTest, ConnectedClientsReceiveTheEventsAsSignals)
     EXPECT_EQ(m_server->ClientCount(), 1);
     App("Disconnect");
     EXPECT_FALSE(m_application.HasClients());
+    App("Connect");
+    EXPECT_EQ(m_server->ClientCount(), 1);
 }
 
 TEST_F(DBusServerTest, CallsDuringALongOperationAreRefusedAsBusy)
