@@ -386,19 +386,10 @@ HRESULT CAutoVQDataSeries::put_LastImportFileDate(double date)
 
 HRESULT CAutoVQDataSeries::get_ParentGroups(std::shared_ptr<CAutoVQGroupCollection>& groups) const
 {
-    groups.reset();
-    if (m_host.IsExiting())
-        return E_FAIL;
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    CIDList ids;
-    {
-        PortfolioLease db(m_host, "VQDS:GPG");
-        if (!db)
-            return E_HANDLE;
-        foundation::Guarded([&] { db->GetSeriesGroupIds(m_dataId, ids, false); });
-    }
-    return BuildRowCollection(m_host, ids, &CAutoVQGroup::SetID, groups);
+    return BuildListedCollection(
+        m_host, "VQDS:GPG", m_dataId,
+        [&](CUDBDatabase& db, CIDList& ids) { db.GetSeriesGroupIds(m_dataId, ids, false); }, &CAutoVQGroup::SetID,
+        groups);
 }
 
 HRESULT CAutoVQDataSeries::Delete()

@@ -137,36 +137,18 @@ HRESULT CAutoVQGroup::get_LatestLastDate(double& date) const
 
 HRESULT CAutoVQGroup::get_DataSeries(std::shared_ptr<CAutoVQDataSeriesCollection>& series) const
 {
-    series.reset();
-    if (m_host.IsExiting())
-        return E_FAIL;
-    if (m_groupId <= 0)
-        return E_NOTIMPL;
-    CIDList ids;
-    {
-        PortfolioLease db(m_host, "VQG:GDS");
-        if (!db)
-            return E_HANDLE;
-        foundation::Guarded([&] { db->GetGroupSeriesIds(m_groupId, ids, false); });
-    }
-    return BuildRowCollection(m_host, ids, &CAutoVQDataSeries::SetID, series);
+    return BuildListedCollection(
+        m_host, "VQG:GDS", m_groupId,
+        [&](CUDBDatabase& db, CIDList& ids) { db.GetGroupSeriesIds(m_groupId, ids, false); }, &CAutoVQDataSeries::SetID,
+        series);
 }
 
 HRESULT CAutoVQGroup::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& groups) const
 {
-    groups.reset();
-    if (m_host.IsExiting())
-        return E_FAIL;
-    if (m_groupId <= 0)
-        return E_NOTIMPL;
-    CIDList ids;
-    {
-        PortfolioLease db(m_host, "VQG:FGC");
-        if (!db)
-            return E_HANDLE;
-        foundation::Guarded([&] { db->GetChildGroupIds(m_groupId, ids, false); });
-    }
-    return BuildRowCollection(m_host, ids, &CAutoVQGroup::SetID, groups);
+    return BuildListedCollection(
+        m_host, "VQG:FGC", m_groupId,
+        [&](CUDBDatabase& db, CIDList& ids) { db.GetChildGroupIds(m_groupId, ids, false); }, &CAutoVQGroup::SetID,
+        groups);
 }
 
 HRESULT CAutoVQGroup::Delete()
