@@ -112,13 +112,20 @@ Section readSection(const std::filesystem::path& schema, const std::string& file
             if (width != std::string::npos) {
                 column.width = foundation::StringToInt(rest.substr(width + 5));
                 rest = rest.substr(0, width);
+                if (column.width < 0 || column.width > CTextFileValidator::kMaxFieldWidth)
+                    throw std::runtime_error("schema.ini: column " + std::to_string(index) + " of " + fileName +
+                                             " has the width " + std::to_string(column.width) +
+                                             ", which no field can have.");
             }
             rest = trimBlanks(rest);
             column.kind = rest == "DATETIME"                                         ? Kind::Date
                           : rest == "DOUBLE" || rest == "FLOAT" || rest == "INTEGER" ? Kind::Number
                                                                                      : Kind::Text;
-            // Column names reach SQL only through the one quoting function, which checks them.
-            foundation::daosql::QuoteName(column.name);
+            // Column names reach SQL only through the one quoting function, which checks them; its
+            // refusal becomes the file's reason like every other.
+            if (!foundation::daosql::IsValidName(column.name))
+                throw std::runtime_error("schema.ini: column " + std::to_string(index) + " of " + fileName +
+                                         " has a name that cannot be used: \"" + column.name + "\".");
             section.columns.push_back(column);
         }
     }
