@@ -5,9 +5,7 @@
 // nothing reads outside a line.
 
 #include "fuzz/FuzzEntries.h"
-#include "fuzz/FuzzSupport.h"
-
-#include "import/text/TextFileValidator.h"
+#include "fuzz/TextValidatorSetup.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,13 +30,7 @@ int fuzz::SchemaSection(const std::uint8_t* data, std::size_t size)
     {
         MemorySchemaSettings settings;
         CTextFileValidator validator;
-        validator.SetSchemaFolder(folder.string());
-        validator.SetSettingsStore(&settings);
-        validator.SetRetrySleeper([](int) {});
-        validator.SetTestAttacher([](bool, std::string&) { return true; });
-        Require(validator.OpenSourceFile((folder / "quotes.txt").string()));
-        validator.AssignDefaultSettings();
-        Require(validator.SetWorkingCopyPath((folder / "IMP0001.TXT").string()));
+        OpenDataFile(validator, settings, folder, "quotes.txt");
         const std::string section = validator.GetSectionName();
         settings.SetSetting(section + "_UseSchema", "True");
         if (const int timeWidth = data[0] & 7)

@@ -4,9 +4,7 @@
 // a file that passes leaves its working copy.
 
 #include "fuzz/FuzzEntries.h"
-#include "fuzz/FuzzSupport.h"
-
-#include "import/text/TextFileValidator.h"
+#include "fuzz/TextValidatorSetup.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,13 +20,7 @@ int fuzz::TextFile(const std::uint8_t* data, std::size_t size)
     {
         MemorySchemaSettings settings;
         CTextFileValidator validator;
-        validator.SetSchemaFolder(folder.string());
-        validator.SetSettingsStore(&settings);
-        validator.SetRetrySleeper([](int) {});
-        validator.SetTestAttacher([](bool, std::string&) { return true; });
-        Require(validator.OpenSourceFile((folder / "quotes.csv").string()));
-        validator.AssignDefaultSettings();
-        Require(validator.SetWorkingCopyPath((folder / "IMP0001.TXT").string()));
+        OpenDataFile(validator, settings, folder, "quotes.csv");
         if (data[0] & 1)
             validator.SetFieldDelimiter("");
         if (data[0] & 2)
