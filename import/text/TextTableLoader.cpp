@@ -121,11 +121,11 @@ Section readSection(const std::filesystem::path& schema, const std::string& file
             column.kind = rest == "DATETIME"                                         ? Kind::Date
                           : rest == "DOUBLE" || rest == "FLOAT" || rest == "INTEGER" ? Kind::Number
                                                                                      : Kind::Text;
-            // Column names reach SQL only through the one quoting function, which checks them; its
-            // refusal becomes the file's reason like every other.
+            // Column names reach SQL only through the one quoting function, which checks them; a
+            // name it refuses is the section's fault, reported like its other faults.
             if (!foundation::daosql::IsValidName(column.name))
-                throw std::runtime_error("schema.ini: column " + std::to_string(index) + " of " + fileName +
-                                         " has a name that cannot be used: \"" + column.name + "\".");
+                throw std::runtime_error("schema.ini: the column name \"" + column.name + "\" of " + fileName +
+                                         " cannot be used.");
             section.columns.push_back(column);
         }
     }
@@ -250,6 +250,12 @@ private:
 };
 
 } // namespace
+
+bool ParseTextNumber(std::string_view cell, char decimal, double& value)
+{
+    std::string buffer;
+    return parseNumber(cell, decimal, buffer, value);
+}
 
 struct TextTableReader::Impl {
     explicit Impl(const std::string& path) : in(path) {}
@@ -378,6 +384,11 @@ long TextTableReader::RejectedCells() const
     return m_impl->rejectedCells;
 }
 
+char TextTableReader::Decimal() const
+{
+    return m_impl->section.decimal;
+}
+
 namespace {
 
 // Every row of the reader into the table, whose columns are the reader's.
@@ -423,6 +434,7 @@ TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, 
     TextTableReader reader(schemaFolder, workingCopyPath);
     TextTableResult result;
     result.columns = reader.Columns();
+    result.decimal = reader.Decimal();
     inSavepoint(database, "text_table_load", [&](platform::SqliteConnection& connection) {
         connection.Exec(reader.CreateTableSql(table, temporary));
         result.rows = fillTable(connection, table, reader);
@@ -431,15 +443,17 @@ TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, 
     return result;
 }
 
-std::vector<std::string> CreateTextTable(CDaoDatabase& database, const std::string& table,
-                                         const std::string& schemaFolder, const std::string& workingCopyPath,
-                                         bool temporary)
+TextTableResult CreateTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
+                                const std::string& workingCopyPath, bool temporary)
 {
     TextTableReader reader(schemaFolder, workingCopyPath);
     inSavepoint(database, "text_table_create", [&](platform::SqliteConnection& connection) {
         connection.Exec(reader.CreateTableSql(table, temporary));
     });
-    return reader.Columns();
+    TextTableResult result;
+    result.columns = reader.Columns();
+    result.decimal = reader.Decimal();
+    return result;
 }
 
 TextTableResult FillTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
@@ -448,6 +462,7 @@ TextTableResult FillTextTable(CDaoDatabase& database, const std::string& table, 
     TextTableReader reader(schemaFolder, workingCopyPath);
     TextTableResult result;
     result.columns = reader.Columns();
+    result.decimal = reader.Decimal();
     inSavepoint(database, "text_table_fill",
                 [&](platform::SqliteConnection& connection) { result.rows = fillTable(connection, table, reader); });
     result.rejectedCells = reader.RejectedCells();
