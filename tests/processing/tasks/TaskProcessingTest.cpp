@@ -246,7 +246,7 @@ TEST_F(TaskProcessingTest, StuckWorkerMakesShutdownFailWithoutCrashing)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(m_manager->GetRunningWorkerCount(), 1) << "the stuck worker stays counted";
 
-    m_app.m_tasks.Detach();
+    m_app.Detach();
     m_manager.reset();
     gate->Open();
     // The thread ends on its own, with its task, and reaches no manager.
