@@ -108,6 +108,7 @@ struct StuckGate {
     bool m_open = false;
     std::atomic<bool> m_entered{false};
     std::atomic<bool> m_left{false};
+    std::atomic<bool> m_workerClosed{false}; // the thread gave its connection back
 
     void Pass()
     {
