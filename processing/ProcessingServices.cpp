@@ -7,7 +7,6 @@
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
 #include "processing/messages/MessageManager.h"
-#include "processing/services/FailureReporters.h"
 #include "processing/services/GlobalLockSet.h"
 #include "processing/services/NotificationCenter.h"
 
@@ -79,9 +78,6 @@ private:
 
 ProcessingServices::ProcessingServices(const Parts& parts)
     : m_locks(std::make_unique<CGlobalLockSet>()),
-      m_reporters(std::make_unique<FailureReporters>(
-          [this](int source, const std::string& text, int type) { AddMessage(source, text, type); },
-          [this] { return IsDiagnosticMode(); })),
       m_notifications(std::make_unique<NotificationCenter>(*m_locks, parts.dispatcher)),
       m_dataHost(std::make_unique<DataHost>(*this))
 {

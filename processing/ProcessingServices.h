@@ -15,7 +15,6 @@ class CMessageManager;
 namespace processing {
 
 class DataManagerHost;
-class FailureReporters;
 class MainThreadDispatcher;
 class MessageHost;
 class MessageSoundPlayer;
@@ -44,7 +43,6 @@ public:
 
     CGlobalLockSet& Locks() { return *m_locks; }
     NotificationCenter& Notifications() { return *m_notifications; }
-    FailureReporters& Reporters() { return *m_reporters; }
     CMessageManager* MessageManager() { return m_messages.get(); }
     CDataManager* DataManager() { return m_data.get(); }
 
@@ -95,7 +93,6 @@ private:
     class DataHost;
 
     std::unique_ptr<CGlobalLockSet> m_locks;
-    std::unique_ptr<FailureReporters> m_reporters;
     std::unique_ptr<NotificationCenter> m_notifications;
     std::unique_ptr<DataHost> m_dataHost;
     std::unique_ptr<CMessageManager> m_messages;

@@ -328,15 +328,17 @@ TEST(DaoException, CopiesKeepTheirErrorInformationAndReportsHaveTheirText)
 
     auto& app = foundation::App();
     app.ClearMessages();
+    app.SetDiagnosticMode(true);
     app.ReportDaoException(&copy);
     app.ReportDaoException(nullptr);
     app.ReportDaoException(&copy, false);
+    app.SetDiagnosticMode(false);
     const auto messages = app.Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, "Database Exception 3022: Duplicate.");
     EXPECT_EQ(messages[0].source, -1);
     EXPECT_EQ(messages[0].type, 0);
-    EXPECT_EQ(messages[1].text, "No information available.");
+    EXPECT_EQ(messages[1].text, "Database Exception No information available.");
 }
 
 TEST(DaoDatabaseThreads, ConnectionsOnTwoThreadsWriteTheSameFile)
