@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -17,6 +20,52 @@ namespace {
 // SQLite's own automatic checkpoint threshold, used when the connection's cannot be read.
 constexpr int kDefaultAutoCheckpointPages = 1000;
 constexpr const char* kMainDatabase = "main";
+
+// The header of a WAL index (the file's "-shm"): two copies of 48 bytes in the machine's byte
+// order at the start of its first region; the commit counter is the third word, the initialised
+// flag the byte after it.
+constexpr int kWalIndexRegionBytes = 32768;
+constexpr std::size_t kWalIndexHeaderBytes = 48;
+constexpr std::size_t kCommitCounterOffset = 8;
+constexpr std::size_t kInitialisedOffset = 12;
+// A writer between the two copies is waited out by reading again.
+constexpr int kHeaderReadAttempts = 8;
+
+// The commit counter of the WAL index as the connection has it mapped; false when the file has no
+// WAL index (it is not in WAL mode). The index is reached through the connection's own file
+// object: opening and closing the "-shm" file here would drop the locks SQLite holds on it. A
+// writer changes the second copy of the header first, so reading the first, then the second, and
+// finding them equal gives a whole header.
+bool readCommitCounter(sqlite3* db, const std::string& path, std::uint32_t& counter)
+{
+    struct stat info {};
+    if (::stat((path + "-shm").c_str(), &info) != 0)
+        return false;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, kMainDatabase, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+        return false;
+    void volatile* region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, kWalIndexRegionBytes, 0, &region) != SQLITE_OK || !region)
+        return false;
+    const auto* shared = static_cast<const volatile unsigned char*>(region);
+    unsigned char first[kWalIndexHeaderBytes];
+    unsigned char second[kWalIndexHeaderBytes];
+    for (int attempt = 0; attempt < kHeaderReadAttempts; ++attempt) {
+        for (std::size_t i = 0; i < kWalIndexHeaderBytes; ++i)
+            first[i] = shared[i];
+        std::atomic_thread_fence(std::memory_order_acquire);
+        for (std::size_t i = 0; i < kWalIndexHeaderBytes; ++i)
+            second[i] = shared[kWalIndexHeaderBytes + i];
+        if (std::memcmp(first, second, kWalIndexHeaderBytes) != 0)
+            continue;
+        if (first[kInitialisedOffset] == 0)
+            return false;
+        std::memcpy(&counter, first + kCommitCounterOffset, sizeof counter);
+        return true;
+    }
+    return false;
+}
 
 std::string folded(std::string_view name)
 {
@@ -36,15 +85,33 @@ struct FileState {
     std::uint64_t epoch = 0;
     int connections = 0;
     std::unordered_map<std::string, TableState> tables; // by folded name
+    bool commitsKnown = false;                          // the WAL index's commit counter has been read
+    std::uint32_t knownCommits = 0;                     // that counter as far as this process accounts for it
+    std::uint64_t otherWriters = 0;                     // commits of other processes seen so far
 };
+
+// A commit counter read from the file: a move this process cannot account for is another
+// process's commit. Under the registry's mutex.
+void reconcile(FileState& file, std::uint32_t counter)
+{
+    if (file.commitsKnown && counter == file.knownCommits)
+        return;
+    if (file.commitsKnown)
+        ++file.otherWriters;
+    file.commitsKnown = true;
+    file.knownCommits = counter;
+}
 
 // One watched connection; used by the connection's thread only, apart from the file's figures.
 struct Watch {
+    sqlite3* db = nullptr;
     std::string path;
     FileState* file = nullptr; // stays in the registry while this watch does
     int autoCheckpointPages = kDefaultAutoCheckpointPages;
     std::vector<std::string> touched; // folded names marked by the open transaction
     std::string last;                 // the name, as SQLite passed it, of the last row written
+    bool counting = false;            // the open transaction's commit will be this process's own
+    std::uint32_t commitsAtBegin = 0; // the commit counter when its first row was written
 };
 
 struct Registry {
@@ -81,6 +148,7 @@ int autoCheckpointPages(sqlite3* db)
 // The end of the open transaction's marks: committed and visible, or rolled back.
 void finish(Watch& watch)
 {
+    watch.counting = false;
     if (watch.touched.empty())
         return;
     Registry& r = registry();
@@ -108,21 +176,45 @@ void onRowChange(void* context, int, const char* database, const char* table, sq
     std::string name = folded(table);
     if (std::find(watch.touched.begin(), watch.touched.end(), name) != watch.touched.end())
         return;
+    // The transaction's first row: it holds the file's write lock, so no other process commits
+    // until it ends and the counter read now is the latest.
+    std::uint32_t counter = 0;
+    const bool counted = watch.touched.empty() && readCommitCounter(watch.db, watch.path, counter);
     Registry& r = registry();
     {
         const std::lock_guard lock(r.mutex);
         TableState& state = watch.file->tables[name];
         ++state.generation;
         ++state.pendingWriters;
+        if (counted) {
+            reconcile(*watch.file, counter);
+            watch.counting = true;
+            watch.commitsAtBegin = counter;
+        }
     }
     watch.touched.push_back(std::move(name));
+}
+
+// The commit of a transaction that counted its beginning moved the counter by one.
+void countOwnCommit(Watch& watch)
+{
+    if (!watch.counting)
+        return;
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    FileState& file = *watch.file;
+    if (file.commitsKnown && file.knownCommits == watch.commitsAtBegin)
+        file.knownCommits = watch.commitsAtBegin + 1;
+    watch.counting = false;
 }
 
 int onCommitted(void* context, sqlite3* db, const char* database, int frames)
 {
     auto& watch = *static_cast<Watch*>(context);
-    if (std::strcmp(database, kMainDatabase) == 0)
+    if (std::strcmp(database, kMainDatabase) == 0) {
+        countOwnCommit(watch);
         finish(watch);
+    }
     // What SQLite's automatic checkpoint does, which this hook replaces.
     if (watch.autoCheckpointPages > 0 && frames >= watch.autoCheckpointPages)
         sqlite3_wal_checkpoint(db, database);
@@ -142,6 +234,7 @@ void SqliteChangeJournal::Attach(sqlite3* db)
     if (file.empty())
         return;
     auto watch = std::make_unique<Watch>();
+    watch->db = db;
     watch->path = file;
     watch->autoCheckpointPages = autoCheckpointPages(db);
     Registry& r = registry();
@@ -150,8 +243,11 @@ void SqliteChangeJournal::Attach(sqlite3* db)
         if (r.watches.count(db) != 0)
             return;
         FileState& state = r.files[file];
-        if (state.connections++ == 0)
+        if (state.connections++ == 0) {
             state.epoch = ++r.lastEpoch;
+            // What the file holds now is the start: the counter is read at the first look.
+            state.commitsKnown = false;
+        }
         watch->file = &state;
     }
     Watch* raw = watch.get();
@@ -211,12 +307,22 @@ TableChanges SqliteChangeJournal::Look(sqlite3* db, const std::string& table)
     TableChanges answer;
     if (file.empty())
         return answer;
+    std::uint32_t counter = 0;
+    const bool counted = readCommitCounter(db, file, counter);
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
     const auto found = r.files.find(file);
     if (found == r.files.end())
         return answer;
+    if (!counted) {
+        // Another process could change the file unseen: nothing is known of it, and what was
+        // known before no longer holds.
+        ++found->second.otherWriters;
+        return answer;
+    }
+    reconcile(found->second, counter);
     answer.epoch = found->second.epoch;
+    answer.otherWriters = found->second.otherWriters;
     const auto state = found->second.tables.find(folded(table));
     if (state != found->second.tables.end()) {
         answer.generation = state->second.generation;

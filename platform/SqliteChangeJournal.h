@@ -20,6 +20,10 @@ struct TableChanges {
     // Connections holding uncommitted writes to the table: while any does, what a reader sees may
     // be about to change (or is the writer's own uncommitted state).
     int pendingWriters = 0;
+    // Moves on when a commit that this process did not make is seen in the file (another program
+    // writing it, such as a tool filling a portfolio while this one runs). File-wide: such a
+    // commit may have changed any table.
+    std::uint64_t otherWriters = 0;
 };
 
 // The row changes made through every connection of this process, by database file and table, from
@@ -29,6 +33,12 @@ struct TableChanges {
 // a write through any code path is seen. Schema changes and the emptying of a whole table by a
 // bare DELETE are not row changes to the update hook: a cache compares the schema version and the
 // table's emptiness itself. Only files are watched (no in-memory databases).
+//
+// Commits of other processes are seen through the WAL index, whose header counts every commit to
+// the file: each commit of this process is counted from the first row it writes (when it holds the
+// file's write lock, so the count it finds is the latest) to its WAL hook, and a count that moved
+// otherwise moves otherWriters on. A file that is not in WAL mode has no such count: nothing is
+// known of it (epoch 0), so that no cache serves rows another process may have changed.
 //
 // The WAL hook takes over the connection's automatic checkpoint, which it makes itself at the same
 // threshold; a connection watched here must not set PRAGMA wal_autocheckpoint afterwards. A commit

@@ -35,8 +35,6 @@ constexpr const char* kFunctionFolderKey = "Function Directory";
 constexpr const char* kSolutionFolderKey = "Solution Directory";
 constexpr const char* kFunctionFilter = "Orvanta Functions (*.vqf)";
 constexpr const char* kFunctionOpenFilter = "Orvanta Functions (*.vqf);;All Files (*)";
-// Each ticked definition advances the import task once per pass of the reader.
-constexpr int kImportStepsPerDefinition = 2;
 constexpr const char* kSolutionFilter = "Orvanta Solutions (*.vqs);;All Files (*)";
 constexpr const char* kSolutionSaveFilter = "Orvanta Solutions (*.vqs)";
 constexpr const char* kSampleSolutionsFolder = "Sample Solutions";
@@ -403,16 +401,9 @@ bool FunctionFileCommands::ImportSelectedFunctions(files::FunctionTreeNode& root
     files::FunctionTreeNode& first = *root.GetChildren().front();
     const bool seed = first.IsSeedFile();
     auto& services = m_app.Services();
-    services.BeginUpdate("HIF");
-    const foundation::TaskHandle task = services.AddTask(
-        0, kImportTaskKind, seed ? "System Functions" : "Selected Functions", kImportStepsPerDefinition * definitions);
-    services.DisableTaskCancel(task);
     std::vector<long> renamed;
-    const bool imported = foundation::GuardedOr(false, [&] {
-        return files::ImportFunctionFiles(*database, m_app.Pool(), first, task, errorText, seed, &renamed);
-    });
-    services.CompleteTask(task, !imported);
-    services.EndUpdate("HIF", true);
+    const bool imported =
+        files::ImportFunctionFilesAsUpdate(*database, m_app.Pool(), first, definitions, errorText, seed, &renamed);
     if (seed && !renamed.empty() && services.IsInterfaceReady() && !services.IsHiddenInTray())
         m_dialogs.Warn(m_parent, "User Functions Modified", files::DescribeRenamedFunctions(*database, renamed));
     return imported;

@@ -8,6 +8,7 @@
 #include "app/frame/CommandIcons.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/FunctionFileCommands.h"
+#include "app/frame/InfoPane.h"
 #include "app/frame/FrameSeams.h"
 #include "app/frame/SystemTray.h"
 #include "app/help/HelpContextManager.h"
@@ -273,6 +274,8 @@ void CMainFrame::CreatePanes()
             splitDockWidget(m_panes[kPaneMessages], pane, Qt::Horizontal);
         }
     }
+    if (m_app.Pool() && !dynamic_cast<InfoPane*>(PaneContent(kPaneInformation)))
+        SetPaneContent(kPaneInformation, new InfoPane(m_app, *this, m_dialogs));
     ApplyPaneSizes();
     // Once the window has its final size the shares of the rows are applied again.
     QTimer::singleShot(0, this, &CMainFrame::ApplyPaneSizes);
@@ -780,6 +783,8 @@ void CMainFrame::OnFrameMessage(int message, long long wParam, long long lParam)
         return;
     case kFrameInfoUpdate:
         m_infoUpdatePosted = false;
+        if (auto* info = dynamic_cast<InfoPane*>(PaneContent(kPaneInformation)))
+            info->OnSelectionMessage(wParam != 0);
         return;
     case kFrameWelcomeResult:
         emit welcomeResult(static_cast<int>(wParam));

@@ -11,13 +11,15 @@
 
 namespace database {
 
-// What a series' bars were read under. Bars stand for their table only while all three are as
+// What a series' bars were read under. Bars stand for their table only while all four are as
 // they were: the same run of open connections of the file, no row change to the table begun or
-// committed since, and the same schema (no column renamed, dropped or rebuilt).
+// committed since, no commit of another process to the file since, and the same schema (no column
+// renamed, dropped or rebuilt).
 struct SeriesBarsStamp {
     std::uint64_t epoch = 0;
     std::uint64_t generation = 0;
     std::int64_t schemaVersion = 0;
+    std::uint64_t otherWriters = 0;
 
     bool operator==(const SeriesBarsStamp&) const = default;
 };

@@ -15,6 +15,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/DaoSql.h"
 #include "foundation/text/KStringPtrList.h"
 
@@ -37,6 +38,7 @@ constexpr std::uint32_t kOriginInstanceDefinitionBits = kOriginNoDisabledInputs 
 constexpr std::int32_t kNoPrimaryOutput = -1;
 
 constexpr const char* kFieldIdColumn = "[Field ID]";
+constexpr const char* kCopyDefinitionSavepoint = "udb_copy_field_definition";
 
 // The kind of an instance made from a group field: no definition of its own, no format.
 CUDBFieldTypeInfo instanceInfo(CUDBFieldTypeInfo info)
@@ -346,6 +348,89 @@ bool CUDBDatabase::ApplyGroupFieldToSeries(long fieldId)
 
 // ---- copies of definitions ----
 
+namespace {
+
+// The settings tables of a copied definition. Inputs, training and components are replaced as a
+// whole unless the target keeps settings of its own; the one-row-per-field tables (optimisation,
+// genetic, optimal signal) take the source's row in place of the target's; usage types the target
+// has stay its own. Throws on a failure: the caller's savepoint gives the copy back.
+void copySettingsRows(CUDBDatabase& db, long sourceFieldId, long target, long sourceGroup, long targetData,
+                      long targetGroup, bool keepOwnSettings)
+{
+    auto replaceRows = [&](const char* table, const std::string& key, bool firstOnly, bool keepTargets, auto&& adjust) {
+        if (!db.TableExists(table))
+            return;
+        const std::vector<Row> sourceRows = readRows(db, table, key, sourceFieldId, firstOnly);
+        const bool targetHas = !readRows(db, table, key, target, true).empty();
+        if (targetHas && keepTargets)
+            return;
+        if (targetHas)
+            db.Execute("DELETE FROM [" + std::string(table) + "] WHERE " + key + " = ?", {DbValue(target)});
+        for (Row row : sourceRows) {
+            setColumn(row, key, DbValue(target));
+            adjust(row);
+            insertRow(db, table, row);
+        }
+    };
+    auto noChange = [](Row&) {};
+    replaceRows(tables::kFieldInputs, "[Primary Output Field ID]", false, keepOwnSettings, [&](Row& row) {
+        const long input = columnLong(row, "[Input Field ID]");
+        if (input == 0)
+            return;
+        long inputGroup = 0;
+        db.GetFieldName(input, nullptr, &inputGroup);
+        if (inputGroup != 0 && inputGroup == sourceGroup)
+            if (const long mapped = db.FindSameNamedField(input, targetData, targetGroup))
+                setColumn(row, "[Input Field ID]", DbValue(mapped));
+    });
+    replaceRows(tables::kFieldTraining, kFieldIdColumn, true, keepOwnSettings, noChange);
+    replaceRows(tables::kFieldComponents, kFieldIdColumn, false, keepOwnSettings, noChange);
+    // One row per field: the source's row takes the target's place; without one the target keeps
+    // its own.
+    for (const char* table : {tables::kFieldOptimization, tables::kFieldGenetic, tables::kFieldPerfect})
+        if (!readRows(db, table, kFieldIdColumn, sourceFieldId, true).empty())
+            replaceRows(table, kFieldIdColumn, false, false, noChange);
+
+    if (!db.TableExists(tables::kTradingUsage))
+        return;
+    const auto targetRows = readRows(db, tables::kTradingUsage, kFieldIdColumn, target, false);
+    for (Row row : readRows(db, tables::kTradingUsage, kFieldIdColumn, sourceFieldId, false)) {
+        const long type = columnLong(row, "[Type]");
+        bool has = false;
+        for (const Row& existing : targetRows)
+            has = has || columnLong(existing, "[Type]") == type;
+        if (has)
+            continue;
+        setColumn(row, kFieldIdColumn, DbValue(target));
+        setColumn(row, "[Data ID]", DbValue(0L));
+        setColumn(row, "[Group ID]", DbValue(0L));
+        insertRow(db, tables::kTradingUsage, row);
+    }
+}
+
+// After a copy onto a group: the instances in the group's series that took their definition from
+// the source now take it from the group's own field.
+void repointGroupInstances(CUDBDatabase& db, const std::string& name, long sourceFieldId, long target, long targetGroup)
+{
+    CIDList series;
+    db.GetGroupSeriesIds(targetGroup, series, true);
+    for (long dataId : series) {
+        const long instance = db.FindSeriesFieldId(dataId, name, true);
+        if (instance == 0)
+            continue;
+        CUDBFieldsSet set(&db);
+        set.SetFilterId(CUDBFieldsTable::kFieldID, instance);
+        set.Open(kFirstRowEditable);
+        if (set.IsEOF() || set.m_pendingUpdateType == kPendingDelete || set.m_definitionFieldID != sourceFieldId)
+            continue;
+        set.Edit();
+        set.m_definitionFieldID = static_cast<std::int32_t>(target);
+        set.Update();
+    }
+}
+
+} // namespace
+
 bool CUDBDatabase::CopyFieldDefinition(long sourceFieldId, long targetDataId, long targetGroupId)
 {
     if (sourceFieldId < 1 || (targetDataId < 1 && targetGroupId < 1))
@@ -365,8 +450,10 @@ bool CUDBDatabase::CopyFieldDefinition(long sourceFieldId, long targetDataId, lo
     if (target == sourceFieldId)
         return false;
 
-    bool copied = false;
-    foundation::Guarded([&] {
+    // One unit: a copy that fails part of the way gives everything back and answers false, so the
+    // target never holds half a definition.
+    return foundation::GuardedOr(false, [&] {
+        CDaoSavepoint scope(*this, kCopyDefinitionSavepoint);
         CUDBFieldsSet source(this);
         source.SetFilterId(CUDBFieldsTable::kFieldID, sourceFieldId);
         source.Open(kFirstRowReadOnly);
@@ -375,7 +462,7 @@ bool CUDBDatabase::CopyFieldDefinition(long sourceFieldId, long targetDataId, lo
         row.Open(kFirstRowEditable);
         if (source.IsEOF() || row.IsEOF() || source.m_pendingUpdateType == kPendingDelete ||
             row.m_pendingUpdateType == kPendingDelete)
-            return;
+            return false;
         row.Edit();
         row.m_originFlags = source.m_originFlags;
         row.m_type = source.m_type;
@@ -391,91 +478,15 @@ bool CUDBDatabase::CopyFieldDefinition(long sourceFieldId, long targetDataId, lo
             if (const long mapped = FindSameNamedField(row.m_primaryOutputFieldID, targetData, targetGroup))
                 row.m_primaryOutputFieldID = static_cast<std::int32_t>(mapped);
         row.Update();
-        copied = true;
+        source.Close();
+        row.Close();
+        copySettingsRows(*this, sourceFieldId, target, sourceGroup, targetData, targetGroup,
+                         (info.originFlags & kOriginOwnInputs) != 0);
+        if (!toSeries)
+            repointGroupInstances(*this, name, sourceFieldId, target, targetGroup);
+        scope.Finish(true);
+        return true;
     });
-    if (!copied)
-        return false;
-    const bool keepOwnSettings = (info.originFlags & kOriginOwnInputs) != 0;
-
-    // Rows replaced as a whole unless the target keeps settings of its own (inputs, components).
-    auto replaceRows = [&](const char* table, const std::string& key, bool firstOnly, auto&& adjust) {
-        foundation::Guarded([&] {
-            if (!TableExists(table))
-                return;
-            const bool targetHas = !readRows(*this, table, key, target, true).empty();
-            if (targetHas && keepOwnSettings)
-                return;
-            if (targetHas)
-                DeleteWhere(table, key, DbValue(target));
-            for (Row row : readRows(*this, table, key, sourceFieldId, firstOnly)) {
-                setColumn(row, key, DbValue(target));
-                adjust(row);
-                insertRow(*this, table, row);
-            }
-        });
-    };
-    auto appendRows = [&](const char* table) {
-        foundation::Guarded([&] {
-            for (Row row : readRows(*this, table, kFieldIdColumn, sourceFieldId, false)) {
-                setColumn(row, kFieldIdColumn, DbValue(target));
-                insertRow(*this, table, row);
-            }
-        });
-    };
-    auto noChange = [](Row&) {};
-
-    replaceRows(tables::kFieldInputs, "[Primary Output Field ID]", false, [&](Row& row) {
-        const long input = columnLong(row, "[Input Field ID]");
-        if (input == 0)
-            return;
-        long inputGroup = 0;
-        GetFieldName(input, nullptr, &inputGroup);
-        if (inputGroup != 0 && inputGroup == sourceGroup)
-            if (const long mapped = FindSameNamedField(input, targetData, targetGroup))
-                setColumn(row, "[Input Field ID]", DbValue(mapped));
-    });
-    appendRows(tables::kFieldOptimization);
-    replaceRows(tables::kFieldTraining, kFieldIdColumn, true, noChange);
-    appendRows(tables::kFieldGenetic);
-    replaceRows(tables::kFieldComponents, kFieldIdColumn, false, noChange);
-    appendRows(tables::kFieldPerfect);
-    foundation::Guarded([&] {
-        const auto targetRows = readRows(*this, tables::kTradingUsage, kFieldIdColumn, target, false);
-        for (Row row : readRows(*this, tables::kTradingUsage, kFieldIdColumn, sourceFieldId, false)) {
-            const long type = columnLong(row, "[Type]");
-            bool has = false;
-            for (const Row& existing : targetRows)
-                has = has || columnLong(existing, "[Type]") == type;
-            if (has)
-                continue;
-            setColumn(row, kFieldIdColumn, DbValue(target));
-            setColumn(row, "[Data ID]", DbValue(0L));
-            setColumn(row, "[Group ID]", DbValue(0L));
-            insertRow(*this, tables::kTradingUsage, row);
-        }
-    });
-
-    if (!toSeries) {
-        CIDList series;
-        GetGroupSeriesIds(targetGroup, series, true);
-        for (long dataId : series) {
-            foundation::Guarded([&] {
-                const long instance = FindSeriesFieldId(dataId, name, true);
-                if (instance == 0)
-                    return;
-                CUDBFieldsSet set(this);
-                set.SetFilterId(CUDBFieldsTable::kFieldID, instance);
-                set.Open(kFirstRowEditable);
-                if (set.IsEOF() || set.m_pendingUpdateType == kPendingDelete ||
-                    set.m_definitionFieldID != sourceFieldId)
-                    return;
-                set.Edit();
-                set.m_definitionFieldID = static_cast<std::int32_t>(target);
-                set.Update();
-            });
-        }
-    }
-    return true;
 }
 
 void CUDBDatabase::FindInheritedGroupFields(long fromGroupId, long toGroupId, const CIDList& seriesIds, long groupId,

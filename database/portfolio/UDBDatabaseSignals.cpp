@@ -216,14 +216,14 @@ bool CUDBDatabase::FillTradingStyleList(TradingStyleChoiceList& list, short mark
                 chosen = index;
         }
     });
-    if (chosen < 0 && list.Count() > 0) {
-        chosen = 0;
-        if (selectedId >= 1) {
-            const std::string name = GetTradingStyleName(selectedId);
-            if (!name.empty())
-                chosen = list.Add(kWrongMarketText + name, selectedId);
-        }
+    // A shared style of another market stays visible even when its market has no style at all.
+    if (chosen < 0 && selectedId >= 1) {
+        const std::string name = GetTradingStyleName(selectedId);
+        if (!name.empty())
+            chosen = list.Add(kWrongMarketText + name, selectedId);
     }
+    if (chosen < 0)
+        chosen = 0;
     if (list.Count() == 0) {
         list.Add(kNoStylesText, 0);
         list.SetEnabled(false);

@@ -98,16 +98,11 @@ void CUDBDatabase::MarkChildStyleFollowers(long fieldId, bool analysisUsage)
         CUDBFieldTypeInfo info;
         if (GetFieldNameAndTypeInfo(user, info).empty() || !(info.originFlags & kOriginSignalAnalysis))
             continue;
-        long styleId = 0;
-        foundation::Guarded([&] {
-            CUDBTradingUsageSet set(this);
-            set.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, user, CUDBTradingUsageSet::kType,
-                                CUDBTradingUsageSet::kUsageTrading);
-            set.Open(kScan);
-            if (!set.IsEOF())
-                styleId = set.m_tradingStyleId;
-        });
-        if (styleId == follows)
+        // Resolved without a target, a child style stays as it is; an instance without a row of
+        // its own takes the one of the field that holds its definition.
+        CUDBTradingStyleData style;
+        GetFieldTradingStyle(user, CUDBTradingUsageSet::kUsageTrading, style, 0, true);
+        if (style.m_tradingStyleId == follows)
             markWhole(*this, user, kProcessRecalculate);
     }
 }

@@ -124,8 +124,9 @@ public:
     }
     ~NativeFunctionLibrary() override
     {
-        // The memory block is the library's; it goes with the library's own clean-up.
-        if (m_free)
+        // The memory block is the library's; it goes with the library's own clean-up. The clean-up
+        // undoes the set-up, so a library that was refused, or whose set-up failed, never sees it.
+        if (m_free && m_initialized)
             foundation::GuardedAll([&] { m_free(); });
         dlclose(m_handle);
     }
@@ -133,9 +134,11 @@ public:
     NativeFunctionLibrary& operator=(const NativeFunctionLibrary&) = delete;
 
     bool HasPerform() const { return m_perform != nullptr; }
+    // Without a set-up export the library counts as set up.
     bool Initialize()
     {
-        return !m_initialize || foundation::GuardedAllOr(false, [&] { return m_initialize() != 0; });
+        m_initialized = !m_initialize || foundation::GuardedAllOr(false, [&] { return m_initialize() != 0; });
+        return m_initialized;
     }
 
     double Perform(const double* inputs, int) override
@@ -206,6 +209,7 @@ private:
     ExtentFn m_getLead = nullptr;
     InitializeFn m_initialize = nullptr;
     FreeFn m_free = nullptr;
+    bool m_initialized = false; // the set-up ran and succeeded
 };
 
 } // namespace

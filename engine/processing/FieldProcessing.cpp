@@ -366,9 +366,7 @@ void releaseFunction(std::int32_t fieldId, Pass& pass, int result)
 
 bool LacksDataTrading(const CFunction& function)
 {
-    const CUDBTradingStyleData& style = function.GetTradingStyle();
-    const bool usesDataTrading = style.m_marketType == kMarketForexSpot || style.m_marketType == kMarketFutures;
-    return usesDataTrading && !style.m_dataTrading.IsComplete();
+    return function.GetTradingStyle().LacksDataTrading();
 }
 
 int GetProcessingStepCount(CUDBFieldsSet& row)

@@ -45,8 +45,8 @@ enum ProcessingResult : int {
 // when the result is 16, else 0.
 int ProcessField(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle task, std::int32_t& waitFieldId);
 
-// Whether the function's trading style trades FOREX or futures (market type in effect) without
-// complete data-trading settings.
+// Whether the function's trading style trades FOREX or futures (the stored market type, or the one
+// in effect) without complete data-trading settings.
 bool LacksDataTrading(const CFunction& function);
 
 // The progress steps of the pending code of the row the set stands on, at least 1.

@@ -32,6 +32,7 @@ constexpr std::uint32_t kTrainingFlagsUsed = 0xF3F0FFF;
 constexpr std::uint32_t kOutputFlagsUsed = 0x1FFF;
 constexpr std::uint32_t kPredictionOriginKept = 0x8F0FBF;
 constexpr short kSignalTradingFields = 0x1000;
+constexpr const char* kSignalFormatName = "Signal";
 constexpr std::int32_t kTestSetOrderMask = 0xF;
 constexpr std::int32_t kTradeTypeMask = 0xF;
 constexpr double kFullPositionSize = 100.0;
@@ -177,6 +178,7 @@ bool CFieldEdit::ReadDefinitionText(CUDBDatabase* database, CMDBDatabase* functi
     bool signalTradingFields = false;
     bool ended = false;
     bool failed = false;
+    short typeInText = 0; // the kind the block's " TYPE: " line names
     CUDBTradingStyleData style;
     auto minor = [&] { MarkMinorChange(false); };
     auto level = [&](int value) { SetChangeLevel(value); };
@@ -238,6 +240,7 @@ bool CFieldEdit::ReadDefinitionText(CUDBDatabase* database, CMDBDatabase* functi
             }
         } else if (key == " TYPE: ") {
             out.m_type = static_cast<short>(readInteger(value));
+            typeInText = out.m_type;
         } else if (key == " FUNCTION: ") {
             const long id = findFunctionByName(*functions, value);
             if (id == 0) {
@@ -641,6 +644,14 @@ bool CFieldEdit::ReadDefinitionText(CUDBDatabase* database, CMDBDatabase* functi
     if (!ended)
         failed = true;
     CFieldOutputEdit& out = *m_currentOutput;
+    // A signal stays a signal: the definition's default format that the " FUNCTION: " line gives
+    // (or an input's, or a format the portfolio lacks) would make it a value.
+    if (typeInText == kFieldTypeSignal && out.m_type != kFieldTypeSignal) {
+        if (!out.SetFormatID(database->FindFormatId(kSignalFormatName), true))
+            out.m_type = kFieldTypeSignal;
+        SetChangeLevel(kChangeDisplay);
+        m_settingsChanged = true;
+    }
     if (out.IsPrediction() && !targetRatioSeen) {
         if (out.SetOriginFlags(out.m_originFlags & kPredictionOriginKept)) {
             SetChangeLevel(kChangeDisplay);

@@ -29,6 +29,8 @@ constexpr long long kSecondsPerDay = 86400;
 constexpr int kImportTaskKind = 12;
 // Each ticked definition advances the task once per pass.
 constexpr int kStepsPerDefinition = 2;
+// The structural update an import of function files runs as.
+constexpr const char* kImportUpdateName = "HIF";
 
 struct DefinitionRow {
     bool found = false;
@@ -243,6 +245,24 @@ std::string DescribeRenamedFunctions(CMDBDatabase& database, const std::vector<l
     return text;
 }
 
+bool ImportFunctionFilesAsUpdate(CMDBDatabase& database, CDatabaseManager* pool, FunctionTreeNode& firstFileNode,
+                                 int definitions, std::string& errorText, bool systemUpdate,
+                                 std::vector<long>* renamedIds)
+{
+    auto& app = foundation::App();
+    app.BeginUpdate(kImportUpdateName);
+    const auto task = app.AddTask(0, kImportTaskKind, systemUpdate ? "System Functions" : "Selected Functions",
+                                  kStepsPerDefinition * definitions);
+    app.DisableTaskCancel(task);
+    const bool ok = foundation::GuardedOr(false, [&] {
+        return ImportFunctionFiles(database, pool, firstFileNode, task, errorText, systemUpdate, renamedIds);
+    });
+    app.CompleteTask(task, !ok);
+    // The update ends in full: the data manager runs again and serves what was queued meanwhile.
+    app.EndUpdate(kImportUpdateName, false);
+    return ok;
+}
+
 bool CheckSystemFunctionUpdate(CMDBDatabase& database, CDatabaseManager* pool, SystemFunctionUpdateHost& host)
 {
     auto& app = foundation::App();
@@ -262,13 +282,8 @@ bool CheckSystemFunctionUpdate(CMDBDatabase& database, CDatabaseManager* pool, S
     if (!LoadFunctionFileTree(database, *file)) {
         error = "The file could not be read.";
     } else {
-        app.BeginUpdate("HIF");
-        const auto task = app.AddTask(0, kImportTaskKind, file->IsSeedFile() ? "System Functions" : "Selected Functions",
-                                      kStepsPerDefinition * file->CountCheckedDefinitions());
-        app.DisableTaskCancel(task);
-        ok = ImportFunctionFiles(database, pool, *file, task, error, file->IsSeedFile(), &renamed);
-        app.CompleteTask(task, !ok);
-        app.EndUpdate("HIF", true);
+        ok = ImportFunctionFilesAsUpdate(database, pool, *file, file->CountCheckedDefinitions(), error,
+                                         file->IsSeedFile(), &renamed);
     }
     if (ok) {
         if (!renamed.empty())

@@ -24,6 +24,13 @@ bool ImportFunctionFiles(CMDBDatabase& database, CDatabaseManager* pool, Functio
                          foundation::TaskHandle task, std::string& errorText, bool systemUpdate,
                          std::vector<long>* renamedIds);
 
+// ImportFunctionFiles as one structural update of the program ("HIF") with a task of its own:
+// the data manager is held while the definitions change and runs again afterwards, also when the
+// import fails. definitions is the number of ticked definitions (the task's size).
+bool ImportFunctionFilesAsUpdate(CMDBDatabase& database, CDatabaseManager* pool, FunctionTreeNode& firstFileNode,
+                                 int definitions, std::string& errorText, bool systemUpdate,
+                                 std::vector<long>* renamedIds);
+
 // What the update of the system functions needs of the user interface: the question and the two
 // boxes. The program shows message boxes; tests script the answers.
 class SystemFunctionUpdateHost {

@@ -53,31 +53,63 @@ bool endsWith(const std::string& text, const std::string& suffix)
            });
 }
 
-// Copies lines into a new text file (CR LF line ends) up to the end line (written only with
-// keepEnd). False when the file cannot be made or the end line never comes.
-bool copyLinesUntil(std::istream& in, const std::string& target, const std::string& endLine, bool keepEnd,
-                    std::vector<std::string>& created)
+// A file written beside its target under a temporary name, waiting to take the target's place.
+struct StagedFile {
+    std::string temporary;
+    std::string target;
+};
+
+// Copies lines into a temporary beside the target (CR LF line ends) up to the end line (written
+// only with keepEnd). False, and no temporary left, when it cannot be written or the end line
+// never comes: the target itself is not touched here.
+bool copyLinesToTemporary(std::istream& in, const std::string& target, const std::string& endLine, bool keepEnd,
+                          StagedFile& staged)
 {
+    staged = {foundation::TemporaryPathBeside(target), target};
     std::error_code ec;
-    const bool existed = fs::exists(target, ec);
-    std::ofstream file(target, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
-    if (!existed)
-        created.push_back(target);
+    // A leftover of an earlier run, or a link put in its place, is never written through.
+    fs::remove(staged.temporary, ec);
     bool found = false;
+    bool written = false;
     {
-        TextFileStream text(file);
-        std::ostream& out = text.Stream();
-        std::string line;
-        while (!found && ReadTextLine(in, line)) {
-            found = line == endLine;
-            if (!found || keepEnd)
-                WriteTextLine(out, line);
+        std::ofstream file(staged.temporary, std::ios::binary | std::ios::trunc);
+        if (file) {
+            {
+                TextFileStream text(file);
+                std::ostream& out = text.Stream();
+                std::string line;
+                while (!found && ReadTextLine(in, line)) {
+                    found = line == endLine;
+                    if (!found || keepEnd)
+                        WriteTextLine(out, line);
+                }
+            }
+            file.close();
+            written = !file.fail();
         }
     }
-    file.close();
-    return found && !file.fail();
+    if (found && written)
+        return true;
+    fs::remove(staged.temporary, ec);
+    return false;
+}
+
+// Puts each staged file in its target's place (a link there is replaced, not followed) and notes
+// the targets that did not exist before. False at the first that cannot be moved.
+bool publishStaged(std::vector<StagedFile>& staged, std::vector<std::string>& created)
+{
+    while (!staged.empty()) {
+        const StagedFile file = staged.front();
+        std::error_code ec;
+        const bool existed = fs::exists(fs::symlink_status(file.target, ec));
+        fs::rename(file.temporary, file.target, ec);
+        if (ec)
+            return false;
+        staged.erase(staged.begin());
+        if (!existed)
+            created.push_back(file.target);
+    }
+    return true;
 }
 
 } // namespace
@@ -152,6 +184,9 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
 
     std::int32_t newId = 0;
     std::vector<std::string> createdFiles;
+    // Weights files wait beside their targets until the whole import has succeeded, so that a
+    // failed import leaves the weights that were there as they were.
+    std::vector<StagedFile> stagedWeights;
     CFunctionImportReplaceList replaceList;
     const std::string work = app.GetWorkDirectory();
     std::ifstream in(path, std::ios::binary);
@@ -368,8 +403,13 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
         }
         const std::string internalPath = sf::InternalFilePath(work, newId);
         if (ok && !cancelled) {
-            if (!copyLinesUntil(in, internalPath, sf::kEndOfSolution, true, createdFiles))
+            // Named by the new id: it takes its place at once, for the renaming of functions below.
+            std::vector<StagedFile> internal(1);
+            if (!copyLinesToTemporary(in, internalPath, sf::kEndOfSolution, true, internal.front()) ||
+                !publishStaged(internal, createdFiles))
                 fail("Creation of internal solution file failed.");
+            for (const StagedFile& left : internal)
+                app.DeleteFileIfExists(left.temporary);
             app.AdvanceTaskProgress(task, 1);
             poll();
         }
@@ -380,8 +420,11 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
             if (key == sf::kWeights) {
                 // The number is parsed and written again: nothing else of the line reaches a path.
                 const std::string number = std::to_string(foundation::StringToInt(value));
-                if (!copyLinesUntil(in, sf::WeightFilePath(work, newId, number), sf::kWeightsEnd, false, createdFiles))
+                StagedFile weights;
+                if (!copyLinesToTemporary(in, sf::WeightFilePath(work, newId, number), sf::kWeightsEnd, false, weights))
                     fail("Creation of weights file failed.");
+                else
+                    stagedWeights.push_back(weights);
             } else if (key == sf::kFunction) {
                 FunctionFileImport functions(m_database, m_pool);
                 functions.SetLibrariesConfirmed(librariesConfirmed);
@@ -412,9 +455,12 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
                 }
             } else if (key == sf::kKlvWeights) {
                 const std::string bare = sf::CheckedBareName(value);
+                StagedFile weights;
                 if (bare.empty() || !endsWith(bare, kWeightsSuffix) ||
-                    !copyLinesUntil(in, work + bare, sf::kKlvWeightsEnd, false, createdFiles))
+                    !copyLinesToTemporary(in, work + bare, sf::kKlvWeightsEnd, false, weights))
                     fail("Creation of external prediction DLL weights file failed.");
+                else
+                    stagedWeights.push_back(weights);
             } else if (!line.empty()) {
                 fail("Blank line expected in solution file.\n\n(Found: " + line + ")");
             }
@@ -481,6 +527,10 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
         app.ReportException(&e);
         fail("Internal exception.");
     }
+    if (ok && !cancelled && !publishStaged(stagedWeights, createdFiles))
+        fail("Creation of weights file failed.");
+    for (const StagedFile& left : stagedWeights)
+        app.DeleteFileIfExists(left.temporary);
     const bool keep = ok && !cancelled;
     scope.Finish(keep);
     app.CompleteTask(task, !ok);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <vector>
 
@@ -81,6 +82,20 @@ constexpr size_t kParametersPerInsert = 999;
 
 const std::vector<std::string> kImportedAnyway = {"High", "Low", "Open", "Volume", "Open Interest"};
 
+// Whether the series has a field of numbers (values or signals) of that name.
+bool isNumericField(CUDBDatabase* portfolio, long seriesId, const std::string& name)
+{
+    return foundation::GuardedOr(false, [&] {
+        auto statement = portfolio->Connection()->Prepare(
+            "SELECT \"Type\" FROM \"Fields\" WHERE \"Data ID\" = ? AND \"Name\" = ? AND \"Pending Update Type\" <> ? "
+            "ORDER BY rowid LIMIT 1");
+        statement->BindDouble(1, static_cast<double>(seriesId));
+        statement->BindText(2, name);
+        statement->BindDouble(3, kPendingDeletion);
+        return statement->Step() && static_cast<int>(statement->ColumnDouble(0)) >= kFieldTypeValue;
+    });
+}
+
 } // namespace
 
 // The working state of one merge, shared by its stages and the bookkeeping after them.
@@ -109,6 +124,8 @@ struct CUDBImportDataTable::MergeState {
     std::string dateColumn;
     std::string tickerColumn;
     bool downloaded = false; // a download from a data source
+    // Text columns of the import table that go into numeric fields of the series.
+    std::vector<std::string> textIntoNumbers;
 };
 
 bool CUDBImportDataTable::ImportTableIntoSeries(foundation::TaskHandle task, CImportDataTreeNode* seriesNode,
@@ -170,7 +187,8 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
             case kImportColumnDate:
                 s.dateColumn = tilde(column->GetName());
                 if (!s.tableExists) {
-                    s.selectList = "[" + s.dateColumn + "], ";
+                    // Named Date from the start: the new table's date index is made before the copy.
+                    s.selectList = "[" + s.dateColumn + "] AS [Date], ";
                     s.insertColumns.push_back("Date");
                 }
                 m_dateColumn = static_cast<short>(i);
@@ -271,6 +289,11 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
                         return values.HasField(column->GetLabel()) ||
                                values.AddFieldColumn(column->GetLabel(), column->data().importCode);
                     });
+                // Text would be stored as it stands in a column of numbers (a raw price field
+                // switched on above, whose file column the analysis found to be text).
+                if (state != kImportColumnDate && column->data().importCode == kSourceTypeText &&
+                    isNumericField(m_portfolio, s.seriesId, column->GetLabel()))
+                    s.textIntoNumbers.push_back(name);
             } else if ((state == kStateChecked || state == kStateImported) && !s.tableExists) {
                 s.selectList += "[" + name + "], ";
                 s.insertColumns.push_back(name);
@@ -373,6 +396,14 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
     const std::vector<size_t> direct = s.failed ? std::vector<size_t>() : directColumns(s);
     if (!s.failed && direct.empty() && !LoadDeferredRows())
         s.failed = true;
+    for (size_t i = 0; i < s.textIntoNumbers.size() && !s.failed; ++i) {
+        try {
+            convertTextColumnToNumbers(s.textIntoNumbers[i]);
+        } catch (const CDaoException& e) {
+            SetError("Could not merge data. Verify formatting and verify dates appear only once in new data.", &e);
+            s.failed = true;
+        }
+    }
 
     // The replaced range, the copy, the names of a new table and the empty records change the
     // series together: a failed copy rolls the deletion back, so the old bars are never lost.
@@ -720,12 +751,60 @@ void CUDBImportDataTable::postImport(MergeState& s)
         app.CompleteTask(s.progress, s.failed || s.cancelled);
 }
 
+void CUDBImportDataTable::convertTextColumnToNumbers(const std::string& column)
+{
+    try {
+        const char decimal = m_textRows ? m_textRows->decimal : '.';
+        const std::string table = foundation::daosql::QuoteName(GetTableName());
+        const std::string cell = foundation::daosql::QuoteName(column);
+        // The new text of each changed row: the number as the shortest text that reads back as
+        // it (the column keeps text, which the numeric field converts exactly), or empty.
+        std::vector<std::pair<std::int64_t, std::string>> changes;
+        std::vector<std::int64_t> unreadable;
+        {
+            auto select = m_portfolio->Connection()->Prepare("SELECT rowid, " + cell + " FROM " + table + " WHERE " +
+                                                             cell + " IS NOT NULL");
+            while (select->Step()) {
+                const std::string_view text = select->ColumnText(1);
+                double value = 0;
+                if (!ParseTextNumber(text, decimal, value)) {
+                    unreadable.push_back(select->ColumnInt64(0));
+                    continue;
+                }
+                char buffer[32];
+                const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+                const std::string_view number(buffer, static_cast<size_t>(written.ptr - buffer));
+                if (number != text)
+                    changes.emplace_back(select->ColumnInt64(0), std::string(number));
+            }
+        }
+        if (changes.empty() && unreadable.empty())
+            return;
+        m_portfolio->PrepareForWrite();
+        auto update = m_portfolio->Connection()->Prepare("UPDATE " + table + " SET " + cell + " = ? WHERE rowid = ?");
+        for (const auto& [row, number] : changes) {
+            update->BindText(1, number);
+            update->BindInt64(2, row);
+            update->Run();
+        }
+        for (const std::int64_t row : unreadable) {
+            update->BindNull(1);
+            update->BindInt64(2, row);
+            update->Run();
+        }
+        if (m_textRows)
+            m_textRows->unreadableValues += static_cast<long>(unreadable.size());
+    } catch (const platform::SqliteError& e) {
+        ::ThrowDaoException(e, "DBExec: UPDATE");
+    }
+}
+
 bool CUDBImportDataTable::readDateRange(const std::string& dateColumn, const std::string& tickerColumn,
                                         const std::string& ticker, DateTime& first, DateTime& last)
 {
-    if (AreRowsDeferred() && tickerColumn.empty() && dateColumn == m_deferred->digest.dateColumn) {
+    if (AreRowsDeferred() && tickerColumn.empty() && dateColumn == m_textRows->digest.dateColumn) {
         // As the table's min, max and count of unreadable dates would give them.
-        const TextDateDigest& digest = m_deferred->digest;
+        const TextDateDigest& digest = m_textRows->digest;
         first = last = DateTime(0.0);
         if (digest.rows > 0) {
             const bool anyDate = digest.rows > digest.nullDates;
@@ -743,7 +822,7 @@ bool CUDBImportDataTable::readDateRange(const std::string& dateColumn, const std
 std::vector<size_t> CUDBImportDataTable::directColumns(const MergeState& s) const
 {
     if (!AreRowsDeferred() || s.tableExists || m_dateColumn < 0 || !s.tickerCondition.empty() ||
-        !s.selectParams.empty() || s.dateColumn != m_deferred->digest.dateColumn || s.insertColumns.empty())
+        !s.selectParams.empty() || s.dateColumn != m_textRows->digest.dateColumn || s.insertColumns.empty())
         return {};
     // The select list of a new value table: the date column, then the imported columns by name.
     std::vector<std::string> names = {s.dateColumn};
@@ -763,8 +842,8 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
 {
     emptyRows = 0;
     try {
-        TextTableReader reader(m_deferred->folder,
-                               (std::filesystem::path(m_deferred->folder) / m_deferred->fileName).string());
+        TextTableReader reader(m_textRows->folder,
+                               (std::filesystem::path(m_textRows->folder) / m_textRows->fileName).string());
         // Several rows per statement: a statement's own start and end cost about as much as a row.
         const size_t width = columns.size();
         const size_t batch = std::max<size_t>(1, std::min(kRowsPerInsert, kParametersPerInsert / width));
@@ -784,7 +863,13 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
         // The rows of the next statement; text is bound without a copy, so it is kept here.
         std::vector<TextTableReader::Cell> values(batch * width);
         std::vector<std::string> texts(batch * width);
-        const size_t cells = *std::max_element(columns.begin(), columns.end()) + 1;
+        // Every cell is read, also of the columns the series does not take: the unreadable ones
+        // are counted for the whole file, as a load of the import table counts them.
+        const size_t cells = reader.Columns().size();
+        std::vector<size_t> others;
+        for (size_t c = 0; c < cells; ++c)
+            if (std::find(columns.begin(), columns.end(), c) == columns.end())
+                others.push_back(c);
         auto run = [&](platform::SqliteStatement& statement, size_t rows) {
             for (size_t v = 0; v < rows * width; ++v)
                 TextTableReader::BindCell(statement, static_cast<int>(v) + 1, values[v]);
@@ -804,6 +889,8 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
                 if (i > 0 && values[v].kind != TextTableReader::Cell::Kind::Null)
                     empty = false;
             }
+            for (const size_t c : others)
+                reader.Get(c);
             if (empty && width > 1)
                 ++emptyRows;
             if (++pending == batch) {
@@ -813,6 +900,7 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
         }
         if (pending > 0)
             run(*prepare(pending), pending);
+        m_textRows->unreadableValues = reader.RejectedCells();
     } catch (const platform::SqliteError& e) {
         ::ThrowDaoException(e, operation);
     } catch (const CDaoException&) {

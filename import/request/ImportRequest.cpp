@@ -120,6 +120,22 @@ template <typename Visit> void forEachRequestNode(CImportDataTreeNode* node, Vis
     }
 }
 
+// The warnings of a text file's top node: its note (lines skipped, columns renamed) and, when
+// something of it was imported, the values that could not be read and were left empty.
+std::string fileWarnings(const CImportDataTreeNode* top, bool somethingImported)
+{
+    const int kind = top->data().kind;
+    if (kind != kSourceKindTextFile && kind != kSourceKindEndOfDayFile)
+        return {};
+    std::string text = top->GetNote();
+    const long unreadable = top->GetTextRows() ? top->GetTextRows()->unreadableValues : 0;
+    if (somethingImported && unreadable > 0)
+        text += (text.empty() ? "" : " ") + std::to_string(unreadable) +
+                (unreadable == 1 ? " value could not be read and was left empty."
+                                 : " values could not be read and were left empty.");
+    return text;
+}
+
 } // namespace
 
 long CImportRequest::NextTableNumber()
@@ -228,6 +244,12 @@ bool CImportRequest::LoadTextFileNode(CImportDataTreeNode* node, CTextFileValida
         node->data().periodicity = validator.GetNodeResult().periodicity;
         node->data().fileDate = validator.GetNodeResult().fileDate;
         node->data().fixedDate = validator.GetNodeResult().fileDate;
+        // What the import of the file leaves out is its node's note: the wizard's tree shows it
+        // and the results name it.
+        std::string note;
+        for (const std::string& warning : validator.GetNodeResult().warnings)
+            note += (note.empty() ? "" : " ") + warning;
+        node->SetNote(note);
         CUDBDatabase* database = acquire("TFV:TAID");
         if (!database) {
             error = "No portfolio database is available.";
@@ -649,8 +671,9 @@ bool CImportRequest::ReattachTable(CUDBDatabase* database, CImportDataTreeNode* 
         // reads the copy again.
         const std::filesystem::path copy(node->GetName());
         ok = table->AttachTextFile(copy.parent_path().string(), copy.filename().string());
+        node->SetTextRows(table->GetTextRows());
     } else if (ok) {
-        table->SetDeferredRows(node->GetDeferredRows());
+        table->SetTextRows(node->GetTextRows());
         table->AnalyzeFields();
     }
     node->SetImportTable(std::move(table));
@@ -772,7 +795,7 @@ bool CImportRequest::PrepareTextFileNode(CUDBDatabase* database, CImportDataTree
     auto owned = std::make_unique<CUDBImportDataTable>(database, tableName);
     const std::filesystem::path copy(fileNode->GetName());
     owned->AttachTextFile(copy.parent_path().string(), copy.filename().string(), m_deferTextRows);
-    fileNode->SetDeferredRows(owned->GetDeferredRows());
+    fileNode->SetTextRows(owned->GetTextRows());
     CUDBImportDataTable* table = owned.get();
     fileNode->SetImportTable(std::move(owned));
     if (table->GetStatus() == CUDBImportDataTable::kStatusFailed) {
@@ -1062,6 +1085,12 @@ bool CImportRequest::ReportResults(CUDBDatabase* database)
         }
         if (noNewCount > 0)
             somethingReported = true;
+        // A text file's own warnings: lines and values left out, columns renamed.
+        const std::string fileNote = fileWarnings(top, somethingImported);
+        if (!fileNote.empty()) {
+            message(name + " - " + fileNote, foundation::kMessageWarning);
+            somethingReported = true;
+        }
         if (somethingImported && somethingReported) {
             message(name + " - The remainder of the import was successful.", foundation::kMessageInfo);
         } else if (somethingImported) {

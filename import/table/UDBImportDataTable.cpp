@@ -74,7 +74,7 @@ CUDBImportDataTable::CUDBImportDataTable(CUDBDatabase* database, const std::stri
 CUDBImportDataTable::CUDBImportDataTable(CUDBDatabase* database, const CUDBImportDataTable& other)
     : CUDBTable(database, other.GetTableName()), m_portfolio(database), m_status(other.m_status),
       m_columnKinds(other.m_columnKinds), m_dateColumn(other.m_dateColumn), m_tickerColumn(other.m_tickerColumn),
-      m_dataNameColumn(other.m_dataNameColumn), m_deferred(other.m_deferred)
+      m_dataNameColumn(other.m_dataNameColumn), m_textRows(other.m_textRows)
 {
 }
 
@@ -128,41 +128,47 @@ bool CUDBImportDataTable::VerifyTableExists()
 bool CUDBImportDataTable::AttachTextFile(const std::string& folder, const std::string& fileName, bool deferRows)
 {
     m_status = kStatusCreated;
-    m_deferred.reset();
+    m_textRows.reset();
     RemovePreviousTable();
     if (m_status != kStatusCreated)
         return false;
     const std::string path = (std::filesystem::path(folder) / fileName).string();
     bool created = false;
+    auto rows = std::make_shared<CImportTextRows>();
+    rows->database = m_portfolio;
+    rows->folder = folder;
+    rows->fileName = fileName;
+    auto filled = [&](const TextTableResult& read) {
+        rows->loaded = true;
+        rows->unreadableValues = read.rejectedCells;
+    };
     readWorkingCopy([&] {
         // The working copy is read by its schema.ini section into a table of the portfolio file:
         // the stand-in for a linked text table.
+        TextTableResult read;
         if (!deferRows) {
-            LoadTextTable(*m_portfolio, GetTableName(), folder, path, true);
+            read = LoadTextTable(*m_portfolio, GetTableName(), folder, path, true);
+            filled(read);
         } else {
-            CreateTextTable(*m_portfolio, GetTableName(), folder, path, true);
+            read = CreateTextTable(*m_portfolio, GetTableName(), folder, path, true);
             created = true;
         }
+        rows->decimal = read.decimal;
         if (m_status == kStatusCreated) {
             m_status = kStatusReady;
             AnalyzeFields();
         }
         if (deferRows && m_status == kStatusReady) {
-            if (m_tickerColumn < 0 && m_dateColumn >= 0) {
-                auto rows = std::make_shared<CImportDeferredRows>();
-                rows->database = m_portfolio;
-                rows->folder = folder;
-                rows->fileName = fileName;
+            if (m_tickerColumn < 0 && m_dateColumn >= 0)
                 rows->digest = DigestTextDates(folder, path, static_cast<size_t>(m_dateColumn));
-                m_deferred = std::move(rows);
-            } else {
-                FillTextTable(*m_portfolio, GetTableName(), folder, path);
-            }
+            else
+                filled(FillTextTable(*m_portfolio, GetTableName(), folder, path));
         }
     });
-    if (m_status != kStatusReady && created) {
+    if (m_status == kStatusReady) {
+        m_textRows = std::move(rows);
+    } else if (created) {
         // As a failed load, a failed attach leaves no table behind.
-        m_deferred.reset();
         foundation::Guarded(
             [&] { m_portfolio->Connection()->Exec("DROP TABLE IF EXISTS temp." + QuoteName(GetTableName())); });
     }
@@ -171,7 +177,7 @@ bool CUDBImportDataTable::AttachTextFile(const std::string& folder, const std::s
 
 bool CUDBImportDataTable::AreRowsDeferred() const
 {
-    return m_deferred && !m_deferred->loaded && m_deferred->database == m_portfolio;
+    return m_textRows && !m_textRows->loaded && m_textRows->database == m_portfolio;
 }
 
 bool CUDBImportDataTable::LoadDeferredRows()
@@ -179,9 +185,11 @@ bool CUDBImportDataTable::LoadDeferredRows()
     if (!AreRowsDeferred())
         return true;
     return readWorkingCopy([&] {
-        FillTextTable(*m_portfolio, GetTableName(), m_deferred->folder,
-                      (std::filesystem::path(m_deferred->folder) / m_deferred->fileName).string());
-        m_deferred->loaded = true;
+        const TextTableResult read =
+            FillTextTable(*m_portfolio, GetTableName(), m_textRows->folder,
+                          (std::filesystem::path(m_textRows->folder) / m_textRows->fileName).string());
+        m_textRows->loaded = true;
+        m_textRows->unreadableValues = read.rejectedCells;
     });
 }
 
@@ -195,6 +203,9 @@ bool CUDBImportDataTable::readWorkingCopy(const std::function<void()>& read)
     } catch (const std::exception& e) {
         // The reader's own reasons (no section, a bad column) are the file's fault, not a bug.
         SetError(std::string("File could not be opened., SQL Description: ") + e.what());
+    } catch (const foundation::daosql::SqlError& e) {
+        // A name the quoting refuses: the file's fault too, never an exception for the caller.
+        SetError("File could not be opened., SQL Description: " + e.message);
     }
     return false;
 }
@@ -326,9 +337,9 @@ long CUDBImportDataTable::countDistinct(short column, long limit)
         return 0;
     if (AreRowsDeferred()) {
         constexpr long kDigestDistinct = 2;
-        if (m_sourceColumnNames[static_cast<size_t>(column)] == m_deferred->digest.dateColumn && limit > 0 &&
+        if (m_sourceColumnNames[static_cast<size_t>(column)] == m_textRows->digest.dateColumn && limit > 0 &&
             limit <= kDigestDistinct)
-            return std::min(m_deferred->digest.distinctDates, limit);
+            return std::min(m_textRows->digest.distinctDates, limit);
         if (!LoadDeferredRows())
             return 0;
     }
@@ -395,9 +406,9 @@ std::int32_t CUDBImportDataTable::DetectPeriodicity(CImportDataTreeNode* fileNod
     const std::string subject = tickerColumn.empty() ? std::string() : " for " + taken->GetText();
     std::int32_t flags = 0;
     bool read = false;
-    if (AreRowsDeferred() && tickerColumn.empty() && dateColumn == m_deferred->digest.dateColumn) {
+    if (AreRowsDeferred() && tickerColumn.empty() && dateColumn == m_textRows->digest.dateColumn) {
         // The first dates in date order as the table would give them: unreadable ones first.
-        const TextDateDigest& digest = m_deferred->digest;
+        const TextDateDigest& digest = m_textRows->digest;
         std::array<DateTime, kPeriodDates> dates{DateTime(0.0), DateTime(0.0), DateTime(0.0), DateTime(0.0),
                                                  DateTime(0.0)};
         size_t next = 0;

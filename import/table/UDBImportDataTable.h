@@ -43,15 +43,21 @@ enum ImportSourceType : short {
     kSourceTypeNumber = 30,
 };
 
-// The rows of a text file's import table that stay in its working copy until something needs them
-// in the table. Shared by the file node and the table objects that reattach the table on the
-// connection that made it; the digest answers what the analysis asks of the date column meanwhile.
-struct CImportDeferredRows {
-    const CUDBDatabase* database = nullptr; // whose connection holds the (still empty) table
+// The rows of a text file's import table: where they come from (its working copy), whether they
+// are still only there, and what reading them found. Shared by the file node and the table objects
+// that reattach the table on the connection that made it; while the rows stay in the working copy
+// (a file with a date column and no ticker column), the digest answers what the analysis asks of
+// the date column.
+struct CImportTextRows {
+    const CUDBDatabase* database = nullptr; // whose connection holds the table
     std::string folder;
     std::string fileName;
     TextDateDigest digest;
-    bool loaded = false;
+    bool loaded = false; // the table holds the rows
+    char decimal = '.';  // the section's decimal symbol
+    // Cells of number and date columns that could not be read and were stored empty: counted by
+    // each full read of the working copy, and by the merge for text converted to numbers.
+    long unreadableValues = 0;
 };
 
 // The temporary table through which every import reads its rows: a text file's working copy
@@ -80,10 +86,11 @@ public:
     // Loads the working copy by its schema.ini section in the folder and analyses the columns;
     // true when the table is ready. With deferRows a file with a date column and no ticker column
     // leaves the table empty and only digests its dates: its rows are read when a question needs
-    // them, or go straight from the file into a new series' value table.
+    // them, or go straight from the file into a new series' value table. Either way the table's
+    // text rows describe the file.
     bool AttachTextFile(const std::string& folder, const std::string& fileName, bool deferRows = false);
-    const std::shared_ptr<CImportDeferredRows>& GetDeferredRows() const { return m_deferred; }
-    void SetDeferredRows(std::shared_ptr<CImportDeferredRows> rows) { m_deferred = std::move(rows); }
+    const std::shared_ptr<CImportTextRows>& GetTextRows() const { return m_textRows; }
+    void SetTextRows(std::shared_ptr<CImportTextRows> rows) { m_textRows = std::move(rows); }
     // Whether the rows are still only in the working copy.
     bool AreRowsDeferred() const;
     // Reads deferred rows into the table; false (with the error set) when that fails.
@@ -165,6 +172,10 @@ private:
     void insertDeferredRows(const std::string& target, const std::vector<size_t>& columns, const std::string& operation,
                             long& emptyRows);
     void postImport(MergeState& s);
+    // Turns a text column that goes into a numeric field into numbers: a cell that reads as a
+    // number (as a number column's cell would) keeps it, any other is emptied and counted among
+    // the file's unreadable values. Database failures throw.
+    void convertTextColumnToNumbers(const std::string& column);
     long countDistinct(short column, long limit = 0);
 
     CUDBDatabase* m_portfolio;
@@ -185,7 +196,7 @@ private:
     BarMemory m_lastBar;
     BarMemory m_previousBar;
     std::unique_ptr<platform::SqliteStatement> m_insert; // the open insert of a fill
-    std::shared_ptr<CImportDeferredRows> m_deferred;
+    std::shared_ptr<CImportTextRows> m_textRows;
 };
 
 // Reads the date column of an import table in date order, optionally for one ticker only.

@@ -246,8 +246,9 @@ CDateTimeFormat CTextFileValidator::DateTimeFormatFromSchema(const std::string& 
         } else if (c == 's') {
             format.m_secondsDigits = settingSeconds == kThreeSecondsDigits ? kThreeSecondsDigits : 2;
             format.m_timePresent = true;
-        } else if (!timePart && !format.m_order.empty() && format.m_order.size() == 3 && format.m_dateSeparator != 0) {
-            // The character between the complete date and the hours.
+        } else if (!timePart && format.m_order.size() == 3) {
+            // The character between the complete date and the hours, also after a date written
+            // without separators ("yyyymmdd hh:nn:ss"): it is never the date separator.
             if (format.m_dateTimeSeparator == 0)
                 format.m_dateTimeSeparator = c;
         } else if (!timePart) {

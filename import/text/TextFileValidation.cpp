@@ -27,6 +27,45 @@ bool endsInDigits(const std::string& text, size_t end, size_t count)
     return true;
 }
 
+// Start and end of a column's field (numbered from 1) in a delimited line; false when the line
+// has fewer fields.
+bool fieldSpan(const std::string& line, char delimiter, int column, size_t& start, size_t& end)
+{
+    size_t pos = 0;
+    for (int c = 1;; ++c) {
+        bool quoted = false;
+        size_t stop = pos;
+        while (stop < line.size() && (quoted || line[stop] != delimiter)) {
+            if (line[stop] == '"')
+                quoted = !quoted;
+            ++stop;
+        }
+        if (c == column) {
+            start = pos;
+            end = stop;
+            return true;
+        }
+        if (stop >= line.size())
+            return false;
+        pos = stop + 1;
+    }
+}
+
+// "1 line that does not fit ... (line 4)." or "3 lines ... (lines 4, 9, 12)."; at most ten numbers.
+std::string skippedLinesWarning(const std::vector<long>& lines)
+{
+    constexpr size_t kNumbersShown = 10;
+    const bool one = lines.size() == 1;
+    std::string text =
+        std::to_string(lines.size()) + (one ? " line that does not fit the file's layout was skipped (line "
+                                            : " lines that do not fit the file's layout were skipped (lines ");
+    for (size_t i = 0; i < lines.size() && i < kNumbersShown; ++i)
+        text += (i ? ", " : "") + std::to_string(lines[i]);
+    if (lines.size() > kNumbersShown)
+        text += ", ...";
+    return text + ").";
+}
+
 std::string leftTrimmed(const std::string& text)
 {
     const auto first = text.find_first_not_of(' ');
@@ -65,7 +104,7 @@ std::string CTextFileValidator::GetStatusText() const
 
 bool CTextFileValidator::SetColumnName(int column, const std::string& name)
 {
-    if (column < 1 || column > kMaxColumns || !foundation::IsValidFieldName(name))
+    if (column < 1 || column > kMaxColumns || !CanNameColumn(name))
         return false;
     m_columnNames[column] = name;
     m_status = kChangedOnDialog;
@@ -191,27 +230,6 @@ bool CTextFileValidator::ConvertDataLine(std::string& line, int dateColumn, int 
 {
     const bool fixed = m_fieldDelimiter.empty();
     const char delimiter = fixed ? 0 : m_fieldDelimiter[0];
-    // Start and end of a column's field in a delimited line.
-    auto span = [&](int column, size_t& start, size_t& end) {
-        size_t pos = 0;
-        for (int c = 1;; ++c) {
-            bool quoted = false;
-            size_t stop = pos;
-            while (stop < line.size() && (quoted || line[stop] != delimiter)) {
-                if (line[stop] == '"')
-                    quoted = !quoted;
-                ++stop;
-            }
-            if (c == column) {
-                start = pos;
-                end = stop;
-                return true;
-            }
-            if (stop >= line.size())
-                return false;
-            pos = stop + 1;
-        }
-    };
     const int timeField = timeColumn != 0 ? timeColumn : dateColumn;
     const CDateTimeFormat& format = timeColumn != 0 ? m_timeFormat : m_dateFormat;
     size_t start = 0;
@@ -221,7 +239,7 @@ bool CTextFileValidator::ConvertDataLine(std::string& line, int dateColumn, int 
         end = width > 0 ? start + static_cast<size_t>(width) : line.size();
         if (end > line.size())
             return false;
-    } else if (timeField != 0 && !span(timeField, start, end)) {
+    } else if (timeField != 0 && !fieldSpan(line, delimiter, timeField, start, end)) {
         return false;
     }
     int fieldWidth = static_cast<int>(end - start);
@@ -284,14 +302,21 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
     int dateColumn = 0;
     int position = 0;
     int width = 0;
+    int dateStart = 0; // where the date field of a fixed-length line starts
     const bool fixed = m_fieldDelimiter.empty();
+    const char delimiter = fixed ? 0 : m_fieldDelimiter[0];
     if (!verbatim) {
         for (int c = 1, start = 0; c <= m_columnCount; start += m_columnWidths[c], ++c) {
-            if (m_columnTypes[c] == "Date" && dateColumn == 0)
+            if (m_columnTypes[c] == "Date" && dateColumn == 0) {
                 dateColumn = c;
+                dateStart = start;
+            }
             if (m_columnTypes[c] == "Date/Time" || m_columnTypes[c] == "Time") {
                 timeColumn = m_columnTypes[c] == "Time" ? c : 0;
-                dateColumn = m_columnTypes[c] == "Date/Time" ? c : dateColumn;
+                if (m_columnTypes[c] == "Date/Time") {
+                    dateColumn = c;
+                    dateStart = start;
+                }
                 if (fixed) {
                     position = start;
                     width = m_columnWidths[c];
@@ -302,7 +327,38 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
         if (m_status < kOpened || timeColumn == 1)
             return false;
     }
+    // A data line fits the layout when it holds the delimiter of a file of several columns and its
+    // date field begins with a digit; a note or a total line among the rows does not, and is left
+    // out with its line number instead of being read as a row with shifted or empty cells.
+    const std::string blankCell = std::string(" \t\"") + delimiter;
+    const auto columns = static_cast<std::ptrdiff_t>(m_columnCount);
+    auto fitsLayout = [&](const std::string& text) {
+        if (!fixed) {
+            // Counted fast first (this runs for every row): without quotes the fields are where
+            // the delimiters are, and most lines have no more of them than the columns need.
+            const auto delimiters = std::count(text.begin(), text.end(), delimiter);
+            if (columns > 1 && delimiters == 0)
+                return false;
+            // Values beyond the last column: every cell of the line would stand one column off.
+            size_t beyond = 0;
+            size_t beyondEnd = 0;
+            if ((delimiters >= columns || text.find('"') != std::string::npos) &&
+                fieldSpan(text, delimiter, m_columnCount + 1, beyond, beyondEnd) &&
+                text.find_first_not_of(blankCell, beyond) != std::string::npos)
+                return false;
+        }
+        if (dateColumn == 0)
+            return true;
+        size_t start = static_cast<size_t>(dateStart);
+        size_t end = text.size();
+        if (!fixed && !fieldSpan(text, delimiter, dateColumn, start, end))
+            return false;
+        while (start < end && (text[start] == ' ' || text[start] == '\t' || text[start] == '"'))
+            ++start;
+        return start < end && std::isdigit(static_cast<unsigned char>(text[start]));
+    };
     m_droppedBlankLines = 0;
+    m_skippedLines.clear();
     std::ifstream in(m_sourcePath, std::ios::binary);
     std::ofstream out(m_workingCopyPath, std::ios::binary | std::ios::trunc);
     if (!in || !out) {
@@ -318,6 +374,7 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
             foundation::App().ReportFileException(m_workingCopyPath, "it could not be written");
         return static_cast<bool>(out);
     }
+    skipByteOrderMark(in);
     std::string line;
     long lineNumber = 0;
     long dataLines = 0;
@@ -349,6 +406,10 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
             headerText = headerKey(line);
         else if (m_firstRowHasNames && headerKey(line) == headerText)
             continue;
+        if (!header && !fitsLayout(line)) {
+            m_skippedLines.push_back(lineNumber);
+            continue;
+        }
         if (!ConvertDataLine(line, dateColumn, timeColumn, position, width, header))
             return false;
         ++dataLines;
@@ -416,7 +477,7 @@ bool CTextFileValidator::ValidateAndPrepareFile(bool reportIgnoredFields)
 
         step = "checking field names";
         for (int c = 1; c <= m_columnCount; ++c)
-            if (!foundation::IsValidFieldName(m_columnNames[c]))
+            if (!CanNameColumn(m_columnNames[c]))
                 return fail(name + " contains an invalid field name, \"" + m_columnNames[c] + "\".",
                             "Invalid Field Name");
 
@@ -434,6 +495,9 @@ bool CTextFileValidator::ValidateAndPrepareFile(bool reportIgnoredFields)
         long records = 0;
         const bool copied = PrepareWorkingCopy(records, false);
         m_nodeResult.recordCount = records;
+        m_nodeResult.warnings = m_headerWarnings;
+        if (!m_skippedLines.empty())
+            m_nodeResult.warnings.push_back(skippedLinesWarning(m_skippedLines));
         if (!copied)
             return fail("An error occurred processing " + name +
                             ".\n\nA working copy of the file could not be created.",

@@ -1,5 +1,6 @@
 #include "import/text/TextFileValidator.h"
 
+#include "foundation/dao/DaoSql.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
@@ -157,6 +158,12 @@ std::string CTextFileValidator::HeaderSynonym(const std::string& header)
     return {};
 }
 
+bool CTextFileValidator::CanNameColumn(const std::string& name)
+{
+    std::string column = name;
+    return foundation::IsValidFieldName(name) && foundation::daosql::IsValidName(foundation::DotToTilde(column));
+}
+
 CTextFileValidator::CTextFileValidator()
 {
     ResetSettings();
@@ -177,6 +184,7 @@ void CTextFileValidator::ResetSettings()
     m_userIgnored = false;
     m_sampleLines.clear();
     m_columnWidths.fill(0);
+    m_dateField = -1;
 }
 
 bool CTextFileValidator::OpenSourceFile(const std::string& path)
@@ -189,10 +197,24 @@ bool CTextFileValidator::OpenSourceFile(const std::string& path)
     return m_status == kOpened;
 }
 
+void CTextFileValidator::skipByteOrderMark(std::istream& in)
+{
+    // Editors on other systems begin UTF-8 files with a mark that would become part of the
+    // first header.
+    static constexpr char kMark[] = "\xEF\xBB\xBF";
+    char bytes[3] = {};
+    in.read(bytes, sizeof bytes);
+    if (in.gcount() == static_cast<std::streamsize>(sizeof bytes) && std::equal(bytes, bytes + 3, kMark))
+        return;
+    in.clear();
+    in.seekg(0);
+}
+
 std::vector<std::string> CTextFileValidator::readLines(int skip, int maxLines) const
 {
     std::vector<std::string> lines;
     std::ifstream in(m_sourcePath, std::ios::binary);
+    skipByteOrderMark(in);
     std::string line;
     for (int i = 0; i < skip && std::getline(in, line); ++i) {
     }
@@ -225,7 +247,7 @@ void CTextFileValidator::AssignDefaultSettings()
             commas += countOutsideQuotes(line, ',');
         long written = 0;
         for (size_t i = 0; i < m_sampleLines.size(); ++i)
-            if (!trim(m_sampleLines[i]).empty() && !isHeaderCopy(i))
+            if (!trim(m_sampleLines[i]).empty() && !isHeaderCopy(i) && !isStrayLine(i))
                 ++written;
         if (commas > written)
             m_decimalSymbol = ",";
@@ -246,6 +268,11 @@ void CTextFileValidator::DetectDelimiter()
         // for the next line to decide whether they stood inside the data.
         bool held = false;
         int lastLine = -1;
+        // A data line with more separators than the run's (a value written with a thousands
+        // separator) is held: the next line says whether the layout changed there or the line
+        // was a stray one among the rows.
+        int odd = -1;
+        int oddCount = 0;
     };
     std::array<Run, kCandidateCount> runs{};
     std::vector<std::string> lines = readLines(0, kDelimiterProbeLines);
@@ -308,12 +335,25 @@ void CTextFileValidator::DetectDelimiter()
             }
             if (count == 0) {
                 const bool tolerant = (c == 0 || c == 1) && r.count > 0;
+                // A line of words without the separators ("Trading halted" among comma-separated
+                // rows) is a stray note: it neither restarts the run, which would move the start
+                // of the data below it, nor counts as one of its lines.
+                if (tolerant && textLine)
+                    continue;
                 if (tolerant)
                     ++r.length;
                 else
                     r = Run{0, 0, i};
             } else if (count == r.count) {
-                ++r.length;
+                // A held line counts as one of the run's (it lies inside the data).
+                r.length += r.odd >= 0 ? 2 : 1;
+                r.odd = -1;
+            } else if ((c == 0 || c == 1) && !textLine && r.odd < 0 && r.length >= 2 && count > r.count) {
+                r.odd = i;
+                r.oddCount = count;
+                continue;
+            } else if (r.odd >= 0 && count == r.oddCount) {
+                r = Run{2, count, r.odd};
             } else {
                 r = Run{1, count, i};
             }
@@ -360,6 +400,11 @@ int CTextFileValidator::testLineIndex() const
     // Copies of the header right after it are passed over too: they hold no formats to detect.
     while (index < count && isHeaderCopy(static_cast<size_t>(index)))
         ++index;
+    // Nor does a note without a digit among the rows.
+    while (index < count && !trim(m_sampleLines[index]).empty() &&
+           std::none_of(m_sampleLines[index].begin(), m_sampleLines[index].end(),
+                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        ++index;
     if (m_firstRowHasNames && index < count && m_sampleLines[index].empty())
         ++index;
     return index < count ? index : -1;
@@ -381,11 +426,38 @@ bool CTextFileValidator::isHeaderCopy(size_t index) const
     return !key.empty() && key == headerKey(m_sampleLines.front());
 }
 
+bool CTextFileValidator::isStrayLine(size_t index) const
+{
+    if (index >= m_sampleLines.size() || (m_firstRowHasNames && index == 0) || isHeaderCopy(index))
+        return false;
+    const std::string& line = m_sampleLines[index];
+    if (trim(line).empty())
+        return false;
+    if (!m_fieldDelimiter.empty() && line.find(m_fieldDelimiter[0]) == std::string::npos) {
+        const int test = testLineIndex();
+        if (test >= 0 && m_sampleLines[static_cast<size_t>(test)].find(m_fieldDelimiter[0]) != std::string::npos)
+            return true;
+    }
+    const std::vector<std::string> fields = splitFields(line);
+    if (m_firstRowHasNames && !m_fieldDelimiter.empty()) {
+        // Values beyond the header's columns: the line's cells stand one column off.
+        const size_t named = splitFields(m_sampleLines.front()).size();
+        for (size_t f = named; f < fields.size(); ++f)
+            if (!fields[f].empty())
+                return true;
+    }
+    if (m_dateField < 0)
+        return false;
+    const size_t field = static_cast<size_t>(m_dateField);
+    return field >= fields.size() || fields[field].empty() ||
+           !std::isdigit(static_cast<unsigned char>(fields[field][0]));
+}
+
 std::vector<std::string> CTextFileValidator::dataLines() const
 {
     std::vector<std::string> lines;
     for (size_t i = m_firstRowHasNames ? 1 : 0; i < m_sampleLines.size(); ++i)
-        if (!isHeaderCopy(i))
+        if (!isHeaderCopy(i) && !isStrayLine(i))
             lines.push_back(m_sampleLines[i]);
     return lines;
 }
@@ -403,8 +475,10 @@ std::vector<std::string> CTextFileValidator::splitFields(const std::string& line
 
 void CTextFileValidator::DetectDateFormat()
 {
+    m_dateField = -1;
     const int test = testLineIndex();
     bool found = false;
+    size_t chosenField = 0;
     if (test >= 0) {
         const std::vector<std::string> fields = splitFields(m_sampleLines[test]);
         const std::vector<std::string> lines = dataLines();
@@ -457,16 +531,29 @@ void CTextFileValidator::DetectDateFormat()
                         trial.m_fourDigitYear = fourDigits;
                         trial.m_secondsDigits = seconds;
                         fits = true;
+                        // A line whose cell cannot begin a date (a note, a total line) does not fit
+                        // the layout and is left out of the import; it decides nothing here, as long
+                        // as the dates are the many.
+                        size_t read = 0;
+                        size_t passed = 0;
                         for (size_t r = 0; r < rows.size() && fits; ++r) {
                             const std::string cell = f < rows[r].size() ? rows[r][f] : std::string();
                             // A blank line is not data: it fits every format, with or without a time.
                             if (cell.empty() && trim(lines[r]).empty())
                                 continue;
+                            if (cell.empty() || !std::isdigit(static_cast<unsigned char>(cell[0]))) {
+                                ++passed;
+                                continue;
+                            }
                             fits = parses(cell, trial);
+                            ++read;
                         }
+                        fits = fits && passed < read;
                         if (fits) {
-                            if (!found || (chosen.m_dateSeparator == 0 && trial.m_dateSeparator != 0))
+                            if (!found || (chosen.m_dateSeparator == 0 && trial.m_dateSeparator != 0)) {
                                 chosen = trial;
+                                chosenField = f;
+                            }
                             found = true;
                             break;
                         }
@@ -478,8 +565,10 @@ void CTextFileValidator::DetectDateFormat()
                     break;
             }
         }
-        if (found)
+        if (found) {
             m_dateFormat = chosen;
+            m_dateField = static_cast<int>(chosenField);
+        }
     }
     if (found) {
         ParseFileNameDate(false);
@@ -627,8 +716,9 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
     std::vector<size_t> positions(m_sampleLines.size(), 0);
     std::vector<bool> done(m_sampleLines.size(), false);
     std::vector<bool> headerCopies(m_sampleLines.size(), false);
+    // Stray lines are left out of the import: their cells type nothing either.
     for (size_t l = 0; l < m_sampleLines.size(); ++l)
-        headerCopies[l] = isHeaderCopy(l);
+        headerCopies[l] = isHeaderCopy(l) || isStrayLine(l);
     int column = 0;
     int dateColumn = 0;
     bool dateCellsEqual = false;
@@ -640,6 +730,7 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
     int unnamedWhole = 0;
     std::vector<int> presets;
     m_intraday = false;
+    m_headerWarnings.clear();
 
     bool anyLeft = !m_sampleLines.empty();
     while (anyLeft && column < kMaxColumns) {
@@ -676,7 +767,8 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
                 if (end >= line.size())
                     done[l] = true;
             }
-            if (!done[l] && pos < line.size() + (fixed ? 0 : 1))
+            // A stray line's cells beyond the others' make no columns of their own.
+            if (!done[l] && !headerCopies[l] && pos < line.size() + (fixed ? 0 : 1))
                 anyLeft = true;
             cell = trim(cell);
             foundation::UnquoteText(cell);
@@ -692,7 +784,7 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
         if (m_firstRowHasNames && !cells.empty()) {
             header = cells[0];
             if (header.size() >= 2 && header.front() == '<' && header.back() == '>')
-                header = header.substr(1, header.size() - 2);
+                header = trim(header.substr(1, header.size() - 2));
             firstData = 1;
         }
         // Copies of the header inside the data are not data: their cells type nothing.
@@ -803,6 +895,14 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
             type = "Ignored";
         }
 
+        if (!name.empty() && foundation::IsValidFieldName(name) && !CanNameColumn(name)) {
+            // A header the database refuses as a column name (a reserved prefix, a leading blank)
+            // would stop the import later: the column is imported under a name of its own.
+            m_headerWarnings.push_back("Column " + std::to_string(column) + " is headed \"" + name +
+                                       "\", which cannot name a field; it was renamed \"Field " +
+                                       std::to_string(column) + "\".");
+            name.clear();
+        }
         if (name.empty())
             name = "Field " + std::to_string(column);
         m_columnNames[column] = name;

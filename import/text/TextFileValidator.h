@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -119,6 +120,8 @@ public:
         long recordCount = 0;
         long periodicity = 0;
         foundation::DateTime fileDate{0.0};
+        // What the import of the file leaves out or changes (renamed headers, skipped lines).
+        std::vector<std::string> warnings;
     };
     // Attaches the working copy once as a test (the import request's part); the argument says that
     // only matching tickers are updated. Returns false with the reason in the text.
@@ -133,6 +136,9 @@ public:
     const NodeResult& GetNodeResult() const { return m_nodeResult; }
     // Blank lines among the data that the working copy left out.
     long GetDroppedBlankLines() const { return m_droppedBlankLines; }
+    // Lines (numbered from 1 in the source file) that the working copy left out because they do
+    // not fit the file's layout.
+    const std::vector<long>& GetSkippedLines() const { return m_skippedLines; }
 
     int GetStatus() const { return m_status; }
     const std::string& GetFieldDelimiter() const { return m_fieldDelimiter; }
@@ -153,16 +159,25 @@ public:
     foundation::DateTime GetFileNameDate() const { return m_fileNameDate; }
     bool GetDateFormatChanged() const { return m_dateFormatChanged; }
 
+    // Whether a name can name an imported column: a valid field name that the database takes as a
+    // column name in its stored form ("~" for ".").
+    static bool CanNameColumn(const std::string& name);
     // Standard column name for a header text (compared in capitals); empty when none.
     static std::string HeaderSynonym(const std::string& header);
 
 private:
+    // Passes over a UTF-8 byte-order mark at the start of the file.
+    static void skipByteOrderMark(std::istream& in);
     std::vector<std::string> readLines(int skip, int maxLines) const;
     // Index of the first data sample line used to test formats; -1 when there is none.
     int testLineIndex() const;
     std::vector<std::string> splitFields(const std::string& line) const;
     // The sample lines after the header, without copies of the header.
     std::vector<std::string> dataLines() const;
+    // Sample line `index` does not fit the file's layout (a note or a total line among the rows):
+    // it lacks the field delimiter that the data lines have, or its cell in the date field cannot
+    // begin a date. Such lines are left out of the analysis and of the working copy.
+    bool isStrayLine(size_t index) const;
     // Sample line `index` repeats the header line (two exports joined into one file): not data.
     bool isHeaderCopy(size_t index) const;
     // A line as it is compared with the header: without surrounding blanks and carriage returns.
@@ -210,4 +225,10 @@ private:
     std::string m_errorTitle;
     NodeResult m_nodeResult;
     long m_droppedBlankLines = 0;
+    // The field (from 0) in which the date format was found; -1 when none.
+    int m_dateField = -1;
+    // Source lines that the working copy left out because they do not fit the layout.
+    std::vector<long> m_skippedLines;
+    // Headers that could not name their columns, as warnings (the last analysis).
+    std::vector<std::string> m_headerWarnings;
 };

@@ -117,8 +117,11 @@ Section readSection(const std::filesystem::path& schema, const std::string& file
             column.kind = rest == "DATETIME"                                         ? Kind::Date
                           : rest == "DOUBLE" || rest == "FLOAT" || rest == "INTEGER" ? Kind::Number
                                                                                      : Kind::Text;
-            // Column names reach SQL only through the one quoting function, which checks them.
-            foundation::daosql::QuoteName(column.name);
+            // Column names reach SQL only through the one quoting function, which checks them; a
+            // name it refuses is the section's fault, reported like its other faults.
+            if (!foundation::daosql::IsValidName(column.name))
+                throw std::runtime_error("schema.ini: the column name \"" + column.name + "\" of " + fileName +
+                                         " cannot be used.");
             section.columns.push_back(column);
         }
     }
@@ -243,6 +246,12 @@ private:
 };
 
 } // namespace
+
+bool ParseTextNumber(std::string_view cell, char decimal, double& value)
+{
+    std::string buffer;
+    return parseNumber(cell, decimal, buffer, value);
+}
 
 struct TextTableReader::Impl {
     explicit Impl(const std::string& path) : in(path) {}
@@ -371,6 +380,11 @@ long TextTableReader::RejectedCells() const
     return m_impl->rejectedCells;
 }
 
+char TextTableReader::Decimal() const
+{
+    return m_impl->section.decimal;
+}
+
 namespace {
 
 // Every row of the reader into the table, whose columns are the reader's.
@@ -416,6 +430,7 @@ TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, 
     TextTableReader reader(schemaFolder, workingCopyPath);
     TextTableResult result;
     result.columns = reader.Columns();
+    result.decimal = reader.Decimal();
     inSavepoint(database, "text_table_load", [&](platform::SqliteConnection& connection) {
         connection.Exec(reader.CreateTableSql(table, temporary));
         result.rows = fillTable(connection, table, reader);
@@ -424,15 +439,17 @@ TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, 
     return result;
 }
 
-std::vector<std::string> CreateTextTable(CDaoDatabase& database, const std::string& table,
-                                         const std::string& schemaFolder, const std::string& workingCopyPath,
-                                         bool temporary)
+TextTableResult CreateTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
+                                const std::string& workingCopyPath, bool temporary)
 {
     TextTableReader reader(schemaFolder, workingCopyPath);
     inSavepoint(database, "text_table_create", [&](platform::SqliteConnection& connection) {
         connection.Exec(reader.CreateTableSql(table, temporary));
     });
-    return reader.Columns();
+    TextTableResult result;
+    result.columns = reader.Columns();
+    result.decimal = reader.Decimal();
+    return result;
 }
 
 TextTableResult FillTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
@@ -441,6 +458,7 @@ TextTableResult FillTextTable(CDaoDatabase& database, const std::string& table, 
     TextTableReader reader(schemaFolder, workingCopyPath);
     TextTableResult result;
     result.columns = reader.Columns();
+    result.decimal = reader.Decimal();
     inSavepoint(database, "text_table_fill",
                 [&](platform::SqliteConnection& connection) { result.rows = fillTable(connection, table, reader); });
     result.rejectedCells = reader.RejectedCells();

@@ -18,6 +18,7 @@ struct TextTableResult {
     // Cells that were not empty but could not be read as the column's type; stored as NULL.
     long rejectedCells = 0;
     std::vector<std::string> columns;
+    char decimal = '.'; // the section's decimal symbol
 };
 
 // Throws std::runtime_error with a readable reason (no section, a bad column name) and
@@ -27,11 +28,10 @@ struct TextTableResult {
 TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
                               const std::string& workingCopyPath, bool temporary = false);
 
-// The two halves of LoadTextTable: the empty table with the section's columns (returned), and
+// The two halves of LoadTextTable: the empty table with the section's columns (no rows), and
 // later its rows (the table must still be empty). Same failures.
-std::vector<std::string> CreateTextTable(CDaoDatabase& database, const std::string& table,
-                                         const std::string& schemaFolder, const std::string& workingCopyPath,
-                                         bool temporary);
+TextTableResult CreateTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
+                                const std::string& workingCopyPath, bool temporary);
 TextTableResult FillTextTable(CDaoDatabase& database, const std::string& table, const std::string& schemaFolder,
                               const std::string& workingCopyPath);
 
@@ -63,12 +63,17 @@ public:
     // Binds a cell (its text without a copy: it must outlive the statement's run).
     static void BindCell(platform::SqliteStatement& statement, int index, const Cell& cell);
     long RejectedCells() const;
+    char Decimal() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::vector<std::string> m_columns;
 };
+
+// A number as the text reader reads a number column's cell: an optional sign, the section's
+// decimal symbol, an optional exponent, nothing else (no blanks, no currency signs).
+bool ParseTextNumber(std::string_view cell, char decimal, double& value);
 
 // What a pass over the date column of a working copy found: enough to answer the questions that
 // are otherwise asked of its loaded table (row count, first and last date, the smallest dates in

@@ -9,7 +9,7 @@
 #include <vector>
 
 class CUDBImportDataTable;
-struct CImportDeferredRows;
+struct CImportTextRows;
 
 // Node types of an import tree.
 enum ImportNodeType : int {
@@ -150,9 +150,9 @@ public:
     // Releases the node's table object, with all those of every descendant.
     void CloseImportTables(bool all);
     const std::string& GetTargetName() const { return m_tableName; }
-    // A text file's rows that its table does not hold yet (null when it holds them).
-    const std::shared_ptr<CImportDeferredRows>& GetDeferredRows() const { return m_deferredRows; }
-    void SetDeferredRows(std::shared_ptr<CImportDeferredRows> rows) { m_deferredRows = std::move(rows); }
+    // A text file's rows: whether its table holds them yet, and what reading them found.
+    const std::shared_ptr<CImportTextRows>& GetTextRows() const { return m_textRows; }
+    void SetTextRows(std::shared_ptr<CImportTextRows> rows) { m_textRows = std::move(rows); }
     void SetTargetName(const std::string& name) { m_tableName = name; }
     int CountChildrenWithTarget(const std::string& name) const;
 
@@ -202,6 +202,6 @@ private:
     Data m_data;
     std::unique_ptr<CUDBImportDataTable> m_table;
     std::string m_tableName;
-    std::shared_ptr<CImportDeferredRows> m_deferredRows;
+    std::shared_ptr<CImportTextRows> m_textRows;
     std::vector<ImportWarning> m_warnings;
 };

@@ -38,17 +38,6 @@ CPredictionFunction* predictionOf(CFunction& function)
 
 } // namespace
 
-bool LacksDataTradingSettings(const CFunction& function)
-{
-    const CUDBTradingStyleData& style = function.GetTradingStyle();
-    const short market = style.m_storedMarketType;
-    if (market != kMarketForexSpot && market != kMarketFutures)
-        return engine::LacksDataTrading(function);
-    CUDBDataTradingData settings = style.m_dataTrading;
-    settings.m_marketType = market;
-    return !settings.IsComplete();
-}
-
 int PredictionFieldOperations::AnalyzePrediction(CUDBDatabase& database, CFunction& function, CFunctionInputPtrList&,
                                                  CFunctionOutputPtrList& outputs, bool variant)
 {

@@ -37,10 +37,6 @@ int OptimizeField(CUDBDatabase& database, CPredictionFunction* function, CFuncti
 int PostprocessPredictionField(CUDBDatabase& database, CPredictionFunction* function, CFunctionInputPtrList& inputs,
                                CFunctionOutputPtrList& outputs, bool variant);
 
-// Whether the field's style asks for FOREX or futures trading without complete data-trading
-// settings. The loaded style trades such a market as stock, so the style's own market is asked.
-bool LacksDataTradingSettings(const CFunction& function);
-
 // After a training, optimisation (reportData) or reuse: the periods' ranges and analysis rows of
 // every output, the learning curve of the first, and messages about failures and dropped data.
 void PreAnalyzePredictionField(CUDBDatabase& database, CPredictionFunction* function,

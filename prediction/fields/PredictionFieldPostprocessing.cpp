@@ -84,7 +84,7 @@ int postprocessOutput(CUDBDatabase& database, CPredictionFunction& function, con
         app.AddFieldMessage(fieldId, kGeneticFailedText, foundation::kMessageError);
         return kProcessGeneticFailed;
     }
-    if (function.IsSignalField() && LacksDataTradingSettings(function)) {
+    if (function.IsSignalField() && engine::LacksDataTrading(function)) {
         app.AddFieldMessage(fieldId, kNoDataTradingText, foundation::kMessageError, kMessageDataTrading);
         return kProcessNoDataTrading;
     }

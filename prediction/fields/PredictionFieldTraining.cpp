@@ -161,7 +161,7 @@ int prepareTradingBranch(CUDBDatabase& database, CPredictionFunction& function, 
         app.AddFieldMessage(fieldId, kNotInitializedText, foundation::kMessageError);
         return kProcessGeneticFailed;
     }
-    if (LacksDataTradingSettings(function)) {
+    if (engine::LacksDataTrading(function)) {
         app.AddFieldMessage(fieldId, kNoDataTradingText, foundation::kMessageError, kMessageDataTrading);
         return kProcessNoDataTrading;
     }

@@ -49,20 +49,25 @@ public:
             return Answer::Cancel;
         }
     }
-    std::string ChooseOpenFile(QWidget*, const std::string& title, const std::string&, const std::string&) override
+    std::string ChooseOpenFile(QWidget*, const std::string& title, const std::string& folder,
+                               const std::string&) override
     {
-        return Choose(title);
+        return Choose(title, folder);
     }
-    std::string ChooseFolder(QWidget*, const std::string& title, const std::string&) override { return Choose(title); }
-    std::string ChooseSaveFile(QWidget*, const std::string& title, const std::string&, const std::string&) override
+    std::string ChooseFolder(QWidget*, const std::string& title, const std::string& start) override
     {
-        return Choose(title);
+        return Choose(title, start);
+    }
+    std::string ChooseSaveFile(QWidget*, const std::string& title, const std::string& path, const std::string&) override
+    {
+        return Choose(title, path);
     }
 
 private:
-    std::string Choose(const std::string& title)
+    // A chooser is recorded as a box whose text is the folder or path it was opened on.
+    std::string Choose(const std::string& title, const std::string& start)
     {
-        m_boxes.push_back({title, {}, Icon::Information, Buttons::OkCancel});
+        m_boxes.push_back({title, start, Icon::Information, Buttons::OkCancel});
         if (m_choices.empty())
             return {};
         std::string choice = m_choices.front();

@@ -181,6 +181,12 @@ const FileCase kFiles[] = {
     {"Seconds", "sec.csv", "Date,Time,Close\n01/02/2003,09:30:01,1\n01/02/2003,09:30:02,2\n01/02/2003,09:30:03,3\n"},
     {"HeaderOnly", "none.csv", "Date,Open,Close\n"},
     {"UnreadableNumbers", "num.csv", "Date,Open,Close\n01/02/2003,1,x\n01/03/2003,y,z\n01/06/2003,2,3\n"},
+    {"DateUnderAnotherHeading", "td.csv", "Trade Date,Close\n01/02/2003,1\n01/03/2003,2\n01/06/2003,3\n"},
+    {"StrayAndTotalLines", "st.csv",
+     "Date,Open,Close\n01/02/2003,1,2\nTrading halted\n01/03/2003,3,4\n01/06/2003,5,6\nTotal,9,12\n"},
+    {"FieldTooMany", "tm.csv",
+     "Date,Open,Close\n01/02/2003,1,2\n01/03/2003,1,234.5,6\n01/06/2003,5,6\n01/07/2003,7,8\n"},
+    {"ReservedHeader", "rh.csv", "Date,sqlite_open,Close\n01/02/2003,1,2\n01/03/2003,3,4\n01/06/2003,5,6\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, NewSeriesImportTest, ::testing::ValuesIn(kFiles),

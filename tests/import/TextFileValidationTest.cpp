@@ -95,6 +95,11 @@ TEST_F(TextFileValidationTest, ChecksGiveTheirTextsAndTitles)
     EXPECT_FALSE(v.ValidateAndPrepareFile(false));
     EXPECT_EQ(v.GetLastErrorTitle(), "Invalid Field Name");
     EXPECT_EQ(v.GetLastError(), "\"bad.csv\" contains an invalid field name, \"Open[1]\".");
+    // A name that the database refuses as a column name is refused the same way.
+    EXPECT_FALSE(v.SetColumnName(2, "sqlite_open"));
+    v.ApplySchemaColumn(2, "sqlite_open", "Numeric", 0);
+    EXPECT_FALSE(v.ValidateAndPrepareFile(false));
+    EXPECT_EQ(v.GetLastError(), "\"bad.csv\" contains an invalid field name, \"sqlite_open\".");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "IMP0001.TXT"));
 }
 

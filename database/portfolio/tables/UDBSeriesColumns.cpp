@@ -225,7 +225,11 @@ std::optional<SeriesReadResult> readThroughCache(CUDBDatabase& database, const R
         return std::nullopt;
     const char* fileName = sqlite3_db_filename(db, "main");
     const std::string file = fileName ? fileName : "";
-    const database::SeriesBarsStamp stamp{before.epoch, before.generation, connection.QueryInt64(kSchemaVersionSql)};
+    const database::SeriesBarsStamp stamp{before.epoch, before.generation, connection.QueryInt64(kSchemaVersionSql),
+                                          before.otherWriters};
+    // A read transaction the connection holds open may show the file as it was before the counts
+    // just looked at: bars read through it are served but not kept.
+    const bool currentSnapshot = sqlite3_txn_state(db, "main") != SQLITE_TXN_READ;
     auto& cache = database::SeriesColumnCache::Instance();
     database::CachedSeriesBars bars;
     bool held = cache.Find(file, plan.dataId, stamp, plan.keys, bars);
@@ -280,7 +284,8 @@ std::optional<SeriesReadResult> readThroughCache(CUDBDatabase& database, const R
             read.columns.push_back(std::make_shared<const std::vector<double>>(std::move(column)));
         // Kept only when no write to the table began or became visible while it was read.
         const platform::TableChanges after = platform::SqliteChangeJournal::Look(db, plan.table);
-        if (after.epoch == before.epoch && after.generation == before.generation && after.pendingWriters == 0 &&
+        if (currentSnapshot && after.epoch == before.epoch && after.generation == before.generation &&
+            after.pendingWriters == 0 && after.otherWriters == before.otherWriters &&
             connection.QueryInt64(kSchemaVersionSql) == stamp.schemaVersion) {
             cache.Store(file, plan.dataId, stamp, keys, read);
             kept = true;

@@ -248,6 +248,17 @@ bool CUDBTradingStyleData::ResolveMarketType()
     return false;
 }
 
+bool CUDBTradingStyleData::LacksDataTrading() const
+{
+    auto tradesWithSettings = [](short market) { return market == kMarketForexSpot || market == kMarketFutures; };
+    if (tradesWithSettings(m_storedMarketType)) {
+        CUDBDataTradingData settings = m_dataTrading;
+        settings.m_marketType = m_storedMarketType;
+        return !settings.IsComplete();
+    }
+    return tradesWithSettings(m_marketType) && !m_dataTrading.IsComplete();
+}
+
 void CUDBTradingStyleData::FromRecordSet(const CUDBTradingStylesSet& row)
 {
     m_tradingStyleId = row.m_tradingStyleId;

@@ -121,6 +121,10 @@ public:
     // Chooses the market type that prices and sizing use: the stored one when the data-trading
     // figures suit it, else the figures' own, else Stock/ETF (false).
     bool ResolveMarketType();
+    // Whether the style trades FOREX or futures without the data-trading settings that market
+    // needs. A loaded style whose settings lack them trades as Stock/ETF (ResolveMarketType), so
+    // the stored market type is asked first.
+    bool LacksDataTrading() const;
     void SetBaseConversionSeries(std::int32_t dataId) { m_baseConversionDataId = dataId; }
     // Every column of the row into the record, [Market Type] into both market types; the lists,
     // the inherited flag, the data-trading settings and the usage members stay as they are.

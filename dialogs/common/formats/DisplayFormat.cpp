@@ -26,6 +26,9 @@ constexpr double kPercentScale = 100.0;
 constexpr double kLargeBound = 1e9;
 constexpr double kSmallBound = 1e-6;
 constexpr double kDecimalBase = 10.0;
+constexpr double kTenth = 0.1;
+constexpr int kStoredDecimals = 15;
+constexpr double kPercentUnit = 0.01;
 constexpr double kHalf = 0.5;
 // Pass 2 of the fraction search: the nudge before rounding and the error that counts as exact.
 constexpr double kFractionNudge = 1e-12;
@@ -41,15 +44,55 @@ constexpr int kFull = 255;
 constexpr int kHalfTone = 127;
 constexpr int kLightTone = 191;
 
-double NearestUp(double n)
+// The fraction n/m (m below 10^digits) nearest to the part below one, powers of two first; the
+// error is measured as |m * fraction - n| and the first of equal candidates stays. A fraction
+// that rounds to one adds one to the whole part instead and gives no text.
+std::string FractionText(double fraction, int digits, double& whole)
 {
-    const double whole = std::floor(n);
-    return n - whole > kHalf ? whole + 1.0 : whole;
+    const int limit = static_cast<int>(std::pow(kDecimalBase, digits));
+    double bestError = 1.0;
+    int bestDenominator = 1;
+    int bestNumerator = 0;
+    auto consider = [&](int denominator, double scaled, double numerator, bool snapExact) {
+        double error = scaled - numerator;
+        if (error > kHalf) {
+            error = 1.0 - error;
+            numerator += 1.0;
+        }
+        if (snapExact && error < kFractionExact)
+            error = 0.0;
+        if (error < bestError) {
+            bestError = error;
+            bestDenominator = denominator;
+            bestNumerator = static_cast<int>(numerator);
+        }
+    };
+    for (int m = 2; m < limit && bestError != 0.0; m *= 2) {
+        const double t = m * fraction;
+        consider(m, t, std::floor(t), false);
+    }
+    for (int m = 3; m < limit && bestError != 0.0; ++m) {
+        const double t = m * fraction;
+        consider(m, t, std::floor(t + kFractionNudge), true);
+    }
+    if (bestNumerator == bestDenominator) {
+        whole += 1.0;
+        return {};
+    }
+    if (bestNumerator == 0)
+        return {};
+    return std::to_string(bestNumerator) + "/" + std::to_string(bestDenominator);
 }
 
-std::string Grouped(long long whole)
+// The digits of a whole number of at most 1e10 (the exponent form keeps larger ones out), so a
+// 64-bit integer holds it exactly.
+std::string WholeDigits(double whole)
 {
-    std::string digits = std::to_string(whole);
+    return foundation::FormatInteger(static_cast<long long>(whole));
+}
+
+std::string Grouped(std::string digits)
+{
     for (int at = static_cast<int>(digits.size()) - kThousandsGroup; at > 0; at -= kThousandsGroup)
         digits.insert(static_cast<size_t>(at), ",");
     return digits;
@@ -76,14 +119,17 @@ std::string FormatNumber(double value, std::uint32_t flags)
         return (flags & kFormatMissingAsNa) ? "n/a" : "";
     if (flags & kFormatPercent)
         value *= kPercentScale;
-    const bool negative = value < 0.0;
+    // A NaN counts as negative, so that a "-" or "(" shows that something is wrong with it.
+    const bool negative = value < 0.0 || std::isnan(value);
     if (negative)
         value = -value;
+    const bool finite = std::isfinite(value);
+    // Repeated products rather than a power of ten, so that the mantissa rounds as it always has.
     int exponent = 0;
-    if (!std::isinf(value)) {
+    if (finite) {
         if (value >= kLargeBound) {
             while (value >= kDecimalBase) {
-                value /= kDecimalBase;
+                value *= kTenth;
                 ++exponent;
             }
         } else if (value > 0.0 && value <= kSmallBound) {
@@ -93,60 +139,33 @@ std::string FormatNumber(double value, std::uint32_t flags)
             }
         }
     }
-    double whole = std::floor(value);
-    const double fraction = value - whole;
+    double whole = finite ? std::floor(value) : 0.0;
+    const double fraction = finite ? value - whole : 0.0;
     const int digits = static_cast<int>(flags & kFormatDigitsMask);
 
     std::string text;
-    if (std::isinf(value) || std::isnan(value)) {
+    if (!finite) {
         text = "infinity";
     } else {
-        std::string decimals;
-        std::string fractionText;
-        if ((flags & kFormatDecimal) && digits > 0) {
-            const std::string part = foundation::FormatDouble(fraction, digits, (flags & kFormatFixed) == 0);
-            if (!part.empty() && part[0] == '1')
+        std::string part;
+        if (digits == 0) {
+            if (fraction >= kHalf)
                 whole += 1.0;
-            decimals = part.substr(1);
-        } else if (!(flags & kFormatDecimal) && digits > 0 && fraction != 0.0) {
-            const int maxDenominator = static_cast<int>(std::pow(kDecimalBase, digits));
-            double bestError = 1.0;
-            int bestDenominator = 1;
-            int bestNumerator = 0;
-            for (int den = 2; den < maxDenominator && bestError != 0.0; den *= 2) {
-                const double n = den * fraction;
-                const double near = NearestUp(n);
-                const double error = std::fabs(n - near);
-                if (error < bestError) {
-                    bestError = error;
-                    bestDenominator = den;
-                    bestNumerator = static_cast<int>(near);
-                }
-            }
-            for (int den = 3; den < maxDenominator && bestError != 0.0; ++den) {
-                const double n = den * fraction;
-                const double near = NearestUp(n + kFractionNudge);
-                double error = std::fabs(n - near);
-                if (error < kFractionExact)
-                    error = 0.0;
-                if (error < bestError) {
-                    bestError = error;
-                    bestDenominator = den;
-                    bestNumerator = static_cast<int>(near);
-                }
-            }
-            if (bestNumerator == bestDenominator)
+        } else if (flags & kFormatDecimal) {
+            const std::string rounded = foundation::FormatDouble(fraction, digits, (flags & kFormatFixed) == 0);
+            if (!rounded.empty() && rounded[0] == '1')
                 whole += 1.0;
-            else if (bestNumerator != 0)
-                fractionText = std::to_string(bestNumerator) + "/" + std::to_string(bestDenominator);
+            part = rounded.substr(1);
+        } else if (fraction != 0.0) {
+            part = FractionText(fraction, digits, whole);
         }
-        if (digits == 0 && fraction >= kHalf)
-            whole += 1.0;
-        const auto wholeNumber = static_cast<long long>(whole);
-        text = (flags & kFormatThousands) && wholeNumber > 0 ? Grouped(wholeNumber) : std::to_string(wholeNumber);
-        text += decimals;
-        if (!fractionText.empty())
-            text = text == "0" ? fractionText : text + " " + fractionText;
+        text = (flags & kFormatThousands) && whole > 0.0 ? Grouped(WholeDigits(whole)) : WholeDigits(whole);
+        if (!part.empty()) {
+            if (flags & kFormatDecimal)
+                text += part;
+            else
+                text = text == "0" ? part : text + " " + part;
+        }
     }
 
     if (flags & kFormatCurrency)
@@ -163,10 +182,17 @@ std::string FormatNumber(double value, std::uint32_t flags)
     } else if (value != 0.0 && (flags & kFormatPlus)) {
         text = "+" + text;
     }
-    if ((flags & kFormatRoundedMarker) && value != 0.0 && !std::isinf(value) && whole == 0.0 &&
-        (digits == 0 || fraction < kHalf * std::pow(kDecimalBase, -digits)))
+    if (finite && (flags & kFormatRoundedMarker) && value != 0.0 && whole == 0.0 &&
+        (digits == 0 || fraction < kHalf * std::pow(kTenth, digits)))
         text = (negative ? "<" : ">") + text;
     return text;
+}
+
+std::string FormatCellValueText(const std::string& stored, std::uint32_t flags)
+{
+    if ((flags & kFormatText) || stored.empty() || stored[0] == '<')
+        return stored;
+    return FormatNumber(foundation::StringToDouble(stored), flags);
 }
 
 std::string FormattedCellText(const std::string& stored, std::uint32_t flags)
@@ -178,9 +204,7 @@ std::string FormattedCellText(const std::string& stored, std::uint32_t flags)
             return "<pending>";
         return "<error>";
     }
-    if ((flags & kFormatText) || (!stored.empty() && stored[0] == '<') || stored.empty())
-        return stored;
-    return FormatNumber(foundation::StringToDouble(stored), flags);
+    return FormatCellValueText(stored, flags);
 }
 
 std::optional<CellColour> FormattedCellColour(double value, std::uint32_t flags)
@@ -214,7 +238,7 @@ std::optional<CellColour> FormattedCellColour(double value, std::uint32_t flags)
 int SignalIconIndex(double value, std::uint32_t flags)
 {
     if (!(flags & (kFormatSignal | kFormatSignalIconOnly)) || (flags & (kFormatPending | kFormatError)) ||
-        foundation::IsMissing(value))
+        (value > 0.0 && value <= kMissingBound))
         return -1;
     const std::array<bool, kSignalIconCount - 1> above = {
         value >= kStrongSignal, value >= kWeakSignal, value > 0.0,
@@ -233,6 +257,77 @@ std::string SignalCellDescription(double value, std::uint32_t flags)
                        : value <= -kWeakSignal   ? "Exit Long"
                                                  : "Hold";
     return std::string(kind) + " Signal (" + FormatNumber(value, flags) + ")";
+}
+
+std::optional<std::string> ParseEditedNumber(std::string_view typed)
+{
+    constexpr std::string_view kBlanks = " \t";
+    const size_t first = typed.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return std::string();
+    std::string_view text = typed.substr(first, typed.find_last_not_of(kBlanks) - first + 1);
+
+    bool negative = false;
+    bool percent = false;
+    auto strip = [&text](bool front) {
+        text = front ? text.substr(1) : text.substr(0, text.size() - 1);
+        return !text.empty();
+    };
+    if (text.front() == '-') {
+        negative = true;
+        if (!strip(true))
+            return std::nullopt;
+    } else if (text.front() == '(') {
+        negative = true;
+        if (!strip(true) || (text.back() == ')' && !strip(false)))
+            return std::nullopt;
+    }
+    if (text.front() == '$' && !strip(true))
+        return std::nullopt;
+    if (text.back() == '%') {
+        percent = true;
+        if (!strip(false))
+            return std::nullopt;
+    }
+
+    double value = 0.0;
+    if (text.find('/') != std::string_view::npos) {
+        // Up to three whole numbers: "a/b", or "a b/c" once a blank has been seen.
+        std::array<double, 3> numbers{};
+        size_t at = 0;
+        bool blank = false;
+        for (const char c : text) {
+            if (c >= '0' && c <= '9') {
+                numbers[at] = numbers[at] * kDecimalBase + (c - '0');
+            } else if (c == ' ' || c == '/') {
+                if (c == ' ' && blank)
+                    continue;
+                blank = blank || c == ' ';
+                if (++at == numbers.size())
+                    return std::nullopt;
+            } else if (c != ',') {
+                return std::nullopt;
+            }
+        }
+        const double denominator = blank ? numbers[2] : numbers[1];
+        if (denominator == 0.0)
+            return std::nullopt;
+        value = blank ? numbers[1] / denominator + numbers[0] : numbers[0] / denominator;
+    } else {
+        std::string plain;
+        for (const char c : text) {
+            if ((c >= '0' && c <= '9') || (c == '.' && plain.find('.') == std::string::npos))
+                plain += c;
+            else if (c != ',')
+                return std::nullopt;
+        }
+        value = foundation::StringToDouble(plain);
+    }
+    if (percent)
+        value *= kPercentUnit;
+    std::string stored = foundation::FormatDouble(value, kStoredDecimals, true);
+    // No "-0": a negative zero reads back as zero anyway.
+    return negative && value != 0.0 ? "-" + stored : stored;
 }
 
 } // namespace dialogs

@@ -60,9 +60,16 @@ struct CellColour {
     bool operator==(const CellColour&) const = default;
 };
 
-// What a formatted cell shows for its stored text: the status texts, the stored text unchanged
-// (text cells and texts beginning with "<"), or the number rendered.
+// The display text of a cell's stored value text: unchanged for text cells, empty texts and
+// status texts ("<Loading>"); otherwise the text read as a number (as atof reads it) and rendered.
+std::string FormatCellValueText(const std::string& stored, std::uint32_t flags);
+// What a formatted cell shows: "<suspended>", "<pending>" or "<error>" for a status bit, else
+// FormatCellValueText.
 std::string FormattedCellText(const std::string& stored, std::uint32_t flags);
+// The value text to store for a number typed into a formatted cell, or nothing to reject the edit.
+// Reads an optional "-" or "(...)", "$" and a trailing "%", then a decimal number or a fraction
+// ("1 3/4", "17/32"); "," is ignored. An empty (or blank) text is accepted and stored empty.
+std::optional<std::string> ParseEditedNumber(std::string_view typed);
 // The cell's text colour for its value, or nothing when the cell keeps its own.
 std::optional<CellColour> FormattedCellColour(double value, std::uint32_t flags);
 // The signal icon (0 strong long ... 6 strong short) of a value, or -1 when the cell draws none.

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -175,6 +179,46 @@ TEST_F(SeriesColumnCacheTest, AChangeByAnyConnectionOrPathIsSeenByTheNextRead)
         EXPECT_EQ(RowsOf(Read(m_db)), truth) << c.name;
         EXPECT_EQ(RowsOf(Read(m_other)), truth) << c.name;
         EXPECT_EQ(RowsOf(Read(m_db)), truth) << c.name << ", read again";
+    }
+}
+
+// Runs SQL on the portfolio file from another program; its exit status.
+int WriteFromAnotherProgram(const std::filesystem::path& file, const std::string& sql)
+{
+    const std::string program = ORVANTA_TEST_SQLITE_WRITER;
+    const std::string path = file.string();
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), const_cast<char*>(sql.c_str()),
+                    nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A tool writing the portfolio while the program runs: the next read has its bars, never the ones
+// held from before, and they are held again afterwards.
+TEST_F(SeriesColumnCacheTest, AChangeByAnotherProgramIsSeenByTheNextRead)
+{
+    const std::filesystem::path file = m_dir / "BWVQPort.mdb";
+    const char* changes[] = {
+        "UPDATE {t} SET [Close] = 77",
+        "INSERT INTO {t} ([Date], [Open], [Close]) VALUES (40000, 3, 4)",
+        "DELETE FROM {t} WHERE [Open] = 3",
+    };
+    for (const std::string change : changes) {
+        const auto before = RowsOf(Read(m_db));
+        ASSERT_TRUE(Read(m_db).cached) << change;
+        const std::string sql = change.substr(0, change.find("{t}")) + Table() + change.substr(change.find("{t}") + 3);
+        ASSERT_EQ(WriteFromAnotherProgram(file, sql), 0) << sql;
+
+        const auto truth = Truth(m_db);
+        ASSERT_NE(truth, before) << sql;
+        EXPECT_EQ(RowsOf(Read(m_db)), truth) << sql;
+        EXPECT_EQ(RowsOf(Read(m_other)), truth) << sql;
+        EXPECT_TRUE(Read(m_db).cached) << sql << ": held again";
     }
 }
 

@@ -138,7 +138,8 @@ TEST_F(ExportTest, NothingToExportLeavesNoFileAndABareNameGoesToTheWorkDirectory
     const long empty = m_db.AddGroup("Empty", CUDBGroupsSet::kTopGroupId);
     EXPECT_FALSE(m_db.ExportData(0, empty, Path(), {}, DateTime(0.0), DateTime(0.0)));
     EXPECT_FALSE(std::filesystem::exists(Path()));
-    EXPECT_FALSE(m_db.ExportData(0, 0, Path(), {}, DateTime(0.0), DateTime(0.0)) && false);
+    EXPECT_FALSE(m_db.ExportData(0, 0, Path(), {}, DateTime(0.0), DateTime(0.0))) << "neither a series nor a group";
+    EXPECT_FALSE(std::filesystem::exists(Path()));
     EXPECT_FALSE(m_db.ExportData(m_a, 0, "", {}, DateTime(0.0), DateTime(0.0)));
 
     EXPECT_TRUE(m_db.ExportData(m_b, 0, "bare.csv", {}, DateTime(0.0), DateTime(0.0)));

@@ -4,6 +4,7 @@
 #include "UDBGroupsTestFixture.h"
 
 #include "database/common/FieldTypes.h"
+#include "platform/SqliteConnection.h"
 
 #include <string>
 #include <vector>
@@ -307,6 +308,51 @@ TEST_F(GroupFields, CopyingADefinitionOntoASeriesInstance)
     EXPECT_EQ(Column("Primary Output Field ID", f), -1);
     EXPECT_EQ(CountById("Field Inputs", "Primary Output Field ID", f), 0);
     EXPECT_FALSE(m_db.MakeGroupFieldPlaceholder(f)) << "a placeholder holds no definition";
+}
+
+// The one-row-per-field settings of a target that has its own take the source's row; a copy that
+// fails part of the way gives everything back and says so.
+TEST_F(GroupFields, CopyingOntoATargetWithSettingsOfItsOwnIsOneUnit)
+{
+    const long group = m_db.AddGroup("G", m_top);
+    const long s = AddSeries("S");
+    ASSERT_TRUE(m_db.AddSeriesToGroup(s, group));
+    const long f = AddGroupDefinition(group, "F", {m_db.FindGroupFieldId(group, "Close")});
+    const long instance = AddField(s, 0, "F", kOriginFunction);
+    m_db.Execute("UPDATE [Fields] SET [Definition Field ID] = ? WHERE [Field ID] = ?", {DbValue(f), DbValue(instance)});
+    for (const long id : {f, instance}) {
+        const double mark = id == f ? 1.0 : 2.0;
+        Insert("Field Optimization",
+               {{"Field ID", DbValue(id)}, {"Crossval Percent", DbValue(static_cast<long>(mark))}});
+        Insert("Field Genetic", {{"Field ID", DbValue(id)}, {"Mutation", DbValue(mark)}});
+        Insert("Field Perfect", {{"Field ID", DbValue(id)}, {"Noise", DbValue(mark)}});
+    }
+    AddInput(instance, 999, 0, 1);
+    const long flagsBefore = Column("Origin Flags", instance);
+
+    // A settings table that refuses its row: nothing of the copy stays, and the answer is false.
+    m_db.Connection()->Exec("CREATE TRIGGER refuse_perfect BEFORE INSERT ON [Field Perfect] BEGIN SELECT RAISE(ABORT, "
+                            "'refused'); END");
+    m_services.ClearMessages();
+    EXPECT_FALSE(m_db.CopyFieldDefinition(f, s, 0));
+    EXPECT_FALSE(m_services.Messages().empty()) << "the failure is reported";
+    EXPECT_EQ(Column("Origin Flags", instance), flagsBefore);
+    EXPECT_EQ(Column("Definition Field ID", instance), f);
+    EXPECT_EQ(ScalarLong("SELECT [Input Field ID] FROM [Field Inputs] WHERE [Primary Output Field ID] = ?",
+                         {DbValue(instance)}),
+              999);
+    EXPECT_EQ(CountById("Field Perfect", "Field ID", instance), 1);
+    EXPECT_EQ(ScalarLong("SELECT [Mutation] * 10 FROM [Field Genetic] WHERE [Field ID] = ?", {DbValue(instance)}), 20);
+
+    m_db.Connection()->Exec("DROP TRIGGER refuse_perfect");
+    ASSERT_TRUE(m_db.CopyFieldDefinition(f, s, 0));
+    EXPECT_EQ(Column("Definition Field ID", instance), instance);
+    for (const char* table : {"Field Optimization", "Field Genetic", "Field Perfect"})
+        EXPECT_EQ(CountById(table, "Field ID", instance), 1) << table;
+    EXPECT_EQ(
+        ScalarLong("SELECT [Crossval Percent] FROM [Field Optimization] WHERE [Field ID] = ?", {DbValue(instance)}), 1);
+    EXPECT_EQ(ScalarLong("SELECT [Mutation] * 10 FROM [Field Genetic] WHERE [Field ID] = ?", {DbValue(instance)}), 10);
+    EXPECT_EQ(ScalarLong("SELECT [Noise] * 10 FROM [Field Perfect] WHERE [Field ID] = ?", {DbValue(instance)}), 10);
 }
 
 TEST_F(GroupFields, InheritedGroupFieldsStopAtTheCommonAncestor)

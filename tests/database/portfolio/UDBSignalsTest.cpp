@@ -153,7 +153,18 @@ TEST_F(SignalsTest, ChoiceListKeepsTheSelectionVisible)
     EXPECT_EQ(list.m_items[0].second, CUDBDatabase::kChildDefaultStyle);
     EXPECT_FALSE(list.m_enabled) << "read only";
 
+    // No futures style at all: the field's style of another market is still shown and chosen.
+    Exec("DELETE FROM [Trading Styles] WHERE [Market Type] = ?", {DbValue(static_cast<long>(kMarketFutures))});
+    ASSERT_TRUE(m_db.FillTradingStyleList(list, kMarketFutures, stock.m_tradingStyleId, false, false));
+    ASSERT_EQ(list.m_items.size(), 1u);
+    EXPECT_EQ(list.SelectedText(), "WRONG MARKET: Stock Style");
+    EXPECT_EQ(list.m_items[0].second, stock.m_tradingStyleId);
+    EXPECT_TRUE(list.m_enabled);
+
     Exec("DELETE FROM [Trading Styles]");
+    EXPECT_FALSE(m_db.FillTradingStyleList(list, kMarketFutures, stock.m_tradingStyleId, false, false))
+        << "a style that is gone gets no entry";
+    EXPECT_EQ(list.SelectedText(), "No trading styles defined for market type.");
     EXPECT_FALSE(m_db.FillTradingStyleList(list, kMarketFutures, 0, false, false));
     EXPECT_EQ(list.SelectedText(), "No trading styles defined for market type.");
     EXPECT_FALSE(list.m_enabled);

@@ -120,6 +120,29 @@ TEST_F(TradingUsageTest, ChildStylesFollowTheTradingInput)
     EXPECT_EQ(Read(signal).code, kProcessAnalyzeSignal) << "its own analysis is asked for";
 }
 
+// A series instance of a group-defined analysis has no usage row of its own: it follows the child
+// style that its definition names.
+TEST_F(TradingUsageTest, AGroupInstanceFollowsTheChildStyleOfItsDefinition)
+{
+    const long top = ScalarLong("SELECT Min([Group ID]) FROM [Groups & Portfolios]", "", {});
+    const long group = m_db.AddGroup("G", top);
+    const long data = AddSeries("AAA");
+    ASSERT_TRUE(m_db.AddSeriesToGroup(data, group));
+    const long signal = AddCalculation(data, 0, "Signal", {}, 0, 40);
+    const long definition = AddField(0, group, "Follower", kOwnPrimary | kOriginSignalAnalysis);
+    Use(definition, 0, CUDBDatabase::kChildDefaultStyle, 0);
+    const long instance = AddField(data, 0, "Follower", kOriginPrimaryOutput | kOriginSignalAnalysis);
+    Exec("UPDATE [Fields] SET [Definition Field ID] = ? WHERE [Field ID] = ?",
+         {DbValue(definition), DbValue(instance)});
+    AddDependency(instance, signal);
+    SetPending(instance, 0);
+
+    ASSERT_TRUE(m_db.SetFieldTradingStyle(signal, CUDBTradingUsageSet::kUsageAnalysis, m_other, false, true));
+    EXPECT_EQ(Read(instance).code, 0) << "follows the trading style, not the analysis style";
+    ASSERT_TRUE(m_db.SetFieldTradingStyle(signal, CUDBTradingUsageSet::kUsageTrading, m_style, false, true));
+    EXPECT_EQ(Read(instance).code, kProcessRecalculate);
+}
+
 } // namespace
 
 namespace {

@@ -53,9 +53,27 @@ TEST(DisplayFormat, NumbersUnderTheFormats)
         {3, kTwoDecimals | kFormatPlus, "+3"},
         {0, kTwoDecimals | kFormatPlus, "0"},
         {-inf, kPriceFormat, "-infinity"},
+        {inf, kTwoDecimals | kFormatPlus | kFormatRoundedMarker, "+infinity"},
+        {std::numeric_limits<double>::quiet_NaN(), kPriceFormat, "-infinity"},
+        {0, kTwoDecimals | kFormatFixed, "0.00"},
+        {-1234.5, kTwoDecimals | kFormatFixed, "1234.50"},
+        {0.999, kTwoDecimals, "1"},
+        {0.999, kTwoDecimals | kFormatFixed, "1.00"},
+        {0.4, 0, "0"},
+        {0.4, kFormatRoundedMarker, ">0"},
+        {1.75, 2, "1 3/4"},
+        {0.99, kOneDigitFractions, "1"},
+        {1234567890, kTwoDecimals | kFormatFixed, "1.23 * 1e9"},
+        {0.00000012, kTwoDecimals, "1.2 * 1e-7"},
+        {0.0000012, kTwoDecimals, "0"},
+        {0.125, kFormatPercent | kFormatDecimal | kFormatFixed | 1, "12.5%"},
+        {1.5e7, kFormatPercent | kFormatDecimal | 1, "1.5% * 1e9"},
+        {0.0025, kFormatPlus | kFormatDecimal | kFormatFixed | 4, "+0.0025"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatNumber(c.value, c.flags), c.text) << c.value << " under " << c.flags;
+    // The missing bound itself is a number.
+    EXPECT_NE(FormatNumber(1e-300, kPriceFormat | kFormatMissingAsNa), "n/a");
 }
 
 TEST(DisplayFormat, FormattedCells)
@@ -67,6 +85,8 @@ TEST(DisplayFormat, FormattedCells)
     EXPECT_EQ(FormattedCellText("<Loading>", kPriceFormat), "<Loading>");
     EXPECT_EQ(FormattedCellText("12", kPriceFormat | kFormatText), "12");
     EXPECT_EQ(FormattedCellText("", kPriceFormat), "");
+    EXPECT_EQ(FormattedCellText("abc", kPriceFormat), "0.0000");
+    EXPECT_EQ(FormatCellValueText("<pending>", kPriceFormat | kFormatError), "<pending>");
 
     EXPECT_EQ(FormattedCellColour(-1, kPriceFormat), (CellColour{255, 0, 0}));
     EXPECT_EQ(FormattedCellColour(-1, kPriceFormat | kFormatLightRed), (CellColour{255, 191, 191}));
@@ -86,10 +106,53 @@ TEST(DisplayFormat, FormattedCells)
     EXPECT_EQ(SignalIconIndex(0.6, kPriceFormat), -1);
     EXPECT_EQ(SignalIconIndex(0.6, kSignalFormat | kFormatPending), -1);
     EXPECT_EQ(SignalIconIndex(foundation::kMissingValue, kSignalFormat), -1);
+    EXPECT_EQ(SignalIconIndex(1e-300, kSignalFormat), -1);
 
     EXPECT_EQ(SignalCellDescription(0.6, kSignalFormat | kFormatSignalIconOnly), "Enter Long Signal (60.0%)");
     EXPECT_EQ(SignalCellDescription(-0.3, kSignalFormat), "Exit Long Signal (30.0%)");
     EXPECT_EQ(SignalCellDescription(0.1, kSignalFormat), "Hold Signal (10.0%)");
+}
+
+TEST(DisplayFormat, TypedNumbersAreReadOrRejected)
+{
+    struct Case {
+        const char* typed;
+        const char* stored; // nullptr: rejected
+    };
+    const Case cases[] = {
+        {"(1,234.5)", "-1234.5"},
+        {"-1234.5", "-1234.5"},
+        {"  $1,875.25  ", "1875.25"},
+        {"-$3", "-3"},
+        {"12.5%", "0.125"},
+        {"(12.5%)", "-0.125"},
+        {"1 3/4", "1.75"},
+        {"1  3/4", "1.75"},
+        {"17/32", "0.53125"},
+        {"(1", "-1"},
+        {"", ""},
+        {"   ", ""},
+        {"0.1", "0.1"},
+        {"3/0", nullptr},
+        {"1 3/0", nullptr},
+        {"1.2.3", nullptr},
+        {"abc", nullptr},
+        {"-", nullptr},
+        {"()", nullptr},
+        {"$", nullptr},
+        {"%", nullptr},
+        {"1/2/3/4", nullptr},
+        {"1e5", nullptr},
+        {"$-5", nullptr},
+        {"1 x/2", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> stored = ParseEditedNumber(c.typed);
+        if (c.stored)
+            EXPECT_EQ(stored, std::optional<std::string>(c.stored)) << '"' << c.typed << '"';
+        else
+            EXPECT_FALSE(stored) << '"' << c.typed << "\" gave " << *stored;
+    }
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <random>
 #include <string>
@@ -160,6 +162,28 @@ TEST_F(NativeBinder, LibrariesWithMissingOrFailingEntryPoints)
     EXPECT_EQ(throwing->Perform(four, 1), foundation::kMissingValue);
     EXPECT_TRUE(MessageMentions("Throw_Perform failed on purpose."));
     EXPECT_EQ(throwing->Perform(four, 1), 4.0);
+}
+
+// The clean-up export undoes the set-up: a library refused before its set-up, or whose set-up
+// failed, never has it called; a bound one has it called once when released.
+TEST_F(NativeBinder, TheCleanUpRunsOnlyAfterASuccessfulSetUp)
+{
+    // A handle of the test's own keeps the library, and its count, loaded between the bindings.
+    void* own = dlopen((m_dir / "Functions" / kLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(own, nullptr) << dlerror();
+    const auto freeCalls = reinterpret_cast<int (*)()>(dlsym(own, "Counted_FreeCalls"));
+    ASSERT_NE(freeCalls, nullptr);
+
+    std::string error;
+    EXPECT_EQ(Bind("BadInit", error), nullptr);
+    EXPECT_EQ(Bind("NoValue", error), nullptr);
+    EXPECT_EQ(freeCalls(), 0);
+    auto counted = Bind("Counted", error);
+    ASSERT_NE(counted, nullptr) << error;
+    EXPECT_EQ(freeCalls(), 0);
+    counted.reset();
+    EXPECT_EQ(freeCalls(), 1);
+    dlclose(own);
 }
 
 } // namespace

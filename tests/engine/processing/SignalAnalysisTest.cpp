@@ -5,6 +5,8 @@
 
 #include "../trading/TradingTestSupport.h"
 
+#include "database/common/MarketType.h"
+#include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
@@ -272,6 +274,35 @@ protected:
     }
     long m_analysis = 0;
 };
+
+// Loaded for a series without the settings of its market, a FOREX style trades as stock; the
+// check before an analysis still finds the settings missing, and passes once the series has them.
+TEST_F(SignalAnalysisFunctionTest, AStyleLoadedWithoutItsMarketsSettingsLacksDataTrading)
+{
+    CFunctionInputPtrList inputs;
+    CFunctionOutputPtrList outputs;
+    const auto f = Make(inputs, outputs);
+    const long forex = m_db.GetDefaultTradingStyleId(kMarketForexSpot, false, false);
+    ASSERT_GT(forex, 0);
+    m_db.Execute("INSERT INTO [Trading Usage] ([Field ID], [Data ID], [Group ID], [Trading Style ID], [Type]) "
+                 "VALUES (?, 0, 0, ?, 0)",
+                 {DbValue(static_cast<std::int32_t>(m_analysis)), DbValue(static_cast<std::int32_t>(forex))});
+
+    CUDBTradingStyleData& style = f->GetTradingStyle();
+    m_db.GetFieldTradingStyle(m_analysis, CUDBTradingUsageSet::kUsageTrading, style, 0, true);
+    ASSERT_EQ(style.m_tradingStyleId, forex);
+    EXPECT_EQ(style.m_marketType, kMarketStockEtf) << "trades as stock without a pip size and spread";
+    EXPECT_TRUE(engine::LacksDataTrading(*f));
+
+    CUDBDataTradingData settings;
+    settings.m_marketType = kMarketForexSpot;
+    settings.m_minPriceMovement = 0.0001;
+    settings.m_bidAskSpread = 2.0;
+    m_db.SetSeriesDataTrading(m_series, settings, true);
+    m_db.GetFieldTradingStyle(m_analysis, CUDBTradingUsageSet::kUsageTrading, style, 0, true);
+    EXPECT_EQ(style.m_marketType, kMarketForexSpot);
+    EXPECT_FALSE(engine::LacksDataTrading(*f));
+}
 
 TEST_F(SignalAnalysisFunctionTest, StatisticsAgreeWithTheTradeList)
 {

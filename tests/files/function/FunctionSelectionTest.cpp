@@ -1,9 +1,18 @@
 #include "FilesFixture.h"
 
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "files/common/FunctionTree.h"
 #include "files/function/FunctionFileSelection.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "processing/MainThreadDispatcher.h"
+#include "processing/ProcessingServices.h"
+#include "processing/data/DataManager.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -94,6 +103,54 @@ TEST_F(FunctionSelection, TheSystemUpdateRenamesAClashingUserFunctionAndKeepsIt)
     ScriptedUpdateHost again;
     EXPECT_FALSE(files::CheckSystemFunctionUpdate(m_db, nullptr, again));
     EXPECT_TRUE(again.m_boxes.empty());
+}
+
+// The update of the system functions holds the data manager only while it runs: a series queued
+// afterwards is served.
+TEST_F(FunctionSelection, TheDataManagerServesWhatIsQueuedAfterTheSystemUpdate)
+{
+    using namespace std::chrono_literals;
+    WriteFile(m_install / "BWVQSeed.vqf", kSeedText);
+    CDatabaseManager pool;
+    processing::QueuedMainThreadDispatcher dispatcher;
+    processing::ProcessingServices::Parts parts;
+    parts.pool = &pool;
+    parts.dispatcher = &dispatcher;
+    parts.pauseStep = 1ms;
+    processing::ProcessingServices services(parts);
+    services.SetWorkDirectory(m_work.string() + "/");
+    services.SetInstallDirectory(m_install.string() + "/");
+    foundation::AppServices* previous = foundation::InstallAppServices(&services);
+    CUDBDatabase* portfolio = pool.AcquirePortfolioDatabase("T", kAcquireNoMessageBox | CUDBDatabase::kOpenCreate |
+                                                                     CUDBDatabase::kOpenCheckSchema);
+    ASSERT_NE(portfolio, nullptr);
+    portfolio->Execute("INSERT INTO [Data] ([Ticker], [Name], [Period Flags], [Flags]) VALUES ('S', 'S', ?, ?)",
+                       {foundation::DbValue(0x20001L), foundation::DbValue(CUDBDataSet::kFlagGroupUpdatePending)});
+    auto seriesFlags = [&] {
+        CDaoRecordset set(portfolio);
+        set.Open(kScan, "SELECT [Data ID], [Flags] FROM [Data] WHERE [Ticker] = 'S'");
+        return std::pair{static_cast<long>(set.GetFieldVariantByIndex(0).AsInt()),
+                         static_cast<long>(set.GetFieldVariantByIndex(1).AsInt())};
+    };
+    services.StartManagers();
+
+    ScriptedUpdateHost host;
+    ASSERT_TRUE(files::CheckSystemFunctionUpdate(m_db, nullptr, host));
+    ASSERT_EQ(FindDefinition(m_db, "Spread"), 500) << "the import ran";
+    EXPECT_EQ(services.DataManager()->GetSuspendCount(), 0);
+
+    const long series = seriesFlags().first;
+    foundation::App().QueueSeriesUpdate(series);
+    for (int i = 0; i < 5000 && (seriesFlags().second & CUDBDataSet::kFlagGroupUpdatePending) != 0; ++i) {
+        dispatcher.Drain();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(seriesFlags().second & CUDBDataSet::kFlagGroupUpdatePending, 0) << "the series was served";
+
+    EXPECT_TRUE(services.ShutdownManagers(0).empty());
+    dispatcher.DrainAll();
+    pool.ReleaseDatabase("T", portfolio);
+    foundation::InstallAppServices(previous);
 }
 
 TEST_F(FunctionSelection, TheScanMarksWhatExistsAndWhatCannotBeImported)

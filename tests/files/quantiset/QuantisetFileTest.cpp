@@ -379,6 +379,34 @@ TEST_F(QuantisetFile, NamesFromTheFileStayInsideTheWorkDirectory)
     EXPECT_TRUE(fs::exists(files::solution::WeightFilePath(m_work.string() + "/", static_cast<std::int32_t>(id), "1")));
 }
 
+// A weights file of the work directory is replaced only by an import that succeeds as a whole, and
+// a link in its place is replaced, not written through.
+TEST_F(QuantisetFile, AnExistingWeightsFileIsReplacedOnlyByAWholeImport)
+{
+    const std::string head = "Orvanta Solution File v.5\nS_NAME: Net\nS_GROUP: G\nS_DESC: \nS_NOTES: \n\n"
+                             "S_NOTES_END\nS_HEADER_END\nEND OF SOLUTION\n";
+    const fs::path weights = m_work / "Net.pqw";
+    WriteFile(weights, "old weights\n");
+    const std::string section = "S_KLVWEIGHTS: Net.pqw\nnew weights\n";
+    std::string message;
+    EXPECT_EQ(Import(m_db, head + section, message), -1) << "the section is cut short";
+    EXPECT_EQ(ReadFile(weights), "old weights\n");
+    EXPECT_EQ(Import(m_db, head + section + "S_KLVWEIGHTS_END\ngarbage\n", message), -1) << "a later section fails";
+    EXPECT_EQ(ReadFile(weights), "old weights\n");
+    EXPECT_EQ(FindDefinition(m_db, "Net"), 0);
+
+    const fs::path outside = m_root / "outside.pqw";
+    WriteFile(outside, "not ours\n");
+    fs::remove(weights);
+    fs::create_symlink(outside, weights);
+    ASSERT_GT(Import(m_db, head + section + "S_KLVWEIGHTS_END\n", message), 0) << message;
+    EXPECT_FALSE(fs::is_symlink(weights));
+    EXPECT_EQ(ReadFile(weights), "new weights\r\n");
+    EXPECT_EQ(ReadFile(outside), "not ours\n");
+    for (const auto& entry : fs::directory_iterator(m_work))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
 TEST_F(QuantisetFile, ADifferingEmbeddedFunctionIsImportedUnderANewName)
 {
     AddFunctions(m_db);

@@ -171,6 +171,8 @@ TEST_F(QuantisetText, ASignalBringsItsPrivateTradingStyle)
     EXPECT_LT(text.find("STYLE: Swing\r\n"), text.find("STYLE: " + ownName + "\r\n")) << "the base style first";
     EXPECT_NE(text.find(" TU_STYLE: " + ownName + "\r\n"), std::string::npos) << "the field trades with its own";
     const auto solution = ReadBack(text, 1);
+    ASSERT_EQ(solution->m_fields.size(), 1u);
+    EXPECT_EQ(solution->m_fields[0]->GetCurrentOutput()->m_type, kFieldTypeSignal) << "a signal stays a signal";
     CUDBTradingStyleData read;
     ASSERT_TRUE(solution->ResolveBaseTradingStyle(ownName, read));
     EXPECT_DOUBLE_EQ(read.m_stop, 2.5);
@@ -189,6 +191,37 @@ TEST_F(QuantisetText, AMissingInputFieldFailsItsBlockButTheTextIsComplete)
     const std::string text = readFile(path);
     EXPECT_NE(text.find(" END OF FIELD\r\n\r\nEND OF SOLUTION\r\n"), std::string::npos) << text;
     foundation::App().ClearMessages();
+}
+
+} // namespace
+namespace {
+
+// The kind a block's " TYPE: " line names outlasts the default format that its " FUNCTION: " line
+// gives, whatever " FORMAT: " line follows (or none).
+TEST_F(QuantisetText, TheTypeLineDecidesSignalOrValue)
+{
+    struct Case {
+        const char* lines;
+        short type;
+    } const cases[] = {
+        {" TYPE: 40\n FUNCTION: Moving Average\n FORMAT: Signal\n", kFieldTypeSignal},
+        {" TYPE: 40\n FUNCTION: Moving Average\n", kFieldTypeSignal},
+        {" TYPE: 40\n FUNCTION: Moving Average\n FORMAT: Price\n", kFieldTypeSignal},
+        {" TYPE: 40\n FUNCTION: Moving Average\n FORMAT: No Such Format\n", kFieldTypeSignal},
+        {" TYPE: 30\n FUNCTION: Moving Average\n", kFieldTypeValue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::string text = std::string("FIELD: Crossing\n ORIGIN: 50\n") + c.lines +
+                                 "\n INPUT: 1\n I_FIELD: Close\n\n INPUT: 2\n I_VALUE: 10\n\n END OF FIELD\n\n"
+                                 "END OF SOLUTION\n";
+        CSolutionEdit solution;
+        std::istringstream in(text);
+        ASSERT_TRUE(solution.ReadQuantisetText(&m_db, &m_functions, in, (m_dir / "Q1.vqx").string()))
+            << solution.m_errorText;
+        ASSERT_EQ(solution.m_fields.size(), 1u);
+        EXPECT_EQ(solution.m_fields[0]->GetCurrentOutput()->m_type, c.type);
+    }
 }
 
 } // namespace

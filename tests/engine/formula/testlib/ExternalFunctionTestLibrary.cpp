@@ -17,6 +17,7 @@ using ReadValue = unsigned char (*)(void*, double*);
 using WriteValue = unsigned char (*)(void*, double);
 
 int performCalls = 0;
+int freeCalls = 0;
 
 } // namespace
 
@@ -91,6 +92,10 @@ unsigned char BadInit_InitializeDLL()
 {
     return 0;
 }
+void BadInit_FreeDLL()
+{
+    ++freeCalls;
+}
 
 // "Throw": every other call throws.
 double Throw_Perform(const double* inputs, void*)
@@ -104,6 +109,28 @@ double Throw_Perform(const double* inputs, void*)
 unsigned char NoValue_InitializeDLL()
 {
     return 1;
+}
+void NoValue_FreeDLL()
+{
+    ++freeCalls;
+}
+
+// "Counted": set-up and clean-up both, with the number of clean-ups for the test to read.
+double Counted_Perform(const double* inputs, void*)
+{
+    return inputs[0];
+}
+unsigned char Counted_InitializeDLL()
+{
+    return 1;
+}
+void Counted_FreeDLL()
+{
+    ++freeCalls;
+}
+int Counted_FreeCalls()
+{
+    return freeCalls;
 }
 
 } // extern "C"

@@ -1,0 +1,80 @@
+#include "app/frame/InfoPane.h"
+
+#include "app/OrvantaApp.h"
+#include "app/frame/MainFrame.h"
+#include "views/panes/info/InfoPaneServices.h"
+
+namespace app {
+
+// What the pane asks of the program, answered by the application and its frame.
+class InfoPane::Services : public views::InfoPaneServices {
+public:
+    Services(COrvantaApp& app, CMainFrame& frame) : m_app(app), m_frame(frame) {}
+
+    void OpenChartView(long fieldId, long dataId, long groupId, long viewId) override
+    {
+        if (m_openChart)
+            m_openChart(fieldId, dataId, groupId, viewId);
+    }
+    void ShowHelpTopic(int contextId) override
+    {
+        m_app.WinHelp(static_cast<unsigned long>(contextId), COrvantaApp::kHelpContext);
+    }
+    void ShowHelpContext(const std::string& name) override { m_frame.ShowHelpContext(&m_frame, name); }
+    std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime,
+                                        unsigned flags) const override
+    {
+        return m_app.Formats().FormatDateWithMonthName(date, style, withTime, flags);
+    }
+    bool IsVideoMode() const override { return m_app.Options().IsVideo(); }
+
+private:
+    COrvantaApp& m_app;
+    CMainFrame& m_frame;
+
+public:
+    std::function<void(long, long, long, long)> m_openChart;
+};
+
+InfoPane::InfoPane(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs, QWidget* parent)
+    : InfoPane(app, frame, dialogs, std::make_unique<Services>(app, frame), parent)
+{
+}
+
+void InfoPane::SetChartOpener(std::function<void(long fieldId, long dataId, long groupId, long viewId)> open)
+{
+    m_services->m_openChart = std::move(open);
+}
+
+InfoPane::InfoPane(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs, std::unique_ptr<Services> services,
+                   QWidget* parent)
+    : CInfoWindow(app.Pool(), dialogs, *services, parent), m_frame(frame), m_services(std::move(services))
+{
+    const CCurrentSelection selection = m_frame.GetCurrentSelection(false);
+    Grid().InitializeGrid({selection.groupId, selection.dataId, selection.fieldId});
+}
+
+InfoPane::~InfoPane() = default;
+
+void InfoPane::OnSelectionMessage(bool force)
+{
+    const CCurrentSelection selection = m_frame.GetCurrentSelection(false);
+    Grid().OnSelectionMessage({selection.groupId, selection.dataId, selection.fieldId}, force);
+}
+
+void InfoPane::OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long)
+{
+    Grid().OnSeriesChangeNotice(dataId, groupId, changeFlags);
+}
+
+void InfoPane::OnFieldDataChanged(long fieldId, unsigned changeFlags, double, long long, long long)
+{
+    Grid().OnFieldChangeNotice(fieldId, changeFlags);
+}
+
+void InfoPane::ApplyPendingUpdates()
+{
+    Grid().ApplyPendingUpdates();
+}
+
+} // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/DialogServices.h"
+#include "app/frame/StatusProgress.h"
+#include "views/panes/info/InfoWindow.h"
+
+#include <functional>
+#include <memory>
+
+namespace app {
+
+class COrvantaApp;
+class CMainFrame;
+
+// The content of the frame's "Information View" dock: the information pane, told of the frame's
+// selection and of the program's change announcements.
+class InfoPane : public CInfoWindow, public CNotificationWindow {
+    Q_OBJECT
+public:
+    InfoPane(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs, QWidget* parent = nullptr);
+    ~InfoPane() override;
+
+    // The frame's chart command for the Chart button (field, data series, group, view id); until
+    // one is set the button does nothing, as there is no chart window yet.
+    void SetChartOpener(std::function<void(long fieldId, long dataId, long groupId, long viewId)> open);
+
+    // The frame's selection changed (force: reread even when it names the same item).
+    void OnSelectionMessage(bool force);
+
+    void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long extra) override;
+    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1,
+                            long long extra2) override;
+    void ApplyPendingUpdates() override;
+
+private:
+    class Services;
+    InfoPane(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs, std::unique_ptr<Services> services,
+             QWidget* parent);
+
+    CMainFrame& m_frame;
+    std::unique_ptr<Services> m_services;
+};
+
+} // namespace app
