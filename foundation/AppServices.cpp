@@ -62,8 +62,6 @@ double GetCurrentTimeSeconds()
 
 std::string AppServices::ReportException(const std::exception* e, bool post)
 {
-    if (!m_diagnosticMode)
-        return {};
     std::string text = "General Exception: ";
     if (!e) {
         text += "No information available.";

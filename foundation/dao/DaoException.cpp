@@ -130,8 +130,6 @@ long JetNumberForSqliteError(int code, int extendedCode, std::string_view messag
 
 std::string AppServices::ReportDaoException(const CDaoException* e, bool post)
 {
-    if (!m_diagnosticMode)
-        return {};
     try {
         std::string text = "Database Exception ";
         if (!e || !e->m_errorInfo)

@@ -23,12 +23,6 @@ std::vector<std::string> takeMessages()
 
 struct NotStandard {};
 
-// The reporters behind the guards speak only in diagnostic mode.
-struct DiagnosticMode {
-    DiagnosticMode() { App().SetDiagnosticMode(true); }
-    ~DiagnosticMode() { App().SetDiagnosticMode(false); }
-};
-
 using Thrower = std::function<void()>;
 const Thrower kCompletes = [] {};
 const Thrower kDatabaseFailure = [] { throw CDaoException(foundation::jet::kDuplicateValue, "Duplicate value."); };
@@ -51,7 +45,6 @@ struct GuardCase {
 TEST(Guarded, AnswersAndReportsByKindOfFailure)
 {
     App().ClearMessages();
-    const DiagnosticMode diagnostic;
     const std::vector<GuardCase> guarded = {
         {"completes", kCompletes, true, {}},
         {"database", kDatabaseFailure, false, {kDatabaseText}},
@@ -79,7 +72,6 @@ TEST(Guarded, AnswersAndReportsByKindOfFailure)
 TEST(Guarded, OnlyTheCatchAllFormTakesWhatIsNotAStandardException)
 {
     App().ClearMessages();
-    const DiagnosticMode diagnostic;
     EXPECT_THROW(foundation::Guarded(kNotStandard), NotStandard);
     EXPECT_THROW(foundation::GuardedOr(1, [] { return (kNotStandard(), 2); }), NotStandard);
     EXPECT_THROW(foundation::GuardedQuietDao(kNotStandard), NotStandard);
@@ -93,7 +85,6 @@ TEST(Guarded, OnlyTheCatchAllFormTakesWhatIsNotAStandardException)
 TEST(Guarded, ValueFormsAnswerTheBodyOrTheFallback)
 {
     App().ClearMessages();
-    const DiagnosticMode diagnostic;
     EXPECT_EQ(foundation::GuardedOr(std::string("none"), [] { return std::string("read"); }), "read");
     EXPECT_EQ(foundation::GuardedOr(-1, [] { return (kDatabaseFailure(), 7); }), -1);
     EXPECT_EQ(foundation::GuardedAllOr(0.5, [] { return 2.5; }), 2.5);

@@ -15,21 +15,11 @@ using foundation::App;
 class Reporters : public ::testing::Test {
 protected:
     void SetUp() override { App().ClearMessages(); }
-    void TearDown() override
-    {
-        App().SetDiagnosticMode(false);
-        App().ClearMessages();
-    }
+    void TearDown() override { App().ClearMessages(); }
 };
 
-TEST_F(Reporters, DatabaseAndGeneralExceptionsOnlyInDiagnosticMode)
+TEST_F(Reporters, DatabaseAndGeneralExceptionsAreErrorsOfTheExceptionSource)
 {
-    CDaoException dao(3022, "duplicate");
-    EXPECT_EQ(App().ReportDaoException(&dao), "");
-    EXPECT_EQ(App().ReportException(nullptr), "");
-    EXPECT_TRUE(App().Messages().empty());
-
-    App().SetDiagnosticMode(true);
     App().ReportDaoException(nullptr);
     App().ReportException(nullptr);
     const std::runtime_error general("disk gone");

@@ -328,11 +328,9 @@ TEST(DaoException, CopiesKeepTheirErrorInformationAndReportsHaveTheirText)
 
     auto& app = foundation::App();
     app.ClearMessages();
-    app.SetDiagnosticMode(true);
     app.ReportDaoException(&copy);
     app.ReportDaoException(nullptr);
     app.ReportDaoException(&copy, false);
-    app.SetDiagnosticMode(false);
     const auto messages = app.Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, "Database Exception 3022: Duplicate.");
