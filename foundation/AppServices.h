@@ -59,8 +59,7 @@ public:
 
     // ---- reporters (texts fixed here so that every implementation words them alike) ----
     // Each builds its text, adds it as a message when post is true and returns it (empty when
-    // nothing is reported); none throws. Database and general exceptions are reported only in
-    // diagnostic mode, from source -1 as errors.
+    // nothing is reported); none throws. Database and general exceptions are errors from -1.
     // "Database Exception <n>: <description>", or "Database Exception No information available.".
     std::string ReportDaoException(const CDaoException* e, bool post = true);
     // "General Exception: <what>"; "General Exception: No information available." without one.
