@@ -140,6 +140,14 @@ TaskWindows::~TaskWindows()
     }
 }
 
+bool TaskWindows::IsAnyDialogModal() const
+{
+    for (const auto& [id, dialog] : m_dialogs)
+        if (dialog && dialog->isModal())
+            return true;
+    return false;
+}
+
 void TaskWindows::OnMain(std::function<void()> work)
 {
     std::weak_ptr<int> alive = m_alive;

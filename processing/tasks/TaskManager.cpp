@@ -589,7 +589,8 @@ void CTaskManager::RemoveTask(int id, bool forced)
         Unlock(kLockTable);
         if (!task)
             return;
-        // Read before the close: the display forgets the dialog at once.
+        // Closing the dialog lets go of the task's detail view: asked afterwards, no task would
+        // ever have had one.
         const bool hadDialog = task->HasDetailView();
         if (m_display)
             m_display->CloseTaskDetailDialog(id);

@@ -86,6 +86,23 @@ TEST_F(CurrentTasks, RunningTrainingShowsItsRowProgressAndLearningCurve)
     EXPECT_EQ(m_lines, (std::vector<std::string>{"Processing STOPPED"}));
 }
 
+TEST_F(CurrentTasks, EndOfATaskWithDetailsShowsTheGeneralDetailsWhileFieldsWait)
+{
+    m_manager->AttachWindow(false);
+    const int id = m_manager->AddTask(0, kKindTraining, "Net One", 100);
+    // A field waits for processing; its start is posted and not yet served. Dialog 0 is the
+    // general details.
+    ASSERT_NE(m_manager->AddFieldProcessingTask(7, nullptr, false, false, false), 0);
+    Pump();
+    ASSERT_NE(m_display->Dialog(id), nullptr);
+    ASSERT_EQ(m_display->Dialog(0), nullptr);
+
+    m_manager->CompleteTask(id);
+    Pump();
+    EXPECT_EQ(m_display->Dialog(id), nullptr);
+    EXPECT_NE(m_display->Dialog(0), nullptr);
+}
+
 TEST(TaskTexts, StatusLinesOfTheTaskBox)
 {
     app::TaskStatusInput input;
