@@ -7,20 +7,26 @@
 #include <string>
 #include <thread>
 
-// A TCP peer on 127.0.0.1 that accepts one connection and runs a script on it.
+// A TCP peer on 127.0.0.1 that accepts a given number of connections, one after the other, and
+// runs the script on each (with its number, from 0).
 class FakePeer {
 public:
     using Script = std::function<void(asio::ip::tcp::socket&)>;
+    using NumberedScript = std::function<void(asio::ip::tcp::socket&, int)>;
 
-    explicit FakePeer(Script script)
+    explicit FakePeer(Script script) : FakePeer([script](asio::ip::tcp::socket& s, int) { script(s); }, 1) {}
+    FakePeer(NumberedScript script, int connections)
         : m_acceptor(m_io, asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0))
     {
-        m_thread = std::thread([this, script = std::move(script)] {
-            asio::error_code error;
-            asio::ip::tcp::socket socket(m_io);
-            m_acceptor.accept(socket, error);
-            if (!error)
-                script(socket);
+        m_thread = std::thread([this, script = std::move(script), connections] {
+            for (int i = 0; i < connections; ++i) {
+                asio::error_code error;
+                asio::ip::tcp::socket socket(m_io);
+                m_acceptor.accept(socket, error);
+                if (error)
+                    return;
+                script(socket, i);
+            }
         });
     }
     ~FakePeer()
