@@ -111,36 +111,36 @@ bool CDataSourceBase::ExchangeTimeToUnixSeconds(const DateTime& time, const foun
     return true;
 }
 
-bool CDataSourceBase::AlignToBarStart(DateTime& dateTime, const Seconds7& open, const Seconds7& close, int interval)
+namespace {
+
+// Inside the session both alignments give the start of the bar in progress; outside it the start
+// moves on to the next open and the end back to the last close.
+bool alignToBar(DateTime& dateTime, const Seconds7& open, const Seconds7& close, int interval, bool toEnd)
 {
     if (!dateTime.IsValid() || interval <= 0)
         return false;
-    const int s = SecondsOfDay(dateTime);
-    const int w = WeekdayIndex(dateTime);
+    const int s = CDataSourceBase::SecondsOfDay(dateTime);
+    const int w = CDataSourceBase::WeekdayIndex(dateTime);
     const DateTime day = dayOf(dateTime);
     if (s >= open[w] && s < close[w])
         dateTime = atSeconds(day, open[w] + static_cast<long long>(interval) * ((s - open[w]) / interval));
-    else if (s < open[w])
-        dateTime = atSeconds(day, open[w]);
+    else if (!toEnd)
+        dateTime = s < open[w] ? atSeconds(day, open[w]) : atSeconds(day + 1.0, open[(w + 1) % 7]);
     else
-        dateTime = atSeconds(day + 1.0, open[(w + 1) % 7]);
+        dateTime = s >= close[w] ? atSeconds(day, close[w]) : atSeconds(day - 1.0, close[(w + 6) % 7]);
     return true;
+}
+
+} // namespace
+
+bool CDataSourceBase::AlignToBarStart(DateTime& dateTime, const Seconds7& open, const Seconds7& close, int interval)
+{
+    return alignToBar(dateTime, open, close, interval, false);
 }
 
 bool CDataSourceBase::AlignToBarEnd(DateTime& dateTime, const Seconds7& open, const Seconds7& close, int interval)
 {
-    if (!dateTime.IsValid() || interval <= 0)
-        return false;
-    const int s = SecondsOfDay(dateTime);
-    const int w = WeekdayIndex(dateTime);
-    const DateTime day = dayOf(dateTime);
-    if (s >= open[w] && s < close[w])
-        dateTime = atSeconds(day, open[w] + static_cast<long long>(interval) * ((s - open[w]) / interval));
-    else if (s >= close[w])
-        dateTime = atSeconds(day, close[w]);
-    else
-        dateTime = atSeconds(day - 1.0, close[(w + 6) % 7]);
-    return true;
+    return alignToBar(dateTime, open, close, interval, true);
 }
 
 bool CDataSourceBase::IsBarInRequest(const HistoryRecord& request, const DateTime& dateTime)
