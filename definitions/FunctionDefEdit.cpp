@@ -20,8 +20,6 @@ namespace {
 // Project-file format of the development environment code 0x60; every other code uses the newer.
 constexpr std::int32_t kDllEnvironmentMask = 0xff;
 constexpr std::int32_t kDllEnvironmentOldProject = 0x60;
-// The library's date-information flag stands for the formula's.
-constexpr std::int32_t kDllFlagDateInformation = 0x1000;
 // Caller chains of rules are climbed at most this far.
 constexpr int kMaxCallerLevels = 5;
 
@@ -219,7 +217,7 @@ void CFunctionDefEdit::SetModified(bool processing)
 bool CFunctionDefEdit::UsesDateInformation() const
 {
     if (m_externalDll)
-        return (m_dllFlags & kDllFlagDateInformation) != 0;
+        return (m_dllFlags & kExternalDllDateInformation) != 0;
     return m_root && m_root->UsesDateInformation();
 }
 
@@ -274,12 +272,8 @@ bool CFunctionDefEdit::TakeDefinitionFrom(CFunctionDefEdit& other)
     other.m_currentIndex = 0;
     m_currentNode = m_root.get();
     m_currentIndex = 0;
-    if (m_ownsInputs) {
-        m_inputs->clear();
-        for (auto& input : *other.m_inputs)
-            m_inputs->push_back(std::move(input));
-        other.m_inputs->clear();
-    }
+    if (m_ownsInputs)
+        TakeInputsFrom(other);
     m_defaultFormatId = other.m_defaultFormatId;
     m_defaultPreprocessing = other.m_defaultPreprocessing;
     m_modified = m_processingChanged = m_inputsChanged = true;
@@ -296,6 +290,14 @@ CFunctionDefFormulaEdit* CFunctionDefEdit::SelectNodeAtPosition(int position)
         return nullptr;
     }
     return m_currentNode;
+}
+
+void CFunctionDefEdit::TakeInputsFrom(CFunctionDefEdit& other)
+{
+    m_inputs->clear();
+    for (auto& input : *other.m_inputs)
+        m_inputs->push_back(std::move(input));
+    other.m_inputs->clear();
 }
 
 void CFunctionDefEdit::SelectIndex(int index)
@@ -351,14 +353,28 @@ void CFunctionDefEdit::AddInput(std::unique_ptr<CFunctionDefInputEdit> input)
         input->SetNumber(static_cast<short>(inputs.size() + 1));
         inputs.push_back(std::move(input));
         m_inputsChanged = true;
+    } else {
+        (void)input.release(); // the list owns it already
     }
+    AddInput(added);
+}
+
+void CFunctionDefEdit::AddInput(CFunctionDefInputEdit* input)
+{
     if (m_externalDll || !m_currentNode)
         return;
-    if (m_currentNode->SetInput(added)) {
+    if (m_currentNode->SetInput(input)) {
         RemoveUnusedInputs();
         SetModified(true);
     }
     SelectNextNode();
+}
+
+void CFunctionDefEdit::FillInputs()
+{
+    // By place: an input that nothing uses may leave the list on the way, never one before i.
+    for (std::size_t i = 0; i < m_inputs->size(); ++i)
+        AddInput((*m_inputs)[i].get());
 }
 
 void CFunctionDefEdit::RemoveInput(int position)
@@ -684,6 +700,15 @@ void CFunctionDefEdit::SetParent(std::int32_t parentId, short order)
     m_parentId = parentId;
     m_order = order;
     SetModified(false);
+}
+
+void CFunctionDefEdit::PrepareAsPart(std::int32_t parentId, short order)
+{
+    m_id = 0;
+    m_parentId = parentId;
+    if (order != m_order)
+        SetModified(false);
+    m_order = order;
 }
 
 void CFunctionDefEdit::SetLocked(bool locked)

@@ -16,6 +16,8 @@ class FormulaDisplay;
 
 // The last library status before any check.
 inline constexpr std::int32_t kExternalDllNeverChecked = 0x10000000;
+// Library flag: the input values passed to the library include date information.
+inline constexpr std::int32_t kExternalDllDateInformation = 0x1000;
 
 // The editable, in-memory copy of one definition of the function database (function, entry/exit
 // system, rule set, rule, alert or quantiset): its row, its inputs, its formula tree and its
@@ -65,6 +67,8 @@ public:
 
     // ---- inputs ----
     void AddInput(std::unique_ptr<CFunctionDefInputEdit> input);
+    // The same for an input already in the list (the generated formulas of rule sets).
+    void AddInput(CFunctionDefInputEdit* input);
     void RemoveInput(int position);
     void RemoveUnusedInputs();
     std::string GetNewInputName() const;
@@ -123,6 +127,10 @@ public:
     std::string GetProjectFileName() const;
     std::string GetCodeFileName() const;
 
+    // A part of parentId at order, written as a new row on its next save.
+    void PrepareAsPart(std::int32_t parentId, short order);
+    void SetProcessingChanged(bool changed) { m_processingChanged = changed; }
+
     // ---- the rest of the row and the marks ----
     std::int32_t GetID() const { return m_id; }
     std::int32_t GetGroupID() const { return m_groupId; }
@@ -153,6 +161,11 @@ protected:
     void LoadFormula();
     void SaveDLLRow();
     void SelectIndex(int index);
+    // Deletes the own inputs and moves all of other's into the list, in order; nothing may point
+    // at the own inputs any more.
+    void TakeInputsFrom(CFunctionDefEdit& other);
+    // Gives every input in list order to AddInput.
+    void FillInputs();
 
     CMDBDatabase* m_database = nullptr; // owned when m_ownsDatabase
     bool m_ownsInputs = false;
