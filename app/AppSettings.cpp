@@ -5,6 +5,7 @@
 #include "app/SoundPlayer.h"
 #include "database/pool/DatabaseManager.h"
 #include "foundation/AppServices.h"
+#include "foundation/text/StringHelpers.h"
 
 #include <charconv>
 #include <chrono>
@@ -47,6 +48,8 @@ constexpr SoundEventInfo kSoundEvents[kSoundEventCount] = {
 
 constexpr int kSoundMessageSource = -6;
 constexpr int kCenturyYears = 100;
+// std::tm counts years from 1900.
+constexpr int kTmYearBase = 1900;
 
 bool ParseLong(const std::string& text, long& value)
 {
@@ -188,13 +191,10 @@ void AppSettings::PlayEventSound(int event, bool allowed,
                foundation::kMessageWarning);
 }
 
-std::string AppSettings::GetBuildText(bool prefix)
+BuildDate AppSettings::BuildDateOf(const std::filesystem::path& file)
 {
     std::error_code ec;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return {};
-    const auto written = std::filesystem::last_write_time(program, ec);
+    const auto written = std::filesystem::last_write_time(file, ec);
     if (ec)
         return {};
     // The file clock's epoch differs from the system clock's: carry the difference over.
@@ -204,10 +204,50 @@ std::string AppSettings::GetBuildText(bool prefix)
     std::tm local{};
     if (!localtime_r(&seconds, &local))
         return {};
+    return {local.tm_mon + 1, local.tm_mday, local.tm_year + kTmYearBase};
+}
+
+std::string AppSettings::BuildTextOf(const std::filesystem::path& file, bool prefix)
+{
+    const BuildDate date = BuildDateOf(file);
+    if (date.year == 0)
+        return {};
     char text[32];
-    std::snprintf(text, sizeof text, "%02d%02d%02d", (local.tm_year + 1900) % kCenturyYears, local.tm_mon + 1,
-                  local.tm_mday);
+    std::snprintf(text, sizeof text, "%02d%02d%02d", date.year % kCenturyYears, date.month, date.day);
     return (prefix ? "Build " : "") + std::string(text);
+}
+
+namespace {
+
+std::filesystem::path ProgramFile()
+{
+    std::error_code ec;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : program;
+}
+
+} // namespace
+
+std::string AppSettings::GetBuildText(bool prefix)
+{
+    const auto program = ProgramFile();
+    return program.empty() ? std::string() : BuildTextOf(program, prefix);
+}
+
+void AppSettings::GetVersionAndBuildDate(int& version, int& month, int& day, int& year)
+{
+    const auto program = ProgramFile();
+    const BuildDate date = program.empty() ? BuildDate() : BuildDateOf(program);
+    version = kProgramVersion;
+    month = date.month;
+    day = date.day;
+    year = date.year;
+}
+
+std::string GetDelimitedToken(std::string_view text, std::string_view separators, int index, bool quoteAware,
+                              bool parenAware)
+{
+    return foundation::GetToken(text, separators.empty() ? '\0' : separators.front(), index, quoteAware, parenAware);
 }
 
 } // namespace app

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class CDatabaseManager;
 
@@ -20,6 +22,21 @@ enum SoundEvent : int {
     kSoundNewAlert = 4,
     kSoundEventCount = 5,
 };
+
+// The version number handed to the data-feed sources (40 for 4.0).
+inline constexpr int kProgramVersion = 40;
+
+// The local date of the program file; all zero when it is not known.
+struct BuildDate {
+    int month = 0; // 1 to 12
+    int day = 0;
+    int year = 0; // four digits
+};
+
+// Token number index (from 0) of the text split at the first character of separators (blank
+// mode when separators is empty), honouring quotation marks and parentheses when asked.
+std::string GetDelimitedToken(std::string_view text, std::string_view separators, int index, bool quoteAware,
+                              bool parenAware);
 
 // View kinds of the default view sizes.
 enum ViewSizeKind : int { kViewSizeChartDaily = 0, kViewSizeChartLine = 1, kViewSizeSpreadsheet = 2 };
@@ -58,6 +75,11 @@ public:
     // ---- the program file ----
     // "Build yymmdd" (prefix) or "yymmdd" from the program file's date; empty when unknown.
     static std::string GetBuildText(bool prefix);
+    // The version number and the program file's date (zeros when unknown).
+    static void GetVersionAndBuildDate(int& version, int& month, int& day, int& year);
+    // The same of any file.
+    static std::string BuildTextOf(const std::filesystem::path& file, bool prefix);
+    static BuildDate BuildDateOf(const std::filesystem::path& file);
 
 private:
     std::string GetSetting(const std::string& key) const;

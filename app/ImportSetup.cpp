@@ -201,6 +201,13 @@ class ProgramImportHost : public ImportManagerHost {
 public:
     ProgramImportHost(COrvantaApp& app, ProgramWizardServices& wizard) : m_app(app), m_wizard(wizard) {}
 
+    // The group selected in the portfolio pane (0 when there is none: the first group).
+    long GetSelectedGroup() override
+    {
+        CMainFrame* frame = frameOnMainThread();
+        return frame ? frame->GetCurrentSelection(true).groupId : 0;
+    }
+
     void StartImportTimer() override
     {
         if (CMainFrame* frame = frameOnMainThread()) {
@@ -215,8 +222,18 @@ public:
     }
     void StopImportTimer() override
     {
-        if (CMainFrame* frame = frameOnMainThread())
+        if (CMainFrame* frame = frameOnMainThread()) {
             frame->KillImportTimer();
+            return;
+        }
+        // From a worker (a request ended there): the frame stops it on the main thread, unless
+        // the manager has wanted it again meanwhile.
+        COrvantaApp::PostToMainThread([&app = m_app] {
+            CMainFrame* frame = app.Frame();
+            ImportSetup* import = app.Import();
+            if (frame && !(import && import->Existing() && import->Existing()->IsImportTimerWanted()))
+                frame->KillImportTimer();
+        });
     }
     int RunImportWizard(CImportRequest& request) override
     {

@@ -701,6 +701,7 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
     bool proceed = true;
     bool result = false;
     bool askOther = true;
+    bool corrupt = false;
     int conversion = CMigratePortfolioDialog::kAnswerCancel;
     const bool withWindow = m_frame && !quiet;
 
@@ -725,8 +726,19 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
             "available.";
         if (!usable(functionStatus)) {
             reason = failure(functions, kCreateFailed);
-        } else if (!portfolio || !usable(portfolioStatus)) {
+            corrupt = functions && functionStatus == kKDBFailed && functions->IsCorrupt();
+            if (functions && functionStatus == kKDBFailed && functions->HasExceptionMark()) {
+                // Another folder would fail the same way: the reason is all there is to say.
+                if (withWindow)
+                    m_dialogs->Tell(m_frame.get(), title, reason, DialogServices::Icon::Error);
+                proceed = false;
+                askOther = false;
+            }
+        } else if (!portfolio) {
             reason = failure(portfolio, "The portfolio database could not be opened.");
+        } else if (!usable(portfolioStatus)) {
+            reason = failure(portfolio, "The portfolio database could not be opened.");
+            corrupt = portfolioStatus == kKDBFailed && portfolio->IsCorrupt();
         } else if (functionStatus == kStatusOpen && portfolioStatus == kStatusOpen) {
             // Both open: the failure is the symbol database's.
             askOther = false;
@@ -780,6 +792,30 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
         m_lock.Release();
     } else {
         reason = "The work directory could not be claimed:\n" + m_workDirectory;
+    }
+
+    // A damaged or oversized file: compacting often brings it back.
+    if (corrupt && proceed) {
+        if (!withWindow) {
+            proceed = false;
+        } else {
+            const DialogServices::Answer answer = m_dialogs->Ask(
+                m_frame.get(), "Compact the Portfolio?",
+                "The portfolio database is either too large or could not be opened.\n\nCompacting the database can "
+                "often resolve these problems.\n\nWould you like to compact the database at this time?",
+                DialogServices::Icon::Error, DialogServices::Buttons::YesNoCancel);
+            if (answer == DialogServices::Answer::Yes) {
+                std::string text;
+                const bool compacted = CompactPortfolio(true, quiet, &text);
+                reason = text;
+                if (compacted) {
+                    m_dialogs->Tell(m_frame.get(), "Compact Successful", text, DialogServices::Icon::Information);
+                    askOther = false;
+                }
+            } else if (answer == DialogServices::Answer::Cancel) {
+                proceed = false;
+            }
+        }
     }
 
     std::string target = m_workDirectory;
@@ -881,9 +917,10 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
     std::string reasons;
     bool closed = true;
     if (!wereStopped) {
-        if (m_frame && !m_frame->ClosePortfolioViews(true)) {
+        if (m_frame && !m_frame->ClosePortfolioViews(true, true, quiet, &reasons)) {
             closed = false;
-            reasons = "Open Views";
+            if (reasons.empty())
+                reasons = "Open Views";
         } else if (!StopManagers(true, quiet, &reasons)) {
             closed = false;
         }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 
+class CUDBDatabase;
+
 namespace app {
 
 // The waits of the task manager's stop: checked every step, given up after the limit (a worker
@@ -52,17 +54,39 @@ public:
         (void)periodWord, (void)dataSource, (void)seriesId, (void)event, (void)keepPending;
     }
 
-    // The status text of the running task; empty when none runs.
+    // The task manager's status text: the full text of the long task of the second worker once it
+    // has run for a minute; empty otherwise (the question before closing asks only then).
     virtual std::string GetRunningTaskText() const { return {}; }
     virtual bool HasTasks() const { return false; }
     virtual bool IsProcessingStopped() const { return false; }
+    // The user's Stop/Restart Task Processing: restarts stopped processing, else stops it and
+    // says how that went.
     virtual void ToggleProcessing() {}
+    // Stops processing (true at once when it is stopped already); unless quiet and with the frame
+    // shown, a box says that it stopped or that the task manager did not respond. False without
+    // a task manager or when the stop failed.
+    virtual bool StopProcessing(bool quiet) { return (void)quiet, false; }
+    // Starts stopped processing again (true at once when it runs); false without a task manager.
+    virtual bool RestartProcessing(bool quiet) { return (void)quiet, false; }
+    // Whether one of the task detail dialogs is modal.
+    virtual bool IsTaskDetailDialogModal() const { return false; }
+    // Whether the task manager's system slot (2 the service update, 3 the import) holds a task.
+    virtual bool IsSystemTaskActive(int slot) const { return (void)slot, false; }
+    // The task status text and the message list are written again (after a workspace load).
+    virtual void RefreshManagerWindows() {}
     virtual void ShowTaskDetails() {}
     virtual void CloseAllTaskDetailDialogs() {}
     virtual bool HasPendingMessage() const { return false; }
     virtual void ShowPendingMessageDetails() {}
     virtual void CheckPendingMessage() {}
     virtual void AcknowledgePendingMessage(bool settled) { (void)settled; }
+    // Messages whose checked flag equals checked, read through the database object; 0 without a
+    // message manager.
+    virtual int CountMessages(bool checked, CUDBDatabase* database) { return (void)checked, (void)database, 0; }
+    // The Messages and Alerts window removes its checked messages.
+    virtual void RemoveCheckedMessages() {}
+    // The day moved on: the Messages and Alerts window shows yesterday's messages with their date.
+    virtual void RefreshMessagesForNewDay() {}
     // A request posted to the main frame that belongs to a manager (the task, message, import and
     // automation requests); see FrameMessage.
     virtual void HandleFrameMessage(int message, long long wParam, long long lParam)

@@ -9,6 +9,7 @@
 #include "app/messages/MessageListWindow.h"
 #include "app/tasks/ProcessingPanes.h"
 #include "app/tasks/TaskWindows.h"
+#include "app/widgets/WaitCursor.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "engine/formula/FunctionDatabaseSource.h"
@@ -33,7 +34,8 @@ namespace {
 constexpr unsigned kStartScans = 0x107;
 // How long one pump of the shut-down waits runs the event loop.
 constexpr int kPumpSliceMs = 10;
-constexpr int kWorkerSlots = 2;
+
+using widgets::WaitCursor;
 
 } // namespace
 
@@ -242,15 +244,21 @@ bool ProgramProcessing::HasLiveThreads() const
     return m_runtime->HasLiveThreads();
 }
 
+std::string LongTaskText(double elapsedDays, const std::string& fullText)
+{
+    constexpr double kMinutesPerDay = 1440.0;
+    return static_cast<long long>(elapsedDays * kMinutesPerDay) >= 1 ? fullText : std::string();
+}
+
 std::string ProgramProcessing::GetRunningTaskText() const
 {
     // Task records are finished on the main thread: there a worker's task stays while it is read.
     if (!m_taskManagerRunning || !QtMainThreadDispatcher::IsMainThread())
         return {};
-    for (int slot = 0; slot < kWorkerSlots; ++slot)
-        if (const processing::CTask* task = m_runtime->TaskManager().GetWorkerTask(slot))
-            return task->GetNameText();
-    return {};
+    // The second worker runs the long tasks (trainings, optimisations).
+    constexpr int kLongTaskSlot = 1;
+    const processing::CTask* task = m_runtime->TaskManager().GetWorkerTask(kLongTaskSlot);
+    return task ? LongTaskText(task->GetElapsedTime(), task->GetFullText(false)) : std::string();
 }
 
 bool ProgramProcessing::HasTasks() const
@@ -266,12 +274,78 @@ bool ProgramProcessing::IsProcessingStopped() const
 
 void ProgramProcessing::ToggleProcessing()
 {
+    if (IsProcessingStopped())
+        RestartProcessing(false);
+    else
+        StopProcessing(false);
+}
+
+bool ProgramProcessing::StopProcessing(bool quiet)
+{
+    if (!m_taskManagerRunning)
+        return false;
+    if (IsProcessingStopped())
+        return true;
+    bool stopped = false;
+    {
+        WaitCursor wait;
+        stopped = TaskManager().StopProcessing();
+    }
+    const CMainFrame* frame = m_app.Frame();
+    if (quiet || frame == nullptr || !frame->IsInterfaceReady() || frame->IsHiddenInTray())
+        return stopped;
+    if (stopped)
+        m_app.Dialogs().Tell(m_app.Frame(), "Processing Stopped",
+                             "Orvanta processing has been stopped.\n\n"
+                             "This is useful if your computer is slowing down\n"
+                             "due to Orvanta processing.\n\n"
+                             "While processing is stopped, any current tasks will\n"
+                             "be made pending and no new tasks will be started.\n\n"
+                             "Select this option again to resume processing.",
+                             DialogServices::Icon::Information);
+    else
+        m_app.Dialogs().Tell(m_app.Frame(), "Processing Stop Failed",
+                             "The task manager is not responding to requests to stop.\n\n"
+                             "You can stop Orvanta processing by closing\n"
+                             "the program and then restarting it.\n\n"
+                             "This is not normal behavior and if it happens repeatedly,\n"
+                             "please contact Orvanta technical support.",
+                             DialogServices::Icon::Error);
+    return stopped;
+}
+
+bool ProgramProcessing::RestartProcessing(bool quiet)
+{
+    (void)quiet; // a restart has no box of its own
+    if (!m_taskManagerRunning)
+        return false;
+    if (!IsProcessingStopped())
+        return true;
+    WaitCursor wait;
+    return TaskManager().StartProcessing();
+}
+
+bool ProgramProcessing::IsTaskDetailDialogModal() const
+{
+    return m_panes && m_panes->taskDisplay && m_panes->taskDisplay->IsAnyDialogModal();
+}
+
+bool ProgramProcessing::IsSystemTaskActive(int slot) const
+{
+    // The system slots are the progress tasks -2 (service update) and -3 (import).
+    constexpr int kFirstSystemSlot = 2;
+    constexpr int kLastSystemSlot = 3;
+    return m_taskManagerRunning && slot >= kFirstSystemSlot && slot <= kLastSystemSlot &&
+           m_runtime->TaskManager().GetTask(-slot) != nullptr;
+}
+
+void ProgramProcessing::RefreshManagerWindows()
+{
     if (!m_taskManagerRunning)
         return;
-    if (TaskManager().IsStopped())
-        TaskManager().StartProcessing();
-    else
-        TaskManager().StopProcessing();
+    if (m_panes && m_panes->taskDisplay)
+        m_panes->taskDisplay->UpdateStatusText();
+    MessageManager().UpdateMessageList(nullptr, 0, processing::kDisplayBoth);
 }
 
 void ProgramProcessing::ShowTaskDetails()
@@ -307,6 +381,22 @@ void ProgramProcessing::AcknowledgePendingMessage(bool settled)
     if (messageId != 0 && settled)
         MessageManager().SetMessageChecked(messageId, true, nullptr);
     MessageManager().SetPendingCompactionMessage(0);
+}
+
+int ProgramProcessing::CountMessages(bool checked, CUDBDatabase* database)
+{
+    return MessageManager().CountMessages(checked, database);
+}
+
+void ProgramProcessing::RemoveCheckedMessages()
+{
+    MessageManager().RequestRemoveChecked();
+}
+
+void ProgramProcessing::RefreshMessagesForNewDay()
+{
+    if (m_panes && m_panes->messages)
+        m_panes->messages->RefreshFromTimer();
 }
 
 } // namespace app

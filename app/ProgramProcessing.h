@@ -53,6 +53,10 @@ private:
     COrvantaApp& m_app;
 };
 
+// The text of a task for the question before closing: its full text once it has run for a whole
+// minute, else nothing (a short task is not worth the question).
+std::string LongTaskText(double elapsedDays, const std::string& fullText);
+
 // The background managers of the program: the processing runtime over the program's own services
 // (which are the managers' services), with the Current Tasks and Messages and Alerts windows in
 // the frame's panes while it runs.
@@ -79,12 +83,20 @@ public:
     bool HasTasks() const override;
     bool IsProcessingStopped() const override;
     void ToggleProcessing() override;
+    bool StopProcessing(bool quiet) override;
+    bool RestartProcessing(bool quiet) override;
+    bool IsTaskDetailDialogModal() const override;
+    bool IsSystemTaskActive(int slot) const override;
+    void RefreshManagerWindows() override;
     void ShowTaskDetails() override;
     void CloseAllTaskDetailDialogs() override;
     bool HasPendingMessage() const override;
     void ShowPendingMessageDetails() override;
     void CheckPendingMessage() override;
     void AcknowledgePendingMessage(bool settled) override;
+    int CountMessages(bool checked, CUDBDatabase* database) override;
+    void RemoveCheckedMessages() override;
+    void RefreshMessagesForNewDay() override;
 
     processing::ProcessingRuntime& Runtime() { return *m_runtime; }
     processing::CTaskManager& TaskManager();

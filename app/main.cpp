@@ -3,7 +3,6 @@
 #include "app/OrvantaApp.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <string>
 #include <vector>
@@ -13,9 +12,6 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName("Orvanta");
     QApplication::setOrganizationName("Brelwick");
-    // Toolbar icons come from the desktop's theme; a bare session falls back to Adwaita.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")
-        QIcon::setThemeName("Adwaita");
 
     std::vector<std::string> arguments;
     for (const QString& argument : QApplication::arguments().mid(1))

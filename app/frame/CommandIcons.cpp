@@ -1,10 +1,19 @@
 #include "app/frame/CommandIcons.h"
 
 #include "app/frame/FrameCommands.h"
+#include "app/widgets/SimpleSvg.h"
 
 #include <QColor>
+#include <QFile>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
+
+// The resources of a static library are linked only when asked for by name.
+static void LoadCommandDrawings()
+{
+    Q_INIT_RESOURCE(CommandIcons);
+}
 
 namespace app {
 
@@ -22,6 +31,10 @@ constexpr int kBadgeValue = 170;
 constexpr int kHueStep = 37;
 // Program colour: a deep teal.
 constexpr QRgb kProgramColour = 0xff1f6f78;
+// The theme whose names the commands use, where the desktop's own theme lacks one.
+constexpr const char* kIconTheme = "Adwaita";
+// The sizes a drawing is rendered at: menus, toolbars, large toolbars.
+constexpr int kDrawingSizes[] = {16, 22, 24, 32, 48};
 
 // Up to two initials of the command's words ("Add Calculation Field" gives "AC").
 QString Initials(const char* name)
@@ -56,12 +69,64 @@ QPixmap Badge(const QString& text, QColor colour, int size, int fontPixels)
     return pixmap;
 }
 
+QIcon DrawingIcon(const QString& resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray svg = file.readAll();
+    QIcon icon;
+    for (int size : kDrawingSizes) {
+        const QPixmap pixmap = widgets::RenderSimpleSvg(svg, size);
+        if (pixmap.isNull())
+            return {};
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 } // namespace
+
+CommandIconKind CommandIconSource(const CommandInfo& command)
+{
+    static const bool ready = [] {
+        LoadCommandDrawings();
+        // A bare session (no desktop, or one with only the base theme) gets Adwaita's icons.
+        const auto bare = [](const QString& theme) { return theme.isEmpty() || theme == QLatin1String("hicolor"); };
+        if (bare(QIcon::themeName()))
+            QIcon::setThemeName(QString::fromLatin1(kIconTheme));
+        if (bare(QIcon::fallbackThemeName()))
+            QIcon::setFallbackThemeName(QString::fromLatin1(kIconTheme));
+        // Without a desktop platform (offscreen) Qt knows no theme folders: the data folders'.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& folder : QStandardPaths::locateAll(
+                 QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+            if (!paths.contains(folder))
+                paths << folder;
+        QIcon::setThemeSearchPaths(paths);
+        return true;
+    }();
+    (void)ready;
+    if (command.iconName == nullptr)
+        return CommandIconKind::Badge;
+    const QString name = QString::fromLatin1(command.iconName);
+    if (name.startsWith(QLatin1Char(':')))
+        return QFile::exists(name) ? CommandIconKind::Drawing : CommandIconKind::Badge;
+    return QIcon::hasThemeIcon(name) ? CommandIconKind::Theme : CommandIconKind::Badge;
+}
 
 QIcon CommandIcon(const CommandInfo& command)
 {
-    if (command.iconName && QIcon::hasThemeIcon(QString::fromLatin1(command.iconName)))
+    switch (CommandIconSource(command)) {
+    case CommandIconKind::Theme:
         return QIcon::fromTheme(QString::fromLatin1(command.iconName));
+    case CommandIconKind::Drawing:
+        if (QIcon icon = DrawingIcon(QString::fromLatin1(command.iconName)); !icon.isNull())
+            return icon;
+        break;
+    case CommandIconKind::Badge:
+        break;
+    }
     const QColor colour = QColor::fromHsv((command.id * kHueStep) % kHueCount, kBadgeSaturation, kBadgeValue);
     return QIcon(Badge(Initials(command.name), colour, kBadgeSize, kBadgeFontPixels));
 }

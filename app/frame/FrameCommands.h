@@ -100,7 +100,7 @@ inline constexpr int kToolbarSeparator = 0;
 struct CommandInfo {
     int id;
     const char* name;     // the tooltip and menu text
-    const char* iconName; // a freedesktop icon name, or null
+    const char* iconName; // a freedesktop icon name, a drawing of ours (":/icons/..."), or null
     const char* shortcut; // a key sequence, or null
     bool checkable;
     // Handled also while the interface is not ready.

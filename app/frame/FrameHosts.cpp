@@ -69,7 +69,11 @@ public:
     }
     // The portfolio pane loads its tree itself once it is shown.
     void CompletePortfolioFirstLoad() override {}
-    void AfterWorkspaceLoaded() override { m_frame.UpdateStatusBar(); }
+    void AfterWorkspaceLoaded() override
+    {
+        m_app.Processing().RefreshManagerWindows();
+        m_frame.UpdateStatusBar();
+    }
     void ShowDefaultPanes() override
     {
         for (int pane : {kPanePortfolio, kPaneInformation, kPaneMessages, kPaneTasks})
@@ -163,17 +167,8 @@ public:
     }
 
     bool IsProcessingStopped() const override { return m_app.Processing().IsProcessingStopped(); }
-    bool StopProcessing() override
-    {
-        if (!m_app.Processing().IsProcessingStopped())
-            m_app.Processing().ToggleProcessing();
-        return m_app.Processing().IsProcessingStopped();
-    }
-    void RestartProcessing() override
-    {
-        if (m_app.Processing().IsProcessingStopped())
-            m_app.Processing().ToggleProcessing();
-    }
+    bool StopProcessing() override { return m_app.Processing().StopProcessing(true); }
+    void RestartProcessing() override { m_app.Processing().RestartProcessing(true); }
 
     bool AcquirePortfolioDatabase() override
     {
@@ -199,10 +194,17 @@ public:
         if (m_portfolio)
             foundation::Guarded([&] { m_portfolio->SetSetting(key, value); });
     }
-    // The exchanges' zone rules and the compact advice are the pool's and the portfolio's own
-    // checks at opening in this build.
-    void UpdateExchangeTimeZones() override {}
-    void CheckSizeAndRemindCompact() override {}
+    void UpdateExchangeTimeZones() override
+    {
+        if (m_portfolio)
+            foundation::Guarded([&] { m_portfolio->UpdateExchangeTimeZones(); });
+    }
+    // Posts the advice to compact, at most every other day.
+    void CheckSizeAndRemindCompact() override
+    {
+        if (m_portfolio)
+            foundation::Guarded([&] { m_portfolio->CheckSizeAndRemindCompact(true, false); });
+    }
 
     // The solution service is not part of this build: with no group to look at, it is never
     // due and nobody is asked to sign up for a service that is not there.
@@ -214,8 +216,11 @@ public:
     }
     void UpdateSolutionService() override {}
 
-    // The message counts are the message manager's; without it nothing waits.
-    long CountMessages(bool) override { return 0; }
+    // Without a message manager or a database nothing waits.
+    long CountMessages(bool checked) override
+    {
+        return m_portfolio ? std::max(m_app.Processing().CountMessages(checked, m_portfolio), 0) : 0;
+    }
     void PostRemoveCheckedMessages() override { m_frame.PostFrameMessage(kFrameRemoveCheckedMessages); }
 
     bool EnsureWorkDirectoryOpen() override { return m_app.EnsureWorkDirectoryOpen(kOpenAtStartup); }
@@ -369,6 +374,19 @@ void FrameHosts::RestoreViews(CMainFrame& frame, bool force)
 {
     if (&frame == &m_frame)
         m_adapters->controller.RestoreViews(force);
+}
+
+void FrameHosts::CloseAllViews(CMainFrame& frame, bool record, bool forWorkDirectory, bool quiet)
+{
+    if (&frame == &m_frame)
+        m_adapters->controller.CloseAllViews(record, forWorkDirectory, quiet);
+}
+
+bool FrameHosts::ClosePortfolioViews(CMainFrame& frame, bool saveWorkspace, bool forWorkDirectory, bool quiet,
+                                     std::string& reason)
+{
+    return &frame != &m_frame ||
+           m_adapters->controller.ClosePortfolioViews(saveWorkspace, forWorkDirectory, quiet, reason);
 }
 
 // ---- start of day ----

@@ -37,6 +37,9 @@ public:
     bool Load(CMainFrame& frame) override;
     bool Save(CMainFrame& frame) override;
     void RestoreViews(CMainFrame& frame, bool force) override;
+    void CloseAllViews(CMainFrame& frame, bool record, bool forWorkDirectory, bool quiet) override;
+    bool ClosePortfolioViews(CMainFrame& frame, bool saveWorkspace, bool forWorkDirectory, bool quiet,
+                             std::string& reason) override;
 
     // ---- start of day ----
     void RunStartOfDayTasks(bool skipFunctionUpdate);

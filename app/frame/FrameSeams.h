@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace app {
 
 class CMainFrame;
@@ -35,6 +37,13 @@ public:
     virtual bool Save(CMainFrame& frame) = 0;
     // Reopens the views recorded at the last exit (force: also when the restore option says no).
     virtual void RestoreViews(CMainFrame& frame, bool force) = 0;
+    // Closes the charts and spreadsheets, recording them for the next restore when asked (and,
+    // unless quiet, when the "Restore Option" says so); the old automatically saved views go.
+    virtual void CloseAllViews(CMainFrame& frame, bool record, bool forWorkDirectory, bool quiet) = 0;
+    // Closes the portfolio's windows, saving the workspace and recording the views when asked;
+    // false, with the reason, when the portfolio may not be closed now.
+    virtual bool ClosePortfolioViews(CMainFrame& frame, bool saveWorkspace, bool forWorkDirectory, bool quiet,
+                                     std::string& reason) = 0;
 };
 
 } // namespace app

@@ -3,6 +3,7 @@
 #include "app/DialogServices.h"
 #include "app/OrvantaApp.h"
 #include "app/ShellServices.h"
+#include "app/widgets/WaitCursor.h"
 #include "database/common/CheckTreeNode.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
@@ -155,13 +156,7 @@ std::string WithoutLeadingBreaks(const std::string& text)
     return start == std::string::npos ? std::string() : text.substr(start);
 }
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+using widgets::WaitCursor;
 
 // The selection dialog shows check-tree nodes; the reader and the import work on the files'
 // tree. Both trees have the same kinds and check states, so each shown node is paired with its

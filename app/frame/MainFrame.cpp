@@ -5,26 +5,29 @@
 #include "app/OrvantaApp.h"
 #include "app/ProcessingControl.h"
 #include "app/Profile.h"
+#include "app/ShellServices.h"
 #include "app/frame/CommandIcons.h"
 #include "app/frame/FrameCommands.h"
+#include "app/frame/FrameSeams.h"
 #include "app/frame/FunctionFileCommands.h"
 #include "app/frame/InfoPane.h"
-#include "app/frame/FrameSeams.h"
+#include "app/frame/PortfolioPane.h"
 #include "app/frame/SystemTray.h"
+#include "app/frame/ToolbarSheet.h"
 #include "app/help/HelpContextManager.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/DateTime.h"
+#include "processing/services/NotificationCenter.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
@@ -38,9 +41,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -90,7 +93,48 @@ bool OnMainThread(const QObject* object)
     return QThread::currentThread() == object->thread();
 }
 
+// How recent a key or mouse event must be for the user to count as still at it.
+constexpr long long kInputPendingMs = 100;
+
+long long SteadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
+
+// The frame's place among the receivers of the program's change notifications: it hands each on
+// to its panes and views.
+class CMainFrame::FrameChangeListener : public processing::ChangeListener {
+public:
+    explicit FrameChangeListener(CMainFrame& frame) : m_frame(frame) {}
+    void OnSeriesChanged(long long dataId, long long groupId, unsigned changeFlags, foundation::DateTime,
+                         foundation::DateTime, long long sender) override
+    {
+        m_frame.NotifySeriesChanged(static_cast<long>(dataId), static_cast<long>(groupId), changeFlags, sender);
+    }
+    void OnFieldChanged(long long fieldId, int changeFlags, foundation::DateTime first, foundation::DateTime,
+                        long long sender) override
+    {
+        m_frame.NotifyFieldChanged(static_cast<long>(fieldId), static_cast<unsigned>(changeFlags), first.Value(),
+                                   sender, 0);
+    }
+    void OnSignalFieldChanged(int slot, long long dataId, long long value) override
+    {
+        if (slot != 0)
+            m_frame.NotifySignalFieldChanged(static_cast<long>(dataId), slot, static_cast<long>(value));
+    }
+    void OnProcessingStateChange(int code) override { m_frame.NotifyProcessingState(code); }
+    void OnApplyPendingUpdates(bool withViews) override
+    {
+        if (withViews)
+            m_frame.ApplyPendingUpdates();
+    }
+
+private:
+    CMainFrame& m_frame;
+};
 
 CMainFrame::CMainFrame(COrvantaApp& app, DialogServices& dialogs) : m_app(app), m_dialogs(dialogs)
 {
@@ -127,6 +171,12 @@ CMainFrame::CMainFrame(COrvantaApp& app, DialogServices& dialogs) : m_app(app), 
     });
     m_updateTimer->start(kCommandUpdateMs);
 
+    // Every key and mouse event is stamped: the portfolio pane loads no rows while the user types.
+    qApp->installEventFilter(this);
+    m_changeListener = std::make_unique<FrameChangeListener>(*this);
+    m_app.Services().Notifications().AddListener(m_changeListener.get(),
+                                                 processing::NotificationCenter::kOrderMainFrame);
+
     if (m_app.Options().automationStart)
         HideToTray(true);
     if (m_app.Options().IsVideo())
@@ -140,6 +190,15 @@ CMainFrame::~CMainFrame()
     for (QDockWidget* pane : m_panes)
         if (pane)
             pane->disconnect(this);
+    m_app.Services().Notifications().RemoveListener(m_changeListener.get());
+    qApp->removeEventFilter(this);
+    {
+        std::unique_lock lock(m_receiverMutex);
+        m_receiverSnapshot.clear();
+    }
+    // The pane gives its databases back while the pool is still there.
+    if (PortfolioPane* pane = PortfolioPaneWindow())
+        pane->Tree().ClosePortfolio();
     m_updateTimer->stop();
     ShowWelcome(kWelcomeClose);
     if (QApplication::overrideCursor() && m_waitCursor)
@@ -259,7 +318,15 @@ void CMainFrame::CreatePanes()
         auto* pane = new QDockWidget(QString::fromLatin1(info.title), this);
         pane->setObjectName(info.objectName);
         pane->setAllowedAreas(Qt::AllDockWidgetAreas);
-        pane->setWidget(MakeDefaultPaneContent(index, pane));
+        if (index == kPanePortfolio) {
+            m_portfolioServices = std::make_unique<PortfolioPaneServices>(m_app, *this);
+            auto* portfolio = new PortfolioPane(*m_portfolioServices, pane);
+            connect(portfolio, &views::CPortfolioWindow::captionChanged, pane,
+                    [pane](const QString& caption) { pane->setToolTip(caption); });
+            pane->setWidget(portfolio);
+        } else {
+            pane->setWidget(MakeDefaultPaneContent(index, pane));
+        }
         connect(pane, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandStates(); });
         m_panes[index] = pane;
         pane->show();
@@ -276,6 +343,7 @@ void CMainFrame::CreatePanes()
     }
     if (m_app.Pool() && !dynamic_cast<InfoPane*>(PaneContent(kPaneInformation)))
         SetPaneContent(kPaneInformation, new InfoPane(m_app, *this, m_dialogs));
+    RefreshReceiverSnapshot();
     ApplyPaneSizes();
     // Once the window has its final size the shares of the rows are applied again.
     QTimer::singleShot(0, this, &CMainFrame::ApplyPaneSizes);
@@ -323,6 +391,7 @@ void CMainFrame::SetPaneContent(int index, QWidget* content)
         return;
     QWidget* old = m_panes[index]->widget();
     m_panes[index]->setWidget(content);
+    RefreshReceiverSnapshot();
     if (old && old != content)
         old->deleteLater();
 }
@@ -480,7 +549,7 @@ void CMainFrame::InstallHandlers()
     m_handlers[kCmdDisplayTaskDetails] = [this] { m_app.Processing().ShowTaskDetails(); };
     m_handlers[kCmdPerformMessageAction] = [this] { m_app.Processing().ShowPendingMessageDetails(); };
     m_handlers[kCmdCheckMessage] = [this] { m_app.Processing().CheckPendingMessage(); };
-    m_handlers[kCmdCloseAllWindows] = [this] { CloseAllViews(); };
+    m_handlers[kCmdCloseAllWindows] = [this] { CloseAllViews(false, false, false); };
     m_handlers[kCmdResizeForHelpPanel] = [this] { ResizeForHelpPanel(); };
     m_handlers[kCmdAbout] = [this] { ShowWelcome(kWelcomeAbout); };
     m_handlers[kCmdDisplayWelcome] = [this] { ShowWelcome(kWelcomeMenu); };
@@ -524,8 +593,7 @@ bool CMainFrame::IsCommandEnabled(int id) const
         return m_app.IsWorkDirectoryOpen() && m_app.Import() && !m_app.AreManagersStopped();
     case kCmdExportQuantiset:
         // Waits for the quantiset selection of its own.
-        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && m_fileCommands &&
-               m_fileCommands->HasQuantisetChooser();
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && m_fileCommands && m_fileCommands->HasQuantisetChooser();
     case kCmdToggleProcessing:
         return processing.HasManagers();
     case kCmdDisplayTaskDetails:
@@ -642,25 +710,10 @@ void CMainFrame::RefreshRecentDirectories()
 
 void CMainFrame::CustomizeToolbars()
 {
-    QDialog sheet(this);
-    sheet.setWindowTitle(tr("Customize Toolbars"));
-    auto* layout = new QVBoxLayout(&sheet);
-    std::vector<std::pair<QToolBar*, QCheckBox*>> boxes;
-    for (const ToolbarInfo& info : DefaultToolbars()) {
-        QToolBar* bar = Toolbar(info.id);
-        auto* box = new QCheckBox(QString::fromLatin1(info.title), &sheet);
-        box->setChecked(bar->isVisible());
-        layout->addWidget(box);
-        boxes.emplace_back(bar, box);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
-    connect(buttons, &QDialogButtonBox::accepted, &sheet, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (sheet.exec() != QDialog::Accepted)
-        return;
-    for (auto& [bar, box] : boxes)
-        bar->setVisible(box->isChecked());
+    ToolbarSheet sheet(
+        DefaultToolbars(), [this](int id) { return Toolbar(id); }, [this](int id) { return Command(id); }, this);
+    if (sheet.exec() == QDialog::Accepted)
+        sheet.Apply();
 }
 
 void CMainFrame::ResizeForHelpPanel()
@@ -694,15 +747,33 @@ void CMainFrame::AddNotificationWindow(CNotificationWindow* window)
     if (window &&
         std::find(m_notificationWindows.begin(), m_notificationWindows.end(), window) == m_notificationWindows.end())
         m_notificationWindows.push_back(window);
+    RefreshReceiverSnapshot();
 }
 
 void CMainFrame::RemoveNotificationWindow(CNotificationWindow* window)
 {
     std::erase(m_notificationWindows, window);
+    RefreshReceiverSnapshot();
+}
+
+void CMainFrame::RefreshReceiverSnapshot()
+{
+    std::vector<CNotificationWindow*> receivers;
+    for (int index : {kPanePortfolio, kPaneInformation})
+        if (auto* receiver = dynamic_cast<CNotificationWindow*>(PaneContent(index)))
+            receivers.push_back(receiver);
+    receivers.insert(receivers.end(), m_notificationWindows.begin(), m_notificationWindows.end());
+    std::unique_lock lock(m_receiverMutex);
+    m_receiverSnapshot = std::move(receivers);
 }
 
 std::vector<CNotificationWindow*> CMainFrame::NotificationReceivers() const
 {
+    // Off the main thread the widgets are not read: the snapshot the main thread keeps is used.
+    if (!OnMainThread(this)) {
+        std::shared_lock lock(m_receiverMutex);
+        return m_receiverSnapshot;
+    }
     // The portfolio and information panes first, then every registered window.
     std::vector<CNotificationWindow*> receivers;
     for (int index : {kPanePortfolio, kPaneInformation})
@@ -745,12 +816,61 @@ void CMainFrame::NotifySettingsChanged(int what)
         receiver->OnSettingsChanged(what);
 }
 
-void CMainFrame::NotifySignalFieldChanged(long dataId, long a, long b)
+void CMainFrame::NotifySignalFieldChanged(long dataId, long slot, long value)
 {
-    if (dataId == 0)
+    if (dataId == 0 || slot == 0)
         return;
     for (CNotificationWindow* receiver : NotificationReceivers())
-        receiver->OnSignalFieldChanged(dataId, a, b);
+        receiver->OnSignalFieldChanged(dataId, slot, value);
+}
+
+void CMainFrame::NotifyProcessingState(int code)
+{
+    for (CNotificationWindow* receiver : NotificationReceivers())
+        receiver->OnProcessingStateChanged(code);
+}
+
+PortfolioPane* CMainFrame::PortfolioPaneWindow() const
+{
+    return dynamic_cast<PortfolioPane*>(PaneContent(kPanePortfolio));
+}
+
+void CMainFrame::SelectInPortfolioPane(long dataId, long groupId)
+{
+    PortfolioPane* pane = PortfolioPaneWindow();
+    if (!pane)
+        return;
+    ShowPane(kPanePortfolio, true);
+    pane->Tree().SelectRowOf(dataId, dataId != 0 ? groupId : groupId);
+}
+
+void CMainFrame::SelectPortfolioToday()
+{
+    if (PortfolioPane* pane = PortfolioPaneWindow())
+        pane->Tree().SetDisplayDateToday(true);
+}
+
+bool CMainFrame::IsUserInputPending() const
+{
+    return OnMainThread(this) && SteadyMilliseconds() - m_lastInputMs.load() < kInputPendingMs;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        m_lastInputMs = SteadyMilliseconds();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::PostInfoUpdate(bool force)
@@ -789,8 +909,17 @@ void CMainFrame::OnFrameMessage(int message, long long wParam, long long lParam)
     case kFrameWelcomeResult:
         emit welcomeResult(static_cast<int>(wParam));
         return;
-    case kFramePortfolioLoadingStep:
+    case kFrameRemoveCheckedMessages:
+        m_app.Processing().RemoveCheckedMessages();
         return;
+    case kFramePortfolioLoadingStep:
+        if (PortfolioPane* pane = PortfolioPaneWindow())
+            pane->Tree().LoadNextRows();
+        return;
+    case kFrameStreamUpdate:
+        for (CNotificationWindow* receiver : NotificationReceivers())
+            receiver->OnStreamingTick(static_cast<long>(wParam), static_cast<long>(lParam));
+        break;
     case kFrameCloseTaskDetail:
     case kFrameShowTaskDetails:
         if (!m_interfaceReady)
@@ -1027,17 +1156,32 @@ void CMainFrame::RestoreViews(bool force)
         m_workspace->RestoreViews(*this, force);
 }
 
-bool CMainFrame::CloseAllViews()
+void CMainFrame::CloseAllViews(bool record, bool forWorkDirectory, bool quiet)
 {
-    m_mdiArea->closeAllSubWindows();
-    return m_mdiArea->subWindowList().isEmpty();
+    if (m_workspace)
+        m_workspace->CloseAllViews(*this, record, forWorkDirectory, quiet);
+    else
+        m_mdiArea->closeAllSubWindows();
 }
 
-bool CMainFrame::ClosePortfolioViews(bool saveWorkspace)
+bool CMainFrame::ClosePortfolioViews(bool saveWorkspace, bool forWorkDirectory, bool quiet, std::string* reason)
 {
-    if (saveWorkspace)
-        SaveWorkspace();
-    return CloseAllViews();
+    std::string why;
+    bool closed = false;
+    if (!m_workspace) {
+        closed = QueryClosePortfolio(quiet, &why);
+        if (closed)
+            m_mdiArea->closeAllSubWindows();
+    } else {
+        closed = m_workspace->ClosePortfolioViews(*this, saveWorkspace, forWorkDirectory, quiet, why);
+    }
+    if (reason)
+        *reason = why;
+    // The pane keeps a database between its loading steps: it gives it back before the portfolio goes.
+    if (closed)
+        if (PortfolioPane* pane = PortfolioPaneWindow())
+            pane->Tree().ClosePortfolio();
+    return closed;
 }
 
 // ---- closing, timers and tray mode ----
@@ -1075,8 +1219,10 @@ bool CMainFrame::PrepareClosePortfolio(bool quiet, std::string* reason)
         return false;
     KillMidnightTimer();
     KillImportTimer();
+    if (PortfolioPane* pane = PortfolioPaneWindow())
+        pane->Tree().ClosePortfolio();
     if (!m_mdiArea->subWindowList().isEmpty()) {
-        ClosePortfolioViews(false);
+        CloseAllViews(true, false, true);
         m_restoreViewsAfterChange = true;
     }
     ShowWelcome(kWelcomeClose);
@@ -1087,6 +1233,8 @@ void CMainFrame::OnManagersStarted()
 {
     m_closeConfirmed = false;
     StartMidnightTimer();
+    if (PortfolioPane* pane = PortfolioPaneWindow())
+        pane->HandleDataUpdate();
     if (m_restoreViewsAfterChange) {
         RestoreViews(true);
         m_restoreViewsAfterChange = false;
@@ -1131,7 +1279,8 @@ void CMainFrame::OnClose()
 
 void CMainFrame::CloseApplication()
 {
-    ClosePortfolioViews(!m_app.Options().IsScreenshot());
+    // The closing was agreed already: nothing is asked again, and a refusal does not stop it.
+    ClosePortfolioViews(!m_app.Options().IsScreenshot(), false, true, nullptr);
     m_app.StopManagers(false, true, nullptr);
     m_app.Processing().CloseAllTaskDetailDialogs();
     m_interfaceReady = false;
@@ -1250,6 +1399,9 @@ void CMainFrame::OnMidnight()
 {
     // The panes move their display date on; then the timer waits for the next midnight.
     NotifySettingsChanged(0);
+    m_app.Processing().RefreshMessagesForNewDay();
+    if (PortfolioPane* pane = PortfolioPaneWindow())
+        pane->Tree().OnDayRolloverTimer();
     StartMidnightTimer();
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ namespace app {
 class COrvantaApp;
 class CSystemTray;
 class FunctionFileCommands;
+class PortfolioPane;
+class PortfolioPaneServices;
 class WelcomeScreenHost;
 class WorkspaceHost;
 
@@ -140,7 +143,17 @@ public:
     void NotifyFieldChanged(long fieldId, unsigned changeFlags, double date, long long extra1, long long extra2);
     void ApplyPendingUpdates();
     void NotifySettingsChanged(int what);
-    void NotifySignalFieldChanged(long dataId, long a, long b);
+    void NotifySignalFieldChanged(long dataId, long slot, long value);
+    // A processing-state code, to every receiver (any thread).
+    void NotifyProcessingState(int code);
+    // The portfolio pane (null before the panes exist).
+    PortfolioPane* PortfolioPaneWindow() const;
+    // Shows the portfolio pane and selects the series (or the group when the series is 0).
+    void SelectInPortfolioPane(long dataId, long groupId);
+    // The portfolio pane's "View Today" (posted by notices of other threads).
+    void SelectPortfolioToday();
+    // Whether a key or mouse event arrived so recently that the user is still at it (main thread).
+    bool IsUserInputPending() const;
     void PostInfoUpdate(bool force);
     // Posts a request to the frame; callable from any thread.
     void PostFrameMessage(int message, long long wParam = 0, long long lParam = 0);
@@ -177,9 +190,11 @@ public:
     bool LoadWorkspace();
     bool SaveWorkspace();
     void RestoreViews(bool force);
-    // Closes every chart and spreadsheet; false when one refused.
-    bool CloseAllViews();
-    bool ClosePortfolioViews(bool saveWorkspace);
+    // Closes every chart and spreadsheet, recording them for the next restore when asked.
+    void CloseAllViews(bool record, bool forWorkDirectory, bool quiet);
+    // Closes the portfolio's windows (saving the workspace and recording the views when asked);
+    // false, with the reason, when the portfolio may not be closed now.
+    bool ClosePortfolioViews(bool saveWorkspace, bool forWorkDirectory, bool quiet, std::string* reason);
     QMdiArea* MdiArea() const { return m_mdiArea; }
     void RefreshRecentDirectories();
 
@@ -200,6 +215,8 @@ public:
     void StartTrayCheckTimer();
     void KillTrayCheckTimer();
     bool IsTimerRunning(int timerId) const;
+    // The midnight timer's handler: the panes move their display date on.
+    void OnMidnight();
     // Milliseconds from the given local time to one second past the next midnight.
     static long long MillisecondsToMidnight(double nowDays);
 
@@ -215,6 +232,7 @@ signals:
     void welcomeResult(int item);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -228,7 +246,6 @@ private:
     void InstallHandlers();
     bool IsCommandEnabled(int id) const;
     bool IsCommandChecked(int id) const;
-    void OnMidnight();
     void OnImportTick();
     void OnTrayCheck();
     void CustomizeToolbars();
@@ -236,6 +253,9 @@ private:
     std::string WebAddress(const char* name) const;
     bool HasHelpFile() const;
     std::vector<CNotificationWindow*> NotificationReceivers() const;
+    // The receivers that worker threads reach: refreshed on the main thread whenever they change.
+    void RefreshReceiverSnapshot();
+    class FrameChangeListener;
 
     COrvantaApp& m_app;
     DialogServices& m_dialogs;
@@ -273,6 +293,12 @@ private:
     QTimer* m_trayCheckTimer = nullptr;
 
     std::vector<CNotificationWindow*> m_notificationWindows;
+    mutable std::shared_mutex m_receiverMutex;
+    std::vector<CNotificationWindow*> m_receiverSnapshot; // under m_receiverMutex
+    std::unique_ptr<FrameChangeListener> m_changeListener;
+    std::unique_ptr<PortfolioPaneServices> m_portfolioServices;
+    // Milliseconds of the steady clock at the last key or mouse event.
+    std::atomic<long long> m_lastInputMs{0};
     // Read by the services from any thread.
     std::atomic<bool> m_interfaceReady{false};
     std::atomic<bool> m_hiddenInTray{false};

@@ -60,13 +60,16 @@ public:
     virtual void GetSelectionInfo(CCurrentSelection& selection) const = 0;
 };
 
-// A window that wants the frame's data-change notifications. Every operation is empty here.
+// A window that wants the frame's data-change notifications. Every operation is empty here. The
+// notices may come on any thread (the window only records them); ApplyPendingUpdates and the
+// streaming tick come on the main thread.
 class CNotificationWindow {
 public:
     virtual ~CNotificationWindow() = default;
-    virtual void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long extra)
+    // sender: the window that made the change (its own value), 0 for none.
+    virtual void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender)
     {
-        (void)dataId, (void)groupId, (void)changeFlags, (void)extra;
+        (void)dataId, (void)groupId, (void)changeFlags, (void)sender;
     }
     virtual void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1, long long extra2)
     {
@@ -74,7 +77,12 @@ public:
     }
     virtual void ApplyPendingUpdates() {}
     virtual void OnSettingsChanged(int what) { (void)what; }
-    virtual void OnSignalFieldChanged(long dataId, long a, long b) { (void)dataId, (void)a, (void)b; }
+    // slot: the designated signal that changed (10 primary, 11 secondary, 12 service).
+    virtual void OnSignalFieldChanged(long dataId, long slot, long value) { (void)dataId, (void)slot, (void)value; }
+    // A processing-state code of the application (5 streaming started, 6 stopped, 1 settings).
+    virtual void OnProcessingStateChanged(int code) { (void)code; }
+    // A streaming tick of a series (tick flags: 1 trade, 2 quote).
+    virtual void OnStreamingTick(long dataId, long tickFlags) { (void)dataId, (void)tickFlags; }
 };
 
 } // namespace app

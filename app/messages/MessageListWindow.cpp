@@ -25,6 +25,41 @@ namespace app {
 
 namespace {
 
+// Walks over this many rows or more show a progress task the user can cancel.
+constexpr int kProgressRows = 26;
+// Task kinds of the walks.
+constexpr int kExportTaskKind = 10;
+constexpr int kRemoveTaskKind = 24;
+constexpr int kCheckAllTaskKind = 27;
+
+// The progress task of a walk over the rows, when it is long enough to need one; completed when
+// the walk ends.
+class RowProgress {
+public:
+    RowProgress(int kind, const std::string& name, int steps, bool shown)
+        : m_task(shown ? foundation::App().AddTask(0, kind, name, steps) : 0)
+    {
+    }
+    ~RowProgress()
+    {
+        if (m_task != 0)
+            foundation::App().CompleteTask(m_task, false);
+    }
+    RowProgress(const RowProgress&) = delete;
+    RowProgress& operator=(const RowProgress&) = delete;
+
+    // The user cancelled the task.
+    bool ShouldStop() const { return m_task != 0 && foundation::App().ShouldTaskStop(m_task, false); }
+    void Step()
+    {
+        if (m_task != 0)
+            foundation::App().AdvanceTaskProgress(m_task, 1);
+    }
+
+private:
+    foundation::TaskHandle m_task;
+};
+
 const QColor kUncheckedBack(255, 255, 227);
 const QColor kUncheckedTextBack(255, 255, 255);
 const QColor kCheckedBack(191, 191, 127);
@@ -42,9 +77,15 @@ const LocaleFormats& Formats()
     return formats;
 }
 
-bool IsChecked(const processing::MessageRow& row) { return (row.flags & processing::kMessageChecked) != 0; }
+bool IsChecked(const processing::MessageRow& row)
+{
+    return (row.flags & processing::kMessageChecked) != 0;
+}
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 QLabel* BannerLabel(const QString& text, const QColor& back, bool bold, QWidget* parent)
 {
@@ -108,8 +149,7 @@ std::string FormatMessageRowText(const processing::MessageRow& row, foundation::
 std::string MessageStatusLine(int unchecked, int total)
 {
     const bool large = unchecked > kManyUnchecked || total > kManyMessages;
-    return std::string(large ? " Msgs: " : " Messages: ") + std::to_string(unchecked) + " / " +
-           std::to_string(total);
+    return std::string(large ? " Msgs: " : " Messages: ") + std::to_string(unchecked) + " / " + std::to_string(total);
 }
 
 const std::vector<std::string>& MessageSortNames()
@@ -123,8 +163,14 @@ const std::vector<std::string>& MessageSortNames()
 
 MessageListModel::MessageListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-int MessageListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
-int MessageListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+int MessageListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Count();
+}
+int MessageListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
 
 QVariant MessageListModel::data(const QModelIndex& index, int role) const
 {
@@ -263,7 +309,8 @@ int MessageListModel::CountUnchecked() const
 void MessageListModel::SetChecked(int row, bool checked)
 {
     auto& record = m_rows.at(static_cast<std::size_t>(row));
-    record.flags = checked ? (record.flags | processing::kMessageChecked) : (record.flags & ~processing::kMessageChecked);
+    record.flags =
+        checked ? (record.flags | processing::kMessageChecked) : (record.flags & ~processing::kMessageChecked);
     emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
 }
 
@@ -373,7 +420,10 @@ void MessageListWindow::EndFill()
     SortMessages();
 }
 
-void MessageListWindow::SetComboItems(const std::vector<std::string>& items) { m_comboItems = items; }
+void MessageListWindow::SetComboItems(const std::vector<std::string>& items)
+{
+    m_comboItems = items;
+}
 
 void MessageListWindow::SortMessages(int choice)
 {
@@ -399,10 +449,15 @@ void MessageListWindow::CheckAllMessages()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_manager->BeginBatch();
-    for (int row = 0; row < m_model.Count(); ++row) {
-        if (!IsChecked(m_model.Row(row))) {
-            m_model.SetChecked(row, true);
-            m_manager->SetMessageChecked(m_model.Row(row).messageId, true, nullptr);
+    {
+        const int unchecked = m_model.CountUnchecked();
+        RowProgress progress(kCheckAllTaskKind, "Unchecked Messages", unchecked, unchecked >= kProgressRows);
+        for (int row = 0; row < m_model.Count() && !progress.ShouldStop(); ++row) {
+            if (!IsChecked(m_model.Row(row))) {
+                m_model.SetChecked(row, true);
+                m_manager->SetMessageChecked(m_model.Row(row).messageId, true, nullptr);
+                progress.Step();
+            }
         }
     }
     m_manager->EndBatch();
@@ -416,18 +471,28 @@ void MessageListWindow::RemoveCheckedMessages()
 {
     if (!m_manager)
         return;
-    std::vector<long> checked;
-    for (int row = 0; row < m_model.Count(); ++row)
-        if (IsChecked(m_model.Row(row)))
-            checked.push_back(m_model.Row(row).messageId);
+    // The rows as they stand: removing refills the table.
+    std::vector<std::pair<long, bool>> rows;
+    bool anyChecked = false;
+    for (int row = 0; row < m_model.Count(); ++row) {
+        rows.emplace_back(m_model.Row(row).messageId, IsChecked(m_model.Row(row)));
+        anyChecked = anyChecked || rows.back().second;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_manager->BeginBatch();
-    for (long id : checked)
-        m_manager->RemoveMessage(id, nullptr);
+    {
+        const int count = static_cast<int>(rows.size());
+        RowProgress progress(kRemoveTaskKind, "Checked Messages", count, count >= kProgressRows);
+        for (auto it = rows.begin(); it != rows.end() && !progress.ShouldStop(); ++it) {
+            if (it->second)
+                m_manager->RemoveMessage(it->first, nullptr);
+            progress.Step();
+        }
+    }
     // Ending the batch refills the table from the manager.
     m_manager->EndBatch();
     QApplication::restoreOverrideCursor();
-    if (checked.empty())
+    if (!anyChecked)
         m_dialogs.Tell(this, "No Messages Removed", "No messages are currently checked.\n\nNo messages were removed.");
 }
 
@@ -437,8 +502,11 @@ bool MessageListWindow::WriteMessages(const std::string& path) const
     if (!out)
         return false;
     const auto now = foundation::DateTime::Now();
-    for (int row = 0; row < m_model.Count(); ++row)
+    RowProgress progress(kExportTaskKind, "Messages and Alerts", m_model.Count(), m_model.Count() >= kProgressRows);
+    for (int row = 0; row < m_model.Count() && !progress.ShouldStop(); ++row) {
         out << FormatMessageRowText(m_model.Row(row), now) << '\n';
+        progress.Step();
+    }
     out.flush();
     return static_cast<bool>(out);
 }
@@ -468,7 +536,10 @@ void MessageListWindow::CopyMessageToClipboard(int row) const
     QApplication::clipboard()->setText(Q(text + "\r\n"));
 }
 
-void MessageListWindow::RefreshFromTimer() { m_model.SetToday(foundation::DateTime::Now()); }
+void MessageListWindow::RefreshFromTimer()
+{
+    m_model.SetToday(foundation::DateTime::Now());
+}
 
 void MessageListWindow::ShowDetails(int row, bool sourceOnly, bool performAction)
 {
@@ -477,7 +548,10 @@ void MessageListWindow::ShowDetails(int row, bool sourceOnly, bool performAction
     emit DetailsRequested(m_model.Row(row).messageId, sourceOnly, performAction);
 }
 
-std::string MessageListWindow::StatusText() const { return m_statusLabel->text().toStdString(); }
+std::string MessageListWindow::StatusText() const
+{
+    return m_statusLabel->text().toStdString();
+}
 
 void MessageListWindow::UpdateStatusLine()
 {

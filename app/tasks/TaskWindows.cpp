@@ -70,7 +70,10 @@ QRect PlaceDetailDialog(const QRect& own, const std::vector<QRect>& open, const 
 class TaskWindows::DetailBridge : public processing::TaskDetailView {
 public:
     DetailBridge(TaskWindows& owner, int taskId) : m_owner(owner), m_taskId(taskId) {}
-    void Refresh() override { Run([](TaskDetailDialog& d) { d.Refresh(); }); }
+    void Refresh() override
+    {
+        Run([](TaskDetailDialog& d) { d.Refresh(); });
+    }
     void RefreshSubtasks() override { Refresh(); }
     void SetPercentComplete(int percent) override
     {
@@ -80,9 +83,18 @@ public:
     {
         Run([=](TaskDetailDialog& d) { d.AddLearningCurvePoint(training, crossValidation, false); });
     }
-    void ResetChart() override { Run([](TaskDetailDialog& d) { d.ResetLearningCurve(); }); }
-    void ClearCancelling() override { Run([](TaskDetailDialog& d) { d.UpdateCancelButton(); }); }
-    void UpdateCancelButton() override { Run([](TaskDetailDialog& d) { d.UpdateCancelButton(); }); }
+    void ResetChart() override
+    {
+        Run([](TaskDetailDialog& d) { d.ResetLearningCurve(); });
+    }
+    void ClearCancelling() override
+    {
+        Run([](TaskDetailDialog& d) { d.UpdateCancelButton(); });
+    }
+    void UpdateCancelButton() override
+    {
+        Run([](TaskDetailDialog& d) { d.UpdateCancelButton(); });
+    }
 
 private:
     void Run(std::function<void(TaskDetailDialog&)> work)
@@ -104,9 +116,8 @@ private:
 TaskWindows::TaskWindows(processing::CTaskManager& manager, TaskListWindow& list, QWidget* dialogParent)
     : m_manager(manager), m_list(list), m_dialogParent(dialogParent)
 {
-    QObject::connect(&m_list, &TaskListWindow::DetailsRequested, &m_list, [this](int taskId) {
-        ShowTaskDetails(taskId == 0 ? kGeneralRequest : taskId);
-    });
+    QObject::connect(&m_list, &TaskListWindow::DetailsRequested, &m_list,
+                     [this](int taskId) { ShowTaskDetails(taskId == 0 ? kGeneralRequest : taskId); });
     QObject::connect(&m_list, &TaskListWindow::ToggleProcessingRequested, &m_list, [this] {
         if (m_manager.IsStopped())
             m_manager.StartProcessing();
@@ -123,6 +134,14 @@ TaskWindows::~TaskWindows()
             task->SetDetailView(nullptr);
         delete dialog.data();
     }
+}
+
+bool TaskWindows::IsAnyDialogModal() const
+{
+    for (const auto& [id, dialog] : m_dialogs)
+        if (dialog && dialog->isModal())
+            return true;
+    return false;
 }
 
 void TaskWindows::OnMain(std::function<void()> work)
@@ -271,7 +290,8 @@ void TaskWindows::ShowProcessingDetails()
 void TaskWindows::Release(int taskId)
 {
     if (taskId != kGeneralDialog)
-        if (processing::CTask* task = m_manager.GetTask(taskId); task && task->GetDetailView() == m_bridges[taskId].get())
+        if (processing::CTask* task = m_manager.GetTask(taskId);
+            task && task->GetDetailView() == m_bridges[taskId].get())
             task->SetDetailView(nullptr);
     if (TaskDetailDialog* dialog = Dialog(taskId)) {
         dialog->hide();

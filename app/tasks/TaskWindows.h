@@ -62,6 +62,8 @@ public:
     std::function<bool()> m_isFrameMinimised;
 
     TaskDetailDialog* Dialog(int taskId) const;
+    // Whether one of the open detail dialogs is modal.
+    bool IsAnyDialogModal() const;
     const std::string& OverallStatus() const { return m_overallStatus; }
 
 private:

@@ -1,5 +1,6 @@
 #include "app/workspace/StartOfDayTasks.h"
 
+#include "app/widgets/WaitCursor.h"
 #include "app/workspace/ReminderHost.h"
 
 #include <QApplication>
@@ -24,13 +25,7 @@ constexpr int kWelcomeMenuPage = 1005;
 constexpr const char* kFalse = "False";
 constexpr const char* kTrue = "True";
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+using widgets::WaitCursor;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "app/workspace/WorkspaceController.h"
 
+#include "app/widgets/WaitCursor.h"
 #include "app/workspace/WorkspaceHost.h"
 #include "app/workspace/WorkspaceManager.h"
 
@@ -8,6 +9,7 @@
 #include "foundation/Guarded.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 
@@ -24,20 +26,17 @@ const char* const kProblemsCaption = "Problems Restoring Workspace";
 const char* const kProblemsText =
     "The workspace file containing the position of your windows\nand customized toolbars cannot be loaded.\n\nThe "
     "toolbars and windows will be restored to their default settings.";
+const char* const kSkippedCaption = "Workspace Not Restored";
+const char* const kSkippedText =
+    "Orvanta did not finish starting the last time it opened this work directory.\n\nThe toolbars and windows "
+    "will be restored to their default settings.";
 const char* const kToolbarCaption = "Update Toolbar Buttons?";
 const char* const kToolbarText =
     "This release of Orvanta makes new buttons available for the toolbar.\n\nWould you like to update the current "
     "toolbar selections to use the new defaults?\n\nNote: If you select not to do this, you can still add new "
     "toolbar buttons\nmanually using the \"Customize Toolbars...\" option on the Tools menu.";
 
-// The wait cursor for the time of a block.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+using widgets::WaitCursor;
 
 bool FileExists(const std::string& path)
 {
@@ -70,6 +69,11 @@ std::string WorkspaceController::SeedPath() const
     return m_host.InstallDirectory() + kSeedFileName;
 }
 
+std::string WorkspaceController::StartMarkerPath() const
+{
+    return m_host.WorkDirectory() + kStartMarkerFileName;
+}
+
 bool WorkspaceController::TryOpen(const std::string& path)
 {
     // Any failure of the reader counts; the boxes of LoadWorkspace say what follows.
@@ -90,6 +94,14 @@ void WorkspaceController::LoadWorkspace(bool useDefaults)
     std::string path = WorkspacePath();
     bool defaults = useDefaults;
     bool seedUsed = false;
+    // A start that ended inside the restore (a crash or a hang) left the marker behind: that
+    // workspace is not tried again, or the program would never start.
+    const QString marker = QString::fromStdString(StartMarkerPath());
+    if (!defaults && QFileInfo::exists(marker)) {
+        if (canAsk)
+            m_host.Warning(kSkippedCaption, kSkippedText);
+        defaults = true;
+    }
     if (!defaults) {
         const QFileInfo info(QString::fromStdString(path));
         if (!info.isFile()) {
@@ -105,6 +117,7 @@ void WorkspaceController::LoadWorkspace(bool useDefaults)
         seedUsed = true;
     }
     if (FileExists(path)) {
+        QFile(marker).open(QIODevice::WriteOnly);
         const bool minimized = frame.isMinimized();
         const bool opened = TryOpen(path);
         if (minimized)
@@ -121,6 +134,7 @@ void WorkspaceController::LoadWorkspace(bool useDefaults)
     } else {
         seedUsed = true;
     }
+    QFile::remove(marker);
     if (m_host.IsVideoMode()) {
         frame.move(0, 0);
         frame.resize(kVideoWidth, kVideoHeight);

@@ -37,7 +37,8 @@ public:
     explicit WorkspaceController(WorkspaceHost& host);
 
     // Loads the workspace file (or, asked for or as a fallback, the seed) into the frame. An
-    // oversized or unreadable file is reported and the defaults are saved over it at once.
+    // oversized or unreadable file, or one whose restore the last start did not get through, is
+    // reported and the defaults are saved over it at once.
     void LoadWorkspace(bool useDefaults);
     // Saves the frame's workspace; a failure is reported and keeps the old file.
     void SaveWorkspace();
@@ -56,6 +57,8 @@ public:
     bool DefaultsUsed() const { return m_defaultsUsed; }
     std::string WorkspacePath() const;
     std::string SeedPath() const;
+    // The file that marks a start in the middle of putting a workspace into the frame.
+    std::string StartMarkerPath() const;
     // The reader of the saved views (tests give their own rows).
     void SetViewReader(std::function<std::vector<SavedView>(CUDBDatabase&)> reader) { m_readViews = std::move(reader); }
 

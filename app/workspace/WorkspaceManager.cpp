@@ -1,6 +1,7 @@
 #include "app/workspace/WorkspaceManager.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDockWidget>
 #include <QFile>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@ constexpr const char* kFrameNode = "Frame";
 constexpr const char* kDockStateNode = "DockState";
 constexpr const char* kToolbarsNode = "Toolbars";
 constexpr const char* kSeparatorName = "-";
+constexpr const char* kChecksumEntry = "Checksum";
 
 std::string ToBase64(const QByteArray& bytes)
 {
@@ -30,6 +32,17 @@ QByteArray FromBase64(const std::string& text)
     if (!result)
         throw WorkspaceFormatError("The workspace file holds a damaged window state.");
     return *result;
+}
+
+// The checksum of the placement and layout as written: Qt's restore of a damaged state can
+// crash or hang the program, so only a state that matches it is handed to Qt.
+std::string StateChecksum(const std::string& geometry, const std::string& state)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::fromStdString(geometry));
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(QByteArray::fromStdString(state));
+    return hash.result().toHex().toStdString();
 }
 
 std::string IndexedName(const char* prefix, int index)
@@ -93,22 +106,8 @@ void ApplyToolbars(QMainWindow& frame, const WorkspaceNode& root)
             }
             order.push_back(found);
         }
-        if (!complete)
-            continue;
-        for (QAction* action : toolbar->actions())
-            toolbar->removeAction(action);
-        for (QAction* action : order) {
-            if (action == nullptr) {
-                toolbar->addSeparator();
-                continue;
-            }
-            toolbar->addAction(action);
-            // Taking a widget's action out hid the widget (a toolbar's list box); back in its
-            // place it is shown again.
-            if (qobject_cast<QWidgetAction*>(action) != nullptr)
-                if (QWidget* widget = toolbar->widgetForAction(action))
-                    widget->show();
-        }
+        if (complete)
+            SetToolbarActions(*toolbar, order);
     }
 }
 
@@ -134,12 +133,33 @@ void CaptureDockState(const QMainWindow& frame, WorkspaceNode& root)
 
 } // namespace
 
+void SetToolbarActions(QToolBar& toolbar, const std::vector<QAction*>& order)
+{
+    for (QAction* action : toolbar.actions())
+        toolbar.removeAction(action);
+    for (QAction* action : order) {
+        if (action == nullptr) {
+            toolbar.addSeparator();
+            continue;
+        }
+        toolbar.addAction(action);
+        // Taking a widget's action out hid the widget (a toolbar's list box); back in its place
+        // it is shown again.
+        if (qobject_cast<QWidgetAction*>(action) != nullptr)
+            if (QWidget* widget = toolbar.widgetForAction(action))
+                widget->show();
+    }
+}
+
 WorkspaceNode CaptureFrame(const QMainWindow& frame, bool storeMaximized)
 {
     WorkspaceNode root;
     WorkspaceNode& node = root.Ensure(kFrameNode);
-    node.Set("Geometry", ToBase64(frame.saveGeometry()));
-    node.Set("State", ToBase64(frame.saveState(kStateVersion)));
+    const std::string geometry = ToBase64(frame.saveGeometry());
+    const std::string state = ToBase64(frame.saveState(kStateVersion));
+    node.Set("Geometry", geometry);
+    node.Set("State", state);
+    node.Set(kChecksumEntry, StateChecksum(geometry, state));
     const bool maximized = storeMaximized || frame.windowState().testFlag(Qt::WindowMaximized);
     node.SetInt("Maximized", maximized ? 1 : 0);
     CaptureDockState(frame, root);
@@ -152,6 +172,8 @@ void ApplyFrame(QMainWindow& frame, const WorkspaceNode& root)
     const WorkspaceNode* node = root.Child(kFrameNode);
     if (node == nullptr || !node->Has("State"))
         throw WorkspaceFormatError("The workspace file holds no window layout.");
+    if (node->Get(kChecksumEntry) != StateChecksum(node->Get("Geometry"), node->Get("State")))
+        throw WorkspaceFormatError("The workspace file's window layout does not match its checksum.");
     const QByteArray geometry = FromBase64(node->Get("Geometry"));
     const QByteArray state = FromBase64(node->Get("State"));
     // Buttons first: the saved state then places the toolbars that hold them.

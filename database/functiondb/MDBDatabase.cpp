@@ -221,6 +221,7 @@ void CMDBDatabase::OpenWorkFile(const std::string& path, bool& existed)
         foundation::App().ReportException(&e);
         m_status = kKDBFailed;
         m_failureReason = "An error occurred while opening the function database. (OC1)";
+        m_exceptionMark = true;
     }
 }
 
@@ -298,6 +299,7 @@ void CMDBDatabase::OpenAndUpgrade(unsigned options)
     auto& app = foundation::App();
     m_status = kKDBOpen;
     m_corrupt = false;
+    m_exceptionMark = false;
     m_failureReason.clear();
     bool existed = true;
     const std::string path = app.GetWorkDirectory() + kFileName;
@@ -339,6 +341,7 @@ void CMDBDatabase::OpenAndUpgrade(unsigned options)
                     app.ReportException(&e);
                     m_status = kKDBFailed;
                     m_failureReason = "An error occurred while opening the function database. (OC2)";
+                    m_exceptionMark = true;
                 }
                 if (m_status != kKDBFailed) {
                     struct stat st {};
@@ -455,6 +458,7 @@ bool CMDBDatabase::HoldsTopologyCodesAsBits()
 void CMDBDatabase::OpenExisting()
 {
     m_status = kKDBFailed;
+    m_exceptionMark = false;
     try {
         Open(foundation::App().GetWorkDirectory() + kFileName, true, false, GetConnectText());
         if (!IsOpen())
@@ -466,6 +470,7 @@ void CMDBDatabase::OpenExisting()
     } catch (const std::exception& e) {
         foundation::App().ReportException(&e);
         m_failureReason = "An error occurred while opening the function database. (OLC)";
+        m_exceptionMark = true;
     }
     if (m_status == kKDBFailed)
         ReleaseAfterFailure();

@@ -38,18 +38,20 @@ public:
     // DELETE FROM [table] [WHERE column = value [AND column2 = value2]]. The values are bound;
     // an empty first column or value deletes every row, an empty table name does nothing.
     // "Row already gone" is ignored, other failures are reported; nothing propagates.
-    void DeleteWhere(const std::string& table, const std::string& column = {},
-                     const foundation::DbValue& value = {}, const std::string& column2 = {},
-                     const foundation::DbValue& value2 = {});
+    void DeleteWhere(const std::string& table, const std::string& column = {}, const foundation::DbValue& value = {},
+                     const std::string& column2 = {}, const foundation::DbValue& value2 = {});
 
     const std::string& GetFailureReason() const { return m_failureReason; }
     int GetStatus() const { return m_status; }
     bool IsCorrupt() const { return m_corrupt; }
+    // The open ended in an unexpected exception (not a refusal of the database engine).
+    bool HasExceptionMark() const { return m_exceptionMark; }
 
 protected:
     int m_status = kKDBClosed;
     std::string m_failureReason;
     bool m_corrupt = false;
+    bool m_exceptionMark = false;
 };
 
 // Delimiters of the SQL text the program builds.

@@ -295,12 +295,24 @@ void CImportManager::startWorker()
 
 void CImportManager::workerMain()
 {
-    do {
-        m_runAgain = false;
-        runActiveRequest();
-    } while (m_runAgain && !m_shutdown);
-    std::lock_guard<std::mutex> lock(m_workerLock);
-    m_workerRunning = false;
+    for (;;) {
+        do {
+            m_runAgain = false;
+            runActiveRequest();
+        } while (m_runAgain && !m_shutdown);
+        std::lock_guard<std::mutex> lock(m_workerLock);
+        // A request queued while this loop was ending found the worker still running and started
+        // none: it is taken here, or it would wait for the next request.
+        bool ready = false;
+        if (!m_shutdown) {
+            std::lock_guard<std::mutex> queue(m_queueLock);
+            ready = !m_queue.empty() && m_queue.front()->GetState() == kRequestReady;
+        }
+        if (!ready) {
+            m_workerRunning = false;
+            return;
+        }
+    }
 }
 
 void CImportManager::runActiveRequest()

@@ -144,6 +144,8 @@ public:
     std::vector<long> GetDeferredSeries();
 
     void OnImportTimer();
+    // Whether the manager wants the import timer's tick (a request runs on or a restart waits).
+    bool IsImportTimerWanted() const { return m_timerRunning; }
     void ClearShutdown();
     // Stops everything; true when the worker ended and the queue drained in time. The waits
     // sleep through the sleeper (tests replace it).

@@ -23,11 +23,6 @@ constexpr size_t kSummaryLength = 70;
 // Automation import events of the warning kinds: this plus the kind.
 constexpr int kWarningEventBase = 9;
 
-bool isZeroDate(foundation::DateTime date)
-{
-    return date.IsValid() && date.Value() == 0.0;
-}
-
 } // namespace
 
 const char* CImportDataWarning::KindText(int kind)
@@ -350,12 +345,16 @@ void CImportDataTreeNode::WriteWarningsToLog() const
 
 bool CImportDataTreeNode::ValidateRequest()
 {
-    if (m_keyText.empty() && m_text.empty()) {
-        SetFailed("Internal error. Request incomplete.");
+    // A node that failed or found nothing new has said so already.
+    if (m_state == kStateFailed || m_state == kStateNoNewData)
+        return false;
+    const auto unset = [](foundation::DateTime date) { return !date.IsValid() || date.Value() == 0.0; };
+    if (unset(m_data.requestStart) || unset(m_data.requestEnd)) {
+        SetFailed("Internal error. Request dates not set.");
         return false;
     }
-    if (isZeroDate(m_data.requestStart) || isZeroDate(m_data.requestEnd)) {
-        SetFailed("Internal error. Request dates not set.");
+    if (GetSourceName().empty() || m_data.targetId == 0 || m_data.periodicity == 0) {
+        SetFailed("Internal error. Request incomplete.");
         return false;
     }
     if (m_data.requestStart > m_data.requestEnd) {

@@ -588,6 +588,9 @@ void CTaskManager::RemoveTask(int id, bool forced)
         Unlock(kLockTable);
         if (!task)
             return;
+        // Closing the dialog lets go of the task's detail view: asked afterwards, no task would
+        // ever have had one.
+        const bool hadDetails = task->GetDetailView() != nullptr;
         if (m_display)
             m_display->CloseTaskDetailDialog(id);
         if (!forced && !m_disabled)
@@ -600,7 +603,7 @@ void CTaskManager::RemoveTask(int id, bool forced)
         }
         if (m_display) {
             m_display->RemoveTaskRow(*task, true);
-            if (task->GetDetailView() && m_processingCount > 0 && !m_stopped)
+            if (hadDetails && m_processingCount > 0 && !m_stopped)
                 m_display->ShowProcessingDetails();
             m_display->UpdateMainWindowTitle();
         }

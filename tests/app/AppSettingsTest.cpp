@@ -6,6 +6,9 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 
 namespace apptest {
@@ -109,6 +112,66 @@ TEST_F(Settings, EveryEventHasAnInstalledSoundUntilTheUserChangesIt)
     m_program->App().PlayEventSound(app::kSoundInformation);
     EXPECT_EQ(m_program->m_sounds->m_played.size(), 1u);
     EXPECT_TRUE(foundation::App().Messages().empty());
+}
+
+TEST(BuildDateTest, BuildTextAndDateComeFromTheFilesLocalDate)
+{
+    namespace fs = std::filesystem;
+    const fs::path file = apptest::ScratchFolder("orvanta-build-") / "orvanta";
+    std::ofstream(file) << "x";
+    // Noon of 15 March 2008, local time.
+    std::tm noon{};
+    noon.tm_year = 2008 - 1900;
+    noon.tm_mon = 2;
+    noon.tm_mday = 15;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const auto when = std::chrono::system_clock::from_time_t(std::mktime(&noon));
+    fs::last_write_time(file, fs::file_time_type::clock::now() + (when - std::chrono::system_clock::now()));
+
+    EXPECT_EQ(app::AppSettings::BuildTextOf(file, true), "Build 080315");
+    EXPECT_EQ(app::AppSettings::BuildTextOf(file, false), "080315");
+    const app::BuildDate date = app::AppSettings::BuildDateOf(file);
+    EXPECT_EQ(date.month, 3);
+    EXPECT_EQ(date.day, 15);
+    EXPECT_EQ(date.year, 2008);
+
+    fs::remove_all(file.parent_path());
+    EXPECT_EQ(app::AppSettings::BuildTextOf(file, true), "");
+    EXPECT_EQ(app::AppSettings::BuildDateOf(file).year, 0);
+
+    // The running program: version 4.0 and its own file's date.
+    int version = 0, month = 0, day = 0, year = 0;
+    app::AppSettings::GetVersionAndBuildDate(version, month, day, year);
+    EXPECT_EQ(version, 40);
+    EXPECT_GE(year, 2020);
+    EXPECT_EQ(app::AppSettings::GetBuildText(false),
+              app::AppSettings::BuildTextOf(fs::read_symlink("/proc/self/exe"), false));
+}
+
+TEST(DelimitedTokenTest, SplitsAtTheFirstSeparatorCharacter)
+{
+    struct Case {
+        const char* text;
+        const char* separators;
+        int index;
+        bool quotes;
+        bool parentheses;
+        const char* token;
+    };
+    const Case cases[] = {
+        {"user\tsecret", "\t", 0, false, false, "user"},
+        {"user\tsecret", "\t", 1, false, false, "secret"},
+        {"a;b,c;d", ";,", 1, false, false, "b,c"}, // only the first character separates
+        {"a;b", ";", 5, false, false, ""},
+        {"  one   two", "", 1, false, false, "two"}, // no separator: blanks separate
+        {"\"x;y\";z", ";", 0, true, false, "x;y"},
+        {"f(a;b);c", ";", 1, false, true, "c"},
+        {"f(a;b);c", ";", 1, false, false, "b)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::GetDelimitedToken(c.text, c.separators, c.index, c.quotes, c.parentheses), c.token)
+            << c.text << " " << c.index;
 }
 
 TEST(LocaleFormatsTest, FormatStringsFollowTheLocale)

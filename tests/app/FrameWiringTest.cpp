@@ -7,6 +7,7 @@
 #include "app/welcome/WelcomeDialog.h"
 #include "app/workspace/WorkspaceManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataViewsTable.h"
 #include "fieldmodel/FieldModelServices.h"
 
 #include <QComboBox>
@@ -79,6 +80,46 @@ TEST_F(FrameWiring, WorkspaceSavedAtCloseBringsBackAMovedPaneAndAHiddenToolbar)
     EXPECT_TRUE(Frame().MessageCombo()->isVisibleTo(Frame().MessageCombo()->parentWidget()));
     EXPECT_EQ(m_program->m_dialogs->CountTitled("Workspace File Corrupted"), 0);
     EXPECT_EQ(m_program->m_dialogs->CountTitled("Problems Restoring Workspace"), 0);
+}
+
+// "Close All Windows" and the closing of the program go through the workspace, which prunes the
+// old automatically saved views, keeping one per series and kind.
+TEST_F(FrameWiring, ClosingTheViewsPrunesTheOldLastViews)
+{
+    CDatabaseManager& pool = *m_program->App().Pool();
+    CUDBDatabase* portfolio = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
+    ASSERT_NE(portfolio, nullptr);
+    const auto addView = [&](short restoreOrder) {
+        CUDBDataViewsSet set(portfolio);
+        set.Open();
+        set.AddNew();
+        set.m_dataId = 1;
+        set.m_name = "' LAST '";
+        set.m_source = 1;
+        set.m_restoreOrder = restoreOrder;
+        set.Update();
+        set.Close();
+    };
+    const auto count = [&] {
+        CUDBDataViewsSet set(portfolio);
+        set.Open(kDaoReadOnly);
+        int rows = 0;
+        for (; !set.IsEOF(); set.MoveNext())
+            ++rows;
+        return rows;
+    };
+    for (short order : {3, 1, 2})
+        addView(order);
+    ASSERT_EQ(count(), 3);
+    pool.ReleaseDatabase("TEST", portfolio);
+
+    // What "Close All Windows" runs.
+    Frame().CloseAllViews(false, false, false);
+
+    portfolio = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
+    ASSERT_NE(portfolio, nullptr);
+    EXPECT_EQ(count(), 1);
+    pool.ReleaseDatabase("TEST", portfolio);
 }
 
 TEST_F(FrameWiring, StartShowsTheSplashThenTheWelcomeMenuUnlessTheSettingSaysNone)

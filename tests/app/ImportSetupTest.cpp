@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <thread>
+
 namespace apptest {
 namespace {
 
@@ -39,6 +41,20 @@ TEST_F(ImportInTheProgram, ImportDataOpensTheWizardAndCancelQueuesNothing)
     EXPECT_NE(group, "~error~") << "the portfolio's top group is the target";
     ASSERT_NE(m_program->App().Import()->Existing(), nullptr);
     EXPECT_EQ(m_program->App().Import()->Existing()->QueueLength(), 0u);
+}
+
+// The import timer stops also when its stop comes from the import worker (a request ended there).
+TEST_F(ImportInTheProgram, TheImportTimerStopsWhenAWorkerAsks)
+{
+    ASSERT_NE(m_program->App().Import(), nullptr);
+    ImportManagerHost& host = m_program->App().Import()->Host();
+    Frame().StartImportTimer();
+    ASSERT_TRUE(Frame().IsTimerRunning(app::CMainFrame::kImportTimer));
+    std::thread worker([&] { host.StopImportTimer(); });
+    worker.join();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(Frame().IsTimerRunning(app::CMainFrame::kImportTimer));
 }
 
 TEST(ImportSetupServices, TheProgramPutsBackWhatWasInstalledBefore)

@@ -1,13 +1,18 @@
 #include "AppTestFixture.h"
 
+#include "app/frame/CommandIcons.h"
 #include "app/frame/FrameCommands.h"
+#include "app/frame/ToolbarSheet.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QImage>
 #include <QToolBar>
 
+#include <algorithm>
+#include <set>
 #include <thread>
 
 namespace apptest {
@@ -66,6 +71,92 @@ TEST_F(MainFrame, HasElevenToolbarsWithTheirButtonsAndOnlyStandardToolsShown)
     ASSERT_NE(Frame().TaskCombo(), nullptr);
     EXPECT_EQ(Frame().MessageCombo()->width(), 600);
     EXPECT_EQ(Frame().TaskCombo()->width(), 300);
+}
+
+// Every toolbar button shows a picture of the desktop's icon theme or one of the program's own
+// drawings, never a letter badge, and names its command in its tooltip.
+TEST_F(MainFrame, ToolbarButtonsShowThemeIconsOrOurDrawingsWithTheCommandAsTooltip)
+{
+    std::set<int> seen;
+    for (const app::ToolbarInfo& toolbar : app::DefaultToolbars())
+        for (int id : toolbar.buttons) {
+            if (id == app::kToolbarSeparator || id == app::kCmdMessageCombo || id == app::kCmdTaskCombo ||
+                !seen.insert(id).second)
+                continue;
+            const app::CommandInfo* info = app::FindFrameCommand(id);
+            ASSERT_NE(info, nullptr) << id;
+            EXPECT_NE(app::CommandIconSource(*info), app::CommandIconKind::Badge) << info->name;
+            QAction* action = Frame().Command(id);
+            ASSERT_NE(action, nullptr) << info->name;
+            EXPECT_EQ(action->toolTip().toStdString(), info->name);
+            const QImage picture = action->icon().pixmap(24, 24).toImage();
+            ASSERT_FALSE(picture.isNull()) << info->name;
+            int painted = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    painted += picture.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+            EXPECT_GT(painted, 24) << info->name;
+        }
+    EXPECT_GT(seen.size(), 50u);
+}
+
+// Customize Toolbars: the selection page shows and hides toolbars, the buttons page puts any
+// command of the button groups into a toolbar, in any order, with separators.
+TEST_F(MainFrame, CustomizeToolbarsChangesWhichToolbarsShowAndTheirButtons)
+{
+    using app::ToolbarSheet;
+    const auto index = [](int toolbarId) {
+        const auto& defaults = app::DefaultToolbars();
+        for (std::size_t i = 0; i < defaults.size(); ++i)
+            if (defaults[i].id == toolbarId)
+                return static_cast<int>(i);
+        return -1;
+    };
+    const auto ids = [&](int toolbarId) {
+        std::vector<int> list;
+        for (QAction* action : Frame().Toolbar(toolbarId)->actions())
+            list.push_back(action->isSeparator() ? 0 : action->data().toInt());
+        return list;
+    };
+    const auto toolbar = [this](int id) { return Frame().Toolbar(id); };
+    const auto command = [this](int id) { return Frame().Command(id); };
+    ToolbarSheet sheet(app::DefaultToolbars(), toolbar, command, &Frame());
+    EXPECT_EQ(sheet.GroupTitles(),
+              (std::vector<std::string>{"Standard Tools", "Data Tools", "Edit Tools", "Field Tools", "General Tools",
+                                        "Help Tools", "Message Tools", "Task Tools", "Processing Tools",
+                                        "Portfolio Tools", "View Tools"}));
+    const int edit = index(app::kToolbarEdit);
+    EXPECT_FALSE(sheet.IsToolbarShown(edit));
+    sheet.SetToolbarShown(edit, true);
+    sheet.SelectToolbar(edit);
+    EXPECT_EQ(sheet.Buttons(edit), ids(app::kToolbarEdit));
+    sheet.RemoveButton(1); // Copy
+    sheet.AddSeparator();  // after Paste, now selected
+    sheet.AddButton(app::kCmdNewChart);
+    sheet.MoveButton(0, 1);             // Cut after Paste
+    sheet.AddButton(app::kCmdNewChart); // once per toolbar: moved after the selected Cut
+    const std::vector<int> edited = {app::kCmdEditPaste, app::kCmdEditCut, app::kCmdNewChart, 0};
+    EXPECT_EQ(sheet.Buttons(edit), edited);
+    // Nothing changed before Apply.
+    EXPECT_FALSE(Frame().Toolbar(app::kToolbarEdit)->isVisibleTo(&Frame()));
+    sheet.Apply();
+    EXPECT_TRUE(Frame().Toolbar(app::kToolbarEdit)->isVisibleTo(&Frame()));
+    EXPECT_EQ(ids(app::kToolbarEdit), edited);
+    // The standard toolbar keeps its chart button: a command may sit in several toolbars.
+    const std::vector<int> standard = ids(app::kToolbarStandard);
+    EXPECT_NE(std::find(standard.begin(), standard.end(), app::kCmdNewChart), standard.end());
+
+    // Reset gives the toolbar's buttons as shipped, with the task box's list in its place.
+    ToolbarSheet again(app::DefaultToolbars(), toolbar, command, &Frame());
+    const int task = index(app::kToolbarTask);
+    again.SelectToolbar(task);
+    again.RemoveButton(2);
+    again.Apply();
+    ASSERT_NE(ids(app::kToolbarTask).size(), app::DefaultToolbars()[std::size_t(task)].buttons.size());
+    again.ResetButtons();
+    EXPECT_EQ(again.Buttons(task), app::DefaultToolbars()[std::size_t(task)].buttons);
+    again.Apply();
+    EXPECT_TRUE(Frame().TaskCombo()->isVisibleTo(Frame().Toolbar(app::kToolbarTask)));
 }
 
 TEST_F(MainFrame, CommandsOfSubsystemsNotBuiltArePresentButDisabled)

@@ -7,12 +7,15 @@
 #include "app/messages/MessageListWindow.h"
 #include "app/tasks/ProcessingPanes.h"
 #include "app/tasks/TaskListWindow.h"
+#include "app/tasks/TaskWindows.h"
 #include "database/common/FieldTypes.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "foundation/dao/DaoRecordset.h"
 #include "import/manager/ImportManager.h"
 #include "processing/ProcessingRuntime.h"
 #include "processing/messages/MessageManager.h"
+#include "processing/tasks/Task.h"
 #include "processing/tasks/TaskManager.h"
 
 #include <QCoreApplication>
@@ -90,6 +93,139 @@ TEST_F(ProgramManagers, AMessageAddedFromAWorkerThroughTheServicesAppearsInTheMe
     // Kept in the portfolio's Messages table, unchecked, and announced with the warning sound.
     EXPECT_EQ(Processing().MessageManager().CountMessages(false, nullptr), window->Model().CountUnchecked());
     EXPECT_TRUE(PumpUntil([&] { return !m_program->m_sounds->m_played.empty(); }));
+}
+
+long Scalar(CUDBDatabase& database, const std::string& select)
+{
+    CDaoRecordset set(&database);
+    set.Open(kDaoReadOnly | kDaoForwardOnly, select);
+    return set.IsOpen() && !set.IsEOF() ? static_cast<long>(set.GetFieldVariantByIndex(0).AsInt()) : -1;
+}
+
+int CountMessagesContaining(app::MessageListWindow& window, const std::string& part)
+{
+    int count = 0;
+    for (int row = 0; row < window.Model().Count(); ++row)
+        count += window.Model().Row(row).text.find(part) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// The start of day refreshes the exchanges' zone rules, lets the portfolio advise compacting and,
+// with more than a hundred handled messages, removes them when the user agrees.
+TEST_F(ProgramManagers, StartOfDayRefreshesZonesAdvisesCompactingAndRemovesHandledMessages)
+{
+    app::MessageListWindow* window = MessagesWindow();
+    ASSERT_NE(window, nullptr);
+    CDatabaseManager& pool = *m_program->App().Pool();
+    CUDBDatabase* portfolio = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
+    ASSERT_NE(portfolio, nullptr);
+    // Every exchange's rule is a little off, and more than 10 MB could be reclaimed.
+    const std::string offRules = "SELECT COUNT(*) FROM [Exchanges] WHERE [TZI Bias] Mod 15 <> 0";
+    ASSERT_EQ(Scalar(*portfolio, offRules), 0);
+    portfolio->Execute("UPDATE [Exchanges] SET [TZI Bias] = [TZI Bias] + 7");
+    const long off = Scalar(*portfolio, offRules);
+    ASSERT_GT(off, 0);
+    portfolio->Execute("CREATE TABLE [Scratch] ([Blob] BLOB)");
+    portfolio->Execute("INSERT INTO [Scratch] VALUES (zeroblob(12000000))");
+    portfolio->Execute("DROP TABLE [Scratch]");
+    pool.ReleaseDatabase("TEST", portfolio);
+
+    constexpr int kHandled = 101;
+    for (int i = 0; i < kHandled; ++i)
+        foundation::App().AddMessage(processing::kMessageSourceProcessing, "Handled " + std::to_string(i),
+                                     foundation::kMessageInfo);
+    ASSERT_TRUE(PumpUntil([&] { return CountMessagesContaining(*window, "Handled ") == kHandled; }));
+    window->CheckAllMessages();
+    ASSERT_TRUE(PumpUntil([&] { return window->Model().CountUnchecked() == 0; }));
+    m_program->m_dialogs->Clear();
+    m_program->m_dialogs->QueueAnswer(app::DialogServices::Answer::Yes);
+
+    Frame().RunStartOfDayTasks(true);
+    EXPECT_EQ(m_program->m_dialogs->CountTitled("Delete Handled Messages?"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return CountMessagesContaining(*window, "Handled ") == 0; }));
+    portfolio = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
+    ASSERT_NE(portfolio, nullptr);
+    EXPECT_LT(Scalar(*portfolio, offRules), off);
+    pool.ReleaseDatabase("TEST", portfolio);
+    EXPECT_EQ(CountMessagesContaining(*window, "Compacting the portfolio files will reclaim unused disk space."), 1);
+}
+
+// At midnight the messages pane shows yesterday's messages with their date.
+TEST_F(ProgramManagers, MidnightMovesTheMessagesPaneOnToTheNewDay)
+{
+    app::MessageListWindow* window = MessagesWindow();
+    ASSERT_NE(window, nullptr);
+    foundation::App().AddMessage(processing::kMessageSourceProcessing, "Before midnight", foundation::kMessageInfo);
+    ASSERT_TRUE(PumpUntil([&] { return FindMessage(*window, "Before midnight") >= 0; }));
+    const auto when = [&] {
+        const int row = FindMessage(*window, "Before midnight");
+        return window->Model().data(window->Model().index(row, app::MessageListModel::kColumnWhen), Qt::DisplayRole);
+    };
+    constexpr double kTwoDays = 2.0;
+    const foundation::DateTime now = foundation::DateTime::Now();
+    window->Model().SetToday(now);
+    const QVariant today = when();
+    window->Model().SetToday(foundation::DateTime(now.Value() + kTwoDays));
+    ASSERT_NE(when(), today);
+
+    Frame().OnMidnight();
+    EXPECT_EQ(when(), today);
+    EXPECT_TRUE(Frame().IsTimerRunning(app::CMainFrame::kMidnightTimer));
+}
+
+// Stop/Restart Task Processing says that processing stopped; the restart says nothing.
+TEST_F(ProgramManagers, StoppingProcessingSaysSoAndRestartingIsSilent)
+{
+    ASSERT_FALSE(Processing().IsProcessingStopped());
+    m_program->m_dialogs->Clear();
+    Frame().RunCommand(app::kCmdToggleProcessing);
+    EXPECT_TRUE(Processing().IsProcessingStopped());
+    ASSERT_EQ(m_program->m_dialogs->Boxes().size(), 1u);
+    EXPECT_EQ(m_program->m_dialogs->Boxes()[0].title, "Processing Stopped");
+    EXPECT_EQ(m_program->m_dialogs->Boxes()[0].icon, app::DialogServices::Icon::Information);
+    // Stopping what is stopped, or quietly, shows nothing.
+    EXPECT_TRUE(Processing().StopProcessing(false));
+    Frame().RunCommand(app::kCmdToggleProcessing);
+    EXPECT_FALSE(Processing().IsProcessingStopped());
+    EXPECT_TRUE(Processing().StopProcessing(true));
+    EXPECT_TRUE(Processing().RestartProcessing(true));
+    EXPECT_FALSE(Processing().IsProcessingStopped());
+    EXPECT_EQ(m_program->m_dialogs->Boxes().size(), 1u);
+}
+
+// What the frame asks of the task manager through the application: a modal detail dialog, the
+// system slots, the long task.
+TEST_F(ProgramManagers, TaskForwardersAnswerFromTheTaskManager)
+{
+    EXPECT_FALSE(Processing().IsTaskDetailDialogModal());
+    EXPECT_FALSE(Processing().IsSystemTaskActive(3));
+    const int import = Processing().TaskManager().AddTask(processing::kProgressSlotBase + 3, processing::kKindImporting,
+                                                          "Prices", kTaskSteps);
+    ASSERT_EQ(import, -3);
+    EXPECT_TRUE(Processing().IsSystemTaskActive(3));
+    EXPECT_FALSE(Processing().IsSystemTaskActive(2));
+    EXPECT_FALSE(Processing().IsSystemTaskActive(1)); // the user's slot is no system slot
+    // A training in the user's slot opens its modal detail dialog.
+    const int training = Processing().TaskManager().AddTask(0, processing::kKindTraining, "Net", kTaskSteps);
+    ASSERT_EQ(training, -1);
+    PumpUntil([&] { return Processing().IsTaskDetailDialogModal(); });
+    ASSERT_NE(Processing().Panes()->taskDisplay->Dialog(training), nullptr);
+    ASSERT_TRUE(Processing().IsTaskDetailDialogModal());
+    // Neither runs on a worker: no long task to ask about before closing.
+    EXPECT_EQ(Processing().GetRunningTaskText(), "");
+    Processing().TaskManager().CompleteTask(training);
+    Processing().TaskManager().CompleteTask(import);
+    EXPECT_TRUE(PumpUntil([&] { return !Processing().IsTaskDetailDialogModal(); }));
+    EXPECT_FALSE(Processing().IsSystemTaskActive(3));
+}
+
+TEST(LongTask, OnlyATaskThatRanAWholeMinuteIsNamedBeforeClosing)
+{
+    constexpr double kSecond = 1.0 / 86400;
+    EXPECT_EQ(app::LongTaskText(0.0, "Training Net"), "");
+    EXPECT_EQ(app::LongTaskText(59.9 * kSecond, "Training Net"), "");
+    EXPECT_EQ(app::LongTaskText(60.01 * kSecond, "Training Net"), "Training Net");
+    EXPECT_EQ(app::LongTaskText(2.0, "Training Net"), "Training Net");
 }
 
 TEST_F(ProgramManagers, ATaskAddedThroughTheServicesShowsInCurrentTasksUntilItCompletes)

@@ -83,9 +83,12 @@ TEST_F(StatusProgress, StatusPanesKeepTheirTextsAsPlainText)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(label->text(), "<b>MSFT</b> Close");
-    // With nothing selected the refresh empties every pane.
+    // With nothing selected in it the portfolio pane reports its root group; the refresh shows it and
+    // empties the other panes.
     Frame().UpdateStatusBar();
-    for (int pane = app::kStatusGroup; pane < app::kStatusPaneCount; ++pane)
+    EXPECT_EQ(Frame().StatusPaneText(app::kStatusGroup), "My Portfolio");
+    EXPECT_EQ(Frame().StatusPaneText(app::kStatusSeries), "(All Data)");
+    for (int pane = app::kStatusField; pane < app::kStatusPaneCount; ++pane)
         EXPECT_EQ(Frame().StatusPaneText(pane), "") << pane;
 }
 

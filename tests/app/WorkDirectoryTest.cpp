@@ -113,6 +113,43 @@ TEST_F(WorkDirectory, ASecondCopyOnTheSameWorkDirectoryIsRefusedWithAClearMessag
     EXPECT_TRUE(first.App().IsWorkDirectoryOpen());
 }
 
+// A portfolio file the database engine does not recognise: compacting is offered; Cancel ends
+// the start, Yes tries it and, when it cannot help, the user may pick another folder.
+TEST_F(WorkDirectory, ADamagedPortfolioOffersCompactingFirst)
+{
+    const fs::path work = m_scratch / "Damaged";
+    {
+        TestProgram program(m_scratch, {"--work-dir", work.string()});
+        ASSERT_TRUE(program.App().InitInstance());
+    }
+    for (const char* extra : {"-wal", "-shm"})
+        fs::remove(work / (std::string("BWVQPort.mdb") + extra));
+    std::ofstream(work / "BWVQPort.mdb", std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
+
+    {
+        TestProgram program(m_scratch, {"--work-dir", work.string()});
+        program.m_dialogs->QueueAnswer(DialogServices::Answer::Cancel);
+        EXPECT_FALSE(program.App().InitInstance());
+        ASSERT_GE(program.m_dialogs->Boxes().size(), 1u);
+        EXPECT_EQ(program.m_dialogs->Boxes()[0].title, "Compact the Portfolio?");
+        EXPECT_EQ(program.m_dialogs->Boxes()[0].buttons, DialogServices::Buttons::YesNoCancel);
+        EXPECT_EQ(program.m_dialogs->CountTitled("Initialization Error"), 0) << "Cancel asks for no other folder";
+    }
+    {
+        TestProgram program(m_scratch, {"--work-dir", work.string()});
+        program.m_dialogs->QueueAnswer(DialogServices::Answer::Yes);
+        program.m_dialogs->QueueAnswer(DialogServices::Answer::Cancel);
+        EXPECT_FALSE(program.App().InitInstance());
+        const auto& boxes = program.m_dialogs->Boxes();
+        ASSERT_GE(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].title, "Compact the Portfolio?");
+        EXPECT_EQ(program.m_dialogs->CountTitled("Compact Successful"), 0);
+        // The compaction's own text says why, and another folder is offered.
+        EXPECT_EQ(boxes[1].title, "Initialization Error");
+        EXPECT_NE(boxes[1].text.find("Please select a new work directory"), std::string::npos) << boxes[1].text;
+    }
+}
+
 TEST_F(WorkDirectory, ARefusedCopyCanPickAnotherFolder)
 {
     const fs::path work = m_scratch / "Shared";

@@ -111,6 +111,46 @@ TEST_F(ImportNodes, SeriesNamesCarryTheirSymbol)
     EXPECT_EQ(column.GetLabel(), "Close [x]") << "only series split off a symbol";
 }
 
+// A request runs only with its dates, source, series and periodicity; the dates are checked
+// first, and a node that failed already fails again without a new message.
+TEST_F(ImportNodes, ValidationChecksDatesThenCompletenessThenOrder)
+{
+    struct Case {
+        double start;
+        double end;
+        const char* symbol;
+        long target;
+        std::int32_t periodicity;
+        const char* message; // empty: valid
+    };
+    const Case cases[] = {
+        {40000, 40010, "IBM", 7, 0x20001, ""},
+        {0, 40010, "", 0, 0, "Internal error. Request dates not set."},
+        {40000, 0, "IBM", 7, 0x20001, "Internal error. Request dates not set."},
+        {40000, 40010, "", 7, 0x20001, "Internal error. Request incomplete."},
+        {40000, 40010, "IBM", 0, 0x20001, "Internal error. Request incomplete."},
+        {40000, 40010, "IBM", 7, 0, "Internal error. Request incomplete."},
+        {40010, 40000, "IBM", 7, 0x20001, "Internal error. Request dates out of order."},
+    };
+    for (const Case& c : cases) {
+        CImportDataTreeNode node(kNodeRequest);
+        node.SetSymbol(c.symbol);
+        node.data().requestStart = DateTime(c.start);
+        node.data().requestEnd = DateTime(c.end);
+        node.data().targetId = c.target;
+        node.data().periodicity = c.periodicity;
+        EXPECT_EQ(node.ValidateRequest(), std::string(c.message).empty()) << c.message;
+        EXPECT_EQ(node.GetNote(), c.message);
+    }
+    for (const int state : {kStateFailed, kStateNoNewData}) {
+        CImportDataTreeNode node(kNodeRequest);
+        node.SetState(state);
+        node.SetNote("earlier");
+        EXPECT_FALSE(node.ValidateRequest());
+        EXPECT_EQ(node.GetNote(), "earlier");
+    }
+}
+
 TEST_F(ImportNodes, TheTreeKeepsDatedFilesInOrderAndOwnsItsChildren)
 {
     CImportDataTreeNode root(kNodeRoot);

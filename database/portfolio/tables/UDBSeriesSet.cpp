@@ -1308,6 +1308,11 @@ void CUDBSeriesSet::AdvanceToPeriodDate(const DateTime& date, foundation::Period
     AdvanceToDate(NormalizeDate(date, flags), drivingExchange);
 }
 
+int CUDBSeriesSet::DescendingLookBackDays(std::int32_t periodFlags)
+{
+    return lookBackDays(static_cast<foundation::PeriodicityCode>(periodFlags));
+}
+
 bool CUDBSeriesSet::IsSignalReversedLater(int valueIndex, double signal)
 {
     if (foundation::IsMissing(signal) || (signal > -0.2 && signal < 0.2) || !m_stepping)

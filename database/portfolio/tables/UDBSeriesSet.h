@@ -148,6 +148,8 @@ public:
                              const CExchangeInfo* drivingExchange);
     // Look-ahead over a signal column of a stepping set; both end with RewindSteps.
     bool IsSignalReversedLater(int valueIndex, double signal);
+    // How many days a descending window looks back for a series of these period flags.
+    static int DescendingLookBackDays(std::int32_t periodFlags);
     double PeekNextEntryDirection(int valueIndex);
 
     // ---- state ----

@@ -3,6 +3,7 @@
 #include "app/ScriptedDialogServices.h"
 #include "app/messages/MessageActions.h"
 #include "app/messages/MessageListWindow.h"
+#include "foundation/AppServices.h"
 #include "processing/MainThreadDispatcher.h"
 #include "processing/messages/MessageListView.h"
 #include "processing/messages/MessageManager.h"
@@ -133,6 +134,62 @@ TEST_F(MessagesWindow, RemoveCheckedAndExportInShownOrder)
     m_dispatcher.DrainAll();
     EXPECT_EQ(Texts(), (std::vector<std::string>{"one"}));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [Messages]"), 1);
+}
+
+// Progress of long walks: the services record the tasks and cancel after a number of steps.
+class CancellingServices : public foundation::AppServices {
+public:
+    explicit CancellingServices(int stepsBeforeCancel) : m_limit(stepsBeforeCancel) {}
+    foundation::TaskHandle AddTask(foundation::TaskHandle, int kind, const std::string& name, int steps) override
+    {
+        tasks.push_back(name + "/" + std::to_string(kind) + "/" + std::to_string(steps));
+        return 7;
+    }
+    void AdvanceTaskProgress(foundation::TaskHandle, int steps) override { m_steps += steps; }
+    void CompleteTask(foundation::TaskHandle, bool) override { ++completed; }
+    bool ShouldTaskStop(foundation::TaskHandle, bool) const override { return m_steps >= m_limit; }
+
+    std::vector<std::string> tasks;
+    int completed = 0;
+
+private:
+    int m_limit;
+    int m_steps = 0;
+};
+
+TEST_F(MessagesWindow, LongWalksShowProgressTheUserCanCancel)
+{
+    std::vector<std::pair<std::string, int>> many;
+    for (int i = 0; i < 30; ++i)
+        many.emplace_back("m" + std::to_string(i), 2);
+    AddFromWorker(many);
+    ASSERT_EQ(m_window->Model().CountUnchecked(), 30);
+
+    CancellingServices services(10);
+    services.SetWorkDirectory(foundation::App().GetWorkDirectory());
+    foundation::AppServices* previous = foundation::InstallAppServices(&services);
+    m_window->CheckAllMessages();
+    m_dispatcher.DrainAll();
+    EXPECT_EQ(m_window->Model().CountUnchecked(), 20) << "cancelled after ten";
+    m_window->RemoveCheckedMessages(); // the walk is cancelled at once: nothing goes
+    m_dispatcher.DrainAll();
+    foundation::InstallAppServices(previous);
+    EXPECT_EQ(m_window->Model().Count(), 30);
+    EXPECT_EQ(services.tasks, (std::vector<std::string>{"Unchecked Messages/27/30", "Checked Messages/24/30"}));
+    EXPECT_EQ(services.completed, 2);
+
+    // Not cancelled, the removal goes through; checking twenty rows needs no task.
+    CancellingServices patient(1000);
+    patient.SetWorkDirectory(foundation::App().GetWorkDirectory());
+    previous = foundation::InstallAppServices(&patient);
+    m_window->RemoveCheckedMessages();
+    m_dispatcher.DrainAll();
+    m_window->CheckAllMessages();
+    m_dispatcher.DrainAll();
+    foundation::InstallAppServices(previous);
+    EXPECT_EQ(m_window->Model().Count(), 20);
+    EXPECT_EQ(m_window->Model().CountUnchecked(), 0);
+    EXPECT_EQ(patient.tasks, std::vector<std::string>{"Checked Messages/24/30"});
 }
 
 TEST_F(MessagesWindow, NarrowPaneAndStatusWording)

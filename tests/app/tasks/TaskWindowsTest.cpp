@@ -1,6 +1,6 @@
+#include "app/tasks/TaskWindows.h"
 #include "app/tasks/TaskDetailDialog.h"
 #include "app/tasks/TaskListWindow.h"
-#include "app/tasks/TaskWindows.h"
 #include "foundation/AppServices.h"
 #include "processing/tasks/HeadlessTaskHost.h"
 #include "processing/tasks/TaskManager.h"
@@ -67,8 +67,7 @@ TEST_F(CurrentTasks, RunningTrainingShowsItsRowProgressAndLearningCurve)
     std::thread worker([&] {
         m_manager->SetTaskProgressPercent(id, 40);
         for (int epoch = 0; epoch < 150; ++epoch)
-            m_manager->AddTaskLearningCurvePoint(id, 1.0 / (epoch + 1), epoch < 149 ? 2.0 / (epoch + 1) : -1.0,
-                                                 -1.0);
+            m_manager->AddTaskLearningCurvePoint(id, 1.0 / (epoch + 1), epoch < 149 ? 2.0 / (epoch + 1) : -1.0, -1.0);
     });
     worker.join();
     Pump();
@@ -84,6 +83,23 @@ TEST_F(CurrentTasks, RunningTrainingShowsItsRowProgressAndLearningCurve)
     EXPECT_EQ(m_list.Model().Count(), 0);
     EXPECT_EQ(m_display->Dialog(id), nullptr);
     EXPECT_EQ(m_lines, (std::vector<std::string>{"Processing STOPPED"}));
+}
+
+TEST_F(CurrentTasks, EndOfATaskWithDetailsShowsTheGeneralDetailsWhileFieldsWait)
+{
+    m_manager->AttachWindow(false);
+    const int id = m_manager->AddTask(0, kKindTraining, "Net One", 100);
+    // A field waits for processing; its start is posted and not yet served. Dialog 0 is the
+    // general details.
+    ASSERT_NE(m_manager->AddFieldProcessingTask(7, nullptr, false, false, false), 0);
+    Pump();
+    ASSERT_NE(m_display->Dialog(id), nullptr);
+    ASSERT_EQ(m_display->Dialog(0), nullptr);
+
+    m_manager->CompleteTask(id);
+    Pump();
+    EXPECT_EQ(m_display->Dialog(id), nullptr);
+    EXPECT_NE(m_display->Dialog(0), nullptr);
 }
 
 TEST(TaskTexts, StatusLinesOfTheTaskBox)
@@ -113,9 +129,8 @@ TEST(TaskTexts, LearningCurveExtentDoublesUpToTheMaximum)
         int extent;
     };
     const Case cases[] = {
-        {kKindTraining, 0, 100, 100},           {kKindTraining, 0, 102, 200},
-        {kKindTraining, 0, 402, 800},           {kKindTraining, 300, 402, 300},
-        {kKindOptimizeImprovement, 0, 12, 20},  {kKindOptimizeImprovement, 0, 42, 80},
+        {kKindTraining, 0, 100, 100},     {kKindTraining, 0, 102, 200},          {kKindTraining, 0, 402, 800},
+        {kKindTraining, 300, 402, 300},   {kKindOptimizeImprovement, 0, 12, 20}, {kKindOptimizeImprovement, 0, 42, 80},
         {kKindOptimizeFirst, 0, 50, 100},
     };
     for (const auto& c : cases) {

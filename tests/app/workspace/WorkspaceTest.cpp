@@ -261,6 +261,75 @@ TEST_F(WorkspaceTest, UnreadableFileIsReportedAndSeedUsed)
     }
 }
 
+// Qt's restore of a damaged window state can crash or hang the program, at every start: only the
+// state that was written, as its checksum says, reaches the frame.
+TEST_F(WorkspaceTest, StateThatDoesNotMatchItsChecksumIsNotRestored)
+{
+    const auto stateLine = [](const QByteArray& file) {
+        const qsizetype start = file.indexOf("\nState=") + 1;
+        return file.mid(start, file.indexOf('\n', start) - start);
+    };
+    m_host->Pane("PortfolioView")->hide();
+    m_controller->SaveWorkspace();
+    const QByteArray otherState = stateLine(ReadWorkspace());
+    m_host->Pane("PortfolioView")->show();
+    m_controller->SaveWorkspace();
+    const QByteArray good = ReadWorkspace();
+    ASSERT_TRUE(good.contains("\nChecksum="));
+
+    QByteArray flipped = good;
+    const qsizetype at = flipped.indexOf("\nState=") + 20;
+    flipped[at] = flipped[at] == 'A' ? 'B' : 'A';
+    QByteArray noChecksum = good;
+    noChecksum.replace("\nChecksum=", "\nChecksum0=");
+    const std::vector<std::pair<const char*, QByteArray>> damaged = {
+        {"another valid state", QByteArray(good).replace(stateLine(good), otherState)},
+        {"a changed byte", flipped},
+        {"no checksum", noChecksum}};
+    for (const auto& [what, bytes] : damaged) {
+        m_host->warnings.clear();
+        WriteWorkspace(bytes);
+        m_controller->LoadWorkspace(false);
+        EXPECT_EQ(m_host->warnings, std::vector<std::string>({"Problems Restoring Workspace"})) << what;
+        EXPECT_TRUE(m_controller->DefaultsUsed()) << what;
+        EXPECT_TRUE(m_host->Pane("PortfolioView")->isVisibleTo(&m_host->Frame())) << what;
+        // The defaults were written over it with a checksum that holds.
+        m_host->warnings.clear();
+        m_controller->LoadWorkspace(false);
+        EXPECT_TRUE(m_host->warnings.empty()) << what;
+    }
+}
+
+TEST_F(WorkspaceTest, StartThatDidNotGetThroughTheRestoreSkipsTheWorkspaceOnce)
+{
+    m_host->Pane("CurrentTasks")->hide();
+    m_controller->SaveWorkspace();
+    const QByteArray saved = ReadWorkspace();
+    m_host->Pane("CurrentTasks")->show();
+    const QString marker = QString::fromStdString(m_controller->StartMarkerPath());
+
+    // A load that gets through leaves no marker behind.
+    m_controller->LoadWorkspace(false);
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_FALSE(m_host->Pane("CurrentTasks")->isVisibleTo(&m_host->Frame()));
+
+    // The marker of a start that ended inside the restore: the workspace is skipped, and said so.
+    m_host->Pane("CurrentTasks")->show();
+    QFile(marker).open(QIODevice::WriteOnly);
+    m_controller->LoadWorkspace(false);
+    EXPECT_EQ(m_host->warnings, std::vector<std::string>({"Workspace Not Restored"}));
+    EXPECT_TRUE(m_controller->DefaultsUsed());
+    EXPECT_TRUE(m_host->Pane("CurrentTasks")->isVisibleTo(&m_host->Frame()));
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_NE(ReadWorkspace(), saved);
+
+    // The start after that reads the workspace again.
+    m_host->warnings.clear();
+    m_controller->LoadWorkspace(false);
+    EXPECT_TRUE(m_host->warnings.empty());
+    EXPECT_FALSE(m_controller->DefaultsUsed());
+}
+
 TEST_F(WorkspaceTest, FirstStartShowsPanesAndStatusBarAndWritesTheFile)
 {
     m_host->Frame().statusBar()->hide();

@@ -1,0 +1,253 @@
+#include "app/frame/PortfolioPane.h"
+
+#include "app/OrvantaApp.h"
+#include "app/ShellServices.h"
+#include "app/frame/MainFrame.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/checktree/CheckTreeDialogs.h"
+#include "dialogs/common/daterange/DateRangeDialogs.h"
+#include "dialogs/common/selection/SelectionDialogs.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
+
+#include <QInputDialog>
+
+namespace app {
+
+// ---- services ----
+
+CUDBDatabase* PortfolioPaneServices::AcquirePortfolio(const std::string& tag, unsigned options)
+{
+    return m_app.Pool() && m_app.IsWorkDirectoryOpen() ? m_app.Pool()->AcquirePortfolioDatabase(tag, options) : nullptr;
+}
+
+void PortfolioPaneServices::ReleasePortfolio(const std::string& tag, CUDBDatabase* database)
+{
+    if (m_app.Pool() && database)
+        m_app.Pool()->ReleaseDatabase(tag, database);
+}
+
+dialogs::DialogServices& PortfolioPaneServices::Dialogs()
+{
+    return m_app.Dialogs();
+}
+
+bool PortfolioPaneServices::IsUserInputPending() const
+{
+    return m_frame.IsUserInputPending();
+}
+
+void PortfolioPaneServices::PostLoadingStep()
+{
+    m_frame.PostFrameMessage(kFramePortfolioLoadingStep);
+}
+
+void PortfolioPaneServices::PostViewToday()
+{
+    COrvantaApp::PostToMainThread([frame = &m_frame] { frame->SelectPortfolioToday(); });
+}
+
+void PortfolioPaneServices::SetStatusPaneText(int pane, const std::string& text)
+{
+    m_frame.SetStatusPaneText(pane, text);
+}
+
+void PortfolioPaneServices::RestoreStatusBar()
+{
+    m_frame.UpdateStatusBar();
+}
+
+void PortfolioPaneServices::ShowStatusDate(const foundation::DateTime& date)
+{
+    m_frame.SetStatusPaneText(kStatusDate, date.IsValid() ? m_app.Formats().FormatDate(date, 0) : std::string());
+}
+
+void PortfolioPaneServices::PostInfoUpdate(bool force)
+{
+    m_frame.PostInfoUpdate(force);
+}
+
+void PortfolioPaneServices::ShowPane(bool show)
+{
+    m_frame.ShowPane(kPanePortfolio, show);
+}
+
+void PortfolioPaneServices::WidenPane(int width)
+{
+    m_frame.WidenPortfolioPane(width);
+}
+
+bool PortfolioPaneServices::IsProgressShown() const
+{
+    return m_frame.IsProgressShown();
+}
+
+void PortfolioPaneServices::BeginProgress(const std::string& label, unsigned steps)
+{
+    m_frame.BeginProgress(label, steps);
+}
+
+void PortfolioPaneServices::StepProgress()
+{
+    m_frame.StepProgress();
+}
+
+void PortfolioPaneServices::EndProgress()
+{
+    m_frame.EndProgress();
+}
+
+bool PortfolioPaneServices::ConfirmScreenshotChange()
+{
+    return m_frame.ConfirmScreenshotChange();
+}
+
+void PortfolioPaneServices::WarnScreenshotChange()
+{
+    m_frame.WarnScreenshotChange();
+}
+
+std::string PortfolioPaneServices::GetSetting(const std::string& key, const std::string& defaultValue)
+{
+    return m_app.Services().GetSetting(key, defaultValue);
+}
+
+std::string PortfolioPaneServices::FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime)
+{
+    return m_app.Formats().FormatDateWithMonthName(date, style, withTime, 256);
+}
+
+std::string PortfolioPaneServices::GetDateTimeFormat(bool withTime, unsigned options)
+{
+    return m_app.Formats().GetDateTimeFormat(withTime, options);
+}
+
+bool PortfolioPaneServices::ChooseDisplayDate(QWidget* parent, const foundation::DateTime& current,
+                                              std::int32_t periodFlags, foundation::DateTime& chosen)
+{
+    dialogs::DateRangeServices services;
+    services.dialogs = &m_app.Dialogs();
+    dialogs::CDisplayDateDialog dialog(parent, services);
+    const foundation::DateTime now = foundation::DateTime::Now();
+    dialog.SetAvailableRange(foundation::DateTime(0.0), now);
+    if (current.IsValid())
+        dialog.SetSelectedRange(current, current);
+    dialog.m_dataPeriodicity = periodFlags;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    chosen = dialog.ResultEnd();
+    return true;
+}
+
+long PortfolioPaneServices::ChooseGroup(QWidget* parent, const std::string& title, const std::string& prompt,
+                                        long preselected)
+{
+    dialogs::CSelectionDialog dialog(QString::fromStdString(title), QString::fromStdString(prompt), m_app.Pool(),
+                                     nullptr, parent);
+    dialog.SetSource(0, preselected);
+    dialog.Tree()->SetContentFlags(dialogs::kSelectGroups, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    return dialog.GetSelection().groupId;
+}
+
+bool PortfolioPaneServices::AskGroupName(QWidget* parent, std::string& name)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, QObject::tr("New Group"), QObject::tr("Group name:"),
+                                               QLineEdit::Normal, QString(), &ok);
+    name = text.trimmed().toStdString();
+    return ok && !name.empty();
+}
+
+bool PortfolioPaneServices::ChooseExportSelection(QWidget* parent, CCheckTreeNode& root, bool fields,
+                                                  const foundation::DateTime& first, const foundation::DateTime& last,
+                                                  std::int32_t periodFlags, foundation::DateTime& start,
+                                                  foundation::DateTime& end)
+{
+    using Mode = dialogs::CExportDataTreeDialog::Mode;
+    dialogs::CExportDataTreeDialog dialog(&root, fields ? Mode::Fields : Mode::Data, m_app.Dialogs(), parent);
+    dialog.m_firstAvailable = first;
+    dialog.m_lastAvailable = last;
+    dialog.m_selectedStart = start;
+    dialog.m_selectedEnd = end;
+    dialog.m_periodicity = periodFlags;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    start = dialog.m_selectedStart;
+    end = dialog.m_selectedEnd;
+    return true;
+}
+
+std::string PortfolioPaneServices::GetInstallDirectory()
+{
+    return m_app.GetInstallDirectory();
+}
+
+void PortfolioPaneServices::SetSetting(const std::string& key, const std::string& value)
+{
+    if (m_app.Pool())
+        m_app.Pool()->SetSetting(key, value);
+}
+
+std::string PortfolioPaneServices::ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name)
+{
+    return m_app.Dialogs().ChooseSaveFile(parent, "Export Data As", folder + name,
+                                          "Comma-Separated Text File (*.csv);;Text File (*.txt)");
+}
+
+bool PortfolioPaneServices::RunImportWizard(long groupId)
+{
+    return m_app.RunImportWizard(groupId);
+}
+
+// ---- the pane ----
+
+PortfolioPane::PortfolioPane(PortfolioPaneServices& services, QWidget* parent)
+    : views::CPortfolioWindow(services, parent)
+{
+}
+
+void PortfolioPane::OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender)
+{
+    Tree().OnSeriesChangeNotice(dataId, groupId, changeFlags, sender);
+}
+
+void PortfolioPane::OnFieldDataChanged(long fieldId, unsigned changeFlags, double, long long, long long)
+{
+    Tree().OnFieldChangeNotice(fieldId, static_cast<int>(changeFlags));
+}
+
+void PortfolioPane::ApplyPendingUpdates()
+{
+    Tree().ApplyPendingUpdates();
+}
+
+void PortfolioPane::OnSignalFieldChanged(long dataId, long slot, long)
+{
+    Tree().OnSignalFieldChanged(slot, dataId);
+}
+
+void PortfolioPane::OnProcessingStateChanged(int code)
+{
+    Tree().OnProcessingStateNotice(code);
+}
+
+void PortfolioPane::OnStreamingTick(long dataId, long tickFlags)
+{
+    Tree().OnStreamingTick(dataId, tickFlags);
+}
+
+void PortfolioPane::GetSelectionInfo(CCurrentSelection& selection) const
+{
+    views::PortfolioSelection chosen;
+    const_cast<PortfolioPane*>(this)->Tree().GetSelectionInfo(chosen);
+    selection.groupId = chosen.groupId;
+    selection.dataId = chosen.dataId;
+    selection.fieldId = chosen.fieldId;
+    selection.viewKind = CCurrentSelection::kPane;
+    selection.valid = chosen.valid;
+}
+
+} // namespace app

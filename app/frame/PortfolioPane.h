@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/frame/StatusProgress.h"
+#include "views/panes/portfolio/PortfolioPaneHost.h"
+#include "views/panes/portfolio/PortfolioWindow.h"
+
+#include <memory>
+
+namespace app {
+
+class CMainFrame;
+class COrvantaApp;
+
+// The portfolio pane's view of the program: the pool, the frame's status bar, progress and panes,
+// the dialogs, the settings and the import wizard.
+class PortfolioPaneServices : public views::PortfolioPaneHost {
+public:
+    PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame) : m_app(app), m_frame(frame) {}
+
+    CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned options) override;
+    void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override;
+    dialogs::DialogServices& Dialogs() override;
+    bool IsUserInputPending() const override;
+    void PostLoadingStep() override;
+    void PostViewToday() override;
+    void SetStatusPaneText(int pane, const std::string& text) override;
+    void RestoreStatusBar() override;
+    void ShowStatusDate(const foundation::DateTime& date) override;
+    void PostInfoUpdate(bool force) override;
+    void ShowPane(bool show) override;
+    void WidenPane(int width) override;
+    bool IsProgressShown() const override;
+    void BeginProgress(const std::string& label, unsigned steps) override;
+    void StepProgress() override;
+    void EndProgress() override;
+    bool ConfirmScreenshotChange() override;
+    void WarnScreenshotChange() override;
+    std::string GetSetting(const std::string& key, const std::string& defaultValue) override;
+    std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime) override;
+    std::string GetDateTimeFormat(bool withTime, unsigned options) override;
+    bool ChooseDisplayDate(QWidget* parent, const foundation::DateTime& current, std::int32_t periodFlags,
+                           foundation::DateTime& chosen) override;
+    long ChooseGroup(QWidget* parent, const std::string& title, const std::string& prompt, long preselected) override;
+    bool AskGroupName(QWidget* parent, std::string& name) override;
+    bool ChooseExportSelection(QWidget* parent, CCheckTreeNode& root, bool fields, const foundation::DateTime& first,
+                               const foundation::DateTime& last, std::int32_t periodFlags, foundation::DateTime& start,
+                               foundation::DateTime& end) override;
+    std::string GetInstallDirectory() override;
+    void SetSetting(const std::string& key, const std::string& value) override;
+    std::string ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name) override;
+    bool RunImportWizard(long groupId) override;
+
+private:
+    COrvantaApp& m_app;
+    CMainFrame& m_frame;
+};
+
+// The Portfolio View pane of the program: the portfolio window, told of the frame's notices and
+// reporting its selection.
+class PortfolioPane : public views::CPortfolioWindow, public CNotificationWindow, public SelectionSource {
+public:
+    // The services are the frame's and outlive the pane.
+    PortfolioPane(PortfolioPaneServices& services, QWidget* parent);
+
+    // ---- CNotificationWindow (the notices come on any thread) ----
+    void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender) override;
+    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1,
+                            long long extra2) override;
+    void ApplyPendingUpdates() override;
+    void OnSignalFieldChanged(long dataId, long slot, long value) override;
+    void OnProcessingStateChanged(int code) override;
+    void OnStreamingTick(long dataId, long tickFlags) override;
+    // ---- SelectionSource ----
+    void GetSelectionInfo(CCurrentSelection& selection) const override;
+};
+
+} // namespace app

@@ -1,0 +1,406 @@
+// The portfolio tree over a small portfolio: "Tech" (AAA, BBB) and "Energy" (CCC), daily bars,
+// the root displaying Close and the end date.
+
+#include "BuildDir.h"
+#include "database/UDBGroupsTestFixture.h"
+#include "database/common/CheckTreeNode.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
+#include "dialogs/ScriptedDialogs.h"
+#include "views/panes/portfolio/PortfolioPaneHost.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
+#include "views/panes/portfolio/PortfolioWindow.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPixmap>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using foundation::DateTime;
+using foundation::DbValue;
+using views::CPortfolioTreeWindow;
+
+class FakeHost : public views::PortfolioPaneHost {
+public:
+    explicit FakeHost(CUDBDatabase& db) : m_db(db) {}
+    CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned) override
+    {
+        ++m_held[tag];
+        return &m_db;
+    }
+    void ReleasePortfolio(const std::string& tag, CUDBDatabase*) override { --m_held[tag]; }
+    dialogs::DialogServices& Dialogs() override { return m_dialogs; }
+    void PostLoadingStep() override { ++m_posted; }
+    void PostViewToday() override {}
+    std::string GetSetting(const std::string&, const std::string& value) override { return value; }
+    std::string FormatDateWithMonthName(const DateTime& date, int, bool) override { return date.Format("%d %b %Y"); }
+    std::string GetDateTimeFormat(bool, unsigned) override { return "%m/%d/%Y"; }
+    bool ChooseDisplayDate(QWidget*, const DateTime&, std::int32_t, DateTime& chosen) override
+    {
+        chosen = m_date;
+        return true;
+    }
+    long ChooseGroup(QWidget*, const std::string&, const std::string&, long) override { return m_group; }
+    bool AskGroupName(QWidget*, std::string& name) override
+    {
+        name = m_groupName;
+        return true;
+    }
+    bool ChooseExportSelection(QWidget*, CCheckTreeNode& root, bool fields, const DateTime&, const DateTime&,
+                               std::int32_t, DateTime&, DateTime&) override
+    {
+        m_selections.push_back(fields ? "fields" : "data");
+        if (fields && m_noFields)
+            root.ClearFieldChecks();
+        return true;
+    }
+    std::string ChooseExportFile(QWidget*, const std::string&, const std::string& name) override
+    {
+        m_proposed.push_back(name);
+        if (m_paths.empty())
+            return {};
+        const std::string path = m_paths.front();
+        m_paths.pop_front();
+        return path;
+    }
+    bool RunImportWizard(long groupId) override
+    {
+        m_importGroup = groupId;
+        return true;
+    }
+    int Held() const
+    {
+        int held = 0;
+        for (const auto& [tag, count] : m_held)
+            held += count;
+        return held;
+    }
+
+    CUDBDatabase& m_db;
+    dialogs::test::ScriptedDialogs m_dialogs;
+    std::map<std::string, int> m_held;
+    int m_posted = 0;
+    DateTime m_date;
+    long m_group = 0;
+    std::string m_groupName;
+    long m_importGroup = -1;
+    std::vector<std::string> m_selections;
+    std::vector<std::string> m_proposed;
+    std::deque<std::string> m_paths;
+    bool m_noFields = false;
+};
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PortfolioTree : public groupstest::PortfolioFixture {
+protected:
+    void SetUp() override
+    {
+        groupstest::PortfolioFixture::SetUp();
+        m_tech = m_db.AddGroup("Tech", 1);
+        m_energy = m_db.AddGroup("Energy", 1);
+        m_aaa = AddSeries("AAA");
+        m_bbb = AddSeries("BBB");
+        m_ccc = AddSeries("CCC");
+        ASSERT_TRUE(m_db.AddSeriesToGroup(m_aaa, m_tech));
+        ASSERT_TRUE(m_db.AddSeriesToGroup(m_bbb, m_tech));
+        ASSERT_TRUE(m_db.AddSeriesToGroup(m_ccc, m_energy));
+        m_db.Execute("UPDATE [Groups & Portfolios] SET [Flags] = 1 WHERE [Group ID] IN (?, ?)",
+                     {DbValue(m_tech), DbValue(m_energy)});
+        // Bars of 1 to 3 March 2025; CCC stops on the 2nd.
+        for (int day = 1; day <= 3; ++day) {
+            AddBar(m_aaa, day, 10.0 + day);
+            AddBar(m_bbb, day, 20.5 + day);
+            if (day < 3)
+                AddBar(m_ccc, day, 30.25 + day);
+        }
+        m_db.Execute("UPDATE [Groups & Portfolios] SET [Latest Last Date EOD] = ? WHERE [Group ID] = 1",
+                     {DbValue(DateTime(2025, 3, 3).Value())});
+        // The root's group field of the series' Close (made when it is not there yet).
+        long close = m_db.FindGroupFieldId(1, "Close");
+        if (close == 0)
+            close = AddField(0, 1, "Close", 0);
+        Insert(
+            "Field Display",
+            {{"Group ID", DbValue(1L)}, {"Order", DbValue(1L)}, {"Field ID", DbValue(close)}, {"Width", DbValue(-1L)}});
+        Insert(
+            "Field Display",
+            {{"Group ID", DbValue(1L)}, {"Order", DbValue(2L)}, {"Field ID", DbValue(-3L)}, {"Width", DbValue(-1L)}});
+        m_host = std::make_unique<FakeHost>(m_db);
+        m_pane = std::make_unique<views::CPortfolioWindow>(*m_host);
+        m_pane->resize(600, 400);
+        m_pane->HandleDataUpdate();
+        Tree().SetDisplayDate(DateTime(2025, 3, 3), true);
+        Load();
+    }
+    void TearDown() override
+    {
+        m_pane.reset();
+        EXPECT_EQ(m_host->Held(), 0) << "every database acquisition is given back";
+        m_host.reset();
+        groupstest::PortfolioFixture::TearDown();
+    }
+    void AddBar(long series, int day, double close)
+    {
+        m_db.Execute("INSERT INTO [" + CUDBSeriesTable::TableNameFor(series, 0) + "] ([Date], [Close]) VALUES (?, ?)",
+                     {DbValue(DateTime(2025, 3, day).Value()), DbValue(close)});
+    }
+    CPortfolioTreeWindow& Tree() { return m_pane->Tree(); }
+    // Runs loading steps until the pass is complete.
+    void Load()
+    {
+        for (int steps = 0; Tree().IsLoading() && steps < 100; ++steps)
+            Tree().LoadNextRows();
+        ASSERT_FALSE(Tree().IsLoading());
+    }
+    int RowOf(long series, long group)
+    {
+        for (int r = 3; r < Tree().Model().RowCount(); ++r)
+            if (Tree().GetRowSeriesId(r) == series && Tree().GetRowGroupId(r) == group)
+                return r;
+        return -1;
+    }
+    std::string Shown(int row, int column) { return Tree().Model().ShownText(row, column).toStdString(); }
+    std::string Outline()
+    {
+        std::string text;
+        for (int r = 3; r < Tree().Model().RowCount(); ++r) {
+            text += std::string(static_cast<std::size_t>(Tree().LevelOf(r)) * 2, ' ') + Shown(r, 3);
+            for (int c = 4; c < Tree().Model().ColumnCount(); ++c)
+                text += " | " + Shown(r, c);
+            text += "\n";
+        }
+        return text;
+    }
+    void Reload()
+    {
+        Tree().ApplyPendingUpdates();
+        Load();
+    }
+
+    long m_tech = 0, m_energy = 0, m_aaa = 0, m_bbb = 0, m_ccc = 0;
+    std::unique_ptr<FakeHost> m_host;
+    std::unique_ptr<views::CPortfolioWindow> m_pane;
+};
+
+// Close is shown in the built-in "Price" format (four decimals), the end date as a date.
+TEST_F(PortfolioTree, ShowsGroupsSeriesAndTheirValuesInTheirFormats)
+{
+    EXPECT_EQ(m_pane->Caption(), "My Portfolio");
+    EXPECT_EQ(Outline(), "My Portfolio | Close | <End Date>\n"
+                         "  Tech | Close | <End Date>\n"
+                         "    AAA | 13.0000 | 03/03/2025\n"
+                         "    BBB | 23.5000 | 03/03/2025\n"
+                         "  Energy | Close | <End Date>\n"
+                         "    CCC | 32.2500 | 03/02/2025\n");
+    EXPECT_EQ(Shown(0, 3), " Portfolio View");
+    EXPECT_EQ(Tree().DisplayDateText(), "03 Mar 2025");
+    // A picture of the pane to look at.
+    const auto folder = testsupport::BuildDir() / "test-artifacts";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(m_pane->grab().save(QString::fromStdString((folder / "portfolio-tree.png").string())));
+}
+
+TEST_F(PortfolioTree, TheTreeColumnAndHeaderRowsStayWhenScrolling)
+{
+    // Wide display columns, a narrow window: scrolled sideways, the tree column is still the one
+    // under the pointer at the left edge, and the header rows at the top.
+    for (int c = 4; c < Tree().Model().ColumnCount(); ++c)
+        Tree().setColumnWidth(c, 400);
+    m_pane->resize(300, 200);
+    m_pane->show();
+    QCoreApplication::processEvents();
+    Tree().horizontalScrollBar()->setValue(Tree().horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const int aaa = RowOf(m_aaa, m_tech);
+    const QRect row = Tree().visualRect(Tree().Model().index(aaa, 3));
+    EXPECT_EQ(Tree().indexAt(QPoint(5, row.center().y())), Tree().Model().index(aaa, 3));
+    EXPECT_EQ(Tree().indexAt(QPoint(5, 5)).row(), 0);
+    // The display date moved along to the display column in view.
+    EXPECT_EQ(Tree().TextColumn(), Tree().Model().LastColumn());
+    EXPECT_EQ(Shown(0, Tree().TextColumn()), "03 Mar 2025");
+    EXPECT_EQ(Shown(0, 4), "");
+    m_pane->hide();
+}
+
+TEST_F(PortfolioTree, ColumnWidthsTheUserSetsAreStored)
+{
+    const auto width = [&](long order) {
+        return ScalarLong("SELECT [Width] FROM [Field Display] WHERE [Group ID] = 1 AND [Order] = ?", {DbValue(order)});
+    };
+    // Dragging a display column stores its width for the group that shows the field.
+    Tree().setColumnWidth(4, 123);
+    Tree().MarkColumnResized(4);
+    Tree().StoreChangedWidths();
+    EXPECT_EQ(width(1), 123);
+    // The tree column is never narrower than 60; its width is a row of its own.
+    Tree().setColumnWidth(3, 20);
+    Tree().MarkColumnResized(3);
+    Tree().StoreChangedWidths();
+    EXPECT_EQ(width(0), 60);
+    // A double click on the border fits the column and stores "fit to contents".
+    emit Tree().horizontalHeader()->sectionHandleDoubleClicked(5);
+    EXPECT_EQ(width(2), -1);
+}
+
+TEST_F(PortfolioTree, CollapsingAGroupHidesItsRowsAndStoresItsFlag)
+{
+    const int tech = RowOf(0, m_tech);
+    Tree().ToggleNode(tech);
+    EXPECT_TRUE(Tree().IsRowHidden(tech + 1));
+    EXPECT_TRUE(Tree().IsRowHidden(tech + 2));
+    EXPECT_FALSE(Tree().IsRowHidden(RowOf(0, m_energy)));
+    EXPECT_EQ(ScalarLong("SELECT [Flags] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {DbValue(m_tech)}) & 1, 0);
+    Tree().ToggleNode(tech);
+    EXPECT_FALSE(Tree().IsRowHidden(tech + 1));
+    EXPECT_EQ(ScalarLong("SELECT [Flags] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {DbValue(m_tech)}) & 1, 1);
+}
+
+TEST_F(PortfolioTree, AnotherDisplayDateRefillsTheCellsWithThatDaysValues)
+{
+    Tree().OnPreviousDay(true);
+    Load();
+    EXPECT_EQ(Shown(RowOf(m_aaa, m_tech), 4), "12.0000");
+    EXPECT_EQ(Shown(RowOf(m_ccc, m_energy), 4), "32.2500");
+    m_host->m_date = DateTime(2025, 3, 1);
+    Tree().OnSelectDisplayDate(true);
+    Load();
+    EXPECT_EQ(Shown(RowOf(m_aaa, m_tech), 4), "11.0000");
+    EXPECT_EQ(Shown(RowOf(m_bbb, m_tech), 4), "21.5000");
+}
+
+TEST_F(PortfolioTree, AStaleSeriesIsGreyAndACurrentOneWhite)
+{
+    const auto interior = [&](long series, long group) {
+        return Tree().Model().Cell(RowOf(series, group), 4)->interior;
+    };
+    EXPECT_EQ(interior(m_ccc, m_energy), views::kStaleGrey); // its last bar is before the last update
+    EXPECT_EQ(interior(m_aaa, m_tech), views::kWhite);
+    // The last-updated text is grey: the update is on the display date.
+    EXPECT_EQ(Tree().LastUpdatedColour(), views::kUnavailableGrey);
+}
+
+TEST_F(PortfolioTree, AValueWrittenByAWorkerUpdatesItsCellWithoutARebuild)
+{
+    const long close = m_db.FindSeriesFieldId(m_bbb, "Close", true);
+    m_db.Execute("UPDATE [" + CUDBSeriesTable::TableNameFor(m_bbb, 0) + "] SET [Close] = 99.5 WHERE [Date] = ?",
+                 {DbValue(DateTime(2025, 3, 3).Value())});
+    const int rowsBefore = Tree().Model().RowCount();
+    const QString aaaBefore = Tree().Model().ShownText(RowOf(m_aaa, m_tech), 4);
+    std::thread worker([&] {
+        Tree().OnSeriesChangeNotice(m_bbb, 0, 0x20000, 0);
+        Tree().OnFieldChangeNotice(close, 0x1);
+    });
+    worker.join();
+    Reload();
+    EXPECT_FALSE(Tree().Notices().m_rebuildNeeded);
+    EXPECT_EQ(Tree().Model().RowCount(), rowsBefore);
+    EXPECT_EQ(Shown(RowOf(m_bbb, m_tech), 4), "99.5000");
+    EXPECT_EQ(Tree().Model().ShownText(RowOf(m_aaa, m_tech), 4), aaaBefore);
+}
+
+TEST_F(PortfolioTree, DragCopyAndRemovingOneCopy)
+{
+    const int bbb = RowOf(m_bbb, m_tech);
+    ASSERT_TRUE(Tree().HandleDrag(bbb, 3, CPortfolioTreeWindow::kDragPress));
+    Tree().HandleDrag(RowOf(m_ccc, m_energy), 3, CPortfolioTreeWindow::kDragMove);
+    EXPECT_EQ(Tree().DropTargetRow(), RowOf(0, m_energy)); // a series row targets its group
+    ASSERT_TRUE(Tree().HandleDrag(RowOf(m_ccc, m_energy), 3, CPortfolioTreeWindow::kDragRelease));
+    ASSERT_NE(Tree().LastDropMenu(), nullptr);
+    EXPECT_EQ(Tree().LastDropMenu()->objectName(), "DragData");
+    Tree().OnDropInsertCopy();
+    Tree().Notices().m_rebuildNeeded = true;
+    Reload();
+    ASSERT_GT(RowOf(m_bbb, m_energy), 0);
+    ASSERT_GT(RowOf(m_bbb, m_tech), 0);
+
+    // Removing the copy in Energy takes only that membership.
+    Tree().setCurrentIndex(Tree().Model().index(RowOf(m_bbb, m_energy), 3));
+    Tree().SyncCurrentCell();
+    m_host->m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    Tree().RemoveDataOrGroup();
+    ASSERT_FALSE(m_host->m_dialogs.Boxes().empty());
+    EXPECT_EQ(m_host->m_dialogs.Boxes().back().text,
+              "Are you sure that you want to remove the copy\nof the \"BBB\" data series from \"Energy\"?");
+    EXPECT_EQ(CountById("Data Groups", "Data ID", m_bbb), 1);
+    EXPECT_TRUE(m_db.SeriesExists(m_bbb));
+}
+
+TEST_F(PortfolioTree, RenamingAGroupToASiblingsNameIsRefused)
+{
+    const int energy = RowOf(0, m_energy);
+    EXPECT_FALSE(Tree().RenameRow(energy, "Tech"));
+    ASSERT_EQ(m_host->m_dialogs.Titles(), std::vector<std::string>{"Duplicate Group Name"});
+    EXPECT_EQ(m_host->m_dialogs.Boxes().back().text,
+              "That name is already being used by another data group in this portfolio.\n"
+              "Please enter a unique name for this data group.");
+    // A quote in the name is a value like any other.
+    EXPECT_TRUE(Tree().RenameRow(energy, "O'Neil"));
+    EXPECT_EQ(ScalarLong("SELECT [Group ID] FROM [Groups & Portfolios] WHERE [Name] = ?", {DbValue("O'Neil")}),
+              m_energy);
+}
+
+TEST_F(PortfolioTree, ImportDataImportsIntoTheSelectedGroup)
+{
+    Tree().setCurrentIndex(Tree().Model().index(RowOf(0, m_energy), 3));
+    Tree().SyncCurrentCell();
+    Tree().RunCommand(CPortfolioTreeWindow::kCmdImportData);
+    EXPECT_EQ(m_host->m_importGroup, m_energy);
+}
+
+TEST_F(PortfolioTree, CommandsWithoutTheirDialogsAreInTheMenusDisabled)
+{
+    auto menu = Tree().BuildContextMenu(RowOf(m_aaa, m_tech), 3);
+    ASSERT_NE(menu, nullptr);
+    std::map<std::string, bool> items;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            items[action->text().toStdString()] = action->isEnabled();
+    EXPECT_FALSE(items.at("Display in &Chart..."));
+    EXPECT_FALSE(items.at("Data Properties..."));
+    EXPECT_TRUE(items.at("Copy to Another &Group..."));
+    EXPECT_TRUE(items.at("&Remove Data"));
+}
+
+TEST_F(PortfolioTree, ExportDataWritesTheChosenSeriesAndFieldsAndKeepsTheOldFileOnFailure)
+{
+    Tree().setCurrentIndex(Tree().Model().index(RowOf(0, m_tech), 3));
+    Tree().SyncCurrentCell();
+    const std::filesystem::path file = m_dir / "Tech.csv";
+    m_host->m_paths = {(m_dir / "missing" / "Tech.csv").string(), file.string()};
+    Tree().RunCommand(CPortfolioTreeWindow::kCmdExportData);
+    EXPECT_EQ(m_host->m_selections, (std::vector<std::string>{"data", "fields"}));
+    EXPECT_EQ(m_host->m_proposed.front(), "Tech.csv");
+    // A folder that does not exist: the user is told and asked again.
+    EXPECT_EQ(m_host->m_dialogs.Titles(), std::vector<std::string>{"Error Creating File"});
+    // The series' raw data fields start checked (these series have Close alone).
+    EXPECT_EQ(ReadFile(file),
+              "\"Ticker\",\"Close\"\r\nAAA,11\r\nAAA,12\r\nAAA,13\r\nBBB,21.5\r\nBBB,22.5\r\nBBB,23.5\r\n");
+
+    // Without a field nothing is written: the file stays as it was and the user is told why.
+    const std::string before = ReadFile(file);
+    m_host->m_noFields = true;
+    m_host->m_paths = {file.string()};
+    Tree().RunCommand(CPortfolioTreeWindow::kCmdExportData);
+    EXPECT_EQ(m_host->m_dialogs.Titles().back(), "Export Failed");
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+}
+
+} // namespace

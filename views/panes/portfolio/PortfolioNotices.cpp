@@ -1,0 +1,123 @@
+#include "views/panes/portfolio/PortfolioNotices.h"
+
+#include "foundation/AppServices.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace views {
+
+CPortfolioNotices::Lock::Lock() : m_held(foundation::App().AcquireGlobalLock(kGlobalLock)) {}
+
+CPortfolioNotices::Lock::~Lock()
+{
+    if (m_held)
+        foundation::App().ReleaseGlobalLock(kGlobalLock);
+}
+
+IdSet* CPortfolioNotices::SignalList(long kind)
+{
+    const long slot = std::labs(kind) - 10;
+    return slot >= 0 && slot < 3 ? &m_signalSeries[slot] : nullptr;
+}
+
+void CPortfolioNotices::DeleteSeriesEntries(long dataId)
+{
+    std::erase_if(m_values, [dataId](const auto& entry) { return entry.second.dataId == dataId; });
+}
+
+bool CPortfolioNotices::HasWork()
+{
+    if (m_rebuildNeeded || m_rootChanged)
+        return true;
+    Lock lock;
+    if (!lock)
+        return true;
+    return !m_pendingSeries.empty() || !m_changedFields.empty() || !m_restructuredFields.empty();
+}
+
+void CPortfolioNotices::OnSeriesChangeNotice(long dataId, long groupId, unsigned flags, long long sender)
+{
+    if (dataId == 0) {
+        if (groupId == 0)
+            return;
+        if ((flags & kNoticeStructure) || ((flags & kNoticeContent) && (sender == 0 || sender != m_ownSender)))
+            m_rebuildNeeded = true;
+        if ((flags & kNoticeRoot) && groupId == kRootGroupId)
+            m_rootChanged = true;
+        return;
+    }
+    // Asked before the lock: the answer may take locks of its own.
+    const bool streaming = (flags & (kNoticeValues | kNoticeStreamingEnded)) ? IsSeriesStreaming(dataId) : false;
+    Lock lock;
+    if (!lock) {
+        // The change must not be lost: the next loading step rebuilds the whole tree.
+        m_rebuildNeeded = true;
+        return;
+    }
+    if (flags & kNoticeValues) {
+        DeleteSeriesEntries(dataId);
+        if (streaming)
+            AddUniqueId(m_streamingSeries, dataId);
+    }
+    if ((flags & kNoticeStreamingEnded) && !streaming) {
+        m_streamingSeries.erase(dataId);
+        std::erase_if(m_ticks, [dataId](const CDisplayTickData& tick) { return tick.dataId == dataId; });
+    }
+    if ((flags & (kNoticeContent | kNoticeValues | kNoticeStreamingEnded)) && !m_rebuildNeeded)
+        AddUniqueId(m_pendingSeries, dataId);
+}
+
+void CPortfolioNotices::OnFieldChangeNotice(long fieldId, int flags)
+{
+    if (fieldId == 0)
+        return;
+    if (!(flags & (kFieldNoticeValues | kFieldNoticeDefinition)))
+        return;
+    Lock lock;
+    if (!lock) {
+        m_rebuildNeeded = true;
+        return;
+    }
+    if (flags & kFieldNoticeValues)
+        AddUniqueId(m_changedFields, fieldId);
+    if (flags & kFieldNoticeDefinition) {
+        AddUniqueId(m_restructuredFields, fieldId);
+        if (flags & kFieldNoticeStructural)
+            m_structuralRebuild = true;
+    }
+}
+
+void CPortfolioNotices::OnSignalFieldChanged(long kind, long dataId)
+{
+    if (m_rebuildNeeded || kind == 0 || dataId == 0)
+        return;
+    Lock lock;
+    if (!lock) {
+        m_rebuildNeeded = true;
+        return;
+    }
+    const IdSet* list = SignalList(kind);
+    if (list && ContainsId(*list, dataId))
+        AddUniqueId(m_pendingSeries, dataId);
+}
+
+void CPortfolioNotices::OnStreamingState(int code, const std::vector<long>& intradaySeries)
+{
+    if (code != kStateStreamingStarted && code != kStateStreamingStopped)
+        return;
+    Lock lock;
+    if (!lock) {
+        m_rebuildNeeded = true;
+        return;
+    }
+    m_streamingSeries.clear();
+    if (code == kStateStreamingStarted)
+        return;
+    m_ticks.clear();
+    if (!m_rebuildNeeded)
+        for (long id : intradaySeries)
+            AddUniqueId(m_pendingSeries, id);
+}
+
+} // namespace views

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "foundation/time/DateTime.h"
+
+#include <cstdint>
+#include <string>
+
+class CCheckTreeNode;
+class CUDBDatabase;
+class QWidget;
+
+namespace dialogs {
+class DialogServices;
+} // namespace dialogs
+
+namespace views {
+
+// What the portfolio pane asks of the program: the portfolio database, the main frame's status
+// bar, progress and panes, the dialogs it opens and the commands it hands on. The program
+// implements it over its frame and pool; tests give a recording fake. Main thread only, except
+// where a member says otherwise.
+class PortfolioPaneHost {
+public:
+    virtual ~PortfolioPaneHost() = default;
+
+    // ---- database ----
+    // The calling thread's portfolio database under the owner tag, or null; every acquisition is
+    // given back under the same tag.
+    virtual CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned options) = 0;
+    virtual void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) = 0;
+    virtual dialogs::DialogServices& Dialogs() = 0;
+
+    // ---- the main frame ----
+    // Whether a key or mouse event reached the program so recently that the user is still at it.
+    virtual bool IsUserInputPending() const { return false; }
+    // Posts one loading step to the main thread (the frame runs LoadNextRows when it arrives).
+    virtual void PostLoadingStep() = 0;
+    // Any thread: posts the "View Today" command to the pane's main thread.
+    virtual void PostViewToday() = 0;
+    virtual void SetStatusPaneText(int pane, const std::string& text) { (void)pane, (void)text; }
+    // The frame shows its own status panes again.
+    virtual void RestoreStatusBar() {}
+    virtual void ShowStatusDate(const foundation::DateTime& date) { (void)date; }
+    virtual void PostInfoUpdate(bool force) { (void)force; }
+    virtual void ShowPane(bool show) { (void)show; }
+    virtual void WidenPane(int width) { (void)width; }
+    virtual bool IsProgressShown() const { return false; }
+    virtual void BeginProgress(const std::string& label, unsigned steps) { (void)label, (void)steps; }
+    virtual void StepProgress() {}
+    virtual void EndProgress() {}
+    // Screenshot mode: true when the change may go ahead.
+    virtual bool ConfirmScreenshotChange() { return true; }
+    virtual void WarnScreenshotChange() {}
+
+    // ---- settings and texts ----
+    virtual std::string GetSetting(const std::string& key, const std::string& defaultValue) = 0;
+    virtual void SetSetting(const std::string& key, const std::string& value) { (void)key, (void)value; }
+    // A date with month names in style 0 (longest) to 6 (shortest).
+    virtual std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime) = 0;
+    // The user's date (and time) format (strftime-like, see DateTime::Format).
+    virtual std::string GetDateTimeFormat(bool withTime, unsigned options) = 0;
+    virtual void AddMessage(const std::string& text) { (void)text; }
+    // The current streaming quote of a series (kind 15 to 22); the missing value when none.
+    virtual double StreamingQuoteValue(long dataId, long kind);
+
+    // ---- dialogs and commands handed on ----
+    // The display-date dialog: true on OK with chosen set to the date (Null for "most recent").
+    virtual bool ChooseDisplayDate(QWidget* parent, const foundation::DateTime& current, std::int32_t periodFlags,
+                                   foundation::DateTime& chosen) = 0;
+    // The group chooser (title, prompt, preselected group): the chosen group, 0 when cancelled.
+    virtual long ChooseGroup(QWidget* parent, const std::string& title, const std::string& prompt,
+                             long preselected) = 0;
+    // The group-name question of "Add New Subgroup": false when cancelled.
+    virtual bool AskGroupName(QWidget* parent, std::string& name) = 0;
+    // The export's choice of series (fields false) or fields (true) in the check tree below root,
+    // with the date range: false when cancelled; start and end hold the chosen range.
+    virtual bool ChooseExportSelection(QWidget* parent, CCheckTreeNode& root, bool fields,
+                                       const foundation::DateTime& first, const foundation::DateTime& last,
+                                       std::int32_t periodFlags, foundation::DateTime& start,
+                                       foundation::DateTime& end) = 0;
+    // The program's installation folder, ending in "/".
+    virtual std::string GetInstallDirectory() { return {}; }
+    // The export's save chooser: the path, empty when cancelled.
+    virtual std::string ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name) = 0;
+    virtual bool RunImportWizard(long groupId) { return (void)groupId, false; }
+    virtual void UpdateSolutionService() {}
+    virtual void ShowHelp(const std::string& context) { (void)context; }
+};
+
+} // namespace views

@@ -1,0 +1,963 @@
+// The portfolio pane's commands: the context menus, copying and moving series and groups between
+// groups, removing series, groups and display fields, new subgroups, and drag and drop.
+
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
+
+#include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/DialogServices.h"
+#include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
+#include "views/panes/portfolio/PortfolioPaneHost.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include <map>
+
+namespace views {
+
+namespace {
+
+using Answer = dialogs::DialogServices::Answer;
+using Buttons = dialogs::DialogServices::Buttons;
+using Icon = dialogs::DialogServices::Icon;
+
+constexpr int kSeparator = 0;
+
+struct CommandText {
+    const char* first;
+    const char* second; // the text in the menus that name it differently
+};
+
+const std::map<int, CommandText>& CommandTexts()
+{
+    using W = CPortfolioTreeWindow;
+    static const std::map<int, CommandText> texts = {
+        {W::kCmdDisplayChart, {"Display in &Chart", nullptr}},
+        {W::kCmdDisplayChartDialog, {"Display in &Chart...", nullptr}},
+        {W::kCmdDisplaySpreadsheet, {"Display in &Spreadsheet...", "Display in &Spreadsheet"}},
+        {W::kCmdAddNewField, {"&Add New Field...", nullptr}},
+        {W::kCmdApplyQuantiset, {"Apply a &Quantiset...", nullptr}},
+        {W::kCmdModifyField, {"Modify &Field...", nullptr}},
+        {W::kCmdModifyFields, {"Modify &Fields...", nullptr}},
+        {W::kCmdAnalyzePredictions, {"Analyze &Predictions...", nullptr}},
+        {W::kCmdAnalyzeSignals, {"Analyze Si&gnals...", "Analyze Signal..."}},
+        {W::kCmdAnalyzeCorrelations, {"Analyze Corre&lations...", "Analyze Correlations..."}},
+        {W::kCmdProperties, {"Data Properties...", "Group &Properties..."}},
+        {W::kCmdModifySubgroups, {"&Modify Subgroups...", nullptr}},
+        {W::kCmdModifyDisplayFields, {"Modify &Display Fields...", nullptr}},
+        {W::kCmdAddSubgroup, {"Add New Sub&group...", nullptr}},
+        {W::kCmdCreateEmptySeries, {"&Create Empty Data Series...", nullptr}},
+        {W::kCmdCopyToGroup, {"Copy to Another &Group...", "Copy All to Another &Group..."}},
+        {W::kCmdMoveToGroup, {"Move &to Another Group...", "Move All &to Another Group..."}},
+        {W::kCmdMoveGroup, {"Move &to Another Group", nullptr}},
+        {W::kCmdRemoveData, {"&Remove Data", "&Remove All Selected Data"}},
+        {W::kCmdRemoveGroup, {"&Remove Group", nullptr}},
+        {W::kCmdRemoveDisplayField, {"&Remove Display Field", nullptr}},
+        {W::kCmdSortAscending, {"&Sort Values Ascending", "&Sort Data Names"}},
+        {W::kCmdSortDescending, {"S&ort Values Descending", nullptr}},
+        {W::kCmdSplitAdjust, {"Ad&just For Stock Split...", nullptr}},
+        {W::kCmdImportData, {"&Import Data...", nullptr}},
+        {W::kCmdExportData, {"E&xport Data...", nullptr}},
+        {W::kCmdUpdateService, {"&Update Solution Service...", nullptr}},
+        {W::kCmdHelp, {"Portfolio View &Help...", nullptr}},
+        {W::kCmdVideoHelp, {"&Video Help...", "&Video Help"}},
+        {W::kCmdViewToday, {"View &Today", nullptr}},
+        {W::kCmdSelectDisplayDate, {"Select Display &Date...", nullptr}},
+        {W::kCmdNextDay, {"View &Next Day", nullptr}},
+        {W::kCmdPreviousDay, {"View &Previous Day", nullptr}},
+        {W::kCmdDropMove, {"&Move Data Series", nullptr}},
+        {W::kCmdDropCopy, {"Insert &Copy", nullptr}},
+        {W::kCmdDropGroupInto, {"Insert Group &Into Selection", nullptr}},
+        {W::kCmdDropGroupAfter, {"Insert Group &After Selection", nullptr}},
+        {W::kCmdDropCancel, {"Cancel", nullptr}},
+    };
+    return texts;
+}
+
+// The menus of the cells, by their number.
+const std::vector<int>& MenuItems(int menu)
+{
+    using W = CPortfolioTreeWindow;
+    static const std::map<int, std::vector<int>> menus = {
+        {165,
+         {W::kCmdDisplayChartDialog,
+          W::kCmdDisplaySpreadsheet,
+          kSeparator,
+          W::kCmdApplyQuantiset,
+          W::kCmdAddNewField,
+          W::kCmdModifyFields,
+          W::kCmdAnalyzeCorrelations,
+          W::kCmdAnalyzePredictions,
+          W::kCmdAnalyzeSignals,
+          kSeparator,
+          W::kCmdProperties,
+          W::kCmdCopyToGroup,
+          W::kCmdMoveToGroup,
+          W::kCmdRemoveData,
+          kSeparator,
+          W::kCmdExportData,
+          W::kCmdSplitAdjust,
+          kSeparator,
+          W::kCmdHelp,
+          W::kCmdVideoHelp}},
+        {183,
+         {W::kCmdImportData, W::kCmdUpdateService, kSeparator, W::kCmdExportData, kSeparator, W::kCmdHelp,
+          W::kCmdVideoHelp}},
+        {184,
+         {W::kCmdDisplayChart, W::kCmdDisplaySpreadsheet, kSeparator, W::kCmdRemoveDisplayField, kSeparator,
+          W::kCmdModifyField, W::kCmdAnalyzeCorrelations, W::kCmdAnalyzeSignals, kSeparator, W::kCmdHelp,
+          W::kCmdVideoHelp}},
+        {185,
+         {W::kCmdSortAscending, W::kCmdSortDescending, kSeparator, W::kCmdModifyDisplayFields,
+          W::kCmdRemoveDisplayField, kSeparator, W::kCmdModifyField, W::kCmdAnalyzeCorrelations, kSeparator,
+          W::kCmdHelp, W::kCmdVideoHelp}},
+        {201,
+         {W::kCmdSortAscending, W::kCmdModifyDisplayFields, kSeparator, W::kCmdAddSubgroup, W::kCmdModifySubgroups,
+          kSeparator, W::kCmdApplyQuantiset, W::kCmdAddNewField, W::kCmdModifyFields, W::kCmdAnalyzeCorrelations,
+          kSeparator, W::kCmdProperties, kSeparator, W::kCmdImportData, W::kCmdExportData, W::kCmdCreateEmptySeries,
+          kSeparator, W::kCmdHelp, W::kCmdVideoHelp}},
+        {251,
+         {W::kCmdViewToday, W::kCmdSelectDisplayDate, kSeparator, W::kCmdNextDay, W::kCmdPreviousDay, kSeparator,
+          W::kCmdHelp, W::kCmdVideoHelp}},
+        {424, {W::kCmdRemoveDisplayField, kSeparator, W::kCmdHelp, W::kCmdVideoHelp}},
+        {442, {W::kCmdCopyToGroup, W::kCmdMoveToGroup, W::kCmdRemoveData}},
+        {521, {W::kCmdModifyDisplayFields, kSeparator, W::kCmdHelp, W::kCmdVideoHelp}},
+        {563,
+         {W::kCmdUpdateService, kSeparator, W::kCmdSortAscending, W::kCmdModifyDisplayFields, kSeparator,
+          W::kCmdApplyQuantiset, W::kCmdAddNewField, W::kCmdModifyFields, W::kCmdAnalyzeCorrelations, kSeparator,
+          W::kCmdProperties, W::kCmdRemoveGroup, kSeparator, W::kCmdImportData, W::kCmdExportData, kSeparator,
+          W::kCmdHelp, W::kCmdVideoHelp}},
+        {575,
+         {W::kCmdSortAscending,
+          W::kCmdModifyDisplayFields,
+          kSeparator,
+          W::kCmdAddSubgroup,
+          W::kCmdModifySubgroups,
+          kSeparator,
+          W::kCmdApplyQuantiset,
+          W::kCmdAddNewField,
+          W::kCmdModifyFields,
+          W::kCmdAnalyzeCorrelations,
+          kSeparator,
+          W::kCmdProperties,
+          W::kCmdMoveGroup,
+          W::kCmdRemoveGroup,
+          kSeparator,
+          W::kCmdImportData,
+          W::kCmdExportData,
+          W::kCmdCreateEmptySeries,
+          kSeparator,
+          W::kCmdHelp,
+          W::kCmdVideoHelp}},
+    };
+    static const std::vector<int> none;
+    const auto found = menus.find(menu);
+    return found == menus.end() ? none : found->second;
+}
+
+// Menus that show a command under its second text.
+bool UsesSecondText(int menu, int id)
+{
+    using W = CPortfolioTreeWindow;
+    switch (id) {
+    case W::kCmdSortAscending:
+        return menu == 201 || menu == 563 || menu == 575;
+    case W::kCmdProperties:
+        return menu != 165;
+    case W::kCmdRemoveData:
+    case W::kCmdCopyToGroup:
+    case W::kCmdMoveToGroup:
+        return menu == 442;
+    case W::kCmdAnalyzeSignals:
+        return menu == 184;
+    case W::kCmdAnalyzeCorrelations:
+        return menu == 184 || menu == 185;
+    case W::kCmdDisplaySpreadsheet:
+        return menu == 184;
+    default:
+        break;
+    }
+    return false;
+}
+
+// Commands whose dialogs are not built yet: in their menus, disabled.
+bool IsNotBuilt(int id)
+{
+    using W = CPortfolioTreeWindow;
+    switch (id) {
+    case W::kCmdDisplayChart:
+    case W::kCmdDisplayChartDialog:
+    case W::kCmdDisplaySpreadsheet:
+    case W::kCmdAddNewField:
+    case W::kCmdApplyQuantiset:
+    case W::kCmdModifyField:
+    case W::kCmdModifyFields:
+    case W::kCmdAnalyzePredictions:
+    case W::kCmdAnalyzeSignals:
+    case W::kCmdAnalyzeCorrelations:
+    case W::kCmdProperties:
+    case W::kCmdModifySubgroups:
+    case W::kCmdModifyDisplayFields:
+    case W::kCmdCreateEmptySeries:
+    case W::kCmdSplitAdjust:
+    case W::kCmdVideoHelp:
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- menus ----
+
+std::unique_ptr<QMenu> CPortfolioTreeWindow::BuildContextMenu(int row, int column)
+{
+    OnCurrentCellMoved(row, column);
+    int menu = 0;
+    std::vector<int> disabled;
+    const long series = GetRowSeriesId(row);
+    const long group = GetRowGroupId(row);
+    const long field = FieldIdFromRowCol(row, column, false);
+    auto groupFlags = [this](long id) {
+        const PortfolioCatalog::Group* g = m_catalog.FindGroup(id);
+        return g ? g->flags : 0;
+    };
+    if (row == kTitleRow)
+        menu = column < kFirstDisplayColumn ? 183 : 251;
+    else if (row == kLastUpdatedRow)
+        menu = 183;
+    else if (CountSelectedRows() > 1) {
+        menu = 442;
+        for (const QItemSelectionRange& range : selectionModel()->selection())
+            for (int r = range.top(); r <= range.bottom(); ++r) {
+                if (IsRowHidden(r))
+                    continue;
+                if (GetRowSeriesId(r) == 0)
+                    disabled.insert(disabled.end(), {kCmdCopyToGroup, kCmdMoveToGroup});
+                else if (groupFlags(GetRowGroupId(r)) & kGroupActiveSolutions)
+                    disabled.push_back(kCmdMoveToGroup);
+            }
+    } else if (series == 0) {
+        if (group == 0)
+            return nullptr;
+        if (field != 0) {
+            menu = 185;
+            if (field < 0)
+                disabled.insert(disabled.end(), {kCmdModifyField, kCmdAnalyzeCorrelations});
+        } else if (column < kFirstDisplayColumn) {
+            menu = group == kRootGroupId ? 201 : (groupFlags(group) & kGroupService) ? 563 : 575;
+            bool hasSeries = false;
+            const int level = LevelOf(row);
+            for (int r = row + 1; r < m_model->RowCount() && LevelOf(r) > level && !hasSeries; ++r)
+                hasSeries = GetRowSeriesId(r) != 0;
+            if (!hasSeries)
+                disabled.insert(disabled.end(),
+                                {kCmdModifyDisplayFields, kCmdAnalyzeCorrelations, kCmdExportData, kCmdModifyFields,
+                                 kCmdAddNewField, kCmdApplyQuantiset, kCmdSortAscending, kCmdSortDescending});
+        } else {
+            menu = 521;
+        }
+    } else if (FieldIdFromRowCol(row, column, true) > 0) {
+        menu = 184;
+        const PortfolioCatalog::Field* info = m_catalog.FindField(FieldIdFromRowCol(row, column, true));
+        if (!info || (info->type != 40 && !(info->originFlags & 0x800)))
+            disabled.push_back(kCmdAnalyzeSignals);
+    } else if (column < kFirstDisplayColumn) {
+        menu = 165;
+        if (m_catalog.Subgroups(kRootGroupId).empty())
+            disabled.insert(disabled.end(), {kCmdCopyToGroup, kCmdMoveToGroup});
+        if (groupFlags(group) & kGroupActiveSolutions)
+            disabled.push_back(kCmdMoveToGroup);
+    } else {
+        menu = 424;
+    }
+    auto result = std::make_unique<QMenu>(this);
+    result->setObjectName(QString("PortfolioMenu%1").arg(menu));
+    for (int id : MenuItems(menu)) {
+        if (id == kSeparator) {
+            result->addSeparator();
+            continue;
+        }
+        const CommandText& text = CommandTexts().at(id);
+        const char* shown = UsesSecondText(menu, id) && text.second ? text.second : text.first;
+        QAction* action = result->addAction(QString::fromLatin1(shown));
+        action->setData(id);
+        action->setEnabled(IsCommandEnabled(id) && std::find(disabled.begin(), disabled.end(), id) == disabled.end());
+        connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    }
+    return result;
+}
+
+void CPortfolioTreeWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid())
+        return;
+    if (std::unique_ptr<QMenu> menu = BuildContextMenu(index.row(), index.column()))
+        menu->exec(event->globalPos());
+}
+
+bool CPortfolioTreeWindow::IsCommandEnabled(int id) const
+{
+    return !IsNotBuilt(id);
+}
+
+bool CPortfolioTreeWindow::RunCommand(int id)
+{
+    if (!IsCommandEnabled(id))
+        return false;
+    switch (id) {
+    case kCmdCopyToGroup:
+        OnCopyToAnotherGroup();
+        return true;
+    case kCmdMoveToGroup:
+        OnMoveToAnotherGroup();
+        return true;
+    case kCmdMoveGroup:
+        OnMoveGroupToAnotherGroup();
+        return true;
+    case kCmdRemoveData:
+    case kCmdRemoveGroup:
+        RemoveDataOrGroup();
+        return true;
+    case kCmdRemoveDisplayField:
+        RemoveDisplayField();
+        return true;
+    case kCmdSortAscending:
+    case kCmdSortDescending:
+        if (m_host.ConfirmScreenshotChange() && m_currentRow != 0 && m_currentColumn != 0)
+            SetSortColumn(m_currentRow, id == kCmdSortAscending ? m_currentColumn : -m_currentColumn);
+        return true;
+    case kCmdAddSubgroup:
+        OnAddNewSubgroup();
+        return true;
+    case kCmdImportData:
+        OnImportData();
+        return true;
+    case kCmdExportData:
+        OnExportData();
+        return true;
+    case kCmdUpdateService:
+        m_host.UpdateSolutionService();
+        return true;
+    case kCmdHelp:
+        m_host.ShowHelp("PortViewMenu");
+        return true;
+    case kCmdViewToday:
+        SetDisplayDateToday(true);
+        return true;
+    case kCmdSelectDisplayDate:
+        OnSelectDisplayDate(true);
+        return true;
+    case kCmdNextDay:
+        OnNextDay(true);
+        return true;
+    case kCmdPreviousDay:
+        OnPreviousDay(true);
+        return true;
+    case kCmdDropMove:
+        OnDropMoveDataSeries();
+        return true;
+    case kCmdDropCopy:
+        OnDropInsertCopy();
+        return true;
+    case kCmdDropGroupInto:
+        OnDropInsertGroupInto();
+        return true;
+    case kCmdDropGroupAfter:
+        OnDropInsertGroupAfter();
+        return true;
+    case kCmdDropCancel:
+        OnDropCancel();
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
+void CPortfolioTreeWindow::OnImportData()
+{
+    // Into the group of the selection (the root when none is selected).
+    m_host.RunImportWizard(m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId);
+}
+
+void CPortfolioTreeWindow::ShowActiveSolutionsDropWarning()
+{
+    m_host.Dialogs().Warn(this, "Data Cannot Be Added To Active Solutions",
+                          "Data cannot be moved or copied into the Active Solutions group.\n\n"
+                          "The Active Solutions group is a special group in your portfolio\n"
+                          "that contains only the stocks currently being updated by the\n"
+                          "Orvanta Solution Service.\n\n"
+                          "To import and update your own data, select \"Import Data...\"\n"
+                          "from the toolbar, \"Data\" menu, or context menu for a group.");
+}
+
+// ---- copy and move ----
+
+bool CPortfolioTreeWindow::ConfirmGroupFieldCopy(CUDBDatabase& database, long oldGroupId, long newGroupId,
+                                                 const CIDList& series, long movedGroup)
+{
+    if (!m_host.ConfirmScreenshotChange())
+        return false;
+    CIDList lost;
+    foundation::Guarded([&] { database.FindInheritedGroupFields(oldGroupId, newGroupId, series, movedGroup, lost); });
+    if (lost.empty())
+        return true;
+    const std::string text = "You have selected to move data that has fields defined at the group level.\n\n"
+                             "Would you like to preserve these fields by copying their definitions along\n"
+                             "with the data being moved?\n\n"
+                             "Note: If you do not do this, the following field" +
+                             std::string(lost.size() > 1 ? "s" : "") + " will be lost for this data:\n" +
+                             database.DescribeFieldList(lost, false, false) +
+                             "\n\nCopy these group fields with this data?";
+    const Answer answer =
+        m_host.Dialogs().Ask(this, "Copy Group Fields with Data?", text, Icon::Warning, Buttons::YesNoCancel);
+    if (answer == Answer::Cancel)
+        return false;
+    if (answer == Answer::Yes) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_host.BeginProgress("Processing:",
+                             static_cast<unsigned>(std::max<std::size_t>(series.size(), 1) * lost.size()));
+        for (long field : lost) {
+            if (series.empty()) {
+                foundation::Guarded([&] { database.CopyFieldDefinition(field, 0, movedGroup); });
+                m_host.StepProgress();
+            }
+            for (long s : series) {
+                foundation::Guarded([&] { database.CopyFieldDefinition(field, s, 0); });
+                m_host.StepProgress();
+            }
+        }
+        m_host.EndProgress();
+        QApplication::restoreOverrideCursor();
+    }
+    return true;
+}
+
+bool CPortfolioTreeWindow::CopySeriesToGroup(CUDBDatabase& database, long dataId, long groupId, bool select)
+{
+    if (dataId == 0 || groupId == 0 || !m_host.ConfirmScreenshotChange())
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool added = foundation::GuardedOr(false, [&] { return database.AddSeriesToGroup(dataId, groupId); });
+    QApplication::restoreOverrideCursor();
+    if (added && select)
+        m_restoreSelection = {groupId, dataId, 0, true};
+    return added;
+}
+
+bool CPortfolioTreeWindow::MoveSeriesToGroup(CUDBDatabase& database, long dataId, long oldGroupId, long newGroupId,
+                                             bool select)
+{
+    if (!ConfirmGroupFieldCopy(database, oldGroupId, newGroupId, {dataId}, 0))
+        return false;
+    const foundation::TaskHandle task = foundation::App().AddTask(0, 15, "Selected Data", 1);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    selectionModel()->clearSelection();
+    const bool moved =
+        foundation::GuardedOr(false, [&] { return database.AddSeriesToGroup(dataId, newGroupId, oldGroupId, task); });
+    QApplication::restoreOverrideCursor();
+    foundation::App().CompleteTask(task, !moved);
+    if (moved && select)
+        m_restoreSelection = {newGroupId, dataId, 0, true};
+    return moved;
+}
+
+void CPortfolioTreeWindow::MoveGroupTo(CUDBDatabase& database, long groupId, long newParentId)
+{
+    if (!m_host.ConfirmScreenshotChange())
+        return;
+    const PortfolioCatalog::Group* group = m_catalog.FindGroup(groupId);
+    const long parent = group ? group->parentId : 0;
+    if (parent != 0 && foundation::GuardedOr(false, [&] { return database.GroupHasSeries(groupId); }) &&
+        !ConfirmGroupFieldCopy(database, parent, newParentId, {}, groupId))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    foundation::Guarded([&] { database.MoveGroup(groupId, newParentId, 1); });
+    QApplication::restoreOverrideCursor();
+}
+
+void CPortfolioTreeWindow::ReportCopyMoveConflict(CUDBDatabase& database, const CIDList& fields, bool copy)
+{
+    const std::string word = copy ? "copy" : "move";
+    std::string text = "The " + word + " could not be performed.\n\n";
+    if (!fields.empty())
+        text += "The following field definition" + std::string(fields.size() > 1 ? "s" : "") +
+                " would conflict with existing fields:" + database.DescribeFieldList(fields, true, false);
+    else
+        text += "The selected group cannot be moved.";
+    m_host.Dialogs().Warn(this, copy ? "Copy Not Allowed" : "Move Not Allowed", text);
+}
+
+void CPortfolioTreeWindow::OnCopyToAnotherGroup()
+{
+    const long current = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
+    const long target = m_host.ChooseGroup(this, "Select Group To Copy To", "Select the group to copy to.", current);
+    if (target == 0 || target == current)
+        return;
+    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMCD", 0);
+    if (!database)
+        return;
+    const PortfolioCatalog::Group* group = m_catalog.FindGroup(target);
+    if (group && (group->flags & kGroupActiveSolutions)) {
+        ShowActiveSolutionsDropWarning();
+    } else {
+        std::vector<int> rows;
+        for (const QItemSelectionRange& range : selectionModel()->selection())
+            for (int r = range.top(); r <= range.bottom(); ++r)
+                if (!IsRowHidden(r) && GetRowSeriesId(r) != 0 && GetRowGroupId(r) != target)
+                    rows.push_back(r);
+        if (rows.empty() && m_selectedSeries != 0)
+            rows.push_back(m_currentRow);
+        CIDList clashes;
+        for (int r : rows) {
+            CIDList one;
+            foundation::Guarded(
+                [&] { database->FindGroupFieldNameClashes(GetRowSeriesId(r), GetRowGroupId(r), target, one, false); });
+            for (long id : one)
+                AddUniqueId(clashes, id);
+        }
+        if (!clashes.empty()) {
+            ReportCopyMoveConflict(*database, clashes, true);
+        } else {
+            foundation::App().BeginUpdate("OPMCD");
+            for (int r : rows)
+                CopySeriesToGroup(*database, GetRowSeriesId(r), target, r == m_currentRow);
+            foundation::App().EndUpdate("OPMCD", false);
+        }
+    }
+    m_host.ReleasePortfolio("PTW:OPMCD", database);
+}
+
+void CPortfolioTreeWindow::OnMoveToAnotherGroup()
+{
+    const long current = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
+    const long target = m_host.ChooseGroup(this, "Select Group To Move To", "Select the group to move to.", current);
+    if (target == 0 || target == current)
+        return;
+    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMMD", 0);
+    if (!database)
+        return;
+    const PortfolioCatalog::Group* group = m_catalog.FindGroup(target);
+    if (group && (group->flags & kGroupActiveSolutions)) {
+        ShowActiveSolutionsDropWarning();
+    } else {
+        CIDList series;
+        for (const QItemSelectionRange& range : selectionModel()->selection())
+            for (int r = range.top(); r <= range.bottom(); ++r)
+                if (!IsRowHidden(r) && GetRowSeriesId(r) != 0)
+                    AddUniqueId(series, GetRowSeriesId(r));
+        if (series.empty() && m_selectedSeries != 0)
+            series.push_back(m_selectedSeries);
+        CIDList clashes;
+        for (long s : series) {
+            CIDList one;
+            foundation::Guarded([&] { database->FindGroupFieldNameClashes(s, current, target, one, false); });
+            for (long id : one)
+                AddUniqueId(clashes, id);
+        }
+        if (!clashes.empty()) {
+            ReportCopyMoveConflict(*database, clashes, false);
+        } else if (series.size() == 1) {
+            MoveSeriesToGroup(*database, series.front(), current, target, true);
+        } else if (ConfirmGroupFieldCopy(*database, current, target, series, 0)) {
+            foundation::App().BeginUpdate("OPMMD");
+            for (long s : series)
+                foundation::Guarded([&] { database->AddSeriesToGroup(s, target, current); });
+            foundation::App().EndUpdate("OPMMD", false);
+        }
+    }
+    m_host.ReleasePortfolio("PTW:OPMMD", database);
+}
+
+void CPortfolioTreeWindow::OnMoveGroupToAnotherGroup()
+{
+    const long current = m_selectedGroup;
+    const long target = m_host.ChooseGroup(this, "Select Group To Move To", "Select the group to move to.", current);
+    if (target == 0 || target == current || current <= kRootGroupId)
+        return;
+    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMMG", 0);
+    if (!database)
+        return;
+    const PortfolioCatalog::Group* group = m_catalog.FindGroup(target);
+    CIDList clashes;
+    if (group && (group->flags & kGroupActiveSolutions))
+        ShowActiveSolutionsDropWarning();
+    else if (foundation::GuardedOr(
+                 false, [&] { return database->FindGroupFieldNameClashes(0, current, target, clashes, false); }))
+        MoveGroupTo(*database, current, target);
+    else
+        ReportCopyMoveConflict(*database, clashes, false);
+    m_host.ReleasePortfolio("PTW:OPMMG", database);
+}
+
+// ---- removal ----
+
+void CPortfolioTreeWindow::RemoveDataOrGroup()
+{
+    if (!m_host.ConfirmScreenshotChange())
+        return;
+    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:RDOG", 0);
+    if (!database)
+        return;
+    auto name = [&](long series, long group) {
+        return "\"" +
+               foundation::GuardedOr(
+                   std::string(),
+                   [&] { return database->GetSeriesOrGroupName(series, series != 0 ? 0 : group, true, false); }) +
+               "\"";
+    };
+    auto groupsHolding = [&](long series) {
+        CIDList groups;
+        foundation::Guarded([&] { database->GetSeriesGroupIds(series, groups, false); });
+        return groups;
+    };
+    CIDList blocking;
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            if (!IsRowHidden(r) && r >= kRootRow)
+                rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.size() > 1) {
+        // Several rows: groups go whole, series lose the selected memberships (or go whole).
+        bool copiesOnly = true;
+        long lastGroup = 0;
+        auto selectedCopies = [&](long series) {
+            int n = 0;
+            for (int r : rows)
+                n += GetRowSeriesId(r) == series ? 1 : 0;
+            return n;
+        };
+        for (int r : rows) {
+            const long series = GetRowSeriesId(r);
+            const long group = GetRowGroupId(r);
+            if (series == 0) {
+                lastGroup = group;
+                copiesOnly = false;
+                foundation::Guarded([&] { database->CollectFieldsOfGroupData(group, blocking, false); });
+            } else if (group != lastGroup && selectedCopies(series) >= static_cast<int>(groupsHolding(series).size())) {
+                copiesOnly = false;
+                foundation::Guarded([&] { database->CollectFieldsDependingOnData(series, blocking, false, false); });
+            }
+        }
+        for (int r : rows)
+            foundation::Guarded(
+                [&] { database->RemoveFieldsOfSeriesOrGroup(GetRowSeriesId(r), GetRowGroupId(r), blocking); });
+        if (!blocking.empty()) {
+            m_host.Dialogs().Warn(this, "Remove Multiple",
+                                  "The selected items cannot currently be removed since they contain\n"
+                                  "definitions for fields used as inputs to" +
+                                      database->DescribeFieldList(blocking, true, true));
+        } else if (m_host.Dialogs().AskYesNo(
+                       this, copiesOnly ? "Remove Multiple Copies" : "Remove Multiple Items",
+                       copiesOnly ? "Are you sure that you want to remove\nthe selected copies of data series?"
+                                  : "Are you sure that you want to completely\nremove the selected items?")) {
+            foundation::App().BeginUpdate("RDOG");
+            lastGroup = 0;
+            for (int r : rows) {
+                const long series = GetRowSeriesId(r);
+                const long group = GetRowGroupId(r);
+                if (series == 0) {
+                    if (group != kRootGroupId)
+                        foundation::Guarded([&] { database->DeleteGroup(group, 0, true); });
+                    lastGroup = group;
+                } else if (group != lastGroup) {
+                    if (selectedCopies(series) < static_cast<int>(groupsHolding(series).size()))
+                        foundation::Guarded([&] { database->RemoveSeriesFromGroup(series, group, false, 0, true); });
+                    else
+                        foundation::Guarded([&] { database->DeleteSeries(series, 0, true); });
+                }
+            }
+            foundation::App().EndUpdate("RDOG", false);
+        }
+        m_selectedSeries = m_selectedGroup = 0;
+    } else {
+        const int row = rows.empty() ? m_currentRow : rows.front();
+        const long series = GetRowSeriesId(row);
+        const long group = GetRowGroupId(row);
+        if (series != 0) {
+            const CIDList holding = groupsHolding(series);
+            if (holding.size() < 2) {
+                foundation::Guarded([&] { database->CollectFieldsDependingOnData(series, blocking, true, false); });
+                if (!blocking.empty())
+                    m_host.Dialogs().Warn(this, "Remove Data Series",
+                                          "The " + name(series, 0) +
+                                              " data series cannot currently be removed since it\n"
+                                              "contains definitions for fields used as inputs to" +
+                                              database->DescribeFieldList(blocking, true, true));
+                else if (m_host.Dialogs().AskYesNo(this, "Remove Data Series",
+                                                   "Are you sure that you want to completely remove\nthe " +
+                                                       name(series, 0) + " data series?")) {
+                    foundation::Guarded([&] { database->DeleteSeries(series, 0, true); });
+                    m_selectedSeries = 0;
+                }
+            } else if (m_host.Dialogs().AskYesNo(this, "Remove Data Series",
+                                                 "Are you sure that you want to remove the copy\nof the " +
+                                                     name(series, 0) + " data series from " + name(0, group) + "?")) {
+                foundation::Guarded([&] { database->RemoveSeriesFromGroup(series, group); });
+            }
+        } else if (group != 0 && group != kRootGroupId) {
+            foundation::Guarded([&] { database->CollectFieldsOfGroupData(group, blocking, true); });
+            const bool hasSeries = foundation::GuardedOr(false, [&] { return database->GroupHasSeries(group); });
+            if (!blocking.empty())
+                m_host.Dialogs().Warn(this, "Remove Group",
+                                      "The " + name(0, group) +
+                                          " group cannot currently be removed since it\n"
+                                          "contains definitions for fields used as inputs to" +
+                                          database->DescribeFieldList(blocking, true, true));
+            else if (m_host.Dialogs().AskYesNo(
+                         this, "Remove Group",
+                         "Are you sure that you want to remove the " +
+                             (hasSeries ? name(0, group) + " group\nalong with any subgroups and data it has?"
+                                        : "empty group " + name(0, group) + "?"))) {
+                foundation::Guarded([&] { database->DeleteGroup(group, 0, true); });
+                m_selectedGroup = 0;
+            }
+        }
+    }
+    foundation::Guarded([&] { database->CheckSizeAndRemindCompact(true, false); });
+    m_host.ReleasePortfolio("PTW:RDOG", database);
+}
+
+void CPortfolioTreeWindow::RemoveDisplayField()
+{
+    if (m_currentRow == 0 || m_currentColumn == 0 || !m_host.ConfirmScreenshotChange())
+        return;
+    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:RF", 0);
+    if (!database)
+        return;
+    foundation::App().BeginUpdate("RF");
+    long group = 0, field = 0;
+    for (int r = m_currentRow;; r = GetParentRow(r)) {
+        const TreeCell* cell = m_model->Cell(r, m_currentColumn);
+        const long g = GetRowGroupId(r);
+        if (g != 0 && GetRowSeriesId(r) == 0 && cell && !cell->text.empty()) {
+            const long f = m_catalog.FindGroupFieldId(g, cell->text);
+            for (const PortfolioCatalog::DisplayEntry& entry : m_catalog.Display(g))
+                if (f != 0 && entry.fieldId == f && entry.order != 0) {
+                    group = g;
+                    field = f;
+                }
+        }
+        if (group != 0 || GetParentRow(r) == r)
+            break;
+    }
+    if (group != 0) {
+        foundation::Guarded([&] {
+            int removed = -1;
+            for (const PortfolioCatalog::DisplayEntry& entry : m_catalog.Display(group))
+                if (entry.fieldId == field && entry.order != 0)
+                    removed = entry.order;
+            database->Execute("DELETE FROM [Field Display] WHERE [Group ID] = ? AND [Field ID] = ?",
+                              {foundation::DbValue(group), foundation::DbValue(field)});
+            database->Execute("UPDATE [Field Display] SET [Order] = [Order] - 1 WHERE [Group ID] = ? AND [Order] > ?",
+                              {foundation::DbValue(group), foundation::DbValue(static_cast<long>(removed))});
+            database->Execute("UPDATE [Groups & Portfolios] SET [Parent Display Order] = [Parent Display Order] - 1 "
+                              "WHERE [Group ID] = ? AND [Parent Display Order] >= ?",
+                              {foundation::DbValue(group), foundation::DbValue(static_cast<long>(removed))});
+            database->QueueUpdatesForChangedData(0, group, 0, nullptr, 0);
+        });
+        RebuildTree(database, false);
+    }
+    m_host.ReleasePortfolio("PTW:RF", database);
+    foundation::App().EndUpdate("RF", false);
+    if (group == 0)
+        m_host.Dialogs().Tell(this, "No Display Field To Remove",
+                              "This cell does not have a display field to remove.\n\nTo remove this column, remove the "
+                              "display fields\nfrom the groups that have data in this column.");
+}
+
+void CPortfolioTreeWindow::OnAddNewSubgroup()
+{
+    if (!m_host.ConfirmScreenshotChange())
+        return;
+    std::string name;
+    if (!m_host.AskGroupName(this, name))
+        return;
+    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMNG", 0);
+    if (!database)
+        return;
+    m_restoreSelection = PortfolioSelection{};
+    const long parent = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
+    const long added = foundation::GuardedOr(0L, [&] { return database->AddGroup(name, parent); });
+    if (added > 0)
+        m_restoreSelection = {added, 0, 0, true};
+    m_host.ReleasePortfolio("PTW:OPMNG", database);
+}
+
+// ---- drag and drop ----
+
+bool CPortfolioTreeWindow::HandleDrag(int row, int column, DragPhase phase)
+{
+    if (phase == kDragPress) {
+        if (column != kTreeColumn || row <= kRootRow)
+            return false;
+        m_dragSourceRow = row;
+        m_dropTargetRow = GetRowSeriesId(row) != 0 ? GetParentRow(row) : row;
+        return true;
+    }
+    if (m_dragSourceRow <= kRootRow)
+        return false;
+    const bool groupDragged = GetRowSeriesId(m_dragSourceRow) == 0;
+    const int ownGroupRow = groupDragged ? m_dragSourceRow : GetParentRow(m_dragSourceRow);
+    if (phase == kDragMove) {
+        if (column != kTreeColumn) {
+            setCursor(Qt::ForbiddenCursor);
+            return true;
+        }
+        if (row == m_dragSourceRow)
+            return true;
+        int target = GetRowSeriesId(row) != 0 ? GetParentRow(row) : row;
+        if (groupDragged)
+            for (int r = target; r > kRootRow; r = GetParentRow(r)) {
+                if (r == m_dragSourceRow) {
+                    target = m_dragSourceRow;
+                    break;
+                }
+                if (GetParentRow(r) == r)
+                    break;
+            }
+        if (target == m_dropTargetRow)
+            return true;
+        setCursor(groupDragged ? Qt::DragMoveCursor : Qt::DragCopyCursor);
+        selectionModel()->clearSelection();
+        m_dropTargetRow = target;
+        if (target != ownGroupRow)
+            selectionModel()->select(m_model->index(target, kTreeColumn), QItemSelectionModel::Select);
+        return true;
+    }
+    // Release.
+    delete m_dropMenu;
+    m_dropMenu = nullptr;
+    if (m_dropTargetRow == m_dragSourceRow || m_dropTargetRow == ownGroupRow || m_dropTargetRow < kRootRow) {
+        unsetCursor();
+        return false;
+    }
+    const long source = GetRowGroupId(ownGroupRow);
+    const long target = GetRowGroupId(m_dropTargetRow);
+    const PortfolioCatalog::Group* sourceGroup = m_catalog.FindGroup(source);
+    const PortfolioCatalog::Group* targetGroup = m_catalog.FindGroup(target);
+    const int sourceFlags = sourceGroup ? sourceGroup->flags : 0;
+    const int targetFlags = targetGroup ? targetGroup->flags : 0;
+    auto add = [this](int id, bool enabled) {
+        QAction* action = m_dropMenu->addAction(QString::fromLatin1(CommandTexts().at(id).first));
+        action->setData(id);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    };
+    if (!groupDragged) {
+        if (targetFlags & kGroupActiveSolutions) {
+            ShowActiveSolutionsDropWarning();
+            unsetCursor();
+            return false;
+        }
+        m_dropMenu = new QMenu(this);
+        m_dropMenu->setObjectName("DragData");
+        add(kCmdDropMove, !(sourceFlags & kGroupActiveSolutions));
+        add(kCmdDropCopy, true);
+    } else {
+        if (sourceFlags & kGroupService) {
+            m_host.Dialogs().Warn(this, "Drag Not Allowed", "Solution Service groups cannot be moved.");
+            unsetCursor();
+            return false;
+        }
+        m_dropMenu = new QMenu(this);
+        m_dropMenu->setObjectName("DragGroup");
+        add(kCmdDropGroupInto, !(targetFlags & kGroupActiveSolutions));
+        add(kCmdDropGroupAfter, m_dropTargetRow != kRootRow);
+    }
+    m_dropMenu->addSeparator();
+    add(kCmdDropCancel, true);
+    return true;
+}
+
+void CPortfolioTreeWindow::OnDropInsertCopy()
+{
+    selectionModel()->clearSelection();
+    if (!m_host.ConfirmScreenshotChange())
+        return;
+    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMDDC", 0);
+    if (!database)
+        return;
+    const long series = GetRowSeriesId(m_dragSourceRow);
+    const long target = GetRowGroupId(m_dropTargetRow);
+    CIDList clashes;
+    if (foundation::GuardedOr(false, [&] {
+            return database->FindGroupFieldNameClashes(series, GetRowGroupId(m_dragSourceRow), target, clashes, false);
+        }))
+        CopySeriesToGroup(*database, series, target, true);
+    else
+        ReportCopyMoveConflict(*database, clashes, true);
+    m_host.ReleasePortfolio("PTW:OPMDDC", database);
+}
+
+void CPortfolioTreeWindow::OnDropMoveDataSeries()
+{
+    selectionModel()->clearSelection();
+    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMDDM", 0);
+    if (!database)
+        return;
+    const long series = GetRowSeriesId(m_dragSourceRow);
+    const long source = GetRowGroupId(m_dragSourceRow);
+    const long target = GetRowGroupId(m_dropTargetRow);
+    CIDList clashes;
+    if (foundation::GuardedOr(
+            false, [&] { return database->FindGroupFieldNameClashes(series, source, target, clashes, false); }))
+        MoveSeriesToGroup(*database, series, source, target, true);
+    else
+        ReportCopyMoveConflict(*database, clashes, false);
+    m_host.ReleasePortfolio("PTW:OPMDDM", database);
+}
+
+void CPortfolioTreeWindow::OnDropInsertGroupInto()
+{
+    selectionModel()->clearSelection();
+    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMDII", 0);
+    if (!database)
+        return;
+    const long group = GetRowGroupId(m_dragSourceRow);
+    const long target = GetRowGroupId(m_dropTargetRow);
+    CIDList clashes;
+    if (foundation::GuardedOr(false,
+                              [&] { return database->FindGroupFieldNameClashes(0, group, target, clashes, false); }))
+        MoveGroupTo(*database, group, target);
+    else
+        ReportCopyMoveConflict(*database, clashes, false);
+    m_host.ReleasePortfolio("PTW:OPMDII", database);
+}
+
+void CPortfolioTreeWindow::OnDropInsertGroupAfter()
+{
+    selectionModel()->clearSelection();
+    if (!m_host.ConfirmScreenshotChange())
+        return;
+    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMDIA", 0);
+    if (!database)
+        return;
+    const long group = GetRowGroupId(m_dragSourceRow);
+    const long target = GetRowGroupId(m_dropTargetRow);
+    const long parent = GetRowGroupId(GetParentRow(m_dropTargetRow));
+    const PortfolioCatalog::Group* found = m_catalog.FindGroup(target);
+    const short order = static_cast<short>(found ? found->order : 0);
+    CIDList clashes;
+    if (foundation::GuardedOr(false,
+                              [&] { return database->FindGroupFieldNameClashes(0, group, parent, clashes, false); }))
+        foundation::Guarded([&] { database->MoveGroup(group, parent, static_cast<short>(order + 1)); });
+    else
+        ReportCopyMoveConflict(*database, clashes, false);
+    m_host.ReleasePortfolio("PTW:OPMDIA", database);
+}
+
+void CPortfolioTreeWindow::OnDropCancel()
+{
+    selectionModel()->clearSelection();
+}
+
+} // namespace views

@@ -1,0 +1,134 @@
+// Export Data of the portfolio pane: the chosen data series and fields of the current series or
+// group, written as comma-separated text.
+
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
+
+#include "database/common/CheckTreeNode.h"
+#include "database/portfolio/DataExportTree.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/DialogServices.h"
+#include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
+#include "foundation/text/FileRewrite.h"
+#include "foundation/text/StringHelpers.h"
+#include "views/panes/portfolio/PortfolioPaneHost.h"
+
+#include <QApplication>
+
+#include <filesystem>
+
+namespace views {
+
+namespace {
+
+constexpr int kSeriesDates = 18;
+constexpr int kGroupDates = 33;
+constexpr std::int32_t kIntradayBit = 0x10000;
+constexpr unsigned kExportDateOption = 512;
+constexpr int kExportTaskKind = 10;
+constexpr const char* kDataDirectory = "Data Directory";
+
+std::string FolderOf(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? folder : folder + "/";
+}
+
+} // namespace
+
+void CPortfolioTreeWindow::OnExportData()
+{
+    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:E", 0);
+    if (!database)
+        return;
+    const long group = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
+    const long series = m_selectedSeries;
+    foundation::DateTime first = foundation::DateTime::Null(), last = foundation::DateTime::Null();
+    std::int32_t periods = 0;
+    foundation::Guarded([&] {
+        if (series != 0)
+            database->MergeSeriesDateRange(series, first, last, periods, kSeriesDates);
+        else
+            database->MergeGroupDateRange(group, first, last, periods, kGroupDates);
+    });
+    const unsigned flags = ((static_cast<unsigned>(periods) >> 24) << 8) | ((static_cast<unsigned>(periods) >> 16) & 1);
+    const std::string dateFormat = m_host.GetDateTimeFormat((periods & kIntradayBit) != 0, flags | kExportDateOption);
+    foundation::DateTime start = foundation::DateTime::Null(), end = foundation::DateTime::Null();
+
+    // The data: for a group the user chooses its series and the range.
+    auto data = std::make_unique<CExportDataTreeNode>(CExportDataTreeNode::kRoot, "Root");
+    data->AddChild(BuildExportDataNode(*database, group, series, false, true).release());
+    const CCheckTreeNode* top = data->GetFirstChild();
+    bool proceed = true;
+    if (top && top->GetFirstChild())
+        proceed = m_host.ChooseExportSelection(this, *data, false, first, last, periods, start, end);
+    if (proceed) {
+        data->PruneUnchecked();
+        top = data->GetFirstChild();
+        if (!top || (!top->GetFirstChild() && top->m_typeCode != CExportDataTreeNode::kSeries)) {
+            m_host.Dialogs().Warn(this, "No Data", "No data was found to export or none was selected.");
+            proceed = false;
+        }
+    }
+    // The fields.
+    auto fields = std::make_unique<CExportDataTreeNode>(CExportDataTreeNode::kRoot, "Root");
+    if (proceed) {
+        fields->AddChild(BuildExportDataNode(*database, group, series, true, true).release());
+        proceed = m_host.ChooseExportSelection(this, *fields, true, first, last, periods, start, end);
+    }
+    // The file: proposed after the ticker, or the series' or group's name.
+    std::string path;
+    if (proceed) {
+        std::string name = foundation::GuardedOr(std::string(), [&] { return database->GetSeriesTicker(series); });
+        if (name.empty())
+            name = foundation::GuardedOr(std::string(), [&] {
+                return database->GetSeriesOrGroupName(series, series != 0 ? 0 : group, true, false);
+            });
+        foundation::MakeFileNameSafeKeepCommas(name);
+        if (name.empty())
+            name = "Export";
+        const std::string folder = m_host.GetSetting(kDataDirectory, m_host.GetInstallDirectory() + "Sample Data/");
+        path = m_host.ChooseExportFile(this, folder.empty() || folder.back() == '/' ? folder : folder + "/",
+                                       name + ".csv");
+        proceed = !path.empty();
+    }
+    const int steps = data->CountCheckedById(CExportDataTreeNode::kSeries);
+    while (proceed) {
+        const foundation::TaskHandle task = foundation::App().AddTask(0, kExportTaskKind, "Selected Data", steps);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // Written beside the target and put in its place only when whole: a failed export keeps
+        // the file that was there.
+        std::string reason;
+        const foundation::FileRewriteResult result = foundation::WriteFileThroughTemporary(
+            path, foundation::TemporaryPathBeside(path),
+            [&](std::ostream& file) {
+                return database->WriteExportData(task, data.get(), fields.get(), file, dateFormat, start, end);
+            },
+            reason);
+        QApplication::restoreOverrideCursor();
+        const bool written = result == foundation::FileRewriteResult::kDone;
+        foundation::App().CompleteTask(task, !written);
+        if (written) {
+            m_host.SetSetting(kDataDirectory, FolderOf(path));
+            break;
+        }
+        if (result == foundation::FileRewriteResult::kNotOpened) {
+            // Another name or folder is asked for.
+            m_host.Dialogs().Warn(this, "Error Creating File",
+                                  "There was an error creating the file " + path + "\nTry another name or path.");
+            path = m_host.ChooseExportFile(this, FolderOf(path), std::filesystem::path(path).filename().string());
+            proceed = !path.empty();
+            continue;
+        }
+        m_host.Dialogs().Warn(this, "Export Failed",
+                              "The data could not be exported to " + path + ":\n" +
+                                  (reason.empty() ? std::string("no field was chosen, a data series could not be "
+                                                                "read, or the export was cancelled")
+                                                  : reason) +
+                                  "\n\nAny file that was there is unchanged.");
+        break;
+    }
+    m_host.ReleasePortfolio("PTW:E", database);
+}
+
+} // namespace views
