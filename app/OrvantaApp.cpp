@@ -1,6 +1,7 @@
 #include "app/OrvantaApp.h"
 
 #include "app/AppSettings.h"
+#include "app/AutomationSetup.h"
 #include "app/DialogServices.h"
 #include "app/FieldModelSetup.h"
 #include "app/ImportSetup.h"
@@ -220,6 +221,7 @@ AppEnvironment AppEnvironment::ForProgram()
     environment.dialogs = std::make_unique<QtDialogServices>();
     environment.secrets = std::make_unique<KeychainSecretStore>();
     environment.sounds = std::make_unique<QtSoundPlayer>();
+    environment.automationServer = true;
     // No processing of the caller's: the program runs its own managers.
     return environment;
 }
@@ -268,6 +270,7 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
     parts.sound = m_helpers->messageSound.get();
     m_services = std::make_unique<ShellServices>(*this, parts);
     m_services->SetInstallDirectory(environment.installDirectory);
+    m_automationServer = environment.automationServer;
     m_installDirectory = WithSlash(m_services->GetInstallDirectory());
     m_defaultWorkDirectory = WithSlash(m_services->GetDefaultWorkDirectory());
     m_workDirectory = m_defaultWorkDirectory;
@@ -345,10 +348,17 @@ COrvantaApp::~COrvantaApp()
 
 bool COrvantaApp::InitInstance()
 {
-    // Registering the automation server belongs to the automation server itself; these switches
-    // only end the start.
-    if (m_options.registerServer || m_options.unregisterServer)
+    // "/regserver" and "/unregserver" (un)register the automation server and end the start; every
+    // other start not made by a client registers it again, quietly.
+    if (m_options.unregisterServer || m_options.registerServer) {
+        if (m_automationServer && m_options.unregisterServer)
+            AutomationSetup::UnregisterServer();
+        else if (m_automationServer)
+            AutomationSetup::RegisterServer();
         return false;
+    }
+    if (m_automationServer && !m_options.automationStart)
+        AutomationSetup::RegisterServer();
     if (!ChooseWorkDirectory())
         return false;
     m_profile->SetString(kMachineSection, "LastRunBuild", AppSettings::GetBuildText(false));
@@ -370,6 +380,8 @@ bool COrvantaApp::InitInstance()
     connect(
         m_frame.get(), &CMainFrame::applicationClosed, this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     m_services->SetMessageListener([this](const foundation::RecordedMessage& message) {
+        if (m_automation)
+            m_automation->OnMessage(message.text, message.type, message.dataId);
         if (m_frame)
             if (MessageListPane* pane = m_frame->DefaultMessagePane())
                 pane->Append(message);
@@ -396,6 +408,12 @@ bool COrvantaApp::InitInstance()
         m_frame->ShowMaximisedOnScreen();
     }
     m_frame->RefreshRecentDirectories();
+
+    // Clients reach the program from here on; without a session bus it works on without them.
+    if (m_automationServer) {
+        m_automation = std::make_unique<AutomationSetup>(*this);
+        m_automation->Start();
+    }
 
     if (EnsureWorkDirectoryOpen(kOpenAtStartup)) {
         if (!m_options.automationStart)
@@ -441,6 +459,10 @@ int COrvantaApp::ExitInstance()
     if (m_exiting)
         return m_exitCode;
     m_exiting = true;
+    // Clients are refused from the first step of the exit; the server itself goes once the
+    // managers, whose workers raise its events, have stopped.
+    if (m_automation)
+        m_automation->Stop();
     // A worker waiting for the user's answer on a library gets the refusal and can stop.
     m_helpers->libraryConsent->SetAsking(false);
     if (!m_managersStopped) {
@@ -448,6 +470,7 @@ int COrvantaApp::ExitInstance()
         m_processing->CloseAllTaskDetailDialogs();
         StopManagers(false, true, nullptr);
     }
+    m_automation.reset();
     if (m_workDirectoryOpen)
         m_profile->SetString(kMachineSection, "LastRunWorkDirectory", m_workDirectory);
     m_profile->Flush();
@@ -1119,7 +1142,7 @@ void COrvantaApp::PlayEventSound(int event)
 
 bool COrvantaApp::HasAuto() const
 {
-    return m_services->HasAuto();
+    return (m_automation && m_automation->HasClients()) || m_services->HasAuto();
 }
 
 bool COrvantaApp::WinHelp(unsigned long contextId, int command)

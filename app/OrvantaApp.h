@@ -24,6 +24,7 @@ class AppServices;
 namespace app {
 
 class AppSettings;
+class AutomationSetup;
 class CMainFrame;
 class HelpViewer;
 class LibraryLoadConsent;
@@ -67,6 +68,9 @@ struct AppEnvironment {
     ProcessingWaits processingWaits;
     // The installation's data folder; empty: the program's own.
     std::string installDirectory;
+    // Serve automation clients on the session bus and register the server there (the program;
+    // tests leave the bus and the user's service files alone).
+    bool automationServer = false;
 
     AppEnvironment();
     ~AppEnvironment();
@@ -196,6 +200,9 @@ private:
     std::unique_ptr<FieldModelSetup> m_fieldModel;
     // The import services and manager, from the pool's creation to the shut-down.
     std::unique_ptr<ImportSetup> m_import;
+    // The automation server on the session bus, from the start-up to the exit.
+    std::unique_ptr<AutomationSetup> m_automation;
+    bool m_automationServer = false;
     // The frame's welcome screen, workspace file and start-of-day tasks (outlive the frame).
     std::unique_ptr<FrameHosts> m_frameHosts;
     std::unique_ptr<CMainFrame> m_frame;

@@ -28,6 +28,23 @@ void ShellServices::SetMessageListener(std::function<void(const foundation::Reco
     m_listener = std::move(listener);
 }
 
+void ShellServices::SetAlertListener(AlertListener listener)
+{
+    std::lock_guard lock(m_alertMutex);
+    m_alertListener = std::move(listener);
+}
+
+void ShellServices::FireAlertEvent(long long fieldId, foundation::DateTime date, const std::string& text, bool newest)
+{
+    AlertListener listener;
+    {
+        std::lock_guard lock(m_alertMutex);
+        listener = m_alertListener;
+    }
+    if (listener)
+        listener(fieldId, date, text, newest);
+}
+
 std::string ShellServices::UpdateStackText() const
 {
     std::lock_guard lock(m_mutex);

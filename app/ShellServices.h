@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class QObject;
@@ -27,6 +28,12 @@ public:
 
     // Called on the main thread for every message added (from any thread), in order.
     void SetMessageListener(std::function<void(const foundation::RecordedMessage&)> listener);
+
+    // Receives the alert events of the fields' alerts for the automation clients (any thread).
+    using AlertListener =
+        std::function<void(long long fieldId, foundation::DateTime date, const std::string& text, bool newest)>;
+    void SetAlertListener(AlertListener listener);
+    void FireAlertEvent(long long fieldId, foundation::DateTime date, const std::string& text, bool newest) override;
 
     // The named update operations still open, joined by ", " (empty when none).
     std::string UpdateStackText() const;
@@ -64,6 +71,8 @@ private:
     COrvantaApp& m_app;
     std::atomic<int> m_recorded{0};
     std::function<void(const foundation::RecordedMessage&)> m_listener;
+    std::mutex m_alertMutex; // guards m_alertListener, which workers read
+    AlertListener m_alertListener;
     // The context of posted messages: what is still queued when the services go is dropped.
     std::unique_ptr<QObject> m_postContext;
 };

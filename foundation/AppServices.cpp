@@ -1,4 +1,5 @@
 #include "foundation/AppServices.h"
+#include "foundation/GlobalLockState.h"
 
 #include "platform/ProcessPaths.h"
 
@@ -51,6 +52,14 @@ AppServices& App()
 AppServices* InstallAppServices(AppServices* services)
 {
     return g_installed.exchange(services, std::memory_order_acq_rel);
+}
+
+bool HoldsAnyGlobalLock()
+{
+    for (const int depth : t_lockDepth)
+        if (depth > 0)
+            return true;
+    return false;
 }
 
 double GetCurrentTimeSeconds()

@@ -1,0 +1,170 @@
+#include "app/AutomationSetup.h"
+
+#include "app/AppSettings.h"
+#include "app/ImportSetup.h"
+#include "app/OrvantaApp.h"
+#include "app/ProcessingControl.h"
+#include "app/ShellServices.h"
+#include "app/frame/MainFrame.h"
+#include "automation/AutomationHost.h"
+#include "automation/app/AutoEventQueue.h"
+#include "automation/app/AutoVQApplication.h"
+#include "automation/dbus/DBusServer.h"
+#include "automation/server/ServerRegistration.h"
+#include "database/pool/DatabaseManager.h"
+#include "fieldmodel/FieldModelServices.h"
+#include "processing/services/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+namespace app {
+
+namespace {
+
+// The message source of client messages.
+constexpr int kExternalSource = automation::CAutoVQApplication::kExternalMessageSource;
+
+} // namespace
+
+// The program as the automation objects see it: every call comes on the main thread and none
+// shows a dialog.
+class AutomationSetup::ProgramHost : public automation::AutomationHost {
+public:
+    explicit ProgramHost(COrvantaApp& app) : m_app(app) {}
+
+    fieldmodel::DatabaseAccess* Databases() override
+    {
+        return m_app.IsWorkDirectoryOpen() ? fieldmodel::GetDatabaseAccess() : nullptr;
+    }
+    CDatabaseManager* Pool() override { return m_app.Pool(); }
+    bool EnsureWorkDirectoryOpen() override { return m_app.EnsureWorkDirectoryOpen(kOpenCheckOnly); }
+    std::string GetWorkDirectory() const override { return m_app.GetWorkDirectory(); }
+    bool IsExiting() const override { return m_app.IsExiting(); }
+    bool IsCompactRecommended() override { return m_app.Pool() && m_app.Pool()->IsCompactRecommended(false, true); }
+    bool IsProcessingStopped() override
+    {
+        return !m_app.Processing().HasManagers() || m_app.Processing().IsProcessingStopped();
+    }
+    bool CanClosePortfolio() override { return !m_app.Frame() || m_app.Frame()->QueryClosePortfolio(true, nullptr); }
+    std::string GetBuildText() const override { return AppSettings::GetBuildText(true); }
+    bool ChangeWorkDirectory(const std::string& folder, int appMode) override
+    {
+        return m_app.ChangeWorkDirectory(folder, static_cast<unsigned>(appMode), false, false, true);
+    }
+    bool CompactPortfolio() override { return m_app.CompactPortfolio(false, true, nullptr); }
+    bool RepairPortfolio() override { return m_app.RepairPortfolio(true); }
+    bool RestartProcessing() override { return SetProcessing(false); }
+    bool StopProcessing() override { return SetProcessing(true); }
+    void AddMessage(const std::string& text, int type) override
+    {
+        m_app.Services().AddMessage(kExternalSource, text, type);
+    }
+
+private:
+    bool SetProcessing(bool stopped)
+    {
+        ProcessingControl& processing = m_app.Processing();
+        if (!processing.HasManagers())
+            return false;
+        if (processing.IsProcessingStopped() != stopped)
+            processing.ToggleProcessing();
+        return processing.IsProcessingStopped() == stopped;
+    }
+
+    COrvantaApp& m_app;
+};
+
+// The program's change notifications, handed to the event queue (any thread).
+class AutomationSetup::Listener : public processing::ChangeListener {
+public:
+    explicit Listener(automation::CAutoEventQueue& queue) : m_queue(queue) {}
+    void OnSeriesChanged(long long dataId, long long groupId, unsigned changeFlags, foundation::DateTime first,
+                         foundation::DateTime last, long long) override
+    {
+        m_queue.FireDataChanged(static_cast<long>(dataId), static_cast<long>(groupId), static_cast<long>(changeFlags),
+                                first.Value(), last.Value());
+    }
+    void OnFieldChanged(long long fieldId, int changeFlags, foundation::DateTime, foundation::DateTime,
+                        long long) override
+    {
+        m_queue.FireFieldChanged(static_cast<long>(fieldId), changeFlags);
+    }
+    void OnProcessingStateChange(int code) override { m_queue.FireProcessingState(code); }
+
+private:
+    automation::CAutoEventQueue& m_queue;
+};
+
+AutomationSetup::AutomationSetup(COrvantaApp& app)
+    : m_app(app), m_host(std::make_unique<ProgramHost>(app)),
+      m_application(std::make_unique<automation::CAutoVQApplication>(*m_host))
+{
+    // Worker events are fired when the main thread gets to them, unless the server is gone then.
+    std::weak_ptr<int> alive = m_alive;
+    m_queue = std::make_unique<automation::CAutoEventQueue>(*m_application, [this, alive] {
+        COrvantaApp::PostToMainThread([this, alive] {
+            if (alive.lock())
+                m_queue->FireQueuedEvents();
+        });
+    });
+    m_server = std::make_unique<automation::dbus::DBusServer>(*m_application);
+    m_listener = std::make_unique<Listener>(*m_queue);
+    m_app.Services().Notifications().AddListener(m_listener.get(), processing::NotificationCenter::kOrderAutomation);
+    automation::CAutoEventQueue& events = *m_queue;
+    m_app.Services().SetAlertListener(
+        [&events](long long fieldId, foundation::DateTime date, const std::string& text, bool newest) {
+            events.FireAlert(static_cast<long>(fieldId), date.Value(), text, newest);
+        });
+    if (ImportSetup* import = m_app.Import())
+        import->SetEventForwarder(
+            [&events](int code, long dataId, double date) { events.FireImport(code, dataId, date);
+});
+} // namespace app
+
+AutomationSetup::~AutomationSetup()
+{
+    if (ImportSetup* import = m_app.Import())
+        import->SetEventForwarder({});
+    m_app.Services().SetAlertListener({});
+    m_app.Services().Notifications().RemoveListener(m_listener.get());
+    m_server->Stop();
+}
+
+void AutomationSetup::Stop()
+{
+    m_server->Stop();
+}
+
+bool AutomationSetup::Start()
+{
+    return m_server->Start(QDBusConnection::sessionBus());
+}
+
+bool AutomationSetup::IsServing() const
+{
+    return m_server->IsStarted();
+}
+
+bool AutomationSetup::HasClients() const
+{
+    return m_server->HasClients();
+}
+
+void AutomationSetup::OnMessage(const std::string& text, int type, long long dataId)
+{
+    m_queue->FireMessage(text, type, foundation::DateTime::Now().Value(), static_cast<long>(dataId), 0);
+}
+
+bool AutomationSetup::RegisterServer()
+{
+    return automation::RegisterServer(QCoreApplication::applicationFilePath().toStdString(),
+                                      automation::ServiceFileDirectory());
+}
+
+bool AutomationSetup::UnregisterServer()
+{
+    return automation::UnregisterServer(automation::ServiceFileDirectory());
+}
+
+} // namespace app

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+
+class CDatabaseManager;
+
+namespace fieldmodel {
+class DatabaseAccess;
+}
+
+// What the automation objects ask of the program around them. The program implements it over
+// its application object; tests give a small implementation over fixed databases. Every call
+// comes on the main thread.
+namespace automation {
+
+class AutomationHost {
+public:
+    virtual ~AutomationHost() = default;
+
+    // The databases of the open work directory (null: none can be had).
+    virtual fieldmodel::DatabaseAccess* Databases() = 0;
+    // The connection pool, for the operations that open connections of their own (null in tests).
+    virtual CDatabaseManager* Pool() { return nullptr; }
+    // Opens the work directory's databases when they are not open; false when they cannot be.
+    virtual bool EnsureWorkDirectoryOpen() = 0;
+    // The current work directory with its trailing "/", open or not.
+    virtual std::string GetWorkDirectory() const = 0;
+    // Set as the first step of the program's exit: the objects then refuse work.
+    virtual bool IsExiting() const { return false; }
+
+    // ---- state of the program ----
+    virtual bool IsCompactRecommended() { return false; }
+    // True also when there is no task manager.
+    virtual bool IsProcessingStopped() { return true; }
+    virtual bool CanClosePortfolio() { return true; }
+    virtual bool IsStreaming() { return false; }
+    virtual long GetTaskTableHighWater() { return 0; }
+    virtual long GetTaskCount() { return 0; }
+    // "Build " and the program file's date as yymmdd.
+    virtual std::string GetBuildText() const { return "Build "; }
+
+    // ---- operations, each quiet (no dialog is shown); false when it did not run ----
+    // appMode: 0 new copy for this version, 1 update after a backup, 2 update in place, 4 never update.
+    virtual bool ChangeWorkDirectory(const std::string& folder, int appMode)
+    {
+        (void)folder, (void)appMode;
+        return false;
+    }
+    virtual bool CompactPortfolio() { return false; }
+    virtual bool RepairPortfolio() { return false; }
+    virtual bool RestartProcessing() { return false; }
+    virtual bool StopProcessing() { return false; }
+    virtual bool StartStreaming() { return false; }
+    virtual bool StopStreaming() { return false; }
+    virtual bool UpdateSolutionService() { return false; }
+    // A message from the source "External" (-8), stamped with the current time.
+    virtual void AddMessage(const std::string& text, int type) { (void)text, (void)type; }
+    virtual bool SetDefaultExchange(long exchangeId)
+    {
+        (void)exchangeId;
+        return false;
+    }
+};
+
+} // namespace automation

@@ -1,0 +1,626 @@
+#include "automation/app/AutoVQApplication.h"
+
+#include "automation/AutomationHost.h"
+#include "automation/ClientFiles.h"
+#include "automation/DatabaseLease.h"
+#include "automation/objects/AutoVQCommonSignalAnalysis.h"
+#include "automation/objects/AutoVQConstants.h"
+#include "automation/objects/AutoVQDataSeries.h"
+#include "automation/objects/AutoVQExchange.h"
+#include "automation/objects/AutoVQFunction.h"
+#include "automation/objects/AutoVQGroup.h"
+#include "automation/objects/AutoVQTradingStyle.h"
+#include "automation/objects/RowCollection.h"
+#include "automation/objects/RowQueries.h"
+#include "database/common/FieldAutomationClass.h"
+#include "database/common/IDList.h"
+#include "database/common/TableNames.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "files/common/FunctionTree.h"
+#include "files/function/FunctionFileSelection.h"
+#include "files/quantiset/SolutionFileImport.h"
+#include "foundation/AppServices.h"
+#include "foundation/GlobalLockState.h"
+#include "foundation/Guarded.h"
+#include "foundation/dao/DaoRecordset.h"
+
+#include <filesystem>
+
+namespace automation {
+
+namespace {
+
+// Message type 5 (diagnostic) reaches clients as an error.
+constexpr long kDiagnosticMessageType = 5;
+
+long ClientMessageType(long type)
+{
+    return type == kDiagnosticMessageType ? 0 : type;
+}
+
+AutoObjectRef Ref(AutoClassId classId, long id)
+{
+    return {classId, id > 0 ? id : 0};
+}
+
+// An absolute folder path without "." or ".." parts or control characters.
+bool IsPlainAbsoluteFolder(const std::string& path)
+{
+    if (path.empty() || path.front() != '/')
+        return false;
+    for (const char c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    for (const auto& part : std::filesystem::path(path))
+        if (part == "." || part == "..")
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Holds the busy gate for one long operation.
+class CAutoVQApplication::BusyHold {
+public:
+    explicit BusyHold(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~BusyHold() { m_busy = false; }
+    BusyHold(const BusyHold&) = delete;
+    BusyHold& operator=(const BusyHold&) = delete;
+
+private:
+    bool& m_busy;
+};
+
+CAutoVQApplication::CAutoVQApplication(AutomationHost& host) : m_host(host) {}
+
+CAutoVQApplication::~CAutoVQApplication() = default;
+
+bool CAutoVQApplication::HasClients() const
+{
+    return m_sink && m_sink->HasClients();
+}
+
+HRESULT CAutoVQApplication::Guard()
+{
+    return m_host.EnsureWorkDirectoryOpen() ? S_OK : E_HANDLE;
+}
+
+template <typename Operation> HRESULT CAutoVQApplication::Control(bool longOperation, Operation&& operation)
+{
+    if (m_busy)
+        return RPC_E_CALL_REJECTED;
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    if (!longOperation)
+        return operation() ? S_OK : E_FAIL;
+    BusyHold hold(m_busy);
+    return operation() ? S_OK : E_FAIL;
+}
+
+HRESULT CAutoVQApplication::get_CompactRecommended(bool& value)
+{
+    value = false;
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    value = m_host.IsCompactRecommended();
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::get_Constants(std::shared_ptr<CAutoVQConstants>& constants)
+{
+    constants = std::make_shared<CAutoVQConstants>();
+    if (constants->Reserved() != S_OK) {
+        constants.reset();
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::get_DefaultExchange(std::shared_ptr<CAutoVQExchange>& exchange)
+{
+    exchange.reset();
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    long id = 0;
+    {
+        PortfolioLease db(m_host, "VQA:GDX");
+        if (!db)
+            return E_HANDLE;
+        id = foundation::GuardedOr(0L, [&] { return db->GetDefaultExchangeId(); });
+    }
+    auto made = std::make_shared<CAutoVQExchange>(m_host);
+    if (made->SetID(id) != S_OK)
+        return E_FAIL;
+    exchange = std::move(made);
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::put_DefaultExchange(const CAutoVQObject* exchange)
+{
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    if (!exchange || exchange->ClassId() != AutoClassId::kExchange || exchange->BoundId() == 0)
+        return E_INVALIDARG;
+    return m_host.SetDefaultExchange(exchange->BoundId()) ? S_OK : E_FAIL;
+}
+
+HRESULT CAutoVQApplication::get_RootGroup(std::shared_ptr<CAutoVQGroup>& group)
+{
+    group.reset();
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    auto made = std::make_shared<CAutoVQGroup>(m_host);
+    if (made->SetID(CAutoVQGroup::kRootGroupId) != S_OK)
+        return E_FAIL;
+    group = std::move(made);
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::get_ProcessingStopped(bool& value)
+{
+    value = true;
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    value = m_host.IsProcessingStopped();
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::get_CanClosePortfolio(bool& value)
+{
+    value = m_host.CanClosePortfolio();
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::get_Streaming(bool& value)
+{
+    value = false;
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    value = m_host.IsStreaming();
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::get_TaskTableCount(long& value)
+{
+    value = 0;
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    value = m_host.GetTaskTableHighWater();
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::get_Version(float& value) const
+{
+    value = kVersion;
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::get_WorkDirectory(std::string& value) const
+{
+    value = m_host.GetWorkDirectory();
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::get_BuildText(std::string& value) const
+{
+    value = m_host.GetBuildText();
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::get_TaskCount(long& value)
+{
+    value = 0;
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    value = m_host.GetTaskCount();
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::get_WorkDirectoryOpen(bool& value)
+{
+    value = m_host.EnsureWorkDirectoryOpen();
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::FunctionCollection(short storedType, std::shared_ptr<CAutoVQFunctionCollection>& collection)
+{
+    collection.reset();
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    FunctionLease db(m_host, "VQAPP:GFTC");
+    if (!db)
+        return E_HANDLE;
+    return foundation::GuardedOr(E_FAIL, [&] {
+        const std::vector<long> ids = ReadIds(
+            *db.Get(), "SELECT [Function Def ID] FROM [Function Defs] WHERE [Type] = ? ORDER BY [Name In Selection]",
+            {storedType});
+        return BuildRowCollection(m_host, ids, &CAutoVQFunction::put_ID, collection);
+    });
+}
+
+HRESULT CAutoVQApplication::get_Alerts(std::shared_ptr<CAutoVQFunctionCollection>& collection)
+{
+    return FunctionCollection(CAutoVQFunction::kStoredAlert, collection);
+}
+
+HRESULT CAutoVQApplication::get_EntryExitSystems(std::shared_ptr<CAutoVQFunctionCollection>& collection)
+{
+    return FunctionCollection(CAutoVQFunction::kStoredEntryExit, collection);
+}
+
+HRESULT CAutoVQApplication::get_Functions(std::shared_ptr<CAutoVQFunctionCollection>& collection)
+{
+    return FunctionCollection(CAutoVQFunction::kStoredFunction, collection);
+}
+
+HRESULT CAutoVQApplication::get_Quantisets(std::shared_ptr<CAutoVQFunctionCollection>& collection)
+{
+    return FunctionCollection(CAutoVQFunction::kStoredQuantiset, collection);
+}
+
+template <typename Collection, typename Item>
+HRESULT CAutoVQApplication::PortfolioRows(const char* tag, const char* sql, HRESULT (Item::*bind)(long),
+                                          std::shared_ptr<Collection>& collection)
+{
+    collection.reset();
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    PortfolioLease db(m_host, tag);
+    if (!db)
+        return E_HANDLE;
+    return foundation::GuardedOr(E_FAIL,
+                                 [&] { return BuildRowCollection(m_host, ReadIds(*db.Get(), sql), bind, collection); });
+}
+
+HRESULT CAutoVQApplication::get_CommonSignalAnalyses(std::shared_ptr<CAutoVQCommonSignalAnalysisCollection>& collection)
+{
+    collection.reset();
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    PortfolioLease db(m_host, "VQA:GCSA");
+    if (!db)
+        return E_HANDLE;
+    return foundation::GuardedOr(E_FAIL, [&] {
+        CDaoRecordset set(db.Get());
+        set.Open(kDaoForwardOnly | kDaoReadOnly, "SELECT [Name], [Flags] FROM [SigAnal Settings] ORDER BY [Order]");
+        std::vector<std::pair<std::string, long>> rows;
+        for (; !set.IsEOF(); set.MoveNext())
+            rows.emplace_back(set.GetFieldVariantByIndex(0).AsText(),
+                              static_cast<long>(set.GetFieldVariantByIndex(1).AsInt()));
+        set.Close();
+        auto made = std::make_shared<CAutoVQCommonSignalAnalysisCollection>();
+        if (made->Initialize(static_cast<long>(rows.size())) != S_OK)
+            return E_FAIL;
+        for (const auto& [name, code] : rows) {
+            auto item = std::make_shared<CAutoVQCommonSignalAnalysis>();
+            if (Failed(item->Initialize(name, code)) || Failed(made->Append(item)))
+                return E_FAIL;
+        }
+        collection = std::move(made);
+        return S_OK;
+    });
+}
+
+HRESULT CAutoVQApplication::get_DataSeries(std::shared_ptr<CAutoVQDataSeriesCollection>& collection)
+{
+    return PortfolioRows("VQA:GDS", "SELECT [Data ID] FROM [Data] ORDER BY [Name]", &CAutoVQDataSeries::SetID,
+                         collection);
+}
+
+HRESULT CAutoVQApplication::get_Exchanges(std::shared_ptr<CAutoVQExchangeCollection>& collection)
+{
+    return PortfolioRows("VQA:GX", "SELECT [Exchange ID] FROM [Exchanges] ORDER BY [Name]", &CAutoVQExchange::SetID,
+                         collection);
+}
+
+HRESULT CAutoVQApplication::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& collection)
+{
+    collection.reset();
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    PortfolioLease db(m_host, "VQA:GG");
+    if (!db)
+        return E_HANDLE;
+    return foundation::GuardedOr(E_FAIL, [&] {
+        const foundation::DbValue rows =
+            ReadFirst(*db.Get(), std::string("SELECT COUNT(*) FROM [") + tables::kGroupsAndPortfolios + "]", {});
+        CIDList ids{CAutoVQGroup::kRootGroupId};
+        CIDList below;
+        db->GetChildGroupIds(CAutoVQGroup::kRootGroupId, below, true);
+        ids.insert(ids.end(), below.begin(), below.end());
+        return BuildRowCollection(m_host, static_cast<long>(rows.AsInt()), ids, &CAutoVQGroup::SetID, collection);
+    });
+}
+
+HRESULT CAutoVQApplication::get_TradingStyles(std::shared_ptr<CAutoVQTradingStyleCollection>& collection)
+{
+    return PortfolioRows("VQA:GTS", "SELECT [Trading Style ID] FROM [Trading Styles] ORDER BY [Name]",
+                         &CAutoVQTradingStyle::put_ID, collection);
+}
+
+int CAutoVQApplication::TranslateOpenMode(long clientMode)
+{
+    switch (clientMode) {
+    case 0:
+        return 4;
+    case 1:
+        return 2;
+    case 2:
+        return 0;
+    case 3:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+HRESULT CAutoVQApplication::OpenWorkDirectory(const std::string& path, long mode)
+{
+    if (m_busy)
+        return RPC_E_CALL_REJECTED;
+    const int appMode = TranslateOpenMode(mode);
+    if (path.empty() || appMode < 0 || !IsPlainAbsoluteFolder(path))
+        return E_INVALIDARG;
+    BusyHold hold(m_busy);
+    return m_host.ChangeWorkDirectory(path, appMode) ? S_OK : E_FAIL;
+}
+
+HRESULT CAutoVQApplication::ReopenWorkDirectory(long mode)
+{
+    if (m_busy)
+        return RPC_E_CALL_REJECTED;
+    if (m_host.EnsureWorkDirectoryOpen())
+        return S_OK;
+    const int appMode = TranslateOpenMode(mode);
+    if (appMode < 0)
+        return E_INVALIDARG;
+    BusyHold hold(m_busy);
+    return m_host.ChangeWorkDirectory(m_host.GetWorkDirectory(), appMode) ? S_OK : E_FAIL;
+}
+
+HRESULT CAutoVQApplication::CompactPortfolio()
+{
+    return Control(true, [&] { return m_host.CompactPortfolio(); });
+}
+
+HRESULT CAutoVQApplication::RepairPortfolio()
+{
+    return Control(true, [&] { return m_host.RepairPortfolio(); });
+}
+
+HRESULT CAutoVQApplication::RestartProcessing()
+{
+    return Control(true, [&] { return m_host.RestartProcessing(); });
+}
+
+HRESULT CAutoVQApplication::StopProcessing()
+{
+    return Control(true, [&] { return m_host.StopProcessing(); });
+}
+
+HRESULT CAutoVQApplication::StartStreaming()
+{
+    return Control(false, [&] { return m_host.StartStreaming(); });
+}
+
+HRESULT CAutoVQApplication::StopStreaming()
+{
+    return Control(false, [&] { return m_host.StopStreaming(); });
+}
+
+HRESULT CAutoVQApplication::UpdateSolutionService()
+{
+    return Control(false, [&] { return m_host.UpdateSolutionService(); });
+}
+
+HRESULT CAutoVQApplication::AddMessage(const std::string& text, long type)
+{
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    if (text.empty())
+        return E_INVALIDARG;
+    m_host.AddMessage(text, static_cast<int>(type));
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::ImportFunctionFile(const std::string& fileName, bool includeMarked)
+{
+    if (m_busy)
+        return RPC_E_CALL_REJECTED;
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    if (fileName.empty())
+        return E_INVALIDARG;
+    std::string path;
+    if (const HRESULT checked = ResolveClientFile(m_host, fileName, false, path); checked != S_OK)
+        return checked;
+    BusyHold hold(m_busy);
+    FunctionLease db(m_host, "VQAPP:IFF");
+    if (!db)
+        return E_HANDLE;
+    files::FunctionTreeNode root(files::kTreeRoot, "Root");
+    files::FunctionTreeNode* file = root.AddChild(std::make_unique<files::FunctionTreeNode>(files::kTreeFile, path));
+    if (!foundation::GuardedOr(false, [&] { return files::LoadFunctionFileTree(*db.Get(), *file); }))
+        return E_FAIL;
+    if (includeMarked)
+        file->CheckFlaggedNodes();
+    const int count = file->CountCheckedDefinitions();
+    if (count == 0)
+        return S_OK;
+    auto& app = foundation::App();
+    app.BeginUpdate("HIF");
+    const foundation::TaskHandle task =
+        app.AddTask(0, kImportTaskKind, file->IsSeedFile() ? "System Functions" : "Selected Functions",
+                    kImportStepsPerDefinition * count);
+    app.DisableTaskCancel(task);
+    std::string errorText;
+    const bool imported = foundation::GuardedOr(false, [&] {
+        return files::ImportFunctionFiles(*db.Get(), m_host.Pool(), *file, task, errorText, false, nullptr);
+    });
+    app.CompleteTask(task, !imported);
+    app.EndUpdate("HIF", false);
+    return imported ? S_OK : E_FAIL;
+}
+
+HRESULT CAutoVQApplication::ImportQuantisetFile(const std::string& fileName, bool rename,
+                                                std::shared_ptr<CAutoVQFunction>& quantiset)
+{
+    quantiset.reset();
+    if (m_busy)
+        return RPC_E_CALL_REJECTED;
+    if (Guard() != S_OK)
+        return E_HANDLE;
+    if (fileName.empty())
+        return E_INVALIDARG;
+    std::string path;
+    if (const HRESULT checked = ResolveClientFile(m_host, fileName, false, path); checked != S_OK)
+        return checked;
+    BusyHold hold(m_busy);
+    FunctionLease db(m_host, "VQAPP:ISF");
+    if (!db)
+        return E_HANDLE;
+    const long id = foundation::GuardedOr(-1L, [&] {
+        std::string messageText;
+        files::SolutionFileImport import(*db.Get(), m_host.Pool());
+        return import.ImportSolutionFile(path, messageText, 0, true, rename, "Selected Solutions");
+    });
+    if (id <= 0)
+        return E_FAIL;
+    auto made = std::make_shared<CAutoVQFunction>(m_host);
+    if (made->put_ID(id) != S_OK)
+        return E_FAIL;
+    quantiset = std::move(made);
+    return S_OK;
+}
+
+// ---- events ----
+
+bool CAutoVQApplication::MayRaise() const
+{
+    return HasClients() && !foundation::HoldsAnyGlobalLock() && !m_host.IsExiting();
+}
+
+HRESULT CAutoVQApplication::RaiseAlertEvent(long fieldId, double date, const std::string& text, short latest)
+{
+    if (!MayRaise())
+        return S_OK;
+    m_sink->Alert(text, Ref(AutoClassId::kAlertField, fieldId), date, latest);
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::RaiseImportEvent(long code, long seriesId, double date)
+{
+    if (!MayRaise())
+        return S_OK;
+    m_sink->ImportEvent(code, Ref(AutoClassId::kDataSeries, seriesId), date);
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::RaiseMessageEvent(const std::string& text, double date, long seriesId, long groupId)
+{
+    if (!MayRaise())
+        return S_OK;
+    m_sink->Message(text, date, Ref(AutoClassId::kDataSeries, seriesId), Ref(AutoClassId::kGroup, groupId));
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::RaiseMessageEvent2(const std::string& text, short type, double date, long seriesId,
+                                               long groupId)
+{
+    if (!MayRaise())
+        return S_OK;
+    m_sink->MessageEx(text, ClientMessageType(type), date, Ref(AutoClassId::kDataSeries, seriesId),
+                      Ref(AutoClassId::kGroup, groupId));
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::RaiseProcessingStateEvent(long state)
+{
+    if (!MayRaise())
+        return S_OK;
+    m_sink->ProcessingStateChanged(state);
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::RaiseFieldChangedEvent(long fieldId, long flags)
+{
+    constexpr long kNameChanged = 0x4;
+    constexpr long kValuesChanged = 0x200;
+    if (!MayRaise() || fieldId <= 0 || (flags & (kNameChanged | kValuesChanged)) == 0)
+        return S_OK;
+    AutoObjectRef field{AutoClassId::kField, fieldId};
+    {
+        PortfolioLease db(m_host, "VQA:NFC");
+        if (!db)
+            return E_HANDLE;
+        bool found = false;
+        const bool read = foundation::Guarded([&] {
+            const foundation::DbValue origin =
+                ReadFirst(*db.Get(), "SELECT [Origin Flags] FROM [Fields] WHERE [Field ID] = ?", {fieldId}, &found);
+            if (found) {
+                const FieldAutomationClass& kind =
+                    FieldAutomationClassForOrigin(static_cast<std::uint32_t>(origin.AsInt()));
+                if (const AutoClassEntry* entry = FindClass(kind.progId))
+                    field.classId = entry->id;
+            }
+        });
+        if (!read)
+            return E_FAIL;
+        if (!found)
+            return E_OBJECT_REQUIRED;
+    }
+    if (flags & kNameChanged)
+        m_sink->FieldChanged(field, 0);
+    if (flags & kValuesChanged)
+        m_sink->FieldChanged(field, 1);
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::RaiseDataChangedEvent(long seriesId, long groupId, long flags, double first, double last)
+{
+    if (!MayRaise())
+        return S_OK;
+    constexpr long kSeriesFlags = 0x370004;
+    constexpr long kGroupFlags = 0x3010004;
+    if (seriesId > 0 && (flags & kSeriesFlags) != 0) {
+        const AutoObjectRef series{AutoClassId::kDataSeries, seriesId};
+        if (flags & 0x20000) {
+            m_sink->SeriesChanged(series, 0);
+            if (first != 0.0 && last != 0.0)
+                m_sink->SeriesValuesChanged(series, first, last);
+        }
+        // The remaining series flags, each with its change code, in the order clients see them.
+        constexpr std::pair<long, long> kCodes[] = {{0x40000, 1}, {0x4, 2}, {0x10000, 3}, {0x200000, 4}, {0x100000, 5}};
+        for (const auto& [flag, code] : kCodes)
+            if (flags & flag)
+                m_sink->SeriesChanged(series, code);
+    } else if (groupId >= 1 && (flags & kGroupFlags) != 0) {
+        const AutoObjectRef group{AutoClassId::kGroup, groupId};
+        constexpr std::pair<long, long> kCodes[] = {{0x4, 0}, {0x10000, 1}, {0x1000000, 2}, {0x2000000, 3}};
+        for (const auto& [flag, code] : kCodes)
+            if (flags & flag)
+                m_sink->GroupChanged(group, code);
+    }
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::get_DiagnosticBuild(bool& value) const
+{
+    value = false;
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::get_InterfaceRevision(short& value) const
+{
+    value = kInterfaceRevision;
+    return S_OK;
+}
+
+HRESULT CAutoVQApplication::get_InterfaceVersion(short& value) const
+{
+    value = kInterfaceVersion;
+    return S_OK;
+}
+
+} // namespace automation

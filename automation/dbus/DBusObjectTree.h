@@ -1,0 +1,67 @@
+#pragma once
+
+#include "automation/AutoResult.h"
+#include "automation/server/AutomationObjectMap.h"
+
+#include <QDBusVirtualObject>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+
+#include <functional>
+
+namespace automation {
+
+class CAutoVQApplication;
+
+namespace dbus {
+
+class DBusServer;
+
+// Answers every call below the object root: finds the object a path stands for, checks the
+// arguments against the method's signature, runs the method of the object model and replies
+// with its values or with a named error. Row objects are made for the call from the path's id
+// and hold nothing between calls.
+class DBusObjectTree : public QDBusVirtualObject {
+public:
+    DBusObjectTree(CAutoVQApplication& application, DBusServer& server);
+    ~DBusObjectTree() override;
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+    // The signals of the application's interface (introspection data).
+    static QString ApplicationSignals();
+
+private:
+    struct Call {
+        const QDBusMessage& message;
+        long id;
+        QVariant Arg(int index) const;
+    };
+    struct Outcome {
+        HRESULT result = S_OK;
+        QVariantList values;
+    };
+    struct Method {
+        QString name;
+        QString in;  // D-Bus signature of the arguments
+        QString out; // D-Bus signature of the results
+        QStringList argNames;
+        std::function<Outcome(const Call&)> run;
+    };
+
+    void Add(AutoClassId classId, Method method);
+    void BuildApplication();
+    void BuildConstants();
+    void BuildRowObjects();
+
+    CAutoVQApplication& m_application;
+    DBusServer& m_server;
+    QHash<int, QVector<Method>> m_methods; // by class id
+};
+
+} // namespace dbus
+} // namespace automation

@@ -1,0 +1,151 @@
+#include "automation/dbus/DBusServer.h"
+
+#include "automation/app/AutoVQApplication.h"
+#include "automation/dbus/DBusObjectTree.h"
+#include "automation/dbus/DBusPaths.h"
+#include "automation/server/AutomationObjectMap.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+
+namespace automation::dbus {
+
+namespace {
+
+QVariant PathValue(const AutoObjectRef& ref)
+{
+    return QVariant::fromValue(QDBusObjectPath(ObjectPath(ref)));
+}
+
+QVariant Int(long value)
+{
+    return QVariant::fromValue(static_cast<qint32>(value));
+}
+
+} // namespace
+
+DBusServer::DBusServer(CAutoVQApplication& application, QObject* parent)
+    : QObject(parent), m_application(application), m_tree(std::make_unique<DBusObjectTree>(application, *this)),
+      m_connection(QStringLiteral("orvanta-automation-none"))
+{
+}
+
+DBusServer::~DBusServer()
+{
+    Stop();
+}
+
+bool DBusServer::Start(QDBusConnection connection)
+{
+    if (m_started || !connection.isConnected())
+        return false;
+    const QString root = QString::fromLatin1(kObjectRoot);
+    if (!connection.registerVirtualObject(root, m_tree.get(), QDBusConnection::SubPath))
+        return false;
+    if (!connection.registerService(QString::fromLatin1(kBusName))) {
+        connection.unregisterObject(root, QDBusConnection::UnregisterTree);
+        return false;
+    }
+    m_connection = connection;
+    m_watcher = new QDBusServiceWatcher(this);
+    m_watcher->setConnection(m_connection);
+    m_watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+            [this](const QString& client) { Disconnect(client); });
+    m_application.SetEventSink(this);
+    m_started = true;
+    return true;
+}
+
+void DBusServer::Stop()
+{
+    if (!m_started)
+        return;
+    m_application.SetEventSink(nullptr);
+    m_connection.unregisterService(QString::fromLatin1(kBusName));
+    m_connection.unregisterObject(QString::fromLatin1(kObjectRoot), QDBusConnection::UnregisterTree);
+    delete m_watcher;
+    m_watcher = nullptr;
+    m_clients.clear();
+    m_started = false;
+}
+
+void DBusServer::Connect(const QString& client)
+{
+    if (client.isEmpty() || m_clients.contains(client))
+        return;
+    m_clients.insert(client);
+    if (m_watcher)
+        m_watcher->addWatchedService(client);
+    emit clientsChanged(ClientCount());
+}
+
+void DBusServer::Disconnect(const QString& client)
+{
+    if (!m_clients.remove(client))
+        return;
+    if (m_watcher)
+        m_watcher->removeWatchedService(client);
+    emit clientsChanged(ClientCount());
+}
+
+void DBusServer::Emit(const char* member, const QVariantList& arguments)
+{
+    if (!m_started)
+        return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(ApplicationPath(), QString::fromStdString(InterfaceName(AutoClassId::kApplication)),
+                                   QString::fromLatin1(member));
+    signal.setArguments(arguments);
+    m_connection.send(signal);
+}
+
+void DBusServer::Alert(const std::string& text, AutoObjectRef field, double date, short latest)
+{
+    Emit("Alert",
+         {QString::fromStdString(text), PathValue(field), date, QVariant::fromValue(static_cast<qint16>(latest))});
+}
+
+void DBusServer::ImportEvent(long code, AutoObjectRef series, double date)
+{
+    Emit("ImportEvent", {Int(code), PathValue(series), date});
+}
+
+void DBusServer::Message(const std::string& text, double date, AutoObjectRef series, AutoObjectRef group)
+{
+    Emit("Message", {QString::fromStdString(text), date, PathValue(series), PathValue(group)});
+}
+
+void DBusServer::SeriesValuesChanged(AutoObjectRef series, double first, double last)
+{
+    Emit("SeriesValuesChanged", {PathValue(series), first, last});
+}
+
+void DBusServer::ProcessingStateChanged(long state)
+{
+    Emit("ProcessingStateChanged", {Int(state)});
+}
+
+void DBusServer::SeriesChanged(AutoObjectRef series, long change)
+{
+    Emit("SeriesChanged", {PathValue(series), Int(change)});
+}
+
+void DBusServer::FieldChanged(AutoObjectRef field, long change)
+{
+    Emit("FieldChanged", {PathValue(field), Int(change)});
+}
+
+void DBusServer::GroupChanged(AutoObjectRef group, long change)
+{
+    Emit("GroupChanged", {PathValue(group), Int(change)});
+}
+
+void DBusServer::MessageEx(const std::string& text, long type, double date, AutoObjectRef series, AutoObjectRef group)
+{
+    Emit("MessageEx", {QString::fromStdString(text), Int(type), date, PathValue(series), PathValue(group)});
+}
+
+} // namespace automation::dbus

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "automation/app/AutoEventSink.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+class QDBusServiceWatcher;
+
+namespace automation {
+
+class CAutoVQApplication;
+
+namespace dbus {
+
+class DBusObjectTree;
+
+// Serves the automation object model on a bus: one well-known name, one object path per object
+// (the application, the constants, and a path per row kind and id), named errors, and the
+// application's events as signals. Every caller is a client from its first call (Application.Connect
+// says so without doing anything else) until it calls Application.Disconnect or leaves the bus;
+// while any client is there the program keeps running and sends the events.
+class DBusServer : public QObject, public AutoEventSink {
+    Q_OBJECT
+public:
+    explicit DBusServer(CAutoVQApplication& application, QObject* parent = nullptr);
+    ~DBusServer() override;
+
+    // Registers the objects and the bus name on the connection; false (and nothing registered)
+    // when the bus is not there or another program holds the name.
+    bool Start(QDBusConnection connection);
+    void Stop();
+    bool IsStarted() const { return m_started; }
+    QDBusConnection Connection() const { return m_connection; }
+
+    // ---- clients ----
+    void Connect(const QString& client);
+    void Disconnect(const QString& client);
+    int ClientCount() const { return static_cast<int>(m_clients.size()); }
+
+    // ---- AutoEventSink ----
+    bool HasClients() const override { return !m_clients.isEmpty(); }
+    void Alert(const std::string& text, AutoObjectRef field, double date, short latest) override;
+    void ImportEvent(long code, AutoObjectRef series, double date) override;
+    void Message(const std::string& text, double date, AutoObjectRef series, AutoObjectRef group) override;
+    void SeriesValuesChanged(AutoObjectRef series, double first, double last) override;
+    void ProcessingStateChanged(long state) override;
+    void SeriesChanged(AutoObjectRef series, long change) override;
+    void FieldChanged(AutoObjectRef field, long change) override;
+    void GroupChanged(AutoObjectRef group, long change) override;
+    void MessageEx(const std::string& text, long type, double date, AutoObjectRef series, AutoObjectRef group) override;
+
+signals:
+    // The number of connected clients changed.
+    void clientsChanged(int count);
+
+private:
+    void Emit(const char* member, const QVariantList& arguments);
+
+    CAutoVQApplication& m_application;
+    std::unique_ptr<DBusObjectTree> m_tree;
+    QDBusConnection m_connection;
+    QDBusServiceWatcher* m_watcher = nullptr;
+    QSet<QString> m_clients;
+    bool m_started = false;
+};
+
+} // namespace dbus
+} // namespace automation

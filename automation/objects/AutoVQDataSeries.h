@@ -1,0 +1,109 @@
+#pragma once
+
+#include "automation/objects/AutoVQCollection.h"
+#include "foundation/dao/DbValue.h"
+
+#include <memory>
+#include <string>
+
+class CUDBDataTradingData;
+
+namespace automation {
+
+class AutomationHost;
+class CAutoVQExchange;
+class CAutoVQGroupCollection;
+
+// One data series of the portfolio ("Data" row) before automation clients. Holds the row id only:
+// every property reads or writes the portfolio database at the moment of the call. An object not
+// bound to a series answers E_NOTIMPL, except for its name and ticker (empty) and its id.
+class CAutoVQDataSeries : public CAutoVQObject {
+public:
+    // The small index of the trading-value methods.
+    enum TradingValueIndex : int {
+        kBidAskSpread = 0,
+        kMarginInitial = 1,
+        kMinPriceMovement = 2,
+        kMinPriceEquivalent = 3,
+        kMarginMaint = 4,
+    };
+    // The series' change flag of a new name or ticker.
+    static constexpr unsigned kNameChanged = 0x4;
+
+    explicit CAutoVQDataSeries(AutomationHost& host) : m_host(host) {}
+
+    AutoClassId ClassId() const override { return AutoClassId::kDataSeries; }
+    long BoundId() const override { return m_dataId; }
+
+    HRESULT get_DataSource(long& id) const;
+    HRESULT put_DataSource(long id);
+    HRESULT get_Exchange(std::shared_ptr<CAutoVQExchange>& exchange) const;
+    // The argument must be an exchange object; its id is written unchecked.
+    HRESULT put_Exchange(const CAutoVQObject* exchange);
+    HRESULT get_FirstDate(double& date) const;
+    HRESULT get_LastDate(double& date) const;
+    // The trading values: DBL_MIN when not set; a put stores the whole trading record.
+    HRESULT GetTradingValue(TradingValueIndex index, double& value) const;
+    HRESULT PutTradingValue(TradingValueIndex index, double value);
+    HRESULT get_ForexLocalization(long& value) const;
+    HRESULT put_ForexLocalization(long value);
+    HRESULT get_MarketType(long& value) const;
+    HRESULT put_MarketType(long value);
+    // S_OK with an empty text when unbound; 0x800A01A8 for an empty name or no row.
+    HRESULT get_Name(std::string& name) const;
+    HRESULT put_Name(const std::string& name);
+    // 0 intraday, 1 daily, 2 weekly, 3 monthly, 4 other or mixed.
+    HRESULT get_PeriodType(long& type) const;
+    HRESULT get_PeriodWidth(short& minutes) const;
+    HRESULT get_StreamIntradayData(bool& value) const;
+    HRESULT put_StreamIntradayData(bool value);
+    HRESULT get_Symbol(std::string& symbol) const;
+    // E_INVALIDARG for an empty ticker or the ticker of another series of the same period.
+    HRESULT put_Symbol(const std::string& symbol);
+    HRESULT get_TotalSamples(long& count) const;
+    HRESULT get_LastImportFilePath(std::string& path) const;
+    HRESULT put_LastImportFilePath(const std::string& path);
+    HRESULT get_LastImportFileDate(double& date) const;
+    HRESULT put_LastImportFileDate(double date);
+    // The groups that hold the series directly.
+    HRESULT get_ParentGroups(std::shared_ptr<CAutoVQGroupCollection>& groups) const;
+    // Deletes the series with its values, fields and memberships; the object keeps its id.
+    HRESULT Delete();
+    // Deletes the bars between the dates inclusive (0.0: from the first, to the last bar).
+    HRESULT RemoveDateRange(double start, double end);
+    HRESULT GetID(long& id) const;
+    // Stores the id in every case; E_FAIL for a negative one.
+    HRESULT SetID(long id);
+    // Null when the series has no conversion series.
+    HRESULT get_ForexConversionDataSeries(std::shared_ptr<CAutoVQDataSeries>& series) const;
+    // Null writes 0; the argument must otherwise be a data series object.
+    HRESULT SetForexConversionDataSeries(const CAutoVQObject* series);
+
+private:
+    // The Data row's column: S_OK, E_NOTIMPL unbound, E_HANDLE, E_OBJECT_REQUIRED without a row,
+    // E_FAIL after a reported failure.
+    HRESULT ReadColumn(const char* tag, const char* column, foundation::DbValue& value) const;
+    HRESULT WriteColumn(const char* tag, const char* column, const foundation::DbValue& value);
+    HRESULT ReadText(const char* column, const char* tag, std::string& text) const;
+    // The series' trading record (cleared when it has none).
+    HRESULT ReadTrading(const char* tag, CUDBDataTradingData& data) const;
+    template <typename Change> HRESULT ChangeTrading(const char* tag, Change&& change);
+
+    AutomationHost& m_host;
+    long m_dataId = 0;
+};
+
+// Data series found by number, ticker or name; a ticker match wins over a name match.
+class CAutoVQDataSeriesCollection : public CAutoVQCollection<CAutoVQDataSeries> {
+public:
+    explicit CAutoVQDataSeriesCollection(AutomationHost& host)
+        : CAutoVQCollection(AutoClassId::kDataSeriesCollection, Lookup::Name), m_host(host)
+    {
+    }
+    HRESULT FindByName(const std::string& name, ItemPtr& item) override;
+
+private:
+    AutomationHost& m_host;
+};
+
+} // namespace automation

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "automation/objects/AutoVQCollection.h"
+
+#include <cstdint>
+
+#include <memory>
+#include <string>
+
+namespace automation {
+
+class AutomationHost;
+class CAutoVQDataSeriesCollection;
+class CAutoVQGroupCollection;
+
+// One group of the portfolio ("Groups & Portfolios" row); holds the id only and reads the
+// database at each call. An unbound object answers E_NOTIMPL except for its name and id.
+class CAutoVQGroup : public CAutoVQObject {
+public:
+    static constexpr long kRootGroupId = 1;
+    // The group change flag of a new name.
+    static constexpr unsigned kNameChanged = 0x4;
+
+    explicit CAutoVQGroup(AutomationHost& host) : m_host(host) {}
+
+    AutoClassId ClassId() const override { return AutoClassId::kGroup; }
+    long BoundId() const override { return m_groupId; }
+
+    // S_OK with an empty text when unbound; 0x800A01A8 for an empty name or no row.
+    HRESULT get_Name(std::string& name) const;
+    // Another group may bear the same name.
+    HRESULT put_Name(const std::string& name);
+    // Null for a top-level group.
+    HRESULT get_ParentGroup(std::shared_ptr<CAutoVQGroup>& parent) const;
+    HRESULT get_EarliestFirstDate(double& date) const;
+    HRESULT get_EarliestLastDate(double& date) const;
+    HRESULT get_LatestFirstDate(double& date) const;
+    HRESULT get_LatestLastDate(double& date) const;
+    // The group's own data series, in the membership table's order.
+    HRESULT get_DataSeries(std::shared_ptr<CAutoVQDataSeriesCollection>& series) const;
+    // The direct child groups in display order.
+    HRESULT get_Groups(std::shared_ptr<CAutoVQGroupCollection>& groups) const;
+    // The group, its subgroups, its fields and the series of no other group.
+    HRESULT Delete();
+    // The values of every series of the group between the dates (0: from the first, to the last).
+    HRESULT RemoveDateRange(double start, double end);
+    HRESULT CreateSubgroup(const std::string& name, std::shared_ptr<CAutoVQGroup>& group);
+    HRESULT get_PeriodType(long& type) const;
+    HRESULT get_PeriodWidth(short& minutes) const;
+    HRESULT GetID(long& id) const;
+    // Stores the id in every case; E_FAIL for a negative one.
+    HRESULT SetID(long id);
+
+private:
+    // A date of the group's stored range: mode as the portfolio merges it, last picks the pair's end.
+    HRESULT ReadDate(const char* tag, int mode, bool last, double& date) const;
+    HRESULT ReadPeriod(const char* tag, std::int32_t& period) const;
+
+    AutomationHost& m_host;
+    long m_groupId = 0;
+};
+
+// Groups found by number or name; several groups may share a name, the first item wins.
+class CAutoVQGroupCollection : public CAutoVQCollection<CAutoVQGroup> {
+public:
+    explicit CAutoVQGroupCollection(AutomationHost& host)
+        : CAutoVQCollection(AutoClassId::kGroupCollection, Lookup::Name), m_host(host)
+    {
+    }
+    HRESULT FindByName(const std::string& name, ItemPtr& item) override;
+
+private:
+    AutomationHost& m_host;
+};
+
+} // namespace automation

@@ -1,0 +1,254 @@
+#include "AutomationFixture.h"
+
+#include "automation/dbus/DBusServer.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QObject>
+
+namespace automationtest {
+namespace {
+
+using namespace automation;
+
+const QString kApp = QStringLiteral("/com/brelwick/Orvanta/Application");
+const QString kAppInterface = QStringLiteral("com.brelwick.Orvanta.Application");
+
+// Collects the application's signals as the client receives them.
+class SignalRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QDBusMessage> m_signals;
+public slots:
+    void Record(const QDBusMessage& message) { m_signals.append(message); }
+};
+
+// The server on the session bus of dbus-run-session and a client on its own bus connection. The
+// client calls asynchronously and the test spins the event loop, since the server answers on the
+// same thread.
+class DBusServerTest : public AutomationTest {
+protected:
+    void SetUp() override
+    {
+        AutomationTest::SetUp();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+        m_server = std::make_unique<dbus::DBusServer>(m_application);
+        ASSERT_TRUE(m_server->Start(QDBusConnection::sessionBus()));
+        m_client = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client")));
+        ASSERT_TRUE(m_client->isConnected());
+    }
+    void TearDown() override
+    {
+        m_server.reset();
+        m_client.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        AutomationTest::TearDown();
+    }
+
+    static void SpinUntil(const std::function<bool()>& done)
+    {
+        QDeadlineTimer deadline(5000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QDBusMessage CallOn(QDBusConnection& connection, const QString& path, const QString& interface,
+                        const QString& member, const QVariantList& arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(kBusName, path, interface, member);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = connection.asyncCall(message);
+        SpinUntil([&] { return pending.isFinished(); });
+        return pending.reply();
+    }
+    QDBusMessage Call(const QString& path, const QString& interface, const QString& member,
+                      const QVariantList& arguments = {})
+    {
+        return CallOn(*m_client, path, interface, member, arguments);
+    }
+    QDBusMessage App(const QString& member, const QVariantList& arguments = {})
+    {
+        return Call(kApp, kAppInterface, member, arguments);
+    }
+    static QStringList Paths(const QDBusMessage& reply)
+    {
+        QStringList paths;
+        for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0)))
+            paths.append(path.path());
+        return paths;
+    }
+
+    std::unique_ptr<dbus::DBusServer> m_server;
+    std::unique_ptr<QDBusConnection> m_client;
+};
+
+TEST_F(DBusServerTest, ApplicationAnswersPlainValues)
+{
+    const QDBusMessage version = App("GetVersion");
+    ASSERT_EQ(version.type(), QDBusMessage::ReplyMessage) << version.errorMessage().toStdString();
+    EXPECT_EQ(version.arguments().value(0).toDouble(), 4.0);
+    const QDBusMessage revision = App("GetInterfaceRevision");
+    EXPECT_EQ(revision.signature(), "n");
+    EXPECT_EQ(revision.arguments().value(0).toInt(), 14);
+    EXPECT_EQ(App("GetWorkDirectory").arguments().value(0).toString().toStdString(), m_dir.string() + "/");
+    const QDBusMessage constants = App("GetConstants");
+    const QString constantsPath = qvariant_cast<QDBusObjectPath>(constants.arguments().value(0)).path();
+    EXPECT_EQ(constantsPath, "/com/brelwick/Orvanta/Constants");
+    EXPECT_EQ(
+        Call(constantsPath, "com.brelwick.Orvanta.Constants", "GetSignalExitShort").arguments().value(0).toDouble(),
+        0.3);
+}
+
+TEST_F(DBusServerTest, CollectionsAreObjectPathsThatAnswerForTheirRows)
+{
+    const long swing = AddTradingStyle("Swing", 4);
+    const QDBusMessage styles = App("GetTradingStyles");
+    ASSERT_EQ(styles.signature(), "ao");
+    const QString path = QStringLiteral("/com/brelwick/Orvanta/TradingStyle/%1").arg(swing);
+    EXPECT_TRUE(Paths(styles).contains(path));
+    const QDBusMessage found = App("FindTradingStyle", {QStringLiteral("SWING")});
+    EXPECT_EQ(qvariant_cast<QDBusObjectPath>(found.arguments().value(0)).path(), path);
+    const QString style = QStringLiteral("com.brelwick.Orvanta.TradingStyle");
+    EXPECT_EQ(Call(path, style, "GetName").arguments().value(0).toString(), "Swing");
+    EXPECT_EQ(Call(path, style, "GetMarketType").arguments().value(0).toInt(), 4);
+
+    const QStringList analyses = Paths(App("GetCommonSignalAnalyses"));
+    ASSERT_FALSE(analyses.isEmpty());
+    const QString analysisInterface = QStringLiteral("com.brelwick.Orvanta.CommonSignalAnalysis");
+    const QString name = Call(analyses.front(), analysisInterface, "GetName").arguments().value(0).toString();
+    EXPECT_FALSE(name.isEmpty());
+    EXPECT_EQ(
+        qvariant_cast<QDBusObjectPath>(App("FindCommonSignalAnalysis", {name.toUpper()}).arguments().value(0)).path(),
+        analyses.front());
+}
+
+TEST_F(DBusServerTest, SeriesAndGroupsAreReadAndWrittenThroughTheirPaths)
+{
+    const long id = AddSeries("IBM");
+    const long group = AddGroup("Tech");
+    AddMember(id, group);
+    const QString series = QStringLiteral("/com/brelwick/Orvanta/DataSeries/%1").arg(id);
+    const QString seriesInterface = QStringLiteral("com.brelwick.Orvanta.DataSeries");
+    ASSERT_EQ(Call(series, seriesInterface, "SetName", {QStringLiteral("Big Blue")}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(series, seriesInterface, "GetName").arguments().value(0).toString(), "Big Blue");
+    EXPECT_EQ(
+        qvariant_cast<QDBusObjectPath>(App("FindDataSeries", {QStringLiteral("IBM")}).arguments().value(0)).path(),
+        series);
+    Call(series, seriesInterface, "SetForexPipSize", {0.0001});
+    EXPECT_EQ(Call(series, seriesInterface, "GetFuturesMinimumPriceMovement").arguments().value(0).toDouble(), 0.0001);
+    const QString groupPath = QStringLiteral("/com/brelwick/Orvanta/Group/%1").arg(group);
+    EXPECT_EQ(Paths(Call(series, seriesInterface, "GetParentGroups")), QStringList{groupPath});
+    EXPECT_EQ(Paths(Call(groupPath, "com.brelwick.Orvanta.Group", "GetDataSeries")), QStringList{series});
+    const QDBusMessage child =
+        Call(groupPath, "com.brelwick.Orvanta.Group", "CreateSubgroup", {QStringLiteral("Chips")});
+    const QString childPath = qvariant_cast<QDBusObjectPath>(child.arguments().value(0)).path();
+    EXPECT_EQ(Call(childPath, "com.brelwick.Orvanta.Group", "GetName").arguments().value(0).toString(), "Chips");
+}
+
+TEST_F(DBusServerTest, FailuresAreNamedErrorsThatStartWithTheirCode)
+{
+    struct Case {
+        QDBusMessage reply;
+        const char* name;
+        const char* code;
+    };
+    const Case cases[] = {
+        {Call("/com/brelwick/Orvanta/TradingStyle/DefaultForSignal", "com.brelwick.Orvanta.TradingStyle", "GetName"),
+         "com.brelwick.Orvanta.Error.Fail", "0x80004005"},
+        {Call("/com/brelwick/Orvanta/Function/999999", "com.brelwick.Orvanta.Function", "GetType"),
+         "com.brelwick.Orvanta.Error.ObjectRequired", "0x800A01A8"},
+        {App("FindTradingStyle", {QStringLiteral("none")}), "com.brelwick.Orvanta.Error.SubscriptOutOfRange",
+         "0x800A0009"},
+        {App("AddMessage", {QString(), 1}), "com.brelwick.Orvanta.Error.InvalidArgument", "0x80070057"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.reply.type(), QDBusMessage::ErrorMessage) << c.name;
+        EXPECT_EQ(c.reply.errorName().toStdString(), c.name);
+        EXPECT_TRUE(c.reply.errorMessage().startsWith(QLatin1String(c.code))) << c.reply.errorMessage().toStdString();
+    }
+    // Arguments of the wrong types never reach the object model.
+    const QDBusMessage wrong = App("AddMessage", {1, QStringLiteral("text")});
+    EXPECT_EQ(wrong.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_TRUE(m_host.m_messages.empty());
+    // Paths outside the object model are not answered by it.
+    EXPECT_EQ(Call("/com/brelwick/Orvanta/TradingStyle/007", "com.brelwick.Orvanta.TradingStyle", "GetName").type(),
+              QDBusMessage::ErrorMessage);
+}
+
+TEST_F(DBusServerTest, CallersAreClientsThatReceiveTheEventsAsSignalsUntilTheyLeave)
+{
+    SignalRecorder recorder;
+    ASSERT_TRUE(m_client->connect(kBusName, kApp, kAppInterface, QString(), &recorder, SLOT(Record(QDBusMessage))));
+    EXPECT_FALSE(m_application.HasClients());
+    // Nothing is sent while no client is there.
+    m_application.RaiseProcessingStateEvent(4);
+    App("RaiseDataChangedEvent", {3, 0, 0x20000, 40000.0, 40010.0});
+    EXPECT_TRUE(m_application.HasClients());
+    SpinUntil([&] { return recorder.m_signals.size() >= 2; });
+    ASSERT_EQ(recorder.m_signals.size(), 2);
+    EXPECT_EQ(recorder.m_signals[0].member(), "SeriesChanged");
+    EXPECT_EQ(recorder.m_signals[0].signature(), "oi");
+    EXPECT_EQ(qvariant_cast<QDBusObjectPath>(recorder.m_signals[0].arguments().value(0)).path(),
+              "/com/brelwick/Orvanta/DataSeries/3");
+    EXPECT_EQ(recorder.m_signals[1].member(), "SeriesValuesChanged");
+    EXPECT_EQ(recorder.m_signals[1].arguments().value(2).toDouble(), 40010.0);
+
+    // A client that leaves the bus is no client any more.
+    {
+        QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+        CallOn(other, kApp, kAppInterface, "GetVersion");
+        EXPECT_EQ(m_server->ClientCount(), 2);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+    SpinUntil([&] { return m_server->ClientCount() == 1; });
+    EXPECT_EQ(m_server->ClientCount(), 1);
+    App("Disconnect");
+    EXPECT_FALSE(m_application.HasClients());
+    App("Connect");
+    EXPECT_EQ(m_server->ClientCount(), 1);
+}
+
+TEST_F(DBusServerTest, CallsDuringALongOperationAreRefusedAsBusy)
+{
+    QDBusMessage nested;
+    m_host.m_compact = [&] {
+        // The program dispatches further calls while it waits for its managers.
+        nested = App("GetTradingStyles");
+        return true;
+    };
+    const QDBusMessage compact = App("CompactPortfolio");
+    EXPECT_EQ(compact.type(), QDBusMessage::ReplyMessage) << compact.errorMessage().toStdString();
+    EXPECT_EQ(nested.errorName(), "com.brelwick.Orvanta.Error.Busy");
+    EXPECT_EQ(App("GetTradingStyles").type(), QDBusMessage::ReplyMessage);
+}
+
+TEST_F(DBusServerTest, IntrospectionDescribesTheMethodsAndSignals)
+{
+    const QDBusMessage xml = Call(kApp, "org.freedesktop.DBus.Introspectable", "Introspect");
+    const QString text = xml.arguments().value(0).toString();
+    EXPECT_TRUE(text.contains("<interface name=\"com.brelwick.Orvanta.Application\">"));
+    EXPECT_TRUE(text.contains("<method name=\"ImportFunctionFile\">"));
+    EXPECT_TRUE(text.contains("<signal name=\"FieldChanged\">"));
+}
+
+TEST_F(DBusServerTest, ASecondServerCannotTakeTheName)
+{
+    CAutoVQApplication second(m_host);
+    dbus::DBusServer other(second);
+    QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
+    EXPECT_FALSE(other.Start(connection));
+    EXPECT_FALSE(other.IsStarted());
+    QDBusConnection::disconnectFromBus(QStringLiteral("second"));
+}
+
+} // namespace
+} // namespace automationtest
+
+#include "DBusServerTest.moc"

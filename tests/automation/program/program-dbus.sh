@@ -1,0 +1,54 @@
+#!/bin/sh
+# The real program on a private session bus: it must take its bus name, answer a gdbus client as
+# the README shows, name its failures with their codes, and leave its service file behind.
+# Usage (under dbus-run-session): program-dbus.sh <orvanta>
+set -eu
+program=$1
+scratch=$(mktemp -d)
+pid=""
+trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$scratch"' EXIT
+# The program's registry and data folders stay inside the scratch folder.
+export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" HOME="$scratch"
+export QT_QPA_PLATFORM=offscreen ORVANTA_NO_FIRST_START_QUESTIONS=1
+
+"$program" --work-dir "$scratch/Work" >"$scratch/program.log" 2>&1 &
+pid=$!
+
+app() {
+    member=$1
+    shift
+    gdbus call --session --dest com.brelwick.Orvanta --object-path /com/brelwick/Orvanta/Application \
+        --method "com.brelwick.Orvanta.Application.$member" "$@"
+}
+
+i=0
+until app GetVersion >"$scratch/version" 2>/dev/null; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "the program ended before it answered on the bus:" >&2
+        cat "$scratch/program.log" >&2
+        exit 1
+    fi
+    i=$((i + 1))
+    if [ $i -ge 120 ]; then
+        echo "the program did not answer on the bus" >&2
+        exit 1
+    fi
+    sleep 0.5
+done
+
+fail() {
+    echo "$1" >&2
+    exit 1
+}
+grep -q "4.0" "$scratch/version" || fail "GetVersion: $(cat "$scratch/version")"
+app GetWorkDirectory | grep -q "$scratch/Work/" || fail "GetWorkDirectory: $(app GetWorkDirectory)"
+app GetWorkDirectoryOpen | grep -q true || fail "the work directory is not open"
+app GetTradingStyles | grep -q "/com/brelwick/Orvanta/TradingStyle/" || fail "GetTradingStyles: $(app GetTradingStyles)"
+if app FindDataSeries "nothing" >"$scratch/error" 2>&1; then
+    fail "FindDataSeries found a series that does not exist"
+fi
+grep -q "com.brelwick.Orvanta.Error.SubscriptOutOfRange: 0x800A0009" "$scratch/error" ||
+    fail "FindDataSeries error: $(cat "$scratch/error")"
+grep -q "Exec=\"$program\" -automation" "$XDG_DATA_HOME/dbus-1/services/com.brelwick.Orvanta.service" ||
+    fail "no service file"
+echo "the program answers on the bus"
