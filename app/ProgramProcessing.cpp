@@ -17,7 +17,6 @@
 #include "processing/PortfolioHold.h"
 #include "processing/ProcessingRuntime.h"
 #include "processing/messages/MessageManager.h"
-#include "processing/services/FailureReporters.h"
 #include "processing/tasks/Task.h"
 #include "processing/tasks/TaskManager.h"
 
@@ -96,7 +95,7 @@ void ProgramMessageHost::EndProgress()
 
 void ProgramMessageHost::ReportDaoException(const CDaoException& e, bool post)
 {
-    m_app.Services().Reporters().ReportDaoException(&e, post);
+    m_app.Services().ReportDaoException(&e, post);
 }
 
 void ProgramMessageSound::PlayEventSound(int soundEvent)

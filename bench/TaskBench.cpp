@@ -82,40 +82,16 @@ int countCommit(void* counter)
 }
 
 // Services whose task calls reach the task manager; the data manager grants every read lock.
-class Services : public foundation::AppServices {
+// While the driver is called directly (no manager attached) its task is never told to stop.
+class Services : public processing::TaskForwarders {
 public:
-    processing::TaskForwarders m_tasks;
-    bool m_forward = true;
+    bool m_direct = false;
 
     int LockSeriesForRead(long long) override { return 0; }
-    foundation::TaskHandle AddFieldProcessingTask(long long f, void* p, bool b, bool flag) override
-    {
-        return m_forward ? m_tasks.AddFieldProcessingTask(f, p, b, flag) : 0;
-    }
-    foundation::TaskHandle AddFieldTask(foundation::TaskHandle parent, int kind, long long f, int steps) override
-    {
-        return m_forward ? m_tasks.AddFieldTask(parent, kind, f, steps) : 0;
-    }
-    void CompleteTask(foundation::TaskHandle t, bool failed) override
-    {
-        if (m_forward)
-            m_tasks.CompleteTask(t, failed);
-    }
-    void AdvanceTaskProgress(foundation::TaskHandle t, int steps) override
-    {
-        if (m_forward)
-            m_tasks.AdvanceTaskProgress(t, steps);
-    }
-    void SetTaskStepCount(foundation::TaskHandle t, long long steps) override
-    {
-        if (m_forward)
-            m_tasks.SetTaskStepCount(t, steps);
-    }
     bool ShouldTaskStop(foundation::TaskHandle t, bool ask) const override
     {
-        return m_forward && m_tasks.ShouldTaskStop(t, ask);
+        return !m_direct && TaskForwarders::ShouldTaskStop(t, ask);
     }
-    bool HasTaskForField(long long f) const override { return m_forward && m_tasks.HasTaskForField(f); }
 };
 
 struct SignalAnalysis : engine::FieldProcessingOperations {
@@ -174,12 +150,12 @@ public:
                     delete db;
             });
         m_manager = std::make_unique<processing::CTaskManager>(m_host);
-        m_services.m_tasks.Attach(m_manager.get());
+        m_services.Attach(m_manager.get());
     }
     ~Bench()
     {
         m_manager->DeleteAllThreads(0, false, false);
-        m_services.m_tasks.Detach();
+        m_services.Detach();
         m_manager.reset();
         engine::InstallProcessingOperations(nullptr);
         engine::StreamingFunctionCache().clear();
@@ -231,15 +207,26 @@ public:
         for (long f : pending)
             m_manager->AddFieldProcessingTask(f, &m_db, false, false, false);
     }
+    // The driver alone: the task manager is detached meanwhile.
+    void Direct(bool on)
+    {
+        if (on) {
+            m_services.Detach();
+            m_services.m_direct = true;
+        } else {
+            m_services.m_direct = false;
+            m_services.Attach(m_manager.get());
+        }
+    }
     void ProcessDirectly()
     {
-        m_services.m_forward = false;
+        Direct(true);
         for (int round = 0; round < 10 && !AllDone(); ++round)
             for (long f : m_fields) {
                 std::int32_t wait = 0;
                 engine::ProcessField(m_db, static_cast<std::int32_t>(f), 1, wait);
             }
-        m_services.m_forward = true;
+        Direct(false);
     }
 
     // First, so that it goes last: the files in it are closed by then.
@@ -516,7 +503,7 @@ void BM_DriverFreshConnectionPerField(benchmark::State& state)
 
         state.PauseTiming();
         b.SetAllPending();
-        b.m_services.m_forward = false;
+        b.Direct(true);
         state.ResumeTiming();
         start = std::chrono::steady_clock::now();
         for (int round = 0; round < 10 && !b.AllDone(); ++round)
@@ -530,7 +517,7 @@ void BM_DriverFreshConnectionPerField(benchmark::State& state)
                 worker.join();
             }
         fresh += seconds(start);
-        b.m_services.m_forward = true;
+        b.Direct(false);
     }
     state.counters["one_connection_s"] = shared;
     state.counters["connection_per_field_s"] = fresh;
@@ -555,7 +542,7 @@ void BM_DriverOnTwoThreads(benchmark::State& state)
 
         state.PauseTiming();
         b.SetAllPending();
-        b.m_services.m_forward = false;
+        b.Direct(true);
         state.ResumeTiming();
         start = std::chrono::steady_clock::now();
         auto run = [&](std::size_t from, std::size_t to) {
@@ -572,7 +559,7 @@ void BM_DriverOnTwoThreads(benchmark::State& state)
         first.join();
         second.join();
         two += seconds(start);
-        b.m_services.m_forward = true;
+        b.Direct(false);
     }
     state.counters["one_thread_s"] = one;
     state.counters["two_threads_s"] = two;

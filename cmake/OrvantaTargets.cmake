@@ -111,7 +111,8 @@ function(orvanta_fuzz_replay target)
         target_sources(${target} PRIVATE ${ARG_SOURCES})
     endif()
     target_compile_definitions(${target} PRIVATE
-        ORVANTA_FUZZ_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/fuzz-corpus")
+        ORVANTA_FUZZ_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/fuzz-corpus"
+        ORVANTA_FUZZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # orvanta_benchmark(<name> <sources>... [DEPS <libs>...])

@@ -69,43 +69,57 @@ double GetCurrentTimeSeconds()
     return static_cast<double>(ms) / 1000.0;
 }
 
-void AppServices::ReportException(const std::exception* e, bool record)
+std::string AppServices::ReportException(const std::exception* e, bool post)
 {
-    if (!m_errorReporting || !record)
-        return;
-    std::string text;
+    std::string text = "General Exception: ";
     if (!e) {
-        text = "No information available.";
+        text += "No information available.";
     } else {
         const char* what = nullptr;
         try {
             what = e->what();
         } catch (...) {
         }
-        text = what ? std::string("General Exception: ") + what
-                    : std::string("General Exception: Error message could not be retrieved.");
+        text += what && *what ? std::string(what) : std::string("Error message could not be retrieved.");
     }
-    AddMessage(kSourceException, text, kMessageError);
+    if (post)
+        AddMessage(kSourceException, text, kMessageError);
+    return text;
 }
 
-void AppServices::ReportFileException(const std::string& fileName, const std::string& cause)
+std::string AppServices::ReportFileException(const std::string& fileName, const std::string& cause)
 {
-    AddMessage(kSourceException,
-               "Processing of " + (fileName.empty() ? std::string("a file") : fileName) + " failed because " + cause,
-               kMessageError);
+    std::string text =
+        "Processing of " + (fileName.empty() ? std::string("a file") : fileName) + " failed because " + cause;
+    AddMessage(kSourceException, text, kMessageError);
+    return text;
 }
 
-void AppServices::ReportSlowProcessing(double startSeconds, const std::string& tag)
+std::string AppServices::SlowProcessingText(const std::string& tag, double elapsedSeconds)
+{
+    return "Compacting the portfolio files may resolve processing delays (" + tag + ":" +
+           std::to_string(static_cast<long long>(elapsedSeconds)) + ").";
+}
+
+std::string AppServices::ReportSlowProcessing(double startSeconds, const std::string& tag)
 {
     if (startSeconds == 0.0)
-        return;
+        return {};
     const double elapsed = GetCurrentTimeSeconds() - startSeconds;
-    if (elapsed < 60.0)
-        return;
-    AddMessage(kSourceCompact,
-               "Compacting the portfolio files may resolve processing delays (" + tag + ":" +
-                   std::to_string(static_cast<long long>(elapsed)) + ").",
-               kMessageInfo);
+    if (elapsed < kSlowSeconds)
+        return {};
+    std::string text = SlowProcessingText(tag, elapsed);
+    AddMessage(kSourceCompact, text, kMessageWarning);
+    return text;
+}
+
+std::string AppServices::ReportPortfolioTooLarge(const std::string& operation, bool compactRecommended)
+{
+    std::string text = (operation.empty() ? std::string("Operation") : operation) + " cancelled. Portfolio too large." +
+                       (compactRecommended ? " Please compact database now."
+                                           : " Please remove unused data or split this Work directory.");
+    AddMessage(kSourceCompact, text, kMessageWarning);
+    return text;
 }
 
 void AppServices::AddMessage(int source, const std::string& text, int type, int flags, DateTime)
@@ -217,13 +231,31 @@ std::string AppServices::GetMonthName(int month, bool abbreviated) const
     return abbreviated ? name.substr(0, 3) : name;
 }
 
-TaskHandle AppServices::AddTask(TaskHandle, int, const std::string&, int) { return 0; }
-TaskHandle AppServices::AddSeriesTask(TaskHandle, int, long long, int, const std::string&) { return 0; }
-TaskHandle AppServices::AddGroupTask(TaskHandle, int, long long, int, const std::string&) { return 0; }
-TaskHandle AppServices::AddFieldProcessingTask(long long, void*, bool, bool) { return 0; }
+TaskHandle AppServices::AddTask(TaskHandle, int, const std::string&, int)
+{
+    return 0;
+}
+TaskHandle AppServices::AddSeriesTask(TaskHandle, int, long long, int, const std::string&)
+{
+    return 0;
+}
+TaskHandle AppServices::AddGroupTask(TaskHandle, int, long long, int, const std::string&)
+{
+    return 0;
+}
+TaskHandle AppServices::AddFieldProcessingTask(long long, void*, bool, bool)
+{
+    return 0;
+}
 
-int AppServices::LockSeriesForRead(long long) { return 1; }
-int AppServices::LockSeriesForWrite(long long) { return 1; }
+int AppServices::LockSeriesForRead(long long)
+{
+    return 1;
+}
+int AppServices::LockSeriesForWrite(long long)
+{
+    return 1;
+}
 
 void AppServices::NotifySeriesChanged(long long, long long, unsigned, DateTime, DateTime, long long) {}
 void AppServices::NotifyFieldChanged(long long, int, DateTime, DateTime, long long) {}

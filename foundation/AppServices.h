@@ -58,20 +58,24 @@ public:
     virtual ~AppServices() = default;
 
     // ---- reporters (texts fixed here so that every implementation words them alike) ----
-    // "Database Exception <n>: <description>" (or "No information available.") as an error from
-    // source -1, when error reporting is on and record is true. Never throws.
-    void ReportDaoException(const CDaoException* e, bool record = true);
-    // "General Exception: <what>" likewise; "No information available." without an exception.
-    void ReportException(const std::exception* e, bool record = true);
+    // Each builds its text, adds it as a message when post is true and returns it (empty when
+    // nothing is reported); none throws. Database and general exceptions are errors from -1.
+    // "Database Exception <n>: <description>", or "Database Exception No information available.".
+    std::string ReportDaoException(const CDaoException* e, bool post = true);
+    // "General Exception: <what>"; "General Exception: No information available." without one.
+    std::string ReportException(const std::exception* e, bool post = true);
     // Either of the two above, chosen by the exception's type.
-    void ReportAnyException(const std::exception& e, bool record = true);
-    // "Processing of <file> failed because <cause>".
-    void ReportFileException(const std::string& fileName, const std::string& cause);
-    // When start is not 0 and 60 s or more have passed: the compaction hint from source -3.
-    void ReportSlowProcessing(double startSeconds, const std::string& tag);
+    std::string ReportAnyException(const std::exception& e, bool post = true);
+    // "Processing of <file> failed because <cause>" (always; "a file" without a name).
+    std::string ReportFileException(const std::string& fileName, const std::string& cause);
+    // When start is not 0 and 60 s or more have passed: the compaction hint, a warning from -3.
+    std::string ReportSlowProcessing(double startSeconds, const std::string& tag);
+    // "<operation> cancelled. Portfolio too large." and the advice, a warning from source -3.
+    std::string ReportPortfolioTooLarge(const std::string& operation, bool compactRecommended);
+    // The compaction hint after a wait of the given seconds (truncated) at the tagged place.
+    static std::string SlowProcessingText(const std::string& tag, double elapsedSeconds);
+    static constexpr double kSlowSeconds = 60.0;
 
-    bool IsErrorReportingOn() const { return m_errorReporting; }
-    void SetErrorReporting(bool on) { m_errorReporting = on; }
     bool IsDiagnosticMode() const { return m_diagnosticMode; }
     void SetDiagnosticMode(bool on) { m_diagnosticMode = on; }
     static bool IsDiagnosticBuild() { return false; }
@@ -242,7 +246,6 @@ protected:
     std::vector<std::string> m_updateStack;
     std::string m_workDirectory;
     std::string m_installDirectory;
-    bool m_errorReporting = true;
     bool m_diagnosticMode = false;
     bool m_offerNewToolbarButtons = false;
 };

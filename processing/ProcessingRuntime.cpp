@@ -4,12 +4,10 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "processing/MainThreadDispatcher.h"
 #include "processing/ProcessingServices.h"
-#include "processing/TaskSink.h"
 #include "processing/data/DataManager.h"
 #include "processing/messages/MessageManager.h"
 #include "processing/services/GlobalLockSet.h"
 #include "processing/services/NotificationCenter.h"
-#include "processing/tasks/TaskForwarders.h"
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskManager.h"
 
@@ -204,104 +202,24 @@ private:
     std::thread::id m_mainThread;
 };
 
-// The services' task calls, forwarded to the task manager while it is attached.
-class ProcessingRuntime::Sink : public TaskSink {
-public:
-    Sink(TaskForwarders& forwarders, CTaskManager& manager) : m_tasks(forwarders), m_manager(manager) {}
-
-    std::atomic<bool> m_attached{false};
-
-    TaskHandle AddTask(TaskHandle parent, int kind, const std::string& name, int steps) override
-    {
-        return m_tasks.AddTask(parent, kind, name, steps);
-    }
-    TaskHandle AddSeriesTask(TaskHandle parent, int kind, long long dataId, int steps, const std::string& name) override
-    {
-        return m_tasks.AddSeriesTask(parent, kind, dataId, steps, name);
-    }
-    TaskHandle AddGroupTask(TaskHandle parent, int kind, long long groupId, int steps, const std::string& name) override
-    {
-        return m_tasks.AddGroupTask(parent, kind, groupId, steps, name);
-    }
-    TaskHandle AddFieldProcessingTask(long long fieldId, void* portfolio, bool batch, bool flag) override
-    {
-        return m_tasks.AddFieldProcessingTask(fieldId, portfolio, batch, flag);
-    }
-    TaskHandle AddFieldTask(TaskHandle parent, int kind, long long fieldId, int steps) override
-    {
-        return m_tasks.AddFieldTask(parent, kind, fieldId, steps);
-    }
-    void AdvanceTaskProgress(TaskHandle task, int steps) override { m_tasks.AdvanceTaskProgress(task, steps); }
-    void CompleteTask(TaskHandle task, bool failed) override { m_tasks.CompleteTask(task, failed); }
-    void SetTaskStepCount(TaskHandle task, long long steps) override { m_tasks.SetTaskStepCount(task, steps); }
-    void SetTaskProgressTarget(TaskHandle task, int count) override { m_tasks.SetTaskProgressTarget(task, count); }
-    void SetTaskProgressPercent(TaskHandle task, int percent) override
-    {
-        m_tasks.SetTaskProgressPercent(task, percent);
-    }
-    void SetTaskIterationInfo(TaskHandle task, int iteration, int count) override
-    {
-        m_tasks.SetTaskIterationInfo(task, iteration, count);
-    }
-    void AddTaskLearningCurvePoint(TaskHandle task, double first, double second, double third) override
-    {
-        m_tasks.AddTaskLearningCurvePoint(task, first, second, third);
-    }
-    bool IsTaskStopRequested(TaskHandle task) const override { return m_tasks.IsTaskStopRequested(task); }
-    bool ShouldTaskStop(TaskHandle task, bool ask) const override { return m_tasks.ShouldTaskStop(task, ask); }
-    bool IsCurrentTask(TaskHandle task) const override { return m_tasks.IsCurrentTask(task); }
-    void DisableTaskCancel(TaskHandle task) override { m_tasks.DisableTaskCancel(task); }
-    void AddTaskOpenSeries(TaskHandle task, long long dataId) override { m_tasks.AddTaskOpenSeries(task, dataId); }
-    void RemoveTaskOpenSeries(TaskHandle task, long long dataId) override
-    {
-        m_tasks.RemoveTaskOpenSeries(task, dataId);
-    }
-    bool HasTaskForField(long long fieldId) const override { return m_tasks.HasTaskForField(fieldId); }
-    void BeginSeriesChange(long long dataId, long long groupId, bool stopUsers) override
-    {
-        m_tasks.BeginSeriesChange(dataId, groupId, stopUsers);
-    }
-    void EndSeriesChange(long long dataId, long long groupId) override { m_tasks.EndSeriesChange(dataId, groupId); }
-    void SuspendTaskManager() override { m_tasks.SuspendTaskManager(); }
-    void ResumeTaskManager() override { m_tasks.ResumeTaskManager(); }
-    void SetProcessingState(int changeCode) override
-    {
-        if (m_attached)
-            m_manager.OnProcessingStateChange(changeCode);
-    }
-
-private:
-    TaskForwarders& m_tasks;
-    CTaskManager& m_manager;
-};
-
 // The task manager as the first listener of the change notifications.
 class ProcessingRuntime::Listener : public ChangeListener {
 public:
-    Listener(TaskForwarders& forwarders, CTaskManager& manager, std::atomic<bool>& attached)
-        : m_tasks(forwarders), m_manager(manager), m_attached(attached)
-    {
-    }
+    explicit Listener(TaskForwarders& tasks) : m_tasks(tasks) {}
     void OnSeriesChanged(long long dataId, long long groupId, unsigned changeFlags, foundation::DateTime,
                          foundation::DateTime, long long) override
     {
-        m_tasks.NotifySeriesChanged(dataId, groupId, changeFlags);
+        m_tasks.ForwardSeriesChanged(dataId, groupId, changeFlags);
     }
     void OnFieldChanged(long long fieldId, int changeFlags, foundation::DateTime, foundation::DateTime,
                         long long) override
     {
-        m_tasks.NotifyFieldChanged(fieldId, changeFlags);
+        m_tasks.ForwardFieldChanged(fieldId, changeFlags);
     }
-    void OnApplyPendingUpdates(bool) override
-    {
-        if (m_attached)
-            m_manager.QueueNextPendingUpdates();
-    }
+    void OnApplyPendingUpdates(bool) override { m_tasks.ForwardPendingUpdates(); }
 
 private:
     TaskForwarders& m_tasks;
-    CTaskManager& m_manager;
-    std::atomic<bool>& m_attached;
 };
 
 namespace {
@@ -336,15 +254,10 @@ void ProcessingRuntime::Build(Options options)
     m_options = std::move(options);
     m_timer = std::make_unique<Timer>(*m_options.dispatcher);
     m_host = std::make_unique<Host>(m_options, *m_services, *m_timer);
-    m_forwarders = std::make_unique<TaskForwarders>();
     m_taskManager = std::make_unique<CTaskManager>(*m_host);
     m_taskManager->SetCancelWait(static_cast<int>(m_options.cancelStep.count()),
                                  static_cast<int>(m_options.cancelLimit.count()));
-    m_sink = std::make_unique<Sink>(*m_forwarders, *m_taskManager);
-    m_listener = std::make_unique<Listener>(*m_forwarders, *m_taskManager, m_sink->m_attached);
-    // Installed once, before any thread runs, and removed only when none does: the services read
-    // the sink without a lock.
-    m_services->SetTaskSink(m_sink.get());
+    m_listener = std::make_unique<Listener>(*m_services);
     m_services->Notifications().AddListener(m_listener.get(), NotificationCenter::kOrderTaskManager);
     m_previousServices = foundation::InstallAppServices(m_services);
 }
@@ -359,18 +272,15 @@ ProcessingRuntime::~ProcessingRuntime()
             std::unique_ptr<ProcessingServices> services;
             std::unique_ptr<Timer> timer;
             std::unique_ptr<Host> host;
-            std::unique_ptr<TaskForwarders> forwarders;
-            std::unique_ptr<Sink> sink;
             std::unique_ptr<Listener> listener;
             std::unique_ptr<CTaskManager> manager;
         };
-        keepForever(Kept{std::move(m_ownServices), std::move(m_timer), std::move(m_host), std::move(m_forwarders),
-                         std::move(m_sink), std::move(m_listener), std::move(m_taskManager)});
+        keepForever(Kept{std::move(m_ownServices), std::move(m_timer), std::move(m_host), std::move(m_listener),
+                         std::move(m_taskManager)});
         return;
     }
-    m_forwarders->Detach();
+    m_services->Detach();
     m_services->Notifications().RemoveListener(m_listener.get());
-    m_services->SetTaskSink(nullptr);
     m_taskManager.reset();
     m_timer.reset();
     foundation::InstallAppServices(m_previousServices);
@@ -390,8 +300,7 @@ CMessageManager& ProcessingRuntime::MessageManager()
 void ProcessingRuntime::Start(bool processingStopped)
 {
     m_host->m_stopping = false;
-    m_forwarders->Attach(m_taskManager.get());
-    m_sink->m_attached = true;
+    m_services->Attach(m_taskManager.get());
     m_taskManager->AttachWindow(processingStopped);
     m_taskStopped = false;
     m_services->StartManagers();
@@ -408,8 +317,7 @@ bool ProcessingRuntime::StopTaskManager(bool temporary)
         m_taskThreadsLive = true;
         return false;
     }
-    m_sink->m_attached = false;
-    m_forwarders->Detach();
+    m_services->Detach();
     m_taskStopped = true;
     return true;
 }

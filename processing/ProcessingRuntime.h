@@ -22,7 +22,6 @@ class MainThreadDispatcher;
 class MessageHost;
 class MessageSoundPlayer;
 class ProcessingServices;
-class TaskForwarders;
 
 // The background processing of the program as one piece: the application services over the
 // message and data managers, the task manager behind them, and the order in which they start and
@@ -34,10 +33,10 @@ class TaskForwarders;
 class ProcessingRuntime {
 public:
     struct Options {
-        CDatabaseManager* pool = nullptr;          // borrowed
+        CDatabaseManager* pool = nullptr;           // borrowed
         MainThreadDispatcher* dispatcher = nullptr; // borrowed; required
-        MessageHost* messageHost = nullptr;        // null: no main frame
-        MessageSoundPlayer* sound = nullptr;       // null: silent
+        MessageHost* messageHost = nullptr;         // null: no main frame
+        MessageSoundPlayer* sound = nullptr;        // null: silent
         // Whether the caller runs on the main thread; by default the thread that made the runtime.
         std::function<bool()> isMainThread;
         // Runs what has been posted to the main thread (the shut-down waits call it).
@@ -52,8 +51,8 @@ public:
         // Stores a work-directory setting the task manager publishes ("Task Manager Started");
         // null: the pool's settings.
         std::function<void(const std::string& key, const std::string& value)> publishSetting;
-        std::chrono::milliseconds pauseStep{100};  // the data manager's wait unit
-        std::chrono::milliseconds cancelStep{100}; // the task manager's stop: check interval
+        std::chrono::milliseconds pauseStep{100};    // the data manager's wait unit
+        std::chrono::milliseconds cancelStep{100};   // the task manager's stop: check interval
         std::chrono::milliseconds cancelLimit{2100}; // and bound
     };
 
@@ -81,11 +80,9 @@ public:
     CTaskManager& TaskManager() { return *m_taskManager; }
     CDataManager& DataManager();
     CMessageManager& MessageManager();
-    TaskForwarders& Forwarders() { return *m_forwarders; }
 
 private:
     class Host;
-    class Sink;
     class Listener;
     class Timer;
 
@@ -97,8 +94,6 @@ private:
     foundation::AppServices* m_previousServices = nullptr;
     std::unique_ptr<Timer> m_timer;
     std::unique_ptr<Host> m_host;
-    std::unique_ptr<TaskForwarders> m_forwarders;
-    std::unique_ptr<Sink> m_sink;
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<CTaskManager> m_taskManager;
     bool m_started = false;

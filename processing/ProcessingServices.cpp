@@ -4,11 +4,9 @@
 
 #include "foundation/Guarded.h"
 #include "processing/PortfolioHold.h"
-#include "processing/TaskSink.h"
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
 #include "processing/messages/MessageManager.h"
-#include "processing/services/FailureReporters.h"
 #include "processing/services/GlobalLockSet.h"
 #include "processing/services/NotificationCenter.h"
 
@@ -80,9 +78,6 @@ private:
 
 ProcessingServices::ProcessingServices(const Parts& parts)
     : m_locks(std::make_unique<CGlobalLockSet>()),
-      m_reporters(std::make_unique<FailureReporters>(
-          [this](int source, const std::string& text, int type) { AddMessage(source, text, type); },
-          [this] { return IsDiagnosticMode(); })),
       m_notifications(std::make_unique<NotificationCenter>(*m_locks, parts.dispatcher)),
       m_dataHost(std::make_unique<DataHost>(*this))
 {
@@ -258,8 +253,7 @@ void ProcessingServices::NotifyFieldChanged(long long fieldId, int changeKind, f
 
 void ProcessingServices::SetProcessingState(int changeCode)
 {
-    if (m_tasks)
-        m_tasks->SetProcessingState(changeCode);
+    ForwardProcessingState(changeCode);
     m_notifications->SetProcessingState(changeCode);
 }
 
@@ -273,145 +267,6 @@ void ProcessingServices::EndUpdate(const std::string& name, bool flag)
 {
     AppServices::EndUpdate(name, flag);
     m_notifications->EndUpdate(name, flag);
-}
-
-// ---- tasks ----
-
-using foundation::TaskHandle;
-
-TaskHandle ProcessingServices::AddTask(TaskHandle parent, int kind, const std::string& name, int steps)
-{
-    return m_tasks ? m_tasks->AddTask(parent, kind, name, steps) : AppServices::AddTask(parent, kind, name, steps);
-}
-
-TaskHandle ProcessingServices::AddSeriesTask(TaskHandle parent, int kind, long long dataId, int steps,
-                                             const std::string& name)
-{
-    return m_tasks ? m_tasks->AddSeriesTask(parent, kind, dataId, steps, name)
-                   : AppServices::AddSeriesTask(parent, kind, dataId, steps, name);
-}
-
-TaskHandle ProcessingServices::AddGroupTask(TaskHandle parent, int kind, long long groupId, int steps,
-                                            const std::string& name)
-{
-    return m_tasks ? m_tasks->AddGroupTask(parent, kind, groupId, steps, name)
-                   : AppServices::AddGroupTask(parent, kind, groupId, steps, name);
-}
-
-TaskHandle ProcessingServices::AddFieldProcessingTask(long long fieldId, void* portfolio, bool batch, bool flag)
-{
-    return m_tasks ? m_tasks->AddFieldProcessingTask(fieldId, portfolio, batch, flag)
-                   : AppServices::AddFieldProcessingTask(fieldId, portfolio, batch, flag);
-}
-
-TaskHandle ProcessingServices::AddFieldTask(TaskHandle parent, int kind, long long fieldId, int steps)
-{
-    return m_tasks ? m_tasks->AddFieldTask(parent, kind, fieldId, steps)
-                   : AppServices::AddFieldTask(parent, kind, fieldId, steps);
-}
-
-void ProcessingServices::AdvanceTaskProgress(TaskHandle task, int steps)
-{
-    if (m_tasks)
-        m_tasks->AdvanceTaskProgress(task, steps);
-}
-
-void ProcessingServices::CompleteTask(TaskHandle task, bool failed)
-{
-    if (m_tasks)
-        m_tasks->CompleteTask(task, failed);
-}
-
-void ProcessingServices::SetTaskStepCount(TaskHandle task, long long steps)
-{
-    if (m_tasks)
-        m_tasks->SetTaskStepCount(task, steps);
-}
-
-void ProcessingServices::SetTaskProgressTarget(TaskHandle task, int count)
-{
-    if (m_tasks)
-        m_tasks->SetTaskProgressTarget(task, count);
-}
-
-void ProcessingServices::SetTaskProgressPercent(TaskHandle task, int percent)
-{
-    if (m_tasks)
-        m_tasks->SetTaskProgressPercent(task, percent);
-}
-
-void ProcessingServices::SetTaskIterationInfo(TaskHandle task, int iteration, int count)
-{
-    if (m_tasks)
-        m_tasks->SetTaskIterationInfo(task, iteration, count);
-}
-
-void ProcessingServices::AddTaskLearningCurvePoint(TaskHandle task, double first, double second, double third)
-{
-    if (m_tasks)
-        m_tasks->AddTaskLearningCurvePoint(task, first, second, third);
-}
-
-bool ProcessingServices::IsTaskStopRequested(TaskHandle task) const
-{
-    return m_tasks ? m_tasks->IsTaskStopRequested(task) : AppServices::IsTaskStopRequested(task);
-}
-
-bool ProcessingServices::ShouldTaskStop(TaskHandle task, bool ask) const
-{
-    return m_tasks ? m_tasks->ShouldTaskStop(task, ask) : AppServices::ShouldTaskStop(task, ask);
-}
-
-bool ProcessingServices::IsCurrentTask(TaskHandle task) const
-{
-    return m_tasks ? m_tasks->IsCurrentTask(task) : AppServices::IsCurrentTask(task);
-}
-
-void ProcessingServices::DisableTaskCancel(TaskHandle task)
-{
-    if (m_tasks)
-        m_tasks->DisableTaskCancel(task);
-}
-
-void ProcessingServices::AddTaskOpenSeries(TaskHandle task, long long dataId)
-{
-    if (m_tasks)
-        m_tasks->AddTaskOpenSeries(task, dataId);
-}
-
-void ProcessingServices::RemoveTaskOpenSeries(TaskHandle task, long long dataId)
-{
-    if (m_tasks)
-        m_tasks->RemoveTaskOpenSeries(task, dataId);
-}
-
-bool ProcessingServices::HasTaskForField(long long fieldId) const
-{
-    return m_tasks && m_tasks->HasTaskForField(fieldId);
-}
-
-void ProcessingServices::BeginSeriesChange(long long dataId, long long groupId, bool flag)
-{
-    if (m_tasks)
-        m_tasks->BeginSeriesChange(dataId, groupId, flag);
-}
-
-void ProcessingServices::EndSeriesChange(long long dataId, long long groupId)
-{
-    if (m_tasks)
-        m_tasks->EndSeriesChange(dataId, groupId);
-}
-
-void ProcessingServices::SuspendTaskManager()
-{
-    if (m_tasks)
-        m_tasks->SuspendTaskManager();
-}
-
-void ProcessingServices::ResumeTaskManager()
-{
-    if (m_tasks)
-        m_tasks->ResumeTaskManager();
 }
 
 } // namespace processing

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/AppServices.h"
+#include "processing/tasks/TaskForwarders.h"
 
 #include <chrono>
 #include <memory>
@@ -15,21 +15,19 @@ class CMessageManager;
 namespace processing {
 
 class DataManagerHost;
-class FailureReporters;
 class MainThreadDispatcher;
 class MessageHost;
 class MessageSoundPlayer;
 class NotificationCenter;
-class TaskSink;
 
 // The application services as the background managers provide them: messages go to the message
 // manager, the numbered locks to the lock set, series locks and column updates to the data
-// manager, change notifications to the notification fan-out, and task questions to the task
-// manager plugged in as a TaskSink (without one, the headless answers of the base class).
+// manager, change notifications to the notification fan-out, and the task calls to the attached
+// task manager (TaskForwarders).
 //
 // A manager whose threads outlive a failed shut-down is never destroyed: it is kept until the
 // process ends.
-class ProcessingServices : public foundation::AppServices {
+class ProcessingServices : public TaskForwarders {
 public:
     // What the program (or a test) hands over; all borrowed, any may be null.
     struct Parts {
@@ -45,11 +43,8 @@ public:
 
     CGlobalLockSet& Locks() { return *m_locks; }
     NotificationCenter& Notifications() { return *m_notifications; }
-    FailureReporters& Reporters() { return *m_reporters; }
     CMessageManager* MessageManager() { return m_messages.get(); }
     CDataManager* DataManager() { return m_data.get(); }
-    // The task manager (borrowed; null removes it).
-    void SetTaskSink(TaskSink* tasks) { m_tasks = tasks; }
 
     // Starts the data manager's queued work (once the work directory is open).
     void StartManagers();
@@ -94,44 +89,14 @@ public:
     void BeginUpdate(const std::string& name) override;
     void EndUpdate(const std::string& name, bool flag) override;
 
-    // ---- tasks ----
-    foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name,
-                                   int steps) override;
-    foundation::TaskHandle AddSeriesTask(foundation::TaskHandle parent, int kind, long long dataId, int steps,
-                                         const std::string& name) override;
-    foundation::TaskHandle AddGroupTask(foundation::TaskHandle parent, int kind, long long groupId, int steps,
-                                        const std::string& name) override;
-    foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void* portfolio, bool batch, bool flag) override;
-    foundation::TaskHandle AddFieldTask(foundation::TaskHandle parent, int kind, long long fieldId, int steps) override;
-    void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override;
-    void CompleteTask(foundation::TaskHandle task, bool failed) override;
-    void SetTaskStepCount(foundation::TaskHandle task, long long steps) override;
-    void SetTaskProgressTarget(foundation::TaskHandle task, int count) override;
-    void SetTaskProgressPercent(foundation::TaskHandle task, int percent) override;
-    void SetTaskIterationInfo(foundation::TaskHandle task, int iteration, int count) override;
-    void AddTaskLearningCurvePoint(foundation::TaskHandle task, double first, double second, double third) override;
-    bool IsTaskStopRequested(foundation::TaskHandle task) const override;
-    bool ShouldTaskStop(foundation::TaskHandle task, bool ask) const override;
-    bool IsCurrentTask(foundation::TaskHandle task) const override;
-    void DisableTaskCancel(foundation::TaskHandle task) override;
-    void AddTaskOpenSeries(foundation::TaskHandle task, long long dataId) override;
-    void RemoveTaskOpenSeries(foundation::TaskHandle task, long long dataId) override;
-    bool HasTaskForField(long long fieldId) const override;
-    void BeginSeriesChange(long long dataId, long long groupId, bool flag) override;
-    void EndSeriesChange(long long dataId, long long groupId) override;
-    void SuspendTaskManager() override;
-    void ResumeTaskManager() override;
-
 private:
     class DataHost;
 
     std::unique_ptr<CGlobalLockSet> m_locks;
-    std::unique_ptr<FailureReporters> m_reporters;
     std::unique_ptr<NotificationCenter> m_notifications;
     std::unique_ptr<DataHost> m_dataHost;
     std::unique_ptr<CMessageManager> m_messages;
     std::unique_ptr<CDataManager> m_data;
-    TaskSink* m_tasks = nullptr;
     bool m_dataStopped = false;
 };
 

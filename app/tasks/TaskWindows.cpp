@@ -16,8 +16,11 @@ namespace {
 constexpr int kGeneralDialog = 0;
 constexpr int kGeneralRequest = -5;
 
+// The row of a task's line, drawn now: the task's display is stamped first, so that its progress
+// asks for the line again only once its percent and the second have changed.
 TaskRow RowOf(processing::CTask& task)
 {
+    task.StampDisplay();
     return {task.GetId(), task.GetStatusText(true), task.GetNameText(), task.GetState()};
 }
 
@@ -66,10 +69,12 @@ QRect PlaceDetailDialog(const QRect& own, const std::vector<QRect>& open, const 
 }
 
 // Carries a task record's calls to its dialog: worker threads call it, the dialog gets the values
-// on the main thread.
+// on the main thread. The task record and the windows share it, and a worker holds it for the
+// length of a call, so it outlives every call; it keeps its own copy of the windows' liveness and
+// touches the windows only on the main thread, after checking it.
 class TaskWindows::DetailBridge : public processing::TaskDetailView {
 public:
-    DetailBridge(TaskWindows& owner, int taskId) : m_owner(owner), m_taskId(taskId) {}
+    DetailBridge(TaskWindows& owner, int taskId) : m_owner(&owner), m_alive(owner.m_alive), m_taskId(taskId) {}
     void Refresh() override
     {
         Run([](TaskDetailDialog& d) { d.Refresh(); });
@@ -99,18 +104,16 @@ public:
 private:
     void Run(std::function<void(TaskDetailDialog&)> work)
     {
-        std::weak_ptr<int> alive = m_owner.m_alive;
-        TaskWindows* owner = &m_owner;
-        const int id = m_taskId;
-        QtMainThreadDispatcher::Post([alive, owner, id, work = std::move(work)] {
+        QtMainThreadDispatcher::Post([alive = m_alive, owner = m_owner, id = m_taskId, work = std::move(work)] {
             if (alive.expired())
                 return;
             if (TaskDetailDialog* dialog = owner->Dialog(id))
                 work(*dialog);
         });
     }
-    TaskWindows& m_owner;
-    int m_taskId;
+    TaskWindows* const m_owner;       // reached on the main thread only, while m_alive holds
+    const std::weak_ptr<int> m_alive; // the windows' liveness, copied at construction
+    const int m_taskId;
 };
 
 TaskWindows::TaskWindows(processing::CTaskManager& manager, TaskListWindow& list, QWidget* dialogParent)
@@ -131,7 +134,8 @@ TaskWindows::~TaskWindows()
     m_alive.reset();
     for (auto& [id, dialog] : m_dialogs) {
         if (processing::CTask* task = id != kGeneralDialog ? m_manager.GetTask(id) : nullptr)
-            task->SetDetailView(nullptr);
+            if (const auto bridge = m_bridges.find(id); bridge != m_bridges.end())
+                task->ClearDetailView(bridge->second.get());
         delete dialog.data();
     }
 }
@@ -261,9 +265,9 @@ void TaskWindows::ShowTaskDetails(int taskId)
     dialog->Refresh();
     m_dialogs[key] = dialog;
     if (key != kGeneralDialog) {
-        auto bridge = std::make_unique<DetailBridge>(*this, key);
+        auto bridge = std::make_shared<DetailBridge>(*this, key);
         if (processing::CTask* task = m_manager.GetTask(key))
-            task->SetDetailView(bridge.get());
+            task->SetDetailView(bridge);
         m_bridges[key] = std::move(bridge);
     }
     QObject::connect(dialog, &TaskDetailDialog::HideRequested, dialog, [this](int id) { CloseTaskDetailDialog(id); });
@@ -289,22 +293,25 @@ void TaskWindows::ShowProcessingDetails()
 
 void TaskWindows::Release(int taskId)
 {
-    if (taskId != kGeneralDialog)
-        if (processing::CTask* task = m_manager.GetTask(taskId);
-            task && task->GetDetailView() == m_bridges[taskId].get())
-            task->SetDetailView(nullptr);
+    const auto bridge = m_bridges.find(taskId);
+    if (taskId != kGeneralDialog && bridge != m_bridges.end())
+        if (processing::CTask* task = m_manager.GetTask(taskId))
+            task->ClearDetailView(bridge->second.get());
     if (TaskDetailDialog* dialog = Dialog(taskId)) {
         dialog->hide();
         dialog->deleteLater();
     }
     m_dialogs.erase(taskId);
-    // The bridge may still have calls posted; they find no dialog and do nothing.
-    m_bridges.erase(taskId);
+    // A worker may still be inside a call of the bridge (it holds its own share), and calls may
+    // still be posted: they find no dialog and do nothing.
+    if (bridge != m_bridges.end())
+        m_bridges.erase(bridge);
 }
 
 void TaskWindows::CloseTaskDetailDialog(int taskId)
 {
-    // The task record forgets its dialog at once, on any thread, so that no worker reaches it.
+    // The task record forgets its dialog at once, on any thread, so that no later call of a worker
+    // reaches it; a call already under way holds the bridge until it returns.
     if (taskId != kGeneralDialog)
         if (processing::CTask* task = m_manager.GetTask(taskId))
             task->GetRoot()->SetDetailView(nullptr);

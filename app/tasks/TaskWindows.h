@@ -75,7 +75,7 @@ private:
     TaskListWindow& m_list;
     QPointer<QWidget> m_dialogParent;
     std::map<int, QPointer<TaskDetailDialog>> m_dialogs;
-    std::map<int, std::unique_ptr<DetailBridge>> m_bridges;
+    std::map<int, std::shared_ptr<DetailBridge>> m_bridges; // shared with the task records
     std::string m_overallStatus;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -36,6 +36,7 @@ enum FunctionDefFlags : std::int32_t {
     kFunctionDefHasBuffer = 0x20,
     kFunctionDefSystemOnly = 0x40,
     kFunctionDefFunctionOnly = 0x80,
+    kFunctionDefDescriptionIsFormula = 0x100, // the description is the formula's text; not carried by files
     kFunctionDefSummary = 0x1000,
     kFunctionDefExternalDll = 0x10000000,
 };

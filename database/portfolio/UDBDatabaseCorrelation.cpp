@@ -161,6 +161,9 @@ void CUDBDatabase::RunCorrelationAnalysis(long fieldId)
                 app.AdvanceTaskProgress(sub, 1);
             }
             app.CompleteTask(sub, false);
+            // Copies: the fuzzing build's clang 14 cannot capture structured bindings in a lambda.
+            const auto correlatedField = correlatedId;
+            const auto correlatedFlags = flags;
             foundation::Guarded([&] {
                 CUDBFieldCorrelationDataSet rows(this);
                 rows.Open();
@@ -168,11 +171,11 @@ void CUDBDatabase::RunCorrelationAnalysis(long fieldId)
                     rows.AddNew();
                     rows.m_defFieldId = static_cast<std::int32_t>(fieldId);
                     rows.m_fieldId = static_cast<std::int32_t>(instance);
-                    rows.m_corrFieldId = static_cast<std::int32_t>(correlatedId);
+                    rows.m_corrFieldId = static_cast<std::int32_t>(correlatedField);
                     rows.m_lead = static_cast<short>(r.lag);
                     rows.m_count = static_cast<std::int32_t>(r.count);
                     rows.m_correlation = r.correlation;
-                    rows.m_flags = static_cast<short>(flags);
+                    rows.m_flags = static_cast<short>(correlatedFlags);
                     rows.Update();
                     ++rowsWritten;
                     countSum += r.count;

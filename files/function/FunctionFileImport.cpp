@@ -1,5 +1,6 @@
 #include "files/function/FunctionFileImport.h"
 
+#include "database/common/TableNames.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDLLsTable.h"
 #include "database/functiondb/MDBFunctionDefInputsTable.h"
@@ -11,7 +12,6 @@
 #include "files/common/FunctionTree.h"
 #include "files/common/Sha256.h"
 #include "files/function/FieldsUsingDefinition.h"
-#include "database/common/TableNames.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/DaoTableDef.h"
@@ -34,6 +34,7 @@ using database::StartsWith;
 using database::UnescapeLineValue;
 
 constexpr const char* kSavepoint = "files_function_import";
+constexpr int kMessageSourceUnknown = 0;
 constexpr const char* kPendingImport = "<pending_import>";
 constexpr const char* kEndLine = "END OF FUNCTION FILE";
 constexpr const char* kCodeBegin = "FUNCTIONDLL_CODEBEGIN";
@@ -78,7 +79,6 @@ void openDefinition(CMDBFunctionDefsSet& set, std::int32_t id, bool edit)
     set.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, id);
     set.Open(kDaoFirstRowOnly | kDaoForwardOnly | (edit ? 0u : kDaoReadOnly));
 }
-
 
 } // namespace
 
@@ -213,11 +213,10 @@ bool FunctionFileImport::ScanLibraries(std::istream& in, std::vector<EmbeddedLib
     return true;
 }
 
-bool FunctionFileImport::ImportFunctionFile(std::istream& in, const FunctionTreeNode* tree,
-                                            foundation::TaskHandle task, std::string& errorText,
-                                            bool compareExisting, CFunctionImportReplaceList* replaceList,
-                                            bool systemUpdate, std::vector<long>* renamedIds,
-                                            const std::string& fileName)
+bool FunctionFileImport::ImportFunctionFile(std::istream& in, const FunctionTreeNode* tree, foundation::TaskHandle task,
+                                            std::string& errorText, bool compareExisting,
+                                            CFunctionImportReplaceList* replaceList, bool systemUpdate,
+                                            std::vector<long>* renamedIds, const std::string& fileName)
 {
     auto& app = foundation::App();
     m_lastImportedDefId = 0;
@@ -226,6 +225,8 @@ bool FunctionFileImport::ImportFunctionFile(std::istream& in, const FunctionTree
     m_replaced.clear();
     m_failed = false;
     m_libraryName = "temp";
+    m_fileName = fileName;
+    m_notices.clear();
     if (compareExisting && !replaceList)
         return false;
     m_context = FunctionImportContext{};
@@ -271,6 +272,12 @@ bool FunctionFileImport::ImportFunctionFile(std::istream& in, const FunctionTree
             c.defExisted = c.defDiffers = c.restartRequested = c.headerRecognised = c.isChildDefinition = false;
             c.defType = 0;
             c.nextInputOrder = c.nextStepOrder = c.nextStepInputOrder = 1;
+            if (c.pass == 1) {
+                m_occurrences.clear();
+                m_notices.clear();
+            } else {
+                m_finalOccurrences.clear();
+            }
             in.clear();
             in.seekg(start);
             if (!in) {
@@ -290,6 +297,12 @@ bool FunctionFileImport::ImportFunctionFile(std::istream& in, const FunctionTree
             }
         }
         ok = !m_failed;
+        if (ok) {
+            // A definition given twice took with it what the file's first block of it made.
+            std::erase_if(m_created, [this](std::int32_t id) { return !DefinitionExists(id); });
+            if (m_lastImportedDefId != 0 && !DefinitionExists(m_lastImportedDefId))
+                m_lastImportedDefId = 0;
+        }
         scope.Finish(ok);
     } catch (const CDaoException& e) {
         app.ReportDaoException(&e);
@@ -310,7 +323,11 @@ bool FunctionFileImport::ImportFunctionFile(std::istream& in, const FunctionTree
         // Only now that the definitions are committed do their fields need recalculating.
         for (const auto id : m_replaced)
             MarkFieldsUsingFunctionDef(m_database, m_pool, id);
+        for (const auto& notice : m_notices)
+            app.AddMessage(kMessageSourceUnknown, notice, foundation::kMessageWarning);
     }
+    if (!ok)
+        m_notices.clear();
     app.ResumeTaskManager();
     return ok;
 }
@@ -530,8 +547,7 @@ bool FunctionFileImport::ImportDefinition(const std::string& name, std::int32_t 
             row.m_nameInSelection = newName;
             row.Update();
             row.Close();
-            if (c.renamedIds &&
-                std::find(c.renamedIds->begin(), c.renamedIds->end(), existing) == c.renamedIds->end())
+            if (c.renamedIds && std::find(c.renamedIds->begin(), c.renamedIds->end(), existing) == c.renamedIds->end())
                 c.renamedIds->push_back(existing);
             existing = FindDefinition(importName, false);
         }
@@ -598,8 +614,11 @@ bool FunctionFileImport::ImportDefinition(const std::string& name, std::int32_t 
         return false;
     c.defId = existing;
     const bool comparing = IsComparing();
+    if (!child)
+        m_topName = name;
 
     if (c.pass == 1) {
+        CountOccurrence(child);
         CMDBFunctionDefsSet row(&m_database);
         openDefinition(row, c.defId, true);
         if (row.IsEOF())
@@ -661,6 +680,13 @@ bool FunctionFileImport::ImportDefinition(const std::string& name, std::int32_t 
         }
         row.Close();
     } else {
+        if (!CountOccurrence(child)) {
+            // A block that a later one replaced: read over, and its parts with it.
+            CMDBFunctionDefsSet read(&m_database);
+            read.ReadText(in);
+            c.defId = 0;
+            return true;
+        }
         CMDBFunctionDefsSet row(&m_database);
         openDefinition(row, c.defId, true);
         if (row.IsEOF())
@@ -696,6 +722,30 @@ bool FunctionFileImport::ImportDefinition(const std::string& name, std::int32_t 
     if (c.pass == 1 && c.defExisted && c.defId >= kFirstUserFunctionDefId && (!c.compareExisting || ownDefinition))
         m_database.DeleteFunctionDefChildren(c.defId);
     return true;
+}
+
+bool FunctionFileImport::CountOccurrence(bool child)
+{
+    auto& c = m_context;
+    if (c.pass != 1)
+        return ++m_finalOccurrences[c.defId] >= m_occurrences[c.defId];
+    if (++m_occurrences[c.defId] == 2) {
+        const std::string order = c.defName.substr(c.defName.find('-') + 1);
+        const std::string what =
+            !child ? "\"" + c.defName + "\""
+                   : (c.defType == kFunctionDefRuleSet ? "Rule set " : "Rule ") + order + " of \"" + m_topName + "\"";
+        m_notices.push_back(what + " is defined twice in " + (m_fileName.empty() ? "the file" : m_fileName) +
+                            ": the later definition replaced the earlier one with its inputs, steps, rule sets and "
+                            "rules.");
+    }
+    return true;
+}
+
+bool FunctionFileImport::DefinitionExists(std::int32_t id)
+{
+    CMDBFunctionDefsSet row(&m_database);
+    openDefinition(row, id, false);
+    return !row.IsEOF();
 }
 
 void FunctionFileImport::ImportInput(const std::string& name, std::istream& in)
@@ -916,8 +966,7 @@ bool FunctionFileImport::ImportIncludedLibrary(std::istream& in, const FunctionT
                 stack.push_back(childNode.get());
         }
     }
-    const std::string target =
-        app.GetUserFunctionDllDirectory() + m_libraryName + CMDBFunctionDLLsSet::kLibrarySuffix;
+    const std::string target = app.GetUserFunctionDllDirectory() + m_libraryName + CMDBFunctionDLLsSet::kLibrarySuffix;
     std::error_code ec;
     bool read = false;
     if (wanted && !m_libraryName.empty() && !fs::exists(fs::symlink_status(target, ec)))

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,19 +19,19 @@ class FunctionTreeNode;
 
 // The state of one function-file import.
 struct FunctionImportContext {
-    bool compareExisting = false; // quantiset import: existing definitions are compared, never changed
-    bool systemUpdate = false;    // seed file: definitions become protected system definitions
+    bool compareExisting = false;            // quantiset import: existing definitions are compared, never changed
+    bool systemUpdate = false;               // seed file: definitions become protected system definitions
     std::vector<long>* renamedIds = nullptr; // receives user definitions renamed by a system update
-    int pass = 1;                  // 1 on first passes, 0 on the final pass
-    int restartCount = 0;          // first passes in a row that ended with a restart request
-    std::int32_t groupId = 0;      // current group; 0 before the first group and after a skipped one
-    std::int32_t parentSystemId = 0;  // last system or alert (parent of rule sets)
-    std::int32_t parentRuleSetId = 0; // last rule set (parent of rules)
-    std::int32_t defId = 0;        // current definition; 0 when none or skipped
-    std::int32_t stepId = 0;       // current step; -1 when it could not be found
-    bool defExisted = false;       // the current definition was in the database already
-    bool defDiffers = false;       // a compared block of the current definition differs
-    bool restartRequested = false; // a restart was requested for the current definition
+    int pass = 1;                            // 1 on first passes, 0 on the final pass
+    int restartCount = 0;                    // first passes in a row that ended with a restart request
+    std::int32_t groupId = 0;                // current group; 0 before the first group and after a skipped one
+    std::int32_t parentSystemId = 0;         // last system or alert (parent of rule sets)
+    std::int32_t parentRuleSetId = 0;        // last rule set (parent of rules)
+    std::int32_t defId = 0;                  // current definition; 0 when none or skipped
+    std::int32_t stepId = 0;                 // current step; -1 when it could not be found
+    bool defExisted = false;                 // the current definition was in the database already
+    bool defDiffers = false;                 // a compared block of the current definition differs
+    bool restartRequested = false;           // a restart was requested for the current definition
     bool headerRecognised = false;
     bool isChildDefinition = false; // a rule set or rule
     short defType = 0;
@@ -81,16 +82,20 @@ public:
 
     // The last function, system or alert stored by the latest import (0 after a failure).
     std::int32_t GetLastImportedDefId() const { return m_lastImportedDefId; }
-    // The definitions that the latest import created, in order.
+    // The definitions that the latest import created, in order (only those still in the
+    // database: a definition the file gives twice loses the parts its first block made).
     const std::vector<std::int32_t>& GetCreatedIds() const { return m_created; }
+    // What the latest successful import did besides storing the file (a definition the file gives
+    // twice); each is also a warning in the message list.
+    const std::vector<std::string>& GetNotices() const { return m_notices; }
 
 private:
     bool RunPass(std::istream& in, const FunctionTreeNode* tree, foundation::TaskHandle task, bool& restart);
     bool DefinitionHeader(const std::string& key, const std::string& value, std::istream& in,
                           const FunctionTreeNode* tree, foundation::TaskHandle task);
     bool ImportGroup(const std::string& name, std::istream& in, const FunctionTreeNode* tree);
-    bool ImportDefinition(const std::string& name, std::int32_t fixedId, std::istream& in,
-                          const FunctionTreeNode* tree, foundation::TaskHandle task);
+    bool ImportDefinition(const std::string& name, std::int32_t fixedId, std::istream& in, const FunctionTreeNode* tree,
+                          foundation::TaskHandle task);
     void ImportInput(const std::string& name, std::istream& in);
     bool ImportStep(std::istream& in);
     bool ResolveStepReference(const std::string& name);
@@ -104,6 +109,11 @@ private:
     CFunctionImportReplaceEntry* FindReplaceEntry(const std::string& name) const;
     std::int32_t FindDefinition(const std::string& name, bool byFormula, std::int32_t exceptId = 0);
     void Fail(const std::string& message);
+    // Counts the definition's blocks in the file: on the first pass a repeated block replaces the
+    // earlier one (and is noted); false on the final pass for a block that a later one replaced,
+    // which is then read over.
+    bool CountOccurrence(bool child);
+    bool DefinitionExists(std::int32_t id);
 
     CMDBDatabase& m_database;
     CDatabaseManager* m_pool;
@@ -114,6 +124,13 @@ private:
     std::string m_libraryName = "temp"; // the last library name outside a definition
     bool m_failed = false;
     bool m_librariesConfirmed = false;
+    std::string m_fileName;
+    std::string m_topName; // the last function, system or alert met (names its rule sets and rules)
+    // Per definition: its blocks in the file as the last first pass counted them, and those the
+    // final pass has met so far.
+    std::map<std::int32_t, int> m_occurrences;
+    std::map<std::int32_t, int> m_finalOccurrences;
+    std::vector<std::string> m_notices;
 };
 
 } // namespace files

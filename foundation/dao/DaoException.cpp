@@ -128,29 +128,27 @@ long JetNumberForSqliteError(int code, int extendedCode, std::string_view messag
     }
 }
 
-void AppServices::ReportDaoException(const CDaoException* e, bool record)
+std::string AppServices::ReportDaoException(const CDaoException* e, bool post)
 {
-    if (!m_errorReporting || !record)
-        return;
     try {
-        std::string text;
+        std::string text = "Database Exception ";
         if (!e || !e->m_errorInfo)
-            text = "No information available.";
+            text += "No information available.";
         else
-            text =
-                "Database Exception " + std::to_string(e->m_errorInfo->errorCode) + ": " + e->m_errorInfo->description;
-        AddMessage(kSourceException, text, kMessageError);
+            text += std::to_string(e->m_errorInfo->errorCode) + ": " + e->m_errorInfo->description;
+        if (post)
+            AddMessage(kSourceException, text, kMessageError);
+        return text;
     } catch (...) {
-        // A reporter never throws.
+        return {}; // a reporter never throws
     }
 }
 
-void AppServices::ReportAnyException(const std::exception& e, bool record)
+std::string AppServices::ReportAnyException(const std::exception& e, bool post)
 {
     if (auto* dao = dynamic_cast<const CDaoException*>(&e))
-        ReportDaoException(dao, record);
-    else
-        ReportException(&e, record);
+        return ReportDaoException(dao, post);
+    return ReportException(&e, post);
 }
 
 } // namespace foundation

@@ -37,6 +37,10 @@ constexpr std::int32_t kTimeMinuteScale = 100;
 constexpr std::int32_t kRecordHourScale = 100000;
 constexpr std::int32_t kRecordMinuteScale = 1000;
 constexpr std::int32_t kLargestDate = 99991231;
+constexpr std::int32_t kLargestTimeOfDay = 235959;
+constexpr std::int32_t kHoursPerDay = 24;
+constexpr std::int32_t kMinutesPerHour = 60;
+constexpr std::int32_t kSecondsPerMinute = 60;
 constexpr unsigned char kMbfSignBit = 0x80;
 constexpr unsigned char kMbfMantissaMask = 0x7F;
 constexpr int kIeeeExponentShift = 7;
@@ -83,6 +87,21 @@ std::filesystem::path dataFile(const std::string& folder, int number)
             return entry.path();
     }
     return std::filesystem::path(folder) / name;
+}
+
+// The time field (hhmmss) as the record's time (hour * 100000 + minute * 1000); false for a
+// value that is no time of day, which would otherwise overflow the scaling.
+bool readTimeOfDay(float field, std::int32_t& time)
+{
+    if (!(field >= 0.0F && field <= static_cast<float>(kLargestTimeOfDay)))
+        return false;
+    const auto hhmmss = static_cast<std::int32_t>(std::lround(field));
+    const std::int32_t hours = hhmmss / kTimeHourScale;
+    const std::int32_t minutes = hhmmss / kTimeMinuteScale % kTimeMinuteScale;
+    if (hours >= kHoursPerDay || minutes >= kMinutesPerHour || hhmmss % kTimeMinuteScale >= kSecondsPerMinute)
+        return false;
+    time = hours * kRecordHourScale + minutes * kRecordMinuteScale;
+    return true;
 }
 
 } // namespace
@@ -195,13 +214,15 @@ Result Folder::ReadRecords(int number, std::int32_t fromDate, std::int32_t fromT
         };
         PriceRecord p;
         const double date = next();
-        if (!(date > 0) || date + kYearBase > kLargestDate)
+        // A damaged record refuses the whole read: no records before it are handed on.
+        if (!(date > 0) || date + kYearBase > kLargestDate) {
+            out.clear();
             return kDamaged;
+        }
         p.date = static_cast<std::int32_t>(std::lround(date)) + kYearBase;
-        if (hasTime) {
-            const auto hhmmss = static_cast<std::int32_t>(std::lround(next()));
-            p.time = hhmmss / kTimeHourScale * kRecordHourScale +
-                     hhmmss / kTimeMinuteScale % kTimeMinuteScale * kRecordMinuteScale;
+        if (hasTime && !readTimeOfDay(next(), p.time)) {
+            out.clear();
+            return kDamaged;
         }
         p.open = hasOpen ? next() : 0.0F;
         p.high = next();

@@ -340,7 +340,9 @@ bool CTextFileValidator::ReadSchemaSection(bool report)
         m_linesToSkip = foundation::StringToInt(skip);
         changed = true;
     }
-    const int timeWidth = foundation::StringToInt(settings().GetSetting(settingKey("_TimeWidth")));
+    int timeWidth = foundation::StringToInt(settings().GetSetting(settingKey("_TimeWidth")));
+    if (timeWidth < 0 || timeWidth > kMaxFieldWidth)
+        timeWidth = 0;
     int insertedTimeColumns = 0;
     while (m_sectionFound && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
@@ -373,7 +375,9 @@ bool CTextFileValidator::ReadSchemaSection(bool report)
             changed = changed || delimiter != m_fieldDelimiter;
             m_fieldDelimiter = delimiter;
         } else if (startsWith(key, "col")) {
-            const int index = foundation::StringToInt(key.substr(3)) + insertedTimeColumns;
+            // Numbers past the last column are refused by ApplySchemaColumn (and must not overflow).
+            const int number = std::min(foundation::StringToInt(key.substr(3)), kMaxColumns + 1);
+            const int index = number + insertedTimeColumns;
             std::string name;
             std::string typePart;
             if (!value.empty() && value[0] == '"') {
@@ -395,6 +399,14 @@ bool CTextFileValidator::ReadSchemaSection(bool report)
             if (widthAt != std::string::npos && widthAt + std::string("width").size() < typePart.size()) {
                 width = foundation::StringToInt(typePart.substr(widthAt + std::string("width").size()));
                 typePart = typePart.substr(0, widthAt);
+            }
+            // A width that no field can have would place the fields outside the line: the
+            // column is measured from the sample instead, as when the section gives none.
+            if (width < 0 || width > kMaxFieldWidth) {
+                addInfo("schema.ini gives " + key + " of " + m_sectionName + " the width " + std::to_string(width) +
+                            ", which is not used.",
+                        foundation::kMessageWarning);
+                width = 0;
             }
             typePart = trimBlanks(typePart);
             name = upper(name);

@@ -114,7 +114,7 @@ bool CTextFileValidator::SetColumnName(int column, const std::string& name)
 
 bool CTextFileValidator::SetColumnBoundary(int column, int width)
 {
-    if (width < 1 || column < 1 || column > m_columnCount)
+    if (width < 1 || width > kMaxFieldWidth || column < 1 || column > m_columnCount)
         return false;
     const int old = m_columnWidths[column];
     m_columnWidths[column] = width;
@@ -235,6 +235,8 @@ bool CTextFileValidator::ConvertDataLine(std::string& line, int dateColumn, int 
     size_t start = 0;
     size_t end = 0;
     if (fixed) {
+        if (position < 0 || width < 0 || static_cast<size_t>(position) > line.size())
+            return false;
         start = static_cast<size_t>(position);
         end = width > 0 ? start + static_cast<size_t>(width) : line.size();
         if (end > line.size())

@@ -52,6 +52,8 @@ public:
 
     static constexpr int kMaxSampleLines = 500;
     static constexpr int kMaxColumns = 199; // columns are numbered 1 to 199
+    // The widest fixed-length field a section may give; wider (or negative) widths are not used.
+    static constexpr int kMaxFieldWidth = 32767;
     static constexpr int kPreviewLines = 25;
     static constexpr int kDelimiterProbeLines = 20;
 

@@ -112,6 +112,10 @@ Section readSection(const std::filesystem::path& schema, const std::string& file
             if (width != std::string::npos) {
                 column.width = foundation::StringToInt(rest.substr(width + 5));
                 rest = rest.substr(0, width);
+                if (column.width < 0 || column.width > CTextFileValidator::kMaxFieldWidth)
+                    throw std::runtime_error("schema.ini: column " + std::to_string(index) + " of " + fileName +
+                                             " has the width " + std::to_string(column.width) +
+                                             ", which no field can have.");
             }
             rest = trimBlanks(rest);
             column.kind = rest == "DATETIME"                                         ? Kind::Date

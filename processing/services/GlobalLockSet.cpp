@@ -67,8 +67,7 @@ bool CGlobalLockSet::AcquireGlobalLock(int lockNumber)
         ++slot.depth;
         if (start != 0.0 && waited >= kSlowWaitSeconds)
             Report(foundation::kSourceCompact,
-                   "Compacting the portfolio files may resolve processing delays (GL#" + std::to_string(lockNumber) +
-                       ":" + std::to_string(static_cast<long long>(waited)) + ").",
+                   foundation::AppServices::SlowProcessingText("GL#" + std::to_string(lockNumber), waited),
                    foundation::kMessageWarning);
         return true;
     }

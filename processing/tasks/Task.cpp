@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 namespace processing {
 
@@ -77,7 +78,7 @@ CTask::CTask(int parentId, int kind, long fieldId, long seriesId, long groupId, 
         m_id = -slotNumber;
     SetVerbFromKind();
     if (slotNumber != 0)
-        m_startTime = foundation::DateTime::Now();
+        m_startTime = foundation::DateTime::Now().Value();
     m_namesStale = true;
     if (parentId == 0)
         RefreshNames(database);
@@ -125,7 +126,7 @@ void CTask::MarkRunning()
 {
     int expected = kTaskStarting;
     if (m_state.compare_exchange_strong(expected, kTaskRunning)) {
-        m_startTime = foundation::DateTime::Now();
+        m_startTime = foundation::DateTime::Now().Value();
         m_stateChanged = true;
     }
 }
@@ -134,7 +135,7 @@ void CTask::Pause()
 {
     int expected = kTaskRunning;
     if (m_state.compare_exchange_strong(expected, kTaskPaused)) {
-        m_pauseTime = foundation::DateTime::Now();
+        m_pauseTime = foundation::DateTime::Now().Value();
         m_stateChanged = true;
     }
 }
@@ -143,7 +144,7 @@ void CTask::Resume()
 {
     int expected = kTaskPaused;
     if (m_state.compare_exchange_strong(expected, kTaskRunning)) {
-        m_pausedSpan += foundation::DateTime::Now() - m_pauseTime;
+        m_pausedSpan = m_pausedSpan.load() + (foundation::DateTime::Now().Value() - m_pauseTime.load());
         m_stateChanged = true;
     }
 }
@@ -209,8 +210,8 @@ bool CTask::SetPercent(int percent)
 void CTask::SetStepCount(int steps)
 {
     m_stepTotal = steps;
-    if (m_detailView)
-        m_detailView->Refresh();
+    if (const std::shared_ptr<TaskDetailView> view = GetDetailView())
+        view->Refresh();
 }
 
 void CTask::SetIterationInfo(int iteration, int iterationCount, int test, int testCount, int pass, int passCount)
@@ -229,16 +230,21 @@ void CTask::ResetToPending()
     m_cancelled = false;
     m_cancelRequested = false;
     m_iteration = m_test = m_pass = m_iterationCount = m_testCount = m_passCount = 0;
-    m_learningCurveText = kPendingText;
-    m_referenceValue = foundation::kMissingValue;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_learningCurveText = kPendingText;
+        m_referenceValue = foundation::kMissingValue;
+        m_trainingCurve.clear();
+        m_validationCurve.clear();
+    }
     m_epochOffset = 0;
     m_maxCurveLength = 0;
     m_lastDisplayedPercent = 0;
     m_result = kResultNone;
     m_displayChanged = true;
     m_stateChanged = true;
-    m_pauseTime = foundation::DateTime(0.0);
-    m_startTime = foundation::DateTime(0.0);
+    m_pauseTime = 0.0;
+    m_startTime = 0.0;
     m_pausedSpan = 0.0;
     m_statusPosted = false;
     m_state = kTaskPending;
@@ -246,32 +252,41 @@ void CTask::ResetToPending()
     m_childSteps = 0;
     m_stopRequested = false;
     m_stopLevel = kStopNone;
-    m_trainingCurve.clear();
-    m_validationCurve.clear();
     delete m_child.exchange(nullptr);
-    if (m_detailView)
-        m_detailView->Refresh();
+    if (const std::shared_ptr<TaskDetailView> view = GetDetailView())
+        view->Refresh();
 }
 
 void CTask::ResetProgress()
 {
-    m_trainingCurve.clear();
-    m_validationCurve.clear();
-    m_referenceValue = foundation::kMissingValue;
-    m_learningCurveText = kPendingText;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_trainingCurve.clear();
+        m_validationCurve.clear();
+        m_referenceValue = foundation::kMissingValue;
+        m_learningCurveText = kPendingText;
+    }
     int level = kStopPass;
     m_stopLevel.compare_exchange_strong(level, kStopNone);
-    if (TaskDetailView* dialog = GetRootDialog())
+    if (const std::shared_ptr<TaskDetailView> dialog = GetRootDialog())
         dialog->ResetChart();
 }
 
 void CTask::AddOpenSeries(long seriesId)
 {
+    const std::lock_guard lock(m_mutex);
     m_openSeries.push_back(seriesId);
+}
+
+std::vector<long> CTask::GetOpenSeries() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_openSeries;
 }
 
 void CTask::RemoveOpenSeries(long seriesId)
 {
+    const std::lock_guard lock(m_mutex);
     const auto it = std::find(m_openSeries.begin(), m_openSeries.end(), seriesId);
     if (it != m_openSeries.end())
         m_openSeries.erase(it);
@@ -283,7 +298,7 @@ void CTask::StampDisplay()
     m_displayChanged = false;
     m_stateChanged = false;
     if (IsActive()) {
-        m_lastDisplayTime = foundation::DateTime::Now();
+        m_lastDisplayTime = foundation::DateTime::Now().Value();
         m_lastDisplayedPercent = GetPercent();
     }
 }
@@ -312,7 +327,7 @@ double CTask::GetFraction() const
 
 double CTask::GetElapsedTime() const
 {
-    return foundation::DateTime::Now() - m_startTime - m_pausedSpan;
+    return foundation::DateTime::Now().Value() - m_startTime.load() - m_pausedSpan.load();
 }
 
 double CTask::GetRemainingTime() const
@@ -333,28 +348,29 @@ bool CTask::HasVisibleProgressChange()
 {
     CTask* root = GetRoot();
     const int percent = root->GetPercent();
-    const bool differs = percent != root->m_lastDisplayedPercent;
+    const bool differs = percent != root->m_lastDisplayedPercent.load();
     root->m_displayChanged = differs;
-    if (root->m_detailView)
-        root->m_detailView->SetPercentComplete(percent);
-    return differs && wholeSeconds(nowToTheSecond()) != wholeSeconds(root->m_lastDisplayTime);
+    if (const std::shared_ptr<TaskDetailView> view = root->GetDetailView())
+        view->SetPercentComplete(percent);
+    return differs && wholeSeconds(nowToTheSecond()) != wholeSeconds(root->m_lastDisplayTime.load());
 }
 
 int CTask::GetPriority()
 {
     if (!IsProcessingTask())
         return m_cachedPriority;
-    if (m_cachedPriority != 0)
-        return m_cachedPriority;
-    const int word = m_periodWord == 0 ? kDefaultPeriodWord : m_periodWord;
+    if (const int cached = m_cachedPriority.load(); cached != 0)
+        return cached;
+    const int period = m_periodWord.load();
+    const int word = period == 0 ? kDefaultPeriodWord : period;
     int minutes = word & 0xFFFF;
     if (minutes == 0)
         minutes = 1;
     if (word & kPeriodDaysBit)
         minutes *= kMinutesPerDay;
     int base = kPriorityBase;
-    if (m_processingType >= kProcessRecalculate) {
-        const std::uint32_t bits = m_priorityBits;
+    if (m_processingType.load() >= kProcessRecalculate) {
+        const std::uint32_t bits = m_priorityBits.load();
         if (bits & kPriorityRequired8)
             base = 128;
         else if (bits & kPriorityOwn4)
@@ -383,9 +399,10 @@ bool CTask::NeedsSecondWorker(bool streaming) const
 {
     if (!IsProcessingTask())
         return false;
-    if (streaming && m_recalculationMark == 0)
+    if (streaming && m_recalculationMark.load() == 0)
         return true;
-    return m_processingType >= kProcessTrainVariant || m_processingType == kProcessPostprocess;
+    const short type = m_processingType.load();
+    return type >= kProcessTrainVariant || type == kProcessPostprocess;
 }
 
 // ---- names ----
@@ -408,15 +425,16 @@ void CTask::ApplyCaption(std::string& secondary) const
         secondary = m_caption;
 }
 
-bool CTask::LookUpLibraryPath(CUDBDatabase& database, long fieldId, std::uint32_t origin, long definitionId,
-                              long dataId)
+std::string CTask::FindLibraryPath(CUDBDatabase& database, long fieldId, std::uint32_t origin, long definitionId,
+                                   long dataId) const
 {
     if (!(origin & kOriginDllUsage))
-        return true;
+        return {};
     if (m_parentId == 0 && m_id == 0 && dataId == 0)
-        return true;
-    if ((m_kind == 4 || m_kind == 5) && !(origin & kOriginPrimaryOutput) && m_processingType != kProcessAnalyzeSignal)
-        return true;
+        return {};
+    if ((m_kind == 4 || m_kind == 5) && !(origin & kOriginPrimaryOutput) &&
+        m_processingType.load() != kProcessAnalyzeSignal)
+        return {};
     const bool ownDefinition = (origin & kOriginOwnDefinition) == kOriginOwnDefinition;
     if (origin & kOriginPrediction) {
         const long trainingField = ownDefinition ? fieldId : database.GetDefinitionFieldId(fieldId, true, true);
@@ -424,9 +442,7 @@ bool CTask::LookUpLibraryPath(CUDBDatabase& database, long fieldId, std::uint32_
             CUDBFieldTrainingSet training(&database);
             training.SetFilterId(CUDBFieldTrainingTable::kFieldID, trainingField);
             training.Open(kFirstRowReadOnly);
-            if (!training.IsEOF())
-                m_libraryPath = training.GetEngineDllPath();
-            return true;
+            return training.IsEOF() ? std::string() : training.GetEngineDllPath();
         }
     }
     long definition = definitionId;
@@ -441,18 +457,18 @@ bool CTask::LookUpLibraryPath(CUDBDatabase& database, long fieldId, std::uint32_
         }
     }
     if (definition != 0 && m_host)
-        m_libraryPath = m_host->GetFunctionLibraryPath(definition);
-    return true;
+        return m_host->GetFunctionLibraryPath(definition);
+    return {};
 }
 
 bool CTask::LoadFieldInfo(CUDBDatabase& database, std::string& name)
 {
-    m_libraryPath.clear();
     CUDBFieldsSet row(&database);
     row.SetFilterId(CUDBFieldsTable::kFieldID, m_fieldId);
     row.Open(kFirstRowReadOnly);
     if (row.IsEOF() || row.m_pendingUpdateType == kPendingDelete) {
         name = kErrorName;
+        SetLibraryPath({});
         return false;
     }
     name = row.m_name;
@@ -467,8 +483,33 @@ bool CTask::LoadFieldInfo(CUDBDatabase& database, std::string& name)
     const long definitionId = row.m_functionDefID;
     const long dataId = row.m_dataID;
     row.Close();
-    LookUpLibraryPath(database, m_fieldId, origin, definitionId, dataId);
+    // Replaced in one step: a worker reading the path never sees it empty in between.
+    SetLibraryPath(FindLibraryPath(database, m_fieldId, origin, definitionId, dataId));
     return true;
+}
+
+void CTask::SetLibraryPath(std::string path)
+{
+    const std::lock_guard lock(m_mutex);
+    m_libraryPath = std::move(path);
+}
+
+std::string CTask::GetLibraryPath() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_libraryPath;
+}
+
+std::string CTask::GetPrimaryName() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_primaryName;
+}
+
+std::string CTask::GetSecondaryName() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_secondaryName;
 }
 
 bool CTask::RefreshNames(CUDBDatabase* database)
@@ -482,24 +523,26 @@ bool CTask::RefreshNames(CUDBDatabase* database)
     std::string primary;
     std::string secondary;
     const CTask* parent = m_parent;
+    const long seriesId = m_seriesId.load();
+    const long groupId = m_groupId.load();
     const bool sameAsParent =
         parent && ((m_fieldId != 0 && parent->m_fieldId == m_fieldId) ||
-                   (m_fieldId == 0 && m_seriesId != 0 && parent->m_seriesId == m_seriesId) ||
-                   (m_fieldId == 0 && m_seriesId == 0 && m_groupId != 0 && parent->m_groupId == m_groupId));
+                   (m_fieldId == 0 && seriesId != 0 && parent->GetSeriesId() == seriesId) ||
+                   (m_fieldId == 0 && seriesId == 0 && groupId != 0 && parent->GetGroupId() == groupId));
     if (sameAsParent) {
         if (m_fieldId != 0) {
-            m_seriesId = parent->m_seriesId;
-            m_groupId = parent->m_groupId;
-            m_priorityBits = parent->m_priorityBits;
-            m_processingType = parent->m_processingType;
+            m_seriesId = parent->GetSeriesId();
+            m_groupId = parent->GetGroupId();
+            m_priorityBits = parent->GetPriorityBits();
+            m_processingType = parent->GetProcessingType();
         }
-        if (m_seriesId != 0) {
-            m_periodWord = parent->m_periodWord;
-            m_dataSource = parent->m_dataSource;
+        if (m_seriesId.load() != 0) {
+            m_periodWord = parent->GetPeriodWord();
+            m_dataSource = parent->GetDataSource();
         }
-        primary = parent->m_primaryName;
-        secondary = parent->m_secondaryName;
-    } else if (m_fieldId == 0 && m_seriesId == 0 && m_groupId == 0) {
+        primary = parent->GetPrimaryName();
+        secondary = parent->GetSecondaryName();
+    } else if (m_fieldId == 0 && seriesId == 0 && groupId == 0) {
         // Nothing to look up: the caption is all there is.
     } else {
         CUDBDatabase* db = database;
@@ -515,9 +558,9 @@ bool CTask::RefreshNames(CUDBDatabase* database)
                     found = LoadFieldInfo(*db, fieldName);
                     secondary = fieldName;
                 }
-                if (m_seriesId != 0) {
+                if (const long series = m_seriesId.load(); series != 0) {
                     CUDBDataSet data(db);
-                    data.SetFilterId(CUDBDataSet::kDataId, m_seriesId);
+                    data.SetFilterId(CUDBDataSet::kDataId, series);
                     data.Open(kFirstRowReadOnly);
                     if (!data.IsEOF()) {
                         primary = data.m_ticker;
@@ -540,8 +583,8 @@ bool CTask::RefreshNames(CUDBDatabase* database)
                             }
                         }
                     }
-                } else if (m_groupId != 0) {
-                    primary = db->GetSeriesOrGroupName(0, m_groupId, false, false);
+                } else if (const long group = m_groupId.load(); group != 0) {
+                    primary = db->GetSeriesOrGroupName(0, group, false, false);
                     found = found && !primary.empty();
                 }
                 return found;
@@ -555,10 +598,13 @@ bool CTask::RefreshNames(CUDBDatabase* database)
         }
     }
     ApplyCaption(secondary);
-    if (primary != m_primaryName || secondary != m_secondaryName) {
-        m_primaryName = primary;
-        m_secondaryName = secondary;
-        m_displayChanged = true;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (primary != m_primaryName || secondary != m_secondaryName) {
+            m_primaryName = std::move(primary);
+            m_secondaryName = std::move(secondary);
+            m_displayChanged = true;
+        }
     }
     if (CTask* child = m_child.load(); child && !child->RefreshNames(database))
         ok = false;
@@ -587,9 +633,9 @@ bool CTask::CheckCancel(bool pauseWhileAsking)
     CTask* root = GetRoot();
     if (root->m_cancelled)
         return true;
-    if (!root->m_cancelRequested || !root->m_detailView || root->m_lastDisplayedPercent >= 100 || root->m_promptOpen)
+    if (!root->m_cancelRequested || !root->HasDetailView() || root->m_lastDisplayedPercent >= 100 ||
+        root->m_promptOpen.exchange(true))
         return false;
-    root->m_promptOpen = true;
     if (pauseWhileAsking)
         Pause();
     std::string text = "Cancel " + GetFullText(false) + "?";
@@ -618,7 +664,7 @@ bool CTask::ShouldStopPass()
     if (CheckCancel(true) || m_stopLevel > kStopNone)
         return true;
     CTask* root = GetRoot();
-    if (!m_stopRequested || !root->m_detailView || m_lastDisplayedPercent >= 100)
+    if (!m_stopRequested || !root->HasDetailView() || m_lastDisplayedPercent >= 100)
         return false;
     m_stopRequested = false;
     Pause();
@@ -648,7 +694,7 @@ bool CTask::ShouldStopAllPasses()
     if (CheckCancel(true) || m_stopLevel == kStopAllPasses)
         return true;
     CTask* root = GetRoot();
-    if (!m_stopRequested || !root->m_detailView || m_lastDisplayedPercent >= 100)
+    if (!m_stopRequested || !root->HasDetailView() || m_lastDisplayedPercent >= 100)
         return false;
     m_stopRequested = false;
     Pause();
@@ -675,16 +721,16 @@ void CTask::ClearCancelRequest()
 {
     CTask* root = GetRoot();
     root->m_cancelRequested = false;
-    if (root->m_detailView)
-        root->m_detailView->ClearCancelling();
+    if (const std::shared_ptr<TaskDetailView> view = root->GetDetailView())
+        view->ClearCancelling();
 }
 
 void CTask::DisableCancel()
 {
     CTask* root = GetRoot();
     root->m_cancelAllowed = false;
-    if (root->m_detailView)
-        root->m_detailView->UpdateCancelButton();
+    if (const std::shared_ptr<TaskDetailView> view = root->GetDetailView())
+        view->UpdateCancelButton();
 }
 
 // ---- change notifications ----
@@ -721,14 +767,16 @@ void CTask::AddLearningCurvePoint(double training, double crossValidation, doubl
     const double missing = foundation::kMissingValue;
     double v = training == missingMarker ? missing : training;
     double u = crossValidation == missingMarker ? missing : crossValidation;
-    m_trainingCurve.push_back(v);
-    if (u != missing) {
-        while (m_validationCurve.size() + 1 < m_trainingCurve.size())
-            m_validationCurve.push_back(missing);
-        m_validationCurve.push_back(u);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_trainingCurve.push_back(v);
+        if (u != missing) {
+            while (m_validationCurve.size() + 1 < m_trainingCurve.size())
+                m_validationCurve.push_back(missing);
+            m_validationCurve.push_back(u);
+        }
     }
     const double x = u != missing ? u : v;
-    const std::string before = m_learningCurveText;
     std::string text;
     if (m_kind == kKindOptimizeFirst || m_kind == kKindOptimizeLast) {
         if (v != missing) {
@@ -737,7 +785,9 @@ void CTask::AddLearningCurvePoint(double training, double crossValidation, doubl
         } else {
             text = kPendingText;
         }
-    } else {
+    }
+    std::unique_lock lock(m_mutex);
+    if (!(m_kind == kKindOptimizeFirst || m_kind == kKindOptimizeLast)) {
         if (m_referenceValue == 0.0 || m_referenceValue == missing)
             text = kPendingText;
         else
@@ -746,11 +796,31 @@ void CTask::AddLearningCurvePoint(double training, double crossValidation, doubl
         if (!(m_kind == kKindOptimizeImprovement && referenceSet))
             m_referenceValue = x;
     }
-    if (TaskDetailView* dialog = GetRootDialog())
+    lock.unlock();
+    if (const std::shared_ptr<TaskDetailView> dialog = GetRootDialog())
         dialog->AddLearningCurvePoint(v, u);
-    if (text != before && text.size() > kCurveTextLength)
+    lock.lock();
+    if (text != m_learningCurveText && text.size() > kCurveTextLength)
         text = text.substr(0, kCurveTextLength) + "...";
-    m_learningCurveText = text;
+    m_learningCurveText = std::move(text);
+}
+
+std::vector<double> CTask::GetTrainingCurve() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_trainingCurve;
+}
+
+std::vector<double> CTask::GetValidationCurve() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_validationCurve;
+}
+
+std::string CTask::GetLearningCurveText() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_learningCurveText;
 }
 
 // ---- texts ----
@@ -774,6 +844,7 @@ void CTask::SetVerbFromKind()
 
 std::string CTask::GetNameText() const
 {
+    const std::lock_guard lock(m_mutex);
     if (!m_primaryName.empty() && !m_secondaryName.empty())
         return m_primaryName + ": " + m_secondaryName;
     if (!m_primaryName.empty())
@@ -789,11 +860,12 @@ std::string CTask::GetStatusText(bool withPercent) const
     switch (m_state.load()) {
     case kTaskPending: {
         std::string text = "Pending";
-        if (m_processingType < kProcessRecalculate)
+        const short type = m_processingType.load();
+        if (type < kProcessRecalculate)
             text += " Analysis";
         else if (m_blockingInput != 0)
             text += " Input";
-        else if (m_processingType >= kTrainingType)
+        else if (type >= kTrainingType)
             text += " Training";
         return text;
     }
@@ -822,6 +894,7 @@ std::string CTask::GetStatusText(bool withPercent) const
 std::string CTask::GetFullText(bool withPercent) const
 {
     std::string text = GetStatusText(withPercent);
+    const std::lock_guard lock(m_mutex);
     if (!m_primaryName.empty())
         text += " " + m_primaryName;
     if (!m_secondaryName.empty()) {
@@ -835,16 +908,42 @@ std::string CTask::GetFullText(bool withPercent) const
 void CTask::RefreshDialog()
 {
     for (CTask* t = this; t; t = t->m_parent)
-        if (t->m_detailView) {
-            t->m_detailView->Refresh();
+        if (const std::shared_ptr<TaskDetailView> view = t->GetDetailView()) {
+            view->Refresh();
             return;
         }
 }
 
 void CTask::RefreshRootSubtasks()
 {
-    if (TaskDetailView* dialog = GetRootDialog())
+    if (const std::shared_ptr<TaskDetailView> dialog = GetRootDialog())
         dialog->RefreshSubtasks();
+}
+
+void CTask::SetDetailView(std::shared_ptr<TaskDetailView> view)
+{
+    std::shared_ptr<TaskDetailView> previous;
+    const std::lock_guard lock(m_mutex);
+    m_hasDetailView = view != nullptr;
+    previous = std::exchange(m_detailView, std::move(view));
+}
+
+void CTask::ClearDetailView(const TaskDetailView* view)
+{
+    std::shared_ptr<TaskDetailView> previous;
+    const std::lock_guard lock(m_mutex);
+    if (m_detailView.get() != view)
+        return;
+    m_hasDetailView = false;
+    previous = std::exchange(m_detailView, nullptr);
+}
+
+std::shared_ptr<TaskDetailView> CTask::GetDetailView() const
+{
+    if (!m_hasDetailView.load())
+        return nullptr;
+    const std::lock_guard lock(m_mutex);
+    return m_detailView;
 }
 
 } // namespace processing

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,7 +59,9 @@ enum StopLevel : int { kStopNone = 0, kStopPass = 1, kStopAllPasses = 2 };
 inline constexpr int kResultNone = -1;
 
 // What a task's detail dialog offers the task record; the dialog itself belongs to the user
-// interface, which implements this.
+// interface, which implements this. The record shares the view's ownership with the interface:
+// a worker holds it for the length of a call, so that a dialog closed meanwhile never frees the
+// view under the call. Calls come from any thread.
 class TaskDetailView {
 public:
     virtual ~TaskDetailView() = default;
@@ -77,9 +81,12 @@ public:
 // ids 1 to 199), a long operation on its creator's thread (progress task, ids -1 to -3) or a
 // sub-step of another task (child task, ids 1000 to 1019).
 //
-// The record has no lock of its own: the members that decide scheduling change under the task
-// manager's locks; progress, result and the cancel and stop flags are single words written by one
-// thread and read by others, kept atomic so that readers see whole values.
+// The members that decide scheduling change under the task manager's locks; progress, result,
+// the cancel and stop flags and the field information that a rename reloads are single words
+// written by one thread and read by others, kept atomic so that readers see whole values. The
+// texts (names, library path, learning curves), the open series and the detail view change on
+// one thread while others read them: they are guarded by the record's own small lock, and the
+// getters hand out copies.
 class CTask {
 public:
     CTask(int parentId, int kind, long fieldId, long seriesId, long groupId, int stepTotal, int durationCap,
@@ -95,11 +102,11 @@ public:
     int GetKind() const { return m_kind; }
     int GetSlotNumber() const { return m_slotNumber; }
     long GetFieldId() const { return m_fieldId; }
-    long GetSeriesId() const { return m_seriesId; }
-    long GetGroupId() const { return m_groupId; }
+    long GetSeriesId() const { return m_seriesId.load(); }
+    long GetGroupId() const { return m_groupId.load(); }
     const std::string& GetVerb() const { return m_verb; }
-    const std::string& GetPrimaryName() const { return m_primaryName; }
-    const std::string& GetSecondaryName() const { return m_secondaryName; }
+    std::string GetPrimaryName() const;
+    std::string GetSecondaryName() const;
     CTask* GetParent() const { return m_parent; }
     CTask* GetChild() const { return m_child; }
     CTask* GetRoot();
@@ -126,13 +133,13 @@ public:
     int GetStepTotal() const { return m_stepTotal.load(); }
     int GetStepsDone() const { return m_stepsDone.load(); }
     void SetChildProgressMode(bool on) { m_childProgressMode = on; }
-    bool IsChildProgressMode() const { return m_childProgressMode; }
+    bool IsChildProgressMode() const { return m_childProgressMode.load(); }
     void SetIterationInfo(int iteration, int iterationCount, int test, int testCount, int pass, int passCount);
     void ResetToPending();
     void ResetProgress();
     void AddOpenSeries(long seriesId);
     void RemoveOpenSeries(long seriesId);
-    std::vector<long> GetOpenSeries() const { return m_openSeries; }
+    std::vector<long> GetOpenSeries() const;
     void StampDisplay();
     int GetPercent() const;
     double GetFraction() const;
@@ -141,19 +148,19 @@ public:
     double GetRemainingTime() const;
     void SetPriorProgress(int epochs) { m_epochOffset = epochs; }
     void SetProgressTarget(int epochs) { m_maxCurveLength = epochs; }
-    int GetEpochOffset() const { return m_epochOffset; }
-    int GetMaxCurveLength() const { return m_maxCurveLength; }
+    int GetEpochOffset() const { return m_epochOffset.load(); }
+    int GetMaxCurveLength() const { return m_maxCurveLength.load(); }
     bool HasVisibleProgressChange();
 
     // ---- scheduling ----
     int GetPriority();
     void SetCachedPriority(int priority) { m_cachedPriority = priority; }
-    short GetProcessingType() const { return m_processingType; }
-    std::uint32_t GetPriorityBits() const { return m_priorityBits; }
-    int GetPeriodWord() const { return m_periodWord; }
-    int GetDataSource() const { return m_dataSource; }
-    std::uint32_t GetRecalculationMark() const { return m_recalculationMark; }
-    const std::string& GetLibraryPath() const { return m_libraryPath; }
+    short GetProcessingType() const { return m_processingType.load(); }
+    std::uint32_t GetPriorityBits() const { return m_priorityBits.load(); }
+    int GetPeriodWord() const { return m_periodWord.load(); }
+    int GetDataSource() const { return m_dataSource.load(); }
+    std::uint32_t GetRecalculationMark() const { return m_recalculationMark.load(); }
+    std::string GetLibraryPath() const;
     long GetBlockingInput() const { return m_blockingInput.load(); }
     void SetBlockingInput(long fieldId) { m_blockingInput = fieldId; }
     int GetResult() const { return m_result.load(); }
@@ -193,26 +200,30 @@ public:
 
     // ---- learning curves ----
     void AddLearningCurvePoint(double training, double crossValidation, double missingMarker);
-    const std::vector<double>& GetTrainingCurve() const { return m_trainingCurve; }
-    const std::vector<double>& GetValidationCurve() const { return m_validationCurve; }
-    const std::string& GetLearningCurveText() const { return m_learningCurveText; }
+    std::vector<double> GetTrainingCurve() const;
+    std::vector<double> GetValidationCurve() const;
+    std::string GetLearningCurveText() const;
 
     // ---- texts ----
     std::string GetNameText() const;
     std::string GetStatusText(bool withPercent) const;
     std::string GetFullText(bool withPercent) const;
 
-    // ---- detail dialog (only on the root of a chain; not owned) ----
-    void SetDetailView(TaskDetailView* view) { m_detailView = view; }
-    TaskDetailView* GetDetailView() const { return m_detailView; }
-    TaskDetailView* GetRootDialog() const { return GetRoot()->m_detailView; }
+    // ---- detail dialog (only on the root of a chain; shared with the user interface) ----
+    void SetDetailView(std::shared_ptr<TaskDetailView> view);
+    // Forgets the view only while it is the given one (a newer dialog's view stays).
+    void ClearDetailView(const TaskDetailView* view);
+    // Read once, the view stays alive for as long as the caller holds it.
+    std::shared_ptr<TaskDetailView> GetDetailView() const;
+    bool HasDetailView() const { return m_hasDetailView.load(); }
+    std::shared_ptr<TaskDetailView> GetRootDialog() const { return GetRoot()->GetDetailView(); }
     void RefreshDialog();
     void RefreshRootSubtasks();
 
     // Flags the task list reads.
-    bool IsDisplayChanged() const { return m_displayChanged; }
-    bool IsStateChanged() const { return m_stateChanged; }
-    bool IsStatusPosted() const { return m_statusPosted; }
+    bool IsDisplayChanged() const { return m_displayChanged.load(); }
+    bool IsStateChanged() const { return m_stateChanged.load(); }
+    bool IsStatusPosted() const { return m_statusPosted.load(); }
     void SetStatusPosted(bool posted) { m_statusPosted = posted; }
 
 private:
@@ -220,8 +231,11 @@ private:
 
     void SetVerbFromKind();
     void ApplyCaption(std::string& secondary) const;
-    bool LookUpLibraryPath(CUDBDatabase& database, long fieldId, std::uint32_t origin, long definitionId, long dataId);
-    int GetIterationNumber() const { return m_iteration; }
+    int GetIterationNumber() const { return m_iteration.load(); }
+    void SetLibraryPath(std::string path);
+    // The library path of LoadFieldInfo's field (empty: none).
+    std::string FindLibraryPath(CUDBDatabase& database, long fieldId, std::uint32_t origin, long definitionId,
+                                long dataId) const;
 
     TaskHost* m_host = nullptr;
     int m_id = 0;
@@ -229,38 +243,44 @@ private:
     int m_kind = 0;
     std::atomic<int> m_state{kTaskCreated};
     int m_slotNumber = 0;
-    std::string m_verb;
+    std::string m_verb;    // set at construction only
+    std::string m_caption; // set at construction only
+    // Guards the texts, curves, open series and the detail view below; held only for copies, never
+    // across a call out of the record.
+    mutable std::mutex m_mutex;
     std::string m_primaryName;
     std::string m_secondaryName;
-    std::string m_caption;
     long m_fieldId = 0;
-    long m_seriesId = 0;
-    long m_groupId = 0;
+    std::atomic<long> m_seriesId{0};
+    std::atomic<long> m_groupId{0};
     std::atomic<long> m_blockingInput{0};
     std::atomic<int> m_stepTotal{0};
     std::atomic<int> m_stepsDone{0};
     std::atomic<int> m_childSteps{0};
-    bool m_childProgressMode = false;
+    std::atomic<bool> m_childProgressMode{false};
     int m_durationCap = 0;
-    int m_iteration = 0;
-    int m_test = 0;
-    int m_pass = 0;
-    int m_iterationCount = 0;
-    int m_testCount = 0;
-    int m_passCount = 0;
+    std::atomic<int> m_iteration{0};
+    std::atomic<int> m_test{0};
+    std::atomic<int> m_pass{0};
+    std::atomic<int> m_iterationCount{0};
+    std::atomic<int> m_testCount{0};
+    std::atomic<int> m_passCount{0};
     CTask* m_parent = nullptr;
     // Owned. A worker finishing the child clears it while the main thread walks the chain: read it
     // once into a local before use.
     std::atomic<CTask*> m_child{nullptr};
-    foundation::DateTime m_startTime{0.0};
-    foundation::DateTime m_pauseTime{0.0};
-    double m_pausedSpan = 0.0;
-    foundation::DateTime m_lastDisplayTime{0.0};
-    int m_lastDisplayedPercent = 0;
+    // Times in days (DateTime values): the worker pauses and resumes while the main thread shows
+    // the elapsed time.
+    std::atomic<double> m_startTime{0.0};
+    std::atomic<double> m_pauseTime{0.0};
+    std::atomic<double> m_pausedSpan{0.0};
+    // When the task's line was last drawn (main thread), read by the worker at every bar.
+    std::atomic<double> m_lastDisplayTime{0.0};
+    std::atomic<int> m_lastDisplayedPercent{0};
     std::atomic<bool> m_displayChanged{false}; // set by the worker thread as well as the main thread
     std::atomic<bool> m_stateChanged{false};
     std::atomic<bool> m_namesStale{false};
-    bool m_statusPosted = false;
+    std::atomic<bool> m_statusPosted{false};
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_cancelAllowed{true};
     std::atomic<bool> m_cancelRequested{false};
@@ -270,22 +290,23 @@ private:
     std::atomic<int> m_stopLevel{kStopNone};
     std::atomic<int> m_result{kResultNone};
     std::atomic<bool> m_workerRunning{false};
-    TaskDetailView* m_detailView = nullptr;
-    std::vector<double> m_trainingCurve;
-    std::vector<double> m_validationCurve;
-    std::string m_learningCurveText;
-    int m_epochOffset = 0;
-    int m_maxCurveLength = 0;
-    double m_referenceValue;
-    short m_processingType = 0;
-    std::uint32_t m_priorityBits = 0;
-    int m_periodWord = 0;
-    int m_dataSource = 0;
-    std::uint32_t m_recalculationMark = 0;
-    int m_cachedPriority = 0;
-    std::vector<long> m_openSeries;
-    std::string m_libraryPath;
-    CTask* m_next = nullptr; // order links (not owned), changed by the manager under lock 11
+    std::shared_ptr<TaskDetailView> m_detailView; // m_mutex
+    std::atomic<bool> m_hasDetailView{false};     // spares the bars the lock while no dialog is open
+    std::vector<double> m_trainingCurve;          // m_mutex
+    std::vector<double> m_validationCurve;        // m_mutex
+    std::string m_learningCurveText;              // m_mutex
+    double m_referenceValue;                      // m_mutex
+    std::atomic<int> m_epochOffset{0};
+    std::atomic<int> m_maxCurveLength{0};
+    std::atomic<short> m_processingType{0};
+    std::atomic<std::uint32_t> m_priorityBits{0};
+    std::atomic<int> m_periodWord{0};
+    std::atomic<int> m_dataSource{0};
+    std::atomic<std::uint32_t> m_recalculationMark{0};
+    std::atomic<int> m_cachedPriority{0};
+    std::vector<long> m_openSeries; // m_mutex
+    std::string m_libraryPath;      // m_mutex
+    CTask* m_next = nullptr;        // order links (not owned), changed by the manager under lock 11
     CTask* m_previous = nullptr;
     int m_row = -1; // row in the Current Tasks grid
 };

@@ -188,14 +188,14 @@ void TaskForwarders::RemoveTaskOpenSeries(foundation::TaskHandle task, long long
         use.Manager()->RemoveTaskOpenSeries(toId(task), static_cast<long>(dataId));
 }
 
-void TaskForwarders::NotifySeriesChanged(long long dataId, long long groupId, unsigned changeFlags)
+void TaskForwarders::ForwardSeriesChanged(long long dataId, long long groupId, unsigned changeFlags)
 {
     const Use use(*this);
     if (use.Manager())
         use.Manager()->NotifySeriesChanged(static_cast<long>(dataId), static_cast<long>(groupId), changeFlags);
 }
 
-void TaskForwarders::NotifyFieldChanged(long long fieldId, int changeKind)
+void TaskForwarders::ForwardFieldChanged(long long fieldId, int changeKind)
 {
     const Use use(*this);
     if (use.Manager())
@@ -234,6 +234,20 @@ void TaskForwarders::ResumeTaskManager()
     const Use use(*this);
     if (use.Manager())
         use.Manager()->Resume();
+}
+
+void TaskForwarders::ForwardPendingUpdates()
+{
+    const Use use(*this);
+    if (use.Manager())
+        use.Manager()->QueueNextPendingUpdates();
+}
+
+void TaskForwarders::ForwardProcessingState(int changeCode)
+{
+    const Use use(*this);
+    if (use.Manager())
+        use.Manager()->OnProcessingStateChange(changeCode);
 }
 
 } // namespace processing

@@ -12,48 +12,54 @@ namespace processing {
 
 class CTaskManager;
 
-// What the application's services (foundation::AppServices) forward to the task manager: each
-// member has the name and arguments of the AppServices virtual it serves, passes task ids as the
-// task handles, and answers as AppServices does without a task manager while none is attached.
-// The application attaches the manager after creating it and detaches it before deleting it;
-// Detach waits for calls in progress, so no caller reaches a deleted manager.
+// The task calls of the application services (foundation::AppServices), forwarded to the task
+// manager: each passes task ids as the task handles and answers as AppServices does without a task
+// manager while none is attached, except that a task (a nonzero handle) is then told to stop. The
+// program's services derive from it; the application attaches the manager after creating it and
+// detaches it before deleting it; Detach waits for calls in progress, so no caller reaches a
+// deleted manager.
 //
 // The worker threads advance progress and ask whether to stop once a bar: a call takes no lock,
 // it only counts itself in a counter of its own thread's (one shared lock word would be written
 // by both workers at every bar), and Attach and Detach wait until no call is counted.
-class TaskForwarders {
+class TaskForwarders : public foundation::AppServices {
 public:
     void Attach(CTaskManager* manager);
     void Detach();
     CTaskManager* Manager() const { return m_manager.load(); }
 
-    foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name, int steps);
+    foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name,
+                                   int steps) override;
     foundation::TaskHandle AddSeriesTask(foundation::TaskHandle parent, int kind, long long dataId, int steps,
-                                         const std::string& name);
+                                         const std::string& name) override;
     foundation::TaskHandle AddGroupTask(foundation::TaskHandle parent, int kind, long long groupId, int steps,
-                                        const std::string& name);
-    foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void* portfolio, bool batch, bool flag);
-    foundation::TaskHandle AddFieldTask(foundation::TaskHandle parent, int kind, long long fieldId, int steps);
-    void AdvanceTaskProgress(foundation::TaskHandle task, int steps);
-    void CompleteTask(foundation::TaskHandle task, bool failed);
-    void SetTaskStepCount(foundation::TaskHandle task, long long steps);
-    void SetTaskProgressTarget(foundation::TaskHandle task, int count);
-    void SetTaskProgressPercent(foundation::TaskHandle task, int percent);
-    void SetTaskIterationInfo(foundation::TaskHandle task, int iteration, int count);
-    void AddTaskLearningCurvePoint(foundation::TaskHandle task, double first, double second, double third);
-    bool IsTaskStopRequested(foundation::TaskHandle task) const;
-    bool ShouldTaskStop(foundation::TaskHandle task, bool ask) const;
-    bool IsCurrentTask(foundation::TaskHandle task) const;
-    void DisableTaskCancel(foundation::TaskHandle task);
-    void AddTaskOpenSeries(foundation::TaskHandle task, long long dataId);
-    void RemoveTaskOpenSeries(foundation::TaskHandle task, long long dataId);
-    void NotifySeriesChanged(long long dataId, long long groupId, unsigned changeFlags);
-    void NotifyFieldChanged(long long fieldId, int changeKind);
-    bool HasTaskForField(long long fieldId) const;
-    void BeginSeriesChange(long long dataId, long long groupId, bool flag);
-    void EndSeriesChange(long long dataId, long long groupId);
-    void SuspendTaskManager();
-    void ResumeTaskManager();
+                                        const std::string& name) override;
+    foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void* portfolio, bool batch, bool flag) override;
+    foundation::TaskHandle AddFieldTask(foundation::TaskHandle parent, int kind, long long fieldId, int steps) override;
+    void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override;
+    void CompleteTask(foundation::TaskHandle task, bool failed) override;
+    void SetTaskStepCount(foundation::TaskHandle task, long long steps) override;
+    void SetTaskProgressTarget(foundation::TaskHandle task, int count) override;
+    void SetTaskProgressPercent(foundation::TaskHandle task, int percent) override;
+    void SetTaskIterationInfo(foundation::TaskHandle task, int iteration, int count) override;
+    void AddTaskLearningCurvePoint(foundation::TaskHandle task, double first, double second, double third) override;
+    bool IsTaskStopRequested(foundation::TaskHandle task) const override;
+    bool ShouldTaskStop(foundation::TaskHandle task, bool ask) const override;
+    bool IsCurrentTask(foundation::TaskHandle task) const override;
+    void DisableTaskCancel(foundation::TaskHandle task) override;
+    void AddTaskOpenSeries(foundation::TaskHandle task, long long dataId) override;
+    void RemoveTaskOpenSeries(foundation::TaskHandle task, long long dataId) override;
+    bool HasTaskForField(long long fieldId) const override;
+    void BeginSeriesChange(long long dataId, long long groupId, bool flag) override;
+    void EndSeriesChange(long long dataId, long long groupId) override;
+    void SuspendTaskManager() override;
+    void ResumeTaskManager() override;
+
+    // What the notification fan-out and the processing states hand to the attached manager.
+    void ForwardSeriesChanged(long long dataId, long long groupId, unsigned changeFlags);
+    void ForwardFieldChanged(long long fieldId, int changeKind);
+    void ForwardPendingUpdates();
+    void ForwardProcessingState(int changeCode);
 
 private:
     static constexpr std::size_t kStripes = 8;

@@ -65,10 +65,10 @@ CTaskManager::~CTaskManager()
     }
     m_liveness->alive = false;
     DeleteStreamingRecords();
-    for (CTask*& t : m_progressTasks)
-        delete std::exchange(t, nullptr);
-    for (CTask*& t : m_processingTasks)
-        delete std::exchange(t, nullptr);
+    for (auto& t : m_progressTasks)
+        delete t.exchange(nullptr);
+    for (auto& t : m_processingTasks)
+        delete t.exchange(nullptr);
 }
 
 bool CTaskManager::Lock(int n) const
@@ -202,7 +202,8 @@ int CTaskManager::InsertTask(CTask* task, bool noRestart, bool noDetails)
             bool stored = false;
             const bool shallow = !parent->GetParent() || !parent->GetParent()->GetParent();
             if (m_childCount < kChildSlots && shallow && Lock(kLockTable)) {
-                auto free = std::find(m_childTasks.begin(), m_childTasks.end(), nullptr);
+                auto free = std::find_if(m_childTasks.begin(), m_childTasks.end(),
+                                         [](const std::atomic<CTask*>& slot) { return slot.load() == nullptr; });
                 if (free != m_childTasks.end()) {
                     *free = task;
                     task->SetId(kFirstChildId + static_cast<int>(free - m_childTasks.begin()));
@@ -553,8 +554,8 @@ std::unique_ptr<CTask> CTaskManager::TakeOwnership(CTask* task)
             m_finished.erase(it);
             return owned;
         }
-    for (CTask*& t : m_processingTasks)
-        if (t == task) {
+    for (auto& t : m_processingTasks)
+        if (t.load() == task) {
             t = nullptr;
             return std::unique_ptr<CTask>(task);
         }
@@ -590,7 +591,7 @@ void CTaskManager::RemoveTask(int id, bool forced)
             return;
         // Closing the dialog lets go of the task's detail view: asked afterwards, no task would
         // ever have had one.
-        const bool hadDetails = task->GetDetailView() != nullptr;
+        const bool hadDialog = task->HasDetailView();
         if (m_display)
             m_display->CloseTaskDetailDialog(id);
         if (!forced && !m_disabled)
@@ -603,7 +604,7 @@ void CTaskManager::RemoveTask(int id, bool forced)
         }
         if (m_display) {
             m_display->RemoveTaskRow(*task, true);
-            if (hadDetails && m_processingCount > 0 && !m_stopped)
+            if (hadDialog && m_processingCount > 0 && !m_stopped)
                 m_display->ShowProcessingDetails();
             m_display->UpdateMainWindowTitle();
         }
@@ -665,7 +666,7 @@ void CTaskManager::RemoveTask(int id, bool forced)
     task->SetId(0);
     if (streamingDone)
         OnStreamingFieldDone(periodWord, task->GetDataSource());
-    ParkOrDelete(task, !forced || task->GetDetailView() != nullptr);
+    ParkOrDelete(task, !forced || task->HasDetailView());
 }
 
 void CTaskManager::RemoveAllTasks(int keepId)

@@ -272,10 +272,11 @@ private:
     std::atomic<int> m_suspendCount{0};
     bool m_inWorkerMessage = false;
 
-    // The task table (lock 12).
-    std::array<CTask*, 3> m_progressTasks{};
-    std::array<CTask*, kProcessingSlots> m_processingTasks{};
-    std::array<CTask*, kChildSlots> m_childTasks{};
+    // The task table: changed under lock 12; GetTask reads a slot without it (workers look their
+    // task up at every bar), so each slot is one atomic word.
+    std::array<std::atomic<CTask*>, 3> m_progressTasks{};
+    std::array<std::atomic<CTask*>, kProcessingSlots> m_processingTasks{};
+    std::array<std::atomic<CTask*>, kChildSlots> m_childTasks{};
     std::atomic<int> m_progressCount{0};
     std::atomic<int> m_processingCount{0};
     std::atomic<int> m_childCount{0};

@@ -79,7 +79,7 @@ TEST(Guarded, OnlyTheCatchAllFormTakesWhatIsNotAStandardException)
 
     EXPECT_FALSE(foundation::GuardedAll(kNotStandard));
     EXPECT_EQ(foundation::GuardedAllOr(1, [] { return (kNotStandard(), 2); }), 1);
-    EXPECT_EQ(takeMessages(), std::vector<std::string>(2, "No information available."));
+    EXPECT_EQ(takeMessages(), std::vector<std::string>(2, "General Exception: No information available."));
 }
 
 TEST(Guarded, ValueFormsAnswerTheBodyOrTheFallback)

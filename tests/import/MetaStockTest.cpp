@@ -178,6 +178,33 @@ TEST_F(MetaStockTest, DamagedFilesAreRefused)
     EXPECT_EQ(folder.Open((m_dir / "none" / "MASTER").string()), import::metastock::kNotFound);
 }
 
+// The time field of an intraday record is read only when it is a time of day: a large or
+// negative value used to overflow the scaling into the record's time.
+TEST_F(MetaStockTest, ATimeFieldThatIsNoTimeOfDayRefusesTheRecords)
+{
+    struct Case {
+        float time;
+        import::metastock::Result result;
+        std::int32_t readTime;
+    };
+    const Case cases[] = {{93500, import::metastock::kOk, 935000},  {235959, import::metastock::kOk, 2359000},
+                          {3.0e9F, import::metastock::kDamaged, 0}, {-2.5e9F, import::metastock::kDamaged, 0},
+                          {-1, import::metastock::kDamaged, 0},     {240000, import::metastock::kDamaged, 0},
+                          {126000, import::metastock::kDamaged, 0}, {93575, import::metastock::kDamaged, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        const FakeSecurity acme = {1, "ACME", "ACME", 'I', 5, 8, {{1030102, c.time, 10, 11, 9, 10.5F, 100, 0}}};
+        Folder folder;
+        ASSERT_EQ(folder.Open(makeFolder({acme})), import::metastock::kOk);
+        std::vector<import::metastock::PriceRecord> records;
+        EXPECT_EQ(folder.ReadRecords(1, 0, 0, records), c.result);
+        if (c.result == import::metastock::kOk) {
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].time, c.readTime);
+        }
+    }
+}
+
 TEST_F(MetaStockTest, DatesAndPricesConvert)
 {
     EXPECT_EQ(CUDBImportDataTable::DateFromMetaStock(20030102, 0), DateTime(2003, 1, 2));

@@ -116,6 +116,37 @@ TEST_F(SchemaSectionTest, SectionIsReadBackOnlyWhenChangedByTheUser)
     EXPECT_TRUE(v.GetDateFormat().m_fourDigitYear);
 }
 
+// A fixed-length width that no field can have (a hand-edited section) used to place the fields
+// outside the line; the column is measured from the sample instead and the user is told.
+TEST_F(SchemaSectionTest, WidthsNoFieldCanHaveAreNotUsed)
+{
+    for (const char* width : {"-8", "40000"}) {
+        SCOPED_TRACE(width);
+        std::ofstream(m_dir / "source.txt", std::ios::binary | std::ios::trunc)
+            << "10.5    20030102\n10.6    20030103\n";
+        CTextFileValidator v;
+        v.SetSchemaFolder(m_dir.string());
+        v.SetSettingsStore(&m_settings);
+        ASSERT_TRUE(v.OpenSourceFile((m_dir / "source.txt").string()));
+        v.AssignDefaultSettings();
+        ASSERT_TRUE(v.SetWorkingCopyPath((m_dir / "IMP0001.TXT").string()));
+        std::ofstream(m_dir / "schema.ini", std::ios::binary | std::ios::trunc)
+            << v.GetSectionName() << "\nColNameHeader=False\nFormat=FixedLength\nDateTimeFormat=yyyymmdd\n"
+            << "Col1=Close Double Width " << width << "\nCol2=Date DateTime Width 8\n";
+        m_settings.SetSetting(v.GetSectionName() + "_UseSchema", "True");
+        foundation::App().ClearMessages();
+        ASSERT_TRUE(v.ReadSchemaSection(false));
+        ASSERT_EQ(v.GetFieldDelimiter(), "");
+        EXPECT_EQ(v.GetColumnWidth(2), 8);
+        v.ReadSampleLines(true);
+        EXPECT_GT(v.GetColumnWidth(1), 0);
+        EXPECT_LE(v.GetColumnWidth(1), 16);
+        const auto messages = foundation::App().Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].text.find(std::string("the width ") + width), std::string::npos) << messages[0].text;
+    }
+}
+
 TEST_F(SchemaSectionTest, TimeFormatAndTimeColumnComeBackFromTheSection)
 {
     auto& v = analyse("Date,Time,Close\n01/02/2003,09:30:00,10.5\n01/02/2003,09:35:00,10.6\n"

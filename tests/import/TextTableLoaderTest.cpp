@@ -144,9 +144,30 @@ TEST_F(TextTableLoaderTest, FailedLoadLeavesNoTableAndRefusesBadNames)
     std::ofstream(m_dir / "schema.ini") << "[BAD.TXT]\nColNameHeader=False\nFormat=CSVDelimited\n"
                                            "Col1=\"Close]; DROP TABLE x\" double\n";
     std::ofstream(m_dir / "BAD.TXT") << "1.5\n";
-    EXPECT_ANY_THROW(LoadTextTable(m_db, "Import", m_dir.string(), (m_dir / "BAD.TXT").string()));
+    // A reason the import shows, not an exception it cannot catch.
+    EXPECT_THROW(LoadTextTable(m_db, "Import", m_dir.string(), (m_dir / "BAD.TXT").string()), std::runtime_error);
     EXPECT_THROW(LoadTextTable(m_db, "Import", m_dir.string(), (m_dir / "NONE.TXT").string()), std::runtime_error);
     EXPECT_FALSE(m_db.TableExists("Import"));
+}
+
+// A fixed-length width that no field can have is refused with the column it belongs to.
+TEST_F(TextTableLoaderTest, FixedWidthsNoFieldCanHaveAreRefused)
+{
+    for (const char* width : {"-8", "40000"}) {
+        std::ofstream(m_dir / "schema.ini", std::ios::trunc)
+            << "[FIX.TXT]\nColNameHeader=False\nFormat=FixedLength\nCol1=Close Double Width " << width
+            << "\nCol2=Date DateTime Width 8\n";
+        std::ofstream(m_dir / "FIX.TXT") << "10.5    20030102\n";
+        try {
+            LoadTextTable(m_db, "Import", m_dir.string(), (m_dir / "FIX.TXT").string());
+            ADD_FAILURE() << width << " was taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("column 1 of FIX.TXT has the width ") + width),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(m_db.TableExists("Import"));
+    }
 }
 
 } // namespace

@@ -3,13 +3,13 @@
 
 #include "NetTestSupport.h"
 
+#include "network/components/NetworkError.h"
 #include "network/components/axons/BackContextAxon.h"
-#include "network/components/searches/DeltaBarDelta.h"
 #include "network/components/axons/GaussianAxon.h"
 #include "network/components/criteria/L2Criterion.h"
 #include "network/components/criteria/L2TemporalCriterion.h"
+#include "network/components/searches/DeltaBarDelta.h"
 #include "network/components/searches/Momentum.h"
-#include "network/components/NetworkError.h"
 #include "network/components/searches/Quickprop.h"
 #include "network/components/synapses/SparseSynapse.h"
 
@@ -333,6 +333,10 @@ TEST(WeightFile, MalformedSectionsAreErrors)
         // Sizes each in range whose product leaves an int.
         {"65536 65536\n0\n", tanh, "Size of axon out of range: 65536 rows, 65536 columns, 1 taps."},
         {"1000\n1000000 3\n0\n", tdnn, "Size of axon out of range: 1000000 rows, 3 columns, 1000 taps."},
+        // Sizes that fit an int but ask for more elements than the file has bytes (16 GB of ring).
+        {"1000000 2000\n0\n", tanh,
+         "Size of axon larger than its file: 1000000 rows, 2000 columns, 1 taps in 15 bytes."},
+        {"3\n1000 1000\n0\n", tdnn, "Size of axon larger than its file: 1000 rows, 1000 columns, 3 taps in 14 bytes."},
         {"4\n", sparse, "number of connections out of range. Read 4, valid range is 0-3."},
         {"1\n3 1 0\n", sparse, "\"from\" index out of range. Read 3, valid range is 0-2."},
         {"1\n0 0\n", sparse, "number of \"to\" connections out of range. Read 0, valid range is 1-2."},
@@ -410,7 +414,8 @@ TEST(WeightFile, CriterionSectionsCostMemoryInProportionToTheirRows)
 {
     network::NetContext context;
     L2Criterion criterion(context);
-    Read(criterion, "50000 1\n0\n");
+    // The file must be large enough to describe that many outputs.
+    Read(criterion, "50000 1\n0\n" + std::string(50000, ' '));
     EXPECT_EQ(criterion.GetRows(), 50000);
     EXPECT_TRUE(criterion.Statistics().Confusion().empty());
     Read(criterion, "3 1\n0\n");
@@ -418,4 +423,36 @@ TEST(WeightFile, CriterionSectionsCostMemoryInProportionToTheirRows)
     criterion.SetConfusionProbe(&probe);
     EXPECT_EQ(criterion.Statistics().Confusion(), std::vector<float>(9, 0.0f));
     EXPECT_EQ(criterion.Statistics().ConfusionPercent(), std::vector<float>(9, 0.0f));
+}
+
+// A criterion whose confusion matrices are shown refuses a section of more outputs than a matrix
+// is kept for (a section "1000000 1000" used to ask for terabytes); without the probes the same
+// section is read.
+TEST(WeightFile, CriterionSectionsBeyondTheConfusionLimitAreRefusedWhileShown)
+{
+    const int classes = network::CriterionStatistics::kMaxConfusionClasses + 1;
+    const std::string section = std::to_string(classes) + " 1\n0\n" + std::string(2 * classes, ' ');
+    network::NetContext context;
+    L2Criterion criterion(context);
+    Read(criterion, "3 1\n0\n");
+    CountingProbe probe;
+    criterion.SetConfusionProbe(&probe);
+    try {
+        Read(criterion, section);
+        ADD_FAILURE() << "no error";
+    } catch (const network::DataError& e) {
+        EXPECT_EQ(std::string(e.what()), "Number of criterion outputs out of range for its confusion matrix. Read " +
+                                             std::to_string(classes) + ", valid range is 1-1024.");
+    }
+    EXPECT_EQ(criterion.GetRows(), 3);
+    EXPECT_EQ(criterion.Statistics().Confusion().size(), 9u);
+
+    criterion.SetConfusionProbe(nullptr);
+    Read(criterion, section);
+    EXPECT_EQ(criterion.GetRows(), classes);
+    EXPECT_TRUE(criterion.Statistics().Confusion().empty());
+    // A probe attached afterwards is let go instead of being given classes squared cells.
+    criterion.SetConfusionProbe(&probe);
+    EXPECT_TRUE(criterion.Statistics().Confusion().empty());
+    EXPECT_EQ(probe.GetRows(), 0);
 }

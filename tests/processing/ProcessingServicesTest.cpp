@@ -5,7 +5,6 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "processing/MainThreadDispatcher.h"
 #include "processing/ProcessingServices.h"
-#include "processing/TaskSink.h"
 #include "processing/data/DataManager.h"
 #include "processing/messages/MessageListView.h"
 #include "processing/messages/MessageManager.h"
@@ -45,10 +44,20 @@ public:
     std::vector<std::string> m_combo;
 };
 
-class SeriesChangeTasks : public processing::TaskSink {
+// Counts the series changes that the data manager announces to the task calls.
+class SeriesChangeServices : public ProcessingServices {
 public:
-    void BeginSeriesChange(long long, long long, bool) override { ++m_open; }
-    void EndSeriesChange(long long, long long) override { --m_open; }
+    using ProcessingServices::ProcessingServices;
+    void BeginSeriesChange(long long dataId, long long groupId, bool flag) override
+    {
+        ++m_open;
+        ProcessingServices::BeginSeriesChange(dataId, groupId, flag);
+    }
+    void EndSeriesChange(long long dataId, long long groupId) override
+    {
+        --m_open;
+        ProcessingServices::EndSeriesChange(dataId, groupId);
+    }
     std::atomic<int> m_open{0};
 };
 
@@ -63,8 +72,7 @@ protected:
         parts.messageHost = &m_host;
         parts.sound = &m_sound;
         parts.pauseStep = 1ms;
-        m_services = std::make_unique<ProcessingServices>(parts);
-        m_services->SetTaskSink(&m_tasks);
+        m_services = std::make_unique<SeriesChangeServices>(parts);
         m_services->SetWorkDirectory(m_dir.string() + "/");
         m_previous = foundation::InstallAppServices(m_services.get());
     }
@@ -87,8 +95,7 @@ protected:
     processing::QueuedMainThreadDispatcher m_dispatcher;
     MainHost m_host;
     processing::RecordingSoundPlayer m_sound;
-    SeriesChangeTasks m_tasks;
-    std::unique_ptr<ProcessingServices> m_services;
+    std::unique_ptr<SeriesChangeServices> m_services;
     foundation::AppServices* m_previous = nullptr;
 };
 
@@ -169,7 +176,7 @@ TEST_F(Services, WorkersDataManagerAndMessagesTogether)
     EXPECT_GT(reads, 0);
     EXPECT_EQ(Messages("worker 0") + Messages("worker 1"), 20);
     EXPECT_FALSE(view.m_combo.empty());
-    EXPECT_EQ(m_tasks.m_open, 0) << "every series change announced was withdrawn";
+    EXPECT_EQ(m_services->m_open, 0) << "every series change announced was withdrawn";
     EXPECT_TRUE(m_services->ShutdownManagers(0).empty());
     EXPECT_TRUE(foundation::App().IsDataManagerStopped());
 }
@@ -179,7 +186,8 @@ TEST_F(Services, WorkersDataManagerAndMessagesTogether)
 TEST_F(Services, AGroupFieldChangeReachesTheSeriesInstances)
 {
     struct Fields : processing::ChangeListener {
-        void OnFieldChanged(long long fieldId, int flags, foundation::DateTime, foundation::DateTime, long long) override
+        void OnFieldChanged(long long fieldId, int flags, foundation::DateTime, foundation::DateTime,
+                            long long) override
         {
             m_changed.emplace_back(fieldId, flags);
         }
@@ -198,7 +206,8 @@ TEST_F(Services, AGroupFieldChangeReachesTheSeriesInstances)
     const long member = AddSeries("A");
     const long other = AddSeries("B");
     Exec("INSERT INTO [Data Groups] ([Data ID], [Group ID]) VALUES (?, ?)",
-         {foundation::DbValue(static_cast<std::int32_t>(member)), foundation::DbValue(static_cast<std::int32_t>(group))});
+         {foundation::DbValue(static_cast<std::int32_t>(member)),
+          foundation::DbValue(static_cast<std::int32_t>(group))});
     const long groupField = AddField(0, group, "Trend");
     const long instance = AddField(member, 0, "Trend");
     AddField(other, 0, "Trend");

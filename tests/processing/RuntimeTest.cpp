@@ -32,7 +32,7 @@ protected:
     {
         TaskProcessingTest::SetUp();
         // The fixture's own manager gives way to the runtime's.
-        m_app.m_tasks.Detach();
+        m_app.Detach();
         m_manager.reset();
         CUDBMessagesTable messages(&m_db);
         ASSERT_TRUE(messages.OpenOrCreate(true, 0));

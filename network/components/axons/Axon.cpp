@@ -1,9 +1,9 @@
 #include "network/components/axons/Axon.h"
 
-#include "network/components/data/DataAccess.h"
 #include "network/components/ElementLoops.h"
 #include "network/components/NetworkError.h"
 #include "network/components/SizeProduct.h"
+#include "network/components/data/DataAccess.h"
 #include "network/components/data/Stream.h"
 
 #include <algorithm>
@@ -71,6 +71,12 @@ Axon::Shape Axon::ReadShape(network::Stream& file, int taps)
     if (!network::CheckedProduct(rows, columns, elements) || !network::CheckedProduct(elements, taps, elements))
         throw network::DataError("Size of axon out of range: " + std::to_string(rows) + " rows, " +
                                  std::to_string(columns) + " columns, " + std::to_string(taps) + " taps.");
+    // Every element of a real network takes at least a byte of the file (its weights or those of
+    // the synapses around it), so a larger section asks for memory the file cannot justify.
+    if (const long size = file.Size(); size >= 0 && elements > size)
+        throw network::DataError("Size of axon larger than its file: " + std::to_string(rows) + " rows, " +
+                                 std::to_string(columns) + " columns, " + std::to_string(taps) + " taps in " +
+                                 std::to_string(size) + " bytes.");
     return {rows, columns};
 }
 
@@ -78,6 +84,7 @@ void Axon::ApplyShape(const Shape& shape)
 {
     if (shape.rows == m_rows && shape.columns == m_columns)
         return;
+    CheckShape(shape);
     m_rows = shape.rows;
     m_columns = shape.columns;
     SetInputCount(shape.rows * shape.columns);

@@ -77,11 +77,15 @@ protected:
         int rows;
         int columns;
     };
-    // Reads "%d" rows and "%d" columns and checks them: each 1 to 1000000, and rows x columns x
-    // taps an int; network::DataError otherwise.
+    // Reads "%d" rows and "%d" columns and checks them: each 1 to 1000000, rows x columns x taps
+    // an int and no more elements than the file has bytes (a section cannot size a component
+    // beyond what its file could describe); network::DataError otherwise.
     static Shape ReadShape(network::Stream& file, int taps);
-    // Sets rows and columns together (checked by ReadShape), so no mixed size is ever made.
+    // Sets rows and columns together (checked by ReadShape and CheckShape), so no mixed size is
+    // ever made.
     void ApplyShape(const Shape& shape);
+    // Refuses (network::DataError) a shape read from a file that this component cannot hold.
+    virtual void CheckShape(const Shape&) const {}
     // Reads rows and columns with ReadShape and applies them.
     void ReadDimensions(network::Stream& file);
     // Reads "%d" taps and checks their range (memory axons).

@@ -1,8 +1,9 @@
 #include "network/components/criteria/Criterion.h"
 
-#include "network/components/data/DataAccess.h"
 #include "network/components/ElementLoops.h"
 #include "network/components/NetContext.h"
+#include "network/components/NetworkError.h"
+#include "network/components/data/DataAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,6 +212,14 @@ void Criterion::RandomizeWeights()
 {
     Axon::RandomizeWeights();
     m_bestTrainingCost = m_crossValidationCostAtBest = 1e9f;
+}
+
+void Criterion::CheckShape(const Shape& shape) const
+{
+    if (!m_statistics.CanHold(shape.rows * shape.columns))
+        throw network::DataError("Number of criterion outputs out of range for its confusion matrix. Read " +
+                                 std::to_string(shape.rows * shape.columns) + ", valid range is 1-" +
+                                 std::to_string(network::CriterionStatistics::kMaxConfusionClasses) + ".");
 }
 
 void Criterion::ReallocateActivity()

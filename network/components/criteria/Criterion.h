@@ -93,6 +93,8 @@ public:
     void ReallocateActivity() override;
 
 protected:
+    // A criterion whose confusion matrices are shown takes no more outputs than they can hold.
+    void CheckShape(const Shape& shape) const override;
     // Whether the exemplar's cost must be computed at all.
     bool CostWanted() const;
 

@@ -1,7 +1,7 @@
 #include "network/components/criteria/CriterionStatistics.h"
 
-#include "network/components/data/DataAccess.h"
 #include "network/components/NetContext.h"
+#include "network/components/data/DataAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +47,7 @@ void CriterionStatistics::Resize(int channels, int rows, int columns)
     m_channels = std::max(channels, 0);
     m_rows = rows;
     m_columns = columns;
-    m_classes = m_channels == 1 ? 2 : m_channels;
+    m_classes = ClassesOf(m_channels);
     const auto n = static_cast<std::size_t>(m_channels);
     for (Accumulators* a : {&m_current, &m_saved}) {
         for (auto* v : {&a->sumD, &a->sumY, &a->sumDY, &a->sumDD, &a->sumYY})
@@ -75,6 +75,16 @@ void CriterionStatistics::AllocateConfusion()
     // of many outputs costs memory in proportion to its outputs.
     if (!WantsConfusion() || !m_confusionPercent.empty())
         return;
+    if (m_classes > kMaxConfusionClasses) {
+        // More classes than any matrix shows: the probes are let go rather than given a matrix
+        // of classes squared cells.
+        for (DataAccess** probe : {&m_confusionProbe, &m_confusionPercentProbe}) {
+            if (*probe)
+                (*probe)->Configure(nullptr, 0, 0);
+            *probe = nullptr;
+        }
+        return;
+    }
     const auto cells = static_cast<std::size_t>(m_classes) * static_cast<std::size_t>(m_classes);
     Fill(m_current.confusion, cells);
     Fill(m_saved.confusion, cells);
@@ -110,16 +120,16 @@ void CriterionStatistics::SetConfusionProbe(DataAccess* probe)
 {
     m_confusionProbe = probe;
     AllocateConfusion();
-    if (probe)
-        probe->Configure(m_current.confusion.data(), m_classes, m_classes);
+    if (m_confusionProbe)
+        m_confusionProbe->Configure(m_current.confusion.data(), m_classes, m_classes);
 }
 
 void CriterionStatistics::SetConfusionPercentProbe(DataAccess* probe)
 {
     m_confusionPercentProbe = probe;
     AllocateConfusion();
-    if (probe)
-        probe->Configure(m_confusionPercent.data(), m_classes, m_classes);
+    if (m_confusionPercentProbe)
+        m_confusionPercentProbe->Configure(m_confusionPercent.data(), m_classes, m_classes);
 }
 
 void CriterionStatistics::SetRocProbe(DataAccess* probe)

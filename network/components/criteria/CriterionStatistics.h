@@ -19,6 +19,8 @@ public:
     static constexpr int kRocChannel = 0;
     static constexpr float kRocMin = -1.0f;
     static constexpr float kRocMax = 1.0f;
+    // The most classes a confusion matrix is kept for (classes x classes cells, three times).
+    static constexpr int kMaxConfusionClasses = 1024;
 
     // (Re)allocates every array, zeroed, for channels outputs laid out as rows x columns, and
     // re-configures the attached probes.
@@ -30,6 +32,8 @@ public:
     void SetConfusionPercentProbe(DataAccess* probe);
     void SetRocProbe(DataAccess* probe);
     bool AnyProbe() const;
+    // Whether the attached probes can be served for that many output channels.
+    bool CanHold(int channels) const { return !WantsConfusion() || ClassesOf(channels) <= kMaxConfusionClasses; }
     void SetClassificationThreshold(float threshold) { m_threshold = threshold; }
     float GetClassificationThreshold() const { return m_threshold; }
     // The parameter count k of AIC and MDL (0 unless set).
@@ -61,6 +65,7 @@ private:
         std::vector<int> rocCounts; // per threshold: TP, FP, desired positives, desired negatives
     };
 
+    static int ClassesOf(int channels) { return channels == 1 ? 2 : channels; }
     bool WantsSums() const { return m_correlationProbe || m_performanceProbe; }
     bool WantsConfusion() const { return m_confusionProbe || m_confusionPercentProbe; }
     void ResetRocTable();

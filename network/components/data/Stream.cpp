@@ -337,4 +337,13 @@ long Stream::Tell() const
     return m_file ? std::ftell(m_file) : -1;
 }
 
+long Stream::Size()
+{
+    const long position = Tell();
+    if (position < 0 || !Seek(0, SEEK_END))
+        return -1;
+    const long size = Tell();
+    return Seek(position, SEEK_SET) ? size : -1;
+}
+
 } // namespace network

@@ -68,6 +68,8 @@ public:
     bool AtEnd() const;
     bool Seek(long offset, int origin);
     long Tell() const;
+    // The file's length in bytes (the position is kept); -1 when the stream cannot tell.
+    long Size();
     std::FILE* Handle() const { return m_file; }
 
 private:

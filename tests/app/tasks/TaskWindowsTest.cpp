@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -196,6 +197,48 @@ TEST_F(CurrentTasks, EscapeHidesAModelessDialogAndTheDisplayClosesIt)
     EXPECT_EQ(m_display->Dialog(id), nullptr);
     EXPECT_EQ(m_list.Model().Count(), 1) << "hiding the dialog leaves the task";
     m_manager->CompleteTask(id);
+}
+
+} // namespace
+
+namespace {
+
+// The dialog of a running training is closed and opened again and again while a worker reports
+// progress and curve points through its bridge: the worker's calls never outlive the bridge they
+// started on, and the dialog open at the end follows the task.
+TEST_F(CurrentTasks, DialogClosedAndReopenedWhileAWorkerReports)
+{
+    const int id = m_manager->AddTask(0, kKindTraining, "Net One", 1000);
+    Pump();
+    ASSERT_NE(m_display->Dialog(id), nullptr);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int epoch = 0; epoch < 2000; ++epoch) {
+            m_manager->SetTaskProgressPercent(id, epoch / 25);
+            m_manager->AddTaskLearningCurvePoint(id, 1.0 / (epoch + 1), -1.0, -1.0);
+            if (epoch % 50 == 0)
+                m_manager->RefreshTaskDetail(id);
+        }
+        done = true;
+    });
+    int rounds = 0;
+    while (!done) {
+        m_display->CloseTaskDetailDialog(id);
+        Pump();
+        m_display->ShowTaskDetails(id);
+        Pump();
+        ++rounds;
+    }
+    worker.join();
+    m_manager->SetTaskProgressPercent(id, 90);
+    Pump();
+    app::TaskDetailDialog* dialog = m_display->Dialog(id);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->PercentShown(), 90) << rounds << " rounds";
+    EXPECT_EQ(m_list.Model().Row(0).status.rfind("Training", 0), 0u) << m_list.Model().Row(0).status;
+    m_manager->CompleteTask(id);
+    Pump();
+    EXPECT_EQ(m_display->Dialog(id), nullptr);
 }
 
 } // namespace

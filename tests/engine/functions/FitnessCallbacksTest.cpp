@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -139,6 +140,33 @@ TEST_F(FitnessCallbacks, PredictionEvaluatesUntilAStopConditionHolds)
         EXPECT_EQ(prediction.m_evaluated, c.evaluatedBefore + (c.stop ? 0 : 1)) << c.name;
         EXPECT_EQ(prediction.m_progressReports, 1) << c.name;
     }
+}
+
+// Each thread finds its own entry: a second registration replaces the first, another thread finds
+// none, and unregistering (also where nothing was registered) leaves the thread without one.
+TEST(ThreadCallbackContextTest, EntriesBelongToTheirThread)
+{
+    int marker = 0; // a function address that is only compared, never called
+    CFunction* const function = reinterpret_cast<CFunction*>(&marker);
+    engine::UnregisterThreadCallbackContext(); // nothing registered: no change
+    engine::RegisterThreadCallbackContext(3, nullptr);
+    engine::RegisterThreadCallbackContext(4, function);
+    foundation::TaskHandle task = 0;
+    CFunction* found = nullptr;
+    engine::GetThreadCallbackContext(task, found);
+    EXPECT_EQ(task, 4) << "registration replaces";
+    EXPECT_EQ(found, function);
+    std::thread([&] {
+        foundation::TaskHandle other = 3;
+        CFunction* otherFunction = function;
+        engine::GetThreadCallbackContext(other, otherFunction);
+        EXPECT_EQ(other, 0);
+        EXPECT_EQ(otherFunction, nullptr);
+    }).join();
+    engine::UnregisterThreadCallbackContext();
+    engine::GetThreadCallbackContext(task, found);
+    EXPECT_EQ(task, 0);
+    EXPECT_EQ(found, nullptr);
 }
 
 } // namespace

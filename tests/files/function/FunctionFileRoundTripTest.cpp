@@ -309,3 +309,50 @@ TEST_F(FunctionFileEdges, AFailedExportKeepsTheFileThatWasThere)
 }
 
 } // namespace
+
+namespace {
+
+using namespace filestest;
+
+// A file that defines one system twice, an empty rule set of the first between them: the second
+// definition replaces the first (with the rule set) and the import says so; it reports only
+// definitions that are in the database afterwards.
+TEST_F(FunctionFileEdges, ASystemDefinedTwiceReportsOnlyWhatRemains)
+{
+    const std::string system = "SYSTEM: Breakout\n   FORMULA: Breakout\n\n   INPUT: Price\n      TYPE: series\n\n";
+    const std::string step = "   STEP: 1\n      PERFORM:  RULESET: 1\n\n      INPUT COLUMN: 1\n\n";
+    const std::string head = "Orvanta Function File v.2\nGROUP: My Systems\n   G_TYPE: system\n\n";
+    // The first block with and without a step that performs its rule set.
+    for (const std::string& first : {system, system + step}) {
+        SCOPED_TRACE(first);
+        std::istringstream in(head + first + " RULESET: 1\n\n" + system + "END OF FUNCTION FILE\n");
+        files::FunctionFileImport import(m_db);
+        std::string error;
+        foundation::App().ClearMessages();
+        ASSERT_TRUE(import.ImportFunctionFile(in, nullptr, 0, error, false, nullptr, false, nullptr, "twice.vqf"))
+            << error;
+        auto exists = [&](std::int32_t id) {
+            CMDBFunctionDefsSet set(&m_db);
+            set.SetFilterId("[Function Def ID]", id);
+            set.Open();
+            return !set.IsEOF();
+        };
+        for (const auto id : import.GetCreatedIds())
+            EXPECT_TRUE(exists(id)) << id;
+        ASSERT_NE(import.GetLastImportedDefId(), 0);
+        EXPECT_TRUE(exists(import.GetLastImportedDefId()));
+        CMDBFunctionDefsSet ruleSets(&m_db);
+        ruleSets.SetFilterId(CMDBFunctionDefsTable::kPrimaryFunctionDefId, import.GetLastImportedDefId());
+        ruleSets.Open();
+        EXPECT_TRUE(ruleSets.IsEOF()) << "the rule set went with the first definition";
+        ASSERT_EQ(import.GetNotices().size(), 1u);
+        EXPECT_EQ(import.GetNotices()[0], "\"Breakout\" is defined twice in twice.vqf: the later definition replaced "
+                                          "the earlier one with its inputs, steps, rule sets and rules.");
+        bool told = false;
+        for (const auto& message : foundation::App().Messages())
+            told = told || message.text == import.GetNotices()[0];
+        EXPECT_TRUE(told);
+    }
+}
+
+} // namespace

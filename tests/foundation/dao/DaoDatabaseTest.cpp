@@ -336,7 +336,7 @@ TEST(DaoException, CopiesKeepTheirErrorInformationAndReportsHaveTheirText)
     EXPECT_EQ(messages[0].text, "Database Exception 3022: Duplicate.");
     EXPECT_EQ(messages[0].source, -1);
     EXPECT_EQ(messages[0].type, 0);
-    EXPECT_EQ(messages[1].text, "No information available.");
+    EXPECT_EQ(messages[1].text, "Database Exception No information available.");
 }
 
 TEST(DaoDatabaseThreads, ConnectionsOnTwoThreadsWriteTheSameFile)

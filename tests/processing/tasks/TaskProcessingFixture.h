@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -37,81 +38,37 @@ public:
 };
 
 // Application services whose task calls reach the task manager; series read locks are granted.
-class TaskServices : public functest::LockServices {
+// While the driver is called directly (no manager attached) its task is never told to stop.
+class TaskServices : public processing::TaskForwarders {
 public:
-    processing::TaskForwarders m_tasks;
-    std::atomic<bool> m_forward{true};
+    std::atomic<bool> m_direct{false};
     std::mutex m_lockMutex;
+    std::map<long long, int> m_readers;
 
     int LockSeriesForRead(long long dataId) override
     {
         std::lock_guard guard(m_lockMutex);
-        return LockServices::LockSeriesForRead(dataId);
+        ++m_readers[dataId];
+        return 0;
     }
     void UnlockSeriesForRead(long long dataId) override
     {
         std::lock_guard guard(m_lockMutex);
-        LockServices::UnlockSeriesForRead(dataId);
+        --m_readers[dataId];
     }
-    foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void* portfolio, bool batch, bool flag) override
-    {
-        return m_forward ? m_tasks.AddFieldProcessingTask(fieldId, portfolio, batch, flag) : 0;
-    }
-    foundation::TaskHandle AddFieldTask(foundation::TaskHandle parent, int kind, long long fieldId, int steps) override
-    {
-        return m_forward ? m_tasks.AddFieldTask(parent, kind, fieldId, steps) : 0;
-    }
-    void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override
-    {
-        if (m_forward)
-            m_tasks.AdvanceTaskProgress(task, steps);
-    }
-    void CompleteTask(foundation::TaskHandle task, bool failed) override
-    {
-        if (m_forward)
-            m_tasks.CompleteTask(task, failed);
-    }
-    void SetTaskStepCount(foundation::TaskHandle task, long long steps) override
-    {
-        if (m_forward)
-            m_tasks.SetTaskStepCount(task, steps);
-    }
+    int LockSeriesForWrite(long long) override { return 1; }
     bool ShouldTaskStop(foundation::TaskHandle task, bool ask) const override
     {
-        return m_forward && m_tasks.ShouldTaskStop(task, ask);
-    }
-    bool IsCurrentTask(foundation::TaskHandle task) const override { return !m_forward || m_tasks.IsCurrentTask(task); }
-    bool HasTaskForField(long long fieldId) const override { return m_forward && m_tasks.HasTaskForField(fieldId); }
-    void BeginSeriesChange(long long dataId, long long groupId, bool flag) override
-    {
-        if (m_forward)
-            m_tasks.BeginSeriesChange(dataId, groupId, flag);
-    }
-    void EndSeriesChange(long long dataId, long long groupId) override
-    {
-        if (m_forward)
-            m_tasks.EndSeriesChange(dataId, groupId);
-    }
-    void SuspendTaskManager() override
-    {
-        if (m_forward)
-            m_tasks.SuspendTaskManager();
-    }
-    void ResumeTaskManager() override
-    {
-        if (m_forward)
-            m_tasks.ResumeTaskManager();
+        return !m_direct && TaskForwarders::ShouldTaskStop(task, ask);
     }
     void NotifySeriesChanged(long long dataId, long long groupId, unsigned flags, DateTime, DateTime,
                              long long) override
     {
-        if (m_forward)
-            m_tasks.NotifySeriesChanged(dataId, groupId, flags);
+        ForwardSeriesChanged(dataId, groupId, flags);
     }
     void NotifyFieldChanged(long long fieldId, int kind, DateTime, DateTime, long long) override
     {
-        if (m_forward)
-            m_tasks.NotifyFieldChanged(fieldId, kind);
+        ForwardFieldChanged(fieldId, kind);
     }
 };
 
@@ -151,6 +108,7 @@ struct StuckGate {
     bool m_open = false;
     std::atomic<bool> m_entered{false};
     std::atomic<bool> m_left{false};
+    std::atomic<bool> m_workerClosed{false}; // the thread gave its connection back
 
     void Pass()
     {
@@ -205,7 +163,7 @@ protected:
                                            },
                                            [](const std::string&, CKDBDatabase* db) { delete db; }});
         m_manager = std::make_unique<processing::CTaskManager>(m_host);
-        m_app.m_tasks.Attach(m_manager.get());
+        m_app.Attach(m_manager.get());
         m_host.m_rescan = [this] {
             for (long f : m_allFields)
                 if (Code(f) != 0)
@@ -217,7 +175,7 @@ protected:
         OpenGate();
         if (m_manager) {
             m_manager->DeleteAllThreads(0, false, false);
-            m_app.m_tasks.Detach();
+            m_app.Detach();
             m_manager.reset();
         }
         engine::InstallProcessingOperations(nullptr);
@@ -298,7 +256,8 @@ protected:
     // The same fields processed one after another by the driver on this thread.
     void ProcessDirectly(const std::vector<long>& fields)
     {
-        m_app.m_forward = false;
+        m_app.Detach();
+        m_app.m_direct = true;
         for (int round = 0; round < 20; ++round) {
             bool any = false;
             for (long f : fields) {
@@ -311,7 +270,8 @@ protected:
             if (!any)
                 break;
         }
-        m_app.m_forward = true;
+        m_app.m_direct = false;
+        m_app.Attach(m_manager.get());
     }
     // Worker threads wait before they get their database until the gate opens.
     void CloseGate()

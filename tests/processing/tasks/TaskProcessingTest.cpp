@@ -203,6 +203,8 @@ TEST_F(TaskProcessingTest, SlotThreadsServeTaskAfterTaskAndAStuckOneIsReplaced)
     const int stuck = m_manager->AddFieldProcessingTask(fields[0], &m_db, false, false, false);
     ASSERT_TRUE(m_host.PumpUntil([&] { return gate->m_entered.load(); }, std::chrono::seconds(10)));
     ASSERT_EQ(WorkerField(0), fields[0]);
+    // Parked by the manager while its thread runs: the test waits for that thread's end with it.
+    const processing::CTask* stuckTask = m_manager->GetTask(stuck);
     m_manager->RemoveTask(stuck, true);
     m_manager->OnWorkerMessage();
     EXPECT_EQ(m_manager->GetRunningWorkerCount(), 0);
@@ -212,7 +214,8 @@ TEST_F(TaskProcessingTest, SlotThreadsServeTaskAfterTaskAndAStuckOneIsReplaced)
     EXPECT_EQ(Code(fields[1]), 0);
     EXPECT_EQ(threads.size(), before + 1) << "a new thread beside the stuck one";
     gate->Open();
-    EXPECT_TRUE(m_host.PumpUntil([&] { return gate->m_left.load(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(m_host.PumpUntil([&] { return !stuckTask->IsWorkerRunning(); }, std::chrono::seconds(10)))
+        << "the stuck thread is done with the host before the test ends";
 }
 
 // A worker that never ends: shut-down answers false within its (shortened) wait, the manager can
@@ -232,7 +235,11 @@ TEST_F(TaskProcessingTest, StuckWorkerMakesShutdownFailWithoutCrashing)
                 gate->Pass();
             return new OpenedPortfolio(portfolio);
         },
-        [](const std::string&, CUDBDatabase* db) { delete db; });
+        [gate](const std::string& tag, CUDBDatabase* db) {
+            delete db;
+            if (tag == "TTM")
+                gate->m_workerClosed = true; // the thread's last use of the host
+        });
 
     m_manager->AttachWindow(false);
     m_manager->SetCancelWait(10, 50);
@@ -246,11 +253,11 @@ TEST_F(TaskProcessingTest, StuckWorkerMakesShutdownFailWithoutCrashing)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(m_manager->GetRunningWorkerCount(), 1) << "the stuck worker stays counted";
 
-    m_app.m_tasks.Detach();
+    m_app.Detach();
     m_manager.reset();
     gate->Open();
     // The thread ends on its own, with its task, and reaches no manager.
-    EXPECT_TRUE(m_host.PumpUntil([&] { return gate->m_left.load(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(m_host.PumpUntil([&] { return gate->m_workerClosed.load(); }, std::chrono::seconds(10)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     m_host.PumpMainThread();
 }

@@ -6,7 +6,6 @@
 #include "processing/tasks/HeadlessTaskHost.h"
 #include "processing/tasks/Task.h"
 #include "processing/tasks/TaskManager.h"
-#include "processing/tasks/ThreadCallbackRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -306,34 +305,6 @@ TEST(TaskRecordTest, LearningCurvesStayAligned)
     EXPECT_EQ(t.GetValidationCurve(), (std::vector<double>{kMissing, kMissing, 0.8}));
     t.AddLearningCurvePoint(0.4, 0.4, kMarker);
     EXPECT_EQ(t.GetLearningCurveText(), "50.0000%") << "improvement against the previous point";
-}
-
-// ---- thread callback registry ----
-
-TEST(ThreadCallbackRegistryTest, EntriesBelongToTheirThread)
-{
-    HeadlessTaskHost host;
-    CTask first(0, 11, 0, 0, 0, 1, 0, "a", 1, nullptr, &host);
-    CTask second(0, 11, 0, 0, 0, 1, 0, "b", 2, nullptr, &host);
-    auto* function = reinterpret_cast<CFunction*>(&second);
-    UnregisterThreadCallbackContext(); // nothing registered: no change
-    RegisterThreadCallbackContext(&first, nullptr);
-    RegisterThreadCallbackContext(&second, function);
-    CTask* task = nullptr;
-    CFunction* f = nullptr;
-    GetThreadCallbackContext(task, f);
-    EXPECT_EQ(task, &second) << "registration replaces";
-    EXPECT_EQ(f, function);
-    std::thread([&] {
-        CTask* other = &first;
-        CFunction* otherFunction = function;
-        GetThreadCallbackContext(other, otherFunction);
-        EXPECT_EQ(other, nullptr);
-        EXPECT_EQ(otherFunction, nullptr);
-    }).join();
-    UnregisterThreadCallbackContext();
-    GetThreadCallbackContext(task, f);
-    EXPECT_EQ(task, nullptr);
 }
 
 } // namespace

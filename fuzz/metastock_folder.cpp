@@ -1,0 +1,50 @@
+// The MetaStock folder reader: the first two bytes give the MASTER file's length (little endian,
+// cut to what follows), then come the MASTER file and the data file of the first security it
+// lists. A folder gives its securities and their records, or a result code; every record read
+// holds a date and a time that exist.
+
+#include "fuzz/FuzzEntries.h"
+#include "fuzz/FuzzSupport.h"
+
+#include "import/metastock/MetaStockFolder.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+int fuzz::MetaStockFolder(const std::uint8_t* data, std::size_t size)
+{
+    using namespace import::metastock;
+    if (size < 2)
+        return 0;
+    const std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
+    const std::size_t masterLength = std::min<std::size_t>(data[0] | (data[1] << 8), rest.size());
+    const auto folderPath = FreshFolder("metastock");
+    WriteBytes(folderPath / "MASTER", rest.substr(0, masterLength));
+    {
+        Folder folder;
+        if (folder.Open((folderPath / "MASTER").string()) == kOk && !folder.GetSecurities().empty()) {
+            const Security first = folder.GetSecurities().front();
+            WriteBytes(folderPath / ("F" + std::to_string(first.number) + ".DAT"), rest.substr(masterLength));
+            for (const Security& security : folder.GetSecurities()) {
+                long count = 0;
+                if (folder.CountRecords(security.number, count) == kOk)
+                    Require(count >= 0);
+                std::vector<PriceRecord> records;
+                if (folder.ReadRecords(security.number, 0, 0, records) != kOk)
+                    continue;
+                for (const PriceRecord& record : records) {
+                    Require(record.date >= 19000000 && record.date <= 99991231);
+                    Require(record.time >= 0 && record.time < 2400000);
+                }
+            }
+        }
+    }
+    RemoveFolder(folderPath);
+    return 0;
+}
+
+ORVANTA_FUZZ_ENTRY(fuzz::MetaStockFolder)

@@ -1,0 +1,16 @@
+// The seed corpora of the function and quantiset file imports, replayed through their fuzzing
+// harnesses.
+
+#include "FuzzReplay.h"
+
+#include "fuzz/FuzzEntries.h"
+
+TEST(FuzzCorpusReplay, FunctionFile)
+{
+    testsupport::ReplayFuzzCorpus("function_file", fuzz::FunctionFile);
+}
+
+TEST(FuzzCorpusReplay, QuantisetFile)
+{
+    testsupport::ReplayFuzzCorpus("quantiset_file", fuzz::QuantisetFile);
+}

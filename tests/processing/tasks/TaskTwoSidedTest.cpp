@@ -1,0 +1,176 @@
+// Both sides of a running task at once: a worker reports progress and reads the task's record
+// while the main thread changes the same task (its detail view comes and goes, a rename reloads
+// its names and field information). Run under scripts/tsan, these show any unguarded member.
+
+#include "TaskProcessingFixture.h"
+
+#include <set>
+#include <thread>
+
+using namespace tasktest;
+
+namespace {
+
+// Which detail views are alive: a call made into a view after its end is counted by its address
+// alone, without touching the freed object.
+struct ViewRegistry {
+    std::mutex mutex;
+    std::set<const void*> alive;
+    std::atomic<int> calls{0};
+    std::atomic<int> deadCalls{0};
+
+    bool IsAlive(const void* view)
+    {
+        const std::lock_guard lock(mutex);
+        return alive.count(view) != 0;
+    }
+};
+
+class RecordingView : public processing::TaskDetailView {
+public:
+    explicit RecordingView(ViewRegistry& registry) : m_registry(registry)
+    {
+        const std::lock_guard lock(registry.mutex);
+        registry.alive.insert(this);
+    }
+    ~RecordingView() override
+    {
+        const std::lock_guard lock(m_registry.mutex);
+        m_registry.alive.erase(this);
+    }
+    void Refresh() override { Call(); }
+    void SetPercentComplete(int) override { Call(); }
+    void AddLearningCurvePoint(double, double) override { Call(); }
+    void ResetChart() override { Call(); }
+    void ClearCancelling() override { Call(); }
+    void UpdateCancelButton() override { Call(); }
+
+private:
+    // The view must live from the start of a call to its end: the main thread may drop it meanwhile.
+    void Call()
+    {
+        ViewRegistry& registry = m_registry;
+        const void* self = this;
+        if (!registry.IsAlive(self))
+            ++registry.deadCalls;
+        std::this_thread::yield();
+        if (!registry.IsAlive(self))
+            ++registry.deadCalls;
+        ++registry.calls;
+    }
+    ViewRegistry& m_registry;
+};
+
+// The main thread opens and closes a training task's detail view over and over while a worker
+// trains: every call of the worker finds its view alive until the call ends, and once the last
+// view is dropped nothing keeps one.
+TEST_F(TaskProcessingTest, DetailViewClosedWhileAWorkerReportsIsNeverCalledAfterItsEnd)
+{
+    ViewRegistry registry;
+    m_manager->AttachWindow(true);
+    const int id = m_manager->AddTask(0, processing::kKindTraining, "Net One", 1000, true);
+    ASSERT_EQ(id, -1);
+    processing::CTask* task = m_manager->GetTask(id);
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int epoch = 0; epoch < 3000; ++epoch) {
+            m_manager->AdvanceTaskProgress(id, 1);
+            m_manager->AddTaskLearningCurvePoint(id, 1.0 / (epoch + 1), 2.0 / (epoch + 1), -1.0);
+            m_manager->DisableTaskCancel(id);
+            if (epoch % 100 == 0) {
+                m_manager->SetTaskStepCount(id, 1000);
+                m_manager->ResetTaskProgress(id);
+                m_manager->RefreshTaskDetail(id);
+            }
+            EXPECT_FALSE(m_manager->IsTaskCancelled(id, true));
+        }
+        done = true;
+    });
+    int opened = 0;
+    while (!done) {
+        auto view = std::make_shared<RecordingView>(registry);
+        task->SetDetailView(view);
+        const RecordingView* shown = view.get();
+        view.reset();
+        std::this_thread::yield();
+        task->StampDisplay();
+        if (opened % 3 == 0)
+            task->RequestCancelQuestion(); // the worker asks (headless: No) and clears it
+        if (++opened % 2 == 0)
+            task->ClearDetailView(shown);
+        else
+            task->SetDetailView(nullptr);
+    }
+    worker.join();
+
+    EXPECT_EQ(registry.deadCalls.load(), 0);
+    EXPECT_GT(registry.calls.load(), 0) << "the worker reached the views " << opened << " times opened";
+    EXPECT_TRUE(registry.alive.empty()) << "the record keeps no closed view";
+    EXPECT_FALSE(task->HasDetailView());
+    EXPECT_EQ(task->GetStepsDone(), 3000) << "no bar lost";
+    EXPECT_EQ(task->GetTrainingCurve().size(), 99u) << "the points after the last reset";
+}
+
+// A field renamed (and its priority bits changed) over and over while its task runs: the main
+// thread reloads the task's names and field information as the worker reads them. The worker
+// only ever sees whole names of the field, and the task ends with the last name and bits.
+TEST_F(TaskProcessingTest, RenameWhileTheWorkerReadsTheTaskGivesWholeNames)
+{
+    constexpr unsigned kRenamed = 0x4;
+    constexpr unsigned kPriorityChanged = 0x2000;
+    constexpr int kRenames = 150;
+    std::vector<long> fields;
+    AddSeriesWithFields(10, fields);
+    const long field = fields[0];
+    m_db.Execute("UPDATE [Fields] SET [Origin Flags] = ?, [Name] = ? WHERE [Field ID] = ?",
+                 {DbValue(0x800032), DbValue(std::string("Name 0")), DbValue(static_cast<std::int32_t>(field))});
+    SetPending(field);
+    CloseGate();
+    m_manager->AttachWindow(false);
+    const int id = m_manager->AddFieldProcessingTask(field, &m_db, false, false, false);
+    ASSERT_TRUE(WaitForWorkers(1));
+    processing::CTask* task = m_manager->GetTask(id);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->IsActive());
+
+    std::atomic<bool> done{false};
+    std::set<std::string> seen;
+    std::set<std::string> libraries;
+    std::thread reader([&] {
+        while (!done) {
+            seen.insert(task->GetSecondaryName());
+            libraries.insert(task->GetLibraryPath());
+            (void)task->GetFullText(true);
+            (void)task->GetPriority();
+            (void)task->NeedsSecondWorker(false);
+            m_manager->AdvanceTaskProgress(id, 1);
+            EXPECT_FALSE(m_manager->IsTaskCancelled(id, false)) << "a rename does not cancel";
+        }
+    });
+    for (int i = 1; i <= kRenames; ++i) {
+        m_db.Execute("UPDATE [Fields] SET [Name] = ?, [Priority Flags] = ? WHERE [Field ID] = ?",
+                     {DbValue("Name " + std::to_string(i)), DbValue(i % 2 == 0 ? 0 : 8),
+                      DbValue(static_cast<std::int32_t>(field))});
+        m_manager->NotifyFieldChanged(field, kRenamed | kPriorityChanged);
+        m_manager->QueueNextPendingUpdates();
+        task->StampDisplay();
+    }
+    done = true;
+    reader.join();
+
+    for (const std::string& name : seen)
+        EXPECT_EQ(name.rfind("Name ", 0), 0u) << "a torn or foreign name: " << name;
+    EXPECT_GT(seen.size(), 1u) << "the reader saw renames";
+    EXPECT_EQ(libraries, (std::set<std::string>{"Functions/VQB_20001.so"}));
+    EXPECT_EQ(task->GetSecondaryName(), "Name " + std::to_string(kRenames));
+    EXPECT_EQ(task->GetPriorityBits(), 0u);
+    // The field's name is its column: back to it, the task runs to its end.
+    m_db.Execute("UPDATE [Fields] SET [Name] = ? WHERE [Field ID] = ?",
+                 {DbValue(Column(1)), DbValue(static_cast<std::int32_t>(field))});
+    OpenGate();
+    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+    EXPECT_EQ(Code(field), 0) << "processed after all";
+}
+
+} // namespace
