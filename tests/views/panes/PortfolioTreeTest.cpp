@@ -342,6 +342,48 @@ TEST_F(PortfolioTree, DragCopyAndRemovingOneCopy)
     EXPECT_TRUE(m_db.SeriesExists(m_bbb));
 }
 
+TEST_F(PortfolioTree, CopyAndMoveIntoAChosenGroup)
+{
+    auto select = [&](long series, long group) {
+        Tree().setCurrentIndex(Tree().Model().index(RowOf(series, group), 3));
+        Tree().SyncCurrentCell();
+    };
+    auto groupsOf = [&](long series) {
+        return ScalarLong("SELECT COUNT(*) FROM [Data Groups] WHERE [Data ID] = ? AND [Group ID] = ?",
+                          {DbValue(series), DbValue(m_energy)});
+    };
+    // Copy keeps the series in Tech and adds it to Energy.
+    select(m_aaa, m_tech);
+    m_host->m_group = m_energy;
+    Tree().OnCopyToAnotherGroup();
+    EXPECT_EQ(groupsOf(m_aaa), 1);
+    EXPECT_EQ(CountById("Data Groups", "Data ID", m_aaa), 2);
+
+    // Move takes it out of Tech.
+    select(m_bbb, m_tech);
+    Tree().OnMoveToAnotherGroup();
+    EXPECT_EQ(groupsOf(m_bbb), 1);
+    EXPECT_EQ(CountById("Data Groups", "Data ID", m_bbb), 1);
+
+    // Choosing the group it is already in, or none, changes nothing.
+    Tree().Notices().m_rebuildNeeded = true;
+    Reload();
+    select(m_ccc, m_energy);
+    for (long target : {m_energy, 0L}) {
+        m_host->m_group = target;
+        Tree().OnMoveToAnotherGroup();
+        EXPECT_EQ(groupsOf(m_ccc), 1) << target;
+    }
+
+    // A whole group moves under another one; the root itself never moves.
+    Tree().setCurrentIndex(Tree().Model().index(RowOf(0, m_energy), 3));
+    Tree().SyncCurrentCell();
+    m_host->m_group = m_tech;
+    Tree().OnMoveGroupToAnotherGroup();
+    EXPECT_EQ(m_db.GetParentGroupId(m_energy), m_tech);
+    EXPECT_TRUE(m_host->m_dialogs.Boxes().empty());
+}
+
 TEST_F(PortfolioTree, RenamingAGroupToASiblingsNameIsRefused)
 {
     const int energy = RowOf(0, m_energy);
