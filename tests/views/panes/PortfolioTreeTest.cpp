@@ -11,6 +11,7 @@
 #include "views/panes/portfolio/PortfolioWindow.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPixmap>
@@ -211,6 +212,13 @@ TEST_F(PortfolioTree, ShowsGroupsSeriesAndTheirValuesInTheirFormats)
                          "    CCC | 32.2500 | 03/02/2025\n");
     EXPECT_EQ(Shown(0, 3), " Portfolio View");
     EXPECT_EQ(Tree().DisplayDateText(), "03 Mar 2025");
+    // Automatic widths fit the bold field names of the header rows.
+    for (int c = 4; c < Tree().Model().ColumnCount(); ++c) {
+        QFont bold = Tree().font();
+        bold.setBold(true);
+        EXPECT_GE(Tree().columnWidth(c), QFontMetrics(bold).horizontalAdvance(QString::fromStdString(Shown(3, c))))
+            << Shown(3, c);
+    }
     // A picture of the pane to look at.
     const auto folder = testsupport::BuildDir() / "test-artifacts";
     std::filesystem::create_directories(folder);
