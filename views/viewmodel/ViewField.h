@@ -102,6 +102,8 @@ public:
     bool IsPriceColumn() const { return m_priceColumn; }
     bool HasDisplayInterest() const { return m_displayedInterest; }
     CSeriesChartDisplay* GetDisplay() const { return m_display.get(); }
+    // The display for a chart that draws it (kept alive while the chart holds it).
+    std::shared_ptr<const CSeriesChartDisplay> GetSharedDisplay() const { return m_display; }
     bool OwnsDisplay() const { return m_display && m_displayOwner == this; }
     const CViewField* GetDisplayOwner() const { return m_displayOwner; }
     bool IsDisplayAttached() const { return m_displayAttached; }

@@ -39,6 +39,12 @@ class GrantingServices : public foundation::AppServices {
 public:
     int LockSeriesForRead(long long) override { return 0; }
     int LockSeriesForWrite(long long) override { return 0; }
+    std::string GetSetting(const std::string& key, const std::string& defaultValue) const override
+    {
+        const auto it = settings.find(key);
+        return it == settings.end() ? defaultValue : it->second;
+    }
+    std::map<std::string, std::string> settings; // the user's settings the test gives
 };
 
 class ViewModelTest : public ::testing::Test {
