@@ -10,6 +10,9 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QRubberBand>
@@ -53,11 +56,94 @@ CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs
             return std::nullopt;
         return dialog.GetViewName();
     };
+    CreateMenu();
+    setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QString::fromStdString(
         m_doc->GetViewFields().empty() ? std::string("Chart") : m_doc->GetViewFields()[0]->GetSeriesCaption()));
 }
 
 CSeriesChartView::~CSeriesChartView() = default;
+
+void CSeriesChartView::CreateMenu()
+{
+    m_menu = new QMenu(this);
+    m_menu->addAction(tr("&Zoom In"), this, [this] { ZoomIn(); });
+    m_menu->addAction(tr("Zoom Out"), this, [this] { ZoomOut(); });
+    QAction* undo = m_menu->addAction(tr("&Undo Last Scaling"), this, [this] { UndoLastScaling(); });
+    m_menu->addAction(tr("Display &All Data"), this, [this] { DisplayAllData(); });
+    QMenu* last = m_menu->addMenu(tr("Display Last"));
+    const std::pair<const char*, double> presets[] = {
+        {"Last &Hour", -1},  {"Last &Day", 1},         {"Last &Week", 7},
+        {"Last &Month", 30}, {"Last &Quarter", 91},    {"Last &Six Months", 182},
+        {"Last &Year", 365}, {"Last &Two Years", 730}, {"Last &Five Years", 1826}};
+    for (const auto& [text, days] : presets)
+        last->addAction(tr(text), this, [this, days = days] { ShowLast(days); });
+    last->addAction(tr("Year-to-&Date"), this, [this] { ShowYearToDate(); });
+    last->addAction(tr("Since &Open"), this, [this] { ShowSinceOpen(); });
+    QAction* log = m_menu->addAction(tr("Display Sub-chart in &Logarithmic Scale"));
+    log->setCheckable(true);
+    connect(log, &QAction::toggled, this, [this](bool on) { SetLogScale(on); });
+    m_menu->addSeparator();
+    m_menu->addAction(tr("Save Chart View..."), this, [this] { SaveChartView(); });
+    m_menu->addAction(tr("Export in BMP Format..."), this, [this] { ExportImageCommand("bmp"); });
+    m_menu->addAction(tr("Export in JPG Format..."), this, [this] { ExportImageCommand("jpg"); });
+    m_menu->addAction(tr("Print..."), this, [this] { PrintCommand(); });
+    connect(m_menu, &QMenu::aboutToShow, this, [this, undo] { undo->setEnabled(CanUndoScaling()); });
+    m_plot->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_plot, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_menu->popup(m_plot->mapToGlobal(pos)); });
+}
+
+void CSeriesChartView::ExportImageCommand(const std::string& extension)
+{
+    const std::string path =
+        m_dialogs.ChooseSaveFile(this, "Export Chart", "chart." + extension,
+                                 extension == "bmp" ? "Bitmap images (*.bmp)" : "JPEG images (*.jpg)");
+    if (!path.empty())
+        ExportImage(path);
+}
+
+void CSeriesChartView::PrintCommand()
+{
+    const std::string path = m_dialogs.ChooseSaveFile(this, "Print Chart", "chart.pdf", "PDF files (*.pdf)");
+    if (!path.empty())
+        PrintToPdf(path);
+}
+
+void CSeriesChartView::keyPressEvent(QKeyEvent* event)
+{
+    const auto [first, last] = GetVisibleBars();
+    const long page = std::max(1L, std::lround((last - first) * 0.9));
+    switch (event->key()) {
+    case Qt::Key_Left:
+        ScrollBars(-1);
+        break;
+    case Qt::Key_Right:
+        ScrollBars(1);
+        break;
+    case Qt::Key_PageUp:
+        ScrollBars(-page);
+        break;
+    case Qt::Key_PageDown:
+        ScrollBars(page);
+        break;
+    case Qt::Key_Home:
+        ScrollBars(-m_doc->GetBarCount());
+        break;
+    case Qt::Key_End:
+        ScrollBars(m_doc->GetBarCount());
+        break;
+    case Qt::Key_Plus:
+        ZoomIn();
+        break;
+    case Qt::Key_Minus:
+        ZoomOut();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+}
 
 void CSeriesChartView::SetViewNameProvider(std::function<std::optional<std::string>(const std::string&)> provider)
 {
@@ -66,6 +152,7 @@ void CSeriesChartView::SetViewNameProvider(std::function<std::optional<std::stri
 
 void CSeriesChartView::Reload()
 {
+    m_drawnOnce = true;
     m_doc->LoadData();
     BuildPlot();
     const long n = m_doc->GetBarCount();
@@ -231,13 +318,34 @@ void CSeriesChartView::DisplayAllData()
     ShowBars(-0.5, static_cast<double>(m_doc->GetBarCount()) - 0.5);
 }
 
-void CSeriesChartView::DisplayLastDay()
+void CSeriesChartView::ShowLast(double days)
 {
     const auto& dates = m_doc->GetDates();
     if (dates.empty())
         return;
-    const double day = std::floor(dates.back());
-    ShowBars(static_cast<double>(m_doc->IndexOfDate(day)) - 0.5, static_cast<double>(dates.size()) - 0.5);
+    const double span = days < 0 ? -days / 24.0 : days;
+    const double start = dates.back() - span;
+    const double first = start < dates.front() ? 0.0 : static_cast<double>(m_doc->IndexOfDate(start));
+    ShowBars(first - 0.5, static_cast<double>(dates.size()) - 0.5);
+}
+
+void CSeriesChartView::ShowYearToDate()
+{
+    const auto& dates = m_doc->GetDates();
+    if (dates.empty())
+        return;
+    const foundation::DateTime last(dates.back());
+    const double start = foundation::DateTime(last.GetYear(), 1, 1).Value();
+    ShowBars(static_cast<double>(m_doc->IndexOfDate(start)) - 0.5, static_cast<double>(dates.size()) - 0.5);
+}
+
+void CSeriesChartView::ShowSinceOpen()
+{
+    const auto& dates = m_doc->GetDates();
+    if (dates.empty())
+        return;
+    ShowBars(static_cast<double>(m_doc->IndexOfDate(std::floor(dates.back()))) - 0.5,
+             static_cast<double>(dates.size()) - 0.5);
 }
 
 void CSeriesChartView::ZoomIn()
@@ -352,7 +460,7 @@ long CSeriesChartView::SaveLastView()
 
 void CSeriesChartView::closeEvent(QCloseEvent* event)
 {
-    if (!m_closed) {
+    if (!m_closed && m_drawnOnce) {
         m_closed = true;
         SaveLastView();
     }
@@ -361,7 +469,13 @@ void CSeriesChartView::closeEvent(QCloseEvent* event)
 
 ViewWindowPlacement CSeriesChartView::GetPlacement() const
 {
+    // The frame of the chart: its window-area child, or its own top-level window.
     const QWidget* frame = window();
+    for (const QWidget* w = this; w; w = w->parentWidget())
+        if (qobject_cast<const QMdiSubWindow*>(w)) {
+            frame = w;
+            break;
+        }
     ViewWindowPlacement p;
     p.showCommand = frame->isMinimized() ? 2 : frame->isMaximized() ? 3 : 1;
     const QRect g = frame->normalGeometry().isValid() ? frame->normalGeometry() : frame->geometry();

@@ -18,6 +18,7 @@ class QCPAxisRect;
 class QCPItemStraightLine;
 class QCPLayer;
 class QRubberBand;
+class QMenu;
 
 namespace dialogs {
 class DialogServices;
@@ -40,7 +41,13 @@ public:
 
     // ---- commands ----
     void DisplayAllData();
-    void DisplayLastDay();
+    // The last `days` before the last bar (negative: hours), or all data when that reaches back
+    // before the first bar.
+    void ShowLast(double days);
+    void DisplayLastDay() { ShowLast(1); }
+    // From 1 January of the last bar's year, and from midnight of its day.
+    void ShowYearToDate();
+    void ShowSinceOpen();
     void ZoomIn();
     void ZoomOut();
     // Moves the window by bars (negative: back in time), within the loaded bars.
@@ -59,6 +66,12 @@ public:
     bool SaveChartView();
     // Stores the layout under the most recent view's name (the window's close does this).
     long SaveLastView();
+
+    // The chart's menu (also its context menu); the export and print commands ask for a file.
+    QMenu* CommandMenu() const { return m_menu; }
+    // extension: "bmp" or "jpg".
+    void ExportImageCommand(const std::string& extension);
+    void PrintCommand();
 
     // Where the name of a saved view comes from (default: the view save dialog).
     void SetViewNameProvider(std::function<std::optional<std::string>(const std::string& proposal)> provider);
@@ -81,10 +94,12 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildPlot();
+    void CreateMenu();
     void ApplyVisibleRange(double first, double last);
     void RescaleValueAxes();
     void MoveCrosshair(const QPoint& pos);
@@ -99,6 +114,7 @@ private:
     QCPLayer* m_crosshairLayer = nullptr;
     QCPItemStraightLine* m_crosshair = nullptr;
     QRubberBand* m_rubberBand = nullptr;
+    QMenu* m_menu = nullptr;
     QPoint m_pressPos;
     bool m_dragging = false;
     bool m_logScale = false;
@@ -106,4 +122,5 @@ private:
     QString m_status;
     std::function<std::optional<std::string>(const std::string&)> m_nameProvider;
     bool m_closed = false;
+    bool m_drawnOnce = false; // a chart never shown saves no last view
 };

@@ -10,6 +10,7 @@
 #include "views/viewmodel/SeriesChartDisplay.h"
 
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 
 #include <qcustomplot.h>
@@ -103,7 +104,7 @@ TEST_F(ChartTest, AxisLabelsFollowTheSpanAndComeFromTheBarDates)
 {
     const long id =
         AddPriceSeries("MIN", {"High", "Low", "Open", "Close", "Volume"}, foundation::kPeriodIntradayBit | 30);
-    // Half-hour bars over four years.
+    // Three-hourly bars over four years.
     AddWave(id, 4 * 365 * 8, DateTime(2020, 1, 1, 9, 0, 0), 1.0 / 8);
     auto view = OpenChart(id);
     view->DisplayAllData();
@@ -113,6 +114,8 @@ TEST_F(ChartTest, AxisLabelsFollowTheSpanAndComeFromTheBarDates)
         EXPECT_EQ(label.size(), 4u) << label;
     EXPECT_NE(std::find(years.begin(), years.end(), "2022"), years.end());
     view->DisplayLastDay();
+    const auto [dayFirst, dayLast] = view->GetVisibleBars();
+    EXPECT_NEAR(dayLast - dayFirst, 9, 1) << "the last 24 hours of three-hour bars";
     const auto hours = view->GetAxisLabels();
     ASSERT_FALSE(hours.empty());
     for (const auto& label : hours)
@@ -251,6 +254,31 @@ TEST_F(ChartTest, StreamedBarsMoveAnOpenChart)
     view->ApplyPendingUpdates();
     EXPECT_EQ(view->GetDoc().GetBarCount(), 203);
     EXPECT_NEAR(view->GetVisibleBars().second, before.second + 3, 1e-9);
+}
+
+TEST_F(ChartTest, KeysScrollWithinTheLoadedBarsAndCommandsAskForTheirFiles)
+{
+    AddWave(m_aaa, 300, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    view->ShowBars(49.5, 99.5);
+    struct Case {
+        int key;
+        double first, last;
+    } cases[] = {
+        {Qt::Key_Right, 50.5, 100.5}, {Qt::Key_Left, 49.5, 99.5},  {Qt::Key_Home, -0.5, 49.5},
+        {Qt::Key_Left, -0.5, 49.5},   {Qt::Key_End, 249.5, 299.5}, {Qt::Key_Right, 249.5, 299.5},
+    };
+    for (const auto& c : cases) {
+        QTest::keyClick(view.get(), static_cast<Qt::Key>(c.key));
+        EXPECT_EQ(view->GetVisibleBars(), std::make_pair(c.first, c.last)) << c.key;
+    }
+    const auto path = (m_dir / "menu.bmp").string();
+    m_dialogs.QueueChoice(path);
+    view->ExportImageCommand("bmp");
+    EXPECT_TRUE(std::filesystem::exists(path));
+    view->PrintCommand(); // cancelled: nothing written, nothing told
+    EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Export Chart", "Print Chart"}));
+    EXPECT_GE(view->CommandMenu()->actions().size(), 9);
 }
 
 TEST_F(ChartTest, LogarithmicScaleSkipsZeroAndNegativeValues)
