@@ -5,6 +5,7 @@
 #include "app/OrvantaApp.h"
 #include "app/ProcessingControl.h"
 #include "app/ShellServices.h"
+#include "app/frame/ChartWindow.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/FunctionFileCommands.h"
 #include "app/frame/MainFrame.h"
@@ -18,6 +19,8 @@
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
+#include "views/charts/SeriesChartDoc.h"
+#include "views/charts/SeriesChartView.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -92,8 +95,8 @@ public:
         if (CDatabaseManager* pool = m_app.Pool(); pool && database)
             pool->ReleaseDatabase(tag, database);
     }
-    // Charts and spreadsheets are not part of this build yet: nothing to reopen or record.
-    void OpenChartView(long, long) override {}
+    void OpenChartView(long dataId, long viewId) override { m_frame.OpenChartView(0, dataId, 0, viewId); }
+    // Spreadsheets are not part of this build yet: nothing to reopen.
     void OpenSpreadsheetView(long, long) override {}
     void SetRestoringViews(bool) override {}
     std::vector<QWidget*> ChildWindowsFromActive() override
@@ -102,8 +105,15 @@ public:
         std::vector<QWidget*> children(windows.rbegin(), windows.rend());
         return children;
     }
-    bool IsViewWindow(QWidget*) const override { return false; }
-    void RecordViewForRestore(QWidget*, int) override {}
+    bool IsViewWindow(QWidget* child) const override { return ChartOf(child) != nullptr; }
+    void RecordViewForRestore(QWidget* child, int restoreOrder) override
+    {
+        if (ChartWindow* chart = ChartOf(child)) {
+            CSeriesChartDoc& doc = chart->View().GetDoc();
+            doc.SetRestoreOrder(static_cast<short>(restoreOrder));
+            doc.StoreWindowPlacement(&chart->View(), false, true);
+        }
+    }
     void DestroyChildWindow(QWidget* child) override { child->close(); }
     bool QueryClosePortfolio(bool quiet, std::string& reason) override
     {
@@ -112,6 +122,14 @@ public:
     bool HasPortfolioPane() const override { return m_frame.Pane(kPanePortfolio) != nullptr; }
 
 private:
+    // The chart shown in an MDI child (the child itself or its widget).
+    static ChartWindow* ChartOf(QWidget* child)
+    {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(child))
+            child = sub->widget();
+        return qobject_cast<ChartWindow*>(child);
+    }
+
     COrvantaApp& m_app;
     CMainFrame& m_frame;
     DialogServices& m_dialogs;

@@ -6,6 +6,7 @@
 #include "app/ProcessingControl.h"
 #include "app/Profile.h"
 #include "app/ShellServices.h"
+#include "app/frame/ChartWindow.h"
 #include "app/frame/CommandIcons.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/FrameSeams.h"
@@ -21,6 +22,7 @@
 #include "foundation/time/DateTime.h"
 #include "processing/services/NotificationCenter.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
+#include "views/viewmodel/ViewModelTypes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -341,8 +343,13 @@ void CMainFrame::CreatePanes()
             splitDockWidget(m_panes[kPaneMessages], pane, Qt::Horizontal);
         }
     }
-    if (m_app.Pool() && !dynamic_cast<InfoPane*>(PaneContent(kPaneInformation)))
-        SetPaneContent(kPaneInformation, new InfoPane(m_app, *this, m_dialogs));
+    if (m_app.Pool() && !dynamic_cast<InfoPane*>(PaneContent(kPaneInformation))) {
+        auto* info = new InfoPane(m_app, *this, m_dialogs);
+        info->SetChartOpener([this](long fieldId, long dataId, long groupId, long viewId) {
+            OpenChartView(fieldId, dataId, groupId, viewId);
+        });
+        SetPaneContent(kPaneInformation, info);
+    }
     RefreshReceiverSnapshot();
     ApplyPaneSizes();
     // Once the window has its final size the shares of the rows are applied again.
@@ -550,6 +557,11 @@ void CMainFrame::InstallHandlers()
     m_handlers[kCmdPerformMessageAction] = [this] { m_app.Processing().ShowPendingMessageDetails(); };
     m_handlers[kCmdCheckMessage] = [this] { m_app.Processing().CheckPendingMessage(); };
     m_handlers[kCmdCloseAllWindows] = [this] { CloseAllViews(false, false, false); };
+    m_handlers[kCmdNewChart] = [this] {
+        const CCurrentSelection selection = GetCurrentSelection(false);
+        OpenChartView(selection.fieldId, selection.dataId, selection.groupId,
+                      selection.fieldId != 0 ? 0 : viewmodel::kDefaultViewId);
+    };
     m_handlers[kCmdResizeForHelpPanel] = [this] { ResizeForHelpPanel(); };
     m_handlers[kCmdAbout] = [this] { ShowWelcome(kWelcomeAbout); };
     m_handlers[kCmdDisplayWelcome] = [this] { ShowWelcome(kWelcomeMenu); };
@@ -603,6 +615,8 @@ bool CMainFrame::IsCommandEnabled(int id) const
         return processing.HasManagers() && processing.HasPendingMessage();
     case kCmdCloseAllWindows:
         return !m_mdiArea->subWindowList().isEmpty();
+    case kCmdNewChart:
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && GetCurrentSelection(false).dataId > 0;
     case kCmdAbout:
     case kCmdDisplayWelcome:
     case kCmdTutorials:
@@ -800,6 +814,15 @@ void CMainFrame::NotifyFieldChanged(long fieldId, unsigned changeFlags, double d
         return;
     for (CNotificationWindow* receiver : NotificationReceivers())
         receiver->OnFieldDataChanged(fieldId, changeFlags, date, extra1, extra2);
+}
+
+void CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long viewId)
+{
+    if (!OnMainThread(this) || !m_app.IsWorkDirectoryOpen())
+        return;
+    // Its notices reach it on the main thread through the window list (the receivers' snapshot
+    // for other threads holds the panes only).
+    OpenChartWindow(m_mdiArea, m_app.Pool(), m_dialogs, fieldId, dataId, groupId, viewId);
 }
 
 void CMainFrame::ApplyPendingUpdates()

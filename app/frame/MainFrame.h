@@ -196,6 +196,8 @@ public:
     // false, with the reason, when the portfolio may not be closed now.
     bool ClosePortfolioViews(bool saveWorkspace, bool forWorkDirectory, bool quiet, std::string* reason);
     QMdiArea* MdiArea() const { return m_mdiArea; }
+    // Opens a chart of the series: a saved view, the default chart (view -1000000), or one field.
+    void OpenChartView(long fieldId, long dataId, long groupId, long viewId);
     void RefreshRecentDirectories();
 
     // ---- closing, timers and tray mode ----

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/frame/StatusProgress.h"
+
+#include <QWidget>
+
+#include <mutex>
+#include <set>
+
+class CDatabaseManager;
+class CSeriesChartView;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace dialogs {
+class DialogServices;
+}
+
+namespace app {
+
+// A chart in the frame's window area: the chart view plus what the frame asks of its windows
+// (the data-change notices, which may come on any thread and are only recorded here, and the
+// selection it shows).
+class ChartWindow : public QWidget, public CNotificationWindow, public SelectionSource {
+    Q_OBJECT
+public:
+    explicit ChartWindow(CSeriesChartView* view, QWidget* parent = nullptr);
+
+    CSeriesChartView& View() const { return *m_view; }
+
+    void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender) override;
+    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1,
+                            long long extra2) override;
+    void ApplyPendingUpdates() override;
+    void GetSelectionInfo(CCurrentSelection& selection) const override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CSeriesChartView* m_view;
+    std::mutex m_lock; // guards the notices recorded from other threads
+    std::set<long> m_changedSeries;
+    std::set<long> m_changedFields;
+};
+
+// Opens a chart window of a series: the saved view viewId (-1000000 or 0 without a field: the
+// default chart), or the field alone. Null when nothing could be shown.
+QMdiSubWindow* OpenChartWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::DialogServices& dialogs, long fieldId,
+                               long dataId, long groupId, long viewId);
+
+} // namespace app
