@@ -1,0 +1,276 @@
+#include "BuildDir.h"
+#include "dialogs/ScriptedDialogs.h"
+#include "viewmodel/ViewModelFixture.h"
+
+#include "foundation/numeric/MissingValue.h"
+#include "views/charts/ChartDateTicker.h"
+#include "views/charts/PixelColumnPlottable.h"
+#include "views/charts/SeriesChartDoc.h"
+#include "views/charts/SeriesChartView.h"
+#include "views/viewmodel/SeriesChartDisplay.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+using namespace viewmodel;
+using foundation::DateTime;
+using viewtest::ViewModelTest;
+
+namespace {
+
+class ChartTest : public ViewModelTest {
+protected:
+    void SetUp() override
+    {
+        ViewModelTest::SetUp();
+        m_app.settings["Chart Default Main"] = "1";
+    }
+    // Bars every `step` days from `start`: a gentle wave with a volume.
+    void AddWave(long id, int count, const DateTime& start, double step)
+    {
+        AddBars(
+            id, {"High", "Low", "Open", "Close", "Volume"}, count,
+            [](const std::string& c, int i) {
+                const double close = 100 + 20 * std::sin(i / 40.0) + (i % 7);
+                if (c == "High")
+                    return close + 2;
+                if (c == "Low")
+                    return close - 2;
+                if (c == "Open")
+                    return close + ((i % 2) ? 1.0 : -1.0);
+                if (c == "Volume")
+                    return 1000.0 + 300 * (i % 11);
+                return close;
+            },
+            start, step);
+    }
+    std::unique_ptr<CSeriesChartView> OpenChart(long dataId)
+    {
+        auto doc = std::make_unique<CSeriesChartDoc>(m_pool.get());
+        doc->OpenSeries(dataId, 0);
+        EXPECT_TRUE(doc->AddDefaultView());
+        auto view = std::make_unique<CSeriesChartView>(std::move(doc), m_dialogs);
+        view->resize(900, 560);
+        view->show();
+        view->Reload();
+        return view;
+    }
+    static std::filesystem::path Artifacts()
+    {
+        const auto dir = testsupport::BuildDir() / "test-artifacts";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+
+    dialogs::test::ScriptedDialogs m_dialogs;
+};
+
+TEST_F(ChartTest, DefaultChartShowsCandlesticksVolumeAndLegend)
+{
+    AddWave(m_aaa, 400, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    EXPECT_EQ(view->GetLegendNames(), (std::vector<std::string>{"Candlestick Chart", "Volume"}));
+    EXPECT_EQ(view->GetSubchartCount(), 2);
+    EXPECT_EQ(view->GetDoc().GetBarCount(), 400);
+    const auto [first, last] = view->GetVisibleBars();
+    EXPECT_NEAR(last, 399.5, 1e-9) << "a new chart ends at the last bar";
+    EXPECT_GT(first, 0.0);
+    const QImage shot = view->grab().toImage();
+    ASSERT_TRUE(shot.save(QString::fromStdString((Artifacts() / "chart-candles-volume.png").string())));
+
+    m_app.settings["Chart Default Main"] = "0";
+    auto doc = std::make_unique<CSeriesChartDoc>(m_pool.get());
+    doc->OpenSeries(m_aaa, 0);
+    ASSERT_TRUE(doc->AddDefaultView());
+    EXPECT_EQ(doc->GetViewFields()[0]->GetDisplayName(), "Close") << "setting 0: the close line only";
+
+    const long empty = AddPriceSeries("NOCLOSE", {"Volume"});
+    CSeriesChartDoc none(m_pool.get());
+    none.OpenSeries(empty, 0);
+    EXPECT_FALSE(none.AddDefaultView()) << "without Close the default chart is empty";
+    EXPECT_TRUE(none.GetViewFields().empty());
+}
+
+TEST_F(ChartTest, AxisLabelsFollowTheSpanAndComeFromTheBarDates)
+{
+    const long id =
+        AddPriceSeries("MIN", {"High", "Low", "Open", "Close", "Volume"}, foundation::kPeriodIntradayBit | 30);
+    // Half-hour bars over four years.
+    AddWave(id, 4 * 365 * 8, DateTime(2020, 1, 1, 9, 0, 0), 1.0 / 8);
+    auto view = OpenChart(id);
+    view->DisplayAllData();
+    const auto years = view->GetAxisLabels();
+    ASSERT_FALSE(years.empty());
+    for (const auto& label : years)
+        EXPECT_EQ(label.size(), 4u) << label;
+    EXPECT_NE(std::find(years.begin(), years.end(), "2022"), years.end());
+    view->DisplayLastDay();
+    const auto hours = view->GetAxisLabels();
+    ASSERT_FALSE(hours.empty());
+    for (const auto& label : hours)
+        EXPECT_EQ(label.size(), 5u) << label;
+    EXPECT_EQ(hours.front().substr(2, 1), ":");
+}
+
+TEST_F(ChartTest, RubberBandZoomNarrowsAndUndoRestores)
+{
+    AddWave(m_aaa, 300, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    view->DisplayAllData();
+    const auto before = view->GetVisibleBars();
+    QWidget* plot = view->GetPlot();
+    const QRect area = view->GetPlot()->axisRect(0)->rect();
+    const QPoint from(area.left() + area.width() / 4, area.center().y());
+    const QPoint to(area.left() + area.width() / 2, area.center().y() + 20);
+    QTest::mousePress(plot, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, plot->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, to);
+    const auto zoomed = view->GetVisibleBars();
+    EXPECT_GT(zoomed.first, before.first + 50);
+    EXPECT_LT(zoomed.second, before.second - 100);
+    ASSERT_TRUE(view->CanUndoScaling());
+    view->UndoLastScaling();
+    EXPECT_EQ(view->GetVisibleBars(), before);
+
+    // A click is no zoom.
+    QTest::mouseClick(plot, Qt::LeftButton, {}, from);
+    EXPECT_EQ(view->GetVisibleBars(), before);
+}
+
+TEST_F(ChartTest, CrosshairShowsTheBarsOwnDateAndValue)
+{
+    AddWave(m_aaa, 50, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    view->ShowBars(-0.5, 49.5);
+    QCPAxis* keys = view->GetPlot()->axisRect(0)->axis(QCPAxis::atBottom);
+    const QPoint at(static_cast<int>(keys->coordToPixel(10)), view->GetPlot()->axisRect(0)->rect().center().y());
+    QTest::mouseMove(view->GetPlot(), at);
+    QMouseEvent move(QEvent::MouseMove, at, view->GetPlot()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view->GetPlot(), &move);
+    EXPECT_TRUE(view->IsCrosshairVisible());
+    EXPECT_TRUE(view->GetStatusText().startsWith(QStringLiteral("01/12/2023"))) << view->GetStatusText().toStdString();
+    EXPECT_TRUE(view->GetStatusText().contains(QStringLiteral("Candlestick Chart:")));
+}
+
+TEST_F(ChartTest, MovingAverageAddsItsLineAndLegendEntry)
+{
+    AddWave(m_aaa, 100, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    auto& fields = view->GetDoc().GetViewFields();
+    auto average = std::make_unique<CViewField>(*fields[0], 20);
+    average->MutableSettings().chartColor = fields.PickUnusedColor(1);
+    fields.Insert(1, std::move(average));
+    view->Reload();
+    EXPECT_EQ(view->GetLegendNames(), (std::vector<std::string>{"Candlestick Chart", "Close (MA 20)", "Volume"}));
+    const auto points = fields[1]->GetDisplay()->GetPoints();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_TRUE(foundation::IsMissing(points[0][18]));
+    EXPECT_FALSE(foundation::IsMissing(points[0][19]));
+}
+
+TEST_F(ChartTest, ExportsDecodeAtTheWindowSizeAndFailuresSaySo)
+{
+    AddWave(m_aaa, 120, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    for (const char* name : {"chart.jpg", "chart.bmp"}) {
+        const auto path = (m_dir / name).string();
+        ASSERT_TRUE(view->ExportImage(path)) << name;
+        const QImage image(QString::fromStdString(path));
+        EXPECT_EQ(image.size(), view->GetPlot()->size()) << name;
+    }
+    // A failed export leaves what the file held, and the user is told.
+    const auto old = m_dir / "old.gif";
+    std::ofstream(old) << "keep";
+    EXPECT_FALSE(view->ExportImage(old.string())) << "only BMP and JPG";
+    EXPECT_FALSE(view->ExportImage((m_dir / "missing" / "chart.jpg").string()));
+    EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Export Chart", "Export Chart"}));
+    std::string held;
+    std::ifstream(old) >> held;
+    EXPECT_EQ(held, "keep");
+
+    const auto pdf = (m_dir / "chart.pdf").string();
+    ASSERT_TRUE(view->PrintToPdf(pdf));
+    std::ifstream in(pdf, std::ios::binary);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+}
+
+TEST_F(ChartTest, SavedViewAndMostRecentViewRestoreLayoutAndRange)
+{
+    AddWave(m_aaa, 400, DateTime(2023, 1, 2), 1.0);
+    long lastId = 0;
+    {
+        auto view = OpenChart(m_aaa);
+        view->ShowBars(99.5, 199.5);
+        view->SetViewNameProvider([](const std::string& proposal) -> std::optional<std::string> {
+            EXPECT_EQ(proposal, "");
+            return std::string("Swing");
+        });
+        ASSERT_TRUE(view->SaveChartView());
+        EXPECT_EQ(view->GetDoc().GetViewName(), "Swing");
+        view->close();
+        lastId = portfoliorows::ScalarLong(*m_db, "SELECT [Data View ID] FROM [Data Views]", "[Name] = ?",
+                                           {foundation::DbValue(LastViewName)});
+    }
+    ASSERT_GT(lastId, 0) << "closing stores the most recent view";
+    auto doc = std::make_unique<CSeriesChartDoc>(m_pool.get());
+    doc->OpenSeries(m_aaa, 0);
+    ASSERT_TRUE(doc->RestoreView(lastId));
+    CSeriesChartView reopened(std::move(doc), m_dialogs);
+    reopened.resize(900, 560);
+    reopened.Reload();
+    EXPECT_EQ(reopened.GetLegendNames(), (std::vector<std::string>{"Candlestick Chart", "Volume"}));
+    EXPECT_EQ(reopened.GetSubchartCount(), 2);
+    const auto [first, last] = reopened.GetVisibleBars();
+    EXPECT_NEAR(last - first, 100, 2) << "the window's width is kept";
+    EXPECT_NEAR(last, 399.5, 1e-9) << "as a size back from the last bar";
+}
+
+TEST_F(ChartTest, StreamedBarsMoveAnOpenChart)
+{
+    AddWave(m_aaa, 200, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    const auto before = view->GetVisibleBars();
+    AddWave(m_aaa, 0, DateTime(2023, 1, 2), 1.0);
+    AddBars(
+        m_aaa, {"High", "Low", "Open", "Close", "Volume"}, 3, [](const std::string&, int i) { return 90.0 + i; },
+        DateTime(2023, 1, 2) + 200.0, 1.0);
+    view->GetDoc().OnSeriesChangeNotice(m_aaa, DateTime(2023, 1, 2) + 200.0);
+    view->GetDoc().OnSeriesChangeNotice(m_bbb + 1000, DateTime(2023, 1, 2));
+    view->ApplyPendingUpdates();
+    EXPECT_EQ(view->GetDoc().GetBarCount(), 203);
+    EXPECT_NEAR(view->GetVisibleBars().second, before.second + 3, 1e-9);
+}
+
+TEST_F(ChartTest, LogarithmicScaleSkipsZeroAndNegativeValues)
+{
+    auto display = std::make_shared<CSeriesChartDisplay>();
+    display->SetPoints({{0.0, -3.0, 5.0, foundation::kMissingValue, 10.0}}, "X");
+    QCustomPlot plot;
+    auto* p = new CPixelColumnPlottable(plot.xAxis, plot.yAxis, display);
+    bool found = false;
+    const QCPRange positive = p->getValueRange(found, QCP::sdPositive, QCPRange(-0.5, 4.5));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(positive.lower, 5.0);
+    EXPECT_EQ(positive.upper, 10.0);
+    const QCPRange all = p->getValueRange(found, QCP::sdBoth, QCPRange(-0.5, 4.5));
+    EXPECT_EQ(all.lower, -3.0);
+    plot.yAxis->setScaleType(QCPAxis::stLogarithmic);
+    plot.xAxis->setRange(-0.5, 4.5);
+    plot.yAxis->setRange(1, 20);
+    plot.resize(200, 100);
+    EXPECT_FALSE(plot.toPixmap(200, 100).isNull()) << "drawing on a log axis with zero and negatives";
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+#include "views/charts/PixelColumnPlottable.h"
+
+#include "foundation/numeric/MissingValue.h"
+#include "views/viewmodel/SeriesChartDisplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QColor ToQColor(viewmodel::Color c)
+{
+    return QColor(viewmodel::ColorRed(c), viewmodel::ColorGreen(c), viewmodel::ColorBlue(c));
+}
+
+bool Usable(double v, bool logScale)
+{
+    return !foundation::IsMissing(v) && std::isfinite(v) && (!logScale || v > 0);
+}
+
+// The bars of one pixel column folded into one.
+struct Column {
+    double open = 0, high = -std::numeric_limits<double>::infinity(), low = std::numeric_limits<double>::infinity(),
+           close = 0;
+    bool any = false;
+};
+
+} // namespace
+
+CPixelColumnPlottable::CPixelColumnPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis,
+                                             std::shared_ptr<const CSeriesChartDisplay> display)
+    : QCPAbstractPlottable(keyAxis, valueAxis), m_display(std::move(display))
+{
+    setName(QString::fromStdString(m_display->GetName()));
+    setAntialiased(false);
+}
+
+double CPixelColumnPlottable::selectTest(const QPointF& pos, bool, QVariant*) const
+{
+    if (!mKeyAxis || !mValueAxis)
+        return -1;
+    const long bar = std::lround(mKeyAxis->pixelToCoord(pos.x()));
+    double value = 0;
+    if (!ValueAt(bar, value))
+        return -1;
+    return std::fabs(mValueAxis->coordToPixel(value) - pos.y());
+}
+
+bool CPixelColumnPlottable::ValueAt(long bar, double& value) const
+{
+    bool found = false;
+    m_display->ReadPoints([&](const std::vector<std::vector<double>>& points) {
+        if (points.empty() || bar < 0 || bar >= static_cast<long>(points.back().size()))
+            return;
+        value = points.back()[static_cast<std::size_t>(bar)];
+        found = Usable(value, false);
+    });
+    return found;
+}
+
+QCPRange CPixelColumnPlottable::getKeyRange(bool& foundRange, QCP::SignDomain) const
+{
+    const auto n = static_cast<double>(m_display->GetPointCount());
+    foundRange = n > 0;
+    return QCPRange(-0.5, n - 0.5);
+}
+
+QCPRange CPixelColumnPlottable::getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
+                                              const QCPRange& inKeyRange) const
+{
+    foundRange = false;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    const bool bars = m_display->GetStyle().graphType == CSeriesChartDisplay::kGraphBars;
+    m_display->ReadPoints([&](const std::vector<std::vector<double>>& points) {
+        if (points.empty())
+            return;
+        const long n = static_cast<long>(points.front().size());
+        long first = 0, last = n - 1;
+        if (inKeyRange.lower != 0 || inKeyRange.upper != 0) {
+            first = std::max(0L, static_cast<long>(std::ceil(inKeyRange.lower)));
+            last = std::min(n - 1, static_cast<long>(std::floor(inKeyRange.upper)));
+        }
+        for (const auto& values : points)
+            for (long i = first; i <= last; ++i) {
+                const double v = values[static_cast<std::size_t>(i)];
+                if (!Usable(v, false) || (inSignDomain == QCP::sdPositive && v <= 0) ||
+                    (inSignDomain == QCP::sdNegative && v >= 0))
+                    continue;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+    });
+    if (bars && lo > 0 && inSignDomain != QCP::sdPositive)
+        lo = 0; // bars stand on zero
+    foundRange = lo <= hi;
+    return foundRange ? QCPRange(lo, hi) : QCPRange();
+}
+
+void CPixelColumnPlottable::draw(QCPPainter* painter)
+{
+    if (!mKeyAxis || !mValueAxis)
+        return;
+    const CSeriesChartDisplay::Style style = m_display->GetStyle();
+    const bool logScale = mValueAxis->scaleType() == QCPAxis::stLogarithmic;
+    const QColor line = ToQColor(style.lineColor);
+    const QColor up = ToQColor(style.fillColors[0]);
+    const QColor down = ToQColor(style.fillColors[1] ? style.fillColors[1] : style.fillColors[0]);
+    const QRect clip = clipRect();
+    painter->setClipRect(clip);
+    m_display->ReadPoints([&](const std::vector<std::vector<double>>& points) {
+        if (points.empty() || points.front().empty())
+            return;
+        const long n = static_cast<long>(points.front().size());
+        const QCPRange keys = mKeyAxis->range();
+        const long first = std::max(0L, static_cast<long>(std::floor(keys.lower)));
+        const long last = std::min(n - 1, static_cast<long>(std::ceil(keys.upper)));
+        if (first > last)
+            return;
+        const double pixelsPerBar = std::fabs(mKeyAxis->coordToPixel(1) - mKeyAxis->coordToPixel(0));
+        const std::size_t count = points.size();
+        const auto& highs = points[0];
+        const auto& lows = count >= 2 ? points[1] : points[0];
+        const auto& closes = points.back();
+        const auto* opens = count == 4 ? &points[2] : nullptr;
+        const int type = style.graphType;
+        const bool priceBars = type == CSeriesChartDisplay::kGraphCandlestick ||
+                               type == CSeriesChartDisplay::kGraphOhlc || type == CSeriesChartDisplay::kGraphHlcBars ||
+                               type == CSeriesChartDisplay::kGraphHlcArea;
+        const auto px = [&](long i) { return mKeyAxis->coordToPixel(static_cast<double>(i)); };
+        const auto py = [&](double v) { return mValueAxis->coordToPixel(v); };
+
+        // Fold the visible bars into pixel columns (exactly one column per bar when bars are wide).
+        std::vector<Column> columns;
+        std::vector<double> columnX;
+        int lastPixel = std::numeric_limits<int>::min();
+        for (long i = first; i <= last; ++i) {
+            const double h = highs[static_cast<std::size_t>(i)];
+            const double l = lows[static_cast<std::size_t>(i)];
+            const double c = closes[static_cast<std::size_t>(i)];
+            const double o = opens ? (*opens)[static_cast<std::size_t>(i)] : c;
+            if (!Usable(c, logScale) && !Usable(h, logScale))
+                continue;
+            const int pixel = static_cast<int>(std::floor(px(i)));
+            if (pixel != lastPixel || pixelsPerBar >= 1.0) {
+                columns.emplace_back();
+                columnX.push_back(pixelsPerBar >= 1.0 ? px(i) : pixel + 0.5);
+                lastPixel = pixel;
+                columns.back().open = Usable(o, logScale) ? o : c;
+            }
+            Column& col = columns.back();
+            for (double v : {h, l, c}) {
+                if (!Usable(v, logScale))
+                    continue;
+                col.high = std::max(col.high, v);
+                col.low = std::min(col.low, v);
+            }
+            if (Usable(c, logScale))
+                col.close = c;
+            col.any = col.low <= col.high;
+        }
+        const double halfBody = std::max(0.0, std::min(pixelsPerBar * 0.35, 6.0));
+        if (type == CSeriesChartDisplay::kGraphBars) {
+            const double base = logScale ? py(mValueAxis->range().lower) : py(0);
+            const double width = std::max(1.0, pixelsPerBar * 0.7);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(up);
+            for (std::size_t k = 0; k < columns.size(); ++k)
+                if (columns[k].any)
+                    painter->drawRect(
+                        QRectF(columnX[k] - width / 2, py(columns[k].high), width, base - py(columns[k].high)));
+            return;
+        }
+        if (!priceBars) {
+            QPen pen(line, 1.5);
+            pen.setStyle(style.penStyle == CSeriesChartDisplay::kPenDash  ? Qt::DashLine
+                         : style.penStyle == CSeriesChartDisplay::kPenDot ? Qt::DotLine
+                                                                          : Qt::SolidLine);
+            painter->setPen(pen);
+            QPolygonF path;
+            path.reserve(static_cast<qsizetype>(columns.size() * 3));
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                if (!columns[k].any) {
+                    painter->drawPolyline(path);
+                    path.clear();
+                    continue;
+                }
+                path << QPointF(columnX[k], py(columns[k].open));
+                if (pixelsPerBar < 1.0) {
+                    path << QPointF(columnX[k], py(columns[k].high)) << QPointF(columnX[k], py(columns[k].low));
+                }
+                path << QPointF(columnX[k], py(columns[k].close));
+            }
+            painter->drawPolyline(path);
+            return;
+        }
+        if (type == CSeriesChartDisplay::kGraphHlcArea) {
+            QPolygonF area;
+            for (std::size_t k = 0; k < columns.size(); ++k)
+                if (columns[k].any)
+                    area << QPointF(columnX[k], py(columns[k].high));
+            for (std::size_t k = columns.size(); k-- > 0;)
+                if (columns[k].any)
+                    area << QPointF(columnX[k], py(columns[k].low));
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(up.red(), up.green(), up.blue(), 110));
+            painter->drawPolygon(area);
+            painter->setPen(QPen(down, 1));
+            QPolygonF closeLine;
+            for (std::size_t k = 0; k < columns.size(); ++k)
+                if (columns[k].any)
+                    closeLine << QPointF(columnX[k], py(columns[k].close));
+            painter->drawPolyline(closeLine);
+            return;
+        }
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const Column& col = columns[k];
+            if (!col.any)
+                continue;
+            const double x = columnX[k];
+            const bool rising = col.close >= col.open;
+            const QColor& colour = rising ? up : down;
+            if (type == CSeriesChartDisplay::kGraphCandlestick) {
+                painter->setPen(QPen(colour.darker(130), 1));
+                painter->drawLine(QPointF(x, py(col.high)), QPointF(x, py(col.low)));
+                if (halfBody >= 1.0) {
+                    const double top = py(std::max(col.open, col.close));
+                    const double bottom = py(std::min(col.open, col.close));
+                    painter->setBrush(rising ? QBrush(Qt::white) : QBrush(colour));
+                    painter->drawRect(QRectF(x - halfBody, top, 2 * halfBody, std::max(1.0, bottom - top)));
+                }
+            } else {
+                painter->setPen(QPen(colour, 1));
+                painter->drawLine(QPointF(x, py(col.high)), QPointF(x, py(col.low)));
+                const double tick = std::max(1.0, halfBody);
+                if (type == CSeriesChartDisplay::kGraphOhlc && opens)
+                    painter->drawLine(QPointF(x - tick, py(col.open)), QPointF(x, py(col.open)));
+                painter->drawLine(QPointF(x, py(col.close)), QPointF(x + tick, py(col.close)));
+            }
+        }
+    });
+}
+
+void CPixelColumnPlottable::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const
+{
+    const CSeriesChartDisplay::Style style = m_display->GetStyle();
+    const bool filled = style.graphType != CSeriesChartDisplay::kGraphLine;
+    const QColor colour = ToQColor(filled ? style.fillColors[0] : style.lineColor);
+    if (filled) {
+        painter->setPen(QPen(colour.darker(130)));
+        painter->setBrush(colour);
+        painter->drawRect(rect.adjusted(rect.width() * 0.3, 1, -rect.width() * 0.3, -1));
+    } else {
+        painter->setPen(QPen(colour, 2));
+        painter->drawLine(QLineF(rect.left(), rect.center().y(), rect.right(), rect.center().y()));
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "foundation/time/DateTime.h"
+#include "views/viewmodel/ViewFieldController.h"
+
+#include <string>
+#include <vector>
+
+// The chart document: the view model of one chart window plus the loaded bar dates. A load reads
+// the rows through the controller and hands each view field's display its points; notifications
+// only record what changed, and the next ApplyPendingUpdates reloads.
+class CSeriesChartDoc : public CViewFieldController {
+public:
+    explicit CSeriesChartDoc(CDatabaseManager* pool);
+
+    // Binds the document to its series (or group).
+    void OpenSeries(long dataId, long groupId);
+    // The built-in default chart: by the setting "Chart Default Main" the price bars and/or the
+    // close line, then the volume in a sub-chart of its own when "Chart Default Volume" says so.
+    // False when it added nothing (a series without "Close").
+    bool AddDefaultView();
+    // Restores the saved view with that id (fields, sub-charts, ranges); false when not found.
+    bool RestoreView(long viewId);
+    // Reads every row from the load start and fills the displays. False when nothing was loaded.
+    bool LoadData();
+
+    void ResetDisplayStart() override;
+
+    // ---- notifications (record only) ----
+    void OnSeriesChangeNotice(long dataId, const foundation::DateTime& firstChanged);
+    void OnFieldChangeNotice(long fieldId);
+    // Reloads when a notification asked for it; true when it did.
+    bool ApplyPendingUpdates();
+
+    // ---- loaded data ----
+    const std::vector<double>& GetDates() const { return m_dates; }
+    long GetBarCount() const { return static_cast<long>(m_dates.size()); }
+    // The index of the first bar on or after the date (the bar count when none).
+    long IndexOfDate(double date) const;
+    // The sub-chart of each view field (0 the main chart), by its start flags.
+    std::vector<int> SubchartOfFields() const;
+
+    // The modified test and setter of documents: charts are never "modified".
+    bool IsModified() const { return false; }
+    void SetModifiedFlag(bool) {}
+
+private:
+    std::vector<double> m_dates;
+};

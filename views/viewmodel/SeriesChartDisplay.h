@@ -1,0 +1,75 @@
+#pragma once
+
+#include "views/viewmodel/ViewModelTypes.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// What a chart draws for one view field: its style (graph type, pen, colours), the format of its
+// first value and the loaded points (one to four values per bar). The view field sets the style,
+// the chart document fills the points after a load and the chart widget reads both while it
+// paints; every access takes the display's lock, so a load on another thread never tears a paint.
+class CSeriesChartDisplay {
+public:
+    // Graph types of the display, named after what they draw.
+    enum GraphType : int {
+        kGraphBars = 0x03,
+        kGraphHlcBars = 0x07,
+        kGraphHlcArea = 0x18,
+        kGraphCandlestick = 0x1C,
+        kGraphOhlc = 0x1D,
+        kGraphLine = 0x1F,
+    };
+    // Pen styles: solid, dashed, dotted.
+    enum PenStyle : int { kPenSolid = 4, kPenDash = 5, kPenDot = 6 };
+
+    // A copy of the style under the lock, for painting.
+    struct Style {
+        viewmodel::ViewFieldFlags flags = 0; // the view field's flags
+        std::int32_t format = 0;             // display format of value 0
+        int graphType = kGraphLine;
+        int penStyle = kPenSolid;
+        viewmodel::Color lineColor = 0;
+        viewmodel::Color fillColors[2] = {0, 0}; // two-colour styles: up/above, down/below
+        bool percentChange = false;              // shown as percent change from the window's start
+    };
+
+    CSeriesChartDisplay() = default;
+    CSeriesChartDisplay(const CSeriesChartDisplay&) = delete;
+    CSeriesChartDisplay& operator=(const CSeriesChartDisplay&) = delete;
+    virtual ~CSeriesChartDisplay() = default;
+
+    void SetFlags(viewmodel::ViewFieldFlags flags);
+    void SetFormat(std::int32_t format);
+    void SetGraphType(int type);
+    void SetPenStyle(int style);
+    void SetLineColor(viewmodel::Color color);
+    void SetFillColors(viewmodel::Color first, viewmodel::Color second);
+    void SetPercentChangeMode(bool on);
+    bool IsPercentChangeMode() const;
+    Style GetStyle() const;
+
+    // The first and last data group (bar index) that hold points; false when none is loaded.
+    bool GetDataRange(long& first, long& last) const;
+
+    // Points: values[v][bar]; the missing value leaves a gap. The name is the legend's.
+    void SetPoints(std::vector<std::vector<double>> values, std::string name);
+    void ClearPoints();
+    std::vector<std::vector<double>> GetPoints() const;
+    // Reads the points in place under the lock (painting a million bars copies nothing).
+    template <typename Reader> void ReadPoints(Reader&& reader) const
+    {
+        std::lock_guard lock(m_lock);
+        reader(m_values);
+    }
+    std::string GetName() const;
+    std::size_t GetPointCount() const;
+
+private:
+    mutable std::mutex m_lock;
+    Style m_style;
+    std::vector<std::vector<double>> m_values;
+    std::string m_name;
+};

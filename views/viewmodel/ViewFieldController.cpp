@@ -1,0 +1,614 @@
+#include "views/viewmodel/ViewFieldController.h"
+
+#include "database/common/IDList.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBDataViewFieldsTable.h"
+#include "database/portfolio/tables/UDBDataViewSubchartsTable.h"
+#include "database/portfolio/tables/UDBDataViewsTable.h"
+#include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
+#include "foundation/numeric/MissingValue.h"
+
+#include <algorithm>
+#include <cmath>
+
+using foundation::DateTime;
+using foundation::kMissingValue;
+using namespace viewmodel;
+
+namespace {
+
+const char* const kOwnerTag = "VFC";
+
+bool IsZeroDate(const DateTime& d)
+{
+    return d.IsValid() && d.Value() == 0.0;
+}
+
+// The date some months before d, same day and time; a day that does not exist in the target
+// month falls back to the month's last day.
+DateTime MonthsBefore(const DateTime& d, int months)
+{
+    int year = d.GetYear();
+    int month = d.GetMonth() - months;
+    while (month < 1) {
+        month += 12;
+        --year;
+    }
+    const int day = std::min(d.GetDay(), DateTime::DaysInMonth(year, month));
+    return DateTime(year, month, day) + d.TimePart();
+}
+
+} // namespace
+
+CViewFieldController::CViewFieldController(CDatabaseManager* pool, short kind) : m_pool(pool), m_kind(kind)
+{
+    if (m_pool)
+        m_database = m_pool->AcquirePortfolioDatabase(kOwnerTag, kAcquireNotShareable | kAcquireNoMessageBox);
+}
+
+CViewFieldController::~CViewFieldController()
+{
+    m_ring.clear();
+    foundation::App().SuspendDataManager();
+    m_viewFields.Clear();
+    m_seriesSets.CloseAll();
+    m_seriesSets.clear();
+    m_subcharts.clear();
+    foundation::App().ResumeDataManager();
+    if (m_pool && m_database)
+        m_pool->ReleaseDatabase(kOwnerTag, m_database);
+}
+
+bool CViewFieldController::SelectViewFields()
+{
+    return false;
+}
+
+void CViewFieldController::ResetDisplayStart()
+{
+    m_loadStart = DateTime(0.0);
+}
+
+void CViewFieldController::SetRangeSettings(long loadSize, short loadUnit, long displaySize, short displayUnit)
+{
+    m_loadSize = loadSize;
+    m_loadUnit = loadUnit;
+    m_displaySize = displaySize;
+    m_displayUnit = displayUnit;
+}
+
+void CViewFieldController::SetDataSeries(long dataId, long groupId)
+{
+    m_dataId = dataId;
+    if (groupId != 0)
+        m_groupId = groupId;
+    if (m_dataId == 0 || !m_database)
+        return;
+    long exchangeId = 0;
+    foundation::Guarded([&] {
+        CUDBDataSet data(m_database);
+        data.SetFilterId(CUDBDataSet::kDataId, m_dataId);
+        data.Open(kFirstRowReadOnly);
+        if (!data.IsEOF()) {
+            m_periodFlags = data.m_periodFlags;
+            exchangeId = data.m_exchangeId;
+        }
+    });
+    m_exchange.Reset();
+    if (exchangeId != 0)
+        m_database->GetExchange(exchangeId, m_exchange);
+    UpdateDateLimits();
+    if (m_groupId == 0) {
+        CIDList groups;
+        foundation::Guarded([&] { m_database->GetSeriesGroupIds(m_dataId, groups, false); });
+        if (groups.size() == 1)
+            m_groupId = groups.front();
+    }
+}
+
+void CViewFieldController::UpdateDateLimits()
+{
+    CUDBSeriesSet* main = m_database ? m_seriesSets.FindOrAddSeries(m_database, m_dataId, m_groupId, 0) : nullptr;
+    m_firstDate = DateTime(0.0);
+    m_lastDate = DateTime(0.0);
+    if (main) {
+        main->m_stepping = true;
+        const DateTime first = main->GetFirstDate(), last = main->GetLastDate();
+        if (first.IsValid())
+            m_firstDate = first;
+        if (last.IsValid())
+            m_lastDate = last;
+    }
+    if (m_loadStart < m_firstDate)
+        m_loadStart = m_firstDate;
+    if (m_loadStart > m_lastDate)
+        m_loadStart = m_lastDate;
+}
+
+void CViewFieldController::SetDisplayRange(bool forLoad, long size, short unit)
+{
+    if (forLoad) {
+        m_loadSize = size;
+        m_loadUnit = unit;
+    } else {
+        m_displaySize = size;
+        m_displayUnit = unit;
+    }
+    DateTime x(0.0);
+    if (size > 0 && m_lastDate.IsValid() && m_lastDate.Value() != 0.0) {
+        switch (unit) {
+        case kUnitBars: {
+            const long n = GetRowCount() - size;
+            if (n > 0 && GetMainSet())
+                x = GetMainSet()->GetDateAtIndex(static_cast<int>(n));
+            break;
+        }
+        case kUnitMinutes:
+            x = m_lastDate - static_cast<double>(size) / 1440.0;
+            break;
+        case kUnitHours:
+            x = m_lastDate - static_cast<double>(size) / 24.0;
+            break;
+        case kUnitDays:
+            x = m_lastDate - static_cast<double>(size);
+            break;
+        case kUnitWeeks:
+            x = m_lastDate - 7.0 * static_cast<double>(size);
+            break;
+        case kUnitMonths:
+            x = MonthsBefore(m_lastDate, static_cast<int>(size));
+            break;
+        case kUnitQuarters:
+            x = MonthsBefore(m_lastDate, static_cast<int>(3 * size));
+            break;
+        case kUnitYears:
+            x = MonthsBefore(m_lastDate, static_cast<int>(12 * size));
+            break;
+        default:
+            x = m_lastDate;
+            break;
+        }
+    }
+    if (forLoad) {
+        m_loadStart = x;
+        if (IsZeroDate(x) && IsZeroDate(m_lastDate))
+            m_loadStart = DateTime::Now();
+        if (m_loadStart > m_visibleFirst) {
+            m_visibleFirst = m_loadStart;
+            m_visibleLast = DateTime(0.0);
+        }
+    } else {
+        m_visibleFirst = x;
+        m_visibleLast = DateTime(0.0);
+        if (m_visibleFirst < m_loadStart)
+            m_loadStart = m_visibleFirst;
+    }
+}
+
+void CViewFieldController::StoreVisibleRange(const DateTime& first, const DateTime& last)
+{
+    if (first == m_visibleFirst && last == m_visibleLast)
+        return;
+    m_visibleFirst = first;
+    m_visibleLast = last;
+    const double span = last - first;
+    long size = 0;
+    short unit = kUnitDays;
+    if (m_displayUnit == kUnitBars) {
+        CUDBSeriesSet* main = GetMainSet();
+        size = main ? main->CountRowsBefore(last) - main->CountRowsBefore(first) : 0;
+        unit = kUnitBars;
+    } else {
+        bool chosen = false;
+        if (m_periodFlags & 0x10000) {
+            constexpr double kHalfSecond = 5.787037037037037e-06;
+            const long minutes = static_cast<long>(span * 1440 + kHalfSecond);
+            const long hours = static_cast<long>(span * 24 + kHalfSecond);
+            bool minutesChosen = false;
+            if (minutes != 0 && hours < 4) {
+                size = minutes;
+                unit = kUnitMinutes;
+                minutesChosen = true;
+            }
+            if (hours != 0 && span < 4 && (m_displayUnit == kUnitHours || !minutesChosen)) {
+                size = hours;
+                unit = kUnitHours;
+            }
+            chosen = size != 0;
+        }
+        if (!chosen) {
+            const long days = static_cast<long>(std::floor(span));
+            const long months = 12L * (last.GetYear() - first.GetYear()) - first.GetMonth() + last.GetMonth();
+            size = days;
+            unit = kUnitDays;
+            if (m_displayUnit == kUnitWeeks) {
+                if (days % 7 == 0) {
+                    size = days / 7;
+                    unit = kUnitWeeks;
+                }
+            } else if (m_displayUnit < kUnitMonths && months < 6) {
+                // days
+            } else {
+                const long r = days % 30;
+                if (months < r && r < 30 - months) {
+                    // days
+                } else if ((m_displayUnit == kUnitYears && months % 12 == 0) || months >= 60) {
+                    size = months / 12;
+                    unit = kUnitYears;
+                } else if ((m_displayUnit == kUnitQuarters || m_displayUnit == kUnitYears) && months % 3 == 0) {
+                    size = months / 3;
+                    unit = kUnitQuarters;
+                } else {
+                    size = months;
+                    unit = kUnitMonths;
+                }
+            }
+            if (size == 0) {
+                size = days;
+                unit = kUnitDays;
+            }
+        }
+    }
+    if (size == 0) {
+        size = 1;
+        unit = kUnitBars;
+    }
+    m_displaySize = size;
+    m_displayUnit = unit;
+}
+
+void CViewFieldController::StoreWindowPlacement(const IViewWindow* window, bool keep, bool flag)
+{
+    if (!window || (keep && m_placementKept))
+        return;
+    m_placement = window->GetPlacement();
+    m_placementKept = flag;
+}
+
+void CViewFieldController::ComputeColumnLayout()
+{
+    int columns = 0, lookBack = 0, indexOffset = 0;
+    for (const auto& field : m_viewFields) {
+        field->SetFirstColumn(columns);
+        columns += field->ValuesPerRow() + (field->GetSettings().smoothingSize > 1 ? 1 : 0);
+        lookBack = std::max(lookBack, field->GetLookBack());
+        indexOffset = std::max(indexOffset, static_cast<int>(field->GetSettings().indexOffset));
+    }
+    m_viewFields.m_columnCount = columns;
+    m_viewFields.m_maxLookBack = lookBack;
+    m_viewFields.m_maxIndexOffset = indexOffset;
+}
+
+bool CViewFieldController::BeginRowIteration(unsigned options, const DateTime& start, const DateTime& end)
+{
+    if (!start.IsValid() || start.Value() == 0.0)
+        return false;
+    ComputeColumnLayout();
+    m_ringRows = m_viewFields.m_maxLookBack + 2;
+    m_ringCurrent = 0;
+    m_ring.assign(static_cast<std::size_t>(m_ringRows) * static_cast<std::size_t>(m_viewFields.m_columnCount),
+                  kMissingValue);
+    CUDBSeriesSet* main = GetMainSet();
+    if (!main)
+        return false;
+    main->m_stepping = true;
+    const int opened = m_seriesSets.OpenAllRange(options, start, end, 0);
+    if (opened != CUDBSeriesSet::kOpened)
+        return false;
+    BufferRow();
+    return true;
+}
+
+void CViewFieldController::BufferRow()
+{
+    for (const auto& field : m_viewFields) {
+        CUDBSeriesSet* set = field->GetSeriesSet();
+        for (int i = 0; i < field->ValuesPerRow(); ++i) {
+            const short index = field->GetValue(i).columnIndex;
+            RingWrite(field->GetFirstColumn() + i,
+                      set && index >= 0 && (set->IsOpen() || set->IsCached()) ? set->GetValueAt(index) : kMissingValue);
+        }
+    }
+}
+
+bool CViewFieldController::IsAtEnd()
+{
+    // A view shows the main series' bars; other series that end earlier keep their last value.
+    CUDBSeriesSet* main = GetMainSet();
+    return !main || main->IsEOF() || main->IsPastEnd();
+}
+
+DateTime CViewFieldController::GetRowDate() const
+{
+    const CUDBSeriesSet* main = GetMainSet();
+    return main ? main->GetValueRowDate() : DateTime(0.0);
+}
+
+void CViewFieldController::MoveNextRow()
+{
+    m_seriesSets.StepAll();
+    if (m_ringRows > 0)
+        m_ringCurrent = (m_ringCurrent + 1) % m_ringRows;
+    BufferRow();
+}
+
+void CViewFieldController::EndRowIteration()
+{
+    m_seriesSets.CloseAll();
+    m_ring.clear();
+    m_ringRows = 0;
+}
+
+double CViewFieldController::RingRead(int column, int barsBack) const
+{
+    const int columns = m_viewFields.m_columnCount;
+    if (m_ring.empty() || column < 0 || column >= columns || barsBack < 0 || barsBack >= m_ringRows)
+        return kMissingValue;
+    const int row = ((m_ringCurrent - barsBack) % m_ringRows + m_ringRows) % m_ringRows;
+    return m_ring[static_cast<std::size_t>(row * columns + column)];
+}
+
+void CViewFieldController::RingWrite(int column, double value)
+{
+    const int columns = m_viewFields.m_columnCount;
+    if (m_ring.empty() || column < 0 || column >= columns)
+        return;
+    m_ring[static_cast<std::size_t>(m_ringCurrent * columns + column)] = value;
+}
+
+double CViewFieldController::GetFieldValue(const CViewField* field, int v)
+{
+    if (!field || m_ring.empty())
+        return kMissingValue;
+    const int first = field->GetFirstColumn();
+    const int col = first + v;
+    double x = RingRead(col, 0);
+    const auto flags = field->GetSettings().flags;
+    const int m = static_cast<int>(flags & kModeMask);
+    const int lag = (flags & kChangeModeBits) ? field->GetSettings().changeOffset : 0;
+    double result = x;
+    if (m == kModeChange || m == kModePercentChange) {
+        const double y = RingRead(col, lag);
+        if (foundation::IsMissing(x) || foundation::IsMissing(y))
+            result = kMissingValue;
+        else if (m == kModeChange)
+            result = x - y;
+        else
+            result = y == 0 ? 0.0 : (x - y) / y * (m_kind == kKindChart ? 100.0 : 1.0);
+    } else if (flags & kPairedBit) {
+        double p = kMissingValue, q = kMissingValue;
+        CUDBSeriesSet* set = field->GetSeriesSet();
+        const short desired = field->GetValue(1).columnIndex;
+        const int offset = field->GetSettings().changeOffset;
+        if (set && desired >= 0) {
+            if (m == kModePredictionError || m == kModeRawPredictionError) {
+                x = RingRead(col, offset);
+                p = set->GetValueAt(desired);
+                RingWrite(first + 1, p);
+                q = RingRead(first + 1, offset);
+            } else {
+                q = set->GetValueAt(desired);
+            }
+        }
+        const long pre = field->GetPreprocessingFlags();
+        const auto unapply = [&](double value) { return (pre & 0xF00) ? field->UnapplyPostprocessing(value) : value; };
+        if (foundation::IsMissing(x)) {
+            result = kMissingValue;
+        } else if (m == kModeRawPrediction) {
+            if ((pre & 0xFF) == 0) {
+                result = unapply(x);
+            } else if (foundation::IsMissing(q)) {
+                result = x;
+            } else {
+                double r = unapply(x);
+                if (pre & 6)
+                    r -= q;
+                if (pre & 4)
+                    r = q == 0 ? 0.0 : r / q;
+                result = r;
+            }
+        } else if (m == kModePredictionError) {
+            result = foundation::IsMissing(p) ? x : x - p;
+        } else if (m == kModeRawPredictionError) {
+            if (foundation::IsMissing(q) || foundation::IsMissing(p)) {
+                result = x;
+            } else {
+                double r = unapply(x), pp = p;
+                if (pre & 6) {
+                    r -= q;
+                    pp -= q;
+                }
+                if (pre & 4) {
+                    if (q == 0) {
+                        r = 0;
+                    } else {
+                        r /= q;
+                        pp /= q;
+                    }
+                }
+                result = r - pp;
+            }
+        } else {
+            result = x;
+        }
+    }
+    if ((flags & kAbsoluteValue) && !foundation::IsMissing(result))
+        result = std::fabs(result);
+    const int size = field->GetSettings().smoothingSize;
+    if (size > 1) {
+        const int k = first + field->ValuesPerRow();
+        RingWrite(k, result);
+        double sum = 0;
+        for (int b = 0; b < size; ++b) {
+            const double value = RingRead(k, b);
+            if (foundation::IsMissing(value) || b >= m_ringRows)
+                return kMissingValue;
+            sum += value;
+        }
+        result = sum / size;
+    }
+    return result;
+}
+
+long CViewFieldController::GetRowCount()
+{
+    CUDBSeriesSet* main = GetMainSet();
+    return main ? main->GetRowCount() : -1;
+}
+
+DateTime CViewFieldController::GetDateAtRow(long index, const DateTime& reference)
+{
+    CUDBSeriesSet* main = GetMainSet();
+    if (!main)
+        return DateTime(0.0);
+    main->SetDateFilter(DateTime::Null(), DateTime::Null());
+    return main->GetDateAtIndex(static_cast<int>(index), reference, false);
+}
+
+long CViewFieldController::FindRowOfDate(const DateTime& date, const DateTime& from)
+{
+    CUDBSeriesSet* main = GetMainSet();
+    if (!main)
+        return -1;
+    main->SetDateFilter(DateTime::Null(), DateTime::Null());
+    return main->CountRowsBefore(date, from);
+}
+
+long CViewFieldController::CountRows(const DateTime& first, const DateTime& last)
+{
+    CUDBSeriesSet* main = GetMainSet();
+    return main ? main->CountRowsInRange(first, last) : -1;
+}
+
+void CViewFieldController::RefreshSeriesSets()
+{
+    m_seriesSets.SelectAllColumns();
+    for (const auto& field : m_viewFields)
+        field->RebindColumns();
+}
+
+void CViewFieldController::CheckFieldSets()
+{
+    bool refreshed = false;
+    for (const auto& field : m_viewFields) {
+        bool unbound = false;
+        for (int i = 0; i < 4; ++i)
+            if (field->GetValue(i).resolvedId != 0 && field->GetValue(i).columnIndex < 0 &&
+                !field->GetValue(i).column.empty())
+                unbound = true;
+        if (!unbound)
+            continue;
+        if (!refreshed && m_database) {
+            foundation::Guarded([&] { m_database->RefreshCache(); });
+            refreshed = true;
+        }
+        if (field->GetSeriesSet())
+            field->RebindColumns();
+        else
+            field->BindSeriesSet();
+    }
+}
+
+long CViewFieldController::SaveView(const std::string& name)
+{
+    if (m_viewFields.empty() || !m_database)
+        return 0;
+    long id = 0;
+    const bool viewSaved = foundation::Guarded([&] {
+        CUDBDataViewsSet views(m_database);
+        views.m_filter = std::string(CUDBDataViewsSet::kName) + " = ? AND " + CUDBDataViewsSet::kDataId + " = ? AND " +
+                         CUDBDataViewsSet::kSource + " = ?";
+        views.m_filterParams = {foundation::DbValue(name), foundation::DbValue(m_dataId),
+                                foundation::DbValue(static_cast<long>(m_kind))};
+        views.Open();
+        bool added = false;
+        if (!views.IsEOF() && (m_restoreOrder == 0 || views.m_restoreOrder == 0)) {
+            views.Edit();
+            id = views.m_dataViewId;
+        } else {
+            views.AddNew();
+            views.m_dataId = static_cast<std::int32_t>(m_dataId);
+            views.m_name = name;
+            views.m_source = m_kind;
+            added = true;
+        }
+        views.m_dataLoadSize = static_cast<std::int32_t>(m_loadSize);
+        views.m_dataLoadUnits = m_loadUnit;
+        views.m_chartDisplaySize = static_cast<std::int32_t>(m_displaySize);
+        views.m_chartDisplayUnits = m_displayUnit;
+        views.m_sheetLeftColumn = m_sheetLeftColumn;
+        views.m_sheetSortInfo = m_sheetSortInfo;
+        if (m_restoreOrder != 0) {
+            views.m_restoreOrder = m_restoreOrder;
+            views.m_restoreState = m_placement.showCommand;
+            views.m_restorePositionLeft = m_placement.left;
+            views.m_restorePositionTop = m_placement.top;
+            views.m_restorePositionRight = m_placement.right;
+            views.m_restorePositionBottom = m_placement.bottom;
+            views.m_restoreMinimizedX = m_placement.minimizedX;
+            views.m_restoreMinimizedY = m_placement.minimizedY;
+        } else {
+            views.ClearRestoreInfo();
+        }
+        views.Update();
+        views.Close();
+        if (added) {
+            CUDBDataViewsSet back(m_database);
+            back.m_filter = std::string(CUDBDataViewsSet::kName) + " = ? AND " + CUDBDataViewsSet::kDataId +
+                            " = ? AND " + CUDBDataViewsSet::kSource + " = ? AND " + CUDBDataViewsSet::kRestoreOrder +
+                            " = ?";
+            back.m_filterParams = {foundation::DbValue(name), foundation::DbValue(m_dataId),
+                                   foundation::DbValue(static_cast<long>(m_kind)),
+                                   foundation::DbValue(static_cast<long>(m_restoreOrder))};
+            back.SetSortOrder(CUDBDataViewsSet::kDataViewId, true);
+            back.Open(kFirstRowReadOnly);
+            if (!back.IsEOF())
+                id = back.m_dataViewId;
+        }
+    });
+    if (viewSaved && id != 0) {
+        foundation::Guarded([&] {
+            m_database->DeleteWhere("Data View Fields", CUDBDataViewFieldsSet::kDataViewId, foundation::DbValue(id));
+            CUDBDataViewFieldsSet rows(m_database);
+            rows.Open();
+            short order = 0;
+            for (const auto& field : m_viewFields) {
+                const auto& s = field->GetSettings();
+                rows.AddNew();
+                rows.m_dataViewId = static_cast<std::int32_t>(id);
+                rows.m_order = order++;
+                rows.m_fieldId =
+                    static_cast<std::int32_t>(field->IsPriceStyle() ? field->GetDataId() : field->GetValue(0).id);
+                rows.m_flags = static_cast<std::int32_t>(s.flags);
+                rows.m_indexOffset = s.indexOffset;
+                rows.m_changeOffset = (s.flags & kChangeModeBits) ? s.changeOffset : 0;
+                rows.m_smoothingSize = s.smoothingSize;
+                rows.m_chartColor = static_cast<std::int32_t>(s.chartColor);
+                rows.m_chartColor2 = static_cast<std::int32_t>(s.chartColor2);
+                rows.m_sheetColumnWidth = s.sheetColumnWidth;
+                rows.Update();
+            }
+        });
+        if (m_kind == kKindChart)
+            foundation::Guarded([&] {
+                m_database->DeleteWhere("Data View Subcharts", CUDBDataViewSubchartsSet::kDataViewId,
+                                        foundation::DbValue(id));
+                CUDBDataViewSubchartsSet rows(m_database);
+                rows.Open();
+                short order = 0;
+                for (const auto& state : m_subcharts) {
+                    rows.AddNew();
+                    rows.m_dataViewId = static_cast<std::int32_t>(id);
+                    rows.m_order = order++;
+                    rows.m_flags = state.flags;
+                    rows.m_height = static_cast<short>(state.height);
+                    rows.Update();
+                }
+            });
+    }
+    m_viewName = name;
+    return viewSaved ? id : 0;
+}

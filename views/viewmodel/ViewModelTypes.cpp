@@ -1,0 +1,29 @@
+#include "views/viewmodel/ViewModelTypes.h"
+
+namespace viewmodel {
+
+Color DefaultChartColor(int i)
+{
+    static constexpr int kIntensity[4] = {191, 127, 255, 63};
+    if (i < 0)
+        i = 0;
+    const int v = kIntensity[(i / 7) % 4];
+    switch (i % 7) {
+    case 0:
+        return MakeColor(v, 0, 0);
+    case 1:
+        return MakeColor(0, v, 0);
+    case 2:
+        return MakeColor(0, 0, v);
+    case 3:
+        return MakeColor(v, v, 0);
+    case 4:
+        return MakeColor(v, 0, v);
+    case 5:
+        return MakeColor(0, v, v);
+    default:
+        return MakeColor(v, v, v);
+    }
+}
+
+} // namespace viewmodel
