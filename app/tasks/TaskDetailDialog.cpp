@@ -1,5 +1,7 @@
 #include "app/tasks/TaskDetailDialog.h"
 
+#include "dialogs/chart/DialogChart.h"
+
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 #include "processing/tasks/Task.h"
@@ -12,8 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <qcustomplot.h>
 
 #include <cmath>
 #include <cstdio>
@@ -30,6 +30,15 @@ constexpr double kGeneticLowerLimit = -0.1;
 constexpr int kSecondsPerMinute = 60;
 constexpr int kMinutesPerHour = 60;
 constexpr int kChartHeight = 160;
+// The chart's groups: an invisible extent series that fixes the x range, the training (or
+// fitness) values and the cross-validation values.
+constexpr int kExtentGroup = 0;
+constexpr int kTrainingGroup = 1;
+constexpr int kValidationGroup = 2;
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kPureRed = 0xFF0000;
+constexpr int kTitleLowerRight = 5;
+constexpr int kTitleLowerLeft = 7;
 
 bool IsChartKind(int kind)
 {
@@ -37,7 +46,10 @@ bool IsChartKind(int kind)
            kind == processing::kKindTraining;
 }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
@@ -88,18 +100,12 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
     m_stop = new QPushButton("Stop Training", bestBox);
     bestLayout->addWidget(m_best);
     bestLayout->addWidget(m_stop);
-    m_plot = new QCustomPlot(this);
-    m_plot->setMinimumHeight(kChartHeight);
-    m_plot->setInteractions({});
-    m_extentGraph = m_plot->addGraph();
-    m_extentGraph->setPen(QPen(Qt::black));
-    m_extentGraph->setLineStyle(QCPGraph::lsNone);
-    m_trainingGraph = m_plot->addGraph();
-    m_trainingGraph->setPen(QPen(Qt::red));
-    m_validationGraph = m_plot->addGraph();
-    m_validationGraph->setPen(QPen(Qt::blue));
+    // A passive chart: no tips, no zoom by mouse.
+    m_chart = new CDialogChart(this);
+    m_chart->setMinimumHeight(kChartHeight);
+    m_chart->SetTipsEnabled(false);
     chartRow->addWidget(bestBox);
-    chartRow->addWidget(m_plot, 1);
+    chartRow->addWidget(m_chart, 1);
     layout->addLayout(chartRow);
     bestBox->setObjectName("chartBox");
 
@@ -174,10 +180,22 @@ int TaskDetailDialog::ChartKind() const
     return IsChartKind(decides->GetKind()) ? decides->GetKind() : 0;
 }
 
-bool TaskDetailDialog::IsChartShown() const { return !m_plot->isHidden(); }
-int TaskDetailDialog::TrainingPointCount() const { return m_trainingGraph->dataCount(); }
-int TaskDetailDialog::ValidationPointCount() const { return m_validationGraph->dataCount(); }
-std::string TaskDetailDialog::LineText(int line) const { return m_lines[line]->text().toStdString(); }
+bool TaskDetailDialog::IsChartShown() const
+{
+    return !m_chart->isHidden();
+}
+int TaskDetailDialog::TrainingPointCount() const
+{
+    return m_chart->StoredPointCount(kTrainingGroup);
+}
+int TaskDetailDialog::ValidationPointCount() const
+{
+    return m_chart->StoredPointCount(kValidationGroup);
+}
+std::string TaskDetailDialog::LineText(int line) const
+{
+    return m_lines[line]->text().toStdString();
+}
 
 void TaskDetailDialog::Refresh()
 {
@@ -190,8 +208,8 @@ void TaskDetailDialog::Refresh()
         m_lines[1]->setText(child ? Q(child->GetFullText(true)) : QString());
         const processing::CTask* grandchild = child ? child->GetChild() : nullptr;
         m_lines[2]->setText(grandchild ? Q(grandchild->GetFullText(true)) : QString());
-        m_best->setText(Q(task->GetLearningCurveText().empty() ? std::string("<pending>")
-                                                               : task->GetLearningCurveText()));
+        m_best->setText(
+            Q(task->GetLearningCurveText().empty() ? std::string("<pending>") : task->GetLearningCurveText()));
     } else {
         m_lines[0]->setText(Q(m_overallStatus));
         for (int slot = 0; slot < 2; ++slot) {
@@ -200,7 +218,7 @@ void TaskDetailDialog::Refresh()
         }
     }
     const bool chart = ChartKind() != 0;
-    m_plot->setVisible(chart);
+    m_chart->setVisible(chart);
     findChild<QGroupBox*>("chartBox")->setVisible(chart);
     if (chart)
         m_stop->setText(ChartKind() == processing::kKindTraining ? "Stop Training" : "Stop Genetic");
@@ -238,17 +256,28 @@ void TaskDetailDialog::ResetLearningCurve()
 {
     const int kind = ChartKind();
     m_curve.Reset(kind);
-    m_extentGraph->data()->clear();
-    m_trainingGraph->data()->clear();
-    m_validationGraph->data()->clear();
+    m_chart->ResetGraph();
+    if (kind == processing::kKindTraining)
+        m_chart->SetChartTitle("Learning Curve", kTitleLowerRight);
+    else
+        m_chart->SetChartTitle("Optimization",
+                               kind == processing::kKindOptimizeFirst || kind == processing::kKindOptimizeLast
+                                   ? kTitleLowerRight
+                                   : kTitleLowerLeft);
+    m_chart->InitializeChart();
+    m_chart->SetValue(kExtentGroup, 0, 0.0);
     if (kind != processing::kKindTraining) {
-        m_plot->yAxis->setRangeLower(kGeneticLowerLimit);
-        m_trainingGraph->addData(0, 0);
+        {
+            CDialogChartDisplay& display = m_chart->Display();
+            const bool taken = display.LockDisplay();
+            display.SetMinimumValue(kGeneticLowerLimit);
+            display.UnlockDisplay(taken);
+        }
+        m_chart->SetValue(kTrainingGroup, 0, 0.0);
+        m_chart->SetSeriesColor(kTrainingGroup, kPureRed, -1);
     }
-    m_extentGraph->addData(0, 0);
-    m_extentGraph->addData(m_curve.Extent(), 0);
-    m_plot->xAxis->setRange(0, m_curve.Extent());
-    m_plot->replot();
+    m_chart->SetValue(kExtentGroup, m_curve.Extent(), 0.0);
+    m_chart->SetSeriesColor(kExtentGroup, kBlack, -1);
 }
 
 void TaskDetailDialog::AddLearningCurvePoint(double training, double crossValidation, bool more)
@@ -257,17 +286,15 @@ void TaskDetailDialog::AddLearningCurvePoint(double training, double crossValida
     const processing::CTask* chartTask = task && task->GetChild() ? task->GetChild() : task;
     const int maxLength = chartTask ? chartTask->GetMaxCurveLength() : 0;
     const int x = m_curve.Points();
-    if (!foundation::IsMissing(training))
-        m_trainingGraph->addData(x, training);
+    m_chart->SetValue(kTrainingGroup, x, training);
     if (!foundation::IsMissing(crossValidation))
-        m_validationGraph->addData(x, crossValidation);
+        m_chart->SetValue(kValidationGroup, x, crossValidation);
     if (m_curve.AddPoint(maxLength)) {
-        m_extentGraph->addData(m_curve.Extent(), 0);
-        m_plot->xAxis->setRange(0, m_curve.Extent());
+        m_chart->SetValue(kExtentGroup, m_curve.Extent(), 0.0);
+        m_chart->SetSeriesColor(kExtentGroup, kBlack, -1);
     }
     if (!more) {
-        m_plot->yAxis->rescale();
-        m_plot->replot();
+        m_chart->update();
         if (chartTask && !chartTask->GetLearningCurveText().empty())
             m_best->setText(Q(chartTask->GetLearningCurveText()));
     }

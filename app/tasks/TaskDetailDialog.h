@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-class QCPGraph;
-class QCustomPlot;
+class CDialogChart;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -58,6 +57,7 @@ public:
     bool IsChartShown() const;
     int TrainingPointCount() const;
     int ValidationPointCount() const;
+    CDialogChart& Chart() const { return *m_chart; }
     bool IsHiding() const { return m_hiding; }
 
 public slots:
@@ -88,10 +88,7 @@ private:
     QPushButton* m_hide = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_stop = nullptr;
-    QCustomPlot* m_plot = nullptr;
-    QCPGraph* m_extentGraph = nullptr;
-    QCPGraph* m_trainingGraph = nullptr;
-    QCPGraph* m_validationGraph = nullptr;
+    CDialogChart* m_chart = nullptr;
 };
 
 // "hh:mm:ss" of a span in days, the hours counting whole days as 24 hours.

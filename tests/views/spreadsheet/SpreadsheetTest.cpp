@@ -1,0 +1,189 @@
+#include "BuildDir.h"
+#include "dialogs/ScriptedDialogs.h"
+#include "viewmodel/ViewModelFixture.h"
+
+#include "database/portfolio/tables/UDBSeriesColumns.h"
+#include "foundation/numeric/MissingValue.h"
+#include "views/spreadsheet/SeriesGridDoc.h"
+#include "views/spreadsheet/SeriesGridView.h"
+
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace viewmodel;
+using foundation::DateTime;
+using viewtest::ViewModelTest;
+
+namespace {
+
+class SpreadsheetTest : public ViewModelTest {
+protected:
+    static double Close(int i) { return 100.0 + (i % 37) * 0.5; }
+    void AddHistory(int bars)
+    {
+        AddBars(m_aaa, {"High", "Low", "Open", "Close", "Volume"}, bars, [](const std::string& c, int i) {
+            if (c == "Volume")
+                return 1000.0 + i;
+            return Close(i) + (c == "High" ? 1 : c == "Low" ? -1 : 0);
+        });
+    }
+    std::unique_ptr<CSeriesGridView> Open()
+    {
+        auto doc = std::make_unique<CSeriesGridDoc>(m_pool.get());
+        doc->OpenSeries(m_aaa, 0);
+        auto& fields = doc->GetViewFields();
+        fields.Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Close"), kModeValue, m_aaa));
+        fields.Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Volume"), kModeValue, m_aaa));
+        fields.Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Close"), kModeChange, m_aaa));
+        auto view = std::make_unique<CSeriesGridView>(std::move(doc), m_dialogs);
+        view->resize(700, 400);
+        view->show();
+        view->LoadRows(true);
+        return view;
+    }
+    static void FillAll(CSeriesGridView& view)
+    {
+        while (view.FillNextBlock()) {
+        }
+    }
+    std::vector<double> Stored(const std::string& column)
+    {
+        SeriesColumns columns;
+        EXPECT_EQ(ReadSeriesColumns(*m_db, m_aaa, {column}, DateTime::Null(), DateTime::Null(), 0, columns),
+                  SeriesReadResult::kRead);
+        return columns.values.empty() ? std::vector<double>{} : columns.values[0];
+    }
+
+    dialogs::test::ScriptedDialogs m_dialogs;
+};
+
+TEST_F(SpreadsheetTest, RowsShowTheirDatesWhileLoadingThenTheValues)
+{
+    AddHistory(1200);
+    auto view = Open();
+    SeriesGridModel& model = view->Model();
+    EXPECT_EQ(view->Document().GetTitle().rfind("Spreadsheet of ", 0), 0u);
+    ASSERT_EQ(model.rowCount(), 1200);
+    ASSERT_EQ(model.columnCount(), 4);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Date");
+    // Every row has its true date at once; the values are still loading.
+    EXPECT_EQ(model.CellText(1100, 0), (DateTime(2024, 1, 2) + 1100).Format("%m/%d/%Y"));
+    EXPECT_EQ(model.CellText(1100, 1), "<Loading>");
+    EXPECT_TRUE(view->IsLoading());
+    EXPECT_FALSE(model.flags(model.index(5, 1)) & Qt::ItemIsEditable);
+
+    // The first block covers the start row and the 500 after it.
+    ASSERT_TRUE(view->FillNextBlock());
+    EXPECT_NE(model.CellText(500, 1), "<Loading>");
+    EXPECT_EQ(model.CellText(501, 1), "<Loading>");
+    FillAll(*view);
+    EXPECT_FALSE(view->IsLoading());
+    struct Case {
+        int row, column;
+        double value;
+    };
+    const Case cases[] = {{0, 1, Close(0)}, {1199, 1, Close(1199)}, {700, 2, 1700.0}, {37, 3, Close(37) - Close(36)}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(model.Value(c.row, c.column), c.value) << c.row << "," << c.column;
+    EXPECT_TRUE(foundation::IsMissing(model.Value(0, 3))) << "no change before the first bar";
+    EXPECT_TRUE(model.flags(model.index(5, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.flags(model.index(5, 3)) & Qt::ItemIsEditable) << "a computed column is read-only";
+
+    const auto dir = testsupport::BuildDir() / "test-artifacts";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(view->grab().toImage().save(QString::fromStdString((dir / "spreadsheet.png").string())));
+}
+
+TEST_F(SpreadsheetTest, EditingAsksOnceStoresAndRefusesBadText)
+{
+    AddHistory(30);
+    auto view = Open();
+    FillAll(*view);
+    SeriesGridModel& model = view->Model();
+
+    m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::No);
+    EXPECT_FALSE(model.setData(model.index(3, 1), "55.5", Qt::EditRole));
+    EXPECT_DOUBLE_EQ(Stored("Close")[3], Close(3));
+    m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    EXPECT_TRUE(model.setData(model.index(3, 1), "55.5", Qt::EditRole));
+    EXPECT_DOUBLE_EQ(Stored("Close")[3], 55.5);
+    EXPECT_DOUBLE_EQ(model.Value(3, 1), 55.5);
+    // Asked twice (No, then Yes), never again in this window.
+    EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Confirm Modify", "Confirm Modify"}));
+
+    struct Case {
+        const char* text;
+        bool stored;
+        double value;
+    };
+    const Case cases[] = {{"1 3/4", true, 1.75}, {"", true, foundation::kMissingValue}, {"abc", false, 0}};
+    for (const Case& c : cases) {
+        const double before = Stored("Close")[4];
+        EXPECT_EQ(model.setData(model.index(4, 1), c.text, Qt::EditRole), c.stored) << c.text;
+        EXPECT_DOUBLE_EQ(Stored("Close")[4], c.stored ? c.value : before) << c.text;
+    }
+    EXPECT_EQ(m_dialogs.Titles().back(), "Orvanta"); // the refused text says so
+}
+
+TEST_F(SpreadsheetTest, PasteStoresABlockInOneGo)
+{
+    AddHistory(30);
+    auto view = Open();
+    FillAll(*view);
+    m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    view->setCurrentIndex(view->Model().index(10, 1));
+    EXPECT_TRUE(view->Paste("1\t2\n3\t4\r\n5\t6"));
+    const std::vector<double> close = Stored("Close");
+    const std::vector<double> volume = Stored("Volume");
+    EXPECT_EQ((std::vector<double>{close[10], volume[10], close[11], volume[11], close[12], volume[12]}),
+              (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Confirm Modify"}));
+
+    // Beyond the last editable column: what fits is stored, then one "Paste Error".
+    view->setCurrentIndex(view->Model().index(20, 2));
+    EXPECT_TRUE(view->Paste("7\t8\t9"));
+    EXPECT_DOUBLE_EQ(Stored("Volume")[20], 7);
+    EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Confirm Modify", "Paste Error"}));
+}
+
+TEST_F(SpreadsheetTest, SortZoomAndRemoveProposal)
+{
+    AddHistory(40);
+    auto view = Open();
+    FillAll(*view);
+    SeriesGridModel& model = view->Model();
+    view->SortColumn(1, false);
+    EXPECT_DOUBLE_EQ(model.Value(0, 1), Close(36));
+    EXPECT_EQ(view->Document().GetSheetSortInfo(), -2);
+    view->SortColumn(0, true);
+    EXPECT_EQ(model.RowDate(0), DateTime(2024, 1, 2).Value());
+
+    struct Zoom {
+        void (CSeriesGridView::*command)();
+        int expected;
+    };
+    const Zoom zooms[] = {{&CSeriesGridView::ZoomIn, 110},
+                          {&CSeriesGridView::ZoomIn, 121},
+                          {&CSeriesGridView::ZoomOut, 110},
+                          {&CSeriesGridView::ZoomNormal, 100}};
+    for (const Zoom& z : zooms) {
+        (view.get()->*z.command)();
+        EXPECT_EQ(view->Zoom(), z.expected);
+    }
+
+    view->selectionModel()->select(QItemSelection(model.index(10, 0), model.index(20, 2)),
+                                   QItemSelectionModel::ClearAndSelect);
+    const auto [first, last] = view->ProposedRemoveRange();
+    EXPECT_EQ(first, DateTime(2024, 1, 12));
+    EXPECT_EQ(last, DateTime(2024, 1, 22));
+    view->SetRemoveDialog([](DateTime&, DateTime&) { return true; });
+    EXPECT_TRUE(view->RemoveData());
+    EXPECT_EQ(Stored("Close").size(), 29u);
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include "views/spreadsheet/SeriesGridDoc.h"
+
+#include "database/portfolio/UDBDatabase.h"
+#include "views/viewmodel/ViewField.h"
+
+#include <algorithm>
+
+namespace {
+// Change bits the spreadsheet reacts to.
+constexpr unsigned kChangeData = 0x2;
+constexpr unsigned kChangeDefinition = 0x4;
+constexpr unsigned kChangeRecalculated = 0x100;
+constexpr unsigned kChangeValues = 0x200;
+constexpr unsigned kChangeFormat = 0x1000;
+constexpr unsigned kChangeDates = 0x20000;
+constexpr unsigned kChangeRemoved = 0x40000;
+constexpr short kSpreadsheetKind = 2;
+} // namespace
+
+CSeriesGridDoc::CSeriesGridDoc(CDatabaseManager* pool) : CViewFieldController(pool, kSpreadsheetKind) {}
+
+void CSeriesGridDoc::OpenSeries(long dataId, long groupId)
+{
+    SetDataSeries(dataId, groupId);
+    if (CUDBDatabase* db = GetDatabase())
+        m_seriesName = db->GetSeriesOrGroupName(dataId, groupId, true, false);
+    UpdateTitle(m_seriesName);
+}
+
+void CSeriesGridDoc::UpdateTitle(const std::string& seriesName)
+{
+    m_title = "Spreadsheet of " + seriesName + " Data History";
+}
+
+void CSeriesGridDoc::ResetDisplayStart()
+{
+    SetLoadStart(foundation::DateTime(0.0));
+    SetEarliestChangedDate(foundation::DateTime::Null());
+    if (m_redraw)
+        m_redraw(nullptr);
+}
+
+int CSeriesGridDoc::ColumnOfViewField(const CViewField* field) const
+{
+    const auto& fields = GetViewFields();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] == field)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+void CSeriesGridDoc::DeleteViewField(CViewField* field)
+{
+    const int column = ColumnOfViewField(field);
+    if (column == 0)
+        return;
+    GetViewFields().Take(static_cast<std::size_t>(column - 1));
+}
+
+void CSeriesGridDoc::OnSeriesChangeNotice(long dataId, long groupId, unsigned changeFlags, const void* sender)
+{
+    if (changeFlags & (kChangeData | kChangeDefinition | kChangeRemoved)) {
+        bool any = false;
+        for (const auto& field : GetViewFields())
+            if (dataId != 0 ? field->GetDataId() == dataId : field->GetGroupId() == groupId) {
+                field->SetReloadPending(true);
+                any = true;
+            }
+        if (any) {
+            SetUpdatePending(true);
+            SetEarliestChangedDate(foundation::DateTime::Null());
+            m_updateSender = sender;
+        }
+    }
+    if (dataId == GetDataId() && (changeFlags & (kChangeDates | kChangeRemoved))) {
+        UpdateDateLimits();
+        SetUpdatePending(true);
+        SetEarliestChangedDate(foundation::DateTime::Null());
+        m_updateSender = sender;
+    }
+}
+
+void CSeriesGridDoc::OnFieldChangeNotice(long fieldId, unsigned changeFlags, const foundation::DateTime& firstChanged,
+                                         const void* sender)
+{
+    if (!(changeFlags & (kChangeData | kChangeDefinition | kChangeRecalculated | kChangeValues | kChangeFormat)))
+        return;
+    for (const auto& field : GetViewFields()) {
+        const int index = field->FindValueIndex(fieldId);
+        if (index < 0)
+            continue;
+        if (changeFlags & kChangeValues) {
+            field->SetDataChanged(true);
+            if (field->GetValue(index).columnIndex < 0)
+                field->SetReloadPending(true);
+        }
+        if (changeFlags & (kChangeData | kChangeDefinition | kChangeRecalculated | kChangeFormat))
+            field->SetReloadPending(true);
+        const foundation::DateTime recorded = GetEarliestChangedDate();
+        if (!IsUpdatePending() || (recorded.IsValid() && firstChanged < recorded)) {
+            const foundation::DateTime start = GetLoadStart();
+            SetEarliestChangedDate(firstChanged > start ? firstChanged : foundation::DateTime::Null());
+        }
+        SetUpdatePending(true);
+        m_updateSender = sender;
+    }
+}
+
+void CSeriesGridDoc::OnSignalFieldChanged(int signalKind, long, const void* sender)
+{
+    bool any = false;
+    for (const auto& field : GetViewFields())
+        if (field->FindValueIndex(-signalKind) >= 0) {
+            field->SetReloadPending(true);
+            any = true;
+        }
+    if (!any)
+        return;
+    SetUpdatePending(true);
+    SetEarliestChangedDate(foundation::DateTime::Null());
+    m_updateSender = sender;
+}
+
+bool CSeriesGridDoc::ApplyPendingUpdates()
+{
+    if (GetDialogGuard() != 0 || !IsUpdatePending())
+        return false;
+    SetUpdatePending(false);
+    if (CUDBDatabase* db = GetDatabase()) {
+        db->RefreshCache();
+        m_seriesName = db->GetSeriesOrGroupName(GetDataId(), GetGroupId(), true, false);
+    }
+    UpdateTitle(m_seriesName);
+    bool reloaded = false;
+    bool formats = false;
+    for (const auto& field : GetViewFields()) {
+        if (field->IsReloadPending()) {
+            field->LoadDefinition();
+            field->SetReloadPending(false);
+            reloaded = true;
+        }
+        if (field->IsDataChanged()) {
+            field->LoadValueFormats();
+            formats = true;
+        }
+    }
+    // Fields whose field was deleted leave the sheet.
+    GetViewFields().RemoveUndefined();
+    if (reloaded) {
+        RefreshSeriesSets();
+        SetEarliestChangedDate(foundation::DateTime::Null());
+    } else if (!formats) {
+        return false;
+    }
+    if (m_redraw)
+        m_redraw(m_updateSender);
+    return true;
+}

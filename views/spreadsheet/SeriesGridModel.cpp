@@ -1,0 +1,200 @@
+#include "views/spreadsheet/SeriesGridModel.h"
+
+#include "dialogs/common/formats/DisplayFormat.h"
+#include "foundation/numeric/MissingValue.h"
+#include "foundation/time/DateTime.h"
+
+#include <QBrush>
+#include <QColor>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+const char* const kLoadingText = "<Loading>";
+} // namespace
+
+void SeriesGridModel::Reset(std::vector<double> dates, int dataRows, std::vector<Column> columns, bool intraday)
+{
+    beginResetModel();
+    m_dates = std::move(dates);
+    m_dataRows = dataRows;
+    m_intraday = intraday;
+    m_columns = std::move(columns);
+    m_values.assign(m_columns.size(), std::vector<double>(m_dates.size(), foundation::kMissingValue));
+    m_loaded.assign(m_dates.size(), 0);
+    m_order.clear();
+    m_finished = false;
+    endResetModel();
+}
+
+void SeriesGridModel::SetValues(int column, int firstRow, const std::vector<double>& values)
+{
+    auto& target = m_values[static_cast<std::size_t>(column - 1)];
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::size_t row = static_cast<std::size_t>(firstRow) + i;
+        if (row < target.size())
+            target[row] = values[i];
+    }
+}
+
+void SeriesGridModel::MarkLoaded(int firstRow, int lastRow)
+{
+    lastRow = std::min(lastRow, static_cast<int>(m_loaded.size()) - 1);
+    if (firstRow > lastRow)
+        return;
+    std::fill(m_loaded.begin() + firstRow, m_loaded.begin() + lastRow + 1, std::uint8_t{1});
+    if (m_order.empty())
+        emit dataChanged(index(firstRow, 0), index(lastRow, FieldColumns()));
+    else
+        emit dataChanged(index(0, 0), index(rowCount() - 1, FieldColumns()));
+}
+
+void SeriesGridModel::SetValue(int row, int column, double value)
+{
+    m_values[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(StoredRow(row))] = value;
+    emit dataChanged(index(row, column), index(row, column));
+}
+
+void SeriesGridModel::SetFinished(bool finished)
+{
+    m_finished = finished;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 1), index(rowCount() - 1, FieldColumns()), {});
+}
+
+void SeriesGridModel::SetColumnFormat(int column, std::int32_t format)
+{
+    m_columns[static_cast<std::size_t>(column - 1)].format = format;
+}
+
+double SeriesGridModel::RowDate(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return 0.0;
+    return m_dates[static_cast<std::size_t>(StoredRow(row))];
+}
+
+double SeriesGridModel::Value(int row, int column) const
+{
+    return m_values[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(StoredRow(row))];
+}
+
+bool SeriesGridModel::IsLoaded(int row) const
+{
+    return m_loaded[static_cast<std::size_t>(StoredRow(row))] != 0;
+}
+
+std::string SeriesGridModel::CellText(int row, int column) const
+{
+    if (column == 0) {
+        const foundation::DateTime date(RowDate(row));
+        return date.Format(m_intraday ? "%m/%d/%Y %H:%M" : "%m/%d/%Y");
+    }
+    if (!IsLoaded(row))
+        return kLoadingText;
+    const double x = Value(row, column);
+    if (foundation::IsMissing(x))
+        return {};
+    if (std::isinf(x) && x > 0)
+        return "<infinity>";
+    if (std::isinf(x) || std::isnan(x))
+        return "<-infinity>";
+    return dialogs::FormatNumber(x, static_cast<std::uint32_t>(ColumnAt(column).format));
+}
+
+int SeriesGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_dates.size());
+}
+
+int SeriesGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : FieldColumns() + 1;
+}
+
+QVariant SeriesGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return QString::fromStdString(CellText(index.row(), index.column()));
+    case Qt::TextAlignmentRole:
+        return index.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                   : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        // Read-only columns (and the projected rows) on the button face; editable ones white.
+        if (index.column() > 0 && (!ColumnAt(index.column()).editable || index.row() >= m_dataRows))
+            return QBrush(QColor(0xF0, 0xF0, 0xF0));
+        return {};
+    case Qt::ForegroundRole:
+        if (index.column() > 0 && IsLoaded(index.row())) {
+            const auto colour = dialogs::FormattedCellColour(
+                Value(index.row(), index.column()), static_cast<std::uint32_t>(ColumnAt(index.column()).format));
+            if (colour)
+                return QBrush(QColor(colour->red, colour->green, colour->blue));
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant SeriesGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (section == 0)
+        return QStringLiteral("Date");
+    if (section <= FieldColumns())
+        return QString::fromStdString(ColumnAt(section).header);
+    return {};
+}
+
+Qt::ItemFlags SeriesGridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() > 0 && m_finished && index.row() < m_dataRows && ColumnAt(index.column()).editable)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool SeriesGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || !m_editHandler)
+        return false;
+    return m_editHandler(index.row(), index.column(), value.toString().toStdString());
+}
+
+void SeriesGridModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column > FieldColumns())
+        return;
+    emit layoutAboutToBeChanged();
+    std::vector<int> rows(m_dates.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    const bool ascending = order == Qt::AscendingOrder;
+    // Dates by date, fields by value; empty cells last either way.
+    auto key = [&](int stored) {
+        return column == 0 ? m_dates[static_cast<std::size_t>(stored)]
+                           : m_values[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(stored)];
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const double x = key(a);
+        const double y = key(b);
+        const bool xEmpty = foundation::IsMissing(x) || std::isnan(x);
+        const bool yEmpty = foundation::IsMissing(y) || std::isnan(y);
+        if (xEmpty != yEmpty)
+            return yEmpty;
+        if (xEmpty)
+            return false;
+        return ascending ? x < y : x > y;
+    });
+    m_order = std::move(rows);
+    emit layoutChanged();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The table of a spreadsheet window without an item per cell: the row dates and one array of
+// doubles per field column, formatted at paint time. Rows whose values have not been filled yet
+// show "<Loading>" beside their true date. Column 0 holds the dates. Sorting reorders a row
+// permutation, never the arrays.
+class SeriesGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Column {
+        std::string header;
+        std::int32_t format = 0;
+        bool editable = false;
+        int shift = 0; // rows the values are shown lower
+    };
+    // The view's check and store of an edited value: (row, field column, text) -> accepted.
+    using EditHandler = std::function<bool(int row, int column, const std::string& text)>;
+
+    void Reset(std::vector<double> dates, int dataRows, std::vector<Column> columns, bool intraday);
+    // Stores filled values of one column from a (data) row on and marks those rows loaded.
+    void SetValues(int column, int firstRow, const std::vector<double>& values);
+    void MarkLoaded(int firstRow, int lastRow);
+    void SetValue(int row, int column, double value);
+    void SetFinished(bool finished);
+    void SetEditHandler(EditHandler handler) { m_editHandler = std::move(handler); }
+    void SetColumnFormat(int column, std::int32_t format);
+
+    // ---- reading (rows and columns as shown) ----
+    int DataRows() const { return m_dataRows; }
+    int FieldColumns() const { return static_cast<int>(m_columns.size()); }
+    double RowDate(int row) const;
+    double Value(int row, int column) const;
+    bool IsLoaded(int row) const;
+    bool IsFinished() const { return m_finished; }
+    const Column& ColumnAt(int column) const { return m_columns[static_cast<std::size_t>(column - 1)]; }
+    std::string CellText(int row, int column) const;
+    // The stored row behind a shown row (sorting permutes them).
+    int StoredRow(int row) const { return m_order.empty() ? row : m_order[static_cast<std::size_t>(row)]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    void sort(int column, Qt::SortOrder order) override;
+
+private:
+    std::vector<double> m_dates;
+    int m_dataRows = 0;
+    bool m_intraday = false;
+    std::vector<Column> m_columns;
+    std::vector<std::vector<double>> m_values; // [column - 1][stored row]
+    std::vector<std::uint8_t> m_loaded;        // per stored row
+    std::vector<int> m_order;                  // shown row -> stored row; empty: unsorted
+    bool m_finished = false;
+    EditHandler m_editHandler;
+};

@@ -1,0 +1,524 @@
+#include "views/spreadsheet/SeriesGridView.h"
+
+#include "views/spreadsheet/SeriesGridDoc.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBSeriesColumns.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
+#include "dialogs/common/DialogServices.h"
+#include "dialogs/common/formats/DisplayFormat.h"
+#include "foundation/AppServices.h"
+#include "foundation/numeric/MissingValue.h"
+#include "foundation/time/DateTime.h"
+#include "views/viewmodel/ViewField.h"
+#include "views/viewmodel/ViewModelTypes.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+constexpr unsigned kChangeValues = 0x200;
+constexpr std::int32_t kIntradayBit = 0x10000;
+constexpr int kZoomMax = 400;
+constexpr int kZoomMin = 25;
+constexpr int kMaxColumnWidth = 100;
+const char* const kWriteOwner = "SGV:V";
+const char* const kPasteOwner = "SGV:P";
+
+std::string Quoted(const std::string& name)
+{
+    return "\"" + name + "\"";
+}
+} // namespace
+
+CSeriesGridView::CSeriesGridView(std::unique_ptr<CSeriesGridDoc> doc, dialogs::DialogServices& dialogs, QWidget* parent)
+    : QTableView(parent), m_doc(std::move(doc)), m_dialogs(dialogs)
+{
+    setModel(&m_model);
+    setWindowTitle(QString::fromStdString(m_doc->GetTitle()));
+    // Fixed row heights: the view never measures rows.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_baseFontPoints = font().pointSize();
+    m_model.SetEditHandler(
+        [this](int row, int column, const std::string& text) { return ConfirmAndStoreValue(row, column, text); });
+    m_doc->SetRedraw([this](const void* sender) {
+        if (sender != this)
+            LoadRows(m_doc->GetEarliestChangedDate().GetStatus() == foundation::DateTime::Status::Null);
+    });
+    m_timer.setInterval(kTimerMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (!m_loading) {
+            StopLoading();
+            return;
+        }
+        FillNextBlock();
+    });
+    // A resized column keeps its width in the view field.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (column > 0 && column <= static_cast<int>(m_doc->GetViewFields().size()))
+            m_doc->GetViewFields()[static_cast<std::size_t>(column - 1)]->MutableSettings().sheetColumnWidth =
+                static_cast<short>(width);
+    });
+}
+
+CSeriesGridView::~CSeriesGridView()
+{
+    m_timer.stop();
+    SaveCurrentView(true, viewmodel::LastViewName);
+}
+
+bool CSeriesGridView::IsEditableField(const CViewField& field) const
+{
+    const CUDBFieldTypeInfo& type = field.GetTypeInfo();
+    return (type.originFlags & kOriginRawData) && field.GetMode() == 0 && !field.IsPriceStyle() &&
+           field.GetDataId() == m_doc->GetDataId() && type.type != kFieldTypeSignal;
+}
+
+void CSeriesGridView::LoadRows(bool rebuild)
+{
+    if (!rebuild && m_doc->GetEarliestChangedDate().GetStatus() == foundation::DateTime::Status::Null)
+        rebuild = true;
+    const int savedTop = rowAt(0) < 0 ? 0 : rowAt(0);
+    const QModelIndex current = currentIndex();
+    const double currentDate = current.isValid() ? m_model.RowDate(current.row()) : 0.0;
+    m_doc->CheckFieldSets();
+    m_doc->ComputeColumnLayout();
+    auto& fields = m_doc->GetViewFields();
+
+    // Every row's date at once, through the series cache.
+    foundation::DateTime start = m_doc->GetLoadStart();
+    if (!start.IsValid() || start.Value() == 0.0)
+        start = foundation::DateTime::Null();
+    SharedSeriesColumns read;
+    std::vector<double> dates;
+    if (CUDBDatabase* db = m_doc->GetDatabase();
+        db && ReadSeriesColumns(*db, m_doc->GetDataId(), {}, start, foundation::DateTime::Null(), 0, read) ==
+                  SeriesReadResult::kRead)
+        dates.assign(read.Dates(), read.Dates() + read.Rows());
+    const int dataRows = static_cast<int>(dates.size());
+    const int shift = dataRows > 0 ? std::max(0, fields.m_maxIndexOffset) : 0;
+    // Projected dates of shifted fields follow the last bar by the series' periods.
+    for (int i = 0; i < shift; ++i) {
+        const foundation::DateTime next = m_doc->GetExchange().GetNextPeriodDate(
+            foundation::DateTime(dates.back()), static_cast<foundation::PeriodicityCode>(m_doc->GetPeriodFlags()));
+        dates.push_back(next.IsValid() ? next.Value() : dates.back() + 1.0);
+    }
+    std::vector<SeriesGridModel::Column> columns;
+    for (const auto& field : fields)
+        columns.push_back({field->GetDisplayName(), field->GetDisplayFormat(0), IsEditableField(*field),
+                           std::max<int>(0, field->GetSettings().indexOffset)});
+    const foundation::DateTime changed = m_doc->GetEarliestChangedDate();
+    m_model.Reset(std::move(dates), dataRows, std::move(columns), (m_doc->GetPeriodFlags() & kIntradayBit) != 0);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const int column = static_cast<int>(i) + 1;
+        const short width = fields[i]->GetSettings().sheetColumnWidth;
+        if (width > 0) {
+            setColumnWidth(column, width);
+        } else {
+            resizeColumnToContents(column);
+            setColumnWidth(column, std::min(columnWidth(column), kMaxColumnWidth));
+        }
+        fields[i]->SetDataChanged(false);
+    }
+    m_doc->SetEarliestChangedDate(foundation::DateTime::Null());
+    if (dataRows <= 0) {
+        StopLoading();
+        return;
+    }
+    // Keep the same dates in view and current.
+    int top = std::min(savedTop, m_model.rowCount() - 1);
+    if (currentDate != 0.0) {
+        for (int r = 0; r < m_model.rowCount(); ++r)
+            if (m_model.RowDate(r) == currentDate) {
+                setCurrentIndex(m_model.index(r, current.column()));
+                break;
+            }
+    }
+    scrollTo(m_model.index(top, 0), QAbstractItemView::PositionAtTop);
+
+    int startRow = std::max(0, top - shift);
+    m_plan = {};
+    if (!rebuild && changed.IsValid()) {
+        // A change from a date on fills from that date's row first.
+        for (int r = 0; r < dataRows; ++r)
+            if (m_model.RowDate(r) >= changed.Value()) {
+                startRow = r;
+                break;
+            }
+    }
+    // The table was rebuilt as a whole, so the rows above the start are filled afterwards.
+    m_plan.upward = startRow > 0;
+    m_plan.startRow = startRow;
+    m_plan.nextFirst = startRow;
+    m_plan.nextLast = std::min(startRow + kBlockRows, m_model.rowCount() - 1);
+    m_loading = true;
+    m_timer.start();
+}
+
+bool CSeriesGridView::FillNextBlock()
+{
+    if (m_filling || !m_loading || m_plan.nextFirst < 0)
+        return false;
+    m_filling = true;
+    const int first = m_plan.nextFirst;
+    const int last = m_plan.nextLast;
+    FillRows(first, last - first + 1);
+    const int total = m_model.rowCount();
+    if (!m_plan.goingUp) {
+        if (last >= total - 1) {
+            if (m_plan.upward) {
+                m_plan.goingUp = true;
+                m_plan.nextLast = m_plan.startRow - 1;
+                m_plan.nextFirst = std::max(0, m_plan.startRow - kBlockRows);
+            } else {
+                m_plan.nextFirst = -1;
+            }
+        } else {
+            m_plan.nextFirst = last + 1;
+            m_plan.nextLast = std::min(last + kBlockRows, total - 1);
+        }
+    } else if (first <= 0) {
+        m_plan.nextFirst = -1;
+    } else {
+        m_plan.nextLast = first - 1;
+        m_plan.nextFirst = std::max(0, first - kBlockRows);
+    }
+    m_filling = false;
+    if (m_plan.nextFirst < 0)
+        StopLoading();
+    return true;
+}
+
+bool CSeriesGridView::FillRows(int first, int count)
+{
+    auto& fields = m_doc->GetViewFields();
+    const int dataRows = m_model.DataRows();
+    const int lastRow = std::min(first + count - 1, m_model.rowCount() - 1);
+    // Reading starts the look-back rows earlier, so that changes and averages of the first shown
+    // row can be computed.
+    const int readStart = std::max(0, first - fields.m_maxLookBack - std::max(0, fields.m_maxIndexOffset));
+    if (readStart < dataRows && !fields.empty()) {
+        std::vector<std::vector<double>> values(fields.size());
+        std::vector<int> firstTarget(fields.size(), -1);
+        if (m_doc->BeginRowIteration(0, foundation::DateTime(m_model.RowDate(readStart)),
+                                     foundation::DateTime::Null())) {
+            for (int u = readStart; u <= std::min(lastRow, dataRows - 1) && !m_doc->IsAtEnd(); ++u) {
+                for (std::size_t f = 0; f < fields.size(); ++f) {
+                    const double x = m_doc->GetFieldValue(fields[f], 0);
+                    const int target = u + std::max<int>(0, fields[f]->GetSettings().indexOffset);
+                    if (target < first || target > lastRow)
+                        continue;
+                    if (firstTarget[f] < 0)
+                        firstTarget[f] = target;
+                    values[f].push_back(x);
+                }
+                m_doc->MoveNextRow();
+            }
+            m_doc->EndRowIteration();
+        }
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            if (firstTarget[f] >= 0)
+                m_model.SetValues(static_cast<int>(f) + 1, firstTarget[f], values[f]);
+    }
+    m_model.MarkLoaded(first, lastRow);
+    return true;
+}
+
+void CSeriesGridView::StopLoading()
+{
+    m_timer.stop();
+    const bool was = m_loading;
+    m_loading = false;
+    m_plan.nextFirst = -1;
+    if (was || m_model.FieldColumns() > 0)
+        m_model.SetFinished(true);
+}
+
+foundation::DateTime CSeriesGridView::GetRowDate(int row) const
+{
+    if (row < 0 || row >= m_model.rowCount())
+        return foundation::DateTime::Null();
+    return foundation::DateTime(m_model.RowDate(row));
+}
+
+std::string CSeriesGridView::Quote(const std::string& name) const
+{
+    // Column names come from the portfolio; one that could close the brackets is refused.
+    if (name.empty() || name.find_first_of("[]") != std::string::npos)
+        return {};
+    return "[" + name + "]";
+}
+
+bool CSeriesGridView::WriteValue(CViewField& field, const foundation::DateTime& date, double value)
+{
+    CUDBDatabase* db = m_doc->GetDatabase();
+    CUDBSeriesSet* set = m_doc->GetMainSet();
+    const std::string column = Quote(field.GetValue(0).column);
+    if (!db || !set || column.empty())
+        return false;
+    try {
+        // A row deleted meanwhile must not count as written.
+        if (!set->HasDate(date))
+            return false;
+        const std::string sql = "UPDATE [" + CUDBSeriesTable::TableNameFor(m_doc->GetDataId(), 0) + "] SET " + column +
+                                " = ? WHERE [Date] = ?";
+        foundation::DbValue stored = foundation::IsMissing(value) ? foundation::DbValue() : foundation::DbValue(value);
+        if (!m_pasting)
+            db->BeginTrans(kWriteOwner);
+        db->Execute(sql, {stored, foundation::DbValue(date.Value())});
+        if (!m_pasting)
+            db->CommitTrans(kWriteOwner);
+        return true;
+    } catch (const std::exception& e) {
+        if (!m_pasting)
+            db->EndTrans(kWriteOwner);
+        foundation::App().ReportException(&e);
+        return false;
+    }
+}
+
+void CSeriesGridView::AfterWrite(CViewField& field, const foundation::DateTime& first, const foundation::DateTime& last)
+{
+    const long fieldId = field.GetValue(0).resolvedId != 0 ? field.GetValue(0).resolvedId : field.GetValue(0).id;
+    if (CUDBDatabase* db = m_doc->GetDatabase())
+        db->MarkDependentFieldsForProcessing(fieldId, first, last, 0);
+    foundation::App().NotifyFieldChanged(fieldId, kChangeValues, first, last, 0);
+}
+
+bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::string& text)
+{
+    auto& fields = m_doc->GetViewFields();
+    if (row < 0 || column < 1 || column > static_cast<int>(fields.size()))
+        return false;
+    CViewField& field = *fields[static_cast<std::size_t>(column - 1)];
+    if (!m_modificationConfirmed) {
+        if (m_dialogs.Ask(this, "Confirm Modify",
+                          "You are modifying a value on this spreadsheet.\n\nAre you sure that you would like to "
+                          "modify this data series?",
+                          dialogs::DialogServices::Icon::Question,
+                          dialogs::DialogServices::Buttons::YesNo) != dialogs::DialogServices::Answer::Yes)
+            return false;
+        m_modificationConfirmed = true;
+    }
+    const std::string name = Quoted(field.GetValueName(0));
+    const std::optional<std::string> parsed = dialogs::ParseEditedNumber(text);
+    if (!parsed) {
+        if (m_pasting)
+            m_pasteError = true;
+        else
+            m_dialogs.Warn(this, "Orvanta",
+                           "The value of the " + name +
+                               " is not valid.\n\nPlease modify it or press the Escape key to return to the previous "
+                               "value.");
+        return false;
+    }
+    if (field.GetTypeInfo().type != kFieldTypeValue || !IsEditableField(field)) {
+        // A paste over a read-only column counts as a failed cell of the paste.
+        if (m_pasting)
+            m_pasteError = true;
+        else
+            m_dialogs.Warn(this, "Field Error", "The value of the " + name + " field cannot be changed.");
+        return false;
+    }
+    const foundation::DateTime date = GetRowDate(row);
+    if (!date.IsValid() || row >= m_model.DataRows()) {
+        if (m_pasting)
+            m_pasteError = true;
+        return false;
+    }
+    const double value = parsed->empty() ? foundation::kMissingValue : std::strtod(parsed->c_str(), nullptr);
+    if (!WriteValue(field, date, value)) {
+        if (m_pasting)
+            m_pasteError = true;
+        else
+            m_dialogs.Warn(this, "Internal Error", "The value of the " + name + " field could not be updated.");
+        return false;
+    }
+    m_model.SetValue(row, column, value);
+    if (m_pasting) {
+        field.SetDataChanged(true);
+        if (m_pasteFirst == 0.0 || date.Value() < m_pasteFirst)
+            m_pasteFirst = date.Value();
+        if (m_pasteLast == 0.0 || date.Value() > m_pasteLast)
+            m_pasteLast = date.Value();
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        AfterWrite(field, date, date);
+        QApplication::restoreOverrideCursor();
+    }
+    return true;
+}
+
+bool CSeriesGridView::Paste(const std::string& text)
+{
+    CUDBDatabase* db = m_doc->GetDatabase();
+    const QModelIndex at = currentIndex();
+    if (!db || !m_doc->GetMainSet() || !at.isValid())
+        return false;
+    std::vector<std::vector<std::string>> cells;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> row;
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t tab = line.find('\t', from);
+            row.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+            if (tab == std::string::npos)
+                break;
+            from = tab + 1;
+        }
+        cells.push_back(std::move(row));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    foundation::App().BeginSeriesChange(m_doc->GetDataId(), m_doc->GetGroupId(), true);
+    m_pasting = true;
+    m_pasteError = false;
+    m_pasteFirst = m_pasteLast = 0.0;
+    bool any = false;
+    // The whole paste is one transaction.
+    db->BeginTrans(kPasteOwner);
+    for (std::size_t r = 0; r < cells.size(); ++r)
+        for (std::size_t c = 0; c < cells[r].size(); ++c) {
+            const int row = at.row() + static_cast<int>(r);
+            const int column = at.column() + static_cast<int>(c);
+            if (row >= m_model.rowCount() || column > m_model.FieldColumns() || column < 1) {
+                m_pasteError = true;
+                continue;
+            }
+            any |= ConfirmAndStoreValue(row, column, cells[r][c]);
+        }
+    db->CommitTrans(kPasteOwner);
+    m_pasting = false;
+    if (m_pasteFirst != 0.0) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        foundation::App().BeginUpdate(kPasteOwner);
+        for (const auto& field : m_doc->GetViewFields())
+            if (field->IsDataChanged()) {
+                AfterWrite(*field, foundation::DateTime(m_pasteFirst), foundation::DateTime(m_pasteLast));
+                field->SetDataChanged(false);
+            }
+        foundation::App().EndUpdate(kPasteOwner, false);
+        QApplication::restoreOverrideCursor();
+    }
+    if (m_pasteError)
+        m_dialogs.Warn(this, "Paste Error",
+                       "One or more values could not be pasted.\n\nVerify that the data is numeric and does not "
+                       "contain too many rows or columns.");
+    foundation::App().EndSeriesChange(m_doc->GetDataId(), m_doc->GetGroupId());
+    return any;
+}
+
+void CSeriesGridView::SortColumn(int column, bool ascending)
+{
+    if (column < 0 || column > m_model.FieldColumns())
+        return;
+    m_model.sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_doc->SetSheetSortInfo(static_cast<short>(ascending ? column + 1 : -(column + 1)));
+}
+
+void CSeriesGridView::ApplyZoom()
+{
+    QFont zoomed = font();
+    zoomed.setPointSizeF(std::max(1.0, m_baseFontPoints * m_zoom / 100.0));
+    setFont(zoomed);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(zoomed).height() + 4);
+}
+
+void CSeriesGridView::ZoomIn()
+{
+    if (m_zoom < kZoomMax) {
+        m_zoom = static_cast<int>(m_zoom * 1.1);
+        ApplyZoom();
+    }
+}
+
+void CSeriesGridView::ZoomOut()
+{
+    if (m_zoom > kZoomMin) {
+        m_zoom = static_cast<int>(m_zoom * 0.9090909090909091);
+        ApplyZoom();
+    }
+}
+
+void CSeriesGridView::ZoomNormal()
+{
+    m_zoom = kZoomNormal;
+    ApplyZoom();
+}
+
+std::pair<foundation::DateTime, foundation::DateTime> CSeriesGridView::ProposedRemoveRange() const
+{
+    foundation::DateTime first = foundation::DateTime::Null();
+    foundation::DateTime last = foundation::DateTime::Null();
+    const QItemSelection selection = selectionModel() ? selectionModel()->selection() : QItemSelection();
+    if (selection.isEmpty())
+        return {first, last};
+    const QItemSelectionRange& range = selection.first();
+    for (int row = range.top(); row <= range.bottom(); ++row) {
+        const foundation::DateTime date = GetRowDate(row);
+        if (!date.IsValid() || date.Value() == 0.0 || row >= m_model.DataRows())
+            continue;
+        if (!first.IsValid() || date < first)
+            first = date;
+        if (!last.IsValid() || date > last)
+            last = date;
+    }
+    return {first, last};
+}
+
+bool CSeriesGridView::RemoveData()
+{
+    CUDBSeriesSet* set = m_doc->GetMainSet();
+    if (!set || m_loading)
+        return false;
+    auto [start, end] = ProposedRemoveRange();
+    if (!m_removeDialog || !m_removeDialog(start, end))
+        return false;
+    bool removed = false;
+    try {
+        removed = set->DeleteDateRange(start, end, 0);
+    } catch (const std::exception& e) {
+        foundation::App().ReportException(&e);
+    }
+    if (!removed) {
+        m_dialogs.Warn(this, "Remove Failed", "The selected dates could not be removed.");
+        return false;
+    }
+    m_doc->ResetDisplayStart();
+    return true;
+}
+
+long CSeriesGridView::SaveCurrentView(bool keepPlacement, const std::string& name)
+{
+    (void)keepPlacement;
+    const QModelIndex left = indexAt(QPoint(0, 0));
+    m_doc->SetSheetLeftColumn(static_cast<short>(left.isValid() ? left.column() : 0));
+    if (m_doc->GetViewFields().empty())
+        return 0;
+    return m_doc->SaveView(name);
+}
+
+void CSeriesGridView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Paste)) {
+        Paste(QApplication::clipboard()->text().toStdString());
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
