@@ -16,7 +16,8 @@ bool IsPercent(int type)
 {
     return (engine::kFitnessCriteria[static_cast<size_t>(type)].flags & engine::kCriterionPercent) != 0;
 }
-constexpr int kShownDecimals = 15;
+// Percent targets are shown to ten decimals: a fraction times 100 carries binary noise beyond them.
+constexpr int kShownDecimals = 10;
 } // namespace
 
 TradeFitnessModel::TradeFitnessModel(CUDBTradingStyleData& style, std::function<void(const std::string&)> warn,
