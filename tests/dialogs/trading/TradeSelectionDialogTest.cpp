@@ -193,7 +193,7 @@ TEST_F(TradeSelection, DeleteOfOneStyleNamesItAndNoKeepsIt)
     CTradeSelectionDialog dialog(Context(), nullptr, kMarketStockEtf, a);
     dialog.DeleteButton()->click();
     ASSERT_EQ(m_boxes.Titles(), std::vector<std::string>{"Delete Trading Style"});
-    EXPECT_EQ(m_boxes.Boxes()[1].text, "Are you sure that you want to delete the \"Alpha\" trading style?");
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "Are you sure that you want to delete the \"Alpha\" trading style?");
     EXPECT_GT(StyleFlags(a), 0) << "answered No";
     EXPECT_EQ(FieldRows(a), 7);
 }
