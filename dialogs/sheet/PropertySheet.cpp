@@ -47,6 +47,11 @@ PropertySheet::PropertySheet(Mode mode, const QString& caption, QWidget* parent)
     }
 
     auto* buttons = new QHBoxLayout;
+    m_help = new QPushButton(tr("Help"), this);
+    m_help->setAutoDefault(false);
+    m_help->hide();
+    connect(m_help, &QPushButton::clicked, this, &PropertySheet::HelpRequested);
+    buttons->addWidget(m_help);
     buttons->addStretch(1);
     auto makeButton = [this, buttons](const QString& text, bool (PropertySheet::*press)()) {
         auto* button = new QPushButton(text, this);
@@ -216,6 +221,25 @@ void PropertySheet::SetFinishText(const QString& text)
         m_finish->setText(text);
 }
 
+void PropertySheet::SetApplyButtonShown(bool shown)
+{
+    m_applyShown = shown;
+    if (m_apply != nullptr)
+        m_apply->setVisible(shown);
+}
+
+void PropertySheet::SetHelpButtonShown(bool shown)
+{
+    if (m_help != nullptr)
+        m_help->setVisible(shown);
+}
+
+void PropertySheet::CancelToClose()
+{
+    if (m_cancel != nullptr)
+        m_cancel->setText(tr("Close"));
+}
+
 bool PropertySheet::PressOk()
 {
     if (m_mode == Mode::Wizard)
@@ -228,7 +252,7 @@ bool PropertySheet::PressOk()
 
 bool PropertySheet::PressApply()
 {
-    if (m_mode == Mode::Wizard)
+    if (m_mode == Mode::Wizard || !m_applyShown)
         return false;
     return LeaveActive() && CommitPages();
 }

@@ -63,6 +63,13 @@ public:
     unsigned WizardButtons() const { return m_wizardButtons; }
     void SetFinishText(const QString& text);
 
+    // Sheets that store only on OK show no Apply button.
+    void SetApplyButtonShown(bool shown);
+    // The Help button (hidden until shown); pressing it emits HelpRequested.
+    void SetHelpButtonShown(bool shown);
+    // After a change that Cancel can no longer undo: the Cancel button reads "Close".
+    void CancelToClose();
+
     // The user's buttons, callable by tests and by the pages themselves.
     bool PressOk();
     bool PressApply();
@@ -80,6 +87,7 @@ public:
     QPushButton* BackButton() const { return m_back; }
     QPushButton* NextButton() const { return m_next; }
     QPushButton* FinishButton() const { return m_finish; }
+    QPushButton* HelpButton() const { return m_help; }
     QTabBar* TabBar() const { return m_tabs; }
 
 signals:
@@ -87,6 +95,7 @@ signals:
     void ActivePageChanged(int index);
     // OK or Apply committed every visited page.
     void Applied();
+    void HelpRequested();
 
 protected:
     void reject() override;
@@ -121,6 +130,8 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_next = nullptr;
     QPushButton* m_finish = nullptr;
+    QPushButton* m_help = nullptr;
+    bool m_applyShown = true;
 };
 
 } // namespace dialogs

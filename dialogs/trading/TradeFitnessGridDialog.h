@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+
+class CUDBTradingStyleData;
+
+namespace dialogs {
+
+class CTradeFitnessGrid;
+class DialogServices;
+
+// "Modify Legacy Fitness Settings": the criteria grid over the working record. The grid changes
+// the record as the user edits; only cancelling the whole sheet discards it.
+class CTradeFitnessGridDialog : public QDialog {
+public:
+    CTradeFitnessGridDialog(CUDBTradingStyleData& style, DialogServices& dialogs, QWidget* parent);
+
+    CTradeFitnessGrid* Grid() const { return m_grid; }
+
+private:
+    CTradeFitnessGrid* m_grid = nullptr;
+};
+
+} // namespace dialogs

@@ -1,0 +1,226 @@
+#include "dialogs/trading/TradeOptimizationPage.h"
+
+#include "database/common/MarketType.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "dialogs/trading/TradePropertiesDialog.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dialogs {
+
+namespace {
+
+struct GroupInfo {
+    const char* label;
+    std::int32_t usageBit;
+    std::int32_t valueBit;
+    std::int32_t features; // the style's own flags that use the setting
+};
+constexpr std::array<GroupInfo, CTradeOptimizationPage::kGroups> kGroupInfo = {{
+    {"Entry Limits:", kOptLimitUse, kOptLimitValue, kLimitOrders},
+    {"Loss Protection:", kOptStopLossKind, kOptStopLossValue, kStopLossMask},
+    {"Profit Taking:", kOptStopProfitUse, kOptStopProfitValue, kProfitStop},
+    {"Length Restriction:", kOptStopLengthKind, kOptStopLengthValue, kStopLengthMask},
+}};
+
+} // namespace
+
+CTradeOptimizationPage::CTradeOptimizationPage() : CTradePage("Strategy Optimization")
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Specify the values that can be optimized for specific signals."));
+    auto* position = new QGroupBox("Optimize Position Selection", this);
+    auto* pl = new QVBoxLayout(position);
+    m_direction = new QCheckBox("Position Types To Trade  (Long, Short)", position);
+    pl->addWidget(m_direction);
+    layout->addWidget(position);
+
+    auto* stops = new QGroupBox("Optimize Limits and Stops", this);
+    auto* g = new QGridLayout(stops);
+    for (int k = 0; k < kGroups; ++k) {
+        RangeGroup& r = m_groups[static_cast<size_t>(k)];
+        const int row = k * 2;
+        r.label = new QLabel(kGroupInfo[static_cast<size_t>(k)].label, stops);
+        r.usage = new QCheckBox("Usage", stops);
+        r.value = new QCheckBox("Value", stops);
+        r.rangeLabel = new QLabel("Range:", stops);
+        r.minimum = MakeStepEdit(stops, [this, k](int d) { OnSpin(k, false, d); });
+        r.to = new QLabel("to", stops);
+        r.maximum = MakeStepEdit(stops, [this, k](int d) { OnSpin(k, true, d); });
+        r.unit = new QLabel(k == kLengthGroup ? "bars" : "%", stops);
+        g->addWidget(r.label, row, 0);
+        g->addWidget(r.usage, row, 1);
+        g->addWidget(r.value, row, 2);
+        g->addWidget(r.rangeLabel, row + 1, 1);
+        g->addWidget(r.minimum.box, row + 1, 2);
+        g->addWidget(r.to, row + 1, 3);
+        g->addWidget(r.maximum.box, row + 1, 4);
+        g->addWidget(r.unit, row + 1, 5);
+        connect(r.usage, &QCheckBox::clicked, this, [this] { UpdateControls(); });
+        connect(r.value, &QCheckBox::clicked, this, [this] { UpdateControls(); });
+        connect(r.minimum.edit, &QLineEdit::editingFinished, this, [this, k] { OnMinimumLeft(k); });
+        connect(r.maximum.edit, &QLineEdit::editingFinished, this, [this, k] { OnMaximumLeft(k); });
+    }
+    m_reentry = new QCheckBox("Re-entry Type", stops);
+    g->addWidget(new QLabel("Stop Re-entry:", stops), kGroups * 2, 0);
+    g->addWidget(m_reentry, kGroups * 2, 1, 1, 2);
+    layout->addWidget(stops);
+
+    auto* times = new QGroupBox("Optimize Intraday Time Restrictions", this);
+    auto* tl = new QVBoxLayout(times);
+    m_enterTimes = new QCheckBox("Times When Trades Can Be Entered", times);
+    m_exitTime = new QCheckBox("Time to Exit All Open Trades at End of Day", times);
+    tl->addWidget(m_enterTimes);
+    tl->addWidget(m_exitTime);
+    layout->addWidget(times);
+    times->hide(); // the intraday times are not offered for optimisation
+    layout->addStretch(1);
+}
+
+bool CTradeOptimizationPage::OnSetActive()
+{
+    TradeSheet()->ShowOptimizationNote();
+    LoadControls();
+    return true;
+}
+
+void CTradeOptimizationPage::LoadControls()
+{
+    const CUDBTradingStyleData& s = Style();
+    const std::int32_t flags = s.m_optimizationFlags;
+    for (int k = 0; k < kGroups; ++k) {
+        RangeGroup& r = m_groups[static_cast<size_t>(k)];
+        r.usage->setChecked(flags & kGroupInfo[static_cast<size_t>(k)].usageBit);
+        r.value->setChecked(flags & kGroupInfo[static_cast<size_t>(k)].valueBit);
+    }
+    m_reentry->setChecked(flags & kOptReentry);
+    m_direction->setChecked(flags & kOptDirection);
+    m_enterTimes->setChecked(flags & kOptEnterStart);
+    m_exitTime->setChecked(flags & kOptExitTime);
+    auto show = [](const StepEdit& e, double v) { e.edit->setText(TradeNumber(v)); };
+    show(m_groups[kLimitGroup].minimum, s.m_limitOptMin);
+    show(m_groups[kLimitGroup].maximum, s.m_limitOptMax);
+    show(m_groups[kLossGroup].minimum, s.m_stopLossOptMin);
+    show(m_groups[kLossGroup].maximum, s.m_stopLossOptMax);
+    show(m_groups[kProfitGroup].minimum, s.m_stopProfitOptMin);
+    show(m_groups[kProfitGroup].maximum, s.m_stopProfitOptMax);
+    m_groups[kLengthGroup].minimum.edit->setText(QString::number(s.m_stopLengthOptMin));
+    m_groups[kLengthGroup].maximum.edit->setText(QString::number(s.m_stopLengthOptMax));
+    UpdateControls();
+}
+
+void CTradeOptimizationPage::UpdateControls()
+{
+    const CUDBTradingStyleData& s = Style();
+    QString unit = "%";
+    if (s.m_flags & kOffsetsInPoints)
+        unit = s.m_marketType == kMarketForexSpot ? "pips" : s.m_marketType == kMarketFutures ? "ticks" : "points";
+    for (int k = 0; k < kGroups; ++k) {
+        RangeGroup& r = m_groups[static_cast<size_t>(k)];
+        const bool valueOn = r.usage->isChecked() || (s.m_flags & kGroupInfo[static_cast<size_t>(k)].features);
+        r.value->setEnabled(valueOn);
+        const bool range = valueOn && r.value->isChecked();
+        for (QWidget* w : std::initializer_list<QWidget*>{r.rangeLabel, r.to, r.unit})
+            w->setEnabled(range);
+        r.minimum.SetEnabled(range);
+        r.maximum.SetEnabled(range);
+        if (k != kLengthGroup)
+            r.unit->setText(unit);
+    }
+}
+
+void CTradeOptimizationPage::OnMinimumLeft(int group)
+{
+    RangeGroup& r = m_groups[static_cast<size_t>(group)];
+    double min = ReadTradeNumber(r.minimum.edit);
+    const double max = ReadTradeNumber(r.maximum.edit);
+    if (group == kLengthGroup) {
+        const int low = std::max(1, static_cast<int>(min));
+        r.minimum.edit->setText(QString::number(low));
+        if (max < low)
+            r.maximum.edit->setText(QString::number(low + 1));
+        return;
+    }
+    min = std::max(0.0, min);
+    r.minimum.edit->setText(TradeNumber(min));
+    if (max < min)
+        r.maximum.edit->setText(TradeNumber(min + 1));
+}
+
+void CTradeOptimizationPage::OnMaximumLeft(int group)
+{
+    RangeGroup& r = m_groups[static_cast<size_t>(group)];
+    const double min = ReadTradeNumber(r.minimum.edit);
+    double max = ReadTradeNumber(r.maximum.edit);
+    if (group == kLengthGroup) {
+        const int high = std::max(1, static_cast<int>(max));
+        r.maximum.edit->setText(QString::number(high));
+        if (min > high)
+            r.minimum.edit->setText(QString::number(high == 1 ? 1 : high - 1));
+        return;
+    }
+    max = std::max(0.0, max);
+    r.maximum.edit->setText(TradeNumber(max));
+    if (min > max)
+        r.minimum.edit->setText(TradeNumber(max > 1 ? max - 1 : max));
+}
+
+void CTradeOptimizationPage::OnSpin(int group, bool maximum, int delta)
+{
+    if (delta == 0)
+        return;
+    RangeGroup& r = m_groups[static_cast<size_t>(group)];
+    QLineEdit* edit = maximum ? r.maximum.edit : r.minimum.edit;
+    const double value = std::max(1.0, ReadTradeNumber(edit) + (delta > 0 ? 1 : -1));
+    edit->setText(group == kLengthGroup ? QString::number(static_cast<int>(value)) : TradeNumber(value));
+    if (maximum)
+        OnMaximumLeft(group);
+    else
+        OnMinimumLeft(group);
+}
+
+void CTradeOptimizationPage::SaveControls()
+{
+    CUDBTradingStyleData& s = Style();
+    std::int32_t flags = 0;
+    for (int k = 0; k < kGroups; ++k) {
+        const RangeGroup& r = m_groups[static_cast<size_t>(k)];
+        if (r.usage->isChecked())
+            flags |= kGroupInfo[static_cast<size_t>(k)].usageBit;
+        if (r.value->isChecked())
+            flags |= kGroupInfo[static_cast<size_t>(k)].valueBit;
+    }
+    if (m_reentry->isChecked())
+        flags |= kOptReentry;
+    if (m_direction->isChecked())
+        flags |= kOptDirection;
+    if (m_enterTimes->isChecked())
+        flags |= kOptEnterStart | kOptEnterEnd;
+    if (m_exitTime->isChecked())
+        flags |= kOptExitTime;
+    s.m_optimizationFlags = flags;
+    s.m_limitOptMin = ReadTradeNumber(m_groups[kLimitGroup].minimum.edit);
+    s.m_limitOptMax = ReadTradeNumber(m_groups[kLimitGroup].maximum.edit);
+    s.m_stopLossOptMin = ReadTradeNumber(m_groups[kLossGroup].minimum.edit);
+    s.m_stopLossOptMax = ReadTradeNumber(m_groups[kLossGroup].maximum.edit);
+    s.m_stopProfitOptMin = ReadTradeNumber(m_groups[kProfitGroup].minimum.edit);
+    s.m_stopProfitOptMax = ReadTradeNumber(m_groups[kProfitGroup].maximum.edit);
+    s.m_stopLengthOptMin = static_cast<short>(ReadTradeNumber(m_groups[kLengthGroup].minimum.edit));
+    s.m_stopLengthOptMax = static_cast<short>(ReadTradeNumber(m_groups[kLengthGroup].maximum.edit));
+}
+
+bool CTradeOptimizationPage::OnKillActive()
+{
+    SaveControls();
+    return true;
+}
+
+} // namespace dialogs

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "dialogs/trading/TradeControls.h"
+#include "dialogs/trading/TradePage.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QTimeEdit;
+
+namespace dialogs {
+
+// "Entry/Exit Strategy": entry limits, stops, how stops execute and when trading resumes, whether
+// offsets are percentages or price steps, intraday windows and slippage.
+class CTradeStrategyPage : public CTradePage {
+public:
+    struct Controls {
+        QComboBox* entryLimits = nullptr;
+        StepEdit limit;
+        QLabel* limitLabel = nullptr;
+        QLabel* limitUnit = nullptr;
+        QComboBox* lossProtection = nullptr;
+        StepEdit stop;
+        QLabel* stopLabel = nullptr;
+        QLabel* stopUnit = nullptr;
+        QComboBox* profitTaking = nullptr;
+        StepEdit profit;
+        QLabel* profitLabel = nullptr;
+        QLabel* profitUnit = nullptr;
+        QComboBox* lengthRestriction = nullptr;
+        StepEdit length;
+        QLabel* lengthLabel = nullptr;
+        QLabel* barsLabel = nullptr;
+        QComboBox* stopExecution = nullptr;
+        QLabel* stopExecutionLabel = nullptr;
+        QComboBox* reentry = nullptr;
+        QLabel* reentryLabel = nullptr;
+        QComboBox* expressAs = nullptr;
+        QCheckBox* limitTimes = nullptr;
+        QTimeEdit* enterStart = nullptr;
+        QTimeEdit* enterEnd = nullptr;
+        QLabel* through = nullptr;
+        QCheckBox* exitAtEnd = nullptr;
+        QTimeEdit* exitTime = nullptr;
+        QLabel* exitLabel = nullptr;
+        StepEdit slippage;
+        QLabel* slippageUnit = nullptr;
+        QCheckBox* restrictSlippage = nullptr;
+    };
+
+    CTradeStrategyPage();
+
+    bool OnSetActive() override;
+    bool OnKillActive() override;
+
+    const Controls& GetControls() const { return m_controls; }
+    void LoadControls();
+    bool SaveControls();
+    void UpdateControls();
+
+private:
+    void Step(const StepEdit& edit, int delta, double floor, bool integer);
+
+    Controls m_controls;
+    bool m_initialised = false;
+    bool m_loading = false;
+};
+
+} // namespace dialogs
