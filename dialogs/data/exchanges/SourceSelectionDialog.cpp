@@ -39,6 +39,17 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
+// Ready for use: the account it needs is in the program's keyring and the server it needs is set.
+bool IsConfigured(DataDialogHost& host, const CUDBDataSourcesSet& set)
+{
+    std::string user;
+    std::string password;
+    if ((set.m_flags & CUDBDataSourcesSet::kFlagNeedsLogin) &&
+        !host.GetDataSourceAccount(set.m_dataSourceId, user, password))
+        return false;
+    return !(set.m_flags & CUDBDataSourcesSet::kFlagNeedsServer) || !set.m_server.empty();
+}
+
 } // namespace
 
 CSourceSelectionDialog::CSourceSelectionDialog(DataDialogHost& host, QWidget* parent)
@@ -114,7 +125,7 @@ void CSourceSelectionDialog::RefreshList()
                     if (!set.IsUsableFor(0, true))
                         continue;
                     const char* state = !m_host.IsDataSourceInstalled(set.m_dataSourceId) ? "Not Installed"
-                                        : set.IsConfigured()                              ? "Configured"
+                                        : IsConfigured(m_host, set)                       ? "Configured"
                                                                                           : "No Account";
                     auto* item = new QTreeWidgetItem({QString::fromStdString(set.m_name), state});
                     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -164,7 +175,7 @@ void CSourceSelectionDialog::ReadSelection()
                     m_infoLink = set.m_linkForInfo;
                     m_signupLink = set.m_linkForSignup;
                     m_notesText = set.m_notes;
-                    m_configured = set.IsConfigured();
+                    m_configured = IsConfigured(m_host, set);
                     m_needsLogin = (set.m_flags & CUDBDataSourcesSet::kFlagNeedsLogin) != 0;
                 }
                 set.Close();
