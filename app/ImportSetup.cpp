@@ -1,6 +1,7 @@
 #include "app/ImportSetup.h"
 
 #include "app/OrvantaApp.h"
+#include "app/ProgramDataDialogs.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/frame/MainFrame.h"
 #include "database/common/UserSettingKeys.h"
@@ -191,9 +192,12 @@ public:
     {
         return ProgramSymbolCatalog::Open(m_pool);
     }
+    dialogs::DataDialogHost* DataDialogs() override { return m_dataDialogs; }
+    void SetDataDialogs(dialogs::DataDialogHost* host) { m_dataDialogs = host; }
 
 private:
     CDatabaseManager& m_pool;
+    dialogs::DataDialogHost* m_dataDialogs = nullptr;
 };
 
 // The program as the import manager's host: the frame's timer and the boxes of the main thread.
@@ -275,7 +279,10 @@ private:
 } // namespace
 
 struct ImportSetup::Parts {
-    Parts(COrvantaApp& app, CDatabaseManager& pool) : lookup(pool), wizard(pool), host(app, wizard) {}
+    Parts(COrvantaApp& app, CDatabaseManager& pool) : lookup(pool), wizard(pool), host(app, wizard)
+    {
+        wizard.SetDataDialogs(&app.DataDialogs());
+    }
 
     ProgramSymbolLookup lookup;
     ProgramImportEvents events;
