@@ -1,6 +1,7 @@
 #include "app/ImportSetup.h"
 
 #include "app/OrvantaApp.h"
+#include "app/ProgramDataDialogs.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/frame/MainFrame.h"
 #include "database/common/UserSettingKeys.h"
@@ -213,10 +214,13 @@ public:
     {
         return ProgramSymbolCatalog::Open(m_pool);
     }
+    dialogs::DataDialogHost* DataDialogs() override { return m_dataDialogs; }
+    void SetDataDialogs(dialogs::DataDialogHost* host) { m_dataDialogs = host; }
 
 private:
     CDatabaseManager& m_pool;
     DataSourceFactory& m_sources;
+    dialogs::DataDialogHost* m_dataDialogs = nullptr;
 };
 
 // The program as the import manager's host: the frame's timer and the boxes of the main thread.
@@ -301,6 +305,7 @@ struct ImportSetup::Parts {
     Parts(COrvantaApp& app, CDatabaseManager& pool)
         : lookup(pool), sources(pool), wizard(pool, sources), host(app, wizard)
     {
+        wizard.SetDataDialogs(&app.DataDialogs());
     }
 
     ProgramSymbolLookup lookup;

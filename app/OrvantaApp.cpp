@@ -9,6 +9,7 @@
 #include "app/LowerLayerServices.h"
 #include "app/ProcessingControl.h"
 #include "app/Profile.h"
+#include "app/ProgramDataDialogs.h"
 #include "app/ProgramProcessing.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SecretStore.h"
@@ -486,6 +487,13 @@ int COrvantaApp::ExitInstance()
 bool COrvantaApp::RunImportWizard(long groupId)
 {
     return m_import && m_import->RunImportWizard(groupId);
+}
+
+ProgramDataDialogs& COrvantaApp::DataDialogs()
+{
+    if (!m_dataDialogs)
+        m_dataDialogs = std::make_unique<ProgramDataDialogs>(*this);
+    return *m_dataDialogs;
 }
 
 bool COrvantaApp::StartManagers()

@@ -33,6 +33,7 @@ class FieldModelSetup;
 class ImportSetup;
 class FrameHosts;
 class ProcessingControl;
+class ProgramDataDialogs;
 class Profile;
 class SecretStore;
 class ShellServices;
@@ -159,6 +160,8 @@ public:
     ImportSetup* Import() { return m_import.get(); }
     // Shows the import wizard for the group (0: the group of the current selection, else 1).
     bool RunImportWizard(long groupId);
+    // What the series, group, exchange and data-source dialogs ask of the program.
+    ProgramDataDialogs& DataDialogs();
     CDatabaseManager* Pool() { return m_pool.get(); }
     CMainFrame* Frame() { return m_frame.get(); }
     void PlayEventSound(int event);
@@ -195,6 +198,8 @@ private:
     std::unique_ptr<COrvantaAppHelpers> m_helpers;
     // Installed from the construction to the end; outlives the managers, whose workers bind libraries.
     std::unique_ptr<LowerLayerServices> m_lowerLayers;
+    // Made when a data dialog first opens; outlives the import services that hand it on.
+    std::unique_ptr<ProgramDataDialogs> m_dataDialogs;
     std::unique_ptr<CDatabaseManager> m_pool;
     // The field edit model over the pool, from the pool's creation to the shut-down.
     std::unique_ptr<FieldModelSetup> m_fieldModel;

@@ -5,6 +5,7 @@
 #include "app/OrvantaApp.h"
 #include "app/ProcessingControl.h"
 #include "app/Profile.h"
+#include "app/ProgramDataDialogs.h"
 #include "app/ShellServices.h"
 #include "app/frame/ChartWindow.h"
 #include "app/frame/CommandIcons.h"
@@ -18,6 +19,8 @@
 #include "app/help/HelpContextManager.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
+#include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/DateTime.h"
 #include "processing/services/NotificationCenter.h"
@@ -548,6 +551,14 @@ void CMainFrame::InstallHandlers()
     };
     m_handlers[kCmdImportFunctions] = [this] { ImportFunctionFiles(); };
     m_handlers[kCmdImportData] = [this] { m_app.RunImportWizard(0); };
+    m_handlers[kCmdDefineExchanges] = [this] {
+        dialogs::CExchangeSelectionDialog dialog(m_app.DataDialogs(), this);
+        dialog.exec();
+    };
+    m_handlers[kCmdConfigureDataSources] = [this] {
+        dialogs::CSourceSelectionDialog dialog(m_app.DataDialogs(), this);
+        dialog.exec();
+    };
     m_handlers[kCmdExportFunctions] = [this] { FileCommands().ExportFunctions(); };
     m_handlers[kCmdImportQuantiset] = [this] { ImportSolutionFiles(); };
     m_handlers[kCmdExportQuantiset] = [this] { FileCommands().ExportQuantiset(); };
@@ -600,6 +611,8 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdImportFunctions:
     case kCmdExportFunctions:
     case kCmdImportQuantiset:
+    case kCmdDefineExchanges:
+    case kCmdConfigureDataSources:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool();
     case kCmdImportData:
         return m_app.IsWorkDirectoryOpen() && m_app.Import() && !m_app.AreManagersStopped();

@@ -1,4 +1,5 @@
 #include "dialogs/import/ImportFilePage.h"
+#include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 
 #include "database/common/IDList.h"
 #include "database/common/UDBSettingsKeys.h"
@@ -95,15 +96,15 @@ CImportFilePage::CImportFilePage() : CImportPage(kPageCaption)
     exchangeRow->addWidget(new QLabel("Default Exchange for New Symbols:", this));
     m_exchanges = new QComboBox(this);
     exchangeRow->addWidget(m_exchanges, 1);
-    auto* modify = new QPushButton("Modify Exchanges...", this);
-    // The exchange dialogs are not part of the program yet.
-    modify->setEnabled(false);
-    exchangeRow->addWidget(modify);
+    m_modifyExchanges = new QPushButton("Modify Exchanges...", this);
+    m_modifyExchanges->setEnabled(false);
+    exchangeRow->addWidget(m_modifyExchanges);
     layout->addLayout(exchangeRow);
 
     connect(m_selectNew, &QPushButton::clicked, this, &CImportFilePage::OnSelectNewFiles);
     connect(m_previous, &QPushButton::clicked, this, &CImportFilePage::OnSelectPreviousFiles);
     connect(m_remove, &QPushButton::clicked, this, &CImportFilePage::OnRemoveSelected);
+    connect(m_modifyExchanges, &QPushButton::clicked, this, &CImportFilePage::OnModifyExchanges);
     connect(m_list, &QListWidget::itemSelectionChanged, this,
             [this] { m_remove->setEnabled(!m_list->selectedItems().isEmpty()); });
     connect(m_exchanges, &QComboBox::activated, this,
@@ -121,8 +122,19 @@ bool CImportFilePage::OnSetActive()
     }
     if (CImportRequest* request = Request())
         request->CloseMetaStockDirectories();
+    m_modifyExchanges->setEnabled(Services().DataDialogs() != nullptr);
     UpdateControls();
     return CImportPage::OnSetActive();
+}
+
+void CImportFilePage::OnModifyExchanges()
+{
+    DataDialogHost* host = Services().DataDialogs();
+    if (!host)
+        return;
+    CExchangeSelectionDialog dialog(*host, this);
+    dialog.exec();
+    FillExchanges();
 }
 
 void CImportFilePage::FillExchanges()

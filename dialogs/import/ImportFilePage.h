@@ -27,6 +27,9 @@ public:
     void OnSelectNewFiles();
     void OnSelectPreviousFiles();
     void OnRemoveSelected();
+    // Opens the exchange list and refills the exchange choice afterwards.
+    void OnModifyExchanges();
+    QPushButton* ModifyExchangesButton() const { return m_modifyExchanges; }
 
     QListWidget* FileList() const { return m_list; }
     QCheckBox* ViewOptionsBox() const { return m_viewOptions; }
@@ -42,6 +45,7 @@ private:
     QPushButton* m_selectNew = nullptr;
     QPushButton* m_previous = nullptr;
     QPushButton* m_remove = nullptr;
+    QPushButton* m_modifyExchanges = nullptr;
     QCheckBox* m_viewOptions = nullptr;
     QCheckBox* m_selectItems = nullptr;
     QCheckBox* m_overwrite = nullptr;

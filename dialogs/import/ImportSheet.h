@@ -13,6 +13,8 @@ class CUDBDatabase;
 
 namespace dialogs {
 
+class DataDialogHost;
+
 class DialogServices;
 class CImportSheet;
 class CImportTypePage;
@@ -66,6 +68,8 @@ public:
     virtual long ChooseGroup(QWidget* parent, CUDBDatabase* database, long currentGroup);
     // The symbol database for as long as the caller holds it; null when it cannot be opened.
     virtual std::unique_ptr<ImportSymbolCatalog> OpenSymbolCatalog() { return nullptr; }
+    // What the exchange and data-source dialogs need of the program; null keeps their buttons off.
+    virtual DataDialogHost* DataDialogs() { return nullptr; }
 };
 
 // The base of the wizard's pages: the sheet they belong to, the request's database, and the

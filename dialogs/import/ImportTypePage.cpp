@@ -1,4 +1,5 @@
 #include "dialogs/import/ImportTypePage.h"
+#include "dialogs/data/exchanges/SourceSelectionDialog.h"
 
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
@@ -89,7 +90,7 @@ CImportTypePage::CImportTypePage() : CImportPage(kPageCaption)
     m_groupSettings = new QPushButton("Group Settings...", this);
     m_dataSources = new QPushButton("Data Sources...", this);
     m_options = new QPushButton("Update Options...", this);
-    // The group and data-source dialogs are not part of the program yet.
+    // The group dialog is not part of the program yet.
     m_groupSettings->setEnabled(false);
     m_dataSources->setEnabled(false);
     buttons->addWidget(m_groupSettings);
@@ -107,6 +108,7 @@ CImportTypePage::CImportTypePage() : CImportPage(kPageCaption)
 
     connect(m_select, &QPushButton::clicked, this, &CImportTypePage::OnSelectGroup);
     connect(m_options, &QPushButton::clicked, this, &CImportTypePage::OnUpdateOptions);
+    connect(m_dataSources, &QPushButton::clicked, this, &CImportTypePage::OnDataSources);
     for (QRadioButton* radio : {m_update, m_download, m_files})
         connect(radio, &QRadioButton::toggled, this, [this](bool on) {
             if (!on)
@@ -144,9 +146,21 @@ bool CImportTypePage::OnSetActive()
     refreshTargetGroup();
     CUDBDatabase* database = GetDatabase();
     m_select->setEnabled(database && database->GroupHasChildren(kTopGroup));
+    m_dataSources->setEnabled(Services().DataDialogs() != nullptr);
     UpdateKindControls();
     UpdateOptionsSummary();
     return CImportPage::OnSetActive();
+}
+
+void CImportTypePage::OnDataSources()
+{
+    DataDialogHost* host = Services().DataDialogs();
+    if (!host)
+        return;
+    CSourceSelectionDialog dialog(*host, this);
+    dialog.exec();
+    // A source configured just now may make a download possible.
+    UpdateKindControls();
 }
 
 bool CImportTypePage::downloadPossible()

@@ -33,6 +33,9 @@ public:
     void OnSelectGroup();
     // Runs the update-options dialog modally.
     void OnUpdateOptions();
+    // Opens the data-source list (when the program offers it) and rechecks what can be imported.
+    void OnDataSources();
+    QPushButton* DataSourcesButton() const { return m_dataSources; }
 
     QRadioButton* UpdateRadio() const { return m_update; }
     QRadioButton* DownloadRadio() const { return m_download; }

@@ -1,0 +1,12 @@
+#include "dialogs/data/DataDialogHost.h"
+
+#include "foundation/time/TimeZone.h"
+
+namespace dialogs {
+
+bool DataDialogHost::LoadTimeZones(CTimeZonePtrList& zones, std::string& error)
+{
+    return zones.LoadFromRegistry(error);
+}
+
+} // namespace dialogs

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+class CTDBDatabase;
+class CTimeZonePtrList;
+class CUDBDatabase;
+class QWidget;
+
+namespace dialogs {
+
+class DialogServices;
+
+// What the data-series, group, exchange and data-source dialogs ask of the program: its databases,
+// its boxes, help, web pages and programs, accounts, the import wizard and change notifications.
+// The program implements it over its pool and frame; tests give a recording fake. Main thread only.
+class DataDialogHost {
+public:
+    virtual ~DataDialogHost() = default;
+
+    // ---- databases: every acquisition is given back under the same owner tag ----
+    virtual CUDBDatabase* AcquirePortfolio(const std::string& tag) = 0;
+    virtual void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) = 0;
+    virtual CTDBDatabase* AcquireSymbols(const std::string& tag) { return (void)tag, nullptr; }
+    virtual void ReleaseSymbols(const std::string& tag, CTDBDatabase* database) { (void)tag, (void)database; }
+
+    virtual DialogServices& Dialogs() = 0;
+    // The help topic of a dialog (its caption).
+    virtual void ShowHelp(const std::string& topic) { (void)topic; }
+    // Opens an http:// or https:// address in the user's browser; false for anything else or when
+    // the desktop refused.
+    virtual bool OpenWebPage(const std::string& address) = 0;
+    // Starts the executable file without a shell and without arguments in the working folder;
+    // false when it could not be started.
+    virtual bool StartProgram(const std::string& path, const std::string& workingFolder) = 0;
+    // Folders, ending in "/".
+    virtual std::string GetInstallDirectory() const = 0;
+    virtual std::string GetWorkDirectory() const = 0;
+    // The program runs in its diagnostic mode (extra configuration buttons).
+    virtual bool IsDiagnosticMode() const { return false; }
+    // The machine's time zones; false with a text for the user when there is no catalogue.
+    virtual bool LoadTimeZones(CTimeZonePtrList& zones, std::string& error);
+
+    // ---- data sources ----
+    // The stored account of a source: true when both user name and password are there.
+    virtual bool GetDataSourceAccount(long sourceId, std::string& user, std::string& password) = 0;
+    // Stores the account in the keyring; false when the keyring refused (nothing is written elsewhere).
+    virtual bool SetDataSourceAccount(long sourceId, const std::string& user, const std::string& password) = 0;
+    virtual bool IsDataSourceInstalled(long sourceId) = 0;
+    // Drops the import manager's client of that source so that the next use reads the new settings.
+    virtual void ReleaseDataSource(long sourceId) { (void)sourceId; }
+
+    // ---- the rest of the program ----
+    // Announces a stored change of a series or group (the program's series change flags).
+    virtual void NotifySeriesChanged(long dataId, long groupId, unsigned flags)
+    {
+        (void)dataId, (void)groupId, (void)flags;
+    }
+    // Shows the import wizard for the group; false when it cannot run.
+    virtual bool RunImportWizard(long groupId) { return (void)groupId, false; }
+    // Displays a saved view of a series; false when views cannot be shown.
+    virtual bool OpenView(long dataId, long viewId) { return (void)dataId, (void)viewId, false; }
+};
+
+// Holds a portfolio acquisition of the host for a dialog's lifetime.
+class HeldPortfolio {
+public:
+    HeldPortfolio(DataDialogHost& host, std::string tag)
+        : m_host(host), m_tag(std::move(tag)), m_database(host.AcquirePortfolio(m_tag))
+    {
+    }
+    ~HeldPortfolio()
+    {
+        if (m_database)
+            m_host.ReleasePortfolio(m_tag, m_database);
+    }
+    HeldPortfolio(const HeldPortfolio&) = delete;
+    HeldPortfolio& operator=(const HeldPortfolio&) = delete;
+    CUDBDatabase* get() const { return m_database; }
+    explicit operator bool() const { return m_database != nullptr; }
+
+private:
+    DataDialogHost& m_host;
+    std::string m_tag;
+    CUDBDatabase* m_database;
+};
+
+} // namespace dialogs

@@ -1,0 +1,143 @@
+#include "dialogs/data/series/SplitAdjustment.h"
+
+#include "database/common/TableNames.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoSavepoint.h"
+#include "platform/SqliteConnection.h"
+#include "platform/SqliteStatement.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace dialogs {
+
+namespace {
+
+constexpr std::int32_t kOriginRaw = 0x1;
+constexpr std::int32_t kTypeExcluded = 10;
+constexpr std::int32_t kPendingDeletion = 3;
+constexpr int kTaskKindSplit = 31;
+constexpr long kFieldChangedValues = 512;
+// Half a second: a bar stamped at the last date itself is adjusted despite rounding.
+constexpr double kHalfSecond = 0.5 / 86400.0;
+
+// A quoted identifier: the column of a field is its name with "." written as "~".
+std::string Column(std::string name)
+{
+    std::replace(name.begin(), name.end(), '.', '~');
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
+SplitFields ReadSplitFields(CUDBDatabase& database, long dataId)
+{
+    SplitFields fields;
+    foundation::GuardedAll([&] {
+        CDaoRecordset set(&database);
+        set.m_filter = "[Data ID] = ? AND ([Pending Update Type] IS NULL OR [Pending Update Type] <> ?)";
+        set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(dataId)),
+                              foundation::DbValue(kPendingDeletion)};
+        set.m_sort = "rowid";
+        set.Open(kScan, "SELECT [Field ID], [Name], [Origin Flags], [Type] FROM [Fields]");
+        for (; !set.IsEOF(); set.MoveNext()) {
+            const long id = static_cast<long>(set.GetFieldVariantByIndex(0).AsDouble());
+            const std::string name = set.GetFieldVariantByIndex(1).AsText();
+            const auto origin = static_cast<std::int64_t>(set.GetFieldVariantByIndex(2).AsDouble());
+            const auto type = static_cast<std::int32_t>(set.GetFieldVariantByIndex(3).AsDouble());
+            if (!(origin & kOriginRaw) || type == kTypeExcluded)
+                continue;
+            if (name == "Open" || name == "Close" || name == "High" || name == "Low")
+                fields.price.push_back(id);
+            else if (name == "Volume")
+                fields.volume.push_back(id);
+            else
+                fields.other.push_back(id);
+        }
+        set.Close();
+    });
+    return fields;
+}
+
+bool AdjustSeriesForSplit(CUDBDatabase& database, long dataId, const SplitFields& fields,
+                          const foundation::DateTime& lastDate, long newShares, long oldShares)
+{
+    if (newShares < 1 || oldShares < 1 || newShares == oldShares || (fields.price.empty() && fields.volume.empty()))
+        return false;
+    auto& app = foundation::App();
+    app.BeginSeriesChange(dataId, 0, false);
+    if (app.LockSeriesForWrite(dataId) != 0) {
+        app.EndSeriesChange(dataId, 0);
+        return false;
+    }
+    const std::string table = std::string("\"") + tables::kDataSeriesPrefix + std::to_string(dataId) + "\"";
+    foundation::DateTime first = foundation::DateTime::Null();
+    foundation::TaskHandle task = 0;
+    const bool adjusted = foundation::GuardedAll([&] {
+        std::vector<std::pair<std::string, bool>> columns; // column, is a price
+        for (long id : fields.price)
+            columns.emplace_back(Column(database.GetQualifiedFieldName(id, true, false)), true);
+        for (long id : fields.volume)
+            columns.emplace_back(Column(database.GetQualifiedFieldName(id, true, false)), false);
+        std::string sql = "UPDATE " + table + " SET ";
+        std::vector<double> params;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const auto& [column, price] = columns[i];
+            sql += (i ? ", " : "") + column + " = " + column + " * ? / ?";
+            params.emplace_back(static_cast<double>(price ? oldShares : newShares));
+            params.emplace_back(static_cast<double>(price ? newShares : oldShares));
+        }
+        sql += " WHERE [Date] <= ?";
+        params.emplace_back(lastDate.Value() + kHalfSecond);
+
+        auto range =
+            database.Connection()->Prepare("SELECT min([Date]), count(*) FROM " + table + " WHERE [Date] <= ?");
+        range->BindDouble(1, lastDate.Value() + kHalfSecond);
+        range->Step();
+        const bool hasFirst = range->ColumnType(0) != SQLITE_NULL;
+        const double firstValue = hasFirst ? range->ColumnDouble(0) : 0.0;
+        const int rows = static_cast<int>(range->ColumnInt64(1));
+        range.reset();
+        if (hasFirst)
+            first = foundation::DateTime(firstValue);
+        if (rows > 0) {
+            task = app.AddSeriesTask(0, kTaskKindSplit, dataId, rows, {});
+            app.DisableTaskCancel(task);
+        }
+        // Every bar or none: the series never holds a half-adjusted history.
+        CDaoSavepoint step(database, "split_adjust");
+        auto update = database.Connection()->Prepare(sql);
+        for (std::size_t i = 0; i < params.size(); ++i)
+            update->BindDouble(static_cast<int>(i) + 1, params[i]);
+        update->Step();
+        step.Finish(true);
+    });
+    app.UnlockSeriesForWrite(dataId);
+    if (task != 0)
+        app.CompleteTask(task, !adjusted);
+    if (adjusted) {
+        app.BeginUpdate("SAFP:PSA");
+        for (const CIDList* list : {&fields.price, &fields.volume})
+            for (long id : *list) {
+                foundation::GuardedAll([&] { database.MarkDependentFieldsForProcessing(id, first, lastDate, 0); });
+                app.NotifyFieldChanged(id, kFieldChangedValues, first, lastDate, 0);
+            }
+        app.EndUpdate("SAFP:PSA", false);
+    }
+    app.EndSeriesChange(dataId, 0);
+    return adjusted;
+}
+
+} // namespace dialogs

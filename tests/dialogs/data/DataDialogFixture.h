@@ -1,0 +1,125 @@
+#pragma once
+
+// A fresh portfolio with a recording program behind the data dialogs: scripted boxes, a keyring
+// held in memory (that can refuse), and a record of the pages, programs and sources touched.
+
+#include "ScriptedDialogs.h"
+#include "database/PortfolioRows.h"
+#include "dialogs/data/DataDialogHost.h"
+#include "import/ImportFixture.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace datatest {
+
+class RecordingHost : public dialogs::DataDialogHost {
+public:
+    explicit RecordingHost(CUDBDatabase& database) : m_database(database) {}
+
+    CUDBDatabase* AcquirePortfolio(const std::string& tag) override
+    {
+        ++m_held[tag];
+        return &m_database;
+    }
+    void ReleasePortfolio(const std::string& tag, CUDBDatabase*) override { --m_held[tag]; }
+    dialogs::DialogServices& Dialogs() override { return m_boxes; }
+    bool OpenWebPage(const std::string& address) override
+    {
+        m_webPages.push_back(address);
+        return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
+    }
+    bool StartProgram(const std::string& path, const std::string& folder) override
+    {
+        m_programs.emplace_back(path, folder);
+        return true;
+    }
+    std::string GetInstallDirectory() const override { return "/opt/orvanta/"; }
+    std::string GetWorkDirectory() const override { return m_workDirectory; }
+    bool IsDiagnosticMode() const override { return m_diagnostic; }
+    bool GetDataSourceAccount(long id, std::string& user, std::string& password) override
+    {
+        user.clear();
+        password.clear();
+        const auto it = m_keyring.find(id);
+        if (it == m_keyring.end())
+            return false;
+        user = it->second.first;
+        password = it->second.second;
+        return !user.empty() && !password.empty();
+    }
+    bool SetDataSourceAccount(long id, const std::string& user, const std::string& password) override
+    {
+        if (m_keyringRefuses)
+            return false;
+        m_keyring[id] = {user, password};
+        return true;
+    }
+    bool IsDataSourceInstalled(long id) override { return m_installed.count(id) != 0; }
+    void ReleaseDataSource(long id) override { m_released.push_back(id); }
+    void NotifySeriesChanged(long dataId, long groupId, unsigned flags) override
+    {
+        m_notices.push_back({dataId, groupId, flags});
+    }
+
+    struct Notice {
+        long dataId;
+        long groupId;
+        unsigned flags;
+        bool operator==(const Notice&) const = default;
+    };
+
+    CUDBDatabase& m_database;
+    dialogs::test::ScriptedDialogs m_boxes;
+    std::map<std::string, int> m_held;
+    std::vector<std::string> m_webPages;
+    std::vector<std::pair<std::string, std::string>> m_programs;
+    std::map<long, std::pair<std::string, std::string>> m_keyring;
+    bool m_keyringRefuses = false;
+    std::map<long, bool> m_installed;
+    std::vector<long> m_released;
+    std::vector<Notice> m_notices;
+    std::string m_workDirectory;
+    bool m_diagnostic = false;
+};
+
+class DataDialogFixture : public importtest::PortfolioFixture {
+protected:
+    void SetUp() override
+    {
+        PortfolioFixture::SetUp();
+        m_host.m_workDirectory = m_dir.string() + "/";
+    }
+    void TearDown() override
+    {
+        for (const auto& [tag, count] : m_host.m_held)
+            EXPECT_EQ(count, 0) << "portfolio held under " << tag;
+        PortfolioFixture::TearDown();
+    }
+    // A series of the periodicity with raw bar fields and its bars (open = high = low = close,
+    // closes 10, 11, ..., volume 100).
+    long addSeries(const std::string& ticker, std::int32_t period, const std::vector<foundation::DateTime>& dates,
+                   long exchangeId = 0)
+    {
+        const long id = portfoliorows::AddSeries(m_db, ticker, period, static_cast<std::int32_t>(exchangeId));
+        CUDBSeriesTable table(&m_db, id, 0);
+        EXPECT_TRUE(table.OpenOrCreate(false, 0));
+        for (const char* column : {"Open", "High", "Low", "Volume", "Open Interest"}) {
+            EXPECT_TRUE(table.AddFieldColumn(column, kFieldTypeValue));
+            portfoliorows::AddField(m_db, {.dataId = id, .name = column, .origin = kOriginRawData});
+        }
+        double close = 10;
+        for (const foundation::DateTime& date : dates) {
+            EXPECT_TRUE(m_db.UpdateSeriesBar(id, date, close, close, close, close, 100, 0));
+            close += 1;
+        }
+        return id;
+    }
+    std::vector<std::string> titles() const { return m_host.m_boxes.Titles(); }
+
+    RecordingHost m_host{m_db};
+};
+
+} // namespace datatest

@@ -1,0 +1,102 @@
+// The split adjustment of stored bars: prices and volumes through the last date change by the
+// ratio, later bars stay, and a failure in the middle of the pass leaves the series as it was so
+// that another try gives exactly the adjusted values once.
+
+#include "dialogs/data/series/SplitAdjustment.h"
+#include "DataDialogFixture.h"
+
+namespace {
+
+using dialogs::AdjustSeriesForSplit;
+using dialogs::ReadSplitFields;
+using foundation::DateTime;
+
+constexpr std::int32_t kDaily = 0x20001;
+
+class SplitAdjustmentTest : public datatest::DataDialogFixture {
+protected:
+    void SetUp() override
+    {
+        DataDialogFixture::SetUp();
+        m_series = makeSeries("SPLT");
+    }
+    // Closes 10, 11, 12, 13 from Monday 4 January 2010; volume 100 each; the first bar without a
+    // low and with an open interest of 7.
+    long makeSeries(const std::string& ticker)
+    {
+        const long id = addSeries(
+            ticker, kDaily, {DateTime(2010, 1, 4), DateTime(2010, 1, 5), DateTime(2010, 1, 6), DateTime(2010, 1, 7)});
+        m_db.Connection()->Exec("UPDATE \"Data Series:" + std::to_string(id) +
+                                "\" SET [Open Interest] = 7, [Low] = NULL WHERE [Close] = 10");
+        return id;
+    }
+    std::string bars()
+    {
+        return rows("SELECT [Open], [High], [Low], [Close], [Volume], [Open Interest] FROM \"Data Series:" +
+                    std::to_string(m_series) + "\" ORDER BY [Date]");
+    }
+    long m_series = 0;
+};
+
+TEST_F(SplitAdjustmentTest, PriceVolumeAndOtherFieldsAreToldApartByName)
+{
+    const dialogs::SplitFields fields = ReadSplitFields(m_db, m_series);
+    auto names = [this](const CIDList& ids) {
+        std::string out;
+        for (long id : ids)
+            out += m_db.GetQualifiedFieldName(id, true, false) + " ";
+        return out;
+    };
+    EXPECT_EQ(names(fields.price), "Close Open High Low ");
+    EXPECT_EQ(names(fields.volume), "Volume ");
+    EXPECT_EQ(names(fields.other), "Open Interest ");
+}
+
+TEST_F(SplitAdjustmentTest, RatioChangesPricesAndVolumesThroughTheLastDateOnly)
+{
+    struct Case {
+        long newShares;
+        long oldShares;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {2, 1,
+         "5.0|5.0||5.0|200.0|7.0\n5.5|5.5|5.5|5.5|200.0|0.0\n12.0|12.0|12.0|12.0|100.0|0.0\n"
+         "13.0|13.0|13.0|13.0|100.0|0.0\n"},
+        {1, 2,
+         "20.0|20.0||20.0|50.0|7.0\n22.0|22.0|22.0|22.0|50.0|0.0\n12.0|12.0|12.0|12.0|100.0|0.0\n"
+         "13.0|13.0|13.0|13.0|100.0|0.0\n"},
+    };
+    for (const Case& c : cases) {
+        m_series = makeSeries("S" + std::to_string(c.newShares) + std::to_string(c.oldShares));
+        const dialogs::SplitFields fields = ReadSplitFields(m_db, m_series);
+        EXPECT_TRUE(AdjustSeriesForSplit(m_db, m_series, fields, DateTime(2010, 1, 5), c.newShares, c.oldShares));
+        EXPECT_EQ(bars(), c.expected) << c.newShares << " for " << c.oldShares << ::testing::PrintToString(messages());
+        EXPECT_EQ(m_services.m_writeLocks[m_series], 0) << "the lock is given back";
+        EXPECT_EQ(m_services.m_changes[m_series], 0);
+    }
+}
+
+TEST_F(SplitAdjustmentTest, FailureMidPassLeavesTheSeriesAndARetryIsExact)
+{
+    const std::string before = bars();
+    const dialogs::SplitFields fields = ReadSplitFields(m_db, m_series);
+    const std::string table = "\"Data Series:" + std::to_string(m_series) + "\"";
+    // The second bar refuses its update after the first was already written.
+    m_db.Connection()->Exec("CREATE TRIGGER refuse BEFORE UPDATE ON " + table +
+                            " WHEN old.[Close] = 11 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_FALSE(AdjustSeriesForSplit(m_db, m_series, fields, DateTime(2010, 1, 7), 2, 1));
+    EXPECT_EQ(bars(), before);
+    EXPECT_EQ(m_services.m_writeLocks[m_series], 0);
+
+    m_db.Connection()->Exec("DROP TRIGGER refuse");
+    EXPECT_TRUE(AdjustSeriesForSplit(m_db, m_series, fields, DateTime(2010, 1, 7), 2, 1));
+    EXPECT_EQ(rows("SELECT [Close], [Volume] FROM " + table + " ORDER BY [Date]"),
+              "5.0|200.0\n5.5|200.0\n6.0|200.0\n6.5|200.0\n");
+
+    m_services.m_refuseWrite = true;
+    EXPECT_FALSE(AdjustSeriesForSplit(m_db, m_series, fields, DateTime(2010, 1, 7), 2, 1)) << "series locked";
+    EXPECT_EQ(rows("SELECT [Close] FROM " + table + " ORDER BY [Date] LIMIT 1"), "5.0\n");
+}
+
+} // namespace
