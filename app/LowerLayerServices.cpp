@@ -9,6 +9,7 @@
 #include "dialogs/common/DialogQuestions.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
 #include "dialogs/common/options/OptionsServices.h"
+#include "dialogs/optimisation/DefaultsDialogs.h"
 #include "engine/formula/NativeFunctionBinder.h"
 
 namespace app {
@@ -111,8 +112,11 @@ public:
             m_app.Sounds().Play(path);
     }
 
-    // The defaults and trading-style dialogs belong to parts of the program not built yet.
-    void OpenDefaultsDialog(dialogs::DefaultsDialog which, QWidget* parent) override { (void)which, (void)parent; }
+    void OpenDefaultsDialog(dialogs::DefaultsDialog which, QWidget* parent) override
+    {
+        dialogs::RunDefaultsDialog(which, {m_app.Pool(), nullptr, nullptr, &m_app.Dialogs()}, parent);
+    }
+    // The trading-style dialogs belong to a part of the program not built yet.
     long ChooseTradingStyle(short marketType, long currentId, QWidget* parent) override
     {
         (void)marketType, (void)parent;

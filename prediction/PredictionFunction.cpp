@@ -22,6 +22,7 @@
 #include "foundation/GlobalLocks.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/numeric/RandomSeed.h"
 #include "network/topologies/EngineInterface.h"
 #include "prediction/PQNetwork_Double.h"
 #include "prediction/PQNetwork_Float.h"
@@ -417,10 +418,8 @@ bool CPredictionFunction::ConfigureNetwork(bool& componentFailure)
         network.SetAutoComputeOutputNormCoeff(true);
     }
     int seed = m_seed;
-    if (seed == kRandomSeed) {
-        std::srand(static_cast<unsigned>(std::time(nullptr)));
-        seed = std::rand() * std::rand();
-    }
+    if (seed == kRandomSeed)
+        seed = foundation::FreshRandomSeed();
     network.SeedRandom(seed);
     if (!m_excludeDisabledInputs && m_inputList) {
         std::vector<int> mask;

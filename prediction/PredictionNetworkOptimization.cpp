@@ -12,6 +12,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/numeric/RandomSeed.h"
 #include "foundation/text/StringHelpers.h"
 #include "prediction/GeneticAlgorithm.h"
 #include "prediction/Genome.h"
@@ -139,10 +140,8 @@ void CPredictionFunction::SetUpGeneticOptimization(CGeneticAlgorithm& algorithm)
     algorithm.SetStatisticsInterval(1);
     algorithm.SetMutationRetries(kMutationRetries);
     std::int32_t seed = m_networkSettings.m_seed;
-    if (seed == kRandomSeed) {
-        std::srand(static_cast<unsigned>(std::time(nullptr)));
-        seed = std::rand() * std::rand();
-    }
+    if (seed == kRandomSeed)
+        seed = foundation::FreshRandomSeed();
     algorithm.m_random.Seed(seed);
     algorithm.SetMaxGenerations(m_networkSettings.m_maximumGenerations ? m_networkSettings.m_maximumGenerations
                                                                        : kUnlimitedGenerations);

@@ -2,6 +2,7 @@
 
 #include "app/DialogServices.h"
 #include "app/ImportSetup.h"
+#include "app/LowerLayerServices.h"
 #include "app/OrvantaApp.h"
 #include "app/ProcessingControl.h"
 #include "app/Profile.h"
@@ -19,6 +20,7 @@
 #include "app/help/HelpContextManager.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/options/OptionsSheet.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "foundation/Guarded.h"
@@ -563,6 +565,10 @@ void CMainFrame::InstallHandlers()
     m_handlers[kCmdImportQuantiset] = [this] { ImportSolutionFiles(); };
     m_handlers[kCmdExportQuantiset] = [this] { FileCommands().ExportQuantiset(); };
     m_handlers[kCmdCustomizeToolbars] = [this] { CustomizeToolbars(); };
+    m_handlers[kCmdOptions] = [this] {
+        dialogs::COptionsSheet sheet({m_app.Pool(), nullptr, &m_app.LowerLayers().Options(), &m_dialogs}, this);
+        sheet.exec();
+    };
     m_handlers[kCmdToggleProcessing] = [this] { m_app.Processing().ToggleProcessing(); };
     m_handlers[kCmdDisplayTaskDetails] = [this] { m_app.Processing().ShowTaskDetails(); };
     m_handlers[kCmdPerformMessageAction] = [this] { m_app.Processing().ShowPendingMessageDetails(); };
@@ -608,6 +614,7 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdCompactPortfolio:
     case kCmdRepairPortfolio:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool() && !m_app.IsRepairing();
+    case kCmdOptions:
     case kCmdImportFunctions:
     case kCmdExportFunctions:
     case kCmdImportQuantiset:

@@ -19,6 +19,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/numeric/RandomSeed.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <cfloat>
@@ -376,13 +377,8 @@ bool COptimizableFunction::ConfigureGeneticAlgorithm(engine::GeneticSearch& sear
     search.SetStatisticsInterval(1);
     search.SetMutationRetries(25);
     std::int32_t seed = g.m_seed;
-    if (seed == INT_MAX) {
-        // A different search on every run.
-        // The product of two draws overflows a signed int: taken unsigned and folded into range.
-        std::srand(static_cast<unsigned>(std::time(nullptr)));
-        const unsigned product = static_cast<unsigned>(std::rand()) * static_cast<unsigned>(std::rand());
-        seed = static_cast<std::int32_t>(product % static_cast<unsigned>(INT_MAX));
-    }
+    if (seed == foundation::kRandomSeedEveryRun)
+        seed = foundation::FreshRandomSeed(); // a different search on every run
     search.Seed(seed);
     search.SetMaxGenerations(g.m_maximumGenerations != 0 ? g.m_maximumGenerations : kUnlimitedGenerations);
     if (g.m_maximumTime != 0) {

@@ -5,9 +5,9 @@
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBComponentsTable.h"
 #include "database/functiondb/MDBDatabase.h"
+#include "database/portfolio/DefaultOptimizationRanges.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
-#include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "fieldmodel/FieldModelServices.h"
@@ -45,12 +45,6 @@ constexpr std::uint32_t kGeneticUseDefaults = 0x10000000;
 constexpr std::uint32_t kGeneticSignalOnly = 0x100;
 constexpr std::uint32_t kGeneticDllCleared = 0x003F0000 | 0x0C000000;
 constexpr std::uint32_t kDefaultOutputGeneticFlags = 2059;
-constexpr std::int32_t kKindKeyPrediction = 0x10000000;
-constexpr std::int32_t kKindKeyOther = 0x20000000;
-constexpr std::int32_t kEndOfDayBits = 0x30000;
-constexpr std::int32_t kMixedBars = 0x8000;
-constexpr std::int32_t kDailyKey = 0x20001;
-constexpr std::int32_t kMixedKey = 0x10001;
 constexpr std::int32_t kTestSetOrderMask = 0xF;
 constexpr int kMaxPercent = 99;
 constexpr int kSeriesForAverage = 5;
@@ -171,27 +165,16 @@ void CFieldEdit::LoadOptimizationDefaults(CUDBDatabase* database)
     short testing = kDefaultPercent;
     std::int32_t order = 0;
     bool found = false;
-    const std::int32_t period = GetDataPeriodicity();
-    const std::int32_t periodKey = (period & kEndOfDayBits) ? kDailyKey : ((period & kMixedBars) ? kMixedKey : period);
-    const std::int32_t key = -((IsPrediction() ? kKindKeyPrediction : kKindKeyOther) | periodKey);
+    const std::int32_t mode = IsPrediction() ? ::database::kDefaultRangeTraining : ::database::kDefaultRangeSignal;
     foundation::Guarded([&] {
-        CUDBFieldOptimizationSet row(database);
-        row.SetFilterId(CUDBFieldOptimizationTable::kFieldID, key);
-        row.Open(kDaoReadOnly | kDaoFirstRowOnly);
-        if (row.IsEOF())
+        const auto stored = ::database::DefaultOptimizationRanges::Load(*database, mode, GetDataPeriodicity());
+        if (!stored)
             return;
         found = true;
-        crossValidation = row.m_crossValPercent;
-        testing = row.m_testingPercent;
-        order = row.m_flags & kTestSetOrderMask;
-        const bool rowStartSet = row.m_start.IsValid() && row.m_start.Value() != 0.0;
-        const bool lastSet = last.IsValid() && last.Value() != 0.0;
-        if (rowStartSet && lastSet)
-            start = row.m_start + (last - row.m_end);
-        else
-            start = first;
-        if (start < first)
-            start = first;
+        crossValidation = stored->crossValPercent;
+        testing = stored->testingPercent;
+        order = stored->flags & kTestSetOrderMask;
+        start = ::database::DefaultOptimizationRanges::MovedStart(*stored, first, last);
     });
     if (!found || start > last)
         start = GetDefaultOptimizationStart(database);

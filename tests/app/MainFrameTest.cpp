@@ -162,17 +162,17 @@ TEST_F(MainFrame, CustomizeToolbarsChangesWhichToolbarsShowAndTheirButtons)
 TEST_F(MainFrame, CommandsOfSubsystemsNotBuiltArePresentButDisabled)
 {
     Frame().UpdateCommandStates();
-    for (int id : {app::kCmdNewChart, app::kCmdDefineFunctions, app::kCmdAddNewField, app::kCmdOptions,
-                   app::kCmdStreamIntradayData, app::kCmdHelpTopics}) {
+    for (int id : {app::kCmdNewChart, app::kCmdDefineFunctions, app::kCmdAddNewField, app::kCmdStreamIntradayData,
+                   app::kCmdHelpTopics}) {
         QAction* action = Frame().Command(id);
         ASSERT_NE(action, nullptr) << id;
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
         EXPECT_FALSE(Frame().RunCommand(id)) << action->text().toStdString();
     }
-    for (int id :
-         {app::kCmdTogglePortfolioView, app::kCmdToggleAllDockedViews, app::kCmdBrowseWorkDirectory,
-          app::kCmdCompactPortfolio, app::kCmdRepairPortfolio, app::kCmdCustomizeToolbars, app::kCmdToggleProcessing,
-          app::kCmdImportFunctions, app::kCmdExportFunctions, app::kCmdImportQuantiset, app::kCmdImportData}) {
+    for (int id : {app::kCmdTogglePortfolioView, app::kCmdToggleAllDockedViews, app::kCmdBrowseWorkDirectory,
+                   app::kCmdCompactPortfolio, app::kCmdRepairPortfolio, app::kCmdCustomizeToolbars,
+                   app::kCmdToggleProcessing, app::kCmdImportFunctions, app::kCmdExportFunctions,
+                   app::kCmdImportQuantiset, app::kCmdImportData, app::kCmdOptions}) {
         ASSERT_NE(Frame().Command(id), nullptr) << id;
         EXPECT_TRUE(Frame().Command(id)->isEnabled()) << Frame().Command(id)->text().toStdString();
     }

@@ -2,6 +2,7 @@
 
 #include "FieldModelFixture.h"
 
+#include "database/portfolio/DefaultOptimizationRanges.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 #include "foundation/text/KStringPtrList.h"
 
@@ -328,6 +329,52 @@ TEST_F(FieldModelTest, DefaultRangesByPeriodicity)
     daily.m_firstCommonInputDate = DateTime(2005, 6, 1);
     EXPECT_EQ(daily.GetDefaultOptimizationStart(&m_db).Value(), DateTime(2005, 6, 1).Value())
         << "not before the inputs start";
+}
+
+TEST_F(FieldModelTest, StoredDefaultRangesAreReadUnderTheFieldsOwnPeriodicity)
+{
+    using Ranges = database::DefaultOptimizationRanges;
+    // A different stored range per periodicity, each ending at the anchor; the field's range must
+    // come from its own periodicity's row, moved to end at its last data date.
+    struct Case {
+        std::int32_t period;
+        double days; // length of the stored range
+        short crossVal;
+    };
+    const Case cases[] = {
+        {0x20001, 400, 11}, {0x20007, 900, 12}, {0x2001E, 2000, 13}, {0x10005, 30, 14}, {0x18005, 70, 15}};
+    for (const auto& c : cases) {
+        database::DefaultOptimizationRange range;
+        range.end = Ranges::Anchor();
+        range.start = Ranges::Anchor() - c.days;
+        range.crossValPercent = c.crossVal;
+        range.testingPercent = 10;
+        range.flags = 3;
+        Ranges::Store(m_db, database::kDefaultRangeSignal, c.period, range);
+    }
+    // Training defaults are separate: a row of the other mode is not read.
+    database::DefaultOptimizationRange other;
+    other.crossValPercent = 40;
+    Ranges::Store(m_db, database::kDefaultRangeTraining, 0x20007, other);
+
+    for (const auto& c : cases) {
+        CFieldEdit edit;
+        edit.m_dataPeriodicity = c.period;
+        edit.m_dataLastDate = DateTime(2010, 6, 30);
+        edit.m_firstCommonInputDate = DateTime(1990, 1, 1);
+        edit.LoadOptimizationDefaults(&m_db);
+        EXPECT_EQ(edit.m_crossValidationPercent, c.crossVal) << std::hex << c.period;
+        EXPECT_EQ(edit.m_testingPercent, 10);
+        EXPECT_EQ(edit.m_optimizationFlags & 0xF, 3);
+        EXPECT_DOUBLE_EQ(edit.m_optimizationEnd.Value(), DateTime(2010, 6, 30).Value());
+        EXPECT_DOUBLE_EQ(edit.m_optimizationStart.Value(), DateTime(2010, 6, 30).Value() - c.days)
+            << std::hex << c.period;
+    }
+
+    // Deleting one mode's rows leaves the other mode's.
+    Ranges::DeleteMode(m_db, database::kDefaultRangeSignal);
+    EXPECT_FALSE(Ranges::Load(m_db, database::kDefaultRangeSignal, 0x20001));
+    ASSERT_TRUE(Ranges::Load(m_db, database::kDefaultRangeTraining, 0x20007));
 }
 
 TEST_F(FieldModelTest, NetworkSizingGrowsHiddenLayersToTheRatio)

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "database/portfolio/tables/UDBFieldGeneticData.h"
+#include "dialogs/optimisation/OptimisationContext.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class CFieldEdit;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QPushButton;
+
+namespace processing {
+class PortfolioHold;
+} // namespace processing
+
+namespace dialogs {
+
+class StepEdit;
+
+// "Modify Genetic Algorithm Settings": how the genetic algorithm runs for one purpose (a
+// prediction's training optimisation, its postprocessing, or signal optimisation), for one field
+// edit or, without one, the stored defaults of "Field Genetic". Nothing is stored before OK.
+class CGeneticSettingsDialog : public QDialog {
+public:
+    // Purposes ("[Type]" of "Field Genetic").
+    static constexpr short kTypeTraining = 10;
+    static constexpr short kTypePostprocessing = 20;
+    static constexpr short kTypeSignal = 30;
+
+    CGeneticSettingsDialog(short type, CFieldEdit* edit, const OptimisationContext& context, QWidget* parent,
+                           bool restoreOnOpen);
+    ~CGeneticSettingsDialog() override;
+
+    // The brief defaults (the [Field ID] -1 row) are in play; an opener may set it before the run.
+    bool m_brief = false;
+    // Set by every store: whether the stored settings changed.
+    bool SettingsChanged() const { return m_settingsChanged; }
+    std::int32_t Seed() const { return m_seed; }
+
+    // Stores the defaults in place of the settings being edited, without showing the dialog; true
+    // when the settings changed.
+    bool ResetToDefaults();
+
+    struct Controls {
+        QGroupBox* outer = nullptr;
+        QComboBox* algorithm = nullptr;
+        StepEdit* population = nullptr;
+        StepEdit* crossover = nullptr;
+        StepEdit* mutation = nullptr;
+        QCheckBox* timeCheck = nullptr;
+        StepEdit* time = nullptr;
+        QCheckBox* generationsCheck = nullptr;
+        StepEdit* generations = nullptr;
+        QCheckBox* improvementCheck = nullptr;
+        StepEdit* improvement = nullptr;
+        QPushButton* adjustSeed = nullptr;
+        QPushButton* restore = nullptr;
+    };
+    const Controls& GetControls() const { return m_controls; }
+
+    void OnRestoreDefaults();
+    void OnAdjustSeed();
+    void accept() override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Build();
+    void Initialize();
+    void LoadFieldSettings();
+    void LoadStoredDefaults();
+    void ShowSettings(const CUDBFieldGeneticData& record, bool wholeForm);
+    void RestoreDefaults(bool wholeForm, std::uint32_t algorithmBit);
+    void OnAlgorithmChange();
+    void UpdateCriterion(QCheckBox* check, StepEdit* edit);
+    CUDBFieldGeneticData CollectSettings();
+    void ReadControls(CUDBFieldGeneticData& record) const;
+    bool SaveSettings(const CUDBFieldGeneticData& record);
+    std::optional<CUDBFieldGeneticData> ReadDefaultsRow();
+    CUDBFieldGeneticData ComputedDefaults() const;
+    CUDBFieldGeneticData* FieldRecord() const;
+    std::uint32_t FieldFlags() const;
+    bool IsLocked() const;
+
+    short m_type;
+    CFieldEdit* m_edit;
+    OptimisationContext m_context;
+    std::unique_ptr<processing::PortfolioHold> m_hold;
+    std::int32_t m_seed = 1;
+    CUDBFieldGeneticData m_snapshot;
+    bool m_restoreOnOpen;
+    bool m_settingsChanged = false;
+    bool m_initialized = false;
+    Controls m_controls;
+};
+
+} // namespace dialogs

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+class CDatabaseManager;
+class CFieldEdit;
+class CMDBDatabase;
+class CUDBDatabase;
+class QWidget;
+
+namespace dialogs {
+
+class DialogServices;
+
+// Where the optimisation and training dialogs get their portfolio database and boxes (borrowed).
+// A dialog holds a database object from the pool under its own owner tag for its lifetime, or
+// uses the given one.
+struct OptimisationContext {
+    CDatabaseManager* pool = nullptr;
+    CUDBDatabase* given = nullptr;     // used instead of the pool when set
+    CMDBDatabase* functions = nullptr; // the function database, instead of the pool's
+    DialogServices* dialogs = nullptr;
+};
+
+// The question every settings dialog asks when Cancel would drop what the user changed; true to
+// close.
+bool ConfirmDiscardChanges(DialogServices& dialogs, QWidget* parent);
+
+// The question of "Restore Defaults" in the dialogs that lead to genetic settings: Cancel gives
+// nothing, else whether the genetic defaults are restored too.
+enum class RestoreGeneticAnswer { Cancel, PageOnly, WithGenetic };
+RestoreGeneticAnswer AskRestoreGeneticDefaults(DialogServices& dialogs, QWidget* parent);
+
+// Ticking "optimise the trading style" on a field whose style has nothing to optimise: tells the
+// user that the position types will be optimised and returns true; OptimisePositionTypes then
+// turns that on when the dialog's OK stores (Cancel leaves the style alone).
+bool StyleNeedsPositionOptimisation(CFieldEdit& edit, DialogServices& dialogs, QWidget* parent);
+void OptimisePositionTypes(CFieldEdit& edit);
+
+// The texts and low-bit codes of the fitness-range choices shared by the signal, postprocessing
+// and training optimisation dialogs. The choices that put the testing set into the fitness carry a
+// trailing " *" in every dialog: optimising on the testing set leaves no out-of-sample check.
+inline constexpr int kFitnessRangeItems = 7;
+const char* FitnessRangeText(int item);
+unsigned FitnessRangeBits(int item);
+// The item that shows the low four bits of a flags word.
+int FitnessRangeItem(unsigned flags);
+
+} // namespace dialogs

@@ -1,0 +1,279 @@
+#include "dialogs/optimisation/OptimizationRangeDialog.h"
+
+#include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/DialogServices.h"
+#include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
+#include "dialogs/optimisation/StepEdit.h"
+#include "fieldmodel/edit/FieldEdit.h"
+#include "foundation/Guarded.h"
+#include "foundation/text/StringHelpers.h"
+#include "processing/PortfolioHold.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace dialogs {
+
+namespace {
+
+using foundation::DateTime;
+
+const std::string kTag = "ORD";
+constexpr int kMaxHeldOut = 99;
+constexpr int kDefaultPercent = 20;
+constexpr std::int32_t kOrderMask = 0xF;
+constexpr int kGroupLastDateMode = 0x20;
+
+int intOf(const StepEdit* edit)
+{
+    return foundation::StringToInt(edit->Text().toStdString());
+}
+
+bool sameDate(const DateTime& a, const DateTime& b)
+{
+    return a.GetStatus() == b.GetStatus() && a.Value() == b.Value();
+}
+
+} // namespace
+
+COptimizationRangeDialog::COptimizationRangeDialog(CFieldEdit& edit, const OptimisationContext& context,
+                                                   QWidget* parent)
+    : QDialog(parent), CDateRangeHandler(kDateRangeTimePickers | kDateRangeArrowButtons | kDateRangeSizeControls),
+      m_edit(edit), m_context(context)
+{
+    setWindowTitle("Modify Optimization Range");
+    SetDialogServices(context.dialogs);
+    CreateControls(this);
+    const Controls& h = GetControls();
+    Widgets& c = m_widgets;
+    c.training = new QLineEdit(this);
+    c.training->setReadOnly(true);
+    c.crossValCheck = new QCheckBox("Cross Validation:", this);
+    c.crossVal = new StepEdit(this);
+    c.testingCheck = new QCheckBox("Accuracy Testing:", this);
+    c.testing = new StepEdit(this);
+    c.trainingSize = new QLabel(this);
+    c.crossValSize = new QLabel(this);
+    c.testingSize = new QLabel(this);
+    c.ordering = new QComboBox(this);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel("Start of Range:", this), 0, 0);
+    grid->addWidget(h.startDate, 0, 1);
+    grid->addWidget(h.startTime, 0, 2);
+    grid->addWidget(h.firstButton, 0, 3);
+    grid->addWidget(new QLabel("End of Range:", this), 1, 0);
+    grid->addWidget(h.endDate, 1, 1);
+    grid->addWidget(h.endTime, 1, 2);
+    grid->addWidget(h.lastButton, 1, 3);
+    auto* size = new QHBoxLayout;
+    size->addWidget(h.sizeEdit);
+    size->addWidget(h.sizeUp);
+    size->addWidget(h.sizeDown);
+    size->addWidget(h.unitCombo);
+    grid->addWidget(new QLabel("Overall Size:", this), 2, 0);
+    grid->addLayout(size, 2, 1, 1, 3);
+    grid->addWidget(new QLabel("Approximate Size", this), 3, 2);
+    grid->addWidget(new QLabel("Training:", this), 4, 0);
+    grid->addWidget(c.training, 4, 1);
+    grid->addWidget(c.trainingSize, 4, 2);
+    grid->addWidget(c.crossValCheck, 5, 0);
+    grid->addWidget(c.crossVal, 5, 1);
+    grid->addWidget(c.crossValSize, 5, 2);
+    grid->addWidget(c.testingCheck, 6, 0);
+    grid->addWidget(c.testing, 6, 1);
+    grid->addWidget(c.testingSize, 6, 2);
+    grid->addWidget(new QLabel("Ordering:", this), 7, 0);
+    grid->addWidget(c.ordering, 7, 1, 1, 3);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Help, this);
+    QPushButton* done = buttons->addButton("Done", QDialogButtonBox::AcceptRole);
+    done->setDefault(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &COptimizationRangeDialog::accept);
+    connect(c.crossValCheck, &QCheckBox::clicked, this, [this] { OnPercentCheck(true); });
+    connect(c.testingCheck, &QCheckBox::clicked, this, [this] { OnPercentCheck(false); });
+    connect(c.ordering, &QComboBox::activated, this, [this](int item) { OnOrderingChange(item); });
+    c.crossVal->onLeave = [this] { OnPercentLeave(true); };
+    c.testing->onLeave = [this] { OnPercentLeave(false); };
+    c.crossVal->onStep = [this](int delta) { OnPercentStep(true, delta); };
+    c.testing->onStep = [this](int delta) { OnPercentStep(false, delta); };
+}
+
+void COptimizationRangeDialog::showEvent(QShowEvent* event)
+{
+    if (!m_initialized)
+        Initialize();
+    QDialog::showEvent(event);
+}
+
+void COptimizationRangeDialog::Initialize()
+{
+    m_initialized = true;
+    processing::PortfolioHold db(m_context.pool, m_context.given, kTag);
+    const DateTime first = m_edit.GetFirstCommonInputDate(db.get());
+    const DateTime last = m_edit.GetDataLastDate(db.get());
+    const DateTime start = m_edit.m_optimizationStart;
+    const DateTime end = m_edit.m_optimizationEnd;
+    if ((IsSet(start) && IsSet(first) && start < first) || (IsSet(end) && IsSet(last) && end > last))
+        m_context.dialogs->Warn(this, "Training Range Adjusted",
+                                "The previous training range of " + DisplayDate(start, false) + " to " +
+                                    DisplayDate(end, false) + "\n" +
+                                    "is larger than the available range of the underlying data.\n\n"
+                                    "The training range is being truncated to fit the data.\n\n"
+                                    "To keep the previous training range, cancel your changes\n"
+                                    "and adjust the underlying data so that it fits this range.");
+    SetAvailableRange(first, last);
+    if (m_edit.m_dataID == 0 && m_edit.m_groupID != 0 && db) {
+        DateTime groupFirst(0.0), groupLast(0.0);
+        std::int32_t period = 0;
+        foundation::Guarded([&] {
+            db.get()->MergeGroupDateRange(m_edit.m_groupID, groupFirst, groupLast, period, kGroupLastDateMode);
+        });
+        m_showEndingDate = !sameDate(groupLast, last);
+    }
+    SetSelectedRange(start, end);
+    m_dataPeriodicity = m_edit.GetDataPeriodicity();
+    InitControls(this, m_edit.m_dataID, m_edit.m_groupID);
+    UpdateControls();
+    if (m_edit.m_inUseBySolutionService || RangeReadOnly) {
+        const Widgets& c = m_widgets;
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{c.crossValCheck, c.testingCheck, c.crossVal, c.testing, c.ordering})
+            w->setEnabled(false);
+        m_enabled = false;
+        EnableControls();
+    }
+}
+
+void COptimizationRangeDialog::UpdateControls()
+{
+    CDateRangeHandler::UpdateControls();
+    m_edit.SetOptimizationStartDate(m_startFromDate ? m_selectedStart : DateTime(0.0));
+    m_edit.SetOptimizationEndDate(m_endAtDate ? m_selectedEnd : DateTime(0.0));
+    RefreshDivisionControls();
+}
+
+void COptimizationRangeDialog::RefreshDivisionControls()
+{
+    Widgets& c = m_widgets;
+    const bool locked = m_edit.m_inUseBySolutionService || RangeReadOnly;
+    auto show = [locked](QCheckBox* check, StepEdit* edit, short percent) {
+        check->setChecked(percent != 0);
+        edit->SetText(QString::number(percent != 0 ? percent : kDefaultPercent));
+        edit->setEnabled(percent != 0 && !locked);
+    };
+    const short crossVal = m_edit.m_crossValidationPercent;
+    const short testing = m_edit.m_testingPercent;
+    show(c.crossValCheck, c.crossVal, crossVal);
+    show(c.testingCheck, c.testing, testing);
+    {
+        const QSignalBlocker block(c.ordering);
+        c.ordering->clear();
+        for (const std::string& text : DataSetOrderTexts(crossVal != 0, testing != 0))
+            c.ordering->addItem(QString::fromStdString(text));
+        c.ordering->setEnabled(!locked && (crossVal != 0 || testing != 0));
+        c.ordering->setCurrentIndex(m_edit.m_optimizationFlags & kOrderMask);
+    }
+    c.training->setText(QString::number(100 - crossVal - testing));
+    const long bars = m_edit.CountOptimizationRangeSamples(0) + m_edit.CountOptimizationRangeSamples(1) +
+                      m_edit.CountOptimizationRangeSamples(2);
+    if (bars <= 0) {
+        for (QLabel* label : {c.trainingSize, c.crossValSize, c.testingSize})
+            label->setText(QString::number(bars));
+    } else {
+        c.trainingSize->setText(QString::number(m_edit.CountOptimizationRangeSamples(0)));
+        c.crossValSize->setText(QString::number(m_edit.CountOptimizationRangeSamples(1)));
+        c.testingSize->setText(QString::number(m_edit.CountOptimizationRangeSamples(2)));
+    }
+}
+
+void COptimizationRangeDialog::SetPercent(bool crossValidation, int percent)
+{
+    if (crossValidation)
+        m_edit.SetCrossValidationPercent(percent);
+    else
+        m_edit.SetTestingPercent(percent);
+    RefreshDivisionControls();
+}
+
+void COptimizationRangeDialog::OnPercentCheck(bool crossValidation)
+{
+    const QCheckBox* check = crossValidation ? m_widgets.crossValCheck : m_widgets.testingCheck;
+    const int other = crossValidation ? m_edit.m_testingPercent : m_edit.m_crossValidationPercent;
+    if (!check->isChecked())
+        return SetPercent(crossValidation, 0);
+    if (other >= kMaxHeldOut) {
+        if (crossValidation)
+            m_edit.SetTestingPercent(other - 1);
+        else
+            m_edit.SetCrossValidationPercent(other - 1);
+        return SetPercent(crossValidation, 1);
+    }
+    SetPercent(crossValidation,
+               std::clamp(intOf(crossValidation ? m_widgets.crossVal : m_widgets.testing), 1, kMaxHeldOut - other));
+}
+
+void COptimizationRangeDialog::OnPercentLeave(bool crossValidation)
+{
+    const int other = crossValidation ? m_edit.m_testingPercent : m_edit.m_crossValidationPercent;
+    const int value = intOf(crossValidation ? m_widgets.crossVal : m_widgets.testing);
+    SetPercent(crossValidation, value > 0 ? std::min(value, kMaxHeldOut - other) : 0);
+}
+
+void COptimizationRangeDialog::OnPercentStep(bool crossValidation, int delta)
+{
+    const int other = crossValidation ? m_edit.m_testingPercent : m_edit.m_crossValidationPercent;
+    const int maximum = std::max(1, kMaxHeldOut - other);
+    int value = std::clamp(intOf(crossValidation ? m_widgets.crossVal : m_widgets.testing), 1, maximum);
+    if (delta > 0 && value < maximum)
+        ++value;
+    else if (delta < 0 && value > 1)
+        --value;
+    SetPercent(crossValidation, value);
+}
+
+void COptimizationRangeDialog::OnOrderingChange(int item)
+{
+    if (item < 0)
+        return;
+    const std::int32_t flags = (m_edit.m_optimizationFlags & ~kOrderMask) | item;
+    if (flags != m_edit.m_optimizationFlags) {
+        m_edit.m_optimizationFlags = flags;
+        m_edit.m_hasOptimizationSettings = true;
+        m_edit.m_trainingSettingsChanged = true;
+        m_edit.MarkMinorChange(false);
+        if (m_edit.IsPrediction())
+            m_edit.AdjustHiddenLayerSizes(true);
+    }
+}
+
+void COptimizationRangeDialog::accept()
+{
+    CommitPendingEdits();
+    if (m_edit.m_sizingIncomplete && !SkipModelUpdateQuestion) {
+        if (m_context.dialogs->AskYesNo(this, "Update Model?",
+                                        "Would you like the model to be updated to reflect\n"
+                                        "changes in the training data?\n\n"
+                                        "Updating the model will cause this prediction to\n"
+                                        "be retrained after the OK button is pressed,\n"
+                                        "causing any previous training to be lost."))
+            m_edit.AdjustHiddenLayerSizes(false);
+        else
+            m_edit.m_sizingIncomplete = false;
+    }
+    QDialog::accept();
+}
+
+} // namespace dialogs

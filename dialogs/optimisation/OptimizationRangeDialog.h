@@ -1,0 +1,64 @@
+#pragma once
+
+#include "dialogs/common/daterange/DateRangeHandler.h"
+#include "dialogs/optimisation/OptimisationContext.h"
+
+#include <QDialog>
+
+class CFieldEdit;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace dialogs {
+
+class StepEdit;
+
+// "Modify Optimization Range": the date range of one field's training or optimisation and its
+// division into training, cross-validation and testing sets, with the approximate number of bars
+// in each. Every change goes into the field edit at once; the dialog closes with "Done".
+class COptimizationRangeDialog : public QDialog, public CDateRangeHandler {
+public:
+    COptimizationRangeDialog(CFieldEdit& edit, const OptimisationContext& context, QWidget* parent = nullptr);
+
+    // Set by openers before the run.
+    bool RangeReadOnly = false;
+    bool SkipModelUpdateQuestion = false;
+
+    struct Widgets {
+        QLineEdit* training = nullptr;
+        QCheckBox* crossValCheck = nullptr;
+        StepEdit* crossVal = nullptr;
+        QCheckBox* testingCheck = nullptr;
+        StepEdit* testing = nullptr;
+        QLabel* trainingSize = nullptr;
+        QLabel* crossValSize = nullptr;
+        QLabel* testingSize = nullptr;
+        QComboBox* ordering = nullptr;
+    };
+    const Widgets& GetWidgets() const { return m_widgets; }
+
+    // The handler's range changed: it goes into the field edit, and the division is shown again.
+    void UpdateControls() override;
+    void RefreshDivisionControls();
+    void OnPercentCheck(bool crossValidation);
+    void OnPercentLeave(bool crossValidation);
+    void OnPercentStep(bool crossValidation, int delta);
+    void OnOrderingChange(int item);
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Initialize();
+    void SetPercent(bool crossValidation, int percent);
+
+    CFieldEdit& m_edit;
+    OptimisationContext m_context;
+    bool m_initialized = false;
+    Widgets m_widgets;
+};
+
+} // namespace dialogs
