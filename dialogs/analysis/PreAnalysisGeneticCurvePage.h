@@ -1,0 +1,49 @@
+#pragma once
+
+#include "dialogs/optimisation/PreAnalysisPage.h"
+
+#include <string>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace dialogs {
+
+class AnalysisChart;
+class CPreAnalysisTabSheet;
+
+// "Training Optimization" (kind 10, table suffix "_T") or "Postprocessing Optimization" (kind 20,
+// "_S"): the best fitness per generation of a genetic optimisation, with its statistics and a
+// sentence on where the best improvement was found.
+class CPreAnalysisGeneticCurvePage : public CPreAnalysisPage {
+    Q_OBJECT
+public:
+    explicit CPreAnalysisGeneticCurvePage(CPreAnalysisTabSheet& sheet, QWidget* parent = nullptr);
+
+    void SetOptimizationKind(int kind);
+    int OptimizationKind() const { return m_kind; }
+    bool OnSetActive() override;
+    void LoadCurve();
+    void UpdateText();
+    std::string GetOptimizationText() const;
+    void Refresh();
+
+    AnalysisChart& Chart() { return *m_chart; }
+    QPlainTextEdit* TextControl() const { return m_text; }
+    QString TimeText() const;
+    QString TotalText() const;
+    QString BestText() const;
+
+private:
+    CPreAnalysisTabSheet& m_sheet;
+    AnalysisChart* m_chart;
+    QPlainTextEdit* m_text;
+    QLabel* m_time;
+    QLabel* m_total;
+    QLabel* m_best;
+    int m_kind = 10;
+    int m_totalCount = 0;
+    int m_bestIndex = 0;
+};
+
+} // namespace dialogs

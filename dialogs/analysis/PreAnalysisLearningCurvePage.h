@@ -1,0 +1,48 @@
+#pragma once
+
+#include "dialogs/optimisation/PreAnalysisPage.h"
+
+#include <string>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace dialogs {
+
+class AnalysisChart;
+class CPreAnalysisTabSheet;
+
+// An elapsed time of a progress table's summary row, whole days kept: "01:01:01", "1 day 01:01:01".
+std::string FormatElapsedTime(double seconds);
+
+// "Learning Curve": the training and cross-validation error per epoch of the prediction's last
+// training run, with its statistics and a sentence on where the best weights were found.
+class CPreAnalysisLearningCurvePage : public CPreAnalysisPage {
+    Q_OBJECT
+public:
+    explicit CPreAnalysisLearningCurvePage(CPreAnalysisTabSheet& sheet, QWidget* parent = nullptr);
+
+    bool OnSetActive() override;
+    void LoadCurve();
+    void UpdateText();
+    std::string GetLearningText() const;
+    void Refresh();
+
+    AnalysisChart& Chart() { return *m_chart; }
+    QPlainTextEdit* TextControl() const { return m_text; }
+    QString TimeText() const;
+    QString TotalText() const;
+    QString BestText() const;
+
+private:
+    CPreAnalysisTabSheet& m_sheet;
+    AnalysisChart* m_chart;
+    QPlainTextEdit* m_text;
+    QLabel* m_time;
+    QLabel* m_total;
+    QLabel* m_best;
+    int m_totalCount = 0;
+    int m_bestIndex = -1;
+};
+
+} // namespace dialogs
