@@ -62,6 +62,8 @@ TEST_F(SignalAnalysisSheet, PagesShowTheSimulatorsOwnFigures)
     const double factor = m_own.GetProfitFactor(kGroupAll);
     EXPECT_EQ(Text(overview, 8, 7), foundation::IsMissing(factor) ? "n/a" : FormatNumber(factor, 0xD32));
     EXPECT_EQ(Text(overview, 1, 4), "Buy/Hold");
+    // The open usage dates of the style become the series' first and last dates.
+    EXPECT_EQ(Text(tabs.OverviewPage().SettingsGrid(), 2, 1), "01/04/2010 through 10/30/2010");
     EXPECT_NE(Text(overview, 2, 4), "n/a") << "buy-and-hold runs on the series' Date field";
     // The series carries no market type of its own, so the stock style is reported as such.
     EXPECT_EQ(Text(tabs.OverviewPage().SettingsGrid(), 3, 1), "Style/analysis are for Stock/ETF market.");

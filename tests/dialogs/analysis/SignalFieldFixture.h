@@ -76,6 +76,11 @@ protected:
                           foundation::DbValue(close - 0.4), foundation::DbValue(close + 1.2),
                           foundation::DbValue(close - 1.3), foundation::DbValue(close), foundation::DbValue(signal)});
         }
+        // The series row keeps its first and last dates, as an import leaves them.
+        m_db.Execute("UPDATE [Data] SET [Start Date] = ?, [End Date] = ? WHERE [Data ID] = ?",
+                     {foundation::DbValue(foundation::DateTime(2010, 1, 4)),
+                      foundation::DbValue(foundation::DateTime(2010, 1, 4) + static_cast<double>(kBars - 1)),
+                      foundation::DbValue(static_cast<std::int32_t>(m_series))});
         AddField("Date", kOriginRawData | kOriginPrimaryOutput, m_series, 0, kFieldTypeMarker);
         for (const char* name : {"Open", "High", "Low", "Close"})
             AddField(name, kOriginRawData | kOriginPrimaryOutput, m_series);
