@@ -5,6 +5,7 @@
 #include "app/OrvantaApp.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SoundPlayer.h"
+#include "app/TradingStyleDialogs.h"
 #include "database/pool/DatabaseManager.h"
 #include "dialogs/common/DialogQuestions.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
@@ -111,17 +112,17 @@ public:
             m_app.Sounds().Play(path);
     }
 
-    // The defaults and trading-style dialogs belong to parts of the program not built yet.
+    // The defaults dialogs belong to parts of the program not built yet.
     void OpenDefaultsDialog(dialogs::DefaultsDialog which, QWidget* parent) override { (void)which, (void)parent; }
+    // The caller rereads its list of styles afterwards.
     long ChooseTradingStyle(short marketType, long currentId, QWidget* parent) override
     {
-        (void)marketType, (void)parent;
+        RunTradingStyleList(m_app, parent, marketType, currentId);
         return currentId;
     }
     bool EditTradingStyle(CUDBTradingStyleData& style, int mode, QWidget* parent) override
     {
-        (void)style, (void)mode, (void)parent;
-        return false;
+        return RunTradingStyleSheet(m_app, parent, style, mode);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "app/ProcessingControl.h"
 #include "app/Profile.h"
 #include "app/ShellServices.h"
+#include "app/TradingStyleDialogs.h"
 #include "app/frame/CommandIcons.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/FrameSeams.h"
@@ -567,6 +568,7 @@ void CMainFrame::InstallHandlers()
     m_handlers[kCmdCloseBackgroundProcessing] = [this] { OnCloseBackgroundProcessing(); };
     m_handlers[kCmdOpenOrvanta] = [this] { RestoreFromTray(); };
     m_handlers[kCmdExit] = [this] { close(); };
+    m_handlers[kCmdDefineTradingStyles] = [this] { RunTradingStyleList(m_app, this, 0, 0); };
 }
 
 bool CMainFrame::IsCommandEnabled(int id) const
@@ -585,6 +587,7 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdCompactPortfolio:
     case kCmdRepairPortfolio:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool() && !m_app.IsRepairing();
+    case kCmdDefineTradingStyles:
     case kCmdImportFunctions:
     case kCmdExportFunctions:
     case kCmdImportQuantiset:

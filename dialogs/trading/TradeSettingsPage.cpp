@@ -86,6 +86,7 @@ CTradeSettingsPage::CTradeSettingsPage() : CTradePage("General Settings")
     c.leverage = MakeStepEdit(broker, [this](int d) { Step(m_controls.leverage, d, 1, true, 0); });
     c.toOne = new QLabel("-to-1", broker);
     c.leverageLabel = AddRow(bg, 5, "Maximum Leverage:", c.leverage.box, c.toOne);
+    bg->setColumnStretch(3, 1);
     layout->addWidget(broker);
 
     auto* sizing = new QGroupBox("Position Types and Sizing", this);
@@ -108,6 +109,7 @@ CTradeSettingsPage::CTradeSettingsPage() : CTradePage("General Settings")
     sizeRow->addWidget(c.positionUnit);
     sizeRow->addStretch(1);
     sg->addLayout(sizeRow, 3, 1, 1, 2);
+    sg->setColumnStretch(3, 1);
     layout->addWidget(sizing);
     layout->addStretch(1);
 

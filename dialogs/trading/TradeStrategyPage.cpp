@@ -94,6 +94,9 @@ CTradeStrategyPage::CTradeStrategyPage() : CTradePage("Entry/Exit Strategy")
     c.expressAs = new QComboBox(stops);
     g->addWidget(new QLabel("Express As:", stops), 6, 0);
     g->addWidget(c.expressAs, 6, 1);
+    g->setColumnStretch(5, 1); // units stay beside their edits
+    for (QComboBox* combo : stops->findChildren<QComboBox*>())
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (QComboBox* combo : {c.stopExecution, c.expressAs})
         connect(combo, &QComboBox::currentIndexChanged, this, [this] {
             if (!m_loading)
@@ -128,6 +131,7 @@ CTradeStrategyPage::CTradeStrategyPage() : CTradePage("Entry/Exit Strategy")
     p->addWidget(c.slippageUnit, 0, 2);
     c.restrictSlippage = new QCheckBox("Restrict slippage to trading range.", penalty);
     p->addWidget(c.restrictSlippage, 1, 0, 1, 3);
+    p->setColumnStretch(3, 1);
     layout->addWidget(penalty);
     layout->addStretch(1);
     for (QCheckBox* box : {c.restrictSlippage, c.limitTimes, c.exitAtEnd})
