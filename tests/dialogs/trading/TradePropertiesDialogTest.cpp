@@ -245,12 +245,7 @@ TEST_F(TradeSheet, ABuiltInDefaultIsNeverChangedButItsEditsBecomeANewStyle)
 TEST_F(TradeSheet, AStyleInUseIsStoredOnlyWhenTheUserAgreesOrUnderANewName)
 {
     const long used = AddStyle("Busy", kMarketStockEtf);
-    const long series = AddSeries("AAA");
-    const long signal = AddField(series, 0, "Sig", 0, 40);
-    Insert("Trading Usage", {{"Field ID", DbValue(signal)},
-                             {"Type", DbValue(0)},
-                             {"Data ID", DbValue(series)},
-                             {"Trading Style ID", DbValue(used)}});
+    UseForSignalOf("AAA", used);
     CTradePropertiesDialog sheet(Context(), nullptr, used, kMarketStockEtf);
     EXPECT_FALSE(sheet.SettingsPage()->GetControls().marketType->isEnabled()) << "fields use it";
     sheet.SettingsPage()->GetControls().commission.edit->setText("4");
