@@ -5,6 +5,7 @@
 #include "app/OrvantaApp.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SoundPlayer.h"
+#include "app/TradingStyleDialogs.h"
 #include "database/pool/DatabaseManager.h"
 #include "dialogs/common/DialogQuestions.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
@@ -116,16 +117,15 @@ public:
     {
         dialogs::RunDefaultsDialog(which, {m_app.Pool(), nullptr, nullptr, &m_app.Dialogs()}, parent);
     }
-    // The trading-style dialogs belong to a part of the program not built yet.
+    // The caller rereads its list of styles afterwards.
     long ChooseTradingStyle(short marketType, long currentId, QWidget* parent) override
     {
-        (void)marketType, (void)parent;
+        RunTradingStyleList(m_app, parent, marketType, currentId);
         return currentId;
     }
     bool EditTradingStyle(CUDBTradingStyleData& style, int mode, QWidget* parent) override
     {
-        (void)style, (void)mode, (void)parent;
-        return false;
+        return RunTradingStyleSheet(m_app, parent, style, mode);
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "app/Profile.h"
 #include "app/ProgramDataDialogs.h"
 #include "app/ShellServices.h"
+#include "app/TradingStyleDialogs.h"
 #include "app/frame/ChartWindow.h"
 #include "app/frame/CommandIcons.h"
 #include "app/frame/FrameCommands.h"
@@ -596,6 +597,7 @@ void CMainFrame::InstallHandlers()
     m_handlers[kCmdCloseBackgroundProcessing] = [this] { OnCloseBackgroundProcessing(); };
     m_handlers[kCmdOpenOrvanta] = [this] { RestoreFromTray(); };
     m_handlers[kCmdExit] = [this] { close(); };
+    m_handlers[kCmdDefineTradingStyles] = [this] { RunTradingStyleList(m_app, this, 0, 0); };
 }
 
 bool CMainFrame::IsCommandEnabled(int id) const
@@ -615,6 +617,7 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdRepairPortfolio:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool() && !m_app.IsRepairing();
     case kCmdOptions:
+    case kCmdDefineTradingStyles:
     case kCmdImportFunctions:
     case kCmdExportFunctions:
     case kCmdImportQuantiset:

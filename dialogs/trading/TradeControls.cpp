@@ -7,6 +7,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace dialogs {
 
 namespace {
@@ -45,6 +48,19 @@ StepEdit MakeStepEdit(QWidget* parent, const std::function<void(int)>& step)
     QObject::connect(s.up, &QToolButton::clicked, s.box, [step] { step(1); });
     QObject::connect(s.down, &QToolButton::clicked, s.box, [step] { step(-1); });
     return s;
+}
+
+void StepNumber(const StepEdit& edit, int delta, double floor, bool integer, double ceiling)
+{
+    if (delta == 0)
+        return;
+    double value = ReadTradeNumber(edit.edit) + (delta > 0 ? 1 : -1);
+    if (integer)
+        value = std::trunc(value);
+    value = std::max(value, floor);
+    if (ceiling > 0)
+        value = std::min(value, ceiling);
+    edit.edit->setText(integer ? QString::number(static_cast<int>(value)) : TradeNumber(value));
 }
 
 QString TradeNumber(double value)

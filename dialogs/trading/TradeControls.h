@@ -22,6 +22,9 @@ struct StepEdit {
 };
 
 StepEdit MakeStepEdit(QWidget* parent, const std::function<void(int)>& step);
+// One arrow click on the edit's number: one up or down, cut to a whole number when asked, kept at
+// floor or above and (a ceiling above 0) at the ceiling or below.
+void StepNumber(const StepEdit& edit, int delta, double floor, bool integer, double ceiling = 0);
 
 // Decimals as the trading pages show them: 15 decimals, trailing zeros removed.
 QString TradeNumber(double value);

@@ -70,27 +70,28 @@ CTradeSettingsPage::CTradeSettingsPage() : CTradePage("General Settings")
     auto* bg = new QGridLayout(broker);
     c.tradingUnits = new QComboBox(broker);
     AddRow(bg, 0, "Trading Units:", c.tradingUnits);
-    c.lotSize = MakeStepEdit(broker, [this](int d) { Step(m_controls.lotSize, d, 1, false, 0); });
+    c.lotSize = MakeStepEdit(broker, [this](int d) { StepNumber(m_controls.lotSize, d, 1, false, 0); });
     c.lotUnit = new QLabel(broker);
     c.lotLabel = AddRow(bg, 1, "Lot Size:", c.lotSize.box, c.lotUnit);
     c.lotUnit->hide(); // set but never shown
     c.commissionType = new QComboBox(broker);
     AddRow(bg, 2, "Commission Type:", c.commissionType);
-    c.commission = MakeStepEdit(broker, [this](int d) { Step(m_controls.commission, d, 0, false, 0); });
+    c.commission = MakeStepEdit(broker, [this](int d) { StepNumber(m_controls.commission, d, 0, false, 0); });
     c.perTrade = new QLabel("per trade", broker);
     c.commissionLabel = AddRow(bg, 3, "Amount: $", c.commission.box, c.perTrade);
     c.perTrade->hide(); // set but never shown
-    c.percentage = MakeStepEdit(broker, [this](int d) { Step(m_controls.percentage, d, 0, false, 0); });
+    c.percentage = MakeStepEdit(broker, [this](int d) { StepNumber(m_controls.percentage, d, 0, false, 0); });
     c.percentSign = new QLabel("%", broker);
     c.percentageLabel = AddRow(bg, 4, "Percentage:", c.percentage.box, c.percentSign);
-    c.leverage = MakeStepEdit(broker, [this](int d) { Step(m_controls.leverage, d, 1, true, 0); });
+    c.leverage = MakeStepEdit(broker, [this](int d) { StepNumber(m_controls.leverage, d, 1, true, 0); });
     c.toOne = new QLabel("-to-1", broker);
     c.leverageLabel = AddRow(bg, 5, "Maximum Leverage:", c.leverage.box, c.toOne);
+    bg->setColumnStretch(3, 1);
     layout->addWidget(broker);
 
     auto* sizing = new QGroupBox("Position Types and Sizing", this);
     auto* sg = new QGridLayout(sizing);
-    c.account = MakeStepEdit(sizing, [this](int d) { Step(m_controls.account, d, 1, false, 0); });
+    c.account = MakeStepEdit(sizing, [this](int d) { StepNumber(m_controls.account, d, 1, false, 0); });
     AddRow(sg, 0, "Initial Account Size:", c.account.box, new QLabel("$", sizing));
     c.tradeTypes = new QComboBox(sizing);
     AddRow(sg, 1, "Types of Trades:", c.tradeTypes);
@@ -98,7 +99,7 @@ CTradeSettingsPage::CTradeSettingsPage() : CTradePage("General Settings")
     AddRow(sg, 2, "Position Size:", c.positionSizing);
     c.positionSize = MakeStepEdit(sizing, [this](int d) {
         const bool percent = m_controls.positionSizing->currentIndex() == kPercentOfAccountItem;
-        Step(m_controls.positionSize, d, 1, false, percent ? kMaxPercentPosition : 0);
+        StepNumber(m_controls.positionSize, d, 1, false, percent ? kMaxPercentPosition : 0);
     });
     c.positionDollar = new QLabel("$", sizing);
     c.positionUnit = new QLabel(sizing);
@@ -108,6 +109,7 @@ CTradeSettingsPage::CTradeSettingsPage() : CTradePage("General Settings")
     sizeRow->addWidget(c.positionUnit);
     sizeRow->addStretch(1);
     sg->addLayout(sizeRow, 3, 1, 1, 2);
+    sg->setColumnStretch(3, 1);
     layout->addWidget(sizing);
     layout->addStretch(1);
 
@@ -138,19 +140,6 @@ std::string CTradeSettingsPage::UnitText() const
     if (m_marketType == kMarketStockEtf || m_marketType == kMarketMutualFund)
         return "shares";
     return m_marketType == kMarketFutures ? "contracts" : "units";
-}
-
-void CTradeSettingsPage::Step(const StepEdit& edit, int delta, double floor, bool integer, double ceiling)
-{
-    if (delta == 0)
-        return;
-    double value = ReadTradeNumber(edit.edit) + (delta > 0 ? 1 : -1);
-    if (integer)
-        value = std::trunc(value);
-    value = std::max(value, floor);
-    if (ceiling > 0)
-        value = std::min(value, ceiling);
-    edit.edit->setText(integer ? QString::number(static_cast<int>(value)) : TradeNumber(value));
 }
 
 void CTradeSettingsPage::FillCombos()

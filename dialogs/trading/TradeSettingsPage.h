@@ -75,7 +75,6 @@ public:
 private:
     std::string UnitWord() const;
     std::string UnitText() const;
-    void Step(const StepEdit& edit, int delta, double floor, bool integer, double ceiling);
     // The OnApply checks of a shared or default style that may turn it into a new one; false stays.
     bool CheckProtectedAndInUse();
 

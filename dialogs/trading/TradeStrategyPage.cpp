@@ -67,7 +67,7 @@ CTradeStrategyPage::CTradeStrategyPage() : CTradePage("Entry/Exit Strategy")
         list = new QComboBox(stops);
         g->addWidget(new QLabel(listLabel, stops), row, 0);
         g->addWidget(list, row, 1);
-        edit = MakeStepEdit(stops, [this, &edit, floor, integer](int d) { Step(edit, d, floor, integer); });
+        edit = MakeStepEdit(stops, [&edit, floor, integer](int d) { StepNumber(edit, d, floor, integer); });
         label = new QLabel(valueLabel, stops);
         unit = new QLabel("%", stops);
         g->addWidget(label, row, 2);
@@ -94,6 +94,9 @@ CTradeStrategyPage::CTradeStrategyPage() : CTradePage("Entry/Exit Strategy")
     c.expressAs = new QComboBox(stops);
     g->addWidget(new QLabel("Express As:", stops), 6, 0);
     g->addWidget(c.expressAs, 6, 1);
+    g->setColumnStretch(5, 1); // units stay beside their edits
+    for (QComboBox* combo : stops->findChildren<QComboBox*>())
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (QComboBox* combo : {c.stopExecution, c.expressAs})
         connect(combo, &QComboBox::currentIndexChanged, this, [this] {
             if (!m_loading)
@@ -121,28 +124,18 @@ CTradeStrategyPage::CTradeStrategyPage() : CTradePage("Entry/Exit Strategy")
 
     auto* penalty = new QGroupBox("Timing Penalty", this);
     auto* p = new QGridLayout(penalty);
-    c.slippage = MakeStepEdit(penalty, [this](int d) { Step(m_controls.slippage, d, 0, false); });
+    c.slippage = MakeStepEdit(penalty, [this](int d) { StepNumber(m_controls.slippage, d, 0, false); });
     c.slippageUnit = new QLabel("%", penalty);
     p->addWidget(new QLabel("Slippage on Trades:", penalty), 0, 0);
     p->addWidget(c.slippage.box, 0, 1);
     p->addWidget(c.slippageUnit, 0, 2);
     c.restrictSlippage = new QCheckBox("Restrict slippage to trading range.", penalty);
     p->addWidget(c.restrictSlippage, 1, 0, 1, 3);
+    p->setColumnStretch(3, 1);
     layout->addWidget(penalty);
     layout->addStretch(1);
     for (QCheckBox* box : {c.restrictSlippage, c.limitTimes, c.exitAtEnd})
         connect(box, &QCheckBox::toggled, this, [this] { UpdateControls(); });
-}
-
-void CTradeStrategyPage::Step(const StepEdit& edit, int delta, double floor, bool integer)
-{
-    if (delta == 0)
-        return;
-    double value = ReadTradeNumber(edit.edit) + (delta > 0 ? 1 : -1);
-    if (integer)
-        value = std::trunc(value);
-    value = std::max(value, floor);
-    edit.edit->setText(integer ? QString::number(static_cast<int>(value)) : TradeNumber(value));
 }
 
 bool CTradeStrategyPage::OnSetActive()

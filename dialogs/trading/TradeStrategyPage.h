@@ -59,8 +59,6 @@ public:
     void UpdateControls();
 
 private:
-    void Step(const StepEdit& edit, int delta, double floor, bool integer);
-
     Controls m_controls;
     bool m_initialised = false;
     bool m_loading = false;

@@ -1,6 +1,7 @@
 // The "Modify Trading Style" sheet: what OK stores (or refuses, keeping the edits), the caller's
 // record mode, and the rules of its five pages.
 
+#include "BuildDir.h"
 #include "TradingTestFixture.h"
 #include "database/common/MarketType.h"
 #include "dialogs/trading/TradeFieldsDialog.h"
@@ -244,12 +245,7 @@ TEST_F(TradeSheet, ABuiltInDefaultIsNeverChangedButItsEditsBecomeANewStyle)
 TEST_F(TradeSheet, AStyleInUseIsStoredOnlyWhenTheUserAgreesOrUnderANewName)
 {
     const long used = AddStyle("Busy", kMarketStockEtf);
-    const long series = AddSeries("AAA");
-    const long signal = AddField(series, 0, "Sig", 0, 40);
-    Insert("Trading Usage", {{"Field ID", DbValue(signal)},
-                             {"Type", DbValue(0)},
-                             {"Data ID", DbValue(series)},
-                             {"Trading Style ID", DbValue(used)}});
+    UseForSignalOf("AAA", used);
     CTradePropertiesDialog sheet(Context(), nullptr, used, kMarketStockEtf);
     EXPECT_FALSE(sheet.SettingsPage()->GetControls().marketType->isEnabled()) << "fields use it";
     sheet.SettingsPage()->GetControls().commission.edit->setText("4");
@@ -531,6 +527,23 @@ TEST_F(TradeSheet, OptimizationRangesStayOrderedAndFollowTheirChecks)
     EXPECT_EQ(sheet.WorkingStyle().m_optimizationFlags, 0xAB);
     EXPECT_EQ(sheet.WorkingStyle().m_stopLengthOptMin, 1);
     EXPECT_EQ(sheet.WorkingStyle().m_limitOptMin, 1.0);
+}
+
+TEST_F(TradeSheet, EveryPageDrawsForALookByEye)
+{
+    // Pictures of the five pages in build/test-artifacts, for a look by eye (under Xvfb as well).
+    CTradePropertiesDialog sheet(Context(), nullptr, StyleId("Default Futures Trading Style"), kMarketFutures);
+    sheet.show();
+    std::filesystem::create_directories(testsupport::BuildDir() / "test-artifacts");
+    for (int i = 0; i < sheet.PageCount(); ++i) {
+        ASSERT_TRUE(sheet.SetActivePage(i));
+        const QPixmap picture = sheet.grab();
+        EXPECT_FALSE(picture.isNull());
+        const std::string file = "test-artifacts/trading-style-sheet-" + std::to_string(i + 1) + ".png";
+        EXPECT_TRUE(picture.save(QString::fromStdString((testsupport::BuildDir() / file).string())));
+    }
+    sheet.PressCancel();
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 } // namespace

@@ -149,12 +149,7 @@ TEST_F(TradeSelection, DeleteRefusesProtectedAndUsedStylesAndAsksAboutTheRest)
     const long a = AddStyle("Alpha", kMarketStockEtf);
     const long b = AddStyle("Beta", kMarketStockEtf);
     const long used = AddStyle("Gamma", kMarketStockEtf);
-    const long series = AddSeries("AAA");
-    const long signal = AddField(series, 0, "Sig", 0, 40);
-    Insert("Trading Usage", {{"Field ID", DbValue(signal)},
-                             {"Type", DbValue(0)},
-                             {"Data ID", DbValue(series)},
-                             {"Trading Style ID", DbValue(used)}});
+    UseForSignalOf("AAA", used);
     const long builtIn = StyleId("Default Stock/ETF Trading Style");
     const long builtInFields = FieldRows(builtIn);
 

@@ -113,6 +113,17 @@ protected:
     }
 
     std::vector<long> m_priceFields; // Open, High, Low, Close of the top group
+    // A signal field of a new series that trades with the style.
+    void UseForSignalOf(const std::string& ticker, long styleId)
+    {
+        const long series = AddSeries(ticker);
+        const long signal = AddField(series, 0, "Sig", 0, 40);
+        Insert("Trading Usage", {{"Field ID", DbValue(signal)},
+                                 {"Type", DbValue(0)},
+                                 {"Data ID", DbValue(series)},
+                                 {"Trading Style ID", DbValue(styleId)}});
+    }
+
     ScriptedDialogs m_boxes;
     std::deque<std::function<int(QDialog&)>> m_runs;
     std::vector<std::string> m_help;
