@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/common/UserSettingKeys.h"
+
 #include <cstdint>
 #include <string>
 
@@ -67,17 +69,9 @@ constexpr int ValuesPerRow(ViewFieldFlags flags)
     return (flags & kFourValueStyles) ? 4 : (flags & kThreeValueStyles) ? 3 : (flags & kPairedBit) ? 2 : 1;
 }
 
-// Units of a view's load and display ranges.
-enum RangeSizeUnit : short {
-    kUnitBars = 0,
-    kUnitMinutes = 1,
-    kUnitHours = 2,
-    kUnitDays = 3,
-    kUnitWeeks = 4,
-    kUnitMonths = 5,
-    kUnitQuarters = 6,
-    kUnitYears = 7,
-};
+// Units of a view's load and display ranges: the units of the view-size settings (stored as short).
+using RangeSizeUnit = short;
+using enum UserSettingKeys::ViewUnit;
 
 // View kinds, stored as the views' [Source].
 inline constexpr short kKindSpreadsheet = 0;
