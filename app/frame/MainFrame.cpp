@@ -15,6 +15,7 @@
 #include "app/frame/SystemTray.h"
 #include "app/frame/ToolbarSheet.h"
 #include "app/help/HelpContextManager.h"
+#include "app/workspace/BlockingPopup.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
@@ -1204,10 +1205,10 @@ bool CMainFrame::QueryClosePortfolio(bool quiet, std::string* reason)
             m_closeConfirmed = true;
         }
     }
-    // A modal window of the program's own blocks the closing.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+    // A dialog of the program's own that the user is in blocks the closing ("Server Busy" is closed).
+    if (std::string title; reminders::GetBlockingPopupTitle(this, title, true)) {
         if (reason)
-            *reason = "Modal Dialog \"" + modal->windowTitle().toStdString() + "\"";
+            *reason = "Modal Dialog \"" + title + "\"";
         return false;
     }
     return true;

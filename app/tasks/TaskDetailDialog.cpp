@@ -1,8 +1,11 @@
 #include "app/tasks/TaskDetailDialog.h"
 
+#include "database/portfolio/UDBDatabase.h"
+#include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 #include "processing/tasks/Task.h"
+#include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskManager.h"
 
 #include <QGridLayout>
@@ -37,7 +40,10 @@ bool IsChartKind(int kind)
            kind == processing::kKindTraining;
 }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
@@ -80,7 +86,7 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
     auto* layout = new QVBoxLayout(this);
 
     auto* chartRow = new QHBoxLayout;
-    auto* bestBox = new QGroupBox(this);
+    auto* bestBox = m_chartBox = new QGroupBox(this);
     auto* bestLayout = new QVBoxLayout(bestBox);
     m_best = new QLabel("<pending>", bestBox);
     m_best->setTextFormat(Qt::PlainText);
@@ -99,16 +105,31 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
     m_validationGraph = m_plot->addGraph();
     m_validationGraph->setPen(QPen(Qt::blue));
     chartRow->addWidget(bestBox);
-    chartRow->addWidget(m_plot, 1);
+    auto* plotColumn = new QVBoxLayout;
+    plotColumn->addWidget(m_plot, 1);
+    m_chartTitle = new QLabel(this);
+    m_chartTitle->setTextFormat(Qt::PlainText);
+    plotColumn->addWidget(m_chartTitle);
+    chartRow->addLayout(plotColumn, 1);
     layout->addLayout(chartRow);
     bestBox->setObjectName("chartBox");
 
     auto* linesBox = new QGroupBox(this);
     auto* linesLayout = new QVBoxLayout(linesBox);
-    for (auto*& line : m_lines) {
-        line = new QLabel(linesBox);
-        line->setTextFormat(Qt::PlainText);
-        linesLayout->addWidget(line);
+    for (int i = 0; i < 3; ++i) {
+        auto* row = new QHBoxLayout;
+        m_lines[i] = new QLabel(linesBox);
+        m_lines[i]->setTextFormat(Qt::PlainText);
+        row->addWidget(m_lines[i], 1);
+        if (i > 0) {
+            QPushButton*& button = m_workerButtons[i - 1];
+            button = new QPushButton("?", linesBox);
+            button->setFixedWidth(button->fontMetrics().horizontalAdvance("??") + 8);
+            button->hide();
+            connect(button, &QPushButton::clicked, this, [this, slot = i - 1] { emit WorkerDetailsRequested(slot); });
+            row->addWidget(button);
+        }
+        linesLayout->addLayout(row);
     }
     layout->addWidget(linesBox);
 
@@ -117,12 +138,20 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
     m_progress = new QProgressBar(timeBox);
     m_progress->setRange(0, kMaxPercent);
     timeLayout->addWidget(m_progress, 0, 0, 1, 4);
-    timeLayout->addWidget(new QLabel("Elapsed:", timeBox), 1, 0);
+    auto* elapsedLabel = new QLabel("Elapsed:", timeBox);
+    timeLayout->addWidget(elapsedLabel, 1, 0);
     m_elapsed = new QLabel(timeBox);
     timeLayout->addWidget(m_elapsed, 1, 1);
-    timeLayout->addWidget(new QLabel("Remaining:", timeBox), 1, 2);
+    auto* remainingLabel = new QLabel("Remaining:", timeBox);
+    timeLayout->addWidget(remainingLabel, 1, 2);
     m_remaining = new QLabel(timeBox);
     timeLayout->addWidget(m_remaining, 1, 3);
+    m_timeWidgets = {elapsedLabel, m_elapsed, remainingLabel, m_remaining};
+    m_notice = new QLabel(timeBox);
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->hide();
+    timeLayout->addWidget(m_notice, 2, 0, 1, 4);
     layout->addWidget(timeBox);
 
     auto* buttons = new QHBoxLayout;
@@ -152,7 +181,7 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
     });
 
     if (processing::CTask* task = m_manager.GetTask(m_taskId))
-        setWindowTitle(Q(task->GetFullText(false)));
+        setWindowTitle(Q(task->GetProgressAndNameText(true)));
     RebuildCurve();
     Refresh();
 }
@@ -174,10 +203,79 @@ int TaskDetailDialog::ChartKind() const
     return IsChartKind(decides->GetKind()) ? decides->GetKind() : 0;
 }
 
-bool TaskDetailDialog::IsChartShown() const { return !m_plot->isHidden(); }
-int TaskDetailDialog::TrainingPointCount() const { return m_trainingGraph->dataCount(); }
-int TaskDetailDialog::ValidationPointCount() const { return m_validationGraph->dataCount(); }
-std::string TaskDetailDialog::LineText(int line) const { return m_lines[line]->text().toStdString(); }
+bool TaskDetailDialog::IsChartShown() const
+{
+    return !m_plot->isHidden();
+}
+int TaskDetailDialog::TrainingPointCount() const
+{
+    return m_trainingGraph->dataCount();
+}
+int TaskDetailDialog::ValidationPointCount() const
+{
+    return m_validationGraph->dataCount();
+}
+std::string TaskDetailDialog::LineText(int line) const
+{
+    return m_lines[line]->text().toStdString();
+}
+
+std::string TaskDetailDialog::NoticeText() const
+{
+    return m_notice->isHidden() ? std::string() : m_notice->text().toStdString();
+}
+
+bool TaskDetailDialog::IsWorkerButtonShown(int slot) const
+{
+    return !m_workerButtons[slot]->isHidden();
+}
+std::string TaskDetailDialog::ChartTitle() const
+{
+    return m_chartTitle->text().toStdString();
+}
+std::string TaskDetailDialog::ChartBoxTitle() const
+{
+    return m_chartBox->title().toStdString();
+}
+
+std::string TaskDetailDialog::PendingText(const processing::CTask& task) const
+{
+    const long fieldId = task.GetBlockingInput();
+    if (fieldId == 0)
+        return "Task Awaiting Processing";
+    processing::TaskHost& host = m_manager.GetHost();
+    CUDBDatabase* database = host.AcquirePortfolioDatabase("TDD:UD", 0);
+    if (!database)
+        return "Pending: Unknown Field";
+    std::string name;
+    foundation::Guarded([&] {
+        long dataId = 0;
+        name = database->GetFieldName(fieldId, &dataId);
+        if (!name.empty() && dataId != task.GetSeriesId())
+            name = database->GetQualifiedFieldName(fieldId, false, true);
+    });
+    host.ReleasePortfolioDatabase("TDD:UD", database);
+    return "Pending: " + (name.empty() ? std::string("Deleted Field") : name);
+}
+
+void TaskDetailDialog::ShowNotice(const std::string& notice)
+{
+    for (QWidget* widget : m_timeWidgets)
+        widget->setVisible(notice.empty());
+    m_notice->setText(Q(notice));
+    m_notice->setVisible(!notice.empty());
+}
+
+void TaskDetailDialog::ShowChartCaptions(int kind)
+{
+    const bool training = kind == processing::kKindTraining;
+    const bool bestFitness = kind == processing::kKindOptimizeFirst || kind == processing::kKindOptimizeLast;
+    m_chartTitle->setText(training ? "Learning Curve" : "Optimization");
+    // The first and last genetic kinds and training keep the title on the right.
+    m_chartTitle->setAlignment((training || bestFitness ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    m_chartBox->setTitle(bestFitness ? "Best Fitness" : "Improvement");
+    m_stop->setText(training ? "Stop Training" : "Stop Genetic");
+}
 
 void TaskDetailDialog::Refresh()
 {
@@ -185,25 +283,33 @@ void TaskDetailDialog::Refresh()
     m_hide->setVisible(!isModal());
     processing::CTask* task = m_taskId != 0 ? m_manager.GetTask(m_taskId) : nullptr;
     if (task) {
-        m_lines[0]->setText(Q(task->GetFullText(true)));
-        const processing::CTask* child = task->GetChild();
-        m_lines[1]->setText(child ? Q(child->GetFullText(true)) : QString());
-        const processing::CTask* grandchild = child ? child->GetChild() : nullptr;
-        m_lines[2]->setText(grandchild ? Q(grandchild->GetFullText(true)) : QString());
-        m_best->setText(Q(task->GetLearningCurveText().empty() ? std::string("<pending>")
-                                                               : task->GetLearningCurveText()));
+        m_lines[0]->setText(Q(task->GetProgressAndNameText(true)));
+        m_lines[1]->setText(Q(task->GetChildText(true)));
+        m_lines[2]->setText(Q(task->GetGrandchildText(true)));
+        m_best->setText(
+            Q(task->GetLearningCurveText().empty() ? std::string("<pending>") : task->GetLearningCurveText()));
+        if (task->GetState() == processing::kTaskPending)
+            ShowNotice(PendingText(*task));
+        else if (task->GetStepTotal() <= 0)
+            ShowNotice("The length of this task is unknown.");
+        else
+            ShowNotice({});
     } else {
         m_lines[0]->setText(Q(m_overallStatus));
         for (int slot = 0; slot < 2; ++slot) {
             const processing::CTask* worker = m_manager.GetWorkerTask(slot);
-            m_lines[slot + 1]->setText(worker ? Q(worker->GetFullText(true)) : QString());
+            const std::string text = worker ? worker->GetFullText(true) : std::string();
+            m_lines[slot + 1]->setText(Q(text));
+            m_workerButtons[slot]->setVisible(!text.empty());
         }
+        ShowNotice({});
     }
-    const bool chart = ChartKind() != 0;
-    m_plot->setVisible(chart);
-    findChild<QGroupBox*>("chartBox")->setVisible(chart);
-    if (chart)
-        m_stop->setText(ChartKind() == processing::kKindTraining ? "Stop Training" : "Stop Genetic");
+    const int kind = ChartKind();
+    m_plot->setVisible(kind != 0);
+    m_chartBox->setVisible(kind != 0);
+    m_chartTitle->setVisible(kind != 0);
+    if (kind != 0)
+        ShowChartCaptions(kind);
     SetPercentComplete(m_manager.GetProgressPercent(m_taskId));
 }
 
