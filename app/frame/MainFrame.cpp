@@ -15,7 +15,6 @@
 #include "app/frame/SystemTray.h"
 #include "app/frame/ToolbarSheet.h"
 #include "app/help/HelpContextManager.h"
-#include "app/workspace/BlockingPopup.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
@@ -1205,10 +1204,10 @@ bool CMainFrame::QueryClosePortfolio(bool quiet, std::string* reason)
             m_closeConfirmed = true;
         }
     }
-    // A dialog of the program's own that the user is in blocks the closing ("Server Busy" is closed).
-    if (std::string title; reminders::GetBlockingPopupTitle(this, title, true)) {
+    // A modal window of the program's own blocks the closing.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
         if (reason)
-            *reason = "Modal Dialog \"" + title + "\"";
+            *reason = "Modal Dialog \"" + modal->windowTitle().toStdString() + "\"";
         return false;
     }
     return true;

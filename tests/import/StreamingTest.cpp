@@ -47,6 +47,7 @@ public:
         m_added.push_back(request);
         m_streams[request.dataId] = std::make_unique<CStreamRecord>();
         m_streams[request.dataId]->state = 2;
+        m_streams[request.dataId]->barSeconds = request.barSeconds;
         return m_addCode;
     }
     short RemoveStream(long dataId) override
