@@ -109,6 +109,13 @@ protected:
         m_manager.reset();
         PortfolioFixture::TearDown();
     }
+    // A manager that tells the given host what happens.
+    void UseHost(ImportManagerHost& host)
+    {
+        m_manager = std::make_unique<CImportManager>(nullptr, &m_db, &host);
+        m_manager->SetDataSourceFactory(&m_factory);
+        m_manager->SetMainThreadDispatcher(&m_dispatcher);
+    }
     // A 5-minute series of two bars, marked for streaming from the fake source.
     long markedSeries()
     {
@@ -223,9 +230,7 @@ public:
 TEST_F(StreamingTest, StreamedBarsTellTheTaskManagerOfTheirCluster)
 {
     ClusterHost host;
-    m_manager = std::make_unique<CImportManager>(nullptr, &m_db, &host);
-    m_manager->SetDataSourceFactory(&m_factory);
-    m_manager->SetMainThreadDispatcher(&m_dispatcher);
+    UseHost(host);
     const long id = markedSeries();
     ASSERT_TRUE(m_manager->StartStreaming(false));
     StreamingSource* source = m_factory.m_made;
@@ -246,9 +251,7 @@ TEST_F(StreamingTest, StreamedBarsTellTheTaskManagerOfTheirCluster)
 TEST_F(StreamingTest, GapFillBarsThatNoRequestAskedForAreImportedIntoTheStreamingSeries)
 {
     ClusterHost host;
-    m_manager = std::make_unique<CImportManager>(nullptr, &m_db, &host);
-    m_manager->SetDataSourceFactory(&m_factory);
-    m_manager->SetMainThreadDispatcher(&m_dispatcher);
+    UseHost(host);
     const long id = markedSeries();
     ASSERT_TRUE(m_manager->StartStreaming(false));
     StreamingSource* source = m_factory.m_made;
