@@ -285,6 +285,10 @@ public:
         };
     }
 
+    void OnStreamingClusterBegins(std::int32_t periodFlags, long sourceType) override
+    {
+        m_app.Processing().BeginStreamingCluster(periodFlags, static_cast<int>(sourceType));
+    }
     void OnStreamingClusterUpdated(std::int32_t periodFlags, long sourceType, long dataId, int stage,
                                    bool notCurrent) override
     {

@@ -8,6 +8,7 @@
 #include "app/messages/MessageDetails.h"
 #include "app/messages/MessageListWindow.h"
 #include "app/tasks/ProcessingPanes.h"
+#include "app/tasks/TaskListWindow.h"
 #include "app/tasks/TaskWindows.h"
 #include "app/widgets/WaitCursor.h"
 #include "database/pool/DatabaseManager.h"
@@ -202,6 +203,19 @@ void ProgramProcessing::InstallPanes()
     QObject::connect(m_panes->messages, &MessageListWindow::DetailsRequested, m_panes->messages,
                      [details](long messageId, bool sourceOnly, bool performAction) {
                          details->Show(messageId, sourceOnly, performAction);
+                     });
+    // The help items of the two windows' menus.
+    COrvantaApp* app = &m_app;
+    const auto helpTopic = [app](unsigned long topic) { app->WinHelp(topic, COrvantaApp::kHelpContext); };
+    QObject::connect(m_panes->messages, &MessageListWindow::HelpRequested, m_panes->messages, helpTopic);
+    QObject::connect(m_panes->tasks, &TaskListWindow::HelpRequested, m_panes->tasks, helpTopic);
+    QObject::connect(m_panes->messages, &MessageListWindow::VideoHelpRequested, m_panes->messages,
+                     [frame, window = m_panes->messages](const QString& context) {
+                         frame->ShowHelpContext(window, context.toStdString());
+                     });
+    QObject::connect(m_panes->tasks, &TaskListWindow::VideoHelpRequested, m_panes->tasks,
+                     [frame, window = m_panes->tasks](const QString& context) {
+                         frame->ShowHelpContext(window, context.toStdString());
                      });
 }
 

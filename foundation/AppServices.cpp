@@ -221,6 +221,12 @@ std::string AppServices::GetDateTimeFormat(bool withTime, unsigned flags) const
     return withTime ? "%m/%d/%Y %H:%M" : "%m/%d/%Y";
 }
 
+std::string AppServices::FormatDate(const DateTime& date, unsigned flags) const
+{
+    const bool withTime = date.GetHour() != 0 || date.GetMinute() != 0;
+    return date.Format(GetDateTimeFormat(withTime, flags));
+}
+
 std::string AppServices::GetMonthName(int month, bool abbreviated) const
 {
     static const char* const kNames[] = {"January", "February", "March",     "April",   "May",      "June",

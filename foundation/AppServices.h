@@ -121,6 +121,8 @@ public:
     // followed by the time when withTime; flags as the program's locale formats take them (0x200: a
     // 24-hour time of hours and minutes). Headless: month/day/year and a 24-hour time.
     virtual std::string GetDateTimeFormat(bool withTime, unsigned flags) const;
+    // A date in the user's format, with the time when its hour or minute is not 0.
+    std::string FormatDate(const DateTime& date, unsigned flags) const;
 
     // ---- tasks and progress (no task manager: no tasks) ----
     virtual TaskHandle AddTask(TaskHandle parent, int kind, const std::string& name, int steps);
@@ -170,6 +172,8 @@ public:
         return 0;
     }
     virtual void DisableTaskCancel(TaskHandle task) { (void)task; }
+    // Asks a task to stop (the task manager restarts a field's processing later).
+    virtual void RequestTaskRestart(TaskHandle task) { (void)task; }
     virtual void AddTaskOpenSeries(TaskHandle task, long long dataId) { (void)task, (void)dataId; }
     virtual void RemoveTaskOpenSeries(TaskHandle task, long long dataId) { (void)task, (void)dataId; }
 

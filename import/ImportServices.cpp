@@ -1,5 +1,7 @@
 #include "import/ImportServices.h"
 
+#include "foundation/AppServices.h"
+
 #include <atomic>
 
 namespace import {
@@ -33,6 +35,12 @@ void FireImportEvent(int code, long dataId, double date)
 {
     if (ImportEventSink* sink = g_events.load())
         sink->FireImportEvent(code, dataId, date);
+}
+
+std::string NoticeDate(const foundation::DateTime& date)
+{
+    constexpr unsigned kImportDateFlags = 16;
+    return foundation::App().FormatDate(date, kImportDateFlags);
 }
 
 } // namespace import

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/time/DateTime.h"
+
 #include <string>
 
 class CUDBDataTradingData;
@@ -33,5 +35,8 @@ public:
 ImportEventSink* GetImportEventSink();
 ImportEventSink* InstallImportEventSink(ImportEventSink* sink);
 void FireImportEvent(int code, long dataId, double date);
+
+// A date in a notice of the import: the user's date format, with the time when not midnight.
+std::string NoticeDate(const foundation::DateTime& date);
 
 } // namespace import

@@ -589,10 +589,16 @@ void MessageListWindow::ShowContextMenu(const QPoint& at)
 {
     const QModelIndex index = m_table->indexAt(at);
     const int row = index.isValid() ? index.row() : -1;
-    const bool onMessage = row >= 0;
-    if (onMessage)
+    if (row >= 0)
         m_table->selectRow(row);
     QMenu menu(this);
+    FillContextMenu(menu, row);
+    menu.exec(m_table->viewport()->mapToGlobal(at));
+}
+
+void MessageListWindow::FillContextMenu(QMenu& menu, int row)
+{
+    const bool onMessage = row >= 0 && row < m_model.Count();
     menu.addAction("&Display Complete Message...", this, [=, this] { ShowDetails(row, false, false); })
         ->setEnabled(onMessage);
     menu.addAction("&Perform Action for Message...", this, [=, this] { ShowDetails(row, false, true); })
@@ -607,7 +613,9 @@ void MessageListWindow::ShowContextMenu(const QPoint& at)
     menu.addAction("Check &All Messages", this, [this] { CheckAllMessages(); });
     menu.addAction("&Remove Checked Messages", this, [this] { RemoveCheckedMessages(); });
     menu.addAction("E&xport Messages to a File...", this, [this] { ExportMessages(); });
-    menu.exec(m_table->viewport()->mapToGlobal(at));
+    menu.addSeparator();
+    menu.addAction("Messages &Help...", this, [this] { emit HelpRequested(kHelpTopic); });
+    menu.addAction("&Video Help...", this, [this] { emit VideoHelpRequested(QStringLiteral("MessageMenu")); });
 }
 
 } // namespace app

@@ -15,11 +15,11 @@
 class CMessageManager;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTableView;
 
 namespace app {
-
 
 // The sort orders of the Messages and Alerts window, in the order the list offers them.
 enum MessageSortChoice : int {
@@ -121,9 +121,17 @@ public:
     bool IsNarrowLayout() const { return m_narrow; }
     const std::vector<std::string>& ComboItems() const { return m_comboItems; }
 
+    // The help topic of the window ("Messages and Alerts Window").
+    static constexpr unsigned long kHelpTopic = 0x20257;
+    // The right-button menu of a table row (-1: none).
+    void FillContextMenu(QMenu& menu, int row);
+
 signals:
     // The user asks for a message's details or action; the program connects the message actions.
     void DetailsRequested(long messageId, bool sourceOnly, bool performAction);
+    // The window's help topic, or the help videos of a named help context.
+    void HelpRequested(unsigned long topic);
+    void VideoHelpRequested(const QString& context);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

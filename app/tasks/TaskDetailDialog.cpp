@@ -1,10 +1,12 @@
 #include "app/tasks/TaskDetailDialog.h"
 
+#include "database/portfolio/UDBDatabase.h"
 #include "dialogs/chart/DialogChart.h"
-
+#include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 #include "processing/tasks/Task.h"
+#include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskManager.h"
 
 #include <QGridLayout>
@@ -92,7 +94,7 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
     auto* layout = new QVBoxLayout(this);
 
     auto* chartRow = new QHBoxLayout;
-    auto* bestBox = new QGroupBox(this);
+    auto* bestBox = m_chartBox = new QGroupBox(this);
     auto* bestLayout = new QVBoxLayout(bestBox);
     m_best = new QLabel("<pending>", bestBox);
     m_best->setTextFormat(Qt::PlainText);
@@ -111,10 +113,20 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
 
     auto* linesBox = new QGroupBox(this);
     auto* linesLayout = new QVBoxLayout(linesBox);
-    for (auto*& line : m_lines) {
-        line = new QLabel(linesBox);
-        line->setTextFormat(Qt::PlainText);
-        linesLayout->addWidget(line);
+    for (int i = 0; i < 3; ++i) {
+        auto* row = new QHBoxLayout;
+        m_lines[i] = new QLabel(linesBox);
+        m_lines[i]->setTextFormat(Qt::PlainText);
+        row->addWidget(m_lines[i], 1);
+        if (i > 0) {
+            QPushButton*& button = m_workerButtons[i - 1];
+            button = new QPushButton("?", linesBox);
+            button->setFixedWidth(button->fontMetrics().horizontalAdvance("??") + 8);
+            button->hide();
+            connect(button, &QPushButton::clicked, this, [this, slot = i - 1] { emit WorkerDetailsRequested(slot); });
+            row->addWidget(button);
+        }
+        linesLayout->addLayout(row);
     }
     layout->addWidget(linesBox);
 
@@ -123,12 +135,20 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
     m_progress = new QProgressBar(timeBox);
     m_progress->setRange(0, kMaxPercent);
     timeLayout->addWidget(m_progress, 0, 0, 1, 4);
-    timeLayout->addWidget(new QLabel("Elapsed:", timeBox), 1, 0);
+    auto* elapsedLabel = new QLabel("Elapsed:", timeBox);
+    timeLayout->addWidget(elapsedLabel, 1, 0);
     m_elapsed = new QLabel(timeBox);
     timeLayout->addWidget(m_elapsed, 1, 1);
-    timeLayout->addWidget(new QLabel("Remaining:", timeBox), 1, 2);
+    auto* remainingLabel = new QLabel("Remaining:", timeBox);
+    timeLayout->addWidget(remainingLabel, 1, 2);
     m_remaining = new QLabel(timeBox);
     timeLayout->addWidget(m_remaining, 1, 3);
+    m_timeWidgets = {elapsedLabel, m_elapsed, remainingLabel, m_remaining};
+    m_notice = new QLabel(timeBox);
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->hide();
+    timeLayout->addWidget(m_notice, 2, 0, 1, 4);
     layout->addWidget(timeBox);
 
     auto* buttons = new QHBoxLayout;
@@ -158,7 +178,7 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
     });
 
     if (processing::CTask* task = m_manager.GetTask(m_taskId))
-        setWindowTitle(Q(task->GetFullText(false)));
+        setWindowTitle(Q(task->GetProgressAndNameText(true)));
     RebuildCurve();
     Refresh();
 }
@@ -197,31 +217,93 @@ std::string TaskDetailDialog::LineText(int line) const
     return m_lines[line]->text().toStdString();
 }
 
+std::string TaskDetailDialog::NoticeText() const
+{
+    return m_notice->isHidden() ? std::string() : m_notice->text().toStdString();
+}
+
+bool TaskDetailDialog::IsWorkerButtonShown(int slot) const
+{
+    return !m_workerButtons[slot]->isHidden();
+}
+std::string TaskDetailDialog::ChartTitle() const
+{
+    return m_chart->Display().Title();
+}
+std::string TaskDetailDialog::ChartBoxTitle() const
+{
+    return m_chartBox->title().toStdString();
+}
+
+std::string TaskDetailDialog::PendingText(const processing::CTask& task) const
+{
+    const long fieldId = task.GetBlockingInput();
+    if (fieldId == 0)
+        return "Task Awaiting Processing";
+    processing::TaskHost& host = m_manager.GetHost();
+    CUDBDatabase* database = host.AcquirePortfolioDatabase("TDD:UD", 0);
+    if (!database)
+        return "Pending: Unknown Field";
+    std::string name;
+    foundation::Guarded([&] {
+        long dataId = 0;
+        name = database->GetFieldName(fieldId, &dataId);
+        if (!name.empty() && dataId != task.GetSeriesId())
+            name = database->GetQualifiedFieldName(fieldId, false, true);
+    });
+    host.ReleasePortfolioDatabase("TDD:UD", database);
+    return "Pending: " + (name.empty() ? std::string("Deleted Field") : name);
+}
+
+void TaskDetailDialog::ShowNotice(const std::string& notice)
+{
+    for (QWidget* widget : m_timeWidgets)
+        widget->setVisible(notice.empty());
+    m_notice->setText(Q(notice));
+    m_notice->setVisible(!notice.empty());
+}
+
+void TaskDetailDialog::ShowChartCaptions(int kind)
+{
+    // The chart's own title is set with its curve (ResetLearningCurve).
+    const bool training = kind == processing::kKindTraining;
+    const bool bestFitness = kind == processing::kKindOptimizeFirst || kind == processing::kKindOptimizeLast;
+    m_chartBox->setTitle(bestFitness ? "Best Fitness" : "Improvement");
+    m_stop->setText(training ? "Stop Training" : "Stop Genetic");
+}
+
 void TaskDetailDialog::Refresh()
 {
     UpdateCancelButton();
     m_hide->setVisible(!isModal());
     processing::CTask* task = m_taskId != 0 ? m_manager.GetTask(m_taskId) : nullptr;
     if (task) {
-        m_lines[0]->setText(Q(task->GetFullText(true)));
-        const processing::CTask* child = task->GetChild();
-        m_lines[1]->setText(child ? Q(child->GetFullText(true)) : QString());
-        const processing::CTask* grandchild = child ? child->GetChild() : nullptr;
-        m_lines[2]->setText(grandchild ? Q(grandchild->GetFullText(true)) : QString());
+        m_lines[0]->setText(Q(task->GetProgressAndNameText(true)));
+        m_lines[1]->setText(Q(task->GetChildText(true)));
+        m_lines[2]->setText(Q(task->GetGrandchildText(true)));
         m_best->setText(
             Q(task->GetLearningCurveText().empty() ? std::string("<pending>") : task->GetLearningCurveText()));
+        if (task->GetState() == processing::kTaskPending)
+            ShowNotice(PendingText(*task));
+        else if (task->GetStepTotal() <= 0)
+            ShowNotice("The length of this task is unknown.");
+        else
+            ShowNotice({});
     } else {
         m_lines[0]->setText(Q(m_overallStatus));
         for (int slot = 0; slot < 2; ++slot) {
             const processing::CTask* worker = m_manager.GetWorkerTask(slot);
-            m_lines[slot + 1]->setText(worker ? Q(worker->GetFullText(true)) : QString());
+            const std::string text = worker ? worker->GetFullText(true) : std::string();
+            m_lines[slot + 1]->setText(Q(text));
+            m_workerButtons[slot]->setVisible(!text.empty());
         }
+        ShowNotice({});
     }
-    const bool chart = ChartKind() != 0;
-    m_chart->setVisible(chart);
-    findChild<QGroupBox*>("chartBox")->setVisible(chart);
-    if (chart)
-        m_stop->setText(ChartKind() == processing::kKindTraining ? "Stop Training" : "Stop Genetic");
+    const int kind = ChartKind();
+    m_chart->setVisible(kind != 0);
+    m_chartBox->setVisible(kind != 0);
+    if (kind != 0)
+        ShowChartCaptions(kind);
     SetPercentComplete(m_manager.GetProgressPercent(m_taskId));
 }
 

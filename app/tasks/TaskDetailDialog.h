@@ -6,13 +6,15 @@
 #include <vector>
 
 class CDialogChart;
+class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
 namespace processing {
+class CTask;
 class CTaskManager;
-}
+} // namespace processing
 
 namespace app {
 
@@ -59,6 +61,13 @@ public:
     int ValidationPointCount() const;
     CDialogChart& Chart() const { return *m_chart; }
     bool IsHiding() const { return m_hiding; }
+    // The notice shown in place of the times (pending or unknown length); empty while the times show.
+    std::string NoticeText() const;
+    // Whether the "?" button of worker line 1 or 2 shows (general dialog only).
+    bool IsWorkerButtonShown(int slot) const;
+    // The chart's title and its frame's caption ("Learning Curve" / "Best Fitness", ...).
+    std::string ChartTitle() const;
+    std::string ChartBoxTitle() const;
 
 public slots:
     // Esc or the close box: "Cancel Task" on the modal dialog, "Hide Status" on any other.
@@ -67,11 +76,17 @@ public slots:
 signals:
     // "Hide Status": the display closes the dialog.
     void HideRequested(int taskId);
+    // A "?" button of the general dialog: the details of worker slot 0 or 1's task.
+    void WorkerDetailsRequested(int slot);
 
 private:
     void RebuildCurve();
     // The kind whose curve is drawn (the child's when it has one); 0 when none.
     int ChartKind() const;
+    // "Pending: " and the field the task waits for, or "Task Awaiting Processing".
+    std::string PendingText(const processing::CTask& task) const;
+    void ShowNotice(const std::string& notice);
+    void ShowChartCaptions(int kind);
 
     processing::CTaskManager& m_manager;
     int m_taskId = 0;
@@ -84,6 +99,10 @@ private:
     QLabel* m_elapsed = nullptr;
     QLabel* m_remaining = nullptr;
     QLabel* m_best = nullptr;
+    QLabel* m_notice = nullptr;
+    QGroupBox* m_chartBox = nullptr;
+    std::vector<QWidget*> m_timeWidgets;
+    QPushButton* m_workerButtons[2] = {};
     QProgressBar* m_progress = nullptr;
     QPushButton* m_hide = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -23,7 +23,10 @@ const QColor kRunningBack(255, 255, 255);
 const QColor kPausedBack(192, 128, 128);
 const QColor kOtherBack(128, 128, 128);
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 QLabel* Banner(const QString& text, const QColor& back, bool bold, QWidget* parent)
 {
@@ -58,8 +61,14 @@ QColor StateColour(int state)
 
 TaskListModel::TaskListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-int TaskListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
-int TaskListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+int TaskListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Count();
+}
+int TaskListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
 
 QVariant TaskListModel::data(const QModelIndex& index, int role) const
 {
@@ -185,7 +194,10 @@ bool TaskListWindow::AddTaskRow(const TaskRow& row, int position)
     return true;
 }
 
-bool TaskListWindow::UpdateTaskRow(const TaskRow& row) { return m_model.Update(row); }
+bool TaskListWindow::UpdateTaskRow(const TaskRow& row)
+{
+    return m_model.Update(row);
+}
 
 bool TaskListWindow::RemoveTaskRow(int taskId)
 {
@@ -231,22 +243,35 @@ void TaskListWindow::UpdateStatusRow(bool force)
     m_statusLabel->setText(Q(TaskStatusRowText(m_model.Count(), m_overflow, m_stopped, m_suspended)));
 }
 
-std::string TaskListWindow::StatusText() const { return m_statusLabel->text().toStdString(); }
-bool TaskListWindow::IsEmptyNoticeShown() const { return !m_emptyLabel->isHidden(); }
+std::string TaskListWindow::StatusText() const
+{
+    return m_statusLabel->text().toStdString();
+}
+bool TaskListWindow::IsEmptyNoticeShown() const
+{
+    return !m_emptyLabel->isHidden();
+}
 
 void TaskListWindow::ShowContextMenu(const QPoint& at)
 {
     const QModelIndex index = m_table->indexAt(at);
-    const int taskId = index.isValid() ? m_model.Row(index.row()).taskId : 0;
     if (index.isValid())
         m_table->selectRow(index.row());
     QMenu menu(this);
+    FillContextMenu(menu, index.isValid() ? index.row() : -1);
+    menu.exec(m_table->viewport()->mapToGlobal(at));
+}
+
+void TaskListWindow::FillContextMenu(QMenu& menu, int row)
+{
+    const int taskId = row >= 0 && row < m_model.Count() ? m_model.Row(row).taskId : 0;
     menu.addAction("&Display Detail Window...", this, [=, this] { emit DetailsRequested(taskId); });
-    QAction* toggle =
-        menu.addAction("&Stop/Restart Processing", this, [this] { emit ToggleProcessingRequested(); });
+    QAction* toggle = menu.addAction("&Stop/Restart Processing", this, [this] { emit ToggleProcessingRequested(); });
     toggle->setCheckable(true);
     toggle->setChecked(m_stopped);
-    menu.exec(m_table->viewport()->mapToGlobal(at));
+    menu.addSeparator();
+    menu.addAction("Current Tasks Window &Help...", this, [this] { emit HelpRequested(kHelpTopic); });
+    menu.addAction("&Video Help...", this, [this] { emit VideoHelpRequested(QStringLiteral("TaskMenu")); });
 }
 
 } // namespace app

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QLabel;
+class QMenu;
 class QTableView;
 
 namespace app {
@@ -69,10 +70,18 @@ public:
     std::string StatusText() const;
     bool IsEmptyNoticeShown() const;
 
+    // The help topic of the window.
+    static constexpr unsigned long kHelpTopic = 0x20243;
+    // The right-button menu of a table row (-1: none).
+    void FillContextMenu(QMenu& menu, int row);
+
 signals:
     // The user asks for a task's details; 0 for processing as a whole.
     void DetailsRequested(int taskId);
     void ToggleProcessingRequested();
+    // The window's help topic, or the help videos of a named help context.
+    void HelpRequested(unsigned long topic);
+    void VideoHelpRequested(const QString& context);
 
 private:
     void UpdateStatusRow(bool force);

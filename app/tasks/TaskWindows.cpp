@@ -3,6 +3,7 @@
 #include "app/QtMainThreadDispatcher.h"
 #include "app/tasks/TaskDetailDialog.h"
 #include "app/tasks/TaskListWindow.h"
+#include "processing/tasks/TaskHost.h"
 
 #include <QScreen>
 #include <QWidget>
@@ -237,6 +238,10 @@ void TaskWindows::UpdateMainWindowTitle()
 {
     if (!m_isFrameMinimised || !m_isFrameMinimised() || !m_onMinimisedTitle)
         return;
+    if (m_manager.GetHost().IsStreaming()) {
+        m_onMinimisedTitle("Orvanta Streaming");
+        return;
+    }
     const bool anyTask = m_manager.GetProcessingTaskCount() + m_manager.GetProgressTaskCount() > 0;
     m_onMinimisedTitle(anyTask ? std::to_string(m_manager.GetProgressPercent(0)) + "% Complete - Orvanta"
                                : std::string("Orvanta"));
@@ -271,6 +276,10 @@ void TaskWindows::ShowTaskDetails(int taskId)
         m_bridges[key] = std::move(bridge);
     }
     QObject::connect(dialog, &TaskDetailDialog::HideRequested, dialog, [this](int id) { CloseTaskDetailDialog(id); });
+    QObject::connect(dialog, &TaskDetailDialog::WorkerDetailsRequested, dialog, [this](int slot) {
+        if (const processing::CTask* task = m_manager.GetWorkerTask(slot))
+            ShowTaskDetails(task->GetId());
+    });
     dialog->adjustSize();
     std::vector<QRect> open;
     for (const auto& [id, other] : m_dialogs)

@@ -13,20 +13,23 @@ bool IsTaskDetail(const QWidget* window)
     return window->property(kTaskDetailProperty).toBool();
 }
 
-// The frame's last active popup: the modal one when there is one, else the last visible window
-// owned by the frame.
+// A dialog or message box; the frame's floating panes, tool windows and splash pages are not.
+bool IsDialog(const QWidget* window)
+{
+    return window->windowType() == Qt::Dialog || window->windowType() == Qt::Sheet;
+}
+
+// The frame's last active popup: the modal dialog when there is one, else the active window when
+// it is a dialog owned by the frame (a modeless dialog the user has left does not block).
 QWidget* LastActivePopup(QWidget* frame)
 {
-    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != frame)
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != frame && IsDialog(modal))
         return modal;
-    QWidget* last = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window == frame || !window->isVisible() || window->parentWidget() == nullptr)
-            continue;
-        if (window->parentWidget()->window() == frame)
-            last = window;
-    }
-    return last;
+    QWidget* active = QApplication::activeWindow();
+    if (active == nullptr || active == frame || !IsDialog(active) || active->parentWidget() == nullptr ||
+        active->parentWidget()->window() != frame)
+        return nullptr;
+    return active;
 }
 
 } // namespace

@@ -70,8 +70,14 @@ public:
     // (true) rather than making one request per ticker; empty: no window to ask in (matching only).
     using TickerQuestion = std::function<bool(const std::string& fileName)>;
     virtual TickerQuestion GetTickerQuestion() { return {}; }
-    // A streaming series in gap fill (stage 1 or 2) got its bars: the task manager may process the
-    // series of the streaming cluster.
+    // Streamed bars of one bar period from one source type begin a cluster of arrivals (the task
+    // manager times how long the fields take to catch up).
+    virtual void OnStreamingClusterBegins(std::int32_t periodFlags, long sourceType)
+    {
+        (void)periodFlags, (void)sourceType;
+    }
+    // A streaming series got its bars (stage 0 streamed, 1 or 2 in gap fill): the task manager
+    // may process the series of the streaming cluster.
     virtual void OnStreamingClusterUpdated(std::int32_t periodFlags, long sourceType, long dataId, int stage,
                                            bool notCurrent)
     {

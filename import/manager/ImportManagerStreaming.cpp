@@ -690,10 +690,15 @@ void CImportManager::StreamingBarDataReady(CDataSource* source, long dataId)
             busy = true;
         } else {
             DateTime start;
+            long barSeconds = 0;
             {
                 std::lock_guard<std::mutex> lock(stream->guard);
                 start = withoutSeconds(stream->ring[static_cast<size_t>(stream->readIndex)].date);
+                barSeconds = stream->barSeconds;
             }
+            // The task manager times how long the fields of a cluster of arrivals take to catch up.
+            const std::int32_t periodFlags = MakePeriodFlags(3, barSeconds);
+            m_host->OnStreamingClusterBegins(periodFlags, type);
             DateTime latest = start;
             App().BeginSeriesChange(dataId, 0, true);
             if (App().LockSeriesForWrite(dataId) != 0) {
@@ -793,6 +798,7 @@ void CImportManager::StreamingBarDataReady(CDataSource* source, long dataId)
             }
             App().EndSeriesChange(dataId, 0);
             releaseDatabase("IM:C_SBDR", database);
+            m_host->OnStreamingClusterUpdated(periodFlags, type, dataId, 0, false);
         }
     }
     if (busy) {

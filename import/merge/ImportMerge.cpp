@@ -371,7 +371,7 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
             if (s.downloaded)
                 m_errorText = s.end == node->data().requestEnd
                                   ? "No new data was available to import. This data series already contains data for " +
-                                        s.last.Format() + "."
+                                        import::NoticeDate(s.last) + "."
                                   : std::string("No new data was available to import.");
             else
                 m_errorText = "No new data was imported.";
@@ -687,7 +687,7 @@ void CUDBImportDataTable::postImport(MergeState& s)
             const bool gapAfterExisting = s.tableExists && startSet && s.start > s.last && s.start - s.last > kGapDays;
             if (!gapStart && !gapEnd) {
                 if (gapAfterExisting) {
-                    node->SetNote("The import start date of " + s.start.Format() + " has left a gap of " +
+                    node->SetNote("The import start date of " + import::NoticeDate(s.start) + " has left a gap of " +
                                   foundation::FormatDouble(s.start - s.last, 1, true) + " days in the data.");
                     import::FireImportEvent(kEventGapAfterExisting, s.seriesId, s.last.Value());
                 }
@@ -695,7 +695,7 @@ void CUDBImportDataTable::postImport(MergeState& s)
                 std::string notice = "Data was only available";
                 bool skipEnd = false;
                 if (gapStart) {
-                    notice += " from " + s.start.Format();
+                    notice += " from " + import::NoticeDate(s.start);
                     import::FireImportEvent(kEventLateStart, s.seriesId, s.start.Value());
                     if (gapAfterExisting) {
                         notice += ". This will leave a gap of " + foundation::FormatDouble(s.start - s.last, 15, true) +
@@ -705,7 +705,7 @@ void CUDBImportDataTable::postImport(MergeState& s)
                     }
                 }
                 if (!skipEnd && gapEnd) {
-                    notice += " through " + s.end.Format();
+                    notice += " through " + import::NoticeDate(s.end);
                     import::FireImportEvent(kEventEarlyEnd, s.seriesId, s.end.Value());
                 }
                 if (!node->GetNote().empty())

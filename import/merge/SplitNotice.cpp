@@ -1,4 +1,5 @@
 #include "import/merge/SplitNotice.h"
+#include "import/ImportServices.h"
 
 #include <cmath>
 
@@ -69,8 +70,8 @@ std::optional<std::string> SplitNoticeText(const SeamBars& bars, long periodicit
     text += x > y ? " stock split may have occurred " : " reverse split may have occurred ";
     const bool sameSeam = otherSeam.GetStatus() == bars.a.GetStatus() && otherSeam.Value() == bars.a.Value();
     if (isZeroDate(otherSeam) || sameSeam)
-        text += "after " + bars.a.Format();
+        text += "after " + import::NoticeDate(bars.a);
     else
-        text += "between " + bars.a.Format() + " and " + otherSeam.Format();
+        text += "between " + import::NoticeDate(bars.a) + " and " + import::NoticeDate(otherSeam);
     return text + ". Double-click on this message for more information.";
 }

@@ -907,8 +907,11 @@ void CImportRequest::CheckCancelled()
 
 void CImportRequest::Cancel()
 {
-    if (m_state != kRequestDone && m_state != kRequestCancelled)
-        m_state = kRequestCancelled;
+    if (m_state == kRequestDone || m_state == kRequestCancelled)
+        return;
+    m_state = kRequestCancelled;
+    if (m_task != 0)
+        foundation::App().RequestTaskRestart(m_task);
 }
 
 bool CImportRequest::Finish(CUDBDatabase* database)

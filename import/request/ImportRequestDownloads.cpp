@@ -4,6 +4,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
+#include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
 #include "import/source/DataSource.h"
 #include "import/table/UDBImportDataTable.h"
@@ -91,9 +92,9 @@ std::string noDataText(const CImportDataTreeNode& node)
     const DateTime end = node.data().requestEnd;
     if (isZeroDate(start))
         return {};
-    std::string text = "No data was available for " + start.Format();
+    std::string text = "No data was available for " + import::NoticeDate(start);
     if (!(end == start))
-        text += " through " + end.Format();
+        text += " through " + import::NoticeDate(end);
     return text + ".";
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSql.h"
+#include "import/ImportServices.h"
 #include "import/source/HistoryBars.h"
 #include "import/table/UDBImportDataTable.h"
 #include "import/tree/ImportDataTreeNode.h"
@@ -103,9 +104,9 @@ void CUDBImportDataTable::FillFromRequestedBars(foundation::TaskHandle task, CIm
         const DateTime start = node->data().requestStart;
         const DateTime end = node->data().requestEnd;
         if (!isZeroDate(start)) {
-            note = "No data was available for " + start.Format();
+            note = "No data was available for " + import::NoticeDate(start);
             if (!(end == start))
-                note += " through " + end.Format();
+                note += " through " + import::NoticeDate(end);
             note += ".";
         } else if (App().IsDiagnosticMode()) {
             note = "BWMode: Empty historical data request received, probably empty gap fill.";

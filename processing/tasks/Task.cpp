@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 
@@ -840,6 +841,59 @@ void CTask::SetVerbFromKind()
         m_verb = kVerbs[m_kind - 1];
     else
         m_verb = "Working";
+}
+
+std::string CTask::GetProgressText(bool withIteration) const
+{
+    std::string text = m_verb;
+    const int iteration = m_iteration.load();
+    if (!withIteration || iteration == 0)
+        return text;
+    const bool genetic = m_kind >= kKindOptimizeFirst && m_kind <= kKindOptimizeLast;
+    const bool generation = genetic || (m_kind == kKindEvaluating && iteration < 0);
+    const char* word = "Step";
+    if (generation)
+        word = "Generation";
+    else if (m_kind == kKindEvaluating || m_kind == kKindTraining)
+        word = "Pass";
+    text += std::string(": ") + word + " " + std::to_string(std::abs(iteration));
+    const int test = m_test.load();
+    const int pass = m_pass.load();
+    if (const int count = m_iterationCount.load(); count != 0)
+        text += (generation && (test != 0 || pass != 0) ? "/" : " of ") + std::to_string(count);
+    if (!generation)
+        return text;
+    if (test != 0) {
+        text += ", Test " + std::to_string(test);
+        if (const int count = m_testCount.load(); count != 0)
+            text += "/" + std::to_string(count);
+    }
+    if (pass != 0) {
+        text += pass < 0 ? ", Opt. " + std::to_string(-pass) : ", Pass " + std::to_string(pass);
+        if (const int count = m_passCount.load(); count != 0)
+            text += "/" + std::to_string(std::abs(count));
+    }
+    return text;
+}
+
+std::string CTask::GetProgressAndNameText(bool withName) const
+{
+    std::string text = GetProgressText(withName);
+    if (withName && !(m_kind >= kKindOptimizeFirst && m_kind <= kKindEvaluating))
+        text += " " + GetNameText();
+    return text;
+}
+
+std::string CTask::GetChildText(bool withName) const
+{
+    const CTask* child = m_child.load();
+    return child ? child->GetProgressAndNameText(withName) : std::string();
+}
+
+std::string CTask::GetGrandchildText(bool withName) const
+{
+    const CTask* child = m_child.load();
+    return child ? child->GetChildText(withName) : std::string();
 }
 
 std::string CTask::GetNameText() const

@@ -205,6 +205,14 @@ public:
     std::string GetLearningCurveText() const;
 
     // ---- texts ----
+    // The verb, with the iteration asked for: ": Step 3 of 10", ": Pass 2", ": Generation 4/50, Test 2/5".
+    std::string GetProgressText(bool withIteration) const;
+    // The progress text followed by the name text (not for the genetic and evaluation kinds, whose
+    // iteration line is long enough).
+    std::string GetProgressAndNameText(bool withName) const;
+    // The progress-and-name text of the child, or of the child's child; empty without one.
+    std::string GetChildText(bool withName) const;
+    std::string GetGrandchildText(bool withName) const;
     std::string GetNameText() const;
     std::string GetStatusText(bool withPercent) const;
     std::string GetFullText(bool withPercent) const;

@@ -174,6 +174,13 @@ void TaskForwarders::DisableTaskCancel(foundation::TaskHandle task)
         use.Manager()->DisableTaskCancel(toId(task));
 }
 
+void TaskForwarders::RequestTaskRestart(foundation::TaskHandle task)
+{
+    const Use use(*this);
+    if (use.Manager() && task != 0)
+        use.Manager()->RequestTaskRestart(toId(task));
+}
+
 void TaskForwarders::AddTaskOpenSeries(foundation::TaskHandle task, long long dataId)
 {
     const Use use(*this);

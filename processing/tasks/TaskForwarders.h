@@ -47,6 +47,7 @@ public:
     bool ShouldTaskStop(foundation::TaskHandle task, bool ask) const override;
     bool IsCurrentTask(foundation::TaskHandle task) const override;
     void DisableTaskCancel(foundation::TaskHandle task) override;
+    void RequestTaskRestart(foundation::TaskHandle task) override;
     void AddTaskOpenSeries(foundation::TaskHandle task, long long dataId) override;
     void RemoveTaskOpenSeries(foundation::TaskHandle task, long long dataId) override;
     bool HasTaskForField(long long fieldId) const override;

@@ -136,6 +136,7 @@ TEST_F(ImportDownloadTest, DeliveredBarsCreateTheSeriesAndFinishTheRequest)
 
 TEST_F(ImportDownloadTest, LateFirstBarGivesTheOnlyAvailableNotice)
 {
+    m_services.m_dateFormat = "%d.%m.%Y"; // the user's own date format names the dates
     ASSERT_TRUE(download(kYahoo, {"MSFT"}, DateTime(2003, 1, 1), DateTime(2003, 1, 10)));
     FakeSource* source = m_factory.m_made[kYahoo];
     CImportRequest* request = active();
@@ -147,7 +148,7 @@ TEST_F(ImportDownloadTest, LateFirstBarGivesTheOnlyAvailableNotice)
     (void)node;
     bool found = false;
     for (const auto& m : m_services.Messages())
-        found = found || m.text == "Data was only available from " + DateTime(2003, 1, 10).Format() + ".";
+        found = found || m.text == "Data was only available from 10.01.2003.";
     EXPECT_TRUE(found) << ::testing::PrintToString(messages());
 }
 
@@ -172,21 +173,25 @@ TEST_F(ImportDownloadTest, NoDataForOneDayNamesThatDay)
     EXPECT_EQ(m_manager->QueueLength(), 0u);
     bool found = false;
     for (const auto& m : m_services.Messages())
-        found = found ||
-                m.text.find("No data was available for " + DateTime(2003, 1, 2).Format() + ".") != std::string::npos;
+        found = found || m.text.find("No data was available for 01/02/2003.") != std::string::npos;
     EXPECT_TRUE(found) << ::testing::PrintToString(messages());
 }
 
 TEST_F(ImportDownloadTest, GeneralMessageCancelsOnlyTheReportingSourcesRequest)
 {
+    constexpr foundation::TaskHandle kImportTask = 7;
+    m_services.m_taskHandle = kImportTask;
     ASSERT_TRUE(download(kYahoo, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 3)));
     ASSERT_NE(m_manager->GetDataSource(kESignal, true, nullptr, true), nullptr);
     m_manager->OnDataSourceMessage(kESignal, -10013, 0, "", "");
     EXPECT_EQ(m_manager->QueueLength(), 1u) << "another source's message leaves the download alone";
+    EXPECT_TRUE(m_services.m_restarted.empty());
     EXPECT_EQ(messages(foundation::kMessageError).back(),
               "The data server has reported a problem. (error code = -10013)");
     m_manager->OnDataSourceMessage(kYahoo, -10013, 0, "", "Connection lost.");
     EXPECT_EQ(m_manager->QueueLength(), 0u) << "the reporting source's request is cancelled and removed";
+    EXPECT_EQ(m_services.m_restarted, std::vector<foundation::TaskHandle>{kImportTask})
+        << "the task manager is asked to stop the request's task";
 }
 
 TEST_F(ImportDownloadTest, FailedInitialisationCancelsTheRequestWithItsMessage)

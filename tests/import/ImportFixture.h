@@ -38,6 +38,17 @@ public:
     }
     void BeginSeriesChange(long long dataId, long long, bool) override { ++m_changes[dataId]; }
     void EndSeriesChange(long long dataId, long long) override { --m_changes[dataId]; }
+    foundation::TaskHandle AddTask(foundation::TaskHandle, int, const std::string&, int) override
+    {
+        return m_taskHandle;
+    }
+    void RequestTaskRestart(foundation::TaskHandle task) override { m_restarted.push_back(task); }
+    std::string GetDateTimeFormat(bool withTime, unsigned flags) const override
+    {
+        if (m_dateFormat.empty())
+            return AppServices::GetDateTimeFormat(withTime, flags);
+        return withTime ? m_dateFormat + " %H:%M" : m_dateFormat;
+    }
 
     bool GetDataSourceAccount(long long, std::string& user, std::string& password) const override
     {
@@ -48,6 +59,9 @@ public:
 
     std::string m_user = "tester";
     bool m_refuseWrite = false;
+    foundation::TaskHandle m_taskHandle = 0; // what AddTask answers
+    std::vector<foundation::TaskHandle> m_restarted;
+    std::string m_dateFormat; // empty: the headless format
     std::map<long long, int> m_writeLocks;
     std::map<long long, int> m_changes;
     std::vector<std::pair<long long, unsigned>> m_seriesChanged;

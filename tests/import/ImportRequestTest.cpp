@@ -160,9 +160,8 @@ TEST_F(ImportRequestTest, JumpAtTheSeamGivesOneSplitNotice)
             EXPECT_EQ(m.dataId, seriesId("IBM"));
         }
     ASSERT_EQ(splits.size(), 1u) << ::testing::PrintToString(messages());
-    EXPECT_EQ(splits[0], "Split: A 2-for-1 stock split may have occurred after " +
-                             foundation::DateTime(2003, 1, 3).Format() +
-                             ". Double-click on this message for more information.");
+    EXPECT_EQ(splits[0], "Split: A 2-for-1 stock split may have occurred after 01/03/2003. Double-click on this "
+                         "message for more information.");
 }
 
 } // namespace

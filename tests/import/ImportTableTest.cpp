@@ -192,8 +192,7 @@ TEST_F(RequestedBarsTest, EmptyRequestNamesTheRequestedRange)
     m_node.data().requestStart = DateTime(2003, 3, 1);
     m_node.data().requestEnd = DateTime(2003, 3, 31);
     fill({});
-    EXPECT_EQ(m_node.GetNote(), "No data was available for " + DateTime(2003, 3, 1).Format() + " through " +
-                                    DateTime(2003, 3, 31).Format() + ".");
+    EXPECT_EQ(m_node.GetNote(), "No data was available for 03/01/2003 through 03/31/2003.");
     EXPECT_EQ(m_node.GetState(), kStateNoNewData);
 }
 

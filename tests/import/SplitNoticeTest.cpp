@@ -54,11 +54,11 @@ TEST(SplitNoticeTest, WholeTextNamesTheSeamOrTheRange)
 {
     const SeamBars s = bars(100, 50);
     EXPECT_EQ(SplitNoticeText(s, 0x20001, DateTime(0.0)).value(),
-              "Split: A 2-for-1 stock split may have occurred after " + s.a.Format() +
+              "Split: A 2-for-1 stock split may have occurred after " + s.a.Format("%m/%d/%Y") +
                   ". Double-click on this message for more information.");
     const DateTime other(2003, 2, 3);
     EXPECT_EQ(SplitNoticeText(s, 0x20001, other).value(), "Split: A 2-for-1 stock split may have occurred between " +
-                                                              s.a.Format() + " and " + other.Format() +
+                                                              s.a.Format("%m/%d/%Y") + " and 02/03/2003" +
                                                               ". Double-click on this message for more information.");
     EXPECT_EQ(SplitNoticeText(s, 0x20001, s.a).value().find("after "), 47u);
 }

@@ -47,6 +47,7 @@ public:
         m_added.push_back(request);
         m_streams[request.dataId] = std::make_unique<CStreamRecord>();
         m_streams[request.dataId]->state = 2;
+        m_streams[request.dataId]->barSeconds = request.barSeconds;
         return m_addCode;
     }
     short RemoveStream(long dataId) override
@@ -107,6 +108,13 @@ protected:
     {
         m_manager.reset();
         PortfolioFixture::TearDown();
+    }
+    // A manager that tells the given host what happens.
+    void UseHost(ImportManagerHost& host)
+    {
+        m_manager = std::make_unique<CImportManager>(nullptr, &m_db, &host);
+        m_manager->SetDataSourceFactory(&m_factory);
+        m_manager->SetMainThreadDispatcher(&m_dispatcher);
     }
     // A 5-minute series of two bars, marked for streaming from the fake source.
     long markedSeries()
@@ -207,6 +215,11 @@ namespace {
 
 class ClusterHost : public ImportManagerHost {
 public:
+    void OnStreamingClusterBegins(std::int32_t periodFlags, long sourceType) override
+    {
+        m_begins.push_back({periodFlags, sourceType});
+    }
+    std::vector<std::array<long, 2>> m_begins;
     void OnStreamingClusterUpdated(std::int32_t periodFlags, long sourceType, long dataId, int stage, bool) override
     {
         m_notices.push_back({periodFlags, sourceType, dataId, stage});
@@ -214,12 +227,31 @@ public:
     std::vector<std::array<long, 4>> m_notices;
 };
 
+TEST_F(StreamingTest, StreamedBarsTellTheTaskManagerOfTheirCluster)
+{
+    ClusterHost host;
+    UseHost(host);
+    const long id = markedSeries();
+    ASSERT_TRUE(m_manager->StartStreaming(false));
+    StreamingSource* source = m_factory.m_made;
+    source->FinishBars(id, {bar(40, 12.0, 400), bar(45, 13.0, 500)});
+    constexpr long kFiveMinuteBars = 0x10005;
+    EXPECT_EQ(host.m_begins, (std::vector<std::array<long, 2>>{{kFiveMinuteBars, kYahoo}}));
+    EXPECT_EQ(host.m_notices, (std::vector<std::array<long, 4>>{{kFiveMinuteBars, kYahoo, id, 0}}));
+
+    // A busy series still ends its cluster notice; its bars come with the retry.
+    m_services.m_refuseWrite = true;
+    source->FinishBars(id, {bar(50, 14.0, 600)});
+    m_services.m_refuseWrite = false;
+    m_dispatcher.DrainAll();
+    EXPECT_EQ(host.m_begins.size(), host.m_notices.size());
+    EXPECT_EQ(host.m_notices.back(), (std::array<long, 4>{kFiveMinuteBars, kYahoo, id, 0}));
+}
+
 TEST_F(StreamingTest, GapFillBarsThatNoRequestAskedForAreImportedIntoTheStreamingSeries)
 {
     ClusterHost host;
-    m_manager = std::make_unique<CImportManager>(nullptr, &m_db, &host);
-    m_manager->SetDataSourceFactory(&m_factory);
-    m_manager->SetMainThreadDispatcher(&m_dispatcher);
+    UseHost(host);
     const long id = markedSeries();
     ASSERT_TRUE(m_manager->StartStreaming(false));
     StreamingSource* source = m_factory.m_made;

@@ -9,6 +9,7 @@
 #include "processing/messages/MessageManager.h"
 #include "processing/services/GlobalLockSet.h"
 
+#include <QMenu>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -201,6 +202,23 @@ TEST_F(MessagesWindow, NarrowPaneAndStatusWording)
     EXPECT_FALSE(m_window->IsNarrowLayout());
     EXPECT_EQ(app::MessageStatusLine(120, 1000), " Msgs: 120 / 1000");
     EXPECT_EQ(app::MessageStatusLine(5, 12), " Messages: 5 / 12");
+}
+
+TEST(MessageListMenu, HelpItemsAskForTheTopicAndTheVideos)
+{
+    app::ScriptedDialogServices dialogs;
+    app::MessageListWindow window(dialogs);
+    unsigned long topic = 0;
+    QString video;
+    QObject::connect(&window, &app::MessageListWindow::HelpRequested, [&](unsigned long t) { topic = t; });
+    QObject::connect(&window, &app::MessageListWindow::VideoHelpRequested, [&](const QString& c) { video = c; });
+    QMenu menu;
+    window.FillContextMenu(menu, -1);
+    for (QAction* action : menu.actions())
+        if (action->text() == "Messages &Help..." || action->text() == "&Video Help...")
+            action->trigger();
+    EXPECT_EQ(topic, 0x20257u);
+    EXPECT_EQ(video, "MessageMenu");
 }
 
 TEST(MessageTexts, TimeTextByDay)

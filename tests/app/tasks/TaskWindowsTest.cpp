@@ -6,6 +6,8 @@
 #include "processing/tasks/TaskManager.h"
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,13 @@
 namespace {
 
 using namespace processing;
+
+// A host whose streaming can be switched on.
+class StreamingHost : public HeadlessTaskHost {
+public:
+    bool IsStreaming() const override { return m_streaming; }
+    bool m_streaming = false;
+};
 
 class CurrentTasks : public ::testing::Test {
 protected:
@@ -43,7 +52,7 @@ protected:
 
     foundation::AppServices m_app;
     foundation::AppServices* m_previous = nullptr;
-    HeadlessTaskHost m_host;
+    StreamingHost m_host;
     std::unique_ptr<CTaskManager> m_manager;
     app::TaskListWindow m_list;
     std::unique_ptr<app::TaskWindows> m_display;
@@ -101,6 +110,120 @@ TEST_F(CurrentTasks, EndOfATaskWithDetailsShowsTheGeneralDetailsWhileFieldsWait)
     Pump();
     EXPECT_EQ(m_display->Dialog(id), nullptr);
     EXPECT_NE(m_display->Dialog(0), nullptr);
+}
+
+TEST_F(CurrentTasks, DetailDialogNamesTheStepAndSaysWhyNoTimesShow)
+{
+    const int id = m_manager->AddTask(10002, 5, "Quotes", 10);
+    Pump();
+    app::TaskDetailDialog* dialog = m_display->Dialog(id);
+    ASSERT_NE(dialog, nullptr);
+    CTask* task = m_manager->GetTask(id);
+    task->SetIterationInfo(3, 10, 0, 0, 0, 0);
+    auto* child = new CTask(id, 12, 0, 0, 0, 4, 0, "Prices", 1, nullptr, &m_host);
+    task->SetChild(child);
+    child->SetChild(new CTask(child->GetId(), 13, 0, 0, 0, 1, 0, "Bars", 1, nullptr, &m_host));
+    dialog->Refresh();
+    EXPECT_EQ(dialog->LineText(0), "Updating: Step 3 of 10 Quotes");
+    EXPECT_EQ(dialog->LineText(1), "Importing Prices");
+    EXPECT_EQ(dialog->LineText(2), "Loading Bars");
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Updating Quotes") << "the caption at opening";
+    EXPECT_EQ(dialog->NoticeText(), "") << "a known length shows the times";
+    task->SetStepCount(0);
+    dialog->Refresh();
+    EXPECT_EQ(dialog->NoticeText(), "The length of this task is unknown.");
+    task->SetChild(nullptr);
+    m_manager->CompleteTask(id);
+    Pump();
+
+    // A field task that waits: for nothing, then for a field that no database can name.
+    auto* field = new CTask(0, kKindProcessing, 7, 0, 0, -1, 0, {}, 0, nullptr, &m_host);
+    const int fieldTask = m_manager->InsertTask(field, false, true);
+    ASSERT_GT(fieldTask, 0);
+    m_display->ShowTaskDetails(fieldTask);
+    Pump();
+    dialog = m_display->Dialog(fieldTask);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(field->GetState(), kTaskPending);
+    EXPECT_EQ(dialog->NoticeText(), "Task Awaiting Processing");
+    field->SetBlockingInput(12);
+    dialog->Refresh();
+    EXPECT_EQ(dialog->NoticeText(), "Pending: Unknown Field");
+
+    // The general dialog: the "?" of a worker line shows only with a worker's task.
+    m_display->ShowTaskDetails(0);
+    Pump();
+    ASSERT_NE(m_display->Dialog(0), nullptr);
+    EXPECT_FALSE(m_display->Dialog(0)->IsWorkerButtonShown(0));
+    EXPECT_FALSE(m_display->Dialog(0)->IsWorkerButtonShown(1));
+}
+
+TEST_F(CurrentTasks, ChartCaptionsFollowTheKindOfRun)
+{
+    struct Case {
+        int kind;
+        const char* title;
+        const char* box;
+        const char* stop;
+    };
+    const Case cases[] = {
+        {kKindTraining, "Learning Curve", "Improvement", "Stop Training"},
+        {16, "Optimization", "Best Fitness", "Stop Genetic"},
+        {17, "Optimization", "Improvement", "Stop Genetic"},
+        {19, "Optimization", "Best Fitness", "Stop Genetic"},
+        {20, "Optimization", "Improvement", "Stop Genetic"},
+    };
+    for (const Case& c : cases) {
+        const int id = m_manager->AddTask(10002, c.kind, "Net", 10);
+        Pump();
+        app::TaskDetailDialog* dialog = m_display->Dialog(id);
+        ASSERT_NE(dialog, nullptr) << c.kind;
+        EXPECT_TRUE(dialog->IsChartShown()) << c.kind;
+        EXPECT_EQ(dialog->ChartTitle(), c.title) << c.kind;
+        EXPECT_EQ(dialog->ChartBoxTitle(), c.box) << c.kind;
+        bool stopFound = false;
+        for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+            stopFound = stopFound || button->text().toStdString() == c.stop;
+        EXPECT_TRUE(stopFound) << c.kind;
+        m_manager->CompleteTask(id);
+        Pump();
+    }
+}
+
+TEST_F(CurrentTasks, MinimisedTitleSaysStreamingBeforeThePercent)
+{
+    std::string title;
+    m_display->m_isFrameMinimised = [] { return true; };
+    m_display->m_onMinimisedTitle = [&](const std::string& text) { title = text; };
+    m_display->UpdateMainWindowTitle();
+    EXPECT_EQ(title, "Orvanta");
+    const int id = m_manager->AddTask(10002, 5, "Quotes", 10, true);
+    m_display->UpdateMainWindowTitle();
+    EXPECT_EQ(title, "0% Complete - Orvanta");
+    m_host.m_streaming = true;
+    m_display->UpdateMainWindowTitle();
+    EXPECT_EQ(title, "Orvanta Streaming");
+    m_manager->CompleteTask(id);
+    Pump();
+}
+
+TEST(TaskListMenu, HelpItemsAskForTheTopicAndTheVideos)
+{
+    app::TaskListWindow list;
+    unsigned long topic = 0;
+    QString video;
+    QObject::connect(&list, &app::TaskListWindow::HelpRequested, [&](unsigned long t) { topic = t; });
+    QObject::connect(&list, &app::TaskListWindow::VideoHelpRequested, [&](const QString& c) { video = c; });
+    QMenu menu;
+    list.FillContextMenu(menu, -1);
+    for (QAction* action : menu.actions()) {
+        if (action->text() == "Current Tasks Window &Help...")
+            action->trigger();
+        if (action->text() == "&Video Help...")
+            action->trigger();
+    }
+    EXPECT_EQ(topic, 0x20243u);
+    EXPECT_EQ(video, "TaskMenu");
 }
 
 TEST(TaskTexts, StatusLinesOfTheTaskBox)

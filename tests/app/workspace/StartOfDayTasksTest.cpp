@@ -5,6 +5,7 @@
 #include "foundation/AppServices.h"
 #include "widgets/QtTestApp.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDialog>
 #include <QFile>
@@ -324,9 +325,28 @@ TEST_F(StartOfDayTest, BlockingPopups)
     EXPECT_FALSE(reminders::GetBlockingPopupTitle(&frame, title, false));
     delete detail;
 
+    // Only a dialog the user is in blocks: a floating tool window of the frame does not, nor a
+    // modeless dialog left for the frame.
+    auto* tool = new QWidget(&frame, Qt::Tool);
+    tool->setWindowTitle(QStringLiteral("Orvanta"));
+    tool->show();
+    tool->activateWindow();
+    QApplication::processEvents();
+    EXPECT_FALSE(reminders::GetBlockingPopupTitle(&frame, title, false)) << title;
+    delete tool;
+    auto* left = new QDialog(&frame);
+    left->setWindowTitle(QStringLiteral("Chart"));
+    left->show();
+    frame.activateWindow();
+    QApplication::processEvents();
+    EXPECT_FALSE(reminders::GetBlockingPopupTitle(&frame, title, false)) << title;
+    delete left;
+
     auto* options = new QDialog(&frame);
     options->setWindowTitle(QStringLiteral("Options"));
     options->show();
+    options->activateWindow();
+    QApplication::processEvents();
     EXPECT_TRUE(reminders::GetBlockingPopupTitle(&frame, title, false));
     EXPECT_EQ(title, "Options");
     options->setWindowTitle(QString());
@@ -337,6 +357,8 @@ TEST_F(StartOfDayTest, BlockingPopups)
     auto* busy = new QDialog(&frame);
     busy->setWindowTitle(QStringLiteral("Server Busy"));
     busy->show();
+    busy->activateWindow();
+    QApplication::processEvents();
     foundation::App().ClearMessages();
     EXPECT_FALSE(reminders::GetBlockingPopupTitle(&frame, title, true));
     EXPECT_TRUE(title.empty());

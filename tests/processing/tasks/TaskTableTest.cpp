@@ -270,6 +270,50 @@ TEST(TaskRecordTest, CaptionRule)
     EXPECT_EQ(replaced.GetFullText(false), "Updating Fields") << "state 0 shows the inactive word";
 }
 
+TEST(TaskRecordTest, ProgressTextsNameTheIterationOfTheKind)
+{
+    HeadlessTaskHost host;
+    struct Case {
+        int kind;
+        int iteration, iterationCount, test, testCount, pass, passCount;
+        const char* progress; // with the iteration
+        const char* withName; // progress-and-name text with the name
+    };
+    const Case cases[] = {
+        {11, 0, 10, 0, 0, 0, 0, "Processing", "Processing Net"},
+        {11, 3, 10, 0, 0, 0, 0, "Processing: Step 3 of 10", "Processing: Step 3 of 10 Net"},
+        {11, -3, 0, 0, 0, 0, 0, "Processing: Step 3", "Processing: Step 3 Net"},
+        {32, 2, 5, 0, 0, 0, 0, "Training: Pass 2 of 5", "Training: Pass 2 of 5 Net"},
+        {20, 4, 9, 0, 0, 0, 0, "Evaluating: Pass 4 of 9", "Evaluating: Pass 4 of 9"},
+        {20, -4, 9, 2, 0, 0, 0, "Evaluating: Generation 4/9, Test 2", "Evaluating: Generation 4/9, Test 2"},
+        {16, 4, 50, 0, 0, 0, 0, "Optimizing: Generation 4 of 50", "Optimizing: Generation 4 of 50"},
+        {17, 4, 50, 2, 5, 0, 0, "Optimizing: Generation 4/50, Test 2/5", "Optimizing: Generation 4/50, Test 2/5"},
+        {18, 4, 50, 0, 0, 3, 0, "Optimizing: Generation 4/50, Pass 3", "Optimizing: Generation 4/50, Pass 3"},
+        {19, 4, 0, 1, 0, -2, -6, "Optimizing: Generation 4, Test 1, Opt. 2/6",
+         "Optimizing: Generation 4, Test 1, Opt. 2/6"},
+        {11, 3, 10, 2, 5, 1, 2, "Processing: Step 3 of 10", "Processing: Step 3 of 10 Net"},
+    };
+    for (const Case& c : cases) {
+        CTask task(0, c.kind, 0, 0, 0, 1, 0, "Net", 1, nullptr, &host);
+        task.SetIterationInfo(c.iteration, c.iterationCount, c.test, c.testCount, c.pass, c.passCount);
+        EXPECT_EQ(task.GetProgressText(true), c.progress) << c.kind << " " << c.iteration;
+        EXPECT_EQ(task.GetProgressAndNameText(true), c.withName) << c.kind << " " << c.iteration;
+        EXPECT_EQ(task.GetProgressAndNameText(false), task.GetVerb()) << "no name, no iteration";
+    }
+
+    CTask root(0, 12, 0, 0, 0, 1, 0, "Prices", 1, nullptr, &host);
+    EXPECT_EQ(root.GetChildText(true), "");
+    EXPECT_EQ(root.GetGrandchildText(true), "");
+    auto* child = new CTask(1, 5, 0, 0, 0, 4, 0, "Series A", 1, nullptr, &host);
+    root.SetChild(child);
+    child->SetIterationInfo(2, 4, 0, 0, 0, 0);
+    auto* grandchild = new CTask(2, 13, 0, 0, 0, 1, 0, "Bars", 1, nullptr, &host);
+    child->SetChild(grandchild);
+    EXPECT_EQ(root.GetChildText(true), "Updating: Step 2 of 4 Series A");
+    EXPECT_EQ(root.GetChildText(false), "Updating");
+    EXPECT_EQ(root.GetGrandchildText(true), "Loading Bars");
+}
+
 TEST(TaskRecordTest, CancelRequestsRestartOnlyWhenAllAskedForIt)
 {
     HeadlessTaskHost host;
