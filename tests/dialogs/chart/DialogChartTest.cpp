@@ -224,9 +224,8 @@ TEST(DialogChart, ContextMenusByRegionAndMode)
     const auto [high, low] = s.chart.GetVisibleIndexRange();
     EXPECT_EQ(high - low, 7);
     EXPECT_EQ(low, s.chart.SelectedIndex());
-    // The menus own their actions: each is kept while its actions are looked at.
-    const auto dateXAgain = s.chart.BuildContextMenu(xAxis);
-    items = Items(*dateXAgain);
+    auto zoomedX = s.chart.BuildContextMenu(xAxis);
+    items = Items(*zoomedX);
     EXPECT_TRUE(items.at(CDialogChart::kAnalyzeDisplayed)->isEnabled());
     EXPECT_TRUE(items.at(CDialogChart::kUndoScaling)->isEnabled());
     QSignalSpy spy(&s.chart, &CDialogChart::AnalyzeRequested);
@@ -246,14 +245,14 @@ TEST(DialogChart, ContextMenusByRegionAndMode)
         curve.chart.SetValue(0, i, i);
     curve.chart.grab();
     const QRect cplot = curve.chart.PlotRect();
-    const auto curveMenu = curve.chart.BuildContextMenu(QPoint(cplot.left() - 60, cplot.center().y()));
+    auto curveMenu = curve.chart.BuildContextMenu(QPoint(cplot.left() - 60, cplot.center().y()));
     auto curveY = Items(*curveMenu);
     EXPECT_TRUE(curveY.at(CDialogChart::kAutoFit)->isChecked());
     EXPECT_TRUE(curveY.at(CDialogChart::kIncludeZero)->isChecked());
     EXPECT_FALSE(curveY.count(CDialogChart::kLogScale));
     EXPECT_EQ(curve.chart.BuildContextMenu(QPoint(cplot.center().x(), cplot.bottom() + 5))->title(),
               "X Axis (Non-Date Axis)");
-    const auto outsideMenu = curve.chart.BuildContextMenu(QPoint(2, 2));
+    auto outsideMenu = curve.chart.BuildContextMenu(QPoint(2, 2));
     auto outside = Items(*outsideMenu);
     EXPECT_FALSE(outside.at(CDialogChart::kZoomIn)->isEnabled());
 }

@@ -2,6 +2,8 @@
 #include "dialogs/ScriptedDialogs.h"
 #include "viewmodel/ViewModelFixture.h"
 
+#include "database/common/FieldTypes.h"
+#include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBSeriesColumns.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
@@ -21,8 +23,46 @@ using viewtest::ViewModelTest;
 
 namespace {
 
+// The program's services with the field announcements recorded.
+class RecordingServices : public viewtest::GrantingServices {
+public:
+    struct Announcement {
+        long long fieldId;
+        int kind;
+        double first, last;
+        bool operator==(const Announcement&) const = default;
+    };
+    void NotifyFieldChanged(long long fieldId, int kind, DateTime first, DateTime last, long long) override
+    {
+        announced.push_back({fieldId, kind, first.Value(), last.Value()});
+    }
+    std::vector<Announcement> announced;
+};
+
 class SpreadsheetTest : public ViewModelTest {
 protected:
+    void SetUp() override
+    {
+        ViewModelTest::SetUp();
+        foundation::InstallAppServices(&m_recording);
+        foundation::App().SetWorkDirectory(m_dir.string() + "/");
+        // A calculation that reads Close: a stored Close value must mark it for processing.
+        CUDBFieldDependencyTable dependencies(m_db);
+        ASSERT_TRUE(dependencies.OpenOrCreate(true, 0));
+        m_calc = portfoliorows::AddField(*m_db, {.dataId = m_aaa, .name = "Calc", .origin = kOriginFunction});
+        portfoliorows::Insert(*m_db, "Field Dependency",
+                              {{"Field ID", foundation::DbValue(m_calc)},
+                               {"Required ID", foundation::DbValue(FieldId("AAA.Close"))},
+                               {"Required Data ID", foundation::DbValue(0L)},
+                               {"Type", foundation::DbValue(1L)},
+                               {"Reference", foundation::DbValue(1L)}});
+    }
+    long CalcProcessing()
+    {
+        return portfoliorows::ScalarLong(*m_db, "SELECT [Processing Type] FROM [Fields]", "[Field ID] = ?",
+                                         {foundation::DbValue(m_calc)});
+    }
+
     static double Close(int i) { return 100.0 + (i % 37) * 0.5; }
     void AddHistory(int bars)
     {
@@ -60,6 +100,8 @@ protected:
     }
 
     dialogs::test::ScriptedDialogs m_dialogs;
+    RecordingServices m_recording;
+    long m_calc = 0;
 };
 
 TEST_F(SpreadsheetTest, RowsShowTheirDatesWhileLoadingThenTheValues)
@@ -113,6 +155,11 @@ TEST_F(SpreadsheetTest, EditingAsksOnceStoresAndRefusesBadText)
     EXPECT_TRUE(model.setData(model.index(3, 1), "55.5", Qt::EditRole));
     EXPECT_DOUBLE_EQ(Stored("Close")[3], 55.5);
     EXPECT_DOUBLE_EQ(model.Value(3, 1), 55.5);
+    EXPECT_GT(CalcProcessing(), 0) << "the field that reads Close is marked for processing";
+    const double day = (DateTime(2024, 1, 2) + 3).Value();
+    // The dependent field is announced by its marking, then the edited one.
+    EXPECT_EQ(m_recording.announced, (std::vector<RecordingServices::Announcement>{
+                                         {m_calc, 0x200, day, day}, {FieldId("AAA.Close"), 0x200, day, day}}));
     // Asked twice (No, then Yes), never again in this window.
     EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Confirm Modify", "Confirm Modify"}));
 
@@ -143,6 +190,14 @@ TEST_F(SpreadsheetTest, PasteStoresABlockInOneGo)
     EXPECT_EQ((std::vector<double>{close[10], volume[10], close[11], volume[11], close[12], volume[12]}),
               (std::vector<double>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Confirm Modify"}));
+    // One announcement per column over the pasted dates.
+    const double first = (DateTime(2024, 1, 2) + 10).Value();
+    const double last = (DateTime(2024, 1, 2) + 12).Value();
+    EXPECT_EQ(m_recording.announced,
+              (std::vector<RecordingServices::Announcement>{{m_calc, 0x200, first, last},
+                                                            {FieldId("AAA.Close"), 0x200, first, last},
+                                                            {FieldId("AAA.Volume"), 0x200, first, last}}));
+    EXPECT_GT(CalcProcessing(), 0);
 
     // Beyond the last editable column: what fits is stored, then one "Paste Error".
     view->setCurrentIndex(view->Model().index(20, 2));
@@ -184,6 +239,46 @@ TEST_F(SpreadsheetTest, SortZoomAndRemoveProposal)
     view->SetRemoveDialog([](DateTime&, DateTime&) { return true; });
     EXPECT_TRUE(view->RemoveData());
     EXPECT_EQ(Stored("Close").size(), 29u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SpreadsheetTest, NoticesRecordWhatToReloadAndApplyOnce)
+{
+    AddHistory(30);
+    CSeriesGridDoc doc(m_pool.get());
+    doc.OpenSeries(m_aaa, 0);
+    const long close = FieldId("AAA.Close");
+    const long volume = FieldId("AAA.Volume");
+    doc.GetViewFields().Add(std::make_unique<CViewField>(&doc, close, kModeValue, m_aaa));
+    doc.GetViewFields().Add(std::make_unique<CViewField>(&doc, volume, kModeValue, m_aaa));
+    std::vector<const void*> redraws;
+    doc.SetRedraw([&](const void* sender) { redraws.push_back(sender); });
+    const int sender = 0;
+
+    // Another series that no field shows: nothing.
+    doc.OnSeriesChangeNotice(m_bbb, 0, 0x2, &sender);
+    EXPECT_FALSE(doc.IsUpdatePending());
+
+    // Two value changes keep the earlier date; one before the load start makes a full reload.
+    doc.OnFieldChangeNotice(close, 0x200, DateTime(2024, 1, 20), &sender);
+    doc.OnFieldChangeNotice(close, 0x200, DateTime(2024, 1, 10), &sender);
+    EXPECT_EQ(doc.GetEarliestChangedDate(), DateTime(2024, 1, 10));
+    doc.SetLoadStart(DateTime(2024, 1, 5));
+    doc.OnFieldChangeNotice(close, 0x200, DateTime(2024, 1, 3), &sender);
+    EXPECT_EQ(doc.GetEarliestChangedDate().GetStatus(), DateTime::Status::Null);
+
+    // The field of a column is deleted: it leaves the sheet and the views redraw once.
+    m_db->Execute("DELETE FROM [Fields] WHERE [Field ID] = ?", {foundation::DbValue(volume)});
+    doc.OnFieldChangeNotice(volume, 0x4, DateTime(2024, 1, 3), &sender);
+    EXPECT_TRUE(doc.ApplyPendingUpdates());
+    EXPECT_EQ(doc.GetViewFields().size(), 1u);
+    EXPECT_EQ(redraws, (std::vector<const void*>{&sender}));
+    EXPECT_FALSE(doc.ApplyPendingUpdates());
+    EXPECT_EQ(doc.ColumnOfViewField(doc.GetViewFields()[0]), 1);
+    EXPECT_EQ(doc.GetTitle(), "Spreadsheet of " + m_db->GetSeriesOrGroupName(m_aaa, 0, true, false) + " Data History");
 }
 
 } // namespace
