@@ -181,6 +181,15 @@ public:
     // A part of parentId at order, written as a new row on its next save.
     void PrepareAsPart(std::int32_t parentId, short order);
     void SetProcessingChanged(bool changed) { m_processingChanged = changed; }
+    // The dialogs changed something the edit does not see itself (a node's flag, an input).
+    void MarkChanged(bool processing) { SetModified(processing); }
+    void MarkInputsChanged()
+    {
+        m_inputsChanged = true;
+        SetModified(false);
+    }
+    void SetDefaultFormatID(std::int32_t id) { m_defaultFormatId = id; }
+    void SetDefaultPreprocessing(short code) { m_defaultPreprocessing = code; }
 
     // ---- the rest of the row and the marks ----
     std::int32_t GetID() const { return m_id; }

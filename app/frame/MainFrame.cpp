@@ -15,8 +15,11 @@
 #include "app/frame/SystemTray.h"
 #include "app/frame/ToolbarSheet.h"
 #include "app/help/HelpContextManager.h"
+#include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/definitions/ElfLibraryInspector.h"
+#include "dialogs/definitions/FunctionDefSelectDialog.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/DateTime.h"
 #include "processing/services/NotificationCenter.h"
@@ -540,6 +543,18 @@ void CMainFrame::InstallHandlers()
             m_app.RepairPortfolio(false);
     };
     m_handlers[kCmdImportFunctions] = [this] { ImportFunctionFiles(); };
+    CElfLibraryInspector::Install();
+    for (const auto& [command, kind] : {std::pair{kCmdDefineFunctions, kFunctionDefFunction},
+                                        std::pair{kCmdDefineEntryExitSystems, kFunctionDefSystem},
+                                        std::pair{kCmdDefineAlertDefinitions, kFunctionDefAlert},
+                                        std::pair{kCmdDefineQuantisets, kFunctionDefSolution}})
+        m_handlers[command] = [this, kind = kind] {
+            dialogs::DefinitionContext context;
+            context.pool = m_app.Pool();
+            context.dialogs = &m_dialogs;
+            CFunctionDefSelectDialog browser(static_cast<short>(kind), context, this);
+            browser.exec();
+        };
     m_handlers[kCmdImportData] = [this] { m_app.RunImportWizard(0); };
     m_handlers[kCmdExportFunctions] = [this] { FileCommands().ExportFunctions(); };
     m_handlers[kCmdImportQuantiset] = [this] { ImportSolutionFiles(); };
@@ -587,6 +602,10 @@ bool CMainFrame::IsCommandEnabled(int id) const
         return m_app.IsWorkDirectoryOpen() && m_app.Pool() && !m_app.IsRepairing();
     case kCmdImportFunctions:
     case kCmdExportFunctions:
+    case kCmdDefineFunctions:
+    case kCmdDefineEntryExitSystems:
+    case kCmdDefineAlertDefinitions:
+    case kCmdDefineQuantisets:
     case kCmdImportQuantiset:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool();
     case kCmdImportData:
