@@ -7,6 +7,8 @@
 #include "definitions/DefinitionKindNames.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/OrderListBox.h"
+#include "dialogs/definitions/AlertSheet.h"
+#include "dialogs/definitions/EntryExitSystemSheet.h"
 #include "dialogs/definitions/FunctionDefSelectHandler.h"
 #include "dialogs/definitions/FunctionDefSheet.h"
 #include "dialogs/definitions/FunctionGroupSheet.h"
@@ -67,6 +69,10 @@ std::unique_ptr<CDefinitionSheet> CreateDefinitionSheet(short kind, QWidget* par
     switch (kind) {
     case kFunctionDefFunction:
         return std::make_unique<CFunctionDefSheet>(parent, id, groupId, readOnly, usedByOthers, context);
+    case kFunctionDefSystem:
+        return std::make_unique<CEntryExitSystemSheet>(parent, id, groupId, readOnly, usedByOthers, context);
+    case kFunctionDefAlert:
+        return std::make_unique<CAlertSheet>(parent, id, groupId, readOnly, usedByOthers, context);
     default:
         return nullptr;
     }
