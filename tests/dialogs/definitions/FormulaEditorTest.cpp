@@ -17,7 +17,9 @@
 #include "dialogs/definitions/FunctionDefInputDialog.h"
 #include "dialogs/definitions/FunctionDefSelectHandler.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -139,6 +141,23 @@ TEST_F(FormulaEditorTest, MyAvgIsBuiltByChoosingFunctionsAndInputs)
     ASSERT_TRUE(m_edit->Store());
     EXPECT_EQ(Value("SELECT COUNT(*) FROM [Function Def Inputs] WHERE [Function Def ID] = ?", {m_edit->GetID()}), 2);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM [Function Steps] WHERE [Function Def ID] = ?", {m_edit->GetID()}), 2);
+}
+
+TEST_F(FormulaEditorTest, PictureOfTheEditorIsSaved)
+{
+    Open();
+    ChooseFunction("Arithmetic", "Divide");
+    ChooseFunction("Moving Windows", "Sum");
+    CreateInput("Close");
+    m_handler->setWindowTitle("Formula");
+    m_handler->resize(900, 560);
+    const QImage picture = m_handler->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    const fs::path folder = testsupport::BuildDir() / "test-artifacts";
+    fs::create_directories(folder);
+    EXPECT_TRUE(picture.save(QString::fromStdString((folder / "formula-editor.png").string())));
+    // The current slot is the highlighted text.
+    EXPECT_EQ(Selected(), "Period ");
 }
 
 TEST_F(FormulaEditorTest, IntegerSlotTakesWholeNumbersOnly)
