@@ -20,6 +20,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/definitions/ElfLibraryInspector.h"
 #include "dialogs/definitions/FunctionDefSelectDialog.h"
+#include "dialogs/definitions/QuantisetExportDialog.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/DateTime.h"
 #include "processing/services/NotificationCenter.h"
@@ -611,8 +612,7 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdImportData:
         return m_app.IsWorkDirectoryOpen() && m_app.Import() && !m_app.AreManagersStopped();
     case kCmdExportQuantiset:
-        // Waits for the quantiset selection of its own.
-        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && m_fileCommands && m_fileCommands->HasQuantisetChooser();
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool();
     case kCmdToggleProcessing:
         return processing.HasManagers();
     case kCmdDisplayTaskDetails:
@@ -648,8 +648,20 @@ bool CMainFrame::IsCommandEnabled(int id) const
 
 FunctionFileCommands& CMainFrame::FileCommands()
 {
-    if (!m_fileCommands)
+    if (!m_fileCommands) {
         m_fileCommands = std::make_unique<FunctionFileCommands>(m_app, m_dialogs, this);
+        m_fileCommands->SetQuantisetChooser([this](long& quantisetId, int& version) {
+            dialogs::DefinitionContext context;
+            context.pool = m_app.Pool();
+            context.dialogs = &m_dialogs;
+            CQuantisetExportDialog chooser(context, this);
+            if (chooser.exec() != QDialog::Accepted || chooser.SelectedQuantisetId() == 0)
+                return false;
+            quantisetId = chooser.SelectedQuantisetId();
+            version = chooser.FormatVersion();
+            return true;
+        });
+    }
     return *m_fileCommands;
 }
 
