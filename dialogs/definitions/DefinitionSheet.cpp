@@ -19,12 +19,10 @@ CDefinitionSheet::CDefinitionSheet(std::unique_ptr<CFunctionDefEdit> edit, bool 
 
 CDefinitionSheet::~CDefinitionSheet()
 {
-    // The pages go before the edit they point at.
     while (PageCount() > 0)
         RemovePage(0);
-    for (QObject* child : children())
-        if (auto* page = qobject_cast<dialogs::PropertyPage*>(child))
-            delete page;
+    for (CFunctionDefPropertyPage* page : m_ownedPages)
+        delete page;
 }
 
 std::int32_t CDefinitionSheet::GetDefinitionId() const
@@ -49,6 +47,7 @@ void CDefinitionSheet::UpdateTitle(const std::string& name)
 
 void CDefinitionSheet::Prepare(CFunctionDefPropertyPage* page)
 {
+    m_ownedPages.push_back(page);
     page->setParent(this);
     page->hide();
     page->SetDefinition(m_edit.get());

@@ -43,5 +43,8 @@ protected:
     dialogs::DefinitionContext m_context;
     bool m_isNew;
     bool m_pagesSwitched = false;
-    CFunctionDefPropertyPage* m_newNamePage = nullptr; // owned (as a child) when creating
+    CFunctionDefPropertyPage* m_newNamePage = nullptr; // created only for a new definition
+    // Every page the sheet made, shown or not (a page taken off the sheet has no parent): they go
+    // before the edit they point at, and give back what they hold (the chooser's database).
+    std::vector<CFunctionDefPropertyPage*> m_ownedPages;
 };

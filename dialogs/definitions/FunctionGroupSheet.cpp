@@ -119,3 +119,9 @@ CFunctionGroupSheet::CFunctionGroupSheet(std::int32_t groupId, short kind, const
     m_page = new CFunctionGroupPropertyPage(groupId, kind, context, this);
     AddPage(m_page);
 }
+
+CFunctionGroupSheet::~CFunctionGroupSheet()
+{
+    RemovePage(m_page);
+    delete m_page;
+}

@@ -51,6 +51,8 @@ class CFunctionGroupSheet : public dialogs::PropertySheet {
 public:
     CFunctionGroupSheet(std::int32_t groupId, short kind, const dialogs::DefinitionContext& context,
                         QWidget* parent = nullptr);
+    // The sheet gives its pages back; this one is its own and goes with it.
+    ~CFunctionGroupSheet() override;
 
     std::int32_t GroupId() const { return m_page->GroupId(); }
     CFunctionGroupPropertyPage* Page() const { return m_page; }

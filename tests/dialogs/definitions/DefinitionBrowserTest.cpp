@@ -4,6 +4,7 @@
 #include "DefinitionDialogFixture.h"
 
 #include "database/functiondb/MDBFunctionDefsTable.h"
+#include "database/portfolio/UDBDatabase.h"
 #include "definitions/DefinitionCatalog.h"
 #include "definitions/FunctionDefEdit.h"
 #include "dialogs/common/widgets/OrderListBox.h"
@@ -231,6 +232,11 @@ TEST_F(DefinitionBrowserTest, NewFunctionThroughTheWizard)
               GroupId("My Functions"));
     EXPECT_EQ(m_dialogs.Titles(), std::vector<std::string>{"Use Formula As Description?"});
     EXPECT_EQ(Value("SELECT COUNT(*) FROM [Function Defs] WHERE [Description] = 'Multiply (2,3)'"), 1);
+    // The sheet and every page it made are gone with what they held of the pool.
+    m_browser.reset();
+    m_pool->ReleaseDatabase("TEST", m_db);
+    m_db = nullptr;
+    EXPECT_TRUE(m_pool->AreAllReleased());
 }
 
 TEST_F(DefinitionBrowserTest, CancellingAnUnchangedSheetAsksNothing)
@@ -246,6 +252,10 @@ TEST_F(DefinitionBrowserTest, CancellingAnUnchangedSheetAsksNothing)
     m_browser->ModifyDefinition();
     EXPECT_TRUE(m_dialogs.Boxes().empty());
     EXPECT_EQ(m_nested.size(), 1u);
+    m_browser.reset();
+    m_pool->ReleaseDatabase("TEST", m_db);
+    m_db = nullptr;
+    EXPECT_TRUE(m_pool->AreAllReleased());
 }
 
 } // namespace
