@@ -1,5 +1,6 @@
 #include "definitions/FunctionDefEdit.h"
 
+#include "database/common/UserSettingKeys.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDLLsTable.h"
 #include "database/functiondb/MDBFunctionDefInputsTable.h"
@@ -9,11 +10,16 @@
 #include "database/pool/DatabaseManager.h"
 #include "definitions/FormulaDisplay.h"
 #include "engine/formula/PrimitiveFunctionTable.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -27,6 +33,18 @@ constexpr int kMaxCallerLevels = 5;
 constexpr int kCallerNestedCall = 1;
 constexpr int kCallerWholeNumber = 2;
 constexpr int kCallerNumber = 3;
+
+std::string WithTrailingSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 void SetBit(std::int32_t& flags, std::int32_t bit, bool on)
 {
@@ -108,6 +126,7 @@ void CFunctionDefEdit::LoadDefinitionRow()
     m_defaultFormatId = row.m_defaultFormatId;
     m_defaultPreprocessing = row.m_defaultPreprocessing;
     m_externalDll = (row.m_flags & kFunctionDefExternalDll) != 0;
+    m_systemOnly = (row.m_flags & kFunctionDefSystemOnly) != 0;
 }
 
 void CFunctionDefEdit::LoadDLLRow()
@@ -421,8 +440,8 @@ std::string CFunctionDefEdit::GetInputNameAt(int position) const
 
 std::string CFunctionDefEdit::GetInputIdentifierAt(int position) const
 {
-    std::string name = GetInputNameAt(position);
-    return foundation::MakeFileNameSafe(name);
+    // Input names become names of generated code: identifiers only.
+    return MakeSafeIdentifier(GetInputNameAt(position));
 }
 
 // ---- formula ----
@@ -544,6 +563,7 @@ void CFunctionDefEdit::SaveDefinition()
     std::erase(m_description, '\r');
 
     bool isNew = false;
+    std::int32_t insertedId = 0;
     const bool written = foundation::GuardedAll([&] {
         CMDBFunctionDefsSet row(m_database);
         row.SetFilterId(CMDBFunctionDefsTable::kFunctionDefId, m_id);
@@ -565,37 +585,28 @@ void CFunctionDefEdit::SaveDefinition()
         SetBit(flags, kFunctionDefDescriptionIsFormula, m_descriptionIsFormula);
         SetBit(flags, kFunctionDefHasDate, UsesDateInformation());
         SetBit(flags, kFunctionDefHasBuffer, UsesBufferedFunction());
-        SetBit(flags, kFunctionDefSystemOnly, UsesSystemOnlyDefinition());
+        // A definition marked for systems only stays so, whatever its formula calls now.
+        SetBit(flags, kFunctionDefSystemOnly, m_systemOnly || UsesSystemOnlyDefinition());
         SetBit(flags, kFunctionDefSummary, UsesSummaryDefinition() != 0);
         SetBit(flags, kFunctionDefExternalDll, m_externalDll);
         row.m_flags = flags;
         row.Update();
+        // The inserted row is the current one: its id is the definition's, whatever its name.
+        if (isNew)
+            insertedId =
+                static_cast<std::int32_t>(row.GetFieldVariantByName(CMDBFunctionDefsTable::kFunctionDefId).AsInt());
     });
-    if (!written)
+    if (!written || (isNew && insertedId <= 0)) {
+        NoteSaveFailure();
         return;
-
-    if (isNew) {
-        // The newest row of that name (or place in its parent) is the one just added.
-        m_id = 0;
-        foundation::GuardedAll([&] {
-            CMDBFunctionDefsSet row(m_database);
-            const foundation::DbValue found =
-                m_parentId != 0 ? row.SelectMinMax(CMDBFunctionDefsTable::kFunctionDefId, true,
-                                                   std::string(CMDBFunctionDefsTable::kPrimaryFunctionDefId) +
-                                                       " = ? AND " + CMDBFunctionDefsTable::kOrder + " = ?",
-                                                   {m_parentId, static_cast<int>(m_order)})
-                                : row.SelectMinMax(CMDBFunctionDefsTable::kFunctionDefId, true,
-                                                   std::string(CMDBFunctionDefsTable::kNameInSelection) + " = ?",
-                                                   {m_nameInSelection});
-            if (found.HasValue())
-                m_id = static_cast<std::int32_t>(found.AsInt());
-        });
     }
+    if (isNew)
+        m_id = insertedId;
     // Rows under id 0 would belong to no definition.
     if (m_id == 0)
         return;
 
-    foundation::GuardedAll([&] {
+    const bool children = foundation::GuardedAll([&] {
         m_database->DeleteFunctionDefChildren(m_id);
         if (!m_ownsInputs)
             return;
@@ -609,8 +620,32 @@ void CFunctionDefEdit::SaveDefinition()
             row.Update();
         }
     });
-    if (m_externalDll)
-        foundation::GuardedAll([&] { SaveDLLRow(); });
+    if (!children || (m_externalDll && !foundation::GuardedAll([&] { SaveDLLRow(); })))
+        NoteSaveFailure();
+}
+
+void CFunctionDefEdit::NoteSaveFailure()
+{
+    // Parts point at their owner in memory; the chain is finite.
+    for (CFunctionDefEdit* edit = this; edit; edit = edit->m_parentEdit)
+        edit->m_saveFailed = true;
+}
+
+bool CFunctionDefEdit::Store()
+{
+    if (!m_database)
+        return false;
+    const std::int32_t id = m_id;
+    m_saveFailed = false;
+    std::unique_ptr<CDaoSavepoint> savepoint;
+    if (!foundation::GuardedAll([&] { savepoint = std::make_unique<CDaoSavepoint>(*m_database, "definition_save"); }))
+        return false;
+    Save();
+    const bool saved = !m_saveFailed;
+    savepoint->Finish(saved);
+    if (!saved)
+        m_id = id;
+    return saved;
 }
 
 void CFunctionDefEdit::SaveDLLRow()
@@ -630,10 +665,12 @@ void CFunctionDefEdit::SaveDLLRow()
 
 void CFunctionDefEdit::SaveFormula()
 {
-    if (!m_database || m_id == 0)
+    // A built-in shows as a call of itself; stored, it would call itself for ever.
+    if (!m_database || m_id == 0 || m_id < kFirstUserFunctionDefId)
         return;
     int counter = 0;
-    m_root->SaveSteps(*m_database, m_id, counter);
+    if (!m_root->SaveSteps(*m_database, m_id, counter))
+        NoteSaveFailure();
 }
 
 // ---- description, names and the row ----
@@ -683,6 +720,10 @@ void CFunctionDefEdit::SetNameInFormula(const std::string& name)
 {
     if (name == m_nameInFormula)
         return;
+    // A library that cannot be used yet follows the definition's new name; a usable one keeps its.
+    if (m_externalDll && m_functionPrefix == CFunctionDefEdit::MakeSafeIdentifier(m_nameInFormula) &&
+        (GetDLLStatus(false) & kDllStatusUnusable) != 0)
+        SetFunctionPrefix(CFunctionDefEdit::MakeSafeIdentifier(name));
     m_nameInFormula = name;
     SetModified(false);
 }
@@ -743,4 +784,178 @@ std::string CFunctionDefEdit::GetProjectFileName() const
 std::string CFunctionDefEdit::GetCodeFileName() const
 {
     return m_projectPath + m_functionPrefix + ".cpp";
+}
+
+// ---- external library settings ----
+
+namespace {
+
+definitions::LibraryInspector* g_libraryInspector = nullptr;
+
+} // namespace
+
+bool CFunctionDefEdit::IsSafeIdentifier(const std::string& text)
+{
+    if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0])))
+        return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == '_' || std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+std::string CFunctionDefEdit::MakeSafeIdentifier(const std::string& text)
+{
+    std::string result;
+    for (const char c : text)
+        if (c == '_' || (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80))
+            result += c;
+        else if (c == ' ' && !result.empty() && result.back() != '_')
+            result += '_';
+    if (!result.empty() && std::isdigit(static_cast<unsigned char>(result[0])))
+        result.insert(result.begin(), '_');
+    return result;
+}
+
+void definitions::SetLibraryInspector(LibraryInspector* inspector)
+{
+    g_libraryInspector = inspector;
+}
+
+void CFunctionDefEdit::SetExternalDLL(bool external)
+{
+    if ((m_externalDll != 0) == external)
+        return;
+    m_externalDll = external;
+    if (external && m_functionPrefix.empty())
+        LoadDLLDefaults();
+    SetModified(true);
+}
+
+void CFunctionDefEdit::LoadDLLDefaults()
+{
+    std::string flags = UserSettingKeys::kDllFlags.defaultValue;
+    if (m_database)
+        foundation::GuardedAll([&] {
+            flags =
+                m_database->GetSettingValue(UserSettingKeys::kDllFlags.key, UserSettingKeys::kDllFlags.defaultValue);
+        });
+    // A setting that is not a number gives 0.
+    m_dllFlags = 0;
+    std::from_chars(flags.data(), flags.data() + flags.size(), m_dllFlags);
+    m_functionPrefix = CFunctionDefEdit::MakeSafeIdentifier(m_nameInFormula);
+    m_dllName = m_functionPrefix;
+    const std::string folder = foundation::App().GetUserFunctionDllDirectory();
+    m_projectPath = folder + m_dllName + "/";
+    m_dllPath = folder;
+}
+
+void CFunctionDefEdit::SetDLLFlags(std::int32_t flags)
+{
+    if (flags == m_dllFlags)
+        return;
+    const std::int32_t old = m_dllFlags;
+    m_dllFlags = flags;
+    SetModified(true);
+    const bool debug = (flags & kExternalDllDebug) != 0;
+    if (!(old & kExternalDllDevelop) && (flags & kExternalDllDevelop) &&
+        m_dllPath == foundation::App().GetUserFunctionDllDirectory())
+        m_dllPath = m_projectPath + (debug ? "Debug/" : "Release/");
+    if ((old & kExternalDllDebug) != (flags & kExternalDllDebug)) {
+        const std::string from = debug ? "Release/" : "Debug/";
+        const std::string to = debug ? "Debug/" : "Release/";
+        if (m_dllPath.size() > from.size() && EndsWith(m_dllPath, from))
+            m_dllPath = m_dllPath.substr(0, m_dllPath.size() - from.size()) + to;
+    }
+    if (m_database)
+        foundation::GuardedAll([&] {
+            m_database->SetSettingValue(UserSettingKeys::kDllFlags.key, std::to_string(flags & kDllEnvironmentMask));
+        });
+}
+
+void CFunctionDefEdit::SetFunctionPrefix(const std::string& prefix)
+{
+    // The prefix names functions of generated code and the library's file: identifiers only.
+    if (prefix == m_functionPrefix || !IsSafeIdentifier(prefix))
+        return;
+    if (m_dllName == m_functionPrefix)
+        SetDLLName(prefix);
+    m_functionPrefix = prefix;
+    SetModified(true);
+    if (m_descriptionIsFormula)
+        m_description = GetFormulaText();
+}
+
+void CFunctionDefEdit::SetDLLName(const std::string& name)
+{
+    // A plain file name: nothing that leads into another folder.
+    if (name == m_dllName || name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return;
+    const std::string folder = foundation::App().GetUserFunctionDllDirectory();
+    if (m_projectPath == folder + m_dllName + "/")
+        SetProjectPath(folder + name);
+    m_dllName = name;
+    SetModified(true);
+    if (m_descriptionIsFormula)
+        m_description = GetFormulaText();
+}
+
+void CFunctionDefEdit::SetDLLPath(const std::string& path)
+{
+    const std::string value = WithTrailingSlash(path);
+    if (value == m_dllPath)
+        return;
+    m_dllPath = value;
+    SetModified(true);
+}
+
+void CFunctionDefEdit::SetProjectPath(const std::string& path)
+{
+    const std::string value = WithTrailingSlash(path);
+    if (value == m_projectPath)
+        return;
+    if (!m_projectPath.empty() && m_dllPath.rfind(m_projectPath, 0) == 0)
+        m_dllPath = value + m_dllPath.substr(m_projectPath.size());
+    m_projectPath = value;
+    SetModified(false);
+}
+
+std::int32_t CFunctionDefEdit::GetDLLStatus(bool callInitializer)
+{
+    (void)callInitializer;
+    if (!m_externalDll)
+        return kDllStatusNotExternal;
+    namespace fs = std::filesystem;
+    std::int32_t status = 0;
+    std::error_code error;
+    fs::file_time_type libraryTime{};
+    if (m_dllName.empty()) {
+        status = kDllStatusNoName;
+    } else {
+        const std::string library = GetDLLFileName();
+        libraryTime = fs::last_write_time(library, error);
+        if (error)
+            status |= kDllStatusMissing;
+        else if (!g_libraryInspector || !g_libraryInspector->IsLoadable(library))
+            status |= kDllStatusNotLoadable;
+        else if (m_functionPrefix.empty())
+            status |= kDllStatusNoPrefix;
+        else if (!g_libraryInspector->Exports(library, m_functionPrefix + "_Perform"))
+            status |= kDllStatusNoPerform;
+
+        if (!fs::exists(GetProjectFileName(), error))
+            status |= kDllStatusNoProject;
+        if (m_functionPrefix.empty()) {
+            status |= kDllStatusNoPrefix;
+        } else if (!fs::exists(GetCodeFileName(), error)) {
+            status |= kDllStatusNoCode;
+        } else if (status == 0) {
+            const auto codeTime = fs::last_write_time(GetCodeFileName(), error);
+            if (!error && codeTime > libraryTime)
+                status = kDllStatusCodeNewer;
+        }
+    }
+    constexpr std::int32_t kProcessingBits = 0x10F7;
+    if (m_lastDllStatus != kExternalDllNeverChecked && ((m_lastDllStatus ^ status) & kProcessingBits))
+        m_processingChanged = true;
+    m_lastDllStatus = status;
+    return status;
 }

@@ -12,12 +12,46 @@ class CMDBDatabase;
 
 namespace definitions {
 class FormulaDisplay;
-}
+
+// What the library status check learns of a user's library without loading it (loading runs the
+// library's code, which only the binder does, after the user's consent). The program installs one
+// that reads the file's own symbol table.
+class LibraryInspector {
+public:
+    virtual ~LibraryInspector() = default;
+    // The file is a shared object of this machine's kind.
+    virtual bool IsLoadable(const std::string& path) = 0;
+    virtual bool Exports(const std::string& path, const std::string& symbol) = 0;
+};
+// The installed inspector (borrowed); without one a library counts as not loadable.
+void SetLibraryInspector(LibraryInspector* inspector);
+} // namespace definitions
 
 // The last library status before any check.
 inline constexpr std::int32_t kExternalDllNeverChecked = 0x10000000;
 // Library flag: the input values passed to the library include date information.
 inline constexpr std::int32_t kExternalDllDateInformation = 0x1000;
+// Library flag: the library is developed here from a generated project.
+inline constexpr std::int32_t kExternalDllDevelop = 0x1000000;
+// Library flag: the debug build of the library is used.
+inline constexpr std::int32_t kExternalDllDebug = 0x2000000;
+
+// Bits of a library status (GetDLLStatus); several may be set at once.
+enum ExternalDllStatus : std::int32_t {
+    kDllStatusNotExternal = 0x1,
+    kDllStatusNoName = 0x2,
+    kDllStatusNoPrefix = 0x4,
+    kDllStatusMissing = 0x10,
+    kDllStatusNotLoadable = 0x20,
+    kDllStatusNoPerform = 0x40,
+    kDllStatusInitFailed = 0x80,
+    kDllStatusNoProject = 0x100,
+    kDllStatusNoCode = 0x200,
+    kDllStatusCodeNewer = 0x1000,
+};
+// The bits that say a library cannot be used (yet).
+inline constexpr std::int32_t kDllStatusUnusable = kDllStatusNotExternal | kDllStatusNoName | kDllStatusNoPrefix |
+                                                   kDllStatusMissing | kDllStatusNotLoadable | kDllStatusNoPerform;
 
 // The editable, in-memory copy of one definition of the function database (function, entry/exit
 // system, rule set, rule, alert or quantiset): its row, its inputs, its formula tree and its
@@ -97,6 +131,10 @@ public:
     int GetDisplayEnd() const { return m_displayEnd; }
 
     // ---- saving ----
+    // Save inside one savepoint of the function database: every row of the definition (and its
+    // parts) or none. False when anything failed; the database is then as it was and the edit
+    // keeps its id.
+    bool Store();
     void SaveDefinition();
     void SaveFormula();
     void CollectCallerUsage();
@@ -117,6 +155,19 @@ public:
     // ---- external library (stored settings) ----
     bool IsExternalDLL() const { return m_externalDll != 0; }
     void CopyDLLSettingsFrom(const CFunctionDefEdit& other);
+    void SetExternalDLL(bool external);
+    void LoadDLLDefaults();
+    void SetDLLFlags(std::int32_t flags);
+    void SetFunctionPrefix(const std::string& prefix);
+    void SetDLLName(const std::string& name);
+    void SetDLLPath(const std::string& path);
+    void SetProjectPath(const std::string& path);
+    // A function prefix must be a C identifier; the default one is made from the formula name.
+    static bool IsSafeIdentifier(const std::string& text);
+    static std::string MakeSafeIdentifier(const std::string& text);
+    // Examines the library and its project files (ExternalDllStatus bits). The library is never
+    // loaded here: callInitializer is accepted for the callers' sake and changes nothing.
+    std::int32_t GetDLLStatus(bool callInitializer);
     std::int32_t GetDLLFlags() const { return m_dllFlags; }
     const std::string& GetFunctionPrefix() const { return m_functionPrefix; }
     const std::string& GetDLLName() const { return m_dllName; }
@@ -130,6 +181,15 @@ public:
     // A part of parentId at order, written as a new row on its next save.
     void PrepareAsPart(std::int32_t parentId, short order);
     void SetProcessingChanged(bool changed) { m_processingChanged = changed; }
+    // The dialogs changed something the edit does not see itself (a node's flag, an input).
+    void MarkChanged(bool processing) { SetModified(processing); }
+    void MarkInputsChanged()
+    {
+        m_inputsChanged = true;
+        SetModified(false);
+    }
+    void SetDefaultFormatID(std::int32_t id) { m_defaultFormatId = id; }
+    void SetDefaultPreprocessing(short code) { m_defaultPreprocessing = code; }
 
     // ---- the rest of the row and the marks ----
     std::int32_t GetID() const { return m_id; }
@@ -160,6 +220,8 @@ protected:
     void LoadInputs();
     void LoadFormula();
     void SaveDLLRow();
+    // A row of this edit or of one of its parts could not be written: the whole save fails.
+    void NoteSaveFailure();
     void SelectIndex(int index);
     // Deletes the own inputs and moves all of other's into the list, in order; nothing may point
     // at the own inputs any more.
@@ -206,4 +268,6 @@ protected:
     CFunctionDefInputEditPtrList* m_inputs = nullptr;
     std::unique_ptr<CFunctionDefInputEditPtrList> m_ownedInputs;
     CDatabaseManager* m_pool = nullptr;
+    bool m_saveFailed = false; // a write of the running Store failed
+    bool m_systemOnly = false; // the stored row is marked for entry/exit systems only
 };

@@ -279,11 +279,12 @@ void CFunctionDefFormulaEdit::SetBuiltIn(CMDBDatabase& database, std::int32_t fu
     m_state = kFormulaNodeFilled;
 }
 
-void CFunctionDefFormulaEdit::SaveSteps(CMDBDatabase& database, std::int32_t functionDefId, int& counter)
+bool CFunctionDefFormulaEdit::SaveSteps(CMDBDatabase& database, std::int32_t functionDefId, int& counter)
 {
+    bool saved = true;
     for (auto& child : m_children)
         if (child->m_function != 0)
-            child->SaveSteps(database, functionDefId, counter);
+            saved = child->SaveSteps(database, functionDefId, counter) && saved;
     m_stepOrder = ++counter;
 
     std::int32_t stepId = 0;
@@ -307,14 +308,15 @@ void CFunctionDefFormulaEdit::SaveSteps(CMDBDatabase& database, std::int32_t fun
     });
     // Arguments of a step that was not written would hang on no step.
     if (stepId == 0)
-        return;
+        return false;
     for (std::size_t i = 0; i < m_children.size(); ++i)
-        m_children[i]->SaveStepInput(database, stepId, static_cast<int>(i) + 1);
+        saved = m_children[i]->SaveStepInput(database, stepId, static_cast<int>(i) + 1) && saved;
+    return saved;
 }
 
-void CFunctionDefFormulaEdit::SaveStepInput(CMDBDatabase& database, std::int32_t stepId, int position) const
+bool CFunctionDefFormulaEdit::SaveStepInput(CMDBDatabase& database, std::int32_t stepId, int position) const
 {
-    foundation::GuardedAll([&] {
+    return foundation::GuardedAll([&] {
         CMDBFunctionStepInputsSet arg(&database);
         arg.SetFilterId(CMDBFunctionStepInputsTable::kFunctionStepId, stepId);
         arg.Open(kFirstRowEditable);

@@ -77,8 +77,10 @@ public:
     void LoadStep(CMDBDatabase& database, const CMDBFunctionStepsSet& step);
     void LinkInputs(const CFunctionDefInputEditPtrList& inputs);
     void SetBuiltIn(CMDBDatabase& database, std::int32_t functionDefId);
-    void SaveSteps(CMDBDatabase& database, std::int32_t functionDefId, int& counter);
-    void SaveStepInput(CMDBDatabase& database, std::int32_t stepId, int position) const;
+    // False when a row could not be written (the rest is still attempted where it can hang on
+    // something).
+    bool SaveSteps(CMDBDatabase& database, std::int32_t functionDefId, int& counter);
+    bool SaveStepInput(CMDBDatabase& database, std::int32_t stepId, int position) const;
 
     // ---- navigation ----
     int GetNodeCount() const;

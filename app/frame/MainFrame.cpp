@@ -19,11 +19,15 @@
 #include "app/frame/SystemTray.h"
 #include "app/frame/ToolbarSheet.h"
 #include "app/help/HelpContextManager.h"
+#include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/options/OptionsSheet.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
+#include "dialogs/definitions/ElfLibraryInspector.h"
+#include "dialogs/definitions/FunctionDefSelectDialog.h"
+#include "dialogs/definitions/QuantisetExportDialog.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/DateTime.h"
 #include "processing/services/NotificationCenter.h"
@@ -553,6 +557,18 @@ void CMainFrame::InstallHandlers()
             m_app.RepairPortfolio(false);
     };
     m_handlers[kCmdImportFunctions] = [this] { ImportFunctionFiles(); };
+    CElfLibraryInspector::Install();
+    for (const auto& [command, kind] : {std::pair{kCmdDefineFunctions, kFunctionDefFunction},
+                                        std::pair{kCmdDefineEntryExitSystems, kFunctionDefSystem},
+                                        std::pair{kCmdDefineAlertDefinitions, kFunctionDefAlert},
+                                        std::pair{kCmdDefineQuantisets, kFunctionDefSolution}})
+        m_handlers[command] = [this, kind = kind] {
+            dialogs::DefinitionContext context;
+            context.pool = m_app.Pool();
+            context.dialogs = &m_dialogs;
+            CFunctionDefSelectDialog browser(static_cast<short>(kind), context, this);
+            browser.exec();
+        };
     m_handlers[kCmdImportData] = [this] { m_app.RunImportWizard(0); };
     m_handlers[kCmdDefineExchanges] = [this] {
         dialogs::CExchangeSelectionDialog dialog(m_app.DataDialogs(), this);
@@ -620,6 +636,10 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdDefineTradingStyles:
     case kCmdImportFunctions:
     case kCmdExportFunctions:
+    case kCmdDefineFunctions:
+    case kCmdDefineEntryExitSystems:
+    case kCmdDefineAlertDefinitions:
+    case kCmdDefineQuantisets:
     case kCmdImportQuantiset:
     case kCmdDefineExchanges:
     case kCmdConfigureDataSources:
@@ -627,8 +647,7 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdImportData:
         return m_app.IsWorkDirectoryOpen() && m_app.Import() && !m_app.AreManagersStopped();
     case kCmdExportQuantiset:
-        // Waits for the quantiset selection of its own.
-        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && m_fileCommands && m_fileCommands->HasQuantisetChooser();
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool();
     case kCmdToggleProcessing:
         return processing.HasManagers();
     case kCmdDisplayTaskDetails:
@@ -666,8 +685,20 @@ bool CMainFrame::IsCommandEnabled(int id) const
 
 FunctionFileCommands& CMainFrame::FileCommands()
 {
-    if (!m_fileCommands)
+    if (!m_fileCommands) {
         m_fileCommands = std::make_unique<FunctionFileCommands>(m_app, m_dialogs, this);
+        m_fileCommands->SetQuantisetChooser([this](long& quantisetId, int& version) {
+            dialogs::DefinitionContext context;
+            context.pool = m_app.Pool();
+            context.dialogs = &m_dialogs;
+            CQuantisetExportDialog chooser(context, this);
+            if (chooser.exec() != QDialog::Accepted || chooser.SelectedQuantisetId() == 0)
+                return false;
+            quantisetId = chooser.SelectedQuantisetId();
+            version = chooser.FormatVersion();
+            return true;
+        });
+    }
     return *m_fileCommands;
 }
 

@@ -176,7 +176,8 @@ TEST_F(FileCommands, ExportQuantisetWritesTheChosenQuantisetAndAFailureLeavesThe
 {
     auto& dialogs = *m_program->m_dialogs;
     Frame().UpdateCommandStates();
-    EXPECT_FALSE(Frame().Command(app::kCmdExportQuantiset)->isEnabled()) << "no quantiset selection yet";
+    // The frame's own quantiset selection is there from the start.
+    EXPECT_TRUE(Frame().Command(app::kCmdExportQuantiset)->isEnabled());
     dialogs.QueueChoice((kGolden / "trend-v5.vqs").string());
     dialogs.QueueAnswer(Answer::Yes);
     const long imported = Frame().ImportSolutionFiles();
@@ -197,6 +198,15 @@ TEST_F(FileCommands, ExportQuantisetWritesTheChosenQuantisetAndAFailureLeavesThe
     EXPECT_TRUE(Commands().ExportQuantiset());
     EXPECT_TRUE(dialogs.Boxes().empty());
     EXPECT_EQ(ReadAll(target).rfind("Orvanta Solution File v.5\r\nS_NAME: Trend", 0), 0u);
+    // The written file imports back as a quantiset of its own.
+    dialogs.Clear();
+    dialogs.QueueChoice(target.string());
+    dialogs.QueueAnswer(Answer::Yes); // its function libraries
+    dialogs.QueueAnswer(Answer::Yes); // imported under a new name beside the original
+    const long reimported = Frame().ImportSolutionFiles();
+    EXPECT_GT(reimported, 0);
+    EXPECT_NE(reimported, imported);
+    dialogs.Clear();
 
     // A quantiset that is gone: reported, and no file is left.
     chosen = imported + 1000;

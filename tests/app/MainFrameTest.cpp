@@ -5,10 +5,13 @@
 #include "app/frame/ToolbarSheet.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDockWidget>
 #include <QImage>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -162,7 +165,7 @@ TEST_F(MainFrame, CustomizeToolbarsChangesWhichToolbarsShowAndTheirButtons)
 TEST_F(MainFrame, CommandsOfSubsystemsNotBuiltArePresentButDisabled)
 {
     Frame().UpdateCommandStates();
-    for (int id : {app::kCmdNewChart, app::kCmdDefineFunctions, app::kCmdAddNewField, app::kCmdStreamIntradayData,
+    for (int id : {app::kCmdNewChart, app::kCmdAddNewField, app::kCmdStreamIntradayData,
                    app::kCmdHelpTopics}) {
         QAction* action = Frame().Command(id);
         ASSERT_NE(action, nullptr) << id;
@@ -172,7 +175,8 @@ TEST_F(MainFrame, CommandsOfSubsystemsNotBuiltArePresentButDisabled)
     for (int id : {app::kCmdTogglePortfolioView, app::kCmdToggleAllDockedViews, app::kCmdBrowseWorkDirectory,
                    app::kCmdCompactPortfolio, app::kCmdRepairPortfolio, app::kCmdCustomizeToolbars,
                    app::kCmdToggleProcessing, app::kCmdImportFunctions, app::kCmdExportFunctions,
-                   app::kCmdImportQuantiset, app::kCmdImportData, app::kCmdOptions}) {
+                   app::kCmdImportQuantiset, app::kCmdImportData, app::kCmdOptions, app::kCmdDefineFunctions,
+                   app::kCmdDefineEntryExitSystems, app::kCmdDefineAlertDefinitions, app::kCmdDefineQuantisets}) {
         ASSERT_NE(Frame().Command(id), nullptr) << id;
         EXPECT_TRUE(Frame().Command(id)->isEnabled()) << Frame().Command(id)->text().toStdString();
     }
@@ -181,6 +185,25 @@ TEST_F(MainFrame, CommandsOfSubsystemsNotBuiltArePresentButDisabled)
     m_program->m_processing->m_runningTask = "Recalculating MSFT";
     Frame().UpdateCommandStates();
     EXPECT_TRUE(Frame().Command(app::kCmdDisplayTaskDetails)->isEnabled());
+}
+
+TEST_F(MainFrame, DefineCommandsOpenTheBrowserOfTheirKind)
+{
+    Frame().UpdateCommandStates();
+    for (const auto& [id, title] : {std::pair{app::kCmdDefineFunctions, "Define Functions"},
+                                    std::pair{app::kCmdDefineEntryExitSystems, "Define Entry/Exit Systems"},
+                                    std::pair{app::kCmdDefineAlertDefinitions, "Define Alert Definitions"},
+                                    std::pair{app::kCmdDefineQuantisets, "Define Quantisets"}}) {
+        std::string shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown = dialog->windowTitle().toStdString();
+                dialog->accept();
+            }
+        });
+        ASSERT_TRUE(Frame().RunCommand(id));
+        EXPECT_EQ(shown, title);
+    }
 }
 
 TEST_F(MainFrame, PaneTogglesFollowThePanesAndToggleAllRemembersTheVisibleSet)

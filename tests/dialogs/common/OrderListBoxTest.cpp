@@ -1,6 +1,4 @@
-#include "app/widgets/OrderListBox.h"
-
-#include "widgets/QtTestApp.h"
+#include "dialogs/common/widgets/OrderListBox.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -18,7 +16,6 @@ class OrderListBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(apptest::EnsureQtApp(), nullptr);
         m_box = std::make_unique<COrderListBox>();
         m_box->resize(220, 400);
         for (int i = 0; i < kRows; ++i)

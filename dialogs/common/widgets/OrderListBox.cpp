@@ -1,4 +1,4 @@
-#include "app/widgets/OrderListBox.h"
+#include "dialogs/common/widgets/OrderListBox.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>

@@ -1,0 +1,29 @@
+#include "dialogs/definitions/AlertSheet.h"
+
+#include "definitions/AlertEdit.h"
+#include "dialogs/definitions/FunctionDefInputPage.h"
+#include "dialogs/definitions/FunctionDefMessagePage.h"
+#include "dialogs/definitions/FunctionDefNamePage.h"
+#include "dialogs/definitions/FunctionDefRulesPage.h"
+#include "dialogs/definitions/FunctionDefTextPage.h"
+
+CAlertSheet::CAlertSheet(QWidget* parent, std::int32_t definitionId, std::int32_t groupId, bool readOnly,
+                         bool usedByOthers, const dialogs::DefinitionContext& context)
+    : CDefinitionSheet(std::make_unique<CAlertEdit>(definitionId, groupId, nullptr, context.pool), readOnly,
+                       usedByOthers, context, parent)
+{
+    m_namePage = new CFunctionDefNamePage(context);
+    m_rulesPage = new CFunctionDefRulesPage(context);
+    m_messagePage = new CFunctionDefMessagePage(context);
+    m_inputPage = new CFunctionDefInputPage(context);
+    m_textPage = new CFunctionDefTextPage(context);
+    for (CFunctionDefPropertyPage* page :
+         {static_cast<CFunctionDefPropertyPage*>(m_namePage), static_cast<CFunctionDefPropertyPage*>(m_rulesPage),
+          static_cast<CFunctionDefPropertyPage*>(m_messagePage), static_cast<CFunctionDefPropertyPage*>(m_inputPage),
+          static_cast<CFunctionDefPropertyPage*>(m_textPage)})
+        Prepare(page);
+    if (m_isNew)
+        AddPages({m_rulesPage, m_messagePage, m_inputPage, m_textPage});
+    else
+        AddPages({m_namePage, m_rulesPage, m_messagePage, m_inputPage, m_textPage});
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+class CDatabaseManager;
+class QDialog;
+
+namespace dialogs {
+
+class DialogServices;
+
+// What every definition dialog needs of the program: the connection pool (databases are acquired
+// under each dialog's own owner tag), the boxes and choosers, and how a nested dialog is run.
+struct DefinitionContext {
+    CDatabaseManager* pool = nullptr;  // borrowed
+    DialogServices* dialogs = nullptr; // borrowed
+    // Runs a nested dialog or sheet modally and answers its result; tests fill it in instead.
+    // Empty: the dialog's own exec.
+    std::function<int(QDialog&)> runModal;
+
+    int RunModal(QDialog& dialog) const;
+};
+
+} // namespace dialogs

@@ -1,0 +1,27 @@
+#include "dialogs/definitions/EntryExitSystemSheet.h"
+
+#include "definitions/EntryExitSystemEdit.h"
+#include "dialogs/definitions/FunctionDefInputPage.h"
+#include "dialogs/definitions/FunctionDefNamePage.h"
+#include "dialogs/definitions/FunctionDefSystemPage.h"
+#include "dialogs/definitions/FunctionDefTextPage.h"
+
+CEntryExitSystemSheet::CEntryExitSystemSheet(QWidget* parent, std::int32_t definitionId, std::int32_t groupId,
+                                             bool readOnly, bool usedByOthers,
+                                             const dialogs::DefinitionContext& context)
+    : CDefinitionSheet(std::make_unique<CEntryExitSystemEdit>(definitionId, groupId, nullptr, context.pool), readOnly,
+                       usedByOthers, context, parent)
+{
+    m_namePage = new CFunctionDefNamePage(context);
+    m_systemPage = new CFunctionDefSystemPage(context);
+    m_inputPage = new CFunctionDefInputPage(context);
+    m_textPage = new CFunctionDefTextPage(context);
+    for (CFunctionDefPropertyPage* page :
+         {static_cast<CFunctionDefPropertyPage*>(m_namePage), static_cast<CFunctionDefPropertyPage*>(m_systemPage),
+          static_cast<CFunctionDefPropertyPage*>(m_inputPage), static_cast<CFunctionDefPropertyPage*>(m_textPage)})
+        Prepare(page);
+    if (m_isNew)
+        AddPages({m_systemPage, m_inputPage, m_textPage});
+    else
+        AddPages({m_namePage, m_systemPage, m_inputPage, m_textPage});
+}

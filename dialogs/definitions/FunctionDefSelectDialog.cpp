@@ -1,0 +1,386 @@
+#include "dialogs/definitions/FunctionDefSelectDialog.h"
+
+#include "database/functiondb/MDBDatabase.h"
+#include "database/functiondb/MDBFunctionDefsTable.h"
+#include "database/pool/DatabaseManager.h"
+#include "definitions/DefinitionCatalog.h"
+#include "definitions/DefinitionKindNames.h"
+#include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/OrderListBox.h"
+#include "dialogs/definitions/AlertSheet.h"
+#include "dialogs/definitions/EntryExitSystemSheet.h"
+#include "dialogs/definitions/FunctionDefSelectHandler.h"
+#include "dialogs/definitions/FunctionDefSheet.h"
+#include "dialogs/definitions/FunctionGroupSheet.h"
+#include "files/function/FieldsUsingDefinition.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using definitions::DefinitionCatalog;
+
+namespace {
+
+struct BrowserTexts {
+    const char* caption;
+    const char* box;
+    const char* groups;
+    const char* definitions;
+};
+
+BrowserTexts TextsOf(short kind)
+{
+    switch (kind) {
+    case kFunctionDefSystem:
+        return {"Define Entry/Exit Systems",
+                "Select an entry/exit system group or an entry/exit system to modify, or add a new one.",
+                "Entry/Exit System Groups:", "Entry/Exit Systems in the Selected Group:"};
+    case kFunctionDefAlert:
+        return {"Define Alert Definitions", "Select an alert group or an alert definition to modify, or add a new one.",
+                "Alert Groups:", "Alert Definitions in the Selected Group:"};
+    case kFunctionDefSolution:
+        return {"Define Quantisets", "Select a quantiset group or quantiset to modify, or add a new one.",
+                "Quantiset Groups:", "Quantisets in the Selected Group:"};
+    default:
+        return {"Define Functions", "Select a function group or function definition to modify, or add a new one.",
+                "Function Groups:", "Function Definitions in the Selected Group:"};
+    }
+}
+
+QPushButton* MakeButton(const char* text, const char* name, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+} // namespace
+
+std::unique_ptr<CDefinitionSheet> CreateDefinitionSheet(short kind, QWidget* parent, std::int32_t id,
+                                                        std::int32_t groupId, bool readOnly, bool usedByOthers,
+                                                        const dialogs::DefinitionContext& context)
+{
+    switch (kind) {
+    case kFunctionDefFunction:
+        return std::make_unique<CFunctionDefSheet>(parent, id, groupId, readOnly, usedByOthers, context);
+    case kFunctionDefSystem:
+        return std::make_unique<CEntryExitSystemSheet>(parent, id, groupId, readOnly, usedByOthers, context);
+    case kFunctionDefAlert:
+        return std::make_unique<CAlertSheet>(parent, id, groupId, readOnly, usedByOthers, context);
+    default:
+        return nullptr;
+    }
+}
+
+CFunctionDefSelectDialog::CFunctionDefSelectDialog(short kind, const dialogs::DefinitionContext& context,
+                                                   QWidget* parent)
+    : QDialog(parent), m_kind(kind), m_context(context)
+{
+    const BrowserTexts texts = TextsOf(kind);
+    setWindowTitle(texts.caption);
+    resize(760, 520);
+    if (m_context.pool)
+        m_database = m_context.pool->AcquireFunctionDatabase(kOwnerTag);
+    m_handler = new CFunctionDefSelectHandler(
+        kind,
+        CFunctionDefSelectHandler::kGroupDescription | CFunctionDefSelectHandler::kAllGroups |
+            CFunctionDefSelectHandler::kOfferFunctionOnly | CFunctionDefSelectHandler::kOfferSystemOnly,
+        context, this);
+    m_handler->GroupList()->SetDragEnabled(true);
+    auto* box = new QGroupBox(texts.box, this);
+    m_newGroup = MakeButton("New...", "newGroup", box);
+    m_editGroup = MakeButton("Edit...", "editGroup", box);
+    m_deleteGroup = MakeButton("Delete", "deleteGroup", box);
+    m_upGroup = MakeButton("Slide Up", "upGroup", box);
+    m_downGroup = MakeButton("Slide Down", "downGroup", box);
+    m_newDefinition = MakeButton("New...", "newDefinition", box);
+    m_editDefinition = MakeButton("Edit...", "editDefinition", box);
+    m_deleteDefinition = MakeButton("Delete", "deleteDefinition", box);
+    auto* grid = new QGridLayout(box);
+    grid->addWidget(new QLabel(texts.groups, box), 0, 0);
+    grid->addWidget(new QLabel(texts.definitions, box), 0, 1);
+    grid->addWidget(m_handler, 1, 0, 1, 2);
+    auto* groupButtons = new QHBoxLayout;
+    for (QPushButton* b : {m_newGroup, m_editGroup, m_deleteGroup, m_upGroup, m_downGroup})
+        groupButtons->addWidget(b);
+    auto* definitionButtons = new QHBoxLayout;
+    for (QPushButton* b : {m_newDefinition, m_editDefinition, m_deleteDefinition})
+        definitionButtons->addWidget(b);
+    grid->addLayout(groupButtons, 2, 0);
+    grid->addLayout(definitionButtons, 2, 1);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton("Close", QDialogButtonBox::AcceptRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(box);
+    layout->addWidget(buttons);
+
+    connect(m_newGroup, &QPushButton::clicked, this, [this] { NewGroup(); });
+    connect(m_editGroup, &QPushButton::clicked, this, [this] { ModifyGroup(); });
+    connect(m_handler, &CFunctionDefSelectHandler::groupActivated, this, [this] { ModifyGroup(); });
+    connect(m_deleteGroup, &QPushButton::clicked, this, [this] { DeleteGroup(); });
+    connect(m_upGroup, &QPushButton::clicked, this, [this] { MoveGroup(true); });
+    connect(m_downGroup, &QPushButton::clicked, this, [this] { MoveGroup(false); });
+    connect(m_newDefinition, &QPushButton::clicked, this, [this] { NewDefinition(); });
+    connect(m_editDefinition, &QPushButton::clicked, this, [this] { ModifyDefinition(); });
+    connect(m_handler, &CFunctionDefSelectHandler::definitionActivated, this, [this] { ModifyDefinition(); });
+    connect(m_deleteDefinition, &QPushButton::clicked, this, [this] { DeleteDefinition(); });
+    connect(m_handler, &CFunctionDefSelectHandler::groupSelected, this, [this] { UpdateGroupButtons(); });
+    connect(m_handler, &CFunctionDefSelectHandler::definitionSelected, this, [this] { UpdateDefinitionButtons(); });
+    connect(m_handler->GroupList(), &COrderListBox::dropRequested, this, [this] {
+        auto* list = m_handler->GroupList();
+        const int from = list->DraggedIndex();
+        const int target = list->DropIndex();
+        if (from < 1 || target < 1)
+            return;
+        list->setCurrentItem(list->topLevelItem(from));
+        for (int at = from; at != target;) {
+            if (!MoveGroup(target > at))
+                break;
+            at += target > at ? 1 : -1;
+        }
+    });
+    if (!m_database)
+        return;
+    m_handler->Refresh();
+    UpdateGroupButtons();
+    UpdateDefinitionButtons();
+}
+
+CFunctionDefSelectDialog::~CFunctionDefSelectDialog()
+{
+    if (m_database && m_context.pool)
+        m_context.pool->ReleaseDatabase(kOwnerTag, m_database);
+}
+
+QPushButton* CFunctionDefSelectDialog::Button(const char* name) const
+{
+    return findChild<QPushButton*>(name);
+}
+
+void CFunctionDefSelectDialog::UpdateGroupButtons()
+{
+    if (m_handler->IsHovering())
+        return;
+    auto* list = m_handler->GroupList();
+    const int index = list->indexOfTopLevelItem(list->currentItem());
+    const int count = list->topLevelItemCount();
+    m_editGroup->setEnabled(index > 0);
+    m_deleteGroup->setEnabled(index > 0 && !m_handler->IsGroupProtected());
+    m_upGroup->setEnabled(index > 1);
+    m_downGroup->setEnabled(index > 0 && index < count - 1);
+}
+
+void CFunctionDefSelectDialog::UpdateDefinitionButtons()
+{
+    m_editDefinition->setEnabled(m_handler->SelectedDefinitionId() != 0);
+    m_deleteDefinition->setEnabled(m_handler->SelectedDefinitionId() != 0 && !m_handler->IsDefinitionProtected());
+}
+
+std::string CFunctionDefSelectDialog::Label() const
+{
+    return std::string(definitions::KindName(m_kind).lower) + " \"" + m_handler->SelectedDefinitionName() + "\"";
+}
+
+void CFunctionDefSelectDialog::NewDefinition()
+{
+    auto sheet = CreateDefinitionSheet(m_kind, this, 0, m_handler->SelectedGroupId(), false, false, m_context);
+    if (!sheet)
+        return;
+    m_context.RunModal(*sheet);
+    const std::int32_t id = sheet->GetDefinitionId();
+    sheet.reset();
+    if (id != 0) {
+        m_handler->SetSelectedDefinitionId(id);
+        if (const auto row = DefinitionCatalog(*m_database).Definition(id))
+            if (m_handler->SelectedGroupId() != 0 && m_handler->SelectedGroupId() != row->groupId)
+                m_handler->SetSelectedGroupId(row->groupId);
+    }
+    m_handler->ApplyDescriptionSetting();
+    m_handler->FillGroupList(false);
+}
+
+void CFunctionDefSelectDialog::ModifyDefinition()
+{
+    const std::int32_t id = m_handler->SelectedDefinitionId();
+    if (id == 0)
+        return;
+    int users = 0;
+    std::string names;
+    DefinitionCatalog(*m_database).FindDefinitionUsers(id, 0, users, names);
+    auto sheet = CreateDefinitionSheet(m_kind, this, id, m_handler->SelectedGroupId(), false, users > 0, m_context);
+    if (!sheet)
+        return;
+    const bool processing = m_context.RunModal(*sheet) == QDialog::Accepted && sheet->IsProcessingChanged();
+    sheet.reset();
+    m_handler->ApplyDescriptionSetting();
+    m_handler->FillDefinitionList(false);
+    if (processing)
+        files::MarkFieldsUsingFunctionDef(*m_database, m_context.pool, id);
+}
+
+void CFunctionDefSelectDialog::DeleteDefinition()
+{
+    const std::int32_t id = m_handler->SelectedDefinitionId();
+    if (id == 0 || !m_context.dialogs)
+        return;
+    const auto& names = definitions::KindName(m_kind);
+    const std::string label = Label();
+    const std::string protectedTitle = std::string(names.capital) + " Protected";
+    if (m_handler->IsDefinitionProtected()) {
+        m_context.dialogs->Warn(this, protectedTitle,
+                                "The " + label + "\ncannot be deleted since it is protected from changes.");
+        return;
+    }
+    const std::string title = std::string("Delete ") + names.capital + "?";
+    if (m_kind == kFunctionDefSolution) {
+        if (!m_context.dialogs->AskYesNo(this, title, "Are you sure that you want to delete the " + label + "?"))
+            return;
+    } else {
+        int users = 0;
+        std::string list;
+        DefinitionCatalog(*m_database).FindDefinitionUsers(id, 0, users, list);
+        if (users > 0) {
+            if (users >= DefinitionCatalog::kMaxListedNames)
+                list += "...";
+            m_context.dialogs->Warn(this, protectedTitle,
+                                    "The " + label +
+                                        "\ncannot be deleted since it is used in other definitions: " + list);
+            return;
+        }
+        if (!m_context.dialogs->AskYesNo(this, title,
+                                         "Are you sure that you want to delete\nthe " + label +
+                                             "?\n\nAny quantisets or portfolio fields that\ncurrently use this "
+                                             "function will be invalidated."))
+            return;
+    }
+    files::MarkFieldsUsingFunctionDef(*m_database, m_context.pool, id);
+    m_database->DeleteFunctionDef(id);
+    m_handler->FillDefinitionList(true);
+}
+
+void CFunctionDefSelectDialog::NewGroup()
+{
+    CFunctionGroupSheet sheet(0, m_kind, m_context, this);
+    if (m_context.RunModal(sheet) == QDialog::Accepted && sheet.GroupId() != 0)
+        m_handler->SetSelectedGroupId(sheet.GroupId());
+    m_handler->FillGroupList(false);
+}
+
+void CFunctionDefSelectDialog::ModifyGroup()
+{
+    const std::int32_t group = m_handler->SelectedGroupId();
+    if (group <= 0)
+        return;
+    CFunctionGroupSheet sheet(group, m_kind, m_context, this);
+    m_context.RunModal(sheet);
+    m_handler->FillGroupList(false);
+}
+
+void CFunctionDefSelectDialog::DeleteGroup()
+{
+    auto* list = m_handler->GroupList();
+    const int index = list->indexOfTopLevelItem(list->currentItem()) - 1;
+    if (index < 0 || !m_context.dialogs)
+        return;
+    const DefinitionCatalog catalog(*m_database);
+    const auto groups = catalog.Groups(m_kind);
+    if (index >= static_cast<int>(groups.size()))
+        return;
+    const auto& group = groups[index];
+    const auto& names = definitions::KindName(m_kind);
+    const std::string label = std::string(names.lower) + " group \"" + group.name + "\"";
+    const std::string protectedTitle = std::string(names.shortLabel) + " Protected";
+    if (group.lock > 0) {
+        m_context.dialogs->Warn(this, std::string(names.shortLabel) + " Group Protected",
+                                "The " + label + "\ncannot be deleted since it is protected from changes.");
+        return;
+    }
+    const auto members = catalog.Definitions(m_kind, group.id);
+    std::string lockedNames;
+    int locked = 0;
+    int users = 0;
+    std::string userNames;
+    for (const auto& row : members) {
+        if ((row.flags & kFunctionDefLocked) && locked < DefinitionCatalog::kMaxListedNames) {
+            lockedNames += (locked > 0 ? ",\n\t" : "\n\t") + row.name;
+            ++locked;
+        }
+        catalog.FindDefinitionUsers(row.id, group.id, users, userNames);
+    }
+    if (locked > 0) {
+        if (locked >= DefinitionCatalog::kMaxListedNames)
+            lockedNames += "...";
+        m_context.dialogs->Warn(this, protectedTitle,
+                                "The " + label + "\ncannot be deleted since it contains " + names.lower +
+                                    "s\nwhich are protected from changes: " + lockedNames);
+        return;
+    }
+    if (users > 0) {
+        if (users >= DefinitionCatalog::kMaxListedNames)
+            userNames += "...";
+        m_context.dialogs->Warn(this, protectedTitle,
+                                "The " + label + "\ncannot be deleted since it contains " + names.lower +
+                                    "s\nwhich are used in other definitions: " + userNames);
+        return;
+    }
+    std::string question = "Are you sure that you want to delete the\n" + label;
+    if (!members.empty()) {
+        question += std::string("\nand all of its ") + names.lower + "s?";
+        if (m_kind != kFunctionDefSolution)
+            question += std::string("\n\nAny quantisets or portfolio fields that\ncurrently use these ") + names.lower +
+                        "s will be invalidated.";
+    } else {
+        question += "?";
+    }
+    if (!m_context.dialogs->AskYesNo(this, std::string("Delete ") + names.shortLabel + " Group?", question))
+        return;
+    for (const auto& row : members)
+        files::MarkFieldsUsingFunctionDef(*m_database, m_context.pool, row.id);
+    catalog.DeleteGroup(m_kind, group.id);
+    m_handler->FillGroupList(true);
+}
+
+bool CFunctionDefSelectDialog::MoveGroup(bool up)
+{
+    auto* list = m_handler->GroupList();
+    const int index = list->indexOfTopLevelItem(list->currentItem());
+    if (index < 1)
+        return false;
+    const int other = up ? index - 1 : index + 1;
+    if (other < 1 || other >= list->topLevelItemCount())
+        return false;
+    DefinitionCatalog(*m_database).MoveGroup(m_kind, index - 1, up);
+    // The moved group stays selected by its id.
+    m_handler->FillGroupList(false);
+    UpdateGroupButtons();
+    return true;
+}
+
+bool CFunctionDefSelectDialog::DropDefinitionOnGroup(int groupRow)
+{
+    const std::int32_t id = m_handler->SelectedDefinitionId();
+    if (id == 0)
+        return false;
+    m_handler->BeginGroupHover();
+    m_handler->HoverGroupAt(groupRow);
+    bool accepted = false;
+    if (m_handler->IsDefinitionProtected()) {
+        const auto& names = definitions::KindName(m_kind);
+        if (m_context.dialogs)
+            m_context.dialogs->Warn(this, std::string(names.capital) + " Locked",
+                                    std::string("That ") + names.lower +
+                                        " is protected from changes and cannot be moved.");
+    } else if (m_handler->SelectedGroupId() > 0) {
+        accepted = DefinitionCatalog(*m_database).MoveDefinitionToGroup(id, m_handler->SelectedGroupId());
+        m_handler->SetSelectedDefinitionId(id);
+    }
+    m_handler->EndGroupHover(accepted);
+    return accepted;
+}

@@ -1,0 +1,47 @@
+#include "dialogs/definitions/FunctionDefSheet.h"
+
+#include "definitions/FunctionDefEdit.h"
+#include "dialogs/definitions/FormulaHandler.h"
+#include "dialogs/definitions/FunctionDefFormulaPage.h"
+#include "dialogs/definitions/FunctionDefInputPage.h"
+#include "dialogs/definitions/FunctionDefNamePage.h"
+#include "dialogs/definitions/FunctionDefTextPage.h"
+
+CFunctionDefSheet::CFunctionDefSheet(QWidget* parent, std::int32_t definitionId, std::int32_t groupId, bool readOnly,
+                                     bool usedByOthers, const dialogs::DefinitionContext& context)
+    : CDefinitionSheet(
+          std::make_unique<CFunctionDefEdit>(definitionId, groupId, true, nullptr, nullptr, nullptr, context.pool),
+          readOnly, usedByOthers, context, parent)
+{
+    m_namePage = new CFunctionDefNamePage(context);
+    m_textPage = new CFunctionDefTextPage(context);
+    m_formulaPage = new CFunctionDefFormulaPage(context);
+    m_inputPage = new CFunctionDefInputPage(context);
+    for (CFunctionDefPropertyPage* page :
+         {static_cast<CFunctionDefPropertyPage*>(m_namePage), static_cast<CFunctionDefPropertyPage*>(m_textPage),
+          static_cast<CFunctionDefPropertyPage*>(m_formulaPage), static_cast<CFunctionDefPropertyPage*>(m_inputPage)})
+        Prepare(page);
+    if (m_isNew)
+        AddPages({m_formulaPage, m_inputPage, m_textPage});
+    else if (m_edit->IsExternalDLL())
+        AddPages({m_namePage, m_inputPage, m_textPage});
+    else
+        AddPages({m_namePage, m_formulaPage, m_inputPage, m_textPage});
+}
+
+void CFunctionDefSheet::SwitchDefinitionPages()
+{
+    // An external library has no formula to build.
+    if (m_edit->IsExternalDLL() && !m_pagesSwitched) {
+        RemovePage(m_formulaPage);
+        m_pagesSwitched = true;
+    } else if (!m_edit->IsExternalDLL() && m_pagesSwitched) {
+        InsertPage(PageIndex(m_inputPage), m_formulaPage);
+        m_pagesSwitched = false;
+    }
+}
+
+void CFunctionDefSheet::RefreshFormula()
+{
+    m_formulaPage->Handler()->RefreshFormula(true);
+}

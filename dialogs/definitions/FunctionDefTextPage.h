@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dialogs/definitions/FunctionDefPropertyPage.h"
+
+class QGroupBox;
+class QPlainTextEdit;
+
+// "Notes": free notes about the definition.
+class CFunctionDefTextPage : public CFunctionDefPropertyPage {
+    Q_OBJECT
+public:
+    explicit CFunctionDefTextPage(const dialogs::DefinitionContext& context, QWidget* parent = nullptr);
+
+    void FormatCreateTitle() override;
+    bool OnSetActive() override;
+    bool OnKillActive() override;
+    QPlainTextEdit* NotesEdit() const { return m_notes; }
+
+private:
+    QGroupBox* m_box;
+    QPlainTextEdit* m_notes;
+};
