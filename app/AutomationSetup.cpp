@@ -109,6 +109,9 @@ AutomationSetup::AutomationSetup(COrvantaApp& app)
         });
     });
     m_server = std::make_unique<automation::dbus::DBusServer>(*m_application);
+    ShellServices& services = m_app.Services();
+    QObject::connect(m_server.get(), &automation::dbus::DBusServer::clientsChanged,
+                     [&services](int count) { services.SetAutomationClients(count > 0); });
     m_listener = std::make_unique<Listener>(*m_queue);
     m_app.Services().Notifications().AddListener(m_listener.get(), processing::NotificationCenter::kOrderAutomation);
     automation::CAutoEventQueue& events = *m_queue;
@@ -128,12 +131,13 @@ AutomationSetup::~AutomationSetup()
         import->SetEventForwarder({});
     m_app.Services().SetAlertListener({});
     m_app.Services().Notifications().RemoveListener(m_listener.get());
-    m_server->Stop();
+    Stop();
 }
 
 void AutomationSetup::Stop()
 {
     m_server->Stop();
+    m_app.Services().SetAutomationClients(false);
 }
 
 bool AutomationSetup::Start()

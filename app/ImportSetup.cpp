@@ -15,6 +15,7 @@
 #include "database/symboldb/TDBSymbolsSet.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/import/ImportSheet.h"
+#include "feeds/yahoo/YahooSource.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "import/ImportServices.h"
@@ -177,17 +178,38 @@ private:
     CTDBDatabase* m_symbols;
 };
 
+// The source objects of the vendors the program downloads from: the history server (type 7), at
+// the address of its setting. The other vendors' client software does not exist here.
+class ProgramDataSources : public DataSourceFactory {
+public:
+    explicit ProgramDataSources(CDatabaseManager& pool) : m_pool(pool) {}
+
+    std::unique_ptr<CDataSource> Create(long type) override
+    {
+        if (type == kHistoryServerSource)
+            return std::make_unique<CYahooSource>(UserSettingKeys::Get(m_pool, UserSettingKeys::kHistoryServer));
+        return nullptr;
+    }
+
+private:
+    static constexpr long kHistoryServerSource = 7;
+    CDatabaseManager& m_pool;
+};
+
 // The wizard's settings are the program-wide user settings of the function database.
 class ProgramWizardServices : public dialogs::ImportWizardServices {
 public:
-    explicit ProgramWizardServices(CDatabaseManager& pool) : m_pool(pool) {}
+    ProgramWizardServices(CDatabaseManager& pool, DataSourceFactory& sources) : m_pool(pool), m_sources(sources) {}
 
     std::string GetUserSetting(const std::string& key, const std::string& defaultValue) override
     {
         return m_pool.GetSetting(key, defaultValue);
     }
     void SetUserSetting(const std::string& key, const std::string& value) override { m_pool.SetSetting(key, value); }
-    bool IsDataSourceInstalled(long sourceType) override { return CImportManager::IsDataSourceInstalled(sourceType); }
+    bool IsDataSourceInstalled(long sourceType) override
+    {
+        return CImportManager::IsDataSourceInstalled(&m_sources, sourceType);
+    }
     std::unique_ptr<dialogs::ImportSymbolCatalog> OpenSymbolCatalog() override
     {
         return ProgramSymbolCatalog::Open(m_pool);
@@ -197,6 +219,7 @@ public:
 
 private:
     CDatabaseManager& m_pool;
+    DataSourceFactory& m_sources;
     dialogs::DataDialogHost* m_dataDialogs = nullptr;
 };
 
@@ -279,12 +302,14 @@ private:
 } // namespace
 
 struct ImportSetup::Parts {
-    Parts(COrvantaApp& app, CDatabaseManager& pool) : lookup(pool), wizard(pool), host(app, wizard)
+    Parts(COrvantaApp& app, CDatabaseManager& pool)
+        : lookup(pool), sources(pool), wizard(pool, sources), host(app, wizard)
     {
         wizard.SetDataDialogs(&app.DataDialogs());
     }
 
     ProgramSymbolLookup lookup;
+    ProgramDataSources sources;
     ProgramImportEvents events;
     ProgramWizardServices wizard;
     ProgramImportHost host;
@@ -322,6 +347,7 @@ CImportManager* ImportSetup::Manager()
     if (!m_manager) {
         m_manager = std::make_unique<CImportManager>(&m_pool, nullptr, &m_parts->host);
         m_manager->SetMainThreadDispatcher(&m_dispatcher);
+        m_manager->SetDataSourceFactory(&m_parts->sources);
     }
     return m_manager.get();
 }

@@ -1150,7 +1150,7 @@ void COrvantaApp::PlayEventSound(int event)
 
 bool COrvantaApp::HasAuto() const
 {
-    return (m_automation && m_automation->HasClients()) || m_services->HasAuto();
+    return m_services->HasAuto();
 }
 
 bool COrvantaApp::WinHelp(unsigned long contextId, int command)

@@ -33,6 +33,9 @@ public:
     using AlertListener =
         std::function<void(long long fieldId, foundation::DateTime date, const std::string& text, bool newest)>;
     void SetAlertListener(AlertListener listener);
+    // Whether automation clients are connected, kept here so that workers can ask too.
+    void SetAutomationClients(bool any) { m_automationClients.store(any); }
+    bool HasAuto() const override { return m_automationClients.load(); }
     void FireAlertEvent(long long fieldId, foundation::DateTime date, const std::string& text, bool newest) override;
 
     // The named update operations still open, joined by ", " (empty when none).
@@ -70,6 +73,7 @@ private:
 
     COrvantaApp& m_app;
     std::atomic<int> m_recorded{0};
+    std::atomic<bool> m_automationClients{false};
     std::function<void(const foundation::RecordedMessage&)> m_listener;
     std::mutex m_alertMutex; // guards m_alertListener, which workers read
     AlertListener m_alertListener;

@@ -7,18 +7,18 @@
 
 namespace {
 
-constexpr FieldAutomationClass kGeneric{"Orvanta.VQField", "58778b43-ca98-44c1-92b0-758cdcb72bf5"};
+constexpr FieldAutomationClass kGeneric{"Orvanta.VQField", "07b5c010-ae1e-4bb3-95f0-c498e985b46b"};
 
 // In the order the origin bits are tested.
 constexpr std::array<std::pair<std::uint32_t, FieldAutomationClass>, 8> kClasses{{
-    {kOriginRawData, {"Orvanta.VQRawDataField", "2100d97d-2966-4c64-909b-3a26f2cb545b"}},
-    {kOriginPrediction, {"Orvanta.VQPredictionField", "917c5cd6-9596-4188-be7e-170b73821944"}},
-    {kOriginOptimalSignal, {"Orvanta.VQOptimalSignalField", "4713fd15-3edc-4798-902b-22af20e1d025"}},
-    {kOriginEntryExit, {"Orvanta.VQEntryExitSystemField", "43217c61-ec38-4a04-bdae-bdb780103cdd"}},
-    {kOriginCommittee, {"Orvanta.VQCommitteeField", "5bba8390-20db-4528-b4ad-2c2d7affb94d"}},
-    {kOriginSignalAnalysis, {"Orvanta.VQSignalAnalysisField", "df7f90c6-2091-43b7-83bf-0e01e1831c4c"}},
-    {kOriginAlert, {"Orvanta.VQAlertField", "6a8e9417-1f4d-48e2-8b4e-85625d03364c"}},
-    {kOriginFunction, {"Orvanta.VQCalculationField", "33cfec40-dc7d-46b3-bb3a-613dd46b7151"}},
+    {kOriginRawData, {"Orvanta.VQRawDataField", "d2deb7bf-c239-49d9-a694-03baa5a879b7"}},
+    {kOriginPrediction, {"Orvanta.VQPredictionField", "5df31be5-1917-4ca7-ac55-10138f9cda8d"}},
+    {kOriginOptimalSignal, {"Orvanta.VQOptimalSignalField", "09b6f8d7-7c81-4165-8fb7-2344e5889485"}},
+    {kOriginEntryExit, {"Orvanta.VQEntryExitSystemField", "7c792fc3-79c1-491f-b67f-40ebb6aea7ca"}},
+    {kOriginCommittee, {"Orvanta.VQCommitteeField", "8469588b-a3d5-4382-b577-c5f1524a4f37"}},
+    {kOriginSignalAnalysis, {"Orvanta.VQSignalAnalysisField", "f1c751d4-4f78-4117-b9bd-3883555b8941"}},
+    {kOriginAlert, {"Orvanta.VQAlertField", "c103da18-02fb-4a2d-a8fa-85179b0768b3"}},
+    {kOriginFunction, {"Orvanta.VQCalculationField", "872311a2-8888-4bb4-b0f7-591932997cde"}},
 }};
 
 } // namespace

@@ -60,8 +60,11 @@ public:
     static constexpr UserSettingKey kPredictionAnalysis{"Prediction Analysis", "2"};
     static constexpr UserSettingKey kPredictionGroupBy{"Prediction Group By", "0"};
     static constexpr UserSettingKey kPredictionSortBy{"Prediction Sort By", "4"};
+    // The history server that daily, weekly and monthly bars are downloaded from (https, ending
+    // with "/"); none set, downloads from it answer that no connection is available.
+    static constexpr UserSettingKey kHistoryServer{"History Server", ""};
 
-    static constexpr std::array<UserSettingKey, 32> kFixedKeys = {
+    static constexpr std::array<UserSettingKey, 33> kFixedKeys = {
         kStartupOption,        kRestoreOption,         kPortfolioFormat,       kTimeDisplayOption,
         kChartLineHorizontal,  kChartLineVertical,     kChartAxisRight,        kChartDefaultMain,
         kChartDefaultVolume,   kChartDefaultSecondary, kKlvDllDirectory,       kDllFlags,
@@ -70,6 +73,7 @@ public:
         kHideIntroSolution,    kHideIntroSystem,       kServiceSourceOverride, kServiceSkipDuplicates,
         kTaskManagerStarted,   kImportUpdateFlags,     kInternetOverwrite,     kSigAnalEquityLogScale,
         kSigAnalLastDisplay,   kPredictionAnalysis,    kPredictionGroupBy,     kPredictionSortBy,
+        kHistoryServer,
     };
     // The introductions of the new-field wizard and the solution service; the options sheet sets
     // all eight at once.

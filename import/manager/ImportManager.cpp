@@ -266,14 +266,15 @@ long CImportManager::GetDefaultExchange()
     return m_defaultExchange;
 }
 
-bool CImportManager::IsDataSourceInstalled(long type)
+bool CImportManager::IsDataSourceInstalled(DataSourceFactory* factory, long type)
 {
     if (type == kSolutionService)
         return true;
-    // No vendor client software is installed on this platform yet: the feeds add their sources.
     for (const long installable : kInstallableTypes)
-        if (installable == type)
-            return false;
+        if (installable == type) {
+            const std::unique_ptr<CDataSource> source = factory ? factory->Create(type) : nullptr;
+            return source && source->IsInstalled();
+        }
     return false;
 }
 

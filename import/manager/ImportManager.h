@@ -105,7 +105,10 @@ public:
     int CountRequestsUsingFile(const std::string& fileName);
     long GetDefaultExchange();
     void SetDefaultExchange(long exchangeId) { m_defaultExchange = exchangeId; }
-    static bool IsDataSourceInstalled(long type);
+    // Type 1 always; a vendor type when the factory makes its source and that says its client
+    // software is there (a temporary object: no slot is touched, nothing initialised).
+    bool IsDataSourceInstalled(long type) const { return IsDataSourceInstalled(m_factory, type); }
+    static bool IsDataSourceInstalled(DataSourceFactory* factory, long type);
 
     // ---- data-source slots and callbacks ----
     static constexpr int kSourceSlots = 10;

@@ -5,9 +5,11 @@
 
 #include "app/ImportSetup.h"
 #include "app/frame/FrameCommands.h"
+#include "database/common/UserSettingKeys.h"
 #include "dialogs/import/ImportSheet.h"
 #include "import/ImportServices.h"
 #include "import/manager/ImportManager.h"
+#include "import/source/DataSource.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -55,6 +57,26 @@ TEST_F(ImportInTheProgram, TheImportTimerStopsWhenAWorkerAsks)
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_FALSE(Frame().IsTimerRunning(app::CMainFrame::kImportTimer));
+}
+
+// The history server is the one vendor the program has a source for, at the address of its
+// setting: without one the source is refused, with one it is made and kept in its slot.
+TEST_F(ImportInTheProgram, TheHistoryServerSourceIsMadeFromItsSetting)
+{
+    CImportManager* manager = m_program->App().Import()->Manager();
+    ASSERT_NE(manager, nullptr);
+    for (const auto& [type, installed] : std::vector<std::pair<long, bool>>{
+             {0, false}, {1, true}, {2, false}, {5, false}, {6, false}, {7, true}, {9, false}})
+        EXPECT_EQ(manager->IsDataSourceInstalled(type), installed) << type;
+
+    bool failed = false;
+    EXPECT_EQ(manager->GetDataSource(7, true, &failed, true), nullptr);
+    EXPECT_TRUE(failed) << "no history server set";
+    UserSettingKeys::Set(*m_program->App().Pool(), UserSettingKeys::kHistoryServer, "https://127.0.0.1:9/");
+    CDataSource* source = manager->GetDataSource(7, true, &failed, true);
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(manager->GetDataSource(7, false, nullptr, true), source);
 }
 
 TEST(ImportSetupServices, TheProgramPutsBackWhatWasInstalledBefore)

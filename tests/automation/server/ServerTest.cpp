@@ -56,13 +56,14 @@ TEST(AutomationObjectMap, FindsClassesByProgIdOrClassIdInAnyCase)
     EXPECT_EQ(InterfaceName(AutoClassId::kGroup), "com.brelwick.Orvanta.Group");
 }
 
-// The field classes the portfolio names for its fields are classes of the server.
+// The field classes the portfolio names for its fields are classes of the server, under their ids.
 TEST(AutomationObjectMap, FieldClassesOfThePortfolioAreServed)
 {
     for (const std::uint32_t origin : {0u, 1u, 2u, 4u, 8u, 0x10u, 0x20u, 0x40u, 0x80u, 0x100u, 0x200u, 0x400u}) {
         const FieldAutomationClass& kind = FieldAutomationClassForOrigin(origin);
         const AutoClassEntry* entry = FindClass(kind.progId);
-        EXPECT_NE(entry, nullptr) << kind.progId;
+        ASSERT_NE(entry, nullptr) << kind.progId;
+        EXPECT_STREQ(entry->classId, kind.classId) << kind.progId;
     }
 }
 
