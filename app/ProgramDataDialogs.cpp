@@ -89,7 +89,9 @@ bool ProgramDataDialogs::SetDataSourceAccount(long sourceId, const std::string& 
 
 bool ProgramDataDialogs::IsDataSourceInstalled(long sourceId)
 {
-    return CImportManager::IsDataSourceInstalled(sourceId);
+    ImportSetup* import = m_app.Import();
+    CImportManager* manager = import ? import->Manager() : nullptr;
+    return manager && manager->IsDataSourceInstalled(sourceId);
 }
 
 void ProgramDataDialogs::ReleaseDataSource(long sourceId)
