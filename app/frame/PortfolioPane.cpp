@@ -1,6 +1,7 @@
 #include "app/frame/PortfolioPane.h"
 
 #include "app/OrvantaApp.h"
+#include "app/ProgramDataDialogs.h"
 #include "app/ShellServices.h"
 #include "app/frame/MainFrame.h"
 #include "database/pool/DatabaseManager.h"
@@ -9,6 +10,7 @@
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/data/series/SplitAdjustSheet.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QInputDialog>
@@ -200,6 +202,13 @@ std::string PortfolioPaneServices::ChooseExportFile(QWidget* parent, const std::
 bool PortfolioPaneServices::RunImportWizard(long groupId)
 {
     return m_app.RunImportWizard(groupId);
+}
+
+void PortfolioPaneServices::AdjustForSplit(QWidget* parent, long dataId)
+{
+    // Two for one, through the series' last date.
+    dialogs::CSplitAdjustSheet sheet(m_app.DataDialogs(), dataId, foundation::DateTime(0.0), 2, 1, parent);
+    sheet.exec();
 }
 
 // ---- the pane ----

@@ -49,6 +49,8 @@ public:
     void SetSetting(const std::string& key, const std::string& value) override;
     std::string ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name) override;
     bool RunImportWizard(long groupId) override;
+    bool CanAdjustForSplit() const override { return true; }
+    void AdjustForSplit(QWidget* parent, long dataId) override;
 
 private:
     COrvantaApp& m_app;

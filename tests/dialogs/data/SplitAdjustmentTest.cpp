@@ -3,7 +3,14 @@
 // that another try gives exactly the adjusted values once.
 
 #include "dialogs/data/series/SplitAdjustment.h"
+#include "dialogs/data/series/SplitAdjustFieldsPage.h"
+#include "dialogs/data/series/SplitAdjustSheet.h"
+#include "dialogs/data/series/SplitAdjustValuePage.h"
+
 #include "DataDialogFixture.h"
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
 
 namespace {
 
@@ -97,6 +104,55 @@ TEST_F(SplitAdjustmentTest, FailureMidPassLeavesTheSeriesAndARetryIsExact)
     m_services.m_refuseWrite = true;
     EXPECT_FALSE(AdjustSeriesForSplit(m_db, m_series, fields, DateTime(2010, 1, 7), 2, 1)) << "series locked";
     EXPECT_EQ(rows("SELECT [Close] FROM " + table + " ORDER BY [Date] LIMIT 1"), "5.0\n");
+}
+
+} // namespace
+
+namespace {
+
+using dialogs::CSplitAdjustSheet;
+
+TEST_F(SplitAdjustmentTest, WizardRefusesAnEvenRatioAndAdjustsTheChosenFields)
+{
+    CSplitAdjustSheet sheet(m_host, m_series, DateTime(2010, 1, 5), 2, 2);
+    sheet.show();
+    dialogs::CSplitAdjustValuePage* values = sheet.ValuePage();
+    EXPECT_FALSE(values->ReimportRadio()->isEnabled());
+    EXPECT_TRUE(values->ManualRadio()->isChecked());
+    EXPECT_FALSE(sheet.PressNext());
+    EXPECT_EQ(m_host.m_boxes.Boxes().back().text, "A 2-for-2 split does not require adjustment.");
+    values->OldSharesEdit()->setText("-3");
+    values->OnRatioKillFocus(values->OldSharesEdit());
+    EXPECT_EQ(values->OldSharesEdit()->text(), "1");
+    ASSERT_TRUE(sheet.PressNext());
+
+    dialogs::CSplitAdjustFieldsPage* fields = sheet.FieldsPage();
+    auto shown = [&](int which) {
+        std::string out;
+        for (int i = 0; i < fields->List(which)->count(); ++i)
+            out += fields->List(which)->item(i)->text().toStdString() + ";";
+        return out;
+    };
+    EXPECT_EQ(shown(0), "Close;Open;High;Low;");
+    EXPECT_EQ(shown(1), "Volume;");
+    EXPECT_EQ(shown(2), "Open Interest;");
+    for (int which : {0, 1}) {
+        fields->List(which)->selectAll();
+        fields->Move(which, 2);
+    }
+    EXPECT_EQ(shown(0), "No fields selected.;");
+    EXPECT_FALSE(sheet.PressFinish());
+    EXPECT_EQ(titles().back(), "No Fields Selected");
+    // Only the closes go back as prices.
+    fields->List(2)->clearSelection();
+    fields->List(2)->findItems("Close", Qt::MatchExactly).front()->setSelected(true);
+    fields->Move(2, 0);
+    EXPECT_EQ(shown(0), "Close;");
+    EXPECT_TRUE(sheet.PressFinish());
+    EXPECT_TRUE(sheet.Adjusted());
+    EXPECT_EQ(rows("SELECT [Open], [Close], [Volume] FROM \"Data Series:" + std::to_string(m_series) +
+                   "\" ORDER BY [Date] LIMIT 3"),
+              "10.0|5.0|100.0\n11.0|5.5|100.0\n12.0|12.0|100.0\n");
 }
 
 } // namespace

@@ -83,6 +83,9 @@ public:
     // The export's save chooser: the path, empty when cancelled.
     virtual std::string ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name) = 0;
     virtual bool RunImportWizard(long groupId) { return (void)groupId, false; }
+    // The stock-split wizard of a series, when the program offers it.
+    virtual bool CanAdjustForSplit() const { return false; }
+    virtual void AdjustForSplit(QWidget* parent, long dataId) { (void)parent, (void)dataId; }
     virtual void UpdateSolutionService() {}
     virtual void ShowHelp(const std::string& context) { (void)context; }
 };

@@ -303,6 +303,8 @@ void CPortfolioTreeWindow::contextMenuEvent(QContextMenuEvent* event)
 
 bool CPortfolioTreeWindow::IsCommandEnabled(int id) const
 {
+    if (id == kCmdSplitAdjust)
+        return m_host.CanAdjustForSplit();
     return !IsNotBuilt(id);
 }
 
@@ -337,6 +339,10 @@ bool CPortfolioTreeWindow::RunCommand(int id)
         return true;
     case kCmdImportData:
         OnImportData();
+        return true;
+    case kCmdSplitAdjust:
+        if (m_selectedSeries != 0 && m_host.ConfirmScreenshotChange())
+            m_host.AdjustForSplit(this, m_selectedSeries);
         return true;
     case kCmdExportData:
         OnExportData();

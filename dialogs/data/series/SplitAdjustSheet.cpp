@@ -1,0 +1,46 @@
+#include "dialogs/data/series/SplitAdjustSheet.h"
+
+#include "database/portfolio/UDBDatabase.h"
+#include "dialogs/data/series/SplitAdjustFieldsPage.h"
+#include "dialogs/data/series/SplitAdjustValuePage.h"
+#include "foundation/Guarded.h"
+
+namespace dialogs {
+
+namespace {
+constexpr const char* kOwnerTag = "SAS";
+constexpr int kMergeLastDate = 18;
+} // namespace
+
+CSplitAdjustSheet::CSplitAdjustSheet(DataDialogHost& host, long dataId, foundation::DateTime splitDate, long newShares,
+                                     long oldShares, QWidget* parent)
+    : PropertySheet(Mode::Wizard, {}, parent), m_host(host), m_database(host, kOwnerTag), m_dataId(dataId),
+      m_splitDate(splitDate), m_newShares(newShares), m_oldShares(oldShares)
+{
+    m_title = "Stock Split Adjustment Wizard: ";
+    if (CUDBDatabase* database = m_database.get()) {
+        foundation::GuardedAll([&] {
+            m_title += database->GetSeriesOrGroupName(dataId, 0, false, false);
+            if (m_splitDate.IsValid() && m_splitDate.Value() == 0.0) {
+                foundation::DateTime first;
+                foundation::DateTime last;
+                std::int32_t period = 0;
+                database->MergeSeriesDateRange(dataId, first, last, period, kMergeLastDate);
+                m_splitDate = last;
+            }
+        });
+    }
+    m_valuePage = std::make_unique<CSplitAdjustValuePage>(*this);
+    m_fieldsPage = std::make_unique<CSplitAdjustFieldsPage>(*this);
+    AddPage(m_valuePage.get());
+    AddPage(m_fieldsPage.get());
+}
+
+CSplitAdjustSheet::~CSplitAdjustSheet()
+{
+    // The pages go before the sheet that shows them.
+    RemovePage(m_fieldsPage.get());
+    RemovePage(m_valuePage.get());
+}
+
+} // namespace dialogs
