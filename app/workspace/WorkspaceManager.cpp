@@ -12,6 +12,16 @@
 #include <QWidgetAction>
 
 namespace workspace {
+
+std::string StateChecksum(const std::string& geometry, const std::string& state)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::fromStdString(geometry));
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(QByteArray::fromStdString(state));
+    return hash.result().toHex().toStdString();
+}
+
 namespace {
 
 constexpr const char* kFrameNode = "Frame";
@@ -32,17 +42,6 @@ QByteArray FromBase64(const std::string& text)
     if (!result)
         throw WorkspaceFormatError("The workspace file holds a damaged window state.");
     return *result;
-}
-
-// The checksum of the placement and layout as written: Qt's restore of a damaged state can
-// crash or hang the program, so only a state that matches it is handed to Qt.
-std::string StateChecksum(const std::string& geometry, const std::string& state)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArray::fromStdString(geometry));
-    hash.addData(QByteArrayView("\n"));
-    hash.addData(QByteArray::fromStdString(state));
-    return hash.result().toHex().toStdString();
 }
 
 std::string IndexedName(const char* prefix, int index)
@@ -176,12 +175,23 @@ void ApplyFrame(QMainWindow& frame, const WorkspaceNode& root)
         throw WorkspaceFormatError("The workspace file's window layout does not match its checksum.");
     const QByteArray geometry = FromBase64(node->Get("Geometry"));
     const QByteArray state = FromBase64(node->Get("State"));
+    // A refused file leaves the frame as it was, buttons and panes alike.
+    WorkspaceNode before;
+    CaptureToolbars(frame, before);
+    const QByteArray geometryBefore = frame.saveGeometry();
+    const QByteArray stateBefore = frame.saveState(kStateVersion);
+    const auto refuse = [&](const char* what) {
+        ApplyToolbars(frame, before);
+        frame.restoreGeometry(geometryBefore);
+        frame.restoreState(stateBefore, kStateVersion);
+        throw WorkspaceFormatError(what);
+    };
     // Buttons first: the saved state then places the toolbars that hold them.
     ApplyToolbars(frame, root);
     if (!geometry.isEmpty() && !frame.restoreGeometry(geometry))
-        throw WorkspaceFormatError("The workspace file holds a damaged window placement.");
+        refuse("The workspace file holds a damaged window placement.");
     if (!frame.restoreState(state, kStateVersion))
-        throw WorkspaceFormatError("The workspace file holds a damaged pane and toolbar layout.");
+        refuse("The workspace file holds a damaged pane and toolbar layout.");
     Qt::WindowStates windowState = frame.windowState();
     windowState.setFlag(Qt::WindowMaximized, node->GetInt("Maximized", 0) != 0);
     frame.setWindowState(windowState);

@@ -28,6 +28,10 @@ inline constexpr int kStateVersion = 1;
 // Puts the buttons into the toolbar in this order (null: a separator).
 void SetToolbarActions(QToolBar& toolbar, const std::vector<QAction*>& order);
 
+// The checksum written with the placement and layout: Qt's restore of a damaged state can crash or
+// hang the program, so only a state that matches it is handed to Qt.
+std::string StateChecksum(const std::string& geometry, const std::string& state);
+
 // The frame's layout as a tree. storeMaximized: the frame is recorded maximised whatever its
 // state (the help layout's temporary size); a minimised frame is never recorded minimised.
 WorkspaceNode CaptureFrame(const QMainWindow& frame, bool storeMaximized);

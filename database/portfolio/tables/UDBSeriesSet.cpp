@@ -3,14 +3,15 @@
 #include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/SignalSequel.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSupport.h"
-#include "foundation/TaskKinds.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
@@ -1315,36 +1316,16 @@ int CUDBSeriesSet::DescendingLookBackDays(std::int32_t periodFlags)
 
 bool CUDBSeriesSet::IsSignalReversedLater(int valueIndex, double signal)
 {
-    if (foundation::IsMissing(signal) || (signal > -0.2 && signal < 0.2) || !m_stepping)
+    if (!IsDecisiveSignal(signal) || !m_stepping)
         return false;
-    bool reversed = false;
-    while (StepBar()) {
-        if (IsEOF())
-            break;
+    SignalSequel sequel = SignalSequel::Undecided;
+    while (sequel == SignalSequel::Undecided && StepBar() && !IsEOF()) {
         const double v = GetValueAt(valueIndex, false);
-        if (foundation::IsMissing(v))
-            continue;
-        bool repeated = false, stop = false;
-        if (signal >= 0.5) {
-            repeated = v >= 0.5;
-            stop = repeated || v <= -0.2;
-        } else if (signal >= 0.2) {
-            repeated = v >= 0.2;
-            stop = repeated || v <= -0.5;
-        } else if (signal > -0.5) {
-            repeated = v <= -0.2;
-            stop = repeated || v >= 0.5;
-        } else {
-            repeated = v <= -0.5;
-            stop = repeated || v >= 0.2;
-        }
-        if (stop) {
-            reversed = !repeated;
-            break;
-        }
+        if (!foundation::IsMissing(v))
+            sequel = ClassifySignalSequel(signal, v);
     }
     RewindSteps();
-    return reversed;
+    return sequel == SignalSequel::Reversed;
 }
 
 double CUDBSeriesSet::PeekNextEntryDirection(int valueIndex)

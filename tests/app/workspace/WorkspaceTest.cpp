@@ -300,6 +300,28 @@ TEST_F(WorkspaceTest, StateThatDoesNotMatchItsChecksumIsNotRestored)
     }
 }
 
+// A crafted file whose checksum holds but whose placement Qt refuses: nothing of it is applied,
+// not even the button order that comes first.
+TEST_F(WorkspaceTest, RefusedLayoutLeavesTheFrameAsItWas)
+{
+    m_host->Pane("PortfolioView")->hide();
+    WorkspaceNode root = workspace::CaptureFrame(m_host->Frame(), false);
+    m_host->Pane("PortfolioView")->show();
+    WorkspaceNode& frame = root.Ensure("Frame");
+    const std::string geometry = QByteArray("not a placement").toBase64().toStdString();
+    frame.Set("Geometry", geometry);
+    frame.Set("Checksum", workspace::StateChecksum(geometry, frame.Get("State")));
+    for (const auto& bar : root.Ensure("Toolbars").Children())
+        if (bar->Get("Name") == "StandardBar")
+            bar->Set("Buttons", "Print,NewSheet,NewChart");
+    const QStringList buttons = m_host->Buttons();
+    ASSERT_NE(buttons, QStringList({"Print", "NewSheet", "NewChart"}));
+
+    EXPECT_THROW(workspace::ApplyFrame(m_host->Frame(), root), WorkspaceFormatError);
+    EXPECT_EQ(m_host->Buttons(), buttons);
+    EXPECT_TRUE(m_host->Pane("PortfolioView")->isVisibleTo(&m_host->Frame()));
+}
+
 TEST_F(WorkspaceTest, StartThatDidNotGetThroughTheRestoreSkipsTheWorkspaceOnce)
 {
     m_host->Pane("CurrentTasks")->hide();

@@ -349,6 +349,12 @@ TEST_F(InfoPaneTest, NothingSelectedKeepsNotesOfGroupZero)
     EXPECT_EQ(m_pane->NoteCount(), 1) << "the full reload after an add lists them";
     Select(0, 0, 0, true);
     EXPECT_EQ(m_pane->NoteCount(), 0) << "the timed loading lists nothing without a selection";
+    // Without a date row there is no button of that row to paint over the one above.
+    EXPECT_FALSE(RowShown(4));
+    EXPECT_EQ(Cell(4, 5), "");
+    Select(m_tech, m_aaa);
+    EXPECT_TRUE(RowShown(4));
+    EXPECT_EQ(Cell(4, 5), "Add Note");
 }
 
 TEST_F(InfoPaneTest, NotesAreExportedAsANotesFile)

@@ -11,6 +11,7 @@
 #include "views/panes/portfolio/PortfolioWindow.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPixmap>
@@ -211,6 +212,13 @@ TEST_F(PortfolioTree, ShowsGroupsSeriesAndTheirValuesInTheirFormats)
                          "    CCC | 32.2500 | 03/02/2025\n");
     EXPECT_EQ(Shown(0, 3), " Portfolio View");
     EXPECT_EQ(Tree().DisplayDateText(), "03 Mar 2025");
+    // Automatic widths fit the bold field names of the header rows.
+    for (int c = 4; c < Tree().Model().ColumnCount(); ++c) {
+        QFont bold = Tree().font();
+        bold.setBold(true);
+        EXPECT_GE(Tree().columnWidth(c), QFontMetrics(bold).horizontalAdvance(QString::fromStdString(Shown(3, c))))
+            << Shown(3, c);
+    }
     // A picture of the pane to look at.
     const auto folder = testsupport::BuildDir() / "test-artifacts";
     std::filesystem::create_directories(folder);
@@ -340,6 +348,48 @@ TEST_F(PortfolioTree, DragCopyAndRemovingOneCopy)
               "Are you sure that you want to remove the copy\nof the \"BBB\" data series from \"Energy\"?");
     EXPECT_EQ(CountById("Data Groups", "Data ID", m_bbb), 1);
     EXPECT_TRUE(m_db.SeriesExists(m_bbb));
+}
+
+TEST_F(PortfolioTree, CopyAndMoveIntoAChosenGroup)
+{
+    auto select = [&](long series, long group) {
+        Tree().setCurrentIndex(Tree().Model().index(RowOf(series, group), 3));
+        Tree().SyncCurrentCell();
+    };
+    auto groupsOf = [&](long series) {
+        return ScalarLong("SELECT COUNT(*) FROM [Data Groups] WHERE [Data ID] = ? AND [Group ID] = ?",
+                          {DbValue(series), DbValue(m_energy)});
+    };
+    // Copy keeps the series in Tech and adds it to Energy.
+    select(m_aaa, m_tech);
+    m_host->m_group = m_energy;
+    Tree().OnCopyToAnotherGroup();
+    EXPECT_EQ(groupsOf(m_aaa), 1);
+    EXPECT_EQ(CountById("Data Groups", "Data ID", m_aaa), 2);
+
+    // Move takes it out of Tech.
+    select(m_bbb, m_tech);
+    Tree().OnMoveToAnotherGroup();
+    EXPECT_EQ(groupsOf(m_bbb), 1);
+    EXPECT_EQ(CountById("Data Groups", "Data ID", m_bbb), 1);
+
+    // Choosing the group it is already in, or none, changes nothing.
+    Tree().Notices().m_rebuildNeeded = true;
+    Reload();
+    select(m_ccc, m_energy);
+    for (long target : {m_energy, 0L}) {
+        m_host->m_group = target;
+        Tree().OnMoveToAnotherGroup();
+        EXPECT_EQ(groupsOf(m_ccc), 1) << target;
+    }
+
+    // A whole group moves under another one; the root itself never moves.
+    Tree().setCurrentIndex(Tree().Model().index(RowOf(0, m_energy), 3));
+    Tree().SyncCurrentCell();
+    m_host->m_group = m_tech;
+    Tree().OnMoveGroupToAnotherGroup();
+    EXPECT_EQ(m_db.GetParentGroupId(m_energy), m_tech);
+    EXPECT_TRUE(m_host->m_dialogs.Boxes().empty());
 }
 
 TEST_F(PortfolioTree, RenamingAGroupToASiblingsNameIsRefused)

@@ -262,7 +262,6 @@ void CInfoGridWindow::BuildLayout()
     m_model->SetCell(2, 0, Text("Last:", kItemGreen));
     m_model->SetCell(2, 2, Text(ChangeLabel(columnWidth(2)), kItemGreen));
     m_model->SetCell(3, 0, Text("Updated:", kItemGreen));
-    m_model->SetCell(3, 4, Button("Add Note"));
     for (const int column : {1, 3})
         m_model->ChangeCell(2, column, [](GridCell& c) {
             c.control = views::kFormattedStaticControl;
@@ -458,12 +457,16 @@ void CInfoGridWindow::RefreshLastValue()
 
 void CInfoGridWindow::UpdateDateRow()
 {
+    // The view still paints the spanned button of a hidden row over the row above it: the button
+    // is only there while its row is.
     if (!IsSet(m_lastDate)) {
         setRowHidden(3, true);
+        m_model->SetCell(3, 4, Text({}, kItemGreen));
         return;
     }
     setRowHidden(3, false);
     setRowHeight(3, RowHeight());
+    m_model->SetCell(3, 4, Button("Add Note"));
     int cellsWidth = 0;
     int left = 0;
     for (int c = 0; c < 4; ++c) {

@@ -494,106 +494,107 @@ void CPortfolioTreeWindow::ReportCopyMoveConflict(CUDBDatabase& database, const 
     m_host.Dialogs().Warn(this, copy ? "Copy Not Allowed" : "Move Not Allowed", text);
 }
 
-void CPortfolioTreeWindow::OnCopyToAnotherGroup()
+void CPortfolioTreeWindow::TransferToChosenGroup(const char* title, const char* prompt, const char* lock, long current,
+                                                 bool groupItself,
+                                                 const std::function<void(CUDBDatabase&, long)>& transfer)
 {
-    const long current = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
-    const long target = m_host.ChooseGroup(this, "Select Group To Copy To", "Select the group to copy to.", current);
-    if (target == 0 || target == current)
+    const long target = m_host.ChooseGroup(this, title, prompt, current);
+    if (target == 0 || target == current || (groupItself && current <= kRootGroupId))
         return;
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMCD", 0);
+    const std::string lockName = std::string("PTW:") + lock;
+    CUDBDatabase* database = m_host.AcquirePortfolio(lockName.c_str(), 0);
     if (!database)
         return;
     const PortfolioCatalog::Group* group = m_catalog.FindGroup(target);
-    if (group && (group->flags & kGroupActiveSolutions)) {
+    if (group && (group->flags & kGroupActiveSolutions))
         ShowActiveSolutionsDropWarning();
-    } else {
-        std::vector<int> rows;
-        for (const QItemSelectionRange& range : selectionModel()->selection())
-            for (int r = range.top(); r <= range.bottom(); ++r)
-                if (!IsRowHidden(r) && GetRowSeriesId(r) != 0 && GetRowGroupId(r) != target)
-                    rows.push_back(r);
-        if (rows.empty() && m_selectedSeries != 0)
-            rows.push_back(m_currentRow);
-        CIDList clashes;
-        for (int r : rows) {
-            CIDList one;
-            foundation::Guarded(
-                [&] { database->FindGroupFieldNameClashes(GetRowSeriesId(r), GetRowGroupId(r), target, one, false); });
-            for (long id : one)
-                AddUniqueId(clashes, id);
-        }
-        if (!clashes.empty()) {
-            ReportCopyMoveConflict(*database, clashes, true);
-        } else {
-            foundation::App().BeginUpdate("OPMCD");
-            for (int r : rows)
-                CopySeriesToGroup(*database, GetRowSeriesId(r), target, r == m_currentRow);
-            foundation::App().EndUpdate("OPMCD", false);
-        }
+    else
+        transfer(*database, target);
+    m_host.ReleasePortfolio(lockName.c_str(), database);
+}
+
+CIDList CPortfolioTreeWindow::FieldClashes(CUDBDatabase& database,
+                                           const std::vector<std::pair<long, long>>& seriesInGroups, long target)
+{
+    CIDList clashes;
+    for (const auto& [series, group] : seriesInGroups) {
+        CIDList one;
+        foundation::Guarded([&] { database.FindGroupFieldNameClashes(series, group, target, one, false); });
+        for (long id : one)
+            AddUniqueId(clashes, id);
     }
-    m_host.ReleasePortfolio("PTW:OPMCD", database);
+    return clashes;
+}
+
+void CPortfolioTreeWindow::OnCopyToAnotherGroup()
+{
+    const long current = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
+    TransferToChosenGroup("Select Group To Copy To", "Select the group to copy to.", "OPMCD", current, false,
+                          [&](CUDBDatabase& database, long target) {
+                              std::vector<int> rows;
+                              for (const QItemSelectionRange& range : selectionModel()->selection())
+                                  for (int r = range.top(); r <= range.bottom(); ++r)
+                                      if (!IsRowHidden(r) && GetRowSeriesId(r) != 0 && GetRowGroupId(r) != target)
+                                          rows.push_back(r);
+                              if (rows.empty() && m_selectedSeries != 0)
+                                  rows.push_back(m_currentRow);
+                              std::vector<std::pair<long, long>> sources;
+                              for (int r : rows)
+                                  sources.emplace_back(GetRowSeriesId(r), GetRowGroupId(r));
+                              const CIDList clashes = FieldClashes(database, sources, target);
+                              if (!clashes.empty()) {
+                                  ReportCopyMoveConflict(database, clashes, true);
+                                  return;
+                              }
+                              foundation::App().BeginUpdate("OPMCD");
+                              for (int r : rows)
+                                  CopySeriesToGroup(database, GetRowSeriesId(r), target, r == m_currentRow);
+                              foundation::App().EndUpdate("OPMCD", false);
+                          });
 }
 
 void CPortfolioTreeWindow::OnMoveToAnotherGroup()
 {
     const long current = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
-    const long target = m_host.ChooseGroup(this, "Select Group To Move To", "Select the group to move to.", current);
-    if (target == 0 || target == current)
-        return;
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMMD", 0);
-    if (!database)
-        return;
-    const PortfolioCatalog::Group* group = m_catalog.FindGroup(target);
-    if (group && (group->flags & kGroupActiveSolutions)) {
-        ShowActiveSolutionsDropWarning();
-    } else {
-        CIDList series;
-        for (const QItemSelectionRange& range : selectionModel()->selection())
-            for (int r = range.top(); r <= range.bottom(); ++r)
-                if (!IsRowHidden(r) && GetRowSeriesId(r) != 0)
-                    AddUniqueId(series, GetRowSeriesId(r));
-        if (series.empty() && m_selectedSeries != 0)
-            series.push_back(m_selectedSeries);
-        CIDList clashes;
-        for (long s : series) {
-            CIDList one;
-            foundation::Guarded([&] { database->FindGroupFieldNameClashes(s, current, target, one, false); });
-            for (long id : one)
-                AddUniqueId(clashes, id);
-        }
-        if (!clashes.empty()) {
-            ReportCopyMoveConflict(*database, clashes, false);
-        } else if (series.size() == 1) {
-            MoveSeriesToGroup(*database, series.front(), current, target, true);
-        } else if (ConfirmGroupFieldCopy(*database, current, target, series, 0)) {
-            foundation::App().BeginUpdate("OPMMD");
-            for (long s : series)
-                foundation::Guarded([&] { database->AddSeriesToGroup(s, target, current); });
-            foundation::App().EndUpdate("OPMMD", false);
-        }
-    }
-    m_host.ReleasePortfolio("PTW:OPMMD", database);
+    TransferToChosenGroup("Select Group To Move To", "Select the group to move to.", "OPMMD", current, false,
+                          [&](CUDBDatabase& database, long target) {
+                              CIDList series;
+                              for (const QItemSelectionRange& range : selectionModel()->selection())
+                                  for (int r = range.top(); r <= range.bottom(); ++r)
+                                      if (!IsRowHidden(r) && GetRowSeriesId(r) != 0)
+                                          AddUniqueId(series, GetRowSeriesId(r));
+                              if (series.empty() && m_selectedSeries != 0)
+                                  series.push_back(m_selectedSeries);
+                              std::vector<std::pair<long, long>> sources;
+                              for (long s : series)
+                                  sources.emplace_back(s, current);
+                              const CIDList clashes = FieldClashes(database, sources, target);
+                              if (!clashes.empty()) {
+                                  ReportCopyMoveConflict(database, clashes, false);
+                              } else if (series.size() == 1) {
+                                  MoveSeriesToGroup(database, series.front(), current, target, true);
+                              } else if (ConfirmGroupFieldCopy(database, current, target, series, 0)) {
+                                  foundation::App().BeginUpdate("OPMMD");
+                                  for (long s : series)
+                                      foundation::Guarded([&] { database.AddSeriesToGroup(s, target, current); });
+                                  foundation::App().EndUpdate("OPMMD", false);
+                              }
+                          });
 }
 
 void CPortfolioTreeWindow::OnMoveGroupToAnotherGroup()
 {
     const long current = m_selectedGroup;
-    const long target = m_host.ChooseGroup(this, "Select Group To Move To", "Select the group to move to.", current);
-    if (target == 0 || target == current || current <= kRootGroupId)
-        return;
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMMG", 0);
-    if (!database)
-        return;
-    const PortfolioCatalog::Group* group = m_catalog.FindGroup(target);
-    CIDList clashes;
-    if (group && (group->flags & kGroupActiveSolutions))
-        ShowActiveSolutionsDropWarning();
-    else if (foundation::GuardedOr(
-                 false, [&] { return database->FindGroupFieldNameClashes(0, current, target, clashes, false); }))
-        MoveGroupTo(*database, current, target);
-    else
-        ReportCopyMoveConflict(*database, clashes, false);
-    m_host.ReleasePortfolio("PTW:OPMMG", database);
+    TransferToChosenGroup("Select Group To Move To", "Select the group to move to.", "OPMMG", current, true,
+                          [&](CUDBDatabase& database, long target) {
+                              CIDList clashes;
+                              if (foundation::GuardedOr(false, [&] {
+                                      return database.FindGroupFieldNameClashes(0, current, target, clashes, false);
+                                  }))
+                                  MoveGroupTo(database, current, target);
+                              else
+                                  ReportCopyMoveConflict(database, clashes, false);
+                          });
 }
 
 // ---- removal ----

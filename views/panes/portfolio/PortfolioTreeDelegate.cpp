@@ -27,9 +27,11 @@ PortfolioTreeDelegate::PortfolioTreeDelegate(CPortfolioTreeWindow& window, QObje
 
 QSize PortfolioTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const QFontMetrics metrics(option.font);
-    int width = metrics.horizontalAdvance(text) + 8;
+    // Measured in the cell's own font: field names in the header rows are bold.
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QFontMetrics metrics(opt.font);
+    int width = metrics.horizontalAdvance(opt.text) + 10;
     if (index.column() == kTreeColumn)
         width += (index.data(PortfolioTreeModel::kLevelRole).toInt() + 1) * kIndent + 4;
     return QSize(width, 20);

@@ -6,6 +6,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/SignalSequel.h"
 #include "database/portfolio/tables/UDBSeriesColumns.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "dialogs/common/formats/DisplayFormat.h"
@@ -60,31 +61,17 @@ std::string NumberText(double value)
 }
 
 // After the shown bar, whether the signal is followed by an opposite entry or exit before it is
-// repeated (thresholds 0.5 and 0.2 either way).
+// repeated.
 bool ReversesLater(const double* values, std::size_t from, std::size_t rows, double signal)
 {
-    if (IsMissing(signal) || (signal > -0.2 && signal < 0.2))
+    if (!IsDecisiveSignal(signal))
         return false;
     for (std::size_t i = from + 1; i < rows; ++i) {
-        const double v = values[i];
-        if (IsMissing(v))
+        if (IsMissing(values[i]))
             continue;
-        bool repeated = false, stop = false;
-        if (signal >= 0.5) {
-            repeated = v >= 0.5;
-            stop = repeated || v <= -0.2;
-        } else if (signal >= 0.2) {
-            repeated = v >= 0.2;
-            stop = repeated || v <= -0.5;
-        } else if (signal > -0.5) {
-            repeated = v <= -0.2;
-            stop = repeated || v >= 0.5;
-        } else {
-            repeated = v <= -0.5;
-            stop = repeated || v >= 0.2;
-        }
-        if (stop)
-            return !repeated;
+        const SignalSequel sequel = ClassifySignalSequel(signal, values[i]);
+        if (sequel != SignalSequel::Undecided)
+            return sequel == SignalSequel::Reversed;
     }
     return false;
 }

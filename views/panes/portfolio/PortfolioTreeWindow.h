@@ -10,10 +10,12 @@
 
 #include <QTableView>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CUDBDatabase;
@@ -155,6 +157,12 @@ public:
                                long movedGroup);
     void MoveGroupTo(CUDBDatabase& database, long groupId, long newParentId);
     void ReportCopyMoveConflict(CUDBDatabase& database, const CIDList& fields, bool copy);
+    // Asks for a target group, holds the portfolio and refuses groups of active solutions around
+    // `transfer`; `groupItself` also refuses moving the root.
+    void TransferToChosenGroup(const char* title, const char* prompt, const char* lock, long current, bool groupItself,
+                               const std::function<void(CUDBDatabase&, long)>& transfer);
+    static CIDList FieldClashes(CUDBDatabase& database, const std::vector<std::pair<long, long>>& seriesInGroups,
+                                long target);
     void OnCopyToAnotherGroup();
     void OnMoveToAnotherGroup();
     void OnMoveGroupToAnotherGroup();
