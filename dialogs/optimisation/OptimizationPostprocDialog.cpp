@@ -1,12 +1,10 @@
 #include "dialogs/optimisation/OptimizationPostprocDialog.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/optimisation/GeneticSettingsDialog.h"
+#include "dialogs/optimisation/StoredGeneticRows.h"
 #include "fieldmodel/edit/FieldEdit.h"
-#include "foundation/Guarded.h"
-#include "foundation/dao/DaoRecordset.h"
 #include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
@@ -85,14 +83,9 @@ std::uint32_t COptimizationPostprocDialog::GetPostprocessingFlags(bool restoring
     if (!(flags & kUseDefaults))
         return flags;
     CUDBDatabase* db = m_hold->get();
-    if (db && !(restoring && !m_edit))
-        foundation::Guarded([&] {
-            CUDBFieldGeneticSet row(db);
-            row.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, 0, CUDBFieldGeneticTable::kType, kType);
-            row.Open(kDaoReadOnly | kDaoFirstRowOnly);
-            if (!row.IsEOF())
-                flags = row.m_flags;
-        });
+    if (!(restoring && !m_edit))
+        if (const auto row = ReadStoredGeneticRow(db, 0, kType))
+            flags = row->flags;
     return (flags & kUseDefaults) ? kDefaultFlags : flags;
 }
 
@@ -144,18 +137,8 @@ void COptimizationPostprocDialog::accept()
             output->m_genetic.m_flags = flags;
             m_edit->MarkMinorChange(false);
         }
-    } else if (CUDBDatabase* db = m_hold->get()) {
-        foundation::Guarded([&] {
-            CUDBFieldGeneticSet row(db);
-            row.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, 0, CUDBFieldGeneticTable::kType, kType);
-            row.Open(kDaoForwardOnly | kDaoFirstRowOnly);
-            if (row.EditOrAddNew()) {
-                row.m_fieldID = 0;
-                row.m_type = kType;
-            }
-            row.m_flags = flags;
-            row.Update();
-        });
+    } else {
+        StoreGeneticRowFlags(m_hold->get(), 0, kType, flags);
     }
     if (m_restoreGeneticPending) {
         CGeneticSettingsDialog genetic(kType, m_edit, m_context, this, false);

@@ -2,14 +2,13 @@
 
 #include "database/portfolio/DefaultOptimizationRanges.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/optimisation/GeneticSettingsDialog.h"
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
+#include "dialogs/optimisation/StoredGeneticRows.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
-#include "foundation/dao/DaoRecordset.h"
 #include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
@@ -177,14 +176,8 @@ void COptimizationSignalDialog::LoadControls(bool restore)
 std::uint32_t COptimizationSignalDialog::ReadStoredFlags(std::uint32_t fallback)
 {
     std::uint32_t flags = fallback;
-    if (CUDBDatabase* db = m_hold->get())
-        foundation::Guarded([&] {
-            CUDBFieldGeneticSet row(db);
-            row.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, 0, CUDBFieldGeneticTable::kType, kType);
-            row.Open(kDaoReadOnly | kDaoFirstRowOnly);
-            if (!row.IsEOF())
-                flags = row.m_flags;
-        });
+    if (const auto row = ReadStoredGeneticRow(m_hold->get(), 0, kType))
+        flags = row->flags;
     return flags;
 }
 
@@ -233,18 +226,8 @@ void COptimizationSignalDialog::accept()
         }
         if (m_stylePositionsPending && c.styleSettings->isChecked())
             OptimisePositionTypes(*m_edit);
-    } else if (CUDBDatabase* db = m_hold->get()) {
-        foundation::Guarded([&] {
-            CUDBFieldGeneticSet row(db);
-            row.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, 0, CUDBFieldGeneticTable::kType, kType);
-            row.Open(kDaoForwardOnly | kDaoFirstRowOnly);
-            if (row.EditOrAddNew()) {
-                row.m_fieldID = 0;
-                row.m_type = kType;
-            }
-            row.m_flags = flags;
-            row.Update();
-        });
+    } else {
+        StoreGeneticRowFlags(m_hold->get(), 0, kType, flags);
     }
     if (m_restoreGeneticPending) {
         CGeneticSettingsDialog genetic(kType, m_edit, m_context, this, false);

@@ -3,14 +3,12 @@
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/checktree/TopologyTree.h"
 #include "dialogs/optimisation/GeneticSettingsDialog.h"
+#include "dialogs/optimisation/StoredGeneticRows.h"
 #include "fieldmodel/edit/FieldEdit.h"
-#include "foundation/Guarded.h"
-#include "foundation/dao/DaoRecordset.h"
 #include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
@@ -164,18 +162,12 @@ std::uint32_t COptimizationTrainingDialog::GetTrainingFlags(bool restore, bool w
             m_topologies = {m_edit->m_trainingGenetic.m_topologyMask[0], m_edit->m_trainingGenetic.m_topologyMask[1]};
     }
     CUDBDatabase* db = m_hold->get();
-    if ((word & kUseDefaults) && !(restore && !m_edit) && db)
-        foundation::Guarded([&] {
-            CUDBFieldGeneticSet row(db);
-            row.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, m_briefSearch ? -1 : 0, CUDBFieldGeneticTable::kType,
-                                kType);
-            row.Open(kDaoReadOnly | kDaoFirstRowOnly);
-            if (row.IsEOF())
-                return;
-            word = row.m_flags;
+    if ((word & kUseDefaults) && !(restore && !m_edit))
+        if (const auto row = ReadStoredGeneticRow(db, m_briefSearch ? -1 : 0, kType)) {
+            word = row->flags;
             if (withTopologies)
-                m_topologies = {row.m_topologyFlags[0], row.m_topologyFlags[1]};
-        });
+                m_topologies = row->topologies;
+        }
     if (word & kUseDefaults) {
         word = kDefaultFlags;
         if (withTopologies)
@@ -307,21 +299,8 @@ void COptimizationTrainingDialog::accept()
                 record.m_topologyMask[i] = m_topologies[static_cast<std::size_t>(i)];
                 m_edit->MarkMinorChange(false);
             }
-    } else if (CUDBDatabase* db = m_hold->get()) {
-        foundation::Guarded([&] {
-            CUDBFieldGeneticSet row(db);
-            const long id = m_briefSearch ? -1 : 0;
-            row.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, id, CUDBFieldGeneticTable::kType, kType);
-            row.Open(kDaoForwardOnly | kDaoFirstRowOnly);
-            if (row.EditOrAddNew()) {
-                row.m_fieldID = static_cast<std::int32_t>(id);
-                row.m_type = kType;
-            }
-            row.m_flags = word;
-            row.m_topologyFlags[0] = m_topologies[0];
-            row.m_topologyFlags[1] = m_topologies[1];
-            row.Update();
-        });
+    } else {
+        StoreGeneticRowFlags(m_hold->get(), m_briefSearch ? -1 : 0, kType, word, &m_topologies);
     }
     if (m_restoreGeneticPending) {
         CGeneticSettingsDialog genetic(kType, m_edit, m_context, this, false);
@@ -337,15 +316,8 @@ void COptimizationTrainingDialog::reject()
     std::uint32_t stored = kDefaultFlags;
     if (m_edit) {
         stored = m_edit->GetTrainingGeneticFlags(false);
-    } else if (CUDBDatabase* db = m_hold->get()) {
-        foundation::Guarded([&] {
-            CUDBFieldGeneticSet row(db);
-            row.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, m_briefSearch ? -1 : 0, CUDBFieldGeneticTable::kType,
-                                kType);
-            row.Open(kDaoReadOnly | kDaoFirstRowOnly);
-            if (!row.IsEOF())
-                stored = row.m_flags;
-        });
+    } else if (const auto row = ReadStoredGeneticRow(m_hold->get(), m_briefSearch ? -1 : 0, kType)) {
+        stored = row->flags;
     }
     if ((word != stored || m_restoreGeneticPending) && !ConfirmDiscardChanges(*m_context.dialogs, this))
         return;

@@ -1,0 +1,47 @@
+#include "dialogs/optimisation/StoredGeneticRows.h"
+
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldGeneticTable.h"
+#include "foundation/Guarded.h"
+#include "foundation/dao/DaoRecordset.h"
+
+namespace dialogs {
+
+std::optional<StoredGeneticRow> ReadStoredGeneticRow(CUDBDatabase* database, long fieldId, short type)
+{
+    if (!database)
+        return std::nullopt;
+    std::optional<StoredGeneticRow> found;
+    foundation::Guarded([&] {
+        CUDBFieldGeneticSet row(database);
+        row.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, fieldId, CUDBFieldGeneticTable::kType, type);
+        row.Open(kDaoReadOnly | kDaoFirstRowOnly);
+        if (!row.IsEOF())
+            found = StoredGeneticRow{row.m_flags, {row.m_topologyFlags[0], row.m_topologyFlags[1]}};
+    });
+    return found;
+}
+
+void StoreGeneticRowFlags(CUDBDatabase* database, long fieldId, short type, std::uint32_t flags,
+                          const std::array<std::uint32_t, 2>* topologies)
+{
+    if (!database)
+        return;
+    foundation::Guarded([&] {
+        CUDBFieldGeneticSet row(database);
+        row.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, fieldId, CUDBFieldGeneticTable::kType, type);
+        row.Open(kDaoForwardOnly | kDaoFirstRowOnly);
+        if (row.EditOrAddNew()) {
+            row.m_fieldID = static_cast<std::int32_t>(fieldId);
+            row.m_type = type;
+        }
+        row.m_flags = flags;
+        if (topologies) {
+            row.m_topologyFlags[0] = (*topologies)[0];
+            row.m_topologyFlags[1] = (*topologies)[1];
+        }
+        row.Update();
+    });
+}
+
+} // namespace dialogs
