@@ -19,6 +19,7 @@
 #include "app/frame/SystemTray.h"
 #include "app/frame/ToolbarSheet.h"
 #include "app/help/HelpContextManager.h"
+#include "app/workspace/BlockingPopup.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -1281,10 +1282,10 @@ bool CMainFrame::QueryClosePortfolio(bool quiet, std::string* reason)
             m_closeConfirmed = true;
         }
     }
-    // A modal window of the program's own blocks the closing.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+    // A dialog of the program's own that the user is in blocks the closing ("Server Busy" is closed).
+    if (std::string title; reminders::GetBlockingPopupTitle(this, title, true)) {
         if (reason)
-            *reason = "Modal Dialog \"" + modal->windowTitle().toStdString() + "\"";
+            *reason = "Modal Dialog \"" + title + "\"";
         return false;
     }
     return true;
