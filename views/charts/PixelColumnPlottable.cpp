@@ -127,12 +127,19 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
         const bool priceBars = type == CSeriesChartDisplay::kGraphCandlestick ||
                                type == CSeriesChartDisplay::kGraphOhlc || type == CSeriesChartDisplay::kGraphHlcBars ||
                                type == CSeriesChartDisplay::kGraphHlcArea;
-        const auto px = [&](long i) { return mKeyAxis->coordToPixel(static_cast<double>(i)); };
+        // The key axis is linear in the bar index: one multiply-add per bar instead of an axis call.
+        const double x0 = mKeyAxis->coordToPixel(0);
+        const double dx = mKeyAxis->coordToPixel(1) - x0;
+        const auto px = [x0, dx](long i) { return x0 + dx * static_cast<double>(i); };
         const auto py = [&](double v) { return mValueAxis->coordToPixel(v); };
 
         // Fold the visible bars into pixel columns (exactly one column per bar when bars are wide).
         std::vector<Column> columns;
         std::vector<double> columnX;
+        const auto expected = static_cast<std::size_t>(
+            pixelsPerBar >= 1.0 ? last - first + 1 : std::min<long>(last - first + 1, clip.width() + 2));
+        columns.reserve(expected);
+        columnX.reserve(expected);
         int lastPixel = std::numeric_limits<int>::min();
         for (long i = first; i <= last; ++i) {
             const double h = highs[static_cast<std::size_t>(i)];
