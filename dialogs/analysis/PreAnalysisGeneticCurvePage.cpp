@@ -26,37 +26,10 @@ constexpr int kFewestGenerations = 5;
 } // namespace
 
 CPreAnalysisGeneticCurvePage::CPreAnalysisGeneticCurvePage(CPreAnalysisTabSheet& sheet, QWidget* parent)
-    : CPreAnalysisPage(tr("Genetic Optimization"), parent), m_sheet(sheet)
+    : CPreAnalysisCurvePage(tr("Genetic Optimization"), AnalysisChart::CurveKind::Fitness, tr("Total Generations:"),
+                            tr("Generation Yielding Best:"), parent),
+      m_sheet(sheet)
 {
-    auto* layout = new QVBoxLayout(this);
-    m_chart = new AnalysisChart(this);
-    m_chart->SetCurveKind(AnalysisChart::CurveKind::Fitness);
-    layout->addWidget(m_chart, 1);
-    auto* statistics = new QFormLayout;
-    m_time = new QLabel("00:00:00", this);
-    m_total = new QLabel("n/a", this);
-    m_best = new QLabel("n/a", this);
-    statistics->addRow(tr("Total Time:"), m_time);
-    statistics->addRow(tr("Total Generations:"), m_total);
-    statistics->addRow(tr("Generation Yielding Best:"), m_best);
-    layout->addLayout(statistics);
-    m_text = new QPlainTextEdit(this);
-    m_text->setReadOnly(true);
-    m_text->setMaximumHeight(70);
-    layout->addWidget(m_text);
-}
-
-QString CPreAnalysisGeneticCurvePage::TimeText() const
-{
-    return m_time->text();
-}
-QString CPreAnalysisGeneticCurvePage::TotalText() const
-{
-    return m_total->text();
-}
-QString CPreAnalysisGeneticCurvePage::BestText() const
-{
-    return m_best->text();
 }
 
 void CPreAnalysisGeneticCurvePage::SetOptimizationKind(int kind)

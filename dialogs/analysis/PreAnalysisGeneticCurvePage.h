@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/optimisation/PreAnalysisPage.h"
+#include "dialogs/analysis/PreAnalysisCurvePage.h"
 
 #include <string>
 
@@ -9,13 +9,12 @@ class QPlainTextEdit;
 
 namespace dialogs {
 
-class AnalysisChart;
 class CPreAnalysisTabSheet;
 
 // "Training Optimization" (kind 10, table suffix "_T") or "Postprocessing Optimization" (kind 20,
 // "_S"): the best fitness per generation of a genetic optimisation, with its statistics and a
 // sentence on where the best improvement was found.
-class CPreAnalysisGeneticCurvePage : public CPreAnalysisPage {
+class CPreAnalysisGeneticCurvePage : public CPreAnalysisCurvePage {
     Q_OBJECT
 public:
     explicit CPreAnalysisGeneticCurvePage(CPreAnalysisTabSheet& sheet, QWidget* parent = nullptr);
@@ -28,19 +27,8 @@ public:
     std::string GetOptimizationText() const;
     void Refresh();
 
-    AnalysisChart& Chart() { return *m_chart; }
-    QPlainTextEdit* TextControl() const { return m_text; }
-    QString TimeText() const;
-    QString TotalText() const;
-    QString BestText() const;
-
 private:
     CPreAnalysisTabSheet& m_sheet;
-    AnalysisChart* m_chart;
-    QPlainTextEdit* m_text;
-    QLabel* m_time;
-    QLabel* m_total;
-    QLabel* m_best;
     int m_kind = 10;
     int m_totalCount = 0;
     int m_bestIndex = 0;

@@ -39,37 +39,10 @@ std::string FormatElapsedTime(double seconds)
 }
 
 CPreAnalysisLearningCurvePage::CPreAnalysisLearningCurvePage(CPreAnalysisTabSheet& sheet, QWidget* parent)
-    : CPreAnalysisPage(tr("Learning Curve"), parent), m_sheet(sheet)
+    : CPreAnalysisCurvePage(tr("Learning Curve"), AnalysisChart::CurveKind::Error, tr("Total Epochs:"),
+                            tr("Epoch of Best:"), parent),
+      m_sheet(sheet)
 {
-    auto* layout = new QVBoxLayout(this);
-    m_chart = new AnalysisChart(this);
-    m_chart->SetCurveKind(AnalysisChart::CurveKind::Error);
-    layout->addWidget(m_chart, 1);
-    auto* statistics = new QFormLayout;
-    m_time = new QLabel("00:00:00", this);
-    m_total = new QLabel("n/a", this);
-    m_best = new QLabel("n/a", this);
-    statistics->addRow(tr("Total Time:"), m_time);
-    statistics->addRow(tr("Total Epochs:"), m_total);
-    statistics->addRow(tr("Epoch of Best:"), m_best);
-    layout->addLayout(statistics);
-    m_text = new QPlainTextEdit(this);
-    m_text->setReadOnly(true);
-    m_text->setMaximumHeight(70);
-    layout->addWidget(m_text);
-}
-
-QString CPreAnalysisLearningCurvePage::TimeText() const
-{
-    return m_time->text();
-}
-QString CPreAnalysisLearningCurvePage::TotalText() const
-{
-    return m_total->text();
-}
-QString CPreAnalysisLearningCurvePage::BestText() const
-{
-    return m_best->text();
 }
 
 bool CPreAnalysisLearningCurvePage::OnSetActive()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/optimisation/PreAnalysisPage.h"
+#include "dialogs/analysis/PreAnalysisCurvePage.h"
 
 #include <string>
 
@@ -9,7 +9,6 @@ class QPlainTextEdit;
 
 namespace dialogs {
 
-class AnalysisChart;
 class CPreAnalysisTabSheet;
 
 // An elapsed time of a progress table's summary row, whole days kept: "01:01:01", "1 day 01:01:01".
@@ -17,7 +16,7 @@ std::string FormatElapsedTime(double seconds);
 
 // "Learning Curve": the training and cross-validation error per epoch of the prediction's last
 // training run, with its statistics and a sentence on where the best weights were found.
-class CPreAnalysisLearningCurvePage : public CPreAnalysisPage {
+class CPreAnalysisLearningCurvePage : public CPreAnalysisCurvePage {
     Q_OBJECT
 public:
     explicit CPreAnalysisLearningCurvePage(CPreAnalysisTabSheet& sheet, QWidget* parent = nullptr);
@@ -28,19 +27,8 @@ public:
     std::string GetLearningText() const;
     void Refresh();
 
-    AnalysisChart& Chart() { return *m_chart; }
-    QPlainTextEdit* TextControl() const { return m_text; }
-    QString TimeText() const;
-    QString TotalText() const;
-    QString BestText() const;
-
 private:
     CPreAnalysisTabSheet& m_sheet;
-    AnalysisChart* m_chart;
-    QPlainTextEdit* m_text;
-    QLabel* m_time;
-    QLabel* m_total;
-    QLabel* m_best;
     int m_totalCount = 0;
     int m_bestIndex = -1;
 };
