@@ -3,10 +3,14 @@
 #include "DefinitionDialogFixture.h"
 
 #include "database/functiondb/MDBFunctionDefsTable.h"
+#include "definitions/AlertEdit.h"
 #include "definitions/DefinitionCatalog.h"
 #include "definitions/FunctionDefEdit.h"
+#include "definitions/RuleSetEdit.h"
+#include "dialogs/definitions/AlertSheet.h"
 #include "dialogs/definitions/FunctionDefCopyDialog.h"
 #include "dialogs/definitions/FunctionDefNamePage.h"
+#include "dialogs/definitions/FunctionDefNewNamePage.h"
 #include "dialogs/definitions/FunctionDefSelectHandler.h"
 #include "dialogs/definitions/FunctionDefSheet.h"
 #include "dialogs/definitions/QuantisetSheet.h"
@@ -128,6 +132,40 @@ TEST_F(DefinitionCopyTest, TheNamePageCopiesFormulaAndTextAfterOneQuestion)
     auto* page = dynamic_cast<CFunctionDefNamePage*>(quantiset.ActivePage());
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->CopyButton()->isHidden());
+}
+
+TEST_F(DefinitionCopyTest, ANewAlertTakesRulesAndMessageOfAnotherWithoutAQuestion)
+{
+    const int group = definitions::DefinitionCatalog(*m_db).SaveGroup(0, kFunctionDefAlert, "Mine", "", false);
+    std::int32_t source = 0;
+    {
+        CAlertEdit alert(0, group, m_db);
+        alert.SetNameInSelection("Crossed");
+        alert.SetNameInFormula("Crossed");
+        CFunctionDefEdit& rule = alert.GetRuleSet().AddRule();
+        rule.SetCurrentFunction(2);
+        rule.SelectNextNode();
+        rule.SetCurrentNumber(1);
+        rule.SelectNextNode();
+        rule.SetCurrentNumber(0);
+        alert.GetRuleSet().SetNotes("It crossed.");
+        ASSERT_TRUE(alert.Store());
+        source = alert.GetID();
+    }
+    CAlertSheet sheet(nullptr, 0, group, false, false, m_context);
+    auto& first = dynamic_cast<CFunctionDefNewNamePage&>(*sheet.ActivePage());
+    EXPECT_EQ(first.CopyButton()->text().toStdString(), "Copy another alert definition...");
+    QueueDialog([&](QDialog& dialog) {
+        auto& chooser = dynamic_cast<CFunctionDefCopyDialog&>(dialog);
+        chooser.Handler()->SelectDefinition(source);
+        chooser.accept();
+        return chooser.result();
+    });
+    first.CopyButton()->click();
+    EXPECT_TRUE(m_dialogs.Boxes().empty()) << "nothing to replace in a new alert";
+    auto* edit = static_cast<CAlertEdit*>(sheet.Edit());
+    EXPECT_EQ(edit->GetRuleSet().GetRules().size(), 1u);
+    EXPECT_EQ(edit->GetAlertMessage(), "It crossed.");
 }
 
 } // namespace
