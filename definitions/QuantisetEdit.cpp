@@ -2,6 +2,7 @@
 
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
+#include "database/functiondb/MDBSolutionFiles.h"
 #include "database/functiondb/MDBSolutionInfoTable.h"
 #include "database/functiondb/MDBTextLines.h"
 #include "database/pool/DatabaseManager.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr std::string_view kWeightFileKey = " T_WEIGHTFILE: ";
 constexpr std::string_view kFieldKey = "FIELD: ";
 constexpr std::string_view kOriginKey = " ORIGIN: ";
 // The origin bit of a raw-data field.
@@ -45,25 +45,6 @@ std::string SolutionStem(std::int32_t id)
 std::string WeightFilePath(std::int32_t id, std::int16_t number)
 {
     return SolutionStem(id) + " Weights " + std::to_string(number) + ".pqw";
-}
-
-// The weight-file numbers a quantiset file names (0 names none), in the order written.
-bool ReadWeightNumbers(const std::string& path, std::vector<std::int16_t>& numbers)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::string line;
-    while (database::ReadTextLine(in, line)) {
-        if (!database::StartsWith(line, kWeightFileKey))
-            continue;
-        // The number is kept as the 16-bit value the weight-file lines carry.
-        const auto n = static_cast<std::int16_t>(
-            static_cast<std::uint16_t>(foundation::StringToLong(line.substr(kWeightFileKey.size()))));
-        if (n != 0)
-            numbers.push_back(n);
-    }
-    return !in.bad();
 }
 
 // A copy that replaces the target only when whole, so that a failed copy keeps what was there.
@@ -162,7 +143,7 @@ bool CQuantisetEdit::TransferSolutionFiles(std::int32_t fromId, std::int32_t toI
 {
     const std::string source = GetSolutionFilePath(fromId);
     std::vector<std::int16_t> numbers;
-    if (!ReadWeightNumbers(source, numbers))
+    if (!database::ReadSolutionWeightNumbers(source, numbers))
         return false;
     bool whole = true;
     try {

@@ -10,6 +10,7 @@
 #include "database/functiondb/MDBFunctionStepInputsTable.h"
 #include "database/functiondb/MDBFunctionStepsTable.h"
 #include "database/functiondb/MDBSettingsTable.h"
+#include "database/functiondb/MDBSolutionFiles.h"
 #include "database/functiondb/MDBSolutionInfoTable.h"
 #include "database/functiondb/MDBTextLines.h"
 #include "database/functiondb/MDBTopologiesTable.h"
@@ -882,21 +883,13 @@ void CMDBDatabase::DeleteSolutionFiles(std::int32_t functionDefId)
     auto& app = foundation::App();
     const std::string base = app.GetWorkDirectory() + "VQ Solution " + std::to_string(functionDefId);
     const std::string internal = base + ".vqx";
+    std::vector<std::int16_t> numbers;
     try {
-        std::ifstream in(internal, std::ios::binary);
-        std::string line;
-        constexpr std::string_view kWeightFileKey = " T_WEIGHTFILE: ";
-        while (in && database::ReadTextLine(in, line)) {
-            if (!database::StartsWith(line, kWeightFileKey))
-                continue;
-            // The number is kept as the 16-bit value the weight-file lines carry.
-            const auto n = static_cast<std::int16_t>(
-                static_cast<std::uint16_t>(foundation::StringToLong(line.substr(kWeightFileKey.size()))));
-            if (n != 0)
-                app.DeleteFileIfExists(base + " Weights " + std::to_string(n) + ".pqw");
-        }
+        database::ReadSolutionWeightNumbers(internal, numbers);
     } catch (const std::exception& e) {
         app.ReportFileException(internal, e.what());
     }
+    for (const std::int16_t n : numbers)
+        app.DeleteFileIfExists(base + " Weights " + std::to_string(n) + ".pqw");
     app.DeleteFileIfExists(internal);
 }
