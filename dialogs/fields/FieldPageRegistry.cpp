@@ -1,6 +1,7 @@
 #include "dialogs/fields/FieldPageRegistry.h"
 
 #include "dialogs/fields/FieldPage.h"
+#include "dialogs/fields/prediction/PredictionFieldPages.h"
 
 namespace dialogs {
 
@@ -34,6 +35,7 @@ const FieldPageRegistry& FieldPageRegistry::Standard()
 void RegisterAllFieldPages(FieldPageRegistry& registry)
 {
     RegisterCoreFieldPages(registry);
+    RegisterPredictionFieldPages(registry);
     // The prediction and signal page families add their registration calls here.
 }
 

@@ -1,0 +1,119 @@
+// The prediction pages of the new-field wizard: what to predict, the inputs, the training options
+// and the name, ending in a saved prediction whose training is queued.
+
+#include "PredictionFieldFixture.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/fields/prediction/FieldPredictionInputsPage.h"
+#include "dialogs/fields/prediction/NewFieldPredictionEndPage.h"
+#include "dialogs/fields/prediction/NewFieldPredictionOutputsPage.h"
+#include "dialogs/fields/prediction/NewFieldPredictionTrainingPage.h"
+#include "dialogs/optimisation/StepEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace fieldstest {
+namespace {
+
+using dialogs::FieldPageId;
+using dialogs::PropertySheet;
+using foundation::DbValue;
+
+void Choose(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+class PredictionWizardPages : public PredictionPageTest {
+protected:
+    dialogs::CNewFieldPredictionOutputsPage* Outputs(PredictionWizard& wizard)
+    {
+        return static_cast<dialogs::CNewFieldPredictionOutputsPage*>(wizard.Page(FieldPageId::NewPredictionOutputs));
+    }
+    // Picks the series' "High" in the inputs page's tree and adds it.
+    void AddHighInput(PredictionWizard& wizard)
+    {
+        auto* inputs = static_cast<dialogs::CFieldPredictionInputsPage*>(wizard.Page(FieldPageId::PredictionInputs));
+        dialogs::CSelectionTreeCtrl* tree = inputs->GetControls().tree;
+        QTreeWidgetItem* high = tree->FindItem("High");
+        ASSERT_NE(high, nullptr);
+        tree->clearSelection();
+        high->setSelected(true);
+        inputs->GetControls().add->click();
+    }
+};
+
+TEST_F(PredictionWizardPages, APredictionMadeThroughThePagesIsSavedWithItsTrainingQueued)
+{
+    PredictionWizard wizard(Context(), m_series, 0);
+    CFieldEdit& edit = *wizard.GetFieldEdit();
+    auto* outputs = Outputs(wizard);
+    ASSERT_EQ(wizard.ActivePage(), outputs);
+    EXPECT_EQ(outputs->WizardTitle().toStdString(),
+              "Predict a Value for " + edit.GetParentName(true) + ": Select Desired Outputs");
+    ASSERT_TRUE(wizard.GetFieldEdit()->IsPrediction());
+    // Without optimal signals the list opens on the entry that would create one: nothing to predict yet.
+    const auto& c = outputs->GetControls();
+    EXPECT_EQ(c.values->itemData(0).toLongLong(), dialogs::kNewOptimalSignalEntry);
+    EXPECT_EQ(edit.GetCurrentOutput()->m_definitionFieldId, dialogs::kNewOptimalSignalEntry);
+    EXPECT_FALSE(c.samples->isEnabled());
+
+    Choose(c.values, "Close");
+    EXPECT_EQ(edit.GetCurrentOutput()->m_definitionFieldId, m_close);
+    EXPECT_TRUE(c.samples->isEnabled());
+    EXPECT_EQ(wizard.WizardButtons(), PropertySheet::WizardBack | PropertySheet::WizardNext);
+    c.samples->SetText("3");
+    c.samples->onLeave();
+    EXPECT_EQ(edit.GetCurrentOutput()->m_samplesInAdvance, 3);
+    ASSERT_TRUE(wizard.PressNext());
+
+    auto* inputs = wizard.Page(FieldPageId::PredictionInputs);
+    ASSERT_EQ(wizard.ActivePage(), inputs);
+    AddHighInput(wizard);
+    ASSERT_EQ(edit.GetInputs().size(), 1u);
+    EXPECT_EQ(wizard.WizardButtons(), PropertySheet::WizardBack | PropertySheet::WizardNext);
+    ASSERT_TRUE(wizard.PressNext());
+
+    auto* options =
+        static_cast<dialogs::CNewFieldPredictionTrainingPage*>(wizard.Page(FieldPageId::NewPredictionOptions));
+    ASSERT_EQ(wizard.ActivePage(), options);
+    // A new prediction starts with the brief optimisation; quick trains without optimising.
+    EXPECT_TRUE(options->PageControls().modes[dialogs::CNewFieldPredictionTrainingPage::kBrief]->isChecked());
+    options->PageControls().modes[dialogs::CNewFieldPredictionTrainingPage::kQuick]->click();
+    EXPECT_FALSE(edit.m_geneticTrainingOn);
+    ASSERT_TRUE(wizard.PressNext());
+    EXPECT_FALSE(wizard.HoldsPage(FieldPageId::PredictionModel)) << "the model page only when asked for";
+
+    auto* end = static_cast<dialogs::CNewFieldPredictionEndPage*>(wizard.Page(FieldPageId::NewPredictionEnd));
+    ASSERT_EQ(wizard.ActivePage(), end);
+    end->GetControls().names->setCurrentText("  Close Forecast ");
+    ASSERT_TRUE(end->OnWizardFinish());
+    wizard.SaveOnClose();
+
+    const long id = edit.GetPrimaryOutputFieldID(false);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(Value("SELECT [Name] FROM [Fields] WHERE [Field ID] = ?", {DbValue(static_cast<std::int32_t>(id))}),
+              "Close Forecast");
+    CFieldEdit stored;
+    ASSERT_TRUE(stored.Load(&m_db, id, 0, 0, 0));
+    EXPECT_TRUE(stored.IsPrediction());
+    EXPECT_EQ(stored.GetCurrentOutput()->m_definitionFieldId, m_close);
+    EXPECT_EQ(stored.GetCurrentOutput()->m_samplesInAdvance, 3);
+    ASSERT_EQ(stored.GetInputs().size(), 1u);
+    EXPECT_EQ(stored.GetInputs().front()->m_sourceText, "High");
+    EXPECT_FALSE(stored.m_geneticTrainingOn);
+    EXPECT_EQ(
+        Count("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", {DbValue(static_cast<std::int32_t>(id))}),
+        kProcessTrain)
+        << "the new prediction waits for its training";
+}
+
+} // namespace
+} // namespace fieldstest
