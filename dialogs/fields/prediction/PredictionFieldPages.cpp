@@ -3,6 +3,8 @@
 #include "dialogs/fields/FieldPageRegistry.h"
 #include "dialogs/fields/prediction/EditFieldPredictionOutputsPage.h"
 #include "dialogs/fields/prediction/FieldPredictionInputsPage.h"
+#include "dialogs/fields/prediction/FieldPredictionModelPage.h"
+#include "dialogs/fields/prediction/FieldPredictionTrainingPage.h"
 #include "dialogs/fields/prediction/NewFieldPredictionEndPage.h"
 #include "dialogs/fields/prediction/NewFieldPredictionOutputsPage.h"
 #include "dialogs/fields/prediction/NewFieldPredictionTrainingPage.h"
@@ -25,6 +27,8 @@ void RegisterPredictionFieldPages(FieldPageRegistry& registry)
     Add<CEditFieldPredictionOutputsPage>(registry, FieldPageId::EditPredictionOutputs);
     Add<CNewFieldPredictionOutputsPage>(registry, FieldPageId::NewPredictionOutputs);
     Add<CFieldPredictionInputsPage>(registry, FieldPageId::PredictionInputs);
+    Add<CFieldPredictionModelPage>(registry, FieldPageId::PredictionModel);
+    Add<CFieldPredictionTrainingPage>(registry, FieldPageId::PredictionTraining);
     Add<CNewFieldPredictionTrainingPage>(registry, FieldPageId::NewPredictionOptions);
     Add<CNewFieldPredictionEndPage>(registry, FieldPageId::NewPredictionEnd);
 }
