@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -113,6 +114,66 @@ TEST_F(PredictionWizardPages, APredictionMadeThroughThePagesIsSavedWithItsTraini
         Count("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", {DbValue(static_cast<std::int32_t>(id))}),
         kProcessTrain)
         << "the new prediction waits for its training";
+}
+
+TEST_F(PredictionWizardPages, OutputsMustPredictAFieldAndCarryNamesOfTheirOwn)
+{
+    PredictionWizard wizard(Context(), m_series, 0);
+    CFieldEdit& edit = *wizard.GetFieldEdit();
+    const auto& c = Outputs(wizard)->GetControls();
+    // Unchecking "several values" while two outputs exist is refused.
+    Choose(c.values, "Close");
+    c.multiple->click();
+    c.addNew->click();
+    ASSERT_EQ(edit.GetOutputs().size(), 2u);
+    EXPECT_EQ(edit.GetCurrentOutput()->m_definitionFieldId, dialogs::kNewOptimalSignalEntry)
+        << "a new output starts on the first entry";
+    EXPECT_EQ(wizard.WizardButtons(), PropertySheet::WizardBack) << "Next waits for a field to predict";
+    EXPECT_TRUE(c.remove->isEnabled());
+    c.multiple->click();
+    EXPECT_EQ(m_boxes.Titles().back(), "Multiple Outputs Defined");
+    EXPECT_TRUE(c.multiple->isChecked());
+    Choose(c.values, "High");
+    EXPECT_EQ(wizard.WizardButtons(), PropertySheet::WizardBack | PropertySheet::WizardNext);
+    ASSERT_TRUE(wizard.PressNext());
+    AddHighInput(wizard);
+    ASSERT_TRUE(wizard.PressNext());
+    ASSERT_TRUE(wizard.PressNext());
+    auto* end = static_cast<dialogs::CNewFieldPredictionEndPage*>(wizard.Page(FieldPageId::NewPredictionEnd));
+    ASSERT_EQ(wizard.ActivePage(), end);
+    EXPECT_FALSE(end->GetControls().outputsBox->isHidden());
+    EXPECT_EQ(end->GetControls().outputs->count(), 2);
+    EXPECT_TRUE(end->GetControls().groupDisplay->isHidden()) << "a series field joins no group display";
+    // Both outputs given one name: Finish refuses.
+    for (int row : {0, 1}) {
+        end->GetControls().outputs->setCurrentRow(row);
+        end->GetControls().names->setCurrentText("Twin");
+        emit end->GetControls().names->lineEdit()->editingFinished();
+    }
+    EXPECT_FALSE(end->OnWizardFinish());
+    EXPECT_EQ(m_boxes.Titles().back(), "Duplicate Field Names");
+    EXPECT_FALSE(edit.m_saveRequested);
+    end->GetControls().names->setCurrentText("Twin High");
+    EXPECT_TRUE(end->OnWizardFinish());
+    EXPECT_TRUE(edit.m_saveRequested);
+    EXPECT_EQ(edit.GetOutputs()[1]->m_name, "Twin High");
+}
+
+TEST_F(PredictionWizardPages, AnInputWithItsOwnFieldCannotBeTrainedQuickly)
+{
+    const long function = AddDefinition("Twice", "TWICE", {{"Value", 0, 2.0, 0, 1.0, 5.0}});
+    PredictionWizard wizard(Context(), m_series, 0);
+    CFieldEdit& edit = *wizard.GetFieldEdit();
+    Choose(Outputs(wizard)->GetControls().values, "Close");
+    ASSERT_TRUE(wizard.PressNext());
+    ASSERT_NE(edit.AddFieldInput(function, 0), nullptr);
+    edit.LoadDefaultTrainingSettings(dialogs::CNewFieldPredictionTrainingPage::kQuick, nullptr);
+    ASSERT_TRUE(wizard.PressNext());
+    auto* options =
+        static_cast<dialogs::CNewFieldPredictionTrainingPage*>(wizard.Page(FieldPageId::NewPredictionOptions));
+    EXPECT_FALSE(options->PageControls().modes[dialogs::CNewFieldPredictionTrainingPage::kQuick]->isEnabled());
+    EXPECT_TRUE(options->PageControls().modes[dialogs::CNewFieldPredictionTrainingPage::kBrief]->isChecked());
+    EXPECT_TRUE(edit.m_geneticTrainingOn) << "the edit trains as the page shows";
 }
 
 } // namespace
