@@ -1,6 +1,7 @@
 // The prediction pages of the new-field wizard: what to predict, the inputs, the training options
 // and the name, ending in a saved prediction whose training is queued.
 
+#include "BuildDir.h"
 #include "PredictionFieldFixture.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/fields/prediction/FieldPredictionInputsPage.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <filesystem>
+
 namespace fieldstest {
 namespace {
 
@@ -30,6 +33,15 @@ void Choose(QComboBox* combo, const QString& text)
     ASSERT_GE(index, 0) << text.toStdString();
     combo->setCurrentIndex(index);
     emit combo->activated(index);
+}
+
+// A picture of the wizard's page for a look by eye.
+void Snap(QWidget& wizard, const std::string& name)
+{
+    const std::filesystem::path artifacts = testsupport::BuildDir() / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    wizard.resize(640, 480);
+    EXPECT_TRUE(wizard.grab().save(QString::fromStdString((artifacts / (name + ".png")).string())));
 }
 
 class PredictionWizardPages : public PredictionPageTest {
@@ -73,6 +85,7 @@ TEST_F(PredictionWizardPages, APredictionMadeThroughThePagesIsSavedWithItsTraini
     c.samples->SetText("3");
     c.samples->onLeave();
     EXPECT_EQ(edit.GetCurrentOutput()->m_samplesInAdvance, 3);
+    Snap(wizard, "prediction-wizard-outputs");
     ASSERT_TRUE(wizard.PressNext());
 
     auto* inputs = wizard.Page(FieldPageId::PredictionInputs);
@@ -80,6 +93,7 @@ TEST_F(PredictionWizardPages, APredictionMadeThroughThePagesIsSavedWithItsTraini
     AddHighInput(wizard);
     ASSERT_EQ(edit.GetInputs().size(), 1u);
     EXPECT_EQ(wizard.WizardButtons(), PropertySheet::WizardBack | PropertySheet::WizardNext);
+    Snap(wizard, "prediction-wizard-inputs");
     ASSERT_TRUE(wizard.PressNext());
 
     auto* options =
@@ -89,12 +103,21 @@ TEST_F(PredictionWizardPages, APredictionMadeThroughThePagesIsSavedWithItsTraini
     EXPECT_TRUE(options->PageControls().modes[dialogs::CNewFieldPredictionTrainingPage::kBrief]->isChecked());
     options->PageControls().modes[dialogs::CNewFieldPredictionTrainingPage::kQuick]->click();
     EXPECT_FALSE(edit.m_geneticTrainingOn);
+    options->PageControls().viewModel->setChecked(true);
+    Snap(wizard, "prediction-wizard-options");
+    ASSERT_TRUE(wizard.PressNext());
+    ASSERT_TRUE(wizard.HoldsPage(FieldPageId::PredictionModel)) << "asked for: the model page follows";
+    ASSERT_EQ(wizard.ActivePage(), wizard.Page(FieldPageId::PredictionModel));
+    Snap(wizard, "prediction-wizard-model");
+    ASSERT_TRUE(wizard.PressBack());
+    options->PageControls().viewModel->setChecked(false);
     ASSERT_TRUE(wizard.PressNext());
     EXPECT_FALSE(wizard.HoldsPage(FieldPageId::PredictionModel)) << "the model page only when asked for";
 
     auto* end = static_cast<dialogs::CNewFieldPredictionEndPage*>(wizard.Page(FieldPageId::NewPredictionEnd));
     ASSERT_EQ(wizard.ActivePage(), end);
     end->GetControls().names->setCurrentText("  Close Forecast ");
+    Snap(wizard, "prediction-wizard-end");
     ASSERT_TRUE(end->OnWizardFinish());
     wizard.SaveOnClose();
 
