@@ -17,7 +17,6 @@ namespace dialogs {
 namespace {
 
 const std::string kTagValues = "EFPOP:UFL";
-constexpr std::uint32_t kPreprocessingBits = 0xFF;
 
 } // namespace
 
@@ -172,8 +171,7 @@ void CEditFieldPredictionOutputsPage::OnSamplesLeft()
 void CEditFieldPredictionOutputsPage::OnSamplesStep(int delta)
 {
     const short previous = static_cast<short>(m_samplesText.toInt());
-    const short typed = ReadSamples();
-    ApplySamples(previous, static_cast<short>(std::max(0, typed + (delta > 0 ? 1 : delta < 0 ? -1 : 0))));
+    ApplySamples(previous, SteppedSamples(delta));
 }
 
 void CEditFieldPredictionOutputsPage::OnPreprocessingChosen()
@@ -182,8 +180,7 @@ void CEditFieldPredictionOutputsPage::OnPreprocessingChosen()
     const CFieldOutputEdit* output = edit ? edit->GetCurrentOutput() : nullptr;
     if (!output)
         return;
-    const std::uint32_t flags = (output->m_definitionProcessingFlags & ~kPreprocessingBits) |
-                                PreprocessingCode(m_controls.preprocessing->currentIndex());
+    const std::uint32_t flags = ChosenProcessing();
     if (flags != output->m_definitionProcessingFlags && edit->ConfirmRetraining(true)) {
         edit->SetOutputProcessingType(flags, false);
         OfferDefaultName();

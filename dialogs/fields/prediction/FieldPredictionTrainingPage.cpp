@@ -3,7 +3,6 @@
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/prediction/PredictionPageContext.h"
 #include "dialogs/fields/prediction/PredictionTrainingRange.h"
-#include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "dialogs/optimisation/OptimizationTrainingDialog.h"
 #include "dialogs/optimisation/PredictionSettingsDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -170,11 +169,7 @@ void CFieldPredictionTrainingPage::OnTrainingRange()
     CFieldEdit* edit = Edit();
     if (!edit)
         return;
-    StoreTrainingRange(*this, *edit);
-    COptimizationRangeDialog dialog(*edit, OptimisationContextOf(Context()), this);
-    Context().RunModal(dialog);
-    SetSelectedRange(edit->m_optimizationStart, edit->m_optimizationEnd);
-    EnableControls();
+    RunTrainingRangeDialog(*this, *edit, Context(), this);
 }
 
 bool CFieldPredictionTrainingPage::OnKillActive()

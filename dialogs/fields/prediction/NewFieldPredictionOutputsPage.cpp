@@ -17,7 +17,6 @@ namespace dialogs {
 namespace {
 
 const std::string kTagValues = "NFPOP:UFL";
-constexpr std::uint32_t kPreprocessingBits = 0xFF;
 
 } // namespace
 
@@ -155,8 +154,7 @@ void CNewFieldPredictionOutputsPage::OnSamplesLeft()
 
 void CNewFieldPredictionOutputsPage::OnSamplesStep(int delta)
 {
-    const short typed = ReadSamples();
-    ApplySamples(static_cast<short>(std::max(0, typed + (delta > 0 ? 1 : delta < 0 ? -1 : 0))));
+    ApplySamples(SteppedSamples(delta));
 }
 
 void CNewFieldPredictionOutputsPage::OnPreprocessingChosen()
@@ -165,8 +163,7 @@ void CNewFieldPredictionOutputsPage::OnPreprocessingChosen()
     const CFieldOutputEdit* output = edit ? edit->GetCurrentOutput() : nullptr;
     if (!output)
         return;
-    const std::uint32_t flags = (output->m_definitionProcessingFlags & ~kPreprocessingBits) |
-                                PreprocessingCode(m_controls.preprocessing->currentIndex());
+    const std::uint32_t flags = ChosenProcessing();
     edit->SetOutputProcessingType(flags, false);
     UpdateEnabling();
 }

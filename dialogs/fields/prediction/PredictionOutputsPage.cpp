@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace dialogs {
 
 std::string NumberedOutputName(const CFieldOutputEdit& output)
@@ -153,6 +155,20 @@ short CPredictionOutputsPage::ReadSamples()
     m_samplesText = QString::number(value);
     m_controls.samples->SetText(m_samplesText);
     return value;
+}
+
+short CPredictionOutputsPage::SteppedSamples(int delta)
+{
+    const short typed = ReadSamples();
+    return static_cast<short>(std::max(0, typed + (delta > 0 ? 1 : delta < 0 ? -1 : 0)));
+}
+
+std::uint32_t CPredictionOutputsPage::ChosenProcessing() const
+{
+    constexpr std::uint32_t kPreprocessingBits = 0xFF;
+    const CFieldOutputEdit* output = Edit() ? Edit()->GetCurrentOutput() : nullptr;
+    const std::uint32_t flags = output ? output->m_definitionProcessingFlags : 0;
+    return (flags & ~kPreprocessingBits) | PreprocessingCode(m_controls.preprocessing->currentIndex());
 }
 
 void CPredictionOutputsPage::OpenPostprocessing()

@@ -62,6 +62,10 @@ protected:
     void ShowOutputList(bool shown);
     // The samples text as a 16-bit number; a negative one is written back as "0" and taken as 0.
     short ReadSamples();
+    // The typed samples moved one step in the arrow's direction, never below 0.
+    short SteppedSamples(int delta);
+    // The current output's processing with the preprocessing list's choice in its low byte.
+    std::uint32_t ChosenProcessing() const;
     void OpenPostprocessing();
     // The modify-field sheet's caption for the output's name ("Modify Field: ACME: Forecast").
     void ShowFieldTitle(const std::string& name);

@@ -3,6 +3,8 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/daterange/DateRangeHandler.h"
 #include "dialogs/fields/FieldContext.h"
+#include "dialogs/fields/prediction/PredictionPageContext.h"
+#include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "processing/PortfolioHold.h"
@@ -41,6 +43,15 @@ void StoreTrainingRange(const CDateRangeHandler& handler, CFieldEdit& edit)
 {
     edit.SetOptimizationStartDate(handler.ResultStart());
     edit.SetOptimizationEndDate(handler.ResultEnd());
+}
+
+void RunTrainingRangeDialog(CDateRangeHandler& handler, CFieldEdit& edit, const FieldContext& context, QWidget* parent)
+{
+    StoreTrainingRange(handler, edit);
+    COptimizationRangeDialog dialog(edit, OptimisationContextOf(context), parent);
+    context.RunModal(dialog);
+    handler.SetSelectedRange(edit.m_optimizationStart, edit.m_optimizationEnd);
+    handler.EnableControls();
 }
 
 } // namespace dialogs

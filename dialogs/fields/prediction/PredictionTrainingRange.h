@@ -17,5 +17,8 @@ bool LoadTrainingRange(CDateRangeHandler& handler, CFieldEdit& edit, const Field
                        const std::string& tag, QWidget* page);
 // The handler's range into the edit: a start or end not fixed to a date is left open.
 void StoreTrainingRange(const CDateRangeHandler& handler, CFieldEdit& edit);
+// "Training Range...": the handler's range goes into the edit, the range dialog edits it there, and
+// the handler takes the result back.
+void RunTrainingRangeDialog(CDateRangeHandler& handler, CFieldEdit& edit, const FieldContext& context, QWidget* parent);
 
 } // namespace dialogs
