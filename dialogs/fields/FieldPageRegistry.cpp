@@ -1,6 +1,7 @@
 #include "dialogs/fields/FieldPageRegistry.h"
 
 #include "dialogs/fields/FieldPage.h"
+#include "dialogs/fields/signal/SignalContexts.h"
 
 namespace dialogs {
 
@@ -35,6 +36,7 @@ void RegisterAllFieldPages(FieldPageRegistry& registry)
 {
     RegisterCoreFieldPages(registry);
     // The prediction and signal page families add their registration calls here.
+    RegisterSignalFieldPages(registry);
 }
 
 } // namespace dialogs

@@ -6,7 +6,9 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/CustomAnalysisDialog.h"
+#include "dialogs/fields/signal/SignalContexts.h"
 #include "dialogs/fields/signal/StyleComboList.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
@@ -76,8 +78,8 @@ const char* BuiltInSignalName(long id)
 
 } // namespace
 
-CFieldSigAnalysisParmsPage::CFieldSigAnalysisParmsPage(const TradingContext& context, QWidget* parent)
-    : SignalFieldPage(context, "Analysis Parameters", parent)
+CFieldSigAnalysisParmsPage::CFieldSigAnalysisParmsPage(const FieldContext& context, QWidget* parent)
+    : CFieldPage(FieldPageId::SigAnalysisParms, "Analysis Parameters", context, parent), m_trading(TradingOf(context))
 {
     auto* layout = new QVBoxLayout(this);
     auto* frame = new QGroupBox("Specify the parameters for the simulated trading of an entry/exit signal.", this);
@@ -144,61 +146,69 @@ CFieldSigAnalysisParmsPage::CFieldSigAnalysisParmsPage(const TradingContext& con
 
 CFieldSigAnalysisParmsPage::~CFieldSigAnalysisParmsPage() = default;
 
+void CFieldSigAnalysisParmsPage::SetButtons(unsigned buttons)
+{
+    // Also while the page is being activated, before the sheet counts it as its active page.
+    if (IsWizardMode() && Sheet() && Sheet()->GetMode() == PropertySheet::Mode::Wizard)
+        Sheet()->SetWizardButtons(buttons);
+}
+
 void CFieldSigAnalysisParmsPage::SetWizardTitle()
 {
-    m_wizardTitle = "Create Signal Analysis Fields for " + (m_edit ? m_edit->GetParentName(true) : std::string()) +
-                    ": Trading Parameters";
+    SetTitleText(QString::fromStdString("Create Signal Analysis Fields for " +
+                                        (Edit() ? Edit()->GetParentName(true) : std::string()) +
+                                        ": Trading Parameters"));
 }
 
 bool CFieldSigAnalysisParmsPage::OnSetActive()
 {
-    if (!m_edit)
-        return SignalFieldPage::OnSetActive();
-    if (m_wizard) {
-        SetWizardButtons(PropertySheet::WizardBack);
+    if (!Edit())
+        return CFieldPage::OnSetActive();
+    if (IsWizardMode()) {
+        SetButtons(PropertySheet::WizardBack);
         m_askBeforeRenaming = false;
     } else {
         m_copy->hide();
         m_remove->hide();
         m_askBeforeRenaming = true;
     }
-    if (!m_visited) {
+    if (!IsVisited()) {
         FillSignalList();
-        m_override->setChecked(m_edit->HasCustomTradingStyle());
+        m_override->setChecked(Edit()->HasCustomTradingStyle());
         FillStyleList();
         FillRangeList();
-        if (m_wizard)
+        if (IsWizardMode())
             OnSignalChange();
         FillAnalysisList();
         RefreshAnalysisOutputs(false, false);
     }
     UpdateControlStates();
-    return SignalFieldPage::OnSetActive();
+    return CFieldPage::OnSetActive();
 }
 
 void CFieldSigAnalysisParmsPage::FillSignalList()
 {
     m_filling = true;
     m_signal->clear();
-    const CFieldOutputEdit* output = m_edit->GetCurrentOutput();
+    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
     long select = output ? output->m_definitionFieldId : 0;
     if (select == 0)
-        select = m_edit->m_suggestedFieldID;
-    processing::PortfolioHold db(m_context.pool, m_context.given, "FSAPP:LSL");
+        select = Edit()->m_suggestedFieldID;
+    processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:LSL");
     if (db) {
         m_signal->addItem("Primary Signal", static_cast<int>(kPrimarySignal));
         m_signal->addItem("Secondary Signal", static_cast<int>(kSecondarySignal));
         foundation::GuardedAll([&] {
-            const bool service = m_edit->m_dataID != 0
-                                     ? (db.get()->GetSeriesFlags(m_edit->m_dataID) & kServiceSeriesFlag) != 0
-                                     : m_edit->m_groupID == db.get()->GetServiceGroupId(0, false);
+            const bool service = Edit()->m_dataID != 0
+                                     ? (db.get()->GetSeriesFlags(Edit()->m_dataID) & kServiceSeriesFlag) != 0
+                                     : Edit()->m_groupID == db.get()->GetServiceGroupId(0, false);
             if (service)
                 m_signal->addItem("Service Signal", static_cast<int>(kServiceSignal));
             CDaoRecordset set(db.get());
-            const bool series = m_edit->m_dataID != 0;
+            const bool series = Edit()->m_dataID != 0;
             set.m_filter = std::string(series ? "[Data ID]" : "[Group ID]") + " = ? AND [Type] = ?";
             set.m_filterParams = {
-                foundation::DbValue(static_cast<std::int32_t>(series ? m_edit->m_dataID : m_edit->m_groupID)),
+                foundation::DbValue(static_cast<std::int32_t>(series ? Edit()->m_dataID : Edit()->m_groupID)),
                 foundation::DbValue(static_cast<std::int32_t>(kFieldTypeSignal))};
             set.m_sort = "[Name]";
             set.Open(kScan, "SELECT [Field ID], [Name], [Pending Update Type], [Origin Flags] FROM [Fields]");
@@ -217,25 +227,25 @@ void CFieldSigAnalysisParmsPage::FillSignalList()
     if (m_signal->count() == 0) {
         m_signal->addItem("No signals available to analyze.");
         m_signal->setEnabled(false);
-        SetWizardButtons(PropertySheet::WizardBack);
+        SetButtons(PropertySheet::WizardBack);
     }
     m_filling = false;
 }
 
 void CFieldSigAnalysisParmsPage::FillStyleList()
 {
-    CUDBTradingStyleData* style = m_edit->GetTradingStyle();
+    CUDBTradingStyleData* style = Edit()->GetTradingStyle();
     long select = 0;
     if (style)
-        select = m_edit->HasCustomTradingStyle() ? style->m_baseTradingStyleId : style->m_tradingStyleId;
-    processing::PortfolioHold db(m_context.pool, m_context.given, "FSAPP:LS");
+        select = Edit()->HasCustomTradingStyle() ? style->m_baseTradingStyleId : style->m_tradingStyleId;
+    processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:LS");
     if (db) {
         StyleComboList list(m_style);
         const bool found = foundation::GuardedAllOr(false, [&] {
-            return db.get()->FillTradingStyleList(list, m_edit->GetMarketType(false), select,
-                                                  m_edit->m_inUseBySolutionService, true);
+            return db.get()->FillTradingStyleList(list, Edit()->GetMarketType(false), select,
+                                                  Edit()->m_inUseBySolutionService, true);
         });
-        SetWizardButtons(found ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
+        SetButtons(found ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
     }
     UpdateControlStates();
 }
@@ -260,7 +270,7 @@ void CFieldSigAnalysisParmsPage::FillRangeList()
     m_filling = true;
     m_range->clear();
     m_ranges.clear();
-    const CUDBTradingUsageDateInfo current = m_edit->m_tradingUsageDates;
+    const CUDBTradingUsageDateInfo current = Edit()->m_tradingUsageDates;
     int match = -1;
     const foundation::DateTime zero(0.0);
     struct Preset {
@@ -269,7 +279,7 @@ void CFieldSigAnalysisParmsPage::FillRangeList()
         short offset;
     };
     AddRangeEntry(current, match, "Since beginning of data", 0, 0, zero, zero);
-    const std::int32_t period = m_edit->GetDataPeriodicity();
+    const std::int32_t period = Edit()->GetDataPeriodicity();
     std::vector<Preset> presets;
     if (((period >> 16) & 0xFF) == kMixedKind) {
         presets = {{"Most recent 500 bars (adjusted)", 8, 500},
@@ -293,7 +303,7 @@ void CFieldSigAnalysisParmsPage::FillRangeList()
 
     const long signal = m_signal->currentIndex() >= 0 ? m_signal->currentData().toInt() : 0;
     if (signal > 0) {
-        processing::PortfolioHold db(m_context.pool, m_context.given, "FSAPP:URL");
+        processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:URL");
         if (db)
             foundation::GuardedAll([&] {
                 CDaoRecordset set(db.get());
@@ -341,9 +351,9 @@ int CFieldSigAnalysisParmsPage::ApplyRangeSelection()
     if (index < m_range->count()) {
         const int entry = m_range->itemData(index).toInt();
         if (entry >= 0 && entry < static_cast<int>(m_ranges.size()) &&
-            !m_ranges[static_cast<std::size_t>(entry)]->IsEqual(m_edit->m_tradingUsageDates)) {
-            m_edit->m_tradingUsageDates.CopyFrom(*m_ranges[static_cast<std::size_t>(entry)]);
-            m_edit->SetChangeLevel(kChangeReprocess);
+            !m_ranges[static_cast<std::size_t>(entry)]->IsEqual(Edit()->m_tradingUsageDates)) {
+            Edit()->m_tradingUsageDates.CopyFrom(*m_ranges[static_cast<std::size_t>(entry)]);
+            Edit()->SetChangeLevel(kChangeReprocess);
         }
     }
     return index;
@@ -352,7 +362,7 @@ int CFieldSigAnalysisParmsPage::ApplyRangeSelection()
 void CFieldSigAnalysisParmsPage::FillAnalysisList()
 {
     m_statistics->clear();
-    processing::PortfolioHold db(m_context.pool, m_context.given, "FSAPP:LCL");
+    processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:LCL");
     if (!db)
         return;
     foundation::GuardedAll([&] {
@@ -379,19 +389,19 @@ void CFieldSigAnalysisParmsPage::RefreshAnalysisOutputs(bool selectNewest, bool 
                 m_renameOutputs = false;
             m_askBeforeRenaming = false;
         }
-        if (m_renameOutputs && !m_edit->GetOutputs().empty()) {
-            const int keep = m_edit->GetCurrentOutputIndex();
-            for (int i = 0; i < static_cast<int>(m_edit->GetOutputs().size()); ++i) {
-                CFieldOutputEdit* output = m_edit->SetCurrentOutput(i);
-                const std::string name = m_edit->GetDefaultName(true, nullptr);
+        if (m_renameOutputs && !Edit()->GetOutputs().empty()) {
+            const int keep = Edit()->GetCurrentOutputIndex();
+            for (int i = 0; i < static_cast<int>(Edit()->GetOutputs().size()); ++i) {
+                CFieldOutputEdit* output = Edit()->SetCurrentOutput(i);
+                const std::string name = Edit()->GetDefaultName(true, nullptr);
                 if (output && !name.empty() && name != output->m_name) {
                     output->m_name = name;
                     output->m_nameChanged = true;
-                    m_edit->SetChangeLevel(kChangeDisplay);
-                    m_edit->m_settingsChanged = true;
+                    Edit()->SetChangeLevel(kChangeDisplay);
+                    Edit()->m_settingsChanged = true;
                 }
             }
-            m_edit->SetCurrentOutput(keep);
+            Edit()->SetCurrentOutput(keep);
         }
     }
     int index = m_outputs->currentRow();
@@ -401,10 +411,10 @@ void CFieldSigAnalysisParmsPage::RefreshAnalysisOutputs(bool selectNewest, bool 
     else
         data = m_outputs->currentItem()->data(Qt::UserRole).toInt();
     m_outputs->clear();
-    const CFieldOutputEdit* current = m_edit->GetCurrentOutput();
+    const CFieldOutputEdit* current = Edit()->GetCurrentOutput();
     const bool any = current && current->m_definitionProcessingFlags != 0;
     if (any) {
-        const auto& outputs = m_edit->GetOutputs();
+        const auto& outputs = Edit()->GetOutputs();
         for (int i = 0; i < static_cast<int>(outputs.size()); ++i) {
             auto* item = new QListWidgetItem(QString::fromStdString(outputs[static_cast<std::size_t>(i)]->m_name));
             item->setData(Qt::UserRole, i);
@@ -424,16 +434,16 @@ void CFieldSigAnalysisParmsPage::RefreshAnalysisOutputs(bool selectNewest, bool 
     }
     m_outputs->setEnabled(any);
     m_remove->setEnabled(any);
-    SetWizardButtons(any ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
+    SetButtons(any ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
 }
 
 void CFieldSigAnalysisParmsPage::UpdateControlStates()
 {
-    if (!m_edit)
+    if (!Edit())
         return;
-    const bool locked = m_edit->m_inUseBySolutionService;
-    const bool custom = m_edit->HasCustomTradingStyle();
-    const CUDBTradingStyleData* style = m_edit->GetTradingStyle();
+    const bool locked = Edit()->m_inUseBySolutionService;
+    const bool custom = Edit()->HasCustomTradingStyle();
+    const CUDBTradingStyleData* style = Edit()->GetTradingStyle();
     const long styleId = style ? style->m_tradingStyleId : 0;
     m_signal->setEnabled(!locked && m_signal->count() > 0 && m_signal->itemData(0).isValid());
     m_style->setEnabled(!locked && !custom);
@@ -444,9 +454,9 @@ void CFieldSigAnalysisParmsPage::UpdateControlStates()
     for (QWidget* control : std::initializer_list<QWidget*>{m_range, m_customRange, m_statistics, m_addSelection,
                                                             m_addCustom, m_copy, m_remove})
         control->setEnabled(!locked);
-    if (m_edit->HasChangedTradingSettings()) {
-        m_useOriginal->setText(QString::fromStdString(m_edit->GetUseOriginalTradingSettingsText()));
-        m_useOriginal->setChecked(m_edit->m_hasOwnTradingSettings);
+    if (Edit()->HasChangedTradingSettings()) {
+        m_useOriginal->setText(QString::fromStdString(Edit()->GetUseOriginalTradingSettingsText()));
+        m_useOriginal->setChecked(Edit()->m_hasOwnTradingSettings);
         m_useOriginal->show();
     } else {
         m_useOriginal->hide();
@@ -455,21 +465,21 @@ void CFieldSigAnalysisParmsPage::UpdateControlStates()
 
 void CFieldSigAnalysisParmsPage::OnSignalChange()
 {
-    if (m_filling || !m_edit)
+    if (m_filling || !Edit())
         return;
     const long id = m_signal->currentIndex() >= 0 ? m_signal->currentData().toInt() : 0;
-    const CFieldOutputEdit* output = m_edit->GetCurrentOutput();
+    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
     if (id == 0 || (output && output->m_definitionFieldId == id))
         return;
     // The model names the outputs after the new signal; the names stay as they were until the
     // renaming below has been agreed to.
     std::vector<std::pair<std::string, bool>> names;
-    for (const auto& each : m_edit->GetOutputs())
+    for (const auto& each : Edit()->GetOutputs())
         names.emplace_back(each->m_name, each->m_nameChanged);
-    m_edit->SetOutputDefinitionFieldID(id);
-    for (std::size_t i = 0; i < names.size() && i < m_edit->GetOutputs().size(); ++i) {
-        m_edit->GetOutputs()[i]->m_name = names[i].first;
-        m_edit->GetOutputs()[i]->m_nameChanged = names[i].second;
+    Edit()->SetOutputDefinitionFieldID(id);
+    for (std::size_t i = 0; i < names.size() && i < Edit()->GetOutputs().size(); ++i) {
+        Edit()->GetOutputs()[i]->m_name = names[i].first;
+        Edit()->GetOutputs()[i]->m_nameChanged = names[i].second;
     }
     RefreshAnalysisOutputs(false, true);
     FillRangeList();
@@ -479,51 +489,51 @@ void CFieldSigAnalysisParmsPage::OnStyleChange()
 {
     if (m_style->currentIndex() < 0)
         return;
-    m_edit->SetTradingStyleID(m_style->currentData().toInt());
+    Edit()->SetTradingStyleID(m_style->currentData().toInt());
     RefreshAnalysisOutputs(false, true);
     UpdateControlStates();
 }
 
 void CFieldSigAnalysisParmsPage::OnOverrideStyle()
 {
-    m_edit->SetCustomTradingStyle(m_override->isChecked());
+    Edit()->SetCustomTradingStyle(m_override->isChecked());
     UpdateControlStates();
     RefreshAnalysisOutputs(false, true);
 }
 
 void CFieldSigAnalysisParmsPage::OnStyleSettings()
 {
-    CUDBTradingStyleData* style = m_edit->GetTradingStyle();
-    const CFieldOutputEdit* output = m_edit->GetCurrentOutput();
+    CUDBTradingStyleData* style = Edit()->GetTradingStyle();
+    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
     if (!style || !output)
         return;
     const bool withOptimisation =
         output->IsSignal() && (output->m_originFlags & (kOriginCommittee | kOriginEntryExit | kOriginPrediction));
-    CTradePropertiesDialog sheet(m_context, this, style, withOptimisation);
+    CTradePropertiesDialog sheet(m_trading, this, style, withOptimisation);
     if (sheet.DoModal() == QDialog::Accepted && sheet.Changed())
-        m_edit->SyncTradingStyles();
+        Edit()->SyncTradingStyles();
 }
 
 void CFieldSigAnalysisParmsPage::OnEditStyles()
 {
     const long select = m_style->currentIndex() >= 0 ? m_style->currentData().toInt() : 0;
-    CTradeSelectionDialog chooser(m_context, this, m_edit->GetMarketType(false), select);
+    CTradeSelectionDialog chooser(m_trading, this, Edit()->GetMarketType(false), select);
     chooser.DoModal();
     FillStyleList();
 }
 
 void CFieldSigAnalysisParmsPage::OnUseOriginalSettings()
 {
-    const short market = m_edit->GetMarketType(false);
+    const short market = Edit()->GetMarketType(false);
     const bool state = m_useOriginal->isChecked();
-    if (state != m_edit->m_hasOwnTradingSettings) {
-        m_edit->m_hasOwnTradingSettings = state;
-        const CFieldOutputEdit* output = m_edit->GetCurrentOutput();
+    if (state != Edit()->m_hasOwnTradingSettings) {
+        Edit()->m_hasOwnTradingSettings = state;
+        const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
         const bool supplied = output && (output->m_originFlags & kOriginSuppliedWeights);
-        m_edit->SetChangeLevel(supplied && m_edit->GetPrimaryOutputFieldID(false) != 0 ? kChangePostprocess
+        Edit()->SetChangeLevel(supplied && Edit()->GetPrimaryOutputFieldID(false) != 0 ? kChangePostprocess
                                                                                        : kChangeReprocess);
     }
-    if (market != m_edit->GetMarketType(false))
+    if (market != Edit()->GetMarketType(false))
         FillStyleList();
 }
 
@@ -554,7 +564,7 @@ void CFieldSigAnalysisParmsPage::OnAddSelection()
 void CFieldSigAnalysisParmsPage::OnAddCustom()
 {
     CCustomAnalysisDialog dialog(this);
-    const int result = runCustom ? runCustom(dialog) : m_context.RunModal(dialog);
+    const int result = runCustom ? runCustom(dialog) : m_trading.RunModal(dialog);
     if (result == QDialog::Accepted)
         AddAnalysisOutput(static_cast<std::uint32_t>(dialog.GetAnalysisCode()));
 }
@@ -563,7 +573,7 @@ void CFieldSigAnalysisParmsPage::AddAnalysisOutput(std::uint32_t code)
 {
     if (!CheckOutputCapacity())
         return;
-    m_edit->AddSignalAnalysisOutput(code);
+    Edit()->AddSignalAnalysisOutput(code);
     RefreshAnalysisOutputs(true, false);
 }
 
@@ -572,7 +582,7 @@ void CFieldSigAnalysisParmsPage::OnRemoveSelection()
     QListWidgetItem* item = m_outputs->currentItem();
     if (!item || item->data(Qt::UserRole).toInt() < 0)
         return;
-    m_edit->RemoveOutput(item->data(Qt::UserRole).toInt());
+    Edit()->RemoveOutput(item->data(Qt::UserRole).toInt());
     RefreshAnalysisOutputs(false, false);
 }
 
@@ -585,10 +595,10 @@ void CFieldSigAnalysisParmsPage::OnCopyAnalysis()
         chosen = chooseAnalysisField();
     } else {
         CSelectionDialog dialog("Select Analysis Field Set", "Select an analysis field from the set of fields to copy.",
-                                m_context.pool, m_context.given, this);
-        dialog.SetSource(m_edit->m_dataID, m_edit->m_groupID);
+                                m_trading.pool, m_trading.given, this);
+        dialog.SetSource(Edit()->m_dataID, Edit()->m_groupID);
         dialog.Tree()->SetContentFlags(kSelectionAnalysisFields, false);
-        if (m_context.RunModal(dialog) != QDialog::Accepted)
+        if (m_trading.RunModal(dialog) != QDialog::Accepted)
             return;
         chosen = dialog.GetSelection().fieldId;
     }
@@ -596,7 +606,7 @@ void CFieldSigAnalysisParmsPage::OnCopyAnalysis()
         return;
     CFieldEdit source;
     {
-        processing::PortfolioHold db(m_context.pool, m_context.given, "FSAPP:OC");
+        processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:OC");
         long definition = 0;
         if (db)
             definition = foundation::GuardedAllOr(0L, [&] {
@@ -611,10 +621,10 @@ void CFieldSigAnalysisParmsPage::OnCopyAnalysis()
     bool added = false;
     for (const auto& output : source.GetOutputs()) {
         bool present = false;
-        for (const auto& mine : m_edit->GetOutputs())
+        for (const auto& mine : Edit()->GetOutputs())
             present = present || mine->m_definitionProcessingFlags == output->m_definitionProcessingFlags;
         if (!present && output->m_definitionProcessingFlags != 0) {
-            m_edit->AddSignalAnalysisOutput(output->m_definitionProcessingFlags);
+            Edit()->AddSignalAnalysisOutput(output->m_definitionProcessingFlags);
             added = true;
         }
     }
@@ -627,18 +637,18 @@ void CFieldSigAnalysisParmsPage::OnCopyAnalysis()
 
 bool CFieldSigAnalysisParmsPage::ValidateSettings()
 {
-    const CFieldOutputEdit* output = m_edit->GetCurrentOutput();
+    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
     {
-        processing::PortfolioHold db(m_context.pool, m_context.given, "FSAPP:VE");
+        processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:VE");
         if (db) {
             const long definition = output ? output->m_definitionFieldId : 0;
-            if (definition < 0 && m_edit->m_dataID != 0 &&
-                db.get()->ResolveBuiltInFieldId(m_edit->m_dataID, definition) == 0) {
+            if (definition < 0 && Edit()->m_dataID != 0 &&
+                db.get()->ResolveBuiltInFieldId(Edit()->m_dataID, definition) == 0) {
                 const std::string name = BuiltInSignalName(definition);
                 if (!Dialogs().AskYesNo(
                         this, name + " Not Defined",
                         "A " + name + " is not currently defined for the " +
-                            foundation::QuoteText(db.get()->GetSeriesOrGroupName(m_edit->m_dataID, 0, false, false)) +
+                            foundation::QuoteText(db.get()->GetSeriesOrGroupName(Edit()->m_dataID, 0, false, false)) +
                             " data series.\n\nThis signal analysis field will not calculate correctly "
                             "until this field is specified.\n\nWould you like to save this field "
                             "anyway?",
@@ -647,13 +657,13 @@ bool CFieldSigAnalysisParmsPage::ValidateSettings()
             }
             // The loaded style is checked (not just its id), so that a style whose trading fields
             // the data lack is refused before the analysis runs without them.
-            if (const CUDBTradingStyleData* style = m_edit->GetTradingStyle())
-                if (!CheckTradingStyleFields(*db.get(), *style))
+            if (const CUDBTradingStyleData* style = Edit()->GetTradingStyle())
+                if (FieldSheet() && !FieldSheet()->CheckTradingStyleFields(*db.get(), *style))
                     return false;
         }
     }
-    if (m_edit->m_dataID == 0 && output && output->m_definitionFieldId != 0 &&
-        !CheckInputsDefined({output->m_definitionFieldId}, false, true))
+    if (Edit()->m_dataID == 0 && output && output->m_definitionFieldId != 0 &&
+        !CheckInputDefined(output->m_definitionFieldId, false, true))
         return false;
     ApplyRangeSelection();
     return true;
@@ -661,20 +671,20 @@ bool CFieldSigAnalysisParmsPage::ValidateSettings()
 
 bool CFieldSigAnalysisParmsPage::OnKillActive()
 {
-    if (m_edit && !ValidateSettings())
+    if (Edit() && !ValidateSettings())
         return false;
-    return SignalFieldPage::OnKillActive();
+    return CFieldPage::OnKillActive();
 }
 
 bool CFieldSigAnalysisParmsPage::OnWizardFinish()
 {
-    if (!m_edit)
+    if (!Edit())
         return true;
     if (!ValidateSettings())
         return false;
-    if (m_edit->m_dataID == 0)
-        m_edit->m_homeGroupID = m_edit->m_groupID;
-    m_edit->m_saveRequested = true;
+    if (Edit()->m_dataID == 0)
+        Edit()->m_homeGroupID = Edit()->m_groupID;
+    Edit()->m_saveRequested = true;
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "database/portfolio/tables/UDBTradingUsageDateInfo.h"
-#include "dialogs/fields/signal/SignalFieldPage.h"
+#include "dialogs/fields/FieldPage.h"
+#include "dialogs/trading/TradingContext.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,14 +23,14 @@ class CCustomAnalysisDialog;
 // field's own), the analysis range and the statistics to create, one output each. The modify
 // sheet's "Analysis Parameters" tab and the first and finishing page of the wizard's
 // signal-analysis branch.
-class CFieldSigAnalysisParmsPage : public SignalFieldPage {
+class CFieldSigAnalysisParmsPage : public CFieldPage {
 public:
     // Built-in signals of a series.
     static constexpr long kPrimarySignal = -10;
     static constexpr long kSecondarySignal = -11;
     static constexpr long kServiceSignal = -12;
 
-    explicit CFieldSigAnalysisParmsPage(const TradingContext& context, QWidget* parent = nullptr);
+    explicit CFieldSigAnalysisParmsPage(const FieldContext& context, QWidget* parent = nullptr);
     ~CFieldSigAnalysisParmsPage() override;
 
     bool OnSetActive() override;
@@ -77,9 +78,11 @@ public:
     QPushButton* CopyButton() const { return m_copy; }
 
 private:
+    void SetButtons(unsigned buttons);
     void AddRangeEntry(const CUDBTradingUsageDateInfo& current, int& match, const std::string& text, short units,
                        short offset, const foundation::DateTime& start, const foundation::DateTime& end);
 
+    TradingContext m_trading;
     QComboBox* m_signal;
     QComboBox* m_style;
     QPushButton* m_editStyles;

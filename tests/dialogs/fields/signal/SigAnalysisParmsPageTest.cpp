@@ -20,18 +20,19 @@ namespace {
 using dialogs::CCustomAnalysisDialog;
 using dialogs::CFieldSigAnalysisParmsPage;
 using signaltest::Answer;
+using signaltest::FieldPageId;
 using signaltest::HostSheet;
 
 class SigAnalysisParmsPage : public signaltest::SignalPageTest {
 protected:
-    void StartNew()
+    void StartNew(long suggested = 0)
     {
-        ASSERT_TRUE(m_new.Load(nullptr, 0, m_series, 0, 0));
-        m_new.ConvertToSignalAnalysis();
-        m_page = std::make_unique<CFieldSigAnalysisParmsPage>(Trading());
-        m_page->Attach(&m_sheet, &m_new, true);
-        m_sheet.AddPage(m_page.get());
+        m_sheet = std::make_unique<HostSheet>(true, Fields(), 0, m_series, 0);
+        m_sheet->GetFieldEdit()->m_suggestedFieldID = suggested;
+        m_sheet->GetFieldEdit()->ConvertToSignalAnalysis();
+        m_page = &m_sheet->Add<CFieldSigAnalysisParmsPage>(FieldPageId::SigAnalysisParms);
     }
+    CFieldEdit& New() { return *m_sheet->GetFieldEdit(); }
     void Pick(QListWidget* list, const std::string& text)
     {
         const auto items = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
@@ -46,9 +47,8 @@ protected:
         return texts;
     }
 
-    CFieldEdit m_new;
-    HostSheet m_sheet{true};
-    std::unique_ptr<CFieldSigAnalysisParmsPage> m_page;
+    std::unique_ptr<HostSheet> m_sheet;
+    CFieldSigAnalysisParmsPage* m_page = nullptr;
 };
 
 TEST_F(SigAnalysisParmsPage, AFieldMadeOnThePageAnalysesItsSignalThroughTheDriver)
@@ -56,12 +56,12 @@ TEST_F(SigAnalysisParmsPage, AFieldMadeOnThePageAnalysesItsSignalThroughTheDrive
     StartNew();
     EXPECT_EQ(m_page->Title().toStdString(), "Create Signal Analysis Fields for AAA: Trading Parameters");
     // Without statistics the wizard offers Back only.
-    EXPECT_EQ(m_sheet.WizardButtons(), dialogs::PropertySheet::WizardBack);
+    EXPECT_EQ(m_sheet->WizardButtons(), dialogs::PropertySheet::WizardBack);
     auto* signal = m_page->SignalCombo();
     ASSERT_EQ(Texts(signal), (std::vector<std::string>{"Primary Signal", "Secondary Signal", "Sig"}));
     signal->setCurrentIndex(2);
     m_page->OnSignalChange();
-    EXPECT_EQ(m_new.GetCurrentOutput()->m_definitionFieldId, m_signal);
+    EXPECT_EQ(New().GetCurrentOutput()->m_definitionFieldId, m_signal);
 
     // The custom style of the field: an override of a shared style (the signal's own style, the
     // child entry chosen first, cannot be overridden).
@@ -71,7 +71,7 @@ TEST_F(SigAnalysisParmsPage, AFieldMadeOnThePageAnalysesItsSignalThroughTheDrive
     m_page->StyleCombo()->setCurrentIndex(shared);
     m_page->OnStyleChange();
     m_page->OverrideBox()->click();
-    EXPECT_TRUE(m_new.HasCustomTradingStyle());
+    EXPECT_TRUE(New().HasCustomTradingStyle());
     EXPECT_FALSE(m_page->StyleCombo()->isEnabled());
 
     // The data are shorter than the default year: the analysis runs over all of them.
@@ -81,18 +81,18 @@ TEST_F(SigAnalysisParmsPage, AFieldMadeOnThePageAnalysesItsSignalThroughTheDrive
     m_page->OnAddSelection();
     Pick(m_page->StatisticsList(), "Number of Trades");
     m_page->OnAddSelection();
-    ASSERT_EQ(m_new.GetOutputs().size(), 2u);
-    EXPECT_EQ(m_new.GetOutputs()[0]->m_definitionProcessingFlags, 0x111F05u);
-    EXPECT_EQ(m_new.GetOutputs()[1]->m_definitionProcessingFlags, 0x11F02u);
+    ASSERT_EQ(New().GetOutputs().size(), 2u);
+    EXPECT_EQ(New().GetOutputs()[0]->m_definitionProcessingFlags, 0x111F05u);
+    EXPECT_EQ(New().GetOutputs()[1]->m_definitionProcessingFlags, 0x11F02u);
     EXPECT_EQ(m_page->OutputsList()->count(), 2);
-    EXPECT_EQ(m_sheet.WizardButtons(), dialogs::PropertySheet::WizardBack | dialogs::PropertySheet::WizardFinish);
+    EXPECT_EQ(m_sheet->WizardButtons(), dialogs::PropertySheet::WizardBack | dialogs::PropertySheet::WizardFinish);
 
-    ASSERT_TRUE(m_sheet.PressFinish());
-    EXPECT_TRUE(m_new.m_saveRequested);
-    ASSERT_TRUE(m_new.Save(0, 3, nullptr)) << m_new.m_errorText;
-    const long field = m_new.GetPrimaryOutputFieldID(false);
+    ASSERT_TRUE(m_sheet->PressFinish());
+    EXPECT_TRUE(New().m_saveRequested);
+    ASSERT_TRUE(New().Save(0, 3, nullptr)) << New().m_errorText;
+    const long field = New().GetPrimaryOutputFieldID(false);
     ASSERT_NE(field, 0);
-    for (const auto& output : m_new.GetOutputs())
+    for (const auto& output : New().GetOutputs())
         EXPECT_TRUE(std::stol(Value("SELECT [Origin Flags] FROM [Fields] WHERE [Field ID] = " +
                                     std::to_string(output->m_fieldId))) &
                     kOriginSignalAnalysis);
@@ -155,13 +155,12 @@ TEST_F(SigAnalysisParmsPage, RangesOfferPresetsTestingSetsAndTheFieldsOwn)
         {foundation::DbValue(static_cast<std::int32_t>(m_signal)),
          foundation::DbValue(foundation::DateTime(2010, 6, 1)),
          foundation::DbValue(foundation::DateTime(2010, 8, 31))});
-    ASSERT_TRUE(m_new.Load(nullptr, 0, m_series, 0, m_signal));
-    m_new.ConvertToSignalAnalysis();
-    m_new.m_tradingUsageDates.m_startOffsetUnits = 6;
-    m_new.m_tradingUsageDates.m_startOffset = -1;
-    m_page = std::make_unique<CFieldSigAnalysisParmsPage>(Trading());
-    m_page->Attach(&m_sheet, &m_new, true);
-    m_sheet.AddPage(m_page.get());
+    m_sheet = std::make_unique<HostSheet>(true, Fields(), 0, m_series, 0);
+    New().m_suggestedFieldID = m_signal;
+    New().ConvertToSignalAnalysis();
+    New().m_tradingUsageDates.m_startOffsetUnits = 6;
+    New().m_tradingUsageDates.m_startOffset = -1;
+    m_page = &m_sheet->Add<CFieldSigAnalysisParmsPage>(FieldPageId::SigAnalysisParms);
 
     const auto texts = Texts(m_page->RangeCombo());
     ASSERT_EQ(texts.size(), 10u);
@@ -171,13 +170,13 @@ TEST_F(SigAnalysisParmsPage, RangesOfferPresetsTestingSetsAndTheFieldsOwn)
     EXPECT_EQ(texts[8], "Since end of testing set");
     EXPECT_EQ(texts[9], "Since beginning of most recent quarter");
     EXPECT_EQ(m_page->RangeCombo()->currentIndex(), 9) << "the field's own range is selected";
-    EXPECT_FALSE(m_page->CustomRangeButton()->isVisibleTo(m_page.get())) << "its dialog does not exist yet";
+    EXPECT_FALSE(m_page->CustomRangeButton()->isVisibleTo(m_page)) << "its dialog does not exist yet";
 
     m_page->RangeCombo()->setCurrentIndex(8);
     m_page->ApplyRangeSelection();
-    EXPECT_EQ(m_new.m_tradingUsageDates.m_startDate, foundation::DateTime(2010, 9, 1));
-    EXPECT_EQ(m_new.m_tradingUsageDates.m_startOffsetUnits, 0);
-    EXPECT_EQ(m_new.m_changeLevel, kChangeReprocess);
+    EXPECT_EQ(New().m_tradingUsageDates.m_startDate, foundation::DateTime(2010, 9, 1));
+    EXPECT_EQ(New().m_tradingUsageDates.m_startOffsetUnits, 0);
+    EXPECT_EQ(New().m_changeLevel, kChangeReprocess);
 }
 
 TEST_F(SigAnalysisParmsPage, TheModifySheetAsksOnceBeforeRenamingAndKeepsTheLastOutput)
@@ -186,17 +185,14 @@ TEST_F(SigAnalysisParmsPage, TheModifySheetAsksOnceBeforeRenamingAndKeepsTheLast
     m_page->SignalCombo()->setCurrentIndex(2);
     m_page->OnSignalChange();
     m_page->OnAddSelection(); // "Account Equity"
-    ASSERT_TRUE(m_sheet.PressFinish());
-    ASSERT_TRUE(m_new.Save(0, 3, nullptr));
-    const long field = m_new.GetPrimaryOutputFieldID(false);
-    const std::string name = m_new.GetOutputs()[0]->m_name;
+    ASSERT_TRUE(m_sheet->PressFinish());
+    ASSERT_TRUE(New().Save(0, 3, nullptr));
+    const long field = New().GetPrimaryOutputFieldID(false);
+    const std::string name = New().GetOutputs()[0]->m_name;
 
-    CFieldEdit edit;
-    ASSERT_TRUE(edit.Load(nullptr, field, 0, 0, 0));
-    HostSheet sheet(false);
-    CFieldSigAnalysisParmsPage page(Trading());
-    page.Attach(&sheet, &edit, false);
-    sheet.AddPage(&page);
+    HostSheet sheet(false, Fields(), field, 0, 0);
+    CFieldEdit& edit = *sheet.GetFieldEdit();
+    auto& page = sheet.Add<CFieldSigAnalysisParmsPage>(FieldPageId::SigAnalysisParms);
     EXPECT_FALSE(page.CopyButton()->isVisibleTo(&page));
 
     m_boxes.QueueAnswer(Answer::No);

@@ -1,14 +1,17 @@
 #pragma once
 
 // Fixture of the signal-field page tests: the signal-analysis window fixture's portfolio (a daily
-// series "AAA" of 300 bars with price fields and a stored signal "Sig"), a new field edit on the
-// series, and a small sheet that hosts a page as the wizard or the modify sheet would.
+// series "AAA" of 300 bars with price fields and a stored signal "Sig"), a field context whose
+// registry holds the signal pages, and field sheets in wizard or tab mode that host them.
 
 #include "analysis/SignalFieldFixture.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
-#include "dialogs/fields/signal/SignalFieldPage.h"
-#include "dialogs/sheet/PropertySheet.h"
-#include "dialogs/trading/TradingContext.h"
+#include "dialogs/fields/FieldContext.h"
+#include "dialogs/fields/FieldHost.h"
+#include "dialogs/fields/FieldPage.h"
+#include "dialogs/fields/FieldPageRegistry.h"
+#include "dialogs/fields/FieldSheet.h"
+#include "dialogs/fields/signal/SignalContexts.h"
 #include "foundation/dao/DaoRecordset.h"
 
 #include <QDialog>
@@ -19,13 +22,25 @@
 namespace signaltest {
 
 using Answer = dialogs::DialogServices::Answer;
+using dialogs::FieldPageId;
 
-// A sheet in wizard or tab mode that answers the pages' questions about itself.
-class HostSheet : public dialogs::PropertySheet, public dialogs::SignalSheetLink {
+// A field sheet that shows the pages it is given, as the wizard (wizard mode) or the modify sheet.
+class HostSheet : public dialogs::CFieldSheet {
 public:
-    explicit HostSheet(bool wizard) : PropertySheet(wizard ? Mode::Wizard : Mode::Tabbed, "Field"), m_wizard(wizard) {}
+    HostSheet(bool wizard, const dialogs::FieldContext& context, long fieldId, long dataId, long groupId)
+        : CFieldSheet(wizard ? Mode::Wizard : Mode::Tabbed, context, nullptr, fieldId, dataId, groupId, 0),
+          m_wizard(wizard)
+    {
+        SetAttachInWizardMode(wizard);
+    }
     bool IsWizard() const override { return m_wizard; }
     void RebuildPagesAfterCurrent() override { ++m_rebuilds; }
+    using CFieldSheet::AddFieldPage;
+    template <typename T> T& Add(FieldPageId id)
+    {
+        EXPECT_TRUE(AddFieldPage(id));
+        return dynamic_cast<T&>(*ExistingPage(id));
+    }
     int m_rebuilds = 0;
 
 private:
@@ -38,13 +53,17 @@ protected:
     {
         SignalFieldTest::SetUp();
         m_db.CreateDefaultSignalAnalysisSettings();
+        dialogs::RegisterSignalFieldPages(m_pages);
     }
 
-    dialogs::TradingContext Trading()
+    dialogs::FieldContext Fields()
     {
-        dialogs::TradingContext context;
+        dialogs::FieldContext context;
         context.given = &m_db;
+        context.functions = &m_functions;
         context.dialogs = &m_boxes;
+        context.host = &m_host;
+        context.pages = &m_pages;
         context.runModal = [this](QDialog& dialog) {
             if (m_runs.empty())
                 return static_cast<int>(QDialog::Rejected);
@@ -55,9 +74,13 @@ protected:
         return context;
     }
 
-    // Adds a stored field of the series (a raw signal by default); its id.
+    // Adds a stored field of the series (a raw signal by default) with its column; its id.
     long AddSignal(const std::string& name, short type = kFieldTypeSignal)
     {
+        CUDBSeriesTable table(&m_db, m_series, 0);
+        EXPECT_TRUE(table.OpenOrCreate(false, 0));
+        EXPECT_TRUE(table.AddFieldColumn(name, kFieldTypeValue));
+        table.Close();
         return AddField(name, kOriginRawData | kOriginPrimaryOutput, m_series, 0, type);
     }
 
@@ -83,6 +106,8 @@ protected:
                      {foundation::DbValue(static_cast<std::int32_t>(m_series))});
     }
 
+    dialogs::FieldHost m_host;
+    dialogs::FieldPageRegistry m_pages;
     std::deque<std::function<int(QDialog&)>> m_runs;
 };
 
