@@ -3,6 +3,7 @@
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldPageRegistry.h"
 #include "dialogs/fields/signal/FieldSigAnalysisParmsPage.h"
+#include "dialogs/fields/signal/FieldStylePage.h"
 
 #include <memory>
 
@@ -34,6 +35,8 @@ void RegisterSignalFieldPages(FieldPageRegistry& registry)
 {
     registry.Register(FieldPageId::SigAnalysisParms,
                       [](const FieldContext& c) { return std::make_unique<CFieldSigAnalysisParmsPage>(c); });
+    registry.Register(FieldPageId::TradingStyle,
+                      [](const FieldContext& c) { return std::make_unique<CFieldStylePage>(c); });
 }
 
 } // namespace dialogs
