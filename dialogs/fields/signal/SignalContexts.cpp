@@ -2,6 +2,7 @@
 
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldPageRegistry.h"
+#include "dialogs/fields/signal/FieldCommitteePage.h"
 #include "dialogs/fields/signal/FieldSigAnalysisParmsPage.h"
 #include "dialogs/fields/signal/FieldStylePage.h"
 
@@ -35,6 +36,8 @@ void RegisterSignalFieldPages(FieldPageRegistry& registry)
 {
     registry.Register(FieldPageId::SigAnalysisParms,
                       [](const FieldContext& c) { return std::make_unique<CFieldSigAnalysisParmsPage>(c); });
+    registry.Register(FieldPageId::Committee,
+                      [](const FieldContext& c) { return std::make_unique<CFieldCommitteePage>(c); });
     registry.Register(FieldPageId::TradingStyle,
                       [](const FieldContext& c) { return std::make_unique<CFieldStylePage>(c); });
 }
