@@ -3,6 +3,7 @@
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldPageRegistry.h"
 #include "dialogs/fields/signal/FieldCommitteePage.h"
+#include "dialogs/fields/signal/FieldOptimalPage.h"
 #include "dialogs/fields/signal/FieldSigAnalysisParmsPage.h"
 #include "dialogs/fields/signal/FieldStylePage.h"
 
@@ -38,6 +39,8 @@ void RegisterSignalFieldPages(FieldPageRegistry& registry)
                       [](const FieldContext& c) { return std::make_unique<CFieldSigAnalysisParmsPage>(c); });
     registry.Register(FieldPageId::Committee,
                       [](const FieldContext& c) { return std::make_unique<CFieldCommitteePage>(c); });
+    registry.Register(FieldPageId::Optimal,
+                      [](const FieldContext& c) { return std::make_unique<CFieldOptimalPage>(c); });
     registry.Register(FieldPageId::TradingStyle,
                       [](const FieldContext& c) { return std::make_unique<CFieldStylePage>(c); });
 }
