@@ -235,7 +235,7 @@ void CFieldStylePage::LoadStyleControls()
     const CUDBTradingStyleData* style = edit->GetTradingStyle();
     m_override->setChecked(edit->HasCustomTradingStyle());
     m_include->setChecked((edit->GetOutputGeneticFlags(false) & kGeneticTradingStyle) != 0);
-    m_reoptimize->setChecked(edit->m_reprocessOnSave);
+    m_reoptimize->setChecked(edit->m_postProcessingOn);
     if (style) {
         const int fitness = style->m_fitnessFlags & 0xFF;
         m_fitness->setCurrentIndex(fitness == kFitnessV21 ? kFitnessV21Entry : fitness);
@@ -296,8 +296,8 @@ void CFieldStylePage::StoreStyleControls()
         output->m_genetic.m_flags = genetic;
         edit->MarkMinorChange(false);
     }
-    if (m_reoptimize->isChecked() && !edit->m_reprocessOnSave) {
-        edit->m_reprocessOnSave = true;
+    if (m_reoptimize->isChecked() && !edit->m_postProcessingOn) {
+        edit->m_postProcessingOn = true;
         edit->SetChangeLevel(kChangeDisplay);
         edit->m_settingsChanged = true;
     }
@@ -364,7 +364,7 @@ bool CFieldStylePage::WillOptimise() const
     CFieldEdit* edit = Edit();
     if (!m_include->isChecked() || !edit)
         return false;
-    if (edit->m_reprocessOnSave || m_reoptimize->isChecked())
+    if (edit->m_postProcessingOn || m_reoptimize->isChecked())
         return true;
     const CFieldOutputEdit* output = edit->GetCurrentOutput();
     return edit->NeedsTraining() && output && (output->m_definitionProcessingFlags & kNeedsTrainingProcessing);
@@ -402,7 +402,7 @@ void CFieldStylePage::UpdateStyleControls()
     m_options->setVisible(optimisable);
     m_include->setEnabled(!locked && ownDefinition);
     m_reoptimize->setVisible(optimisable && output->m_fieldId != 0);
-    m_reoptimize->setEnabled(!edit->m_reprocessOnSave);
+    m_reoptimize->setEnabled(!edit->m_postProcessingOn);
 
     m_common->setVisible(override);
     const bool intraday = (edit->GetDataPeriodicity() & kIntradayBit) != 0;

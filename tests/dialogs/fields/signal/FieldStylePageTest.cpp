@@ -108,7 +108,7 @@ TEST_F(FieldStylePage, IncludingAStyleWithNothingToOptimiseOptimisesTheTradeType
     EXPECT_EQ(m_boxes.Titles(), std::vector<std::string>{"Optimization Settings Changed"});
     EXPECT_TRUE(Style().m_optimizationFlags & kOptDirection);
     EXPECT_EQ(page.TypesLabel()->text().toStdString(), "Types of Trades:") << "nothing is optimised yet";
-    m_sheet->GetFieldEdit()->m_reprocessOnSave = true;
+    m_sheet->GetFieldEdit()->m_postProcessingOn = true;
     page.UpdateStyleControls();
     EXPECT_EQ(page.TypesLabel()->text().toStdString(), "Types of Trades: @");
     ASSERT_TRUE(page.OnKillActive());
