@@ -3,6 +3,7 @@
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldPageRegistry.h"
 #include "dialogs/fields/signal/FieldCommitteePage.h"
+#include "dialogs/fields/signal/FieldCorrelationAnalysisPage.h"
 #include "dialogs/fields/signal/FieldOptimalPage.h"
 #include "dialogs/fields/signal/FieldSigAnalysisParmsPage.h"
 #include "dialogs/fields/signal/FieldStylePage.h"
@@ -41,6 +42,8 @@ void RegisterSignalFieldPages(FieldPageRegistry& registry)
                       [](const FieldContext& c) { return std::make_unique<CFieldCommitteePage>(c); });
     registry.Register(FieldPageId::Optimal,
                       [](const FieldContext& c) { return std::make_unique<CFieldOptimalPage>(c); });
+    registry.Register(FieldPageId::Correlation,
+                      [](const FieldContext& c) { return std::make_unique<CFieldCorrelationAnalysisPage>(c); });
     registry.Register(FieldPageId::TradingStyle,
                       [](const FieldContext& c) { return std::make_unique<CFieldStylePage>(c); });
 }
