@@ -7,6 +7,7 @@
 #include "dialogs/fields/signal/FieldOptimalPage.h"
 #include "dialogs/fields/signal/FieldSigAnalysisParmsPage.h"
 #include "dialogs/fields/signal/FieldStylePage.h"
+#include "dialogs/fields/signal/NewFieldSolutionDataPage.h"
 
 #include <memory>
 
@@ -44,6 +45,8 @@ void RegisterSignalFieldPages(FieldPageRegistry& registry)
                       [](const FieldContext& c) { return std::make_unique<CFieldOptimalPage>(c); });
     registry.Register(FieldPageId::Correlation,
                       [](const FieldContext& c) { return std::make_unique<CFieldCorrelationAnalysisPage>(c); });
+    registry.Register(FieldPageId::NewSolutionData,
+                      [](const FieldContext& c) { return std::make_unique<CNewFieldSolutionDataPage>(c); });
     registry.Register(FieldPageId::TradingStyle,
                       [](const FieldContext& c) { return std::make_unique<CFieldStylePage>(c); });
 }
