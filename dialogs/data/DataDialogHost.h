@@ -80,6 +80,8 @@ public:
     {
         return (void)dataId, (void)groupId, (void)chart, false;
     }
+    // Updates a group kept by the solution service.
+    virtual void UpdateSolutionService() {}
     // Screenshot mode: true when a change of stored data may go ahead.
     virtual bool ConfirmScreenshotChange() { return true; }
     // Open sheets register for the program's change notices while they live.

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "dialogs/data/DataGroupSheet.h"
+
+#include <memory>
+
+namespace dialogs {
+
+class CGroupFieldsPage;
+class CGroupNamePage;
+class CGroupSubgroupPage;
+class DataDialogHost;
+
+// The sheet of a group (or of the portfolio): properties, fields, subgroups. Start-page indices
+// 0 properties, 1 fields, 2 subgroups, 3 display (the display page falls back to properties until
+// it is offered).
+class CGroupSheet : public CDataGroupSheet {
+    Q_OBJECT
+public:
+    CGroupSheet(DataDialogHost& host, QWidget* parent, long groupId, int startPage);
+    ~CGroupSheet() override;
+
+    void SetStartPage(int index) override;
+
+    CGroupNamePage* NamePage() const { return m_namePage.get(); }
+    CGroupFieldsPage* FieldsPage() const { return m_fieldsPage.get(); }
+    CGroupSubgroupPage* SubgroupPage() const { return m_subgroupPage.get(); }
+
+private:
+    std::unique_ptr<CGroupNamePage> m_namePage;
+    std::unique_ptr<CGroupFieldsPage> m_fieldsPage;
+    std::unique_ptr<CGroupSubgroupPage> m_subgroupPage;
+};
+
+} // namespace dialogs
