@@ -1,5 +1,6 @@
 #include "dialogs/data/groups/GroupSheet.h"
 
+#include "dialogs/data/groups/GroupDisplayPage.h"
 #include "dialogs/data/groups/GroupNamePage.h"
 #include "dialogs/data/groups/GroupSubgroupPage.h"
 #include "dialogs/data/series/DataFieldsPage.h"
@@ -12,8 +13,9 @@ CGroupSheet::CGroupSheet(DataDialogHost& host, QWidget* parent, long groupId, in
     m_namePage = std::make_unique<CGroupNamePage>(host);
     m_fieldsPage = std::make_unique<CGroupFieldsPage>(host);
     m_subgroupPage = std::make_unique<CGroupSubgroupPage>(host);
-    for (CDataGroupPage* page :
-         std::initializer_list<CDataGroupPage*>{m_namePage.get(), m_fieldsPage.get(), m_subgroupPage.get()})
+    m_displayPage = std::make_unique<CGroupDisplayPage>(host);
+    for (CDataGroupPage* page : std::initializer_list<CDataGroupPage*>{m_namePage.get(), m_fieldsPage.get(),
+                                                                       m_subgroupPage.get(), m_displayPage.get()})
         page->Attach(this, 0, groupId);
     SetApplyButtonShown(false);
     SetStartPage(startPage);
@@ -28,8 +30,9 @@ void CGroupSheet::SetStartPage(int index)
         AddPage(m_namePage.get());
         AddPage(m_fieldsPage.get());
         AddPage(m_subgroupPage.get());
+        AddPage(m_displayPage.get());
     }
-    CDataGroupSheet::SetStartPage(index >= 0 && index <= 2 ? index : 0);
+    CDataGroupSheet::SetStartPage(index >= 0 && index <= 3 ? index : 0);
 }
 
 } // namespace dialogs

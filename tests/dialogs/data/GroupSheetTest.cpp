@@ -5,6 +5,7 @@
 #include "DataDialogFixture.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/data/groups/GroupDialog.h"
+#include "dialogs/data/groups/GroupDisplayPage.h"
 #include "dialogs/data/groups/GroupNamePage.h"
 #include "dialogs/data/groups/GroupSubgroupPage.h"
 #include "dialogs/data/groups/NewGroupDialog.h"
@@ -189,6 +190,81 @@ TEST_F(GroupSheetTest, NewSubgroupNameMustBeValid)
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetName(), "Tech, Large");
+}
+
+} // namespace
+
+namespace {
+
+class GroupDisplayTest : public GroupSheetTest {
+protected:
+    void addDisplay(long group, long order, long field, long width = 75)
+    {
+        portfoliorows::Insert(m_db, "Field Display",
+                              {{"Group ID", DbValue(group)},
+                               {"Order", DbValue(order)},
+                               {"Field ID", DbValue(field)},
+                               {"Width", DbValue(width)}});
+    }
+    std::string display(long group)
+    {
+        return rows("SELECT [Order], [Field ID], [Width] FROM [Field Display] WHERE [Group ID] = " +
+                    std::to_string(group) + " AND [Field ID] <> 0 ORDER BY [Order]");
+    }
+};
+
+TEST_F(GroupDisplayTest, InheritedEntriesAreShownFixedAndOwnOnesMoveAroundThem)
+{
+    const long parent = addGroup("Upper", kRoot);
+    const long child = addGroup("Lower", parent);
+    const long average =
+        portfoliorows::AddField(m_db, {.groupId = parent, .name = "Average", .origin = kOriginFunction});
+    addDisplay(parent, 1, -1);
+    addDisplay(parent, 2, average);
+    addDisplay(parent, 3, -10, 35);
+    {
+        CGroupDialog dialog(m_host, child, 3, nullptr);
+        dialogs::CGroupDisplayPage& page = *dialog.Sheet().DisplayPage();
+        ASSERT_EQ(dialog.Sheet().ActivePage(), &page);
+        EXPECT_EQ(listed(page.List()), "Display Date   (from Upper);Average   (from Upper (n/a));"
+                                       "Primary Signal   (from Upper);");
+        EXPECT_EQ(page.InheritedCount(), 3);
+        page.List()->setCurrentRow(1);
+        EXPECT_FALSE(page.RemoveButton()->isEnabled());
+        EXPECT_FALSE(page.UpButton()->isEnabled());
+        page.OnSlide(true);
+        EXPECT_EQ(titles(), std::vector<std::string>{"Slide Not Allowed"});
+
+        // Own entries go after the inherited block; the block's place is not changed by adding.
+        page.AddDisplayEntry(-4, page.List()->count());
+        page.AddDisplayEntry(-11, page.List()->count());
+        EXPECT_EQ(display(child), "1|-4|75\n2|-11|35\n");
+        // Sliding the first own entry up moves it above the whole block in one step.
+        page.List()->setCurrentRow(3);
+        page.UpButton()->click();
+        EXPECT_EQ(listed(page.List()), "Total Samples;Display Date   (from Upper);Average   (from Upper (n/a));"
+                                       "Primary Signal   (from Upper);Secondary Signal;");
+        EXPECT_EQ(page.List()->currentRow(), 0);
+        EXPECT_EQ(rows("SELECT [Parent Display Order] FROM [Groups & Portfolios] WHERE [Group ID] = " +
+                       std::to_string(child)),
+                  "1\n");
+
+        // A field already shown asks; removing renumbers without gaps.
+        m_host.m_boxes.QueueAnswer(Answer::No);
+        page.AddDisplayEntry(-4, page.List()->count());
+        EXPECT_EQ(display(child), "1|-4|75\n2|-11|35\n");
+        page.List()->clearSelection();
+        page.List()->item(0)->setSelected(true);
+        page.RemoveButton()->click();
+        EXPECT_EQ(display(child), "1|-11|35\n");
+        EXPECT_EQ(page.List()->item(0)->text(), "Display Date   (from Upper)");
+        EXPECT_TRUE(m_host.m_notices.empty());
+    }
+    // The change is announced once, when the dialog goes.
+    EXPECT_EQ(m_host.m_notices, (std::vector<Notice>{{0, child, 0x4000000}}));
+    // The portfolio itself inherits nothing.
+    CGroupDialog top(m_host, parent, 3, nullptr);
+    EXPECT_EQ(top.Sheet().DisplayPage()->InheritedCount(), 0);
 }
 
 } // namespace
