@@ -8,6 +8,7 @@
 #include "dialogs/fields/signal/FieldSigAnalysisParmsPage.h"
 #include "dialogs/fields/signal/FieldStylePage.h"
 #include "dialogs/fields/signal/NewFieldSolutionDataPage.h"
+#include "dialogs/fields/signal/NewFieldSolutionEndPage.h"
 
 #include <memory>
 
@@ -47,6 +48,8 @@ void RegisterSignalFieldPages(FieldPageRegistry& registry)
                       [](const FieldContext& c) { return std::make_unique<CFieldCorrelationAnalysisPage>(c); });
     registry.Register(FieldPageId::NewSolutionData,
                       [](const FieldContext& c) { return std::make_unique<CNewFieldSolutionDataPage>(c); });
+    registry.Register(FieldPageId::NewSolutionEnd,
+                      [](const FieldContext& c) { return std::make_unique<CNewFieldSolutionEndPage>(c); });
     registry.Register(FieldPageId::TradingStyle,
                       [](const FieldContext& c) { return std::make_unique<CFieldStylePage>(c); });
 }
