@@ -99,25 +99,7 @@ protected:
         FunctionTest::SetUp();
         m_previousServices = foundation::InstallAppServices(&m_app);
         m_app.SetWorkDirectory(m_dir.string() + "/");
-        CUDBFieldTrainingTable training(&m_db);
-        CUDBFieldComponentsTable components(&m_db);
-        CUDBFieldAnalysisTable analysis(&m_db);
-        CUDBFieldPostprocessingTable postprocessing(&m_db);
-        CUDBFieldOptimizationRangeTable ranges(&m_db);
-        CUDBFieldGeneticTable genetic(&m_db);
-        CUDBFieldOptimizationTable optimization(&m_db);
-        CUDBFieldDependencyTable dependency(&m_db);
-        CUDBTradingStylesTable styles(&m_db);
-        CUDBTradingFieldsTable tradingFields(&m_db);
-        CUDBTradingFitnessTable fitness(&m_db);
-        CUDBTradingUsageTable usage(&m_db);
-        CUDBDataTradingTable dataTrading(&m_db);
-        for (CKDBTable* table : std::initializer_list<CKDBTable*>{
-                 &training, &components, &analysis, &postprocessing, &ranges, &genetic, &optimization, &dependency,
-                 &styles, &tradingFields, &fitness, &usage, &dataTrading}) {
-            ASSERT_TRUE(table->OpenOrCreate(true, 0));
-            table->Close();
-        }
+        ASSERT_TRUE(predtest::CreateFieldTables(m_db));
         engine::SetFunctionDatabaseAccess({[this](const std::string&) -> CKDBDatabase* { return &m_seed; },
                                            [](const std::string&, CKDBDatabase*) {}});
         prediction::InstallPredictionServices();
