@@ -41,6 +41,8 @@ CSigAnalysisOverviewGridPage::CSigAnalysisOverviewGridPage(QWidget* parent) : CS
     layout->addWidget(m_results, 1, 0, 1, 2);
     layout->setRowStretch(0, 2);
     layout->setRowStretch(1, 5);
+    layout->setColumnStretch(0, 3);
+    layout->setColumnStretch(1, 2);
     for (AnalysisGrid* grid : {m_settings, m_results}) {
         connect(grid, &AnalysisGrid::ButtonClicked, this, [this, grid](int row, int column) {
             if (grid == m_settings)
