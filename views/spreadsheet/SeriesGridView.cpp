@@ -114,16 +114,42 @@ void CSeriesGridView::LoadRows(bool rebuild)
     m_doc->ComputeColumnLayout();
     auto& fields = m_doc->GetViewFields();
 
-    // Every row's date at once, through the series cache.
+    // Every row's date at once, through the series cache, with the columns that the plain fields
+    // show as they are stored: their blocks are copied from these, not read row by row.
     foundation::DateTime start = m_doc->GetLoadStart();
     if (!start.IsValid() || start.Value() == 0.0)
         start = foundation::DateTime::Null();
-    SharedSeriesColumns read;
+    std::vector<std::string> plainNames;
+    m_plainColumn.assign(fields.size(), -1);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (IsPlainField(*fields[i])) {
+            m_plainColumn[i] = static_cast<int>(plainNames.size());
+            plainNames.push_back(fields[i]->GetValue(0).column);
+        }
+    m_raw = SharedSeriesColumns{};
     std::vector<double> dates;
-    if (CUDBDatabase* db = m_doc->GetDatabase();
-        db && ReadSeriesColumns(*db, m_doc->GetDataId(), {}, start, foundation::DateTime::Null(), 0, read) ==
-                  SeriesReadResult::kRead)
-        dates.assign(read.Dates(), read.Dates() + read.Rows());
+    if (CUDBDatabase* db = m_doc->GetDatabase()) {
+        // A read of the table itself: the cache would first fill itself with the whole table.
+        const auto read = [&](const std::vector<std::string>& names) {
+            SeriesColumns columns;
+            if (ReadSeriesColumns(*db, m_doc->GetDataId(), names, start, foundation::DateTime::Null(), 0, columns) !=
+                SeriesReadResult::kRead)
+                return false;
+            m_raw.rows = columns.Rows();
+            m_raw.dates = std::make_shared<const std::vector<double>>(std::move(columns.dates));
+            for (auto& values : columns.values)
+                m_raw.values.push_back(std::make_shared<const std::vector<double>>(std::move(values)));
+            return true;
+        };
+        // A column missing from the table: those fields are read row by row like the others.
+        bool done = read(plainNames);
+        if (!done && !plainNames.empty()) {
+            m_plainColumn.assign(fields.size(), -1);
+            done = read({});
+        }
+        if (done)
+            dates.assign(m_raw.Dates(), m_raw.Dates() + m_raw.Rows());
+    }
     const int dataRows = static_cast<int>(dates.size());
     const int shift = dataRows > 0 ? std::max(0, fields.m_maxIndexOffset) : 0;
     // Projected dates of shifted fields follow the last bar by the series' periods.
@@ -218,11 +244,40 @@ bool CSeriesGridView::FillNextBlock()
     return true;
 }
 
+bool CSeriesGridView::IsPlainField(const CViewField& field) const
+{
+    const auto flags = field.GetSettings().flags;
+    return (flags & viewmodel::kModeMask) == viewmodel::kModeValue && !(flags & viewmodel::kPairedBit) &&
+           !(flags & viewmodel::kAbsoluteValue) && field.GetSettings().smoothingSize <= 1 &&
+           field.GetDataId() == m_doc->GetDataId() && !field.GetValue(0).column.empty() && field.ValuesPerRow() == 1;
+}
+
 bool CSeriesGridView::FillRows(int first, int count)
 {
     auto& fields = m_doc->GetViewFields();
     const int dataRows = m_model.DataRows();
     const int lastRow = std::min(first + count - 1, m_model.rowCount() - 1);
+    // Plain fields: a slice of their stored column, shown their shift lower.
+    bool rowByRow = false;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        const int index = f < m_plainColumn.size() ? m_plainColumn[f] : -1;
+        if (index < 0 || m_raw.Rows() != static_cast<std::size_t>(dataRows)) {
+            rowByRow = true;
+            continue;
+        }
+        const int shift = std::max<int>(0, fields[f]->GetSettings().indexOffset);
+        const int from = std::max(first, shift);
+        const int to = std::min(lastRow, dataRows - 1 + shift);
+        if (from > to)
+            continue;
+        const double* column = m_raw.Values(static_cast<std::size_t>(index));
+        m_model.SetValues(static_cast<int>(f) + 1, from,
+                          std::vector<double>(column + (from - shift), column + (to - shift) + 1));
+    }
+    if (!rowByRow) {
+        m_model.MarkLoaded(first, lastRow);
+        return true;
+    }
     // Reading starts the look-back rows earlier, so that changes and averages of the first shown
     // row can be computed.
     const int readStart = std::max(0, first - fields.m_maxLookBack - std::max(0, fields.m_maxIndexOffset));
@@ -233,6 +288,9 @@ bool CSeriesGridView::FillRows(int first, int count)
                                      foundation::DateTime::Null())) {
             for (int u = readStart; u <= std::min(lastRow, dataRows - 1) && !m_doc->IsAtEnd(); ++u) {
                 for (std::size_t f = 0; f < fields.size(); ++f) {
+                    if (f < m_plainColumn.size() && m_plainColumn[f] >= 0 &&
+                        m_raw.Rows() == static_cast<std::size_t>(dataRows))
+                        continue;
                     const double x = m_doc->GetFieldValue(fields[f], 0);
                     const int target = u + std::max<int>(0, fields[f]->GetSettings().indexOffset);
                     if (target < first || target > lastRow)

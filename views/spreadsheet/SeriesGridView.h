@@ -2,6 +2,7 @@
 
 #include "views/spreadsheet/SeriesGridModel.h"
 
+#include "database/portfolio/tables/UDBSeriesColumns.h"
 #include "foundation/time/DateTime.h"
 
 #include <QTableView>
@@ -149,6 +150,8 @@ private:
         bool goingUp = false;
     };
     bool FillRows(int first, int count);
+    // A field shown as stored in the series' own column (no change, pairing, smoothing).
+    bool IsPlainField(const CViewField& field) const;
     void StopLoading();
     bool WriteValue(CViewField& field, const foundation::DateTime& date, double value);
     void AfterWrite(CViewField& field, const foundation::DateTime& first, const foundation::DateTime& last);
@@ -177,6 +180,10 @@ private:
     int m_baseFontPoints = 0;
     std::function<bool(foundation::DateTime&, foundation::DateTime&)> m_removeDialog;
     Host m_host;
+    // The dates and the plain fields' columns as read at the last load; per field its column
+    // there, or -1 when the field is read row by row.
+    SharedSeriesColumns m_raw;
+    std::vector<int> m_plainColumn;
     int m_contextRow = -1;
     int m_contextColumn = 0;
 };
