@@ -128,6 +128,23 @@ inline ::testing::AssertionResult CreateFieldTables(CUDBDatabase& db)
     return ::testing::AssertionSuccess();
 }
 
+// A small genetic optimisation of the field: four candidates, three generations.
+inline void AddGeneticSettings(CUDBDatabase& db, long fieldId, short type, std::uint32_t flags, std::int32_t seed)
+{
+    CUDBFieldGeneticSet settings(&db);
+    settings.Open();
+    settings.AddNew();
+    settings.m_fieldID = static_cast<std::int32_t>(fieldId);
+    settings.m_type = type;
+    settings.m_flags = flags;
+    settings.m_populationSize = 4;
+    settings.m_maximumGenerations = 3;
+    settings.m_mutation = 1.0;
+    settings.m_crossover = 0.8;
+    settings.m_seed = seed;
+    settings.Update();
+}
+
 struct InputSetup {
     short order;
     short samples = 1;

@@ -71,18 +71,7 @@ protected:
         training.m_seedTraining = 7;
         training.Update();
         predtest::StoreSeedComponents(m_db, m_seed, m_field, 0x0210, 4, 4);
-        CUDBFieldGeneticSet genetic(&m_db);
-        genetic.Open();
-        genetic.AddNew();
-        genetic.m_fieldID = static_cast<std::int32_t>(m_field);
-        genetic.m_type = 10;
-        genetic.m_flags = CPredictionFunction::kOptimizeElements;
-        genetic.m_populationSize = 4;
-        genetic.m_maximumGenerations = 3;
-        genetic.m_mutation = 1.0;
-        genetic.m_crossover = 0.8;
-        genetic.m_seed = 11;
-        genetic.Update();
+        predtest::AddGeneticSettings(m_db, m_field, 10, CPredictionFunction::kOptimizeElements, 11);
     }
     void TearDown() override
     {

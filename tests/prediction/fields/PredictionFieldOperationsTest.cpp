@@ -172,18 +172,7 @@ protected:
     }
     void AddGeneticSettings(short type, std::uint32_t flags, std::int32_t seed = 11)
     {
-        CUDBFieldGeneticSet settings(&m_db);
-        settings.Open();
-        settings.AddNew();
-        settings.m_fieldID = static_cast<std::int32_t>(m_field);
-        settings.m_type = type;
-        settings.m_flags = flags;
-        settings.m_populationSize = 4;
-        settings.m_maximumGenerations = 3;
-        settings.m_mutation = 1.0;
-        settings.m_crossover = 0.8;
-        settings.m_seed = seed;
-        settings.Update();
+        predtest::AddGeneticSettings(m_db, m_field, type, flags, seed);
     }
     std::array<double, 4> StoredPostprocessing()
     {
@@ -701,20 +690,7 @@ TEST_F(PredictionFieldOperations, ExportWritesTheSamplesOfAPredictionOnly)
 TEST_F(PredictionFieldOperations, OptimisationKeepsTheBestCandidate)
 {
     AddPrediction(0x0210, kProcessOptimize);
-    {
-        CUDBFieldGeneticSet settings(&m_db);
-        settings.Open();
-        settings.AddNew();
-        settings.m_fieldID = static_cast<std::int32_t>(m_field);
-        settings.m_type = 10;
-        settings.m_flags = CPredictionFunction::kOptimizeElements;
-        settings.m_populationSize = 4;
-        settings.m_maximumGenerations = 3;
-        settings.m_mutation = 1.0;
-        settings.m_crossover = 0.8;
-        settings.m_seed = 11;
-        settings.Update();
-    }
+    AddGeneticSettings(10, CPredictionFunction::kOptimizeElements);
     CPredictionFunction& function = Bind();
     ASSERT_EQ(prediction::OptimizeField(m_db, &function, m_inputs, m_outputs), 0) << MessageTexts();
     EXPECT_EQ(ProcessingCode(), kProcessRecalculate);
