@@ -626,6 +626,29 @@ constexpr MenuItem kDisplayInChart{W::kCmdDisplayInChart, "&Display Fields in a 
 constexpr MenuItem kSave{W::kCmdSaveSpreadsheet, "&Save this Spreadsheet..."};
 constexpr MenuItem kSeparator{0, nullptr};
 
+// The menu of a field column's header: Cut and Paste only over editable (raw) columns, the
+// function information only over the others.
+std::vector<MenuItem> HeaderItems(bool raw)
+{
+    std::vector<MenuItem> items{kSelectFields,
+                                {W::kCmdDisplayProperties, "&Change Display Properties for Field..."},
+                                kSeparator,
+                                kSortAscending,
+                                kSortDescending,
+                                kSeparator,
+                                {W::kCmdAnalyzeField, "Analy&ze Field..."},
+                                {W::kCmdModifyField, "&Modify Field..."}};
+    if (!raw)
+        items.push_back({W::kCmdFunctionInfo, "Display &Information about this Function..."});
+    items.push_back(kSeparator);
+    if (raw)
+        items.insert(items.end(), {kCutValues, kCopyValues, kPasteValues});
+    else
+        items.push_back(kCopyValues);
+    items.insert(items.end(), {kSeparator, kDisplayInChart, kSave, kSeparator, kHelp, kVideoHelp});
+    return items;
+}
+
 const std::vector<MenuItem>& MenuItems(int menu)
 {
     static const std::map<int, std::vector<MenuItem>> menus{
@@ -643,43 +666,8 @@ const std::vector<MenuItem>& MenuItems(int menu)
           kSeparator,
           kHelp,
           kVideoHelp}},
-        {209,
-         {kSelectFields,
-          {W::kCmdDisplayProperties, "&Change Display Properties for Field..."},
-          kSeparator,
-          kSortAscending,
-          kSortDescending,
-          kSeparator,
-          {W::kCmdAnalyzeField, "Analy&ze Field..."},
-          {W::kCmdModifyField, "&Modify Field..."},
-          kSeparator,
-          kCutValues,
-          kCopyValues,
-          kPasteValues,
-          kSeparator,
-          kDisplayInChart,
-          kSave,
-          kSeparator,
-          kHelp,
-          kVideoHelp}},
-        {378,
-         {kSelectFields,
-          {W::kCmdDisplayProperties, "&Change Display Properties for Field..."},
-          kSeparator,
-          kSortAscending,
-          kSortDescending,
-          kSeparator,
-          {W::kCmdAnalyzeField, "Analy&ze Field..."},
-          {W::kCmdModifyField, "&Modify Field..."},
-          {W::kCmdFunctionInfo, "Display &Information about this Function..."},
-          kSeparator,
-          kCopyValues,
-          kSeparator,
-          kDisplayInChart,
-          kSave,
-          kSeparator,
-          kHelp,
-          kVideoHelp}},
+        {209, HeaderItems(true)},
+        {378, HeaderItems(false)},
         {220,
          {kSelectFields,
           kSeparator,
