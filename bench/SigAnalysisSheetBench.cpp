@@ -4,6 +4,7 @@
 // field with the same style, in the same run. Target: the sheet within 4x of the run.
 
 #include "BenchPortfolio.h"
+#include "BenchQt.h"
 #include "database/functiondb/MDBComponentsTable.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
@@ -28,13 +29,6 @@ namespace {
 
 constexpr int kBars = 25000;
 
-// Series locks are always granted: nothing else writes the bench's portfolio.
-class BenchServices : public foundation::AppServices {
-public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long) override { return 0; }
-};
-
 // Hands the bench's two databases to the field model.
 class BenchAccess : public fieldmodel::DatabaseAccess {
 public:
@@ -50,7 +44,7 @@ public:
 // series' "Date" field (buy-and-hold runs on it) and the signal as a raw signal field.
 struct Portfolio {
     bench::TempDir dir{"orvanta-sheetbench"};
-    BenchServices services;
+    bench::GrantingServices services;
     foundation::AppServices* previous = nullptr;
     CUDBDatabase db;
     CMDBDatabase functions;
@@ -156,11 +150,5 @@ BENCHMARK(BM_SignalAnalysisSheetVsOneRun)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunQtBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // same run. Target: filling every block at most 1.5x the one read.
 
 #include "BenchPortfolio.h"
+#include "BenchQt.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataViewFieldsTable.h"
@@ -34,30 +35,9 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kFields = 50;
 
-class BenchServices : public foundation::AppServices {
-public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long) override { return 0; }
-};
-
-// Boxes are never shown: nothing here asks.
-class NoDialogs : public dialogs::DialogServices {
-public:
-    Answer Ask(QWidget*, const std::string&, const std::string&, Icon, Buttons) override { return Answer::Cancel; }
-    std::string ChooseFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
-    std::string ChooseOpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override
-    {
-        return {};
-    }
-    std::string ChooseSaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override
-    {
-        return {};
-    }
-};
-
 struct Portfolio {
     bench::TempDir dir{"orvanta-fillbench"};
-    BenchServices services;
+    bench::GrantingServices services;
     foundation::AppServices* previous = nullptr;
     std::unique_ptr<CDatabaseManager> pool;
     CUDBDatabase* db = nullptr;
@@ -112,7 +92,7 @@ struct Portfolio {
 void BM_SpreadsheetFillVsOneRead(benchmark::State& state)
 {
     Portfolio portfolio;
-    NoDialogs boxes;
+    bench::SilentDialogs boxes;
     double fillMs = 0, readMs = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -157,11 +137,5 @@ BENCHMARK(BM_SpreadsheetFillVsOneRead)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunQtBenchmarks(argc, argv);
 }
