@@ -246,10 +246,7 @@ bool CSeriesGridView::FillNextBlock()
 
 bool CSeriesGridView::IsPlainField(const CViewField& field) const
 {
-    const auto flags = field.GetSettings().flags;
-    return (flags & viewmodel::kModeMask) == viewmodel::kModeValue && !(flags & viewmodel::kPairedBit) &&
-           !(flags & viewmodel::kAbsoluteValue) && field.GetSettings().smoothingSize <= 1 &&
-           field.GetDataId() == m_doc->GetDataId() && !field.GetValue(0).column.empty() && field.ValuesPerRow() == 1;
+    return field.ShowsStoredColumn(m_doc->GetDataId());
 }
 
 bool CSeriesGridView::FillRows(int first, int count)
