@@ -3,17 +3,9 @@
 // SQLite select of the same dates and columns into vectors, in the same run. Target: the chart's
 // load at most 3x the bare select.
 
-#include "BenchPortfolio.h"
 #include "BenchQt.h"
-#include "database/pool/DatabaseManager.h"
+#include "BenchViews.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataViewFieldsTable.h"
-#include "database/portfolio/tables/UDBDataViewSubchartsTable.h"
-#include "database/portfolio/tables/UDBDataViewsTable.h"
-#include "database/portfolio/tables/UDBFieldAnalysisTable.h"
-#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
-#include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/viewmodel/ViewField.h"
@@ -30,28 +22,13 @@ namespace {
 constexpr int kBars = 1000000;
 const char* const kColumns[] = {"Close", "Open", "Volume"};
 
-struct Portfolio {
-    bench::TempDir dir{"orvanta-chartload"};
-    bench::GrantingServices services;
-    foundation::AppServices* previous = nullptr;
-    std::unique_ptr<CDatabaseManager> pool;
-    CUDBDatabase* db = nullptr;
+struct Portfolio : bench::ViewPortfolio {
     long dataId = 0;
     std::vector<long> fieldIds;
     std::string table;
 
-    Portfolio()
+    Portfolio() : bench::ViewPortfolio("orvanta-chartload")
     {
-        previous = foundation::InstallAppServices(&services);
-        services.SetWorkDirectory(dir.Path().string() + "/");
-        CMDBDatabase functions;
-        bench::CreateFunctionDatabase(functions, dir.Path());
-        functions.Close();
-        pool = std::make_unique<CDatabaseManager>();
-        db = pool->AcquirePortfolioDatabase("B", kAcquireNoMessageBox | CUDBDatabase::kOpenCreate |
-                                                     CUDBDatabase::kOpenCheckSchema);
-        bench::CreateTables<CUDBGroupsTable, CUDBDataViewsTable, CUDBDataViewFieldsTable, CUDBDataViewSubchartsTable,
-                            CUDBFieldAnalysisTable, CUDBFieldPostprocessingTable, CUDBFieldOptimizationRangeTable>(*db);
         dataId = bench::AddDailySeries(*db, "LOAD");
         db->Execute("UPDATE [Data] SET [Period Flags] = ? WHERE [Data ID] = ?",
                     {foundation::DbValue(static_cast<std::int32_t>(0x10001)),
@@ -83,12 +60,6 @@ struct Portfolio {
         sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_finalize(insert);
         sqlite3_close_v2(raw);
-    }
-    ~Portfolio()
-    {
-        pool->ReleaseDatabase("B", db);
-        pool.reset();
-        foundation::InstallAppServices(previous);
     }
 };
 

@@ -3,17 +3,9 @@
 // controller), against one read of the same 50 columns through the series column cache, in the
 // same run. Target: filling every block at most 1.5x the one read.
 
-#include "BenchPortfolio.h"
 #include "BenchQt.h"
-#include "database/pool/DatabaseManager.h"
+#include "BenchViews.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataViewFieldsTable.h"
-#include "database/portfolio/tables/UDBDataViewSubchartsTable.h"
-#include "database/portfolio/tables/UDBDataViewsTable.h"
-#include "database/portfolio/tables/UDBFieldAnalysisTable.h"
-#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
-#include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBSeriesColumns.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/common/DialogServices.h"
@@ -35,28 +27,13 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kFields = 50;
 
-struct Portfolio {
-    bench::TempDir dir{"orvanta-fillbench"};
-    bench::GrantingServices services;
-    foundation::AppServices* previous = nullptr;
-    std::unique_ptr<CDatabaseManager> pool;
-    CUDBDatabase* db = nullptr;
+struct Portfolio : bench::ViewPortfolio {
     long dataId = 0;
     std::vector<long> fieldIds;
     std::vector<std::string> names;
 
-    Portfolio()
+    Portfolio() : bench::ViewPortfolio("orvanta-fillbench")
     {
-        previous = foundation::InstallAppServices(&services);
-        services.SetWorkDirectory(dir.Path().string() + "/");
-        CMDBDatabase functions;
-        bench::CreateFunctionDatabase(functions, dir.Path());
-        functions.Close();
-        pool = std::make_unique<CDatabaseManager>();
-        db = pool->AcquirePortfolioDatabase("B", kAcquireNoMessageBox | CUDBDatabase::kOpenCreate |
-                                                     CUDBDatabase::kOpenCheckSchema);
-        bench::CreateTables<CUDBGroupsTable, CUDBDataViewsTable, CUDBDataViewFieldsTable, CUDBDataViewSubchartsTable,
-                            CUDBFieldAnalysisTable, CUDBFieldPostprocessingTable, CUDBFieldOptimizationRangeTable>(*db);
         dataId = bench::AddDailySeries(*db, "FILL");
         CUDBSeriesTable table(db, dataId, 0);
         table.OpenOrCreate(true, 0);
@@ -80,12 +57,6 @@ struct Portfolio {
             db->Execute(insert, values);
         }
         db->CommitTrans("FillBench");
-    }
-    ~Portfolio()
-    {
-        pool->ReleaseDatabase("B", db);
-        pool.reset();
-        foundation::InstallAppServices(previous);
     }
 };
 
