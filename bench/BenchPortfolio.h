@@ -14,6 +14,7 @@
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
+#include "foundation/AppServices.h"
 #include "foundation/time/Period.h"
 
 #include <cstdint>
@@ -23,6 +24,13 @@
 #include <system_error>
 
 namespace bench {
+
+// Series locks are always granted: nothing else writes a benchmark's portfolio.
+class GrantingServices : public foundation::AppServices {
+public:
+    int LockSeriesForRead(long long) override { return 0; }
+    int LockSeriesForWrite(long long) override { return 0; }
+};
 
 // A portfolio file opened on a path of the benchmark's choosing rather than the work directory's.
 class PortfolioFile : public CUDBDatabase {
@@ -65,8 +73,7 @@ private:
 };
 
 // Opens or creates each table of Tables in turn and closes it; false when any could not be.
-template <class... Tables, class Database>
-bool CreateTables(Database& database)
+template <class... Tables, class Database> bool CreateTables(Database& database)
 {
     auto create = [&database]<class Table>() {
         Table table(&database);

@@ -3,6 +3,7 @@
 // run. Targets: the full range at most the polyline's time (full_ratio <= 1), a 2,000-bar window
 // at most a tenth of it (window_ratio <= 0.1).
 
+#include "BenchQt.h"
 #include "views/charts/PixelColumnPlottable.h"
 #include "views/viewmodel/SeriesChartDisplay.h"
 
@@ -159,11 +160,5 @@ BENCHMARK(BM_ChartWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunQtBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // the first screen painted) against a bare table view of the same size over a model that returns
 // plain numbers, in the same run. Target: the equity grid within 2x of the bare view.
 
+#include "BenchQt.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/analysis/EquityGridModel.h"
 #include "engine/trading/TradeBarRecord.h"
@@ -100,11 +101,5 @@ BENCHMARK(BM_EquityGridVsBareView)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunQtBenchmarks(argc, argv);
 }

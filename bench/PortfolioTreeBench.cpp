@@ -3,6 +3,7 @@
 // same run (both with the cache warm), in the CPU time of the thread. Target: the tree within 2x
 // of the plain reads.
 
+#include "BenchQt.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBSeriesColumns.h"
@@ -38,26 +39,6 @@ constexpr int kColumns = 10;
 constexpr int kBars = 60;
 constexpr double kFirstDay = 45000.0;
 
-class GrantingServices : public foundation::AppServices {
-public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long) override { return 0; }
-};
-
-class SilentDialogs : public dialogs::DialogServices {
-public:
-    Answer Ask(QWidget*, const std::string&, const std::string&, Icon, Buttons) override { return Answer::Cancel; }
-    std::string ChooseFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
-    std::string ChooseOpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override
-    {
-        return {};
-    }
-    std::string ChooseSaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override
-    {
-        return {};
-    }
-};
-
 class BenchHost : public views::PortfolioPaneHost {
 public:
     explicit BenchHost(CUDBDatabase& db) : m_db(db) {}
@@ -81,7 +62,7 @@ public:
 
 private:
     CUDBDatabase& m_db;
-    SilentDialogs m_dialogs;
+    bench::SilentDialogs m_dialogs;
 };
 
 std::string FieldName(int c)
@@ -93,7 +74,7 @@ std::string FieldName(int c)
 // with kBars daily values; the root displays the ten fields.
 struct Portfolio {
     bench::TempDir dir{"orvanta-tree"};
-    GrantingServices services;
+    bench::GrantingServices services;
     foundation::AppServices* previous = nullptr;
     CUDBDatabase db;
     std::vector<long> series;
@@ -249,11 +230,5 @@ BENCHMARK(BM_PortfolioTreeRebuildVsDirectRead)->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunQtBenchmarks(argc, argv);
 }

@@ -7,13 +7,17 @@
 
 namespace dialogs {
 
-CPreAnalysisCurvePage::CPreAnalysisCurvePage(const QString& title, AnalysisChart::CurveKind kind,
+CPreAnalysisCurvePage::CPreAnalysisCurvePage(const QString& title, CDialogChart::AxisMode mode,
                                              const QString& totalLabel, const QString& bestLabel, QWidget* parent)
     : CPreAnalysisPage(title, parent)
 {
     auto* layout = new QVBoxLayout(this);
-    m_chart = new AnalysisChart(this);
-    m_chart->SetCurveKind(kind);
+    // An index axis with point labels and a legend.
+    m_chart = new CDialogChart(this);
+    m_chart->SetShowAxes(true);
+    m_chart->SetShowLegend(true);
+    m_chart->SetAxisMode(mode);
+    m_chart->InitializeChart();
     layout->addWidget(m_chart, 1);
     auto* statistics = new QFormLayout;
     m_time = new QLabel("00:00:00", this);
@@ -27,6 +31,12 @@ CPreAnalysisCurvePage::CPreAnalysisCurvePage(const QString& title, AnalysisChart
     m_text->setReadOnly(true);
     m_text->setMaximumHeight(70);
     layout->addWidget(m_text);
+}
+
+void CPreAnalysisCurvePage::ResetChart()
+{
+    m_chart->ResetGraph();
+    m_chart->InitializeChart();
 }
 
 QString CPreAnalysisCurvePage::TimeText() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/analysis/AnalysisChart.h"
+#include "dialogs/chart/DialogChart.h"
 #include "dialogs/optimisation/PreAnalysisPage.h"
 
 class QLabel;
@@ -12,17 +12,20 @@ namespace dialogs {
 // time, how many epochs or generations, which one was best) and a sentence under them.
 class CPreAnalysisCurvePage : public CPreAnalysisPage {
 public:
-    CPreAnalysisCurvePage(const QString& title, AnalysisChart::CurveKind kind, const QString& totalLabel,
+    CPreAnalysisCurvePage(const QString& title, CDialogChart::AxisMode mode, const QString& totalLabel,
                           const QString& bestLabel, QWidget* parent);
 
-    AnalysisChart& Chart() { return *m_chart; }
+    CDialogChart& Chart() { return *m_chart; }
     QPlainTextEdit* TextControl() const { return m_text; }
     QString TimeText() const;
     QString TotalText() const;
     QString BestText() const;
 
 protected:
-    AnalysisChart* m_chart;
+    // Empties the chart and sets it up again for a new load.
+    void ResetChart();
+
+    CDialogChart* m_chart;
     QPlainTextEdit* m_text;
     QLabel* m_time;
     QLabel* m_total;

@@ -2,7 +2,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
-#include "dialogs/analysis/AnalysisChart.h"
+#include "dialogs/analysis/ChartDisplayAccess.h"
 #include "dialogs/analysis/PreAnalysisLearningCurvePage.h"
 #include "dialogs/analysis/PreAnalysisTabSheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -26,7 +26,7 @@ constexpr int kFewestGenerations = 5;
 } // namespace
 
 CPreAnalysisGeneticCurvePage::CPreAnalysisGeneticCurvePage(CPreAnalysisTabSheet& sheet, QWidget* parent)
-    : CPreAnalysisCurvePage(tr("Genetic Optimization"), AnalysisChart::CurveKind::Fitness, tr("Total Generations:"),
+    : CPreAnalysisCurvePage(tr("Genetic Optimization"), CDialogChart::kGeneticCurve, tr("Total Generations:"),
                             tr("Generation Yielding Best:"), parent),
       m_sheet(sheet)
 {
@@ -53,8 +53,8 @@ void CPreAnalysisGeneticCurvePage::Refresh()
 
 void CPreAnalysisGeneticCurvePage::LoadCurve()
 {
-    m_chart->Clear();
-    m_chart->SetValueFloor(-0.1);
+    ResetChart();
+    WithChartDisplay(*m_chart, [](CDialogChartDisplay& display) { display.SetMinimumValue(-0.1); });
     m_totalCount = 0;
     m_bestIndex = 0;
     m_time->setText("n/a");
@@ -88,12 +88,20 @@ void CPreAnalysisGeneticCurvePage::LoadCurve()
                 m_chart->SetValue(1, set.m_index, set.m_value2);
                 if (!foundation::IsMissing(set.m_value2))
                     crossValidation = true;
-                m_chart->SetPointLabel(0, set.m_index, set.m_index == 0 ? "Initial" : QString::number(set.m_index));
+                const std::string label = set.m_index == 0 ? "Initial" : std::to_string(set.m_index);
+                WithChartDisplay(*m_chart, [&](CDialogChartDisplay& display) {
+                    if (display.Groups().empty())
+                        return;
+                    auto& labels = display.Groups()[0].labels;
+                    if (set.m_index >= 0 && set.m_index < static_cast<int>(labels.size()))
+                        labels[static_cast<std::size_t>(set.m_index)] = label;
+                });
             }
         });
     }
-    m_chart->SetGroupName(0, crossValidation ? tr("Training Fitness") : tr("Best Fitness"));
-    m_chart->SetGroupName(1, crossValidation ? tr("CrossVal Fitness") : QString());
+    m_chart->SetGroupName(0, (crossValidation ? tr("Training Fitness") : tr("Best Fitness")).toStdString());
+    m_chart->SetGroupName(1, crossValidation ? tr("CrossVal Fitness").toStdString() : std::string());
+    m_chart->UpdateScrollBar();
     m_chart->update();
     UpdateText();
 }

@@ -32,15 +32,8 @@ void LayOutPeriodTable(AnalysisGrid& grid, int top, const QString& title, const 
 }
 
 CPreAnalysisGridPage::CPreAnalysisGridPage(CPreAnalysisTabSheet& sheet, QWidget* parent)
-    : CPreAnalysisPage(tr("Analysis Grid"), parent), m_sheet(sheet)
+    : CPreAnalysisTablePage(tr("Analysis Grid"), sheet, parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    m_grid = new AnalysisGrid(this);
-    layout->addWidget(m_grid, 1);
-    m_text = new QPlainTextEdit(this);
-    m_text->setReadOnly(true);
-    m_text->setMaximumHeight(90);
-    layout->addWidget(m_text);
 }
 
 void CPreAnalysisGridPage::SetAnalysisKind(AnalysisKind kind)
@@ -48,13 +41,6 @@ void CPreAnalysisGridPage::SetAnalysisKind(AnalysisKind kind)
     m_kind = kind;
     const char* titles[] = {"Normalized Error", "Correlation", "Directional Accuracy"};
     SetTitle(tr(titles[static_cast<int>(kind)]));
-}
-
-bool CPreAnalysisGridPage::OnSetActive()
-{
-    if (!IsVisited())
-        InitGrid();
-    return CPreAnalysisPage::OnSetActive();
 }
 
 void CPreAnalysisGridPage::InitGrid()
@@ -118,12 +104,6 @@ void CPreAnalysisGridPage::FillGrid()
 void CPreAnalysisGridPage::UpdateText()
 {
     ShowPageText(m_text, GetModelText(m_kind, {true, true, true}).text);
-}
-
-void CPreAnalysisGridPage::Refresh()
-{
-    if (IsVisited())
-        FillGrid();
 }
 
 } // namespace dialogs

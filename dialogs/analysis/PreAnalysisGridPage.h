@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/optimisation/PreAnalysisPage.h"
+#include "dialogs/analysis/PreAnalysisTablePage.h"
 
 #include <array>
 
@@ -18,26 +18,18 @@ void LayOutPeriodTable(AnalysisGrid& grid, int top, const QString& title, const 
 
 // "Normalized Error", "Correlation" or "Directional Accuracy" of a value prediction: the figures
 // of each period for all points and when the prediction went up or down, with the graded text.
-class CPreAnalysisGridPage : public CPreAnalysisPage {
+class CPreAnalysisGridPage : public CPreAnalysisTablePage {
     Q_OBJECT
 public:
     explicit CPreAnalysisGridPage(CPreAnalysisTabSheet& sheet, QWidget* parent = nullptr);
 
     void SetAnalysisKind(AnalysisKind kind);
     AnalysisKind Kind() const { return m_kind; }
-    bool OnSetActive() override;
-    void InitGrid();
-    void FillGrid();
+    void InitGrid() override;
+    void FillGrid() override;
     void UpdateText();
-    void Refresh();
-
-    AnalysisGrid& Grid() { return *m_grid; }
-    QPlainTextEdit* TextControl() const { return m_text; }
 
 private:
-    CPreAnalysisTabSheet& m_sheet;
-    AnalysisGrid* m_grid;
-    QPlainTextEdit* m_text;
     AnalysisKind m_kind = AnalysisKind::Predictive;
 };
 

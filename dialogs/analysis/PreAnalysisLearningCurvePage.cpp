@@ -2,7 +2,6 @@
 
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
-#include "dialogs/analysis/AnalysisChart.h"
 #include "dialogs/analysis/PreAnalysisTabSheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
@@ -39,7 +38,7 @@ std::string FormatElapsedTime(double seconds)
 }
 
 CPreAnalysisLearningCurvePage::CPreAnalysisLearningCurvePage(CPreAnalysisTabSheet& sheet, QWidget* parent)
-    : CPreAnalysisCurvePage(tr("Learning Curve"), AnalysisChart::CurveKind::Error, tr("Total Epochs:"),
+    : CPreAnalysisCurvePage(tr("Learning Curve"), CDialogChart::kLearningCurve, tr("Total Epochs:"),
                             tr("Epoch of Best:"), parent),
       m_sheet(sheet)
 {
@@ -60,7 +59,7 @@ void CPreAnalysisLearningCurvePage::Refresh()
 
 void CPreAnalysisLearningCurvePage::LoadCurve()
 {
-    m_chart->Clear();
+    ResetChart();
     m_totalCount = 0;
     m_bestIndex = -1;
     bool crossValidation = false;
@@ -99,8 +98,9 @@ void CPreAnalysisLearningCurvePage::LoadCurve()
             }
         });
     }
-    m_chart->SetGroupName(0, tr("Training Set"));
-    m_chart->SetGroupName(1, crossValidation ? tr("Cross Validation Set") : QString());
+    m_chart->SetGroupName(0, tr("Training Set").toStdString());
+    m_chart->SetGroupName(1, crossValidation ? tr("Cross Validation Set").toStdString() : std::string());
+    m_chart->UpdateScrollBar();
     m_chart->update();
     UpdateText();
 }

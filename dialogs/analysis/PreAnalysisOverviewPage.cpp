@@ -33,15 +33,8 @@ QString DateText(const foundation::DateTime& date)
 } // namespace
 
 CPreAnalysisOverviewPage::CPreAnalysisOverviewPage(CPreAnalysisTabSheet& sheet, QWidget* parent)
-    : CPreAnalysisPage(tr("Overview"), parent), m_sheet(sheet)
+    : CPreAnalysisTablePage(tr("Overview"), sheet, parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    m_grid = new AnalysisGrid(this);
-    layout->addWidget(m_grid, 1);
-    m_text = new QPlainTextEdit(this);
-    m_text->setReadOnly(true);
-    m_text->setMaximumHeight(90);
-    layout->addWidget(m_text);
     auto* buttons = new QHBoxLayout;
     m_retrain = new QPushButton(tr("Retrain Prediction"), this);
     m_resume = new QPushButton(tr("Resume Training"), this);
@@ -49,7 +42,7 @@ CPreAnalysisOverviewPage::CPreAnalysisOverviewPage(CPreAnalysisTabSheet& sheet, 
     for (QPushButton* button : {m_retrain, m_resume, m_postprocessing})
         buttons->addWidget(button);
     buttons->addStretch();
-    layout->addLayout(buttons);
+    m_layout->addLayout(buttons);
     connect(m_retrain, &QPushButton::clicked, this, [this] {
         if (m_sheet.Host())
             m_sheet.Host()->ConfirmRetrain();
@@ -66,10 +59,9 @@ CPreAnalysisOverviewPage::CPreAnalysisOverviewPage(CPreAnalysisTabSheet& sheet, 
 
 bool CPreAnalysisOverviewPage::OnSetActive()
 {
-    if (!IsVisited())
-        InitGrid();
+    const bool shown = CPreAnalysisTablePage::OnSetActive();
     UpdateButtons();
-    return CPreAnalysisPage::OnSetActive();
+    return shown;
 }
 
 void CPreAnalysisOverviewPage::InitGrid()

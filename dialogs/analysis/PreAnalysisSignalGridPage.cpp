@@ -18,22 +18,8 @@ constexpr std::uint32_t kSixDecimals = 0xC36, kPercentRed = 0xCB2;
 } // namespace
 
 CPreAnalysisSignalGridPage::CPreAnalysisSignalGridPage(CPreAnalysisTabSheet& sheet, QWidget* parent)
-    : CPreAnalysisPage(tr("Error Analysis"), parent), m_sheet(sheet)
+    : CPreAnalysisTablePage(tr("Error Analysis"), sheet, parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    m_grid = new AnalysisGrid(this);
-    layout->addWidget(m_grid, 1);
-    m_text = new QPlainTextEdit(this);
-    m_text->setReadOnly(true);
-    m_text->setMaximumHeight(90);
-    layout->addWidget(m_text);
-}
-
-bool CPreAnalysisSignalGridPage::OnSetActive()
-{
-    if (!IsVisited())
-        InitGrid();
-    return CPreAnalysisPage::OnSetActive();
 }
 
 void CPreAnalysisSignalGridPage::InitGrid()
@@ -76,12 +62,6 @@ void CPreAnalysisSignalGridPage::FillGrid()
 void CPreAnalysisSignalGridPage::UpdateText()
 {
     ShowPageText(m_text, GetErrorAnalysisText(m_sheet.Input(), m_sheet.NeedsPrediction()));
-}
-
-void CPreAnalysisSignalGridPage::Refresh()
-{
-    if (IsVisited())
-        FillGrid();
 }
 
 } // namespace dialogs

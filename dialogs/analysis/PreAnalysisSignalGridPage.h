@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/optimisation/PreAnalysisPage.h"
+#include "dialogs/analysis/PreAnalysisTablePage.h"
 
 class QPlainTextEdit;
 
@@ -11,24 +11,14 @@ class CPreAnalysisTabSheet;
 
 // "Error Analysis" of a signal prediction: error, correlation and correct signals of the raw
 // model and of the postprocessed signal per period, with the error-analysis text.
-class CPreAnalysisSignalGridPage : public CPreAnalysisPage {
+class CPreAnalysisSignalGridPage : public CPreAnalysisTablePage {
     Q_OBJECT
 public:
     explicit CPreAnalysisSignalGridPage(CPreAnalysisTabSheet& sheet, QWidget* parent = nullptr);
 
-    bool OnSetActive() override;
-    void InitGrid();
-    void FillGrid();
+    void InitGrid() override;
+    void FillGrid() override;
     void UpdateText();
-    void Refresh();
-
-    AnalysisGrid& Grid() { return *m_grid; }
-    QPlainTextEdit* TextControl() const { return m_text; }
-
-private:
-    CPreAnalysisTabSheet& m_sheet;
-    AnalysisGrid* m_grid;
-    QPlainTextEdit* m_text;
 };
 
 } // namespace dialogs

@@ -35,22 +35,8 @@ QColor CPreAnalysisSignalMatrixPage::ClassBackground(int desired, int predicted)
 }
 
 CPreAnalysisSignalMatrixPage::CPreAnalysisSignalMatrixPage(CPreAnalysisTabSheet& sheet, QWidget* parent)
-    : CPreAnalysisPage(tr("Prediction Matrix"), parent), m_sheet(sheet)
+    : CPreAnalysisTablePage(tr("Prediction Matrix"), sheet, parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    m_grid = new AnalysisGrid(this);
-    layout->addWidget(m_grid, 1);
-    m_text = new QPlainTextEdit(this);
-    m_text->setReadOnly(true);
-    m_text->setMaximumHeight(90);
-    layout->addWidget(m_text);
-}
-
-bool CPreAnalysisSignalMatrixPage::OnSetActive()
-{
-    if (!IsVisited())
-        InitGrid();
-    return CPreAnalysisPage::OnSetActive();
 }
 
 void CPreAnalysisSignalMatrixPage::InitGrid()
@@ -123,12 +109,6 @@ void CPreAnalysisSignalMatrixPage::FillGrid()
 void CPreAnalysisSignalMatrixPage::UpdateText()
 {
     ShowPageText(m_text, GetMatrixText(m_sheet.Input(), m_sheet.NeedsPrediction()));
-}
-
-void CPreAnalysisSignalMatrixPage::Refresh()
-{
-    if (IsVisited())
-        FillGrid();
 }
 
 } // namespace dialogs

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/optimisation/PreAnalysisPage.h"
+#include "dialogs/analysis/PreAnalysisTablePage.h"
 
 class QPlainTextEdit;
 
@@ -11,27 +11,17 @@ class CPreAnalysisTabSheet;
 
 // "Prediction Matrix" of a signal prediction: per period, the shares of samples by desired and
 // predicted signal class, the totals and the neutral, correct and perfect ratios.
-class CPreAnalysisSignalMatrixPage : public CPreAnalysisPage {
+class CPreAnalysisSignalMatrixPage : public CPreAnalysisTablePage {
     Q_OBJECT
 public:
     explicit CPreAnalysisSignalMatrixPage(CPreAnalysisTabSheet& sheet, QWidget* parent = nullptr);
 
-    bool OnSetActive() override;
-    void InitGrid();
-    void FillGrid();
+    void InitGrid() override;
+    void FillGrid() override;
     void UpdateText();
-    void Refresh();
 
     // The background of the cell of a desired and a predicted class.
     static QColor ClassBackground(int desired, int predicted);
-
-    AnalysisGrid& Grid() { return *m_grid; }
-    QPlainTextEdit* TextControl() const { return m_text; }
-
-private:
-    CPreAnalysisTabSheet& m_sheet;
-    AnalysisGrid* m_grid;
-    QPlainTextEdit* m_text;
 };
 
 } // namespace dialogs

@@ -1,8 +1,9 @@
 #include "dialogs/analysis/SigAnalysisChartPage.h"
 
-#include "dialogs/analysis/AnalysisChart.h"
+#include "dialogs/analysis/ChartDisplayAccess.h"
 #include "dialogs/analysis/SigAnalysisTabSheet.h"
 #include "dialogs/common/options/OptionsServices.h"
+#include "fieldmodel/edit/FieldEdit.h"
 
 #include <QVBoxLayout>
 
@@ -11,18 +12,20 @@ namespace dialogs {
 namespace {
 
 constexpr const char* kLogScaleSetting = "SigAnal Equity LogScale";
-constexpr int kAnalyzeDisplayedRange = 33020;
-constexpr int kAnalyzeAllData = 33021;
 
 } // namespace
 
 CSigAnalysisChartPage::CSigAnalysisChartPage(QWidget* parent) : CSigAnalysisPage(tr("Analysis Chart"), parent)
 {
     auto* layout = new QVBoxLayout(this);
-    m_chart = new AnalysisChart(this);
-    m_chart->SetCurveKind(AnalysisChart::CurveKind::Dated);
+    // Dated points with their labels, axes and a legend.
+    m_chart = new CDialogChart(this);
+    m_chart->SetShowAxes(true);
+    m_chart->SetShowLegend(true);
+    m_chart->SetAxisMode(CDialogChart::kDateMode);
+    m_chart->InitializeChart();
     layout->addWidget(m_chart);
-    connect(m_chart, &AnalysisChart::ChartCommand, this, &CSigAnalysisChartPage::OnChartCommand);
+    connect(m_chart, &CDialogChart::AnalyzeRequested, this, &CSigAnalysisChartPage::OnChartCommand);
 }
 
 void CSigAnalysisChartPage::SetPageMode(int mode)
@@ -36,6 +39,10 @@ bool CSigAnalysisChartPage::OnSetActive()
 {
     if (!IsVisited()) {
         OptionsServices* settings = TabSheet() ? TabSheet()->Context().options : nullptr;
+        if (CFieldEdit* edit = FieldEdit()) {
+            m_chart->SetRangeIds(edit->m_dataID, edit->m_groupID);
+            m_chart->SetIntradayAxis((edit->GetDataPeriodicity() & 0x10000) != 0);
+        }
         m_chart->SetLogScale(settings && settings->GetSetting(kLogScaleSetting, "False") == "True");
         RefreshAnalysis();
     }
@@ -50,9 +57,12 @@ bool CSigAnalysisChartPage::OnKillActive()
 
 void CSigAnalysisChartPage::OnSheetClosing()
 {
+    m_chart->StopHoverTimer();
     OptionsServices* settings = TabSheet() ? TabSheet()->Context().options : nullptr;
+    const bool logarithmic =
+        WithChartDisplay(*m_chart, [](CDialogChartDisplay& display) { return display.Logarithmic(); });
     if (settings && IsVisited())
-        settings->SetSetting(kLogScaleSetting, m_chart->IsLogScale() ? "True" : "False");
+        settings->SetSetting(kLogScaleSetting, logarithmic ? "True" : "False");
 }
 
 void CSigAnalysisChartPage::RefreshAnalysis()
@@ -65,10 +75,9 @@ void CSigAnalysisChartPage::OnChartCommand(int command)
 {
     if (!TabSheet())
         return;
-    if (command == kAnalyzeDisplayedRange)
-        TabSheet()->SetAnalysisRange(foundation::DateTime(m_chart->GetFirstVisibleDate()),
-                                     foundation::DateTime(m_chart->GetLastVisibleDate()));
-    else if (command == kAnalyzeAllData)
+    if (command == CDialogChart::kAnalyzeDisplayed)
+        TabSheet()->SetAnalysisRange(m_chart->GetVisibleStartDate(), m_chart->GetVisibleEndDate());
+    else if (command == CDialogChart::kAnalyzeAll)
         TabSheet()->SetAnalysisRange(foundation::DateTime(0.0), foundation::DateTime(0.0));
 }
 

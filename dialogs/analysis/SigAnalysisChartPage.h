@@ -2,9 +2,9 @@
 
 #include "dialogs/analysis/SigAnalysisPage.h"
 
-namespace dialogs {
+class CDialogChart;
 
-class AnalysisChart;
+namespace dialogs {
 
 // "Equity Curve": the signal's equity by bar against buy-and-hold and the benchmark, with the
 // output's optimisation ranges marked; its context commands analyse the shown range or all data.
@@ -21,10 +21,10 @@ public:
     // 33020 analyse the displayed range, 33021 all available data; others nothing.
     void OnChartCommand(int command);
 
-    AnalysisChart& Chart() { return *m_chart; }
+    CDialogChart& Chart() { return *m_chart; }
 
 private:
-    AnalysisChart* m_chart;
+    CDialogChart* m_chart;
     int m_mode = 0;
 };
 

@@ -1,9 +1,9 @@
 #include "dialogs/analysis/SigAnalysisOverviewGridPage.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "dialogs/analysis/AnalysisChart.h"
 #include "dialogs/analysis/AnalysisGrid.h"
 #include "dialogs/analysis/SigAnalysisTabSheet.h"
+#include "dialogs/chart/DialogChart.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/AppServices.h"
 #include "foundation/numeric/MissingValue.h"
@@ -33,13 +33,16 @@ CSigAnalysisOverviewGridPage::CSigAnalysisOverviewGridPage(QWidget* parent) : CS
 {
     auto* layout = new QGridLayout(this);
     m_settings = new AnalysisGrid(this);
-    m_chart = new AnalysisChart(this);
+    m_chart = new CDialogChart(this);
+    m_chart->SetAxisMode(CDialogChart::kDateMode);
     m_results = new AnalysisGrid(this);
     layout->addWidget(m_settings, 0, 0);
     layout->addWidget(m_chart, 0, 1);
     layout->addWidget(m_results, 1, 0, 1, 2);
     layout->setRowStretch(0, 2);
     layout->setRowStretch(1, 5);
+    layout->setColumnStretch(0, 3);
+    layout->setColumnStretch(1, 2);
     for (AnalysisGrid* grid : {m_settings, m_results}) {
         connect(grid, &AnalysisGrid::ButtonClicked, this, [this, grid](int row, int column) {
             if (grid == m_settings)
@@ -55,7 +58,11 @@ bool CSigAnalysisOverviewGridPage::OnSetActive()
     if (!IsVisited()) {
         InitSettingsGrid();
         InitResultsGrid();
-        m_chart->SetTitle(tr("Equity Curve"));
+        if (CFieldEdit* edit = FieldEdit()) {
+            m_chart->SetRangeIds(edit->m_dataID, edit->m_groupID);
+            m_chart->SetIntradayAxis((edit->GetDataPeriodicity() & 0x10000) != 0);
+        }
+        m_chart->SetChartTitle(tr("Equity Curve").toStdString(), 1);
         LoadEquityChart(*m_chart, false);
     }
     return CSigAnalysisPage::OnSetActive();

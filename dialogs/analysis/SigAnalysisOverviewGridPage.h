@@ -2,9 +2,10 @@
 
 #include "dialogs/analysis/SigAnalysisPage.h"
 
+class CDialogChart;
+
 namespace dialogs {
 
-class AnalysisChart;
 class AnalysisGrid;
 
 // "Overview": the run's profitability, trading and risk figures beside buy-and-hold of the field's
@@ -22,7 +23,7 @@ public:
 
     AnalysisGrid& ResultsGrid() { return *m_results; }
     AnalysisGrid& SettingsGrid() { return *m_settings; }
-    AnalysisChart& Chart() { return *m_chart; }
+    CDialogChart& Chart() { return *m_chart; }
 
     void InitResultsGrid();
     void FillResultsGrid();
@@ -33,7 +34,7 @@ public:
 private:
     AnalysisGrid* m_results;
     AnalysisGrid* m_settings;
-    AnalysisChart* m_chart;
+    CDialogChart* m_chart;
 };
 
 } // namespace dialogs

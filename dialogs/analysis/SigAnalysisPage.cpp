@@ -2,7 +2,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
-#include "dialogs/analysis/AnalysisChart.h"
+#include "dialogs/analysis/ChartDisplayAccess.h"
 #include "dialogs/analysis/SigAnalysisTabSheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
@@ -14,6 +14,8 @@ namespace {
 
 // Charts show at most about two thousand points per curve.
 constexpr std::size_t kPointsPerCurve = 1000;
+constexpr std::uint32_t kEquityColour = 0x007F00;
+constexpr std::uint32_t kBenchmarkColour = 0x7F0000;
 
 } // namespace
 
@@ -40,11 +42,12 @@ bool CSigAnalysisPage::NeedsProcessing(CUDBDatabase* database) const
     return hold ? hold.get()->IsFieldPendingProcessing(fieldId, true, false) : false;
 }
 
-void CSigAnalysisPage::LoadEquityChart(AnalysisChart& chart, bool markRanges) const
+void CSigAnalysisPage::LoadEquityChart(CDialogChart& chart, bool markRanges) const
 {
-    chart.Clear();
-    chart.SetCurveKind(AnalysisChart::CurveKind::Dated);
-    chart.SetGroupName(1, tr("Equity By Bar"));
+    // Group 0 holds the points' dates.
+    chart.ResetGraph();
+    chart.InitializeChart();
+    chart.SetGroupName(1, tr("Equity By Bar").toStdString());
     const CEquityByBarDataPtrList* bars = GetEquityByBarList();
     const std::size_t count = bars ? bars->size() : 0;
     const std::size_t step = count > kPointsPerCurve ? count / kPointsPerCurve : 1;
@@ -59,10 +62,10 @@ void CSigAnalysisPage::LoadEquityChart(AnalysisChart& chart, bool markRanges) co
     if (!NeedsProcessing(&database) && !sheet->AnalysisFailed() && count > 0) {
         int point = 0;
         for (std::size_t k = 0; k < count; k += step, ++point) {
-            chart.SetDate(point, (*bars)[k].m_values.m_date.Value());
+            chart.SetValue(0, point, (*bars)[k].m_values.m_date.Value());
             chart.SetValue(1, point, (*bars)[k].m_endEquity);
         }
-        chart.SetSeriesColor(1, QColor(0, 127, 0));
+        chart.SetSeriesColor(1, kEquityColour, -1);
         drawn = true;
     }
 
@@ -71,17 +74,17 @@ void CSigAnalysisPage::LoadEquityChart(AnalysisChart& chart, bool markRanges) co
     CFieldEdit* edit = FieldEdit();
     const long seriesId = edit ? edit->m_dataID : 0;
     if (sheet->RunBuyAndHold(database, seriesId, holdRun, &holdBars)) {
-        chart.SetGroupName(2, tr("Buy/Hold Equity"));
+        chart.SetGroupName(2, tr("Buy/Hold Equity").toStdString());
         const long benchmark = sheet->GetTradingStyle().m_benchmarkId;
         const bool withBenchmark = benchmark != 0 && sheet->RunBuyAndHold(database, benchmark, benchRun, &benchBars);
         if (withBenchmark)
-            chart.SetGroupName(3, QString::fromStdString(database.GetSeriesOrGroupName(benchmark, 0, true, false)));
+            chart.SetGroupName(3, database.GetSeriesOrGroupName(benchmark, 0, true, false));
         std::size_t b = 0;
         int point = 0;
         for (std::size_t k = 0; k < holdBars.size(); k += step, ++point) {
             const double date = holdBars[k].m_values.m_date.Value();
             if (!drawn)
-                chart.SetDate(point, date);
+                chart.SetValue(0, point, date);
             chart.SetValue(2, point, holdBars[k].m_endEquity);
             if (withBenchmark) {
                 const CEquityByBarData* passed = nullptr;
@@ -92,7 +95,7 @@ void CSigAnalysisPage::LoadEquityChart(AnalysisChart& chart, bool markRanges) co
             }
         }
         if (withBenchmark)
-            chart.SetSeriesColor(3, QColor(127, 0, 0));
+            chart.SetSeriesColor(3, kBenchmarkColour, -1);
     }
 
     const CFieldOutputEdit* output = edit ? edit->GetCurrentOutput() : nullptr;
@@ -103,13 +106,23 @@ void CSigAnalysisPage::LoadEquityChart(AnalysisChart& chart, bool markRanges) co
             ranges.SetFilterId(CUDBFieldOptimizationRangeTable::kFieldID, output->m_fieldId);
             ranges.Open();
             for (; !ranges.IsEOF(); ranges.MoveNext()) {
-                if (ranges.m_start.IsValid() && ranges.m_start.Value() != 0.0)
-                    chart.SetRangeMarker(ranges.m_subset, false, chart.DateToIndex(ranges.m_start.Value()));
-                if (ranges.m_end.IsValid() && ranges.m_end.Value() != 0.0)
-                    chart.SetRangeMarker(ranges.m_subset, true, chart.DateToIndex(ranges.m_end.Value()));
+                const int subset = ranges.m_subset;
+                if (subset < 0 || subset >= CDialogChartDisplay::kMarkerCount / 2)
+                    continue;
+                const auto mark = [&](const foundation::DateTime& date, int slot) {
+                    if (!date.IsValid() || date.Value() == 0.0)
+                        return;
+                    const int index = chart.DateToIndex(date, false);
+                    WithChartDisplay(chart, [&](CDialogChartDisplay& display) {
+                        display.MarkerIndex()[static_cast<std::size_t>(slot)] = index;
+                    });
+                };
+                mark(ranges.m_start, subset);
+                mark(ranges.m_end, subset + CDialogChartDisplay::kMarkerCount / 2);
             }
         });
     }
+    chart.UpdateScrollBar();
     chart.update();
 }
 

@@ -5,9 +5,9 @@
 
 class CUDBDatabase;
 
-namespace dialogs {
+class CDialogChart;
 
-class AnalysisChart;
+namespace dialogs {
 
 // The base of the pages of the signal-analysis tab sheet: the hooks the sheet calls on each, the
 // test whether the analysis shown is out of date, and the equity curves of a small chart.
@@ -33,7 +33,7 @@ public:
     bool NeedsProcessing(CUDBDatabase* database) const;
     // Fills the chart with the equity by bar, buy-and-hold and the benchmark; with markRanges the
     // optimisation ranges of the output mark the chart.
-    void LoadEquityChart(AnalysisChart& chart, bool markRanges) const;
+    void LoadEquityChart(CDialogChart& chart, bool markRanges) const;
 };
 
 } // namespace dialogs

@@ -5,6 +5,10 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/time/Period.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
 #include <array>
 
 namespace dialogs {
@@ -100,6 +104,22 @@ int FitnessRangeItem(unsigned flags)
     if (!crossValidation)
         return 3;
     return testing ? 5 : 2;
+}
+
+QDialogButtonBox* MakeGeneticButtonRow(QDialog& dialog, QPushButton*& genetic, QPushButton*& restore,
+                                       std::function<void()> onGenetic, std::function<void()> onRestore)
+{
+    genetic = new QPushButton("Genetic Algorithm Settings...", &dialog);
+    restore = new QPushButton("Restore Defaults", &dialog);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, &dialog);
+    buttons->addButton(genetic, QDialogButtonBox::ActionRole);
+    buttons->addButton(restore, QDialogButtonBox::ResetRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(genetic, &QPushButton::clicked, &dialog, std::move(onGenetic));
+    QObject::connect(restore, &QPushButton::clicked, &dialog, std::move(onRestore));
+    return buttons;
 }
 
 } // namespace dialogs

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 class CDatabaseManager;
 class CFieldEdit;
 class CMDBDatabase;
 class CUDBDatabase;
+class QDialog;
+class QDialogButtonBox;
+class QPushButton;
 class QWidget;
 
 namespace dialogs {
@@ -21,6 +25,11 @@ struct OptimisationContext {
     CMDBDatabase* functions = nullptr; // the function database, instead of the pool's
     DialogServices* dialogs = nullptr;
 };
+
+// The closing row of the genetic optimisation dialogs: OK, Cancel, Help, "Genetic Algorithm
+// Settings..." and "Restore Defaults". OK and Cancel close the dialog; the other two call back.
+QDialogButtonBox* MakeGeneticButtonRow(QDialog& dialog, QPushButton*& genetic, QPushButton*& restore,
+                                       std::function<void()> onGenetic, std::function<void()> onRestore);
 
 // The question every settings dialog asks when Cancel would drop what the user changed; true to
 // close.

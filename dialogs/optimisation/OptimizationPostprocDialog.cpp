@@ -42,20 +42,12 @@ COptimizationPostprocDialog::COptimizationPostprocDialog(CFieldEdit* edit, const
     auto* compatibility = new QGroupBox("Compatability with previous versions.", this);
     c.allData = new QCheckBox("Initialize starting values based on all available data.", compatibility);
     (new QVBoxLayout(compatibility))->addWidget(c.allData);
-    c.genetic = new QPushButton("Genetic Algorithm Settings...", this);
-    c.restore = new QPushButton("Restore Defaults", this);
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    buttons->addButton(c.genetic, QDialogButtonBox::ActionRole);
-    buttons->addButton(c.restore, QDialogButtonBox::ResetRole);
+    auto* buttons = MakeGeneticButtonRow(
+        *this, c.genetic, c.restore, [this] { OnGeneticSettings(); }, [this] { OnRestoreDefaults(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fitnessGroup);
     layout->addWidget(compatibility);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &COptimizationPostprocDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &COptimizationPostprocDialog::reject);
-    connect(c.genetic, &QPushButton::clicked, this, [this] { OnGeneticSettings(); });
-    connect(c.restore, &QPushButton::clicked, this, [this] { OnRestoreDefaults(); });
 }
 
 COptimizationPostprocDialog::~COptimizationPostprocDialog() = default;

@@ -69,19 +69,11 @@ COptimizationSignalDialog::COptimizationSignalDialog(CFieldEdit* edit, const Opt
     outerLayout->addWidget(range);
     outerLayout->addWidget(fitness);
     outerLayout->addWidget(c.values);
-    c.genetic = new QPushButton("Genetic Algorithm Settings...", this);
-    c.restore = new QPushButton("Restore Defaults", this);
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    buttons->addButton(c.genetic, QDialogButtonBox::ActionRole);
-    buttons->addButton(c.restore, QDialogButtonBox::ResetRole);
+    auto* buttons = MakeGeneticButtonRow(
+        *this, c.genetic, c.restore, [this] { OnGeneticSettings(); }, [this] { OnRestoreDefaults(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(outer);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &COptimizationSignalDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &COptimizationSignalDialog::reject);
-    connect(c.restore, &QPushButton::clicked, this, [this] { OnRestoreDefaults(); });
-    connect(c.genetic, &QPushButton::clicked, this, [this] { OnGeneticSettings(); });
     connect(c.adjustDefaults, &QPushButton::clicked, this, [this] { OnAdjustDefaultRanges(); });
     connect(c.adjustRange, &QPushButton::clicked, this, [this] { OnAdjustRange(); });
     connect(c.styleSettings, &QCheckBox::clicked, this, [this] { OnTradingStyleCheck(); });

@@ -77,19 +77,11 @@ COptimizationTrainingDialog::COptimizationTrainingDialog(CFieldEdit* edit, const
     auto* ranges = new QGroupBox("Optimization ranges to use for fitness evaluation.", this);
     c.ranges = new QComboBox(ranges);
     (new QVBoxLayout(ranges))->addWidget(c.ranges);
-    c.genetic = new QPushButton("Genetic Algorithm Settings...", this);
-    c.restore = new QPushButton("Restore Defaults", this);
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    buttons->addButton(c.genetic, QDialogButtonBox::ActionRole);
-    buttons->addButton(c.restore, QDialogButtonBox::ResetRole);
+    auto* buttons = MakeGeneticButtonRow(
+        *this, c.genetic, c.restore, [this] { OnGeneticSettings(); }, [this] { OnRestoreDefaults(); });
     auto* layout = new QVBoxLayout(this);
     for (QWidget* w : std::initializer_list<QWidget*>{data, model, fitness, ranges, buttons})
         layout->addWidget(w);
-    connect(buttons, &QDialogButtonBox::accepted, this, &COptimizationTrainingDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &COptimizationTrainingDialog::reject);
-    connect(c.restore, &QPushButton::clicked, this, [this] { OnRestoreDefaults(); });
-    connect(c.genetic, &QPushButton::clicked, this, [this] { OnGeneticSettings(); });
     connect(c.selectTopologies, &QPushButton::clicked, this, [this] { OnSelectTopologies(); });
     connect(c.topology, &QCheckBox::clicked, this, [this] { OnTopologyCheck(); });
     connect(c.ratio, &QComboBox::activated, this, [this] { OnSamplesToWeightsChange(); });

@@ -8,10 +8,19 @@
 #include "BuildDir.h"
 #include "database/functiondb/MDBComponentsTable.h"
 #include "database/functiondb/MDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldComponentsTable.h"
+#include "database/portfolio/tables/UDBFieldDependencyTable.h"
+#include "database/portfolio/tables/UDBFieldGeneticTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
+#include "database/portfolio/tables/UDBTradingFieldsTable.h"
+#include "database/portfolio/tables/UDBTradingFitnessTable.h"
+#include "database/portfolio/tables/UDBTradingStylesTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "engine/FunctionTestFixture.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FunctionInput.h"
@@ -91,6 +100,49 @@ inline void StoreSeedComponents(CUDBDatabase& db, CKDBDatabase& seed, long field
         component.StoreFieldSettings(settings);
         settings.Update();
     }
+}
+
+// Every table a prediction field's training, optimisation, analysis and trading style use.
+inline ::testing::AssertionResult CreateFieldTables(CUDBDatabase& db)
+{
+    CUDBFieldTrainingTable training(&db);
+    CUDBFieldComponentsTable components(&db);
+    CUDBFieldAnalysisTable analysis(&db);
+    CUDBFieldPostprocessingTable postprocessing(&db);
+    CUDBFieldOptimizationRangeTable ranges(&db);
+    CUDBFieldGeneticTable genetic(&db);
+    CUDBFieldOptimizationTable optimization(&db);
+    CUDBFieldDependencyTable dependency(&db);
+    CUDBTradingStylesTable styles(&db);
+    CUDBTradingFieldsTable tradingFields(&db);
+    CUDBTradingFitnessTable fitness(&db);
+    CUDBTradingUsageTable usage(&db);
+    CUDBDataTradingTable dataTrading(&db);
+    for (CKDBTable* table : std::initializer_list<CKDBTable*>{&training, &components, &analysis, &postprocessing,
+                                                              &ranges, &genetic, &optimization, &dependency, &styles,
+                                                              &tradingFields, &fitness, &usage, &dataTrading}) {
+        if (!table->OpenOrCreate(true, 0))
+            return ::testing::AssertionFailure() << "a field table was not made";
+        table->Close();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A small genetic optimisation of the field: four candidates, three generations.
+inline void AddGeneticSettings(CUDBDatabase& db, long fieldId, short type, std::uint32_t flags, std::int32_t seed)
+{
+    CUDBFieldGeneticSet settings(&db);
+    settings.Open();
+    settings.AddNew();
+    settings.m_fieldID = static_cast<std::int32_t>(fieldId);
+    settings.m_type = type;
+    settings.m_flags = flags;
+    settings.m_populationSize = 4;
+    settings.m_maximumGenerations = 3;
+    settings.m_mutation = 1.0;
+    settings.m_crossover = 0.8;
+    settings.m_seed = seed;
+    settings.Update();
 }
 
 struct InputSetup {

@@ -130,7 +130,6 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
         // The key axis is linear in the bar index: one multiply-add per bar instead of an axis call.
         const double x0 = mKeyAxis->coordToPixel(0);
         const double dx = mKeyAxis->coordToPixel(1) - x0;
-        const auto px = [x0, dx](long i) { return x0 + dx * static_cast<double>(i); };
         const auto py = [&](double v) { return mValueAxis->coordToPixel(v); };
 
         // Fold the visible bars into pixel columns (exactly one column per bar when bars are wide).
@@ -140,31 +139,50 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
             pixelsPerBar >= 1.0 ? last - first + 1 : std::min<long>(last - first + 1, clip.width() + 2));
         columns.reserve(expected);
         columnX.reserve(expected);
+        // One pass over plain arrays: this loop meets every bar of a full-range redraw.
+        const double* highData = highs.data();
+        const double* lowData = lows.data();
+        const double* closeData = closes.data();
+        const double* openData = opens ? opens->data() : nullptr;
+        const bool wide = pixelsPerBar >= 1.0;
+        const double missing = foundation::kMissingValue;
+        const auto usable = [logScale, missing](double v) {
+            return v != missing && std::isfinite(v) && (!logScale || v > 0);
+        };
         int lastPixel = std::numeric_limits<int>::min();
+        Column* col = nullptr;
         for (long i = first; i <= last; ++i) {
-            const double h = highs[static_cast<std::size_t>(i)];
-            const double l = lows[static_cast<std::size_t>(i)];
-            const double c = closes[static_cast<std::size_t>(i)];
-            const double o = opens ? (*opens)[static_cast<std::size_t>(i)] : c;
-            if (!Usable(c, logScale) && !Usable(h, logScale))
+            const double h = highData[i];
+            const double l = lowData[i];
+            const double c = closeData[i];
+            const bool closeOk = usable(c);
+            const bool highOk = usable(h);
+            if (!closeOk && !highOk)
                 continue;
-            const int pixel = static_cast<int>(std::floor(px(i)));
-            if (pixel != lastPixel || pixelsPerBar >= 1.0) {
+            const double x = x0 + dx * static_cast<double>(i);
+            const int pixel = static_cast<int>(std::floor(x));
+            if (pixel != lastPixel || wide) {
                 columns.emplace_back();
-                columnX.push_back(pixelsPerBar >= 1.0 ? px(i) : pixel + 0.5);
+                columnX.push_back(wide ? x : pixel + 0.5);
                 lastPixel = pixel;
-                columns.back().open = Usable(o, logScale) ? o : c;
+                const double o = openData ? openData[i] : c;
+                columns.back().open = usable(o) ? o : c;
+                col = &columns.back();
             }
-            Column& col = columns.back();
-            for (double v : {h, l, c}) {
-                if (!Usable(v, logScale))
-                    continue;
-                col.high = std::max(col.high, v);
-                col.low = std::min(col.low, v);
+            if (highOk) {
+                col->high = std::max(col->high, h);
+                col->low = std::min(col->low, h);
             }
-            if (Usable(c, logScale))
-                col.close = c;
-            col.any = col.low <= col.high;
+            if (usable(l)) {
+                col->high = std::max(col->high, l);
+                col->low = std::min(col->low, l);
+            }
+            if (closeOk) {
+                col->high = std::max(col->high, c);
+                col->low = std::min(col->low, c);
+                col->close = c;
+            }
+            col->any = col->low <= col->high;
         }
         const double halfBody = std::max(0.0, std::min(pixelsPerBar * 0.35, 6.0));
         if (type == CSeriesChartDisplay::kGraphBars) {

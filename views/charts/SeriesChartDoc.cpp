@@ -1,5 +1,7 @@
 #include "views/charts/SeriesChartDoc.h"
 
+#include "database/portfolio/tables/UDBSeriesColumns.h"
+
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataViewFieldsTable.h"
 #include "database/portfolio/tables/UDBDataViewSubchartsTable.h"
@@ -166,7 +168,19 @@ bool CSeriesChartDoc::LoadData()
     }
     if (rows > 0)
         m_dates.reserve(static_cast<std::size_t>(rows));
-    if (BeginRowIteration(0, start, DateTime::Null())) {
+    // Fields that show their stored columns as they are: one read of those columns, no rows.
+    std::vector<std::string> names;
+    for (const auto& field : fields)
+        if (field->ShowsStoredColumn(GetDataId()))
+            names.push_back(field->GetValue(0).column);
+    SeriesColumns read;
+    if (GetDatabase() && !names.empty() && names.size() == fields.size() &&
+        ReadSeriesColumns(*GetDatabase(), GetDataId(), names, start, DateTime::Null(), 0, read) ==
+            SeriesReadResult::kRead) {
+        m_dates = std::move(read.dates);
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            loaded[f].values[0] = std::move(read.values[f]);
+    } else if (BeginRowIteration(0, start, DateTime::Null())) {
         while (!IsAtEnd()) {
             m_dates.push_back(GetRowDate().Value());
             for (std::size_t f = 0; f < fields.size(); ++f)

@@ -10,19 +10,28 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
+#include "foundation/time/ExchangeInfo.h"
+#include "views/viewdialogs/ViewSaveDialog.h"
 #include "views/viewmodel/ViewField.h"
 #include "views/viewmodel/ViewModelTypes.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPagedPaintDevice>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace {
 constexpr unsigned kChangeValues = 0x200;
@@ -54,6 +63,16 @@ CSeriesGridView::CSeriesGridView(std::unique_ptr<CSeriesGridDoc> doc, dialogs::D
     m_doc->SetRedraw([this](const void* sender) {
         if (sender != this)
             LoadRows(m_doc->GetEarliestChangedDate().GetStatus() == foundation::DateTime::Status::Null);
+    });
+    // The status bar follows the pointer; the header row has its own menus.
+    setMouseTracking(true);
+    horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint& point) {
+        const int column = horizontalHeader()->logicalIndexAt(point);
+        if (column < 0)
+            return;
+        if (std::unique_ptr<QMenu> menu = BuildContextMenu(-1, column))
+            menu->exec(horizontalHeader()->mapToGlobal(point));
     });
     m_timer.setInterval(kTimerMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -95,16 +114,42 @@ void CSeriesGridView::LoadRows(bool rebuild)
     m_doc->ComputeColumnLayout();
     auto& fields = m_doc->GetViewFields();
 
-    // Every row's date at once, through the series cache.
+    // Every row's date at once, through the series cache, with the columns that the plain fields
+    // show as they are stored: their blocks are copied from these, not read row by row.
     foundation::DateTime start = m_doc->GetLoadStart();
     if (!start.IsValid() || start.Value() == 0.0)
         start = foundation::DateTime::Null();
-    SharedSeriesColumns read;
+    std::vector<std::string> plainNames;
+    m_plainColumn.assign(fields.size(), -1);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (IsPlainField(*fields[i])) {
+            m_plainColumn[i] = static_cast<int>(plainNames.size());
+            plainNames.push_back(fields[i]->GetValue(0).column);
+        }
+    m_raw = SharedSeriesColumns{};
     std::vector<double> dates;
-    if (CUDBDatabase* db = m_doc->GetDatabase();
-        db && ReadSeriesColumns(*db, m_doc->GetDataId(), {}, start, foundation::DateTime::Null(), 0, read) ==
-                  SeriesReadResult::kRead)
-        dates.assign(read.Dates(), read.Dates() + read.Rows());
+    if (CUDBDatabase* db = m_doc->GetDatabase()) {
+        // A read of the table itself: the cache would first fill itself with the whole table.
+        const auto read = [&](const std::vector<std::string>& names) {
+            SeriesColumns columns;
+            if (ReadSeriesColumns(*db, m_doc->GetDataId(), names, start, foundation::DateTime::Null(), 0, columns) !=
+                SeriesReadResult::kRead)
+                return false;
+            m_raw.rows = columns.Rows();
+            m_raw.dates = std::make_shared<const std::vector<double>>(std::move(columns.dates));
+            for (auto& values : columns.values)
+                m_raw.values.push_back(std::make_shared<const std::vector<double>>(std::move(values)));
+            return true;
+        };
+        // A column missing from the table: those fields are read row by row like the others.
+        bool done = read(plainNames);
+        if (!done && !plainNames.empty()) {
+            m_plainColumn.assign(fields.size(), -1);
+            done = read({});
+        }
+        if (done)
+            dates.assign(m_raw.Dates(), m_raw.Dates() + m_raw.Rows());
+    }
     const int dataRows = static_cast<int>(dates.size());
     const int shift = dataRows > 0 ? std::max(0, fields.m_maxIndexOffset) : 0;
     // Projected dates of shifted fields follow the last bar by the series' periods.
@@ -199,11 +244,37 @@ bool CSeriesGridView::FillNextBlock()
     return true;
 }
 
+bool CSeriesGridView::IsPlainField(const CViewField& field) const
+{
+    return field.ShowsStoredColumn(m_doc->GetDataId());
+}
+
 bool CSeriesGridView::FillRows(int first, int count)
 {
     auto& fields = m_doc->GetViewFields();
     const int dataRows = m_model.DataRows();
     const int lastRow = std::min(first + count - 1, m_model.rowCount() - 1);
+    // Plain fields: a slice of their stored column, shown their shift lower.
+    bool rowByRow = false;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        const int index = f < m_plainColumn.size() ? m_plainColumn[f] : -1;
+        if (index < 0 || m_raw.Rows() != static_cast<std::size_t>(dataRows)) {
+            rowByRow = true;
+            continue;
+        }
+        const int shift = std::max<int>(0, fields[f]->GetSettings().indexOffset);
+        const int from = std::max(first, shift);
+        const int to = std::min(lastRow, dataRows - 1 + shift);
+        if (from > to)
+            continue;
+        const double* column = m_raw.Values(static_cast<std::size_t>(index));
+        m_model.SetValues(static_cast<int>(f) + 1, from,
+                          std::vector<double>(column + (from - shift), column + (to - shift) + 1));
+    }
+    if (!rowByRow) {
+        m_model.MarkLoaded(first, lastRow);
+        return true;
+    }
     // Reading starts the look-back rows earlier, so that changes and averages of the first shown
     // row can be computed.
     const int readStart = std::max(0, first - fields.m_maxLookBack - std::max(0, fields.m_maxIndexOffset));
@@ -214,6 +285,9 @@ bool CSeriesGridView::FillRows(int first, int count)
                                      foundation::DateTime::Null())) {
             for (int u = readStart; u <= std::min(lastRow, dataRows - 1) && !m_doc->IsAtEnd(); ++u) {
                 for (std::size_t f = 0; f < fields.size(); ++f) {
+                    if (f < m_plainColumn.size() && m_plainColumn[f] >= 0 &&
+                        m_raw.Rows() == static_cast<std::size_t>(dataRows))
+                        continue;
                     const double x = m_doc->GetFieldValue(fields[f], 0);
                     const int target = u + std::max<int>(0, fields[f]->GetSettings().indexOffset);
                     if (target < first || target > lastRow)
@@ -521,4 +595,555 @@ void CSeriesGridView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+// ---- context menus and commands ----
+
+namespace {
+
+struct MenuItem {
+    int id;
+    const char* text;
+};
+using W = CSeriesGridView;
+constexpr MenuItem kCut{W::kCmdCut, "Cu&t Value"};
+constexpr MenuItem kCopy{W::kCmdCopy, "&Copy Value"};
+constexpr MenuItem kPaste{W::kCmdPaste, "&Paste Value"};
+constexpr MenuItem kCutValues{W::kCmdCut, "Cu&t Values"};
+constexpr MenuItem kCopyValues{W::kCmdCopy, "&Copy Values"};
+constexpr MenuItem kPasteValues{W::kCmdPaste, "&Paste Values"};
+constexpr MenuItem kHelp{W::kCmdHelp, "Spreadsheet View &Help"};
+constexpr MenuItem kVideoHelp{W::kCmdVideoHelp, "Spreadsheet View Vide&o Help"};
+constexpr MenuItem kInsertDates{W::kCmdInsertDates, "Insert &New Dates..."};
+constexpr MenuItem kLoadRemaining{W::kCmdLoadRemaining, "&Load Remaining Data"};
+constexpr MenuItem kSelectFields{W::kCmdSelectFields, "&Add/Change Fields in Spreadsheet..."};
+constexpr MenuItem kSortAscending{W::kCmdSortAscending, "Sort Ascending"};
+constexpr MenuItem kSortDescending{W::kCmdSortDescending, "Sort Descending"};
+constexpr MenuItem kDisplayInChart{W::kCmdDisplayInChart, "&Display Fields in a Chart..."};
+constexpr MenuItem kSave{W::kCmdSaveSpreadsheet, "&Save this Spreadsheet..."};
+constexpr MenuItem kSeparator{0, nullptr};
+
+// The menu of a field column's header: Cut and Paste only over editable (raw) columns, the
+// function information only over the others.
+std::vector<MenuItem> HeaderItems(bool raw)
+{
+    std::vector<MenuItem> items{kSelectFields,
+                                {W::kCmdDisplayProperties, "&Change Display Properties for Field..."},
+                                kSeparator,
+                                kSortAscending,
+                                kSortDescending,
+                                kSeparator,
+                                {W::kCmdAnalyzeField, "Analy&ze Field..."},
+                                {W::kCmdModifyField, "&Modify Field..."}};
+    if (!raw)
+        items.push_back({W::kCmdFunctionInfo, "Display &Information about this Function..."});
+    items.push_back(kSeparator);
+    if (raw)
+        items.insert(items.end(), {kCutValues, kCopyValues, kPasteValues});
+    else
+        items.push_back(kCopyValues);
+    items.insert(items.end(), {kSeparator, kDisplayInChart, kSave, kSeparator, kHelp, kVideoHelp});
+    return items;
+}
+
+const std::vector<MenuItem>& MenuItems(int menu)
+{
+    static const std::map<int, std::vector<MenuItem>> menus{
+        {207, {kCut, kCopy, kPaste, kSeparator, kHelp, kVideoHelp}},
+        {377, {kCopy, kSeparator, kHelp, kVideoHelp}},
+        {208,
+         {kInsertDates,
+          {W::kCmdSplitAdjust, "Split Adjust from this Date..."},
+          {W::kCmdRemoveData, "&Remove Data..."},
+          kLoadRemaining,
+          kSeparator,
+          kCutValues,
+          kCopyValues,
+          kPasteValues,
+          kSeparator,
+          kHelp,
+          kVideoHelp}},
+        {209, HeaderItems(true)},
+        {378, HeaderItems(false)},
+        {220,
+         {kSelectFields,
+          kSeparator,
+          kSortAscending,
+          kSortDescending,
+          kSeparator,
+          kLoadRemaining,
+          kInsertDates,
+          kSeparator,
+          {W::kCmdZoomIn, "Zoom &In"},
+          {W::kCmdZoomNormal, "&Zoom Normal"},
+          {W::kCmdZoomOut, "Zoom &Out"},
+          kSeparator,
+          kCopyValues,
+          kSeparator,
+          kDisplayInChart,
+          kSave,
+          kSeparator,
+          kHelp,
+          kVideoHelp}},
+    };
+    return menus.at(menu);
+}
+
+bool HasLoadStart(const CSeriesGridDoc& doc)
+{
+    const foundation::DateTime& start = doc.GetLoadStart();
+    return start.IsValid() && start.Value() != 0.0;
+}
+
+} // namespace
+
+CViewField* CSeriesGridView::ContextField() const
+{
+    auto& fields = m_doc->GetViewFields();
+    if (m_contextColumn < 1 || m_contextColumn > static_cast<int>(fields.size()))
+        return nullptr;
+    return fields[static_cast<std::size_t>(m_contextColumn - 1)];
+}
+
+void CSeriesGridView::SetContextCell(int row, int column)
+{
+    const bool inside = row >= -1 && row < m_model.rowCount() && column >= 0 && column < m_model.columnCount();
+    m_contextRow = inside ? row : -1;
+    m_contextColumn = inside ? column : 0;
+}
+
+void CSeriesGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        SetContextCell(current.row(), current.column());
+}
+
+bool CSeriesGridView::IsCommandAvailable(int id) const
+{
+    switch (id) {
+    case kCmdSplitAdjust:
+        return static_cast<bool>(m_host.splitAdjust);
+    case kCmdSelectFields:
+        return static_cast<bool>(m_host.selectFields);
+    case kCmdDisplayProperties:
+        return static_cast<bool>(m_host.editProperties);
+    case kCmdAnalyzeField:
+    case kCmdModifyField:
+        return static_cast<bool>(m_host.editField);
+    case kCmdFunctionInfo:
+        return static_cast<bool>(m_host.functionInfo);
+    case kCmdDisplayInChart:
+        return static_cast<bool>(m_host.openChart);
+    case kCmdInsertDates:
+        return static_cast<bool>(m_host.insertDates);
+    case kCmdRemoveData:
+        return static_cast<bool>(m_removeDialog);
+    case kCmdHelp:
+    case kCmdVideoHelp:
+        return static_cast<bool>(m_host.help);
+    default:
+        return true;
+    }
+}
+
+bool CSeriesGridView::IsCommandEnabled(int id) const
+{
+    if (!IsCommandAvailable(id))
+        return false;
+    const CViewField* field = ContextField();
+    const auto pending = [&] {
+        CUDBDatabase* db = m_doc->GetDatabase();
+        const long fieldId = field ? field->GetValue(0).id : 0;
+        return db && fieldId > 0 && db->IsFieldPendingProcessing(fieldId, true, false);
+    };
+    switch (id) {
+    case kCmdAnalyzeField:
+        return field && ((field->GetTypeInfo().originFlags & kOriginPrediction) ||
+                         field->GetTypeInfo().type == kFieldTypeSignal);
+    case kCmdFunctionInfo:
+        return field && (field->GetTypeInfo().originFlags & kOriginFunction);
+    case kCmdModifyField:
+    case kCmdDisplayProperties:
+        return field != nullptr;
+    case kCmdDisplayInChart:
+        return (field || m_contextColumn == 0) && !pending();
+    case kCmdSortAscending:
+    case kCmdSortDescending:
+        return !pending();
+    case kCmdInsertDates:
+        return !(m_doc->GetPeriodFlags() & kIntradayBit);
+    case kCmdLoadRemaining:
+        return HasLoadStart(*m_doc);
+    case kCmdRemoveData:
+        return m_contextRow >= 0 && !m_loading;
+    case kCmdCut:
+    case kCmdPaste:
+        return m_model.IsFinished();
+    default:
+        return true;
+    }
+}
+
+std::unique_ptr<QMenu> CSeriesGridView::BuildContextMenu(int row, int column)
+{
+    SetContextCell(row, column);
+    if (m_contextRow < -1 || (m_contextRow == -1 && row != -1))
+        return nullptr;
+    // The selection follows the click unless the click lies inside it.
+    QItemSelectionModel* selection = selectionModel();
+    if (row == -1 && column == 0) {
+        selectAll();
+    } else if (row == -1) {
+        if (!selection->isColumnSelected(column, {}))
+            selectColumn(column);
+    } else if (column == 0) {
+        if (!selection->isRowSelected(row, {}))
+            selectRow(row);
+    } else if (!selection->isSelected(m_model.index(row, column))) {
+        setCurrentIndex(m_model.index(row, column));
+        SetContextCell(row, column);
+    }
+    const CViewField* field = ContextField();
+    const bool editable = field && IsEditableField(*field);
+    int menu;
+    if (row == -1)
+        menu = column == 0 ? 220 : (editable ? 209 : 378);
+    else
+        menu = column == 0 ? 208 : (editable && row < m_model.DataRows() ? 207 : 377);
+    auto result = std::make_unique<QMenu>(this);
+    result->setObjectName(QString::number(menu));
+    bool separatorDue = false;
+    for (const MenuItem& item : MenuItems(menu)) {
+        if (item.id == 0) {
+            separatorDue = !result->actions().isEmpty();
+            continue;
+        }
+        if (!IsCommandAvailable(item.id))
+            continue;
+        if (separatorDue)
+            result->addSeparator();
+        separatorDue = false;
+        QAction* action = result->addAction(QString::fromUtf8(item.text));
+        action->setData(item.id);
+        action->setEnabled(IsCommandEnabled(item.id));
+        connect(action, &QAction::triggered, this, [this, id = item.id] { RunCommand(id); });
+    }
+    return result;
+}
+
+void CSeriesGridView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid())
+        return;
+    if (std::unique_ptr<QMenu> menu = BuildContextMenu(index.row(), index.column()))
+        menu->exec(event->globalPos());
+}
+
+std::string CSeriesGridView::SelectionText() const
+{
+    const QItemSelection selection = selectionModel() ? selectionModel()->selection() : QItemSelection();
+    if (selection.isEmpty()) {
+        const QModelIndex at = currentIndex();
+        return at.isValid() ? m_model.CellText(at.row(), at.column()) : std::string();
+    }
+    const QItemSelectionRange& range = selection.first();
+    std::string text;
+    for (int row = range.top(); row <= range.bottom(); ++row) {
+        for (int column = range.left(); column <= range.right(); ++column) {
+            if (column > range.left())
+                text += '\t';
+            text += m_model.CellText(row, column);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+void CSeriesGridView::CutSelection()
+{
+    const QItemSelection selection = selectionModel() ? selectionModel()->selection() : QItemSelection();
+    if (selection.isEmpty())
+        return;
+    QApplication::clipboard()->setText(QString::fromStdString(SelectionText()));
+    // Clearing is a paste of empty cells over the range: one transaction, one announcement.
+    const QItemSelectionRange range = selection.first();
+    const int left = std::max(1, range.left());
+    if (left > range.right())
+        return;
+    std::string blanks;
+    for (int row = range.top(); row <= range.bottom(); ++row)
+        blanks += std::string(static_cast<std::size_t>(range.right() - left), '\t') + "\n";
+    setCurrentIndex(m_model.index(range.top(), left));
+    Paste(blanks);
+}
+
+bool CSeriesGridView::RunCommand(int id)
+{
+    if (!IsCommandEnabled(id))
+        return false;
+    CViewField* field = ContextField();
+    switch (id) {
+    case kCmdCopy:
+        QApplication::clipboard()->setText(QString::fromStdString(SelectionText()));
+        return true;
+    case kCmdCut:
+        CutSelection();
+        return true;
+    case kCmdPaste:
+        return Paste(QApplication::clipboard()->text().toStdString());
+    case kCmdSortAscending:
+    case kCmdSortDescending:
+        SortColumn(m_contextColumn, id == kCmdSortAscending);
+        return true;
+    case kCmdLoadRemaining:
+        m_doc->ResetDisplayStart();
+        return true;
+    case kCmdInsertDates:
+        return InsertNewDates();
+    case kCmdRemoveData:
+        return RemoveData();
+    case kCmdZoomIn:
+        ZoomIn();
+        return true;
+    case kCmdZoomOut:
+        ZoomOut();
+        return true;
+    case kCmdZoomNormal:
+        ZoomNormal();
+        return true;
+    case kCmdSaveSpreadsheet:
+        return SaveThisSpreadsheet();
+    case kCmdDisplayInChart: {
+        const long viewId = SaveCurrentView(false, viewmodel::LastViewName);
+        m_host.openChart(m_doc->GetDataId(), m_doc->GetGroupId(), viewId);
+        return true;
+    }
+    case kCmdSplitAdjust: {
+        const QItemSelection selection = selectionModel()->selection();
+        if (selection.isEmpty())
+            return false;
+        m_host.splitAdjust(m_doc->GetDataId(), GetRowDate(selection.first().top()));
+        return true;
+    }
+    case kCmdSelectFields:
+        SaveCurrentView(false, viewmodel::LastViewName);
+        if (m_host.selectFields())
+            LoadRows(true);
+        return true;
+    case kCmdDisplayProperties:
+        if (m_host.editProperties(*field))
+            LoadRows(true);
+        return true;
+    case kCmdAnalyzeField:
+        m_host.editField(*field, 2);
+        return true;
+    case kCmdModifyField:
+        m_host.editField(*field, 0);
+        return true;
+    case kCmdFunctionInfo:
+        m_host.functionInfo(*field);
+        return true;
+    case kCmdHelp:
+        m_host.help("131202");
+        return true;
+    case kCmdVideoHelp:
+        m_host.help("SheetMenu");
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- dates, saving, status bar, printing ----
+
+bool CSeriesGridView::InsertNewDates()
+{
+    CUDBDatabase* db = m_doc->GetDatabase();
+    CUDBSeriesSet* set = m_doc->GetMainSet();
+    if (!db || !set || !m_host.insertDates)
+        return false;
+    const auto period = static_cast<foundation::PeriodicityCode>(m_doc->GetPeriodFlags());
+    const CExchangeInfo& exchange = m_doc->GetExchange();
+    foundation::DateTime last = foundation::DateTime::Null();
+    foundation::Guarded([&] { last = set->GetLastDate(); });
+    foundation::DateTime proposal;
+    if (!last.IsValid() || last.Value() == 0.0) {
+        // No rows yet: now, to the hour for intraday bars and to the minute for bars that do not
+        // fill whole hours.
+        const foundation::DateTime now = foundation::DateTime::Now();
+        const bool intraday = (m_doc->GetPeriodFlags() & kIntradayBit) != 0;
+        const bool minutes = intraday && (m_doc->GetPeriodFlags() & 0xFFFF) % 60 != 0;
+        proposal = foundation::DateTime(now.GetYear(), now.GetMonth(), now.GetDay(), intraday ? now.GetHour() : 0,
+                                        minutes ? now.GetMinute() : 0, 0);
+    } else {
+        proposal = exchange.GetNextPeriodDate(last, period);
+        if (!proposal.IsValid())
+            proposal = last;
+    }
+    foundation::DateTime start = proposal, end = proposal;
+    if (!m_host.insertDates(start, end))
+        return false;
+    foundation::DateTime first = foundation::DateTime::Null(), added = foundation::DateTime::Null();
+    foundation::Guarded([&] {
+        foundation::DateTime candidate = set->GetDateBefore(start, 1);
+        if (!candidate.IsValid() || candidate.Value() == 0.0)
+            candidate = start;
+        if (candidate > start)
+            candidate = exchange.GetNextPeriodDate(exchange.GetPreviousPeriodDate(start, period), period);
+        const bool openEnd = !end.IsValid() || end.Value() == 0.0;
+        while (candidate.IsValid() && (openEnd ? candidate <= start : candidate <= end)) {
+            if (!(candidate < start) && set->AddDate(candidate)) {
+                if (!first.IsValid())
+                    first = candidate;
+                added = candidate;
+            }
+            const foundation::DateTime next = exchange.GetNextPeriodDate(candidate, period);
+            if (!next.IsValid() || !(next > candidate))
+                break;
+            candidate = next;
+        }
+    });
+    if (!first.IsValid()) {
+        m_dialogs.Warn(this, "No Dates Added",
+                       "No new dates were added.\n\nThe dates in the date range are either already in the data "
+                       "series\nor cannot be added since the days of the week or times are not\nincluded in the "
+                       "exchange specified for this data.");
+        return false;
+    }
+    db->MarkFieldsForChangedData(m_doc->GetDataId(), first, added, 512);
+    db->UpdateSeriesDateRange(m_doc->GetDataId(), 0);
+    foundation::App().NotifySeriesChanged(m_doc->GetDataId(), m_doc->GetGroupId(), 0x20000, first, added, 0);
+    // Typing into the new rows asks nothing more.
+    m_modificationConfirmed = true;
+    return true;
+}
+
+bool CSeriesGridView::SaveThisSpreadsheet()
+{
+    CUDBDatabase* db = m_doc->GetDatabase();
+    std::string name = m_doc->GetViewName() == viewmodel::LastViewName ? std::string() : m_doc->GetViewName();
+    const auto ask = [&](std::string& chosen) {
+        if (m_host.saveView)
+            return m_host.saveView(chosen);
+        CViewSaveDialog dialog(db, m_dialogs, m_doc->GetDataId(), m_doc->GetKind(), false, this);
+        dialog.SetViewName(chosen, chosen);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        chosen = dialog.GetViewName();
+        return true;
+    };
+    while (ask(name)) {
+        if (db && db->DataViewExists(m_doc->GetDataId(), name, m_doc->GetKind())) {
+            const auto answer =
+                m_dialogs.Ask(this, "Replace Existing View?",
+                              "Do you want to replace the current spreadsheet named " + Quoted(name) + "?",
+                              dialogs::DialogServices::Icon::Question, dialogs::DialogServices::Buttons::YesNoCancel);
+            if (answer == dialogs::DialogServices::Answer::No)
+                continue;
+            if (answer != dialogs::DialogServices::Answer::Yes)
+                return false;
+        }
+        if (SaveCurrentView(false, name) == 0) {
+            m_dialogs.Warn(this, "Spreadsheet Not Saved", "The spreadsheet could not be saved.");
+            return false;
+        }
+        m_dialogs.Tell(this, "Spreadsheet Saved", "The spreadsheet has been saved.");
+        return true;
+    }
+    return false;
+}
+
+void CSeriesGridView::OnMouseOverCell(int row, int column)
+{
+    CViewField* field = nullptr;
+    int valueColumn = column;
+    auto& fields = m_doc->GetViewFields();
+    if (column >= 1 && column <= static_cast<int>(fields.size())) {
+        field = fields[static_cast<std::size_t>(column - 1)];
+    } else if (column == 0) {
+        field = ContextField();
+        valueColumn = m_contextColumn;
+    }
+    if (!field)
+        return;
+    if (m_host.showSeries)
+        m_host.showSeries(field->GetGroupId(), field->GetDataId());
+    if (m_host.showText)
+        m_host.showText(3, field->GetDisplayName());
+    if (row < 0) {
+        if (m_host.showDate)
+            m_host.showDate(foundation::DateTime::Null());
+        if (m_host.showText)
+            m_host.showText(5, std::string());
+        return;
+    }
+    if (m_host.showDate)
+        m_host.showDate(GetRowDate(row));
+    if (m_host.showText) {
+        const std::string text = m_model.CellText(row, valueColumn);
+        m_host.showText(5, text.empty() ? "(no value)" : text);
+    }
+}
+
+void CSeriesGridView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid())
+        OnMouseOverCell(index.row(), index.column());
+    QTableView::mouseMoveEvent(event);
+}
+
+std::string CSeriesGridView::PrintHeaderText() const
+{
+    CUDBDatabase* db = m_doc->GetDatabase();
+    if (!db)
+        return {};
+    std::string text;
+    foundation::Guarded([&] {
+        text = db->GetSeriesOrGroupName(m_doc->GetDataId(), m_doc->GetGroupId(), true, false);
+        const std::string ticker = db->GetSeriesTicker(m_doc->GetDataId());
+        if (!ticker.empty())
+            text += " (" + ticker + ")";
+    });
+    return text;
+}
+
+bool CSeriesGridView::Print(QPagedPaintDevice& device)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    QFont headerFont = font();
+    headerFont.setPointSize(12);
+    headerFont.setBold(true);
+    const QRect page(0, 0, painter.device()->width(), painter.device()->height());
+    const int headerHeight = QFontMetrics(headerFont, painter.device()).height() * 2;
+    const int rowHeight = QFontMetrics(font(), painter.device()).height() + 4;
+    const int rowsPerPage = std::max(1, (page.height() - headerHeight) / rowHeight - 1);
+    const int columns = m_model.columnCount();
+    const int columnWidth = page.width() / std::max(1, columns);
+    const QString header = QString::fromStdString(PrintHeaderText());
+    for (int first = 0, number = 1; first < std::max(1, m_model.rowCount()); first += rowsPerPage, ++number) {
+        if (number > 1)
+            device.newPage();
+        painter.setFont(headerFont);
+        painter.drawText(QRect(0, 0, page.width(), headerHeight), Qt::AlignLeft | Qt::AlignVCenter, header);
+        painter.drawText(QRect(0, 0, page.width(), headerHeight), Qt::AlignRight | Qt::AlignVCenter,
+                         QString::number(number));
+        painter.setFont(font());
+        int y = headerHeight;
+        for (int c = 0; c < columns; ++c)
+            painter.drawText(QRect(c * columnWidth, y, columnWidth - 4, rowHeight), Qt::AlignCenter,
+                             m_model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        for (int r = first; r < std::min(first + rowsPerPage, m_model.rowCount()); ++r) {
+            y += rowHeight;
+            for (int c = 0; c < columns; ++c)
+                painter.drawText(QRect(c * columnWidth, y, columnWidth - 4, rowHeight),
+                                 (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
+                                 QString::fromStdString(m_model.CellText(r, c)));
+        }
+    }
+    return painter.end();
 }

@@ -2,6 +2,9 @@
 
 #include "views/spreadsheet/SeriesGridModel.h"
 
+#include "database/portfolio/tables/UDBSeriesColumns.h"
+#include "foundation/time/DateTime.h"
+
 #include <QTableView>
 #include <QTimer>
 
@@ -11,10 +14,9 @@
 #include <utility>
 
 class CSeriesGridDoc;
-namespace foundation {
-class DateTime;
-}
 class CViewField;
+class QMenu;
+class QPagedPaintDevice;
 
 namespace dialogs {
 class DialogServices;
@@ -31,6 +33,52 @@ public:
     static constexpr int kBlockRows = 500;
     static constexpr int kTimerMs = 10;
     static constexpr int kZoomNormal = 100;
+
+    // Command ids of the context menus.
+    enum Command : int {
+        kCmdCopy = 57634,
+        kCmdCut = 57635,
+        kCmdPaste = 57637,
+        kCmdInsertDates = 32824,
+        kCmdRemoveData = 32812,
+        kCmdSplitAdjust = 32967,
+        kCmdLoadRemaining = 33098,
+        kCmdSelectFields = 32963,
+        kCmdDisplayProperties = 32962,
+        kCmdSortAscending = 32887,
+        kCmdSortDescending = 32888,
+        kCmdAnalyzeField = 32930,
+        kCmdModifyField = 32808,
+        kCmdFunctionInfo = 32982,
+        kCmdDisplayInChart = 33111,
+        kCmdSaveSpreadsheet = 33019,
+        kCmdZoomIn = 32817,
+        kCmdZoomNormal = 32821,
+        kCmdZoomOut = 32819,
+        kCmdHelp = 33113,
+        kCmdVideoHelp = 33127,
+    };
+    // What the window asks of the program: the main frame's status bar, the dialogs that live
+    // above this layer and the windows it opens. A command whose hook is unset is left out of the
+    // menus (its dialog is not there yet).
+    struct Host {
+        // Status bar: the field's group and series, pane 3 its name, pane 4 the row date, pane 5
+        // the cell's text.
+        std::function<void(long groupId, long dataId)> showSeries;
+        std::function<void(int pane, const std::string& text)> showText;
+        std::function<void(const foundation::DateTime& date)> showDate;
+        // The insert-dates range dialog: edits the proposal; false on Cancel.
+        std::function<bool(foundation::DateTime& start, foundation::DateTime& end)> insertDates;
+        // The view save dialog (name in: the proposal; out: the chosen name); false on Cancel.
+        std::function<bool(std::string& name)> saveView;
+        std::function<void(long dataId, long groupId, long viewId)> openChart;
+        std::function<void(long dataId, const foundation::DateTime& date)> splitAdjust;
+        std::function<bool()> selectFields;                    // true when the fields changed
+        std::function<bool(CViewField& field)> editProperties; // false when cancelled
+        std::function<void(CViewField& field, int page)> editField;
+        std::function<void(CViewField& field)> functionInfo;
+        std::function<void(const std::string& topic)> help;
+    };
 
     CSeriesGridView(std::unique_ptr<CSeriesGridDoc> doc, dialogs::DialogServices& dialogs, QWidget* parent = nullptr);
     // Saves the layout under the reserved last-view name.
@@ -66,8 +114,32 @@ public:
     }
     long SaveCurrentView(bool keepPlacement, const std::string& name);
 
+    void SetHost(Host host) { m_host = std::move(host); }
+    // The context menu of a cell (row -1: the header row; column 0: the dates), built, not shown;
+    // its actions carry the command ids.
+    std::unique_ptr<QMenu> BuildContextMenu(int row, int column);
+    bool IsCommandEnabled(int id) const;
+    bool RunCommand(int id);
+    // The cell the commands act on, and its column's field (null for the dates).
+    void SetContextCell(int row, int column);
+    int ContextRow() const { return m_contextRow; }
+    int ContextColumn() const { return m_contextColumn; }
+    // Adds the dates of a chosen range that the series lacks (rows holding only their date).
+    bool InsertNewDates();
+    // Saves the layout under a name the user chooses, asking before it replaces a view.
+    bool SaveThisSpreadsheet();
+    // The status-bar read-out of the cell under the pointer (row -1: the header row).
+    void OnMouseOverCell(int row, int column);
+    // The print header: the series' name with its period and ticker.
+    std::string PrintHeaderText() const;
+    // Prints the table with its header, one page after another; false when nothing was printed.
+    bool Print(QPagedPaintDevice& device);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     struct Plan {
@@ -78,12 +150,18 @@ private:
         bool goingUp = false;
     };
     bool FillRows(int first, int count);
+    // A field shown as stored in the series' own column (no change, pairing, smoothing).
+    bool IsPlainField(const CViewField& field) const;
     void StopLoading();
     bool WriteValue(CViewField& field, const foundation::DateTime& date, double value);
     void AfterWrite(CViewField& field, const foundation::DateTime& first, const foundation::DateTime& last);
     bool IsEditableField(const CViewField& field) const;
     std::string Quote(const std::string& name) const;
     void ApplyZoom();
+    CViewField* ContextField() const;
+    bool IsCommandAvailable(int id) const;
+    std::string SelectionText() const;
+    void CutSelection();
 
     std::unique_ptr<CSeriesGridDoc> m_doc;
     dialogs::DialogServices& m_dialogs;
@@ -101,4 +179,11 @@ private:
     int m_zoom = kZoomNormal;
     int m_baseFontPoints = 0;
     std::function<bool(foundation::DateTime&, foundation::DateTime&)> m_removeDialog;
+    Host m_host;
+    // The dates and the plain fields' columns as read at the last load; per field its column
+    // there, or -1 when the field is read row by row.
+    SharedSeriesColumns m_raw;
+    std::vector<int> m_plainColumn;
+    int m_contextRow = -1;
+    int m_contextColumn = 0;
 };

@@ -78,6 +78,16 @@ public:
     std::string GetValueName(int i) const { return GetValue(i).caption; }
     bool IsRemoved() const { return m_values[0].id == 0; }
     int ValuesPerRow() const { return viewmodel::ValuesPerRow(m_settings.flags); }
+    // Whether the field shows its stored column of the series as it is (value mode, no pairing,
+    // absolute value or smoothing): its points are then the column itself.
+    bool ShowsStoredColumn(long dataId) const
+    {
+        const auto flags = m_settings.flags;
+        return dataId > 0 && (flags & viewmodel::kModeMask) == viewmodel::kModeValue &&
+               !(flags & viewmodel::kPairedBit) && !(flags & viewmodel::kAbsoluteValue) &&
+               m_settings.smoothingSize <= 1 && m_dataId == dataId && ValuesPerRow() == 1 &&
+               !GetValue(0).column.empty();
+    }
     int GetMode() const { return static_cast<int>(m_settings.flags & viewmodel::kModeMask); }
     bool IsPriceStyle() const { return (m_settings.flags & viewmodel::kPriceStyleBits) != 0; }
     // Bars looked back: the moving average's window and the change offset of a change mode.

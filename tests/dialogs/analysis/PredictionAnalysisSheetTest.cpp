@@ -8,8 +8,8 @@
 #include "database/portfolio/tables/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
-#include "dialogs/analysis/AnalysisChart.h"
 #include "dialogs/analysis/AnalysisGrid.h"
+#include "dialogs/analysis/ChartDisplayAccess.h"
 #include "dialogs/analysis/FieldPredictionAnalysisPage.h"
 #include "dialogs/analysis/PreAnalysisGeneticCurvePage.h"
 #include "dialogs/analysis/PreAnalysisGridPage.h"
@@ -136,9 +136,12 @@ TEST_F(PredictionAnalysisSheet, ValuePredictionShowsItsStoredAnalysis)
     EXPECT_EQ(learning.TotalText(), "100");
     EXPECT_EQ(learning.BestText(), "40");
     EXPECT_EQ(learning.TimeText(), "1 day 01:01:01") << "elapsed times keep whole days";
-    EXPECT_EQ(learning.Chart().PointCount(0), 99);
-    EXPECT_EQ(learning.Chart().Value(0, 0), 1.0 / 2) << "epoch 1 is the first point";
-    EXPECT_EQ(learning.Chart().GroupName(1), "Cross Validation Set");
+    EXPECT_EQ(learning.Chart().StoredPointCount(0), 99);
+    dialogs::WithChartDisplay(learning.Chart(), [](CDialogChartDisplay& display) {
+        EXPECT_EQ(display.PointValue(0, 0), 1.0 / 2) << "epoch 1 is the first point";
+        ASSERT_GE(display.Groups().size(), 2u);
+        EXPECT_EQ(display.Groups()[1].name, "Cross Validation Set");
+    });
     EXPECT_EQ(learning.TextControl()->toPlainText().toStdString(),
               "The best training weights were found in epoch #40. No improvements were found during the last half "
               "of the training.");
@@ -146,7 +149,11 @@ TEST_F(PredictionAnalysisSheet, ValuePredictionShowsItsStoredAnalysis)
     auto& genetic = tabs.GeneticPage(0);
     ASSERT_TRUE(tabs.SetActivePage(&genetic));
     EXPECT_EQ(genetic.TotalText(), "10");
-    EXPECT_EQ(genetic.Chart().PointLabel(0, 0), "Initial");
+    dialogs::WithChartDisplay(genetic.Chart(), [](CDialogChartDisplay& display) {
+        EXPECT_EQ(display.PointLabel(0, 0), "Initial");
+        EXPECT_EQ(display.PointLabel(0, 1), "1");
+        EXPECT_EQ(display.MinimumValue(), -0.1);
+    });
     EXPECT_EQ(genetic.TextControl()->toPlainText().toStdString(),
               // The stored default training genetics check cross validation and ask for more
               // generations than the ten run.

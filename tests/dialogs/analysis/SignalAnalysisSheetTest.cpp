@@ -5,7 +5,9 @@
 #include "SignalFieldFixture.h"
 
 #include "dialogs/analysis/AnalysisGrid.h"
+#include "dialogs/analysis/ChartDisplayAccess.h"
 #include "dialogs/analysis/SigAnalysisAnalysisGridPage.h"
+#include "dialogs/analysis/SigAnalysisChartPage.h"
 #include "dialogs/analysis/SigAnalysisDetailDialog.h"
 #include "dialogs/analysis/SigAnalysisEquityDisplay.h"
 #include "dialogs/analysis/SigAnalysisEquityGridPage.h"
@@ -111,6 +113,18 @@ TEST_F(SignalAnalysisSheet, PagesShowTheSimulatorsOwnFigures)
     }
     EXPECT_EQ(m_boxes.Titles(), (std::vector<std::string>{"Grid Copied To Clipboard", "Grid Copied To Clipboard"}));
 
+    // The equity curve: group 0 the bars' dates, group 1 their end equity (every bar, fewer than
+    // a thousand), against buy-and-hold in group 2.
+    ASSERT_TRUE(tabs.SetActivePage(&tabs.ChartPage()));
+    dialogs::WithChartDisplay(tabs.ChartPage().Chart(), [&](CDialogChartDisplay& display) {
+        ASSERT_EQ(display.PointCount(1), static_cast<int>(m_bars.size()));
+        for (std::size_t k : {std::size_t{0}, m_bars.size() - 1}) {
+            EXPECT_EQ(display.PointValue(0, static_cast<int>(k)), m_bars[k].m_values.m_date.Value());
+            EXPECT_EQ(display.PointValue(1, static_cast<int>(k)), m_bars[k].m_endEquity);
+        }
+        EXPECT_EQ(display.Groups()[2].name, "Buy/Hold Equity");
+    });
+
     const auto folder = testsupport::BuildDir() / "test-artifacts";
     std::filesystem::create_directories(folder);
     tabs.SetActivePage(&tabs.OverviewPage());
@@ -120,6 +134,9 @@ TEST_F(SignalAnalysisSheet, PagesShowTheSimulatorsOwnFigures)
     tabs.SetActivePage(&tabs.EquityGridPage(0));
     QApplication::processEvents();
     EXPECT_TRUE(tabs.grab().save(QString::fromStdString((folder / "signal-analysis-by-trade.png").string())));
+    tabs.SetActivePage(&tabs.ChartPage());
+    QApplication::processEvents();
+    EXPECT_TRUE(tabs.grab().save(QString::fromStdString((folder / "signal-analysis-equity.png").string())));
 }
 
 TEST_F(SignalAnalysisSheet, CopyingWhileTheGridFillsCopiesOnlyLoadedRows)

@@ -99,25 +99,7 @@ protected:
         FunctionTest::SetUp();
         m_previousServices = foundation::InstallAppServices(&m_app);
         m_app.SetWorkDirectory(m_dir.string() + "/");
-        CUDBFieldTrainingTable training(&m_db);
-        CUDBFieldComponentsTable components(&m_db);
-        CUDBFieldAnalysisTable analysis(&m_db);
-        CUDBFieldPostprocessingTable postprocessing(&m_db);
-        CUDBFieldOptimizationRangeTable ranges(&m_db);
-        CUDBFieldGeneticTable genetic(&m_db);
-        CUDBFieldOptimizationTable optimization(&m_db);
-        CUDBFieldDependencyTable dependency(&m_db);
-        CUDBTradingStylesTable styles(&m_db);
-        CUDBTradingFieldsTable tradingFields(&m_db);
-        CUDBTradingFitnessTable fitness(&m_db);
-        CUDBTradingUsageTable usage(&m_db);
-        CUDBDataTradingTable dataTrading(&m_db);
-        for (CKDBTable* table : std::initializer_list<CKDBTable*>{
-                 &training, &components, &analysis, &postprocessing, &ranges, &genetic, &optimization, &dependency,
-                 &styles, &tradingFields, &fitness, &usage, &dataTrading}) {
-            ASSERT_TRUE(table->OpenOrCreate(true, 0));
-            table->Close();
-        }
+        ASSERT_TRUE(predtest::CreateFieldTables(m_db));
         engine::SetFunctionDatabaseAccess({[this](const std::string&) -> CKDBDatabase* { return &m_seed; },
                                            [](const std::string&, CKDBDatabase*) {}});
         prediction::InstallPredictionServices();
@@ -190,18 +172,7 @@ protected:
     }
     void AddGeneticSettings(short type, std::uint32_t flags, std::int32_t seed = 11)
     {
-        CUDBFieldGeneticSet settings(&m_db);
-        settings.Open();
-        settings.AddNew();
-        settings.m_fieldID = static_cast<std::int32_t>(m_field);
-        settings.m_type = type;
-        settings.m_flags = flags;
-        settings.m_populationSize = 4;
-        settings.m_maximumGenerations = 3;
-        settings.m_mutation = 1.0;
-        settings.m_crossover = 0.8;
-        settings.m_seed = seed;
-        settings.Update();
+        predtest::AddGeneticSettings(m_db, m_field, type, flags, seed);
     }
     std::array<double, 4> StoredPostprocessing()
     {
@@ -719,20 +690,7 @@ TEST_F(PredictionFieldOperations, ExportWritesTheSamplesOfAPredictionOnly)
 TEST_F(PredictionFieldOperations, OptimisationKeepsTheBestCandidate)
 {
     AddPrediction(0x0210, kProcessOptimize);
-    {
-        CUDBFieldGeneticSet settings(&m_db);
-        settings.Open();
-        settings.AddNew();
-        settings.m_fieldID = static_cast<std::int32_t>(m_field);
-        settings.m_type = 10;
-        settings.m_flags = CPredictionFunction::kOptimizeElements;
-        settings.m_populationSize = 4;
-        settings.m_maximumGenerations = 3;
-        settings.m_mutation = 1.0;
-        settings.m_crossover = 0.8;
-        settings.m_seed = 11;
-        settings.Update();
-    }
+    AddGeneticSettings(10, CPredictionFunction::kOptimizeElements);
     CPredictionFunction& function = Bind();
     ASSERT_EQ(prediction::OptimizeField(m_db, &function, m_inputs, m_outputs), 0) << MessageTexts();
     EXPECT_EQ(ProcessingCode(), kProcessRecalculate);

@@ -9,13 +9,19 @@
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QMenu>
+#include <QPdfWriter>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
+#include <map>
 
 using namespace viewmodel;
 using foundation::DateTime;
@@ -37,6 +43,11 @@ public:
         announced.push_back({fieldId, kind, first.Value(), last.Value()});
     }
     std::vector<Announcement> announced;
+    void NotifySeriesChanged(long long, long long, unsigned flags, DateTime, DateTime, long long) override
+    {
+        seriesChanges.push_back(flags);
+    }
+    std::vector<unsigned> seriesChanges;
 };
 
 class SpreadsheetTest : public ViewModelTest {
@@ -279,6 +290,217 @@ TEST_F(SpreadsheetTest, NoticesRecordWhatToReloadAndApplyOnce)
     EXPECT_FALSE(doc.ApplyPendingUpdates());
     EXPECT_EQ(doc.ColumnOfViewField(doc.GetViewFields()[0]), 1);
     EXPECT_EQ(doc.GetTitle(), "Spreadsheet of " + m_db->GetSeriesOrGroupName(m_aaa, 0, true, false) + " Data History");
+}
+
+} // namespace
+
+namespace {
+
+// The items of a built context menu: text and whether it is enabled.
+std::vector<std::pair<std::string, bool>> Items(QMenu& menu)
+{
+    std::vector<std::pair<std::string, bool>> items;
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator())
+            items.emplace_back(action->text().toStdString(), action->isEnabled());
+    return items;
+}
+
+TEST_F(SpreadsheetTest, ContextMenusFollowTheCellAndLeaveOutDialogsThatAreNotThere)
+{
+    AddHistory(40);
+    auto view = Open();
+    FillAll(*view);
+    view->Document().SetLoadStart(DateTime::Null());
+    using Items = std::vector<std::pair<std::string, bool>>;
+    struct Case {
+        int row, column;
+        const char* menu;
+        Items items;
+    };
+    // Without the program's hooks: only what the window does itself.
+    const Case bare[] = {
+        {5, 1, "207", {{"Cu&t Value", true}, {"&Copy Value", true}, {"&Paste Value", true}}},
+        {5, 3, "377", {{"&Copy Value", true}}},
+        {5,
+         0,
+         "208",
+         {{"&Load Remaining Data", false}, {"Cu&t Values", true}, {"&Copy Values", true}, {"&Paste Values", true}}},
+        {-1,
+         1,
+         "209",
+         {{"Sort Ascending", true},
+          {"Sort Descending", true},
+          {"Cu&t Values", true},
+          {"&Copy Values", true},
+          {"&Paste Values", true},
+          {"&Save this Spreadsheet...", true}}},
+        {-1,
+         0,
+         "220",
+         {{"Sort Ascending", true},
+          {"Sort Descending", true},
+          {"&Load Remaining Data", false},
+          {"Zoom &In", true},
+          {"&Zoom Normal", true},
+          {"Zoom &Out", true},
+          {"&Copy Values", true},
+          {"&Save this Spreadsheet...", true}}},
+    };
+    for (const Case& c : bare) {
+        auto menu = view->BuildContextMenu(c.row, c.column);
+        ASSERT_NE(menu, nullptr) << c.menu;
+        EXPECT_EQ(menu->objectName().toStdString(), c.menu);
+        EXPECT_EQ(::Items(*menu), c.items) << c.menu;
+    }
+    // With them: the dialogs' commands appear; the function information is grey for raw data.
+    CSeriesGridView::Host host;
+    host.insertDates = [](DateTime&, DateTime&) { return false; };
+    host.editField = [](CViewField&, int) {};
+    host.functionInfo = [](CViewField&) {};
+    view->SetHost(host);
+    view->Document().SetLoadStart(DateTime(2024, 1, 10));
+    auto header = view->BuildContextMenu(-1, 3);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->objectName().toStdString(), "378");
+    const Items items = ::Items(*header);
+    EXPECT_NE(std::find(items.begin(), items.end(), std::pair<std::string, bool>{"Analy&ze Field...", false}),
+              items.end());
+    EXPECT_NE(std::find(items.begin(), items.end(),
+                        std::pair<std::string, bool>{"Display &Information about this Function...", false}),
+              items.end());
+    auto dates = view->BuildContextMenu(-1, 0);
+    const Items dateItems = ::Items(*dates);
+    EXPECT_NE(std::find(dateItems.begin(), dateItems.end(), std::pair<std::string, bool>{"&Load Remaining Data", true}),
+              dateItems.end());
+    EXPECT_NE(std::find(dateItems.begin(), dateItems.end(), std::pair<std::string, bool>{"Insert &New Dates...", true}),
+              dateItems.end());
+    // A header click selects the column; Copy takes it.
+    EXPECT_TRUE(view->selectionModel()->isColumnSelected(0, {}));
+    ASSERT_TRUE(view->RunCommand(CSeriesGridView::kCmdCopy));
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QString::fromStdString(view->Model().CellText(0, 0))));
+}
+
+TEST_F(SpreadsheetTest, InsertNewDatesAddsTheMissingDatesOnce)
+{
+    AddHistory(10);
+    auto view = Open();
+    FillAll(*view);
+    const std::size_t before = Stored("Close").size();
+    DateTime proposed;
+    CSeriesGridView::Host host;
+    host.insertDates = [&](DateTime& start, DateTime& end) {
+        proposed = start;
+        end = start + 6.0;
+        return true;
+    };
+    view->SetHost(host);
+    m_recording.seriesChanges.clear();
+    ASSERT_TRUE(view->InsertNewDates());
+    EXPECT_GT(proposed, DateTime(2024, 1, 11)) << "the period after the last bar";
+    const std::vector<double> closes = Stored("Close");
+    ASSERT_GT(closes.size(), before);
+    for (std::size_t i = before; i < closes.size(); ++i)
+        EXPECT_TRUE(foundation::IsMissing(closes[i])) << "a new row holds only its date";
+    ASSERT_EQ(m_recording.seriesChanges.size(), 1u);
+    EXPECT_EQ(m_recording.seriesChanges[0], 0x20000u);
+    // The same range again adds nothing and says so.
+    host.insertDates = [&](DateTime& start, DateTime& end) {
+        start = proposed;
+        end = proposed + 6.0;
+        return true;
+    };
+    view->SetHost(host);
+    EXPECT_FALSE(view->InsertNewDates());
+    EXPECT_EQ(m_dialogs.Titles().back(), "No Dates Added");
+    EXPECT_EQ(Stored("Close").size(), closes.size());
+    // Typing into the new rows asks no confirmation.
+    view->Document().ApplyPendingUpdates();
+    view->LoadRows(true);
+    FillAll(*view);
+    const std::size_t asked = m_dialogs.Titles().size();
+    EXPECT_TRUE(view->ConfirmAndStoreValue(static_cast<int>(before), 1, "55.5"));
+    EXPECT_EQ(m_dialogs.Titles().size(), asked);
+}
+
+TEST_F(SpreadsheetTest, SaveThisSpreadsheetAsksBeforeReplacingAView)
+{
+    AddHistory(10);
+    auto view = Open();
+    FillAll(*view);
+    std::vector<std::string> offered;
+    std::deque<bool> answers{true, true, true, false};
+    CSeriesGridView::Host host;
+    host.saveView = [&](std::string& name) {
+        offered.push_back(name);
+        name = "Mine";
+        const bool ok = answers.front();
+        answers.pop_front();
+        return ok;
+    };
+    view->SetHost(host);
+    EXPECT_TRUE(view->SaveThisSpreadsheet());
+    EXPECT_EQ(m_dialogs.Titles().back(), "Spreadsheet Saved");
+    EXPECT_TRUE(m_db->DataViewExists(m_aaa, "Mine", view->Document().GetKind()));
+    // The name is taken: No shows the dialog again, and its Cancel saves nothing.
+    m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::No);
+    m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    const std::size_t titles = m_dialogs.Titles().size();
+    EXPECT_TRUE(view->SaveThisSpreadsheet());
+    const std::vector<std::string> all = m_dialogs.Titles();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(titles), all.end()),
+              (std::vector<std::string>{"Replace Existing View?", "Replace Existing View?", "Spreadsheet Saved"}));
+    EXPECT_EQ(m_dialogs.Boxes()[titles].text, "Do you want to replace the current spreadsheet named \"Mine\"?");
+    EXPECT_FALSE(view->SaveThisSpreadsheet()) << "cancelled";
+    EXPECT_EQ(offered.size(), 4u);
+}
+
+TEST_F(SpreadsheetTest, TheStatusBarReadsTheCellUnderThePointerAndPrintingHasAHeader)
+{
+    AddHistory(10);
+    auto view = Open();
+    FillAll(*view);
+    std::map<int, std::string> panes;
+    DateTime shownDate;
+    long shownSeries = -1;
+    CSeriesGridView::Host host;
+    host.showSeries = [&](long, long dataId) { shownSeries = dataId; };
+    host.showText = [&](int pane, const std::string& text) { panes[pane] = text; };
+    host.showDate = [&](const DateTime& date) { shownDate = date; };
+    view->SetHost(host);
+    view->OnMouseOverCell(4, 1);
+    EXPECT_EQ(shownSeries, m_aaa);
+    EXPECT_EQ(panes[3], view->Document().GetViewFields()[0]->GetDisplayName());
+    EXPECT_EQ(shownDate, DateTime(2024, 1, 6));
+    EXPECT_EQ(panes[5], view->Model().CellText(4, 1));
+    view->OnMouseOverCell(-1, 1);
+    EXPECT_EQ(shownDate.GetStatus(), DateTime::Status::Null);
+    EXPECT_EQ(panes[5], "");
+
+    EXPECT_NE(view->PrintHeaderText().find("(AAA)"), std::string::npos) << view->PrintHeaderText();
+    const auto path = testsupport::BuildDir() / "test-artifacts" / "spreadsheet-print.pdf";
+    std::filesystem::create_directories(path.parent_path());
+    {
+        QPdfWriter pdf(QString::fromStdString(path.string()));
+        EXPECT_TRUE(view->Print(pdf));
+    }
+    EXPECT_GT(std::filesystem::file_size(path), 1000u);
+}
+
+TEST_F(SpreadsheetTest, RowsFromALoadStartKeepTheirOwnDates)
+{
+    AddHistory(30);
+    auto doc = std::make_unique<CSeriesGridDoc>(m_pool.get());
+    doc->OpenSeries(m_aaa, 0);
+    doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Close"), kModeValue, m_aaa));
+    doc->SetLoadStart(DateTime(2024, 1, 12));
+    CSeriesGridView view(std::move(doc), m_dialogs);
+    view.LoadRows(true);
+    // Before any block is filled, a row's date is the one it will show, counted from the load start.
+    ASSERT_FALSE(view.Model().IsLoaded(0));
+    EXPECT_EQ(view.GetRowDate(0), DateTime(2024, 1, 12));
+    EXPECT_EQ(view.GetRowDate(5), DateTime(2024, 1, 17));
+    EXPECT_EQ(view.GetRowDate(view.Model().rowCount()).GetStatus(), DateTime::Status::Null);
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the benchmarks of windows share: boxes that never show, and a main that runs the
+// benchmarks under an offscreen application.
+
+#include "dialogs/common/DialogServices.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace bench {
+
+// Nothing a benchmark measures asks the user anything; a box that comes anyway is cancelled.
+class SilentDialogs : public dialogs::DialogServices {
+public:
+    Answer Ask(QWidget*, const std::string&, const std::string&, Icon, Buttons) override { return Answer::Cancel; }
+    std::string ChooseFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
+    std::string ChooseOpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override
+    {
+        return {};
+    }
+    std::string ChooseSaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override
+    {
+        return {};
+    }
+};
+
+inline int RunQtBenchmarks(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace bench

@@ -1,0 +1,1 @@
+orvanta_benchmark(spreadsheet_fill_bench ${CMAKE_CURRENT_LIST_DIR}/SpreadsheetFillBench.cpp DEPS orvanta_views)

@@ -1,0 +1,179 @@
+// The prediction-analysis sheet on a field that the program itself optimised, trained, recalled
+// and analysed (the build's engine library of topology 0210): every page shows what that run
+// stored.
+
+#include "ScriptedDialogs.h"
+#include "SignalFieldFixture.h"
+
+#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/tables/UDBFieldGeneticTable.h"
+#include "database/portfolio/tables/UDBFieldProgressTable.h"
+#include "dialogs/analysis/AnalysisGrid.h"
+#include "dialogs/analysis/ChartDisplayAccess.h"
+#include "dialogs/analysis/FieldPredictionAnalysisPage.h"
+#include "dialogs/analysis/PreAnalysisGeneticCurvePage.h"
+#include "dialogs/analysis/PreAnalysisGridPage.h"
+#include "dialogs/analysis/PreAnalysisLearningCurvePage.h"
+#include "dialogs/analysis/PreAnalysisOverviewPage.h"
+#include "dialogs/analysis/PreAnalysisTabSheet.h"
+#include "dialogs/common/formats/DisplayFormat.h"
+#include "engine/processing/FieldProcessing.h"
+#include "prediction/PredictionFunction.h"
+#include "prediction/PredictionServices.h"
+#include "prediction/PredictionTestFixture.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+using dialogs::FormatNumber;
+
+// The series may be written (the recall stores its column); each stage gets a task of its own.
+class WritingServices : public predtest::PredictionServices {
+public:
+    int LockSeriesForWrite(long long) override { return 0; }
+    foundation::TaskHandle AddFieldTask(foundation::TaskHandle, int, long long, int) override { return ++m_tasks; }
+    foundation::TaskHandle m_tasks = 100;
+};
+
+class TrainedPredictionAnalysis : public functest::FunctionTest {
+protected:
+    static constexpr int kBars = 60;
+
+    void SetUp() override
+    {
+        FunctionTest::SetUp();
+        m_previousServices = foundation::InstallAppServices(&m_app);
+        m_app.SetWorkDirectory(m_dir.string() + "/");
+        ASSERT_TRUE(predtest::CreateFieldTables(m_db));
+        engine::SetFunctionDatabaseAccess({[this](const std::string&) -> CKDBDatabase* { return &m_seed; },
+                                           [](const std::string&, CKDBDatabase*) {}});
+        prediction::InstallPredictionServices();
+        m_series = AddSeries({"Close", "Prediction"});
+        std::vector<double> closes;
+        for (int i = 0; i < kBars; ++i)
+            closes.push_back(100.0 + 10.0 * std::sin(i * 0.3) + i * 0.5);
+        AddRows(m_series, closes);
+        const long close = AddField(m_series, "Close", {.origin = 0x1, .type = 30});
+        // Close of this bar and the one before in, the next bar's Close desired; an optimisation
+        // of the hidden layer's size that trains each candidate.
+        m_field = AddField(m_series, "Prediction", {.origin = 0x34, .type = 30, .processingType = kProcessOptimize});
+        AddInput(m_field, 1, close, {.samples = 2});
+        AddInput(m_field, -1, close, {.processingSize = 1});
+        CUDBFieldTrainingSet training(&m_db);
+        training.Open();
+        training.AddNew();
+        training.m_fieldID = static_cast<std::int32_t>(m_field);
+        training.m_topology = 0x0210;
+        training.m_epochs = 12;
+        training.m_passes = 2;
+        training.m_seedTraining = 7;
+        training.Update();
+        predtest::StoreSeedComponents(m_db, m_seed, m_field, 0x0210, 4, 4);
+        predtest::AddGeneticSettings(m_db, m_field, 10, CPredictionFunction::kOptimizeElements, 11);
+    }
+    void TearDown() override
+    {
+        prediction::RemovePredictionServices();
+        engine::SetFunctionDatabaseAccess({});
+        foundation::InstallAppServices(m_previousServices);
+        m_seed.Close();
+        FunctionTest::TearDown();
+    }
+
+    // The rows of one progress table below its summary row: (value 1, value 2) by index.
+    std::vector<std::pair<double, double>> Progress(const std::string& suffix)
+    {
+        std::vector<std::pair<double, double>> points;
+        CUDBFieldProgressSet set(&m_db, m_field, suffix);
+        set.SetSortOrder(CUDBFieldProgressTable::kIndex);
+        set.Open();
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_index >= 0)
+                points.emplace_back(set.m_value1, set.m_value2);
+        return points;
+    }
+
+    WritingServices m_app;
+    foundation::AppServices* m_previousServices = nullptr;
+    predtest::SeedDatabase m_seed;
+    dialogs::test::ScriptedDialogs m_boxes;
+    analysistest::RecordingSettings m_settings;
+    long m_series = 0;
+    long m_field = 0;
+};
+
+TEST_F(TrainedPredictionAnalysis, EveryPageShowsWhatTheRunStored)
+{
+    std::int32_t wait = 0;
+    ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), 99, wait), 0) << MessageTexts();
+    std::array<CUDBFieldAnalysisData, 3> stored;
+    for (short subset = 0; subset < 3; ++subset) {
+        CUDBFieldAnalysisSet row(&m_db);
+        row.SetFilterTwoIds(CUDBFieldAnalysisSet::kFieldId, m_field, CUDBFieldAnalysisSet::kSubset, subset);
+        row.Open();
+        ASSERT_FALSE(row.IsEOF()) << "subset " << subset;
+        row.GetAnalysisData(stored[static_cast<std::size_t>(subset)]);
+    }
+    ASSERT_GT(stored[0].m_samples[0], 0) << "the training period was analysed";
+    const auto learning = Progress(CUDBFieldProgressTable::kLearningSuffix);
+    const auto generations = Progress(CUDBFieldProgressTable::kTestingSuffix);
+    ASSERT_FALSE(learning.empty());
+    ASSERT_FALSE(generations.empty());
+
+    CFieldEdit edit;
+    edit.m_dataID = m_series;
+    CFieldOutputEdit* output = edit.GetOutputs().empty() ? edit.AddOutput() : edit.SetCurrentOutput(0);
+    output->m_originFlags = 0x34;
+    output->m_fieldId = m_field;
+    output->m_type = CFieldOutputEdit::kTypeValue;
+    edit.m_changeLevel = kChangeNone;
+    dialogs::CFieldPredictionAnalysisPage page({nullptr, &m_db, &m_boxes, &m_settings, nullptr, false});
+    page.resize(820, 560);
+    page.Attach(nullptr, &edit, false);
+    page.OnSetActive();
+    dialogs::CPreAnalysisTabSheet& tabs = page.TabSheet();
+
+    // The overview: the summary of the training period (the only one with samples) and its range.
+    auto& overview = tabs.OverviewPage().Grid();
+    EXPECT_EQ(overview.CellText(1, 2).toStdString(), "Training Summary");
+    EXPECT_EQ(overview.CellText(2, 4).toStdString(), FormatNumber(stored[0].m_error[0], 0xC36));
+    EXPECT_EQ(overview.CellText(3, 4).toStdString(), FormatNumber(stored[0].m_correlation[0], 0xC36));
+    EXPECT_EQ(overview.CellText(4, 4).toStdString(), FormatNumber(stored[0].m_correctDirection[0], 0xCB2));
+    EXPECT_EQ(overview.CellText(7, 4).toStdString(), std::to_string(stored[0].m_samples[0]));
+
+    // The learning curve: one point per epoch the kept network trained.
+    ASSERT_TRUE(tabs.SetActivePage(&tabs.LearningPage()));
+    dialogs::WithChartDisplay(tabs.LearningPage().Chart(), [&](CDialogChartDisplay& display) {
+        ASSERT_EQ(display.PointCount(0), static_cast<int>(learning.size()));
+        for (std::size_t i = 0; i < learning.size(); ++i)
+            EXPECT_EQ(display.PointValue(0, static_cast<int>(i)), learning[i].first) << "epoch " << i + 1;
+    });
+
+    // The genetic curve: the best fitness of each generation.
+    auto& genetic = tabs.GeneticPage(0);
+    ASSERT_TRUE(tabs.SetActivePage(&genetic));
+    dialogs::WithChartDisplay(genetic.Chart(), [&](CDialogChartDisplay& display) {
+        for (std::size_t g = 0; g < generations.size(); ++g)
+            if (std::isfinite(generations[g].first))
+                EXPECT_EQ(display.PointValue(0, static_cast<int>(g)), generations[g].first) << "generation " << g;
+    });
+
+    // The value grids: the training row holds the three statistics of each figure; the periods
+    // without samples say "n/a".
+    for (int kind = 0; kind < 3; ++kind) {
+        auto& grid = tabs.GridPage(kind);
+        ASSERT_TRUE(tabs.SetActivePage(&grid));
+        const CUDBFieldAnalysisData& r = stored[0];
+        const auto& figures = kind == 0 ? r.m_error : kind == 1 ? r.m_correlation : r.m_correctDirection;
+        for (int g = 0; g < 3; ++g)
+            EXPECT_EQ(grid.Grid().CellText(1, 1 + g).toStdString(),
+                      FormatNumber(figures[static_cast<std::size_t>(g)], kind == 2 ? 0xCB2 : 0xC36))
+                << "grid " << kind << " statistic " << g;
+        EXPECT_EQ(grid.Grid().CellText(2, 1).toStdString(), "n/a");
+        EXPECT_EQ(grid.Grid().CellText(3, 1).toStdString(), "n/a");
+    }
+}
+
+} // namespace
