@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class CDatabaseManager;
 class QDialog;
@@ -17,6 +19,11 @@ struct DefinitionContext {
     // Runs a nested dialog or sheet modally and answers its result; tests fill it in instead.
     // Empty: the dialog's own exec.
     std::function<int(QDialog&)> runModal;
+    // Starts an outside program (an editor, a terminal with a debugger) with an argument list, never
+    // through a shell, and does not wait; true when it started. Empty: QProcess::startDetached.
+    std::function<bool(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& folder)>
+        startDetached;
 
     int RunModal(QDialog& dialog) const;
 };
