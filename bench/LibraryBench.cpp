@@ -3,7 +3,8 @@
 // and bound through the program's binder, against the engine's own 10-bar average
 // Divide(Sum(Close, 10), 10), in the same run over 1,000,000 bars, each as a definition that the
 // field processing evaluates column by column (EvaluateBlock). The values must agree bar for bar.
-// Reports nanoseconds per bar and library_ratio = library time / built-in time; target: at most 3.
+// Reports nanoseconds per bar, library_ratio = library time / built-in time (target: at most 3),
+// and library_to_bar_ratio against the built-in evaluated one bar at a time.
 //
 // Needs g++ on PATH at run time (the generated project is built the way a user builds it).
 
@@ -147,6 +148,15 @@ void Run(CFunctionDefinition& d, std::vector<double>& out)
     d.EvaluateBlock(Closes().data(), 1, 1, kBars, out.data());
 }
 
+// One evaluation per bar, as a caller with one bar at a time (an alert, a streaming update) drives it.
+void RunBarByBar(CFunctionDefinition& d, std::vector<double>& out)
+{
+    const std::vector<double>& closes = Closes();
+    d.ClearState();
+    for (int t = 0; t < kBars; ++t)
+        out[t] = d.Evaluate(&closes[t], 1);
+}
+
 void BM_LibraryRatioToBuiltInAverage(benchmark::State& state)
 {
     Library& library = TheLibrary();
@@ -159,22 +169,28 @@ void BM_LibraryRatioToBuiltInAverage(benchmark::State& state)
         if ((a[t] == kMissing) != (b[t] == kMissing) || std::fabs(a[t] - b[t]) > 1e-9 * std::fabs(b[t]))
             Stop("MyAvg differs from the built-in average at bar " + std::to_string(t));
 
-    double librarySeconds = 0, builtInSeconds = 0;
+    double librarySeconds = 0, builtInSeconds = 0, builtInBarSeconds = 0;
     for (auto _ : state) {
         const double t0 = ThreadSeconds();
         Run(*viaLibrary, a);
         const double t1 = ThreadSeconds();
         Run(*builtIn, b);
         const double t2 = ThreadSeconds();
+        RunBarByBar(*builtIn, b);
+        const double t3 = ThreadSeconds();
         benchmark::DoNotOptimize(a.data());
         benchmark::DoNotOptimize(b.data());
         librarySeconds += t1 - t0;
         builtInSeconds += t2 - t1;
+        builtInBarSeconds += t3 - t2;
     }
     const double bars = static_cast<double>(kBars) * state.iterations();
     state.counters["library_ns_per_bar"] = librarySeconds * 1e9 / bars;
     state.counters["builtin_ns_per_bar"] = builtInSeconds * 1e9 / bars;
+    state.counters["builtin_bar_ns_per_bar"] = builtInBarSeconds * 1e9 / bars;
     state.counters["library_ratio"] = librarySeconds / builtInSeconds;
+    // Against the engine evaluating its average one bar at a time, as the library must be.
+    state.counters["library_to_bar_ratio"] = librarySeconds / builtInBarSeconds;
 }
 
 } // namespace
