@@ -24,8 +24,19 @@ struct DefinitionContext {
     std::function<bool(const std::string& program, const std::vector<std::string>& arguments,
                        const std::string& folder)>
         startDetached;
+    // Opens the help topic of a context name; empty: no help is offered.
+    std::function<void(const std::string&)> showHelp;
+    // Asked before a command that changes what a screen shot shows: false when the program runs
+    // in its screen-shot mode and the user declines. Empty: always true.
+    std::function<bool()> confirmScreenshotChange;
 
     int RunModal(QDialog& dialog) const;
+    bool HasHelp() const { return static_cast<bool>(showHelp); }
+    void ShowHelp(const std::string& context) const;
+    bool ConfirmScreenshotChange() const;
 };
+
+// The help topic of a definition kind's dialogs.
+const char* DefinitionHelpContext(short kind);
 
 } // namespace dialogs
