@@ -1,6 +1,7 @@
 #include "dialogs/definitions/FunctionDefDLLPage.h"
 
 #include "database/functiondb/MDBDatabase.h"
+#include "definitions/FolderPathTokens.h"
 #include "definitions/FunctionDefEdit.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/definitions/GenerateDialog.h"
@@ -122,13 +123,13 @@ CFunctionDefDLLPage::CFunctionDefDLLPage(const dialogs::DefinitionContext& conte
     connect(m_location, &QLineEdit::editingFinished, this, [this] {
         if (!m_edit || !m_location->isModified())
             return;
-        m_edit->SetDLLPath(Text(m_location));
+        m_edit->SetDLLPath(ExpandFolderPath(Text(m_location)));
         UpdateControls();
     });
     connect(m_project, &QLineEdit::editingFinished, this, [this] {
         if (!m_edit || !m_project->isModified())
             return;
-        m_edit->SetProjectPath(Text(m_project));
+        m_edit->SetProjectPath(ExpandFolderPath(Text(m_project)));
         UpdateControls();
     });
     connect(m_nameBrowse, &QPushButton::clicked, this, [this] { BrowseLibrary(); });
@@ -194,11 +195,11 @@ void CFunctionDefDLLPage::UpdateControls()
 {
     m_prefix->setText(QString::fromStdString(m_edit->GetFunctionPrefix()));
     m_name->setText(QString::fromStdString(m_edit->GetDLLName()));
-    m_location->setText(QString::fromStdString(m_edit->GetDLLPath()));
+    m_location->setText(QString::fromStdString(CollapseFolderPath(m_edit->GetDLLPath())));
     const bool develop = (m_edit->GetDLLFlags() & kExternalDllDevelop) != 0;
     m_develop->setChecked(develop);
     if (develop) {
-        m_project->setText(QString::fromStdString(m_edit->GetProjectPath()));
+        m_project->setText(QString::fromStdString(CollapseFolderPath(m_edit->GetProjectPath())));
         m_debug->setChecked((m_edit->GetDLLFlags() & kExternalDllDebug) != 0);
         const int index = m_compiler->findData(m_edit->GetDLLFlags() & 0xff);
         m_compiler->setCurrentIndex(index >= 0 ? index : 0);

@@ -1,6 +1,7 @@
 #include "dialogs/definitions/GenerateDialog.h"
 
 #include "database/functiondb/MDBFunctionDefInputsTable.h"
+#include "definitions/FolderPathTokens.h"
 #include "definitions/FunctionDefEdit.h"
 #include "definitions/library/DllTemplateWriter.h"
 #include "dialogs/common/DialogServices.h"
@@ -107,8 +108,8 @@ CGenerateDialog::CGenerateDialog(CFunctionDefEdit* edit, const dialogs::Definiti
     connect(down, &QToolButton::clicked, this, [this] { OnDeltaPosBufferSize(-1); });
 
     if (m_edit) {
-        m_project->setText(QString::fromStdString(m_edit->GetProjectFileName()));
-        m_code->setText(QString::fromStdString(m_edit->GetCodeFileName()));
+        m_project->setText(QString::fromStdString(CollapseFolderPath(m_edit->GetProjectFileName())));
+        m_code->setText(QString::fromStdString(CollapseFolderPath(m_edit->GetCodeFileName())));
         const auto& inputs = m_edit->GetInputs();
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             const short type = inputs[i]->GetType();
