@@ -25,7 +25,6 @@ namespace {
 
 // Project-file format of the development environment code 0x60; every other code uses the newer.
 constexpr std::int32_t kDllEnvironmentMask = 0xff;
-constexpr std::int32_t kDllEnvironmentOldProject = 0x60;
 // Caller chains of rules are climbed at most this far.
 constexpr int kMaxCallerLevels = 5;
 
@@ -777,8 +776,8 @@ std::string CFunctionDefEdit::GetDLLFileName() const
 
 std::string CFunctionDefEdit::GetProjectFileName() const
 {
-    const bool oldFormat = (m_dllFlags & kDllEnvironmentMask) == kDllEnvironmentOldProject;
-    return m_projectPath + m_dllName + (oldFormat ? ".dsp" : ".vcproj");
+    // Generated projects are CMake projects, whatever the environment.
+    return m_projectPath + "CMakeLists.txt";
 }
 
 std::string CFunctionDefEdit::GetCodeFileName() const

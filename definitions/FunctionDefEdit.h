@@ -181,6 +181,11 @@ public:
     std::string GetDLLFileName() const;
     std::string GetProjectFileName() const;
     std::string GetCodeFileName() const;
+    // Writes the library's header, code file and CMake project from the current (unsaved)
+    // settings and inputs: bufferChoice a definitions::kDllBuffer... or a fixed size, the list
+    // position of the size input for the by-input buffer (-1 for none), the sample flag. Answers a
+    // definitions::DllTemplateResult.
+    int GenerateDllTemplate(int bufferChoice, int bufferInputPosition, bool sample);
 
     // A part of parentId at order, written as a new row on its next save.
     void PrepareAsPart(std::int32_t parentId, short order);

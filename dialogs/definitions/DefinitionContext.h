@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CDatabaseManager;
 class QDialog;
@@ -18,6 +19,11 @@ struct DefinitionContext {
     // Runs a nested dialog or sheet modally and answers its result; tests fill it in instead.
     // Empty: the dialog's own exec.
     std::function<int(QDialog&)> runModal;
+    // Starts an outside program (an editor, a terminal with a debugger) with an argument list, never
+    // through a shell, and does not wait; true when it started. Empty: QProcess::startDetached.
+    std::function<bool(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& folder)>
+        startDetached;
     // Opens the help topic of a context name; empty: no help is offered.
     std::function<void(const std::string&)> showHelp;
     // Asked before a command that changes what a screen shot shows: false when the program runs

@@ -2,6 +2,7 @@
 
 #include "definitions/FunctionDefEdit.h"
 #include "dialogs/definitions/FormulaHandler.h"
+#include "dialogs/definitions/FunctionDefDLLPage.h"
 #include "dialogs/definitions/FunctionDefFormulaPage.h"
 #include "dialogs/definitions/FunctionDefInputPage.h"
 #include "dialogs/definitions/FunctionDefNamePage.h"
@@ -17,14 +18,16 @@ CFunctionDefSheet::CFunctionDefSheet(QWidget* parent, std::int32_t definitionId,
     m_textPage = new CFunctionDefTextPage(context);
     m_formulaPage = new CFunctionDefFormulaPage(context);
     m_inputPage = new CFunctionDefInputPage(context);
+    m_dllPage = new CFunctionDefDLLPage(context);
     for (CFunctionDefPropertyPage* page :
          {static_cast<CFunctionDefPropertyPage*>(m_namePage), static_cast<CFunctionDefPropertyPage*>(m_textPage),
-          static_cast<CFunctionDefPropertyPage*>(m_formulaPage), static_cast<CFunctionDefPropertyPage*>(m_inputPage)})
+          static_cast<CFunctionDefPropertyPage*>(m_formulaPage), static_cast<CFunctionDefPropertyPage*>(m_inputPage),
+          static_cast<CFunctionDefPropertyPage*>(m_dllPage)})
         Prepare(page);
     if (m_isNew)
         AddPages({m_formulaPage, m_inputPage, m_textPage});
     else if (m_edit->IsExternalDLL())
-        AddPages({m_namePage, m_inputPage, m_textPage});
+        AddPages({m_namePage, m_inputPage, m_dllPage, m_textPage});
     else
         AddPages({m_namePage, m_formulaPage, m_inputPage, m_textPage});
 }
@@ -34,8 +37,10 @@ void CFunctionDefSheet::SwitchDefinitionPages()
     // An external library has no formula to build.
     if (m_edit->IsExternalDLL() && !m_pagesSwitched) {
         RemovePage(m_formulaPage);
+        InsertPage(PageIndex(m_inputPage) + 1, m_dllPage);
         m_pagesSwitched = true;
     } else if (!m_edit->IsExternalDLL() && m_pagesSwitched) {
+        RemovePage(m_dllPage);
         InsertPage(PageIndex(m_inputPage), m_formulaPage);
         m_pagesSwitched = false;
     }

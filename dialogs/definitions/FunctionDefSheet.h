@@ -6,6 +6,7 @@ class CFunctionDefNamePage;
 class CFunctionDefTextPage;
 class CFunctionDefFormulaPage;
 class CFunctionDefInputPage;
+class CFunctionDefDLLPage;
 
 // The sheet of a function definition: name, formula, inputs and notes; a wizard for a new one.
 class CFunctionDefSheet : public CDefinitionSheet {
@@ -22,10 +23,12 @@ public:
     CFunctionDefFormulaPage* FormulaPage() const { return m_formulaPage; }
     CFunctionDefInputPage* InputPage() const { return m_inputPage; }
     CFunctionDefTextPage* TextPage() const { return m_textPage; }
+    CFunctionDefDLLPage* DLLPage() const { return m_dllPage; }
 
 private:
     CFunctionDefNamePage* m_namePage;
     CFunctionDefTextPage* m_textPage;
     CFunctionDefFormulaPage* m_formulaPage;
     CFunctionDefInputPage* m_inputPage;
+    CFunctionDefDLLPage* m_dllPage;
 };

@@ -36,8 +36,9 @@ enum FunctionInputType : short {
     kInputNumericDefaultConstant = 4,
 };
 
-// Composite definition IDs lie above this; IDs up to it name a built-in primitive.
-inline constexpr std::int32_t kLastPrimitiveDefinitionId = 10000;
+// Composite definition IDs lie above this; IDs up to it name a built-in primitive. User
+// definitions are numbered from 10000, so the first one the user makes is composite too.
+inline constexpr std::int32_t kLastPrimitiveDefinitionId = 9999;
 
 // The columns of one "Function Defs" row that compiling a definition needs.
 struct FunctionDefRow {

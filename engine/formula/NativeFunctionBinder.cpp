@@ -106,6 +106,18 @@ std::string FileIn(const std::string& folder, const std::string& name)
     return file.string();
 }
 
+// The "Release" or "Debug" folder of a project folder right inside the user's folder, after
+// every link is resolved (a link that leads elsewhere does not count).
+bool IsProjectBuildFolder(const std::string& folder, const std::string& userFolder)
+{
+    std::error_code error;
+    const fs::path build = fs::canonical(fs::path(folder), error);
+    if (error || !fs::is_directory(build, error))
+        return false;
+    const std::string last = build.filename().string();
+    return (last == "Release" || last == "Debug") && build.parent_path().parent_path() == CanonicalFolder(userFolder);
+}
+
 class NativeFunctionLibrary : public ExternalFunctionLibrary {
 public:
     NativeFunctionLibrary(void* handle, const std::string& prefix) : m_handle(handle)
@@ -229,11 +241,18 @@ std::string NativeFunctionBinder::ResolveLibraryPath(const std::string& fileName
     bool inOwn = true;
     bool inUser = true;
     if (slash != std::string::npos) {
-        // A stored folder must be one of the two library folders, named without "..".
+        // A stored folder must be one of the two library folders, or the build folder of a
+        // generated project in the user's folder, named without "..".
         const std::string folder = fileName.substr(0, slash + 1);
         const bool upwards = folder.find("..") != std::string::npos;
         inOwn = !upwards && CanonicalFolder(folder) == CanonicalFolder(ownFolder);
         inUser = !upwards && !userFolder.empty() && CanonicalFolder(folder) == CanonicalFolder(userFolder);
+        if (!upwards && !userFolder.empty() && IsProjectBuildFolder(folder, userFolder)) {
+            if (std::string path = FileIn(folder, name); !path.empty())
+                return path;
+            error = "the library " + foundation::QuoteText(fileName) + " was not found";
+            return {};
+        }
         if (!inOwn && !inUser) {
             error = "the library " + foundation::QuoteText(fileName) + " is not in a function-library folder";
             return {};
@@ -257,8 +276,13 @@ bool NativeFunctionBinder::mayLoad(const std::string& path, bool installed, std:
 {
     if (installed)
         return true;
+    // Consent covers the file as it was: a rebuilt library is other code and is asked about again.
+    std::error_code stamp;
+    const auto written = fs::last_write_time(path, stamp);
+    const std::string version = path + "\n" + std::to_string(written.time_since_epoch().count()) + "\n" +
+                                std::to_string(fs::file_size(path, stamp));
     std::lock_guard lock(m_mutex);
-    if (m_allowed.count(path))
+    if (m_allowed.count(version))
         return true;
     if (!m_questions) {
         error = "the library " + foundation::QuoteText(path) + " was not installed by the program";
@@ -274,7 +298,7 @@ bool NativeFunctionBinder::mayLoad(const std::string& path, bool installed, std:
         error = "loading the library " + foundation::QuoteText(path) + " was not allowed";
         return false;
     }
-    m_allowed.insert(path);
+    m_allowed.insert(version);
     return true;
 }
 

@@ -17,9 +17,10 @@ namespace engine {
 //
 // A library is named by a bare file name: it is found in the program's own library folder (the
 // topology folder), or in the user's function-library folder of the work directory. A name with a
-// folder is taken only when that folder is one of the two; ".." or a file that resolves outside
-// its folder is refused. The first load of a library from the user's folder (one the program did
-// not install) asks the user once per run; without questions it is refused.
+// folder is taken only when that folder is one of the two, or the "Release" or "Debug" folder of
+// a generated project inside the user's folder; ".." or a file that resolves outside its folder
+// is refused. The first load of a library from the user's folder (one the program did not
+// install) asks the user once per run and file version; without questions it is refused.
 class NativeFunctionBinder : public ExternalFunctionBinder {
 public:
     explicit NativeFunctionBinder(foundation::UserQuestions* questions = nullptr) : m_questions(questions) {}
@@ -36,7 +37,7 @@ private:
 
     foundation::UserQuestions* m_questions;
     std::mutex m_mutex;
-    std::set<std::string> m_allowed; // libraries of the user's folder allowed this run
+    std::set<std::string> m_allowed; // libraries of the user's folder allowed this run (path, time, size)
 };
 
 } // namespace engine

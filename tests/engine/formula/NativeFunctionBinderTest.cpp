@@ -99,6 +99,41 @@ TEST_F(NativeBinder, NamesOutsideTheLibraryFoldersAreRefusedWithoutAQuestion)
     EXPECT_TRUE(m_questions.Asked().empty());
 }
 
+// A generated project builds into its own Release or Debug folder inside the user's folder: taken
+// there, but not deeper, and not through a link that leads out. A rebuilt file is asked about
+// again.
+TEST_F(NativeBinder, TheBuildFolderOfAGeneratedProjectIsALibraryFolder)
+{
+    const fs::path functions = m_dir / "Functions";
+    for (const char* folder : {"Proj/Release", "Proj/Debug", "a/Proj/Release", "Proj/Other"}) {
+        fs::create_directories(functions / folder);
+        fs::copy_file(functions / kLibrary, functions / folder / kLibrary);
+    }
+    fs::create_directories(m_dir / "outside/Release");
+    fs::copy_file(functions / kLibrary, m_dir / "outside/Release" / kLibrary);
+    fs::create_directory_symlink(m_dir / "outside", functions / "Linked");
+    std::string error;
+    for (const char* folder : {"Proj/Release", "Proj/Debug"}) {
+        m_questions.Script({Answer::Yes});
+        EXPECT_NE(m_binder.Bind((functions / folder / kLibrary).string(), "Sum", error), nullptr) << folder << error;
+    }
+    EXPECT_EQ(m_questions.Asked().size(), 2u);
+    for (const char* folder : {"a/Proj/Release", "Proj/Other", "Linked/Release"}) {
+        m_questions.Script({Answer::Yes});
+        EXPECT_EQ(m_binder.Bind((functions / folder / kLibrary).string(), "Sum", error), nullptr) << folder;
+    }
+    EXPECT_EQ(m_questions.Asked().size(), 2u);
+
+    // Allowed once; the same file again is not asked about, a rebuilt one is.
+    const fs::path built = functions / "Proj/Release" / kLibrary;
+    EXPECT_NE(m_binder.Bind(built.string(), "Sum", error), nullptr);
+    EXPECT_EQ(m_questions.Asked().size(), 2u);
+    fs::last_write_time(built, fs::last_write_time(built) + std::chrono::seconds(3));
+    m_questions.Script({Answer::No});
+    EXPECT_EQ(m_binder.Bind(built.string(), "Sum", error), nullptr);
+    EXPECT_EQ(m_questions.Asked().size(), 3u);
+}
+
 TEST_F(NativeBinder, EntryPointsOfACompleteLibrary)
 {
     std::string error;

@@ -1,0 +1,106 @@
+#include "definitions/library/DllTemplateWriter.h"
+
+#include "foundation/Guarded.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace definitions {
+
+namespace {
+
+constexpr const char* kNameToken = "PROJECTNAME";
+constexpr const char* kGroupStart = "# Begin Group ";
+constexpr const char* kGroupEnd = "# End Group";
+constexpr const char* kFilter = "# PROP Default_Filter ";
+
+bool LongerAndStartsWith(const std::string& line, const std::string& start)
+{
+    return line.size() > start.size() && line.compare(0, start.size(), start) == 0;
+}
+
+bool ContainsAny(const std::string& line, std::initializer_list<const char*> parts)
+{
+    for (const char* part : parts)
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string CMakeProjectEditor::Quote(const std::string& path)
+{
+    std::string quoted = "\"";
+    for (const char c : path) {
+        if (c == '\\' || c == '"' || c == '$' || c == ';')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+bool CMakeProjectEditor::Update(const std::string& projectFile, const std::string& temporaryFile,
+                                const std::string& dllName, const std::string& codeEntry,
+                                const std::string& headerEntry)
+{
+    std::ifstream in(projectFile, std::ios::binary);
+    if (!in)
+        return false;
+    std::ofstream out(temporaryFile, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    bool hasCode = false;
+    bool hasHeader = false;
+    int depth = 0;
+    bool sourceGroup = false;
+    bool headerGroup = false;
+    const bool written = foundation::GuardedAllOr(false, [&] {
+        std::string line;
+        while (std::getline(in, line)) {
+            for (auto at = line.find(kNameToken); at != std::string::npos; at = line.find(kNameToken))
+                line.replace(at, std::string(kNameToken).size(), dllName);
+            // Entries are compared without their indentation, which the user may change.
+            const std::string bare = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+            if (bare == codeEntry)
+                hasCode = true;
+            else if (bare == headerEntry)
+                hasHeader = true;
+            if (LongerAndStartsWith(line, kGroupStart)) {
+                ++depth;
+            } else if (line == kGroupEnd) {
+                if (depth-- == 1) {
+                    if (sourceGroup && !hasCode) {
+                        out << "    " << codeEntry << '\n';
+                        hasCode = true;
+                    } else if (headerGroup && !hasHeader) {
+                        out << "    " << headerEntry << '\n';
+                        hasHeader = true;
+                    }
+                    sourceGroup = false;
+                    headerGroup = false;
+                }
+            } else if (LongerAndStartsWith(line, kFilter)) {
+                if (ContainsAny(line, {"\"cpp;", ";cpp\"", "\"cpp\""}))
+                    sourceGroup = true;
+                if (ContainsAny(line, {"\"h;", ";h\"", "\"h\""}))
+                    headerGroup = true;
+            }
+            out << line << '\n';
+        }
+        out.flush();
+        return static_cast<bool>(out);
+    });
+    in.close();
+    out.close();
+    std::error_code error;
+    if (!written) {
+        std::filesystem::remove(temporaryFile, error);
+        return false;
+    }
+    std::filesystem::rename(temporaryFile, projectFile, error);
+    return !error && hasCode && hasHeader;
+}
+
+} // namespace definitions
