@@ -77,7 +77,7 @@ QMdiSubWindow* OpenChartWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::
         shown = !doc->GetViewFields()[0]->IsRemoved();
     }
     if (!shown)
-        shown = doc->AddDefaultView();
+        shown = doc->AddDefaultFields(doc->GetViewFields());
     if (!shown)
         return nullptr;
     const ViewWindowPlacement placement = doc->GetWindowPlacement();

@@ -57,7 +57,7 @@ protected:
     {
         auto doc = std::make_unique<CSeriesChartDoc>(m_pool.get());
         doc->OpenSeries(dataId, 0);
-        EXPECT_TRUE(doc->AddDefaultView());
+        EXPECT_TRUE(doc->AddDefaultFields(doc->GetViewFields()));
         auto view = std::make_unique<CSeriesChartView>(std::move(doc), m_dialogs);
         view->resize(900, 560);
         view->show();
@@ -90,13 +90,13 @@ TEST_F(ChartTest, DefaultChartShowsCandlesticksVolumeAndLegend)
     m_app.settings["Chart Default Main"] = "0";
     auto doc = std::make_unique<CSeriesChartDoc>(m_pool.get());
     doc->OpenSeries(m_aaa, 0);
-    ASSERT_TRUE(doc->AddDefaultView());
+    ASSERT_TRUE(doc->AddDefaultFields(doc->GetViewFields()));
     EXPECT_EQ(doc->GetViewFields()[0]->GetDisplayName(), "Close") << "setting 0: the close line only";
 
     const long empty = AddPriceSeries("NOCLOSE", {"Volume"});
     CSeriesChartDoc none(m_pool.get());
     none.OpenSeries(empty, 0);
-    EXPECT_FALSE(none.AddDefaultView()) << "without Close the default chart is empty";
+    EXPECT_FALSE(none.AddDefaultFields(none.GetViewFields())) << "without Close the default chart is empty";
     EXPECT_TRUE(none.GetViewFields().empty());
 }
 
