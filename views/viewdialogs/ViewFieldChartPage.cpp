@@ -77,8 +77,9 @@ void CViewFieldChartPage::Initialise()
         for (int kind = m_hasOpen ? 7 : 9; kind <= 10; ++kind)
             m_display->addItem(CViewFieldSheet::DisplayKindText(kind));
         int at = 0;
+        // A candlestick cannot be drawn without "Open": the first of the two offered is shown.
         if (low == kStyleCandlestick)
-            at = 1;
+            at = m_hasOpen ? 1 : 0;
         else if (low == kStyleHlcArea)
             at = m_hasOpen ? 2 : 0;
         else if (low == kStyleHlcBars)
