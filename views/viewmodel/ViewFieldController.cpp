@@ -281,6 +281,7 @@ void CViewFieldController::SetDataSeries(long dataId, long groupId)
         CUDBDataSet data(m_database);
         data.SetFilterId(CUDBDataSet::kDataId, m_dataId);
         data.Open(kFirstRowReadOnly);
+        m_seriesFound = !data.IsEOF();
         if (!data.IsEOF()) {
             m_periodFlags = data.m_periodFlags;
             exchangeId = data.m_exchangeId;

@@ -113,6 +113,8 @@ public:
     CViewFieldPtrList& GetViewFields() { return m_viewFields; }
     const CViewFieldPtrList& GetViewFields() const { return m_viewFields; }
     long GetDataId() const { return m_dataId; }
+    // The bound data series exists in the portfolio.
+    bool IsSeriesFound() const { return m_seriesFound; }
     long GetGroupId() const { return m_groupId; }
     short GetKind() const { return m_kind; }
     std::int32_t GetPeriodFlags() const { return m_periodFlags; }
@@ -161,6 +163,7 @@ private:
     CViewFieldPtrList m_viewFields;
     long m_dataId = 0;
     long m_groupId = 0;
+    bool m_seriesFound = false;
     std::string m_viewName;
     long m_dialogGuard = 0;
     bool m_updatePending = false;
