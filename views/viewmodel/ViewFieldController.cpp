@@ -675,6 +675,11 @@ long CViewFieldController::CountRows(const DateTime& first, const DateTime& last
 
 void CViewFieldController::RefreshSeriesSets()
 {
+    // Sets of series that no field shows any more are closed and dropped.
+    m_seriesSets.RemoveUnused([this](const CUDBSeriesSet* set) {
+        return std::any_of(m_viewFields.begin(), m_viewFields.end(),
+                           [set](const auto& field) { return field->GetSeriesSet() == set; });
+    });
     m_seriesSets.SelectAllColumns();
     for (const auto& field : m_viewFields)
         field->RebindColumns();
