@@ -1,5 +1,6 @@
 #include "app/frame/SpreadsheetWindow.h"
 
+#include "views/charts/WindowPlacement.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
 
@@ -77,15 +78,7 @@ void SpreadsheetWindow::GetSelectionInfo(CCurrentSelection& selection) const
 
 ViewWindowPlacement SpreadsheetWindow::GetPlacement() const
 {
-    const QWidget* frame = parentWidget() ? parentWidget() : this;
-    ViewWindowPlacement p;
-    p.showCommand = frame->isMinimized() ? 2 : frame->isMaximized() ? 3 : 1;
-    const QRect g = frame->normalGeometry().isValid() ? frame->normalGeometry() : frame->geometry();
-    p.left = g.left();
-    p.top = g.top();
-    p.right = g.right() + 1;
-    p.bottom = g.bottom() + 1;
-    return p;
+    return views::PlacementOfFrame(this);
 }
 
 void SpreadsheetWindow::closeEvent(QCloseEvent* event)

@@ -9,6 +9,7 @@
 #include "views/charts/ChartDateTicker.h"
 #include "views/charts/PixelColumnPlottable.h"
 #include "views/charts/SeriesChartDoc.h"
+#include "views/charts/WindowPlacement.h"
 #include "views/viewdialogs/SeriesChartXAxisDialog.h"
 #include "views/viewdialogs/SeriesChartYAxisDialog.h"
 #include "views/viewdialogs/ViewFieldSheet.h"
@@ -579,21 +580,7 @@ void CSeriesChartView::closeEvent(QCloseEvent* event)
 
 ViewWindowPlacement CSeriesChartView::GetPlacement() const
 {
-    // The frame of the chart: its window-area child, or its own top-level window.
-    const QWidget* frame = window();
-    for (const QWidget* w = this; w; w = w->parentWidget())
-        if (qobject_cast<const QMdiSubWindow*>(w)) {
-            frame = w;
-            break;
-        }
-    ViewWindowPlacement p;
-    p.showCommand = frame->isMinimized() ? 2 : frame->isMaximized() ? 3 : 1;
-    const QRect g = frame->normalGeometry().isValid() ? frame->normalGeometry() : frame->geometry();
-    p.left = g.left();
-    p.top = g.top();
-    p.right = g.right() + 1;
-    p.bottom = g.bottom() + 1;
-    return p;
+    return views::PlacementOfFrame(this);
 }
 
 std::vector<std::string> CSeriesChartView::GetLegendNames() const

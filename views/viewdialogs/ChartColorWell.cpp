@@ -53,23 +53,7 @@ CChartColorWell::CChartColorWell(QWidget* parent) : QToolButton(parent)
 
 Color CChartColorWell::PaletteColor(int row, int column)
 {
-    const int v = (row + 1) * 64 - 1;
-    switch (column) {
-    case 0:
-        return MakeColor(v, 0, 0);
-    case 1:
-        return MakeColor(0, v, 0);
-    case 2:
-        return MakeColor(0, 0, v);
-    case 3:
-        return MakeColor(v, v, 0);
-    case 4:
-        return MakeColor(v, 0, v);
-    case 5:
-        return MakeColor(0, v, v);
-    default:
-        return MakeColor(v, v, v);
-    }
+    return ChannelMix(column, (row + 1) * 64 - 1);
 }
 
 void CChartColorWell::SetColor(Color color)

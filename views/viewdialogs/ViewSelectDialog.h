@@ -28,7 +28,7 @@ struct ViewSelectRequest {
     long viewId = 0;               // a saved view; viewmodel::kDefaultViewId the default view; 0 none
     bool restoringWindows = false; // the frame is reopening the windows of the workspace
     // Opens the series' views for managing them; the button is hidden without it.
-    std::function<void()> manageViews;
+    std::function<void()> manageViews = nullptr;
 };
 
 // "Display Chart for ..." / "Display Spreadsheet for ...": chooses what a chart or spreadsheet
