@@ -2,7 +2,6 @@
 
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
-#include "views/charts/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -61,24 +60,14 @@ void ChartWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-QMdiSubWindow* OpenChartWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::DialogServices& dialogs, long fieldId,
-                               long dataId, long groupId, long viewId)
+QMdiSubWindow* OpenChartWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::DialogServices& dialogs,
+                               const ViewOpenRequest& request)
 {
-    if (!area || !pool || dataId == 0)
+    if (!area || !pool || request.dataId == 0)
         return nullptr;
     auto doc = std::make_unique<CSeriesChartDoc>(pool);
-    doc->OpenSeries(dataId, groupId);
-    bool shown = false;
-    if (viewId > 0)
-        shown = doc->RestoreView(viewId);
-    if (!shown && fieldId != 0 && viewId <= 0) {
-        doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), fieldId, viewmodel::kModeValue, dataId));
-        doc->GetViewFields()[0]->MutableSettings().chartColor = viewmodel::DefaultChartColor(0);
-        shown = !doc->GetViewFields()[0]->IsRemoved();
-    }
-    if (!shown)
-        shown = doc->AddDefaultView();
-    if (!shown)
+    doc->OpenSeries(request.dataId, request.groupId);
+    if (!doc->IsSeriesFound() || !SelectInitialView(*doc, dialogs, request, area))
         return nullptr;
     const ViewWindowPlacement placement = doc->GetWindowPlacement();
     auto* view = new CSeriesChartView(std::move(doc), dialogs);
@@ -86,15 +75,7 @@ QMdiSubWindow* OpenChartWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
-    const QRect stored(QPoint(placement.left, placement.top), QPoint(placement.right - 1, placement.bottom - 1));
-    if (placement.showCommand != 0 && stored.isValid())
-        sub->setGeometry(views::PlaceOnVisibleArea(stored, area->viewport()->rect()));
-    else
-        sub->resize(std::max(480, area->width() * 3 / 4), std::max(320, area->height() * 3 / 4));
-    if (placement.showCommand == 3)
-        sub->showMaximized();
-    else
-        sub->show();
+    PlaceViewWindow(sub, area, placement);
     view->Reload();
     return sub;
 }

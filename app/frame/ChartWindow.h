@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/frame/StatusProgress.h"
+#include "app/frame/ViewOpening.h"
 
 #include <QWidget>
 
@@ -44,9 +45,9 @@ private:
     std::set<long> m_changedFields;
 };
 
-// Opens a chart window of a series: the saved view viewId (-1000000 or 0 without a field: the
-// default chart), or the field alone. Null when nothing could be shown.
-QMdiSubWindow* OpenChartWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::DialogServices& dialogs, long fieldId,
-                               long dataId, long groupId, long viewId);
+// Opens a chart window of a series as the request asks (see SelectInitialView). Null when it was
+// cancelled or nothing could be shown.
+QMdiSubWindow* OpenChartWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::DialogServices& dialogs,
+                               const ViewOpenRequest& request);
 
 } // namespace app

@@ -9,6 +9,7 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/FunctionFileCommands.h"
 #include "app/frame/MainFrame.h"
+#include "app/frame/SpreadsheetWindow.h"
 #include "app/welcome/WelcomeDialog.h"
 #include "app/welcome/WelcomeHost.h"
 #include "app/workspace/ReminderHost.h"
@@ -21,6 +22,8 @@
 #include "foundation/Guarded.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
+#include "views/spreadsheet/SeriesGridDoc.h"
+#include "views/spreadsheet/SeriesGridView.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -96,22 +99,28 @@ public:
             pool->ReleaseDatabase(tag, database);
     }
     void OpenChartView(long dataId, long viewId) override { m_frame.OpenChartView(0, dataId, 0, viewId); }
-    // Spreadsheets are not part of this build yet: nothing to reopen.
-    void OpenSpreadsheetView(long, long) override {}
-    void SetRestoringViews(bool) override {}
+    void OpenSpreadsheetView(long dataId, long viewId) override { m_frame.OpenSpreadsheetView(0, dataId, 0, viewId); }
+    void SetRestoringViews(bool restoring) override { m_frame.SetRestoringViews(restoring); }
     std::vector<QWidget*> ChildWindowsFromActive() override
     {
         QList<QMdiSubWindow*> windows = m_frame.MdiArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
         std::vector<QWidget*> children(windows.rbegin(), windows.rend());
         return children;
     }
-    bool IsViewWindow(QWidget* child) const override { return ChartOf(child) != nullptr; }
+    bool IsViewWindow(QWidget* child) const override
+    {
+        return ViewOf<ChartWindow>(child) != nullptr || ViewOf<SpreadsheetWindow>(child) != nullptr;
+    }
     void RecordViewForRestore(QWidget* child, int restoreOrder) override
     {
-        if (ChartWindow* chart = ChartOf(child)) {
+        if (ChartWindow* chart = ViewOf<ChartWindow>(child)) {
             CSeriesChartDoc& doc = chart->View().GetDoc();
             doc.SetRestoreOrder(static_cast<short>(restoreOrder));
             doc.StoreWindowPlacement(&chart->View(), false, true);
+        } else if (SpreadsheetWindow* sheet = ViewOf<SpreadsheetWindow>(child)) {
+            CSeriesGridDoc& doc = sheet->View().Document();
+            doc.SetRestoreOrder(static_cast<short>(restoreOrder));
+            doc.StoreWindowPlacement(sheet, false, true);
         }
     }
     void DestroyChildWindow(QWidget* child) override { child->close(); }
@@ -122,12 +131,12 @@ public:
     bool HasPortfolioPane() const override { return m_frame.Pane(kPanePortfolio) != nullptr; }
 
 private:
-    // The chart shown in an MDI child (the child itself or its widget).
-    static ChartWindow* ChartOf(QWidget* child)
+    // The chart or spreadsheet shown in an MDI child (the child itself or its widget).
+    template <typename Window> static Window* ViewOf(QWidget* child)
     {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(child))
             child = sub->widget();
-        return qobject_cast<ChartWindow*>(child);
+        return qobject_cast<Window*>(child);
     }
 
     COrvantaApp& m_app;

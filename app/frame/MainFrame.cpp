@@ -16,6 +16,7 @@
 #include "app/frame/FunctionFileCommands.h"
 #include "app/frame/InfoPane.h"
 #include "app/frame/PortfolioPane.h"
+#include "app/frame/SpreadsheetWindow.h"
 #include "app/frame/SystemTray.h"
 #include "app/frame/ToolbarSheet.h"
 #include "app/help/HelpContextManager.h"
@@ -32,6 +33,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/time/DateTime.h"
 #include "processing/services/NotificationCenter.h"
+#include "views/charts/SeriesChartView.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/viewmodel/ViewModelTypes.h"
 
@@ -608,6 +610,10 @@ void CMainFrame::InstallHandlers()
         OpenChartView(selection.fieldId, selection.dataId, selection.groupId,
                       selection.fieldId != 0 ? 0 : viewmodel::kDefaultViewId);
     };
+    m_handlers[kCmdNewSpreadsheet] = [this] {
+        const CCurrentSelection selection = GetCurrentSelection(false);
+        OpenSpreadsheetView(selection.fieldId, selection.dataId, selection.groupId, 0);
+    };
     m_handlers[kCmdResizeForHelpPanel] = [this] { ResizeForHelpPanel(); };
     m_handlers[kCmdAbout] = [this] { ShowWelcome(kWelcomeAbout); };
     m_handlers[kCmdDisplayWelcome] = [this] { ShowWelcome(kWelcomeMenu); };
@@ -670,6 +676,7 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdCloseAllWindows:
         return !m_mdiArea->subWindowList().isEmpty();
     case kCmdNewChart:
+    case kCmdNewSpreadsheet:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool() && GetCurrentSelection(false).dataId > 0;
     case kCmdAbout:
     case kCmdDisplayWelcome:
@@ -879,13 +886,28 @@ void CMainFrame::NotifyFieldChanged(long fieldId, unsigned changeFlags, double d
         receiver->OnFieldDataChanged(fieldId, changeFlags, date, extra1, extra2);
 }
 
-void CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long viewId)
+bool CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long viewId)
 {
     if (!OnMainThread(this) || !m_app.IsWorkDirectoryOpen())
-        return;
+        return false;
     // Its notices reach it on the main thread through the window list (the receivers' snapshot
     // for other threads holds the panes only).
-    OpenChartWindow(m_mdiArea, m_app.Pool(), m_dialogs, fieldId, dataId, groupId, viewId);
+    QMdiSubWindow* sub =
+        OpenChartWindow(m_mdiArea, m_app.Pool(), m_dialogs, {fieldId, dataId, groupId, viewId, m_restoringViews});
+    if (!sub)
+        return false;
+    if (auto* chart = qobject_cast<ChartWindow*>(sub->widget()))
+        chart->View().SetSpreadsheetOpener(
+            [this](long data, long group, long view) { OpenSpreadsheetView(0, data, group, view); });
+    return true;
+}
+
+bool CMainFrame::OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId)
+{
+    if (!OnMainThread(this) || !m_app.IsWorkDirectoryOpen())
+        return false;
+    return OpenSpreadsheetWindow(m_mdiArea, m_app.Pool(), m_dialogs,
+                                 {fieldId, dataId, groupId, viewId, m_restoringViews}) != nullptr;
 }
 
 void CMainFrame::ApplyPendingUpdates()

@@ -196,8 +196,12 @@ public:
     // false, with the reason, when the portfolio may not be closed now.
     bool ClosePortfolioViews(bool saveWorkspace, bool forWorkDirectory, bool quiet, std::string* reason);
     QMdiArea* MdiArea() const { return m_mdiArea; }
-    // Opens a chart of the series: a saved view, the default chart (view -1000000), or one field.
-    void OpenChartView(long fieldId, long dataId, long groupId, long viewId);
+    // Open a chart or spreadsheet of the series: a saved view, the default view (-1000000), or the
+    // view select dialog on the field (or on nothing); false when no window opened.
+    bool OpenChartView(long fieldId, long dataId, long groupId, long viewId);
+    bool OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId);
+    // Set while the workspace reopens its windows (their saved views are taken as they are).
+    void SetRestoringViews(bool restoring) { m_restoringViews = restoring; }
     void RefreshRecentDirectories();
 
     // ---- closing, timers and tray mode ----
@@ -303,6 +307,7 @@ private:
     std::atomic<long long> m_lastInputMs{0};
     // Read by the services from any thread.
     std::atomic<bool> m_interfaceReady{false};
+    bool m_restoringViews = false; // the workspace reopens its windows
     std::atomic<bool> m_hiddenInTray{false};
     bool m_applicationLockHeld = false;
     bool m_restoreViewsAfterChange = false;

@@ -4,15 +4,23 @@
 #include "app/frame/ChartWindow.h"
 #include "AppTestFixture.h"
 #include "app/frame/FrameCommands.h"
+#include "app/frame/SpreadsheetWindow.h"
 #include "database/PortfolioRows.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
+#include "views/spreadsheet/SeriesGridDoc.h"
+#include "views/spreadsheet/SeriesGridView.h"
+#include "views/viewdialogs/ViewSelectDialog.h"
 #include "views/viewmodel/ViewModelTypes.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
 
 namespace apptest {
 namespace {
@@ -39,6 +47,24 @@ protected:
             if (auto* chart = qobject_cast<app::ChartWindow*>(sub->widget()))
                 charts.push_back(chart);
         return charts;
+    }
+
+    std::vector<app::SpreadsheetWindow*> Sheets()
+    {
+        std::vector<app::SpreadsheetWindow*> sheets;
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+            if (auto* sheet = qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
+                sheets.push_back(sheet);
+        return sheets;
+    }
+    // Answers the view select dialog that the next step opens.
+    static void OnNextSelectDialog(std::function<void(CViewSelectDialog&)> work)
+    {
+        QTimer::singleShot(0, [work = std::move(work)] {
+            auto* dialog = qobject_cast<CViewSelectDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            work(*dialog);
+        });
     }
 
     long m_series = 0;
@@ -72,6 +98,50 @@ TEST_F(ChartWindows, NothingOpensForASeriesWithoutData)
     Frame().OpenChartView(0, 0, 0, viewmodel::kDefaultViewId);
     Frame().OpenChartView(0, 9999, 0, viewmodel::kDefaultViewId);
     EXPECT_TRUE(Charts().empty());
+}
+
+TEST_F(ChartWindows, SpreadsheetsOpenThroughTheViewSelectionAndTheWorkspaceReopensThem)
+{
+    Frame().UpdateCommandStates();
+    ASSERT_TRUE(Frame().OpenSpreadsheetView(0, m_series, 0, viewmodel::kDefaultViewId));
+    ASSERT_EQ(Sheets().size(), 1u);
+    CSeriesGridDoc& doc = Sheets()[0]->View().Document();
+    ASSERT_FALSE(doc.GetViewFields().empty());
+    EXPECT_EQ(doc.GetViewFields()[0]->GetDisplayName(), "Close");
+    EXPECT_EQ(Sheets()[0]->windowTitle().toStdString(), doc.GetTitle());
+
+    // Cancelling the dialog opens nothing.
+    OnNextSelectDialog([](CViewSelectDialog& dialog) { dialog.reject(); });
+    EXPECT_FALSE(Frame().OpenSpreadsheetView(0, m_series, 0, 0));
+    EXPECT_EQ(Sheets().size(), 1u);
+
+    // A chart shows its fields in a spreadsheet through its most recent view.
+    ASSERT_TRUE(Frame().OpenChartView(0, m_series, 0, viewmodel::kDefaultViewId));
+    QAction* show = nullptr;
+    for (QAction* action : Charts()[0]->View().CommandMenu()->actions())
+        if (action->text() == "Display Fields in Spreadsheet...")
+            show = action;
+    ASSERT_NE(show, nullptr);
+    EXPECT_TRUE(show->isVisible());
+    std::vector<std::string> offered;
+    OnNextSelectDialog([&](CViewSelectDialog& dialog) {
+        for (const auto& f : dialog.SelectedFields())
+            offered.push_back(f->GetDisplayName());
+        dialog.accept();
+    });
+    show->trigger();
+    EXPECT_EQ(offered, (std::vector<std::string>{"Close"}));
+    ASSERT_EQ(Sheets().size(), 2u);
+
+    m_program->App().Pool()->SetSetting("Restore Option", "Always");
+    Frame().CloseApplication();
+    m_program->Stop();
+    m_program = std::make_unique<TestProgram>(m_scratch, std::vector<std::string>{"--work-dir", m_work.string()});
+    ASSERT_TRUE(m_program->App().InitInstance());
+    EXPECT_EQ(Sheets().size(), 2u);
+    EXPECT_EQ(Charts().size(), 1u);
+    for (auto* sheet : Sheets())
+        EXPECT_EQ(sheet->View().Document().GetDataId(), m_series);
 }
 
 } // namespace

@@ -15,12 +15,6 @@ public:
 
     // Binds the document to its series (or group).
     void OpenSeries(long dataId, long groupId);
-    // The built-in default chart: by the setting "Chart Default Main" the price bars and/or the
-    // close line, then the volume in a sub-chart of its own when "Chart Default Volume" says so.
-    // False when it added nothing (a series without "Close").
-    bool AddDefaultView();
-    // Restores the saved view with that id (fields, sub-charts, ranges); false when not found.
-    bool RestoreView(long viewId);
     // Reads every row from the load start and fills the displays. False when nothing was loaded.
     bool LoadData();
 

@@ -1,11 +1,20 @@
 #include "views/charts/SeriesChartView.h"
 
+#include "database/common/FieldTypes.h"
+#include "dialogs/chart/ChartTip.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/formats/DisplayFormat.h"
+#include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
 #include "views/charts/ChartDateTicker.h"
 #include "views/charts/PixelColumnPlottable.h"
 #include "views/charts/SeriesChartDoc.h"
+#include "views/charts/WindowPlacement.h"
+#include "views/viewdialogs/SeriesChartXAxisDialog.h"
+#include "views/viewdialogs/SeriesChartYAxisDialog.h"
+#include "views/viewdialogs/ViewFieldSheet.h"
 #include "views/viewdialogs/ViewSaveDialog.h"
+#include "views/viewdialogs/ViewSelectDialog.h"
 #include "views/viewmodel/SeriesChartDisplay.h"
 
 #include <QCloseEvent>
@@ -14,9 +23,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QRubberBand>
 #include <QSaveFile>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
@@ -32,6 +43,24 @@ namespace {
 constexpr int kMinimumBandPixels = 4;
 // Bars shown when a view names no window.
 constexpr long kDefaultVisibleBars = 150;
+// The mouse rests this long before the hover tip shows; the tip stays this long.
+constexpr int kHoverDelayMs = 1500;
+constexpr int kTipDurationMs = 5000;
+// The percent bit of a display format: stored values are hundreds.
+constexpr std::uint32_t kFormatPercentBit = 0x80;
+// Signal fields: the words of a signal value.
+std::string SignalWord(double v)
+{
+    if (v >= 0.5)
+        return "Enter Long";
+    if (v >= 0.2)
+        return "Exit Short";
+    if (v > -0.2)
+        return v > 0 ? "Hold, Up" : v < 0 ? "Hold, Down" : "Hold";
+    if (v > -0.5)
+        return "Exit Long";
+    return "Enter Short";
+}
 
 } // namespace
 
@@ -56,6 +85,23 @@ CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs
             return std::nullopt;
         return dialog.GetViewName();
     };
+    m_runDialog = [](QDialog& dialog) { return dialog.exec(); };
+    m_choosePrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        return m_runDialog(dialog) == QDialog::Accepted;
+    };
+    // Later changes of fields go through the view select dialog.
+    m_doc->SetViewSelector([this](CViewFieldController& controller) {
+        CViewSelectDialog dialog(controller, m_dialogs, {}, this);
+        if (dialog.AutomaticAnswer() != 0)
+            return dialog.Run() == QDialog::Accepted;
+        return m_runDialog(dialog) == QDialog::Accepted;
+    });
+    m_tip = new CChartTip(this);
+    m_hoverTimer = new QTimer(this);
+    m_hoverTimer->setSingleShot(true);
+    m_hoverTimer->setInterval(kHoverDelayMs);
+    connect(m_hoverTimer, &QTimer::timeout, this, [this] { ShowHoverTip(m_hoverPos); });
     CreateMenu();
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QString::fromStdString(
@@ -67,6 +113,35 @@ CSeriesChartView::~CSeriesChartView() = default;
 void CSeriesChartView::CreateMenu()
 {
     m_menu = new QMenu(this);
+    m_menu->addAction(tr("&Add/Change Fields in Chart..."), this, [this] { AddChangeFields(); });
+    m_menu->addAction(tr("&Change Display Properties of Field..."), this,
+                      [this] { ChangeDisplayProperties(FieldAt(m_contextPos)); });
+    m_menu->addAction(tr("Select &Date Range..."), this, [this] { SelectDateRange(); });
+    m_menu->addAction(tr("Select Value &Range..."), this, [this] { SelectValueRange(SubchartAt(m_contextPos)); });
+    QAction* autoFit = m_menu->addAction(tr("Auto-&Fit Value Range"), this, [this] {
+        const int sub = SubchartAt(m_contextPos);
+        ValueAxisState& state = m_axisStates[static_cast<std::size_t>(sub)];
+        if (state.fixed) {
+            state.fixed = false;
+        } else {
+            // The fitted range is frozen.
+            const auto [low, high] = GetValueRange(sub);
+            state.low = state.includeZero ? std::min(0.0, low) : low;
+            state.high = high;
+            state.fixed = true;
+        }
+        RescaleValueAxes();
+        m_plot->replot();
+    });
+    autoFit->setCheckable(true);
+    QAction* zero = m_menu->addAction(tr("Include Zer&o in Auto-Fit Range"), this, [this] {
+        ValueAxisState& state = m_axisStates[static_cast<std::size_t>(SubchartAt(m_contextPos))];
+        state.includeZero = !state.includeZero;
+        RescaleValueAxes();
+        m_plot->replot();
+    });
+    zero->setCheckable(true);
+    m_menu->addSeparator();
     m_menu->addAction(tr("&Zoom In"), this, [this] { ZoomIn(); });
     m_menu->addAction(tr("Zoom Out"), this, [this] { ZoomOut(); });
     QAction* undo = m_menu->addAction(tr("&Undo Last Scaling"), this, [this] { UndoLastScaling(); });
@@ -88,10 +163,27 @@ void CSeriesChartView::CreateMenu()
     m_menu->addAction(tr("Export in BMP Format..."), this, [this] { ExportImageCommand("bmp"); });
     m_menu->addAction(tr("Export in JPG Format..."), this, [this] { ExportImageCommand("jpg"); });
     m_menu->addAction(tr("Print..."), this, [this] { PrintCommand(); });
-    connect(m_menu, &QMenu::aboutToShow, this, [this, undo] { undo->setEnabled(CanUndoScaling()); });
+    m_spreadsheetAction = m_menu->addAction(tr("Display Fields in Spreadsheet..."), this, [this] {
+        const long viewId = SaveLastView();
+        if (m_openSpreadsheet)
+            m_openSpreadsheet(m_doc->GetDataId(), m_doc->GetGroupId(), viewId);
+    });
+    m_spreadsheetAction->setVisible(false);
+    connect(m_menu, &QMenu::aboutToShow, this, [this, undo, autoFit, zero] {
+        undo->setEnabled(CanUndoScaling());
+        if (m_axisStates.empty())
+            return;
+        const ValueAxisState& state = m_axisStates[static_cast<std::size_t>(SubchartAt(m_contextPos))];
+        autoFit->setChecked(!state.fixed);
+        zero->setChecked(state.includeZero);
+        zero->setEnabled(!state.fixed);
+    });
     m_plot->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_plot, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { m_menu->popup(m_plot->mapToGlobal(pos)); });
+    connect(m_plot, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        m_hoverTimer->stop();
+        m_contextPos = pos;
+        m_menu->popup(m_plot->mapToGlobal(pos));
+    });
 }
 
 void CSeriesChartView::ExportImageCommand(const std::string& extension)
@@ -105,9 +197,18 @@ void CSeriesChartView::ExportImageCommand(const std::string& extension)
 
 void CSeriesChartView::PrintCommand()
 {
-    const std::string path = m_dialogs.ChooseSaveFile(this, "Print Chart", "chart.pdf", "PDF files (*.pdf)");
-    if (!path.empty())
-        PrintToPdf(path);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    if (!m_choosePrinter || !m_choosePrinter(printer))
+        return;
+    if (!Print(printer))
+        m_dialogs.Warn(this, "Print Chart", "The chart could not be printed.");
+}
+
+void CSeriesChartView::SetSpreadsheetOpener(std::function<void(long, long, long)> opener)
+{
+    m_openSpreadsheet = std::move(opener);
+    m_spreadsheetAction->setVisible(static_cast<bool>(m_openSpreadsheet));
 }
 
 void CSeriesChartView::keyPressEvent(QKeyEvent* event)
@@ -202,6 +303,7 @@ void CSeriesChartView::BuildPlot()
         m_plot->plotLayout()->setRowStretchFactor(i, i == 0 ? 3.0 : 1.0);
         m_rects.push_back(rect);
     }
+    m_axisStates.resize(m_rects.size());
     for (std::size_t f = 0; f < m_doc->GetViewFields().size(); ++f) {
         CViewField* field = m_doc->GetViewFields()[f];
         if (!field->GetDisplay())
@@ -265,7 +367,13 @@ void CSeriesChartView::ApplyVisibleRange(double first, double last)
 
 void CSeriesChartView::RescaleValueAxes()
 {
-    for (auto* rect : m_rects) {
+    for (std::size_t r = 0; r < m_rects.size(); ++r) {
+        QCPAxisRect* rect = m_rects[r];
+        const ValueAxisState& state = m_axisStates[r];
+        if (state.fixed && state.high > state.low) {
+            rect->axis(QCPAxis::atLeft)->setRange(state.low, state.high);
+            continue;
+        }
         QCPRange keys = rect->axis(QCPAxis::atBottom)->range();
         QCPAxis* valueAxis = rect->axis(QCPAxis::atLeft);
         const QCP::SignDomain domain = valueAxis->scaleType() == QCPAxis::stLogarithmic ? QCP::sdPositive : QCP::sdBoth;
@@ -286,6 +394,8 @@ void CSeriesChartView::RescaleValueAxes()
         }
         if (!any)
             continue;
+        if (state.includeZero && domain == QCP::sdBoth)
+            total.expand(0.0);
         const double pad = std::max(total.size() * 0.05, std::fabs(total.upper) * 1e-6 + 1e-12);
         if (domain == QCP::sdPositive)
             valueAxis->setRange(total.lower / 1.05, total.upper * 1.05);
@@ -404,6 +514,20 @@ bool CSeriesChartView::ExportImage(const std::string& path)
     return written;
 }
 
+bool CSeriesChartView::Print(QPrinter& printer)
+{
+    QCPPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const QRect page = painter.viewport();
+    const double scale = std::min(page.width() / double(m_plot->width()), page.height() / double(m_plot->height()));
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    painter.scale(scale, scale);
+    m_plot->toPainter(&painter, m_plot->width(), m_plot->height());
+    return painter.end();
+}
+
 bool CSeriesChartView::PrintToPdf(const std::string& path)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -411,20 +535,7 @@ bool CSeriesChartView::PrintToPdf(const std::string& path)
     printer.setPageOrientation(QPageLayout::Landscape);
     const QString target = QString::fromStdString(path) + QStringLiteral(".part");
     printer.setOutputFileName(target);
-    bool printed = false;
-    {
-        QCPPainter painter;
-        if (painter.begin(&printer)) {
-            const QRect page = painter.viewport();
-            const double scale =
-                std::min(page.width() / double(m_plot->width()), page.height() / double(m_plot->height()));
-            painter.setMode(QCPPainter::pmVectorized);
-            painter.setMode(QCPPainter::pmNoCaching);
-            painter.scale(scale, scale);
-            m_plot->toPainter(&painter, m_plot->width(), m_plot->height());
-            printed = painter.end();
-        }
-    }
+    bool printed = Print(printer);
     if (printed) {
         QFile::remove(QString::fromStdString(path));
         printed = QFile::rename(target, QString::fromStdString(path));
@@ -469,21 +580,7 @@ void CSeriesChartView::closeEvent(QCloseEvent* event)
 
 ViewWindowPlacement CSeriesChartView::GetPlacement() const
 {
-    // The frame of the chart: its window-area child, or its own top-level window.
-    const QWidget* frame = window();
-    for (const QWidget* w = this; w; w = w->parentWidget())
-        if (qobject_cast<const QMdiSubWindow*>(w)) {
-            frame = w;
-            break;
-        }
-    ViewWindowPlacement p;
-    p.showCommand = frame->isMinimized() ? 2 : frame->isMaximized() ? 3 : 1;
-    const QRect g = frame->normalGeometry().isValid() ? frame->normalGeometry() : frame->geometry();
-    p.left = g.left();
-    p.top = g.top();
-    p.right = g.right() + 1;
-    p.bottom = g.bottom() + 1;
-    return p;
+    return views::PlacementOfFrame(this);
 }
 
 std::vector<std::string> CSeriesChartView::GetLegendNames() const
@@ -565,6 +662,12 @@ bool CSeriesChartView::eventFilter(QObject* watched, QEvent* event)
         if (m_dragging)
             m_rubberBand->setGeometry(QRect(m_pressPos, e->pos()).normalized());
         MoveCrosshair(e->pos());
+        if (!m_dragging && e->pos() != m_hoverPos) {
+            if (m_tip->IsVisible())
+                m_tip->Hide();
+            m_hoverPos = e->pos();
+            m_hoverTimer->start();
+        }
         return m_dragging;
     }
     case QEvent::MouseButtonRelease: {
@@ -581,6 +684,7 @@ bool CSeriesChartView::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     case QEvent::Leave:
+        m_hoverTimer->stop();
         if (m_crosshair && m_crosshair->visible()) {
             m_crosshair->setVisible(false);
             m_crosshairLayer->replot();
@@ -590,4 +694,195 @@ bool CSeriesChartView::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+int CSeriesChartView::SubchartAt(const QPoint& pos) const
+{
+    for (std::size_t i = 0; i < m_rects.size(); ++i)
+        if (m_rects[i]->outerRect().contains(pos))
+            return static_cast<int>(i);
+    return 0;
+}
+
+std::pair<double, double> CSeriesChartView::GetValueRange(int subchart) const
+{
+    if (subchart < 0 || subchart >= static_cast<int>(m_rects.size()))
+        return {0, 0};
+    const QCPRange r = m_rects[static_cast<std::size_t>(subchart)]->axis(QCPAxis::atLeft)->range();
+    return {r.lower, r.upper};
+}
+
+CViewField* CSeriesChartView::FieldAt(const QPoint& pos) const
+{
+    auto& fields = m_doc->GetViewFields();
+    if (fields.empty())
+        return nullptr;
+    QCPAxisRect* rect = m_rects.empty() ? nullptr : m_rects[static_cast<std::size_t>(SubchartAt(pos))];
+    const CPixelColumnPlottable* best = nullptr;
+    double bestDistance = 0;
+    for (auto* p : m_plottables) {
+        if (!rect || p->valueAxis() != rect->axis(QCPAxis::atLeft))
+            continue;
+        const double d = p->selectTest(pos, false);
+        if (d >= 0 && (!best || d < bestDistance)) {
+            best = p;
+            bestDistance = d;
+        }
+    }
+    if (best)
+        for (const auto& f : fields)
+            if (f->GetDisplay() == best->GetDisplay())
+                return f.get();
+    return fields[0];
+}
+
+bool CSeriesChartView::AddChangeFields()
+{
+    if (m_drawnOnce)
+        SaveLastView();
+    if (!m_doc->SelectViewFields())
+        return false;
+    m_undo.clear();
+    Reload();
+    return true;
+}
+
+bool CSeriesChartView::ChangeDisplayProperties(CViewField* field)
+{
+    if (!field)
+        return false;
+    const bool fourValues = (field->GetSettings().flags & kFourValueStyles) != 0;
+    CViewFieldSheet sheet(this, *field, kKindChart, m_doc->GetDatabase());
+    if (m_runDialog(sheet) != QDialog::Accepted)
+        return false;
+    // High/low/close bars or areas need their second colour.
+    if (fourValues && (field->GetSettings().flags & kThreeValueStyles) && field->GetSettings().chartColor2 == 0)
+        field->MutableSettings().chartColor2 = m_doc->GetViewFields().PickUnusedColor(1);
+    field->UpdateDisplay();
+    const auto [first, last] = GetVisibleBars();
+    if (m_doc->GetViewFields().IsReloadPending()) {
+        m_doc->GetViewFields().ReloadFields(true);
+        m_doc->LoadData();
+        BuildPlot();
+        ApplyVisibleRange(first, last);
+    } else {
+        for (auto* p : m_plottables)
+            if (p->GetDisplay() == field->GetDisplay())
+                p->setName(QString::fromStdString(field->GetDisplayName()));
+        m_plot->replot();
+    }
+    return true;
+}
+
+bool CSeriesChartView::SelectDateRange()
+{
+    const auto& dates = m_doc->GetDates();
+    if (dates.empty())
+        return false;
+    const auto [first, last] = GetVisibleBars();
+    const auto at = [&](double bar) {
+        const long i = std::clamp(std::lround(bar), 0L, static_cast<long>(dates.size()) - 1);
+        return foundation::DateTime(dates[static_cast<std::size_t>(i)]);
+    };
+    CSeriesChartXAxisDialog dialog(this, m_doc->GetDataId(), m_doc->GetDataId() != 0 ? 0 : m_doc->GetGroupId(),
+                                   m_doc->GetDatabase(), &m_dialogs);
+    dialog.SetSelectedRange(at(first), at(last));
+    if (m_runDialog(dialog) != QDialog::Accepted)
+        return false;
+    // An unset end stands for the first or the last bar.
+    const foundation::DateTime start = dialog.ResultStart(), end = dialog.ResultEnd();
+    const bool hasStart = start.IsValid() && start.Value() != 0.0;
+    const bool hasEnd = end.IsValid() && end.Value() != 0.0;
+    const double from = hasStart ? static_cast<double>(m_doc->IndexOfDate(start.Value())) : 0.0;
+    double to = hasEnd ? static_cast<double>(m_doc->IndexOfDate(end.Value())) : static_cast<double>(dates.size()) - 1;
+    if (hasEnd && (to >= static_cast<double>(dates.size()) || dates[static_cast<std::size_t>(to)] > end.Value()))
+        to -= 1;
+    // Equal dates show two bars.
+    if (to <= from)
+        to = from + 1;
+    ShowBars(from - 0.5, to + 0.5);
+    return true;
+}
+
+bool CSeriesChartView::SelectValueRange(int subchart)
+{
+    if (subchart < 0 || subchart >= static_cast<int>(m_axisStates.size()))
+        return false;
+    ValueAxisState& state = m_axisStates[static_cast<std::size_t>(subchart)];
+    const auto [low, high] = GetValueRange(subchart);
+    CSeriesChartYAxisDialog dialog(this);
+    dialog.lowValue = state.includeZero && !state.fixed ? std::min(0.0, low) : low;
+    dialog.highValue = high;
+    dialog.autoAdjust = state.fixed ? 0 : 1;
+    dialog.constantRange = state.fixed ? 1 : 0;
+    dialog.includeZero = state.includeZero ? 1 : 0;
+    if (m_runDialog(dialog) != QDialog::Accepted)
+        return false;
+    state.fixed = dialog.constantRange != 0;
+    state.includeZero = dialog.includeZero != 0;
+    state.low = dialog.lowValue;
+    state.high = dialog.highValue;
+    RescaleValueAxes();
+    m_plot->replot();
+    return true;
+}
+
+std::string CSeriesChartView::BuildHoverTip(const QPoint& pos) const
+{
+    if (m_rects.empty() || !m_plot->axisRectAt(pos))
+        return {};
+    const auto& dates = m_doc->GetDates();
+    const long bar = std::lround(m_rects.front()->axis(QCPAxis::atBottom)->pixelToCoord(pos.x()));
+    if (bar < 0 || bar >= static_cast<long>(dates.size()))
+        return {};
+    const CViewField* field = FieldAt(pos);
+    if (!field || !field->GetDisplay())
+        return {};
+    const foundation::DateTime date(dates[static_cast<std::size_t>(bar)]);
+    std::string text = "Data for " + date.Format(date.TimePart() != 0 ? "%m/%d/%Y %H:%M" : "%m/%d/%Y");
+    std::vector<double> values;
+    field->GetDisplay()->ReadPoints([&](const std::vector<std::vector<double>>& points) {
+        for (const auto& column : points)
+            values.push_back(bar < static_cast<long>(column.size()) ? column[static_cast<std::size_t>(bar)]
+                                                                    : foundation::kMissingValue);
+    });
+    const std::string prefix = field->GetShowSeriesPrefix() ? field->GetSeriesShortCaption() + ":" : "";
+    const auto format = [&](double v, int formatIndex) {
+        if (v == foundation::kMissingValue)
+            return std::string("<none>");
+        return dialogs::FormatNumber(v, static_cast<std::uint32_t>(field->GetDisplayFormat(formatIndex)));
+    };
+    const ViewFieldFlags flags = field->GetSettings().flags;
+    if (flags & kFourValueStyles) {
+        for (int i = 0; i < 4 && i < static_cast<int>(values.size()); ++i)
+            text += "\n" + prefix + field->GetValueName(i) + " = " + format(values[static_cast<std::size_t>(i)], i);
+    } else if (flags & kThreeValueStyles) {
+        for (int i = 0; i < 3 && i < static_cast<int>(values.size()); ++i)
+            text += "\n" + prefix + field->GetValueName(i) + " = " + format(values[static_cast<std::size_t>(i)], 0);
+    } else if (!values.empty()) {
+        double v = values.back();
+        text += "\n" + field->GetDisplayName();
+        const int mode = field->GetMode();
+        const bool signal = field->GetTypeInfo().type == kFieldTypeSignal && mode != static_cast<int>(kModeChange) &&
+                            mode != static_cast<int>(kModePercentChange) &&
+                            mode != static_cast<int>(kModePredictionError) &&
+                            mode != static_cast<int>(kModeRawPredictionError);
+        if (signal && v != foundation::kMissingValue) {
+            text += "\n" + SignalWord(v) + " (" + format(v, 0) + ")";
+        } else {
+            if (v != foundation::kMissingValue && (field->GetDisplayFormat(0) & kFormatPercentBit))
+                v *= 0.01;
+            text += " = " + format(v, 0);
+        }
+    }
+    return text;
+}
+
+void CSeriesChartView::ShowHoverTip(const QPoint& pos)
+{
+    const std::string text = BuildHoverTip(pos);
+    if (text.empty())
+        return;
+    const QPoint global = m_plot->mapToGlobal(pos);
+    m_tip->Show(text, global.x(), global.y(), this, kTipDurationMs);
 }

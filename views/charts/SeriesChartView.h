@@ -19,6 +19,12 @@ class QCPItemStraightLine;
 class QCPLayer;
 class QRubberBand;
 class QMenu;
+class QAction;
+class QDialog;
+class QPrinter;
+class QTimer;
+class CChartTip;
+class CViewField;
 
 namespace dialogs {
 class DialogServices;
@@ -62,6 +68,8 @@ public:
     bool ExportImage(const std::string& path);
     // Prints the chart into a PDF file; false (told) when it cannot be written.
     bool PrintToPdf(const std::string& path);
+    // Prints the chart on the printer, scaled to its page; false when nothing was printed.
+    bool Print(QPrinter& printer);
     // Asks a name and saves the view; false when cancelled or failed (a failure is told).
     bool SaveChartView();
     // Stores the layout under the most recent view's name (the window's close does this).
@@ -75,7 +83,45 @@ public:
 
     // Where the name of a saved view comes from (default: the view save dialog).
     void SetViewNameProvider(std::function<std::optional<std::string>(const std::string& proposal)> provider);
+    // How the chart's modal dialogs run (default: exec); tests answer them in place.
+    void SetDialogRunner(std::function<int(QDialog&)> runner) { m_runDialog = std::move(runner); }
+    // The printer dialog of the print command (default: the system's); false when cancelled.
+    void SetPrinterChooser(std::function<bool(QPrinter&)> chooser) { m_choosePrinter = std::move(chooser); }
+    // Opens a spreadsheet of the series with a saved view (installed by the frame; the command is
+    // hidden without it).
+    void SetSpreadsheetOpener(std::function<void(long dataId, long groupId, long viewId)> opener);
 
+    // ---- field and range commands ----
+    // Stores the most recent view, runs the view selection and reloads on a change.
+    bool AddChangeFields();
+    // The display properties of a field; reloads or redraws after OK. False when cancelled.
+    bool ChangeDisplayProperties(CViewField* field);
+    // The dates shown, through the range dialog.
+    bool SelectDateRange();
+    // The value range of a sub-chart, through the value range dialog.
+    bool SelectValueRange(int subchart);
+    // Fixed value range of a sub-chart (auto-fit when not fixed) and whether auto-fit keeps zero.
+    struct ValueAxisState {
+        bool fixed = false;
+        bool includeZero = false;
+        double low = 0;
+        double high = 0;
+    };
+    const ValueAxisState& GetValueAxisState(int subchart) const
+    {
+        return m_axisStates.at(static_cast<std::size_t>(subchart));
+    }
+    std::pair<double, double> GetValueRange(int subchart) const;
+    // The field under a point of the plot (nearest line within its sub-chart), else the first field.
+    CViewField* FieldAt(const QPoint& pos) const;
+
+    // ---- hover tip ----
+    // The tip text for a point of the plot: the bar's date and the field's values there ("" when
+    // no bar lies under the point).
+    std::string BuildHoverTip(const QPoint& pos) const;
+    CChartTip* HoverTip() const { return m_tip; }
+    // Shows the tip for the point now (the hover timer does this after the mouse rested).
+    void ShowHoverTip(const QPoint& pos);
     // ---- state ----
     CSeriesChartDoc& GetDoc() const { return *m_doc; }
     QCustomPlot* GetPlot() const { return m_plot; }
@@ -104,6 +150,7 @@ private:
     void RescaleValueAxes();
     void MoveCrosshair(const QPoint& pos);
     void StoreRange();
+    int SubchartAt(const QPoint& pos) const;
 
     std::unique_ptr<CSeriesChartDoc> m_doc;
     dialogs::DialogServices& m_dialogs;
@@ -122,5 +169,14 @@ private:
     QString m_status;
     std::function<std::optional<std::string>(const std::string&)> m_nameProvider;
     bool m_closed = false;
-    bool m_drawnOnce = false; // a chart never shown saves no last view
+    bool m_drawnOnce = false;                 // a chart never shown saves no last view
+    std::vector<ValueAxisState> m_axisStates; // one per sub-chart
+    std::function<int(QDialog&)> m_runDialog;
+    std::function<bool(QPrinter&)> m_choosePrinter;
+    std::function<void(long, long, long)> m_openSpreadsheet;
+    QAction* m_spreadsheetAction = nullptr;
+    QPoint m_contextPos; // where the context menu was asked for
+    CChartTip* m_tip = nullptr;
+    QTimer* m_hoverTimer = nullptr;
+    QPoint m_hoverPos;
 };

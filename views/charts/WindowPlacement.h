@@ -1,6 +1,10 @@
 #pragma once
 
+#include "views/viewmodel/ViewFieldController.h"
+
+#include <QMdiSubWindow>
 #include <QRect>
+#include <QWidget>
 
 namespace views {
 
@@ -22,6 +26,26 @@ inline QRect PlaceOnVisibleArea(QRect stored, const QRect& area)
     if (stored.top() < area.top())
         stored.moveTop(area.top());
     return stored;
+}
+
+// Where a view's frame stands: its window-area child (or its own top-level window when it has
+// none), as the saved views keep it.
+inline ViewWindowPlacement PlacementOfFrame(const QWidget* view)
+{
+    const QWidget* frame = view->window();
+    for (const QWidget* w = view; w; w = w->parentWidget())
+        if (qobject_cast<const QMdiSubWindow*>(w)) {
+            frame = w;
+            break;
+        }
+    ViewWindowPlacement p;
+    p.showCommand = frame->isMinimized() ? 2 : frame->isMaximized() ? 3 : 1;
+    const QRect g = frame->normalGeometry().isValid() ? frame->normalGeometry() : frame->geometry();
+    p.left = g.left();
+    p.top = g.top();
+    p.right = g.right() + 1;
+    p.bottom = g.bottom() + 1;
+    return p;
 }
 
 } // namespace views

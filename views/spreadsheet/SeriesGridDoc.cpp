@@ -14,10 +14,9 @@ constexpr unsigned kChangeValues = 0x200;
 constexpr unsigned kChangeFormat = 0x1000;
 constexpr unsigned kChangeDates = 0x20000;
 constexpr unsigned kChangeRemoved = 0x40000;
-constexpr short kSpreadsheetKind = 2;
 } // namespace
 
-CSeriesGridDoc::CSeriesGridDoc(CDatabaseManager* pool) : CViewFieldController(pool, kSpreadsheetKind) {}
+CSeriesGridDoc::CSeriesGridDoc(CDatabaseManager* pool) : CViewFieldController(pool, viewmodel::kKindSpreadsheet) {}
 
 void CSeriesGridDoc::OpenSeries(long dataId, long groupId)
 {

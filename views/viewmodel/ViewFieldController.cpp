@@ -7,12 +7,14 @@
 #include "database/portfolio/tables/UDBDataViewFieldsTable.h"
 #include "database/portfolio/tables/UDBDataViewSubchartsTable.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using foundation::DateTime;
 using foundation::kMissingValue;
@@ -21,6 +23,8 @@ using namespace viewmodel;
 namespace {
 
 const char* const kOwnerTag = "VFC";
+// The volume sub-chart's colour in a default chart.
+constexpr Color kVolumeColor = MakeColor(0, 0, 192);
 
 bool IsZeroDate(const DateTime& d)
 {
@@ -64,7 +68,192 @@ CViewFieldController::~CViewFieldController()
 
 bool CViewFieldController::SelectViewFields()
 {
-    return false;
+    if (!m_selector || !m_selector(*this))
+        return false;
+    for (const auto& field : m_viewFields)
+        field->SetDisplayInterest(true);
+    return true;
+}
+
+bool CViewFieldController::ReadSavedView(long viewId, SavedView& view)
+{
+    if (!m_database)
+        return false;
+    bool found = false;
+    foundation::Guarded([&] {
+        CUDBDataViewsSet row(m_database);
+        row.SetFilterId(CUDBDataViewsSet::kDataViewId, viewId);
+        row.Open(kFirstRowReadOnly);
+        if (row.IsEOF())
+            return;
+        found = true;
+        view.id = viewId;
+        view.name = row.m_name;
+        view.kind = row.m_source;
+        view.loadSize = row.m_dataLoadSize;
+        view.loadUnit = row.m_dataLoadUnits;
+        view.displaySize = row.m_chartDisplaySize;
+        view.displayUnit = row.m_chartDisplayUnits;
+        view.sheetLeftColumn = row.m_sheetLeftColumn;
+        view.sheetSortInfo = row.m_sheetSortInfo;
+        view.restoreOrder = row.m_restoreOrder;
+        view.placement.showCommand = row.m_restoreState;
+        view.placement.minimizedX = row.m_restoreMinimizedX;
+        view.placement.minimizedY = row.m_restoreMinimizedY;
+        view.placement.left = row.m_restorePositionLeft;
+        view.placement.top = row.m_restorePositionTop;
+        view.placement.right = row.m_restorePositionRight;
+        view.placement.bottom = row.m_restorePositionBottom;
+    });
+    if (!found)
+        return false;
+    // What was read so far stays when a row fails.
+    foundation::Guarded([&] {
+        CUDBDataViewFieldsSet rows(m_database);
+        rows.SetFilterId(CUDBDataViewFieldsSet::kDataViewId, viewId);
+        rows.SetSortOrder(CUDBDataViewFieldsSet::kOrder);
+        rows.Open(kScan);
+        for (; !rows.IsEOF(); rows.MoveNext()) {
+            auto field = std::make_unique<CViewField>(this, rows);
+            if (field->GetDataId() != m_dataId)
+                field->SetShowSeriesPrefix(true);
+            if (!field->IsRemoved())
+                view.fields.Add(std::move(field));
+        }
+    });
+    foundation::Guarded([&] {
+        CUDBDataViewSubchartsSet rows(m_database);
+        rows.SetFilterId(CUDBDataViewSubchartsSet::kDataViewId, viewId);
+        rows.SetSortOrder(CUDBDataViewSubchartsSet::kOrder);
+        rows.Open(kScan);
+        for (; !rows.IsEOF(); rows.MoveNext())
+            view.subcharts.push_back({rows.m_height, rows.m_flags});
+    });
+    return true;
+}
+
+void CViewFieldController::TakeSavedView(SavedView& view)
+{
+    if (view.name != LastViewName)
+        m_viewName = view.name;
+    SetRangeSettings(view.loadSize, view.loadUnit, view.displaySize, view.displayUnit);
+    m_sheetLeftColumn = view.sheetLeftColumn;
+    m_sheetSortInfo = view.sheetSortInfo;
+    if (view.restoreOrder != 0)
+        m_placement = view.placement;
+    while (!view.fields.empty())
+        m_viewFields.Add(view.fields.Take(0));
+    m_subcharts = view.subcharts;
+    // The ranges are dates again, counted back from the series' last date.
+    if (m_loadSize != 0)
+        SetDisplayRange(true, m_loadSize, m_loadUnit);
+    if (m_displaySize != 0)
+        SetDisplayRange(false, m_displaySize, m_displayUnit);
+}
+
+bool CViewFieldController::RestoreView(long viewId)
+{
+    SavedView view;
+    if (!ReadSavedView(viewId, view))
+        return false;
+    TakeSavedView(view);
+    return true;
+}
+
+CViewField* CViewFieldController::AddValueField(CViewFieldPtrList& into, long valueId, ViewFieldFlags flags,
+                                                long dataId)
+{
+    const Color color = into.PickUnusedColor(1);
+    auto* field = into.Add(std::make_unique<CViewField>(this, valueId, flags, dataId));
+    field->MutableSettings().chartColor = color;
+    if (field->GetDataId() != m_dataId)
+        field->SetShowSeriesPrefix(true);
+    return field;
+}
+
+CViewField* CViewFieldController::AddPriceBarField(CViewFieldPtrList& into, long dataId, ViewFieldFlags flags)
+{
+    const Color up = into.PickUnusedColor(1), down = into.PickUnusedColor(2);
+    auto* field = into.Add(std::make_unique<CViewField>(this, dataId, flags));
+    field->MutableSettings().chartColor = up;
+    field->MutableSettings().chartColor2 = down;
+    if (dataId != m_dataId)
+        field->SetShowSeriesPrefix(true);
+    return field;
+}
+
+bool CViewFieldController::AddDefaultMainDisplay(CViewFieldPtrList& into)
+{
+    if (!m_database || m_dataId == 0)
+        return false;
+    const int main = std::atoi(foundation::App().GetSetting("Chart Default Main", "0").c_str());
+    bool added = false;
+    const auto has = [&](const char* name) { return m_database->FindSeriesFieldId(m_dataId, name, true) > 0; };
+    if (main != 0 && has("High") && has("Low") && has("Open") && has("Close")) {
+        AddPriceBarField(into, m_dataId, main == 1 ? kStyleCandlestick : kStyleOhlc);
+        if (main != 3)
+            return true;
+        added = true;
+    }
+    const long close = m_database->FindSeriesFieldId(m_dataId, "Close", true);
+    if (close > 0) {
+        AddValueField(into, close, kModeValue, m_dataId);
+        added = true;
+    }
+    return added;
+}
+
+bool CViewFieldController::AddDefaultFields(CViewFieldPtrList& into)
+{
+    if (!m_database || m_dataId == 0)
+        return false;
+    const std::size_t before = into.size();
+    const long dataId = m_dataId;
+    if (m_kind == kKindSpreadsheet) {
+        std::vector<long> ids;
+        for (const char* name : {"Open", "High", "Low", "Close", "Volume", "Open Interest"})
+            if (const long id = m_database->FindSeriesFieldId(dataId, name, true); id > 0)
+                ids.push_back(id);
+        for (long signal : {kPrimarySignalId, kSecondarySignalId, kServiceSignalId})
+            if (m_database->ResolveBuiltInFieldId(dataId, signal) != 0)
+                ids.push_back(signal);
+        foundation::Guarded([&] {
+            CUDBFieldsSet rows(m_database);
+            rows.SetFilterId(CUDBFieldsTable::kDataID, dataId);
+            rows.SetSortOrder(CUDBFieldsTable::kFieldID);
+            rows.Open(kScan);
+            for (; !rows.IsEOF(); rows.MoveNext())
+                if ((rows.m_originFlags & 1) && rows.m_type != 10 && rows.m_pendingUpdateType != 3 &&
+                    std::find(ids.begin(), ids.end(), rows.m_fieldID) == ids.end())
+                    ids.push_back(rows.m_fieldID);
+        });
+        for (long id : ids)
+            AddValueField(into, id, kModeValue, dataId);
+        return into.size() > before;
+    }
+    if (!AddDefaultMainDisplay(into))
+        return false;
+    const bool service = m_database->ResolveBuiltInFieldId(dataId, kServiceSignalId) != 0 &&
+                         (m_database->GetGroupFlags(m_groupId) & 0x1000) != 0;
+    if (service) {
+        AddValueField(into, kServiceSignalId, kModeValue, dataId);
+    } else {
+        if (m_database->ResolveBuiltInFieldId(dataId, kPrimarySignalId) != 0)
+            AddValueField(into, kPrimarySignalId, kModeValue, dataId);
+        if (foundation::App().GetSetting("Chart Default Secondary", "False") == "True" &&
+            m_database->ResolveBuiltInFieldId(dataId, kSecondarySignalId) != 0)
+            AddValueField(into, kSecondarySignalId, kModeValue, dataId);
+    }
+    if (foundation::App().GetSetting("Chart Default Volume", "True") == "True") {
+        const long volume = m_database->FindSeriesFieldId(dataId, "Volume", true);
+        if (volume > 0) {
+            CViewField* f = AddValueField(into, volume, kModeValue | kStartsSubchart, dataId);
+            f->MutableSettings().chartColor = kVolumeColor;
+            f->MutableSettings().chartColor2 = kVolumeColor;
+            f->UpdateDisplay();
+        }
+    }
+    return true;
 }
 
 void CViewFieldController::ResetDisplayStart()
@@ -92,6 +281,7 @@ void CViewFieldController::SetDataSeries(long dataId, long groupId)
         CUDBDataSet data(m_database);
         data.SetFilterId(CUDBDataSet::kDataId, m_dataId);
         data.Open(kFirstRowReadOnly);
+        m_seriesFound = !data.IsEOF();
         if (!data.IsEOF()) {
             m_periodFlags = data.m_periodFlags;
             exchangeId = data.m_exchangeId;
@@ -485,6 +675,11 @@ long CViewFieldController::CountRows(const DateTime& first, const DateTime& last
 
 void CViewFieldController::RefreshSeriesSets()
 {
+    // Sets of series that no field shows any more are closed and dropped.
+    m_seriesSets.RemoveUnused([this](const CUDBSeriesSet* set) {
+        return std::any_of(m_viewFields.begin(), m_viewFields.end(),
+                           [set](const auto& field) { return field->GetSeriesSet() == set; });
+    });
     m_seriesSets.SelectAllColumns();
     for (const auto& field : m_viewFields)
         field->RebindColumns();

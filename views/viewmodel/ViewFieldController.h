@@ -6,6 +6,7 @@
 #include "views/viewmodel/SubchartState.h"
 #include "views/viewmodel/ViewFieldPtrList.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,23 @@ public:
     virtual ViewWindowPlacement GetPlacement() const = 0;
 };
 
+// A saved view as read from the portfolio, kept apart from the document until it is taken.
+struct SavedView {
+    long id = 0;
+    std::string name; // the stored name (the most recent view keeps its reserved name)
+    short kind = 0;
+    long loadSize = 0; // negative: all data
+    short loadUnit = 0;
+    long displaySize = 0;
+    short displayUnit = 0;
+    short sheetLeftColumn = 0;
+    short sheetSortInfo = 0;
+    short restoreOrder = 0;
+    ViewWindowPlacement placement; // meaningful when restoreOrder is not 0
+    CViewFieldPtrList fields;      // bound to the controller that read them
+    CSubchartStatePtrList subcharts;
+};
+
 // The model behind every chart and spreadsheet: the series (or group) the view belongs to, its
 // view fields in order, one shared row source per series shown, the dates to load and to show,
 // the window placement and the sub-chart layout. The documents read their rows through it bar by
@@ -39,8 +57,29 @@ public:
     CViewFieldController& operator=(const CViewFieldController&) = delete;
     virtual ~CViewFieldController();
 
-    // Runs the view selection on this controller; the base has none and answers false.
+    // Runs the view selection on this controller (the installed selector); when it reports a
+    // change, every field asks for its values to be processed first. False without a selector.
     virtual bool SelectViewFields();
+    // Where the view selection comes from (the windows install the view select dialog).
+    using ViewSelector = std::function<bool(CViewFieldController&)>;
+    void SetViewSelector(ViewSelector selector) { m_selector = std::move(selector); }
+
+    // ---- saved and default views, shared by both documents ----
+    // Reads a saved view of any series and kind; false when it does not exist.
+    bool ReadSavedView(long viewId, SavedView& view);
+    // Takes the fields, sub-charts, ranges and placement of a saved view read by this controller.
+    void TakeSavedView(SavedView& view);
+    // Restores the saved view with that id; false when not found.
+    bool RestoreView(long viewId);
+    // The main price display of a default chart by "Chart Default Main": price bars and/or the
+    // close line. True when anything was added.
+    bool AddDefaultMainDisplay(CViewFieldPtrList& into);
+    // The built-in default view of the controller's kind. False when it added nothing.
+    bool AddDefaultFields(CViewFieldPtrList& into);
+    // Adds a field's value with the next unused colour (series prefix for other series).
+    CViewField* AddValueField(CViewFieldPtrList& into, long valueId, viewmodel::ViewFieldFlags flags, long dataId);
+    // Adds a series shown as price bars with two unused colours.
+    CViewField* AddPriceBarField(CViewFieldPtrList& into, long dataId, viewmodel::ViewFieldFlags flags);
     // Loads from the beginning of the data again.
     virtual void ResetDisplayStart();
 
@@ -68,11 +107,14 @@ public:
 
     // ---- state ----
     CUDBDatabase* GetDatabase() const { return m_database; }
+    CDatabaseManager* GetPool() const { return m_pool; }
     CUDBSeriesSetPtrList& GetSeriesSets() { return m_seriesSets; }
     CUDBSeriesSet* GetMainSet() const { return m_seriesSets.empty() ? nullptr : m_seriesSets[0]; }
     CViewFieldPtrList& GetViewFields() { return m_viewFields; }
     const CViewFieldPtrList& GetViewFields() const { return m_viewFields; }
     long GetDataId() const { return m_dataId; }
+    // The bound data series exists in the portfolio.
+    bool IsSeriesFound() const { return m_seriesFound; }
     long GetGroupId() const { return m_groupId; }
     short GetKind() const { return m_kind; }
     std::int32_t GetPeriodFlags() const { return m_periodFlags; }
@@ -116,10 +158,12 @@ private:
 
     CDatabaseManager* m_pool;
     CUDBDatabase* m_database = nullptr;
+    ViewSelector m_selector;
     CUDBSeriesSetPtrList m_seriesSets;
     CViewFieldPtrList m_viewFields;
     long m_dataId = 0;
     long m_groupId = 0;
+    bool m_seriesFound = false;
     std::string m_viewName;
     long m_dialogGuard = 0;
     bool m_updatePending = false;

@@ -7,8 +7,12 @@ Color DefaultChartColor(int i)
     static constexpr int kIntensity[4] = {191, 127, 255, 63};
     if (i < 0)
         i = 0;
-    const int v = kIntensity[(i / 7) % 4];
-    switch (i % 7) {
+    return ChannelMix(i % 7, kIntensity[(i / 7) % 4]);
+}
+
+Color ChannelMix(int mix, int v)
+{
+    switch (mix) {
     case 0:
         return MakeColor(v, 0, 0);
     case 1:

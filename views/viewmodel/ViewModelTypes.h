@@ -93,6 +93,9 @@ inline const std::string kMostRecentViewLabel = "* Most Recent View";
 inline constexpr std::int32_t kPriceFormat = 0xD34;
 inline constexpr std::int32_t kPercentageFormat = 0xDB2;
 
+// A palette colour: channel mix 0-6 (red, green, blue, red+green, red+blue, green+blue, grey) at
+// an intensity 0-255.
+Color ChannelMix(int mix, int intensity);
 // The default colour i of new chart fields: seven channel mixes at four intensities.
 Color DefaultChartColor(int i);
 

@@ -143,6 +143,17 @@ void CUDBSeriesSetPtrList::SelectAllColumns()
         set->SelectColumn("*");
 }
 
+std::size_t CUDBSeriesSetPtrList::RemoveUnused(const std::function<bool(const CUDBSeriesSet*)>& inUse)
+{
+    if (m_sets.size() < 2)
+        return 0;
+    const auto unused = std::remove_if(m_sets.begin() + 1, m_sets.end(),
+                                       [&](const std::unique_ptr<CUDBSeriesSet>& set) { return !inUse(set.get()); });
+    const auto removed = static_cast<std::size_t>(m_sets.end() - unused);
+    m_sets.erase(unused, m_sets.end());
+    return removed;
+}
+
 void CUDBSeriesSetPtrList::CloseAll()
 {
     for (const auto& set : m_sets)

@@ -2,6 +2,7 @@
 
 #include "database/portfolio/tables/UDBSeriesSet.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     short GetMaxLag() const;
     void SelectAllColumns();
     void CloseAll();
+    // Drops the sets after the first (the main one stays) that are not in use; how many went.
+    std::size_t RemoveUnused(const std::function<bool(const CUDBSeriesSet*)>& inUse);
 
     std::size_t size() const { return m_sets.size(); }
     bool empty() const { return m_sets.empty(); }

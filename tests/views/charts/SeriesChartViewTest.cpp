@@ -2,15 +2,27 @@
 #include "dialogs/ScriptedDialogs.h"
 #include "viewmodel/ViewModelFixture.h"
 
+#include "dialogs/chart/ChartTip.h"
+#include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/charts/ChartDateTicker.h"
 #include "views/charts/PixelColumnPlottable.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
+#include "views/viewdialogs/SeriesChartXAxisDialog.h"
+#include "views/viewdialogs/SeriesChartYAxisDialog.h"
+#include "views/viewdialogs/ViewFieldChartPage.h"
+#include "views/viewdialogs/ViewFieldSheet.h"
+#include "views/viewdialogs/ViewSelectDialog.h"
 #include "views/viewmodel/SeriesChartDisplay.h"
 
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPrinter>
+#include <QRadioButton>
 #include <QTest>
 
 #include <qcustomplot.h>
@@ -57,7 +69,7 @@ protected:
     {
         auto doc = std::make_unique<CSeriesChartDoc>(m_pool.get());
         doc->OpenSeries(dataId, 0);
-        EXPECT_TRUE(doc->AddDefaultView());
+        EXPECT_TRUE(doc->AddDefaultFields(doc->GetViewFields()));
         auto view = std::make_unique<CSeriesChartView>(std::move(doc), m_dialogs);
         view->resize(900, 560);
         view->show();
@@ -90,13 +102,13 @@ TEST_F(ChartTest, DefaultChartShowsCandlesticksVolumeAndLegend)
     m_app.settings["Chart Default Main"] = "0";
     auto doc = std::make_unique<CSeriesChartDoc>(m_pool.get());
     doc->OpenSeries(m_aaa, 0);
-    ASSERT_TRUE(doc->AddDefaultView());
+    ASSERT_TRUE(doc->AddDefaultFields(doc->GetViewFields()));
     EXPECT_EQ(doc->GetViewFields()[0]->GetDisplayName(), "Close") << "setting 0: the close line only";
 
     const long empty = AddPriceSeries("NOCLOSE", {"Volume"});
     CSeriesChartDoc none(m_pool.get());
     none.OpenSeries(empty, 0);
-    EXPECT_FALSE(none.AddDefaultView()) << "without Close the default chart is empty";
+    EXPECT_FALSE(none.AddDefaultFields(none.GetViewFields())) << "without Close the default chart is empty";
     EXPECT_TRUE(none.GetViewFields().empty());
 }
 
@@ -276,8 +288,11 @@ TEST_F(ChartTest, KeysScrollWithinTheLoadedBarsAndCommandsAskForTheirFiles)
     m_dialogs.QueueChoice(path);
     view->ExportImageCommand("bmp");
     EXPECT_TRUE(std::filesystem::exists(path));
+    int asked = 0;
+    view->SetPrinterChooser([&](QPrinter&) { return ++asked, false; });
     view->PrintCommand(); // cancelled: nothing written, nothing told
-    EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Export Chart", "Print Chart"}));
+    EXPECT_EQ(asked, 1) << "printing asks for a printer";
+    EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Export Chart"}));
     EXPECT_GE(view->CommandMenu()->actions().size(), 9);
 }
 
@@ -299,6 +314,142 @@ TEST_F(ChartTest, LogarithmicScaleSkipsZeroAndNegativeValues)
     plot.yAxis->setRange(1, 20);
     plot.resize(200, 100);
     EXPECT_FALSE(plot.toPixmap(200, 100).isNull()) << "drawing on a log axis with zero and negatives";
+}
+
+} // namespace
+
+namespace {
+
+// The pixel of a bar's value in a sub-chart.
+QPoint PointOf(CSeriesChartView& view, int subchart, double bar, double value)
+{
+    auto* rect = view.GetPlot()->axisRects().at(subchart);
+    return QPoint(static_cast<int>(rect->axis(QCPAxis::atBottom)->coordToPixel(bar)),
+                  static_cast<int>(rect->axis(QCPAxis::atLeft)->coordToPixel(value)));
+}
+
+TEST_F(ChartTest, HoverTipShowsTheBarsDateAndTheFieldsValues)
+{
+    m_app.settings["Chart Default Main"] = "0";
+    AddWave(m_aaa, 200, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    const auto points = view->GetDoc().GetViewFields()[0]->GetDisplay()->GetPoints();
+    const double close = points.back()[150];
+    const QPoint at = PointOf(*view, 0, 150, close);
+    const std::string expected =
+        "Data for " + DateTime(view->GetDoc().GetDates()[150]).Format("%m/%d/%Y") +
+        "\nClose = " + dialogs::FormatNumber(close, view->GetDoc().GetViewFields()[0]->GetDisplayFormat(0));
+    EXPECT_EQ(view->BuildHoverTip(at), expected);
+    view->ShowHoverTip(at);
+    EXPECT_TRUE(view->HoverTip()->IsVisible());
+    EXPECT_EQ(view->HoverTip()->Text(), expected);
+    // Over the volume sub-chart the tip names the volume.
+    const double volume = view->GetDoc().GetViewFields()[1]->GetDisplay()->GetPoints().back()[150];
+    EXPECT_NE(view->BuildHoverTip(PointOf(*view, 1, 150, volume)).find("\nVolume = "), std::string::npos);
+    EXPECT_EQ(view->BuildHoverTip(QPoint(-5, -5)), "") << "no bar, no tip";
+    QTest::mouseMove(view->GetPlot(), at + QPoint(3, 0));
+    EXPECT_FALSE(view->HoverTip()->IsVisible()) << "moving the mouse hides the tip";
+}
+
+TEST_F(ChartTest, RangeDialogsSetTheShownDatesAndAFixedValueRange)
+{
+    AddWave(m_aaa, 200, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    const auto& dates = view->GetDoc().GetDates();
+    view->SetDialogRunner([&](QDialog& dialog) {
+        auto* x = dynamic_cast<CSeriesChartXAxisDialog*>(&dialog);
+        EXPECT_NE(x, nullptr);
+        x->SetSelectedRange(DateTime(dates[10]), DateTime(dates[20]));
+        x->Initialise();
+        x->accept();
+        return dialog.result();
+    });
+    ASSERT_TRUE(view->SelectDateRange());
+    EXPECT_EQ(view->GetVisibleBars(), std::make_pair(9.5, 20.5));
+    view->UndoLastScaling();
+    EXPECT_NE(view->GetVisibleBars(), std::make_pair(9.5, 20.5)) << "the range dialog's change can be undone";
+
+    view->SetDialogRunner([](QDialog& dialog) {
+        auto* y = dynamic_cast<CSeriesChartYAxisDialog*>(&dialog);
+        EXPECT_NE(y, nullptr);
+        EXPECT_EQ(y->autoAdjust, 1) << "a new chart fits its values";
+        y->Initialise();
+        y->ChooseAutoAdjust(false);
+        y->FromEdit()->setText("50");
+        y->LeaveEdit(true);
+        y->ToEdit()->setText("150");
+        y->LeaveEdit(false);
+        y->accept();
+        return dialog.result();
+    });
+    ASSERT_TRUE(view->SelectValueRange(0));
+    EXPECT_EQ(view->GetValueRange(0), std::make_pair(50.0, 150.0));
+    view->ShowBars(0, 40);
+    EXPECT_EQ(view->GetValueRange(0), std::make_pair(50.0, 150.0)) << "a constant range stays while scrolling";
+    EXPECT_TRUE(view->GetValueAxisState(0).fixed);
+    EXPECT_FALSE(view->GetValueAxisState(1).fixed) << "the volume sub-chart keeps fitting";
+}
+
+TEST_F(ChartTest, DisplayPropertiesRestyleTheFieldAndAddChangeFieldsReplacesThem)
+{
+    AddWave(m_aaa, 200, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    CViewField* bars = view->GetDoc().GetViewFields()[0];
+    std::string title;
+    view->SetDialogRunner([&](QDialog& dialog) {
+        auto* sheet = dynamic_cast<CViewFieldSheet*>(&dialog);
+        EXPECT_NE(sheet, nullptr);
+        sheet->resize(420, 260);
+        sheet->show();
+        sheet->SetActivePage(0);
+        sheet->ChartPage()->DisplayCombo()->setCurrentIndex(3); // high/low/close bars
+        title = sheet->windowTitle().toStdString();
+        // A picture of the chart with its sheet open, for a look by eye.
+        QImage shot = view->grab().toImage();
+        QPainter painter(&shot);
+        painter.drawImage(QPoint(240, 120), sheet->grab().toImage());
+        painter.end();
+        EXPECT_TRUE(shot.save(QString::fromStdString((Artifacts() / "chart-display-properties.png").string())));
+        sheet->PressOk();
+        return dialog.result();
+    });
+    ASSERT_TRUE(view->ChangeDisplayProperties(bars));
+    EXPECT_EQ(title, "Change Display Properties: High/Low/Close Bars");
+    EXPECT_EQ(view->GetLegendNames(), (std::vector<std::string>{"High/Low/Close Bars", "Volume"}));
+    EXPECT_NE(bars->GetSettings().chartColor2, 0u);
+
+    view->SetDialogRunner([&](QDialog& dialog) {
+        auto* select = dynamic_cast<CViewSelectDialog*>(&dialog);
+        EXPECT_NE(select, nullptr);
+        EXPECT_TRUE(select->NewRadio()->isChecked()) << "an open chart changes its own fields";
+        select->SetListMark(2); // Volume
+        select->RemoveSelectedFields();
+        select->AddValueField(FieldId("AAA.High"), kStartsSubchart, m_aaa, false);
+        select->accept();
+        return dialog.result();
+    });
+    ASSERT_TRUE(view->AddChangeFields());
+    EXPECT_EQ(view->GetLegendNames(), (std::vector<std::string>{"High/Low/Close Bars", "High"}));
+    EXPECT_EQ(view->GetSubchartCount(), 2);
+}
+
+TEST_F(ChartTest, PrintingGoesToThePrinterTheUserChose)
+{
+    AddWave(m_aaa, 120, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    const auto pdf = m_dir / "printed.pdf";
+    view->SetPrinterChooser([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        return true;
+    });
+    view->PrintCommand();
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    std::ifstream in(pdf, std::ios::binary);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+    EXPECT_TRUE(m_dialogs.Boxes().empty());
 }
 
 } // namespace

@@ -112,6 +112,15 @@ TEST_F(ControllerTest, PriceBarsGiveHighLowOpenCloseAndOtherSeriesFollowTheMainD
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1], (std::vector<double>{56, 54, 55, 55, 8}));
     EXPECT_EQ(rows[2][4], 8) << "BBB has no third bar: its last value stands";
+
+    // Once no field shows BBB its set goes; the main set stays even without a field.
+    c->GetViewFields().Take(1);
+    c->RefreshSeriesSets();
+    EXPECT_EQ(c->GetSeriesSets().size(), 1u);
+    c->GetViewFields().Clear();
+    c->RefreshSeriesSets();
+    ASSERT_EQ(c->GetSeriesSets().size(), 1u);
+    EXPECT_NE(c->GetMainSet(), nullptr);
 }
 
 TEST_F(ControllerTest, LoadRangeInMonthsKeepsTheDayWithinTheMonth)

@@ -1,0 +1,110 @@
+#include "app/frame/SpreadsheetWindow.h"
+
+#include "views/charts/WindowPlacement.h"
+#include "views/spreadsheet/SeriesGridDoc.h"
+#include "views/spreadsheet/SeriesGridView.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+enum NoticeKind { kSeriesNotice, kFieldNotice, kSignalNotice };
+
+} // namespace
+
+SpreadsheetWindow::SpreadsheetWindow(CSeriesGridView* view, QWidget* parent) : QWidget(parent), m_view(view)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view->setParent(this);
+    layout->addWidget(view);
+    setWindowTitle(view->windowTitle());
+}
+
+void SpreadsheetWindow::OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long)
+{
+    std::lock_guard lock(m_lock);
+    m_notices.push_back({kSeriesNotice, dataId, groupId, changeFlags, 0.0});
+}
+
+void SpreadsheetWindow::OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long, long long)
+{
+    std::lock_guard lock(m_lock);
+    m_notices.push_back({kFieldNotice, fieldId, 0, changeFlags, date});
+}
+
+void SpreadsheetWindow::OnSignalFieldChanged(long dataId, long slot, long)
+{
+    std::lock_guard lock(m_lock);
+    m_notices.push_back({kSignalNotice, dataId, slot, 0, 0.0});
+}
+
+void SpreadsheetWindow::ApplyPendingUpdates()
+{
+    std::vector<Notice> notices;
+    {
+        std::lock_guard lock(m_lock);
+        notices.swap(m_notices);
+    }
+    CSeriesGridDoc& doc = m_view->Document();
+    for (const Notice& n : notices) {
+        switch (n.kind) {
+        case kSeriesNotice:
+            doc.OnSeriesChangeNotice(n.id, n.other, n.flags, nullptr);
+            break;
+        case kFieldNotice:
+            doc.OnFieldChangeNotice(n.id, n.flags, foundation::DateTime(n.date), nullptr);
+            break;
+        default:
+            doc.OnSignalFieldChanged(static_cast<int>(n.other), n.id, nullptr);
+            break;
+        }
+    }
+    doc.ApplyPendingUpdates();
+}
+
+void SpreadsheetWindow::GetSelectionInfo(CCurrentSelection& selection) const
+{
+    selection.dataId = m_view->Document().GetDataId();
+    selection.groupId = m_view->Document().GetGroupId();
+    selection.viewKind = CCurrentSelection::kSpreadsheet;
+    selection.valid = selection.dataId != 0;
+}
+
+ViewWindowPlacement SpreadsheetWindow::GetPlacement() const
+{
+    return views::PlacementOfFrame(this);
+}
+
+void SpreadsheetWindow::closeEvent(QCloseEvent* event)
+{
+    m_view->Document().StoreWindowPlacement(this, true, false);
+    QWidget::closeEvent(event);
+}
+
+QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::DialogServices& dialogs,
+                                     const ViewOpenRequest& request)
+{
+    if (!area || !pool || request.dataId == 0)
+        return nullptr;
+    auto doc = std::make_unique<CSeriesGridDoc>(pool);
+    doc->OpenSeries(request.dataId, request.groupId);
+    if (!doc->IsSeriesFound() || !SelectInitialView(*doc, dialogs, request, area))
+        return nullptr;
+    const ViewWindowPlacement placement = doc->GetWindowPlacement();
+    auto* view = new CSeriesGridView(std::move(doc), dialogs);
+    auto* window = new SpreadsheetWindow(view);
+    QMdiSubWindow* sub = area->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(window->windowTitle());
+    PlaceViewWindow(sub, area, placement);
+    view->LoadRows(true);
+    return sub;
+}
+
+} // namespace app

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/frame/StatusProgress.h"
+#include "app/frame/ViewOpening.h"
+#include "views/viewmodel/ViewFieldController.h"
+
+#include <QWidget>
+
+#include <mutex>
+#include <vector>
+
+class CDatabaseManager;
+class CSeriesGridView;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace dialogs {
+class DialogServices;
+}
+
+namespace app {
+
+// A spreadsheet in the frame's window area: the grid view plus what the frame asks of its
+// windows (the change notices, which may come on any thread and are only recorded here, and the
+// selection it shows).
+class SpreadsheetWindow : public QWidget, public CNotificationWindow, public SelectionSource, public IViewWindow {
+    Q_OBJECT
+public:
+    explicit SpreadsheetWindow(CSeriesGridView* view, QWidget* parent = nullptr);
+
+    CSeriesGridView& View() const { return *m_view; }
+
+    void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender) override;
+    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1,
+                            long long extra2) override;
+    void OnSignalFieldChanged(long dataId, long slot, long value) override;
+    void ApplyPendingUpdates() override;
+    void GetSelectionInfo(CCurrentSelection& selection) const override;
+    // Where its window-area child stands.
+    ViewWindowPlacement GetPlacement() const override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Notice {
+        int kind; // 0 series, 1 field, 2 signal
+        long id, other;
+        unsigned flags;
+        double date;
+    };
+    CSeriesGridView* m_view;
+    std::mutex m_lock; // guards the notices recorded from other threads
+    std::vector<Notice> m_notices;
+};
+
+// Opens a spreadsheet window: the view select dialog decides what it shows (it answers itself
+// for the default view and when the workspace reopens a saved one). Null when it was cancelled
+// or nothing could be shown.
+QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::DialogServices& dialogs,
+                                     const ViewOpenRequest& request);
+
+} // namespace app

@@ -1,0 +1,33 @@
+#pragma once
+
+struct ViewWindowPlacement;
+class CViewFieldController;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace dialogs {
+class DialogServices;
+}
+
+namespace app {
+
+// What a new chart or spreadsheet window shows: the frame's staged request.
+struct ViewOpenRequest {
+    long fieldId = 0;
+    long dataId = 0;
+    long groupId = 0;
+    long viewId = 0;        // a saved view; -1000000 the default view; 0 none
+    bool restoring = false; // the workspace's windows are being reopened
+};
+
+// Decides what a new document shows: a saved view reopened with the workspace is taken as it
+// was; otherwise the view select dialog runs on the request (it answers itself for a default
+// view that has fields). False when it was cancelled or nothing is shown.
+bool SelectInitialView(CViewFieldController& doc, dialogs::DialogServices& dialogs, const ViewOpenRequest& request,
+                       QMdiArea* area);
+
+// Places a new view window by the stored placement (moved onto the visible area), else at three
+// quarters of the area, and shows it.
+void PlaceViewWindow(QMdiSubWindow* window, QMdiArea* area, const ViewWindowPlacement& placement);
+
+} // namespace app

@@ -1,0 +1,57 @@
+#include "views/viewdialogs/ViewFieldSheet.h"
+
+#include "views/viewdialogs/ViewFieldChartPage.h"
+#include "views/viewdialogs/ViewFieldValuePage.h"
+#include "views/viewmodel/ViewField.h"
+
+using namespace viewmodel;
+
+CViewFieldSheet::CViewFieldSheet(QWidget* parent, CViewField& field, short kind, CUDBDatabase* database)
+    : dialogs::PropertySheet(Mode::Tabbed, tr("Change Display Properties"), parent), m_field(field),
+      m_copy(std::make_unique<CViewField>(field, 0))
+{
+    SetApplyButtonShown(false);
+    if (kind == kKindChart) {
+        m_chartPage = std::make_unique<CViewFieldChartPage>(*this, database);
+        AddPage(m_chartPage.get());
+    }
+    if ((m_copy->GetSettings().flags & kModeMask) < 16) {
+        m_valuePage = std::make_unique<CViewFieldValuePage>(*this);
+        AddPage(m_valuePage.get());
+    }
+    UpdateTitle();
+}
+
+const char* CViewFieldSheet::DisplayKindText(int index)
+{
+    static const char* const texts[] = {"Value",
+                                        "Change in Value",
+                                        "Percent Change in Value",
+                                        "Individual Input Fields",
+                                        "Raw Prediction Output",
+                                        "Error in Prediction Value",
+                                        "Error in Raw Prediction Output",
+                                        "High/Low/Open/Close Chart",
+                                        "Japanese Candlestick Chart",
+                                        "High/Low/Close Area Chart",
+                                        "High/Low/Close Bar Chart"};
+    return index >= 0 && index < 11 ? texts[index] : "";
+}
+
+CViewFieldSheet::~CViewFieldSheet()
+{
+    // The pages go back to their owner before the sheet's widgets go.
+    if (m_valuePage)
+        RemovePage(m_valuePage.get());
+    if (m_chartPage)
+        RemovePage(m_chartPage.get());
+}
+
+void CViewFieldSheet::UpdateTitle()
+{
+    QString title = tr("Change Display Properties");
+    const std::string name = m_copy->GetDisplayName();
+    if (!name.empty())
+        title += QStringLiteral(": ") + QString::fromStdString(name);
+    setWindowTitle(title);
+}
