@@ -4,7 +4,6 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "dialogs/common/DialogServices.h"
-#include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "import/request/ImportRequest.h"
@@ -320,12 +319,8 @@ bool CImportSelectPage::OnSetActive()
 
 void CImportSelectPage::OnNewExchange()
 {
-    DataDialogHost* host = Services().DataDialogs();
-    if (!host)
-        return;
-    CExchangeSelectionDialog dialog(*host, this);
-    dialog.exec();
-    FillExchanges();
+    if (RunExchangeList())
+        FillExchanges();
 }
 
 void CImportSelectPage::FillExchanges()
