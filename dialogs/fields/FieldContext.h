@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class CDatabaseManager;
+class CMDBDatabase;
+class CUDBDatabase;
+class QDialog;
+
+namespace dialogs {
+
+class DialogServices;
+class FieldHost;
+class FieldPageRegistry;
+
+// What every field sheet and page takes from its opener (all borrowed): where the databases come
+// from, the boxes, the main frame's services, the pages that exist for each field kind, and how a
+// nested dialog runs.
+struct FieldContext {
+    CDatabaseManager* pool = nullptr;
+    CUDBDatabase* given = nullptr;     // used instead of the pool when set
+    CMDBDatabase* functions = nullptr; // the function database, instead of the pool's
+    DialogServices* dialogs = nullptr;
+    FieldHost* host = nullptr;                // none: the settings read empty and the frame calls do nothing
+    const FieldPageRegistry* pages = nullptr; // none: FieldPageRegistry::Standard()
+    // Runs a nested dialog or sheet modally and answers its result; none: QDialog::exec.
+    std::function<int(QDialog&)> runModal;
+
+    int RunModal(QDialog& dialog) const;
+    FieldHost& Host() const;
+    const FieldPageRegistry& Pages() const;
+    std::string GetSetting(const std::string& key, const std::string& defaultValue = {}) const;
+};
+
+} // namespace dialogs

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace dialogs {
+
+// A window that the main frame tells about changes of fields while it is open (the modify-field
+// sheet registers one for its lifetime).
+class FieldNotificationTarget {
+public:
+    virtual ~FieldNotificationTarget() = default;
+    // A field changed; changeFlags as the processing reports them (0x4000 optimised, 0x200 and
+    // 0x400 its analyses).
+    virtual void OnFieldChanged(long fieldId, unsigned changeFlags) = 0;
+    // Called on the main thread after the notifications were passed on.
+    virtual void ApplyPendingUpdates() = 0;
+};
+
+// What the field dialogs ask of the main frame: profile settings, the task details, help, the
+// notification list, charts and the import of a function file. The program implements it once;
+// tests record. Every call has a harmless default so that a headless caller may leave it out.
+class FieldHost {
+public:
+    virtual ~FieldHost() = default;
+
+    // The program's profile settings (the "Hide Intro ..." switches among them).
+    virtual std::string GetSetting(const std::string& key, const std::string& defaultValue)
+    {
+        (void)key;
+        return defaultValue;
+    }
+    virtual void SetSetting(const std::string& key, const std::string& value) { (void)key, (void)value; }
+    // Brings the task window forward after work was queued.
+    virtual void ShowTaskDetails() {}
+    // Opens a help topic by its context name.
+    virtual void ShowHelp(const std::string& context) { (void)context; }
+    virtual void AddNotificationWindow(FieldNotificationTarget* target) { (void)target; }
+    virtual void RemoveNotificationWindow(FieldNotificationTarget* target) { (void)target; }
+    // Opens a chart of the field.
+    virtual void OpenFieldChart(long fieldId) { (void)fieldId; }
+    // Runs the function-file import; true when definitions were imported.
+    virtual bool ImportFunctionFile(QWidget* parent)
+    {
+        (void)parent;
+        return false;
+    }
+};
+
+} // namespace dialogs

@@ -1,0 +1,374 @@
+#include "dialogs/fields/FieldSheet.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "dialogs/common/DialogServices.h"
+#include "dialogs/fields/FieldHost.h"
+#include "dialogs/fields/FieldPage.h"
+#include "fieldmodel/edit/FieldEdit.h"
+#include "processing/PortfolioHold.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <climits>
+
+namespace dialogs {
+
+namespace {
+
+constexpr const char* kTagTradingStyles = "FS:VTS";
+constexpr const char* kTagRetrain = "FP:HRet";
+constexpr const char* kTagResume = "FP:HRes";
+
+// The wait cursor while a sheet loads or saves.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+DialogServices& NoDialogs()
+{
+    // Without boxes every question gets its safe default.
+    class Silent : public DialogServices {
+    public:
+        Answer Ask(QWidget*, const std::string&, const std::string&, Icon, Buttons buttons) override
+        {
+            return buttons == Buttons::Ok ? Answer::Ok : (buttons == Buttons::YesNo ? Answer::No : Answer::Cancel);
+        }
+        std::string ChooseFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
+        std::string ChooseOpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override
+        {
+            return {};
+        }
+        std::string ChooseSaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override
+        {
+            return {};
+        }
+    };
+    static Silent silent;
+    return silent;
+}
+
+} // namespace
+
+CFieldSheet::CFieldSheet(Mode mode, const FieldContext& context, QWidget* parent, long fieldId, long dataId,
+                         long groupId, long presetDefinitionFieldId)
+    : PropertySheet(mode, tr("Modify Field"), parent), m_context(context)
+{
+    Load(fieldId, dataId, groupId, presetDefinitionFieldId);
+}
+
+CFieldSheet::CFieldSheet(Mode mode, const FieldContext& context, QWidget* parent, CFieldEdit& parentEdit)
+    : PropertySheet(mode, tr("Modify Field"), parent), m_context(context)
+{
+    m_edit = std::make_unique<CFieldEdit>(parentEdit);
+    m_edit->AttachParent(&parentEdit);
+    m_loadedCleanly = true;
+}
+
+CFieldSheet::~CFieldSheet()
+{
+    // Pages go before the sheet's own widgets; the sheet gives them back as they are destroyed.
+    m_pagesById.clear();
+}
+
+void CFieldSheet::Load(long fieldId, long dataId, long groupId, long presetDefinitionFieldId)
+{
+    WaitCursor wait;
+    m_edit = std::make_unique<CFieldEdit>();
+    m_loadedCleanly = m_edit->Load(m_context.given, fieldId, dataId, groupId, presetDefinitionFieldId);
+}
+
+DialogServices& CFieldSheet::Dialogs() const
+{
+    return m_context.dialogs ? *m_context.dialogs : NoDialogs();
+}
+
+int CFieldSheet::Run()
+{
+    int result = QDialog::Rejected;
+    if (OnInitDialog())
+        result = m_context.RunModal(*this);
+    SaveOnClose();
+    return result;
+}
+
+bool CFieldSheet::OnInitDialog()
+{
+    ShowLoadMessage();
+    if (m_edit && m_edit->m_dataID == 0 && m_edit->GetPrimaryOutputFieldID(false) == 0 && m_context.pool &&
+        m_context.pool->IsPortfolioTooLargeForImport()) {
+        const bool compact = m_context.pool->IsCompactRecommended(false, true);
+        Dialogs().Warn(
+            this, "Group Field Cannot Be Added",
+            std::string("New group fields cannot be added at this time.\n\n") +
+                "The portfolio database is currently too large for safe operation.\n\n" +
+                (compact ? "Please compact database now." : "Please remove unused data or split this Work directory."));
+        CloseWithCancel(false);
+        return false;
+    }
+    return true;
+}
+
+void CFieldSheet::SaveOnClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_edit && !m_edit->Save(0, kSaveNoOwnTask | kSaveAnnounceNew, m_context.given))
+        ShowSaveFailed();
+}
+
+void CFieldSheet::ShowLoadMessage()
+{
+    if (m_loadedCleanly)
+        return;
+    const std::string message = m_edit ? m_edit->m_errorText : "Memory could not be allocated.";
+    Dialogs().Tell(this, "Field Generated Message",
+                   "Loading this field generated the following message:\n\n" + message +
+                       "\n\nAny corrections will be saved when the OK button\nis pressed on the Modify Field Dialog.");
+}
+
+void CFieldSheet::ShowSaveFailed()
+{
+    Dialogs().Ask(this, "Field Save Failed",
+                  std::string("An error occurred while attempting to save this field or solution.\n\n") +
+                      "If you are applying a quantiset, some of the fields associated\n" +
+                      "with this solution may have been created prior to this error.\n\n" +
+                      "Please retry this operation. If you continue to have problems,\n" +
+                      "contact Brelwick for technical support.",
+                  DialogServices::Icon::Error, DialogServices::Buttons::Ok);
+}
+
+void CFieldSheet::CloseWithCancel(bool enclosing)
+{
+    PressCancel();
+    if (!enclosing)
+        return;
+    if (auto* outer = qobject_cast<CFieldSheet*>(parentWidget()))
+        outer->CloseWithCancel(true);
+}
+
+CFieldPage* CFieldSheet::Page(FieldPageId id)
+{
+    if (CFieldPage* page = ExistingPage(id))
+        return page;
+    std::unique_ptr<CFieldPage> page = m_context.Pages().Create(id, m_context);
+    if (!page)
+        return nullptr;
+    CFieldPage* made = page.get();
+    m_pagesById[id] = std::move(page);
+    AttachPage(*made, m_attachWizard);
+    return made;
+}
+
+CFieldPage* CFieldSheet::ExistingPage(FieldPageId id) const
+{
+    const auto found = m_pagesById.find(id);
+    return found == m_pagesById.end() ? nullptr : found->second.get();
+}
+
+bool CFieldSheet::HoldsPage(FieldPageId id) const
+{
+    const CFieldPage* page = ExistingPage(id);
+    return page && PageIndex(page) >= 0;
+}
+
+void CFieldSheet::AttachPage(CFieldPage& page, bool wizard)
+{
+    page.Attach(this, m_edit.get(), wizard);
+}
+
+bool CFieldSheet::AddFieldPage(FieldPageId id)
+{
+    CFieldPage* page = Page(id);
+    if (!page)
+        return false;
+    if (PageIndex(page) < 0)
+        AddPage(page);
+    return true;
+}
+
+bool CFieldSheet::InsertFieldPage(int index, FieldPageId id)
+{
+    CFieldPage* page = Page(id);
+    if (!page)
+        return false;
+    if (PageIndex(page) < 0)
+        InsertPage(index, page);
+    return true;
+}
+
+void CFieldSheet::RemovePageAt(int index)
+{
+    PropertyPage* page = PropertySheet::Page(index);
+    if (!page)
+        return;
+    if (auto* fieldPage = qobject_cast<CFieldPage*>(page))
+        fieldPage->ResetVisited();
+    RemovePage(index);
+}
+
+void CFieldSheet::RemoveFieldPage(CFieldPage* page)
+{
+    if (!page)
+        return;
+    const int index = PageIndex(page);
+    if (index >= 0)
+        RemovePageAt(index);
+}
+
+bool CFieldSheet::CheckTradingStyles()
+{
+    if (!m_edit)
+        return true;
+    CFieldOutputEdit* current = m_edit->GetCurrentOutput();
+    if (!current || !current->HasInputs() || !m_edit->HasSignalOutput() ||
+        (m_openedOnAnalysis && m_edit->m_changeLevel == kChangeNone))
+        return true;
+    processing::PortfolioHold db(m_context.pool, m_context.given, kTagTradingStyles);
+    if (!db)
+        return true;
+    for (const auto& output : m_edit->GetOutputs()) {
+        if (!output->IsSignal())
+            continue;
+        const CUDBTradingStyleData* style = output->GetTradingStyle();
+        if (style && !CheckTradingStyleFields(*db.get(), *style))
+            return false;
+    }
+    return true;
+}
+
+bool CFieldSheet::CheckTradingStyleFields(CUDBDatabase& database, const CUDBTradingStyleData& style)
+{
+    if (!m_edit || database.TradingFieldsResolve(style, m_edit->m_dataID, m_edit->m_groupID))
+        return true;
+    Dialogs().Ask(this, "Trading Style Not Available",
+                  std::string("The fields required for the selected trading style\nare not available for this ") +
+                      (m_edit->m_dataID != 0 ? "data series" : "group") +
+                      ".\n\nPlease use a different trading style for processing this field.",
+                  DialogServices::Icon::Error, DialogServices::Buttons::Ok);
+    return false;
+}
+
+bool CFieldSheet::ConfirmTrainingSamples()
+{
+    if (!m_edit)
+        return true;
+    const long weights = m_edit->CountNetworkWeights();
+    if (weights == 0 || m_edit->m_changeLevel < kChangeReprocess)
+        return true;
+    const long perWeight = m_edit->CountOptimizationRangeSamples(0) / weights;
+    const long ratio = m_edit->m_targetRatio;
+    if (perWeight >= ratio / 2 && perWeight >= 1)
+        return true;
+    const bool probably = perWeight < ratio / 4 || perWeight < 1;
+    const std::string text =
+        std::string("The number of samples available for training this prediction\n") +
+        (probably ? "is probably" : "may be") + " inadequate to produce a good predictive model\n" +
+        "based on the target samples to weights ratio of " + std::to_string(ratio) + "-to-1.\n\n" +
+        (IsWizard() ? "Continue to the next creation page?" : "Continue with changes to this prediction?");
+    return Dialogs().AskYesNo(this, "Limited Training Samples Available", text, DialogServices::Icon::Warning);
+}
+
+bool CFieldSheet::ConfirmResumeTraining()
+{
+    CFieldEdit* edit = m_edit.get();
+    if (!edit || edit->m_epochsCompleted == 0 || edit->NeedsTraining())
+        return false;
+    CFieldOutputEdit* output = edit->GetCurrentOutput();
+    if (edit->m_epochsCompleted >= edit->m_epochs) {
+        const std::string reached = "The maximum number of epochs for this training have already been reached.\n\n";
+        if (!output || !output->HasInputs()) {
+            Dialogs().Warn(this, "Maximum Epochs Reached",
+                           reached + "This number will need to be increased in the group field definition\n" +
+                               "before training can be resumed.");
+            return false;
+        }
+        if (!Dialogs().AskYesNo(this, "Maximum Epochs Reached",
+                                reached + "Would you like the maximum to be doubled before training is resumed?"))
+            return false;
+        const std::int32_t doubled = 2 * edit->m_epochsCompleted;
+        if (doubled != edit->m_epochs) {
+            edit->m_epochs = doubled;
+            edit->m_trainingSettingsChanged = true;
+            edit->SetChangeLevel(kChangeDisplay);
+            edit->m_settingsChanged = true;
+        }
+    } else if (Dialogs().Ask(this, "Resume Training",
+                             "The training of this prediction will resume from where it stopped.",
+                             DialogServices::Icon::Information,
+                             DialogServices::Buttons::OkCancel) == DialogServices::Answer::Cancel) {
+        return false;
+    }
+    if (edit->m_changeLevel >= kChangeDisplay) {
+        edit->m_saveRequested = true;
+        if (!edit->Save(0, kSaveNoOwnTask | kSaveAnnounceNew, m_context.given)) {
+            ShowSaveFailed();
+            return false;
+        }
+    }
+    {
+        processing::PortfolioHold db(m_context.pool, m_context.given, kTagResume);
+        if (db && output)
+            db.get()->MarkFieldForProcessing(output->m_fieldId, kProcessTrainVariant, foundation::DateTime::Null(),
+                                             foundation::DateTime::Null(), 0);
+    }
+    m_context.Host().ShowTaskDetails();
+    edit->ResetOutputAnalyses();
+    RefreshAnalysisPages();
+    return true;
+}
+
+bool CFieldSheet::ConfirmRetrain()
+{
+    CFieldEdit* edit = m_edit.get();
+    if (!edit)
+        return false;
+    processing::PortfolioHold db(m_context.pool, m_context.given, kTagRetrain);
+    if (!db)
+        return false;
+    CFieldOutputEdit* output = edit->GetCurrentOutput();
+    const long fieldId = output ? output->m_fieldId : 0;
+    const std::string replaced = "\n\nAny current training will be replaced.";
+    std::string text;
+    if (edit->m_changeLevel >= kChangeDisplay)
+        text = "Are you sure that you want to save your changes and retrain this prediction?" + replaced;
+    else if (edit->m_seedTraining != INT_MAX && edit->m_passes == db.get()->GetAnalysisPassesCompleted(fieldId))
+        text = std::string("Are you sure that you want to retrain this prediction?") +
+               "\n\nThe initial conditions of this prediction have not changed." +
+               "\nRetraining this field will probably not change the results." +
+               "\n\nTo retrain with new initial conditions, change the training" +
+               "\nseed or increase the number of training passes.";
+    else
+        text = "Are you sure that you want to retrain this prediction?" + replaced;
+    if (!Dialogs().AskYesNo(this, "Retrain Field?", text))
+        return false;
+    if (edit->m_changeLevel == kChangeNone) {
+        db.get()->MarkFieldForProcessing(fieldId, edit->m_geneticTrainingOn ? kProcessOptimize : kProcessTrain,
+                                         foundation::DateTime::Null(), foundation::DateTime::Null(), 0);
+        m_context.Host().ShowTaskDetails();
+        return true;
+    }
+    edit->SetChangeLevel(kChangeRetrain);
+    edit->m_saveRequested = true;
+    if (!edit->Save(0, kSaveNoOwnTask | kSaveAnnounceNew, db.get())) {
+        ShowSaveFailed();
+        return false;
+    }
+    m_context.Host().ShowTaskDetails();
+    return true;
+}
+
+void CFieldSheet::ShowHelpContext(const std::string& context)
+{
+    m_context.Host().ShowHelp(context);
+}
+
+} // namespace dialogs
