@@ -4,16 +4,41 @@
 #include "app/ImportSetup.h"
 #include "app/OrvantaApp.h"
 #include "app/frame/MainFrame.h"
+#include "app/frame/StatusProgress.h"
 #include "app/help/WebPage.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/symboldb/TDBDatabase.h"
+#include "dialogs/data/groups/GroupDialog.h"
+#include "dialogs/data/series/DataDialog.h"
 #include "foundation/AppServices.h"
 #include "import/manager/ImportManager.h"
 
 #include <QProcess>
 
 namespace app {
+
+// The frame's notices handed to an open data-series or group sheet.
+class ProgramDataDialogs::ListenerWindow : public CNotificationWindow {
+public:
+    explicit ListenerWindow(dialogs::DataChangeListener& listener) : m_listener(listener) {}
+    void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long) override
+    {
+        m_listener.OnSeriesChanged(dataId, groupId, changeFlags);
+    }
+    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double, long long, long long) override
+    {
+        m_listener.OnFieldChanged(fieldId, changeFlags);
+    }
+    void ApplyPendingUpdates() override { m_listener.ApplyPendingUpdates(); }
+
+private:
+    dialogs::DataChangeListener& m_listener;
+};
+
+ProgramDataDialogs::ProgramDataDialogs(COrvantaApp& app) : m_app(app) {}
+
+ProgramDataDialogs::~ProgramDataDialogs() = default;
 
 CUDBDatabase* ProgramDataDialogs::AcquirePortfolio(const std::string& tag)
 {
@@ -111,6 +136,53 @@ void ProgramDataDialogs::NotifySeriesChanged(long dataId, long groupId, unsigned
 bool ProgramDataDialogs::RunImportWizard(long groupId)
 {
     return m_app.RunImportWizard(groupId);
+}
+
+bool ProgramDataDialogs::OpenSeriesView(long dataId, long groupId, bool chart)
+{
+    CMainFrame* frame = m_app.Frame();
+    if (!frame || !chart)
+        return false; // spreadsheets open from the frame's own command
+    frame->OpenChartView(0, dataId, groupId, 0);
+    return true;
+}
+
+bool ProgramDataDialogs::ConfirmScreenshotChange()
+{
+    CMainFrame* frame = m_app.Frame();
+    return !frame || frame->ConfirmScreenshotChange();
+}
+
+void ProgramDataDialogs::AddChangeListener(dialogs::DataChangeListener* listener)
+{
+    CMainFrame* frame = m_app.Frame();
+    if (!frame || !listener || m_listeners.count(listener))
+        return;
+    auto window = std::make_unique<ListenerWindow>(*listener);
+    frame->AddNotificationWindow(window.get());
+    m_listeners.emplace(listener, std::move(window));
+}
+
+void ProgramDataDialogs::RemoveChangeListener(dialogs::DataChangeListener* listener)
+{
+    const auto found = m_listeners.find(listener);
+    if (found == m_listeners.end())
+        return;
+    if (CMainFrame* frame = m_app.Frame())
+        frame->RemoveNotificationWindow(found->second.get());
+    m_listeners.erase(found);
+}
+
+void ProgramDataDialogs::RunSeriesDialog(QWidget* parent, long dataId, long groupId, int startPage)
+{
+    dialogs::CDataDialog dialog(*this, dataId, groupId, startPage, parent);
+    dialog.exec();
+}
+
+void ProgramDataDialogs::RunGroupDialog(QWidget* parent, long groupId, int startPage)
+{
+    dialogs::CGroupDialog dialog(*this, groupId, startPage, parent);
+    dialog.exec();
 }
 
 } // namespace app

@@ -2,6 +2,9 @@
 
 #include "dialogs/data/DataDialogHost.h"
 
+#include <map>
+#include <memory>
+
 namespace app {
 
 class COrvantaApp;
@@ -11,7 +14,8 @@ class COrvantaApp;
 // import manager.
 class ProgramDataDialogs : public dialogs::DataDialogHost {
 public:
-    explicit ProgramDataDialogs(COrvantaApp& app) : m_app(app) {}
+    explicit ProgramDataDialogs(COrvantaApp& app);
+    ~ProgramDataDialogs() override;
 
     CUDBDatabase* AcquirePortfolio(const std::string& tag) override;
     void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override;
@@ -30,9 +34,21 @@ public:
     void ReleaseDataSource(long sourceId) override;
     void NotifySeriesChanged(long dataId, long groupId, unsigned flags) override;
     bool RunImportWizard(long groupId) override;
+    bool CanOpenSeriesViews() const override { return true; }
+    bool OpenSeriesView(long dataId, long groupId, bool chart) override;
+    bool ConfirmScreenshotChange() override;
+    void AddChangeListener(dialogs::DataChangeListener* listener) override;
+    void RemoveChangeListener(dialogs::DataChangeListener* listener) override;
+
+    // Opens "Modify Data Series" (start page 0..5) or "Modify Group" (0..3) modally.
+    void RunSeriesDialog(QWidget* parent, long dataId, long groupId, int startPage);
+    void RunGroupDialog(QWidget* parent, long groupId, int startPage);
 
 private:
+    class ListenerWindow;
+
     COrvantaApp& m_app;
+    std::map<dialogs::DataChangeListener*, std::unique_ptr<ListenerWindow>> m_listeners;
 };
 
 } // namespace app

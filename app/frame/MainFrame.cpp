@@ -588,6 +588,11 @@ void CMainFrame::InstallHandlers()
         dialogs::CExchangeSelectionDialog dialog(m_app.DataDialogs(), this);
         dialog.exec();
     };
+    m_handlers[kCmdModifyDisplayFields] = [this] {
+        const CCurrentSelection selection = GetCurrentSelection(true);
+        if (selection.groupId > 0)
+            m_app.DataDialogs().RunGroupDialog(this, selection.groupId, 3);
+    };
     m_handlers[kCmdConfigureDataSources] = [this] {
         dialogs::CSourceSelectionDialog dialog(m_app.DataDialogs(), this);
         dialog.exec();
@@ -678,6 +683,8 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdNewChart:
     case kCmdNewSpreadsheet:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool() && GetCurrentSelection(false).dataId > 0;
+    case kCmdModifyDisplayFields:
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && GetCurrentSelection(true).groupId > 0;
     case kCmdAbout:
     case kCmdDisplayWelcome:
     case kCmdTutorials:

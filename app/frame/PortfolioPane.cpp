@@ -211,6 +211,16 @@ void PortfolioPaneServices::AdjustForSplit(QWidget* parent, long dataId)
     sheet.exec();
 }
 
+void PortfolioPaneServices::OpenSeriesProperties(QWidget* parent, long dataId, long groupId)
+{
+    m_app.DataDialogs().RunSeriesDialog(parent, dataId, groupId, 0);
+}
+
+void PortfolioPaneServices::OpenGroupProperties(QWidget* parent, long groupId, int startPage)
+{
+    m_app.DataDialogs().RunGroupDialog(parent, groupId, startPage);
+}
+
 // ---- the pane ----
 
 PortfolioPane::PortfolioPane(PortfolioPaneServices& services, QWidget* parent)

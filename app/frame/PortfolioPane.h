@@ -51,6 +51,9 @@ public:
     bool RunImportWizard(long groupId) override;
     bool CanAdjustForSplit() const override { return true; }
     void AdjustForSplit(QWidget* parent, long dataId) override;
+    bool CanOpenProperties() const override { return true; }
+    void OpenSeriesProperties(QWidget* parent, long dataId, long groupId) override;
+    void OpenGroupProperties(QWidget* parent, long groupId, int startPage) override;
 
 private:
     COrvantaApp& m_app;

@@ -1,5 +1,4 @@
 #include "dialogs/import/ImportFilePage.h"
-#include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 
 #include "database/common/IDList.h"
 #include "database/common/UDBSettingsKeys.h"
@@ -129,12 +128,8 @@ bool CImportFilePage::OnSetActive()
 
 void CImportFilePage::OnModifyExchanges()
 {
-    DataDialogHost* host = Services().DataDialogs();
-    if (!host)
-        return;
-    CExchangeSelectionDialog dialog(*host, this);
-    dialog.exec();
-    FillExchanges();
+    if (RunExchangeList())
+        FillExchanges();
 }
 
 void CImportFilePage::FillExchanges()

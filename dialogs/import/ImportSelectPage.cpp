@@ -181,8 +181,10 @@ CImportSelectPage::CImportSelectPage() : CImportPage(kPageCaption)
     top->addWidget(m_symbols, 1, 1, 1, 2);
     top->addWidget(m_add, 1, 3);
     m_exchanges = new QComboBox(this);
+    m_newExchange = new QPushButton("New...", this);
     top->addWidget(new QLabel("Exchange:", this), 2, 0);
-    top->addWidget(m_exchanges, 2, 1, 1, 3);
+    top->addWidget(m_exchanges, 2, 1, 1, 2);
+    top->addWidget(m_newExchange, 2, 3);
     layout->addLayout(top);
 
     m_available = new QTreeWidget(this);
@@ -243,6 +245,7 @@ CImportSelectPage::CImportSelectPage() : CImportPage(kPageCaption)
     connect(m_add, &QPushButton::clicked, this, &CImportSelectPage::OnAddSymbol);
     connect(m_remove, &QPushButton::clicked, this, &CImportSelectPage::OnRemove);
     connect(m_exchanges, &QComboBox::activated, this, &CImportSelectPage::OnExchangeChosen);
+    connect(m_newExchange, &QPushButton::clicked, this, &CImportSelectPage::OnNewExchange);
     connect(m_continuous, &QRadioButton::toggled, this, [this] { OnContractChanged(); });
     connect(m_base, &QComboBox::activated, this, [this] { OnBaseCurrencyChosen(); });
     connect(m_available, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
@@ -312,6 +315,12 @@ bool CImportSelectPage::OnSetActive()
     m_selectCombo->setEnabled(m_catalog != nullptr);
     OnSelectFromChanged();
     return CImportPage::OnSetActive();
+}
+
+void CImportSelectPage::OnNewExchange()
+{
+    if (RunExchangeList())
+        FillExchanges();
 }
 
 void CImportSelectPage::FillExchanges()

@@ -44,6 +44,9 @@ public:
     WizardMove OnWizardNext() override;
 
     void FillExchanges();
+    // "New...": the exchange list, then the exchanges again.
+    void OnNewExchange();
+    QPushButton* NewExchangeButton() const { return m_newExchange; }
     void FillBaseCurrencies();
     // The symbol sources of the chosen exchange that serve the chosen data source.
     void LoadSymbolSources();
@@ -109,6 +112,7 @@ private:
     QLabel* m_lettersLabel = nullptr;
     QComboBox* m_letters = nullptr;
     QComboBox* m_exchanges = nullptr;
+    QPushButton* m_newExchange = nullptr;
     QTreeWidget* m_available = nullptr;
     QGroupBox* m_options = nullptr;
     QRadioButton* m_continuous = nullptr;

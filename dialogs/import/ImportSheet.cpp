@@ -5,6 +5,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "dialogs/import/ImportFilePage.h"
 #include "dialogs/import/ImportSelectPage.h"
 #include "dialogs/import/ImportSourcePage.h"
@@ -94,6 +95,16 @@ DialogServices& CImportPage::Dialogs() const
 ImportWizardServices& CImportPage::Services() const
 {
     return m_importSheet->Services();
+}
+
+bool CImportPage::RunExchangeList()
+{
+    DataDialogHost* host = Services().DataDialogs();
+    if (!host)
+        return false;
+    CExchangeSelectionDialog dialog(*host, this);
+    dialog.exec();
+    return true;
 }
 
 bool CImportPage::SelectTargetGroup()

@@ -90,6 +90,8 @@ public:
     // Fills box with the portfolio's exchanges by name and selects exchangeId (the portfolio's
     // default when 0); an id no longer there gives way to the first exchange.
     void FillExchangeChoice(QComboBox* box, long& exchangeId) const;
+    // Runs the exchange list when the program offers the data dialogs; true when it ran.
+    bool RunExchangeList();
 
     bool OnSetActive() override;
     WizardMove OnWizardBack() override;

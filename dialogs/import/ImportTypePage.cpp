@@ -1,5 +1,6 @@
 #include "dialogs/import/ImportTypePage.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
+#include "dialogs/data/groups/GroupDialog.h"
 
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
@@ -90,7 +91,6 @@ CImportTypePage::CImportTypePage() : CImportPage(kPageCaption)
     m_groupSettings = new QPushButton("Group Settings...", this);
     m_dataSources = new QPushButton("Data Sources...", this);
     m_options = new QPushButton("Update Options...", this);
-    // The group dialog is not part of the program yet.
     m_groupSettings->setEnabled(false);
     m_dataSources->setEnabled(false);
     buttons->addWidget(m_groupSettings);
@@ -108,6 +108,7 @@ CImportTypePage::CImportTypePage() : CImportPage(kPageCaption)
 
     connect(m_select, &QPushButton::clicked, this, &CImportTypePage::OnSelectGroup);
     connect(m_options, &QPushButton::clicked, this, &CImportTypePage::OnUpdateOptions);
+    connect(m_groupSettings, &QPushButton::clicked, this, &CImportTypePage::OnGroupSettings);
     connect(m_dataSources, &QPushButton::clicked, this, &CImportTypePage::OnDataSources);
     for (QRadioButton* radio : {m_update, m_download, m_files})
         connect(radio, &QRadioButton::toggled, this, [this](bool on) {
@@ -147,9 +148,20 @@ bool CImportTypePage::OnSetActive()
     CUDBDatabase* database = GetDatabase();
     m_select->setEnabled(database && database->GroupHasChildren(kTopGroup));
     m_dataSources->setEnabled(Services().DataDialogs() != nullptr);
+    m_groupSettings->setEnabled(Services().DataDialogs() != nullptr && Request() && Request()->GetGroupId() > 0);
     UpdateKindControls();
     UpdateOptionsSummary();
     return CImportPage::OnSetActive();
+}
+
+void CImportTypePage::OnGroupSettings()
+{
+    DataDialogHost* host = Services().DataDialogs();
+    if (!host || !Request())
+        return;
+    CGroupDialog dialog(*host, Request()->GetGroupId(), 0, this);
+    dialog.exec();
+    UpdateKindControls();
 }
 
 void CImportTypePage::OnDataSources()

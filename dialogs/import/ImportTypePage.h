@@ -35,6 +35,7 @@ public:
     void OnUpdateOptions();
     // Opens the data-source list (when the program offers it) and rechecks what can be imported.
     void OnDataSources();
+    void OnGroupSettings();
     QPushButton* DataSourcesButton() const { return m_dataSources; }
 
     QRadioButton* UpdateRadio() const { return m_update; }

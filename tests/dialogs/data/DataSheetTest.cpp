@@ -2,14 +2,18 @@
 // the pending-changes question on closing, and field notices that reload the fields page once.
 
 #include "dialogs/data/series/DataSheet.h"
+#include "BuildDir.h"
 #include "DataDialogFixture.h"
 #include "database/common/MarketType.h"
+#include "dialogs/data/groups/GroupDialog.h"
+#include "dialogs/data/groups/GroupSheet.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataNamePage.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace {
@@ -170,6 +174,31 @@ TEST_F(DataSheetTest, FieldNoticesOfTheSeriesReloadTheFieldsPageOnce)
     sheet.ApplyPendingUpdates();
     sheet.ApplyPendingUpdates();
     EXPECT_EQ(page.ReloadCount(), 1);
+}
+
+TEST_F(DataSheetTest, SheetsDrawForALookByEye)
+{
+    // Pictures of the series and group pages in build/test-artifacts (under Xvfb as well).
+    const long id = portfoliorows::AddSeries(m_db, "ABC", kDaily);
+    portfoliorows::AddField(m_db, {.dataId = id, .name = "Average", .origin = kOriginFunction});
+    std::filesystem::create_directories(testsupport::BuildDir() / "test-artifacts");
+    auto save = [](QWidget& dialog, const std::string& name) {
+        dialog.show();
+        const QPixmap picture = dialog.grab();
+        EXPECT_FALSE(picture.isNull());
+        const std::string file = "test-artifacts/" + name + ".png";
+        EXPECT_TRUE(picture.save(QString::fromStdString((testsupport::BuildDir() / file).string())));
+    };
+    CDataDialog series(m_host, id, 0, 0, nullptr);
+    save(series, "series-sheet-1");
+    ASSERT_TRUE(series.Sheet().SetActivePage(1));
+    save(series, "series-sheet-2");
+    dialogs::CGroupDialog group(m_host, 1, 0, nullptr);
+    for (int page = 0; page < group.Sheet().PageCount(); ++page) {
+        ASSERT_TRUE(group.Sheet().SetActivePage(page));
+        save(group, "group-sheet-" + std::to_string(page + 1));
+    }
+    EXPECT_TRUE(m_host.m_boxes.Boxes().empty());
 }
 
 } // namespace

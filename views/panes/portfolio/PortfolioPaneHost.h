@@ -86,6 +86,16 @@ public:
     // The stock-split wizard of a series, when the program offers it.
     virtual bool CanAdjustForSplit() const { return false; }
     virtual void AdjustForSplit(QWidget* parent, long dataId) { (void)parent, (void)dataId; }
+    // "Modify Data Series" and "Modify Group" (start page: group 0 properties, 2 subgroups, 3 display).
+    virtual bool CanOpenProperties() const { return false; }
+    virtual void OpenSeriesProperties(QWidget* parent, long dataId, long groupId)
+    {
+        (void)parent, (void)dataId, (void)groupId;
+    }
+    virtual void OpenGroupProperties(QWidget* parent, long groupId, int startPage)
+    {
+        (void)parent, (void)groupId, (void)startPage;
+    }
     virtual void UpdateSolutionService() {}
     virtual void ShowHelp(const std::string& context) { (void)context; }
 };

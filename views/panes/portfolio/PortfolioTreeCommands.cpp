@@ -334,6 +334,8 @@ bool CPortfolioTreeWindow::IsCommandEnabled(int id) const
     }
     if (id == kCmdSplitAdjust)
         return m_host.CanAdjustForSplit();
+    if (id == kCmdProperties || id == kCmdModifySubgroups || id == kCmdModifyDisplayFields)
+        return m_host.CanOpenProperties();
     return !IsNotBuilt(id);
 }
 
@@ -387,6 +389,17 @@ bool CPortfolioTreeWindow::RunCommand(int id)
     case kCmdSplitAdjust:
         if (m_selectedSeries != 0 && m_host.ConfirmScreenshotChange())
             m_host.AdjustForSplit(this, m_selectedSeries);
+        return true;
+    case kCmdProperties:
+        if (m_selectedSeries != 0)
+            m_host.OpenSeriesProperties(this, m_selectedSeries, m_selectedGroup);
+        else if (m_selectedGroup != 0)
+            m_host.OpenGroupProperties(this, m_selectedGroup, 0);
+        return true;
+    case kCmdModifySubgroups:
+    case kCmdModifyDisplayFields:
+        if (m_selectedGroup != 0)
+            m_host.OpenGroupProperties(this, m_selectedGroup, id == kCmdModifySubgroups ? 2 : 3);
         return true;
     case kCmdExportData:
         OnExportData();
