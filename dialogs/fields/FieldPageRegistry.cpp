@@ -2,6 +2,7 @@
 
 #include "dialogs/fields/FieldPage.h"
 #include "dialogs/fields/prediction/PredictionFieldPages.h"
+#include "dialogs/fields/signal/SignalContexts.h"
 
 namespace dialogs {
 
@@ -37,6 +38,7 @@ void RegisterAllFieldPages(FieldPageRegistry& registry)
     RegisterCoreFieldPages(registry);
     RegisterPredictionFieldPages(registry);
     // The prediction and signal page families add their registration calls here.
+    RegisterSignalFieldPages(registry);
 }
 
 } // namespace dialogs
