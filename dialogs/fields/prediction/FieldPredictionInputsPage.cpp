@@ -84,10 +84,15 @@ CFieldPredictionInputsPage::CFieldPredictionInputsPage(const FieldContext& conte
 
     connect(c.source, &QComboBox::activated, this, [this] { OnSourceChosen(); });
     connect(c.tree, &QTreeWidget::itemSelectionChanged, this, [this] { OnTreeSelection(); });
+    // A double click adds what it hits; only a folder of the function library opens and closes.
+    c.tree->setExpandsOnDoubleClick(false);
     connect(c.tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        if (!item || (IsFunctionMode() && m_controls.tree->GetSelectedFunctionId() <= 0))
+        if (!item || m_controls.tree->GetSelectionKind() == 0)
             return;
-        item->setExpanded(!item->isExpanded()); // a double click adds; it does not fold
+        if (IsFunctionMode() && m_controls.tree->GetSelectedFunctionId() <= 0) {
+            item->setExpanded(!item->isExpanded());
+            return;
+        }
         AddSelectedInputs();
     });
     connect(c.add, &QPushButton::clicked, this, [this] { AddSelectedInputs(); });
