@@ -64,11 +64,11 @@ TradingContext TradingContextOf(const FieldContext& context)
 
 const char* DefinitionCategoryName(int category, bool capitalised)
 {
-    static const char* const lower[kCategoryCount] = {"function", "entry/exit system", "rule set",
-                                                      "rule",     "alert definition",  "quantiset"};
-    static const char* const upper[kCategoryCount] = {"Function", "Entry/Exit System", "Rule Set",
-                                                      "Rule",     "Alert Definition",  "Quantiset"};
-    if (category < 0 || category >= kCategoryCount)
+    static const char* const lower[kDefinitionCategoryCount] = {"function", "entry/exit system", "rule set",
+                                                                "rule",     "alert definition",  "quantiset"};
+    static const char* const upper[kDefinitionCategoryCount] = {"Function", "Entry/Exit System", "Rule Set",
+                                                                "Rule",     "Alert Definition",  "Quantiset"};
+    if (category < 0 || category >= kDefinitionCategoryCount)
         category = kCategoryFunction;
     return capitalised ? upper[category] : lower[category];
 }
@@ -147,7 +147,7 @@ bool CFieldPage::OnApply()
 
 void CFieldPage::SetWizardButtons(unsigned buttons)
 {
-    if (m_sheet && m_sheet->GetMode() == PropertySheet::Mode::Wizard && m_sheet->ActivePage() == this)
+    if (m_sheet && m_sheet->GetMode() == PropertySheet::Mode::Wizard)
         m_sheet->SetWizardButtons(buttons);
 }
 
