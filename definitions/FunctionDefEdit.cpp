@@ -344,7 +344,7 @@ int CFunctionDefEdit::SetSourceField(std::int32_t fieldId, std::int32_t seriesId
 {
     (void)fieldId;
     (void)seriesId;
-    return 2;
+    return kSourceFieldFailed;
 }
 
 bool CFunctionDefEdit::MoveInput(int position, bool up)

@@ -62,6 +62,10 @@ class CFunctionDefEdit {
 public:
     // Owner tag of the function database the edit acquires itself.
     static constexpr const char* kOwnerTag = "FDE";
+    // Results of SetSourceField (a quantiset's build; other results are failures too).
+    static constexpr int kSourceFieldSet = 0;
+    static constexpr int kSourceFieldFailed = 2;
+    static constexpr int kSourceFieldPending = 4; // a field it needs is not processed yet
 
     // id 0 starts an empty definition. sharedInputs (borrowed) makes the edit a rule on its parent's
     // inputs; parentEdit lends its database; otherwise database is used, and without one the edit

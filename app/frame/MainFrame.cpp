@@ -119,6 +119,19 @@ long long SteadyMilliseconds()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// What the definition dialogs take from the program: pool, boxes, help and the screen-shot guard.
+dialogs::DefinitionContext MakeDefinitionContext(CMainFrame& frame, COrvantaApp& app, DialogServices& boxes)
+{
+    dialogs::DefinitionContext context;
+    context.pool = app.Pool();
+    context.dialogs = &boxes;
+    context.showHelp = [&frame](const std::string& topic) { frame.ShowHelpContext(&frame, topic); };
+    context.confirmScreenshotChange = [&frame, &app] {
+        return !app.Options().IsScreenshot() || frame.ConfirmScreenshotChange();
+    };
+    return context;
+}
+
 } // namespace
 
 // The frame's place among the receivers of the program's change notifications: it hands each on
@@ -568,10 +581,8 @@ void CMainFrame::InstallHandlers()
                                         std::pair{kCmdDefineAlertDefinitions, kFunctionDefAlert},
                                         std::pair{kCmdDefineQuantisets, kFunctionDefSolution}})
         m_handlers[command] = [this, kind = kind] {
-            dialogs::DefinitionContext context;
-            context.pool = m_app.Pool();
-            context.dialogs = &m_dialogs;
-            CFunctionDefSelectDialog browser(static_cast<short>(kind), context, this);
+            CFunctionDefSelectDialog browser(static_cast<short>(kind), MakeDefinitionContext(*this, m_app, m_dialogs),
+                                             this);
             browser.exec();
         };
     m_handlers[kCmdImportData] = [this] { m_app.RunImportWizard(0); };
@@ -741,10 +752,7 @@ FunctionFileCommands& CMainFrame::FileCommands()
     if (!m_fileCommands) {
         m_fileCommands = std::make_unique<FunctionFileCommands>(m_app, m_dialogs, this);
         m_fileCommands->SetQuantisetChooser([this](long& quantisetId, int& version) {
-            dialogs::DefinitionContext context;
-            context.pool = m_app.Pool();
-            context.dialogs = &m_dialogs;
-            CQuantisetExportDialog chooser(context, this);
+            CQuantisetExportDialog chooser(MakeDefinitionContext(*this, m_app, m_dialogs), this);
             if (chooser.exec() != QDialog::Accepted || chooser.SelectedQuantisetId() == 0)
                 return false;
             quantisetId = chooser.SelectedQuantisetId();

@@ -12,6 +12,19 @@ namespace dialogs {
 
 class DialogServices;
 
+// An open data-series or group sheet that wants the program's change notices. The notices may come
+// on any thread (a listener only records them); ApplyPendingUpdates comes on the main thread.
+class DataChangeListener {
+public:
+    virtual ~DataChangeListener() = default;
+    virtual void OnSeriesChanged(long dataId, long groupId, unsigned flags)
+    {
+        (void)dataId, (void)groupId, (void)flags;
+    }
+    virtual void OnFieldChanged(long fieldId, unsigned flags) { (void)fieldId, (void)flags; }
+    virtual void ApplyPendingUpdates() {}
+};
+
 // What the data-series, group, exchange and data-source dialogs ask of the program: its databases,
 // its boxes, help, web pages and programs, accounts, the import wizard and change notifications.
 // The program implements it over its pool and frame; tests give a recording fake. Main thread only.
@@ -61,6 +74,19 @@ public:
     virtual bool RunImportWizard(long groupId) { return (void)groupId, false; }
     // Displays a saved view of a series; false when views cannot be shown.
     virtual bool OpenView(long dataId, long viewId) { return (void)dataId, (void)viewId, false; }
+    // Opens the series in a new chart (or spreadsheet); false when it did not open.
+    virtual bool CanOpenSeriesViews() const { return false; }
+    virtual bool OpenSeriesView(long dataId, long groupId, bool chart)
+    {
+        return (void)dataId, (void)groupId, (void)chart, false;
+    }
+    // Updates a group kept by the solution service.
+    virtual void UpdateSolutionService() {}
+    // Screenshot mode: true when a change of stored data may go ahead.
+    virtual bool ConfirmScreenshotChange() { return true; }
+    // Open sheets register for the program's change notices while they live.
+    virtual void AddChangeListener(DataChangeListener* listener) { (void)listener; }
+    virtual void RemoveChangeListener(DataChangeListener* listener) { (void)listener; }
 };
 
 // Holds a portfolio acquisition of the host for a dialog's lifetime.

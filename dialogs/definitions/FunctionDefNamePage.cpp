@@ -43,7 +43,7 @@ CFunctionDefNamePage::CFunctionDefNamePage(const dialogs::DefinitionContext& con
     m_description->setObjectName("description");
     m_formulaAsDescription = new QCheckBox("Display the formula instead of a description.", m_box);
     m_copy = new QPushButton("Copy another Function Definition...", m_box);
-    m_copy->hide(); // copying from another definition is not offered yet
+    m_copy->setObjectName("copy");
     auto* form = new QFormLayout(m_box);
     form->addRow(m_nameLabel, m_displayName);
     form->addRow(m_shortLabel, m_shortName);
@@ -55,6 +55,7 @@ CFunctionDefNamePage::CFunctionDefNamePage(const dialogs::DefinitionContext& con
     (new QVBoxLayout(this))->addWidget(m_box);
     connect(m_formulaAsDescription, &QCheckBox::clicked, this, [this] { OnFormulaAsDescription(); });
     connect(m_protect, &QCheckBox::clicked, this, [this] { OnProtect(); });
+    connect(m_copy, &QPushButton::clicked, this, [this] { OnCopyDefinition(); });
 }
 
 void CFunctionDefNamePage::FillGroups()
@@ -89,6 +90,7 @@ bool CFunctionDefNamePage::OnSetActive()
         m_copy->setText(QString("Copy another ") + names.lower + "...");
         m_shortName->setVisible(formulaDefinition);
         m_shortLabel->setVisible(formulaDefinition);
+        m_copy->setVisible(!m_edit->IsQuantiset());
     }
     m_displayName->setText(QString::fromStdString(m_edit->GetNameInSelection()));
     m_shortName->setText(QString::fromStdString(m_edit->GetNameInFormula()));
@@ -129,7 +131,9 @@ bool CFunctionDefNamePage::WriteNames()
         return false;
     }
     m_edit->SetNameInSelection(display);
-    m_edit->SetNameInFormula(shortName);
+    // A quantiset's formula name is the reference of its source field, which its source page sets.
+    if (!m_edit->IsQuantiset())
+        m_edit->SetNameInFormula(shortName);
     if (!m_edit->GetUseFormulaAsDescription())
         m_edit->SetDescription(m_description->text().toStdString());
     const int index = m_group->currentIndex();
@@ -166,4 +170,16 @@ void CFunctionDefNamePage::OnProtect()
 {
     m_edit->SetLocked(m_protect->isChecked());
     UpdateProtection();
+}
+
+void CFunctionDefNamePage::OnCopyDefinition()
+{
+    if (!CopyFromOtherDefinition())
+        return;
+    {
+        const QSignalBlocker blocker(m_formulaAsDescription);
+        m_formulaAsDescription->setChecked(m_edit->GetUseFormulaAsDescription());
+    }
+    m_description->setText(QString::fromStdString(m_edit->GetDescription()));
+    m_description->setReadOnly(m_edit->IsLocked() || m_edit->IsViewOnly() || m_edit->GetUseFormulaAsDescription());
 }

@@ -24,6 +24,8 @@ public:
     bool OnApply() override;
     void OnFormulaAsDescription();
     void OnProtect();
+    // "Copy another ...": parts of another definition of the kind.
+    virtual void OnCopyDefinition();
 
     QLineEdit* DisplayNameEdit() const { return m_displayName; }
     QLineEdit* ShortNameEdit() const { return m_shortName; }
@@ -31,6 +33,7 @@ public:
     QCheckBox* ProtectBox() const { return m_protect; }
     QLineEdit* DescriptionEdit() const { return m_description; }
     QCheckBox* FormulaAsDescriptionBox() const { return m_formulaAsDescription; }
+    QPushButton* CopyButton() const { return m_copy; }
 
 protected:
     // Fills the group list of the definition's kind (once) and selects its group.

@@ -51,7 +51,14 @@ CFunctionDefNewNamePage::CFunctionDefNewNamePage(short kind, const dialogs::Defi
     const bool typed = kind == kFunctionDefFunction || kind == kFunctionDefSystem;
     m_type->setVisible(typed);
     form->labelForField(m_type)->setVisible(typed);
+    m_video = new QPushButton("Vid", m_box);
+    m_video->setObjectName("video");
+    m_video->setToolTip("Video Help Available for this Topic");
+    form->addRow(m_video);
+    // Only where the program offers help.
+    m_video->setVisible(m_context.HasHelp());
     connect(m_newGroup, &QPushButton::clicked, this, [this] { OnNewGroup(); });
+    connect(m_video, &QPushButton::clicked, this, [this] { OnVideoHelp(); });
 }
 
 void CFunctionDefNewNamePage::FormatCreateTitle()
@@ -110,4 +117,15 @@ void CFunctionDefNewNamePage::OnNewGroup()
     m_groupIds.push_back(sheet.GroupId());
     m_group->addItem(QString::fromStdString(group ? group->name : std::string()));
     m_group->setCurrentIndex(m_group->count() - 1);
+}
+
+void CFunctionDefNewNamePage::OnCopyDefinition()
+{
+    CFunctionDefNamePage::OnCopyDefinition();
+    m_type->setCurrentIndex(m_edit->IsExternalDLL() ? 1 : 0);
+}
+
+void CFunctionDefNewNamePage::OnVideoHelp()
+{
+    m_context.ShowHelp(dialogs::DefinitionHelpContext(m_kind));
 }

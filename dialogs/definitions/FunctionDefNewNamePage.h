@@ -20,12 +20,17 @@ public:
     bool CommitNames();
     // "New..." beside the groups: a new group of the kind, selected when made.
     void OnNewGroup();
+    void OnCopyDefinition() override;
+    // "Vid": the help of the kind's topic.
+    void OnVideoHelp();
 
     QComboBox* TypeCombo() const { return m_type; }
     QPushButton* NewGroupButton() const { return m_newGroup; }
+    QPushButton* VideoButton() const { return m_video; }
 
 private:
     short m_kind;
     QComboBox* m_type;
     QPushButton* m_newGroup;
+    QPushButton* m_video;
 };

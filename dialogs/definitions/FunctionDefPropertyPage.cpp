@@ -5,9 +5,12 @@
 #include "definitions/AlertEdit.h"
 #include "definitions/DefinitionCatalog.h"
 #include "definitions/DefinitionKindNames.h"
+#include "definitions/EntryExitSystemEdit.h"
 #include "definitions/FunctionDefEdit.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/definitions/DefinitionSheet.h"
+#include "dialogs/definitions/FunctionDefCopyDialog.h"
+#include "dialogs/definitions/FunctionDefSelectHandler.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QTreeWidget>
@@ -253,5 +256,85 @@ bool CFunctionDefPropertyPage::FillInputList(QTreeWidget* list)
     list->setCurrentItem(list->topLevelItem(std::min(keep, static_cast<int>(inputs.size()) - 1)));
     list->scrollToItem(list->currentItem());
     list->setEnabled(true);
+    return true;
+}
+
+bool CFunctionDefPropertyPage::CopyFromOtherDefinition()
+{
+    const short kind = m_edit->GetKind();
+    std::int32_t sourceId = 0;
+    std::int32_t sourceGroup = 0;
+    bool formula = false;
+    bool notes = false;
+    bool message = false;
+    {
+        CFunctionDefCopyDialog dialog(kind, m_context, this);
+        if (m_edit->GetID() != 0) {
+            dialog.Handler()->SetExcludedDefinitionId(m_edit->GetID());
+            dialog.Handler()->FillDefinitionList(false);
+        }
+        if (m_context.RunModal(dialog) != QDialog::Accepted)
+            return false;
+        sourceId = dialog.Handler()->SelectedDefinitionId();
+        sourceGroup = dialog.Handler()->SelectedGroupId();
+        formula = dialog.CopyFormula();
+        notes = dialog.CopyNotes();
+        message = dialog.CopyMessage() && m_edit->IsAlert();
+    }
+    if (sourceId == 0 || sourceId == m_edit->GetID() || (!formula && !notes && !message))
+        return false;
+
+    // The rules of alerts and systems are their formula until the next save generates it.
+    bool hasFormula = !m_edit->IsFormulaEmpty();
+    if (m_edit->IsAlert())
+        hasFormula = !static_cast<CAlertEdit*>(m_edit)->GetRuleSet().GetRules().empty();
+    if (m_edit->IsEntryExitSystem()) {
+        hasFormula = false;
+        for (int order = 0; order < kSystemRuleSetCount; ++order)
+            hasFormula =
+                hasFormula || !static_cast<CEntryExitSystemEdit*>(m_edit)->GetRuleSet(order).GetRules().empty();
+    }
+    std::vector<std::string> replaced;
+    if (formula && hasFormula)
+        replaced.push_back(m_edit->IsEntryExitSystem() ? "rule sets" : m_edit->IsAlert() ? "rules" : "formula");
+    if (message && !m_edit->GetAlertMessage().empty())
+        replaced.push_back("message");
+    if (notes && (!m_edit->GetDescription().empty() || !m_edit->GetNotes().empty()))
+        replaced.push_back("descriptive text");
+    if (!replaced.empty()) {
+        std::string text;
+        for (const std::string& part : replaced)
+            text += (text.empty() ? "" : " and ") + part;
+        if (!m_context.dialogs ||
+            !m_context.dialogs->AskYesNo(this, "Replace Existing Values?", "Replace existing " + text + "?"))
+            return false;
+    }
+
+    CMDBDatabase* database = m_edit->GetDatabase();
+    if (m_edit->IsAlert()) {
+        CAlertEdit source(sourceId, sourceGroup, database);
+        auto* alert = static_cast<CAlertEdit*>(m_edit);
+        if (formula)
+            alert->CopyAlertFrom(source);
+        if (message)
+            alert->CopyMessageFrom(source);
+        if (notes)
+            alert->CopyDescriptionFrom(source);
+    } else if (m_edit->IsEntryExitSystem()) {
+        CEntryExitSystemEdit source(sourceId, sourceGroup, database);
+        if (formula)
+            static_cast<CEntryExitSystemEdit*>(m_edit)->CopySystemFrom(source);
+        if (notes)
+            m_edit->CopyDescriptionFrom(source);
+    } else {
+        CFunctionDefEdit source(sourceId, sourceGroup, true, nullptr, nullptr, database);
+        const bool formulaAsDescription = source.GetUseFormulaAsDescription();
+        if (formula)
+            m_edit->TakeDefinitionFrom(source);
+        if (notes)
+            m_edit->CopyDescriptionFrom(source);
+        if (notes && kind == kFunctionDefFunction)
+            m_edit->SetUseFormulaAsDescription(formulaAsDescription);
+    }
     return true;
 }

@@ -32,6 +32,9 @@ public:
     bool CommitDefinition();
     bool CheckComplete();
     bool ValidateNames(const std::string& selectionName, const std::string& formulaName);
+    // The copy command of the name pages: parts of another definition of the kind, chosen in the
+    // copy dialog; true when something was copied.
+    bool CopyFromOtherDefinition();
     // Lists the inputs (or "No inputs specified."); true when there is at least one.
     bool FillInputList(QTreeWidget* list);
 

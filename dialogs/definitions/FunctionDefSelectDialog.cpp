@@ -12,6 +12,7 @@
 #include "dialogs/definitions/FunctionDefSelectHandler.h"
 #include "dialogs/definitions/FunctionDefSheet.h"
 #include "dialogs/definitions/FunctionGroupSheet.h"
+#include "dialogs/definitions/QuantisetSheet.h"
 #include "files/function/FieldsUsingDefinition.h"
 
 #include <QDialogButtonBox>
@@ -73,6 +74,8 @@ std::unique_ptr<CDefinitionSheet> CreateDefinitionSheet(short kind, QWidget* par
         return std::make_unique<CEntryExitSystemSheet>(parent, id, groupId, readOnly, usedByOthers, context);
     case kFunctionDefAlert:
         return std::make_unique<CAlertSheet>(parent, id, groupId, readOnly, usedByOthers, context);
+    case kFunctionDefSolution:
+        return std::make_unique<CQuantisetSheet>(parent, id, groupId, readOnly, usedByOthers, context);
     default:
         return nullptr;
     }
@@ -117,6 +120,15 @@ CFunctionDefSelectDialog::CFunctionDefSelectDialog(short kind, const dialogs::De
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton("Close", QDialogButtonBox::AcceptRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    if (m_context.HasHelp()) {
+        QPushButton* video = MakeButton("Vid", "video", this);
+        video->setToolTip("Video Help Available for this Topic");
+        buttons->addButton(video, QDialogButtonBox::HelpRole);
+        QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+        for (QPushButton* b : {video, help})
+            connect(b, &QPushButton::clicked, this,
+                    [this] { m_context.ShowHelp(dialogs::DefinitionHelpContext(m_kind)); });
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addWidget(buttons);
@@ -125,8 +137,14 @@ CFunctionDefSelectDialog::CFunctionDefSelectDialog(short kind, const dialogs::De
     connect(m_editGroup, &QPushButton::clicked, this, [this] { ModifyGroup(); });
     connect(m_handler, &CFunctionDefSelectHandler::groupActivated, this, [this] { ModifyGroup(); });
     connect(m_deleteGroup, &QPushButton::clicked, this, [this] { DeleteGroup(); });
-    connect(m_upGroup, &QPushButton::clicked, this, [this] { MoveGroup(true); });
-    connect(m_downGroup, &QPushButton::clicked, this, [this] { MoveGroup(false); });
+    connect(m_upGroup, &QPushButton::clicked, this, [this] {
+        if (m_context.ConfirmScreenshotChange())
+            MoveGroup(true);
+    });
+    connect(m_downGroup, &QPushButton::clicked, this, [this] {
+        if (m_context.ConfirmScreenshotChange())
+            MoveGroup(false);
+    });
     connect(m_newDefinition, &QPushButton::clicked, this, [this] { NewDefinition(); });
     connect(m_editDefinition, &QPushButton::clicked, this, [this] { ModifyDefinition(); });
     connect(m_handler, &CFunctionDefSelectHandler::definitionActivated, this, [this] { ModifyDefinition(); });
@@ -137,7 +155,7 @@ CFunctionDefSelectDialog::CFunctionDefSelectDialog(short kind, const dialogs::De
         auto* list = m_handler->GroupList();
         const int from = list->DraggedIndex();
         const int target = list->DropIndex();
-        if (from < 1 || target < 1)
+        if (from < 1 || target < 1 || !m_context.ConfirmScreenshotChange())
             return;
         list->setCurrentItem(list->topLevelItem(from));
         for (int at = from; at != target;) {
@@ -190,6 +208,8 @@ std::string CFunctionDefSelectDialog::Label() const
 
 void CFunctionDefSelectDialog::NewDefinition()
 {
+    if (!m_context.ConfirmScreenshotChange())
+        return;
     auto sheet = CreateDefinitionSheet(m_kind, this, 0, m_handler->SelectedGroupId(), false, false, m_context);
     if (!sheet)
         return;
@@ -267,6 +287,8 @@ void CFunctionDefSelectDialog::DeleteDefinition()
 
 void CFunctionDefSelectDialog::NewGroup()
 {
+    if (!m_context.ConfirmScreenshotChange())
+        return;
     CFunctionGroupSheet sheet(0, m_kind, m_context, this);
     if (m_context.RunModal(sheet) == QDialog::Accepted && sheet.GroupId() != 0)
         m_handler->SetSelectedGroupId(sheet.GroupId());

@@ -2,6 +2,7 @@
 
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "dialogs/definitions/FunctionDefSelectHandler.h"
+#include "dialogs/definitions/QuantisetSheet.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,7 +13,7 @@
 #include <QVBoxLayout>
 
 CQuantisetExportDialog::CQuantisetExportDialog(const dialogs::DefinitionContext& context, QWidget* parent)
-    : QDialog(parent)
+    : QDialog(parent), m_context(context)
 {
     setWindowTitle("Export Quantiset");
     resize(700, 460);
@@ -20,7 +21,11 @@ CQuantisetExportDialog::CQuantisetExportDialog(const dialogs::DefinitionContext&
     m_handler = new CFunctionDefSelectHandler(
         kFunctionDefSolution, CFunctionDefSelectHandler::kGroupDescription | CFunctionDefSelectHandler::kAllGroups,
         context, box);
-    (new QVBoxLayout(box))->addWidget(m_handler);
+    m_create = new QPushButton("Create a New Quantiset...", box);
+    m_create->setObjectName("createQuantiset");
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->addWidget(m_handler);
+    boxLayout->addWidget(m_create, 0, Qt::AlignLeft);
     m_version = new QComboBox(this);
     m_version->setObjectName("version");
     for (const auto& [text, version] :
@@ -30,6 +35,9 @@ CQuantisetExportDialog::CQuantisetExportDialog(const dialogs::DefinitionContext&
     m_version->setCurrentIndex(0);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
+    if (m_context.HasHelp())
+        connect(buttons->addButton(QDialogButtonBox::Help), &QPushButton::clicked, this,
+                [this] { m_context.ShowHelp(dialogs::DefinitionHelpContext(kFunctionDefSolution)); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* form = new QFormLayout;
@@ -41,6 +49,7 @@ CQuantisetExportDialog::CQuantisetExportDialog(const dialogs::DefinitionContext&
     connect(m_handler, &CFunctionDefSelectHandler::definitionSelected, this,
             [this] { m_ok->setEnabled(m_handler->SelectedDefinitionId() != 0); });
     connect(m_handler, &CFunctionDefSelectHandler::definitionActivated, this, [this] { accept(); });
+    connect(m_create, &QPushButton::clicked, this, [this] { CreateQuantiset(); });
     m_handler->Refresh();
     m_ok->setEnabled(m_handler->SelectedDefinitionId() != 0);
 }
@@ -57,4 +66,20 @@ void CQuantisetExportDialog::accept()
     if (m_version->currentIndex() >= 0)
         m_formatVersion = m_version->currentData().toInt();
     QDialog::accept();
+}
+
+void CQuantisetExportDialog::CreateQuantiset()
+{
+    if (!m_context.ConfirmScreenshotChange())
+        return;
+    std::int32_t created = 0;
+    {
+        CQuantisetSheet sheet(this, 0, m_handler->SelectedGroupId(), false, false, m_context);
+        m_context.RunModal(sheet);
+        created = sheet.GetDefinitionId();
+    }
+    if (created == 0)
+        return;
+    m_handler->SetSelectedDefinitionId(created);
+    accept();
 }

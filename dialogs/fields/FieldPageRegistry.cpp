@@ -1,6 +1,8 @@
 #include "dialogs/fields/FieldPageRegistry.h"
 
 #include "dialogs/fields/FieldPage.h"
+#include "dialogs/fields/prediction/PredictionFieldPages.h"
+#include "dialogs/fields/signal/SignalContexts.h"
 
 namespace dialogs {
 
@@ -34,7 +36,9 @@ const FieldPageRegistry& FieldPageRegistry::Standard()
 void RegisterAllFieldPages(FieldPageRegistry& registry)
 {
     RegisterCoreFieldPages(registry);
+    RegisterPredictionFieldPages(registry);
     // The prediction and signal page families add their registration calls here.
+    RegisterSignalFieldPages(registry);
 }
 
 } // namespace dialogs

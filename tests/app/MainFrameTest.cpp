@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QImage>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 
@@ -165,8 +166,7 @@ TEST_F(MainFrame, CustomizeToolbarsChangesWhichToolbarsShowAndTheirButtons)
 TEST_F(MainFrame, CommandsOfSubsystemsNotBuiltArePresentButDisabled)
 {
     Frame().UpdateCommandStates();
-    for (int id : {app::kCmdNewChart, app::kCmdAddNewField, app::kCmdStreamIntradayData,
-                   app::kCmdHelpTopics}) {
+    for (int id : {app::kCmdNewChart, app::kCmdAddNewField, app::kCmdStreamIntradayData, app::kCmdHelpTopics}) {
         QAction* action = Frame().Command(id);
         ASSERT_NE(action, nullptr) << id;
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
@@ -195,14 +195,17 @@ TEST_F(MainFrame, DefineCommandsOpenTheBrowserOfTheirKind)
                                     std::pair{app::kCmdDefineAlertDefinitions, "Define Alert Definitions"},
                                     std::pair{app::kCmdDefineQuantisets, "Define Quantisets"}}) {
         std::string shown;
-        QTimer::singleShot(0, [&shown] {
+        bool videoHelp = false;
+        QTimer::singleShot(0, [&shown, &videoHelp] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 shown = dialog->windowTitle().toStdString();
+                videoHelp = dialog->findChild<QPushButton*>("video") != nullptr;
                 dialog->accept();
             }
         });
         ASSERT_TRUE(Frame().RunCommand(id));
         EXPECT_EQ(shown, title);
+        EXPECT_TRUE(videoHelp) << "the frame gives the browser its help";
     }
 }
 

@@ -10,9 +10,13 @@
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/panes/portfolio/PortfolioWindow.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QScrollBar>
@@ -74,6 +78,7 @@ public:
         m_paths.pop_front();
         return path;
     }
+    void AddMessage(const std::string& text) override { m_messages.push_back(text); }
     bool RunImportWizard(long groupId) override
     {
         m_importGroup = groupId;
@@ -96,6 +101,7 @@ public:
     std::string m_groupName;
     long m_importGroup = -1;
     std::vector<std::string> m_selections;
+    std::vector<std::string> m_messages;
     std::vector<std::string> m_proposed;
     std::deque<std::string> m_paths;
     bool m_noFields = false;
@@ -304,6 +310,99 @@ TEST_F(PortfolioTree, AStaleSeriesIsGreyAndACurrentOneWhite)
     EXPECT_EQ(Tree().LastUpdatedColour(), views::kUnavailableGrey);
 }
 
+// AAA's signal-analysis field "Equity", shown by the root, analysed with a style whose usage
+// dates are either counted back from the end of the data or fixed.
+TEST_F(PortfolioTree, SignalAnalysisValuesFromTheMiddleOfAnAdjustedRangeOrMissingOnes)
+{
+    const std::string table = CUDBSeriesTable::TableNameFor(m_aaa, 0);
+    m_db.Execute("ALTER TABLE [" + table + "] ADD COLUMN [Equity] DOUBLE");
+    const long equity = AddField(m_aaa, 0, "Equity", 0x830);
+    Insert("Field Display", {{"Group ID", DbValue(1L)},
+                             {"Order", DbValue(3L)},
+                             {"Field ID", DbValue(AddField(0, 1, "Equity", 0))},
+                             {"Width", DbValue(-1L)}});
+    Insert("Trading Usage", {{"Field ID", DbValue(equity)}, {"Trading Style ID", DbValue(1L)}, {"Type", DbValue(0L)}});
+    Tree().RebuildTree(&m_db, false);
+    Load();
+    const int aaa = RowOf(m_aaa, m_tech);
+    const int column = Tree().Model().LastColumn();
+    ASSERT_EQ(Shown(0 + 3, column), "Equity");
+    struct Case {
+        const char* what;
+        std::vector<DbValue> equity; // 1 to 3 March
+        int day;                     // display date
+        DateTime usageEnd;
+        short offset, units;
+        const char* shown;
+        views::Colour colour;
+    };
+    const DbValue none;
+    const DateTime zero(0.0);
+    const Case cases[] = {
+        {"mid-range of a range counted back",
+         {DbValue(5.0), DbValue(6.0), none},
+         2,
+         zero,
+         20,
+         3,
+         "6",
+         views::kMidRangeAnalysis},
+        {"the last bar: the bar before, dimmed",
+         {DbValue(5.0), DbValue(6.0), none},
+         3,
+         zero,
+         20,
+         3,
+         "6",
+         views::kWhite},
+        {"mid-range of a fixed range is not greyed",
+         {DbValue(5.0), DbValue(6.0), none},
+         2,
+         zero,
+         0,
+         0,
+         "6",
+         views::kWhite},
+        {"missing: the latest earlier value", {DbValue(5.0), none, none}, 3, zero, 20, 3, "5", views::kStaleGrey},
+        {"missing before a fixed range's end: its last value",
+         {none, DbValue(6.0), none},
+         1,
+         DateTime(2025, 3, 2),
+         0,
+         0,
+         "6",
+         views::kStaleGrey},
+        {"a range counted back has no end to read from",
+         {none, DbValue(6.0), none},
+         1,
+         DateTime(2025, 3, 2),
+         20,
+         3,
+         "n/a",
+         views::kStaleGrey},
+    };
+    for (const Case& c : cases) {
+        for (int day = 1; day <= 3; ++day)
+            m_db.Execute("UPDATE [" + table + "] SET [Equity] = ? WHERE [Date] = ?",
+                         {c.equity[static_cast<std::size_t>(day - 1)], DbValue(DateTime(2025, 3, day).Value())});
+        m_db.Execute("UPDATE [Trading Usage] SET [End Date] = ?, [Start Offset] = ?, [Start Offset Units] = ? "
+                     "WHERE [Field ID] = ?",
+                     {DbValue(c.usageEnd.Value()), DbValue(static_cast<long>(c.offset)),
+                      DbValue(static_cast<long>(c.units)), DbValue(equity)});
+        Tree().Notices().m_values.clear();
+        Tree().SetDisplayDate(DateTime(2000, 1, 1), false); // so that the next date refills every row
+        Tree().SetDisplayDate(DateTime(2025, 3, c.day), true);
+        Load();
+        const std::string shown = Shown(aaa, column);
+        EXPECT_EQ(shown.substr(0, shown.find('.')), c.shown) << c.what;
+        EXPECT_EQ(Tree().Model().Cell(aaa, column)->interior, c.colour) << c.what;
+    }
+    // The mid-range message came once for the series' last date.
+    ASSERT_EQ(m_host->m_messages.size(), 1u);
+    EXPECT_EQ(m_host->m_messages[0], "Signal analysis fields with 'adjusted' ranges grayed since displayed values are "
+                                     "mid-date range. (Portfolio: 03/02/2025, Last: 03/03/2025, Row: 03/02/2025)");
+}
+
 TEST_F(PortfolioTree, AValueWrittenByAWorkerUpdatesItsCellWithoutARebuild)
 {
     const long close = m_db.FindSeriesFieldId(m_bbb, "Close", true);
@@ -404,6 +503,37 @@ TEST_F(PortfolioTree, RenamingAGroupToASiblingsNameIsRefused)
     EXPECT_TRUE(Tree().RenameRow(energy, "O'Neil"));
     EXPECT_EQ(ScalarLong("SELECT [Group ID] FROM [Groups & Portfolios] WHERE [Name] = ?", {DbValue("O'Neil")}),
               m_energy);
+}
+
+TEST_F(PortfolioTree, CutPasteAndUndoWorkInTheNameEditorOnly)
+{
+    using W = CPortfolioTreeWindow;
+    const int energy = RowOf(0, m_energy);
+    Tree().setCurrentIndex(Tree().Model().index(energy, 3));
+    Tree().SyncCurrentCell();
+    // The grid itself: Copy takes the current cell; nothing to cut, paste or undo.
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QCoreApplication::sendEvent(&Tree(), &focusIn);
+    EXPECT_FALSE(Tree().IsCommandEnabled(W::kCmdEditCut));
+    EXPECT_FALSE(Tree().IsCommandEnabled(W::kCmdEditPaste));
+    ASSERT_TRUE(Tree().RunCommand(W::kCmdEditCopy));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Energy");
+    // The name editor (the grid lost the focus to it).
+    QFocusEvent focusOut(QEvent::FocusOut);
+    QCoreApplication::sendEvent(&Tree(), &focusOut);
+    Tree().edit(Tree().Model().index(energy, 3));
+    QLineEdit* editor = Tree().NameEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    ASSERT_TRUE(Tree().RunCommand(W::kCmdEditCut));
+    EXPECT_EQ(editor->text(), "");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Energy");
+    ASSERT_TRUE(Tree().RunCommand(W::kCmdEditPaste));
+    ASSERT_TRUE(Tree().RunCommand(W::kCmdEditPaste));
+    EXPECT_EQ(editor->text(), "EnergyEnergy");
+    ASSERT_TRUE(Tree().RunCommand(W::kCmdEditUndo));
+    EXPECT_EQ(editor->text(), "Energy");
+    EXPECT_FALSE(Tree().IsCommandEnabled(W::kCmdEditCut)) << "nothing selected";
 }
 
 TEST_F(PortfolioTree, ImportDataImportsIntoTheSelectedGroup)

@@ -10,7 +10,9 @@
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
 
 #include <map>
@@ -301,8 +303,35 @@ void CPortfolioTreeWindow::contextMenuEvent(QContextMenuEvent* event)
         menu->exec(event->globalPos());
 }
 
+QLineEdit* CPortfolioTreeWindow::NameEditor() const
+{
+    if (state() != EditingState)
+        return nullptr;
+    const std::initializer_list<const QTableView*> views{this, m_frozenColumns, m_frozenRows};
+    for (const QTableView* view : views)
+        if (view)
+            for (QLineEdit* editor : view->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+                if (!editor->isHidden())
+                    return editor;
+    return nullptr;
+}
+
 bool CPortfolioTreeWindow::IsCommandEnabled(int id) const
 {
+    // Cut, Paste and Undo work inside the name editor only; Copy also takes the current cell.
+    if (id == kCmdEditCopy || id == kCmdEditCut || id == kCmdEditPaste || id == kCmdEditUndo) {
+        const QLineEdit* editor = NameEditor();
+        switch (id) {
+        case kCmdEditCopy:
+            return editor ? editor->hasSelectedText() : m_model->Cell(m_currentRow, m_currentColumn) != nullptr;
+        case kCmdEditCut:
+            return !m_hasFocus && editor && editor->hasSelectedText();
+        case kCmdEditPaste:
+            return !m_hasFocus && editor && !QGuiApplication::clipboard()->text().isEmpty();
+        default:
+            return editor && editor->isUndoAvailable();
+        }
+    }
     if (id == kCmdSplitAdjust)
         return m_host.CanAdjustForSplit();
     return !IsNotBuilt(id);
@@ -313,6 +342,21 @@ bool CPortfolioTreeWindow::RunCommand(int id)
     if (!IsCommandEnabled(id))
         return false;
     switch (id) {
+    case kCmdEditCopy:
+        if (QLineEdit* editor = NameEditor())
+            editor->copy();
+        else
+            QGuiApplication::clipboard()->setText(m_model->ShownText(m_currentRow, m_currentColumn));
+        return true;
+    case kCmdEditCut:
+        NameEditor()->cut();
+        return true;
+    case kCmdEditPaste:
+        NameEditor()->paste();
+        return true;
+    case kCmdEditUndo:
+        NameEditor()->undo();
+        return true;
     case kCmdCopyToGroup:
         OnCopyToAnotherGroup();
         return true;

@@ -9,6 +9,7 @@
 #include "database/portfolio/tables/SignalSequel.h"
 #include "database/portfolio/tables/UDBSeriesColumns.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
@@ -76,7 +77,47 @@ bool ReversesLater(const double* values, std::size_t from, std::size_t rows, dou
     return false;
 }
 
+// The usage dates of the trading style that a signal-analysis field's definition analyses with.
+CUDBTradingUsageDateInfo AnalysisUsageDates(CUDBDatabase& database, long fieldId)
+{
+    CUDBTradingStyleData style;
+    foundation::Guarded([&] {
+        const long definition = database.GetDefinitionFieldId(fieldId, true, true);
+        database.GetFieldTradingStyle(definition > 0 ? definition : fieldId, 0, style, 0, true);
+    });
+    return style.m_usageDates;
+}
+
+// A range counted back from the end of the data moves with every new bar, so its values are taken
+// from the middle of a range that is not the one the user set up.
+bool HasAdjustedRange(const CUDBTradingUsageDateInfo& dates)
+{
+    return dates.m_startOffset > 0 && dates.m_startOffsetUnits != CUDBTradingUsageDateInfo::kNone;
+}
+
 } // namespace
+
+double CPortfolioTreeWindow::FindLatestValue(const SharedSeriesColumns& bars, std::size_t index, std::ptrdiff_t at,
+                                             double earliest, const CUDBTradingUsageDateInfo& usage,
+                                             const std::string& columnName)
+{
+    const double* dates = bars.Dates();
+    const double* column = bars.Values(index);
+    // The bars before the display date, within the window the row was read through.
+    for (std::ptrdiff_t i = at; i >= 0 && dates[i] >= earliest; --i)
+        if (!IsMissing(column[i]))
+            return column[i];
+    // A fixed range: the last value the analysis wrote, read back from its end date.
+    const foundation::DateTime& end = usage.m_endDate;
+    if (!end.IsValid() || end.Value() == 0.0 || usage.m_startOffsetUnits != CUDBTradingUsageDateInfo::kNone ||
+        columnName.empty())
+        return foundation::kMissingValue;
+    const auto rows = static_cast<std::ptrdiff_t>(bars.Rows());
+    for (std::ptrdiff_t i = (std::upper_bound(dates, dates + rows, end.Value()) - dates) - 1; i >= 0; --i)
+        if (!IsMissing(column[i]))
+            return column[i];
+    return foundation::kMissingValue;
+}
 
 // ---- cell writers ----
 
@@ -203,6 +244,19 @@ bool CPortfolioTreeWindow::WriteCachedValueCell(int row, int column, long fieldI
     }
     WriteValueCell(row, column, entry.value, entry.flags, entry.interior);
     return true;
+}
+
+void CPortfolioTreeWindow::ReportMidRangeValues(const foundation::DateTime& lookup, const foundation::DateTime& last,
+                                                const foundation::DateTime& rowDate)
+{
+    if (!(last > m_lastAdjustedMessage) && m_lastAdjustedMessage.IsValid())
+        return;
+    const std::string format = m_host.GetDateTimeFormat(true, 0);
+    m_host.AddMessage("Signal analysis fields with 'adjusted' ranges grayed since displayed values are mid-date "
+                      "range. (Portfolio: " +
+                      lookup.Format(format) + ", Last: " + last.Format(format) + ", Row: " + rowDate.Format(format) +
+                      ")");
+    m_lastAdjustedMessage = last;
 }
 
 void CPortfolioTreeWindow::AddSignalSeries(long dataId, long kind)
@@ -383,6 +437,7 @@ bool CPortfolioTreeWindow::FillDisplayFieldValues(CUDBDatabase& database, int ro
             if (lock)
                 m_notices.m_values[-s] = {-s, s, foundation::kMissingValue, 0, rowColour, m_displayDate, rowDate};
         }
+        std::unordered_map<long, CUDBTradingUsageDateInfo> usageDates; // per signal-analysis field
         // Second pass: the values.
         for (int c = kFirstDisplayColumn; c < columns; ++c) {
             const auto ci = static_cast<std::size_t>(c);
@@ -418,10 +473,27 @@ bool CPortfolioTreeWindow::FillDisplayFieldValues(CUDBDatabase& database, int ro
                         ReversesLater(column, at, rows, value))
                         colour = kReversedSignal;
                 }
-                if (state & kStateError)
+                if (state & kStateError) {
                     f |= kErrorBit;
-                else if (state & 0xF)
+                } else if (state & 0xF) {
                     f |= kPendingBit;
+                } else if ((state & kStateAdjusted) && index >= 0) {
+                    auto usage = usageDates.find(id);
+                    if (usage == usageDates.end())
+                        usage = usageDates.emplace(id, AnalysisUsageDates(database, id)).first;
+                    const foundation::DateTime last(dates[rows - 1]);
+                    if (!IsMissing(value)) {
+                        if (colour != kReversedSignal && found && rowDate < last && HasAdjustedRange(usage->second)) {
+                            colour = kMidRangeAnalysis;
+                            ReportMidRangeValues(lookup, last, rowDate);
+                        }
+                    } else {
+                        value = FindLatestValue(bars, static_cast<std::size_t>(index),
+                                                found ? static_cast<std::ptrdiff_t>(at) : -1, earliest, usage->second,
+                                                names[static_cast<std::size_t>(index)]);
+                        colour = kStaleGrey;
+                    }
+                }
             }
             WriteValueCell(row, c, value, f, colour);
             if (id > 0) {

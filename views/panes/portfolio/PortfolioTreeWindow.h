@@ -3,6 +3,8 @@
 // moc reads no further: the system headers these pull in are beyond its parser.
 #ifndef Q_MOC_RUN
 #include "database/common/IDList.h"
+#include "database/portfolio/tables/UDBSeriesColumns.h"
+#include "database/portfolio/tables/UDBTradingUsageDateInfo.h"
 #include "views/panes/portfolio/PortfolioCatalog.h"
 #include "views/panes/portfolio/PortfolioNotices.h"
 #include "views/panes/portfolio/PortfolioTreeModel.h"
@@ -128,6 +130,11 @@ public:
     void WriteTickCell(int row, int column, long dataId, long kind, CUDBDatabase& database);
     bool WriteCachedValueCell(int row, int column, long fieldId);
     void AddSignalSeries(long dataId, long kind);
+    // A missing signal-analysis value: the latest one before the display date (from bar at down to
+    // the window's earliest date), else, for a fixed analysis range, the last one up to its end.
+    static double FindLatestValue(const SharedSeriesColumns& bars, std::size_t index, std::ptrdiff_t at,
+                                  double earliest, const CUDBTradingUsageDateInfo& usage,
+                                  const std::string& columnName);
 
     // ---- loading cycle ----
     void QueueRowsForLoading(int first, int last);
@@ -233,7 +240,13 @@ public:
         kCmdUpdateService = 33050,
         kCmdHelp = 33110,
         kCmdVideoHelp = 33122,
+        kCmdEditCopy = 57634,
+        kCmdEditCut = 57635,
+        kCmdEditPaste = 57637,
+        kCmdEditUndo = 57643,
     };
+    // The open editor of a tree name, or null.
+    class QLineEdit* NameEditor() const;
 
     // The cell under a point of the viewport: over the frozen header rows and tree column, the cell
     // they show there, whatever lies scrolled beneath.
@@ -269,6 +282,9 @@ private:
     void SetFilled(int row, bool filled);
     void MarkQueuedRows(int first, int last);
     bool ScreenshotAllows();
+    // The message about mid-range signal-analysis values, once per new last date of a series.
+    void ReportMidRangeValues(const foundation::DateTime& lookup, const foundation::DateTime& last,
+                              const foundation::DateTime& rowDate);
 
     PortfolioPaneHost& m_host;
     PortfolioTreeModel* m_model = nullptr;

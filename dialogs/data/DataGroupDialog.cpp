@@ -1,0 +1,54 @@
+#include "dialogs/data/DataGroupDialog.h"
+
+#include "dialogs/data/DataDialogHost.h"
+#include "dialogs/data/DataGroupPage.h"
+#include "dialogs/data/DataGroupSheet.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace dialogs {
+
+CDataGroupDialog::CDataGroupDialog(DataDialogHost& host, QWidget* parent) : QDialog(parent), m_host(host) {}
+
+void CDataGroupDialog::InstallSheet()
+{
+    CDataGroupSheet& sheet = GetSheet();
+    sheet.SetOwningDialog(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(&sheet, 1);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QDialogButtonBox::Help);
+    m_close = buttons->addButton("Close", QDialogButtonBox::RejectRole);
+    m_close->setDefault(true);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CDataGroupDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this,
+            [this] { m_host.ShowHelp(windowTitle().section(':', 0, 0).toStdString()); });
+    sheet.setFocus();
+}
+
+void CDataGroupDialog::OnOK()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    // Cancel is not offered: a refused save has shown its message and the dialog closes anyway.
+    if (auto* page = dynamic_cast<CDataGroupPage*>(GetSheet().ActivePage()))
+        page->ConfirmPendingChanges(false);
+    QDialog::accept();
+    m_closing = false;
+}
+
+void CDataGroupDialog::accept()
+{
+    OnOK();
+}
+
+void CDataGroupDialog::reject()
+{
+    OnOK();
+}
+
+} // namespace dialogs

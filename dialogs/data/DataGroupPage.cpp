@@ -1,0 +1,243 @@
+#include "dialogs/data/DataGroupPage.h"
+
+#include "database/common/IDList.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/tables/UDBExchangesTable.h"
+#include "dialogs/common/DialogServices.h"
+#include "dialogs/data/DataDialogHost.h"
+#include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
+#include "foundation/Guarded.h"
+#include "foundation/time/ExchangeInfo.h"
+#include "foundation/time/Period.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+
+namespace dialogs {
+
+namespace {
+
+using Icon = DialogServices::Icon;
+using Buttons = DialogServices::Buttons;
+using Answer = DialogServices::Answer;
+
+// The wait cursor while a long look-up or store runs.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+CDataGroupPage::CDataGroupPage(DataDialogHost& host, const QString& title) : PropertyPage(title), m_host(host) {}
+
+void CDataGroupPage::Attach(CDataGroupSheet* sheet, long dataId, long groupId)
+{
+    m_owner = sheet;
+    m_dataId = dataId;
+    m_groupId = groupId;
+}
+
+bool CDataGroupPage::ConfirmPendingChanges(bool allowCancel)
+{
+    if (!HasPendingChanges())
+        return true;
+    const Answer answer = m_host.Dialogs().Ask(this, "Changes Pending",
+                                               "You have changed one or more values on this page.\n\n"
+                                               "These changes require the \"Apply Changes\" button\n"
+                                               "to be pressed in order to be saved.\n\n"
+                                               "Would you like to save these changes before exiting?",
+                                               Icon::Warning, allowCancel ? Buttons::YesNoCancel : Buttons::YesNo);
+    if (answer == Answer::Cancel)
+        return false;
+    if (answer == Answer::Yes)
+        return SaveChanges();
+    return true;
+}
+
+void CDataGroupPage::FillExchangeList(QComboBox* list, long selectedId, CUDBDatabase* database)
+{
+    HeldPortfolio held(m_host, "DGP:LE");
+    if (!database)
+        database = held.get();
+    if (!database) {
+        list->setEnabled(false);
+        return;
+    }
+    const QSignalBlocker quiet(list);
+    list->clear();
+    int selected = -1;
+    foundation::GuardedAll([&] {
+        CUDBExchangesSet set(database);
+        set.m_sort = CUDBExchangesSet::kName;
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext()) {
+            if (set.m_exchangeId == selectedId)
+                selected = list->count();
+            list->addItem(QString::fromStdString(set.m_name), QVariant::fromValue<qlonglong>(set.m_exchangeId));
+        }
+        set.Close();
+    });
+    if (m_dataId == 0) {
+        if (selectedId == -1)
+            selected = list->count();
+        list->addItem("<Multiple Exchanges>", QVariant::fromValue<qlonglong>(-1));
+    }
+    list->addItem("<none or not listed>", QVariant::fromValue<qlonglong>(0));
+    list->setCurrentIndex(selected >= 0 ? selected : list->count() - 1);
+}
+
+bool CDataGroupPage::ConfirmExchangeChange(long newId, long oldId, QComboBox* list, std::int32_t periodFlags,
+                                           bool allowCancel)
+{
+    if (newId == oldId)
+        return true;
+    DialogServices& boxes = m_host.Dialogs();
+    const Buttons buttons = allowCancel ? Buttons::YesNoCancel : Buttons::YesNo;
+    if (newId == 0) {
+        const Answer answer = boxes.Ask(this, "Define a New Exchange?",
+                                        "You have changed the exchange to \"none or not listed\".\n\n"
+                                        "The Exchange setting is used in combination with the periodicity\n"
+                                        "to determine when new data will be available for a data series.\n\n"
+                                        "It is recommended that you set the exchange for each data series\n"
+                                        "in order to indicate when data should be available.\n\n"
+                                        "If you did not see an exchange that would have data on the same\n"
+                                        "days or times as this series, you may need to define a new exchange.\n\n"
+                                        "Would you like to define a new exchange at this time?",
+                                        Icon::Question, buttons);
+        if (answer == Answer::Yes) {
+            if (m_runExchangeList) {
+                m_runExchangeList();
+            } else {
+                CExchangeSelectionDialog dialog(m_host, this);
+                dialog.exec();
+            }
+            FillExchangeList(list, 0, nullptr);
+        }
+        // A series or group is never saved with its exchange changed to none.
+        return false;
+    }
+    HeldPortfolio held(m_host, "DGP:IEW");
+    CUDBDatabase* database = held.get();
+    if (!database)
+        return false;
+    const bool intraday = (periodFlags & foundation::kPeriodIntradayBit) != 0;
+    if (oldId != 0) {
+        bool equal = false;
+        foundation::GuardedAll([&] {
+            CExchangeInfo before;
+            CExchangeInfo after;
+            equal = database->GetExchange(oldId, before) && database->GetExchange(newId, after) &&
+                    before.IsEqual(after, !intraday);
+        });
+        if (equal)
+            return true;
+    }
+    std::string text = intraday ? "You have changed the exchange to one that trades at different times.\n"
+                                  "This can be due to the days, open/close times or the time zone selected.\n\n"
+                                : "You have changed the exchange to one that trades on different days.\n\n";
+    text += "Orvanta can remove any data which would not be in the new exchange.\n"
+            "However, if this new exchange supports additional times, you will probably\n"
+            "want to re-import your data to ensure there are no gaps in the data.\n\n"
+            "Note: If you have previously trained or optimized models based on incomplete\n"
+            "or extraneous data, you will want to redo those operations, as well.\n\n"
+            "Would you like to remove any data not supported by the new exchange?";
+    const Answer answer = boxes.Ask(this, "Remove Times For New Exchange?", text, Icon::Warning, buttons);
+    if (answer == Answer::Cancel)
+        return false;
+    if (answer == Answer::Yes)
+        foundation::GuardedAll([&] {
+            if (m_dataId != 0)
+                database->RemoveBarsOutsideExchangeHours(m_dataId, newId);
+            else
+                database->RemoveGroupBarsOutsideExchangeHours(m_groupId, newId);
+        });
+    return true;
+}
+
+bool CDataGroupPage::ApplyDataTradingChange(const CUDBDataTradingData& settings, bool storeAsEntered)
+{
+    if (m_dataId == 0)
+        return false;
+    HeldPortfolio held(m_host, "DGP:HDTSC");
+    CUDBDatabase* database = held.get();
+    if (!database)
+        return false;
+    struct Question {
+        CIDList ids;
+        bool recalculate = false;
+    };
+    Question invalid;
+    Question previous;
+    Question other;
+    if (settings.IsComplete()) {
+        {
+            WaitCursor wait;
+            foundation::GuardedAll([&] {
+                database->FindFieldsWithInvalidTrading(m_dataId, invalid.ids, 0);
+                database->FindFieldsWithInvalidTrading(m_dataId, previous.ids, 1);
+                database->FindFieldsWithInvalidTrading(m_dataId, other.ids, 2);
+            });
+        }
+        const std::string head = "You are changing settings which can affect how fields are calculated.\n\n";
+        const std::string tail = "\n\nWould you like to recalculate/reoptimize these fields with the new settings?\n\n"
+                                 "NOTE: Recalculating these fields will typically change their results.\n"
+                                 "            If you would like to keep their current results, select \"No\".";
+        auto ask = [&](Question& question, const std::string& title, const std::string& sentence,
+                       const std::string& reason) {
+            if (question.ids.empty())
+                return true;
+            std::string list;
+            foundation::GuardedAll([&] { list = database->DescribeFieldList(question.ids, false, false); });
+            const Answer answer = m_host.Dialogs().Ask(this, title, head + sentence + list + reason + tail,
+                                                       Icon::Question, Buttons::YesNoCancel);
+            question.recalculate = answer == Answer::Yes;
+            return answer != Answer::Cancel;
+        };
+        if (!ask(invalid, "Recalculate Fields That Used Invalid Settings?",
+                 "The following fields previously had invalid settings:",
+                 "\n\nThese fields were probably created before the settings were\n"
+                 "completely set for a market type requiring additional information.") ||
+            !ask(previous, "Recalculate Fields That Used Previous Settings?",
+                 "The following fields were calculated based on the previous settings:", "") ||
+            !ask(other, "Recalculate Fields That Used Other Settings?",
+                 "The following fields were calculated based on other settings:",
+                 "\n\nThese fields were probably created with a quantiset or prior to\n"
+                 "a previous change to the settings."))
+            return false;
+    }
+    WaitCursor wait;
+    return foundation::GuardedAll([&] {
+        database->SetSeriesDataTrading(m_dataId, settings, storeAsEntered);
+        for (const Question* question : {&invalid, &previous, &other})
+            if (question->recalculate)
+                database->SetFieldsDataTrading(question->ids, settings);
+    });
+}
+
+CUDBDataTradingData& CopyDataTradingSettings(CUDBDataTradingData& destination, const CUDBDataTradingData& source)
+{
+    destination.CopyFrom(source);
+    return destination;
+}
+
+long CurrentItemId(const QComboBox* list, long fallback)
+{
+    return list->currentIndex() < 0 ? fallback : static_cast<long>(list->currentData().toLongLong());
+}
+
+bool SelectItemId(QComboBox* list, long id)
+{
+    const int index = list->findData(QVariant::fromValue<qlonglong>(id));
+    if (index < 0)
+        return false;
+    list->setCurrentIndex(index);
+    return true;
+}
+
+} // namespace dialogs

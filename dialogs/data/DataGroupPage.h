@@ -1,0 +1,70 @@
+#pragma once
+
+#include "dialogs/sheet/PropertyPage.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CUDBDataTradingData;
+class CUDBDatabase;
+class QComboBox;
+
+namespace dialogs {
+
+class CDataGroupSheet;
+class DataDialogHost;
+
+// A page of the data-series or group sheet. It knows its series (0 on a group page) and group,
+// may keep edits until its "Apply Changes" button, and holds the checks that both sheets run when
+// an exchange or the trading settings change.
+class CDataGroupPage : public PropertyPage {
+    Q_OBJECT
+public:
+    CDataGroupPage(DataDialogHost& host, const QString& title);
+
+    virtual void Attach(CDataGroupSheet* sheet, long dataId, long groupId);
+    virtual void Refresh() {}
+    virtual bool HasPendingChanges() const { return false; }
+    // True when saved or when there was nothing to save.
+    virtual bool SaveChanges() { return false; }
+
+    // Leaving the page or closing the dialog with edits not applied: "Changes Pending". False only
+    // for Cancel (offered when allowCancel) or a refused save.
+    bool ConfirmPendingChanges(bool allowCancel);
+    bool OnKillActive() override { return ConfirmPendingChanges(true); }
+
+    // Stores new trading settings of the series after offering to recalculate the fields computed
+    // with others; false when cancelled or without a database (nothing stored).
+    bool ApplyDataTradingChange(const CUDBDataTradingData& settings, bool storeAsEntered);
+    // After the user chose another exchange: false keeps the old one (the change to "none" never
+    // saves); may remove the bars the new exchange does not trade.
+    bool ConfirmExchangeChange(long newId, long oldId, QComboBox* list, std::int32_t periodFlags, bool allowCancel);
+    // The exchanges by name ("<Multiple Exchanges>" on a group page) and "<none or not listed>".
+    void FillExchangeList(QComboBox* list, long selectedId, CUDBDatabase* database);
+
+    long DataId() const { return m_dataId; }
+    long GroupId() const { return m_groupId; }
+    CDataGroupSheet* OwningSheet() const { return m_owner; }
+
+    // Test seam: runs the exchange list dialog (the program's is the real one).
+    void SetExchangeListRunner(std::function<void()> runner) { m_runExchangeList = std::move(runner); }
+
+protected:
+    DataDialogHost& m_host;
+    CDataGroupSheet* m_owner = nullptr;
+    long m_dataId = 0;
+    long m_groupId = 0;
+
+private:
+    std::function<void()> m_runExchangeList;
+};
+
+CUDBDataTradingData& CopyDataTradingSettings(CUDBDataTradingData& destination, const CUDBDataTradingData& source);
+
+// The item data of the current entry of a list box, or fallback when nothing is selected.
+long CurrentItemId(const QComboBox* list, long fallback);
+// Selects the entry whose item data is id; false when there is none.
+bool SelectItemId(QComboBox* list, long id);
+
+} // namespace dialogs

@@ -1,0 +1,406 @@
+#include "dialogs/data/groups/GroupDisplayPage.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldDisplayTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
+#include "dialogs/common/DialogServices.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/data/DataDialogHost.h"
+#include "foundation/Guarded.h"
+#include "foundation/dao/DaoSavepoint.h"
+#include "foundation/text/StringHelpers.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace dialogs {
+
+namespace {
+
+constexpr int kInheritedRole = Qt::UserRole + 1;
+constexpr std::uint32_t kDisplayContent = 0x30004;
+constexpr unsigned kDisplayChanged = 0x4000000;
+constexpr short kSignalType = 40;
+// Groups above a group are few; a deeper chain can only be a loop in damaged rows.
+constexpr int kMaxDepth = 64;
+
+long ItemId(const QListWidgetItem* item)
+{
+    return item ? static_cast<long>(item->data(Qt::UserRole).toLongLong()) : 0;
+}
+
+} // namespace
+
+CGroupDisplayPage::CGroupDisplayPage(DataDialogHost& host) : CDataGroupPage(host, "Display")
+{
+    auto* layout = new QHBoxLayout(this);
+    auto* available = new QGroupBox("Available Fields", this);
+    auto* left = new QVBoxLayout(available);
+    m_treeDatabase = std::make_unique<HeldPortfolio>(m_host, "GDP");
+    m_tree = new CSelectionTreeCtrl(nullptr, m_treeDatabase->get(), available);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    left->addWidget(m_tree, 1);
+    m_add = new QPushButton("Add to Display", available);
+    left->addWidget(m_add);
+    layout->addWidget(available, 1);
+    auto* current = new QGroupBox("Current Display (from left to right)", this);
+    auto* right = new QVBoxLayout(current);
+    m_list = new QListWidget(current);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    right->addWidget(m_list, 1);
+    auto* row = new QHBoxLayout;
+    m_up = new QPushButton("Slide Up", current);
+    m_down = new QPushButton("Slide Down", current);
+    m_remove = new QPushButton("Remove from Display", current);
+    row->addWidget(m_up);
+    row->addWidget(m_down);
+    row->addWidget(m_remove);
+    right->addLayout(row);
+    layout->addWidget(current, 1);
+    m_add->setEnabled(false);
+    connect(m_add, &QPushButton::clicked, this, &CGroupDisplayPage::OnAddToDisplay);
+    connect(m_remove, &QPushButton::clicked, this, &CGroupDisplayPage::OnRemoveFromDisplay);
+    connect(m_up, &QPushButton::clicked, this, [this] { OnSlide(true); });
+    connect(m_down, &QPushButton::clicked, this, [this] { OnSlide(false); });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &CGroupDisplayPage::UpdateButtons);
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this,
+            [this] { m_add->setEnabled(m_tree->GetSelectedFieldId() != 0); });
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (m_tree->GetSelectedFieldId() != 0)
+            OnAddToDisplay();
+    });
+}
+
+CGroupDisplayPage::~CGroupDisplayPage()
+{
+    if (m_displayChanged) {
+        HeldPortfolio held(m_host, "GDP:OD");
+        if (CUDBDatabase* database = held.get())
+            foundation::GuardedAll([&] { database->QueueUpdatesForChangedData(0, m_groupId, 0, nullptr, 0); });
+    }
+    if (m_displayChanged || m_orderChanged)
+        m_host.NotifySeriesChanged(0, m_groupId, kDisplayChanged);
+}
+
+bool CGroupDisplayPage::OnSetActive()
+{
+    {
+        HeldPortfolio held(m_host, "GDP:OSA");
+        if (CUDBDatabase* database = held.get()) {
+            foundation::GuardedAll([&] {
+                CUDBGroupsSet set(database);
+                set.SetFilterId(CUDBGroupsTable::kGroupID, m_groupId);
+                set.Open(kFirstRowReadOnly);
+                if (!set.IsEOF())
+                    m_parentPosition = set.m_parentDisplayOrder;
+                set.Close();
+            });
+            FillDisplayList(database);
+        }
+    }
+    m_tree->SetSource(0, m_groupId);
+    m_tree->SetContentFlags(kDisplayContent, false);
+    m_tree->Reload(false);
+    return true;
+}
+
+void CGroupDisplayPage::FillDisplayList(CUDBDatabase* database)
+{
+    HeldPortfolio held(m_host, "GDP:UDL");
+    if (!database)
+        database = held.get();
+    const int remembered = std::max(0, m_list->currentRow());
+    m_list->setUpdatesEnabled(false);
+    m_list->clear();
+    m_inheritedCount = 0;
+    if (database)
+        Compose(database, m_groupId, 0);
+    if (m_list->count() > 0) {
+        const int row = std::min(remembered, m_list->count() - 1);
+        m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        m_list->scrollToItem(m_list->item(row));
+        m_list->setEnabled(true);
+        m_placeholder = false;
+    } else {
+        auto* item = new QListWidgetItem("No fields selected for display.");
+        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(0));
+        m_list->addItem(item);
+        m_list->setEnabled(false);
+        m_placeholder = true;
+    }
+    m_list->setUpdatesEnabled(true);
+    UpdateButtons();
+}
+
+void CGroupDisplayPage::Compose(CUDBDatabase* database, long groupId, int depth)
+{
+    if (depth > kMaxDepth)
+        return;
+    std::string name;
+    long parent = 0;
+    int position = 0;
+    const bool haveRow = foundation::GuardedAll([&] {
+        CUDBGroupsSet set(database);
+        set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
+        set.Open(kFirstRowReadOnly);
+        if (!set.IsEOF()) {
+            name = set.m_name;
+            parent = set.m_parentID;
+            position = set.m_parentDisplayOrder;
+        }
+        set.Close();
+    });
+    if (!haveRow)
+        parent = 0; // composed without its parent's display
+    OwnRows own;
+    foundation::GuardedAll([&] {
+        CUDBFieldDisplaySet set(database);
+        set.m_filter = "[Group ID] = ? AND [Field ID] <> 0";
+        set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(groupId))};
+        set.m_sort = CUDBFieldDisplayTable::kOrder;
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            own.emplace_back(set.m_fieldID, set.m_width);
+        set.Close();
+    });
+    if (own.empty()) {
+        if (parent != 0)
+            Compose(database, parent, depth + 1);
+        return;
+    }
+    if (position == 0 && parent != 0)
+        Compose(database, parent, depth + 1);
+    const bool inherited = groupId != m_groupId;
+    for (size_t k = 0; k < own.size(); ++k) {
+        long id = own[k].first;
+        std::string text;
+        foundation::GuardedAll([&] { text = database->GetFieldName(id, nullptr, nullptr, true); });
+        if (text.empty())
+            text = "(error)";
+        if (inherited) {
+            if (id > 0)
+                id = foundation::GuardedAllOr(0L, [&] { return database->FindGroupFieldId(m_groupId, text); });
+            text += "   (from " + name + (id == 0 ? " (n/a)" : "") + ")";
+            ++m_inheritedCount;
+        }
+        auto* item = new QListWidgetItem(QString::fromStdString(text));
+        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(id));
+        item->setData(kInheritedRole, inherited);
+        m_list->addItem(item);
+        if (static_cast<int>(k) + 1 == position && parent != 0)
+            Compose(database, parent, depth + 1);
+    }
+}
+
+int CGroupDisplayPage::OwnIndex(int position) const
+{
+    return position > m_parentPosition ? position - m_inheritedCount : position;
+}
+
+bool CGroupDisplayPage::IsInherited(int position) const
+{
+    const QListWidgetItem* item = m_list->item(position);
+    return item && item->data(kInheritedRole).toBool();
+}
+
+void CGroupDisplayPage::UpdateButtons()
+{
+    const QList<QListWidgetItem*> selected = m_placeholder ? QList<QListWidgetItem*>() : m_list->selectedItems();
+    bool anyInherited = false;
+    for (const QListWidgetItem* item : selected)
+        anyInherited = anyInherited || item->data(kInheritedRole).toBool();
+    m_remove->setEnabled(!selected.isEmpty() && !anyInherited);
+    const int row = selected.size() == 1 && !anyInherited ? m_list->row(selected.front()) : -1;
+    m_up->setEnabled(row > 0);
+    m_down->setEnabled(row >= 0 && row < m_list->count() - 1);
+}
+
+CGroupDisplayPage::OwnRows CGroupDisplayPage::ReadOwnRows(CUDBDatabase* database) const
+{
+    OwnRows own;
+    CUDBFieldDisplaySet set(database);
+    set.m_filter = "[Group ID] = ? AND [Field ID] <> 0";
+    set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_groupId))};
+    set.m_sort = CUDBFieldDisplayTable::kOrder;
+    set.Open(kScan);
+    for (; !set.IsEOF(); set.MoveNext())
+        own.emplace_back(set.m_fieldID, set.m_width);
+    set.Close();
+    return own;
+}
+
+bool CGroupDisplayPage::WriteOwnRows(CUDBDatabase* database, const OwnRows& rows, int parentPosition)
+{
+    // The group's own rows and the place of the inherited block change together, numbered 1.. .
+    const bool stored = foundation::GuardedAll([&] {
+        CDaoSavepoint step(*database, "group_display");
+        const foundation::DbValue group(static_cast<std::int32_t>(m_groupId));
+        database->Execute("DELETE FROM [Field Display] WHERE [Group ID] = ? AND [Field ID] <> 0", {group});
+        for (size_t i = 0; i < rows.size(); ++i)
+            database->Execute(
+                "INSERT INTO [Field Display] ([Group ID], [Order], [Field ID], [Width]) VALUES (?, ?, ?, ?)",
+                {group, foundation::DbValue(static_cast<long>(i + 1)), foundation::DbValue(rows[i].first),
+                 foundation::DbValue(static_cast<long>(rows[i].second))});
+        database->Execute("UPDATE [Groups & Portfolios] SET [Parent Display Order] = ? WHERE [Group ID] = ?",
+                          {foundation::DbValue(parentPosition), group});
+        step.Finish(true);
+    });
+    if (stored)
+        m_parentPosition = parentPosition;
+    else
+        m_host.Dialogs().Warn(this, "Display Not Changed", "The display of this group could not be changed.");
+    return stored;
+}
+
+void CGroupDisplayPage::OnAddToDisplay()
+{
+    if (!m_host.ConfirmScreenshotChange())
+        return;
+    const int position = m_placeholder ? 0 : m_list->count();
+    AddDisplayEntry(m_tree->GetSelectedFieldId(), position);
+}
+
+void CGroupDisplayPage::AddDisplayEntry(long fieldId, int position)
+{
+    if (fieldId == 0)
+        return;
+    HeldPortfolio held(m_host, "GDP:AF");
+    CUDBDatabase* database = held.get();
+    if (!database)
+        return;
+    if (!m_placeholder)
+        for (int i = 0; i < m_list->count(); ++i)
+            if (ItemId(m_list->item(i)) == fieldId) {
+                std::string name;
+                foundation::GuardedAll([&] { name = database->GetQualifiedFieldName(fieldId, false, true); });
+                if (!m_host.Dialogs().AskYesNo(this, "Add Duplicate Field?",
+                                               foundation::QuoteText(name) +
+                                                   " is already in the current display.\n\nDisplay it again?",
+                                               DialogServices::Icon::Warning))
+                    return;
+                break;
+            }
+    const int ownIndex = OwnIndex(position);
+    short width = 75;
+    if (fieldId > 0) {
+        foundation::GuardedAll([&] {
+            CUDBFieldTypeInfo info;
+            database->GetFieldNameAndTypeInfo(fieldId, info);
+            if (info.type == kSignalType)
+                width = 35;
+        });
+    } else if (fieldId == -10 || fieldId == -11 || fieldId == -12) {
+        width = 35;
+    }
+    OwnRows own;
+    if (!foundation::GuardedAll([&] { own = ReadOwnRows(database); }))
+        return;
+    const size_t at = std::min(static_cast<size_t>(std::max(ownIndex, 0)), own.size());
+    own.insert(own.begin() + static_cast<long>(at), {fieldId, width});
+    int parentPosition = m_parentPosition;
+    if (position <= m_parentPosition && m_inheritedCount != 0)
+        ++parentPosition;
+    if (!WriteOwnRows(database, own, parentPosition))
+        return;
+    m_displayChanged = true;
+    FillDisplayList(database);
+    m_list->setCurrentRow(std::min(position, m_list->count() - 1), QItemSelectionModel::ClearAndSelect);
+    m_list->scrollToItem(m_list->currentItem());
+    UpdateButtons();
+}
+
+void CGroupDisplayPage::OnRemoveFromDisplay()
+{
+    if (m_placeholder || !m_host.ConfirmScreenshotChange())
+        return;
+    std::vector<int> positions;
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->item(i)->isSelected()) {
+            if (IsInherited(i))
+                return;
+            positions.push_back(i);
+        }
+    if (positions.empty())
+        return;
+    HeldPortfolio held(m_host, "GDP:OR");
+    CUDBDatabase* database = held.get();
+    if (!database)
+        return;
+    OwnRows own;
+    if (!foundation::GuardedAll([&] { own = ReadOwnRows(database); }))
+        return;
+    int parentPosition = m_parentPosition;
+    long topmost = 0;
+    for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+        const int index = OwnIndex(*it);
+        if (index < 0 || index >= static_cast<int>(own.size()))
+            continue;
+        topmost = own[index].first;
+        own.erase(own.begin() + index);
+        if (index < parentPosition)
+            --parentPosition;
+    }
+    if (!WriteOwnRows(database, own, parentPosition))
+        return;
+    m_displayChanged = true;
+    // The removed field is selected in the tree, ready to be added again.
+    m_tree->SetSelectedFieldId(topmost);
+    FillDisplayList(database);
+}
+
+bool CGroupDisplayPage::SlideEntry(CUDBDatabase* database, bool up)
+{
+    const int row = m_list->currentRow();
+    if (row < 0 || m_placeholder)
+        return false;
+    if (IsInherited(row)) {
+        m_host.Dialogs().Warn(this, "Slide Not Allowed",
+                              "Inherited display fields cannot be moved.\n\n"
+                              "To move these fields, move them in the containing group.");
+        return false;
+    }
+    const int target = up ? row - 1 : row + 1;
+    if (target < 0 || target >= m_list->count())
+        return false;
+    OwnRows own;
+    if (!foundation::GuardedAll([&] { own = ReadOwnRows(database); }))
+        return false;
+    int parentPosition = m_parentPosition;
+    int selection = target;
+    if (m_inheritedCount != 0 && IsInherited(target)) {
+        // Next to the inherited block: the block moves past the entry instead.
+        parentPosition += up ? 1 : -1;
+        selection = up ? row - m_inheritedCount : row + m_inheritedCount;
+    } else {
+        const int index = OwnIndex(row);
+        const int other = OwnIndex(target);
+        if (index < 0 || other < 0 || index >= static_cast<int>(own.size()) || other >= static_cast<int>(own.size()))
+            return false;
+        std::swap(own[index], own[other]);
+    }
+    if (!WriteOwnRows(database, own, parentPosition))
+        return false;
+    m_orderChanged = true;
+    FillDisplayList(database);
+    m_list->setCurrentRow(selection, QItemSelectionModel::ClearAndSelect);
+    m_list->scrollToItem(m_list->currentItem());
+    return true;
+}
+
+void CGroupDisplayPage::OnSlide(bool up)
+{
+    if (!m_host.ConfirmScreenshotChange())
+        return;
+    HeldPortfolio held(m_host, up ? "GDP:SU" : "GDP:SD");
+    if (CUDBDatabase* database = held.get())
+        SlideEntry(database, up);
+    UpdateButtons();
+}
+
+} // namespace dialogs

@@ -1,0 +1,454 @@
+#include "dialogs/data/groups/GroupNamePage.h"
+
+#include "database/common/IDList.h"
+#include "database/common/MarketType.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataSourcesTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
+#include "dialogs/common/DialogServices.h"
+#include "dialogs/data/DataDialogHost.h"
+#include "dialogs/data/DataGroupDialog.h"
+#include "dialogs/data/DataGroupSheet.h"
+#include "foundation/Guarded.h"
+#include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace dialogs {
+
+namespace {
+
+constexpr int kMixed = 2;
+constexpr long kUnseen = -2;
+constexpr std::int32_t kUpdateWithGroup = 0x10;
+constexpr std::int32_t kUpdateEndOfDay = 0x20;
+constexpr std::int32_t kStreaming = 0x01;
+constexpr short kServiceGroup = 0x1000;
+constexpr short kAdmitsService = 0x2000;
+
+// Folds one series' value into the common value: the first seen is taken, a different one
+// makes it "several" (-1).
+template <typename T> void Fold(T& common, T value)
+{
+    if (common == kUnseen)
+        common = value;
+    else if (common != value)
+        common = -1;
+}
+
+void FoldState(int& common, bool on)
+{
+    const int state = on ? 1 : 0;
+    if (common == kUnseen)
+        common = state;
+    else if (common != state)
+        common = kMixed;
+}
+
+// A definite value that differs from the stored one.
+bool Differs(long current, long stored)
+{
+    return current != stored && current != -1;
+}
+
+bool StateDiffers(int current, int stored)
+{
+    return current != stored && current != kMixed;
+}
+
+} // namespace
+
+CGroupNamePage::CGroupNamePage(DataDialogHost& host) : CDataGroupPage(host, "Properties")
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_name = new QLineEdit(this);
+    m_period = new QLineEdit(this);
+    m_period->setReadOnly(true);
+    form->addRow("Group Name:", m_name);
+    form->addRow("Periodicity:", m_period);
+    layout->addLayout(form);
+    auto* underlying = new QGroupBox("Underlying Data Properties", this);
+    auto* inner = new QFormLayout(underlying);
+    m_marketType = new QComboBox(underlying);
+    m_exchange = new QComboBox(underlying);
+    m_source = new QComboBox(underlying);
+    inner->addRow("Market Type:", m_marketType);
+    inner->addRow("Exchange:", m_exchange);
+    inner->addRow("Data Source:", m_source);
+    m_updateWithGroup = new QCheckBox("Update when group is updated.", underlying);
+    m_endOfDay = new QCheckBox("Update automatically at end of day.", underlying);
+    m_endOfDay->hide();
+    m_streaming = new QCheckBox("Include in intraday streaming updates.", underlying);
+    inner->addRow(m_updateWithGroup);
+    inner->addRow(m_endOfDay);
+    inner->addRow(m_streaming);
+    layout->addWidget(underlying);
+    m_apply = new QPushButton("Apply Changes", this);
+    m_apply->setEnabled(false);
+    layout->addWidget(m_apply, 0, Qt::AlignRight);
+    auto* actions = new QGroupBox("Quick Actions", this);
+    auto* grid = new QGridLayout(actions);
+    auto* fields = new QPushButton("Create / Modify Fields", actions);
+    auto* subgroups = new QPushButton("Create / Modify Subgroups", actions);
+    auto* display = new QPushButton("Change Display Fields", actions);
+    m_import = new QPushButton("Import Data", actions);
+    grid->addWidget(fields, 0, 0);
+    grid->addWidget(subgroups, 0, 1);
+    grid->addWidget(display, 1, 0);
+    grid->addWidget(m_import, 1, 1);
+    layout->addWidget(actions);
+    layout->addStretch();
+
+    connect(m_name, &QLineEdit::textChanged, this, &CGroupNamePage::OnValuesChanged);
+    connect(m_marketType, &QComboBox::currentIndexChanged, this, &CGroupNamePage::OnValuesChanged);
+    connect(m_exchange, &QComboBox::currentIndexChanged, this, &CGroupNamePage::OnValuesChanged);
+    connect(m_source, &QComboBox::currentIndexChanged, this, &CGroupNamePage::OnDataSourceChanged);
+    for (QCheckBox* box : {m_updateWithGroup, m_endOfDay, m_streaming})
+        connect(box, &QCheckBox::stateChanged, this, &CGroupNamePage::OnValuesChanged);
+    connect(m_apply, &QPushButton::clicked, this, &CGroupNamePage::OnApplyChanges);
+    connect(m_import, &QPushButton::clicked, this, &CGroupNamePage::OnImportData);
+    auto select = [this](int index) {
+        if (m_owner)
+            m_owner->SetStartPage(index);
+    };
+    connect(fields, &QPushButton::clicked, this, [select] { select(1); });
+    connect(subgroups, &QPushButton::clicked, this, [select] { select(2); });
+    connect(display, &QPushButton::clicked, this, [select] { select(3); });
+}
+
+bool CGroupNamePage::OnSetActive()
+{
+    if (m_initialised)
+        return true;
+    HeldPortfolio held(m_host, "GNP:OSA");
+    CUDBDatabase* database = held.get();
+    if (!database)
+        return true;
+    foundation::GuardedAll([&] {
+        CUDBGroupsSet set(database);
+        set.SetFilterId(CUDBGroupsTable::kGroupID, m_groupId);
+        set.Open(kFirstRowReadOnly);
+        if (!set.IsEOF()) {
+            m_currentName = set.m_name;
+            m_parentId = set.m_parentID;
+            m_periodFlags = set.m_periodFlags;
+        }
+        set.Close();
+        m_groupFlags = database->GetGroupFlags(m_groupId);
+    });
+    m_storedName = m_currentName;
+    LoadUnderlyingProperties(database);
+    m_name->setText(QString::fromStdString(m_currentName));
+    m_period->setText(QString::fromStdString(CUDBDatabase::DescribePeriodFlags(m_periodFlags, false, false, false)));
+    for (int type = kMarketStockEtf; type <= kHighestMarketType; ++type)
+        m_marketType->addItem(kMarketTypeNames[type], type);
+    m_marketType->addItem("<Multiple Market Types>", -1);
+    if (!SelectItemId(m_marketType, m_current.marketType))
+        m_marketType->setCurrentIndex(0);
+    FillExchangeList(m_exchange, m_current.exchangeId, database);
+    FillSourceList(database);
+    SetBox(m_updateWithGroup, m_current.updateWithGroup);
+    SetBox(m_endOfDay, m_current.endOfDay);
+    SetBox(m_streaming, m_current.streaming);
+    m_apply->setEnabled(false);
+    if (m_groupFlags & kServiceGroup) {
+        m_import->setText("Update Solution Service");
+        m_name->setEnabled(false);
+        m_exchange->setEnabled(false);
+    }
+    m_initialised = true;
+    return true;
+}
+
+void CGroupNamePage::SetBox(QCheckBox* box, int state)
+{
+    const QSignalBlocker quiet(box);
+    // A mixed box stays three-state, so the user can leave every series as it is again.
+    box->setTristate(state == kMixed);
+    box->setCheckState(state == kMixed ? Qt::PartiallyChecked : state == 1 ? Qt::Checked : Qt::Unchecked);
+}
+
+void CGroupNamePage::LoadUnderlyingProperties(CUDBDatabase* database)
+{
+    Values seen{static_cast<short>(kUnseen), kUnseen, kUnseen, kUnseen, kUnseen, kUnseen};
+    foundation::GuardedAll([&] {
+        CIDList ids;
+        database->GetGroupSeriesIds(m_groupId, ids, true);
+        for (long id : ids) {
+            CUDBDataSet set(database);
+            set.SetFilterId(CUDBDataSet::kDataId, id);
+            set.Open(kFirstRowReadOnly);
+            if (!set.IsEOF()) {
+                Fold<long>(seen.exchangeId, set.m_exchangeId);
+                Fold<long>(seen.sourceId, set.m_dataSourceId);
+                FoldState(seen.endOfDay, set.m_flags & kUpdateEndOfDay);
+                FoldState(seen.updateWithGroup, set.m_flags & kUpdateWithGroup);
+                FoldState(seen.streaming, set.m_flags & kStreaming);
+                Fold<short>(seen.marketType, database->GetMarketType(id, 0));
+            }
+            set.Close();
+        }
+    });
+    if (seen.exchangeId == kUnseen)
+        seen = Values{0, 0, 0, 0, 0, 0};
+    m_stored = seen;
+    m_current = seen;
+}
+
+void CGroupNamePage::FillSourceList(CUDBDatabase* database)
+{
+    {
+        const QSignalBlocker quiet(m_source);
+        m_source->clear();
+        foundation::GuardedAll([&] {
+            CUDBDataSourcesSet set(database);
+            set.m_sort = CUDBDataSourcesSet::kName;
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext())
+                if (set.m_dataSourceId == m_current.sourceId ||
+                    set.IsUsableFor(m_periodFlags & foundation::kPeriodBothKinds, (m_groupFlags & kAdmitsService) != 0))
+                    m_source->addItem(QString::fromStdString(set.m_name),
+                                      QVariant::fromValue<qlonglong>(set.m_dataSourceId));
+            set.Close();
+        });
+        m_source->addItem("<Multiple Data Sources>", QVariant::fromValue<qlonglong>(-1));
+        m_source->addItem("Files or None", QVariant::fromValue<qlonglong>(0));
+        if (!SelectItemId(m_source, m_current.sourceId)) {
+            m_current.sourceId = 0;
+            m_source->setCurrentIndex(m_source->count() - 1);
+        }
+    }
+    OnDataSourceChanged();
+}
+
+void CGroupNamePage::OnValuesChanged()
+{
+    if (!m_initialised)
+        return;
+    m_currentName = m_name->text().trimmed().toStdString();
+    m_current.marketType = static_cast<short>(CurrentItemId(m_marketType, m_current.marketType));
+    m_current.exchangeId = CurrentItemId(m_exchange, m_current.exchangeId);
+    m_current.sourceId = CurrentItemId(m_source, m_current.sourceId);
+    auto state = [](const QCheckBox* box) {
+        return box->checkState() == Qt::PartiallyChecked ? kMixed : box->checkState() == Qt::Checked ? 1 : 0;
+    };
+    m_current.updateWithGroup = state(m_updateWithGroup);
+    m_current.endOfDay = state(m_endOfDay);
+    m_current.streaming = state(m_streaming);
+    m_apply->setEnabled(HasPendingChanges());
+}
+
+bool CGroupNamePage::UnderlyingChanged() const
+{
+    return Differs(m_current.marketType, m_stored.marketType) || Differs(m_current.exchangeId, m_stored.exchangeId) ||
+           Differs(m_current.sourceId, m_stored.sourceId) ||
+           StateDiffers(m_current.updateWithGroup, m_stored.updateWithGroup) ||
+           StateDiffers(m_current.endOfDay, m_stored.endOfDay) || StateDiffers(m_current.streaming, m_stored.streaming);
+}
+
+bool CGroupNamePage::HasPendingChanges() const
+{
+    return m_initialised && (m_currentName != m_storedName || UnderlyingChanged());
+}
+
+void CGroupNamePage::OnDataSourceChanged()
+{
+    const long previous = m_current.sourceId;
+    if (m_initialised)
+        OnValuesChanged();
+    const long source = CurrentItemId(m_source, 0);
+    m_sourceFlags = 0x300;
+    if (source > 0) {
+        HeldPortfolio held(m_host, "GNP:OSSC");
+        if (CUDBDatabase* database = held.get())
+            foundation::GuardedAll([&] {
+                CUDBDataSourcesSet set(database);
+                set.SetFilterId(CUDBDataSourcesSet::kDataSourceId, source);
+                set.Open(kFirstRowReadOnly);
+                if (!set.IsEOF())
+                    m_sourceFlags = set.m_flags;
+                set.Close();
+            });
+    }
+    const bool canStream =
+        (m_periodFlags & foundation::kPeriodIntradayBit) != 0 && (source == -1 || (m_sourceFlags & 0x800) != 0);
+    m_streaming->setVisible(canStream);
+    if (!m_initialised || (previous != 0 && previous != -1) || source < 0 || m_current.updateWithGroup == 1)
+        return;
+    std::string text = "You switching this group to a new data source.\n\n"
+                       "Would you like to turn on the option to update\n"
+                       "all of the data series in this group";
+    if (canStream)
+        text += "\nand enable them for streaming";
+    text += "?";
+    if (m_host.Dialogs().AskYesNo(this, "Include All in Updates?", text)) {
+        SetBox(m_updateWithGroup, 1);
+        if (canStream)
+            SetBox(m_streaming, 1);
+        OnValuesChanged();
+    }
+}
+
+void CGroupNamePage::OnApplyChanges()
+{
+    if (m_host.ConfirmScreenshotChange())
+        SaveChanges();
+}
+
+bool CGroupNamePage::SaveChanges()
+{
+    DialogServices& boxes = m_host.Dialogs();
+    if (!foundation::IsValidObjectName(m_currentName, true)) {
+        const foundation::NameError error = foundation::ObjectNameError(m_currentName, "group", true);
+        boxes.Warn(this, error.caption, error.text);
+        return false;
+    }
+    HeldPortfolio held(m_host, "GNP:SC");
+    CUDBDatabase* database = held.get();
+    if (!database)
+        return true;
+    // Siblings compare without regard to case.
+    bool duplicate = false;
+    foundation::GuardedAll([&] {
+        CUDBGroupsSet set(database);
+        set.m_filter = "[Name] = ? COLLATE NOCASE AND [Parent ID] = ? AND [Group ID] <> ?";
+        set.m_filterParams = {foundation::DbValue(m_currentName),
+                              foundation::DbValue(static_cast<std::int32_t>(m_parentId)),
+                              foundation::DbValue(static_cast<std::int32_t>(m_groupId))};
+        set.Open(kFirstRowReadOnly);
+        duplicate = !set.IsEOF();
+        set.Close();
+    });
+    if (duplicate) {
+        boxes.Warn(this, "Duplicate Group Name",
+                   "That name is already being used by another data group in this portfolio.\n"
+                   "Please enter a unique name for this data group.");
+        return false;
+    }
+    if (Differs(m_current.marketType, m_stored.marketType)) {
+        std::string text = "You have changed the market type for the data series in this group.\n\n";
+        if (m_current.marketType == kMarketForexSpot || m_current.marketType == kMarketFutures)
+            text += "If previous settings are not available, any " + std::string(MarketTypeName(m_current.marketType)) +
+                    " settings\nwill be set to their default values for each data series.\n\n";
+        text += "Any fields which were calculated with the previous market type will remain unchanged.\n"
+                "If you would like to recalculate/reoptimize these fields with the new market type,\n"
+                "you can do so from the Trading Settings page of each data series.";
+        if (boxes.Ask(this, "Changing Market Type", text, DialogServices::Icon::Information,
+                      DialogServices::Buttons::OkCancel) == DialogServices::Answer::Cancel)
+            return false;
+    }
+    if (m_currentName != m_storedName) {
+        const bool renamed = foundation::GuardedAll([&] {
+            database->Execute(
+                "UPDATE [Groups & Portfolios] SET [Name] = ? WHERE [Group ID] = ?",
+                {foundation::DbValue(m_currentName), foundation::DbValue(static_cast<std::int32_t>(m_groupId))});
+        });
+        if (!renamed) {
+            boxes.Warn(this, "Group Not Saved", "The new name of this group could not be saved.");
+            return false;
+        }
+        m_host.NotifySeriesChanged(0, m_groupId, 4);
+        if (m_owner && m_owner->OwningDialog())
+            m_owner->OwningDialog()->SetTitleName(m_currentName);
+        m_storedName = m_currentName;
+    }
+    if (UnderlyingChanged())
+        ApplyUnderlyingProperties(database);
+    m_apply->setEnabled(false);
+    return true;
+}
+
+void CGroupNamePage::ApplyUnderlyingProperties(CUDBDatabase* database)
+{
+    const long oldExchange = m_stored.exchangeId;
+    const Values wanted = m_current;
+    m_stored = m_current;
+    bool heldBack = false;
+    bool exchangeChanged = false;
+    CIDList ids;
+    foundation::GuardedAll([&] { database->GetGroupSeriesIds(m_groupId, ids, true); });
+    for (long id : ids) {
+        bool rowChanged = false;
+        foundation::GuardedAll([&] {
+            CUDBDataSet set(database);
+            set.SetFilterId(CUDBDataSet::kDataId, id);
+            set.Open(kFirstRowReadOnly);
+            if (set.IsEOF())
+                return;
+            std::int32_t exchange = set.m_exchangeId;
+            std::int32_t source = set.m_dataSourceId;
+            std::int32_t flags = set.m_flags;
+            bool holdBack = false;
+            if (wanted.updateWithGroup == 1 && source == 0 && !(flags & kUpdateWithGroup) && set.m_ticker == "KRB" &&
+                set.m_periodFlags == foundation::kPeriodDaily &&
+                !m_host.Dialogs().AskYesNo(this, "Update Main Tutorial Stock?",
+                                           "The stock symbol KRB is used as a basis for most of the tutorials.\n\n"
+                                           "If you perform the tutorials after updating KRB data,\n"
+                                           "adjusted default settings may cause different results.\n\n"
+                                           "Are you sure you want to include this stock in data updates?")) {
+                holdBack = true;
+                heldBack = true;
+            }
+            set.Close();
+            if (wanted.exchangeId != -1 && wanted.exchangeId != exchange) {
+                exchange = static_cast<std::int32_t>(wanted.exchangeId);
+                exchangeChanged = true;
+            }
+            if (wanted.sourceId != -1)
+                source = static_cast<std::int32_t>(wanted.sourceId);
+            auto setBit = [&flags](std::int32_t bit, int state) {
+                if (state != kMixed)
+                    flags = state == 1 ? (flags | bit) : (flags & ~bit);
+            };
+            setBit(kUpdateEndOfDay, wanted.endOfDay);
+            if (!holdBack)
+                setBit(kUpdateWithGroup, wanted.updateWithGroup);
+            setBit(kStreaming, wanted.streaming);
+            rowChanged = exchange != set.m_exchangeId || source != set.m_dataSourceId || flags != set.m_flags;
+            if (rowChanged)
+                database->Execute("UPDATE [Data] SET [Exchange ID] = ?, [Data Source ID] = ?, [Flags] = ? "
+                                  "WHERE [Data ID] = ?",
+                                  {foundation::DbValue(exchange), foundation::DbValue(source),
+                                   foundation::DbValue(flags), foundation::DbValue(static_cast<std::int32_t>(id))});
+        });
+        if (rowChanged)
+            m_host.NotifySeriesChanged(id, 0, 0x200000);
+        bool tradingChanged = false;
+        if (wanted.marketType != -1)
+            foundation::GuardedAll([&] {
+                CUDBDataTradingData settings;
+                settings.Clear();
+                settings.m_marketType = wanted.marketType;
+                tradingChanged = database->SetSeriesDataTrading(id, settings, false);
+            });
+        if (rowChanged || tradingChanged)
+            m_host.NotifySeriesChanged(id, 0, 0x200000);
+    }
+    if (heldBack) {
+        LoadUnderlyingProperties(database);
+        SetBox(m_updateWithGroup, kMixed);
+    }
+    if (exchangeChanged)
+        ConfirmExchangeChange(wanted.exchangeId, oldExchange, m_exchange, m_periodFlags, false);
+}
+
+void CGroupNamePage::OnImportData()
+{
+    if (m_groupFlags & kServiceGroup)
+        m_host.UpdateSolutionService();
+    else
+        m_host.RunImportWizard(m_groupId);
+}
+
+} // namespace dialogs

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "dialogs/data/DataDialogHost.h"
+#include "dialogs/data/DataGroupSheet.h"
+
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace dialogs {
+
+class CDataFieldsPage;
+class CDataNamePage;
+
+// The sheet of "Modify Data Series". Start-page indices: 0 properties, 1 fields, 2 trading,
+// 3 predictions, 4 signals, 5 views (pages not offered yet fall back to the properties page).
+// While it lives it listens to the program's change notices about its series.
+class CDataSheet : public CDataGroupSheet, public DataChangeListener {
+    Q_OBJECT
+public:
+    enum PageIndex {
+        kPropertiesPage = 0,
+        kFieldsPage = 1,
+        kTradingPage = 2,
+        kPredictionsPage = 3,
+        kSignalsPage = 4,
+        kViewsPage = 5
+    };
+
+    CDataSheet(DataDialogHost& host, QWidget* parent, long dataId, long groupId, int startPage);
+    ~CDataSheet() override;
+
+    void SetStartPage(int index) override;
+
+    // DataChangeListener: field notices are only recorded; ApplyPendingUpdates (main thread) finds
+    // whose they are and lets the pages reload once.
+    void OnSeriesChanged(long dataId, long groupId, unsigned flags) override;
+    void OnFieldChanged(long fieldId, unsigned flags) override;
+    void ApplyPendingUpdates() override;
+
+    CDataNamePage* NamePage() const { return m_namePage.get(); }
+    CDataFieldsPage* FieldsPage() const { return m_fieldsPage.get(); }
+
+private:
+    DataDialogHost& m_host;
+    std::unique_ptr<CDataNamePage> m_namePage;
+    std::unique_ptr<CDataFieldsPage> m_fieldsPage;
+    std::mutex m_noticeMutex;
+    std::vector<std::pair<long, unsigned>> m_fieldNotices; // under m_noticeMutex
+};
+
+} // namespace dialogs

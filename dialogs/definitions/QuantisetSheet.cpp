@@ -1,0 +1,26 @@
+#include "dialogs/definitions/QuantisetSheet.h"
+
+#include "definitions/QuantisetEdit.h"
+#include "dialogs/definitions/FunctionDefInputPage.h"
+#include "dialogs/definitions/FunctionDefNamePage.h"
+#include "dialogs/definitions/FunctionDefSolutionPage.h"
+#include "dialogs/definitions/FunctionDefTextPage.h"
+
+CQuantisetSheet::CQuantisetSheet(QWidget* parent, std::int32_t definitionId, std::int32_t groupId, bool readOnly,
+                                 bool usedByOthers, const dialogs::DefinitionContext& context)
+    : CDefinitionSheet(std::make_unique<CQuantisetEdit>(definitionId, groupId, nullptr, context.pool), readOnly,
+                       usedByOthers, context, parent)
+{
+    m_namePage = new CFunctionDefNamePage(context);
+    m_solutionPage = new CFunctionDefSolutionPage(context);
+    m_inputPage = new CFunctionDefInputPage(context);
+    m_textPage = new CFunctionDefTextPage(context);
+    for (CFunctionDefPropertyPage* page :
+         {static_cast<CFunctionDefPropertyPage*>(m_namePage), static_cast<CFunctionDefPropertyPage*>(m_solutionPage),
+          static_cast<CFunctionDefPropertyPage*>(m_inputPage), static_cast<CFunctionDefPropertyPage*>(m_textPage)})
+        Prepare(page);
+    if (m_isNew)
+        AddPages({m_solutionPage, m_inputPage, m_textPage});
+    else
+        AddPages({m_namePage, m_solutionPage, m_inputPage, m_textPage});
+}

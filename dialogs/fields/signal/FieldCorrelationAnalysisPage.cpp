@@ -1,0 +1,325 @@
+#include "dialogs/fields/signal/FieldCorrelationAnalysisPage.h"
+
+#include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/DialogServices.h"
+#include "dialogs/common/formats/DisplayFormat.h"
+#include "dialogs/fields/FieldSheet.h"
+#include "fieldmodel/edit/FieldEdit.h"
+#include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "processing/PortfolioHold.h"
+
+#include <QFont>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dialogs {
+
+namespace {
+
+constexpr std::uint32_t kCountFormat = 0x0D10;
+constexpr std::uint32_t kCorrelationFormat = 0x0C34;
+constexpr int kShowCode = 0;
+
+} // namespace
+
+// ---- the grid's model ----
+
+void CorrelationGridModel::SetHeaders(const std::vector<std::string>& headers)
+{
+    m_headers = headers;
+    emit headerDataChanged(Qt::Horizontal, 0, kColumns - 1);
+}
+
+void CorrelationGridModel::SetRows(std::vector<Row> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void CorrelationGridModel::SortByAbsoluteValue()
+{
+    beginResetModel();
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [](const Row& a, const Row& b) { return std::fabs(a.correlation) > std::fabs(b.correlation); });
+    endResetModel();
+}
+
+std::string CorrelationGridModel::Text(int row, int column) const
+{
+    const Row& r = m_rows.at(static_cast<std::size_t>(row));
+    if (r.message)
+        return column == 3 ? r.name : std::string();
+    switch (column) {
+    case 0:
+        return std::to_string(r.fieldId);
+    case 1:
+        return std::to_string(r.comparedId);
+    case 2:
+        return std::to_string(r.flags);
+    case 3:
+        return r.name;
+    case 4:
+        return r.compared;
+    case 5:
+        return r.lag;
+    case 6:
+        return FormatNumber(static_cast<double>(r.samples), kCountFormat);
+    case 7:
+        return FormatNumber(r.correlation, kCorrelationFormat);
+    case 8:
+        return FormatNumber(std::fabs(r.correlation), kCorrelationFormat);
+    default:
+        return {};
+    }
+}
+
+int CorrelationGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int CorrelationGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant CorrelationGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromStdString(Text(index.row(), index.column()));
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    if (role == Qt::FontRole && row.confidence && (index.column() == 3 || index.column() == 4 || index.column() >= 7)) {
+        QFont bold;
+        bold.setWeight(QFont::Bold);
+        return bold;
+    }
+    if (role == Qt::TextAlignmentRole && index.column() >= 5)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant CorrelationGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= static_cast<int>(m_headers.size()))
+        return {};
+    return QString::fromStdString(m_headers[static_cast<std::size_t>(section)]);
+}
+
+// ---- the page ----
+
+CFieldCorrelationAnalysisPage::CFieldCorrelationAnalysisPage(const FieldContext& context, QWidget* parent)
+    : CFieldPage(FieldPageId::Correlation, "Correlation Analysis", context, parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    m_frame = new QGroupBox("View the current correlation analysis or modify it.", this);
+    auto* inner = new QVBoxLayout(m_frame);
+    m_description = new QLabel(m_frame);
+    m_description->setAlignment(Qt::AlignCenter);
+    m_description->setTextFormat(Qt::PlainText);
+    m_grid = new QTableView(m_frame);
+    m_grid->setModel(&m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_create = new QPushButton("Create a New Prediction from the Selected Fields...", m_frame);
+    // The new-field wizard and the modify sheet that this button opens are not part of the
+    // program yet: the button stays hidden until they are.
+    m_create->hide();
+    m_change = new QPushButton("Change Analysis...", m_frame);
+    m_delete = new QPushButton("Delete Analysis", m_frame);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_create);
+    buttons->addWidget(m_change);
+    buttons->addWidget(m_delete);
+    inner->addWidget(m_description);
+    inner->addWidget(m_grid);
+    inner->addLayout(buttons);
+    layout->addWidget(m_frame);
+    connect(m_change, &QPushButton::clicked, this, [this] { OnChangeAnalysis(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { OnDeleteOrRerun(); });
+}
+
+bool CFieldCorrelationAnalysisPage::OnSetActive()
+{
+    if (!IsVisited() && Edit()) {
+        FillGrid();
+        SortGrid();
+    }
+    return CFieldPage::OnSetActive();
+}
+
+void CFieldCorrelationAnalysisPage::RefreshIfVisited()
+{
+    if (IsVisited() && Edit()) {
+        FillGrid();
+        SortGrid();
+    }
+}
+
+std::string CFieldCorrelationAnalysisPage::BuildDescription()
+{
+    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
+    const FieldCorrelationSettings& s = output->m_correlation;
+    const int processing = s.flags & kProcessingMask;
+    const bool asInput = (s.flags & kAsInput) != 0;
+    std::string text = std::string("Correlation ") + (asInput ? "of " : "to ");
+    if (processing == 1 || processing == 2)
+        text += std::string(processing == 2 ? "%" : "") + "change in ";
+    text += Edit()->m_dataID != 0 ? "this field " : "underlying fields ";
+    if (asInput)
+        text += "as an input ";
+    text += std::to_string(s.samplesInAdvance) + " sample" + (s.samplesInAdvance != 1 ? "s" : "") + " in advance over ";
+    if (s.percentOfRange < 100)
+        text += std::to_string(s.percentOfRange) + "% of ";
+    auto& app = foundation::App();
+    text += app.FormatDate(s.startDate, 0) + " to " + app.FormatDate(s.endDate, 0) + ".";
+    return text;
+}
+
+void CFieldCorrelationAnalysisPage::SetColumnWidths()
+{
+    const bool group = Edit()->m_dataID == 0;
+    const int w = m_grid->viewport()->width() - 18;
+    const int a = group ? (w / 2) / 4 : (w / 3 * 2) / 4;
+    const int widths[CorrelationGridModel::kColumns] = {
+        0, 0, 0, group ? (w - 4 * a) / 2 : 0, group ? (w - 4 * a) / 2 + a / 2 : w - 4 * a + a / 2, a / 2, a, a, a};
+    for (int column = 0; column < CorrelationGridModel::kColumns; ++column) {
+        m_grid->setColumnHidden(column, widths[column] <= 0);
+        if (widths[column] > 0)
+            m_grid->setColumnWidth(column, widths[column]);
+    }
+}
+
+void CFieldCorrelationAnalysisPage::FillGrid()
+{
+    CFieldOutputEdit* output = Edit()->GetCurrentOutput();
+    if (!output)
+        return;
+    const short flags = output->m_correlation.flags;
+    const bool asInput = (flags & kAsInput) != 0;
+    const bool group = Edit()->m_dataID == 0;
+    m_description->setText(QString::fromStdString(BuildDescription()));
+    m_model.SetRows({});
+    m_model.SetHeaders({"", "", "", asInput ? "Input Field" : "Output Field", asInput ? "Output Field" : "Input Field",
+                        "Lag", "Samples", "Correlation", "Abs. Value"});
+    if (group)
+        m_create->setText("Display Correlation for Selected Data Field Only...");
+    else
+        m_create->setText(asInput ? "Create a New Prediction for the Selected Field..."
+                                  : "Create a New Prediction from the Selected Fields...");
+    SetColumnWidths();
+    if (flags & kStale) {
+        std::vector<CorrelationGridModel::Row> rows(4);
+        for (auto& row : rows)
+            row.message = true;
+        rows[1].name = "One or more of the correlation fields have changed or the previous analysis was cancelled.";
+        rows[2].name = "Please rerun the analysis or change the analysis settings.";
+        m_model.SetRows(std::move(rows));
+        m_grid->setSpan(1, 3, 1, 6);
+        m_grid->setSpan(2, 3, 1, 6);
+        m_frame->setTitle("Analyze correlations between this field and other fields.");
+        m_delete->setText("Rerun Analysis");
+        return;
+    }
+    m_grid->clearSpans();
+    processing::PortfolioHold db(Context().pool, Context().given, "FCAP:AD");
+    if (!db)
+        return;
+    m_delete->setText("Delete Analysis");
+    std::vector<CorrelationGridModel::Row> rows;
+    foundation::GuardedAll([&] {
+        CDaoRecordset set(db.get());
+        set.m_filter = "[Def Field ID] = ?";
+        set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(output->m_fieldId))};
+        set.m_sort = "[Correlation] DESC";
+        set.Open(kScan, "SELECT [Field ID], [Corr Field ID], [Lead], [Count], [Correlation], [Flags] FROM "
+                        "[Field Correlation Data]");
+        long previousField = -1, previousCompared = -1;
+        std::string fieldName, comparedName;
+        for (; !set.IsEOF(); set.MoveNext()) {
+            CorrelationGridModel::Row row;
+            row.fieldId = static_cast<long>(set.GetFieldVariantByIndex(0).AsDouble());
+            row.comparedId = static_cast<long>(set.GetFieldVariantByIndex(1).AsDouble());
+            const int lead = static_cast<int>(set.GetFieldVariantByIndex(2).AsDouble());
+            row.samples = static_cast<long>(set.GetFieldVariantByIndex(3).AsDouble());
+            row.correlation = set.GetFieldVariantByIndex(4).AsDouble();
+            row.flags = static_cast<int>(set.GetFieldVariantByIndex(5).AsDouble());
+            if (row.fieldId == 0 || row.comparedId == 0) {
+                row.confidence = true;
+                row.fieldId = row.comparedId = 0;
+                row.name = group ? "Value needed for " : "";
+                row.compared = group ? std::to_string(lead) + "% confidence"
+                                     : "Value needed for " + std::to_string(lead) + "% confidence";
+            } else {
+                if (row.fieldId != previousField)
+                    fieldName = db.get()->GetQualifiedFieldName(row.fieldId, false, true);
+                if (row.comparedId != previousCompared)
+                    comparedName = db.get()->GetQualifiedFieldName(row.comparedId, false, true);
+                previousField = row.fieldId;
+                previousCompared = row.comparedId;
+                const int processing = row.flags & kProcessingMask;
+                row.name = fieldName;
+                row.compared = (processing == 1 ? "Change in " : processing == 2 ? "%Change in " : "") + comparedName;
+                row.lag = std::to_string(lead);
+            }
+            rows.push_back(std::move(row));
+        }
+    });
+    if (!rows.empty()) {
+        std::string title = "Analyze correlations between this field and other fields.";
+        if (static_cast<int>(rows.size()) >= 2 * kShownEachSide)
+            title += "  (Display of highest " + std::to_string(kShownEachSide) + " and lowest " +
+                     std::to_string(kShownEachSide) + " correlations.)";
+        m_frame->setTitle(QString::fromStdString(title));
+    }
+    m_model.SetRows(std::move(rows));
+}
+
+void CFieldCorrelationAnalysisPage::SortGrid()
+{
+    if (Edit() && Edit()->GetCurrentOutput() && !(Edit()->GetCurrentOutput()->m_correlation.flags & kStale))
+        m_model.SortByAbsoluteValue();
+}
+
+void CFieldCorrelationAnalysisPage::OnChangeAnalysis()
+{
+    StartCorrelationAnalysis(false);
+    SortGrid();
+}
+
+void CFieldCorrelationAnalysisPage::OnDeleteOrRerun()
+{
+    CFieldOutputEdit* output = Edit()->GetCurrentOutput();
+    if (!output)
+        return;
+    if (output->m_correlation.flags & kStale) {
+        StartCorrelationAnalysis(true);
+        return;
+    }
+    if (!Dialogs().AskYesNo(this, "Delete Analysis", "Are you sure that you want to delete this correlation analysis?"))
+        return;
+    {
+        processing::PortfolioHold db(Context().pool, Context().given, "FCAP:DA");
+        output->DeleteCorrelation(db.get());
+    }
+    if (FieldSheet()) {
+        FieldSheet()->ShowPage(kShowCode);
+        FieldSheet()->RemoveCorrelationPage();
+    }
+}
+
+} // namespace dialogs

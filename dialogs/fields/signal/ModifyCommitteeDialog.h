@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace dialogs {
+
+// "Modify Committee Member": the votes of one or several committee members and, when they share
+// their signal settings, the hold processing of their signal.
+class CModifyCommitteeDialog : public QDialog {
+public:
+    enum HoldEntry { kNoHold = 0, kHoldSignal = 1, kHoldPercent = 2, kDecayPercent = 3 };
+
+    // What the caller fills before the run and reads after OK.
+    struct Values {
+        std::string caption;             // the member's name or "Multiple Committee Members"
+        std::string votes = "1";         // the votes as typed
+        std::string hold = "50";         // the hold value in percent as typed
+        bool holdApplies = false;        // the members share their signal settings
+        std::uint32_t processing = 0x10; // the members' processing flags
+        bool locked = false;
+        bool perSeriesOptimised = false;
+    };
+
+    CModifyCommitteeDialog(const Values& values, QWidget* parent = nullptr);
+
+    const Values& GetValues() const { return m_values; }
+    QLineEdit* VotesEdit() const { return m_votes; }
+    QLineEdit* HoldEdit() const { return m_hold; }
+    QComboBox* HoldCombo() const { return m_holdKind; }
+    QToolButton* VotesUp() const { return m_votesUp; }
+    QToolButton* VotesDown() const { return m_votesDown; }
+
+    void OnHoldKindChange();
+    void OnVotesTyped();
+    void OnHoldTyped();
+    void accept() override;
+
+private:
+    Values m_values;
+    QLabel* m_name;
+    QLineEdit* m_votes;
+    QToolButton* m_votesUp;
+    QToolButton* m_votesDown;
+    QLabel* m_signalLabel;
+    QComboBox* m_holdKind;
+    QLineEdit* m_hold;
+    QToolButton* m_holdUp;
+    QToolButton* m_holdDown;
+    QLabel* m_percent;
+};
+
+} // namespace dialogs

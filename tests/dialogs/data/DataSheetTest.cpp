@@ -1,0 +1,175 @@
+// The data-series sheet: renaming and its notice, the ticker refusals, the market-type question,
+// the pending-changes question on closing, and field notices that reload the fields page once.
+
+#include "dialogs/data/series/DataSheet.h"
+#include "DataDialogFixture.h"
+#include "database/common/MarketType.h"
+#include "dialogs/data/series/DataDialog.h"
+#include "dialogs/data/series/DataFieldsPage.h"
+#include "dialogs/data/series/DataNamePage.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using dialogs::CDataDialog;
+using Answer = dialogs::DialogServices::Answer;
+using Notice = datatest::RecordingHost::Notice;
+
+constexpr std::int32_t kDaily = 0x20001;
+constexpr std::int32_t kWeekly = 0x20007;
+
+class DataSheetTest : public datatest::DataDialogFixture {
+protected:
+    std::string dataRow(long id)
+    {
+        return rows("SELECT [Name], [Ticker], [Exchange ID], [Flags] FROM [Data] WHERE [Data ID] = " +
+                    std::to_string(id));
+    }
+};
+
+TEST_F(DataSheetTest, RenameIsStoredAnnouncedAndCaptioned)
+{
+    const long id = portfoliorows::AddSeries(m_db, "ABC", kWeekly);
+    CDataDialog dialog(m_host, id, 7, 0, nullptr);
+    EXPECT_TRUE(dialog.windowTitle().startsWith("Modify Data Series: ABC")) << dialog.windowTitle().toStdString();
+    EXPECT_TRUE(dialog.windowTitle().contains("Weekly")) << dialog.windowTitle().toStdString();
+    dialogs::CDataNamePage& page = *dialog.Sheet().NamePage();
+    ASSERT_EQ(dialog.Sheet().ActivePage(), &page);
+    EXPECT_FALSE(page.ApplyButton()->isEnabled());
+    page.NameEdit()->setText("  Alpha Beta  ");
+    EXPECT_TRUE(page.ApplyButton()->isEnabled());
+    page.ApplyButton()->click();
+    EXPECT_EQ(dataRow(id), "Alpha Beta|ABC|0|0\n");
+    EXPECT_EQ(m_host.m_notices, (std::vector<Notice>{{id, 7, 4}}));
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Modify Data Series: Alpha Beta");
+    EXPECT_FALSE(page.ApplyButton()->isEnabled());
+    EXPECT_TRUE(titles().empty());
+}
+
+TEST_F(DataSheetTest, TickerOfAnotherSeriesIsRefusedButAnotherPeriodicityIsFree)
+{
+    const long id = portfoliorows::AddSeries(m_db, "ABC", kDaily);
+    portfoliorows::AddSeries(m_db, "XYZ", kDaily);
+    portfoliorows::AddSeries(m_db, "WWW", kWeekly);
+    CDataDialog dialog(m_host, id, 0, 0, nullptr);
+    dialogs::CDataNamePage& page = *dialog.Sheet().NamePage();
+    page.TickerEdit()->setText("XYZ");
+    EXPECT_FALSE(page.SaveChanges());
+    EXPECT_EQ(titles(), std::vector<std::string>{"Duplicate Ticker Name"});
+    EXPECT_EQ(dataRow(id), "ABC|ABC|0|0\n");
+    EXPECT_TRUE(page.HasPendingChanges());
+
+    page.TickerEdit()->setText("WWW");
+    m_host.m_boxes.QueueAnswer(Answer::No); // "Ticker Name Changed"
+    EXPECT_FALSE(page.SaveChanges());
+    EXPECT_EQ(dataRow(id), "ABC|ABC|0|0\n");
+    m_host.m_boxes.QueueAnswer(Answer::Yes);
+    EXPECT_TRUE(page.SaveChanges());
+    EXPECT_EQ(dataRow(id), "ABC|WWW|0|0\n");
+    EXPECT_EQ(titles(),
+              (std::vector<std::string>{"Duplicate Ticker Name", "Ticker Name Changed", "Ticker Name Changed"}));
+
+    // A ticker that only names itself is no duplicate; empty and invalid names are refused.
+    page.TickerEdit()->setText("");
+    EXPECT_FALSE(page.SaveChanges());
+    EXPECT_EQ(dataRow(id), "ABC|WWW|0|0\n");
+}
+
+TEST_F(DataSheetTest, MarketTypeNeedingSettingsAsksAndStoresOnlyOnYes)
+{
+    const long id = portfoliorows::AddSeries(m_db, "ESZ5", kDaily);
+    CDataDialog dialog(m_host, id, 0, 0, nullptr);
+    dialogs::CDataNamePage& page = *dialog.Sheet().NamePage();
+    // A series without a market type is offered "Unknown" first.
+    ASSERT_EQ(page.MarketTypeList()->itemText(0), "Unknown");
+    page.MarketTypeList()->setCurrentIndex(kMarketFutures);
+    m_host.m_boxes.QueueAnswer(Answer::No); // "Change Market Type?"
+    EXPECT_FALSE(page.SaveChanges());
+    EXPECT_EQ(m_db.GetMarketType(id, 0), kMarketUnknown);
+    EXPECT_TRUE(m_host.m_notices.empty());
+
+    m_host.m_boxes.QueueAnswer(Answer::Yes);
+    EXPECT_TRUE(page.SaveChanges());
+    EXPECT_EQ(m_db.GetMarketType(id, 0), kMarketFutures);
+    EXPECT_EQ(m_host.m_notices, (std::vector<Notice>{{id, 0, 0x200000}}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Change Market Type?", "Change Market Type?"}));
+}
+
+TEST_F(DataSheetTest, ClosingWithPendingEditsAsksWithoutCancel)
+{
+    const long id = portfoliorows::AddSeries(m_db, "ABC", kDaily);
+    {
+        CDataDialog dialog(m_host, id, 0, 0, nullptr);
+        dialog.Sheet().NamePage()->NameEdit()->setText("Dropped");
+        m_host.m_boxes.QueueAnswer(Answer::No);
+        dialog.CloseButton()->click();
+        EXPECT_FALSE(dialog.isVisible());
+        ASSERT_EQ(m_host.m_boxes.Boxes().size(), 1u);
+        EXPECT_EQ(m_host.m_boxes.Boxes()[0].title, "Changes Pending");
+        EXPECT_EQ(m_host.m_boxes.Boxes()[0].buttons, dialogs::DialogServices::Buttons::YesNo);
+    }
+    EXPECT_EQ(dataRow(id), "ABC|ABC|0|0\n");
+    {
+        CDataDialog dialog(m_host, id, 0, 0, nullptr);
+        dialog.Sheet().NamePage()->NameEdit()->setText("Kept");
+        m_host.m_boxes.QueueAnswer(Answer::Yes);
+        dialog.CloseButton()->click();
+    }
+    EXPECT_EQ(dataRow(id), "Kept|ABC|0|0\n");
+    // Leaving the page offers Cancel, which keeps it.
+    CDataDialog dialog(m_host, id, 0, 0, nullptr);
+    dialog.Sheet().NamePage()->NameEdit()->setText("Stay");
+    m_host.m_boxes.QueueAnswer(Answer::Cancel);
+    EXPECT_FALSE(dialog.Sheet().SetActivePage(1));
+    EXPECT_EQ(dialog.Sheet().ActivePage(), dialog.Sheet().NamePage());
+}
+
+TEST_F(DataSheetTest, ExchangeChangedToNoneNeverSaves)
+{
+    const long exchange = m_db.GetDefaultExchangeId();
+    ASSERT_NE(exchange, 0);
+    const long id = portfoliorows::AddSeries(m_db, "ABC", kDaily, static_cast<std::int32_t>(exchange));
+    CDataDialog dialog(m_host, id, 0, 0, nullptr);
+    dialogs::CDataNamePage& page = *dialog.Sheet().NamePage();
+    QComboBox* list = page.ExchangeList();
+    EXPECT_EQ(list->itemText(list->count() - 1), "<none or not listed>");
+    EXPECT_EQ(list->findText("<Multiple Exchanges>"), -1);
+    list->setCurrentIndex(list->count() - 1);
+    int listRuns = 0;
+    page.SetExchangeListRunner([&] { ++listRuns; });
+    m_host.m_boxes.QueueAnswer(Answer::Yes);
+    EXPECT_FALSE(page.SaveChanges());
+    EXPECT_EQ(listRuns, 1);
+    EXPECT_EQ(dataRow(id), "ABC|ABC|" + std::to_string(exchange) + "|0\n");
+    EXPECT_EQ(titles(), std::vector<std::string>{"Define a New Exchange?"});
+}
+
+TEST_F(DataSheetTest, FieldNoticesOfTheSeriesReloadTheFieldsPageOnce)
+{
+    const long id = portfoliorows::AddSeries(m_db, "ABC", kDaily);
+    const long other = portfoliorows::AddSeries(m_db, "XYZ", kDaily);
+    const long mine = portfoliorows::AddField(m_db, {.dataId = id, .name = "Average", .origin = kOriginFunction});
+    const long theirs = portfoliorows::AddField(m_db, {.dataId = other, .name = "Average", .origin = kOriginFunction});
+    CDataDialog dialog(m_host, id, 0, dialogs::CDataSheet::kFieldsPage, nullptr);
+    dialogs::CDataSheet& sheet = dialog.Sheet();
+    dialogs::CDataFieldsPage& page = *sheet.FieldsPage();
+    ASSERT_EQ(sheet.ActivePage(), &page);
+    EXPECT_FALSE(page.NewButton()->isVisible()); // the field sheets are not offered here yet
+
+    // Another series' field and notices that change nothing shown leave the page alone.
+    sheet.OnFieldChanged(theirs, 0x200);
+    sheet.OnFieldChanged(mine, 0x400);
+    sheet.ApplyPendingUpdates();
+    EXPECT_EQ(page.ReloadCount(), 0);
+
+    sheet.OnFieldChanged(mine, 0x200);
+    sheet.OnFieldChanged(mine, 4);
+    sheet.ApplyPendingUpdates();
+    sheet.ApplyPendingUpdates();
+    EXPECT_EQ(page.ReloadCount(), 1);
+}
+
+} // namespace

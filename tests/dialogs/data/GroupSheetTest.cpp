@@ -1,0 +1,270 @@
+// The group sheet: captions, the sibling-name refusal, the series' common properties written by
+// Apply Changes, and subgroups created, ordered (by buttons and by dragging) and deleted.
+
+#include "dialogs/data/groups/GroupSheet.h"
+#include "DataDialogFixture.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
+#include "dialogs/data/groups/GroupDialog.h"
+#include "dialogs/data/groups/GroupDisplayPage.h"
+#include "dialogs/data/groups/GroupNamePage.h"
+#include "dialogs/data/groups/GroupSubgroupPage.h"
+#include "dialogs/data/groups/NewGroupDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+using dialogs::CGroupDialog;
+using Answer = dialogs::DialogServices::Answer;
+using Notice = datatest::RecordingHost::Notice;
+using portfoliorows::DbValue;
+
+constexpr std::int32_t kDaily = 0x20001;
+constexpr long kRoot = CUDBGroupsSet::kTopGroupId;
+
+class GroupSheetTest : public datatest::DataDialogFixture {
+protected:
+    long addGroup(const std::string& name, long parent, long order = 1)
+    {
+        portfoliorows::Insert(m_db, "Groups & Portfolios",
+                              {{"Name", DbValue(name)},
+                               {"Parent ID", DbValue(parent)},
+                               {"Order", DbValue(order)},
+                               {"Period Flags", DbValue(kDaily)}});
+        return std::stol(rows("SELECT MAX([Group ID]) FROM [Groups & Portfolios]"));
+    }
+    long addMember(const std::string& ticker, long group, long exchange)
+    {
+        const long id = portfoliorows::AddSeries(m_db, ticker, kDaily, static_cast<std::int32_t>(exchange));
+        portfoliorows::Insert(m_db, "Data Groups", {{"Data ID", DbValue(id)}, {"Group ID", DbValue(group)}});
+        return id;
+    }
+    std::string children(long group)
+    {
+        return rows("SELECT [Name], [Order] FROM [Groups & Portfolios] WHERE [Parent ID] = " + std::to_string(group) +
+                    " ORDER BY [Order], [Group ID]");
+    }
+    static std::string listed(const QListWidget* list)
+    {
+        std::string out;
+        for (int i = 0; i < list->count(); ++i)
+            out += list->item(i)->text().toStdString() + ";";
+        return out;
+    }
+};
+
+TEST_F(GroupSheetTest, CaptionNamesPortfolioOrGroup)
+{
+    const std::string root = rows("SELECT [Name] FROM [Groups & Portfolios] WHERE [Group ID] = 1");
+    ASSERT_FALSE(root.empty());
+    EXPECT_EQ(CGroupDialog(m_host, kRoot, 0, nullptr).windowTitle().toStdString() + "\n", "Modify Portfolio: " + root);
+    const long stocks = addGroup("Stocks", kRoot);
+    EXPECT_EQ(CGroupDialog(m_host, stocks, 0, nullptr).windowTitle(), "Modify Group: Stocks");
+    EXPECT_EQ(CGroupDialog(m_host, 9999, 0, nullptr).windowTitle(), "Modify Group");
+}
+
+TEST_F(GroupSheetTest, SiblingNameInOtherCaseIsRefusedOwnCaseChangeIsSaved)
+{
+    addGroup("Stocks", kRoot, 1);
+    const long bonds = addGroup("Bonds", kRoot, 2);
+    const long other = addGroup("Other", kRoot, 3);
+    addGroup("Nested", other, 1);
+    CGroupDialog dialog(m_host, bonds, 0, nullptr);
+    dialogs::CGroupNamePage& page = *dialog.Sheet().NamePage();
+    page.NameEdit()->setText("STOCKS");
+    EXPECT_TRUE(page.ApplyButton()->isEnabled());
+    EXPECT_FALSE(page.SaveChanges());
+    EXPECT_EQ(titles(), std::vector<std::string>{"Duplicate Group Name"});
+    EXPECT_EQ(children(kRoot), "Stocks|1\nBonds|2\nOther|3\n");
+    m_host.m_boxes.QueueAnswer(Answer::Cancel); // "Changing Market Type": nothing is written
+    page.NameEdit()->setText("Nested");
+    EXPECT_FALSE(page.SaveChanges());
+    EXPECT_EQ(children(kRoot), "Stocks|1\nBonds|2\nOther|3\n");
+    EXPECT_TRUE(page.HasPendingChanges());
+
+    // The same name under another parent is free; a change of case of its own name is a change.
+    // (A group without series shows the first market type, so every apply also asks about it.)
+    page.NameEdit()->setText("Nested");
+    m_host.m_boxes.QueueAnswer(Answer::Ok);
+    EXPECT_TRUE(page.SaveChanges());
+    page.NameEdit()->setText("NESTED");
+    m_host.m_boxes.QueueAnswer(Answer::Ok);
+    page.ApplyButton()->click();
+    EXPECT_EQ(children(kRoot), "Stocks|1\nNESTED|2\nOther|3\n");
+    EXPECT_EQ(m_host.m_notices, (std::vector<Notice>{{0, bonds, 4}, {0, bonds, 4}}));
+    EXPECT_EQ(dialog.windowTitle(), "Modify Group: NESTED");
+    EXPECT_FALSE(page.ApplyButton()->isEnabled());
+}
+
+TEST_F(GroupSheetTest, CommonPropertiesShowMixedValuesAndApplyOnlyDefiniteOnes)
+{
+    const long exchange = m_db.GetDefaultExchangeId();
+    const long group = addGroup("Mixed", kRoot);
+    const long sub = addGroup("Sub", group);
+    const long a = addMember("AAA", group, exchange);
+    const long b = addMember("BBB", sub, 0);
+    CGroupDialog dialog(m_host, group, 0, nullptr);
+    dialogs::CGroupNamePage& page = *dialog.Sheet().NamePage();
+    EXPECT_EQ(page.ExchangeList()->currentText(), "<Multiple Exchanges>");
+    EXPECT_EQ(page.SourceList()->currentText(), "Files or None");
+    EXPECT_EQ(page.UpdateWithGroupBox()->checkState(), Qt::Unchecked);
+
+    // Renaming leaves every series' exchange as it was (the market type, shown as the first one for
+    // series without one, is confirmed and stored).
+    page.NameEdit()->setText("Renamed");
+    m_host.m_boxes.QueueAnswer(Answer::Ok);
+    EXPECT_TRUE(page.SaveChanges());
+    const std::string before = rows("SELECT [Data ID], [Exchange ID], [Flags] FROM [Data] ORDER BY [Data ID]");
+    EXPECT_EQ(before, std::to_string(a) + "|" + std::to_string(exchange) + "|0\n" + std::to_string(b) + "|0|0\n");
+
+    // Ticking the update box gives every series of the group and its subgroups the bit.
+    page.UpdateWithGroupBox()->click();
+    ASSERT_TRUE(page.HasPendingChanges());
+    EXPECT_TRUE(page.SaveChanges());
+    EXPECT_EQ(rows("SELECT [Exchange ID], [Flags] FROM [Data] ORDER BY [Data ID]"),
+              std::to_string(exchange) + "|16\n0|16\n");
+    EXPECT_EQ(m_host.m_notices.back(), (Notice{b, 0, 0x200000}));
+}
+
+TEST_F(GroupSheetTest, SubgroupsAreCreatedOrderedAndDeleted)
+{
+    const long group = addGroup("Parent", kRoot);
+    CGroupDialog dialog(m_host, group, 2, nullptr);
+    dialogs::CGroupSubgroupPage& page = *dialog.Sheet().SubgroupPage();
+    ASSERT_EQ(dialog.Sheet().ActivePage(), &page);
+    EXPECT_EQ(listed(page.List()), "No subgroups specified.;");
+    EXPECT_FALSE(page.DeleteButton()->isEnabled());
+
+    std::vector<std::string> names = {"One", "Two", "Two", "Three"};
+    page.SetNameAsker([&](std::string& name) {
+        name = names.front();
+        names.erase(names.begin());
+        return true;
+    });
+    for (int i = 0; i < 4; ++i)
+        page.NewButton()->click();
+    // A sibling's name is allowed for a new subgroup; orders follow the list.
+    EXPECT_EQ(children(group), "One|1\nTwo|2\nTwo|3\nThree|4\n");
+    EXPECT_EQ(page.List()->currentRow(), 3);
+    EXPECT_FALSE(page.DownButton()->isEnabled());
+
+    page.UpButton()->click();
+    EXPECT_EQ(children(group), "One|1\nTwo|2\nThree|3\nTwo|4\n");
+    EXPECT_EQ(page.List()->currentRow(), 2);
+
+    // Dragging the last one to the top slides it three places, each announced.
+    m_host.m_notices.clear();
+    page.OnItemMoved(3, 0);
+    EXPECT_EQ(children(group), "Two|1\nOne|2\nTwo|3\nThree|4\n");
+    EXPECT_EQ(m_host.m_notices, std::vector<Notice>(3, Notice{0, group, 0x2000000}));
+
+    // Several selected: no sliding; deleting asks once, in the plural.
+    page.List()->clearSelection();
+    page.List()->item(1)->setSelected(true);
+    page.List()->item(3)->setSelected(true);
+    EXPECT_FALSE(page.UpButton()->isEnabled());
+    m_host.m_boxes.QueueAnswer(Answer::No);
+    page.DeleteButton()->click();
+    EXPECT_EQ(children(group), "Two|1\nOne|2\nTwo|3\nThree|4\n");
+    m_host.m_boxes.QueueAnswer(Answer::Yes);
+    page.DeleteButton()->click();
+    EXPECT_EQ(children(group), "Two|1\nTwo|2\n");
+    EXPECT_EQ(listed(page.List()), "Two;Two;");
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Delete Subgroups", "Delete Subgroups"}));
+}
+
+TEST_F(GroupSheetTest, NewSubgroupNameMustBeValid)
+{
+    dialogs::CNewGroupDialog dialog(m_host.m_boxes, nullptr);
+    for (const char* bad : {"", "a|b", "say \"hi\""}) {
+        dialog.NameEdit()->setText(bad);
+        dialog.accept();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << bad;
+    }
+    EXPECT_EQ(m_host.m_boxes.Boxes().size(), 3u);
+    dialog.NameEdit()->setText("Tech, Large");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetName(), "Tech, Large");
+}
+
+} // namespace
+
+namespace {
+
+class GroupDisplayTest : public GroupSheetTest {
+protected:
+    void addDisplay(long group, long order, long field, long width = 75)
+    {
+        portfoliorows::Insert(m_db, "Field Display",
+                              {{"Group ID", DbValue(group)},
+                               {"Order", DbValue(order)},
+                               {"Field ID", DbValue(field)},
+                               {"Width", DbValue(width)}});
+    }
+    std::string display(long group)
+    {
+        return rows("SELECT [Order], [Field ID], [Width] FROM [Field Display] WHERE [Group ID] = " +
+                    std::to_string(group) + " AND [Field ID] <> 0 ORDER BY [Order]");
+    }
+};
+
+TEST_F(GroupDisplayTest, InheritedEntriesAreShownFixedAndOwnOnesMoveAroundThem)
+{
+    const long parent = addGroup("Upper", kRoot);
+    const long child = addGroup("Lower", parent);
+    const long average =
+        portfoliorows::AddField(m_db, {.groupId = parent, .name = "Average", .origin = kOriginFunction});
+    addDisplay(parent, 1, -1);
+    addDisplay(parent, 2, average);
+    addDisplay(parent, 3, -10, 35);
+    {
+        CGroupDialog dialog(m_host, child, 3, nullptr);
+        dialogs::CGroupDisplayPage& page = *dialog.Sheet().DisplayPage();
+        ASSERT_EQ(dialog.Sheet().ActivePage(), &page);
+        EXPECT_EQ(listed(page.List()), "Display Date   (from Upper);Average   (from Upper (n/a));"
+                                       "Primary Signal   (from Upper);");
+        EXPECT_EQ(page.InheritedCount(), 3);
+        page.List()->setCurrentRow(1);
+        EXPECT_FALSE(page.RemoveButton()->isEnabled());
+        EXPECT_FALSE(page.UpButton()->isEnabled());
+        page.OnSlide(true);
+        EXPECT_EQ(titles(), std::vector<std::string>{"Slide Not Allowed"});
+
+        // Own entries go after the inherited block; the block's place is not changed by adding.
+        page.AddDisplayEntry(-4, page.List()->count());
+        page.AddDisplayEntry(-11, page.List()->count());
+        EXPECT_EQ(display(child), "1|-4|75\n2|-11|35\n");
+        // Sliding the first own entry up moves it above the whole block in one step.
+        page.List()->setCurrentRow(3);
+        page.UpButton()->click();
+        EXPECT_EQ(listed(page.List()), "Total Samples;Display Date   (from Upper);Average   (from Upper (n/a));"
+                                       "Primary Signal   (from Upper);Secondary Signal;");
+        EXPECT_EQ(page.List()->currentRow(), 0);
+        EXPECT_EQ(rows("SELECT [Parent Display Order] FROM [Groups & Portfolios] WHERE [Group ID] = " +
+                       std::to_string(child)),
+                  "1\n");
+
+        // A field already shown asks; removing renumbers without gaps.
+        m_host.m_boxes.QueueAnswer(Answer::No);
+        page.AddDisplayEntry(-4, page.List()->count());
+        EXPECT_EQ(display(child), "1|-4|75\n2|-11|35\n");
+        page.List()->clearSelection();
+        page.List()->item(0)->setSelected(true);
+        page.RemoveButton()->click();
+        EXPECT_EQ(display(child), "1|-11|35\n");
+        EXPECT_EQ(page.List()->item(0)->text(), "Display Date   (from Upper)");
+        EXPECT_TRUE(m_host.m_notices.empty());
+    }
+    // The change is announced once, when the dialog goes.
+    EXPECT_EQ(m_host.m_notices, (std::vector<Notice>{{0, child, 0x4000000}}));
+    // The portfolio itself inherits nothing.
+    CGroupDialog top(m_host, parent, 3, nullptr);
+    EXPECT_EQ(top.Sheet().DisplayPage()->InheritedCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+// The correlation analysis page on the stored signal: the one-line description, the rows sorted by
+// absolute correlation with confidence rows in bold, the note on long analyses, a stale analysis
+// offering a rerun, and deleting the analysis.
+
+#include "SignalPageFixture.h"
+
+#include "dialogs/fields/signal/FieldCorrelationAnalysisPage.h"
+
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using dialogs::CFieldCorrelationAnalysisPage;
+using signaltest::Answer;
+using signaltest::FieldPageId;
+using signaltest::HostSheet;
+
+class FieldCorrelationPage : public signaltest::SignalPageTest {
+protected:
+    void SetUp() override
+    {
+        SignalPageTest::SetUp();
+        m_sheet = std::make_unique<HostSheet>(false, Fields(), m_signal, 0, 0);
+        FieldCorrelationSettings& s = m_sheet->GetFieldEdit()->GetCurrentOutput()->m_correlation;
+        s.startDate = foundation::DateTime(2010, 1, 4);
+        s.endDate = foundation::DateTime(2010, 6, 30);
+        s.flags = 0x0002;
+        s.samplesInAdvance = 1;
+        s.percentOfRange = 100;
+    }
+    void AddRow(long field, long compared, int lead, double correlation, int flags = 0)
+    {
+        m_db.Execute("INSERT INTO [Field Correlation Data] ([Def Field ID], [Field ID], [Corr Field ID], [Lead], "
+                     "[Count], [Correlation], [Flags]) VALUES (?, ?, ?, ?, 250, ?, ?)",
+                     {foundation::DbValue(static_cast<std::int32_t>(m_signal)),
+                      foundation::DbValue(static_cast<std::int32_t>(field)),
+                      foundation::DbValue(static_cast<std::int32_t>(compared)), foundation::DbValue(lead),
+                      foundation::DbValue(correlation), foundation::DbValue(flags)});
+    }
+    CFieldCorrelationAnalysisPage& Page()
+    {
+        return m_sheet->Add<CFieldCorrelationAnalysisPage>(FieldPageId::Correlation);
+    }
+    long Id(const std::string& name) { return m_db.FindSeriesFieldId(m_series, name, true); }
+
+    std::unique_ptr<HostSheet> m_sheet;
+};
+
+TEST_F(FieldCorrelationPage, ShowsTheAnalysisSortedByAbsoluteCorrelation)
+{
+    AddRow(m_signal, Id("Open"), 2, 0.25, 1);
+    AddRow(m_signal, Id("High"), 1, -0.75, 2);
+    AddRow(m_signal, Id("Low"), 0, 0.5);
+    AddRow(0, 0, 95, 0.6);
+    auto& page = Page();
+    EXPECT_EQ(page.Description()->text().toStdString(),
+              "Correlation to %change in this field 1 sample in advance over 01/04/2010 to 06/30/2010.");
+    const auto& grid = page.Grid();
+    ASSERT_EQ(grid.rowCount(), 4);
+    EXPECT_EQ(grid.Text(0, 4), "%Change in AAA:High");
+    EXPECT_EQ(grid.Text(1, 4), "Value needed for 95% confidence");
+    EXPECT_EQ(grid.Text(1, 5), "") << "a confidence row has no lag";
+    EXPECT_TRUE(grid.data(grid.index(1, 7), Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(grid.Text(2, 4), "AAA:Low");
+    EXPECT_EQ(grid.Text(3, 4), "Change in AAA:Open");
+    EXPECT_EQ(grid.Text(3, 5), "2");
+    EXPECT_EQ(page.Frame()->title().toStdString(), "Analyze correlations between this field and other fields.");
+    EXPECT_FALSE(page.CreateButton()->isVisibleTo(&page)) << "its wizard is not part of the program yet";
+}
+
+TEST_F(FieldCorrelationPage, LongAnalysesShowOnlyTheirEnds)
+{
+    for (int i = 0; i < 200; ++i)
+        AddRow(m_signal, Id("Close"), i % 5, i / 400.0);
+    auto& page = Page();
+    EXPECT_NE(page.Frame()->title().toStdString().find("(Display of highest 100 and lowest 100 correlations.)"),
+              std::string::npos);
+}
+
+TEST_F(FieldCorrelationPage, AStaleAnalysisOffersARerunAndADeletedOneLeavesTheSheet)
+{
+    m_sheet->GetFieldEdit()->GetCurrentOutput()->m_correlation.flags |= CFieldCorrelationAnalysisPage::kStale;
+    AddRow(m_signal, Id("Close"), 0, 0.5);
+    auto& page = Page();
+    EXPECT_EQ(page.DeleteButton()->text().toStdString(), "Rerun Analysis");
+    ASSERT_EQ(page.Grid().rowCount(), 4);
+    EXPECT_EQ(page.Grid().Text(1, 3),
+              "One or more of the correlation fields have changed or the previous analysis was cancelled.");
+
+    m_sheet->GetFieldEdit()->GetCurrentOutput()->m_correlation.flags &= ~CFieldCorrelationAnalysisPage::kStale;
+    page.RefreshIfVisited();
+    EXPECT_EQ(page.DeleteButton()->text().toStdString(), "Delete Analysis");
+    m_boxes.QueueAnswer(Answer::No);
+    page.DeleteButton()->click();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [Field Correlation Data]"), 1) << "No keeps the analysis";
+    m_boxes.QueueAnswer(Answer::Yes);
+    page.DeleteButton()->click();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [Field Correlation Data]"), 0);
+}
+
+} // namespace
