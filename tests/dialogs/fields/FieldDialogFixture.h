@@ -120,7 +120,7 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
         m_functions.OpenExisting();
         EXPECT_EQ(m_functions.GetStatus(), kKDBOpen) << m_functions.GetFailureReason();
-        constexpr int kAverage = 10000;
+        constexpr int kAverage = 10000; // the first user definition of a new work directory
         constexpr int kSum = 62;
         constexpr int kDivide = 16;
         m_functions.Execute("INSERT INTO [Function Groups] ([Name], [Order], [Description], [Lock], [Type]) "
