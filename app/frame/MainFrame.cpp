@@ -11,6 +11,7 @@
 #include "app/TradingStyleDialogs.h"
 #include "app/frame/ChartWindow.h"
 #include "app/frame/CommandIcons.h"
+#include "app/frame/FieldCommands.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/FrameSeams.h"
 #include "app/frame/FunctionFileCommands.h"
@@ -30,6 +31,9 @@
 #include "dialogs/definitions/ElfLibraryInspector.h"
 #include "dialogs/definitions/FunctionDefSelectDialog.h"
 #include "dialogs/definitions/QuantisetExportDialog.h"
+#include "dialogs/fields/FieldDialogTypes.h"
+#include "dialogs/fields/FieldPageRegistry.h"
+#include "dialogs/fields/NewFieldSheet.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/DateTime.h"
 #include "processing/services/NotificationCenter.h"
@@ -637,6 +641,36 @@ void CMainFrame::InstallHandlers()
     m_handlers[kCmdOpenOrvanta] = [this] { RestoreFromTray(); };
     m_handlers[kCmdExit] = [this] { close(); };
     m_handlers[kCmdDefineTradingStyles] = [this] { RunTradingStyleList(m_app, this, 0, 0); };
+    for (const auto& [command, kind] : {std::pair{kCmdAddNewField, dialogs::kWizardProposeCalculation},
+                                        std::pair{kCmdAddAlertField, dialogs::kWizardAlert},
+                                        std::pair{kCmdAddCalculationField, dialogs::kWizardCalculation},
+                                        std::pair{kCmdAddCommitteeField, dialogs::kWizardCommittee},
+                                        std::pair{kCmdAddRawDataField, dialogs::kWizardManual},
+                                        std::pair{kCmdAddOptimalSignalField, dialogs::kWizardOptimalSignal},
+                                        std::pair{kCmdAddPredictionField, dialogs::kWizardPrediction},
+                                        std::pair{kCmdAddSignalAnalysisFields, dialogs::kWizardSignalAnalysis},
+                                        std::pair{kCmdAddCompleteQuantiset, dialogs::kWizardQuantiset},
+                                        std::pair{kCmdAddEntryExitField, dialogs::kWizardEntryExit}})
+        if (dialogs::CNewFieldSheet::IsKindAvailable(dialogs::FieldPageRegistry::Standard(), kind))
+            m_handlers[command] = [this, kind = kind] {
+                const CCurrentSelection selection = GetCurrentSelection(false);
+                Fields().AddField(selection.dataId, selection.dataId != 0 ? 0 : selection.groupId, kind);
+            };
+    m_handlers[kCmdModifyField] = [this] {
+        const CCurrentSelection selection = GetCurrentSelection(false);
+        Fields().ModifyField(selection.fieldId, selection.dataId, selection.groupId, dialogs::kEditPageFirst);
+    };
+    m_handlers[kCmdAnalyzeField] = [this] {
+        const CCurrentSelection selection = GetCurrentSelection(false);
+        Fields().ModifyField(selection.fieldId, selection.dataId, selection.groupId, dialogs::kEditPageAnalysis);
+    };
+}
+
+FieldCommands& CMainFrame::Fields()
+{
+    if (!m_fieldCommands)
+        m_fieldCommands = std::make_unique<FieldCommands>(m_app, *this, m_dialogs);
+    return *m_fieldCommands;
 }
 
 bool CMainFrame::IsCommandEnabled(int id) const
@@ -685,6 +719,24 @@ bool CMainFrame::IsCommandEnabled(int id) const
         return m_app.IsWorkDirectoryOpen() && m_app.Pool() && GetCurrentSelection(false).dataId > 0;
     case kCmdModifyDisplayFields:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool() && GetCurrentSelection(true).groupId > 0;
+    case kCmdAddNewField:
+    case kCmdAddAlertField:
+    case kCmdAddCalculationField:
+    case kCmdAddCommitteeField:
+    case kCmdAddRawDataField:
+    case kCmdAddOptimalSignalField:
+    case kCmdAddPredictionField:
+    case kCmdAddSignalAnalysisFields:
+    case kCmdAddCompleteQuantiset:
+    case kCmdAddEntryExitField: {
+        const CCurrentSelection selection = GetCurrentSelection(false);
+        // Manual entry needs a data series; the other kinds take a group too.
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool() &&
+               (selection.dataId > 0 || (id != kCmdAddRawDataField && selection.groupId > 0));
+    }
+    case kCmdModifyField:
+    case kCmdAnalyzeField:
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && GetCurrentSelection(false).fieldId > 0;
     case kCmdAbout:
     case kCmdDisplayWelcome:
     case kCmdTutorials:

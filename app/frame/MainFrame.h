@@ -30,6 +30,7 @@ namespace app {
 
 class COrvantaApp;
 class CSystemTray;
+class FieldCommands;
 class FunctionFileCommands;
 class PortfolioPane;
 class PortfolioPaneServices;
@@ -103,6 +104,8 @@ public:
     bool ArePanesPending() const { return m_panesPending; }
     // The function and quantiset file commands (made on first use).
     FunctionFileCommands& FileCommands();
+    // The field dialogs' openers (Add ... Field, Modify Field Properties, Analyze Field).
+    FieldCommands& Fields();
     // Import Functions: the last definition imported; Import Quantiset: the last file's result.
     // Both answer 0 while the interface is not ready.
     long ImportFunctionFiles();
@@ -270,6 +273,7 @@ private:
     std::function<void(bool)> m_startOfDay;
     std::unique_ptr<CHelpContextManager> m_helpContexts;
     std::unique_ptr<FunctionFileCommands> m_fileCommands;
+    std::unique_ptr<FieldCommands> m_fieldCommands;
     QMdiArea* m_mdiArea = nullptr;
     std::array<QDockWidget*, kPaneCount> m_panes{};
     std::array<bool, kPaneCount> m_rememberedVisible{};

@@ -2,6 +2,7 @@
 
 #include "app/OrvantaApp.h"
 #include "app/ProcessingControl.h"
+#include "app/frame/FieldCommands.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
 #include "app/messages/ImportLogViewer.h"
@@ -11,6 +12,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBMessagesTable.h"
 #include "database/portfolio/tables/UDBNotesTable.h"
+#include "dialogs/fields/FieldDialogTypes.h"
 #include "foundation/Guarded.h"
 #include "processing/PortfolioHold.h"
 #include "processing/messages/MessageManager.h"
@@ -102,9 +104,22 @@ void MessageDetails::Show(long messageId, bool sourceOnly, bool performAction)
         m_manager.SetPendingCompactionMessage(messageId);
         if (CMainFrame* frame = m_app.Frame())
             QMetaObject::invokeMethod(
-                frame, [frame = QPointer<CMainFrame>(frame)] {
+                frame,
+                [frame = QPointer<CMainFrame>(frame)] {
                     if (frame)
                         frame->RunCommand(kCmdCompactPortfolio);
+                },
+                Qt::QueuedConnection);
+        return;
+    case MessageAction::FieldSheet:
+        // The sheet opens once the message's database use has ended.
+        if (CMainFrame* frame = m_app.Frame())
+            QMetaObject::invokeMethod(
+                frame,
+                [frame = QPointer<CMainFrame>(frame), fieldId = row.fieldId, dataId = row.dataId,
+                 groupId = row.groupId] {
+                    if (frame)
+                        frame->Fields().ModifyField(fieldId, dataId, groupId, dialogs::kEditPageFirst);
                 },
                 Qt::QueuedConnection);
         return;

@@ -11,6 +11,8 @@ class QDialog;
 namespace dialogs {
 
 class DialogServices;
+class OptionsServices;
+class AnalysisProgress;
 class FieldHost;
 class FieldPageRegistry;
 
@@ -23,6 +25,9 @@ struct FieldContext {
     CMDBDatabase* functions = nullptr; // the function database, instead of the pool's
     DialogServices* dialogs = nullptr;
     FieldHost* host = nullptr;                // none: the settings read empty and the frame calls do nothing
+    OptionsServices* options = nullptr;       // the analysis pages' settings (none: they read defaults)
+    AnalysisProgress* progress = nullptr;     // the frame's progress for long analysis fills
+    bool diagnosticMode = false;              // the "bwmode" switch
     const FieldPageRegistry* pages = nullptr; // none: FieldPageRegistry::Standard()
     // Runs a nested dialog or sheet modally and answers its result; none: QDialog::exec.
     std::function<int(QDialog&)> runModal;

@@ -39,7 +39,7 @@ enum DefinitionCategory : int {
     kCategoryRule = 3,
     kCategoryAlert = 4,
     kCategoryQuantiset = 5,
-    kCategoryCount = 6,
+    kDefinitionCategoryCount = 6,
 };
 
 // The names of a definition category, lower case ("function") or capitalised ("Function"); an

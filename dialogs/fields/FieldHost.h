@@ -38,13 +38,25 @@ public:
     virtual void ShowHelp(const std::string& context) { (void)context; }
     virtual void AddNotificationWindow(FieldNotificationTarget* target) { (void)target; }
     virtual void RemoveNotificationWindow(FieldNotificationTarget* target) { (void)target; }
-    // Opens a chart of the field.
-    virtual void OpenFieldChart(long fieldId) { (void)fieldId; }
-    // Runs the function-file import; true when definitions were imported.
-    virtual bool ImportFunctionFile(QWidget* parent)
+    // Whether the program has the chart (or spreadsheet) view OpenFieldView opens.
+    virtual bool CanOpenFieldView(bool spreadsheet)
     {
-        (void)parent;
+        (void)spreadsheet;
         return false;
+    }
+    // Opens a chart (or a spreadsheet) showing the field of the series or group; true when a view
+    // opened.
+    virtual bool OpenFieldView(long fieldId, long dataId, long groupId, bool spreadsheet)
+    {
+        (void)fieldId, (void)dataId, (void)groupId, (void)spreadsheet;
+        return false;
+    }
+    // Runs the function-file import (quantiset files when quantisets is set); the id of a
+    // definition it imported, 0 when none.
+    virtual long ImportDefinitionFile(QWidget* parent, bool quantisets)
+    {
+        (void)parent, (void)quantisets;
+        return 0;
     }
 };
 

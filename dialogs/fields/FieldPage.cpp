@@ -64,11 +64,11 @@ TradingContext TradingContextOf(const FieldContext& context)
 
 const char* DefinitionCategoryName(int category, bool capitalised)
 {
-    static const char* const lower[kCategoryCount] = {"function", "entry/exit system", "rule set",
-                                                      "rule",     "alert definition",  "quantiset"};
-    static const char* const upper[kCategoryCount] = {"Function", "Entry/Exit System", "Rule Set",
-                                                      "Rule",     "Alert Definition",  "Quantiset"};
-    if (category < 0 || category >= kCategoryCount)
+    static const char* const lower[kDefinitionCategoryCount] = {"function", "entry/exit system", "rule set",
+                                                                "rule",     "alert definition",  "quantiset"};
+    static const char* const upper[kDefinitionCategoryCount] = {"Function", "Entry/Exit System", "Rule Set",
+                                                                "Rule",     "Alert Definition",  "Quantiset"};
+    if (category < 0 || category >= kDefinitionCategoryCount)
         category = kCategoryFunction;
     return capitalised ? upper[category] : lower[category];
 }
@@ -118,6 +118,8 @@ bool CFieldPage::OnSetActive()
 {
     m_active = true;
     m_visited = true;
+    if (m_hasWizardButtons && m_sheet && m_sheet->GetMode() == PropertySheet::Mode::Wizard)
+        m_sheet->SetWizardButtons(m_wizardButtons);
     if (HasMoreButton() && m_more) {
         const CFieldOutputEdit* output = m_edit ? m_edit->GetCurrentOutput() : nullptr;
         m_more->setEnabled(output && output->m_functionDefId != 0 && output->m_definitionHasNotes);
@@ -147,7 +149,10 @@ bool CFieldPage::OnApply()
 
 void CFieldPage::SetWizardButtons(unsigned buttons)
 {
-    if (m_sheet && m_sheet->GetMode() == PropertySheet::Mode::Wizard && m_sheet->ActivePage() == this)
+    // A page that is not shown keeps its wish until it is: it must not set the shown page's buttons.
+    m_wizardButtons = buttons;
+    m_hasWizardButtons = true;
+    if (m_sheet && m_sheet->GetMode() == PropertySheet::Mode::Wizard && (m_active || m_sheet->ActivePage() == this))
         m_sheet->SetWizardButtons(buttons);
 }
 

@@ -109,6 +109,8 @@ private:
     bool m_active = false;
     QString m_wizardTitle;
     QPushButton* m_more = nullptr;
+    unsigned m_wizardButtons = 0;    // the buttons the page asked for last
+    bool m_hasWizardButtons = false; // it asked at all
 };
 
 } // namespace dialogs

@@ -70,6 +70,7 @@ public:
     void RemoveFieldPage(CFieldPage* page);
     // The sheet's page of an id, made on first use from the registry; null when none is registered.
     CFieldPage* Page(FieldPageId id);
+    using PropertySheet::Page; // the page at an index
     // The page of an id when it was made already.
     CFieldPage* ExistingPage(FieldPageId id) const;
     bool HoldsPage(FieldPageId id) const;

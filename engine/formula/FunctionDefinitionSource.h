@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/functiondb/MDBFunctionDefsTable.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,9 +38,9 @@ enum FunctionInputType : short {
     kInputNumericDefaultConstant = 4,
 };
 
-// Composite definition IDs lie above this; IDs up to it name a built-in primitive. User
-// definitions are numbered from 10000, so the first one the user makes is composite too.
-inline constexpr std::int32_t kLastPrimitiveDefinitionId = 9999;
+// Composite definition IDs lie above this; IDs up to it name a built-in primitive. The first id a
+// user definition gets is composite.
+inline constexpr std::int32_t kLastPrimitiveDefinitionId = kFirstUserFunctionDefId - 1;
 
 // The columns of one "Function Defs" row that compiling a definition needs.
 struct FunctionDefRow {

@@ -166,7 +166,7 @@ TEST_F(MainFrame, CustomizeToolbarsChangesWhichToolbarsShowAndTheirButtons)
 TEST_F(MainFrame, CommandsOfSubsystemsNotBuiltArePresentButDisabled)
 {
     Frame().UpdateCommandStates();
-    for (int id : {app::kCmdNewChart, app::kCmdAddNewField, app::kCmdStreamIntradayData, app::kCmdHelpTopics}) {
+    for (int id : {app::kCmdNewChart, app::kCmdNewSpreadsheet, app::kCmdStreamIntradayData, app::kCmdHelpTopics}) {
         QAction* action = Frame().Command(id);
         ASSERT_NE(action, nullptr) << id;
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();

@@ -141,6 +141,17 @@ TEST(Load, ReadsTheDefinitionRow)
     EXPECT_TRUE(d.GetValueBuffer().IsEmpty());
 }
 
+TEST(Load, TheFirstUserDefinitionIsCompiledFromItsSteps)
+{
+    engine::MemoryDefinitionSource source;
+    source.AddDefinition(Def(kFirstUserFunctionDefId, 1), {S(Primitive::Negate, {In(1)})});
+    CFunctionDefinition d;
+    ASSERT_TRUE(d.Load(source, kFirstUserFunctionDefId));
+    ASSERT_TRUE(d.ComputeLags(SeriesSetup(d)));
+    const double bar[] = {2, 45000};
+    EXPECT_EQ(d.Evaluate(bar, 2), -2.0);
+}
+
 TEST(Load, StepInputsThatCannotBeReadAreReportedAndLoadingGoesOn)
 {
     FailingInputsSource source;

@@ -1,0 +1,123 @@
+#include "app/frame/FieldCommands.h"
+
+#include "app/OrvantaApp.h"
+#include "app/ProcessingControl.h"
+#include "app/frame/MainFrame.h"
+#include "app/frame/StatusProgress.h"
+#include "database/pool/DatabaseManager.h"
+#include "dialogs/fields/EditFieldSheet.h"
+#include "dialogs/fields/NewFieldSheet.h"
+
+namespace app {
+
+namespace {
+
+// Passes the frame's field notifications on to one field sheet.
+class FieldReceiver : public CNotificationWindow {
+public:
+    explicit FieldReceiver(dialogs::FieldNotificationTarget& target) : m_target(target) {}
+    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double, long long, long long) override
+    {
+        m_target.OnFieldChanged(fieldId, changeFlags);
+    }
+    void ApplyPendingUpdates() override { m_target.ApplyPendingUpdates(); }
+
+private:
+    dialogs::FieldNotificationTarget& m_target;
+};
+
+} // namespace
+
+FieldCommands::FieldCommands(COrvantaApp& app, CMainFrame& frame, dialogs::DialogServices& dialogs)
+    : m_app(app), m_frame(frame), m_dialogs(dialogs)
+{
+}
+
+FieldCommands::~FieldCommands()
+{
+    for (auto& [target, receiver] : m_receivers)
+        m_frame.RemoveNotificationWindow(receiver.get());
+}
+
+dialogs::FieldContext FieldCommands::Context()
+{
+    dialogs::FieldContext context;
+    context.pool = m_app.Pool();
+    context.dialogs = &m_dialogs;
+    context.host = this;
+    context.diagnosticMode = m_app.Options().IsDiagnostic();
+    return context;
+}
+
+long FieldCommands::AddField(long dataId, long groupId, int kindPreset)
+{
+    if (dataId <= 0 && groupId <= 0)
+        return 0;
+    dialogs::CNewFieldSheet wizard(Context(), &m_frame, dataId, groupId, kindPreset);
+    if (wizard.Run() == QDialog::Rejected)
+        return 0;
+    return wizard.GetCreatedFieldID();
+}
+
+void FieldCommands::ModifyField(long fieldId, long dataId, long groupId, int pageCode)
+{
+    if (fieldId <= 0)
+        return;
+    dialogs::CEditFieldSheet sheet(Context(), &m_frame, fieldId, dataId, groupId, pageCode);
+    sheet.Run();
+}
+
+std::string FieldCommands::GetSetting(const std::string& key, const std::string& defaultValue)
+{
+    return m_app.Pool() ? m_app.Pool()->GetSetting(key, defaultValue) : defaultValue;
+}
+
+void FieldCommands::SetSetting(const std::string& key, const std::string& value)
+{
+    if (m_app.Pool())
+        m_app.Pool()->SetSetting(key, value);
+}
+
+void FieldCommands::ShowTaskDetails()
+{
+    m_app.Processing().ShowTaskDetails();
+}
+
+void FieldCommands::ShowHelp(const std::string& context)
+{
+    m_frame.ShowHelpContext(&m_frame, context);
+}
+
+void FieldCommands::AddNotificationWindow(dialogs::FieldNotificationTarget* target)
+{
+    if (!target || m_receivers.count(target))
+        return;
+    auto receiver = std::make_unique<FieldReceiver>(*target);
+    m_frame.AddNotificationWindow(receiver.get());
+    m_receivers[target] = std::move(receiver);
+}
+
+void FieldCommands::RemoveNotificationWindow(dialogs::FieldNotificationTarget* target)
+{
+    const auto found = m_receivers.find(target);
+    if (found == m_receivers.end())
+        return;
+    m_frame.RemoveNotificationWindow(found->second.get());
+    m_receivers.erase(found);
+}
+
+bool FieldCommands::OpenFieldView(long fieldId, long dataId, long groupId, bool spreadsheet)
+{
+    // The program has no spreadsheet view yet (its button is hidden).
+    if (spreadsheet)
+        return false;
+    m_frame.OpenChartView(fieldId, dataId, groupId, 0);
+    return true;
+}
+
+long FieldCommands::ImportDefinitionFile(QWidget*, bool quantisets)
+{
+    return quantisets ? m_frame.ImportSolutionFiles() : m_frame.ImportFunctionFiles();
+}
+
+} // namespace app

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "dialogs/fields/FieldContext.h"
+#include "dialogs/fields/FieldHost.h"
+
+#include <map>
+#include <memory>
+
+namespace dialogs {
+class DialogServices;
+}
+
+namespace app {
+
+class COrvantaApp;
+class CMainFrame;
+class CNotificationWindow;
+
+// The frame's side of the field dialogs: what they ask of the program (settings of the function
+// database, task details, help, charts, definition imports, notifications of changed fields) and
+// the commands that open them (Add ... Field, Modify Field Properties, Analyze Field).
+class FieldCommands : public dialogs::FieldHost {
+public:
+    FieldCommands(COrvantaApp& app, CMainFrame& frame, dialogs::DialogServices& dialogs);
+    ~FieldCommands() override;
+    FieldCommands(const FieldCommands&) = delete;
+    FieldCommands& operator=(const FieldCommands&) = delete;
+
+    dialogs::FieldContext Context();
+    // The new-field wizard on the series or group; the created field's id, 0 when none.
+    long AddField(long dataId, long groupId, int kindPreset);
+    // The modify-field sheet on a field, opened on the page of the code.
+    void ModifyField(long fieldId, long dataId, long groupId, int pageCode);
+
+    std::string GetSetting(const std::string& key, const std::string& defaultValue) override;
+    void SetSetting(const std::string& key, const std::string& value) override;
+    void ShowTaskDetails() override;
+    void ShowHelp(const std::string& context) override;
+    void AddNotificationWindow(dialogs::FieldNotificationTarget* target) override;
+    void RemoveNotificationWindow(dialogs::FieldNotificationTarget* target) override;
+    bool CanOpenFieldView(bool spreadsheet) override { return !spreadsheet; }
+    bool OpenFieldView(long fieldId, long dataId, long groupId, bool spreadsheet) override;
+    long ImportDefinitionFile(QWidget* parent, bool quantisets) override;
+
+private:
+    COrvantaApp& m_app;
+    CMainFrame& m_frame;
+    dialogs::DialogServices& m_dialogs;
+    std::map<dialogs::FieldNotificationTarget*, std::unique_ptr<CNotificationWindow>> m_receivers;
+};
+
+} // namespace app

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "dialogs/fields/FieldDialogTypes.h"
+#include "dialogs/fields/FieldHost.h"
+#include "dialogs/fields/FieldSheet.h"
+
+#include <memory>
+
+namespace dialogs {
+
+class CFieldPredictionAnalysisPage;
+class CFieldSignalAnalysisPage;
+
+// The modify-field sheet: the pages that apply to the kind of the field's current output, in a
+// fixed order, opened on the page the caller asks for. OK runs the apply once (checks, questions,
+// one save, then the deletion of unused former inputs); Cancel after a change asks first. It
+// hears from the frame when its field is optimised or analysed while it is open.
+class CEditFieldSheet : public CFieldSheet, public FieldNotificationTarget {
+    Q_OBJECT
+public:
+    CEditFieldSheet(const FieldContext& context, QWidget* parent, long fieldId, long dataId, long groupId,
+                    int pageCode = kEditPageFirst);
+    // The nested field of an input of another edit.
+    CEditFieldSheet(const FieldContext& context, QWidget* parent, CFieldEdit& parentEdit,
+                    int pageCode = kEditPageFirst);
+    ~CEditFieldSheet() override;
+
+    bool IsWizard() const override { return false; }
+    void ShowPage(int pageCode) override;
+    bool ApplyChanges() override;
+    bool ConfirmCancel() override;
+    void RefreshAnalysisPages() override;
+    void ShowCorrelationPage() override;
+    void RefreshPredictionPages() override;
+    void RemoveCorrelationPage() override;
+
+    // Switches the open sheet to another field.
+    void ReloadField(long fieldId);
+    void SetFieldTitle(const std::string& name);
+
+    void OnFieldChanged(long fieldId, unsigned changeFlags) override;
+    void ApplyPendingUpdates() override;
+
+    bool Applied() const { return m_applied; }
+    bool OptimizedWhileOpen() const { return m_optimizedWhileOpen; }
+    CFieldPredictionAnalysisPage* TrainingAnalysisPage() const { return m_trainingAnalysis.get(); }
+    CFieldSignalAnalysisPage* SignalAnalysisPage() const { return m_signalAnalysis.get(); }
+
+private:
+    void Construct(int pageCode, bool resolveAnalysisCode);
+    void AddEditPages(int pageCode);
+    bool HasProgressRows(long fieldId);
+    void AddAnalysisPage(PropertyPage& page);
+
+    std::unique_ptr<CFieldPredictionAnalysisPage> m_trainingAnalysis;
+    std::unique_ptr<CFieldSignalAnalysisPage> m_signalAnalysis;
+    bool m_applied = false;
+    bool m_cancelConfirmed = false;
+    bool m_refreshPending = false;
+    bool m_optimizedWhileOpen = false;
+};
+
+} // namespace dialogs

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dialogs/fields/FieldSheet.h"
+
+namespace dialogs {
+
+// The small sheet in which the wizard's quantiset end page lets the user change the input
+// assignments of a quantiset application. It works on a copy of the wizard's edit, so that the
+// wizard's unsaved choices are kept; on OK the caller copies it back (CFieldEdit::CopyFrom).
+class CSolutionInputSheet : public CFieldSheet {
+    Q_OBJECT
+public:
+    CSolutionInputSheet(const FieldContext& context, QWidget* parent, CFieldEdit& source);
+
+    bool IsWizard() const override { return false; }
+    CFieldEdit& Source() const { return m_source; }
+
+private:
+    CFieldEdit& m_source; // the wizard's edit, not owned
+};
+
+} // namespace dialogs
