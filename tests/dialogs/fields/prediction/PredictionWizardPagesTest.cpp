@@ -190,6 +190,8 @@ TEST_F(PredictionWizardPages, AnInputWithItsOwnFieldCannotBeTrainedQuickly)
     Choose(Outputs(wizard)->GetControls().values, "Close");
     ASSERT_TRUE(wizard.PressNext());
     ASSERT_NE(edit.AddFieldInput(function, 0), nullptr);
+    // The input is added behind the page's back: the page shows it (and offers Next) once refreshed.
+    static_cast<dialogs::CFieldPredictionInputsPage*>(wizard.Page(FieldPageId::PredictionInputs))->RefreshIfVisited();
     edit.LoadDefaultTrainingSettings(dialogs::CNewFieldPredictionTrainingPage::kQuick, nullptr);
     ASSERT_TRUE(wizard.PressNext());
     auto* options =
