@@ -150,7 +150,7 @@ bool ProgramDataDialogs::OpenSeriesView(long dataId, long groupId, bool chart)
 bool ProgramDataDialogs::ConfirmScreenshotChange()
 {
     CMainFrame* frame = m_app.Frame();
-    return !frame || frame->ConfirmScreenshotChange();
+    return !frame || !m_app.Options().IsScreenshot() || frame->ConfirmScreenshotChange();
 }
 
 void ProgramDataDialogs::AddChangeListener(dialogs::DataChangeListener* listener)

@@ -70,6 +70,38 @@ namespace app {
 
 namespace {
 
+// Frame commands that the portfolio pane carries out on its own selection and display date (and,
+// while it has the focus, in its name editor); 0 for the others.
+int PortfolioPaneCommandOf(int id)
+{
+    using Tree = views::CPortfolioTreeWindow;
+    switch (id) {
+    case kCmdExportData:
+        return Tree::kCmdExportData;
+    case kCmdViewToday:
+        return Tree::kCmdViewToday;
+    case kCmdSelectDisplayDate:
+        return Tree::kCmdSelectDisplayDate;
+    case kCmdViewNextDay:
+        return Tree::kCmdNextDay;
+    case kCmdViewPreviousDay:
+        return Tree::kCmdPreviousDay;
+    case kCmdEditCut:
+        return Tree::kCmdEditCut;
+    case kCmdEditCopy:
+        return Tree::kCmdEditCopy;
+    case kCmdEditPaste:
+        return Tree::kCmdEditPaste;
+    default:
+        return 0;
+    }
+}
+
+bool IsEditCommand(int id)
+{
+    return id == kCmdEditCut || id == kCmdEditCopy || id == kCmdEditPaste;
+}
+
 constexpr const char* kFrameTitle = "Orvanta";
 constexpr const char* kTrayTip = "Orvanta Background Processing";
 // How often the commands' update handlers run while the program is idle.
@@ -623,6 +655,12 @@ void CMainFrame::InstallHandlers()
         const CCurrentSelection selection = GetCurrentSelection(false);
         OpenSpreadsheetView(selection.fieldId, selection.dataId, selection.groupId, 0);
     };
+    for (int id : {kCmdExportData, kCmdViewToday, kCmdSelectDisplayDate, kCmdViewNextDay, kCmdViewPreviousDay,
+                   kCmdEditCut, kCmdEditCopy, kCmdEditPaste})
+        m_handlers[id] = [this, id] {
+            if (PortfolioPane* pane = PortfolioPaneWindow())
+                pane->Tree().RunCommand(PortfolioPaneCommandOf(id));
+        };
     m_handlers[kCmdResizeForHelpPanel] = [this] { ResizeForHelpPanel(); };
     m_handlers[kCmdAbout] = [this] { ShowWelcome(kWelcomeAbout); };
     m_handlers[kCmdDisplayWelcome] = [this] { ShowWelcome(kWelcomeMenu); };
@@ -683,6 +721,15 @@ bool CMainFrame::IsCommandEnabled(int id) const
     if (!m_interfaceReady && !info->whileNotReady)
         return false;
     const ProcessingControl& processing = m_app.Processing();
+    if (const int paneCommand = PortfolioPaneCommandOf(id)) {
+        PortfolioPane* pane = PortfolioPaneWindow();
+        if (!pane || !m_app.IsWorkDirectoryOpen() || !m_app.Pool())
+            return false;
+        // The edit commands belong to whichever window has the focus; only the pane's are served.
+        if (IsEditCommand(id) && !pane->isAncestorOf(QApplication::focusWidget()))
+            return false;
+        return pane->Tree().IsCommandEnabled(paneCommand);
+    }
     switch (id) {
     case kCmdBrowseWorkDirectory:
         return m_app.IsWorkDirectoryOpen();

@@ -100,14 +100,16 @@ void PortfolioPaneServices::EndProgress()
     m_frame.EndProgress();
 }
 
+// The two screenshot-mode warnings are given only in screenshot mode.
 bool PortfolioPaneServices::ConfirmScreenshotChange()
 {
-    return m_frame.ConfirmScreenshotChange();
+    return !m_app.Options().IsScreenshot() || m_frame.ConfirmScreenshotChange();
 }
 
 void PortfolioPaneServices::WarnScreenshotChange()
 {
-    m_frame.WarnScreenshotChange();
+    if (m_app.Options().IsScreenshot())
+        m_frame.WarnScreenshotChange();
 }
 
 std::string PortfolioPaneServices::GetSetting(const std::string& key, const std::string& defaultValue)

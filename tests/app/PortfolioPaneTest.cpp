@@ -93,6 +93,23 @@ TEST_F(PortfolioPaneInTheProgram, NoticesOfAnyThreadReachTheTreeThroughTheFrame)
     EXPECT_FALSE(Tree().IsLiveTimerRunning());
 }
 
+TEST_F(PortfolioPaneInTheProgram, TheFramesDayCommandsMoveThePanesDisplayDate)
+{
+    ASSERT_TRUE(WaitFor([&] { return !Tree().IsLoading(); }));
+    Frame().UpdateCommandStates();
+    const foundation::DateTime today = foundation::DateTime::Now().DatePart();
+    ASSERT_TRUE(Frame().RunCommand(app::kCmdViewPreviousDay));
+    ASSERT_TRUE(Frame().RunCommand(app::kCmdViewPreviousDay));
+    EXPECT_EQ(Tree().DisplayDate(), today - 2.0);
+    ASSERT_TRUE(Frame().RunCommand(app::kCmdViewNextDay));
+    EXPECT_EQ(Tree().DisplayDate(), today - 1.0);
+    ASSERT_TRUE(Frame().RunCommand(app::kCmdViewToday));
+    EXPECT_EQ(Tree().DisplayDate(), today);
+    EXPECT_TRUE(Frame().Command(app::kCmdExportData)->isEnabled());
+    // Cut and Paste act in the pane's name editor only while the pane has the focus.
+    EXPECT_FALSE(Frame().Command(app::kCmdEditPaste)->isEnabled());
+}
+
 TEST_F(PortfolioPaneInTheProgram, KeysAndMouseEventsCountAsPendingInputForAMoment)
 {
     EXPECT_FALSE(Frame().IsUserInputPending());
