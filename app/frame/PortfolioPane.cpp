@@ -3,6 +3,7 @@
 #include "app/OrvantaApp.h"
 #include "app/ProgramDataDialogs.h"
 #include "app/ShellServices.h"
+#include "app/frame/FieldCommands.h"
 #include "app/frame/MainFrame.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -221,6 +222,17 @@ void PortfolioPaneServices::OpenSeriesProperties(QWidget* parent, long dataId, l
 void PortfolioPaneServices::OpenGroupProperties(QWidget* parent, long groupId, int startPage)
 {
     m_app.DataDialogs().RunGroupDialog(parent, groupId, startPage);
+}
+
+long PortfolioPaneServices::AddField(QWidget*, long dataId, long groupId, int kindPreset)
+{
+    // A series' field belongs to the series alone.
+    return m_frame.Fields().AddField(dataId, dataId != 0 ? 0 : groupId, kindPreset);
+}
+
+void PortfolioPaneServices::ModifyField(QWidget*, long fieldId, long dataId, long groupId, int pageCode)
+{
+    m_frame.Fields().ModifyField(fieldId, dataId, groupId, pageCode);
 }
 
 // ---- the pane ----

@@ -54,6 +54,9 @@ public:
     bool CanOpenProperties() const override { return true; }
     void OpenSeriesProperties(QWidget* parent, long dataId, long groupId) override;
     void OpenGroupProperties(QWidget* parent, long groupId, int startPage) override;
+    bool CanEditFields() const override { return true; }
+    long AddField(QWidget* parent, long dataId, long groupId, int kindPreset) override;
+    void ModifyField(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode) override;
 
 private:
     COrvantaApp& m_app;

@@ -28,6 +28,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -84,6 +85,25 @@ public:
         m_importGroup = groupId;
         return true;
     }
+    bool CanEditFields() const override { return m_fieldDialogs; }
+    bool CanOpenProperties() const override { return m_fieldDialogs; }
+    long AddField(QWidget*, long dataId, long groupId, int kindPreset) override
+    {
+        m_fieldCalls.push_back({"add", 0, dataId, groupId, kindPreset});
+        return 0;
+    }
+    void ModifyField(QWidget*, long fieldId, long dataId, long groupId, int pageCode) override
+    {
+        m_fieldCalls.push_back({"modify", fieldId, dataId, groupId, pageCode});
+    }
+    void OpenSeriesProperties(QWidget*, long dataId, long groupId) override
+    {
+        m_fieldCalls.push_back({"series", 0, dataId, groupId, 0});
+    }
+    void OpenGroupProperties(QWidget*, long groupId, int startPage) override
+    {
+        m_fieldCalls.push_back({"group", 0, 0, groupId, startPage});
+    }
     int Held() const
     {
         int held = 0;
@@ -105,6 +125,9 @@ public:
     std::vector<std::string> m_proposed;
     std::deque<std::string> m_paths;
     bool m_noFields = false;
+    // What reached the field and properties dialogs: (what, field, series, group, kind or page).
+    bool m_fieldDialogs = false;
+    std::vector<std::tuple<std::string, long, long, long, int>> m_fieldCalls;
 };
 
 std::string ReadFile(const std::filesystem::path& path)
@@ -556,6 +579,45 @@ TEST_F(PortfolioTree, CommandsWithoutTheirDialogsAreInTheMenusDisabled)
     EXPECT_FALSE(items.at("Data Properties..."));
     EXPECT_TRUE(items.at("Copy to Another &Group..."));
     EXPECT_TRUE(items.at("&Remove Data"));
+}
+
+TEST_F(PortfolioTree, FieldCommandsReachTheHostWithTheSelectionsIds)
+{
+    using W = CPortfolioTreeWindow;
+    using Call = std::tuple<std::string, long, long, long, int>;
+    auto enabled = [this](int row, int column, const std::string& text) {
+        auto menu = Tree().BuildContextMenu(row, column);
+        for (QAction* action : menu->actions())
+            if (action->text().toStdString() == text)
+                return action->isEnabled();
+        ADD_FAILURE() << text << " is not in the menu";
+        return false;
+    };
+    const int aaa = RowOf(m_aaa, m_tech);
+    EXPECT_FALSE(enabled(aaa, 3, "&Add New Field...")) << "without the field dialogs";
+    m_host->m_fieldDialogs = true;
+    EXPECT_TRUE(enabled(aaa, 3, "&Add New Field..."));
+    EXPECT_TRUE(enabled(aaa, 3, "Modify &Fields..."));
+
+    // On the series' name: the wizard on the series, its fields through the series dialog.
+    Tree().RunCommand(W::kCmdAddNewField);
+    Tree().RunCommand(W::kCmdApplyQuantiset);
+    Tree().RunCommand(W::kCmdModifyFields);
+    // On the series' Close cell: that field; on the group's name: the group's fields page.
+    Tree().BuildContextMenu(aaa, 4);
+    Tree().RunCommand(W::kCmdModifyField);
+    Tree().BuildContextMenu(RowOf(0, m_energy), 3);
+    Tree().RunCommand(W::kCmdModifyFields);
+    Tree().RunCommand(W::kCmdAddNewField);
+    ASSERT_EQ(m_host->m_fieldCalls.size(), 6u);
+    EXPECT_EQ(m_host->m_fieldCalls[0], (Call{"add", 0, m_aaa, m_tech, -1}));
+    EXPECT_EQ(m_host->m_fieldCalls[1], (Call{"add", 0, m_aaa, m_tech, 7}));
+    EXPECT_EQ(m_host->m_fieldCalls[2], (Call{"series", 0, m_aaa, m_tech, 0}));
+    EXPECT_EQ(std::get<0>(m_host->m_fieldCalls[3]), "modify");
+    EXPECT_GT(std::get<1>(m_host->m_fieldCalls[3]), 0) << "the series' own Close field";
+    EXPECT_EQ(std::get<2>(m_host->m_fieldCalls[3]), m_aaa);
+    EXPECT_EQ(m_host->m_fieldCalls[4], (Call{"group", 0, 0, m_energy, 1}));
+    EXPECT_EQ(m_host->m_fieldCalls[5], (Call{"add", 0, 0, m_energy, -1}));
 }
 
 TEST_F(PortfolioTree, ExportDataWritesTheChosenSeriesAndFieldsAndKeepsTheOldFileOnFailure)

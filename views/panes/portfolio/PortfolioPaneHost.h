@@ -96,6 +96,18 @@ public:
     {
         (void)parent, (void)groupId, (void)startPage;
     }
+    // The field dialogs, when the program offers them. AddField runs the new-field wizard (kind preset
+    // -1 any kind, 0 to 8 one kind) and gives the new field's id, 0 when none; ModifyField opens the
+    // modify-field sheet on page pageCode (0 the first, 3 correlations, 5 signal analysis).
+    virtual bool CanEditFields() const { return false; }
+    virtual long AddField(QWidget* parent, long dataId, long groupId, int kindPreset)
+    {
+        return (void)parent, (void)dataId, (void)groupId, (void)kindPreset, 0;
+    }
+    virtual void ModifyField(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode)
+    {
+        (void)parent, (void)fieldId, (void)dataId, (void)groupId, (void)pageCode;
+    }
     virtual void UpdateSolutionService() {}
     virtual void ShowHelp(const std::string& context) { (void)context; }
 };

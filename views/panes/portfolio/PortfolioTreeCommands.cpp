@@ -192,10 +192,6 @@ bool IsNotBuilt(int id)
     case W::kCmdDisplayChart:
     case W::kCmdDisplayChartDialog:
     case W::kCmdDisplaySpreadsheet:
-    case W::kCmdAddNewField:
-    case W::kCmdApplyQuantiset:
-    case W::kCmdModifyField:
-    case W::kCmdModifyFields:
     case W::kCmdAnalyzePredictions:
     case W::kCmdAnalyzeSignals:
     case W::kCmdAnalyzeCorrelations:
@@ -336,6 +332,10 @@ bool CPortfolioTreeWindow::IsCommandEnabled(int id) const
         return m_host.CanAdjustForSplit();
     if (id == kCmdProperties || id == kCmdModifySubgroups || id == kCmdModifyDisplayFields)
         return m_host.CanOpenProperties();
+    if (id == kCmdAddNewField || id == kCmdApplyQuantiset)
+        return m_host.CanEditFields();
+    if (id == kCmdModifyField || id == kCmdModifyFields)
+        return m_host.CanEditFields() && m_host.CanOpenProperties();
     return !IsNotBuilt(id);
 }
 
@@ -401,6 +401,17 @@ bool CPortfolioTreeWindow::RunCommand(int id)
         if (m_selectedGroup != 0)
             m_host.OpenGroupProperties(this, m_selectedGroup, id == kCmdModifySubgroups ? 2 : 3);
         return true;
+    case kCmdAddNewField:
+    case kCmdApplyQuantiset:
+        // Without a selection the field goes on the portfolio.
+        m_host.AddField(this, m_selectedSeries,
+                        m_selectedSeries == 0 && m_selectedGroup == 0 ? kRootGroupId : m_selectedGroup,
+                        id == kCmdApplyQuantiset ? 7 : -1);
+        return true;
+    case kCmdModifyField:
+    case kCmdModifyFields:
+        HandleModifyField();
+        return true;
     case kCmdExportData:
         OnExportData();
         return true;
@@ -441,6 +452,20 @@ bool CPortfolioTreeWindow::RunCommand(int id)
         break;
     }
     return false;
+}
+
+void CPortfolioTreeWindow::HandleModifyField()
+{
+    // A cell showing a real field opens that field; otherwise the fields page of the series or group.
+    long field = FieldIdFromRowCol(m_currentRow, m_currentColumn, true);
+    if (field <= 0 && m_selectedSeries == 0)
+        field = FieldIdFromRowCol(m_currentRow, m_currentColumn, false);
+    if (field > 0)
+        m_host.ModifyField(this, field, m_selectedSeries, m_selectedGroup, 0);
+    else if (m_selectedSeries != 0)
+        m_host.OpenSeriesProperties(this, m_selectedSeries, m_selectedGroup);
+    else
+        m_host.OpenGroupProperties(this, m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId, 1);
 }
 
 void CPortfolioTreeWindow::OnImportData()
