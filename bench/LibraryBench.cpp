@@ -84,16 +84,16 @@ struct Library {
         fs::copy_file(fs::path(ORVANTA_SOURCE_DIR) / "definitions/library/templates/vqdll.h",
                       root / "Functions/vqdll.h", fs::copy_options::overwrite_existing);
 
-        definitions::DllTemplateSpec spec;
-        spec.prefix = "MyAvg";
-        spec.inputs = {{"Close", 1, 0}, {"Period", 2, 1}};
-        spec.bufferChoice = definitions::kDllBufferByInput;
-        spec.bufferInput = "Period";
-        spec.sample = true;
-        spec.sampleInput = "Close";
-        spec.headerInclude = "../vqdll.h";
+        definitions::DllTemplateOptions options;
+        options.prefix = "MyAvg";
+        options.inputs = {{"Close", 1, 0}, {"Period", 2, 1}};
+        options.bufferChoice = definitions::kDllBufferByInput;
+        options.bufferInput = "Period";
+        options.sample = true;
+        options.sampleInput = "Close";
+        options.headerInclude = "../vqdll.h";
         const fs::path code = root / "Functions/MyAvg/MyAvg.cpp";
-        std::ofstream(code) << definitions::DllTemplateWriter::Write(spec);
+        std::ofstream(code) << definitions::DllTemplateWriter::Write(options);
         const std::string compiler = platform::ProgramRunner::Find("g++");
         if (compiler.empty())
             Stop("no g++ on PATH: the generated library cannot be built");

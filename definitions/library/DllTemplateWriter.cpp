@@ -20,23 +20,23 @@ bool IsConstant(short type)
     return type == kFunctionInputInteger || type == kFunctionInputFloat;
 }
 
-// Builds the file line by line; the names of the spec are shortened to P, S and B as the text
+// Builds the file line by line; the names of the options are shortened to P, S and B as the text
 // uses them.
 class Writer {
 public:
-    explicit Writer(const DllTemplateSpec& spec)
-        : m_spec(spec), P(spec.prefix), S(spec.sampleInput), B(spec.bufferInput)
+    explicit Writer(const DllTemplateOptions& options)
+        : m_options(options), P(options.prefix), S(options.sampleInput), B(options.bufferInput)
     {
-        m_fixed = spec.bufferChoice >= 2;
-        m_byInput = spec.bufferChoice == kDllBufferByInput && !B.empty();
-        m_growing = spec.bufferChoice == kDllBufferGrowing;
+        m_fixed = options.bufferChoice >= 2;
+        m_byInput = options.bufferChoice == kDllBufferByInput && !B.empty();
+        m_growing = options.bufferChoice == kDllBufferGrowing;
         m_shift = m_fixed || m_byInput;
-        m_ex = spec.entryExitSystem;
-        m_date = spec.dateInformation;
+        m_ex = options.entryExitSystem;
+        m_date = options.dateInformation;
         // The sample code reads the newest values of a shift buffer: without one (or without a
         // data input) there is nothing it could read.
-        m_sampleOn = spec.sample && m_shift && !S.empty();
-        for (const auto& input : spec.inputs)
+        m_sampleOn = options.sample && m_shift && !S.empty();
+        for (const auto& input : options.inputs)
             if (!IsConstant(input.type))
                 m_data.push_back(&input);
         // The entry/exit sample compares the two newest values.
@@ -144,7 +144,7 @@ private:
         Comment("This code was generated as a template for use as a Orvanta external function.");
         Comment("");
         Comment("The following inputs were used for the code generation.");
-        for (const auto& input : m_spec.inputs)
+        for (const auto& input : m_options.inputs)
             Comment("\t" + input.identifier + "\t" +
                     (input.type >= 0 && input.type < kFunctionInputKindCount ? FunctionInputKindNames[input.type]
                                                                              : "Data Series or Constant"));
@@ -193,13 +193,13 @@ private:
         LightComment();
         Comment("Note: Include any system headers before vqdll.h (it also provides COleDateTime).");
         HeavyComment();
-        Line("#include \"" + m_spec.headerInclude + "\"");
+        Line("#include \"" + m_options.headerInclude + "\"");
         if (m_fixed) {
             Line("");
             HeavyComment();
             Comment("Defines");
             HeavyComment();
-            Line("#define BUFFER_SIZE " + std::to_string(m_spec.bufferChoice));
+            Line("#define BUFFER_SIZE " + std::to_string(m_options.bufferChoice));
         }
     }
 
@@ -218,7 +218,7 @@ private:
         Line("struct " + P + "_Memory");
         Line("{");
         const bool buffers = m_shift || m_growing;
-        for (const auto& input : m_spec.inputs) {
+        for (const auto& input : m_options.inputs) {
             const std::string& x = input.identifier;
             if (input.type == kFunctionInputInteger) {
                 Line("\tint\tconstant_" + x + ";");
@@ -440,7 +440,7 @@ private:
                  std::to_string(input->position) + "];");
         if (m_date)
             Line("\t" + unused + "COleDateTime input_Date = (COleDateTime)inputArray[" +
-                 std::to_string(m_spec.inputs.size()) + "];");
+                 std::to_string(m_options.inputs.size()) + "];");
         if (m_growing) {
             Line("");
             Group("Add new values to buffer.");
@@ -609,7 +609,7 @@ private:
         if (m_shift) {
             Line("");
             Group("Loop through buffer and clear all values.");
-            Line(m_fixed ? "\tfor (int lag = 0; lag < " + std::to_string(m_spec.bufferChoice) + "; lag++)"
+            Line(m_fixed ? "\tfor (int lag = 0; lag < " + std::to_string(m_options.bufferChoice) + "; lag++)"
                          : "\tfor (int lag = 0; lag < pMemory->constant_" + B + "; lag++)");
             Line("\t{");
             for (const auto* input : m_data)
@@ -650,7 +650,7 @@ private:
         Line("\tif (!inputArray) return false;");
         Line("");
         Group("Extract constant inputs from inputArray.");
-        for (const auto& input : m_spec.inputs) {
+        for (const auto& input : m_options.inputs) {
             if (input.type == kFunctionInputInteger)
                 Line("\tint input_" + input.identifier + " = (int)inputArray[" + std::to_string(input.position) + "];");
             else if (input.type == kFunctionInputFloat)
@@ -668,7 +668,7 @@ private:
         Line("\tif (!pMemory) return false;");
         Line("");
         Group("Store constants in memory structure.");
-        for (const auto& input : m_spec.inputs)
+        for (const auto& input : m_options.inputs)
             if (IsConstant(input.type))
                 Line("\tpMemory->constant_" + input.identifier + " = input_" + input.identifier + ";");
         if (m_growing) {
@@ -753,8 +753,8 @@ private:
         }
         Open(s);
         std::string L = "\t";
-        const bool constants =
-            std::any_of(m_spec.inputs.begin(), m_spec.inputs.end(), [](const auto& i) { return IsConstant(i.type); });
+        const bool constants = std::any_of(m_options.inputs.begin(), m_options.inputs.end(),
+                                           [](const auto& i) { return IsConstant(i.type); });
         if (m_growing) {
             CodeLight();
             Line("\t// There are two options for Saving and Restoring Memory when using a full buffer.");
@@ -787,7 +787,7 @@ private:
         Line(light);
         Line(L + "bool success = true;");
         bool first = true;
-        for (const auto& input : m_spec.inputs) {
+        for (const auto& input : m_options.inputs) {
             if (!IsConstant(input.type))
                 continue;
             if (first) {
@@ -1013,12 +1013,12 @@ private:
         Close();
     }
 
-    const DllTemplateSpec& m_spec;
+    const DllTemplateOptions& m_options;
     const std::string& P;
     const std::string& S;
     const std::string& B;
     std::ostringstream m_out;
-    std::vector<const DllTemplateSpec::Input*> m_data;
+    std::vector<const DllTemplateOptions::Input*> m_data;
     bool m_fixed = false;
     bool m_byInput = false;
     bool m_growing = false;
@@ -1031,9 +1031,9 @@ private:
 
 } // namespace
 
-std::string DllTemplateWriter::Write(const DllTemplateSpec& spec)
+std::string DllTemplateWriter::Write(const DllTemplateOptions& options)
 {
-    return Writer(spec).Run();
+    return Writer(options).Run();
 }
 
 std::vector<std::string> DllTemplateWriter::MakeIdentifiers(const std::vector<std::string>& names)

@@ -12,7 +12,7 @@ inline constexpr int kDllBufferByInput = -1;
 inline constexpr int kDllBufferGrowing = -2;
 
 // What the code file of an external-function library is generated from.
-struct DllTemplateSpec {
+struct DllTemplateOptions {
     struct Input {
         std::string identifier; // a C identifier, unique within the definition
         short type = 0;         // FunctionInputType
@@ -34,7 +34,7 @@ struct DllTemplateSpec {
 class DllTemplateWriter {
 public:
     // Text of the code file; lines end with "\n".
-    static std::string Write(const DllTemplateSpec& spec);
+    static std::string Write(const DllTemplateOptions& options);
     // The input identifiers of names: C identifiers, unique, none named Date (the date buffer's
     // name).
     static std::vector<std::string> MakeIdentifiers(const std::vector<std::string>& names);

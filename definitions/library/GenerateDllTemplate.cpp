@@ -80,24 +80,24 @@ int CFunctionDefEdit::GenerateDllTemplate(int bufferChoice, int bufferInputPosit
     if (!IsSafeIdentifier(m_functionPrefix) || !IsPlainLibraryName(m_dllName))
         return kDllTemplateInternalError;
 
-    DllTemplateSpec spec;
-    spec.prefix = m_functionPrefix;
-    spec.dateInformation = (m_dllFlags & kExternalDllDateInformation) != 0;
-    spec.entryExitSystem = IsEntryExitSystem();
-    spec.bufferChoice = bufferChoice >= 2 || bufferChoice == kDllBufferByInput || bufferChoice == kDllBufferGrowing
-                            ? bufferChoice
-                            : kDllBufferNone;
-    spec.sample = sample;
+    DllTemplateOptions options;
+    options.prefix = m_functionPrefix;
+    options.dateInformation = (m_dllFlags & kExternalDllDateInformation) != 0;
+    options.entryExitSystem = IsEntryExitSystem();
+    options.bufferChoice = bufferChoice >= 2 || bufferChoice == kDllBufferByInput || bufferChoice == kDllBufferGrowing
+                               ? bufferChoice
+                               : kDllBufferNone;
+    options.sample = sample;
     std::vector<std::string> names;
     for (const auto& input : inputs)
         names.push_back(input->GetName());
     const std::vector<std::string> identifiers = DllTemplateWriter::MakeIdentifiers(names);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const int number = inputs[i]->GetNumber() > 0 ? inputs[i]->GetNumber() : static_cast<int>(i) + 1;
-        spec.inputs.push_back({identifiers[i], inputs[i]->GetType(), number - 1});
+        options.inputs.push_back({identifiers[i], inputs[i]->GetType(), number - 1});
         const short type = inputs[i]->GetType();
-        if (sample && spec.sampleInput.empty() && type != kFunctionInputInteger && type != kFunctionInputFloat)
-            spec.sampleInput = identifiers[i];
+        if (sample && options.sampleInput.empty() && type != kFunctionInputInteger && type != kFunctionInputFloat)
+            options.sampleInput = identifiers[i];
     }
 
     if (m_projectPath.empty() || !foundation::EnsureDirectory(m_projectPath, true) ||
@@ -117,19 +117,19 @@ int CFunctionDefEdit::GenerateDllTemplate(int bufferChoice, int bufferInputPosit
             return kDllTemplateHeaderFailed;
     }
 
-    if (spec.bufferChoice == kDllBufferByInput) {
+    if (options.bufferChoice == kDllBufferByInput) {
         if (bufferInputPosition >= 0 && bufferInputPosition < static_cast<int>(inputs.size()) &&
             inputs[bufferInputPosition]->GetType() == kFunctionInputInteger)
-            spec.bufferInput = identifiers[bufferInputPosition];
-        if (spec.bufferInput.empty())
+            options.bufferInput = identifiers[bufferInputPosition];
+        if (options.bufferInput.empty())
             return kDllTemplateInternalError;
     }
 
     const std::string parent = foundation::GetParentDirectory(m_projectPath);
     const bool besideHeader = parent == userFolder;
-    spec.headerInclude = besideHeader ? std::string("../") + kHeaderName : userHeader;
+    options.headerInclude = besideHeader ? std::string("../") + kHeaderName : userHeader;
     if (!foundation::GuardedAllOr(false,
-                                  [&] { return WriteReplacing(GetCodeFileName(), DllTemplateWriter::Write(spec)); }))
+                                  [&] { return WriteReplacing(GetCodeFileName(), DllTemplateWriter::Write(options)); }))
         return kDllTemplateCodeFailed;
 
     const std::string projectTemplate = InstalledFolder() + kProjectTemplate;

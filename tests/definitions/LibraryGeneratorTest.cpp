@@ -8,20 +8,20 @@
 #include "definitions/library/DllTemplateWriter.h"
 
 using namespace definitions_test;
-using definitions::DllTemplateSpec;
+using definitions::DllTemplateOptions;
 using definitions::DllTemplateWriter;
 
 namespace {
 
 // Close (a series), Period (an integer constant) and Weight (any number): every kind of input.
-DllTemplateSpec ThreeInputs(const std::string& prefix)
+DllTemplateOptions ThreeInputs(const std::string& prefix)
 {
-    DllTemplateSpec spec;
-    spec.prefix = prefix;
-    spec.inputs = {{"Close", 1, 0}, {"Period", 2, 1}, {"Weight", 3, 2}};
-    spec.sampleInput = "Close";
-    spec.headerInclude = "vqdll.h";
-    return spec;
+    DllTemplateOptions options;
+    options.prefix = prefix;
+    options.inputs = {{"Close", 1, 0}, {"Period", 2, 1}, {"Weight", 3, 2}};
+    options.sampleInput = "Close";
+    options.headerInclude = "vqdll.h";
+    return options;
 }
 
 // Calls every export of each variant over 30 bars, saves and restores the memory, and checks what
@@ -142,14 +142,14 @@ TEST_F(LibraryGeneratorTest, CodeOfEveryOptionSetCompilesWithoutWarningsAndStays
             for (const bool ex : {false, true})
                 for (const bool sample : {false, true}) {
                     const std::string p = "V" + std::to_string(variant);
-                    DllTemplateSpec spec = ThreeInputs(p);
-                    spec.bufferChoice = buffer;
-                    spec.bufferInput = buffer == definitions::kDllBufferByInput ? "Period" : "";
-                    spec.dateInformation = date;
-                    spec.entryExitSystem = ex;
-                    spec.sample = sample;
+                    DllTemplateOptions options = ThreeInputs(p);
+                    options.bufferChoice = buffer;
+                    options.bufferInput = buffer == definitions::kDllBufferByInput ? "Period" : "";
+                    options.dateInformation = date;
+                    options.entryExitSystem = ex;
+                    options.sample = sample;
                     const fs::path file = folder / (p + ".cpp");
-                    std::ofstream(file) << DllTemplateWriter::Write(spec);
+                    std::ofstream(file) << DllTemplateWriter::Write(options);
                     arguments.push_back(file.string());
                     declarations << "extern \"C\" {\n"
                                  << "double " << p << "_Perform(const double*, void*);\n"
@@ -199,19 +199,19 @@ const Api apis[] = {
 
 TEST_F(LibraryGeneratorTest, CodeTextFollowsTheOptions)
 {
-    DllTemplateSpec spec = ThreeInputs("Avg");
-    spec.bufferChoice = 10;
-    std::string text = DllTemplateWriter::Write(spec);
+    DllTemplateOptions options = ThreeInputs("Avg");
+    options.bufferChoice = 10;
+    std::string text = DllTemplateWriter::Write(options);
     EXPECT_NE(text.find("#define BUFFER_SIZE 10\n"), std::string::npos);
     EXPECT_NE(text.find("\tpMemory->buffer_Close = new double[BUFFER_SIZE];\n"), std::string::npos);
     EXPECT_NE(text.find("\tfor (int lag = 0; lag < 10; lag++)\n"), std::string::npos);
     EXPECT_EQ(text.find("_AddToBuffer_"), std::string::npos);
     EXPECT_EQ(text.find("_Rule_"), std::string::npos);
 
-    spec.bufferChoice = definitions::kDllBufferByInput;
-    spec.bufferInput = "Period";
-    spec.dateInformation = true;
-    text = DllTemplateWriter::Write(spec);
+    options.bufferChoice = definitions::kDllBufferByInput;
+    options.bufferInput = "Period";
+    options.dateInformation = true;
+    text = DllTemplateWriter::Write(options);
     EXPECT_EQ(text.find("BUFFER_SIZE"), std::string::npos);
     EXPECT_NE(text.find("\tif (pMemory->constant_Period < 1) return;\n"), std::string::npos);
     EXPECT_NE(text.find("\tfor (lag = pMemory->constant_Period - 1; lag > 0; lag--)\n"), std::string::npos);
@@ -219,18 +219,18 @@ TEST_F(LibraryGeneratorTest, CodeTextFollowsTheOptions)
     EXPECT_NE(text.find("\tCOleDateTime*\tbuffer_Date;\n"), std::string::npos);
 
     // An entry/exit system without sample code: four rules answering false and the cascade.
-    spec = ThreeInputs("Sys");
-    spec.entryExitSystem = true;
-    text = DllTemplateWriter::Write(spec);
+    options = ThreeInputs("Sys");
+    options.entryExitSystem = true;
+    text = DllTemplateWriter::Write(options);
     EXPECT_EQ(Count(text, "extern \"C\" VQ_EXPORT bool Sys_Rule_"), 4u);
     EXPECT_EQ(Count(text, "\treturn enter"), 2u);
     EXPECT_NE(text.find("\telse returnValue = VQ_Signal_Hold;\n"), std::string::npos);
     EXPECT_NE(text.find("\treturn 0;\n"), std::string::npos);
 
     // Growing buffers: add-to-buffer functions, a lag of -1, save and restore reload instead.
-    spec = ThreeInputs("Grow");
-    spec.bufferChoice = definitions::kDllBufferGrowing;
-    text = DllTemplateWriter::Write(spec);
+    options = ThreeInputs("Grow");
+    options.bufferChoice = definitions::kDllBufferGrowing;
+    text = DllTemplateWriter::Write(options);
     EXPECT_NE(text.find("void Grow_AddToBuffer_Close(Grow_Memory* pMemory, double value)"), std::string::npos);
     EXPECT_NE(text.find("\tint\tbuffer_Close_Depth;\n"), std::string::npos);
     EXPECT_NE(text.find("\treturn -1;\n"), std::string::npos);
