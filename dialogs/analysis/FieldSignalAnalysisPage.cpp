@@ -1,4 +1,5 @@
 #include "dialogs/analysis/FieldSignalAnalysisPage.h"
+#include "dialogs/common/widgets/ThemedButtons.h"
 
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/analysis/FieldSheetHooks.h"
@@ -21,8 +22,7 @@ CFieldSignalAnalysisPage::CFieldSignalAnalysisPage(const AnalysisContext& contex
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(tr("Select from the following options to analyze how the signal would be traded."), this),
                    1);
-    m_video = new QPushButton(QIcon::fromTheme("help-contents"), QString(), this);
-    m_video->setToolTip(tr("Vid"));
+    m_video = MakeVideoHelpButton(this);
     top->addWidget(m_video);
     layout->addLayout(top);
     m_tabs = std::make_unique<CSigAnalysisTabSheet>(m_context, this);

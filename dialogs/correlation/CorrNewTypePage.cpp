@@ -1,4 +1,5 @@
 #include "dialogs/correlation/CorrNewTypePage.h"
+#include "dialogs/common/widgets/ThemedButtons.h"
 
 #include "dialogs/correlation/CorrAnalysisSheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -38,8 +39,7 @@ CCorrNewTypePage::CCorrNewTypePage() : CCorrPage("Correlation Analysis Wizard")
     inner->addWidget(m_othersAsInputs);
     inner->addWidget(m_thisAsInput);
     layout->addWidget(box);
-    auto* video = new QPushButton("Vid", this);
-    video->setToolTip("Video Help Available for this Topic");
+    auto* video = dialogs::MakeVideoHelpButton(this);
     connect(video, &QPushButton::clicked, this, [this] { CorrSheet().Context().ShowHelp("Correlation"); });
     layout->addWidget(video, 0, Qt::AlignLeft);
     layout->addStretch(1);

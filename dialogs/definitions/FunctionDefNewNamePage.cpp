@@ -1,4 +1,5 @@
 #include "dialogs/definitions/FunctionDefNewNamePage.h"
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "dialogs/sheet/PropertySheet.h"
 
 #include "database/functiondb/MDBFunctionDefsTable.h"
@@ -51,9 +52,7 @@ CFunctionDefNewNamePage::CFunctionDefNewNamePage(short kind, const dialogs::Defi
     const bool typed = kind == kFunctionDefFunction || kind == kFunctionDefSystem;
     m_type->setVisible(typed);
     form->labelForField(m_type)->setVisible(typed);
-    m_video = new QPushButton("Vid", m_box);
-    m_video->setObjectName("video");
-    m_video->setToolTip("Video Help Available for this Topic");
+    m_video = dialogs::MakeVideoHelpButton(m_box);
     form->addRow(m_video);
     // Only where the program offers help.
     m_video->setVisible(m_context.HasHelp());

@@ -1,4 +1,5 @@
 #include "dialogs/definitions/FunctionDefSelectDialog.h"
+#include "dialogs/common/widgets/ThemedButtons.h"
 
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
@@ -121,8 +122,7 @@ CFunctionDefSelectDialog::CFunctionDefSelectDialog(short kind, const dialogs::De
     buttons->addButton("Close", QDialogButtonBox::AcceptRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     if (m_context.HasHelp()) {
-        QPushButton* video = MakeButton("Vid", "video", this);
-        video->setToolTip("Video Help Available for this Topic");
+        QPushButton* video = dialogs::MakeVideoHelpButton(this);
         buttons->addButton(video, QDialogButtonBox::HelpRole);
         QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
         for (QPushButton* b : {video, help})

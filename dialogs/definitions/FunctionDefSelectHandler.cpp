@@ -1,5 +1,4 @@
 #include "dialogs/definitions/FunctionDefSelectHandler.h"
-#include "database/functiondb/MDBFunctionDefsTable.h"
 
 #include "database/common/UserSettingKeys.h"
 #include "database/functiondb/MDBDatabase.h"
@@ -12,6 +11,7 @@
 #include "foundation/text/StringHelpers.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -62,6 +62,8 @@ CFunctionDefSelectHandler::CFunctionDefSelectHandler(short kind, unsigned flags,
     layout->addWidget(m_moreButton, 1, 2);
     layout->addWidget(m_descriptionsBox, 3, 0);
     layout->setColumnStretch(1, 1);
+    m_groupList->viewport()->installEventFilter(this);
+    m_definitionList->viewport()->installEventFilter(this);
 
     connect(m_groupList, &QTreeWidget::currentItemChanged, this, [this] {
         if (!m_filling)
@@ -271,6 +273,15 @@ bool CFunctionDefSelectHandler::IsSelectable(const definitions::DefinitionRow& r
         return std::find(m_sourceQuantisetIds.begin(), m_sourceQuantisetIds.end(), row.id) !=
                m_sourceQuantisetIds.end();
     return true;
+}
+
+bool CFunctionDefSelectHandler::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        for (QTreeWidget* list : {static_cast<QTreeWidget*>(m_groupList), m_definitionList})
+            if (watched == list->viewport() && list->currentItem())
+                list->scrollToItem(list->currentItem());
+    return QWidget::eventFilter(watched, event);
 }
 
 void CFunctionDefSelectHandler::FillDefinitionList(bool keepSelection)

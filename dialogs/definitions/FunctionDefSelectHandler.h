@@ -95,6 +95,9 @@ signals:
     void groupActivated();
 
 protected:
+    // Keeps the current rows in view when a list gets its size: the lists are filled before
+    // their page is laid out, so a row scrolled to then may end outside the final viewport.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     const dialogs::DefinitionContext& Context() const { return m_context; }
 
 private:

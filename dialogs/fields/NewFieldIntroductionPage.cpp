@@ -1,4 +1,5 @@
 #include "dialogs/fields/NewFieldIntroductionPage.h"
+#include "dialogs/common/widgets/ThemedButtons.h"
 
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldHost.h"
@@ -144,8 +145,7 @@ CNewFieldIntroductionPage::CNewFieldIntroductionPage(std::string settingsKey, in
     m_hide = new QCheckBox(tr("Do not display this introductory page in the future."));
     bottom->addWidget(m_hide);
     bottom->addStretch();
-    auto* video = new QPushButton(QIcon::fromTheme("help-browser"), QString());
-    video->setToolTip(tr("Video Help Available for this Topic"));
+    auto* video = MakeVideoHelpButton();
     connect(video, &QPushButton::clicked, this, [this] {
         const char* help = IntroductionOf(m_kind).help;
         if (*help)

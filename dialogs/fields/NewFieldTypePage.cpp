@@ -1,4 +1,5 @@
 #include "dialogs/fields/NewFieldTypePage.h"
+#include "dialogs/common/widgets/ThemedButtons.h"
 
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldHost.h"
@@ -22,22 +23,23 @@ namespace {
 
 struct KindOption {
     const char* text;
-    const char* icon; // freedesktop icon name of the picture
+    const char* icon;                // freedesktop icon name of the picture
+    QStyle::StandardPixmap fallback; // the style's picture where the session has no icon theme
     int row;
     int column;
 };
 
 // Indexed by WizardFieldKind; the two columns of the group as the user reads them.
 const KindOption kOptions[kWizardKindCount] = {
-    {"Generate an alert.", "dialog-warning", 3, 0},
-    {"Calculate an indicator or value.", "accessories-calculator", 0, 0},
-    {"Combine values with a committee.", "system-users", 1, 1},
-    {"Store manually entered values.", "accessories-text-editor", 4, 1},
-    {"Generate an optimal signal.", "go-up", 1, 0},
-    {"Predict or model a value.", "weather-few-clouds", 2, 0},
-    {"Analyze a signal.", "utilities-system-monitor", 4, 0},
-    {"Apply a quantiset.", "package-x-generic", 2, 1},
-    {"Apply a rule-based entry/exit system.", "media-playlist-shuffle", 0, 1},
+    {"Generate an alert.", "dialog-warning", QStyle::SP_MessageBoxWarning, 3, 0},
+    {"Calculate an indicator or value.", "accessories-calculator", QStyle::SP_FileDialogDetailedView, 0, 0},
+    {"Combine values with a committee.", "system-users", QStyle::SP_FileDialogListView, 1, 1},
+    {"Store manually entered values.", "accessories-text-editor", QStyle::SP_FileIcon, 4, 1},
+    {"Generate an optimal signal.", "go-up", QStyle::SP_ArrowUp, 1, 0},
+    {"Predict or model a value.", "weather-few-clouds", QStyle::SP_ComputerIcon, 2, 0},
+    {"Analyze a signal.", "utilities-system-monitor", QStyle::SP_FileDialogContentsView, 4, 0},
+    {"Apply a quantiset.", "package-x-generic", QStyle::SP_DriveHDIcon, 2, 1},
+    {"Apply a rule-based entry/exit system.", "media-playlist-shuffle", QStyle::SP_BrowserReload, 0, 1},
 };
 
 } // namespace
@@ -54,27 +56,23 @@ CNewFieldTypePage::CNewFieldTypePage(const FieldContext& context, QWidget* paren
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto* help = new QHBoxLayout;
-    auto* video = new QPushButton(QIcon::fromTheme("help-browser"), QString());
-    video->setObjectName("videoHelp");
-    video->setToolTip(tr("Vid"));
+    auto* video = MakeVideoHelpButton();
     connect(video, &QPushButton::clicked, this, [this] { Context().Host().ShowHelp("FieldWizard"); });
     help->addWidget(video);
     help->addWidget(new QLabel(tr("Video Help Available for this Topic")));
     help->addStretch();
     layout->addLayout(help);
     auto* group = new QGroupBox(tr("What would you like this new field to do?"));
-    auto* grid = new QGridLayout(group);
+    m_grid = new QGridLayout(group);
     auto* buttons = new QButtonGroup(this);
     for (int kind = 0; kind < kWizardKindCount; ++kind) {
         const KindOption& option = kOptions[kind];
-        auto* picture = new QPushButton(QIcon::fromTheme(option.icon), QString());
+        auto* picture = new QPushButton(ThemedIcon(option.icon, option.fallback), QString());
         picture->setFlat(true);
         connect(picture, &QPushButton::clicked, this, [this, kind] { ChooseByPicture(kind); });
         auto* radio = new QRadioButton(tr(option.text));
         buttons->addButton(radio, kind);
         connect(radio, &QRadioButton::clicked, this, [this, kind] { m_selected = kind; });
-        grid->addWidget(picture, option.row, option.column * 2);
-        grid->addWidget(radio, option.row, option.column * 2 + 1);
         m_options[kind] = radio;
         m_pictures[kind] = picture;
     }
@@ -101,20 +99,38 @@ bool CNewFieldTypePage::OnSetActive()
         m_selected = kWizardCalculation;
     else if (m_selected == kWizardProposePrediction)
         m_selected = kWizardPrediction;
-    // A kind whose pages the program does not have yet is not offered.
-    for (int kind = 0; kind < kWizardKindCount; ++kind) {
-        const bool available = CNewFieldSheet::IsKindAvailable(Context().Pages(), kind);
-        m_options[kind]->setVisible(available);
-        m_pictures[kind]->setVisible(available);
-        if (!available && m_selected == kind)
-            m_selected = kWizardCalculation;
-    }
+    PlaceAvailableKinds();
+    if (m_selected >= 0 && m_selected < kWizardKindCount && !m_options[m_selected]->isVisibleTo(this))
+        m_selected = kWizardCalculation;
     if (m_selected >= 0 && m_selected < kWizardKindCount)
         m_options[m_selected]->setChecked(true);
     const bool series = Edit() && Edit()->m_dataID != 0;
     m_options[kWizardManual]->setEnabled(series);
     m_pictures[kWizardManual]->setEnabled(series);
     return CFieldPage::OnSetActive();
+}
+
+void CNewFieldTypePage::PlaceAvailableKinds()
+{
+    // A kind whose pages the program does not have yet is not offered; the others close up in
+    // their column so that no hole shows where a hidden kind would stand.
+    std::array<int, 2> nextRow{};
+    for (int row = 0; row < 5; ++row)
+        for (int kind = 0; kind < kWizardKindCount; ++kind) {
+            const KindOption& option = kOptions[kind];
+            if (option.row != row)
+                continue;
+            const bool available = CNewFieldSheet::IsKindAvailable(Context().Pages(), kind);
+            m_options[kind]->setVisible(available);
+            m_pictures[kind]->setVisible(available);
+            m_grid->removeWidget(m_pictures[kind]);
+            m_grid->removeWidget(m_options[kind]);
+            if (!available)
+                continue;
+            const int placed = nextRow[option.column]++;
+            m_grid->addWidget(m_pictures[kind], placed, option.column * 2);
+            m_grid->addWidget(m_options[kind], placed, option.column * 2 + 1);
+        }
 }
 
 void CNewFieldTypePage::ChooseByPicture(int kind)

@@ -4,6 +4,7 @@
 
 #include <array>
 
+class QGridLayout;
 class QPushButton;
 class QRadioButton;
 
@@ -30,7 +31,9 @@ public:
 
 private:
     void ChooseByPicture(int kind);
+    void PlaceAvailableKinds();
 
+    QGridLayout* m_grid = nullptr;
     std::array<QRadioButton*, 9> m_options{};
     std::array<QPushButton*, 9> m_pictures{};
     int m_selected = -1;

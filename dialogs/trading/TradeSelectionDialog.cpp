@@ -1,4 +1,5 @@
 #include "dialogs/trading/TradeSelectionDialog.h"
+#include "dialogs/common/widgets/ThemedButtons.h"
 
 #include "database/common/MarketType.h"
 #include "database/common/UDBSettingsKeys.h"
@@ -81,9 +82,7 @@ CTradeSelectionDialog::CTradeSelectionDialog(const TradingContext& context, QWid
         side->addWidget(b);
     }
     side->addStretch(1);
-    m_video = new QPushButton("Vid", this);
-    m_video->setAutoDefault(false);
-    m_video->setToolTip("Video Help Available for this Topic");
+    m_video = dialogs::MakeVideoHelpButton(this);
     side->addWidget(m_video);
     body->addLayout(side);
     layout->addLayout(body, 1);

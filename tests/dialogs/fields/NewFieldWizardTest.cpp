@@ -16,12 +16,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace fieldstest {
 namespace {
@@ -292,6 +295,24 @@ TEST_F(NewFieldWizardPagesTest, KindsWithoutTheirPagesAreNotOffered)
     EXPECT_TRUE(type->Option(dialogs::kWizardCalculation)->isVisibleTo(type));
     EXPECT_TRUE(type->Option(dialogs::kWizardManual)->isEnabled());
     EXPECT_TRUE(type->Option(dialogs::kWizardCalculation)->isChecked()) << "the proposed kind is not there yet";
+
+    // The offered kinds close up in their column: no empty row where a hidden kind stood.
+    auto* grid = qobject_cast<QGridLayout*>(type->Option(dialogs::kWizardCalculation)->parentWidget()->layout());
+    ASSERT_NE(grid, nullptr);
+    std::map<int, std::set<int>> rowsByColumn;
+    for (int kind = 0; kind < dialogs::kWizardKindCount; ++kind) {
+        QRadioButton* option = type->Option(kind);
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        const int index = grid->indexOf(option);
+        if (!option->isVisibleTo(type)) {
+            EXPECT_EQ(index, -1) << "a hidden kind keeps no cell: " << kind;
+            continue;
+        }
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        rowsByColumn[column].insert(row);
+    }
+    for (const auto& [column, rows] : rowsByColumn)
+        EXPECT_EQ(*rows.rbegin(), static_cast<int>(rows.size()) - 1) << "rows of column " << column;
 }
 
 } // namespace

@@ -229,9 +229,7 @@ TEST_F(TradeSelection, AFailedCopyWritesNothingAndSaysSo)
 TEST_F(TradeSelection, TheVideoButtonOpensItsTopic)
 {
     CTradeSelectionDialog dialog(Context(), nullptr, kMarketStockEtf, 0);
-    for (QPushButton* button : dialog.findChildren<QPushButton*>())
-        if (button->text() == "Vid")
-            button->click();
+    dialog.findChild<QPushButton*>("video")->click();
     EXPECT_EQ(m_help, std::vector<std::string>{"DefineStyles"});
 }
 
