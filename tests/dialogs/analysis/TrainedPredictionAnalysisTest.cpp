@@ -8,6 +8,8 @@
 #include "database/portfolio/tables/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
+#include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
+#include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "dialogs/analysis/AnalysisGrid.h"
 #include "dialogs/analysis/ChartDisplayAccess.h"
 #include "dialogs/analysis/FieldPredictionAnalysisPage.h"
@@ -15,6 +17,7 @@
 #include "dialogs/analysis/PreAnalysisGridPage.h"
 #include "dialogs/analysis/PreAnalysisLearningCurvePage.h"
 #include "dialogs/analysis/PreAnalysisOverviewPage.h"
+#include "dialogs/analysis/PreAnalysisSignalMatrixPage.h"
 #include "dialogs/analysis/PreAnalysisTabSheet.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "engine/processing/FieldProcessing.h"
@@ -22,6 +25,7 @@
 #include "prediction/PredictionServices.h"
 #include "prediction/PredictionTestFixture.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -40,6 +44,8 @@ public:
 class TrainedPredictionAnalysis : public functest::FunctionTest {
 protected:
     static constexpr int kBars = 60;
+    static constexpr short kValue = 30;
+    static constexpr short kSignal = 40;
 
     void SetUp() override
     {
@@ -50,15 +56,23 @@ protected:
         engine::SetFunctionDatabaseAccess({[this](const std::string&) -> CKDBDatabase* { return &m_seed; },
                                            [](const std::string&, CKDBDatabase*) {}});
         prediction::InstallPredictionServices();
+    }
+
+    // A series whose prediction field the run will optimise and train: a value prediction of a
+    // rising wave, or a signal prediction of a wave between -0.9 and 0.9 (all five classes).
+    void Build(short predictionType)
+    {
+        const bool signal = predictionType == kSignal;
         m_series = AddSeries({"Close", "Prediction"});
         std::vector<double> closes;
         for (int i = 0; i < kBars; ++i)
-            closes.push_back(100.0 + 10.0 * std::sin(i * 0.3) + i * 0.5);
+            closes.push_back(signal ? 0.9 * std::sin(i * 0.3) : 100.0 + 10.0 * std::sin(i * 0.3) + i * 0.5);
         AddRows(m_series, closes);
-        const long close = AddField(m_series, "Close", {.origin = 0x1, .type = 30});
+        const long close = AddField(m_series, "Close", {.origin = 0x1, .type = predictionType});
         // Close of this bar and the one before in, the next bar's Close desired; an optimisation
         // of the hidden layer's size that trains each candidate.
-        m_field = AddField(m_series, "Prediction", {.origin = 0x34, .type = 30, .processingType = kProcessOptimize});
+        m_field = AddField(m_series, "Prediction",
+                           {.origin = 0x34, .type = predictionType, .processingType = kProcessOptimize});
         AddInput(m_field, 1, close, {.samples = 2});
         AddInput(m_field, -1, close, {.processingSize = 1});
         CUDBFieldTrainingSet training(&m_db);
@@ -72,6 +86,17 @@ protected:
         training.Update();
         predtest::StoreSeedComponents(m_db, m_seed, m_field, 0x0210, 4, 4);
         predtest::AddGeneticSettings(m_db, m_field, 10, CPredictionFunction::kOptimizeElements, 11);
+        if (signal) {
+            // A signal field is also traded: its analysis needs a style.
+            CUDBFieldSigAnalTable analysis(&m_db);
+            ASSERT_TRUE(analysis.OpenOrCreate(true, 0));
+            analysis.Close();
+            CUDBTradingStyleData style;
+            style.m_name = "Wave Style";
+            style.m_flags = kTradeLong;
+            ASSERT_TRUE(m_db.SaveTradingStyle(style, true));
+            ASSERT_TRUE(m_db.SetFieldTradingStyle(m_field, 0, style, false, true));
+        }
     }
     void TearDown() override
     {
@@ -80,6 +105,35 @@ protected:
         foundation::InstallAppServices(m_previousServices);
         m_seed.Close();
         FunctionTest::TearDown();
+    }
+
+    // Optimises, trains, recalls and analyses the field; stored = its analysis rows by subset.
+    void Run(std::array<CUDBFieldAnalysisData, 3>& stored)
+    {
+        std::int32_t wait = 0;
+        ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), 99, wait), 0) << MessageTexts();
+        for (short subset = 0; subset < 3; ++subset) {
+            CUDBFieldAnalysisSet row(&m_db);
+            row.SetFilterTwoIds(CUDBFieldAnalysisSet::kFieldId, m_field, CUDBFieldAnalysisSet::kSubset, subset);
+            row.Open();
+            ASSERT_FALSE(row.IsEOF()) << "subset " << subset;
+            row.GetAnalysisData(stored[static_cast<std::size_t>(subset)]);
+        }
+        ASSERT_GT(stored[0].m_samples[0], 0) << "the training period was analysed";
+    }
+
+    // The analysis page over an edit of the trained field, as the field sheet shows it.
+    void Open(dialogs::CFieldPredictionAnalysisPage& page, CFieldEdit& edit, short outputType)
+    {
+        edit.m_dataID = m_series;
+        CFieldOutputEdit* output = edit.GetOutputs().empty() ? edit.AddOutput() : edit.SetCurrentOutput(0);
+        output->m_originFlags = 0x34;
+        output->m_fieldId = m_field;
+        output->m_type = outputType;
+        edit.m_changeLevel = kChangeNone;
+        page.resize(820, 560);
+        page.Attach(nullptr, &edit, false);
+        page.OnSetActive();
     }
 
     // The rows of one progress table below its summary row: (value 1, value 2) by index.
@@ -106,33 +160,17 @@ protected:
 
 TEST_F(TrainedPredictionAnalysis, EveryPageShowsWhatTheRunStored)
 {
-    std::int32_t wait = 0;
-    ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), 99, wait), 0) << MessageTexts();
+    ASSERT_NO_FATAL_FAILURE(Build(kValue));
     std::array<CUDBFieldAnalysisData, 3> stored;
-    for (short subset = 0; subset < 3; ++subset) {
-        CUDBFieldAnalysisSet row(&m_db);
-        row.SetFilterTwoIds(CUDBFieldAnalysisSet::kFieldId, m_field, CUDBFieldAnalysisSet::kSubset, subset);
-        row.Open();
-        ASSERT_FALSE(row.IsEOF()) << "subset " << subset;
-        row.GetAnalysisData(stored[static_cast<std::size_t>(subset)]);
-    }
-    ASSERT_GT(stored[0].m_samples[0], 0) << "the training period was analysed";
+    ASSERT_NO_FATAL_FAILURE(Run(stored));
     const auto learning = Progress(CUDBFieldProgressTable::kLearningSuffix);
     const auto generations = Progress(CUDBFieldProgressTable::kTestingSuffix);
     ASSERT_FALSE(learning.empty());
     ASSERT_FALSE(generations.empty());
 
     CFieldEdit edit;
-    edit.m_dataID = m_series;
-    CFieldOutputEdit* output = edit.GetOutputs().empty() ? edit.AddOutput() : edit.SetCurrentOutput(0);
-    output->m_originFlags = 0x34;
-    output->m_fieldId = m_field;
-    output->m_type = CFieldOutputEdit::kTypeValue;
-    edit.m_changeLevel = kChangeNone;
     dialogs::CFieldPredictionAnalysisPage page({nullptr, &m_db, &m_boxes, &m_settings, nullptr, false});
-    page.resize(820, 560);
-    page.Attach(nullptr, &edit, false);
-    page.OnSetActive();
+    Open(page, edit, CFieldOutputEdit::kTypeValue);
     dialogs::CPreAnalysisTabSheet& tabs = page.TabSheet();
 
     // The overview: the summary of the training period (the only one with samples) and its range.
@@ -174,6 +212,35 @@ TEST_F(TrainedPredictionAnalysis, EveryPageShowsWhatTheRunStored)
         EXPECT_EQ(grid.Grid().CellText(2, 1).toStdString(), "n/a");
         EXPECT_EQ(grid.Grid().CellText(3, 1).toStdString(), "n/a");
     }
+}
+
+TEST_F(TrainedPredictionAnalysis, ASignalPredictionsMatrixCountsWhatTheRunStored)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(kSignal));
+    std::array<CUDBFieldAnalysisData, 3> stored;
+    ASSERT_NO_FATAL_FAILURE(Run(stored));
+    const auto& counts = stored[0].m_confusionCounts;
+    ASSERT_GT(std::count_if(counts.begin(), counts.end(), [](std::int32_t n) { return n > 0; }), 1)
+        << "the training period's samples fall into more than one cell";
+
+    CFieldEdit edit;
+    dialogs::CFieldPredictionAnalysisPage page({nullptr, &m_db, &m_boxes, &m_settings, nullptr, false});
+    Open(page, edit, CFieldOutputEdit::kTypeSignal);
+    dialogs::CPreAnalysisTabSheet& tabs = page.TabSheet();
+    ASSERT_TRUE(tabs.SetActivePage(&tabs.MatrixPage()));
+    auto& matrix = tabs.MatrixPage().Grid();
+    // Each period's five columns: the share of each desired class predicted as each class; the
+    // periods without samples (only training has them here) say "n/a".
+    for (int period = 0; period < 3; ++period) {
+        const CUDBFieldAnalysisData& r = stored[static_cast<std::size_t>(period)];
+        for (int desired = 0; desired < CUDBFieldAnalysisData::kClasses; ++desired)
+            for (int predicted = 0; predicted < CUDBFieldAnalysisData::kClasses; ++predicted)
+                EXPECT_EQ(matrix.CellText(3 + desired, 2 + 5 * period + predicted).toStdString(),
+                          period == 0 ? FormatNumber(r.GetConfusionCount(desired, predicted, true), 0x10B0) : "n/a")
+                    << "period " << period << " desired " << desired << " predicted " << predicted;
+    }
+    EXPECT_EQ(matrix.CellText(9, 2).toStdString(),
+              FormatNumber(stored[0].GetCorrectDirectionRatio(false, true), 0x10B2));
 }
 
 } // namespace
