@@ -6,6 +6,8 @@
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/definitions/DefinitionContext.h"
 #include "dialogs/definitions/FunctionDefMoreDialog.h"
+#include "dialogs/fields/FieldDialogTypes.h"
+#include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/prediction/AddPredictionInputDialog.h"
 #include "dialogs/fields/prediction/PredictionPageContext.h"
 #include "dialogs/optimisation/PredictionInputDialog.h"
@@ -79,8 +81,6 @@ CFieldPredictionInputsPage::CFieldPredictionInputsPage(const FieldContext& conte
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
     c.add->setEnabled(false);
-    // The nested new-field wizard comes with the new-field wizard itself.
-    c.createOrInfo->setVisible(false);
 
     connect(c.source, &QComboBox::activated, this, [this] { OnSourceChosen(); });
     connect(c.tree, &QTreeWidget::itemSelectionChanged, this, [this] { OnTreeSelection(); });
@@ -168,11 +168,10 @@ void CFieldPredictionInputsPage::OnSourceChosen()
     c.tree->Reload(true);
     if (entry == kFunctionEntry) {
         c.createOrInfo->setText("Function Information...");
-        c.createOrInfo->setVisible(true);
         c.createOrInfo->setEnabled(false);
     } else {
         c.createOrInfo->setText("Create a New Field...");
-        c.createOrInfo->setVisible(false);
+        c.createOrInfo->setEnabled(!IsLocked());
     }
     OnTreeSelection();
 }
@@ -186,10 +185,34 @@ void CFieldPredictionInputsPage::OnTreeSelection()
         c.createOrInfo->setEnabled(c.tree->GetSelectedFunctionId() > 0);
 }
 
+void CFieldPredictionInputsPage::CreateInputField()
+{
+    CFieldEdit* edit = Edit();
+    if (!edit || IsLocked())
+        return;
+    long created = 0;
+    {
+        CNewFieldSheet wizard(Context(), this, edit->m_dataID, edit->m_groupID, kWizardProposeCalculation);
+        wizard.SetCreatingInput(true);
+        if (wizard.Run() == QDialog::Rejected)
+            return;
+        created = wizard.GetCreatedFieldID();
+    }
+    if (created == 0)
+        return;
+    // The new field is chosen among this data's fields and taken as an input at once.
+    m_controls.source->setCurrentIndex(0);
+    m_controls.tree->SetSelectedFieldId(created);
+    OnSourceChosen();
+    AddSelectedInputs();
+}
+
 void CFieldPredictionInputsPage::OnCreateOrInfo()
 {
-    if (!IsFunctionMode())
+    if (!IsFunctionMode()) {
+        CreateInputField();
         return;
+    }
     const long function = m_controls.tree->GetSelectedFunctionId();
     if (function <= 0)
         return;

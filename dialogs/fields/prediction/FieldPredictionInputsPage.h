@@ -49,6 +49,8 @@ private:
     void OnSourceChosen();
     void OnTreeSelection();
     void OnCreateOrInfo();
+    // "Create a New Field...": the nested wizard makes a field that becomes an input.
+    void CreateInputField();
     void OnItemChanged(int row);
     void OnModify();
     void OnRemove();

@@ -1,5 +1,8 @@
 #include "dialogs/fields/prediction/NewFieldPredictionOutputsPage.h"
 
+#include "dialogs/fields/FieldDialogTypes.h"
+#include "dialogs/fields/NewFieldSheet.h"
+
 #include "dialogs/optimisation/StepEdit.h"
 #include "fieldmodel/edit/FieldEdit.h"
 
@@ -24,8 +27,6 @@ CNewFieldPredictionOutputsPage::CNewFieldPredictionOutputsPage(const FieldContex
     : CPredictionOutputsPage(FieldPageId::NewPredictionOutputs, "Predict a Value: Select Desired Outputs", context,
                              true)
 {
-    // The nested wizard that creates the value to predict comes with the new-field wizard.
-    m_controls.createField->setVisible(false);
 }
 
 void CNewFieldPredictionOutputsPage::SetWizardTitle()
@@ -223,7 +224,28 @@ void CNewFieldPredictionOutputsPage::OnRemove()
     OnOutputChosen();
 }
 
-void CNewFieldPredictionOutputsPage::OnCreateField() {}
+void CNewFieldPredictionOutputsPage::OnCreateField()
+{
+    CFieldEdit* edit = Edit();
+    if (!edit || edit->m_inUseBySolutionService)
+        return;
+    const int kind = ChosenValue() == kNewOptimalSignalEntry ? kWizardOptimalSignal : kWizardProposeCalculation;
+    long created = 0;
+    {
+        CNewFieldSheet wizard(Context(), this, edit->m_dataID, edit->m_groupID, kind);
+        wizard.SetCreatingInput(true);
+        if (wizard.Run() == QDialog::Rejected)
+            return;
+        created = wizard.GetCreatedFieldID();
+    }
+    if (created == 0)
+        return;
+    // The new field is what this output predicts.
+    FillValues(kTagValues, {}, true);
+    edit->SetOutputDefinitionFieldID(created);
+    ShowCurrentOutput();
+    RefreshOutputsAndButtons();
+}
 
 CFieldPage::WizardMove CNewFieldPredictionOutputsPage::OnWizardNext()
 {

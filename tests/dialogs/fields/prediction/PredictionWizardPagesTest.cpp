@@ -4,6 +4,11 @@
 #include "BuildDir.h"
 #include "PredictionFieldFixture.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/fields/FieldDialogTypes.h"
+#include "dialogs/fields/FieldPageRegistry.h"
+#include "dialogs/fields/NewFieldManualPage.h"
+#include "dialogs/fields/NewFieldSheet.h"
+#include "dialogs/fields/NewFieldTypePage.h"
 #include "dialogs/fields/prediction/FieldPredictionInputsPage.h"
 #include "dialogs/fields/prediction/NewFieldPredictionEndPage.h"
 #include "dialogs/fields/prediction/NewFieldPredictionOutputsPage.h"
@@ -17,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 #include <filesystem>
 
@@ -199,6 +205,68 @@ TEST_F(PredictionWizardPages, AnInputWithItsOwnFieldCannotBeTrainedQuickly)
     EXPECT_FALSE(options->PageControls().modes[dialogs::CNewFieldPredictionTrainingPage::kQuick]->isEnabled());
     EXPECT_TRUE(options->PageControls().modes[dialogs::CNewFieldPredictionTrainingPage::kBrief]->isChecked());
     EXPECT_TRUE(edit.m_geneticTrainingOn) << "the edit trains as the page shows";
+}
+
+// "Create Field..." opens a nested wizard (an optimal signal for its entry, else a proposed
+// calculation) that makes the value to predict; "Create a New Field..." on the inputs page makes
+// an input the same way. Here the user switches the nested wizard to a manually entered field.
+TEST_F(PredictionWizardPages, FieldsMadeInNestedWizardsBecomeTheOutputAndAnInput)
+{
+    dialogs::RegisterCoreFieldPages(m_pages);
+    PredictionWizard wizard(Context(), m_series, 0);
+    CFieldEdit& edit = *wizard.GetFieldEdit();
+    auto* outputs = Outputs(wizard);
+    const auto& c = outputs->GetControls();
+    ASSERT_TRUE(c.createField->isVisibleTo(outputs));
+
+    std::vector<int> presets;
+    std::string name;
+    m_runModal = [&](QDialog& dialog) {
+        auto* nested = qobject_cast<dialogs::CNewFieldSheet*>(&dialog);
+        if (!nested)
+            return int(QDialog::Rejected);
+        presets.push_back(nested->KindPreset());
+        auto* type = qobject_cast<dialogs::CNewFieldTypePage*>(nested->ActivePage());
+        if (name.empty() || !type)
+            return int(QDialog::Rejected);
+        type->Option(dialogs::kWizardManual)->setChecked(true);
+        EXPECT_TRUE(nested->PressNext());
+        auto* manual = qobject_cast<dialogs::CNewFieldManualPage*>(nested->ActivePage());
+        EXPECT_NE(manual, nullptr);
+        if (!manual)
+            return int(QDialog::Rejected);
+        manual->NameBox()->setCurrentText(QString::fromStdString(name));
+        EXPECT_TRUE(nested->PressFinish());
+        return nested->result();
+    };
+
+    // Cancelled: nothing changes. (The series has no trading settings: the signal wizard asks first.)
+    ASSERT_EQ(edit.GetCurrentOutput()->m_definitionFieldId, dialogs::kNewOptimalSignalEntry);
+    m_boxes.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    c.createField->click();
+    EXPECT_EQ(edit.GetCurrentOutput()->m_definitionFieldId, dialogs::kNewOptimalSignalEntry);
+
+    Choose(c.values, "<A New Calculation>     (Press \"Create Field...\")");
+    name = "Earnings";
+    c.createField->click();
+    const long earnings = m_db.FindFieldId("Earnings", m_series, 0);
+    ASSERT_NE(earnings, 0);
+    EXPECT_EQ(edit.GetCurrentOutput()->m_definitionFieldId, earnings) << "the new field is what is predicted";
+    EXPECT_EQ(c.values->currentText().toStdString(), "Earnings");
+    EXPECT_EQ(presets, (std::vector<int>{dialogs::kWizardOptimalSignal, dialogs::kWizardProposeCalculation}));
+
+    ASSERT_TRUE(wizard.PressNext());
+    auto* inputs = static_cast<dialogs::CFieldPredictionInputsPage*>(wizard.Page(FieldPageId::PredictionInputs));
+    ASSERT_EQ(wizard.ActivePage(), inputs);
+    QPushButton* create = inputs->GetControls().createOrInfo;
+    ASSERT_TRUE(create->isVisibleTo(inputs));
+    ASSERT_TRUE(create->isEnabled());
+    name = "Dividends";
+    create->click();
+    const long dividends = m_db.FindFieldId("Dividends", m_series, 0);
+    ASSERT_NE(dividends, 0);
+    ASSERT_EQ(edit.GetInputs().size(), 1u);
+    EXPECT_EQ(edit.GetInputs()[0]->m_sourceFieldId, dividends) << "the new field is taken as an input";
 }
 
 } // namespace
