@@ -998,13 +998,15 @@ bool CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long vie
         return false;
     // Its notices reach it on the main thread through the window list (the receivers' snapshot
     // for other threads holds the panes only).
-    QMdiSubWindow* sub =
-        OpenChartWindow(m_mdiArea, m_app.Pool(), m_dialogs, {fieldId, dataId, groupId, viewId, m_restoringViews});
+    QMdiSubWindow* sub = OpenChartWindow(m_mdiArea, m_app.Pool(), m_dialogs,
+                                         {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator()});
     if (!sub)
         return false;
-    if (auto* chart = qobject_cast<ChartWindow*>(sub->widget()))
+    if (auto* chart = qobject_cast<ChartWindow*>(sub->widget())) {
         chart->View().SetSpreadsheetOpener(
             [this](long data, long group, long view) { OpenSpreadsheetView(0, data, group, view); });
+        chart->View().SetFieldCreator(FieldCreator());
+    }
     return true;
 }
 
@@ -1013,7 +1015,14 @@ bool CMainFrame::OpenSpreadsheetView(long fieldId, long dataId, long groupId, lo
     if (!OnMainThread(this) || !m_app.IsWorkDirectoryOpen())
         return false;
     return OpenSpreadsheetWindow(m_mdiArea, m_app.Pool(), m_dialogs,
-                                 {fieldId, dataId, groupId, viewId, m_restoringViews}) != nullptr;
+                                 {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator()}) != nullptr;
+}
+
+std::function<long(long, long)> CMainFrame::FieldCreator()
+{
+    return [this](long dataId, long groupId) {
+        return Fields().AddField(dataId, groupId, dialogs::kWizardProposeCalculation);
+    };
 }
 
 void CMainFrame::ApplyPendingUpdates()

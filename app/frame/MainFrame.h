@@ -203,6 +203,8 @@ public:
     // view select dialog on the field (or on nothing); false when no window opened.
     bool OpenChartView(long fieldId, long dataId, long groupId, long viewId);
     bool OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId);
+    // The new-field wizard as the view windows offer it; the field it made.
+    std::function<long(long dataId, long groupId)> FieldCreator();
     // Set while the workspace reopens its windows (their saved views are taken as they are).
     void SetRestoringViews(bool restoring) { m_restoringViews = restoring; }
     void RefreshRecentDirectories();

@@ -22,7 +22,10 @@ bool SelectInitialView(CViewFieldController& doc, dialogs::DialogServices& dialo
     }
     doc.SetViewSelector([&](CViewFieldController& controller) {
         CViewSelectDialog dialog(controller, dialogs,
-                                 {.fieldId = request.fieldId, .viewId = request.viewId, .restoringWindows = false},
+                                 {.fieldId = request.fieldId,
+                                  .viewId = request.viewId,
+                                  .restoringWindows = false,
+                                  .createField = request.createField},
                                  area);
         return dialog.Run() == QDialog::Accepted;
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 struct ViewWindowPlacement;
 class CViewFieldController;
 class QMdiArea;
@@ -18,6 +20,8 @@ struct ViewOpenRequest {
     long groupId = 0;
     long viewId = 0;        // a saved view; -1000000 the default view; 0 none
     bool restoring = false; // the workspace's windows are being reopened
+    // The new-field wizard for the view select dialog's "Create a New Field..." (none: hidden).
+    std::function<long(long dataId, long groupId)> createField = nullptr;
 };
 
 // Decides what a new document shows: a saved view reopened with the workspace is taken as it

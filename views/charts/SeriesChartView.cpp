@@ -92,7 +92,7 @@ CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs
     };
     // Later changes of fields go through the view select dialog.
     m_doc->SetViewSelector([this](CViewFieldController& controller) {
-        CViewSelectDialog dialog(controller, m_dialogs, {}, this);
+        CViewSelectDialog dialog(controller, m_dialogs, {.createField = m_createField}, this);
         if (dialog.AutomaticAnswer() != 0)
             return dialog.Run() == QDialog::Accepted;
         return m_runDialog(dialog) == QDialog::Accepted;

@@ -90,6 +90,8 @@ public:
     // Opens a spreadsheet of the series with a saved view (installed by the frame; the command is
     // hidden without it).
     void SetSpreadsheetOpener(std::function<void(long dataId, long groupId, long viewId)> opener);
+    // The new-field wizard offered by the view select dialog ("Create a New Field...").
+    void SetFieldCreator(std::function<long(long dataId, long groupId)> creator) { m_createField = std::move(creator); }
 
     // ---- field and range commands ----
     // Stores the most recent view, runs the view selection and reloads on a change.
@@ -174,6 +176,7 @@ private:
     std::function<int(QDialog&)> m_runDialog;
     std::function<bool(QPrinter&)> m_choosePrinter;
     std::function<void(long, long, long)> m_openSpreadsheet;
+    std::function<long(long, long)> m_createField;
     QAction* m_spreadsheetAction = nullptr;
     QPoint m_contextPos; // where the context menu was asked for
     CChartTip* m_tip = nullptr;

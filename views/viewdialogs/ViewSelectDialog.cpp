@@ -107,9 +107,8 @@ CViewSelectDialog::CViewSelectDialog(CViewFieldController& controller, dialogs::
     m_tree->SetSource(controller.GetDataId(), controller.GetGroupId());
     fromLayout->addWidget(m_tree);
     m_add = new QPushButton(tr("Add Selected Fields"), m_fromBox);
-    // The new-field wizard is not part of this build: its button stays hidden.
     m_create = new QPushButton(tr("Create a New Field..."), m_fromBox);
-    m_create->hide();
+    m_create->setVisible(static_cast<bool>(m_request.createField));
     m_newSubchart = new QCheckBox(tr("Display added field in a new sub-chart."), m_fromBox);
     fromLayout->addWidget(m_add);
     fromLayout->addWidget(m_create);
@@ -268,6 +267,7 @@ CViewSelectDialog::CViewSelectDialog(CViewFieldController& controller, dialogs::
         RefreshFieldList(false);
     });
     connect(m_add, &QPushButton::clicked, this, [this] { AddSelectedTreeFields(); });
+    connect(m_create, &QPushButton::clicked, this, [this] { AddCreatedField(); });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (item->childCount() > 0 &&
             !m_dialogs.AskYesNo(this, "Add Multiple Fields", "Add all of the selected fields?"))
@@ -498,6 +498,24 @@ void CViewSelectDialog::AddSelectedTreeFields()
             flags = 0;
     }
     unsetCursor();
+    RefreshFieldList(true);
+    m_changed = true;
+}
+
+void CViewSelectDialog::AddCreatedField()
+{
+    if (!m_request.createField)
+        return;
+    const long created = m_request.createField(m_controller.GetDataId(), m_controller.GetGroupId());
+    if (created <= 0)
+        return;
+    ViewFieldFlags flags = 0;
+    if (m_newSubchart->isChecked() && IsChart()) {
+        m_newSubchart->setChecked(false);
+        flags |= kStartsSubchart;
+    }
+    AddValueField(created, flags, m_controller.GetDataId(), false);
+    m_tree->Reload(true);
     RefreshFieldList(true);
     m_changed = true;
 }

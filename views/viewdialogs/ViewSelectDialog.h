@@ -29,6 +29,9 @@ struct ViewSelectRequest {
     bool restoringWindows = false; // the frame is reopening the windows of the workspace
     // Opens the series' views for managing them; the button is hidden without it.
     std::function<void()> manageViews = nullptr;
+    // Runs the new-field wizard for the series or group; the field it made (0: none). "Create a
+    // New Field..." is hidden without it.
+    std::function<long(long dataId, long groupId)> createField = nullptr;
 };
 
 // "Display Chart for ..." / "Display Spreadsheet for ...": chooses what a chart or spreadsheet
@@ -62,6 +65,8 @@ public:
     void MoveSelectedField(bool up);
     void RemoveSelectedFields();
     void AddSelectedTreeFields();
+    // "Create a New Field...": the wizard's field joins the list (in a new sub-chart when asked).
+    void AddCreatedField();
     void SetRangeControls();
 
     // ---- for the window and its tests ----
@@ -77,6 +82,7 @@ public:
     QPushButton* DownButton() const { return m_down; }
     QPushButton* RemoveButton() const { return m_remove; }
     QCheckBox* NewSubchartCheck() const { return m_newSubchart; }
+    QPushButton* CreateFieldButton() const { return m_create; }
     QRadioButton* LoadAllRadio() const { return m_loadAll; }
     QSpinBox* LoadSize() const { return m_loadSize; }
     QComboBox* LoadUnit() const { return m_loadUnit; }

@@ -7,6 +7,7 @@
 #include "views/viewmodel/SeriesChartDisplay.h"
 #include "views/viewmodel/ViewModelTypes.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -249,6 +250,39 @@ TEST_F(ViewSelectDialogTest, SubchartsMixingSeriesMayBeShownAsPercentChange)
     ASSERT_FALSE(doc.GetSubcharts().empty());
     EXPECT_TRUE(doc.GetSubcharts()[0].height & CSubchartState::kPercentChange);
     EXPECT_TRUE(doc.GetViewFields()[0]->OwnsDisplay()) << "the controller's copies own their displays";
+}
+
+TEST_F(ViewSelectDialogTest, AFieldMadeByTheWizardJoinsTheListInANewSubchartWhenAsked)
+{
+    CSeriesChartDoc doc(m_pool.get());
+    doc.OpenSeries(m_aaa, 0);
+    {
+        CViewSelectDialog dialog(doc, m_dialogs, {});
+        EXPECT_FALSE(dialog.CreateFieldButton()->isVisibleTo(&dialog)) << "no wizard offered";
+    }
+    std::vector<std::pair<long, long>> asked;
+    long made = 0;
+    CViewSelectDialog dialog(doc, m_dialogs, {.createField = [&](long dataId, long groupId) {
+                                 asked.emplace_back(dataId, groupId);
+                                 return made;
+                             }});
+    ASSERT_TRUE(dialog.CreateFieldButton()->isVisibleTo(&dialog));
+    dialog.NewRadio()->setChecked(true);
+    dialog.AddValueField(FieldId("AAA.Close"), 0, m_aaa, false);
+    dialog.RefreshFieldList(false);
+    const auto before = dialog.ListTexts();
+
+    dialog.CreateFieldButton()->click(); // the wizard was cancelled
+    EXPECT_EQ(dialog.ListTexts(), before);
+
+    made = FieldId("AAA.High"); // as if the wizard had just made it
+    dialog.NewSubchartCheck()->setChecked(true);
+    dialog.CreateFieldButton()->click();
+    const std::string sep = CViewSelectDialog::kSubchartSeparator;
+    EXPECT_EQ(dialog.ListTexts(), (std::vector<std::string>{"Close", sep, "High", sep}));
+    EXPECT_FALSE(dialog.NewSubchartCheck()->isChecked());
+    EXPECT_TRUE(dialog.IsChanged());
+    EXPECT_EQ(asked, (std::vector<std::pair<long, long>>{{m_aaa, 0}, {m_aaa, 0}}));
 }
 
 } // namespace
