@@ -48,18 +48,6 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-TradingContext TradingContextOf(const FieldContext& context)
-{
-    TradingContext trading;
-    trading.pool = context.pool;
-    trading.given = context.given;
-    trading.dialogs = context.dialogs;
-    trading.runModal = context.runModal;
-    FieldHost* host = &context.Host();
-    trading.showHelp = [host](const std::string& topic) { host->ShowHelp(topic); };
-    return trading;
-}
-
 } // namespace
 
 const char* DefinitionCategoryName(int category, bool capitalised)
@@ -82,24 +70,7 @@ CFieldPage::~CFieldPage() = default;
 
 DialogServices& CFieldPage::Dialogs() const
 {
-    // A page always works inside a sheet, whose services answer safely when none were given.
-    static class Silent : public DialogServices {
-    public:
-        Answer Ask(QWidget*, const std::string&, const std::string&, Icon, Buttons buttons) override
-        {
-            return buttons == Buttons::Ok ? Answer::Ok : (buttons == Buttons::YesNo ? Answer::No : Answer::Cancel);
-        }
-        std::string ChooseFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
-        std::string ChooseOpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override
-        {
-            return {};
-        }
-        std::string ChooseSaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override
-        {
-            return {};
-        }
-    } silent;
-    return m_context.dialogs ? *m_context.dialogs : silent;
+    return m_context.Dialogs();
 }
 
 void CFieldPage::Attach(CFieldSheet* sheet, CFieldEdit* edit, bool wizard)
@@ -584,7 +555,7 @@ void CFieldPage::StartCorrelationAnalysis(bool skipWizard)
                            "analysis can be performed.");
             return;
         }
-        CCorrAnalysisSheet sheet(TradingContextOf(m_context), this, *m_edit);
+        CCorrAnalysisSheet sheet(TradingOf(m_context), this, *m_edit);
         if (sheet.DoModal() == QDialog::Rejected)
             return;
         if (!(m_edit->GetCurrentOutput()->m_correlation.flags & CCorrAnalysisSheet::kRecalculate))
@@ -608,10 +579,7 @@ void CFieldPage::ShowDefinitionMore()
     const CFieldOutputEdit* output = m_edit ? m_edit->GetCurrentOutput() : nullptr;
     if (!output || output->m_functionDefId == 0)
         return;
-    DefinitionContext definitions;
-    definitions.pool = m_context.pool;
-    definitions.dialogs = &Dialogs();
-    definitions.runModal = m_context.runModal;
+    const DefinitionContext definitions = DefinitionsOf(m_context);
     CFunctionDefMoreDialog dialog(static_cast<std::int32_t>(output->m_functionDefId), definitions, this);
     definitions.RunModal(dialog);
 }

@@ -32,29 +32,6 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-DialogServices& NoDialogs()
-{
-    // Without boxes every question gets its safe default.
-    class Silent : public DialogServices {
-    public:
-        Answer Ask(QWidget*, const std::string&, const std::string&, Icon, Buttons buttons) override
-        {
-            return buttons == Buttons::Ok ? Answer::Ok : (buttons == Buttons::YesNo ? Answer::No : Answer::Cancel);
-        }
-        std::string ChooseFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
-        std::string ChooseOpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override
-        {
-            return {};
-        }
-        std::string ChooseSaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override
-        {
-            return {};
-        }
-    };
-    static Silent silent;
-    return silent;
-}
-
 } // namespace
 
 CFieldSheet::CFieldSheet(Mode mode, const FieldContext& context, QWidget* parent, long fieldId, long dataId,
@@ -87,7 +64,7 @@ void CFieldSheet::Load(long fieldId, long dataId, long groupId, long presetDefin
 
 DialogServices& CFieldSheet::Dialogs() const
 {
-    return m_context.dialogs ? *m_context.dialogs : NoDialogs();
+    return m_context.Dialogs();
 }
 
 int CFieldSheet::Run()

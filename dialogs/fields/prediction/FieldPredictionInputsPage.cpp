@@ -7,7 +7,6 @@
 #include "dialogs/definitions/DefinitionContext.h"
 #include "dialogs/definitions/FunctionDefMoreDialog.h"
 #include "dialogs/fields/prediction/AddPredictionInputDialog.h"
-#include "dialogs/fields/prediction/PredictionPageContext.h"
 #include "dialogs/optimisation/PredictionInputDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
@@ -193,10 +192,7 @@ void CFieldPredictionInputsPage::OnCreateOrInfo()
     const long function = m_controls.tree->GetSelectedFunctionId();
     if (function <= 0)
         return;
-    DefinitionContext definitions;
-    definitions.pool = Context().pool;
-    definitions.dialogs = &Dialogs();
-    definitions.runModal = Context().runModal;
+    const DefinitionContext definitions = DefinitionsOf(Context());
     CFunctionDefMoreDialog dialog(static_cast<std::int32_t>(function), definitions, this);
     definitions.RunModal(dialog);
 }
@@ -394,7 +390,7 @@ void CFieldPredictionInputsPage::OnModify()
         return;
     edit->SetCurrentInput(m_controls.inputs->currentRow());
     const std::vector<int> rows = SelectedRows();
-    CPredictionInputDialog dialog(*edit, OptimisationContextOf(Context()), this);
+    CPredictionInputDialog dialog(*edit, OptimisationOf(Context()), this);
     if (rows.size() > 1)
         dialog.SetSelectedInputs(rows);
     Context().RunModal(dialog);
