@@ -6,6 +6,7 @@
 #include "definitions/FunctionDefEdit.h"
 #include "dialogs/common/formats/FormatDialogs.h"
 #include "dialogs/common/formats/FormatStore.h"
+#include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/correlation/CorrAnalysisSheet.h"
 #include "dialogs/definitions/DefinitionContext.h"
 #include "dialogs/definitions/FunctionDefMoreDialog.h"
@@ -21,9 +22,7 @@
 #include "prediction/fields/PredictionFieldOperations.h"
 #include "processing/PortfolioHold.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QCursor>
 #include <QPushButton>
 
 #include <filesystem>
@@ -39,14 +38,6 @@ constexpr const char* kTagName = "FP:VN";
 constexpr const char* kTagInputs = "FP:WICDNA";
 constexpr const char* kTagExport = "FP:HE";
 constexpr const char* kTagCorrelation = "FP:HC";
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 

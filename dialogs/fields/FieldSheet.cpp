@@ -5,13 +5,11 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldPage.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "processing/PortfolioHold.h"
-
-#include <QApplication>
-#include <QCursor>
 
 #include <climits>
 
@@ -22,15 +20,6 @@ namespace {
 constexpr const char* kTagTradingStyles = "FS:VTS";
 constexpr const char* kTagRetrain = "FP:HRet";
 constexpr const char* kTagResume = "FP:HRes";
-
-// The wait cursor while a sheet loads or saves.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 

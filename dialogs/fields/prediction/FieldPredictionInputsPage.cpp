@@ -4,6 +4,7 @@
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/definitions/DefinitionContext.h"
 #include "dialogs/definitions/FunctionDefMoreDialog.h"
 #include "dialogs/fields/prediction/AddPredictionInputDialog.h"
@@ -12,9 +13,7 @@
 #include "foundation/Guarded.h"
 #include "processing/PortfolioHold.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QCursor>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -36,14 +35,6 @@ constexpr int kFunctionEntry = 2;
 constexpr std::uint32_t kDisabledInput = kInputDisabled;
 constexpr std::uint32_t kChangeBits = kInputChange | kInputPercentChange;
 constexpr int kMergePeriodMode = 18;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
