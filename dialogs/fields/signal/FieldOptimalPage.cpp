@@ -164,8 +164,7 @@ bool CFieldOptimalPage::OnSetActive()
     if (!edit)
         return CFieldPage::OnSetActive();
     const bool wizard = IsWizardMode() && Sheet() && Sheet()->GetMode() == PropertySheet::Mode::Wizard;
-    if (wizard)
-        Sheet()->SetWizardButtons(PropertySheet::WizardBack | PropertySheet::WizardNext);
+    EnableWizardNext(true);
     edit->ConvertToOptimalSignal();
     CFieldOutputEdit* output = edit->GetCurrentOutput();
     const bool intraday = (edit->GetDataPeriodicity() & kIntradayBit) != 0;
@@ -248,9 +247,7 @@ void CFieldOptimalPage::FillTradingStyles()
         return db.get()->FillTradingStyleList(list, edit->GetMarketType(false), select, edit->m_inUseBySolutionService,
                                               false);
     });
-    if (IsWizardMode() && Sheet() && Sheet()->GetMode() == PropertySheet::Mode::Wizard)
-        Sheet()->SetWizardButtons(usable ? PropertySheet::WizardBack | PropertySheet::WizardNext
-                                         : PropertySheet::WizardBack);
+    EnableWizardNext(usable);
 }
 
 void CFieldOptimalPage::UpdateStyleControls()

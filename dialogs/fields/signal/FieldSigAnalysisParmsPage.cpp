@@ -146,13 +146,6 @@ CFieldSigAnalysisParmsPage::CFieldSigAnalysisParmsPage(const FieldContext& conte
 
 CFieldSigAnalysisParmsPage::~CFieldSigAnalysisParmsPage() = default;
 
-void CFieldSigAnalysisParmsPage::SetButtons(unsigned buttons)
-{
-    // Also while the page is being activated, before the sheet counts it as its active page.
-    if (IsWizardMode() && Sheet() && Sheet()->GetMode() == PropertySheet::Mode::Wizard)
-        Sheet()->SetWizardButtons(buttons);
-}
-
 void CFieldSigAnalysisParmsPage::SetWizardTitle()
 {
     SetTitleText(QString::fromStdString("Create Signal Analysis Fields for " +
@@ -165,7 +158,7 @@ bool CFieldSigAnalysisParmsPage::OnSetActive()
     if (!Edit())
         return CFieldPage::OnSetActive();
     if (IsWizardMode()) {
-        SetButtons(PropertySheet::WizardBack);
+        SetWizardButtons(PropertySheet::WizardBack);
         m_askBeforeRenaming = false;
     } else {
         m_copy->hide();
@@ -227,7 +220,7 @@ void CFieldSigAnalysisParmsPage::FillSignalList()
     if (m_signal->count() == 0) {
         m_signal->addItem("No signals available to analyze.");
         m_signal->setEnabled(false);
-        SetButtons(PropertySheet::WizardBack);
+        SetWizardButtons(PropertySheet::WizardBack);
     }
     m_filling = false;
 }
@@ -245,7 +238,7 @@ void CFieldSigAnalysisParmsPage::FillStyleList()
             return db.get()->FillTradingStyleList(list, Edit()->GetMarketType(false), select,
                                                   Edit()->m_inUseBySolutionService, true);
         });
-        SetButtons(found ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
+        SetWizardButtons(found ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
     }
     UpdateControlStates();
 }
@@ -434,7 +427,7 @@ void CFieldSigAnalysisParmsPage::RefreshAnalysisOutputs(bool selectNewest, bool 
     }
     m_outputs->setEnabled(any);
     m_remove->setEnabled(any);
-    SetButtons(any ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
+    SetWizardButtons(any ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
 }
 
 void CFieldSigAnalysisParmsPage::UpdateControlStates()

@@ -215,8 +215,7 @@ bool CFieldStylePage::OnSetActive()
         }
         LoadStyleControls();
     }
-    if (IsWizardMode() && Sheet() && Sheet()->GetMode() == PropertySheet::Mode::Wizard)
-        Sheet()->SetWizardButtons(PropertySheet::WizardBack | PropertySheet::WizardNext);
+    EnableWizardNext(true);
     return CFieldPage::OnSetActive();
 }
 

@@ -178,13 +178,12 @@ void CNewFieldSolutionEndPage::FillInputs()
 
 void CNewFieldSolutionEndPage::SetButtons()
 {
-    if (!IsWizardMode() || !Sheet() || Sheet()->GetMode() != PropertySheet::Mode::Wizard)
+    if (!IsWizardMode())
         return;
     const CSolutionEdit* solution = Edit()->GetSolutionEdit();
     const bool ready =
         solution && solution->m_resolved && solution->AreAllInputsValid() && solution->AreAllDataResolved();
-    Sheet()->SetWizardButtons(ready ? PropertySheet::WizardBack | PropertySheet::WizardFinish
-                                    : PropertySheet::WizardBack);
+    SetWizardButtons(ready ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
 }
 
 void CNewFieldSolutionEndPage::RecomputeSummary()
