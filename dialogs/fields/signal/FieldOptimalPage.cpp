@@ -309,10 +309,7 @@ void CFieldOptimalPage::OnUseOriginalSettings()
     const short market = edit->GetMarketType(false);
     if (m_useOriginal->isChecked() != edit->m_hasOwnTradingSettings) {
         edit->m_hasOwnTradingSettings = m_useOriginal->isChecked();
-        const CFieldOutputEdit* output = edit->GetCurrentOutput();
-        const bool supplied = output && (output->m_originFlags & kOriginSuppliedWeights);
-        edit->SetChangeLevel(supplied && edit->GetPrimaryOutputFieldID(false) != 0 ? kChangePostprocess
-                                                                                   : kChangeReprocess);
+        edit->MarkTradingSettingsChanged();
     }
     if (market != edit->GetMarketType(false))
         FillTradingStyles();

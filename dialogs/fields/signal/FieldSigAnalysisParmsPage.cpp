@@ -521,10 +521,7 @@ void CFieldSigAnalysisParmsPage::OnUseOriginalSettings()
     const bool state = m_useOriginal->isChecked();
     if (state != Edit()->m_hasOwnTradingSettings) {
         Edit()->m_hasOwnTradingSettings = state;
-        const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
-        const bool supplied = output && (output->m_originFlags & kOriginSuppliedWeights);
-        Edit()->SetChangeLevel(supplied && Edit()->GetPrimaryOutputFieldID(false) != 0 ? kChangePostprocess
-                                                                                       : kChangeReprocess);
+        Edit()->MarkTradingSettingsChanged();
     }
     if (market != Edit()->GetMarketType(false))
         FillStyleList();

@@ -528,9 +528,7 @@ void CFieldStylePage::OnUseOriginalSettings()
     CFieldEdit* edit = Edit();
     const short market = edit->GetMarketType(false);
     edit->m_hasOwnTradingSettings = m_useOriginal->isChecked();
-    const CFieldOutputEdit* output = edit->GetCurrentOutput();
-    const bool supplied = output && (output->m_originFlags & kOriginSuppliedWeights);
-    edit->SetChangeLevel(supplied && edit->GetPrimaryOutputFieldID(false) != 0 ? kChangePostprocess : kChangeReprocess);
+    edit->MarkTradingSettingsChanged();
     if (market != edit->GetMarketType(false))
         FillBaseStyleList();
 }
