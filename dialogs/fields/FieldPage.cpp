@@ -3,9 +3,11 @@
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "definitions/FunctionDefEdit.h"
 #include "dialogs/common/formats/FormatDialogs.h"
 #include "dialogs/common/formats/FormatStore.h"
+#include "dialogs/common/widgets/StyleComboList.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/correlation/CorrAnalysisSheet.h"
 #include "dialogs/definitions/DefinitionContext.h"
@@ -573,6 +575,22 @@ void CFieldPage::ShowDefinitionMore()
     const DefinitionContext definitions = DefinitionsOf(m_context);
     CFunctionDefMoreDialog dialog(static_cast<std::int32_t>(output->m_functionDefId), definitions, this);
     definitions.RunModal(dialog);
+}
+
+std::optional<bool> CFieldPage::ListTradingStyles(QComboBox& styles, const char* ownerTag, bool readOnly,
+                                                  bool withChildStyles)
+{
+    const CUDBTradingStyleData* style = m_edit->GetTradingStyle();
+    long select = 0;
+    if (style)
+        select = m_edit->HasCustomTradingStyle() ? style->m_baseTradingStyleId : style->m_tradingStyleId;
+    processing::PortfolioHold db(m_context.pool, m_context.given, ownerTag);
+    if (!db)
+        return std::nullopt;
+    StyleComboList list(&styles);
+    return foundation::GuardedAllOr(false, [&] {
+        return db.get()->FillTradingStyleList(list, m_edit->GetMarketType(false), select, readOnly, withChildStyles);
+    });
 }
 
 } // namespace dialogs

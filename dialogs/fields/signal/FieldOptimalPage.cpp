@@ -5,7 +5,6 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
-#include "dialogs/common/widgets/StyleComboList.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/SignalContexts.h"
 #include "dialogs/optimisation/OptimalAdvancedDialog.h"
@@ -234,20 +233,9 @@ void CFieldOptimalPage::ShowTargetUnits()
 
 void CFieldOptimalPage::FillTradingStyles()
 {
-    CFieldEdit* edit = Edit();
-    const CUDBTradingStyleData* style = edit->GetTradingStyle();
-    long select = 0;
-    if (style)
-        select = edit->HasCustomTradingStyle() ? style->m_baseTradingStyleId : style->m_tradingStyleId;
-    processing::PortfolioHold db(m_trading.pool, m_trading.given, "FOP:LS");
-    if (!db)
-        return;
-    StyleComboList list(m_style);
-    const bool usable = foundation::GuardedAllOr(false, [&] {
-        return db.get()->FillTradingStyleList(list, edit->GetMarketType(false), select, edit->m_inUseBySolutionService,
-                                              false);
-    });
-    EnableWizardNext(usable);
+    if (const std::optional<bool> usable =
+            ListTradingStyles(*m_style, "FOP:LS", Edit()->m_inUseBySolutionService, false))
+        EnableWizardNext(*usable);
 }
 
 void CFieldOptimalPage::UpdateStyleControls()

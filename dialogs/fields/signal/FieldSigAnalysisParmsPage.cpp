@@ -6,7 +6,6 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
-#include "dialogs/common/widgets/StyleComboList.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/CustomAnalysisDialog.h"
 #include "dialogs/fields/signal/SignalContexts.h"
@@ -227,19 +226,9 @@ void CFieldSigAnalysisParmsPage::FillSignalList()
 
 void CFieldSigAnalysisParmsPage::FillStyleList()
 {
-    CUDBTradingStyleData* style = Edit()->GetTradingStyle();
-    long select = 0;
-    if (style)
-        select = Edit()->HasCustomTradingStyle() ? style->m_baseTradingStyleId : style->m_tradingStyleId;
-    processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:LS");
-    if (db) {
-        StyleComboList list(m_style);
-        const bool found = foundation::GuardedAllOr(false, [&] {
-            return db.get()->FillTradingStyleList(list, Edit()->GetMarketType(false), select,
-                                                  Edit()->m_inUseBySolutionService, true);
-        });
-        SetWizardButtons(found ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
-    }
+    if (const std::optional<bool> found =
+            ListTradingStyles(*m_style, "FSAPP:LS", Edit()->m_inUseBySolutionService, true))
+        SetWizardButtons(*found ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
     UpdateControlStates();
 }
 

@@ -5,7 +5,6 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
-#include "dialogs/common/widgets/StyleComboList.h"
 #include "dialogs/fields/signal/SignalContexts.h"
 #include "dialogs/optimisation/OptimizationSignalDialog.h"
 #include "dialogs/optimisation/PostprocessingDialog.h"
@@ -261,17 +260,7 @@ void CFieldStylePage::LoadStyleControls()
 
 void CFieldStylePage::FillBaseStyleList()
 {
-    CFieldEdit* edit = Edit();
-    const CUDBTradingStyleData* style = edit->GetTradingStyle();
-    long select = 0;
-    if (style)
-        select = edit->HasCustomTradingStyle() ? style->m_baseTradingStyleId : style->m_tradingStyleId;
-    processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSP:LS");
-    if (!db)
-        return;
-    StyleComboList list(m_base);
-    foundation::GuardedAll(
-        [&] { db.get()->FillTradingStyleList(list, edit->GetMarketType(false), select, false, false); });
+    ListTradingStyles(*m_base, "FSP:LS", false, false);
 }
 
 void CFieldStylePage::StoreStyleControls()
