@@ -10,9 +10,9 @@
 #include "app/tasks/ProcessingPanes.h"
 #include "app/tasks/TaskListWindow.h"
 #include "app/tasks/TaskWindows.h"
-#include "app/widgets/WaitCursor.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/widgets/WaitCursor.h"
 #include "engine/formula/FunctionDatabaseSource.h"
 #include "foundation/Guarded.h"
 #include "processing/PortfolioHold.h"
@@ -35,7 +35,7 @@ constexpr unsigned kStartScans = 0x107;
 // How long one pump of the shut-down waits runs the event loop.
 constexpr int kPumpSliceMs = 10;
 
-using widgets::WaitCursor;
+using dialogs::WaitCursor;
 
 } // namespace
 

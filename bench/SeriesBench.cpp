@@ -35,13 +35,6 @@ constexpr int kColumns = 10;
 constexpr int kLockstepSets = 5;
 constexpr double kFirstDay = 36526.0; // 1 January 2000
 
-// A data manager that grants every series lock at once.
-class GrantingServices : public foundation::AppServices {
-public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long) override { return 0; }
-};
-
 double value(int row, int column)
 {
     return 100.0 + row * 0.01 + column;
@@ -62,7 +55,7 @@ struct Portfolio {
     bench::TempDir dir{"orvanta-series"};
     std::string path;
     CUDBDatabase db;
-    GrantingServices services;
+    bench::GrantingServices services;
     foundation::AppServices* previous = nullptr;
     std::vector<long> ids;
 

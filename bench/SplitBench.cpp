@@ -21,12 +21,6 @@ constexpr int kRows = 1000000;
 constexpr double kFirstDay = 36526.0; // 1 January 2000
 constexpr std::array<const char*, 5> kColumns = {"Open", "High", "Low", "Close", "Volume"};
 
-class GrantingServices : public foundation::AppServices {
-public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long) override { return 0; }
-};
-
 double seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -35,7 +29,7 @@ double seconds(std::chrono::steady_clock::time_point start)
 struct Portfolio {
     bench::TempDir dir{"orvanta-split"};
     bench::PortfolioFile db;
-    GrantingServices services;
+    bench::GrantingServices services;
     foundation::AppServices* previous = nullptr;
     long id = 0;
 

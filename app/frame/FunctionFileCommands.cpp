@@ -3,12 +3,12 @@
 #include "app/DialogServices.h"
 #include "app/OrvantaApp.h"
 #include "app/ShellServices.h"
-#include "app/widgets/WaitCursor.h"
 #include "database/common/CheckTreeNode.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/checktree/FunctionExportTree.h"
+#include "dialogs/common/widgets/WaitCursor.h"
 #include "files/common/FunctionTree.h"
 #include "files/function/FunctionFileSelection.h"
 #include "files/function/FunctionFileWriter.h"
@@ -156,7 +156,7 @@ std::string WithoutLeadingBreaks(const std::string& text)
     return start == std::string::npos ? std::string() : text.substr(start);
 }
 
-using widgets::WaitCursor;
+using dialogs::WaitCursor;
 
 // The selection dialog shows check-tree nodes; the reader and the import work on the files'
 // tree. Both trees have the same kinds and check states, so each shown node is paired with its

@@ -1,7 +1,7 @@
 #include "app/workspace/StartOfDayTasks.h"
 
-#include "app/widgets/WaitCursor.h"
 #include "app/workspace/ReminderHost.h"
+#include "dialogs/common/widgets/WaitCursor.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -25,7 +25,7 @@ constexpr int kWelcomeMenuPage = 1005;
 constexpr const char* kFalse = "False";
 constexpr const char* kTrue = "True";
 
-using widgets::WaitCursor;
+using dialogs::WaitCursor;
 
 } // namespace
 

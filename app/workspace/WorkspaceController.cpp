@@ -1,8 +1,8 @@
 #include "app/workspace/WorkspaceController.h"
 
-#include "app/widgets/WaitCursor.h"
 #include "app/workspace/WorkspaceHost.h"
 #include "app/workspace/WorkspaceManager.h"
+#include "dialogs/common/widgets/WaitCursor.h"
 
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
@@ -36,7 +36,7 @@ const char* const kToolbarText =
     "toolbar selections to use the new defaults?\n\nNote: If you select not to do this, you can still add new "
     "toolbar buttons\nmanually using the \"Customize Toolbars...\" option on the Tools menu.";
 
-using widgets::WaitCursor;
+using dialogs::WaitCursor;
 
 bool FileExists(const std::string& path)
 {

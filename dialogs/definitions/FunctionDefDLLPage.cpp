@@ -4,6 +4,7 @@
 #include "definitions/FolderPathTokens.h"
 #include "definitions/FunctionDefEdit.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/definitions/GenerateDialog.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "engine/formula/ExternalFunctionLibrary.h"
@@ -13,7 +14,6 @@
 #include "foundation/text/PathHelpers.h"
 #include "platform/ProgramRunner.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -38,14 +38,6 @@ std::string Text(const QLineEdit* edit)
 {
     return edit->text().trimmed().toStdString();
 }
-
-// Shows the wait cursor while it lives.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -215,7 +207,7 @@ std::int32_t CFunctionDefDLLPage::RefreshStatus()
 {
     std::int32_t status = 0;
     {
-        WaitCursor wait;
+        dialogs::WaitCursor wait;
         status = m_edit->GetDLLStatus(true);
     }
     if (m_initializerFailed && !(status & kDllStatusUnusable))
@@ -378,7 +370,7 @@ void CFunctionDefDLLPage::OnGenerate()
 {
     std::int32_t status = 0;
     {
-        WaitCursor wait;
+        dialogs::WaitCursor wait;
         status = m_edit->GetDLLStatus(false);
     }
     if (!(status & kDllStatusNoCode) && m_context.dialogs &&

@@ -133,10 +133,7 @@ CEditFieldNamePage::CEditFieldNamePage(const FieldContext& context, QWidget* par
         if (!edit || checked == !edit->m_hasOwnTradingSettings)
             return;
         edit->m_hasOwnTradingSettings = !checked;
-        const CFieldOutputEdit* output = edit->GetCurrentOutput();
-        const bool supplied = output && (output->m_originFlags & kOriginSuppliedWeights);
-        edit->SetChangeLevel(supplied && edit->GetPrimaryOutputFieldID(false) != 0 ? kChangePostprocess
-                                                                                   : kChangeReprocess);
+        edit->MarkTradingSettingsChanged();
     });
     connect(m_lock, &QCheckBox::clicked, this, [this](bool checked) {
         if (Edit())

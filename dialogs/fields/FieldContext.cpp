@@ -1,5 +1,6 @@
 #include "dialogs/fields/FieldContext.h"
 
+#include "dialogs/common/DialogServices.h"
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldPageRegistry.h"
 
@@ -10,6 +11,27 @@ namespace dialogs {
 int FieldContext::RunModal(QDialog& dialog) const
 {
     return runModal ? runModal(dialog) : dialog.exec();
+}
+
+DialogServices& FieldContext::Dialogs() const
+{
+    static class Silent : public DialogServices {
+    public:
+        Answer Ask(QWidget*, const std::string&, const std::string&, Icon, Buttons buttons) override
+        {
+            return buttons == Buttons::Ok ? Answer::Ok : (buttons == Buttons::YesNo ? Answer::No : Answer::Cancel);
+        }
+        std::string ChooseFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
+        std::string ChooseOpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override
+        {
+            return {};
+        }
+        std::string ChooseSaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override
+        {
+            return {};
+        }
+    } silent;
+    return dialogs ? *dialogs : silent;
 }
 
 FieldHost& FieldContext::Host() const
@@ -26,6 +48,37 @@ const FieldPageRegistry& FieldContext::Pages() const
 std::string FieldContext::GetSetting(const std::string& key, const std::string& defaultValue) const
 {
     return Host().GetSetting(key, defaultValue);
+}
+
+TradingContext TradingOf(const FieldContext& context)
+{
+    TradingContext trading;
+    trading.pool = context.pool;
+    trading.given = context.given;
+    trading.dialogs = context.dialogs;
+    trading.runModal = context.runModal;
+    FieldHost* host = &context.Host();
+    trading.showHelp = [host](const std::string& topic) { host->ShowHelp(topic); };
+    return trading;
+}
+
+OptimisationContext OptimisationOf(const FieldContext& context)
+{
+    OptimisationContext optimisation;
+    optimisation.pool = context.pool;
+    optimisation.given = context.given;
+    optimisation.functions = context.functions;
+    optimisation.dialogs = context.dialogs;
+    return optimisation;
+}
+
+DefinitionContext DefinitionsOf(const FieldContext& context)
+{
+    DefinitionContext definitions;
+    definitions.pool = context.pool;
+    definitions.dialogs = &context.Dialogs();
+    definitions.runModal = context.runModal;
+    return definitions;
 }
 
 } // namespace dialogs

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "dialogs/definitions/DefinitionContext.h"
+#include "dialogs/optimisation/OptimisationContext.h"
+#include "dialogs/trading/TradingContext.h"
+
 #include <functional>
 #include <string>
 
@@ -33,9 +37,16 @@ struct FieldContext {
     std::function<int(QDialog&)> runModal;
 
     int RunModal(QDialog& dialog) const;
+    // The boxes; none given: every question gets its safe default (OK, No or Cancel).
+    DialogServices& Dialogs() const;
     FieldHost& Host() const;
     const FieldPageRegistry& Pages() const;
     std::string GetSetting(const std::string& key, const std::string& defaultValue = {}) const;
 };
+
+// The field context as the trading-style, optimisation and definition dialogs take it.
+TradingContext TradingOf(const FieldContext& context);
+OptimisationContext OptimisationOf(const FieldContext& context);
+DefinitionContext DefinitionsOf(const FieldContext& context);
 
 } // namespace dialogs

@@ -559,12 +559,7 @@ void CFieldFunctionInputsPage::OnOptimizeClicked(bool checked)
 void CFieldFunctionInputsPage::OnOptimizationOptions()
 {
     ApplyOptimizeNow();
-    OptimisationContext optimisation;
-    optimisation.pool = Context().pool;
-    optimisation.given = Context().given;
-    optimisation.functions = Context().functions;
-    optimisation.dialogs = Context().dialogs;
-    COptimizationSignalDialog dialog(Edit(), optimisation, this);
+    COptimizationSignalDialog dialog(Edit(), OptimisationOf(Context()), this);
     Context().RunModal(dialog);
 }
 

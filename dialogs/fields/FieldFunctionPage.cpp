@@ -25,15 +25,6 @@ namespace {
 
 constexpr const char* kTagSource = "FFP:OSA";
 
-DefinitionContext DefinitionsOf(const FieldContext& context)
-{
-    DefinitionContext definitions;
-    definitions.pool = context.pool;
-    definitions.dialogs = context.dialogs;
-    definitions.runModal = context.runModal;
-    return definitions;
-}
-
 } // namespace
 
 const DefinitionKindNames& KindNamesOf(int category)

@@ -3,9 +3,12 @@
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "definitions/FunctionDefEdit.h"
 #include "dialogs/common/formats/FormatDialogs.h"
 #include "dialogs/common/formats/FormatStore.h"
+#include "dialogs/common/widgets/StyleComboList.h"
+#include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/correlation/CorrAnalysisSheet.h"
 #include "dialogs/definitions/DefinitionContext.h"
 #include "dialogs/definitions/FunctionDefMoreDialog.h"
@@ -21,9 +24,7 @@
 #include "prediction/fields/PredictionFieldOperations.h"
 #include "processing/PortfolioHold.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QCursor>
 #include <QPushButton>
 
 #include <filesystem>
@@ -39,26 +40,6 @@ constexpr const char* kTagName = "FP:VN";
 constexpr const char* kTagInputs = "FP:WICDNA";
 constexpr const char* kTagExport = "FP:HE";
 constexpr const char* kTagCorrelation = "FP:HC";
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-TradingContext TradingContextOf(const FieldContext& context)
-{
-    TradingContext trading;
-    trading.pool = context.pool;
-    trading.given = context.given;
-    trading.dialogs = context.dialogs;
-    trading.runModal = context.runModal;
-    FieldHost* host = &context.Host();
-    trading.showHelp = [host](const std::string& topic) { host->ShowHelp(topic); };
-    return trading;
-}
 
 } // namespace
 
@@ -82,24 +63,7 @@ CFieldPage::~CFieldPage() = default;
 
 DialogServices& CFieldPage::Dialogs() const
 {
-    // A page always works inside a sheet, whose services answer safely when none were given.
-    static class Silent : public DialogServices {
-    public:
-        Answer Ask(QWidget*, const std::string&, const std::string&, Icon, Buttons buttons) override
-        {
-            return buttons == Buttons::Ok ? Answer::Ok : (buttons == Buttons::YesNo ? Answer::No : Answer::Cancel);
-        }
-        std::string ChooseFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
-        std::string ChooseOpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override
-        {
-            return {};
-        }
-        std::string ChooseSaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override
-        {
-            return {};
-        }
-    } silent;
-    return m_context.dialogs ? *m_context.dialogs : silent;
+    return m_context.Dialogs();
 }
 
 void CFieldPage::Attach(CFieldSheet* sheet, CFieldEdit* edit, bool wizard)
@@ -584,7 +548,7 @@ void CFieldPage::StartCorrelationAnalysis(bool skipWizard)
                            "analysis can be performed.");
             return;
         }
-        CCorrAnalysisSheet sheet(TradingContextOf(m_context), this, *m_edit);
+        CCorrAnalysisSheet sheet(TradingOf(m_context), this, *m_edit);
         if (sheet.DoModal() == QDialog::Rejected)
             return;
         if (!(m_edit->GetCurrentOutput()->m_correlation.flags & CCorrAnalysisSheet::kRecalculate))
@@ -608,12 +572,25 @@ void CFieldPage::ShowDefinitionMore()
     const CFieldOutputEdit* output = m_edit ? m_edit->GetCurrentOutput() : nullptr;
     if (!output || output->m_functionDefId == 0)
         return;
-    DefinitionContext definitions;
-    definitions.pool = m_context.pool;
-    definitions.dialogs = &Dialogs();
-    definitions.runModal = m_context.runModal;
+    const DefinitionContext definitions = DefinitionsOf(m_context);
     CFunctionDefMoreDialog dialog(static_cast<std::int32_t>(output->m_functionDefId), definitions, this);
     definitions.RunModal(dialog);
+}
+
+std::optional<bool> CFieldPage::ListTradingStyles(QComboBox& styles, const char* ownerTag, bool readOnly,
+                                                  bool withChildStyles)
+{
+    const CUDBTradingStyleData* style = m_edit->GetTradingStyle();
+    long select = 0;
+    if (style)
+        select = m_edit->HasCustomTradingStyle() ? style->m_baseTradingStyleId : style->m_tradingStyleId;
+    processing::PortfolioHold db(m_context.pool, m_context.given, ownerTag);
+    if (!db)
+        return std::nullopt;
+    StyleComboList list(&styles);
+    return foundation::GuardedAllOr(false, [&] {
+        return db.get()->FillTradingStyleList(list, m_edit->GetMarketType(false), select, readOnly, withChildStyles);
+    });
 }
 
 } // namespace dialogs

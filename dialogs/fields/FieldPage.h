@@ -5,6 +5,7 @@
 #include "dialogs/fields/FieldPageRegistry.h"
 #include "dialogs/sheet/PropertyPage.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,10 @@ public:
     void ExportTrainingData();
     void StartCorrelationAnalysis(bool skipWizard);
     void ShowDefinitionMore();
+    // Lists the trading styles of the field's market in styles and selects the field's style (its
+    // base style when the field overrides it). Empty when the portfolio is not available, else
+    // whether a usable style is listed.
+    std::optional<bool> ListTradingStyles(QComboBox& styles, const char* ownerTag, bool readOnly, bool withChildStyles);
 
 protected:
     DialogServices& Dialogs() const;

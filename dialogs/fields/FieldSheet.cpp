@@ -5,13 +5,11 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldPage.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "processing/PortfolioHold.h"
-
-#include <QApplication>
-#include <QCursor>
 
 #include <climits>
 
@@ -22,38 +20,6 @@ namespace {
 constexpr const char* kTagTradingStyles = "FS:VTS";
 constexpr const char* kTagRetrain = "FP:HRet";
 constexpr const char* kTagResume = "FP:HRes";
-
-// The wait cursor while a sheet loads or saves.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-DialogServices& NoDialogs()
-{
-    // Without boxes every question gets its safe default.
-    class Silent : public DialogServices {
-    public:
-        Answer Ask(QWidget*, const std::string&, const std::string&, Icon, Buttons buttons) override
-        {
-            return buttons == Buttons::Ok ? Answer::Ok : (buttons == Buttons::YesNo ? Answer::No : Answer::Cancel);
-        }
-        std::string ChooseFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
-        std::string ChooseOpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override
-        {
-            return {};
-        }
-        std::string ChooseSaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override
-        {
-            return {};
-        }
-    };
-    static Silent silent;
-    return silent;
-}
 
 } // namespace
 
@@ -87,7 +53,7 @@ void CFieldSheet::Load(long fieldId, long dataId, long groupId, long presetDefin
 
 DialogServices& CFieldSheet::Dialogs() const
 {
-    return m_context.dialogs ? *m_context.dialogs : NoDialogs();
+    return m_context.Dialogs();
 }
 
 int CFieldSheet::Run()

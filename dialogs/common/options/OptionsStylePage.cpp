@@ -2,12 +2,12 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
-#include "database/portfolio/TradingStyleChoiceList.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/options/OptionsServices.h"
+#include "dialogs/common/widgets/StyleComboList.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -55,31 +55,6 @@ double Read(const QLineEdit* edit)
 }
 
 } // namespace
-
-// The base-style combo as the portfolio fills it.
-class COptionsStylePage::StyleList : public TradingStyleChoiceList {
-public:
-    explicit StyleList(QComboBox* combo) : m_combo(combo) {}
-    bool GetSelectedData(long& data) const override
-    {
-        if (m_combo->currentIndex() < 0)
-            return false;
-        data = m_combo->currentData().toInt();
-        return true;
-    }
-    void Clear() override { m_combo->clear(); }
-    int Add(const std::string& text, long data) override
-    {
-        m_combo->addItem(QString::fromStdString(text), static_cast<int>(data));
-        return m_combo->count() - 1;
-    }
-    int Count() const override { return m_combo->count(); }
-    void Select(int index) override { m_combo->setCurrentIndex(index); }
-    void SetEnabled(bool enabled) override { m_combo->setEnabled(enabled); }
-
-private:
-    QComboBox* m_combo;
-};
 
 COptionsStylePage::ValueControls COptionsStylePage::MakeValue(QWidget* parent, const char* check, const char* unit,
                                                               double floor, bool integer)
@@ -196,7 +171,7 @@ bool COptionsStylePage::IsOverridden() const
 void COptionsStylePage::FillStyles(long selectId)
 {
     if (CUDBDatabase* db = Options().Database()) {
-        StyleList list(m_controls.baseStyle);
+        StyleComboList list(m_controls.baseStyle);
         m_loading = true;
         foundation::Guarded([&] { db->FillTradingStyleList(list, Options().MarketType(), selectId, false, false); });
         m_loading = false;

@@ -68,8 +68,6 @@ public:
     void OnDefinitionSettings();
 
 private:
-    class StyleList;
-
     bool IsOverridden() const;
     void FillStyles(long selectId);
     void LoadStyle(long styleId);

@@ -4,20 +4,18 @@
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/definitions/DefinitionContext.h"
 #include "dialogs/definitions/FunctionDefMoreDialog.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/prediction/AddPredictionInputDialog.h"
-#include "dialogs/fields/prediction/PredictionPageContext.h"
 #include "dialogs/optimisation/PredictionInputDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "processing/PortfolioHold.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QCursor>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,14 +37,6 @@ constexpr int kFunctionEntry = 2;
 constexpr std::uint32_t kDisabledInput = kInputDisabled;
 constexpr std::uint32_t kChangeBits = kInputChange | kInputPercentChange;
 constexpr int kMergePeriodMode = 18;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -216,10 +206,7 @@ void CFieldPredictionInputsPage::OnCreateOrInfo()
     const long function = m_controls.tree->GetSelectedFunctionId();
     if (function <= 0)
         return;
-    DefinitionContext definitions;
-    definitions.pool = Context().pool;
-    definitions.dialogs = &Dialogs();
-    definitions.runModal = Context().runModal;
+    const DefinitionContext definitions = DefinitionsOf(Context());
     CFunctionDefMoreDialog dialog(static_cast<std::int32_t>(function), definitions, this);
     definitions.RunModal(dialog);
 }
@@ -417,7 +404,7 @@ void CFieldPredictionInputsPage::OnModify()
         return;
     edit->SetCurrentInput(m_controls.inputs->currentRow());
     const std::vector<int> rows = SelectedRows();
-    CPredictionInputDialog dialog(*edit, OptimisationContextOf(Context()), this);
+    CPredictionInputDialog dialog(*edit, OptimisationOf(Context()), this);
     if (rows.size() > 1)
         dialog.SetSelectedInputs(rows);
     Context().RunModal(dialog);

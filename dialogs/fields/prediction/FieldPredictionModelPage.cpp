@@ -1,7 +1,6 @@
 #include "dialogs/fields/prediction/FieldPredictionModelPage.h"
 
 #include "dialogs/fields/FieldHost.h"
-#include "dialogs/fields/prediction/PredictionPageContext.h"
 #include "dialogs/fields/prediction/PredictionTopology.h"
 #include "dialogs/optimisation/NeuralBreadboard.h"
 #include "dialogs/optimisation/NeuralDialog.h"
@@ -373,7 +372,7 @@ void CFieldPredictionModelPage::OnAdvanced()
 {
     if (!Edit())
         return;
-    CNeuralDialog dialog(*Edit(), OptimisationContextOf(Context()), this);
+    CNeuralDialog dialog(*Edit(), OptimisationOf(Context()), this);
     Context().RunModal(dialog);
     ShowMemoryDepth();
     UpdateStatistics();

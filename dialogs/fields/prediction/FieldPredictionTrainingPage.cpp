@@ -1,7 +1,6 @@
 #include "dialogs/fields/prediction/FieldPredictionTrainingPage.h"
 
 #include "dialogs/fields/FieldSheet.h"
-#include "dialogs/fields/prediction/PredictionPageContext.h"
 #include "dialogs/fields/prediction/PredictionTrainingRange.h"
 #include "dialogs/optimisation/OptimizationTrainingDialog.h"
 #include "dialogs/optimisation/PredictionSettingsDialog.h"
@@ -64,7 +63,7 @@ CFieldPredictionTrainingPage::CFieldPredictionTrainingPage(const FieldContext& c
 
     connect(c.reoptimise, &QCheckBox::clicked, this, [this] { OnReoptimiseClicked(); });
     connect(c.optimisationSettings, &QPushButton::clicked, this, [this] {
-        COptimizationTrainingDialog dialog(Edit(), OptimisationContextOf(Context()), this);
+        COptimizationTrainingDialog dialog(Edit(), OptimisationOf(Context()), this);
         Context().RunModal(dialog);
     });
     // The handler has applied the preset by the time the combo reports the choice.
@@ -72,7 +71,7 @@ CFieldPredictionTrainingPage::CFieldPredictionTrainingPage(const FieldContext& c
     connect(c.exportData, &QPushButton::clicked, this, [this] { ExportTrainingData(); });
     connect(c.trainingRange, &QPushButton::clicked, this, [this] { OnTrainingRange(); });
     connect(c.trainingSettings, &QPushButton::clicked, this, [this] {
-        CPredictionSettingsDialog dialog(Edit(), OptimisationContextOf(Context()), this);
+        CPredictionSettingsDialog dialog(Edit(), OptimisationOf(Context()), this);
         Context().RunModal(dialog);
     });
 }

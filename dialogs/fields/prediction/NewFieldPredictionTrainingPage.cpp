@@ -1,7 +1,6 @@
 #include "dialogs/fields/prediction/NewFieldPredictionTrainingPage.h"
 
 #include "dialogs/fields/FieldSheet.h"
-#include "dialogs/fields/prediction/PredictionPageContext.h"
 #include "dialogs/fields/prediction/PredictionTrainingRange.h"
 #include "dialogs/optimisation/OptimizationTrainingDialog.h"
 #include "dialogs/optimisation/PredictionSettingsDialog.h"
@@ -109,13 +108,13 @@ void CNewFieldPredictionTrainingPage::OnTrainingRange()
 
 void CNewFieldPredictionTrainingPage::OnTrainingSettings()
 {
-    CPredictionSettingsDialog dialog(Edit(), OptimisationContextOf(Context()), this);
+    CPredictionSettingsDialog dialog(Edit(), OptimisationOf(Context()), this);
     Context().RunModal(dialog);
 }
 
 void CNewFieldPredictionTrainingPage::OnOptimisationSettings()
 {
-    COptimizationTrainingDialog dialog(Edit(), OptimisationContextOf(Context()), this);
+    COptimizationTrainingDialog dialog(Edit(), OptimisationOf(Context()), this);
     Context().RunModal(dialog);
 }
 

@@ -1,7 +1,6 @@
 #include "dialogs/fields/prediction/PredictionOutputsPage.h"
 
 #include "dialogs/fields/FieldSheet.h"
-#include "dialogs/fields/prediction/PredictionPageContext.h"
 #include "dialogs/optimisation/PostprocessingDialog.h"
 #include "dialogs/optimisation/StepEdit.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -175,7 +174,7 @@ void CPredictionOutputsPage::OpenPostprocessing()
 {
     if (!Edit())
         return;
-    CPostprocessingDialog dialog(*Edit(), OptimisationContextOf(Context()), this);
+    CPostprocessingDialog dialog(*Edit(), OptimisationOf(Context()), this);
     Context().RunModal(dialog);
 }
 

@@ -3,7 +3,6 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/daterange/DateRangeHandler.h"
 #include "dialogs/fields/FieldContext.h"
-#include "dialogs/fields/prediction/PredictionPageContext.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
@@ -48,7 +47,7 @@ void StoreTrainingRange(const CDateRangeHandler& handler, CFieldEdit& edit)
 void RunTrainingRangeDialog(CDateRangeHandler& handler, CFieldEdit& edit, const FieldContext& context, QWidget* parent)
 {
     StoreTrainingRange(handler, edit);
-    COptimizationRangeDialog dialog(edit, OptimisationContextOf(context), parent);
+    COptimizationRangeDialog dialog(edit, OptimisationOf(context), parent);
     context.RunModal(dialog);
     handler.SetSelectedRange(edit.m_optimizationStart, edit.m_optimizationEnd);
     handler.EnableControls();

@@ -189,10 +189,7 @@ void CFieldCommitteePage::FillMemberList(long keepSelected)
     }
     m_members->setEnabled(!inputs.empty());
     m_members->setUpdatesEnabled(true);
-    if (IsWizardMode() && Sheet() && Sheet()->GetMode() == PropertySheet::Mode::Wizard)
-        Sheet()->SetWizardButtons(edit->AreInputsValid() && !inputs.empty()
-                                      ? PropertySheet::WizardBack | PropertySheet::WizardNext
-                                      : PropertySheet::WizardBack);
+    EnableWizardNext(edit->AreInputsValid() && !inputs.empty());
     int select = -1;
     for (int row = 0; row < m_members->count() && !inputs.empty(); ++row)
         if (keepSelected != kNoMember && m_members->item(row)->data(Qt::UserRole).toInt() == keepSelected)

@@ -7,7 +7,6 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/SignalContexts.h"
-#include "dialogs/fields/signal/StyleComboList.h"
 #include "dialogs/optimisation/OptimalAdvancedDialog.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
@@ -164,8 +163,7 @@ bool CFieldOptimalPage::OnSetActive()
     if (!edit)
         return CFieldPage::OnSetActive();
     const bool wizard = IsWizardMode() && Sheet() && Sheet()->GetMode() == PropertySheet::Mode::Wizard;
-    if (wizard)
-        Sheet()->SetWizardButtons(PropertySheet::WizardBack | PropertySheet::WizardNext);
+    EnableWizardNext(true);
     edit->ConvertToOptimalSignal();
     CFieldOutputEdit* output = edit->GetCurrentOutput();
     const bool intraday = (edit->GetDataPeriodicity() & kIntradayBit) != 0;
@@ -235,22 +233,9 @@ void CFieldOptimalPage::ShowTargetUnits()
 
 void CFieldOptimalPage::FillTradingStyles()
 {
-    CFieldEdit* edit = Edit();
-    const CUDBTradingStyleData* style = edit->GetTradingStyle();
-    long select = 0;
-    if (style)
-        select = edit->HasCustomTradingStyle() ? style->m_baseTradingStyleId : style->m_tradingStyleId;
-    processing::PortfolioHold db(m_trading.pool, m_trading.given, "FOP:LS");
-    if (!db)
-        return;
-    StyleComboList list(m_style);
-    const bool usable = foundation::GuardedAllOr(false, [&] {
-        return db.get()->FillTradingStyleList(list, edit->GetMarketType(false), select, edit->m_inUseBySolutionService,
-                                              false);
-    });
-    if (IsWizardMode() && Sheet() && Sheet()->GetMode() == PropertySheet::Mode::Wizard)
-        Sheet()->SetWizardButtons(usable ? PropertySheet::WizardBack | PropertySheet::WizardNext
-                                         : PropertySheet::WizardBack);
+    if (const std::optional<bool> usable =
+            ListTradingStyles(*m_style, "FOP:LS", Edit()->m_inUseBySolutionService, false))
+        EnableWizardNext(*usable);
 }
 
 void CFieldOptimalPage::UpdateStyleControls()
@@ -312,10 +297,7 @@ void CFieldOptimalPage::OnUseOriginalSettings()
     const short market = edit->GetMarketType(false);
     if (m_useOriginal->isChecked() != edit->m_hasOwnTradingSettings) {
         edit->m_hasOwnTradingSettings = m_useOriginal->isChecked();
-        const CFieldOutputEdit* output = edit->GetCurrentOutput();
-        const bool supplied = output && (output->m_originFlags & kOriginSuppliedWeights);
-        edit->SetChangeLevel(supplied && edit->GetPrimaryOutputFieldID(false) != 0 ? kChangePostprocess
-                                                                                   : kChangeReprocess);
+        edit->MarkTradingSettingsChanged();
     }
     if (market != edit->GetMarketType(false))
         FillTradingStyles();

@@ -9,7 +9,6 @@
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/CustomAnalysisDialog.h"
 #include "dialogs/fields/signal/SignalContexts.h"
-#include "dialogs/fields/signal/StyleComboList.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
 #include "dialogs/trading/TradeSelectionDialog.h"
@@ -146,13 +145,6 @@ CFieldSigAnalysisParmsPage::CFieldSigAnalysisParmsPage(const FieldContext& conte
 
 CFieldSigAnalysisParmsPage::~CFieldSigAnalysisParmsPage() = default;
 
-void CFieldSigAnalysisParmsPage::SetButtons(unsigned buttons)
-{
-    // Also while the page is being activated, before the sheet counts it as its active page.
-    if (IsWizardMode() && Sheet() && Sheet()->GetMode() == PropertySheet::Mode::Wizard)
-        Sheet()->SetWizardButtons(buttons);
-}
-
 void CFieldSigAnalysisParmsPage::SetWizardTitle()
 {
     SetTitleText(QString::fromStdString("Create Signal Analysis Fields for " +
@@ -165,7 +157,7 @@ bool CFieldSigAnalysisParmsPage::OnSetActive()
     if (!Edit())
         return CFieldPage::OnSetActive();
     if (IsWizardMode()) {
-        SetButtons(PropertySheet::WizardBack);
+        SetWizardButtons(PropertySheet::WizardBack);
         m_askBeforeRenaming = false;
     } else {
         m_copy->hide();
@@ -227,26 +219,16 @@ void CFieldSigAnalysisParmsPage::FillSignalList()
     if (m_signal->count() == 0) {
         m_signal->addItem("No signals available to analyze.");
         m_signal->setEnabled(false);
-        SetButtons(PropertySheet::WizardBack);
+        SetWizardButtons(PropertySheet::WizardBack);
     }
     m_filling = false;
 }
 
 void CFieldSigAnalysisParmsPage::FillStyleList()
 {
-    CUDBTradingStyleData* style = Edit()->GetTradingStyle();
-    long select = 0;
-    if (style)
-        select = Edit()->HasCustomTradingStyle() ? style->m_baseTradingStyleId : style->m_tradingStyleId;
-    processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:LS");
-    if (db) {
-        StyleComboList list(m_style);
-        const bool found = foundation::GuardedAllOr(false, [&] {
-            return db.get()->FillTradingStyleList(list, Edit()->GetMarketType(false), select,
-                                                  Edit()->m_inUseBySolutionService, true);
-        });
-        SetButtons(found ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
-    }
+    if (const std::optional<bool> found =
+            ListTradingStyles(*m_style, "FSAPP:LS", Edit()->m_inUseBySolutionService, true))
+        SetWizardButtons(*found ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
     UpdateControlStates();
 }
 
@@ -434,7 +416,7 @@ void CFieldSigAnalysisParmsPage::RefreshAnalysisOutputs(bool selectNewest, bool 
     }
     m_outputs->setEnabled(any);
     m_remove->setEnabled(any);
-    SetButtons(any ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
+    SetWizardButtons(any ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
 }
 
 void CFieldSigAnalysisParmsPage::UpdateControlStates()
@@ -528,10 +510,7 @@ void CFieldSigAnalysisParmsPage::OnUseOriginalSettings()
     const bool state = m_useOriginal->isChecked();
     if (state != Edit()->m_hasOwnTradingSettings) {
         Edit()->m_hasOwnTradingSettings = state;
-        const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
-        const bool supplied = output && (output->m_originFlags & kOriginSuppliedWeights);
-        Edit()->SetChangeLevel(supplied && Edit()->GetPrimaryOutputFieldID(false) != 0 ? kChangePostprocess
-                                                                                       : kChangeReprocess);
+        Edit()->MarkTradingSettingsChanged();
     }
     if (market != Edit()->GetMarketType(false))
         FillStyleList();

@@ -78,7 +78,6 @@ public:
     QPushButton* CopyButton() const { return m_copy; }
 
 private:
-    void SetButtons(unsigned buttons);
     void AddRangeEntry(const CUDBTradingUsageDateInfo& current, int& match, const std::string& text, short units,
                        short offset, const foundation::DateTime& start, const foundation::DateTime& end);
 

@@ -6,7 +6,6 @@
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/fields/signal/SignalContexts.h"
-#include "dialogs/fields/signal/StyleComboList.h"
 #include "dialogs/optimisation/OptimizationSignalDialog.h"
 #include "dialogs/optimisation/PostprocessingDialog.h"
 #include "dialogs/sheet/PropertySheet.h"
@@ -215,8 +214,7 @@ bool CFieldStylePage::OnSetActive()
         }
         LoadStyleControls();
     }
-    if (IsWizardMode() && Sheet() && Sheet()->GetMode() == PropertySheet::Mode::Wizard)
-        Sheet()->SetWizardButtons(PropertySheet::WizardBack | PropertySheet::WizardNext);
+    EnableWizardNext(true);
     return CFieldPage::OnSetActive();
 }
 
@@ -262,17 +260,7 @@ void CFieldStylePage::LoadStyleControls()
 
 void CFieldStylePage::FillBaseStyleList()
 {
-    CFieldEdit* edit = Edit();
-    const CUDBTradingStyleData* style = edit->GetTradingStyle();
-    long select = 0;
-    if (style)
-        select = edit->HasCustomTradingStyle() ? style->m_baseTradingStyleId : style->m_tradingStyleId;
-    processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSP:LS");
-    if (!db)
-        return;
-    StyleComboList list(m_base);
-    foundation::GuardedAll(
-        [&] { db.get()->FillTradingStyleList(list, edit->GetMarketType(false), select, false, false); });
+    ListTradingStyles(*m_base, "FSP:LS", false, false);
 }
 
 void CFieldStylePage::StoreStyleControls()
@@ -529,9 +517,7 @@ void CFieldStylePage::OnUseOriginalSettings()
     CFieldEdit* edit = Edit();
     const short market = edit->GetMarketType(false);
     edit->m_hasOwnTradingSettings = m_useOriginal->isChecked();
-    const CFieldOutputEdit* output = edit->GetCurrentOutput();
-    const bool supplied = output && (output->m_originFlags & kOriginSuppliedWeights);
-    edit->SetChangeLevel(supplied && edit->GetPrimaryOutputFieldID(false) != 0 ? kChangePostprocess : kChangeReprocess);
+    edit->MarkTradingSettingsChanged();
     if (market != edit->GetMarketType(false))
         FillBaseStyleList();
 }

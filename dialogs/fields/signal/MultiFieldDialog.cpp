@@ -5,8 +5,8 @@
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
+#include "dialogs/common/widgets/StyleComboList.h"
 #include "dialogs/fields/signal/SignalContexts.h"
-#include "dialogs/fields/signal/StyleComboList.h"
 #include "dialogs/optimisation/OptimisationContext.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "dialogs/trading/TradeSelectionDialog.h"
@@ -137,9 +137,9 @@ int CMultiFieldDialog::DoModal()
 bool CMultiFieldDialog::OnInitDialog()
 {
     if (!m_template) {
-        m_context.dialogs->Warn(parentWidget(), "No Selected Fields Can Be Modified",
-                                "None of the selected fields contain settings that can be modified across multiple "
-                                "fields.");
+        m_context.Dialogs().Warn(parentWidget(), "No Selected Fields Can Be Modified",
+                                 "None of the selected fields contain settings that can be modified across multiple "
+                                 "fields.");
         return false;
     }
     m_action->clear();
@@ -277,7 +277,7 @@ void CMultiFieldDialog::accept()
     CommitPendingEdits();
     if (m_styleBox->isChecked()) {
         if (m_style->currentIndex() < 0) {
-            m_context.dialogs->Warn(this, "No Trading Style Selected", "No trading style is selected.");
+            m_context.Dialogs().Warn(this, "No Trading Style Selected", "No trading style is selected.");
             return;
         }
         CUDBTradingStyleData style;
@@ -285,9 +285,9 @@ void CMultiFieldDialog::accept()
         if (CUDBDatabase* db = m_hold->get())
             foundation::GuardedAll([&] { db->LoadTradingStyle(style, 0, 0, false); });
         if (style.m_parentFieldId != 0) {
-            m_context.dialogs->Warn(this, "Field-Specific Trading Style Selected",
-                                    "A field-specific override of a trading style cannot be applied to multiple "
-                                    "fields.");
+            m_context.Dialogs().Warn(this, "Field-Specific Trading Style Selected",
+                                     "A field-specific override of a trading style cannot be applied to multiple "
+                                     "fields.");
             return;
         }
     }
@@ -390,9 +390,9 @@ CMultiFieldDialog::Outcome CMultiFieldDialog::ApplyToFields()
         std::string list;
         for (const std::string& name : outcome.skipped)
             list += "\n" + name;
-        m_context.dialogs->Warn(this, "Fields Not Modified",
-                                std::to_string(outcome.skipped.size()) + " of the " + std::to_string(count) +
-                                    " selected fields could not be loaded or saved and were not modified:" + list);
+        m_context.Dialogs().Warn(this, "Fields Not Modified",
+                                 std::to_string(outcome.skipped.size()) + " of the " + std::to_string(count) +
+                                     " selected fields could not be loaded or saved and were not modified:" + list);
     }
     return outcome;
 }

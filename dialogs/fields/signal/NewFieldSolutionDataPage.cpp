@@ -8,6 +8,7 @@
 #include "fieldmodel/edit/SolutionEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/text/StringHelpers.h"
 #include "processing/PortfolioHold.h"
 
 #include <QGridLayout>
@@ -29,17 +30,6 @@ constexpr std::int32_t kMixedFlag = 0x8000;
 constexpr std::int32_t kMixedKind = 3;
 constexpr long kTopGroup = 1;
 constexpr const char* kSolutionGroup = "Solution Data";
-
-std::string DoubledAmpersands(std::string text)
-{
-    std::string out;
-    for (const char c : text) {
-        out += c;
-        if (c == '&')
-            out += '&';
-    }
-    return out;
-}
 
 } // namespace
 
@@ -105,9 +95,9 @@ bool CNewFieldSolutionDataPage::OnSetActive()
     if (!edit)
         return CFieldPage::OnSetActive();
     const CFieldOutputEdit* output = edit->GetCurrentOutput();
-    m_name->setText(QString::fromStdString(DoubledAmpersands(edit->GetCurrentFunctionName())));
-    m_description->setText(
-        QString::fromStdString(DoubledAmpersands(output ? output->m_description : CFieldInputEdit::kErrorText)));
+    m_name->setText(QString::fromStdString(foundation::EscapeAmpersands(edit->GetCurrentFunctionName())));
+    m_description->setText(QString::fromStdString(
+        foundation::EscapeAmpersands(output ? output->m_description : CFieldInputEdit::kErrorText)));
     const bool result = CFieldPage::OnSetActive();
     edit->SetCurrentInput(0);
     m_tree->SetSource(edit->m_dataID, edit->m_groupID);

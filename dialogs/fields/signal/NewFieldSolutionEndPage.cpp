@@ -7,6 +7,7 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 #include "foundation/Guarded.h"
+#include "foundation/text/StringHelpers.h"
 #include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
@@ -30,17 +31,6 @@ constexpr std::array<const char*, 4> kCategories = {"Calculations", "Predictions
 constexpr short kOtherMarketType = 0x10;
 constexpr short kRangeAdjusted = 0x3;
 constexpr int kNameRole = Qt::UserRole;
-
-std::string Doubled(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        out += c;
-        if (c == '&')
-            out += '&';
-    }
-    return out;
-}
 
 int CategoryOf(const CFieldOutputEdit* output)
 {
@@ -148,9 +138,9 @@ bool CNewFieldSolutionEndPage::OnSetActive()
     if (!edit)
         return CFieldPage::OnSetActive();
     const CFieldOutputEdit* output = edit->GetCurrentOutput();
-    m_name->setText(QString::fromStdString(Doubled(edit->GetCurrentFunctionName())));
-    m_description->setText(
-        QString::fromStdString(Doubled(output ? output->m_description : CFieldInputEdit::kErrorText)));
+    m_name->setText(QString::fromStdString(foundation::EscapeAmpersands(edit->GetCurrentFunctionName())));
+    m_description->setText(QString::fromStdString(
+        foundation::EscapeAmpersands(output ? output->m_description : CFieldInputEdit::kErrorText)));
     FillInputs();
     if (const CSolutionEdit* solution = edit->GetSolutionEdit()) {
         m_defaultNames->setChecked(solution->m_edited);
@@ -178,13 +168,12 @@ void CNewFieldSolutionEndPage::FillInputs()
 
 void CNewFieldSolutionEndPage::SetButtons()
 {
-    if (!IsWizardMode() || !Sheet() || Sheet()->GetMode() != PropertySheet::Mode::Wizard)
+    if (!IsWizardMode())
         return;
     const CSolutionEdit* solution = Edit()->GetSolutionEdit();
     const bool ready =
         solution && solution->m_resolved && solution->AreAllInputsValid() && solution->AreAllDataResolved();
-    Sheet()->SetWizardButtons(ready ? PropertySheet::WizardBack | PropertySheet::WizardFinish
-                                    : PropertySheet::WizardBack);
+    SetWizardButtons(ready ? PropertySheet::WizardBack | PropertySheet::WizardFinish : PropertySheet::WizardBack);
 }
 
 void CNewFieldSolutionEndPage::RecomputeSummary()
@@ -211,7 +200,7 @@ void CNewFieldSolutionEndPage::RecomputeSummary()
         m_summary = "Error applying this solution. See the advanced options.";
         details = "There was an error applying this solution.\n\nSee the advanced options for more information.";
     }
-    m_summaryLabel->setText(QString::fromStdString(Doubled(m_summary)));
+    m_summaryLabel->setText(QString::fromStdString(foundation::EscapeAmpersands(m_summary)));
     if (!m_advanced && !details.empty() && !m_adjustmentMessageShown) {
         Dialogs().Warn(this, "Additional Adjustment Required", details);
         m_adjustmentMessageShown = true;

@@ -1,6 +1,5 @@
 #include "dialogs/fields/signal/SignalContexts.h"
 
-#include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldPageRegistry.h"
 #include "dialogs/fields/signal/FieldCommitteePage.h"
 #include "dialogs/fields/signal/FieldCorrelationAnalysisPage.h"
@@ -13,28 +12,6 @@
 #include <memory>
 
 namespace dialogs {
-
-TradingContext TradingOf(const FieldContext& context)
-{
-    TradingContext trading;
-    trading.pool = context.pool;
-    trading.given = context.given;
-    trading.dialogs = context.dialogs;
-    trading.runModal = context.runModal;
-    FieldHost* host = &context.Host();
-    trading.showHelp = [host](const std::string& topic) { host->ShowHelp(topic); };
-    return trading;
-}
-
-OptimisationContext OptimisationOf(const FieldContext& context)
-{
-    OptimisationContext optimisation;
-    optimisation.pool = context.pool;
-    optimisation.given = context.given;
-    optimisation.functions = context.functions;
-    optimisation.dialogs = context.dialogs;
-    return optimisation;
-}
 
 void RegisterSignalFieldPages(FieldPageRegistry& registry)
 {

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-namespace widgets {
+namespace dialogs {
 
 // The wait cursor for the time of a block.
 class WaitCursor {
@@ -13,4 +13,4 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-} // namespace widgets
+} // namespace dialogs
