@@ -339,6 +339,18 @@ void CDataSourceBase::Message(short code, long dataId, const std::string& symbol
         m_callbacks.message(code, dataId, symbol, text);
 }
 
+void CDataSourceBase::StreamUpdated(long dataId)
+{
+    if (m_callbacks.streamUpdate)
+        m_callbacks.streamUpdate(this, dataId);
+}
+
+void CDataSourceBase::ReportProgress(long dataId, float percent)
+{
+    if (m_callbacks.requestProgress)
+        m_callbacks.requestProgress(dataId, percent);
+}
+
 bool CDataSourceBase::ResolveZone(const std::string& name, foundation::TimeZoneInformation& zone)
 {
     if (name.empty())
@@ -683,6 +695,24 @@ bool CDataSourceBase::IsStreamed(long dataId) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_sourceLock);
     return m_streams.count(dataId) != 0;
+}
+
+std::vector<long> CDataSourceBase::RequestIds() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_requestLock);
+    std::vector<long> ids;
+    for (const auto& entry : m_requests)
+        ids.push_back(entry.first);
+    return ids;
+}
+
+std::vector<long> CDataSourceBase::StreamIds() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_sourceLock);
+    std::vector<long> ids;
+    for (const auto& entry : m_streams)
+        ids.push_back(entry.first);
+    return ids;
 }
 
 bool CDataSourceBase::IsRequested(long dataId) const

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // The common base of the data-vendor sources: the maps of history requests and streams keyed by
 // data id, their validation, the expected bar count, exchange-hour and zone arithmetic, the
@@ -75,6 +76,9 @@ public:
     bool IsStreamed(long dataId) const;
     bool IsRequested(long dataId) const;
     bool IsInitialised() const { return m_initialised; }
+    // The data ids of every request (finished or not) and of every stream.
+    std::vector<long> RequestIds() const;
+    std::vector<long> StreamIds() const;
 
     // ---- streams ----
     // Entry of one trade tick: the vendor fills tickTime (exchange time), tickPrice and tickVolume
@@ -128,6 +132,9 @@ protected:
     virtual bool IsTimerRunning(Timer timer) const;
 
     void Message(short code, long dataId, const std::string& symbol, const std::string& text);
+    // The stream-update and request-progress callbacks, for vendors that report them.
+    void StreamUpdated(long dataId);
+    void ReportProgress(long dataId, float percent);
     const std::string& User() const { return m_user; }
     // The vendor account's password, for the vendor's login only: never logged.
     const std::string& Password() const { return m_password; }

@@ -1,0 +1,395 @@
+#include "feeds/ib/TwsSocketClient.h"
+
+#include <asio.hpp>
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <poll.h>
+
+namespace feeds {
+
+namespace {
+
+std::string lengthPrefix(std::size_t length)
+{
+    std::string prefix(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        prefix[static_cast<size_t>(i)] = static_cast<char>((length >> (8 * (3 - i))) & 0xFF);
+    return prefix;
+}
+
+std::uint32_t readLength(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t length = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        length = (length << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return length;
+}
+
+long long toInteger(const std::string& text)
+{
+    long long value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+double toDouble(const std::string& text)
+{
+    // The protocol's numbers use a decimal point whatever the machine's locale.
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// The fields of one frame's body.
+std::vector<std::string> splitFields(const std::string& body)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        const std::size_t end = body.find('\0', start);
+        if (end == std::string::npos) {
+            fields.push_back(body.substr(start));
+            break;
+        }
+        fields.push_back(body.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
+const std::string& field(const std::vector<std::string>& fields, std::size_t index)
+{
+    static const std::string empty;
+    return index < fields.size() ? fields[index] : empty;
+}
+
+} // namespace
+
+struct TwsSocketClient::Impl {
+    asio::io_context io;
+    asio::ip::tcp::socket socket{io};
+    bool connected = false;
+
+    // Waits until the socket can be read; false when the time ran out first.
+    bool WaitReadable(std::chrono::steady_clock::time_point deadline)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd descriptor{socket.native_handle(), POLLIN, 0};
+        return ::poll(&descriptor, 1, static_cast<int>(left.count())) > 0;
+    }
+};
+
+TwsSocketClient::TwsSocketClient(TwsHandler& handler, std::chrono::milliseconds connectWait)
+    : m_handler(handler), m_connectWait(connectWait), m_impl(std::make_unique<Impl>())
+{
+}
+
+TwsSocketClient::~TwsSocketClient()
+{
+    Disconnect();
+}
+
+std::string TwsSocketClient::Frame(const std::vector<std::string>& fields)
+{
+    std::string body;
+    for (const std::string& f : fields) {
+        body += f;
+        body += '\0';
+    }
+    return lengthPrefix(body.size()) + body;
+}
+
+std::string TwsSocketClient::BarSizeText(int code)
+{
+    static const std::array<const char*, 11> kTexts = {"1 secs", "5 secs",  "15 secs", "30 secs", "1 min", "2 mins",
+                                                       "5 mins", "15 mins", "30 mins", "1 hour",  "1 day"};
+    return code >= 1 && code <= 11 ? kTexts[static_cast<size_t>(code - 1)] : "";
+}
+
+bool TwsSocketClient::Connect(const std::string& host, unsigned short port, int clientId)
+{
+    Disconnect();
+    asio::error_code error;
+    const asio::ip::address address = asio::ip::make_address(host, error);
+    asio::ip::tcp::endpoint endpoint;
+    if (!error) {
+        endpoint = asio::ip::tcp::endpoint(address, port);
+    } else {
+        asio::ip::tcp::resolver resolver(m_impl->io);
+        const auto results = resolver.resolve(host, std::to_string(port), error);
+        if (error || results.empty())
+            return false;
+        endpoint = *results.begin();
+    }
+    // A connect that the peer neither accepts nor refuses must not hold the worker for ever.
+    bool done = false;
+    m_impl->socket.async_connect(endpoint, [&](const asio::error_code& e) {
+        error = e;
+        done = true;
+    });
+    m_impl->io.restart();
+    m_impl->io.run_for(m_connectWait);
+    if (!done) {
+        m_impl->socket.close(error);
+        m_impl->io.run();
+        return false;
+    }
+    if (error)
+        return false;
+    m_impl->socket.set_option(asio::ip::tcp::no_delay(true), error);
+
+    const std::string versions = "v" + std::to_string(kMinServerVersion) + ".." + std::to_string(kMaxClientVersion);
+    std::string hello("API\0", 4);
+    hello += lengthPrefix(versions.size()) + versions;
+    asio::write(m_impl->socket, asio::buffer(hello), error);
+    if (error) {
+        Disconnect();
+        return false;
+    }
+    // The server answers its version and time as the first frame.
+    const auto deadline = std::chrono::steady_clock::now() + m_connectWait;
+    std::string received;
+    std::array<char, 512> chunk{};
+    while (received.size() < 4 || received.size() < 4 + static_cast<size_t>(readLength(received, 0))) {
+        if (received.size() >= 4 && readLength(received, 0) > 4096) {
+            Disconnect();
+            return false;
+        }
+        if (!m_impl->WaitReadable(deadline)) {
+            Disconnect();
+            return false;
+        }
+        const std::size_t n = m_impl->socket.read_some(asio::buffer(chunk), error);
+        if (error) {
+            Disconnect();
+            return false;
+        }
+        received.append(chunk.data(), n);
+    }
+    const std::uint32_t length = readLength(received, 0);
+    const std::vector<std::string> answer = splitFields(received.substr(4, length));
+    m_serverVersion = static_cast<int>(toInteger(field(answer, 0)));
+    if (m_serverVersion < kMinServerVersion) {
+        Disconnect();
+        return false;
+    }
+    m_pending = received.substr(4 + length);
+    m_impl->socket.non_blocking(true, error);
+    m_impl->connected = true;
+    Send({std::to_string(kStartApi), "2", std::to_string(clientId), ""});
+    return m_impl->connected;
+}
+
+bool TwsSocketClient::IsConnected() const
+{
+    return m_impl->connected;
+}
+
+void TwsSocketClient::Disconnect()
+{
+    asio::error_code ignored;
+    if (m_impl->socket.is_open()) {
+        m_impl->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        m_impl->socket.close(ignored);
+    }
+    m_impl->connected = false;
+    m_pending.clear();
+}
+
+void TwsSocketClient::Closed(const std::string& error, int code)
+{
+    Disconnect();
+    if (error.empty())
+        m_handler.OnConnectionClosed();
+    else
+        m_handler.OnWinError(error, code);
+}
+
+void TwsSocketClient::Send(const std::vector<std::string>& fields)
+{
+    if (!m_impl->connected)
+        return;
+    const std::string frame = Frame(fields);
+    std::size_t sent = 0;
+    const auto deadline = std::chrono::steady_clock::now() + m_connectWait;
+    while (sent < frame.size()) {
+        asio::error_code error;
+        sent += m_impl->socket.write_some(asio::buffer(frame.data() + sent, frame.size() - sent), error);
+        if (error == asio::error::would_block || error == asio::error::try_again) {
+            pollfd descriptor{m_impl->socket.native_handle(), POLLOUT, 0};
+            if (std::chrono::steady_clock::now() > deadline || ::poll(&descriptor, 1, 100) < 0) {
+                Closed("The request could not be sent to Trader Workstation.", error.value());
+                return;
+            }
+        } else if (error) {
+            if (error == asio::error::broken_pipe || error == asio::error::connection_reset)
+                Closed("", 0);
+            else
+                Closed(error.message(), error.value());
+            return;
+        }
+    }
+}
+
+void TwsSocketClient::ProcessMessages()
+{
+    if (!m_impl->connected)
+        return;
+    std::array<char, 8192> chunk{};
+    for (;;) {
+        asio::error_code error;
+        const std::size_t n = m_impl->socket.read_some(asio::buffer(chunk), error);
+        if (error == asio::error::would_block || error == asio::error::try_again)
+            break;
+        if (error == asio::error::eof || error == asio::error::connection_reset) {
+            // Deliver what arrived before the close first.
+            break;
+        }
+        if (error) {
+            Closed(error.message(), error.value());
+            return;
+        }
+        m_pending.append(chunk.data(), n);
+        if (n < chunk.size())
+            break;
+    }
+    std::size_t at = 0;
+    while (m_impl->connected && m_pending.size() - at >= 4) {
+        const std::uint32_t length = readLength(m_pending, at);
+        if (length > kMaxMessageLength) {
+            m_pending.clear();
+            Closed("Trader Workstation sent a message longer than allowed.", static_cast<int>(length & 0x7FFFFFFF));
+            return;
+        }
+        if (m_pending.size() - at - 4 < length)
+            break;
+        const std::vector<std::string> fields = splitFields(m_pending.substr(at + 4, length));
+        at += 4 + length;
+        Dispatch(fields);
+    }
+    if (!m_impl->connected)
+        return;
+    m_pending.erase(0, at);
+    // A closed peer shows as a readable socket with nothing to read.
+    asio::error_code error;
+    char probe = 0;
+    const std::size_t n = m_impl->socket.receive(asio::buffer(&probe, 1), asio::socket_base::message_peek, error);
+    if ((!error && n == 0) || error == asio::error::eof || error == asio::error::connection_reset)
+        Closed("", 0);
+}
+
+void TwsSocketClient::Dispatch(const std::vector<std::string>& fields)
+{
+    switch (toInteger(field(fields, 0))) {
+    case kTickPrice:
+        // id, version, request id, field, price, size, attributes
+        m_handler.OnTickPrice(static_cast<long>(toInteger(field(fields, 2))),
+                              static_cast<int>(toInteger(field(fields, 3))), toDouble(field(fields, 4)));
+        break;
+    case kTickSize:
+        m_handler.OnTickSize(static_cast<long>(toInteger(field(fields, 2))),
+                             static_cast<int>(toInteger(field(fields, 3))), toInteger(field(fields, 4)));
+        break;
+    case kErrorMessage:
+        // id, version, request id, code, text
+        m_handler.OnError(static_cast<long>(toInteger(field(fields, 2))), static_cast<int>(toInteger(field(fields, 3))),
+                          field(fields, 4));
+        break;
+    case kHistoricalData: {
+        // id, request id, start, end, count, then per bar: date, open, high, low, close, volume,
+        // average price, trade count
+        constexpr std::size_t kBarFields = 8;
+        const long id = static_cast<long>(toInteger(field(fields, 1)));
+        const long long count = toInteger(field(fields, 4));
+        // The count must fit in what arrived: a larger one is not believed.
+        const std::size_t available = fields.size() > 5 ? (fields.size() - 5) / kBarFields : 0;
+        const std::size_t bars = count < 0 ? 0 : std::min(static_cast<std::size_t>(count), available);
+        for (std::size_t i = 0; i < bars; ++i) {
+            const std::size_t b = 5 + i * kBarFields;
+            m_handler.OnHistoricalData(id, fields[b], toDouble(fields[b + 1]), toDouble(fields[b + 2]),
+                                       toDouble(fields[b + 3]), toDouble(fields[b + 4]), toInteger(fields[b + 5]));
+            if (!m_impl->connected)
+                return;
+        }
+        m_handler.OnHistoricalData(id, "finished-" + field(fields, 2) + "-" + field(fields, 3), -1, -1, -1, -1, -1);
+        break;
+    }
+    default:
+        break; // every other message has no handler
+    }
+}
+
+void TwsSocketClient::RequestHistoricalData(long id, const TwsContract& contract, const std::string& end,
+                                            const std::string& duration, int barSize, const std::string& whatToShow,
+                                            int regularHoursOnly, int dateFormat)
+{
+    // request id, contract (id, symbol, type, expiry, strike, right, multiplier, exchange, primary
+    // exchange, currency, local symbol, class, expired), end, bar size, duration, regular hours,
+    // what to show, date format, keep up to date, options
+    Send({std::to_string(kReqHistoricalData),
+          std::to_string(id),
+          "0",
+          contract.symbol,
+          contract.securityType,
+          "",
+          "0",
+          "",
+          "",
+          contract.exchange,
+          "",
+          "",
+          "",
+          "",
+          "0",
+          end,
+          BarSizeText(barSize),
+          duration,
+          std::to_string(regularHoursOnly),
+          whatToShow,
+          std::to_string(dateFormat),
+          "0",
+          ""});
+}
+
+void TwsSocketClient::CancelHistoricalData(long id)
+{
+    Send({std::to_string(kCancelHistoricalData), "1", std::to_string(id)});
+}
+
+void TwsSocketClient::RequestMarketData(long id, const TwsContract& contract)
+{
+    // version, request id, contract, delta-neutral flag, generic ticks, snapshot, regulatory
+    // snapshot, options
+    Send({std::to_string(kReqMarketData),
+          "11",
+          std::to_string(id),
+          "0",
+          contract.symbol,
+          contract.securityType,
+          "",
+          "0",
+          "",
+          "",
+          contract.exchange,
+          "",
+          "",
+          "",
+          "",
+          "0",
+          "",
+          "0",
+          "0",
+          ""});
+}
+
+void TwsSocketClient::CancelMarketData(long id)
+{
+    Send({std::to_string(kCancelMarketData), "2", std::to_string(id)});
+}
+
+} // namespace feeds

@@ -1,0 +1,428 @@
+#include "FakePeer.h"
+#include "FeedTestSource.h"
+#include "feeds/ib/InteractiveBrokersSource.h"
+#include "feeds/ib/TwsSocketClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using foundation::DateTime;
+using namespace feeds;
+using Fields = std::vector<std::string>;
+
+namespace {
+
+// Waits (bounded) until the condition holds; the worker pumps every 50 ms.
+template <typename Condition> bool eventually(Condition condition, int milliseconds = 5000)
+{
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        if (condition())
+            return true;
+        FakePeer::Pause(10);
+    }
+    return condition();
+}
+
+// A fake Trader Workstation: answers the version handshake, records every message the client
+// sends and lets the test answer each one (or close the connection).
+class TwsPeer {
+public:
+    using Responder = std::function<void(const Fields&, asio::ip::tcp::socket&)>;
+
+    explicit TwsPeer(Responder respond = {})
+        : m_respond(std::move(respond)), m_peer([this](asio::ip::tcp::socket& s) { Serve(s); })
+    {
+    }
+    ~TwsPeer() { Close(); }
+
+    unsigned short Port() const { return m_peer.Port(); }
+    Fields Message(std::size_t i)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return i < m_received.size() ? m_received[i] : Fields{};
+    }
+    // Messages of one id so far (START_API and the others filtered out).
+    std::vector<Fields> Of(int id)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::vector<Fields> found;
+        for (const Fields& f : m_received)
+            if (!f.empty() && f[0] == std::to_string(id))
+                found.push_back(f);
+        return found;
+    }
+    void Close() { m_closed = true; }
+    static void Send(asio::ip::tcp::socket& s, const Fields& fields)
+    {
+        FakePeer::Write(s, TwsSocketClient::Frame(fields));
+    }
+
+private:
+    void Serve(asio::ip::tcp::socket& s)
+    {
+        asio::error_code error;
+        std::string in(4, '\0');
+        asio::read(s, asio::buffer(in), error); // "API\0"
+        if (error || in != std::string("API\0", 4))
+            return;
+        s.non_blocking(true);
+        std::string versions;
+        while (!ReadFrame(s, versions))
+            if (m_closed)
+                return;
+            else
+                FakePeer::Pause(5);
+        s.non_blocking(false);
+        Send(s, {"176", "20260304 12:00:00 EST"});
+        s.non_blocking(true);
+        std::string body;
+        while (!m_closed) {
+            if (!ReadFrame(s, body)) {
+                if (m_closed)
+                    break;
+                FakePeer::Pause(5);
+                continue;
+            }
+            Fields fields;
+            std::size_t start = 0;
+            for (std::size_t end; (end = body.find('\0', start)) != std::string::npos; start = end + 1)
+                fields.push_back(body.substr(start, end - start));
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_received.push_back(fields);
+            }
+            if (m_respond)
+                m_respond(fields, s);
+        }
+        s.close(error);
+    }
+    // One frame, or false when none is whole yet (non-blocking) or the socket failed.
+    bool ReadFrame(asio::ip::tcp::socket& s, std::string& body)
+    {
+        asio::error_code error;
+        for (;;) {
+            char chunk[4096];
+            const std::size_t n = s.read_some(asio::buffer(chunk), error);
+            if (error)
+                break;
+            m_buffer.append(chunk, n);
+        }
+        if (m_buffer.size() < 4)
+            return false;
+        std::uint32_t length = 0;
+        for (int i = 0; i < 4; ++i)
+            length = (length << 8) | static_cast<unsigned char>(m_buffer[static_cast<size_t>(i)]);
+        if (m_buffer.size() < 4 + length)
+            return false;
+        body = m_buffer.substr(4, length);
+        m_buffer.erase(0, 4 + length);
+        return true;
+    }
+
+    Responder m_respond;
+    std::mutex m_lock;
+    std::vector<Fields> m_received;
+    std::string m_buffer;
+    std::atomic<bool> m_closed{false};
+    FakePeer m_peer;
+};
+
+// The source with the test clock of FeedTestSource (the exchange's zone is the machine's), a
+// settable pacing clock and recording callbacks.
+class TestIbSource : public CInteractiveBrokersSource {
+public:
+    explicit TestIbSource(unsigned short port) : CInteractiveBrokersSource(Settings(port))
+    {
+        SetClock([this] { return std::chrono::steady_clock::time_point(std::chrono::seconds(clock.load())); });
+    }
+    ~TestIbSource() override { Disconnect(); }
+    static IbSettings Settings(unsigned short port)
+    {
+        IbSettings s;
+        s.port = port;
+        s.clientId = 7;
+        return s;
+    }
+    short Start() { return Initialise("", "", 1, 1, 1, 2026, recorder.Callbacks()); }
+    std::atomic<long long> clock{1000};
+    FeedTestSource recorder; // only its callbacks and records are used
+
+protected:
+    bool ResolveZone(const std::string& name, foundation::TimeZoneInformation& zone) override
+    {
+        zone = {};
+        return !name.empty();
+    }
+    DateTime LocalNow() override { return DateTime(2026, 3, 4, 12, 0, 0); }
+    bool LocalToExchangeTime(const DateTime& local, const foundation::TimeZoneInformation&, DateTime& exchange) override
+    {
+        exchange = local;
+        return true;
+    }
+    bool StartTimer(Timer) override { return true; }
+    void StopTimer(Timer) override {}
+    bool IsTimerRunning(Timer) const override { return false; }
+};
+
+// What the history requests of the worker asked for, without a socket.
+class RecordingClient : public TwsApiCalls {
+public:
+    struct Shared {
+        std::mutex lock;
+        std::vector<std::pair<long, std::string>> history; // id, duration
+        std::vector<long> marketData;
+    };
+    explicit RecordingClient(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+    bool Connect(const std::string&, unsigned short, int) override { return m_connected = true; }
+    bool IsConnected() const override { return m_connected; }
+    void ProcessMessages() override {}
+    void RequestHistoricalData(long id, const TwsContract&, const std::string&, const std::string& duration, int,
+                               const std::string&, int, int) override
+    {
+        std::lock_guard<std::mutex> lock(m_shared->lock);
+        m_shared->history.emplace_back(id, duration);
+    }
+    void CancelHistoricalData(long) override {}
+    void RequestMarketData(long id, const TwsContract&) override
+    {
+        std::lock_guard<std::mutex> lock(m_shared->lock);
+        m_shared->marketData.push_back(id);
+    }
+    void CancelMarketData(long) override {}
+    void Disconnect() override { m_connected = false; }
+
+private:
+    std::shared_ptr<Shared> m_shared;
+    bool m_connected = false;
+};
+
+CHistoryRequestArgs Intraday(long dataId, int seconds, const DateTime& start, const DateTime& end)
+{
+    CHistoryRequestArgs r = DailyRequest(dataId, start, end);
+    r.periodicityKind = kIntraday;
+    r.barSeconds = static_cast<short>(seconds);
+    return r;
+}
+
+std::size_t historyCount(RecordingClient::Shared& shared)
+{
+    std::lock_guard<std::mutex> lock(shared.lock);
+    return shared.history.size();
+}
+
+} // namespace
+
+TEST(InteractiveBrokersSource, SymbolTextsGiveTheContract)
+{
+    struct Case {
+        const char* text;
+        int marketType;
+        short code;
+        const char* type;
+        const char* exchange;
+    } const cases[] = {
+        {"ES-GLOBEX-FUT", 1, kOk, "FUT", "GLOBEX"},
+        {"EUR", 4, kOk, "CASH", "IDEALPRO"},
+        {"SPX", 3, kOk, "IND", "AMEX"},
+        {"ACME", 1, kOk, "STK", "SMART"},
+        {"ES", 5, kOk, "FUT", "GLOBEX"},
+        {"ACME-NYSE", 1, kOk, "STK", "NYSE"},
+        {"ACME", 2, kIbSecurityType, "", ""},
+        {"ACME-NYSE-BOND", 1, kIbSecurityType, "", ""},
+    };
+    for (const Case& c : cases) {
+        TwsContract contract;
+        ASSERT_EQ(CInteractiveBrokersSource::ParseIbSymbol(c.text, c.marketType, contract), c.code) << c.text;
+        if (c.code == kOk) {
+            EXPECT_EQ(contract.securityType, c.type) << c.text;
+            EXPECT_EQ(contract.exchange, c.exchange) << c.text;
+        }
+    }
+}
+
+TEST(InteractiveBrokersSource, HistoryIsAskedBackwardsInPacedChunks)
+{
+    auto shared = std::make_shared<RecordingClient::Shared>();
+    TestIbSource source(1);
+    source.SetClientFactory([shared](TwsHandler&) { return std::make_unique<RecordingClient>(shared); });
+    ASSERT_EQ(source.Start(), kOk);
+
+    // Five-minute bars over 12 days: 5 days, 5 days, then the 2 days left.
+    ASSERT_EQ(source.RequestHistory(Intraday(1, 300, DateTime(2026, 2, 20, 12, 0, 0), DateTime(2026, 3, 4, 12, 0, 0))),
+              kOk);
+    // One-minute bars over 3 hours: the rest, in seconds.
+    ASSERT_EQ(source.RequestHistory(Intraday(2, 60, DateTime(2026, 3, 3, 10, 0, 0), DateTime(2026, 3, 3, 13, 0, 0))),
+              kOk);
+    EXPECT_EQ(source.RequestHistory(Intraday(3, 240, DateTime(2026, 3, 3, 10, 0, 0), DateTime(2026, 3, 3, 13, 0, 0))),
+              kIbInterval);
+    ASSERT_TRUE(eventually([&] { return historyCount(*shared) == 1; }));
+    // A stream's market data is not held back by the history pacing.
+    CStreamRequestArgs stream;
+    stream.symbol = "ACME";
+    stream.dataId = 9;
+    stream.exchange = StockWeek();
+    ASSERT_EQ(source.AddStream(stream), kOk);
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> lock(shared->lock);
+        return shared->marketData.size() == 1;
+    }));
+    EXPECT_EQ(shared->marketData[0], 9 + CInteractiveBrokersSource::kMarketDataIdOffset);
+    FakePeer::Pause(200);
+    EXPECT_EQ(historyCount(*shared), 1u);
+
+    source.clock += 9;
+    FakePeer::Pause(200);
+    EXPECT_EQ(historyCount(*shared), 1u);
+    source.clock += 1;
+    ASSERT_TRUE(eventually([&] { return historyCount(*shared) == 2; }));
+
+    // Each chunk without bars ends with its "finished" marker; the next chunk follows.
+    for (int i = 0; i < 2; ++i) {
+        source.OnHistoricalData(1, "finished-x-y", -1, -1, -1, -1, -1);
+        source.clock += 10;
+        ASSERT_TRUE(eventually([&] { return historyCount(*shared) == static_cast<size_t>(3 + i); }));
+    }
+    source.OnHistoricalData(1, "finished-x-y", -1, -1, -1, -1, -1);
+    EXPECT_EQ(source.recorder.historyReady, std::vector<long>{1});
+    const std::vector<std::pair<long, std::string>> expected = {{1, "5 D"}, {2, "10800 S"}, {1, "5 D"}, {1, "2 D"}};
+    EXPECT_EQ(shared->history, expected);
+}
+
+TEST(InteractiveBrokersSource, TicksBecomeQuotesAndTrades)
+{
+    auto shared = std::make_shared<RecordingClient::Shared>();
+    TestIbSource source(1);
+    source.SetClientFactory([shared](TwsHandler&) { return std::make_unique<RecordingClient>(shared); });
+    ASSERT_EQ(source.Start(), kOk);
+    CStreamRequestArgs stream;
+    stream.symbol = "ACME";
+    stream.dataId = 9;
+    stream.exchange = StockWeek();
+    ASSERT_EQ(source.AddStream(stream), kOk);
+    const long id = 9 + CInteractiveBrokersSource::kMarketDataIdOffset;
+    StreamRecord* record = source.FindFeedStream(9);
+    ASSERT_NE(record, nullptr);
+
+    source.OnTickPrice(id, 1, 10.5);
+    source.OnTickSize(id, 3, 7);
+    EXPECT_EQ(record->bid, 10.5);
+    EXPECT_EQ(record->askSize, 7);
+    EXPECT_TRUE(record->quoteUpdated);
+    source.OnTickPrice(id, 4, 10.75);
+    EXPECT_EQ(record->tickPrice, 10.75);
+    EXPECT_EQ(record->tickVolume, 0);
+    // Cumulative volume in hundreds: the first value is only kept, a rise is one trade.
+    source.OnTickSize(id, 8, 1500);
+    source.OnTickSize(id, 8, 1520);
+    source.OnTickSize(id, 8, 1520);
+    EXPECT_EQ(record->tickVolume, 2000);
+    EXPECT_EQ(record->tickPrice, 10.75);
+    source.OnTickPrice(123, 4, 99); // not a stream id
+    EXPECT_EQ(record->tickPrice, 10.75);
+    EXPECT_EQ(source.recorder.updates.size(), 4u); // two quotes, two trades
+}
+
+TEST(InteractiveBrokersSource, TheSocketClientSendsChunksTenSecondsApartAndReadsTheBars)
+{
+    TwsPeer peer([](const Fields& f, asio::ip::tcp::socket& s) {
+        if (f[0] == "20" && f[1] == "1")
+            TwsPeer::Send(s, {"17",       "1",  "20260302", "20260304", "3",                       //
+                              "20260304", "11", "12",       "10",       "11.5", "40", "11.2", "9", // out of order
+                              "20260302", "10", "11",       "9",        "10.5", "30", "10.2", "9", //
+                              "bad",      "1",  "1",        "1",        "1",    "1",  "1",    "1"});
+    });
+    TestIbSource source(peer.Port());
+    ASSERT_EQ(source.Start(), kOk);
+    ASSERT_EQ(source.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
+    ASSERT_EQ(source.RequestHistory(DailyRequest(2, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
+    ASSERT_TRUE(eventually([&] { return peer.Of(20).size() == 1; }));
+    const Fields first = peer.Of(20)[0];
+    ASSERT_GE(first.size(), 21u);
+    EXPECT_EQ(first[3], "ACME");
+    EXPECT_EQ(first[4], "STK");
+    EXPECT_EQ(first[9], "SMART");
+    EXPECT_EQ(first[15], "20260304 00:00:00 UTC");
+    EXPECT_EQ(first[16], "1 day");
+    EXPECT_EQ(first[17], "2 D");
+    EXPECT_EQ(first[19], "TRADES");
+    EXPECT_EQ(peer.Message(0)[0], "71"); // the client id follows the handshake
+    EXPECT_EQ(peer.Message(0)[2], "7");
+
+    ASSERT_TRUE(eventually([&] { return source.recorder.historyReady.size() == 1; }));
+    const CHistoryRequest* bars = source.FindHistory(1);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->received, 2);
+    EXPECT_EQ(bars->bars[0].date.Value(), DateTime(2026, 3, 2).Value());
+    EXPECT_EQ(bars->bars[0].volume, 3000);
+    EXPECT_EQ(bars->bars[1].close, 11.5);
+
+    FakePeer::Pause(200);
+    EXPECT_EQ(peer.Of(20).size(), 1u); // the second chunk waits for the pacing clock
+    source.clock += 10;
+    ASSERT_TRUE(eventually([&] { return peer.Of(20).size() == 2; }));
+    EXPECT_EQ(peer.Of(20)[1][1], "2");
+}
+
+TEST(InteractiveBrokersSource, NoDataBeforeTheStartFinishesTheRequest)
+{
+    TwsPeer peer([](const Fields& f, asio::ip::tcp::socket& s) {
+        if (f[0] == "20")
+            TwsPeer::Send(s, {"4", "2", f[1], "162",
+                              "Historical Market Data Service error message:HMDS query returned no data: ACME"});
+    });
+    TestIbSource source(peer.Port());
+    ASSERT_EQ(source.Start(), kOk);
+    ASSERT_EQ(source.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
+    ASSERT_TRUE(eventually([&] { return source.recorder.historyReady.size() == 1; }));
+    EXPECT_EQ(source.recorder.CountNotes(-10039), 1);
+    const CHistoryRequest* bars = source.FindHistory(1);
+    ASSERT_NE(bars, nullptr);
+    EXPECT_EQ(bars->received, 0);
+}
+
+TEST(InteractiveBrokersSource, AClosedSocketIsReportedOnceAndEndsTheRequests)
+{
+    TwsPeer peer;
+    TestIbSource source(peer.Port());
+    ASSERT_EQ(source.Start(), kOk);
+    ASSERT_EQ(source.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
+    ASSERT_TRUE(eventually([&] { return peer.Of(20).size() == 1; }));
+    peer.Close();
+    ASSERT_TRUE(eventually([&] { return !source.IsWorkerRunning(); }));
+    ASSERT_EQ(source.recorder.notes.size(), 1u);
+    EXPECT_EQ(source.recorder.notes[0].code, kIbConnectionLost);
+    EXPECT_EQ(source.recorder.notes[0].text, "Socket connection with Trader Workstation is closed.");
+    EXPECT_FALSE(source.IsRequested(1));
+}
+
+TEST(InteractiveBrokersSource, FailuresToConnectAndOversizedFramesAreReported)
+{
+    unsigned short port = 0;
+    {
+        FakePeer gone([](asio::ip::tcp::socket&) {});
+        port = gone.Port();
+        asio::io_context io;
+        asio::ip::tcp::socket s(io);
+        s.connect({asio::ip::make_address_v4("127.0.0.1"), port});
+    }
+    TestIbSource refused(port);
+    ASSERT_EQ(refused.Start(), kOk);
+    ASSERT_TRUE(eventually([&] { return !refused.recorder.notes.empty(); }));
+    EXPECT_EQ(refused.recorder.notes[0].code, kIbConnectFailed);
+    EXPECT_EQ(refused.recorder.notes[0].text,
+              "Connection failed.  Make sure Interactive Brokers Trader Workstation is open and enabled for API.");
+
+    TwsPeer peer([](const Fields& f, asio::ip::tcp::socket& s) {
+        if (f[0] == "20")
+            FakePeer::Write(s, std::string("\x01\x00\x00\x00", 4)); // 16 MiB announced
+    });
+    TestIbSource source(peer.Port());
+    ASSERT_EQ(source.Start(), kOk);
+    ASSERT_EQ(source.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
+    ASSERT_TRUE(eventually([&] { return !source.recorder.notes.empty(); }));
+    EXPECT_EQ(source.recorder.notes[0].code, kIbSystemError);
+    EXPECT_FALSE(source.IsRequested(1));
+}
