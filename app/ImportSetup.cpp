@@ -20,6 +20,7 @@
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/import/ImportSheet.h"
 #include "feeds/iqfeed/IQFeedSource.h"
+#include "feeds/quotesplus/QuotesPlusSource.h"
 #include "feeds/yahoo/YahooSource.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -202,8 +203,9 @@ bool ReadPort(const Profile& profile, const char* name, std::uint16_t& port)
 }
 
 // The source objects of the vendors the program downloads from: the history server (type 7), at
-// the address of its setting, and the IQFeed client (type 4) at the sockets of its profile
-// section. The other vendors' client software does not exist here.
+// the address of its setting, the IQFeed client (type 4) at the sockets of its profile section,
+// and Quotes Plus (type 5), never installed here. The other vendors' client software does not
+// exist here.
 class ProgramDataSources : public DataSourceFactory {
 public:
     ProgramDataSources(CDatabaseManager& pool, Profile& profile) : m_pool(pool), m_profile(profile) {}
@@ -225,11 +227,15 @@ public:
             }
             return std::make_unique<CIQFeedSource>(std::move(settings));
         }
+        // Its vendor's reading library exists only for Windows: the source says it is not installed.
+        if (type == kQuotesPlusSource)
+            return std::make_unique<CQuotesPlusSource>();
         return nullptr;
     }
 
 private:
     static constexpr long kIQFeedSource = 4;
+    static constexpr long kQuotesPlusSource = 5;
     static constexpr long kHistoryServerSource = 7;
     CDatabaseManager& m_pool;
     Profile& m_profile;
