@@ -1,12 +1,15 @@
 #include "app/ImportSetup.h"
 
 #include "app/OrvantaApp.h"
+#include "app/Profile.h"
 #include "app/ProgramDataDialogs.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/frame/MainFrame.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataSourcesTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "database/symboldb/TDBForexSet.h"
 #include "database/symboldb/TDBFuturesSet.h"
@@ -14,7 +17,10 @@
 #include "database/symboldb/TDBSymbolSourcesSet.h"
 #include "database/symboldb/TDBSymbolsSet.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/import/ImportSheet.h"
+#include "feeds/iqfeed/IQFeedSource.h"
+#include "feeds/quotesplus/QuotesPlusSource.h"
 #include "feeds/yahoo/YahooSource.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -22,11 +28,17 @@
 #include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
 
+#include <charconv>
 #include <mutex>
 
 namespace app {
 
 namespace {
+
+constexpr int kSourceImport = -5;
+constexpr std::int32_t kSourceStreams = 0x800;
+constexpr std::int32_t kIntradayBit = 0x10000;
+constexpr std::int32_t kIncludedInStreaming = 0x1;
 
 // The symbol database's names and trading settings, acquired for each look-up (the import asks
 // from its worker as well as from the wizard).
@@ -178,22 +190,55 @@ private:
     CTDBDatabase* m_symbols;
 };
 
+// A port of the profile: 1 to 65535; false for anything else.
+bool ReadPort(const Profile& profile, const char* name, std::uint16_t& port)
+{
+    const std::string text = profile.GetString(kIQFeedSection, name, std::to_string(port));
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535)
+        return false;
+    port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
 // The source objects of the vendors the program downloads from: the history server (type 7), at
-// the address of its setting. The other vendors' client software does not exist here.
+// the address of its setting, the IQFeed client (type 4) at the sockets of its profile section,
+// and Quotes Plus (type 5), never installed here. The other vendors' client software does not
+// exist here.
 class ProgramDataSources : public DataSourceFactory {
 public:
-    explicit ProgramDataSources(CDatabaseManager& pool) : m_pool(pool) {}
+    ProgramDataSources(CDatabaseManager& pool, Profile& profile) : m_pool(pool), m_profile(profile) {}
 
     std::unique_ptr<CDataSource> Create(long type) override
     {
         if (type == kHistoryServerSource)
             return std::make_unique<CYahooSource>(UserSettingKeys::Get(m_pool, UserSettingKeys::kHistoryServer));
+        if (type == kIQFeedSource) {
+            feeds::IQFeedSettings settings;
+            settings.level1Host = m_profile.GetString(kIQFeedSection, kIQFeedLevel1Host, settings.level1Host);
+            settings.historyHost = m_profile.GetString(kIQFeedSection, kIQFeedHistoryHost, settings.historyHost);
+            settings.registrationKey = m_profile.GetString(kIQFeedSection, kIQFeedRegistrationKey);
+            if (!ReadPort(m_profile, kIQFeedLevel1Port, settings.level1Port) ||
+                !ReadPort(m_profile, kIQFeedHistoryPort, settings.historyPort)) {
+                foundation::App().AddMessage(kSourceImport, "The IQFeed port settings are not numbers from 1 to 65535.",
+                                             foundation::kMessageError);
+                return nullptr;
+            }
+            return std::make_unique<CIQFeedSource>(std::move(settings));
+        }
+        // Its vendor's reading library exists only for Windows: the source says it is not installed.
+        if (type == kQuotesPlusSource)
+            return std::make_unique<CQuotesPlusSource>();
         return nullptr;
     }
 
 private:
+    static constexpr long kIQFeedSource = 4;
+    static constexpr long kQuotesPlusSource = 5;
     static constexpr long kHistoryServerSource = 7;
     CDatabaseManager& m_pool;
+    Profile& m_profile;
 };
 
 // The wizard's settings are the program-wide user settings of the function database.
@@ -296,7 +341,28 @@ public:
                                                      notCurrent);
     }
 
+    // On the main thread, after the manager took a stream's update: the panes' tick display and
+    // the open charts.
+    void OnStreamUpdate(long dataId, int bits) override
+    {
+        if (CMainFrame* frame = frameOnMainThread())
+            frame->OnFrameMessage(kFrameStreamUpdate, dataId, bits);
+    }
+    // Streamed bars were written (on a source's thread): the chart windows hear of it on the main
+    // thread, where their list is kept, and reload what changed.
+    void OnStreamedBars(long dataId, foundation::DateTime first, foundation::DateTime last) override
+    {
+        COrvantaApp::PostToMainThread([&app = m_app, dataId, first, last] {
+            if (CMainFrame* frame = app.Frame()) {
+                frame->NotifySeriesChanged(dataId, 0, kNotifyStreamedBars, 0);
+                frame->PostFrameMessage(kFrameApplyPendingUpdates, 0, 0);
+            }
+            (void)first, (void)last;
+        });
+    }
+
 private:
+    static constexpr unsigned kNotifyStreamedBars = 0x20000;
     CMainFrame* frameOnMainThread() { return QtMainThreadDispatcher::IsMainThread() ? m_app.Frame() : nullptr; }
 
     COrvantaApp& m_app;
@@ -307,7 +373,7 @@ private:
 
 struct ImportSetup::Parts {
     Parts(COrvantaApp& app, CDatabaseManager& pool)
-        : lookup(pool), sources(pool), wizard(pool, sources), host(app, wizard)
+        : lookup(pool), sources(pool, app.GetProfile()), wizard(pool, sources), host(app, wizard)
     {
         wizard.SetDataDialogs(&app.DataDialogs());
     }
@@ -360,6 +426,94 @@ bool ImportSetup::RunImportWizard(long groupId)
 {
     CImportManager* manager = Manager();
     return manager && manager->RunImportWizard(groupId);
+}
+
+bool ImportSetup::IsStreaming() const
+{
+    return m_manager && m_manager->IsStreaming();
+}
+
+bool ImportSetup::StartStreaming(bool quiet)
+{
+    CImportManager* manager = Manager();
+    if (!manager)
+        return false;
+    // What the portfolio offers: a configured streaming source, intraday series, marked ones.
+    bool source = true, intraday = true, marked = true;
+    if (CUDBDatabase* portfolio = m_pool.AcquirePortfolioDatabase("App:OBSD", kAcquireCloseOnRelease)) {
+        source = intraday = marked = false;
+        foundation::Guarded([&] {
+            CUDBDataSourcesSet sources(portfolio);
+            sources.Open(kScan);
+            for (; !sources.IsEOF() && !source; sources.MoveNext())
+                source = (sources.m_flags & kSourceStreams) != 0 && sources.IsConfigured();
+        });
+        foundation::Guarded([&] {
+            CUDBDataSet series(portfolio);
+            series.Open(kScan);
+            for (; !series.IsEOF() && !marked; series.MoveNext())
+                if ((series.m_periodFlags & kIntradayBit) != 0) {
+                    intraday = true;
+                    marked = (series.m_flags & kIncludedInStreaming) != 0;
+                }
+        });
+        m_pool.ReleaseDatabase("App:OBSD", portfolio);
+    }
+    if (manager->IsStreaming())
+        return true;
+    CMainFrame* frame = quiet ? nullptr : m_app.Frame();
+    auto& boxes = m_app.Dialogs();
+    if (!source) {
+        if (frame &&
+            boxes.AskYesNo(frame, "Configure Data Sources?",
+                           "Streaming could not be started.\n\nThere are currently no streaming data sources "
+                           "configured.\n\nBefore streaming data into Orvanta, you need to\nsign up for a data "
+                           "service that provides streaming data\nand enter your account information into "
+                           "Orvanta.\n\nWould you like to configure data sources at this time?")) {
+            dialogs::CSourceSelectionDialog dialog(m_app.DataDialogs(), frame);
+            dialog.exec();
+        }
+        return false;
+    }
+    if (!intraday) {
+        if (frame &&
+            boxes.AskYesNo(frame, "Import Historical Data?",
+                           "Streaming could not be started.\n\nThere are currently no intraday data series in "
+                           "your portfolio.\n\nBefore streaming data into Orvanta, you should typically\nimport "
+                           "historical data for the stocks or data you are interested in.\n\nWould you like to "
+                           "import intraday data at this time?"))
+            RunImportWizard(0);
+        return false;
+    }
+    if (!marked) {
+        if (frame)
+            boxes.Tell(frame, "Streaming Could Not Be Started",
+                       "Streaming could not be started.\n\nAll of the intraday data series in this portfolio have had "
+                       "the\noption \"Include in intraday streaming updates\" turned off.\n\nYou can update this "
+                       "setting by selecting \"Data Properties...\"\nfor the data or \"Group Properties...\" for an "
+                       "entire group.");
+        return false;
+    }
+    if (!quiet)
+        foundation::App().AddMessage(kSourceImport, "Processing request to start streaming.", foundation::kMessageInfo);
+    if (manager->StartStreaming(false))
+        return true;
+    if (frame && frame->isVisible())
+        boxes.Warn(
+            frame, "Streaming Could Not Be Started",
+            "Streaming could not be started.\n\nSee the Messages and Alerts Window for more information.\n\nFor "
+            "general help with setting up and using streaming data,\nsee \"Streaming Intraday Data\" in the help "
+            "chapter called\n\"Importing Data into Orvanta\".");
+    return false;
+}
+
+bool ImportSetup::StopStreaming(bool quiet)
+{
+    if (!m_manager)
+        return false;
+    if (!quiet)
+        foundation::App().AddMessage(kSourceImport, "Processing request to stop streaming.", foundation::kMessageInfo);
+    return m_manager->StopStreaming(false, false);
 }
 
 void ImportSetup::OnImportTimer()

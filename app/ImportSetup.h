@@ -15,6 +15,15 @@ namespace app {
 
 class COrvantaApp;
 
+// Where the IQFeed client program listens and the key the vendor issued for the product: values
+// of the profile's "IQFeed" section (defaults: this machine, ports 5009 and 9100, no key).
+inline constexpr const char* kIQFeedSection = "IQFeed";
+inline constexpr const char* kIQFeedLevel1Host = "Level1 Host";
+inline constexpr const char* kIQFeedLevel1Port = "Level1 Port";
+inline constexpr const char* kIQFeedHistoryHost = "History Host";
+inline constexpr const char* kIQFeedHistoryPort = "History Port";
+inline constexpr const char* kIQFeedRegistrationKey = "Registration Key";
+
 // Puts the import in place: the symbol database's names and trading settings for imported
 // symbols, the sink of the import's automation events, and the one import manager, made on first
 // use, whose host is the program (the main frame's import timer, the import wizard, the question
@@ -31,6 +40,10 @@ public:
     // The manager only when it exists (forwarders that only read).
     CImportManager* Existing() { return m_manager.get(); }
     bool RunImportWizard(long groupId);
+    // Starts streaming the marked intraday series, or says why it cannot (quiet: no boxes).
+    bool StartStreaming(bool quiet);
+    bool StopStreaming(bool quiet);
+    bool IsStreaming() const;
     // The program as the manager's host.
     ImportManagerHost& Host();
     void OnImportTimer();

@@ -620,6 +620,11 @@ void CMainFrame::InstallHandlers()
             browser.exec();
         };
     m_handlers[kCmdImportData] = [this] { m_app.RunImportWizard(0); };
+    m_handlers[kCmdStreamIntradayData] = [this] {
+        if (ImportSetup* import = m_app.Import())
+            import->IsStreaming() ? import->StopStreaming(false) : import->StartStreaming(false);
+        UpdateCommandStates();
+    };
     m_handlers[kCmdDefineExchanges] = [this] {
         dialogs::CExchangeSelectionDialog dialog(m_app.DataDialogs(), this);
         dialog.exec();
@@ -849,6 +854,8 @@ bool CMainFrame::IsCommandChecked(int id) const
         return IsPaneVisible(kPaneMessages);
     case kCmdToggleProcessing:
         return m_app.Processing().IsProcessingStopped();
+    case kCmdStreamIntradayData:
+        return m_app.Import() && m_app.Import()->IsStreaming();
     default:
         break;
     }

@@ -468,7 +468,9 @@ short CDataSourceBase::RequestHistory(const CHistoryRequestArgs& args)
     record->mask = args.exchange.weekdayMask;
     record->kind = intraday ? kind : kOrdinaryRequest;
 
-    std::lock_guard<std::recursive_mutex> lock(m_requestLock);
+    // The stream map's lock before the request map's, as AddStream takes them (a vendor thread's
+    // request must not wait for the request lock while holding the stream lock the other way).
+    std::scoped_lock lock(m_sourceLock, m_requestLock);
     // A stream owns its data id: only its own gap fills may request for it.
     if (record->kind == kOrdinaryRequest && IsStreamed(args.dataId))
         return kErrStreamed;

@@ -83,6 +83,14 @@ public:
     {
         (void)periodFlags, (void)sourceType, (void)dataId, (void)stage, (void)notCurrent;
     }
+    // On the main thread, once the manager applied a stream's update (bits: 0x1 a trade, 0x2 a
+    // bid or ask, 0x100 outside the session): the windows show the tick.
+    virtual void OnStreamUpdate(long dataId, int bits) { (void)dataId, (void)bits; }
+    // Streamed bars of the series, from first to last, were written (on the source's thread).
+    virtual void OnStreamedBars(long dataId, foundation::DateTime first, foundation::DateTime last)
+    {
+        (void)dataId, (void)first, (void)last;
+    }
 };
 
 // The one object through which the program imports data: it queues import requests and runs them

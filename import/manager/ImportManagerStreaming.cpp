@@ -512,6 +512,7 @@ void CImportManager::ProcessStreamUpdate(long dataId, int bits)
     }
     if ((bits & kUpdateTrade) != 0)
         noteExchange(dataId, (bits & kUpdateOutsideSession) != 0);
+    m_host->OnStreamUpdate(dataId, bits);
 }
 
 void CImportManager::noteExchange(long dataId, bool closed)
@@ -795,6 +796,7 @@ void CImportManager::StreamingBarDataReady(CDataSource* source, long dataId)
                 database->MarkFieldsForChangedData(dataId, start, latest,
                                                    static_cast<int>(database::kRequestBarsStreamed));
                 App().EndUpdate("C_SBDR", false);
+                m_host->OnStreamedBars(dataId, start, latest);
             }
             App().EndSeriesChange(dataId, 0);
             releaseDatabase("IM:C_SBDR", database);

@@ -18,11 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,6 +49,18 @@ public:
     bool StopImportManager(bool) override { return m_importManagerStops; }
     bool HasPendingProcessing() override { return m_pending; }
     std::string GetRunningTaskText() const override { return m_runningTask; }
+    // Streamed bars tell the task manager of their cluster (from a source's thread).
+    bool BeginStreamingCluster(int periodWord, int dataSource) override
+    {
+        std::lock_guard lock(m_clusterLock);
+        m_clusters.push_back({periodWord, dataSource});
+        return true;
+    }
+    std::vector<std::array<int, 2>> Clusters()
+    {
+        std::lock_guard lock(m_clusterLock);
+        return m_clusters;
+    }
     bool HasTasks() const override { return !m_runningTask.empty(); }
 
     std::string m_runningTask;
@@ -56,6 +70,8 @@ public:
     bool m_startedStopped = false;
     int m_starts = 0;
     int m_taskStops = 0;
+    std::mutex m_clusterLock;
+    std::vector<std::array<int, 2>> m_clusters;
 };
 
 class MemorySecrets : public app::SecretStore {

@@ -59,14 +59,15 @@ TEST_F(ImportInTheProgram, TheImportTimerStopsWhenAWorkerAsks)
     EXPECT_FALSE(Frame().IsTimerRunning(app::CMainFrame::kImportTimer));
 }
 
-// The history server is the one vendor the program has a source for, at the address of its
-// setting: without one the source is refused, with one it is made and kept in its slot.
+// The history server's source is made at the address of its setting: without one it is refused,
+// with one it is made and kept in its slot. IQFeed counts as installed (its client is reached
+// through sockets), Quotes Plus never (its library exists only for Windows).
 TEST_F(ImportInTheProgram, TheHistoryServerSourceIsMadeFromItsSetting)
 {
     CImportManager* manager = m_program->App().Import()->Manager();
     ASSERT_NE(manager, nullptr);
     for (const auto& [type, installed] : std::vector<std::pair<long, bool>>{
-             {0, false}, {1, true}, {2, false}, {5, false}, {6, false}, {7, true}, {9, false}})
+             {0, false}, {1, true}, {2, false}, {4, true}, {5, false}, {6, false}, {7, true}, {9, false}})
         EXPECT_EQ(manager->IsDataSourceInstalled(type), installed) << type;
 
     bool failed = false;

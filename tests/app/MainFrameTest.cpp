@@ -166,17 +166,18 @@ TEST_F(MainFrame, CustomizeToolbarsChangesWhichToolbarsShowAndTheirButtons)
 TEST_F(MainFrame, CommandsOfSubsystemsNotBuiltArePresentButDisabled)
 {
     Frame().UpdateCommandStates();
-    for (int id : {app::kCmdNewChart, app::kCmdNewSpreadsheet, app::kCmdStreamIntradayData, app::kCmdHelpTopics}) {
+    for (int id : {app::kCmdNewChart, app::kCmdNewSpreadsheet, app::kCmdHelpTopics}) {
         QAction* action = Frame().Command(id);
         ASSERT_NE(action, nullptr) << id;
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
         EXPECT_FALSE(Frame().RunCommand(id)) << action->text().toStdString();
     }
-    for (int id : {app::kCmdTogglePortfolioView, app::kCmdToggleAllDockedViews, app::kCmdBrowseWorkDirectory,
-                   app::kCmdCompactPortfolio, app::kCmdRepairPortfolio, app::kCmdCustomizeToolbars,
-                   app::kCmdToggleProcessing, app::kCmdImportFunctions, app::kCmdExportFunctions,
-                   app::kCmdImportQuantiset, app::kCmdImportData, app::kCmdOptions, app::kCmdDefineFunctions,
-                   app::kCmdDefineEntryExitSystems, app::kCmdDefineAlertDefinitions, app::kCmdDefineQuantisets}) {
+    for (int id :
+         {app::kCmdTogglePortfolioView, app::kCmdToggleAllDockedViews, app::kCmdBrowseWorkDirectory,
+          app::kCmdCompactPortfolio, app::kCmdRepairPortfolio, app::kCmdCustomizeToolbars, app::kCmdToggleProcessing,
+          app::kCmdImportFunctions, app::kCmdExportFunctions, app::kCmdImportQuantiset, app::kCmdImportData,
+          app::kCmdOptions, app::kCmdDefineFunctions, app::kCmdDefineEntryExitSystems, app::kCmdDefineAlertDefinitions,
+          app::kCmdDefineQuantisets, app::kCmdStreamIntradayData}) {
         ASSERT_NE(Frame().Command(id), nullptr) << id;
         EXPECT_TRUE(Frame().Command(id)->isEnabled()) << Frame().Command(id)->text().toStdString();
     }

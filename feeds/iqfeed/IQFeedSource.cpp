@@ -1,0 +1,733 @@
+#include "feeds/iqfeed/IQFeedSource.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+using foundation::DateTime;
+using namespace feeds;
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kUnixEpochDays = 25569.0;
+constexpr int kLevel1Block = 1023;
+constexpr int kHistoryBlock = 4095;
+constexpr std::size_t kMaxLineLength = 4096; // a longer unfinished line is dropped, not kept growing
+constexpr int kConnectWaitSteps = 200;
+constexpr auto kConnectWaitStep = std::chrono::milliseconds(100);
+constexpr auto kQueueWait = std::chrono::milliseconds(3000);
+constexpr int kHistoryIdleLimit = 30; // silent receive waits before a transfer is given up
+constexpr std::size_t kLevel1Fields = 49;
+constexpr const char* kEndMessage = "!ENDMSG!";
+constexpr const char* kProduct = "ORVANTA";
+constexpr const char* kProductVersion = "2.1";
+
+const char* const kLostText = "The connection to IQFeed was lost.";
+const char* const kEmptyHistoryText = "Empty history buffer received. Probable connection timeout.";
+const char* const kEmptyStreamText = "Empty streaming buffer received. Probable connection timeout.";
+const char* const kUnknownIdText = "Streaming data was received for an unknown dataID.";
+const char* const kNoHistoryConnectionText = "The history connection to IQFeed could not be made.";
+const char* const kHistorySocketErrorFormat =
+    "Socket error %d during history request. See the help topic on IQFeed for more info.";
+
+std::string trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::vector<std::string_view> splitFields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = line.find(',', start);
+        fields.push_back(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos)
+            return fields;
+        start = comma + 1;
+    }
+}
+
+bool parseNumber(std::string_view text, double& value)
+{
+    const std::string cleaned = trim(text);
+    if (cleaned.empty())
+        return false;
+    const char* begin = cleaned.data();
+    if (*begin == '+')
+        ++begin;
+    const auto [end, error] = std::from_chars(begin, cleaned.data() + cleaned.size(), value);
+    return error == std::errc() && end == cleaned.data() + cleaned.size() && std::isfinite(value);
+}
+
+bool parseDigits(std::string_view text, int& value)
+{
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
+}
+
+// Symbols travel inside the vendor's command lines: a line end, comma or semicolon would end the
+// command early and start another.
+bool isSafeSymbol(const std::string& symbol)
+{
+    return std::none_of(symbol.begin(), symbol.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F || c == ',' || c == ';';
+    });
+}
+
+DateTime fromFeedZone(const DateTime& feedTime, const foundation::TimeZoneInformation& zone)
+{
+    DateTime utc;
+    DateTime local;
+    if (!ZoneTimeToUtc(feedTime, CIQFeedSource::FeedZone(), utc) || !UtcToZoneTime(utc, zone, local))
+        return DateTime::Invalid();
+    return local;
+}
+
+DateTime utcNow()
+{
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return DateTime(kUnixEpochDays + static_cast<double>(ms) / 1000.0 / kSecondsPerDay);
+}
+
+std::string socketErrorText(const char* format, int error)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, format, error);
+    return text;
+}
+
+} // namespace
+
+CIQFeedSource::CIQFeedSource(IQFeedSettings settings, std::unique_ptr<IQFeedClient> client)
+    : m_settings(std::move(settings)), m_client(std::move(client)), m_clock(utcNow)
+{
+}
+
+CIQFeedSource::~CIQFeedSource()
+{
+    Disconnect();
+    if (m_client) {
+        if (m_registered)
+            m_client->RemoveClientApp();
+        m_client->SetCallbackFunction({});
+    }
+}
+
+foundation::TimeZoneInformation CIQFeedSource::FeedZone()
+{
+    foundation::TimeZoneInformation zone;
+    zone.bias = 300;
+    zone.standardBias = 0;
+    zone.daylightBias = -60;
+    zone.daylightDate.month = 3; // the second Sunday of March, 02:00
+    zone.daylightDate.dayOfWeek = 0;
+    zone.daylightDate.day = 2;
+    zone.daylightDate.hour = 2;
+    zone.standardDate.month = 11; // the first Sunday of November, 02:00
+    zone.standardDate.dayOfWeek = 0;
+    zone.standardDate.day = 1;
+    zone.standardDate.hour = 2;
+    return zone;
+}
+
+DateTime CIQFeedSource::LocalNow()
+{
+    return m_clock();
+}
+
+// The clock gives UTC: the exchange's time follows from its zone alone.
+bool CIQFeedSource::LocalToExchangeTime(const DateTime& local, const foundation::TimeZoneInformation& zone,
+                                        DateTime& exchange)
+{
+    return UtcToZoneTime(local, zone, exchange);
+}
+
+int CIQFeedSource::GetMaxHistoryDays(int periodicity) const
+{
+    switch (periodicity) {
+    case kWeekly:
+        return 520;
+    case kMonthly:
+        return 120;
+    case kIntraday:
+        return 200;
+    default:
+        return 3650;
+    }
+}
+
+// ---------------------------------------------------------------- connection
+
+short CIQFeedSource::Initialise(const std::string& user, const std::string& password, int version, int month, int day,
+                                int year, const CDataSourceCallbacks& callbacks)
+{
+    if (IsInitialised())
+        return kOk;
+    short code = CDataSourceBase::Initialise(user, password, version, month, day, year, callbacks);
+    if (code != kOk)
+        return code;
+    m_streamUpdate = callbacks.streamUpdate;
+    m_requestProgress = callbacks.requestProgress;
+    code = Connect(user, password);
+    if (code != kOk)
+        Disconnect(); // a later attempt connects again
+    return code;
+}
+
+short CIQFeedSource::Connect(const std::string& user, const std::string& password)
+{
+    if (!ConnectLevel1()) {
+        // The client program is not running: only its library can start it.
+        if (!m_client)
+            return kErrConnect;
+        if (!m_registered) {
+            if (m_settings.registrationKey.empty())
+                return kErrNotInitialised;
+            m_client->SetAutoLogin(user, password);
+            m_client->SetCallbackFunction([this](int first, int second) { OnClientStatus(first, second); });
+            const int result = m_client->RegisterClientApp(kProduct, m_settings.registrationKey, kProductVersion);
+            if (result != 0)
+                return static_cast<short>(result);
+            m_registered = true;
+        }
+        for (int i = 0; i < kConnectWaitSteps && !m_connected; ++i)
+            std::this_thread::sleep_for(kConnectWaitStep);
+        if (!m_connected || !ConnectLevel1())
+            return kErrConnect;
+    }
+    return ConnectHistory() ? kOk : kErrConnect;
+}
+
+void CIQFeedSource::OnClientStatus(int first, int second)
+{
+    if (first == 0 && second == 0) {
+        m_connected = true;
+        return;
+    }
+    m_connected = false;
+    if (first != 0 && second != 0) {
+        Message(kErrIQFeedLost, -1, std::string(), kLostText);
+        m_registered = false;
+        if (m_client)
+            m_client->RemoveClientApp();
+    }
+}
+
+bool CIQFeedSource::ConnectLevel1()
+{
+    m_level1Lost = false;
+    if (!m_level1.Connect(m_settings.level1Host, m_settings.level1Port))
+        return false;
+    // The client may ask for its key back before it serves the socket.
+    char block[kLevel1Block + 1];
+    const TimedSocket::Result first = m_level1.Receive(block, kLevel1Block);
+    if (first.status == TimedSocket::Status::Data) {
+        const std::string_view text(block, static_cast<std::size_t>(first.count));
+        if (text.find("KEY") != std::string_view::npos) {
+            const auto end = text.find('\n');
+            m_level1.Send(std::string(text.substr(0, end == std::string_view::npos ? text.size() : end + 1)));
+            m_level1.Receive(block, kLevel1Block);
+        }
+    }
+    return true;
+}
+
+bool CIQFeedSource::ConnectHistory()
+{
+    m_historyLost = false;
+    return m_history.Connect(m_settings.historyHost, m_settings.historyPort);
+}
+
+short CIQFeedSource::Disconnect()
+{
+    const short code = CDataSourceBase::Disconnect();
+    StopWorker(m_level1Reader, m_level1);
+    StopWorker(m_historyThread, m_history);
+    {
+        std::lock_guard lock(m_symbolLock);
+        m_symbols.clear();
+    }
+    {
+        std::lock_guard lock(m_queueLock);
+        m_queue.clear();
+    }
+    m_level1.Close();
+    m_history.Close();
+    return code;
+}
+
+// ---------------------------------------------------------------- workers
+
+short CIQFeedSource::StartWorker(Worker& worker, void (CIQFeedSource::*proc)())
+{
+    if (worker.running)
+        return kOk;
+    if (worker.thread.joinable())
+        worker.thread.join();
+    worker.run = true;
+    worker.running = true;
+    try {
+        worker.thread = std::thread([this, &worker, proc] {
+            (this->*proc)();
+            worker.running = false;
+        });
+    } catch (const std::system_error&) {
+        worker.run = false;
+        worker.running = false;
+        return kErrThread;
+    }
+    return kOk;
+}
+
+void CIQFeedSource::StopWorker(Worker& worker, TimedSocket& socket)
+{
+    worker.run = false;
+    if (!worker.thread.joinable())
+        return;
+    // A worker that stops itself (from a callback) only clears its flag.
+    if (worker.thread.get_id() == std::this_thread::get_id())
+        return;
+    socket.Interrupt();
+    {
+        std::lock_guard lock(m_queueLock);
+        m_queueSignalled = true;
+    }
+    m_queueEvent.notify_all();
+    worker.thread.join();
+}
+
+void CIQFeedSource::Level1ReaderProc()
+{
+    std::string pending; // the start of a line whose end has not arrived
+    char block[kLevel1Block];
+    while (m_level1Reader.run) {
+        const TimedSocket::Result r = m_level1.Receive(block, kLevel1Block);
+        if (!m_level1Reader.run)
+            break;
+        if (r.status == TimedSocket::Status::Data) {
+            pending.append(block, static_cast<std::size_t>(r.count));
+            std::size_t start = 0;
+            for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
+                const std::string line = trim(std::string_view(pending).substr(start, end - start));
+                start = end + 1;
+                if (!line.empty())
+                    ProcessLevel1Line(line);
+            }
+            pending.erase(0, start);
+            if (pending.size() > kMaxLineLength)
+                pending.clear();
+        } else if (r.status == TimedSocket::Status::Closed) {
+            m_level1Lost = true;
+            Message(kErrEmptyRead, -1, std::string(), kEmptyStreamText);
+            break;
+        } else if (r.status == TimedSocket::Status::Error && r.error != ETIMEDOUT && r.error != ECONNRESET) {
+            m_level1Lost = true;
+            Message(kErrSocket, -1, std::string(), socketErrorText("Socket error %d during streaming.", r.error));
+            break;
+        }
+    }
+}
+
+void CIQFeedSource::ProcessLevel1Line(const std::string& line)
+{
+    const std::vector<std::string_view> f = splitFields(line);
+    if (f.size() < kLevel1Fields || f[0] != "Q")
+        return;
+    std::lock_guard lock(m_symbolLock);
+    for (const auto& [dataId, symbol] : m_symbols) {
+        if (symbol != f[1])
+            continue;
+        StreamRecord* stream = FindFeedStream(dataId);
+        if (!stream) {
+            Message(kErrUnknownStream, dataId, std::string(), kUnknownIdText);
+            continue;
+        }
+        ++stream->useCount;
+        const std::string time = upper(std::string(f[17]));
+        const DateTime when = ParseLevel1Timestamp(std::string(f[30]), time, stream->zone);
+        if (time.size() == 6 && when.IsValid()) {
+            if (time[5] == 'T') {
+                double price = 0;
+                double size = 0;
+                if (parseNumber(f[3], price) && parseNumber(f[7], size)) {
+                    {
+                        std::lock_guard guard(stream->guard);
+                        stream->tickTime = when;
+                        stream->tickPrice = price;
+                        stream->tickVolume = size;
+                        stream->trade = true;
+                    }
+                    OnTick(*stream, false);
+                }
+            } else {
+                double bid = 0, ask = 0, bidSize = 0, askSize = 0;
+                const bool ok = parseNumber(f[10], bid) && parseNumber(f[11], ask) && parseNumber(f[12], bidSize) &&
+                                parseNumber(f[13], askSize);
+                if (ok) {
+                    std::lock_guard guard(stream->guard);
+                    stream->bidAskTime = when;
+                    stream->bid = bid;
+                    stream->ask = ask;
+                    stream->bidSize = static_cast<long>(bidSize);
+                    stream->askSize = static_cast<long>(askSize);
+                    stream->quoteUpdated = true;
+                }
+            }
+            if (m_streamUpdate)
+                m_streamUpdate(this, dataId);
+        }
+        --stream->useCount;
+    }
+}
+
+DateTime CIQFeedSource::ParseLevel1Timestamp(const std::string& date, const std::string& time,
+                                             const foundation::TimeZoneInformation& zone)
+{
+    int month = 0, day = 0, year = 0, hour = 0, minute = 0;
+    if (date.size() < 10 || time.size() < 5 || !parseDigits(std::string_view(date).substr(0, 2), month) ||
+        !parseDigits(std::string_view(date).substr(3, 2), day) ||
+        !parseDigits(std::string_view(date).substr(6, 4), year) ||
+        !parseDigits(std::string_view(time).substr(0, 2), hour) ||
+        !parseDigits(std::string_view(time).substr(3, 2), minute))
+        return DateTime::Invalid();
+    const DateTime feedTime(year, month, day, hour, minute, 0);
+    if (!feedTime.IsValid())
+        return feedTime;
+    return fromFeedZone(feedTime, zone);
+}
+
+DateTime CIQFeedSource::ParseHistoryTimestamp(const std::string& text, int interval,
+                                              const foundation::TimeZoneInformation& zone)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    const std::string_view t(text);
+    if (t.size() < 19 || !parseDigits(t.substr(0, 4), year) || !parseDigits(t.substr(5, 2), month) ||
+        !parseDigits(t.substr(8, 2), day) || !parseDigits(t.substr(11, 2), hour) ||
+        !parseDigits(t.substr(14, 2), minute) || !parseDigits(t.substr(17, 2), second))
+        return DateTime::Invalid();
+    const DateTime stamp(year, month, day, hour, minute, second);
+    if (!stamp.IsValid() || interval <= 0)
+        return stamp;
+    const DateTime local = fromFeedZone(stamp, zone);
+    if (!local.IsValid())
+        return local;
+    return DateTime(local.Value() - interval / kSecondsPerDay);
+}
+
+// ---------------------------------------------------------------- streams
+
+short CIQFeedSource::AddStream(const CStreamRequestArgs& request)
+{
+    if (!IsInitialised())
+        return kErrNotInitialised;
+    CStreamRequestArgs args = request;
+    args.symbol = upper(trim(request.symbol));
+    if (!isSafeSymbol(args.symbol))
+        return kErrEmptySymbol;
+    if (!m_level1Reader.running && m_level1Lost) {
+        // Streaming starts again after the connection failed: a new connection.
+        StopWorker(m_level1Reader, m_level1);
+        if (!ConnectLevel1())
+            return kErrConnect;
+    }
+    if (StartWorker(m_level1Reader, &CIQFeedSource::Level1ReaderProc) != kOk)
+        return kErrThread;
+    const short code = CDataSourceBase::AddStream(args);
+    if (code != kOk)
+        return code;
+    {
+        std::lock_guard lock(m_symbolLock);
+        m_symbols[args.dataId] = args.symbol;
+        m_level1.Send("w" + args.symbol + "\n");
+    }
+    return StartGapFillTimer();
+}
+
+short CIQFeedSource::RemoveStream(long dataId)
+{
+    if (!IsInitialised())
+        return kErrNotInitialised;
+    if (!IsStreamed(dataId))
+        return kErrUnknownDataId;
+    {
+        std::lock_guard lock(m_symbolLock);
+        const short code = RemoveStreamLocked(dataId);
+        if (code != kOk)
+            return code;
+    }
+    return CDataSourceBase::RemoveStream(dataId);
+}
+
+// Under the symbol lock: forgets the symbol, stops its watch and drops the stream's gap fill.
+short CIQFeedSource::RemoveStreamLocked(long dataId)
+{
+    const auto found = m_symbols.find(dataId);
+    if (found == m_symbols.end())
+        return kErrUnknownDataId;
+    m_level1.Send("r" + found->second + "\n");
+    m_symbols.erase(found);
+    std::lock_guard queueLock(m_queueLock);
+    std::erase_if(m_queue, [dataId](const HistoryCommand& c) { return c.dataId == dataId; });
+    if (m_fillingId != dataId) {
+        const HistoryRecord* request = FindRequest(dataId);
+        if (request && (request->kind == kGapFillRequest || request->kind == kBarRefreshRequest))
+            ReleaseRequest(dataId);
+    }
+    return kOk;
+}
+
+short CIQFeedSource::StopStreaming()
+{
+    if (!IsInitialised())
+        return kErrNotInitialised;
+    StopWorker(m_level1Reader, m_level1);
+    StopAllStreams();
+    return kOk;
+}
+
+void CIQFeedSource::StopAllStreams()
+{
+    if (!IsInitialised())
+        return;
+    StopWorker(m_level1Reader, m_level1);
+    {
+        // One lock order everywhere: the symbol lock, then the queue lock.
+        std::lock_guard lock(m_symbolLock);
+        std::vector<long> ids;
+        for (const auto& entry : m_symbols)
+            ids.push_back(entry.first);
+        for (const long id : ids)
+            RemoveStreamLocked(id);
+        m_symbols.clear();
+    }
+    CDataSourceBase::StopAllStreams();
+}
+
+// ---------------------------------------------------------------- history
+
+short CIQFeedSource::ClearAllRequests()
+{
+    if (!IsInitialised())
+        return kErrNotInitialised;
+    StopWorker(m_historyThread, m_history);
+    {
+        std::lock_guard lock(m_queueLock);
+        m_queue.clear();
+    }
+    return CDataSourceBase::ClearAllRequests();
+}
+
+short CIQFeedSource::RequestHistory(const CHistoryRequestArgs& request)
+{
+    if (!IsInitialised())
+        return kErrNotInitialised;
+    if (!isSafeSymbol(request.ticker))
+        return kErrEmptySymbol;
+    if (StartWorker(m_historyThread, &CIQFeedSource::HistoryThreadProc) != kOk)
+        return kErrThread;
+    const short code = CDataSourceBase::RequestHistory(request);
+    if (code != kOk)
+        return code;
+    HistoryCommand command;
+    command.dataId = request.dataId;
+    if (const HistoryRecord* record = FindRequest(request.dataId))
+        command.line = MakeHistoryCommand(*record, command.expectedLines);
+    {
+        std::lock_guard lock(m_queueLock);
+        m_queue.push_back(std::move(command));
+        m_queueSignalled = true;
+    }
+    m_queueEvent.notify_all();
+    return kOk;
+}
+
+std::string CIQFeedSource::MakeHistoryCommand(const HistoryRecord& request, long& expectedLines)
+{
+    std::string line;
+    if (request.periodicity != kIntraday) {
+        const long n = EstimateBarCountToNow(request.periodicity, request.intervalSeconds, request.start, request.zone);
+        const char* kind = request.periodicity == kWeekly ? "HW" : request.periodicity == kMonthly ? "HN" : "HD";
+        expectedLines = n;
+        return std::string(kind) + "," + request.symbol + "," + std::to_string(n) + ";";
+    }
+    DateTime now = LocalNow();
+    LocalToExchangeTime(now, request.zone, now);
+    long days = static_cast<long>(now.Value() - std::floor(request.start.Value())) + 1;
+    days = std::min<long>(days, GetMaxHistoryDays(kIntraday));
+    const int interval = std::max(request.intervalSeconds, 1);
+    int longest = 0;
+    for (int i = 0; i < 7; ++i)
+        if ((request.mask & (1 << i)) != 0)
+            longest = std::max(longest, request.closeSeconds[static_cast<size_t>(i)] -
+                                            request.openSeconds[static_cast<size_t>(i)]);
+    expectedLines = days * (static_cast<long>(longest / static_cast<double>(interval) + 1) + 2);
+    return "HM," + request.symbol + "," + std::to_string(days) + "," + std::to_string(interval / 60) + ";";
+}
+
+void CIQFeedSource::HistoryThreadProc()
+{
+    while (m_historyThread.run) {
+        {
+            std::unique_lock lock(m_queueLock);
+            m_queueEvent.wait_for(lock, kQueueWait, [this] { return m_queueSignalled || !m_historyThread.run; });
+            m_queueSignalled = false;
+        }
+        while (m_historyThread.run) {
+            HistoryCommand command;
+            HistoryRecord* request = nullptr;
+            {
+                std::lock_guard lock(m_queueLock);
+                if (m_queue.empty())
+                    break;
+                command = std::move(m_queue.front());
+                m_queue.pop_front();
+                request = FindRequest(command.dataId);
+                if (!request)
+                    continue;
+                if (request->kind != kOrdinaryRequest && !IsStreamed(command.dataId)) {
+                    ReleaseRequest(command.dataId); // the gap fill of a stream that has gone
+                    continue;
+                }
+                m_fillingId = command.dataId;
+                request->inProgress = true;
+            }
+            RunHistoryCommand(command, *request);
+            std::lock_guard lock(m_queueLock);
+            m_fillingId = 0;
+        }
+    }
+}
+
+void CIQFeedSource::RunHistoryCommand(const HistoryCommand& command, HistoryRecord& request)
+{
+    ReadHistoryReply(command, request);
+    if (!m_historyThread.run)
+        return;
+    auto& bars = request.bars.bars;
+    const auto received = static_cast<std::ptrdiff_t>(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max<long>(request.bars.received, 0)), bars.size()));
+    std::stable_sort(bars.begin(), bars.begin() + received,
+                     [](const CStreamBar& a, const CStreamBar& b) { return a.date.Value() < b.date.Value(); });
+    if (request.periodicity == kIntraday)
+        FinishRequest(request);
+    else
+        CompleteRequest(request);
+}
+
+void CIQFeedSource::ReadHistoryReply(const HistoryCommand& command, HistoryRecord& request)
+{
+    if (command.line.empty())
+        return;
+    // A connection that failed is made again for the next request, so that a reply that came
+    // late is never read as the next request's.
+    const auto lose = [this](short code, const std::string& text, long dataId) {
+        m_historyLost = true;
+        m_history.Close();
+        Message(code, dataId, std::string(), text);
+    };
+    if ((m_historyLost || !m_history.IsOpen()) && !ConnectHistory()) {
+        lose(kErrConnect, kNoHistoryConnectionText, command.dataId);
+        return;
+    }
+    if (!m_history.Send(command.line)) {
+        lose(kErrSocket, socketErrorText(kHistorySocketErrorFormat, m_history.SendError()), command.dataId);
+        return;
+    }
+    std::string buffer;
+    long total = 0;
+    float reported = 0;
+    int idle = 0;
+    char block[kHistoryBlock];
+    bool ended = false;
+    while (m_historyThread.run && !ended) {
+        const TimedSocket::Result r = m_history.Receive(block, kHistoryBlock);
+        if (r.status == TimedSocket::Status::Data) {
+            idle = 0;
+            buffer.append(block, static_cast<std::size_t>(r.count));
+            ended = buffer.find(kEndMessage) != std::string::npos;
+            total += ParseHistoryLines(buffer, request);
+            if (command.expectedLines > 0) {
+                const float progress =
+                    std::min(100.0f, static_cast<float>(total) / static_cast<float>(command.expectedLines) * 100.0f);
+                if (progress - reported >= 1.0f || progress == 100.0f) {
+                    reported = progress;
+                    Progress(command.dataId, progress);
+                }
+            }
+        } else if (r.status == TimedSocket::Status::Closed) {
+            lose(kErrEmptyRead, kEmptyHistoryText, command.dataId);
+            return;
+        } else if (r.status == TimedSocket::Status::TimedOut ||
+                   (r.status == TimedSocket::Status::Error && r.error == ETIMEDOUT)) {
+            if (++idle >= kHistoryIdleLimit) {
+                lose(kErrEmptyRead, kEmptyHistoryText, command.dataId);
+                return;
+            }
+        } else if (r.status == TimedSocket::Status::Error) {
+            lose(kErrSocket, socketErrorText(kHistorySocketErrorFormat, r.error), command.dataId);
+            return;
+        }
+    }
+}
+
+long CIQFeedSource::ParseHistoryLines(std::string& buffer, HistoryRecord& request)
+{
+    long lines = 0;
+    std::size_t start = 0;
+    for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n', start)) {
+        const std::string line = trim(std::string_view(buffer).substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line == kEndMessage)
+            continue;
+        ParseHistoryLine(line, request);
+        ++lines;
+    }
+    buffer.erase(0, start);
+    if (buffer.size() > kMaxLineLength)
+        buffer.clear();
+    return lines;
+}
+
+void CIQFeedSource::ParseHistoryLine(const std::string& line, HistoryRecord& request)
+{
+    const bool intraday = request.periodicity == kIntraday;
+    const std::vector<std::string_view> f = splitFields(line);
+    if (f.size() < (intraday ? 7u : 6u) || request.bars.received >= kMaxExpectedBars)
+        return;
+    const DateTime when =
+        ParseHistoryTimestamp(std::string(f[0]), intraday ? request.intervalSeconds : 0, request.zone);
+    double high = 0, low = 0, open = 0, close = 0, volume = 0;
+    if (!when.IsValid() || !parseNumber(f[1], high) || !parseNumber(f[2], low) || !parseNumber(f[3], open) ||
+        !parseNumber(f[4], close) || !parseNumber(f[intraday ? 6 : 5], volume))
+        return;
+    AddHistoricalBar(request, when, open, high, low, close, volume, 0);
+}
+
+void CIQFeedSource::Progress(long dataId, float percent)
+{
+    if (m_requestProgress)
+        m_requestProgress(dataId, percent);
+}
