@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <memory>
 #include <mutex>
+#include <strings.h>
 
 namespace platform {
 
@@ -40,19 +42,71 @@ bool isLoopback(const std::string& host)
 struct Sink {
     std::string* body;
     std::size_t cap;
+    const std::function<bool(const char*, std::size_t)>* onBody;
+    CURL* curl;
     bool overflowed = false;
+    bool stopped = false;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user)
 {
     auto* sink = static_cast<Sink*>(user);
     const size_t n = size * count;
+    if (*sink->onBody) {
+        // The body of a refusal is not the stream the caller waits for; a redirect's is dropped.
+        long status = 0;
+        curl_easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 300 && status < 400)
+            return n;
+        if (status < 400 && (*sink->onBody)(data, n))
+            return n;
+        sink->stopped = true;
+        return 0;
+    }
     if (sink->body->size() + n > sink->cap) {
         sink->overflowed = true;
         return 0; // stops the transfer
     }
     sink->body->append(data, n);
     return n;
+}
+
+// Keeps the header fields of the reply being read; a new status line (a redirect or an interim
+// reply) starts them afresh.
+size_t writeHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* headers = static_cast<std::vector<std::pair<std::string, std::string>>*>(user);
+    const size_t n = size * count;
+    std::string line(data, n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) {
+        headers->clear();
+        return n;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string::npos || headers->size() >= HttpResponse::kMaxHeaders)
+        return n;
+    std::string value = line.substr(colon + 1);
+    const auto first = value.find_first_not_of(" \t");
+    value = first == std::string::npos ? std::string() : value.substr(first);
+    headers->emplace_back(line.substr(0, colon), value);
+    return n;
+}
+
+struct Progress {
+    const std::function<bool()>* keepGoing;
+    bool stopped = false;
+};
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* progress = static_cast<Progress*>(user);
+    if (*progress->keepGoing && !(*progress->keepGoing)()) {
+        progress->stopped = true;
+        return 1;
+    }
+    return 0;
 }
 
 void initialiseOnce()
@@ -76,21 +130,63 @@ bool HttpClient::IsAllowedUrl(const std::string& url)
     return parts.scheme == "https" || (parts.scheme == "http" && isLoopback(parts.host));
 }
 
+std::string HttpClient::EncodeQueryValue(const std::string& text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+bool HttpResponse::Header(const std::string& name, std::string& value) const
+{
+    for (const auto& [field, text] : headers)
+        if (strcasecmp(field.c_str(), name.c_str()) == 0) {
+            value = text;
+            return true;
+        }
+    return false;
+}
+
 bool HttpClient::Get(const std::string& url, HttpResponse& response) const
 {
-    return Transfer(url, nullptr, std::string(), response);
+    return Transfer(url, nullptr, std::string(), HttpRequest{}, response);
 }
 
 bool HttpClient::Post(const std::string& url, const std::string& body, const std::string& contentType,
                       HttpResponse& response) const
 {
-    return Transfer(url, &body, contentType, response);
+    return Transfer(url, &body, contentType, HttpRequest{}, response);
+}
+
+bool HttpClient::Get(const std::string& url, const HttpRequest& request, HttpResponse& response) const
+{
+    return Transfer(url, nullptr, std::string(), request, response);
+}
+
+bool HttpClient::Post(const std::string& url, const std::string& body, const std::string& contentType,
+                      const HttpRequest& request, HttpResponse& response) const
+{
+    return Transfer(url, &body, contentType, request, response);
 }
 
 bool HttpClient::Transfer(const std::string& url, const std::string* body, const std::string& contentType,
-                          HttpResponse& response) const
+                          const HttpRequest& request, HttpResponse& response) const
 {
     response = HttpResponse{};
+    for (const std::string& line : request.headers)
+        if (line.find_first_of("\r\n") != std::string::npos || line.find(':') == std::string::npos) {
+            response.error = "A request header is not one line.";
+            return false;
+        }
     UrlParts first;
     if (!IsAllowedUrl(url) || !splitUrl(url, first)) {
         response.error = "The address is not allowed: only https addresses can be fetched.";
@@ -104,7 +200,9 @@ bool HttpClient::Transfer(const std::string& url, const std::string* body, const
             return false;
         }
         response.body.clear();
-        Sink sink{&response.body, m_limits.maxBodyBytes};
+        response.headers.clear();
+        Sink sink{&response.body, m_limits.maxBodyBytes, &request.onBody, curl.get()};
+        Progress progress{&request.keepGoing};
         curl_slist* headers = nullptr;
         curl_easy_setopt(curl.get(), CURLOPT_URL, current.c_str());
         curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "https,http");
@@ -112,22 +210,42 @@ bool HttpClient::Transfer(const std::string& url, const std::string* body, const
         curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, m_limits.connectSeconds);
-        curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, m_limits.totalSeconds);
+        // A body streamed to the caller runs for as long as the caller wants it.
+        curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, request.onBody ? 0L : m_limits.totalSeconds);
         curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, writeBody);
         curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, writeHeader);
+        curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &response.headers);
+        if (request.keepGoing) {
+            curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, onProgress);
+            curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &progress);
+            curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+        }
         if (body) {
             curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body->data());
             curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-            if (!contentType.empty()) {
+            if (!contentType.empty())
                 headers = curl_slist_append(headers, ("Content-Type: " + contentType).c_str());
-                curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
-            }
         }
+        for (const std::string& line : request.headers) {
+            // curl sends a field with an empty value when it ends in ";" rather than ":".
+            std::string field = line;
+            if (field.back() == ':')
+                field.back() = ';';
+            headers = curl_slist_append(headers, field.c_str());
+        }
+        if (headers)
+            curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
         const CURLcode code = curl_easy_perform(curl.get());
         curl_slist_free_all(headers);
         if (sink.overflowed) {
             response.error = "The reply is larger than allowed.";
+            return false;
+        }
+        if (sink.stopped || progress.stopped) {
+            curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.status);
+            response.error = "The transfer was stopped.";
             return false;
         }
         if (code != CURLE_OK) {

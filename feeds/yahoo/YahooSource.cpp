@@ -55,22 +55,6 @@ bool isCsvDataLine(const std::string& line)
     return dashes == 2 || (dashes == 0 && count(first, '/') == 2);
 }
 
-// Percent-encodes everything but the unreserved characters, so a symbol is only ever a value.
-std::string encodeQueryValue(const std::string& text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
 // The date field of a data line; false for a malformed field, valid = false for a date that
 // does not exist.
 bool parseDate(const std::string& field, DateTime& date, bool& valid)
@@ -157,7 +141,7 @@ std::string CYahooSource::BuildHistoryUrl(const std::string& symbol, int periodi
     char query[160];
     std::snprintf(query, sizeof query, "&a=%d&b=%d&c=%d&d=%d&e=%d&f=%d&g=%c&ignore=.csv", start.GetMonth() - 1,
                   start.GetDay(), start.GetYear(), end.GetMonth() - 1, end.GetDay(), end.GetYear(), letter);
-    return m_baseUrl + "table.csv?s=" + encodeQueryValue(symbol) + query;
+    return m_baseUrl + "table.csv?s=" + platform::HttpClient::EncodeQueryValue(symbol) + query;
 }
 
 short CYahooSource::OpenHistoryUrl(const std::string& url, std::string& body) const
