@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
 
@@ -55,6 +57,38 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
+std::string trimmed(std::string text)
+{
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!text.empty() && blank(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    const auto first = std::find_if_not(text.begin(), text.end(), [&](char c) { return blank(c); });
+    return std::string(first, text.end());
+}
+
+// Header lines of each reply of a transfer; a status line starts the list afresh, so that the
+// list holds the final reply's fields only.
+size_t readHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* headers = static_cast<std::vector<std::pair<std::string, std::string>>*>(user);
+    const size_t n = size * count;
+    const std::string line(data, n);
+    if (line.rfind("HTTP/", 0) == 0) {
+        headers->clear();
+        return n;
+    }
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos && headers->size() < 256)
+        headers->emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    return n;
+}
+
+int checkStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* stop = static_cast<const std::function<bool()>*>(user);
+    return (*stop)() ? 1 : 0;
+}
+
 void initialiseOnce()
 {
     static std::once_flag once;
@@ -74,6 +108,21 @@ bool HttpClient::IsAllowedUrl(const std::string& url)
     if (!splitUrl(url, parts))
         return false;
     return parts.scheme == "https" || (parts.scheme == "http" && isLoopback(parts.host));
+}
+
+bool HttpResponse::FindHeader(const std::string& name, std::string& value) const
+{
+    const auto same = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    for (const auto& [key, text] : headers)
+        if (same(key, name)) {
+            value = text;
+            return true;
+        }
+    return false;
 }
 
 bool HttpClient::Get(const std::string& url, HttpResponse& response) const
@@ -104,6 +153,7 @@ bool HttpClient::Transfer(const std::string& url, const std::string* body, const
             return false;
         }
         response.body.clear();
+        response.headers.clear();
         Sink sink{&response.body, m_limits.maxBodyBytes};
         curl_slist* headers = nullptr;
         curl_easy_setopt(curl.get(), CURLOPT_URL, current.c_str());
@@ -116,6 +166,17 @@ bool HttpClient::Transfer(const std::string& url, const std::string* body, const
         curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, writeBody);
         curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, readHeader);
+        curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &response.headers);
+        if (m_limits.lowSpeedSeconds > 0) {
+            curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
+        }
+        if (m_limits.stopRequested) {
+            curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, checkStop);
+            curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &m_limits.stopRequested);
+            curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+        }
         if (body) {
             curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body->data());
             curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));

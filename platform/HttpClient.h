@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -10,6 +13,12 @@ struct HttpResponse {
     long status = 0;   // the HTTP status, 0 when no reply arrived
     std::string body;  // at most the client's body cap
     std::string error; // why the transfer failed, empty on success
+    // Header fields of the final reply, in arrival order (name, value without surrounding blanks).
+    std::vector<std::pair<std::string, std::string>> headers;
+
+    // The first header field of that name (names compare without regard to case); false when the
+    // reply has none.
+    bool FindHeader(const std::string& name, std::string& value) const;
 };
 
 // Limits of every transfer of a client.
@@ -18,6 +27,9 @@ struct HttpLimits {
     long totalSeconds = 120;              // for the whole transfer
     std::size_t maxBodyBytes = 64u << 20; // a longer reply fails
     int maxRedirects = 5;                 // only ever to the same host
+    long lowSpeedSeconds = 0;             // not 0: a transfer that stalls this long fails
+    // Polled while a transfer runs; answering true stops it (the transfer then fails).
+    std::function<bool()> stopRequested;
 };
 
 // The program's one HTTP client (libcurl): https only, with certificates verified; plain http is
