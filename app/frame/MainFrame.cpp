@@ -1,5 +1,7 @@
 #include "app/frame/MainFrame.h"
 
+#include "app/ServiceSetup.h"
+
 #include "app/DialogServices.h"
 #include "app/ImportSetup.h"
 #include "app/LowerLayerServices.h"
@@ -620,6 +622,7 @@ void CMainFrame::InstallHandlers()
             browser.exec();
         };
     m_handlers[kCmdImportData] = [this] { m_app.RunImportWizard(0); };
+    m_handlers[kCmdUpdateSolutionService] = [this] { m_app.Service().UpdateSolutionService(this); };
     m_handlers[kCmdDefineExchanges] = [this] {
         dialogs::CExchangeSelectionDialog dialog(m_app.DataDialogs(), this);
         dialog.exec();
@@ -750,6 +753,8 @@ bool CMainFrame::IsCommandEnabled(int id) const
         return m_app.IsWorkDirectoryOpen() && m_app.Pool();
     case kCmdImportData:
         return m_app.IsWorkDirectoryOpen() && m_app.Import() && !m_app.AreManagersStopped();
+    case kCmdUpdateSolutionService:
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && !m_app.AreManagersStopped();
     case kCmdExportQuantiset:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool();
     case kCmdToggleProcessing:
