@@ -13,6 +13,7 @@
 #include "app/ProgramProcessing.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SecretStore.h"
+#include "app/ServiceSetup.h"
 #include "app/ShellServices.h"
 #include "app/SoundPlayer.h"
 #include "app/frame/FrameHosts.h"
@@ -309,6 +310,7 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
 COrvantaApp::~COrvantaApp()
 {
     ExitInstance();
+    m_solutionService.reset();
     m_helpViewer.reset();
     m_processing->DetachWindows();
     m_frame.reset();
@@ -543,7 +545,7 @@ bool COrvantaApp::StopManagers(bool temporary, bool quiet, std::string* reason)
         // A temporary stop leaves the later managers running once one refused.
         aborting = temporary;
     };
-    if (!m_processing->StopSolutionService())
+    if (!m_processing->StopSolutionService() || (m_solutionService && !m_solutionService->Stop()))
         failed("Solution Service");
     step();
     if (!aborting && (!m_processing->StopImportManager(temporary) || (m_import && !m_import->Shutdown(temporary))))
@@ -1192,6 +1194,17 @@ int COrvantaApp::RunMigrateDialog(const std::string& folder)
 LibraryLoadConsent& COrvantaApp::LibraryConsent()
 {
     return *m_helpers->libraryConsent;
+}
+
+} // namespace app
+
+namespace app {
+
+SolutionService& COrvantaApp::Service()
+{
+    if (!m_solutionService)
+        m_solutionService = std::make_unique<SolutionService>(*this);
+    return *m_solutionService;
 }
 
 } // namespace app

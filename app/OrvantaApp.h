@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/DialogServices.h"
 #include "app/CommandLine.h"
-#include "app/ProcessingControl.h"
+#include "app/DialogServices.h"
 #include "app/LocaleFormats.h"
+#include "app/ProcessingControl.h"
 #include "app/WorkDirectoryLock.h"
 
 #include <QObject>
@@ -32,6 +32,7 @@ class LowerLayerServices;
 class FieldModelSetup;
 class ImportSetup;
 class FrameHosts;
+class SolutionService;
 class ProcessingControl;
 class ProgramDataDialogs;
 class Profile;
@@ -149,6 +150,8 @@ public:
     // The consent asked before a library Orvanta did not install is loaded.
     LibraryLoadConsent& LibraryConsent();
     ProcessingControl& Processing() { return *m_processing; }
+    // The solution service, made on first use.
+    SolutionService& Service();
     AppSettings& Settings() { return *m_settings; }
     const LocaleFormats& Formats() const { return m_formats; }
     ShellServices& Services() { return *m_services; }
@@ -210,6 +213,7 @@ private:
     bool m_automationServer = false;
     // The frame's welcome screen, workspace file and start-of-day tasks (outlive the frame).
     std::unique_ptr<FrameHosts> m_frameHosts;
+    std::unique_ptr<SolutionService> m_solutionService;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<HelpViewer> m_helpViewer;
     WelcomeScreenHost* m_welcome = nullptr;

@@ -1,5 +1,7 @@
 #include "app/ProgramDataDialogs.h"
 
+#include "app/ServiceSetup.h"
+
 #include "app/AppSettings.h"
 #include "app/ImportSetup.h"
 #include "app/OrvantaApp.h"
@@ -17,6 +19,11 @@
 #include <QProcess>
 
 namespace app {
+
+void ProgramDataDialogs::UpdateSolutionService()
+{
+    m_app.Service().UpdateSolutionService(nullptr);
+}
 
 // The frame's notices handed to an open data-series or group sheet.
 class ProgramDataDialogs::ListenerWindow : public CNotificationWindow {

@@ -24,6 +24,7 @@ public:
     dialogs::DialogServices& Dialogs() override;
     void ShowHelp(const std::string& topic) override;
     bool OpenWebPage(const std::string& address) override;
+    void UpdateSolutionService() override;
     bool StartProgram(const std::string& path, const std::string& workingFolder) override;
     std::string GetInstallDirectory() const override;
     std::string GetWorkDirectory() const override;

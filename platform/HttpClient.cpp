@@ -210,6 +210,10 @@ bool HttpClient::Transfer(const std::string& url, const std::string* body, const
         curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, m_limits.connectSeconds);
+        if (m_limits.lowSpeedSeconds > 0) {
+            curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
+        }
         // A body streamed to the caller runs for as long as the caller wants it.
         curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, request.onBody ? 0L : m_limits.totalSeconds);
         curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);

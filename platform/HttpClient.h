@@ -40,6 +40,7 @@ struct HttpLimits {
     long totalSeconds = 120;              // for the whole transfer
     std::size_t maxBodyBytes = 64u << 20; // a longer reply fails
     int maxRedirects = 5;                 // only ever to the same host
+    long lowSpeedSeconds = 0;             // not 0: a transfer that stalls this long fails
 };
 
 // The program's one HTTP client (libcurl): https only, with certificates verified; plain http is

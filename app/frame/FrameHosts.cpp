@@ -4,6 +4,7 @@
 #include "app/DialogServices.h"
 #include "app/OrvantaApp.h"
 #include "app/ProcessingControl.h"
+#include "app/ServiceSetup.h"
 #include "app/ShellServices.h"
 #include "app/frame/ChartWindow.h"
 #include "app/frame/FrameCommands.h"
@@ -19,6 +20,8 @@
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
+#include "dialogs/service/ServiceReminderDialog.h"
 #include "foundation/Guarded.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
@@ -233,15 +236,34 @@ public:
             foundation::Guarded([&] { m_portfolio->CheckSizeAndRemindCompact(true, false); });
     }
 
-    // The solution service is not part of this build: with no group to look at, it is never
-    // due and nobody is asked to sign up for a service that is not there.
-    bool HasServiceAccount() override { return true; }
-    std::optional<QDate> ActiveSolutionsLastDate() override { return std::nullopt; }
+    bool HasServiceAccount() override { return m_app.Service().IsRegistered(); }
+    // The latest last date of the "Active Solutions" group.
+    std::optional<QDate> ActiveSolutionsLastDate() override
+    {
+        std::optional<QDate> date;
+        if (m_portfolio)
+            foundation::Guarded([&] {
+                const long group = m_portfolio->GetServiceGroupId(1, false);
+                if (group == 0)
+                    return;
+                CUDBGroupsSet set(m_portfolio);
+                set.SetFilterId(CUDBGroupsTable::kGroupID, group);
+                set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
+                if (!set.IsEOF() && set.m_latestLast.IsValid() && set.m_latestLast.Value() != 0.0) {
+                    const foundation::DateTime& last = set.m_latestLast;
+                    date = QDate(last.GetYear(), last.GetMonth(), last.GetDay());
+                }
+                set.Close();
+            });
+        return date;
+    }
     ReminderAnswer RunServiceReminder(const std::string& caption, const std::string& text) override
     {
-        return {m_dialogs.AskYesNo(&m_frame, caption, text), false};
+        dialogs::CServiceReminderDialog reminder(caption, text, &m_frame);
+        const bool yes = reminder.exec() == QDialog::Accepted;
+        return {yes, reminder.DoNotShowAgain()};
     }
-    void UpdateSolutionService() override {}
+    void UpdateSolutionService() override { m_app.Service().UpdateSolutionService(&m_frame); }
 
     // Without a message manager or a database nothing waits.
     long CountMessages(bool checked) override

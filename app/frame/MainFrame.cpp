@@ -1,5 +1,7 @@
 #include "app/frame/MainFrame.h"
 
+#include "app/ServiceSetup.h"
+
 #include "app/DialogServices.h"
 #include "app/ImportSetup.h"
 #include "app/LowerLayerServices.h"
@@ -625,6 +627,7 @@ void CMainFrame::InstallHandlers()
             import->IsStreaming() ? import->StopStreaming(false) : import->StartStreaming(false);
         UpdateCommandStates();
     };
+    m_handlers[kCmdUpdateSolutionService] = [this] { m_app.Service().UpdateSolutionService(this); };
     m_handlers[kCmdDefineExchanges] = [this] {
         dialogs::CExchangeSelectionDialog dialog(m_app.DataDialogs(), this);
         dialog.exec();
@@ -755,6 +758,8 @@ bool CMainFrame::IsCommandEnabled(int id) const
         return m_app.IsWorkDirectoryOpen() && m_app.Pool();
     case kCmdImportData:
         return m_app.IsWorkDirectoryOpen() && m_app.Import() && !m_app.AreManagersStopped();
+    case kCmdUpdateSolutionService:
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && !m_app.AreManagersStopped();
     case kCmdExportQuantiset:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool();
     case kCmdToggleProcessing:

@@ -1,5 +1,7 @@
 #include "app/frame/PortfolioPane.h"
 
+#include "app/ServiceSetup.h"
+
 #include "app/OrvantaApp.h"
 #include "app/ProgramDataDialogs.h"
 #include "app/ShellServices.h"
@@ -17,6 +19,11 @@
 #include <QInputDialog>
 
 namespace app {
+
+void PortfolioPaneServices::UpdateSolutionService()
+{
+    m_app.Service().UpdateSolutionService(&m_frame);
+}
 
 // ---- services ----
 

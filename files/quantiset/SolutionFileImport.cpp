@@ -258,7 +258,7 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
         in.clear();
         in.seekg(start);
         if (scanned && !libraries.empty()) {
-            auto* confirmation = GetLibraryConfirmation();
+            auto* confirmation = m_libraries ? m_libraries : GetLibraryConfirmation();
             if (!confirmation || !confirmation->ConfirmLibraries(fileName, libraries))
                 fail("The file carries libraries, which were not accepted.");
             else

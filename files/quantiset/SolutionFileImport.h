@@ -43,6 +43,9 @@ public:
 
     // The dialog for clashing names when quiet is false (not owned); without one a clash cancels.
     void SetDuplicateQuestion(SolutionDuplicateQuestion* question) { m_question = question; }
+    // Who decides on embedded libraries for this import alone (not owned); without one the
+    // program's installed question decides.
+    void SetLibraryConfirmation(LibraryConfirmation* confirmation) { m_libraries = confirmation; }
 
     // The new quantiset's id; 0 when cancelled (or skipped by the user); -1 on failure with the
     // reason in messageText. On success messageText is empty or lists renamed functions.
@@ -58,6 +61,7 @@ private:
     CMDBDatabase& m_database;
     CDatabaseManager* m_pool;
     SolutionDuplicateQuestion* m_question = nullptr;
+    LibraryConfirmation* m_libraries = nullptr;
     std::int32_t m_lastImportedDefId = 0;
 };
 

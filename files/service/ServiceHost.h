@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+
+class CMDBDatabase;
+class CServiceManager;
+class CUDBDatabase;
+
+namespace files {
+
+// What the solution service needs of the program above it: databases from the pool, the profile,
+// the keyring, the user settings, the service's address and the few windows it opens. The
+// program implements it in app/; tests give a small one.
+class ServiceHost {
+public:
+    virtual ~ServiceHost() = default;
+
+    // ---- databases (null when there is none) ----
+    virtual CUDBDatabase* AcquirePortfolio(const std::string& tag) = 0;
+    virtual CMDBDatabase* AcquireFunctions(const std::string& tag) = 0;
+    virtual void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) = 0;
+    virtual void ReleaseFunctions(const std::string& tag, CMDBDatabase* database) = 0;
+
+    // ---- profile ("Settings" section) and keyring ----
+    virtual std::string GetProfileText(const std::string& key) = 0;
+    virtual void SetProfileText(const std::string& key, const std::string& value) = 0;
+    // The service account's e-mail address and password in the keyring; false when none.
+    virtual bool ReadServiceSecret(std::string& email, std::string& password) = 0;
+    virtual bool WriteServiceSecret(const std::string& email, const std::string& password) = 0;
+
+    // ---- user settings ----
+    virtual std::string GetSetting(const std::string& key, const std::string& defaultValue) = 0;
+    virtual void SetSetting(const std::string& key, const std::string& value) = 0;
+
+    // ---- where the service is ----
+    // The service's folder address, ending with "/"; empty when none is configured.
+    virtual std::string BaseUrl() = 0;
+    // The folder that downloads go to, ending with "/".
+    virtual std::string DownloadFolder() = 0;
+    // The values that identify this installation to the server (sn, pl, ed).
+    virtual std::string MachineValue(char which) = 0;
+    // The hex text of the Ed25519 public key that the service's libraries are signed with.
+    virtual std::string PublisherKey() = 0;
+
+    // ---- user interface (called on the main thread only) ----
+    virtual bool IsMainThread() const = 0;
+    // Shows a service error box (caption "Solution Service Error"); only when a user can see it.
+    virtual void ShowError(const std::string& text) = 0;
+    // Lets queued main-thread work run while the main thread waits for the worker.
+    virtual void ProcessEvents() {}
+    virtual void SelectServiceGroup(long groupId) { (void)groupId; }
+    // Runs the sign-up wizard over the main window, working on the engine.
+    virtual void RunSignupWizard(CServiceManager& engine) { (void)engine; }
+};
+
+} // namespace files

@@ -1,0 +1,173 @@
+// The solution service's update against a fake server: the plan, the downloads with their
+// version line, the applied data and notes, a second update that finds nothing due, and a stop
+// during a slow download.
+
+#include "FakeServiceServer.h"
+#include "ServiceFixture.h"
+
+#include "database/portfolio/tables/UDBSeriesTable.h"
+
+#include <chrono>
+
+namespace servicetest {
+namespace {
+
+const std::string kTag = "VERSION: \"V1\"";
+
+std::string Definition()
+{
+    return "1\r\n"
+           "CompleteData,Data\\MSFT,,12/16/2026,\r\n"
+           "Notes,Notes\\MSFT,,12/16/2026 10:00:00,\r\n"
+           "Notes,Notes\\bwgroup,,12/16/2026,\r\n"
+           "Version,,,V1,\r\n";
+}
+
+std::string DataFile(bool withTag = true)
+{
+    std::string text = "Ticker,Date,Close,High,Low,Open,Volume\r\n"
+                       "MSFT,12/14/2026,10.5,11,9.5,10,1000\r\n"
+                       "MSFT,12/15/2026,11.5,12,10.5,11,2000\r\n"
+                       "MSFT,12/16/2026,12.5,13,11.5,12,3000\r\n";
+    return withTag ? text + kTag + "\r\n" : text;
+}
+
+std::string NotesFile(const std::string& text)
+{
+    return "DATETIME: 12/16/2026 9:30:00 AM\r\nTEXT_START\r\n" + text + "\r\nsecond line\r\nTEXT_END\r\n" + kTag +
+           "\r\n";
+}
+
+// The service's files by path; the script answers every account request with success.
+class ServiceFiles {
+public:
+    std::map<std::string, FakeServiceServer::Reply> files;
+
+    FakeServiceServer::Reply operator()(const std::string& target) const
+    {
+        const std::string prefix = "/service/";
+        const std::string path = target.substr(prefix.size());
+        if (path.rfind("solutionservice.asp?", 0) == 0)
+            return {200, {{"ReturnCode", "0"}, {"Password", "srv.pw"}}, "", false};
+        const auto found = files.find(path);
+        return found == files.end() ? FakeServiceServer::Reply{404, {}, "", false} : found->second;
+    }
+};
+
+class ServiceUpdateTest : public ServiceFixture {
+protected:
+    void Serve(ServiceFiles files)
+    {
+        m_server = std::make_unique<FakeServiceServer>(files);
+        m_host.m_baseUrl = m_server->BaseUrl();
+    }
+    static ServiceFiles StandardFiles()
+    {
+        ServiceFiles files;
+        files.files["ss.def"] = {200, {}, Definition(), false};
+        files.files["Data/MSFT"] = {200, {}, DataFile(), false};
+        files.files["Notes/MSFT"] = {200, {}, NotesFile("Buy signal"), false};
+        files.files["Notes/bwgroup"] = {200, {}, NotesFile("Market comment"), false};
+        return files;
+    }
+
+    std::unique_ptr<FakeServiceServer> m_server;
+};
+
+TEST_F(ServiceUpdateTest, UnregisteredAccountStartsNothing)
+{
+    Serve(StandardFiles());
+    CServiceManager engine(m_host);
+    EXPECT_FALSE(engine.StartUpdate());
+    EXPECT_TRUE(m_server->Targets().empty());
+    EXPECT_TRUE(m_services.Messages().empty());
+}
+
+TEST_F(ServiceUpdateTest, UpdateAppliesDataAndNotesThenFindsNothingDue)
+{
+    Serve(StandardFiles());
+    Register();
+    {
+        CServiceManager engine(m_host);
+        ASSERT_TRUE(engine.StartUpdate()) << ::testing::PrintToString(Messages(foundation::kMessageError));
+        engine.WaitForWorker();
+        EXPECT_FALSE(engine.IsUpdateRunning());
+        EXPECT_TRUE(engine.Items().empty());
+    }
+    EXPECT_TRUE(Messages(foundation::kMessageError).empty()) << ::testing::PrintToString(Messages(0));
+    const auto infos = Messages(foundation::kMessageInfo);
+    EXPECT_NE(std::find(infos.begin(), infos.end(), "The update completed successfully."), infos.end())
+        << ::testing::PrintToString(infos);
+
+    // The series exists, belongs to "Active Solutions" and carries the service's flag and source.
+    const long active = m_portfolio.GetServiceGroupId(1, false);
+    ASSERT_NE(active, 0);
+    const long series = m_portfolio.FindOrAddSeries("MSFT", 0x20001, false);
+    ASSERT_NE(series, 0);
+    CIDList members;
+    m_portfolio.GetGroupSeriesIds(active, members, false);
+    EXPECT_EQ(members, CIDList{series});
+    EXPECT_EQ(Rows("SELECT (\"Flags\" & 268435456) <> 0, \"Data Source ID\" FROM \"Data\" WHERE \"Data ID\" = " +
+                   std::to_string(series)),
+              "1|1\n");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM \"" + CUDBSeriesTable::TableNameFor(series, 0) + "\""), "3\n");
+
+    // The notes, kept; the service dates of data and notes.
+    EXPECT_EQ(
+        Rows("SELECT \"Data ID\" <> 0, \"Group ID\" <> 0, \"Flags\", \"Text\" FROM \"Notes\" ORDER BY \"Data ID\""),
+        "0|1|1|Market comment\r\nsecond line\n1|0|1|Buy signal\r\nsecond line\n");
+    EXPECT_EQ(Rows("SELECT \"Type\", \"Data ID\" <> 0 FROM \"Service Dates\" ORDER BY \"Type\", \"Data ID\""),
+              "1|1\n3|0\n3|1\n");
+
+    // A second update finds everything current and starts no worker.
+    m_services.ClearMessages();
+    CServiceManager again(m_host);
+    EXPECT_FALSE(again.StartUpdate());
+    EXPECT_EQ(Messages(foundation::kMessageInfo),
+              std::vector<std::string>{"The Solution Service is currently up-to-date."});
+    const auto targets = m_server->Targets();
+    EXPECT_EQ(std::count_if(targets.begin(), targets.end(),
+                            [](const std::string& t) { return t.find("func=verifyuser") != std::string::npos; }),
+              1);
+}
+
+TEST_F(ServiceUpdateTest, FileWithoutVersionLineFailsWithItsPath)
+{
+    ServiceFiles files = StandardFiles();
+    files.files["Data/MSFT"].body = DataFile(false);
+    Serve(files);
+    Register();
+    CServiceManager engine(m_host);
+    ASSERT_TRUE(engine.StartUpdate());
+    engine.WaitForWorker();
+    const auto errors = Messages(foundation::kMessageError);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0], "MSFT: Data/MSFT: The update file was not up-to-date. This typically occurs while the "
+                         "service is being updated. Please try again in a few minutes.");
+    // The item was skipped: no series; the group's notes still arrived.
+    EXPECT_EQ(m_portfolio.FindOrAddSeries("MSFT", 0x20001, false), 0);
+    EXPECT_EQ(Rows("SELECT \"Text\" FROM \"Notes\""), "Market comment\r\nsecond line\n");
+}
+
+TEST_F(ServiceUpdateTest, StopDuringSlowDownloadEndsTheWorkerBeforeItemsAreFreed)
+{
+    ServiceFiles files = StandardFiles();
+    files.files["Data/MSFT"].slow = true;
+    Serve(files);
+    Register();
+    CServiceManager engine(m_host);
+    ASSERT_TRUE(engine.StartUpdate());
+    while (!m_server->SlowStarted())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(engine.IsUpdateRunning());
+    // True: the worker ended inside the cancel's wait, so the items were freed after it.
+    EXPECT_TRUE(engine.CancelUpdate(0));
+    EXPECT_FALSE(engine.IsUpdateRunning());
+    EXPECT_TRUE(engine.Items().empty());
+    EXPECT_TRUE(Messages(foundation::kMessageError).empty()) << ::testing::PrintToString(Messages(0));
+    const auto infos = Messages(foundation::kMessageInfo);
+    EXPECT_NE(std::find(infos.begin(), infos.end(), "The update was cancelled."), infos.end());
+}
+
+} // namespace
+} // namespace servicetest
