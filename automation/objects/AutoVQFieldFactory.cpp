@@ -1,6 +1,7 @@
 #include "automation/objects/AutoVQFieldFactory.h"
 
 #include "automation/objects/AutoVQField.h"
+#include "automation/objects/AutoVQFieldCalculation.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 
@@ -73,6 +74,14 @@ bool IsFieldClass(AutoClassId classId)
 
 std::shared_ptr<CAutoVQField> MakeFieldObject(AutomationHost& host, AutoClassId classId)
 {
+    switch (classId) {
+    case AutoClassId::kCalculationField:
+    case AutoClassId::kAlertField:
+    case AutoClassId::kOptimizableFunction:
+        return std::make_shared<CAutoVQCalculationField>(host, classId);
+    default:
+        break;
+    }
     if (!IsFieldClass(classId))
         return nullptr;
     return std::make_shared<CAutoVQField>(host, classId);

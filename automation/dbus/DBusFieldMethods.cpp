@@ -1,0 +1,448 @@
+// The field objects on the bus: the methods every field class shares, the function-defined kinds,
+// the input views, and the methods of series and groups that hand field objects out. A field object
+// holds an edit of its own, so each one handed to a client is a handle of that client.
+#include "automation/dbus/DBusObjectTree.h"
+
+#include "automation/app/AutoVQApplication.h"
+#include "automation/dbus/DBusPaths.h"
+#include "automation/objects/AutoVQDataSeries.h"
+#include "automation/objects/AutoVQFieldCalculation.h"
+#include "automation/objects/AutoVQFieldCollection.h"
+#include "automation/objects/AutoVQFieldFactory.h"
+#include "automation/objects/AutoVQFieldInputs.h"
+#include "automation/objects/AutoVQFieldOwners.h"
+#include "automation/objects/AutoVQFunction.h"
+#include "automation/objects/AutoVQGroup.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+
+namespace automation::dbus {
+
+namespace {
+
+const AutoClassId kFieldClasses[] = {
+    AutoClassId::kField,
+    AutoClassId::kAlertField,
+    AutoClassId::kCalculationField,
+    AutoClassId::kCommitteeField,
+    AutoClassId::kEntryExitSystemField,
+    AutoClassId::kOptimalSignalField,
+    AutoClassId::kOptimizableField,
+    AutoClassId::kOptimizableFunction,
+    AutoClassId::kPredictionField,
+    AutoClassId::kRawDataField,
+    AutoClassId::kSignalAnalysisField,
+    AutoClassId::kSolutionApplier,
+};
+const AutoClassId kFunctionFieldClasses[] = {AutoClassId::kAlertField, AutoClassId::kCalculationField,
+                                             AutoClassId::kOptimizableFunction};
+
+QVariant Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string ArgText(const QVariant& value)
+{
+    return value.toString().toStdString();
+}
+
+QVariant Int(long value)
+{
+    return QVariant::fromValue(static_cast<qint32>(value));
+}
+
+QVariant Path(const QString& path)
+{
+    return QVariant::fromValue(QDBusObjectPath(path));
+}
+
+template <typename Object> std::shared_ptr<Object> As(const AutoObjectPtr& object)
+{
+    return std::dynamic_pointer_cast<Object>(object);
+}
+
+} // namespace
+
+QString DBusObjectTree::Hand(const Call& call, AutoObjectPtr object)
+{
+    if (!object)
+        return QStringLiteral("/");
+    return m_handles.Add(call.message.service(), std::move(object));
+}
+
+HRESULT DBusObjectTree::ObjectFor(const QString& path, const QString& client, AutoObjectPtr& object) const
+{
+    object.reset();
+    AutoClassId classId{};
+    if (DBusHandleTable::IsHandlePath(path, classId))
+        return m_handles.Find(path, client, object);
+    long id = 0;
+    if (!ParseObjectPath(path, classId, id) || !IsFieldClass(classId))
+        return S_OK;
+    // The path of a stored field (as the events name it): an object for this call only.
+    auto field = MakeFieldObject(m_application.Host(), classId);
+    if (!field || Failed(field->Initialize(id, 0, 0, 0)))
+        return E_OBJECT_REQUIRED;
+    object = std::move(field);
+    return S_OK;
+}
+
+HRESULT DBusObjectTree::Resolve(const Call& call, int index, AutoObjectPtr& object) const
+{
+    object.reset();
+    const QString path = qvariant_cast<QDBusObjectPath>(call.Arg(index)).path();
+    if (path == QLatin1String("/"))
+        return S_OK;
+    const HRESULT result = ObjectFor(path, call.message.service(), object);
+    if (Failed(result) || object)
+        return result;
+    AutoClassId classId{};
+    long id = 0;
+    if (!ParseObjectPath(path, classId, id))
+        return E_INVALIDARG;
+    if (classId == AutoClassId::kFunction) {
+        auto function = std::make_shared<CAutoVQFunction>(m_application.Host());
+        function->put_ID(id);
+        object = std::move(function);
+        return S_OK;
+    }
+    return E_INVALIDARG;
+}
+
+void DBusObjectTree::BuildFieldObjects()
+{
+    AutomationHost& host = m_application.Host();
+    // A method of a field class: the call's object as a field (a stored field's path or a handle).
+    using FieldRun = std::function<Outcome(const Call&, CAutoVQField&)>;
+    auto field = [this](const char* name, const char* in, const char* out, QStringList args, FieldRun run) {
+        for (const AutoClassId classId : kFieldClasses)
+            Add(classId, {name, in, out, args, [run](const Call& call) {
+                              auto object = As<CAutoVQField>(call.object);
+                              return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
+                          }});
+    };
+    auto flag = [&](const char* name, HRESULT (CAutoVQField::*getter)(bool&)) {
+        field(name, "", "b", {"value"}, [getter](const Call&, CAutoVQField& object) {
+            bool value = false;
+            const HRESULT result = (object.*getter)(value);
+            return Outcome{result, {value}};
+        });
+    };
+    auto setFlag = [&](const char* name, HRESULT (CAutoVQField::*setter)(bool)) {
+        field(name, "b", "", {"value"}, [setter](const Call& call, CAutoVQField& object) {
+            return Outcome{(object.*setter)(call.Arg(0).toBool()), {}};
+        });
+    };
+    auto number = [&](const char* name, HRESULT (CAutoVQField::*getter)(double&)) {
+        field(name, "", "d", {"value"}, [getter](const Call&, CAutoVQField& object) {
+            double value = 0.0;
+            const HRESULT result = (object.*getter)(value);
+            return Outcome{result, {value}};
+        });
+    };
+    auto count = [&](const char* name, HRESULT (CAutoVQField::*getter)(long&)) {
+        field(name, "", "i", {"value"}, [getter](const Call&, CAutoVQField& object) {
+            long value = 0;
+            const HRESULT result = (object.*getter)(value);
+            return Outcome{result, {Int(value)}};
+        });
+    };
+    auto action = [&](const char* name, HRESULT (CAutoVQField::*method)()) {
+        field(name, "", "", {}, [method](const Call&, CAutoVQField& object) {
+            return Outcome{(object.*method)(), {}};
+        });
+    };
+    auto fieldGetter = [&](const char* name, HRESULT (CAutoVQField::*getter)(std::shared_ptr<CAutoVQField>&)) {
+        field(name, "", "o", {"field"}, [this, getter](const Call& call, CAutoVQField& object) {
+            std::shared_ptr<CAutoVQField> result;
+            const HRESULT status = (object.*getter)(result);
+            return Outcome{status, {Path(Hand(call, result))}};
+        });
+    };
+
+    field("GetFieldID", "", "i", {"id"}, [](const Call&, CAutoVQField& object) {
+        long id = 0;
+        const HRESULT result = object.get_FieldID(id);
+        return Outcome{result, {Int(id)}};
+    });
+    fieldGetter("GetDefinitionField", &CAutoVQField::get_DefinitionField);
+    flag("GetDeleteUnusedInputsOnSave", &CAutoVQField::get_DeleteUnusedInputsOnSave);
+    setFlag("SetDeleteUnusedInputsOnSave", &CAutoVQField::put_DeleteUnusedInputsOnSave);
+    flag("GetHasChanged", &CAutoVQField::get_HasChanged);
+    flag("GetHasInputs", &CAutoVQField::get_HasInputs);
+    flag("GetIsSignal", &CAutoVQField::get_IsSignal);
+    field("GetIsPseudoField", "", "b", {"value"}, [](const Call&, CAutoVQField& object) {
+        bool value = false;
+        const HRESULT result = object.get_IsPseudoField(value);
+        return Outcome{result, {value}};
+    });
+    number("GetMostRecentValue", &CAutoVQField::get_MostRecentValue);
+    number("GetMostRecentValueDate", &CAutoVQField::get_MostRecentValueDate);
+    flag("GetMostRecentValueIsCurrent", &CAutoVQField::get_MostRecentValueIsCurrent);
+    field("GetName", "", "s", {"name"}, [](const Call&, CAutoVQField& object) {
+        std::string name;
+        const HRESULT result = object.get_Name(name);
+        return Outcome{result, {Text(name)}};
+    });
+    field("SetName", "s", "", {"name"}, [](const Call& call, CAutoVQField& object) {
+        return Outcome{object.put_Name(ArgText(call.Arg(0))), {}};
+    });
+    field("GetParentDataSeries", "", "o", {"series"}, [](const Call&, CAutoVQField& object) {
+        std::shared_ptr<CAutoVQDataSeries> series;
+        const HRESULT result = object.get_ParentDataSeries(series);
+        return Outcome{result, {Path(ObjectPath(series.get()))}};
+    });
+    field("GetParentGroup", "", "o", {"group"}, [](const Call&, CAutoVQField& object) {
+        std::shared_ptr<CAutoVQGroup> group;
+        const HRESULT result = object.get_ParentGroup(group);
+        return Outcome{result, {Path(ObjectPath(group.get()))}};
+    });
+    field("GetSignalAnalysis", "", "o", {"analysis"}, [this](const Call& call, CAutoVQField& object) {
+        std::shared_ptr<CAutoVQFieldAnalysis> analysis;
+        const HRESULT result = object.get_SignalAnalysis(analysis);
+        return Outcome{result, {Path(Hand(call, analysis))}};
+    });
+    count("GetSignalPosition", &CAutoVQField::get_SignalPosition);
+    flag("GetSignalRequiresAction", &CAutoVQField::get_SignalRequiresAction);
+    count("GetStatus", &CAutoVQField::get_Status);
+    count("GetKind", &CAutoVQField::get_Kind);
+    flag("GetSaveAsNew", &CAutoVQField::get_SaveAsNew);
+    setFlag("SetSaveAsNew", &CAutoVQField::put_SaveAsNew);
+    field("GetUnderlyingFields", "", "ao", {"fields"}, [this](const Call& call, CAutoVQField& object) {
+        std::shared_ptr<CAutoVQFieldCollection> fields;
+        const HRESULT result = object.get_UnderlyingFields(fields);
+        QList<QDBusObjectPath> paths;
+        if (fields)
+            for (const auto& item : fields->Items())
+                paths.append(QDBusObjectPath(Hand(call, item)));
+        return Outcome{result, {QVariant::fromValue(paths)}};
+    });
+    action("Delete", &CAutoVQField::Delete);
+    action("Save", &CAutoVQField::Save);
+    action("SaveUnique", &CAutoVQField::SaveUnique);
+    action("ResetName", &CAutoVQField::ResetName);
+    action("Unload", &CAutoVQField::Unload);
+    fieldGetter("FindEqualField", &CAutoVQField::FindEqualField);
+    field("IsEqualTo", "o", "b", {"field", "equal"}, [this](const Call& call, CAutoVQField& object) {
+        AutoObjectPtr other;
+        const HRESULT resolved = Resolve(call, 0, other);
+        if (Failed(resolved))
+            return Outcome{resolved, {false}};
+        bool equal = false;
+        const HRESULT result = object.IsEqualTo(other.get(), equal);
+        return Outcome{result, {equal}};
+    });
+    field("ExportQuantisetFile", "ss", "", {"fileName", "quantisetName"}, [](const Call& call, CAutoVQField& object) {
+        return Outcome{object.ExportQuantisetFile(ArgText(call.Arg(0)), ArgText(call.Arg(1))), {}};
+    });
+
+    // The function-defined kinds.
+    for (const AutoClassId classId : kFunctionFieldClasses) {
+        Add(classId, {"GetFunction", "", "o", {"function"}, [](const Call& call) {
+                          auto object = As<CAutoVQCalculationField>(call.object);
+                          if (!object)
+                              return Outcome{E_OBJECT_REQUIRED, {}};
+                          std::shared_ptr<CAutoVQFunction> function;
+                          const HRESULT result = object->get_Function(function);
+                          return Outcome{result, {Path(ObjectPath(function.get()))}};
+                      }});
+        Add(classId, {"SetFunction", "o", "", {"function"}, [this](const Call& call) {
+                          auto object = As<CAutoVQCalculationField>(call.object);
+                          if (!object)
+                              return Outcome{E_OBJECT_REQUIRED, {}};
+                          AutoObjectPtr function;
+                          const HRESULT resolved = Resolve(call, 0, function);
+                          if (Failed(resolved))
+                              return Outcome{resolved, {}};
+                          return Outcome{object->put_Function(function.get()), {}};
+                      }});
+        Add(classId, {"GetInputs", "", "ao", {"inputs"}, [this](const Call& call) {
+                          auto object = As<CAutoVQCalculationField>(call.object);
+                          if (!object)
+                              return Outcome{E_OBJECT_REQUIRED, {}};
+                          std::shared_ptr<CAutoVQCalculationFieldInputCollection> inputs;
+                          const HRESULT result = object->get_Inputs(inputs);
+                          QList<QDBusObjectPath> paths;
+                          if (inputs)
+                              for (const auto& item : inputs->Items())
+                                  paths.append(QDBusObjectPath(Hand(call, item)));
+                          return Outcome{result, {QVariant::fromValue(paths)}};
+                      }});
+    }
+
+    // The input views.
+    for (const AutoClassId classId : {AutoClassId::kCalculationFieldInput, AutoClassId::kCommitteeFieldInput}) {
+        using Input = CAutoVQCalculationFieldInput;
+        auto input = [this, classId](const char* name, const char* in, const char* out, QStringList args,
+                                     std::function<Outcome(const Call&, Input&)> run) {
+            Add(classId, {name, in, out, args, [run](const Call& call) {
+                              auto object = As<Input>(call.object);
+                              return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
+                          }});
+        };
+        input("GetField", "", "o", {"field"}, [this](const Call& call, Input& object) {
+            std::shared_ptr<CAutoVQField> source;
+            const HRESULT result = object.get_Field(source);
+            return Outcome{result, {Path(Hand(call, source))}};
+        });
+        input("SetField", "o", "", {"field"}, [this](const Call& call, Input& object) {
+            AutoObjectPtr source;
+            const HRESULT resolved = Resolve(call, 0, source);
+            if (Failed(resolved))
+                return Outcome{resolved, {}};
+            return Outcome{object.put_Field(source.get()), {}};
+        });
+        input("GetName", "", "s", {"name"}, [](const Call&, Input& object) {
+            std::string name;
+            const HRESULT result = object.get_Name(name);
+            return Outcome{result, {Text(name)}};
+        });
+        if (classId == AutoClassId::kCalculationFieldInput) {
+            input("GetValue", "", "d", {"value"}, [](const Call&, Input& object) {
+                double value = 0.0;
+                const HRESULT result = object.get_Value(value);
+                return Outcome{result, {value}};
+            });
+            input("SetValue", "d", "", {"value"}, [](const Call& call, Input& object) {
+                return Outcome{object.put_Value(call.Arg(0).toDouble()), {}};
+            });
+            input("SetName", "s", "", {"name"}, [](const Call& call, Input& object) {
+                return Outcome{object.put_Name(ArgText(call.Arg(0))), {}};
+            });
+        } else {
+            input("GetVotes", "", "n", {"votes"}, [](const Call&, Input& object) {
+                short votes = 0;
+                const HRESULT result = object.get_Votes(votes);
+                return Outcome{result, {QVariant::fromValue(static_cast<qint16>(votes))}};
+            });
+            input("SetVotes", "n", "", {"votes"}, [](const Call& call, Input& object) {
+                return Outcome{object.put_Votes(static_cast<short>(call.Arg(0).toInt())), {}};
+            });
+            input("Delete", "", "", {}, [](const Call&, Input& object) { return Outcome{object.Delete(), {}}; });
+        }
+    }
+
+    // Every handle can be let go of; a client that leaves the bus lets go of all of its own.
+    for (const AutoClassEntry& entry : ObjectMap())
+        if (IsFieldClass(entry.id) || entry.id == AutoClassId::kCalculationFieldInput ||
+            entry.id == AutoClassId::kCommitteeFieldInput)
+            Add(entry.id, {"Release", "", "", {}, [this](const Call& call) {
+                               return Outcome{m_handles.Release(call.message.path(), call.message.service()), {}};
+                           }});
+
+    // Series and groups hand out field objects.
+    struct Owner {
+        AutoClassId classId;
+        bool series;
+    };
+    for (const Owner owner : {Owner{AutoClassId::kDataSeries, true}, Owner{AutoClassId::kGroup, false}}) {
+        const bool series = owner.series;
+        auto ids = [series](const Call& call) {
+            return std::pair<long, long>(series ? call.id : 0, series ? 0 : call.id);
+        };
+        auto handList = [this](const Call& call, const std::shared_ptr<CAutoVQFieldCollection>& fields) {
+            QList<QDBusObjectPath> paths;
+            if (fields)
+                for (const auto& item : fields->Items())
+                    paths.append(QDBusObjectPath(Hand(call, item)));
+            return QVariant::fromValue(paths);
+        };
+        Add(owner.classId, {"GetFields", "", "ao", {"fields"}, [&host, ids, handList](const Call& call) {
+                                std::shared_ptr<CAutoVQFieldCollection> fields;
+                                const auto [dataId, groupId] = ids(call);
+                                const HRESULT result = GetOwnerFields(host, dataId, groupId, false, fields);
+                                return Outcome{result, {handList(call, fields)}};
+                            }});
+        Add(owner.classId, {"GetFieldNames", "", "as", {"names"}, [&host, ids](const Call& call) {
+                                std::shared_ptr<CAutoVQFieldCollection> fields;
+                                const auto [dataId, groupId] = ids(call);
+                                HRESULT result = GetOwnerFields(host, dataId, groupId, false, fields);
+                                std::vector<std::string> names;
+                                if (Succeeded(result))
+                                    result = fields->get_Names(names);
+                                QStringList list;
+                                for (const std::string& name : names)
+                                    list.append(QString::fromStdString(name));
+                                return Outcome{result, {list}};
+                            }});
+        Add(owner.classId, {"FindField", "s", "o", {"name", "field"}, [this, &host, ids](const Call& call) {
+                                std::shared_ptr<CAutoVQFieldCollection> fields;
+                                const auto [dataId, groupId] = ids(call);
+                                HRESULT result = GetOwnerFields(host, dataId, groupId, false, fields);
+                                CAutoVQFieldCollection::ItemPtr item;
+                                if (Succeeded(result))
+                                    result = fields->FindByName(ArgText(call.Arg(0)), item);
+                                return Outcome{result, {Path(Hand(call, item))}};
+                            }});
+        const std::pair<const char*, long> kinds[] = {
+            {"NewAlertField", CAutoVQField::kKindAlert},
+            {"NewCalculationField", CAutoVQField::kKindCalculation},
+            {"NewCommitteeField", CAutoVQField::kKindCommittee},
+            {"NewEntryExitSystemField", CAutoVQField::kKindEntryExit},
+            {"NewOptimalSignalField", CAutoVQField::kKindOptimalSignal},
+            {"NewPredictionField", CAutoVQField::kKindPrediction},
+            {"NewSignalAnalysisField", CAutoVQField::kKindSignalAnalysis},
+            {"NewSolutionApplier", CAutoVQField::kKindQuantiset},
+            {"NewRawDataField", CAutoVQField::kKindRawData},
+        };
+        for (const auto& [name, kind] : kinds) {
+            if (!series && kind == CAutoVQField::kKindRawData)
+                continue;
+            const long code = kind;
+            Add(owner.classId, {name, "", "o", {"field"}, [this, &host, ids, code](const Call& call) {
+                                    std::shared_ptr<CAutoVQField> created;
+                                    const auto [dataId, groupId] = ids(call);
+                                    const HRESULT result = NewOwnerField(host, dataId, groupId, code, created);
+                                    return Outcome{result, {Path(Hand(call, created))}};
+                                }});
+        }
+        Add(owner.classId, {"NewField", "i", "o", {"kind", "field"}, [this, &host, ids](const Call& call) {
+                                std::shared_ptr<CAutoVQField> created;
+                                const auto [dataId, groupId] = ids(call);
+                                const HRESULT result =
+                                    NewOwnerFieldByKind(host, dataId, groupId, call.Arg(0).toInt(), created);
+                                return Outcome{result, {Path(Hand(call, created))}};
+                            }});
+        Add(owner.classId, {"NewFieldOfKind", "i", "o", {"kind", "field"}, [this, &host, ids](const Call& call) {
+                                std::shared_ptr<CAutoVQField> created;
+                                const auto [dataId, groupId] = ids(call);
+                                const HRESULT result =
+                                    NewOwnerFieldOfKind(host, dataId, groupId, call.Arg(0).toInt(), created);
+                                return Outcome{result, {Path(Hand(call, created))}};
+                            }});
+    }
+    Add(AutoClassId::kDataSeries, {"GetRawFields", "", "ao", {"fields"}, [this, &host](const Call& call) {
+                                       std::shared_ptr<CAutoVQFieldCollection> fields;
+                                       const HRESULT result = GetOwnerFields(host, call.id, 0, true, fields);
+                                       QList<QDBusObjectPath> paths;
+                                       if (fields)
+                                           for (const auto& item : fields->Items())
+                                               paths.append(QDBusObjectPath(Hand(call, item)));
+                                       return Outcome{result, {QVariant::fromValue(paths)}};
+                                   }});
+    const std::pair<const char*, long> signalSlots[] = {
+        {"PrimarySignal", 10}, {"SecondarySignal", 11}, {"ServiceSignal", 12}};
+    for (const auto& [name, slot] : signalSlots) {
+        const long which = slot;
+        Add(AutoClassId::kDataSeries,
+            {QStringLiteral("Get") + name, "", "o", {"field"}, [this, &host, which](const Call& call) {
+                 std::shared_ptr<CAutoVQField> signal;
+                 const HRESULT result = GetSeriesSignalField(host, call.id, which, signal);
+                 return Outcome{result, {Path(Hand(call, signal))}};
+             }});
+        if (which == 12)
+            continue;
+        Add(AutoClassId::kDataSeries,
+            {QStringLiteral("Set") + name, "o", "", {"field"}, [this, &host, which](const Call& call) {
+                 AutoObjectPtr signal;
+                 const HRESULT resolved = Resolve(call, 0, signal);
+                 if (Failed(resolved))
+                     return Outcome{resolved, {}};
+                 return Outcome{PutSeriesSignalField(host, call.id, which, signal.get()), {}};
+             }});
+    }
+}
+
+} // namespace automation::dbus

@@ -1,0 +1,277 @@
+// Field objects driven by D-Bus clients: a calculation field built, saved, computed and read, and
+// the rules that keep one client's field handles away from another.
+#include "FieldFixture.h"
+
+#include "automation/dbus/DBusServer.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "engine/functions/CalculationFunction.h"
+#include "engine/processing/FieldProcessing.h"
+#include "processing/data/DataUpdateEntry.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDeadlineTimer>
+#include <QObject>
+
+namespace automationtest {
+namespace {
+
+using namespace automation;
+
+const QString kRoot = QStringLiteral("/com/brelwick/Orvanta");
+
+class FieldSignalRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QDBusMessage> m_signals;
+public slots:
+    void Record(const QDBusMessage& message) { m_signals.append(message); }
+};
+
+// The program's part around the server: the field computation that the task manager runs after a
+// save, and the change notice that reaches the clients as the field-changed event.
+class ProgramServices : public ReadLockServices {
+public:
+    explicit ProgramServices(CAutoVQApplication& application) : m_application(application) {}
+    void NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime, foundation::DateTime,
+                            long long) override
+    {
+        m_application.RaiseFieldChangedEvent(static_cast<long>(fieldId), changeKind);
+    }
+
+private:
+    CAutoVQApplication& m_application;
+};
+
+class FieldBusTest : public FieldTest {
+protected:
+    void SetUp() override
+    {
+        FieldTest::SetUp();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+        m_program = std::make_unique<ProgramServices>(m_application);
+        engine::SetFunctionDatabaseAccess({[this](const std::string&) -> CKDBDatabase* { return &m_functions; },
+                                           [](const std::string&, CKDBDatabase*) {}});
+        engine::RegisterCalculationFunction();
+        m_server = std::make_unique<dbus::DBusServer>(m_application);
+        ASSERT_TRUE(m_server->Start(QDBusConnection::sessionBus()));
+        m_client = Connect("field-client");
+        m_other = Connect("field-other");
+    }
+    void TearDown() override
+    {
+        m_server.reset();
+        m_client.reset();
+        m_other.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("field-client"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("field-other"));
+        engine::SetFunctionDatabaseAccess({});
+        m_program.reset();
+        FieldTest::TearDown();
+    }
+
+    static std::unique_ptr<QDBusConnection> Connect(const QString& name)
+    {
+        return std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name));
+    }
+    static void SpinUntil(const std::function<bool()>& done)
+    {
+        QDeadlineTimer deadline(5000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    static QString Interface(const QString& path)
+    {
+        return QStringLiteral("com.brelwick.Orvanta.") + path.section('/', 4, 4);
+    }
+    static QDBusMessage CallOn(QDBusConnection& connection, const QString& path, const QString& member,
+                               const QVariantList& arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(kBusName, path, Interface(path), member);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = connection.asyncCall(message);
+        SpinUntil([&] { return pending.isFinished(); });
+        return pending.reply();
+    }
+    QDBusMessage Call(const QString& path, const QString& member, const QVariantList& arguments = {})
+    {
+        return CallOn(*m_client, path, member, arguments);
+    }
+    static QString PathOf(const QDBusMessage& reply, int index = 0)
+    {
+        return qvariant_cast<QDBusObjectPath>(reply.arguments().value(index)).path();
+    }
+    static QStringList Paths(const QDBusMessage& reply)
+    {
+        QStringList paths;
+        for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0)))
+            paths.append(path.path());
+        return paths;
+    }
+    static QVariant Object(const QString& path) { return QVariant::fromValue(QDBusObjectPath(path)); }
+    static std::string Error(const QDBusMessage& reply) { return reply.errorName().toStdString(); }
+    QString SeriesPath() const { return kRoot + "/DataSeries/" + QString::number(m_series); }
+
+    // What the task manager does with a saved field: the column, then the values.
+    static constexpr foundation::TaskHandle kTask = 7;
+    void Compute(long fieldId)
+    {
+        std::int32_t wait = 0;
+        if (engine::ProcessField(m_db, static_cast<std::int32_t>(fieldId), kTask, wait) ==
+            engine::kProcessColumnUpdate) {
+            std::string name;
+            std::string oldName;
+            const short pending = CDataUpdateEntry::ReadPendingUpdate(&m_db, fieldId, name, oldName);
+            CUDBSeriesTable table(&m_db, m_series, 0);
+            ASSERT_TRUE(table.OpenOrCreate(true, 0));
+            ASSERT_TRUE(CDataUpdateEntry::AddColumn(table, name));
+            table.Close();
+            ASSERT_TRUE(CDataUpdateEntry::ClearPendingUpdate(&m_db, fieldId, pending));
+        }
+        ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(fieldId), kTask, wait), engine::kProcessDone)
+            << ::testing::PrintToString(Messages());
+    }
+
+    static std::vector<std::string> Messages()
+    {
+        std::vector<std::string> texts;
+        for (const auto& message : foundation::App().Messages())
+            texts.push_back(message.text);
+        return texts;
+    }
+
+    // A calculation field "Close + constant" built by the client through its handles.
+    QString BuildSum(double constant, const QString& name)
+    {
+        const QString field = PathOf(Call(SeriesPath(), "NewCalculationField"));
+        EXPECT_TRUE(field.startsWith(kRoot + "/CalculationField/h")) << field.toStdString();
+        const QDBusMessage set = Call(field, "SetFunction", {Object(kRoot + "/Function/" + QString::number(kAdd))});
+        EXPECT_EQ(set.type(), QDBusMessage::ReplyMessage) << Error(set);
+        const QStringList inputs = Paths(Call(field, "GetInputs"));
+        EXPECT_EQ(inputs.size(), 2);
+        if (inputs.size() != 2)
+            return field;
+        const QString close = PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("close")}));
+        const QDBusMessage source = Call(inputs[0], "SetField", {Object(close)});
+        EXPECT_EQ(source.type(), QDBusMessage::ReplyMessage) << Error(source);
+        EXPECT_EQ(Call(inputs[1], "SetValue", {constant}).type(), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(Call(field, "SetName", {name}).type(), QDBusMessage::ReplyMessage);
+        return field;
+    }
+
+    std::unique_ptr<ProgramServices> m_program;
+    std::unique_ptr<dbus::DBusServer> m_server;
+    std::unique_ptr<QDBusConnection> m_client;
+    std::unique_ptr<QDBusConnection> m_other;
+};
+
+TEST_F(FieldBusTest, ClientBuildsSavesAndReadsACalculationField)
+{
+    FieldSignalRecorder recorder;
+    ASSERT_TRUE(m_client->connect(kBusName, kRoot + "/Application", "com.brelwick.Orvanta.Application", "FieldChanged",
+                                  &recorder, SLOT(Record(QDBusMessage))));
+    const QString field = BuildSum(7.5, "Close Plus Seven");
+    EXPECT_EQ(Call(field, "GetStatus").arguments().value(0).toInt(), CAutoVQField::kStatusNew);
+    const QDBusMessage saved = Call(field, "Save");
+    ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << Error(saved);
+    const long id = Call(field, "GetFieldID").arguments().value(0).toInt();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Error(Call(field, "GetMostRecentValue")), "com.brelwick.Orvanta.Error.Pending")
+        << "the values wait for the computation";
+
+    Compute(id);
+    const QString stored = kRoot + "/CalculationField/" + QString::number(id);
+    // The computation announces new values (change 1) of the field, named by its stored path.
+    auto valuesChanged = [&] {
+        for (const QDBusMessage& signal : recorder.m_signals)
+            if (PathOf(signal) == stored && signal.arguments().value(1).toInt() == 1)
+                return true;
+        return false;
+    };
+    SpinUntil(valuesChanged);
+    ASSERT_TRUE(valuesChanged()) << "the field-changed event reaches the client";
+
+    // The latest value is the test's own sum of the last close and the constant, read through the
+    // client's handle and through the path the event named.
+    const double expected = Close(kBars - 1) + 7.5;
+    const QDBusMessage latest = Call(field, "GetMostRecentValue");
+    ASSERT_EQ(latest.type(), QDBusMessage::ReplyMessage) << Error(latest);
+    EXPECT_DOUBLE_EQ(latest.arguments().value(0).toDouble(), expected);
+    EXPECT_DOUBLE_EQ(Call(stored, "GetMostRecentValue").arguments().value(0).toDouble(), expected);
+    EXPECT_DOUBLE_EQ(Call(stored, "GetMostRecentValueDate").arguments().value(0).toDouble(), Day(kBars - 1).Value());
+    EXPECT_EQ(Call(stored, "GetName").arguments().value(0).toString(), "Close Plus Seven");
+    EXPECT_EQ(Call(stored, "GetKind").arguments().value(0).toInt(), CAutoVQField::kKindCalculation);
+    EXPECT_EQ(PathOf(Call(stored, "GetFunction")), kRoot + "/Function/" + QString::number(kAdd));
+    EXPECT_TRUE(Call(SeriesPath(), "GetFieldNames").arguments().value(0).toStringList().contains("Close Plus Seven"));
+}
+
+TEST_F(FieldBusTest, AClientCannotUseAnotherClientsHandles)
+{
+    const QString field = BuildSum(1.0, "Mine");
+    const QStringList inputs = Paths(Call(field, "GetInputs"));
+    ASSERT_EQ(inputs.size(), 2);
+    const std::string refused = "com.brelwick.Orvanta.Error.Handle";
+    // Another client gets the same answer as for a handle that never existed, for every method.
+    for (const auto& [path, member] :
+         {std::pair{field, "GetName"}, std::pair{field, "Save"}, std::pair{field, "SetName"},
+          std::pair{inputs[1], "GetValue"}, std::pair{field, "Release"}}) {
+        const QVariantList arguments =
+            QString(member) == "SetName" ? QVariantList{QStringLiteral("Theirs")} : QVariantList{};
+        EXPECT_EQ(Error(CallOn(*m_other, path, member, arguments)), refused) << member;
+    }
+    EXPECT_EQ(Error(CallOn(*m_other, kRoot + "/CalculationField/h999999", "GetName")), refused);
+    // Nor can it pass one as an argument to its own objects.
+    const QString theirs = PathOf(CallOn(*m_other, SeriesPath(), "NewCalculationField"));
+    CallOn(*m_other, theirs, "SetFunction", {Object(kRoot + "/Function/" + QString::number(kAdd))});
+    const QStringList theirInputs = Paths(CallOn(*m_other, theirs, "GetInputs"));
+    ASSERT_EQ(theirInputs.size(), 2);
+    EXPECT_EQ(Error(CallOn(*m_other, theirInputs[0], "SetField", {Object(field)})), refused);
+    EXPECT_EQ(Error(CallOn(*m_other, theirs, "IsEqualTo", {Object(field)})), refused);
+    // The owner still has it, unchanged.
+    EXPECT_EQ(Call(field, "GetName").arguments().value(0).toString(), "Mine");
+    EXPECT_EQ(m_db.FindFieldId("Theirs", m_series, 0), 0);
+
+    // Released handles are gone; a client that leaves takes its handles with it.
+    ASSERT_EQ(Call(inputs[0], "Release").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(inputs[0], "GetName")), refused);
+    const QString otherName = m_other->baseService();
+    EXPECT_GT(m_server->ClientCount(), 1);
+    m_other.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("field-other"));
+    SpinUntil([&] { return m_server->ClientCount() == 1; });
+    EXPECT_EQ(m_server->ClientCount(), 1);
+    EXPECT_EQ(Call(field, "GetName").arguments().value(0).toString(), "Mine");
+    ASSERT_EQ(CallOn(*m_client, kRoot + "/Application", "Disconnect").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(field, "GetName")), refused) << "disconnecting drops the client's handles";
+    (void)otherName;
+}
+
+TEST_F(FieldBusTest, InputViewsOfADroppedEditAnswerThatTheirObjectIsGone)
+{
+    const QString field = BuildSum(2.0, "Two More");
+    ASSERT_EQ(Call(field, "Save").type(), QDBusMessage::ReplyMessage);
+    const QStringList inputs = Paths(Call(field, "GetInputs"));
+    ASSERT_EQ(inputs.size(), 2);
+    EXPECT_DOUBLE_EQ(Call(inputs[1], "GetValue").arguments().value(0).toDouble(), 2.0);
+    ASSERT_EQ(Call(field, "Unload").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(inputs[1], "GetValue")), "com.brelwick.Orvanta.Error.ObjectRequired");
+    EXPECT_EQ(Error(Call(inputs[1], "SetValue", {3.0})), "com.brelwick.Orvanta.Error.ObjectRequired");
+    // The field loads its edit again; its new views work on it.
+    const QStringList fresh = Paths(Call(field, "GetInputs"));
+    ASSERT_EQ(fresh.size(), 2);
+    EXPECT_DOUBLE_EQ(Call(fresh[1], "GetValue").arguments().value(0).toDouble(), 2.0);
+    // Bad values are refused and change nothing.
+    EXPECT_EQ(Error(Call(fresh[1], "SetValue", {2.2250738585072014e-308})),
+              "com.brelwick.Orvanta.Error.InvalidArgument");
+    EXPECT_DOUBLE_EQ(Call(fresh[1], "GetValue").arguments().value(0).toDouble(), 2.0);
+}
+
+} // namespace
+} // namespace automationtest
+
+#include "FieldBusTest.moc"
