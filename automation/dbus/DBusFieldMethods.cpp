@@ -11,8 +11,10 @@
 #include "automation/objects/AutoVQFieldFactory.h"
 #include "automation/objects/AutoVQFieldInputs.h"
 #include "automation/objects/AutoVQFieldOwners.h"
+#include "automation/objects/AutoVQFieldSystems.h"
 #include "automation/objects/AutoVQFunction.h"
 #include "automation/objects/AutoVQGroup.h"
+#include "automation/objects/AutoVQTradingStyle.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -36,7 +38,7 @@ const AutoClassId kFieldClasses[] = {
     AutoClassId::kSolutionApplier,
 };
 const AutoClassId kFunctionFieldClasses[] = {AutoClassId::kAlertField, AutoClassId::kCalculationField,
-                                             AutoClassId::kOptimizableFunction};
+                                             AutoClassId::kOptimizableFunction, AutoClassId::kEntryExitSystemField};
 
 QVariant Text(const std::string& text)
 {
@@ -102,6 +104,13 @@ HRESULT DBusObjectTree::Resolve(const Call& call, int index, AutoObjectPtr& obje
     long id = 0;
     if (!ParseObjectPath(path, classId, id))
         return E_INVALIDARG;
+    if (classId == AutoClassId::kTradingStyle) {
+        auto style = std::make_shared<CAutoVQTradingStyle>(m_application.Host());
+        if (Failed(style->put_ID(id)))
+            return E_INVALIDARG;
+        object = std::move(style);
+        return S_OK;
+    }
     if (classId == AutoClassId::kFunction) {
         auto function = std::make_shared<CAutoVQFunction>(m_application.Host());
         function->put_ID(id);
@@ -114,6 +123,14 @@ HRESULT DBusObjectTree::Resolve(const Call& call, int index, AutoObjectPtr& obje
 void DBusObjectTree::BuildFieldObjects()
 {
     AutomationHost& host = m_application.Host();
+    // A collection handed out as the caller's handles on its items.
+    auto HandList = [this](const Call& call, const auto& collection) {
+        QList<QDBusObjectPath> paths;
+        if (collection)
+            for (const auto& item : collection->Items())
+                paths.append(QDBusObjectPath(Hand(call, item)));
+        return QVariant::fromValue(paths);
+    };
     // A method of a field class: the call's object as a field (a stored field's path or a handle).
     using FieldRun = std::function<Outcome(const Call&, CAutoVQField&)>;
     auto field = [this](const char* name, const char* in, const char* out, QStringList args, FieldRun run) {
@@ -238,38 +255,150 @@ void DBusObjectTree::BuildFieldObjects()
         return Outcome{object.ExportQuantisetFile(ArgText(call.Arg(0)), ArgText(call.Arg(1))), {}};
     });
 
-    // The function-defined kinds.
+    // The function-defined kinds (entry/exit systems carry the same three methods).
+    auto withFunctions = [](const Call& call, auto&& run) -> Outcome {
+        if (auto calculation = As<CAutoVQCalculationField>(call.object))
+            return run(*calculation);
+        if (auto system = As<CAutoVQEntryExitSystemField>(call.object))
+            return run(*system);
+        return Outcome{E_OBJECT_REQUIRED, {}};
+    };
     for (const AutoClassId classId : kFunctionFieldClasses) {
-        Add(classId, {"GetFunction", "", "o", {"function"}, [](const Call& call) {
-                          auto object = As<CAutoVQCalculationField>(call.object);
-                          if (!object)
-                              return Outcome{E_OBJECT_REQUIRED, {}};
-                          std::shared_ptr<CAutoVQFunction> function;
-                          const HRESULT result = object->get_Function(function);
-                          return Outcome{result, {Path(ObjectPath(function.get()))}};
+        Add(classId, {"GetFunction", "", "o", {"function"}, [withFunctions](const Call& call) {
+                          return withFunctions(call, [](auto& object) {
+                              std::shared_ptr<CAutoVQFunction> function;
+                              const HRESULT result = object.get_Function(function);
+                              return Outcome{result, {Path(ObjectPath(function.get()))}};
+                          });
                       }});
-        Add(classId, {"SetFunction", "o", "", {"function"}, [this](const Call& call) {
-                          auto object = As<CAutoVQCalculationField>(call.object);
-                          if (!object)
-                              return Outcome{E_OBJECT_REQUIRED, {}};
+        Add(classId, {"SetFunction", "o", "", {"function"}, [this, withFunctions](const Call& call) {
                           AutoObjectPtr function;
                           const HRESULT resolved = Resolve(call, 0, function);
                           if (Failed(resolved))
                               return Outcome{resolved, {}};
-                          return Outcome{object->put_Function(function.get()), {}};
+                          return withFunctions(call, [&function](auto& object) {
+                              return Outcome{object.put_Function(function.get()), {}};
+                          });
                       }});
-        Add(classId, {"GetInputs", "", "ao", {"inputs"}, [this](const Call& call) {
-                          auto object = As<CAutoVQCalculationField>(call.object);
-                          if (!object)
-                              return Outcome{E_OBJECT_REQUIRED, {}};
-                          std::shared_ptr<CAutoVQCalculationFieldInputCollection> inputs;
-                          const HRESULT result = object->get_Inputs(inputs);
-                          QList<QDBusObjectPath> paths;
-                          if (inputs)
-                              for (const auto& item : inputs->Items())
-                                  paths.append(QDBusObjectPath(Hand(call, item)));
-                          return Outcome{result, {QVariant::fromValue(paths)}};
+        Add(classId, {"GetInputs", "", "ao", {"inputs"}, [withFunctions, HandList](const Call& call) {
+                          return withFunctions(call, [&HandList, &call](auto& object) {
+                              std::shared_ptr<CAutoVQCalculationFieldInputCollection> inputs;
+                              const HRESULT result = object.get_Inputs(inputs);
+                              return Outcome{result, {HandList(call, inputs)}};
+                          });
                       }});
+    }
+    Add(AutoClassId::kCommitteeField, {"GetInputs", "", "ao", {"members"}, [HandList](const Call& call) {
+                                           auto object = As<CAutoVQCommitteeField>(call.object);
+                                           if (!object)
+                                               return Outcome{E_OBJECT_REQUIRED, {}};
+                                           std::shared_ptr<CAutoVQCalculationFieldInputCollection> inputs;
+                                           const HRESULT result = object->get_Inputs(inputs);
+                                           return Outcome{result, {HandList(call, inputs)}};
+                                       }});
+    Add(AutoClassId::kCommitteeField, {"AddInput", "o", "o", {"field", "member"}, [this](const Call& call) {
+                                           auto object = As<CAutoVQCommitteeField>(call.object);
+                                           if (!object)
+                                               return Outcome{E_OBJECT_REQUIRED, {}};
+                                           AutoObjectPtr member;
+                                           const HRESULT resolved = Resolve(call, 0, member);
+                                           if (Failed(resolved))
+                                               return Outcome{resolved, {}};
+                                           std::shared_ptr<CAutoVQCalculationFieldInput> input;
+                                           const HRESULT result = object->AddInput(member.get(), input);
+                                           return Outcome{result, {Path(Hand(call, input))}};
+                                       }});
+
+    // The optimisation settings of committees, entry/exit systems and predictions.
+    using Optimizable = CAutoVQOptimizableField;
+    for (const AutoClassId classId : {AutoClassId::kOptimizableField, AutoClassId::kCommitteeField,
+                                      AutoClassId::kEntryExitSystemField, AutoClassId::kPredictionField}) {
+        auto method = [this, classId](const char* name, const char* in, const char* out, QStringList args,
+                                      std::function<Outcome(const Call&, Optimizable&)> run) {
+            Add(classId, {name, in, out, args, [run](const Call& call) {
+                              auto object = As<Optimizable>(call.object);
+                              return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
+                          }});
+        };
+        auto percent = [&](const char* getName, HRESULT (Optimizable::*getter)(short&), const char* setName,
+                           HRESULT (Optimizable::*setter)(short)) {
+            method(getName, "", "n", {"percent"}, [getter](const Call&, Optimizable& object) {
+                short value = 0;
+                const HRESULT result = (object.*getter)(value);
+                return Outcome{result, {QVariant::fromValue(static_cast<qint16>(value))}};
+            });
+            method(setName, "n", "", {"percent"}, [setter](const Call& call, Optimizable& object) {
+                return Outcome{(object.*setter)(static_cast<short>(call.Arg(0).toInt())), {}};
+            });
+        };
+        percent("GetCrossValidationPercent", &Optimizable::get_CrossValidationPercent, "SetCrossValidationPercent",
+                &Optimizable::put_CrossValidationPercent);
+        percent("GetTestingPercent", &Optimizable::get_TestingPercent, "SetTestingPercent",
+                &Optimizable::put_TestingPercent);
+        auto date = [&](const char* getName, HRESULT (Optimizable::*getter)(double&), const char* setName,
+                        HRESULT (Optimizable::*setter)(double)) {
+            method(getName, "", "d", {"date"}, [getter](const Call&, Optimizable& object) {
+                double value = 0.0;
+                const HRESULT result = (object.*getter)(value);
+                return Outcome{result, {value}};
+            });
+            method(setName, "d", "", {"date"}, [setter](const Call& call, Optimizable& object) {
+                return Outcome{(object.*setter)(call.Arg(0).toDouble()), {}};
+            });
+        };
+        date("GetOptimizationStartDate", &Optimizable::get_OptimizationStartDate, "SetOptimizationStartDate",
+             &Optimizable::put_OptimizationStartDate);
+        date("GetOptimizationEndDate", &Optimizable::get_OptimizationEndDate, "SetOptimizationEndDate",
+             &Optimizable::put_OptimizationEndDate);
+        method("GetTestSetOrder", "", "i", {"order"}, [](const Call&, Optimizable& object) {
+            long order = 0;
+            const HRESULT result = object.get_TestSetOrder(order);
+            return Outcome{result, {Int(order)}};
+        });
+        method("SetTestSetOrder", "i", "", {"order"}, [](const Call& call, Optimizable& object) {
+            return Outcome{object.put_TestSetOrder(call.Arg(0).toInt()), {}};
+        });
+        method("SetOptimizationEndFromStart", "ii", "", {"count", "unit"}, [](const Call& call, Optimizable& object) {
+            return Outcome{object.SetOptimizationEndFromStart(call.Arg(0).toInt(), call.Arg(1).toInt()), {}};
+        });
+        method("SetOptimizationStartFromEnd", "ii", "", {"count", "unit"}, [](const Call& call, Optimizable& object) {
+            return Outcome{object.SetOptimizationStartFromEnd(call.Arg(0).toInt(), call.Arg(1).toInt()), {}};
+        });
+        method("SetOptimizationEndToLastDate", "", "", {}, [](const Call&, Optimizable& object) {
+            return Outcome{object.SetOptimizationEndToLastDate(), {}};
+        });
+        method("SetOptimizationStartToFirstDate", "", "", {}, [](const Call&, Optimizable& object) {
+            return Outcome{object.SetOptimizationStartToFirstDate(), {}};
+        });
+        method("GetGeneticOptimization", "", "b", {"on"}, [](const Call&, Optimizable& object) {
+            bool on = false;
+            const HRESULT result = object.get_GeneticOptimization(on);
+            return Outcome{result, {on}};
+        });
+        method("SetGeneticOptimization", "b", "", {"on"}, [](const Call& call, Optimizable& object) {
+            return Outcome{object.put_GeneticOptimization(call.Arg(0).toBool()), {}};
+        });
+        method("Optimize", "", "", {}, [](const Call&, Optimizable& object) { return Outcome{object.Optimize(), {}}; });
+        method("GetTradingStyle", "", "o", {"style"}, [](const Call&, Optimizable& object) {
+            std::shared_ptr<CAutoVQTradingStyle> style;
+            const HRESULT result = object.get_TradingStyle(style);
+            return Outcome{result, {Path(ObjectPath(style.get()))}};
+        });
+        method("SetTradingStyle", "o", "", {"style"}, [this](const Call& call, Optimizable& object) {
+            AutoObjectPtr style;
+            const HRESULT resolved = Resolve(call, 0, style);
+            if (Failed(resolved))
+                return Outcome{resolved, {}};
+            return Outcome{object.put_TradingStyle(style.get()), {}};
+        });
+        method("GetUseOriginalDataTradingSettings", "", "b", {"on"}, [](const Call&, Optimizable& object) {
+            bool on = false;
+            const HRESULT result = object.get_UseOriginalDataTradingSettings(on);
+            return Outcome{result, {on}};
+        });
+        method("SetUseOriginalDataTradingSettings", "b", "", {"on"}, [](const Call& call, Optimizable& object) {
+            return Outcome{object.put_UseOriginalDataTradingSettings(call.Arg(0).toBool()), {}};
+        });
     }
 
     // The input views.

@@ -2,6 +2,7 @@
 
 #include "automation/objects/AutoVQField.h"
 #include "automation/objects/AutoVQFieldCalculation.h"
+#include "automation/objects/AutoVQFieldSystems.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 
@@ -79,6 +80,12 @@ std::shared_ptr<CAutoVQField> MakeFieldObject(AutomationHost& host, AutoClassId 
     case AutoClassId::kAlertField:
     case AutoClassId::kOptimizableFunction:
         return std::make_shared<CAutoVQCalculationField>(host, classId);
+    case AutoClassId::kEntryExitSystemField:
+        return std::make_shared<CAutoVQEntryExitSystemField>(host);
+    case AutoClassId::kCommitteeField:
+        return std::make_shared<CAutoVQCommitteeField>(host);
+    case AutoClassId::kOptimizableField:
+        return std::make_shared<CAutoVQOptimizableField>(host);
     default:
         break;
     }

@@ -117,6 +117,9 @@ protected:
     static std::string Error(const QDBusMessage& reply) { return reply.errorName().toStdString(); }
     QString SeriesPath() const { return kRoot + "/DataSeries/" + QString::number(m_series); }
 
+    static constexpr long kSubtract = 61; // the seed's difference of two inputs
+    static constexpr long kSign = 58;     // the seed's sign of one input
+
     // What the task manager does with a saved field: the column, then the values.
     static constexpr foundation::TaskHandle kTask = 7;
     void Compute(long fieldId)
@@ -269,6 +272,53 @@ TEST_F(FieldBusTest, InputViewsOfADroppedEditAnswerThatTheirObjectIsGone)
     EXPECT_EQ(Error(Call(fresh[1], "SetValue", {2.2250738585072014e-308})),
               "com.brelwick.Orvanta.Error.InvalidArgument");
     EXPECT_DOUBLE_EQ(Call(fresh[1], "GetValue").arguments().value(0).toDouble(), 2.0);
+}
+
+TEST_F(FieldBusTest, ClientBuildsAnEntryExitSystemAndReadsItsSignal)
+{
+    // The difference of close and open, then a system that goes long on a rise and short on a fall.
+    const QString difference = PathOf(Call(SeriesPath(), "NewCalculationField"));
+    ASSERT_EQ(Call(difference, "SetFunction", {Object(kRoot + "/Function/" + QString::number(kSubtract))}).type(),
+              QDBusMessage::ReplyMessage);
+    const QStringList operands = Paths(Call(difference, "GetInputs"));
+    ASSERT_EQ(operands.size(), 2);
+    ASSERT_EQ(
+        Call(operands[0], "SetField", {Object(PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Close")})))})
+            .type(),
+        QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(operands[1], "SetField", {Object(PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Open")})))})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    Call(difference, "SetName", {QStringLiteral("Day Move")});
+    ASSERT_EQ(Call(difference, "Save").type(), QDBusMessage::ReplyMessage);
+    const long differenceId = Call(difference, "GetFieldID").arguments().value(0).toInt();
+    Compute(differenceId);
+
+    const QString system = PathOf(Call(SeriesPath(), "NewEntryExitSystemField"));
+    ASSERT_TRUE(system.startsWith(kRoot + "/EntryExitSystemField/h")) << system.toStdString();
+    ASSERT_EQ(Call(system, "SetFunction", {Object(kRoot + "/Function/" + QString::number(kSign))}).type(),
+              QDBusMessage::ReplyMessage);
+    const QStringList inputs = Paths(Call(system, "GetInputs"));
+    ASSERT_EQ(inputs.size(), 1);
+    ASSERT_EQ(Call(inputs[0], "SetField", {Object(difference)}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(system, "SetTestingPercent", {QVariant::fromValue<qint16>(10)}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(system, "GetTestingPercent").arguments().value(0).toInt(), 10);
+    Call(system, "SetName", {QStringLiteral("Day Direction")});
+    const QDBusMessage saved = Call(system, "Save");
+    ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << Error(saved);
+    const long id = Call(system, "GetFieldID").arguments().value(0).toInt();
+    ASSERT_GT(id, 0);
+    Compute(id);
+
+    const QString stored = kRoot + "/EntryExitSystemField/" + QString::number(id);
+    EXPECT_EQ(Call(stored, "GetKind").arguments().value(0).toInt(), CAutoVQField::kKindEntryExit);
+    EXPECT_TRUE(Call(stored, "GetIsSignal").arguments().value(0).toBool());
+    EXPECT_EQ(Call(stored, "GetTestingPercent").arguments().value(0).toInt(), 10) << "the setting was stored";
+    // The test's own reading of the last bars: every bar closes above its open.
+    const QDBusMessage position = Call(stored, "GetSignalPosition");
+    ASSERT_EQ(position.type(), QDBusMessage::ReplyMessage) << Error(position);
+    EXPECT_EQ(position.arguments().value(0).toInt(), 1);
+    EXPECT_DOUBLE_EQ(Call(stored, "GetMostRecentValue").arguments().value(0).toDouble(), 1.0);
 }
 
 } // namespace
