@@ -1,10 +1,12 @@
 #include "automation/objects/AutoVQFieldFactory.h"
 
+#include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQField.h"
 #include "automation/objects/AutoVQFieldCalculation.h"
 #include "automation/objects/AutoVQFieldSystems.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "foundation/Guarded.h"
 
 namespace automation {
 
@@ -106,6 +108,14 @@ std::shared_ptr<CAutoVQField> MakeStoredFieldObject(AutomationHost& host, CUDBDa
     if (!field || Failed(field->Initialize(fieldId, 0, 0, 0)))
         return nullptr;
     return field;
+}
+
+bool StoredFieldExists(AutomationHost& host, long fieldId)
+{
+    if (fieldId <= 0)
+        return false;
+    PortfolioLease db(host, "VQF:FE");
+    return db && foundation::GuardedOr(false, [&] { return db->FieldExists(fieldId, true); });
 }
 
 std::shared_ptr<CAutoVQFieldAnalysis> MakeSignalAnalysisObject(AutomationHost& host)

@@ -68,7 +68,9 @@ HRESULT CAutoVQCalculationFieldInput::put_Field(const CAutoVQObject* field)
         return E_FAIL;
     long id = 0;
     source->get_FieldID(id);
-    if (id == 0)
+    // A client names fields by path: one that does not exist is refused rather than stored as a
+    // source that processing would trip over. Built-in sources (negative ids) are the edit's to judge.
+    if (id == 0 || (id > 0 && !StoredFieldExists(m_host, id)))
         return E_INVALIDARG;
     CFieldEdit& edit = *m_edit.Get();
     foundation::Guarded([&] {

@@ -111,6 +111,8 @@ HRESULT PutSeriesSignalField(AutomationHost& host, long dataId, long slot, const
             return E_FAIL;
         if (fieldId > 0 && (!signal || kind == CAutoVQField::kKindOptimalSignal))
             return E_INVALIDARG;
+        if (fieldId > 0 && !StoredFieldExists(host, fieldId))
+            return E_INVALIDARG;
     }
     PortfolioLease db(host, "VQDS:SSFI");
     if (!db)

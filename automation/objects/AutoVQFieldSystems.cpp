@@ -1,6 +1,7 @@
 #include "automation/objects/AutoVQFieldSystems.h"
 
 #include "automation/AutomationHost.h"
+#include "automation/objects/AutoVQFieldFactory.h"
 #include "automation/objects/AutoVQFieldInputs.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
@@ -52,7 +53,7 @@ HRESULT CAutoVQCommitteeField::AddInput(const CAutoVQObject* field,
         return E_FAIL;
     long id = 0;
     member->get_FieldID(id);
-    if (id == 0)
+    if (id == 0 || (id > 0 && !StoredFieldExists(Host(), id)))
         return E_INVALIDARG;
     std::string name;
     if (Failed(member->get_Name(name)))

@@ -321,6 +321,30 @@ TEST_F(FieldBusTest, ClientBuildsAnEntryExitSystemAndReadsItsSignal)
     EXPECT_DOUBLE_EQ(Call(stored, "GetMostRecentValue").arguments().value(0).toDouble(), 1.0);
 }
 
+TEST_F(FieldBusTest, FieldIdsNamedByAClientAreChecked)
+{
+    const QString field = BuildSum(1.0, "Checked");
+    const QStringList inputs = Paths(Call(field, "GetInputs"));
+    ASSERT_EQ(inputs.size(), 2);
+    const std::string invalid = "com.brelwick.Orvanta.Error.InvalidArgument";
+    const std::pair<QString, std::string> refused[] = {
+        {kRoot + "/RawDataField/987654", invalid},                  // no such field
+        {kRoot + "/Group/1", invalid},                              // no object a field can take
+        {kRoot + "/Function/2", "com.brelwick.Orvanta.Error.Fail"}, // an object that has no field id
+    };
+    for (const auto& [path, error] : refused)
+        EXPECT_EQ(Error(Call(inputs[0], "SetField", {Object(path)})), error) << path.toStdString();
+    EXPECT_EQ(Error(Call(SeriesPath(), "SetPrimarySignal", {Object(kRoot + "/EntryExitSystemField/987654")})),
+              "com.brelwick.Orvanta.Error.Fail")
+        << "no such field, so no signal";
+    const QString committee = PathOf(Call(SeriesPath(), "NewCommitteeField"));
+    EXPECT_EQ(Error(Call(committee, "AddInput", {Object(kRoot + "/CalculationField/987654")})), invalid);
+    // The input kept its source: the series' close.
+    const QDBusMessage source = Call(inputs[0], "GetField");
+    ASSERT_EQ(source.type(), QDBusMessage::ReplyMessage) << Error(source);
+    EXPECT_EQ(Call(PathOf(source), "GetFieldID").arguments().value(0).toInt(), m_close);
+}
+
 } // namespace
 } // namespace automationtest
 

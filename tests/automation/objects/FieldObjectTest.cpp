@@ -277,5 +277,24 @@ TEST_F(FieldTest, CollectionListsTheSeriesFieldsAndFindsThemByNameInAnyCase)
     EXPECT_EQ(ListedFieldIds(m_db, m_series, 0, true).size(), 4U) << "raw data only";
 }
 
+TEST_F(FieldTest, ASaveTheEditModelRefusesIsAnErrorForTheClient)
+{
+    // The series is full: the edit model refuses the new field and says why in the messages.
+    for (int i = 0;
+         static_cast<int>(ListedFieldIds(m_db, m_series, 0, false).size()) + 1 <= CFieldEdit::kMaxFieldsOnData; ++i)
+        AddField("Filler " + std::to_string(i), kOriginRawData | kOriginPrimaryOutput, m_series);
+    auto field = NewAddField(9.0, "One Too Many");
+    foundation::App().ClearMessages();
+    EXPECT_EQ(field->Save(), E_FAIL);
+    long id = 5;
+    field->get_FieldID(id);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(m_db.FindFieldId("One Too Many", m_series, 0), 0);
+    bool told = false;
+    for (const auto& message : foundation::App().Messages())
+        told = told || message.text.find("Maximum number of fields") != std::string::npos;
+    EXPECT_TRUE(told);
+}
+
 } // namespace
 } // namespace automationtest
