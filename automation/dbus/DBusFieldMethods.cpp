@@ -453,6 +453,75 @@ void DBusObjectTree::BuildFieldObjects()
         }
     }
 
+    // The optimal signal's look-ahead settings.
+    {
+        using Signal = CAutoVQOptimalSignalField;
+        const AutoClassId classId = AutoClassId::kOptimalSignalField;
+        auto method = [this, classId](const char* name, const char* in, const char* out, QStringList args,
+                                      std::function<Outcome(const Call&, Signal&)> run) {
+            Add(classId, {name, in, out, args, [run](const Call& call) {
+                              auto object = As<Signal>(call.object);
+                              return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
+                          }});
+        };
+        method("GetLookAheadBars", "", "n", {"bars"}, [](const Call&, Signal& object) {
+            short bars = 0;
+            const HRESULT result = object.get_LookAheadBars(bars);
+            return Outcome{result, {QVariant::fromValue(static_cast<qint16>(bars))}};
+        });
+        method("SetLookAheadBars", "n", "", {"bars"}, [](const Call& call, Signal& object) {
+            return Outcome{object.put_LookAheadBars(static_cast<short>(call.Arg(0).toInt())), {}};
+        });
+        auto number = [&](const char* getName, HRESULT (Signal::*getter)(double&), const char* setName,
+                          HRESULT (Signal::*setter)(double)) {
+            method(getName, "", "d", {"value"}, [getter](const Call&, Signal& object) {
+                double value = 0.0;
+                const HRESULT result = (object.*getter)(value);
+                return Outcome{result, {value}};
+            });
+            method(setName, "d", "", {"value"}, [setter](const Call& call, Signal& object) {
+                return Outcome{(object.*setter)(call.Arg(0).toDouble()), {}};
+            });
+        };
+        number("GetMaximumDrawdown", &Signal::get_MaximumDrawdown, "SetMaximumDrawdown", &Signal::put_MaximumDrawdown);
+        number("GetMinimumProfit", &Signal::get_MinimumProfit, "SetMinimumProfit", &Signal::put_MinimumProfit);
+        method("GetSignalType", "", "i", {"type"}, [](const Call&, Signal& object) {
+            long type = 0;
+            const HRESULT result = object.get_SignalType(type);
+            return Outcome{result, {Int(type)}};
+        });
+        method("SetSignalType", "i", "", {"type"}, [](const Call& call, Signal& object) {
+            return Outcome{object.put_SignalType(call.Arg(0).toInt()), {}};
+        });
+        auto flagPair = [&](const char* getName, HRESULT (Signal::*getter)(bool&), const char* setName,
+                            HRESULT (Signal::*setter)(bool)) {
+            method(getName, "", "b", {"value"}, [getter](const Call&, Signal& object) {
+                bool value = false;
+                const HRESULT result = (object.*getter)(value);
+                return Outcome{result, {value}};
+            });
+            method(setName, "b", "", {"value"}, [setter](const Call& call, Signal& object) {
+                return Outcome{(object.*setter)(call.Arg(0).toBool()), {}};
+            });
+        };
+        flagPair("GetProfitTargetsInPercent", &Signal::get_ProfitTargetsInPercent, "SetProfitTargetsInPercent",
+                 &Signal::put_ProfitTargetsInPercent);
+        flagPair("GetUseOriginalDataTradingSettings", &Signal::get_UseOriginalDataTradingSettings,
+                 "SetUseOriginalDataTradingSettings", &Signal::put_UseOriginalDataTradingSettings);
+        method("GetTradingStyle", "", "o", {"style"}, [](const Call&, Signal& object) {
+            std::shared_ptr<CAutoVQTradingStyle> style;
+            const HRESULT result = object.get_TradingStyle(style);
+            return Outcome{result, {Path(ObjectPath(style.get()))}};
+        });
+        method("SetTradingStyle", "o", "", {"style"}, [this](const Call& call, Signal& object) {
+            AutoObjectPtr style;
+            const HRESULT resolved = Resolve(call, 0, style);
+            if (Failed(resolved))
+                return Outcome{resolved, {}};
+            return Outcome{object.put_TradingStyle(style.get()), {}};
+        });
+    }
+
     // Every handle can be let go of; a client that leaves the bus lets go of all of its own.
     for (const AutoClassEntry& entry : ObjectMap())
         if (IsFieldClass(entry.id) || entry.id == AutoClassId::kCalculationFieldInput ||

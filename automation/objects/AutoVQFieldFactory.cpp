@@ -88,6 +88,8 @@ std::shared_ptr<CAutoVQField> MakeFieldObject(AutomationHost& host, AutoClassId 
         return std::make_shared<CAutoVQCommitteeField>(host);
     case AutoClassId::kOptimizableField:
         return std::make_shared<CAutoVQOptimizableField>(host);
+    case AutoClassId::kOptimalSignalField:
+        return std::make_shared<CAutoVQOptimalSignalField>(host);
     default:
         break;
     }

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class CFieldOutputEdit;
+
 namespace automation {
 
 class CAutoVQTradingStyle;
@@ -58,6 +60,46 @@ protected:
     {
         return ClassId() == AutoClassId::kCommitteeField || ClassId() == AutoClassId::kEntryExitSystemField;
     }
+};
+
+// The trading-style and data-trading methods that optimisable and optimal-signal fields share.
+HRESULT GetFieldTradingStyle(CAutoVQField& field, std::shared_ptr<CAutoVQTradingStyle>& style);
+// A style object that cannot tell its id answers E_FAIL, or leaves the field as it is with S_OK
+// when unknownKeepsStyle.
+HRESULT PutFieldTradingStyle(CAutoVQField& field, const CAutoVQObject* style, bool unknownKeepsStyle);
+HRESULT GetFieldUseOriginalDataTrading(CAutoVQField& field, bool& value);
+HRESULT PutFieldUseOriginalDataTrading(CAutoVQField& field, bool value);
+
+// An optimal signal: a signal field computed by looking ahead in the prices for the best entries
+// and exits, with its look-ahead settings, trading style and data-trading choice.
+class CAutoVQOptimalSignalField : public CAutoVQField {
+public:
+    // The signal types as clients number them.
+    enum SignalType : long { kAnalog = 0, kThresholded = 1, kMaximumProfit = 2, kVersion1 = 3, kVersion3 = 4 };
+
+    explicit CAutoVQOptimalSignalField(AutomationHost& host) : CAutoVQField(host, AutoClassId::kOptimalSignalField) {}
+
+    HRESULT get_LookAheadBars(short& bars);
+    HRESULT put_LookAheadBars(short bars);
+    HRESULT get_MaximumDrawdown(double& value);
+    HRESULT put_MaximumDrawdown(double value);
+    HRESULT get_MinimumProfit(double& value);
+    HRESULT put_MinimumProfit(double value);
+    HRESULT get_SignalType(long& type);
+    HRESULT put_SignalType(long type);
+    HRESULT get_ProfitTargetsInPercent(bool& value);
+    HRESULT put_ProfitTargetsInPercent(bool value);
+    HRESULT get_TradingStyle(std::shared_ptr<CAutoVQTradingStyle>& style) { return GetFieldTradingStyle(*this, style); }
+    HRESULT put_TradingStyle(const CAutoVQObject* style);
+    HRESULT get_UseOriginalDataTradingSettings(bool& value) { return GetFieldUseOriginalDataTrading(*this, value); }
+    HRESULT put_UseOriginalDataTradingSettings(bool value) { return PutFieldUseOriginalDataTrading(*this, value); }
+
+private:
+    // The current output after the guarded setters' checks (null with the error in result).
+    CFieldOutputEdit* GuardedOutput(HRESULT& result);
+    // Stores a changed setting: the description follows, the output is marked when asked, and the
+    // field is computed again on its next save.
+    template <typename T> void Change(CFieldOutputEdit& output, T& member, T value, bool markOutput);
 };
 
 } // namespace automation

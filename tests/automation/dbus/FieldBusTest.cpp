@@ -345,6 +345,24 @@ TEST_F(FieldBusTest, FieldIdsNamedByAClientAreChecked)
     EXPECT_EQ(Call(PathOf(source), "GetFieldID").arguments().value(0).toInt(), m_close);
 }
 
+TEST_F(FieldBusTest, HandlesDescribeTheirKindsMethods)
+{
+    const QString signal = PathOf(Call(SeriesPath(), "NewOptimalSignalField"));
+    ASSERT_TRUE(signal.startsWith(kRoot + "/OptimalSignalField/h")) << signal.toStdString();
+    QDBusMessage introspect =
+        QDBusMessage::createMethodCall(kBusName, signal, "org.freedesktop.DBus.Introspectable", "Introspect");
+    QDBusPendingCall pending = m_client->asyncCall(introspect);
+    SpinUntil([&] { return pending.isFinished(); });
+    const QString text = pending.reply().arguments().value(0).toString();
+    EXPECT_TRUE(text.contains("<interface name=\"com.brelwick.Orvanta.OptimalSignalField\">"));
+    for (const char* method : {"SetLookAheadBars", "GetMostRecentValue", "Save", "Release"})
+        EXPECT_TRUE(text.contains(QStringLiteral("<method name=\"%1\">").arg(method))) << method;
+    ASSERT_EQ(Call(signal, "SetSignalType", {3}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(signal, "GetSignalType").arguments().value(0).toInt(), 3);
+    ASSERT_EQ(Call(signal, "SetLookAheadBars", {QVariant::fromValue<qint16>(12)}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(signal, "GetLookAheadBars").arguments().value(0).toInt(), 12);
+}
+
 } // namespace
 } // namespace automationtest
 

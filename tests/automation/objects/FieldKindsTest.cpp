@@ -3,6 +3,7 @@
 #include "automation/objects/AutoVQFieldCalculation.h"
 #include "automation/objects/AutoVQFieldFactory.h"
 #include "automation/objects/AutoVQFieldInputs.h"
+#include "automation/objects/AutoVQFieldOptimizable.h"
 #include "automation/objects/AutoVQFieldSystems.h"
 #include "automation/objects/AutoVQFunction.h"
 #include "foundation/numeric/MissingValue.h"
@@ -189,6 +190,37 @@ TEST_F(FieldKindsTest, CommitteeAddsStoredFieldsAsMembers)
     ASSERT_EQ(members->Items()[0]->Delete(), S_OK);
     EXPECT_EQ(members->Items()[0]->Delete(), E_FAIL) << "a deleted member is detached";
     EXPECT_TRUE(committee->Edit()->GetInputs().empty());
+}
+
+TEST_F(FieldKindsTest, OptimalSignalSettingsAndTheirDescription)
+{
+    auto signal =
+        NewKind<CAutoVQOptimalSignalField>(AutoClassId::kOptimalSignalField, CAutoVQField::kKindOptimalSignal);
+    const std::pair<long, long> types[] = {{3, 3}, {7, 0}, {4, 4}, {1, 1}, {0, 0}};
+    for (const auto& [given, answered] : types) {
+        ASSERT_EQ(signal->put_SignalType(given), S_OK);
+        long type = -1;
+        signal->get_SignalType(type);
+        EXPECT_EQ(type, answered) << given;
+    }
+    signal->Edit()->m_changeLevel = kChangeNone;
+    ASSERT_EQ(signal->put_LookAheadBars(20), S_OK);
+    const std::string& description = signal->Edit()->GetCurrentOutput()->m_description;
+    EXPECT_TRUE(description.ends_with("looking ahead 20 samples.")) << description;
+    EXPECT_EQ(signal->Edit()->m_changeLevel, kChangeReprocess);
+    ASSERT_EQ(signal->put_LookAheadBars(1), S_OK);
+    EXPECT_TRUE(signal->Edit()->GetCurrentOutput()->m_description.ends_with("looking ahead 1 sample."));
+    bool percent = false;
+    signal->get_ProfitTargetsInPercent(percent);
+    EXPECT_TRUE(percent);
+    ASSERT_EQ(signal->put_ProfitTargetsInPercent(false), S_OK);
+    signal->get_ProfitTargetsInPercent(percent);
+    EXPECT_FALSE(percent);
+    ASSERT_EQ(signal->put_MaximumDrawdown(foundation::kMissingValue), S_OK);
+    double drawdown = 0.0;
+    signal->get_MaximumDrawdown(drawdown);
+    EXPECT_EQ(drawdown, foundation::kMissingValue) << "no drawdown limit";
+    EXPECT_EQ(signal->put_TradingStyle(nullptr), S_OK) << "an object without a style id changes nothing";
 }
 
 } // namespace
