@@ -5,12 +5,14 @@
 
 #include "automation/app/AutoVQApplication.h"
 #include "automation/dbus/DBusPaths.h"
+#include "automation/objects/AutoVQCommonSignalAnalysis.h"
 #include "automation/objects/AutoVQDataSeries.h"
 #include "automation/objects/AutoVQFieldCalculation.h"
 #include "automation/objects/AutoVQFieldCollection.h"
 #include "automation/objects/AutoVQFieldFactory.h"
 #include "automation/objects/AutoVQFieldInputs.h"
 #include "automation/objects/AutoVQFieldOwners.h"
+#include "automation/objects/AutoVQFieldSignalAnalysis.h"
 #include "automation/objects/AutoVQFieldSystems.h"
 #include "automation/objects/AutoVQFunction.h"
 #include "automation/objects/AutoVQGroup.h"
@@ -104,6 +106,14 @@ HRESULT DBusObjectTree::Resolve(const Call& call, int index, AutoObjectPtr& obje
     long id = 0;
     if (!ParseObjectPath(path, classId, id))
         return E_INVALIDARG;
+    if (classId == AutoClassId::kCommonSignalAnalysis) {
+        std::shared_ptr<CAutoVQCommonSignalAnalysisCollection> all;
+        CAutoVQCommonSignalAnalysisCollection::ItemPtr item;
+        if (Failed(m_application.get_CommonSignalAnalyses(all)) || Failed(all->FindByCode(id, item)))
+            return E_INVALIDARG;
+        object = std::move(item);
+        return S_OK;
+    }
     if (classId == AutoClassId::kTradingStyle) {
         auto style = std::make_shared<CAutoVQTradingStyle>(m_application.Host());
         if (Failed(style->put_ID(id)))
@@ -522,10 +532,112 @@ void DBusObjectTree::BuildFieldObjects()
         });
     }
 
+    // The signal analysis field and its statistic outputs.
+    {
+        using Analysis = CAutoVQSignalAnalysisField;
+        const AutoClassId classId = AutoClassId::kSignalAnalysisField;
+        auto method = [this, classId](const char* name, const char* in, const char* out, QStringList args,
+                                      std::function<Outcome(const Call&, Analysis&)> run) {
+            Add(classId, {name, in, out, args, [run](const Call& call) {
+                              auto object = As<Analysis>(call.object);
+                              return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
+                          }});
+        };
+        auto date = [&](const char* getName, HRESULT (Analysis::*getter)(double&), const char* setName,
+                        HRESULT (Analysis::*setter)(double)) {
+            method(getName, "", "d", {"date"}, [getter](const Call&, Analysis& object) {
+                double value = 0.0;
+                const HRESULT result = (object.*getter)(value);
+                return Outcome{result, {value}};
+            });
+            method(setName, "d", "", {"date"}, [setter](const Call& call, Analysis& object) {
+                return Outcome{(object.*setter)(call.Arg(0).toDouble()), {}};
+            });
+        };
+        date("GetStartDate", &Analysis::get_StartDate, "SetStartDate", &Analysis::put_StartDate);
+        date("GetEndDate", &Analysis::get_EndDate, "SetEndDate", &Analysis::put_EndDate);
+        method("GetStartOffset", "", "n", {"offset"}, [](const Call&, Analysis& object) {
+            short offset = 0;
+            const HRESULT result = object.get_StartOffset(offset);
+            return Outcome{result, {QVariant::fromValue(static_cast<qint16>(offset))}};
+        });
+        method("SetStartOffset", "n", "", {"offset"}, [](const Call& call, Analysis& object) {
+            return Outcome{object.put_StartOffset(static_cast<short>(call.Arg(0).toInt())), {}};
+        });
+        method("GetStartUnits", "", "i", {"units"}, [](const Call&, Analysis& object) {
+            long units = 0;
+            const HRESULT result = object.get_StartUnits(units);
+            return Outcome{result, {Int(units)}};
+        });
+        method("SetStartUnits", "i", "", {"units"}, [](const Call& call, Analysis& object) {
+            return Outcome{object.put_StartUnits(call.Arg(0).toInt()), {}};
+        });
+        method("GetSignal", "", "o", {"signal"}, [this](const Call& call, Analysis& object) {
+            std::shared_ptr<CAutoVQField> signal;
+            const HRESULT result = object.get_Signal(signal);
+            return Outcome{result, {Path(Hand(call, signal))}};
+        });
+        method("GetTradingStyle", "", "o", {"style"}, [](const Call&, Analysis& object) {
+            std::shared_ptr<CAutoVQTradingStyle> style;
+            const HRESULT result = object.get_TradingStyle(style);
+            return Outcome{result, {Path(ObjectPath(style.get()))}};
+        });
+        const std::pair<const char*, HRESULT (Analysis::*)(const CAutoVQObject*)> setters[] = {
+            {"SetSignal", &Analysis::put_Signal}, {"SetTradingStyle", &Analysis::put_TradingStyle}};
+        for (const auto& [name, setter] : setters) {
+            const auto put = setter;
+            method(name, "o", "", {"object"}, [this, put](const Call& call, Analysis& object) {
+                AutoObjectPtr argument;
+                const HRESULT resolved = Resolve(call, 0, argument);
+                if (Failed(resolved))
+                    return Outcome{resolved, {}};
+                return Outcome{(object.*put)(argument.get()), {}};
+            });
+        }
+        method("GetOutputs", "", "ao", {"outputs"}, [HandList](const Call& call, Analysis& object) {
+            std::shared_ptr<CAutoVQSignalAnalysisFieldOutputCollection> outputs;
+            const HRESULT result = object.get_Outputs(outputs);
+            return Outcome{result, {HandList(call, outputs)}};
+        });
+        method("AddOutput", "o", "o", {"statistic", "output"}, [this](const Call& call, Analysis& object) {
+            AutoObjectPtr statistic;
+            const HRESULT resolved = Resolve(call, 0, statistic);
+            if (Failed(resolved))
+                return Outcome{resolved, {}};
+            std::shared_ptr<CAutoVQSignalAnalysisFieldOutput> output;
+            const HRESULT result = object.AddOutput(statistic.get(), output);
+            return Outcome{result, {Path(Hand(call, output))}};
+        });
+        method("AddStatisticOutput", "iiib", "o",
+               {"statistic", "tradeGroup", "modifier", "withCurrentPosition", "output"},
+               [this](const Call& call, Analysis& object) {
+                   std::shared_ptr<CAutoVQSignalAnalysisFieldOutput> output;
+                   const HRESULT result = object.AddStatisticOutput(call.Arg(0).toInt(), call.Arg(1).toInt(),
+                                                                    call.Arg(2).toInt(), call.Arg(3).toBool(), output);
+                   return Outcome{result, {Path(Hand(call, output))}};
+               });
+        method("GetUseOriginalDataTradingSettings", "", "b", {"on"}, [](const Call&, Analysis& object) {
+            bool on = false;
+            const HRESULT result = object.get_UseOriginalDataTradingSettings(on);
+            return Outcome{result, {on}};
+        });
+        method("SetUseOriginalDataTradingSettings", "b", "", {"on"}, [](const Call& call, Analysis& object) {
+            return Outcome{object.put_UseOriginalDataTradingSettings(call.Arg(0).toBool()), {}};
+        });
+        Add(AutoClassId::kSignalAnalysisFieldOutput,
+            {"GetName", "", "s", {"name"}, [](const Call& call) {
+                 auto object = As<CAutoVQSignalAnalysisFieldOutput>(call.object);
+                 std::string name;
+                 if (object)
+                     object->get_Name(name);
+                 return Outcome{object ? S_OK : E_OBJECT_REQUIRED, {Text(name)}};
+             }});
+    }
+
     // Every handle can be let go of; a client that leaves the bus lets go of all of its own.
     for (const AutoClassEntry& entry : ObjectMap())
         if (IsFieldClass(entry.id) || entry.id == AutoClassId::kCalculationFieldInput ||
-            entry.id == AutoClassId::kCommitteeFieldInput)
+            entry.id == AutoClassId::kCommitteeFieldInput || entry.id == AutoClassId::kSignalAnalysisFieldOutput)
             Add(entry.id, {"Release", "", "", {}, [this](const Call& call) {
                                return Outcome{m_handles.Release(call.message.path(), call.message.service()), {}};
                            }});

@@ -3,6 +3,7 @@
 #include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQField.h"
 #include "automation/objects/AutoVQFieldCalculation.h"
+#include "automation/objects/AutoVQFieldSignalAnalysis.h"
 #include "automation/objects/AutoVQFieldSystems.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -90,6 +91,8 @@ std::shared_ptr<CAutoVQField> MakeFieldObject(AutomationHost& host, AutoClassId 
         return std::make_shared<CAutoVQOptimizableField>(host);
     case AutoClassId::kOptimalSignalField:
         return std::make_shared<CAutoVQOptimalSignalField>(host);
+    case AutoClassId::kSignalAnalysisField:
+        return std::make_shared<CAutoVQSignalAnalysisField>(host);
     default:
         break;
     }

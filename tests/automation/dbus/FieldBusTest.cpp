@@ -363,6 +363,25 @@ TEST_F(FieldBusTest, HandlesDescribeTheirKindsMethods)
     EXPECT_EQ(Call(signal, "GetLookAheadBars").arguments().value(0).toInt(), 12);
 }
 
+TEST_F(FieldBusTest, SignalAnalysisFieldTakesStatisticsByTheirCommonAnalyses)
+{
+    const QString analysis = PathOf(Call(SeriesPath(), "NewSignalAnalysisField"));
+    ASSERT_TRUE(analysis.startsWith(kRoot + "/SignalAnalysisField/h")) << analysis.toStdString();
+    const QStringList statistics = Paths(Call(kRoot + "/Application", "GetCommonSignalAnalyses"));
+    ASSERT_FALSE(statistics.isEmpty());
+    const QDBusMessage added = Call(analysis, "AddOutput", {Object(statistics.front())});
+    ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << Error(added);
+    const QString output = PathOf(added);
+    ASSERT_TRUE(output.startsWith(kRoot + "/SignalAnalysisFieldOutput/h")) << output.toStdString();
+    EXPECT_EQ(Call(output, "GetName").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Paths(Call(analysis, "GetOutputs")).size(), 1);
+    EXPECT_EQ(Error(Call(analysis, "SetSignal",
+                         {Object(PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Close")})))})),
+              "com.brelwick.Orvanta.Error.InvalidArgument")
+        << "the close is no signal";
+    EXPECT_EQ(Error(CallOn(*m_other, output, "GetName")), "com.brelwick.Orvanta.Error.Handle");
+}
+
 } // namespace
 } // namespace automationtest
 

@@ -4,8 +4,10 @@
 #include "automation/objects/AutoVQFieldFactory.h"
 #include "automation/objects/AutoVQFieldInputs.h"
 #include "automation/objects/AutoVQFieldOptimizable.h"
+#include "automation/objects/AutoVQFieldSignalAnalysis.h"
 #include "automation/objects/AutoVQFieldSystems.h"
 #include "automation/objects/AutoVQFunction.h"
+#include "automation/objects/AutoVQTradingStyle.h"
 #include "foundation/numeric/MissingValue.h"
 
 namespace automationtest {
@@ -221,6 +223,56 @@ TEST_F(FieldKindsTest, OptimalSignalSettingsAndTheirDescription)
     signal->get_MaximumDrawdown(drawdown);
     EXPECT_EQ(drawdown, foundation::kMissingValue) << "no drawdown limit";
     EXPECT_EQ(signal->put_TradingStyle(nullptr), S_OK) << "an object without a style id changes nothing";
+}
+
+TEST_F(FieldKindsTest, SignalAnalysisTakesSignalsStylesAndStatisticOutputs)
+{
+    auto analysis =
+        NewKind<CAutoVQSignalAnalysisField>(AutoClassId::kSignalAnalysisField, CAutoVQField::kKindSignalAnalysis);
+    CFieldEdit& edit = *analysis->Edit();
+
+    ASSERT_EQ(analysis->put_EndDate(Day(10).Value()), S_OK);
+    edit.m_changeLevel = kChangeNone;
+    ASSERT_EQ(analysis->put_EndDate(Day(10).Value()), S_OK);
+    EXPECT_EQ(edit.m_changeLevel, kChangeNone) << "the same date changes nothing";
+    ASSERT_EQ(analysis->put_EndDate(Day(12).Value()), S_OK);
+    EXPECT_GE(edit.m_changeLevel, kChangeReprocess);
+
+    CAutoVQField close(m_host, AutoClassId::kRawDataField);
+    close.Initialize(m_close, 0, 0, 0);
+    EXPECT_EQ(analysis->put_Signal(&close), E_INVALIDARG) << "a value field is no signal";
+    EXPECT_EQ(analysis->put_Signal(nullptr), E_INVALIDARG);
+    CAutoVQField primary(m_host);
+    primary.Initialize(0, 0, 0, CAutoVQField::kKindPrimarySignal);
+    ASSERT_EQ(analysis->put_Signal(&primary), S_OK);
+    std::shared_ptr<CAutoVQField> signal;
+    ASSERT_EQ(analysis->get_Signal(signal), S_OK);
+    ASSERT_NE(signal, nullptr);
+    EXPECT_EQ(signal->BoundId(), -CAutoVQField::kKindPrimarySignal);
+
+    CAutoVQTradingStyle unstored(m_host);
+    EXPECT_EQ(analysis->put_TradingStyle(nullptr), E_INVALIDARG);
+    EXPECT_EQ(analysis->put_TradingStyle(&unstored), E_INVALIDARG) << "style id 0";
+
+    std::shared_ptr<CAutoVQSignalAnalysisFieldOutput> output;
+    ASSERT_EQ(analysis->AddStatisticOutput(3, 4, 0, true, output), S_OK);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(edit.GetCurrentOutput()->m_definitionProcessingFlags & 0x1F00U, 0x1500U);
+    ASSERT_EQ(analysis->AddStatisticOutput(3, 9, 0, false, output), S_OK);
+    EXPECT_EQ(output, nullptr) << "no such trade group";
+    std::shared_ptr<CAutoVQSignalAnalysisFieldOutputCollection> outputs;
+    ASSERT_EQ(analysis->get_Outputs(outputs), S_OK);
+    long count = 0;
+    outputs->get_Count(count);
+    EXPECT_EQ(count, static_cast<long>(edit.GetOutputs().size()));
+
+    edit.m_changeLevel = kChangeNone;
+    ASSERT_EQ(analysis->put_UseOriginalDataTradingSettings(true), S_OK);
+    const int once = edit.m_changeLevel;
+    edit.m_changeLevel = kChangeNone;
+    ASSERT_EQ(analysis->put_UseOriginalDataTradingSettings(true), S_OK);
+    EXPECT_GE(once, kChangeReprocess);
+    EXPECT_EQ(edit.m_changeLevel, kChangeNone) << "changed only once";
 }
 
 } // namespace
