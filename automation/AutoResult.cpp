@@ -21,7 +21,7 @@ constexpr std::array<ResultText, 14> kResults = {{
     {E_POINTER, "Pointer", "No place was given for the result."},
     {E_FAIL, "Fail", "The operation failed."},
     {E_PENDING, "Pending", "The values wait for processing."},
-    {E_HANDLE, "Handle", "The work directory or its databases are not available."},
+    {E_HANDLE, "Handle", "The work directory or its databases are not available, or the object is not this client's."},
     {E_OUTOFMEMORY, "OutOfMemory", "Not enough memory."},
     {E_INVALIDARG, "InvalidArgument", "An argument was rejected."},
     {E_FILE_EXISTS, "FileExists", "A file of that name exists already."},

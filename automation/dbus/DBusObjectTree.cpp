@@ -103,6 +103,7 @@ DBusObjectTree::DBusObjectTree(CAutoVQApplication& application, DBusServer& serv
     BuildApplication();
     BuildConstants();
     BuildRowObjects();
+    BuildFieldObjects();
 }
 
 DBusObjectTree::~DBusObjectTree() = default;
@@ -625,7 +626,7 @@ QString DBusObjectTree::introspect(const QString& path) const
 {
     AutoClassId classId{};
     long id = 0;
-    if (!ParseObjectPath(path, classId, id))
+    if (!DBusHandleTable::IsHandlePath(path, classId) && !ParseObjectPath(path, classId, id))
         return {};
     const auto methods = m_methods.value(static_cast<int>(classId));
     if (methods.isEmpty())
@@ -649,7 +650,8 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
         return false;
     AutoClassId classId{};
     long id = 0;
-    if (!ParseObjectPath(message.path(), classId, id))
+    const bool handlePath = DBusHandleTable::IsHandlePath(message.path(), classId);
+    if (!handlePath && !ParseObjectPath(message.path(), classId, id))
         return false;
     const auto methods = m_methods.value(static_cast<int>(classId));
     const QString interface = QString::fromStdString(InterfaceName(classId));
@@ -675,7 +677,9 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
         // the program stays up for it and sends it the events.
         if (found->name != QLatin1String("Disconnect"))
             m_server.Connect(message.service());
-        const Outcome outcome = found->run(Call{message, id});
+        AutoObjectPtr object;
+        const HRESULT bound = ObjectFor(message.path(), message.service(), object);
+        const Outcome outcome = Failed(bound) ? Outcome{bound, {}} : found->run(Call{message, id, object});
         if (Failed(outcome.result))
             reply = message.createErrorReply(ErrorName(outcome.result),
                                              QString::fromStdString(ResultCodeText(outcome.result)) + ": " +

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "automation/AutoResult.h"
+#include "automation/dbus/DBusHandleTable.h"
+#include "automation/objects/AutoVQObject.h"
 #include "automation/server/AutomationObjectMap.h"
 
 #include <QDBusVirtualObject>
@@ -34,12 +36,18 @@ public:
 
     // The signals of the application's interface (introspection data).
     static QString ApplicationSignals();
+    // Frees the handles of a client that disconnected or left the bus.
+    void DropClient(const QString& client) { m_handles.DropClient(client); }
+    const DBusHandleTable& Handles() const { return m_handles; }
 
 private:
     struct Call {
         const QDBusMessage& message;
         long id;
         QVariant Arg(int index) const;
+        // The object a handle path, or the path of a stored field, stands for (null for the row
+        // objects, which the methods make from id).
+        AutoObjectPtr object;
     };
     struct Outcome {
         HRESULT result = S_OK;
@@ -57,10 +65,20 @@ private:
     void BuildApplication();
     void BuildConstants();
     void BuildRowObjects();
+    // The field objects, their views and the methods of series and groups that hand them out.
+    void BuildFieldObjects();
+    // The path a returned object is handed out on: a new handle of the caller; "/" for none.
+    QString Hand(const Call& call, AutoObjectPtr object);
+    // The object an object-path argument names: a handle of the caller, a stored field or a row
+    // object; E_HANDLE for a handle that is not the caller's, E_INVALIDARG for any other path.
+    HRESULT Resolve(const Call& call, int index, AutoObjectPtr& object) const;
+    // The object for a call on a handle path or on a stored field's path.
+    HRESULT ObjectFor(const QString& path, const QString& client, AutoObjectPtr& object) const;
 
     CAutoVQApplication& m_application;
     DBusServer& m_server;
     QHash<int, QVector<Method>> m_methods; // by class id
+    DBusHandleTable m_handles;
 };
 
 } // namespace dbus

@@ -84,6 +84,8 @@ void DBusServer::Connect(const QString& client)
 
 void DBusServer::Disconnect(const QString& client)
 {
+    // A client's handles go with it, whether it said goodbye or left the bus.
+    m_tree->DropClient(client);
     if (!m_clients.remove(client))
         return;
     if (m_watcher)

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "automation/objects/AutoVQObject.h"
+#include "database/common/FieldTypes.h"
+
+#include <memory>
+#include <string>
+
+class CFieldEdit;
+
+namespace automation {
+
+class AutomationHost;
+class CAutoVQDataSeries;
+class CAutoVQFieldAnalysis;
+class CAutoVQFieldCollection;
+class CAutoVQFunction;
+class CAutoVQGroup;
+
+// A field edit as the objects that view it hold it: shared, so that no view ever points into
+// freed memory, and with a mark that the field object clears when it drops the edit (unload,
+// reload, delete), after which the views answer that their object is gone.
+class FieldEditShare {
+public:
+    FieldEditShare() = default;
+    // A new share of an edit of its own.
+    static FieldEditShare Own(std::unique_ptr<CFieldEdit> edit);
+    // A share of an edit that lives inside another (a nested edit of an input), kept alive by it.
+    FieldEditShare Nested(CFieldEdit* inner) const;
+
+    // Null once the owner dropped the edit.
+    CFieldEdit* Get() const { return m_edit && m_live && *m_live ? m_edit.get() : nullptr; }
+    explicit operator bool() const { return Get() != nullptr; }
+    // Marks the edit gone for every view and forgets it here.
+    void Drop();
+    // Forgets it here only (a view letting go).
+    void Reset();
+
+private:
+    std::shared_ptr<CFieldEdit> m_edit;
+    std::shared_ptr<bool> m_live;
+};
+
+// The automation object of one portfolio field. Every field kind's object derives from it and adds
+// its own methods; the methods here behave alike for every kind. The object holds the field id and,
+// once a method needs it, an edit model of the field loaded from the portfolio: setters change the
+// edit only, Save writes it. Several objects may stand for one field; each has its own edit.
+class CAutoVQField : public CAutoVQObject {
+public:
+    // The kind codes that Initialize takes and get_Kind answers.
+    enum KindCode : long {
+        kKindNone = 0,
+        kKindRawData = 1,
+        kKindCalculation = 2,
+        kKindPrediction = 3,
+        kKindOptimalSignal = 4,
+        kKindEntryExit = 5,
+        kKindCommittee = 6,
+        kKindSignalAnalysis = 7,
+        kKindAlert = 8,
+        kKindQuantiset = 9,
+        kKindPrimarySignal = 10,
+        kKindSecondarySignal = 11,
+        kKindServiceSignal = 12,
+    };
+    // The processing states that get_Status answers.
+    enum StatusCode : long {
+        kStatusDone = 0,
+        kStatusPending = 1,
+        kStatusFailed = 2,
+        kStatusInputErrors = 3,
+        kStatusNew = 4
+    };
+    // The longest name a client may give a field (bytes).
+    static constexpr std::size_t kMaxClientNameLength = 64;
+
+    CAutoVQField(AutomationHost& host, AutoClassId classId = AutoClassId::kField);
+    ~CAutoVQField() override;
+    CAutoVQField(const CAutoVQField&) = delete;
+    CAutoVQField& operator=(const CAutoVQField&) = delete;
+
+    AutoClassId ClassId() const override { return m_classId; }
+    long BoundId() const override { return m_fieldId; }
+
+    // ---- binding and lifecycle ----
+    HRESULT Initialize(long fieldId, long dataId, long groupId, long kindCode);
+    HRESULT get_FieldID(long& id) const;
+    HRESULT get_SaveAsNew(bool& value);
+    HRESULT put_SaveAsNew(bool value);
+    // Writes the edit; unlike a silent return, a save the edit model refuses answers E_FAIL.
+    HRESULT Save();
+    HRESULT SaveUnique();
+    HRESULT Delete();
+    HRESULT ResetName();
+    HRESULT Unload();
+
+    // ---- properties and queries ----
+    HRESULT get_DefinitionField(std::shared_ptr<CAutoVQField>& field);
+    HRESULT get_DeleteUnusedInputsOnSave(bool& value);
+    HRESULT put_DeleteUnusedInputsOnSave(bool value);
+    HRESULT get_HasChanged(bool& value);
+    HRESULT get_HasInputs(bool& value);
+    HRESULT get_IsSignal(bool& value);
+    HRESULT get_IsPseudoField(bool& value) const;
+    HRESULT get_MostRecentValue(double& value);
+    HRESULT get_MostRecentValueDate(double& date);
+    HRESULT get_MostRecentValueIsCurrent(bool& value);
+    HRESULT get_Name(std::string& name);
+    HRESULT put_Name(const std::string& name);
+    HRESULT get_ParentDataSeries(std::shared_ptr<CAutoVQDataSeries>& series);
+    HRESULT get_ParentGroup(std::shared_ptr<CAutoVQGroup>& group);
+    HRESULT get_SignalAnalysis(std::shared_ptr<CAutoVQFieldAnalysis>& analysis);
+    HRESULT get_SignalPosition(long& position);
+    HRESULT get_SignalRequiresAction(bool& value);
+    HRESULT get_Status(long& status);
+    HRESULT get_Kind(long& kind);
+    HRESULT get_UnderlyingFields(std::shared_ptr<CAutoVQFieldCollection>& fields);
+    HRESULT FindEqualField(std::shared_ptr<CAutoVQField>& field);
+    // other may be any object; one that is no field answers false.
+    HRESULT IsEqualTo(const CAutoVQObject* other, bool& equal);
+    // Not served: a quantiset file is written by the definitions' own export (see the note).
+    HRESULT ExportQuantisetFile(const std::string& path, const std::string& quantisetName);
+
+    // ---- for the kind objects and the views ----
+    AutomationHost& Host() const { return m_host; }
+    // The edit as its views share it (empty while none is held).
+    const FieldEditShare& EditShare() const { return m_fieldEdit; }
+    CFieldEdit* Edit() const { return m_fieldEdit.Get(); }
+    // The function object of the current output's definition.
+    HRESULT GetFunctionObject(std::shared_ptr<CAutoVQFunction>& function);
+    HRESULT EnsureFieldInfo();
+    HRESULT EnsureFieldEdit();
+    // True while the current output is there and is fixed (most setters then answer E_NOTIMPL).
+    bool IsCurrentOutputFixed() const;
+    // Gives the cached analysis objects the field id (0 detaches them).
+    void TellAnalyses(long fieldId);
+
+protected:
+    // Views the edit of someone else (the optimisable-function object).
+    void ViewEdit(FieldEditShare edit);
+    void DropEdit();
+    // The cached prediction analysis (filled by the prediction kind).
+    std::shared_ptr<CAutoVQFieldAnalysis> m_predictionAnalysis;
+
+private:
+    enum class ValueRead { MostRecentValue, MostRecentDate, IsCurrent, SignalPosition, RequiresAction };
+    HRESULT ReadSeriesValue(ValueRead what, const char* tag, double& result);
+    HRESULT DeleteUnusedInputs();
+    HRESULT SaveEdit();
+    void PrepareSave();
+
+    AutomationHost& m_host;
+    AutoClassId m_classId;
+    FieldEditShare m_fieldEdit;
+    long m_fieldId = 0;
+    bool m_nameFollowsDefault = false;
+    bool m_ownsEdit = false;
+    bool m_deleteUnusedInputsOnSave = false;
+    bool m_saveAsNew = false;
+    std::string m_name;
+    long m_dataId = 0;
+    long m_groupId = 0;
+    CUDBFieldTypeInfo m_typeInfo;
+    std::shared_ptr<CAutoVQFieldAnalysis> m_signalAnalysis;
+};
+
+// The analysis objects a field object caches (signal analysis, prediction analysis): the field
+// object tells them its id when it changes, and 0 when the field goes.
+class CAutoVQFieldAnalysis : public CAutoVQObject {
+public:
+    virtual HRESULT SetFieldID(long fieldId) = 0;
+};
+
+} // namespace automation

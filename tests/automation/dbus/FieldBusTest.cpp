@@ -1,0 +1,388 @@
+// Field objects driven by D-Bus clients: a calculation field built, saved, computed and read, and
+// the rules that keep one client's field handles away from another.
+#include "FieldFixture.h"
+
+#include "automation/dbus/DBusServer.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "engine/functions/CalculationFunction.h"
+#include "engine/processing/FieldProcessing.h"
+#include "processing/data/DataUpdateEntry.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDeadlineTimer>
+#include <QObject>
+
+namespace automationtest {
+namespace {
+
+using namespace automation;
+
+const QString kRoot = QStringLiteral("/com/brelwick/Orvanta");
+
+class FieldSignalRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QDBusMessage> m_signals;
+public slots:
+    void Record(const QDBusMessage& message) { m_signals.append(message); }
+};
+
+// The program's part around the server: the field computation that the task manager runs after a
+// save, and the change notice that reaches the clients as the field-changed event.
+class ProgramServices : public ReadLockServices {
+public:
+    explicit ProgramServices(CAutoVQApplication& application) : m_application(application) {}
+    void NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime, foundation::DateTime,
+                            long long) override
+    {
+        m_application.RaiseFieldChangedEvent(static_cast<long>(fieldId), changeKind);
+    }
+
+private:
+    CAutoVQApplication& m_application;
+};
+
+class FieldBusTest : public FieldTest {
+protected:
+    void SetUp() override
+    {
+        FieldTest::SetUp();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+        m_program = std::make_unique<ProgramServices>(m_application);
+        engine::SetFunctionDatabaseAccess({[this](const std::string&) -> CKDBDatabase* { return &m_functions; },
+                                           [](const std::string&, CKDBDatabase*) {}});
+        engine::RegisterCalculationFunction();
+        m_server = std::make_unique<dbus::DBusServer>(m_application);
+        ASSERT_TRUE(m_server->Start(QDBusConnection::sessionBus()));
+        m_client = Connect("field-client");
+        m_other = Connect("field-other");
+    }
+    void TearDown() override
+    {
+        m_server.reset();
+        m_client.reset();
+        m_other.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("field-client"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("field-other"));
+        engine::SetFunctionDatabaseAccess({});
+        m_program.reset();
+        FieldTest::TearDown();
+    }
+
+    static std::unique_ptr<QDBusConnection> Connect(const QString& name)
+    {
+        return std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name));
+    }
+    static void SpinUntil(const std::function<bool()>& done)
+    {
+        QDeadlineTimer deadline(5000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    static QString Interface(const QString& path)
+    {
+        return QStringLiteral("com.brelwick.Orvanta.") + path.section('/', 4, 4);
+    }
+    static QDBusMessage CallOn(QDBusConnection& connection, const QString& path, const QString& member,
+                               const QVariantList& arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(kBusName, path, Interface(path), member);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = connection.asyncCall(message);
+        SpinUntil([&] { return pending.isFinished(); });
+        return pending.reply();
+    }
+    QDBusMessage Call(const QString& path, const QString& member, const QVariantList& arguments = {})
+    {
+        return CallOn(*m_client, path, member, arguments);
+    }
+    static QString PathOf(const QDBusMessage& reply, int index = 0)
+    {
+        return qvariant_cast<QDBusObjectPath>(reply.arguments().value(index)).path();
+    }
+    static QStringList Paths(const QDBusMessage& reply)
+    {
+        QStringList paths;
+        for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0)))
+            paths.append(path.path());
+        return paths;
+    }
+    static QVariant Object(const QString& path) { return QVariant::fromValue(QDBusObjectPath(path)); }
+    static std::string Error(const QDBusMessage& reply) { return reply.errorName().toStdString(); }
+    QString SeriesPath() const { return kRoot + "/DataSeries/" + QString::number(m_series); }
+
+    static constexpr long kSubtract = 61; // the seed's difference of two inputs
+    static constexpr long kSign = 58;     // the seed's sign of one input
+
+    // What the task manager does with a saved field: the column, then the values.
+    static constexpr foundation::TaskHandle kTask = 7;
+    void Compute(long fieldId)
+    {
+        std::int32_t wait = 0;
+        if (engine::ProcessField(m_db, static_cast<std::int32_t>(fieldId), kTask, wait) ==
+            engine::kProcessColumnUpdate) {
+            std::string name;
+            std::string oldName;
+            const short pending = CDataUpdateEntry::ReadPendingUpdate(&m_db, fieldId, name, oldName);
+            CUDBSeriesTable table(&m_db, m_series, 0);
+            ASSERT_TRUE(table.OpenOrCreate(true, 0));
+            ASSERT_TRUE(CDataUpdateEntry::AddColumn(table, name));
+            table.Close();
+            ASSERT_TRUE(CDataUpdateEntry::ClearPendingUpdate(&m_db, fieldId, pending));
+        }
+        ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(fieldId), kTask, wait), engine::kProcessDone)
+            << ::testing::PrintToString(Messages());
+    }
+
+    static std::vector<std::string> Messages()
+    {
+        std::vector<std::string> texts;
+        for (const auto& message : foundation::App().Messages())
+            texts.push_back(message.text);
+        return texts;
+    }
+
+    // A calculation field "Close + constant" built by the client through its handles.
+    QString BuildSum(double constant, const QString& name)
+    {
+        const QString field = PathOf(Call(SeriesPath(), "NewCalculationField"));
+        EXPECT_TRUE(field.startsWith(kRoot + "/CalculationField/h")) << field.toStdString();
+        const QDBusMessage set = Call(field, "SetFunction", {Object(kRoot + "/Function/" + QString::number(kAdd))});
+        EXPECT_EQ(set.type(), QDBusMessage::ReplyMessage) << Error(set);
+        const QStringList inputs = Paths(Call(field, "GetInputs"));
+        EXPECT_EQ(inputs.size(), 2);
+        if (inputs.size() != 2)
+            return field;
+        const QString close = PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("close")}));
+        const QDBusMessage source = Call(inputs[0], "SetField", {Object(close)});
+        EXPECT_EQ(source.type(), QDBusMessage::ReplyMessage) << Error(source);
+        EXPECT_EQ(Call(inputs[1], "SetValue", {constant}).type(), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(Call(field, "SetName", {name}).type(), QDBusMessage::ReplyMessage);
+        return field;
+    }
+
+    std::unique_ptr<ProgramServices> m_program;
+    std::unique_ptr<dbus::DBusServer> m_server;
+    std::unique_ptr<QDBusConnection> m_client;
+    std::unique_ptr<QDBusConnection> m_other;
+};
+
+TEST_F(FieldBusTest, ClientBuildsSavesAndReadsACalculationField)
+{
+    FieldSignalRecorder recorder;
+    ASSERT_TRUE(m_client->connect(kBusName, kRoot + "/Application", "com.brelwick.Orvanta.Application", "FieldChanged",
+                                  &recorder, SLOT(Record(QDBusMessage))));
+    const QString field = BuildSum(7.5, "Close Plus Seven");
+    EXPECT_EQ(Call(field, "GetStatus").arguments().value(0).toInt(), CAutoVQField::kStatusNew);
+    const QDBusMessage saved = Call(field, "Save");
+    ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << Error(saved);
+    const long id = Call(field, "GetFieldID").arguments().value(0).toInt();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Error(Call(field, "GetMostRecentValue")), "com.brelwick.Orvanta.Error.Pending")
+        << "the values wait for the computation";
+
+    Compute(id);
+    const QString stored = kRoot + "/CalculationField/" + QString::number(id);
+    // The computation announces new values (change 1) of the field, named by its stored path.
+    auto valuesChanged = [&] {
+        for (const QDBusMessage& signal : recorder.m_signals)
+            if (PathOf(signal) == stored && signal.arguments().value(1).toInt() == 1)
+                return true;
+        return false;
+    };
+    SpinUntil(valuesChanged);
+    ASSERT_TRUE(valuesChanged()) << "the field-changed event reaches the client";
+
+    // The latest value is the test's own sum of the last close and the constant, read through the
+    // client's handle and through the path the event named.
+    const double expected = Close(kBars - 1) + 7.5;
+    const QDBusMessage latest = Call(field, "GetMostRecentValue");
+    ASSERT_EQ(latest.type(), QDBusMessage::ReplyMessage) << Error(latest);
+    EXPECT_DOUBLE_EQ(latest.arguments().value(0).toDouble(), expected);
+    EXPECT_DOUBLE_EQ(Call(stored, "GetMostRecentValue").arguments().value(0).toDouble(), expected);
+    EXPECT_DOUBLE_EQ(Call(stored, "GetMostRecentValueDate").arguments().value(0).toDouble(), Day(kBars - 1).Value());
+    EXPECT_EQ(Call(stored, "GetName").arguments().value(0).toString(), "Close Plus Seven");
+    EXPECT_EQ(Call(stored, "GetKind").arguments().value(0).toInt(), CAutoVQField::kKindCalculation);
+    EXPECT_EQ(PathOf(Call(stored, "GetFunction")), kRoot + "/Function/" + QString::number(kAdd));
+    EXPECT_TRUE(Call(SeriesPath(), "GetFieldNames").arguments().value(0).toStringList().contains("Close Plus Seven"));
+}
+
+TEST_F(FieldBusTest, AClientCannotUseAnotherClientsHandles)
+{
+    const QString field = BuildSum(1.0, "Mine");
+    const QStringList inputs = Paths(Call(field, "GetInputs"));
+    ASSERT_EQ(inputs.size(), 2);
+    const std::string refused = "com.brelwick.Orvanta.Error.Handle";
+    // Another client gets the same answer as for a handle that never existed, for every method.
+    for (const auto& [path, member] :
+         {std::pair{field, "GetName"}, std::pair{field, "Save"}, std::pair{field, "SetName"},
+          std::pair{inputs[1], "GetValue"}, std::pair{field, "Release"}}) {
+        const QVariantList arguments =
+            QString(member) == "SetName" ? QVariantList{QStringLiteral("Theirs")} : QVariantList{};
+        EXPECT_EQ(Error(CallOn(*m_other, path, member, arguments)), refused) << member;
+    }
+    EXPECT_EQ(Error(CallOn(*m_other, kRoot + "/CalculationField/h999999", "GetName")), refused);
+    // Nor can it pass one as an argument to its own objects.
+    const QString theirs = PathOf(CallOn(*m_other, SeriesPath(), "NewCalculationField"));
+    CallOn(*m_other, theirs, "SetFunction", {Object(kRoot + "/Function/" + QString::number(kAdd))});
+    const QStringList theirInputs = Paths(CallOn(*m_other, theirs, "GetInputs"));
+    ASSERT_EQ(theirInputs.size(), 2);
+    EXPECT_EQ(Error(CallOn(*m_other, theirInputs[0], "SetField", {Object(field)})), refused);
+    EXPECT_EQ(Error(CallOn(*m_other, theirs, "IsEqualTo", {Object(field)})), refused);
+    // The owner still has it, unchanged.
+    EXPECT_EQ(Call(field, "GetName").arguments().value(0).toString(), "Mine");
+    EXPECT_EQ(m_db.FindFieldId("Theirs", m_series, 0), 0);
+
+    // Released handles are gone; a client that leaves takes its handles with it.
+    ASSERT_EQ(Call(inputs[0], "Release").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(inputs[0], "GetName")), refused);
+    const QString otherName = m_other->baseService();
+    EXPECT_GT(m_server->ClientCount(), 1);
+    m_other.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("field-other"));
+    SpinUntil([&] { return m_server->ClientCount() == 1; });
+    EXPECT_EQ(m_server->ClientCount(), 1);
+    EXPECT_EQ(Call(field, "GetName").arguments().value(0).toString(), "Mine");
+    ASSERT_EQ(CallOn(*m_client, kRoot + "/Application", "Disconnect").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(field, "GetName")), refused) << "disconnecting drops the client's handles";
+    (void)otherName;
+}
+
+TEST_F(FieldBusTest, InputViewsOfADroppedEditAnswerThatTheirObjectIsGone)
+{
+    const QString field = BuildSum(2.0, "Two More");
+    ASSERT_EQ(Call(field, "Save").type(), QDBusMessage::ReplyMessage);
+    const QStringList inputs = Paths(Call(field, "GetInputs"));
+    ASSERT_EQ(inputs.size(), 2);
+    EXPECT_DOUBLE_EQ(Call(inputs[1], "GetValue").arguments().value(0).toDouble(), 2.0);
+    ASSERT_EQ(Call(field, "Unload").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(inputs[1], "GetValue")), "com.brelwick.Orvanta.Error.ObjectRequired");
+    EXPECT_EQ(Error(Call(inputs[1], "SetValue", {3.0})), "com.brelwick.Orvanta.Error.ObjectRequired");
+    // The field loads its edit again; its new views work on it.
+    const QStringList fresh = Paths(Call(field, "GetInputs"));
+    ASSERT_EQ(fresh.size(), 2);
+    EXPECT_DOUBLE_EQ(Call(fresh[1], "GetValue").arguments().value(0).toDouble(), 2.0);
+    // Bad values are refused and change nothing.
+    EXPECT_EQ(Error(Call(fresh[1], "SetValue", {2.2250738585072014e-308})),
+              "com.brelwick.Orvanta.Error.InvalidArgument");
+    EXPECT_DOUBLE_EQ(Call(fresh[1], "GetValue").arguments().value(0).toDouble(), 2.0);
+}
+
+TEST_F(FieldBusTest, ClientBuildsAnEntryExitSystemAndReadsItsSignal)
+{
+    // The difference of close and open, then a system that goes long on a rise and short on a fall.
+    const QString difference = PathOf(Call(SeriesPath(), "NewCalculationField"));
+    ASSERT_EQ(Call(difference, "SetFunction", {Object(kRoot + "/Function/" + QString::number(kSubtract))}).type(),
+              QDBusMessage::ReplyMessage);
+    const QStringList operands = Paths(Call(difference, "GetInputs"));
+    ASSERT_EQ(operands.size(), 2);
+    ASSERT_EQ(
+        Call(operands[0], "SetField", {Object(PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Close")})))})
+            .type(),
+        QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(operands[1], "SetField", {Object(PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Open")})))})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    Call(difference, "SetName", {QStringLiteral("Day Move")});
+    ASSERT_EQ(Call(difference, "Save").type(), QDBusMessage::ReplyMessage);
+    const long differenceId = Call(difference, "GetFieldID").arguments().value(0).toInt();
+    Compute(differenceId);
+
+    const QString system = PathOf(Call(SeriesPath(), "NewEntryExitSystemField"));
+    ASSERT_TRUE(system.startsWith(kRoot + "/EntryExitSystemField/h")) << system.toStdString();
+    ASSERT_EQ(Call(system, "SetFunction", {Object(kRoot + "/Function/" + QString::number(kSign))}).type(),
+              QDBusMessage::ReplyMessage);
+    const QStringList inputs = Paths(Call(system, "GetInputs"));
+    ASSERT_EQ(inputs.size(), 1);
+    ASSERT_EQ(Call(inputs[0], "SetField", {Object(difference)}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(system, "SetTestingPercent", {QVariant::fromValue<qint16>(10)}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(system, "GetTestingPercent").arguments().value(0).toInt(), 10);
+    Call(system, "SetName", {QStringLiteral("Day Direction")});
+    const QDBusMessage saved = Call(system, "Save");
+    ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << Error(saved);
+    const long id = Call(system, "GetFieldID").arguments().value(0).toInt();
+    ASSERT_GT(id, 0);
+    Compute(id);
+
+    const QString stored = kRoot + "/EntryExitSystemField/" + QString::number(id);
+    EXPECT_EQ(Call(stored, "GetKind").arguments().value(0).toInt(), CAutoVQField::kKindEntryExit);
+    EXPECT_TRUE(Call(stored, "GetIsSignal").arguments().value(0).toBool());
+    EXPECT_EQ(Call(stored, "GetTestingPercent").arguments().value(0).toInt(), 10) << "the setting was stored";
+    // The test's own reading of the last bars: every bar closes above its open.
+    const QDBusMessage position = Call(stored, "GetSignalPosition");
+    ASSERT_EQ(position.type(), QDBusMessage::ReplyMessage) << Error(position);
+    EXPECT_EQ(position.arguments().value(0).toInt(), 1);
+    EXPECT_DOUBLE_EQ(Call(stored, "GetMostRecentValue").arguments().value(0).toDouble(), 1.0);
+}
+
+TEST_F(FieldBusTest, FieldIdsNamedByAClientAreChecked)
+{
+    const QString field = BuildSum(1.0, "Checked");
+    const QStringList inputs = Paths(Call(field, "GetInputs"));
+    ASSERT_EQ(inputs.size(), 2);
+    const std::string invalid = "com.brelwick.Orvanta.Error.InvalidArgument";
+    const std::pair<QString, std::string> refused[] = {
+        {kRoot + "/RawDataField/987654", invalid},                  // no such field
+        {kRoot + "/Group/1", invalid},                              // no object a field can take
+        {kRoot + "/Function/2", "com.brelwick.Orvanta.Error.Fail"}, // an object that has no field id
+    };
+    for (const auto& [path, error] : refused)
+        EXPECT_EQ(Error(Call(inputs[0], "SetField", {Object(path)})), error) << path.toStdString();
+    EXPECT_EQ(Error(Call(SeriesPath(), "SetPrimarySignal", {Object(kRoot + "/EntryExitSystemField/987654")})),
+              "com.brelwick.Orvanta.Error.Fail")
+        << "no such field, so no signal";
+    const QString committee = PathOf(Call(SeriesPath(), "NewCommitteeField"));
+    EXPECT_EQ(Error(Call(committee, "AddInput", {Object(kRoot + "/CalculationField/987654")})), invalid);
+    // The input kept its source: the series' close.
+    const QDBusMessage source = Call(inputs[0], "GetField");
+    ASSERT_EQ(source.type(), QDBusMessage::ReplyMessage) << Error(source);
+    EXPECT_EQ(Call(PathOf(source), "GetFieldID").arguments().value(0).toInt(), m_close);
+}
+
+TEST_F(FieldBusTest, HandlesDescribeTheirKindsMethods)
+{
+    const QString signal = PathOf(Call(SeriesPath(), "NewOptimalSignalField"));
+    ASSERT_TRUE(signal.startsWith(kRoot + "/OptimalSignalField/h")) << signal.toStdString();
+    QDBusMessage introspect =
+        QDBusMessage::createMethodCall(kBusName, signal, "org.freedesktop.DBus.Introspectable", "Introspect");
+    QDBusPendingCall pending = m_client->asyncCall(introspect);
+    SpinUntil([&] { return pending.isFinished(); });
+    const QString text = pending.reply().arguments().value(0).toString();
+    EXPECT_TRUE(text.contains("<interface name=\"com.brelwick.Orvanta.OptimalSignalField\">"));
+    for (const char* method : {"SetLookAheadBars", "GetMostRecentValue", "Save", "Release"})
+        EXPECT_TRUE(text.contains(QStringLiteral("<method name=\"%1\">").arg(method))) << method;
+    ASSERT_EQ(Call(signal, "SetSignalType", {3}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(signal, "GetSignalType").arguments().value(0).toInt(), 3);
+    ASSERT_EQ(Call(signal, "SetLookAheadBars", {QVariant::fromValue<qint16>(12)}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(signal, "GetLookAheadBars").arguments().value(0).toInt(), 12);
+}
+
+TEST_F(FieldBusTest, SignalAnalysisFieldTakesStatisticsByTheirCommonAnalyses)
+{
+    const QString analysis = PathOf(Call(SeriesPath(), "NewSignalAnalysisField"));
+    ASSERT_TRUE(analysis.startsWith(kRoot + "/SignalAnalysisField/h")) << analysis.toStdString();
+    const QStringList statistics = Paths(Call(kRoot + "/Application", "GetCommonSignalAnalyses"));
+    ASSERT_FALSE(statistics.isEmpty());
+    const QDBusMessage added = Call(analysis, "AddOutput", {Object(statistics.front())});
+    ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << Error(added);
+    const QString output = PathOf(added);
+    ASSERT_TRUE(output.startsWith(kRoot + "/SignalAnalysisFieldOutput/h")) << output.toStdString();
+    EXPECT_EQ(Call(output, "GetName").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Paths(Call(analysis, "GetOutputs")).size(), 1);
+    EXPECT_EQ(Error(Call(analysis, "SetSignal",
+                         {Object(PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Close")})))})),
+              "com.brelwick.Orvanta.Error.InvalidArgument")
+        << "the close is no signal";
+    EXPECT_EQ(Error(CallOn(*m_other, output, "GetName")), "com.brelwick.Orvanta.Error.Handle");
+}
+
+} // namespace
+} // namespace automationtest
+
+#include "FieldBusTest.moc"
