@@ -35,6 +35,13 @@ public:
     // The signals of the application's interface (introspection data).
     static QString ApplicationSignals();
 
+    // The largest reply sent, in marshalled bytes; a larger one answers a limits error. Below
+    // the protocol's own limits (an array of 64 MiB, a message of 128 MiB).
+    static constexpr qint64 kDefaultReplyLimit = 64LL * 1024 * 1024;
+    void SetReplyLimit(qint64 bytes) { m_replyLimit = bytes; }
+    // What the values take on the bus (close from above: alignment counted in full).
+    static qint64 MarshalledSize(const QVariantList& values);
+
 private:
     struct Call {
         const QDBusMessage& message;
@@ -57,10 +64,13 @@ private:
     void BuildApplication();
     void BuildConstants();
     void BuildRowObjects();
+    // The bars and values of data series and groups (DBusSeriesValues.cpp).
+    void BuildSeriesValues();
 
     CAutoVQApplication& m_application;
     DBusServer& m_server;
     QHash<int, QVector<Method>> m_methods; // by class id
+    qint64 m_replyLimit = kDefaultReplyLimit;
 };
 
 } // namespace dbus
