@@ -9,6 +9,8 @@
 #include <QDBusObjectPath>
 #include <QList>
 
+#include <cstring>
+
 namespace automation::dbus {
 
 namespace {
@@ -28,7 +30,10 @@ std::vector<std::string> Texts(const QVariant& value)
 
 QVariant Doubles(const std::vector<double>& values)
 {
-    return QVariant::fromValue(QList<double>(values.begin(), values.end()));
+    QList<double> list(static_cast<qsizetype>(values.size()));
+    if (!values.empty())
+        std::memcpy(list.data(), values.data(), values.size() * sizeof(double));
+    return QVariant::fromValue(std::move(list));
 }
 
 QVariant Names(const std::vector<std::string>& names)
