@@ -13,6 +13,7 @@
 #include "automation/server/ServerRegistration.h"
 #include "database/pool/DatabaseManager.h"
 #include "fieldmodel/FieldModelServices.h"
+#include "import/manager/ImportManager.h"
 #include "processing/services/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -60,8 +61,52 @@ public:
     {
         m_app.Services().AddMessage(kExternalSource, text, type);
     }
+    long GetTaskTableHighWater() override { return m_app.Processing().GetTaskTableHighWater(); }
+    long GetTaskCount() override { return m_app.Processing().GetReservedTaskCount(); }
+    bool IsStreaming() override
+    {
+        CImportManager* manager = m_app.Import() ? m_app.Import()->Existing() : nullptr;
+        return manager && manager->IsStreaming();
+    }
+    bool StartStreaming() override
+    {
+        CImportManager* manager = ImportManager();
+        return manager && manager->StartStreaming(false);
+    }
+    bool StopStreaming() override
+    {
+        CImportManager* manager = m_app.Import() ? m_app.Import()->Existing() : nullptr;
+        return manager && manager->StopStreaming(false, false);
+    }
+    bool SetDefaultExchange(long exchangeId) override
+    {
+        CImportManager* manager = ImportManager();
+        if (!manager)
+            return false;
+        manager->SetDefaultExchange(exchangeId);
+        return true;
+    }
+    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite) override
+    {
+        CImportManager* manager = ImportManager();
+        return manager && manager->ImportDataFromFile(groupId, files, overwrite, 0);
+    }
+    bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& tickers,
+                              std::int32_t periodicity, double start, double end) override
+    {
+        CImportManager* manager = ImportManager();
+        return manager && manager->ImportFromDataSource(groupId, sourceType, tickers, periodicity,
+                                                        foundation::DateTime(start), foundation::DateTime(end));
+    }
+    bool UpdateGroupData(long groupId, bool updateAll, long barsBack) override
+    {
+        CImportManager* manager = ImportManager();
+        return manager && manager->UpdateGroupData(groupId, updateAll, static_cast<int>(barsBack));
+    }
 
 private:
+    // Made when missing, as the program's own commands do; null once shut down.
+    CImportManager* ImportManager() { return m_app.Import() ? m_app.Import()->Manager() : nullptr; }
     bool SetProcessing(bool stopped)
     {
         ProcessingControl& processing = m_app.Processing();

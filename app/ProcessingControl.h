@@ -58,6 +58,10 @@ public:
     // has run for a minute; empty otherwise (the question before closing asks only then).
     virtual std::string GetRunningTaskText() const { return {}; }
     virtual bool HasTasks() const { return false; }
+    // The task manager's counts: tasks in its table of ordinary tasks (at most 199), and tasks under
+    // its three reserved ids. 0 without a task manager.
+    virtual long GetTaskTableHighWater() const { return 0; }
+    virtual long GetReservedTaskCount() const { return 0; }
     virtual bool IsProcessingStopped() const { return false; }
     // The user's Stop/Restart Task Processing: restarts stopped processing, else stops it and
     // says how that went.

@@ -280,6 +280,16 @@ bool ProgramProcessing::HasTasks() const
     return m_taskManagerRunning && (manager.GetRunningWorkerCount() > 0 || manager.GetProgressTaskCount() > 0);
 }
 
+long ProgramProcessing::GetTaskTableHighWater() const
+{
+    return m_runtime->TaskManager().GetProcessingTaskCount();
+}
+
+long ProgramProcessing::GetReservedTaskCount() const
+{
+    return m_runtime->TaskManager().GetProgressTaskCount();
+}
+
 bool ProgramProcessing::IsProcessingStopped() const
 {
     return m_runtime->TaskManager().IsStopped();

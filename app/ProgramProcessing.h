@@ -81,6 +81,8 @@ public:
 
     std::string GetRunningTaskText() const override;
     bool HasTasks() const override;
+    long GetTaskTableHighWater() const override;
+    long GetReservedTaskCount() const override;
     bool IsProcessingStopped() const override;
     void ToggleProcessing() override;
     bool StopProcessing(bool quiet) override;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CDatabaseManager;
 
@@ -58,6 +60,23 @@ public:
     virtual bool SetDefaultExchange(long exchangeId)
     {
         (void)exchangeId;
+        return false;
+    }
+    // Imports queued with the import manager into the group; true when queued.
+    virtual bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite)
+    {
+        (void)groupId, (void)files, (void)overwrite;
+        return false;
+    }
+    virtual bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& tickers,
+                                      std::int32_t periodicity, double start, double end)
+    {
+        (void)groupId, (void)sourceType, (void)tickers, (void)periodicity, (void)start, (void)end;
+        return false;
+    }
+    virtual bool UpdateGroupData(long groupId, bool updateAll, long barsBack)
+    {
+        (void)groupId, (void)updateAll, (void)barsBack;
         return false;
     }
 };

@@ -104,6 +104,7 @@ DBusObjectTree::DBusObjectTree(CAutoVQApplication& application, DBusServer& serv
     BuildConstants();
     BuildRowObjects();
     BuildFieldObjects();
+    BuildSeriesValues();
 }
 
 DBusObjectTree::~DBusObjectTree() = default;
@@ -684,6 +685,12 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
             reply = message.createErrorReply(ErrorName(outcome.result),
                                              QString::fromStdString(ResultCodeText(outcome.result)) + ": " +
                                                  ResultDescription(outcome.result));
+        else if (MarshalledSize(outcome.values) > m_replyLimit)
+            // The bus would drop the reply and leave the client waiting.
+            reply = message.createErrorReply(
+                QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded"),
+                QString::fromStdString(ResultCodeText(E_OUTOFMEMORY)) +
+                    ": the answer would exceed the bus's message limit; ask for fewer bars or fields");
         else
             reply = message.createReply(outcome.values);
     }

@@ -40,6 +40,13 @@ public:
     void DropClient(const QString& client) { m_handles.DropClient(client); }
     const DBusHandleTable& Handles() const { return m_handles; }
 
+    // The largest reply sent, in marshalled bytes; a larger one answers a limits error. Below
+    // the protocol's own limits (an array of 64 MiB, a message of 128 MiB).
+    static constexpr qint64 kDefaultReplyLimit = 64LL * 1024 * 1024;
+    void SetReplyLimit(qint64 bytes) { m_replyLimit = bytes; }
+    // What the values take on the bus (close from above: alignment counted in full).
+    static qint64 MarshalledSize(const QVariantList& values);
+
 private:
     struct Call {
         const QDBusMessage& message;
@@ -74,11 +81,14 @@ private:
     HRESULT Resolve(const Call& call, int index, AutoObjectPtr& object) const;
     // The object for a call on a handle path or on a stored field's path.
     HRESULT ObjectFor(const QString& path, const QString& client, AutoObjectPtr& object) const;
+    // The bars and values of data series and groups (DBusSeriesValues.cpp).
+    void BuildSeriesValues();
 
     CAutoVQApplication& m_application;
     DBusServer& m_server;
     QHash<int, QVector<Method>> m_methods; // by class id
     DBusHandleTable m_handles;
+    qint64 m_replyLimit = kDefaultReplyLimit;
 };
 
 } // namespace dbus

@@ -59,6 +59,11 @@ bool DBusServer::Start(QDBusConnection connection)
     return true;
 }
 
+void DBusServer::SetReplyLimit(qint64 bytes)
+{
+    m_tree->SetReplyLimit(bytes);
+}
+
 void DBusServer::Stop()
 {
     if (!m_started)

@@ -36,6 +36,8 @@ public:
     void Stop();
     bool IsStarted() const { return m_started; }
     QDBusConnection Connection() const { return m_connection; }
+    // The largest reply in bytes (tests lower it); see DBusObjectTree.
+    void SetReplyLimit(qint64 bytes);
 
     // ---- clients ----
     void Connect(const QString& client);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CUDBDataTradingData;
 
@@ -13,6 +14,14 @@ namespace automation {
 class AutomationHost;
 class CAutoVQExchange;
 class CAutoVQGroupCollection;
+
+// The bars GetData reads: their dates in ascending order and, row by row, one value per name asked
+// for (the missing value for an empty cell, a text cell or a name that matches no field).
+struct SeriesValues {
+    std::vector<double> dates;
+    std::vector<double> values; // dates.size() rows of `columns` values
+    std::size_t columns = 0;
+};
 
 // One data series of the portfolio ("Data" row) before automation clients. Holds the row id only:
 // every property reads or writes the portfolio database at the moment of the call. An object not
@@ -74,6 +83,30 @@ public:
     HRESULT GetID(long& id) const;
     // Stores the id in every case; E_FAIL for a negative one.
     HRESULT SetID(long id);
+
+    // ---- bars and values ----
+    // An empty bar; E_FAIL when the series has a bar at that date.
+    HRESULT AddDate(double date);
+    // A bar with its values (the missing value leaves a cell empty; open interest stays empty);
+    // E_FAIL when the bar exists or a value has no raw data field, the rest being written.
+    HRESULT AddDateWithStockData(double date, double open, double high, double low, double close, double volume);
+    HRESULT AddDateWithFuturesData(double date, double open, double high, double low, double close, double volume,
+                                   double openInterest);
+    // The values of the named fields between the dates inclusive (0.0: open end). A name is a
+    // field of the series (any case), "<Primary Signal>" and kin, or the column as the client
+    // knows it; only columns the value table has are read.
+    HRESULT GetData(const std::vector<std::string>& names, double start, double end, SeriesValues& values) const;
+    // GetData of every listed field, or of the raw data fields, with their names.
+    HRESULT GetAllData(double start, double end, SeriesValues& values, std::vector<std::string>& names) const;
+    HRESULT GetRawData(double start, double end, SeriesValues& values, std::vector<std::string>& names) const;
+    // One raw value of an existing bar (the missing value empties it); no recalculation is asked.
+    HRESULT SetRawFieldValue(const std::string& field, double date, double value);
+    // Writes the series' values as text: an absolute path or a bare name in the work directory;
+    // never one of the program's own files.
+    HRESULT ExportAllData(const std::string& file, double start, double end);
+    HRESULT ExportData(const std::string& file, const std::vector<std::string>& names, double start, double end);
+    HRESULT ExportRawData(const std::string& file, double start, double end);
+
     // Null when the series has no conversion series.
     HRESULT get_ForexConversionDataSeries(std::shared_ptr<CAutoVQDataSeries>& series) const;
     // Null writes 0; the argument must otherwise be a data series object.
@@ -88,6 +121,9 @@ private:
     // The series' trading record (cleared when it has none).
     HRESULT ReadTrading(const char* tag, CUDBDataTradingData& data) const;
     template <typename Change> HRESULT ChangeTrading(const char* tag, Change&& change);
+    HRESULT AddBar(const char* tag, double date, const double (&values)[6]);
+    HRESULT ListedData(bool rawOnly, double start, double end, SeriesValues& values,
+                       std::vector<std::string>& names) const;
 
     AutomationHost& m_host;
     long m_dataId = 0;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace automation {
 
@@ -50,6 +51,20 @@ public:
     HRESULT GetID(long& id) const;
     // Stores the id in every case; E_FAIL for a negative one.
     HRESULT SetID(long id);
+
+    // ---- values of the group's series ----
+    // Exports as the data series does, over every series of the group; the raw export of a group
+    // without raw data field exports every field. An empty name list is E_INVALIDARG.
+    HRESULT ExportAllData(const std::string& file, double start, double end);
+    HRESULT ExportData(const std::string& file, const std::vector<std::string>& names, double start, double end);
+    HRESULT ExportRawData(const std::string& file, double start, double end);
+    // Queue a download (periodKind 0 intraday of `minutes`, 1 daily, 2 weekly, 3 monthly; source
+    // types from 2), an import of existing files (absolute paths), or an update from the sources.
+    HRESULT ImportFromDataSource(long sourceType, const std::vector<std::string>& tickers, long periodKind,
+                                 long minutes, double start, double end);
+    HRESULT ImportDataFromFile(const std::string& file, bool overwrite);
+    HRESULT ImportDataFromFiles(const std::vector<std::string>& files, bool overwrite);
+    HRESULT UpdateData(bool updateAll, long barsBack);
 
 private:
     // A date of the group's stored range: mode as the portfolio merges it, last picks the pair's end.

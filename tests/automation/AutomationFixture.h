@@ -44,6 +44,29 @@ public:
         m_defaultExchange = exchangeId;
         return true;
     }
+    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite) override
+    {
+        std::string line = "files " + std::to_string(groupId);
+        for (const std::string& file : files)
+            line += " " + file;
+        m_imports.push_back(line + " " + std::to_string(overwrite));
+        return true;
+    }
+    bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& tickers,
+                              std::int32_t periodicity, double, double) override
+    {
+        std::string line = "source " + std::to_string(groupId) + " " + std::to_string(sourceType);
+        for (const std::string& ticker : tickers)
+            line += " " + ticker;
+        m_imports.push_back(line + " " + std::to_string(periodicity));
+        return true;
+    }
+    bool UpdateGroupData(long groupId, bool updateAll, long barsBack) override
+    {
+        m_imports.push_back("update " + std::to_string(groupId) + " " + std::to_string(updateAll) + " " +
+                            std::to_string(barsBack));
+        return true;
+    }
 
     fieldmodel::DatabaseAccess* m_access = nullptr;
     std::string m_workDirectory;
@@ -54,6 +77,7 @@ public:
     std::vector<std::string> m_changes;
     std::vector<std::string> m_messages;
     long m_defaultExchange = 0;
+    std::vector<std::string> m_imports;
 };
 
 // Records the events as text lines: "SeriesChanged /DataSeries/3 0".

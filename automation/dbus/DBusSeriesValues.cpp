@@ -1,0 +1,186 @@
+// The D-Bus methods of the data series and group objects that move bars and values: the arrays
+// of the object model cross the bus as flat arrays (values row by row, one value per name).
+#include "automation/dbus/DBusObjectTree.h"
+
+#include "automation/app/AutoVQApplication.h"
+#include "automation/objects/AutoVQDataSeries.h"
+#include "automation/objects/AutoVQGroup.h"
+
+#include <QDBusObjectPath>
+#include <QList>
+
+#include <cstring>
+
+namespace automation::dbus {
+
+namespace {
+
+std::string Text(const QVariant& value)
+{
+    return value.toString().toStdString();
+}
+
+std::vector<std::string> Texts(const QVariant& value)
+{
+    std::vector<std::string> texts;
+    for (const QString& text : value.toStringList())
+        texts.push_back(text.toStdString());
+    return texts;
+}
+
+QVariant Doubles(const std::vector<double>& values)
+{
+    QList<double> list(static_cast<qsizetype>(values.size()));
+    if (!values.empty())
+        std::memcpy(list.data(), values.data(), values.size() * sizeof(double));
+    return QVariant::fromValue(std::move(list));
+}
+
+QVariant Names(const std::vector<std::string>& names)
+{
+    QStringList list;
+    for (const std::string& name : names)
+        list.append(QString::fromStdString(name));
+    return list;
+}
+
+qint64 Padded(qint64 size, qint64 alignment)
+{
+    return size + alignment;
+}
+
+} // namespace
+
+qint64 DBusObjectTree::MarshalledSize(const QVariantList& values)
+{
+    qint64 size = 0;
+    for (const QVariant& value : values) {
+        switch (value.metaType().id()) {
+        case QMetaType::QString:
+            size += Padded(value.toString().toUtf8().size() + 5, 4);
+            break;
+        case QMetaType::QStringList:
+            size += 8;
+            for (const QString& text : value.toStringList())
+                size += Padded(text.toUtf8().size() + 5, 4);
+            break;
+        default:
+            if (value.metaType() == QMetaType::fromType<QList<double>>())
+                size += Padded(8 + 8 * qint64(value.value<QList<double>>().size()), 8);
+            else if (value.metaType() == QMetaType::fromType<QList<QDBusObjectPath>>())
+                for (const QDBusObjectPath& path : value.value<QList<QDBusObjectPath>>())
+                    size += Padded(path.path().size() + 5, 4);
+            else
+                size += 16;
+        }
+    }
+    return size;
+}
+
+void DBusObjectTree::BuildSeriesValues()
+{
+    AutomationHost& host = m_application.Host();
+    auto series = [&host](long id) {
+        CAutoVQDataSeries object(host);
+        object.SetID(id);
+        return object;
+    };
+    auto group = [&host](long id) {
+        CAutoVQGroup object(host);
+        object.SetID(id);
+        return object;
+    };
+    auto arg = [](const Call& call, int index) { return call.Arg(index).toDouble(); };
+
+    const auto DS = AutoClassId::kDataSeries;
+    Add(DS, {"AddDate", "d", "", {"date"}, [series, arg](const Call& call) {
+                 auto object = series(call.id);
+                 return Outcome{object.AddDate(arg(call, 0)), {}};
+             }});
+    Add(DS, {"AddDateWithStockData",
+             "dddddd",
+             "",
+             {"date", "open", "high", "low", "close", "volume"},
+             [series, arg](const Call& call) {
+                 auto object = series(call.id);
+                 return Outcome{object.AddDateWithStockData(arg(call, 0), arg(call, 1), arg(call, 2), arg(call, 3),
+                                                            arg(call, 4), arg(call, 5)),
+                                {}};
+             }});
+    Add(DS, {"AddDateWithFuturesData",
+             "ddddddd",
+             "",
+             {"date", "open", "high", "low", "close", "volume", "openInterest"},
+             [series, arg](const Call& call) {
+                 auto object = series(call.id);
+                 return Outcome{object.AddDateWithFuturesData(arg(call, 0), arg(call, 1), arg(call, 2), arg(call, 3),
+                                                              arg(call, 4), arg(call, 5), arg(call, 6)),
+                                {}};
+             }});
+    Add(DS, {"GetData", "asdd", "adad", {"names", "start", "end", "dates", "values"}, [series, arg](const Call& call) {
+                 SeriesValues values;
+                 const HRESULT result = series(call.id).GetData(Texts(call.Arg(0)), arg(call, 1), arg(call, 2), values);
+                 return Outcome{result, {Doubles(values.dates), Doubles(values.values)}};
+             }});
+    auto listed = [&](const char* name, HRESULT (CAutoVQDataSeries::*read)(double, double, SeriesValues&,
+                                                                           std::vector<std::string>&) const) {
+        Add(DS,
+            {name, "dd", "adadas", {"start", "end", "dates", "values", "names"}, [series, arg, read](const Call& call) {
+                 SeriesValues values;
+                 std::vector<std::string> names;
+                 const HRESULT result = (series(call.id).*read)(arg(call, 0), arg(call, 1), values, names);
+                 return Outcome{result, {Doubles(values.dates), Doubles(values.values), Names(names)}};
+             }});
+    };
+    listed("GetAllData", &CAutoVQDataSeries::GetAllData);
+    listed("GetRawData", &CAutoVQDataSeries::GetRawData);
+    Add(DS, {"SetRawFieldValue", "sdd", "", {"field", "date", "value"}, [series, arg](const Call& call) {
+                 auto object = series(call.id);
+                 return Outcome{object.SetRawFieldValue(Text(call.Arg(0)), arg(call, 1), arg(call, 2)), {}};
+             }});
+
+    // The exports of both kinds of object.
+    auto exports = [&](AutoClassId classId, auto make) {
+        Add(classId, {"ExportAllData", "sdd", "", {"file", "start", "end"}, [make, arg](const Call& call) {
+                          auto object = make(call.id);
+                          return Outcome{object.ExportAllData(Text(call.Arg(0)), arg(call, 1), arg(call, 2)), {}};
+                      }});
+        Add(classId, {"ExportData", "sasdd", "", {"file", "names", "start", "end"}, [make, arg](const Call& call) {
+                          auto object = make(call.id);
+                          return Outcome{
+                              object.ExportData(Text(call.Arg(0)), Texts(call.Arg(1)), arg(call, 2), arg(call, 3)), {}};
+                      }});
+        Add(classId, {"ExportRawData", "sdd", "", {"file", "start", "end"}, [make, arg](const Call& call) {
+                          auto object = make(call.id);
+                          return Outcome{object.ExportRawData(Text(call.Arg(0)), arg(call, 1), arg(call, 2)), {}};
+                      }});
+    };
+    exports(DS, series);
+    const auto G = AutoClassId::kGroup;
+    exports(G, group);
+
+    Add(G, {"ImportFromDataSource",
+            "iasiidd",
+            "",
+            {"sourceType", "tickers", "periodKind", "minutes", "start", "end"},
+            [group, arg](const Call& call) {
+                auto object = group(call.id);
+                return Outcome{object.ImportFromDataSource(call.Arg(0).toInt(), Texts(call.Arg(1)), call.Arg(2).toInt(),
+                                                           call.Arg(3).toInt(), arg(call, 4), arg(call, 5)),
+                               {}};
+            }});
+    Add(G, {"ImportDataFromFile", "sb", "", {"file", "overwrite"}, [group](const Call& call) {
+                auto object = group(call.id);
+                return Outcome{object.ImportDataFromFile(Text(call.Arg(0)), call.Arg(1).toBool()), {}};
+            }});
+    Add(G, {"ImportDataFromFiles", "asb", "", {"files", "overwrite"}, [group](const Call& call) {
+                auto object = group(call.id);
+                return Outcome{object.ImportDataFromFiles(Texts(call.Arg(0)), call.Arg(1).toBool()), {}};
+            }});
+    Add(G, {"UpdateData", "bi", "", {"updateAll", "barsBack"}, [group](const Call& call) {
+                auto object = group(call.id);
+                return Outcome{object.UpdateData(call.Arg(0).toBool(), call.Arg(1).toInt()), {}};
+            }});
+}
+
+} // namespace automation::dbus

@@ -1,0 +1,284 @@
+// The automation server on the session bus against its peers in the same run. The server lives
+// on a thread of its own, as in the program it answers between the frame's events; the client
+// calls from the benchmark's thread and waits for each reply.
+//  - A version call (Application.GetVersion) against a bare QtDBus echo object served on the same
+//    connection and thread: what the object tree adds to one round trip. Target: at most 1.3x.
+//  - GetData of 100,000 bars x 5 fields over the bus against the same GetData of the object model
+//    called in process on a connection of its own. Target: at most 2x.
+// The benchmark starts itself under dbus-run-session when no session bus is there.
+
+#include "BenchPortfolio.h"
+#include "automation/AutomationHost.h"
+#include "automation/app/AutoVQApplication.h"
+#include "automation/dbus/DBusServer.h"
+#include "automation/objects/AutoVQDataSeries.h"
+#include "automation/server/AutomationObjectMap.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
+#include "fieldmodel/FieldModelServices.h"
+#include "platform/SqliteConnection.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr double kFirstDay = 36526.0;
+const char* const kColumns[] = {"Open", "High", "Low", "Close", "Volume"};
+
+double Seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One portfolio connection lent to every acquisition of its thread.
+class OneDatabase : public fieldmodel::DatabaseAccess {
+public:
+    explicit OneDatabase(CUDBDatabase& db) : m_db(db) {}
+    CUDBDatabase* AcquirePortfolio(const std::string&) override { return &m_db; }
+    CMDBDatabase* AcquireFunctions(const std::string&) override { return nullptr; }
+    void Release(const std::string&, CKDBDatabase*) override {}
+
+private:
+    CUDBDatabase& m_db;
+};
+
+class BenchHost : public automation::AutomationHost {
+public:
+    BenchHost(CUDBDatabase& db, std::string folder) : m_access(db), m_folder(std::move(folder)) {}
+    fieldmodel::DatabaseAccess* Databases() override { return &m_access; }
+    bool EnsureWorkDirectoryOpen() override { return true; }
+    std::string GetWorkDirectory() const override { return m_folder; }
+
+private:
+    OneDatabase m_access;
+    std::string m_folder;
+};
+
+// The peer: answers every call with its own arguments, nothing else.
+class Echo : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        connection.send(message.createReply(message.arguments()));
+        return true;
+    }
+};
+
+// A portfolio of one daily series of kRows bars with five raw data fields.
+struct Portfolio {
+    bench::TempDir dir{"orvanta-automation"};
+    std::string path;
+    bench::GrantingServices services;
+    long id = 0;
+    Portfolio()
+    {
+        foundation::InstallAppServices(&services);
+        path = (dir.Path() / "BWVQPort.mdb").string();
+        bench::PortfolioFile db;
+        db.CreateFile(path);
+        bench::CreateTables<CUDBDataTable, CUDBFieldsTable>(db);
+        id = bench::AddDailySeries(db, "ACME");
+        CUDBSeriesTable table(&db, id, 0);
+        table.OpenOrCreate(true, 0);
+        for (const char* column : kColumns) {
+            table.AddFieldColumn(column, kFieldTypeValue);
+            bench::AddField(db, {.series = id, .name = column, .origin = kOriginRawData});
+        }
+        table.Close();
+        sqlite3* raw = db.Connection()->Handle();
+        sqlite3_stmt* insert = nullptr;
+        const std::string sql =
+            "INSERT INTO \"" + CUDBSeriesTable::TableNameFor(id, 0) +
+            "\" (\"Date\", \"Open\", \"High\", \"Low\", \"Close\", \"Volume\") VALUES (?, ?, ?, ?, ?, ?)";
+        sqlite3_prepare_v2(raw, sql.c_str(), -1, &insert, nullptr);
+        sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int row = 0; row < kRows; ++row) {
+            sqlite3_bind_double(insert, 1, kFirstDay + row);
+            for (int c = 0; c < 5; ++c)
+                sqlite3_bind_double(insert, c + 2, 100.0 + row * 0.01 + c);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(insert);
+        db.Close();
+    }
+};
+
+// The server side, made and used on its own thread.
+struct Server {
+    bench::PortfolioFile db;
+    std::unique_ptr<BenchHost> host;
+    std::unique_ptr<automation::CAutoVQApplication> application;
+    std::unique_ptr<automation::dbus::DBusServer> server;
+    std::unique_ptr<Echo> echo;
+};
+
+struct Fixture {
+    Portfolio portfolio;
+    QThread thread;
+    std::unique_ptr<Server> server = std::make_unique<Server>();
+    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "bench-client");
+    // The in-process side.
+    bench::PortfolioFile db;
+    std::unique_ptr<BenchHost> host;
+
+    Fixture()
+    {
+        thread.start();
+        QObject context;
+        context.moveToThread(&thread);
+        bool started = false;
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                Server& s = *server;
+                s.db.OpenFile(portfolio.path);
+                s.host = std::make_unique<BenchHost>(s.db, portfolio.dir.Path().string() + "/");
+                s.application = std::make_unique<automation::CAutoVQApplication>(*s.host);
+                s.server = std::make_unique<automation::dbus::DBusServer>(*s.application);
+                s.echo = std::make_unique<Echo>();
+                started = s.server->Start(QDBusConnection::sessionBus()) &&
+                          QDBusConnection::sessionBus().registerVirtualObject("/bench/echo", s.echo.get());
+                context.moveToThread(QCoreApplication::instance()->thread());
+            },
+            Qt::BlockingQueuedConnection);
+        if (!started || !client.isConnected())
+            std::abort();
+        db.OpenFile(portfolio.path);
+        host = std::make_unique<BenchHost>(db, portfolio.dir.Path().string() + "/");
+    }
+    ~Fixture()
+    {
+        QObject context;
+        context.moveToThread(&thread);
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                server.reset();
+                context.moveToThread(QCoreApplication::instance()->thread());
+            },
+            Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+        db.Close();
+    }
+    QDBusMessage Call(const QString& path, const QString& interface, const QString& member,
+                      const QVariantList& arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(automation::kBusName, path, interface, member);
+        message.setArguments(arguments);
+        return client.call(message, QDBus::Block, 60000);
+    }
+};
+
+Fixture& Shared()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void BM_VersionCallVsEcho(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    constexpr int kCalls = 2000;
+    constexpr int kBlock = 100;
+    const QString app = "/com/brelwick/Orvanta/Application";
+    double version = 0.0;
+    double echo = 0.0;
+    int runs = 0;
+    for (auto _ : state) {
+        // Alternating blocks, so that neither side meets a quieter stretch of the shared machine.
+        for (int block = 0; block < kCalls / kBlock; ++block) {
+            auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kBlock; ++i)
+                if (f.Call("/bench/echo", "bench.Echo", "Echo", {4.0}).type() != QDBusMessage::ReplyMessage)
+                    std::abort();
+            echo += Seconds(start);
+            start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kBlock; ++i)
+                if (f.Call(app, "com.brelwick.Orvanta.Application", "GetVersion").type() != QDBusMessage::ReplyMessage)
+                    std::abort();
+            version += Seconds(start);
+        }
+        ++runs;
+    }
+    state.counters["echo_us"] = benchmark::Counter(echo * 1e6 / (runs * kCalls));
+    state.counters["version_us"] = benchmark::Counter(version * 1e6 / (runs * kCalls));
+    state.counters["ratio"] = benchmark::Counter(version / echo);
+}
+
+void BM_GetDataVsInProcess(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    const long id = f.portfolio.id;
+    const QString path = QStringLiteral("/com/brelwick/Orvanta/DataSeries/%1").arg(id);
+    const QStringList names = {"Open", "High", "Low", "Close", "Volume"};
+    const std::vector<std::string> plain = {"Open", "High", "Low", "Close", "Volume"};
+    double bus = 0.0;
+    double local = 0.0;
+    int runs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        automation::CAutoVQDataSeries series(*f.host);
+        series.SetID(id);
+        automation::SeriesValues values;
+        if (series.GetData(plain, 0.0, 0.0, values) != automation::S_OK || values.dates.size() != kRows ||
+            values.values[kRows * 5 - 1] != 100.0 + (kRows - 1) * 0.01 + 4)
+            std::abort();
+        local += Seconds(start);
+        start = std::chrono::steady_clock::now();
+        const QDBusMessage reply =
+            f.Call(path, "com.brelwick.Orvanta.DataSeries", "GetData", {names, QVariant(0.0), QVariant(0.0)});
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            std::abort();
+        const auto received = qdbus_cast<QList<double>>(reply.arguments().value(1));
+        if (received.size() != kRows * 5)
+            std::abort();
+        bus += Seconds(start);
+        ++runs;
+    }
+    state.counters["in_process_ms"] = benchmark::Counter(local * 1000 / runs);
+    state.counters["bus_ms"] = benchmark::Counter(bus * 1000 / runs);
+    state.counters["ratio"] = benchmark::Counter(bus / local);
+}
+
+BENCHMARK(BM_VersionCallVsEcho)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GetDataVsInProcess)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") && !std::getenv("ORVANTA_BENCH_ON_BUS")) {
+        // A private bus of its own, ended with the benchmark.
+        ::setenv("ORVANTA_BENCH_ON_BUS", "1", 1);
+        std::vector<char*> command = {const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
+        for (int i = 0; i < argc; ++i)
+            command.push_back(argv[i]);
+        command.push_back(nullptr);
+        ::execvp(command[0], command.data());
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

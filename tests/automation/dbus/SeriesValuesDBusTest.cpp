@@ -1,0 +1,116 @@
+#include "SeriesValuesFixture.h"
+
+#include "automation/dbus/DBusServer.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCall>
+#include <QDeadlineTimer>
+
+#include <cfloat>
+
+namespace automationtest {
+namespace {
+
+using namespace automation;
+
+// The value operations of a data series as a client on its own bus connection meets them.
+class SeriesValuesDBusTest : public SeriesValuesTest {
+protected:
+    void SetUp() override
+    {
+        SeriesValuesTest::SetUp();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+        m_server = std::make_unique<dbus::DBusServer>(m_application);
+        ASSERT_TRUE(m_server->Start(QDBusConnection::sessionBus()));
+        m_client = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("values-client")));
+        ASSERT_TRUE(m_client->isConnected());
+        m_path = QStringLiteral("/com/brelwick/Orvanta/DataSeries/%1").arg(m_id);
+    }
+    void TearDown() override
+    {
+        m_server.reset();
+        m_client.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("values-client"));
+        SeriesValuesTest::TearDown();
+    }
+    // The server answers on this thread: the test spins the loop while the client waits.
+    QDBusMessage Series(const QString& member, const QVariantList& arguments)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kBusName), m_path, QStringLiteral("com.brelwick.Orvanta.DataSeries"), member);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = m_client->asyncCall(message);
+        QDeadlineTimer deadline(5000);
+        while (!pending.isFinished() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return pending.reply();
+    }
+
+    std::unique_ptr<dbus::DBusServer> m_server;
+    std::unique_ptr<QDBusConnection> m_client;
+    QString m_path;
+};
+
+TEST_F(SeriesValuesDBusTest, GetDataAnswersDatesAndRowsOfValues)
+{
+    const QDBusMessage reply = Series("GetData", {QStringList{"Close", "Volume"}, QVariant(0.0), QVariant(0.0)});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.signature(), "adad");
+    EXPECT_EQ(qdbus_cast<QList<double>>(reply.arguments().value(0)), (QList<double>{kDay1, kDay2, kDay3}));
+    EXPECT_EQ(qdbus_cast<QList<double>>(reply.arguments().value(1)),
+              (QList<double>{10.5, 1000, 11.5, DBL_MIN, 12.5, 3000}));
+
+    const QDBusMessage raw = Series("GetRawData", {QVariant(kDay1), QVariant(kDay1)});
+    ASSERT_EQ(raw.type(), QDBusMessage::ReplyMessage) << raw.errorMessage().toStdString();
+    EXPECT_EQ(raw.arguments().value(2).toStringList(), (QStringList{"Open", "High", "Low", "Close", "Volume"}));
+}
+
+TEST_F(SeriesValuesDBusTest, AHostileClientGetsErrorsAndChangesNothing)
+{
+    // SQL in a name is a name: no field has it, so its column reads as missing.
+    const QDBusMessage injected =
+        Series("GetData", {QStringList{"Close]; DROP TABLE [Fields]; --"}, QVariant(0.0), QVariant(0.0)});
+    ASSERT_EQ(injected.type(), QDBusMessage::ReplyMessage) << injected.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QList<double>>(injected.arguments().value(1)), (QList<double>(3, DBL_MIN)));
+    EXPECT_GT(Count("SELECT COUNT(*) FROM [Fields]"), 0);
+
+    // The program's own files, also through a link, are refused; the database is unchanged.
+    const std::string portfolio = (m_dir / "BWVQPort.mdb").string();
+    const auto size = fs::file_size(portfolio);
+    fs::create_symlink(portfolio, m_dir / "export.csv");
+    for (const std::string& target : {portfolio, (m_dir / "export.csv").string(), std::string("BWVQPort.mdb-wal")}) {
+        const QDBusMessage refused =
+            Series("ExportAllData", {QString::fromStdString(target), QVariant(0.0), QVariant(0.0)});
+        EXPECT_EQ(refused.errorName(), "com.brelwick.Orvanta.Error.InvalidArgument") << target;
+    }
+    EXPECT_EQ(fs::file_size(portfolio), size);
+
+    // A reply larger than the bus carries is refused as such, not dropped.
+    m_server->SetReplyLimit(64);
+    const QDBusMessage large = Series("GetData", {QStringList{"Close", "High"}, QVariant(0.0), QVariant(0.0)});
+    EXPECT_EQ(large.errorName(), "org.freedesktop.DBus.Error.LimitsExceeded");
+    EXPECT_TRUE(large.errorMessage().startsWith("0x8007000E")) << large.errorMessage().toStdString();
+
+    const QDBusMessage wrongTypes = Series("GetData", {QStringLiteral("Close"), QVariant(0.0), QVariant(0.0)});
+    EXPECT_EQ(wrongTypes.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+}
+
+TEST_F(SeriesValuesDBusTest, BarsAddedOverTheBusReadBack)
+{
+    const QDBusMessage added = Series("AddDateWithStockData", {45010.0, 1.0, 2.0, 0.5, 1.5, 700.0});
+    ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+    const QDBusMessage again = Series("AddDate", {45010.0});
+    EXPECT_EQ(again.errorName(), "com.brelwick.Orvanta.Error.Fail");
+    const QDBusMessage set = Series("SetRawFieldValue", {QStringLiteral("Close"), 45010.0, 1.25});
+    ASSERT_EQ(set.type(), QDBusMessage::ReplyMessage) << set.errorMessage().toStdString();
+    const QDBusMessage read = Series("GetData", {QStringList{"Close", "Volume"}, 45010.0, 45010.0});
+    EXPECT_EQ(qdbus_cast<QList<double>>(read.arguments().value(1)), (QList<double>{1.25, 700.0}));
+}
+
+} // namespace
+} // namespace automationtest
