@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "app/ImportSetup.h"
 #include "app/OrvantaApp.h"
+#include "app/frame/FieldCommands.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/StatusProgress.h"
 #include "app/help/WebPage.h"
@@ -148,10 +149,40 @@ bool ProgramDataDialogs::RunImportWizard(long groupId)
 bool ProgramDataDialogs::OpenSeriesView(long dataId, long groupId, bool chart)
 {
     CMainFrame* frame = m_app.Frame();
-    if (!frame || !chart)
-        return false; // spreadsheets open from the frame's own command
-    frame->OpenChartView(0, dataId, groupId, 0);
-    return true;
+    if (!frame)
+        return false;
+    return chart ? frame->OpenChartView(0, dataId, groupId, 0) : frame->OpenSpreadsheetView(0, dataId, groupId, 0);
+}
+
+bool ProgramDataDialogs::OpenView(long dataId, long viewId, bool chart)
+{
+    CMainFrame* frame = m_app.Frame();
+    if (!frame)
+        return false;
+    return chart ? frame->OpenChartView(0, dataId, 0, viewId) : frame->OpenSpreadsheetView(0, dataId, 0, viewId);
+}
+
+bool ProgramDataDialogs::CanOpenFieldSheets() const
+{
+    return true; // each runner does nothing before the frame exists
+}
+
+long ProgramDataDialogs::RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset)
+{
+    CMainFrame* frame = m_app.Frame();
+    return frame ? frame->Fields().AddField(dataId, groupId, kindPreset, parent) : 0;
+}
+
+void ProgramDataDialogs::RunEditFieldSheet(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode)
+{
+    if (CMainFrame* frame = m_app.Frame())
+        frame->Fields().ModifyField(fieldId, dataId, groupId, pageCode, parent);
+}
+
+void ProgramDataDialogs::RunMultiFieldDialog(QWidget* parent, const std::vector<long>& fieldIds)
+{
+    if (CMainFrame* frame = m_app.Frame())
+        frame->Fields().ModifyFields(fieldIds, parent);
 }
 
 bool ProgramDataDialogs::ConfirmScreenshotChange()

@@ -37,6 +37,11 @@ public:
     bool RunImportWizard(long groupId) override;
     bool CanOpenSeriesViews() const override { return true; }
     bool OpenSeriesView(long dataId, long groupId, bool chart) override;
+    bool OpenView(long dataId, long viewId, bool chart) override;
+    bool CanOpenFieldSheets() const override;
+    long RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset) override;
+    void RunEditFieldSheet(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode) override;
+    void RunMultiFieldDialog(QWidget* parent, const std::vector<long>& fieldIds) override;
     bool ConfirmScreenshotChange() override;
     void AddChangeListener(dialogs::DataChangeListener* listener) override;
     void RemoveChangeListener(dialogs::DataChangeListener* listener) override;

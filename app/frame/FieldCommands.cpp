@@ -7,6 +7,7 @@
 #include "database/pool/DatabaseManager.h"
 #include "dialogs/fields/EditFieldSheet.h"
 #include "dialogs/fields/NewFieldSheet.h"
+#include "dialogs/fields/signal/MultiFieldDialog.h"
 
 namespace app {
 
@@ -49,22 +50,36 @@ dialogs::FieldContext FieldCommands::Context()
     return context;
 }
 
-long FieldCommands::AddField(long dataId, long groupId, int kindPreset)
+long FieldCommands::AddField(long dataId, long groupId, int kindPreset, QWidget* parent)
 {
     if (dataId <= 0 && groupId <= 0)
         return 0;
-    dialogs::CNewFieldSheet wizard(Context(), &m_frame, dataId, groupId, kindPreset);
+    if (dataId > 0)
+        groupId = 0;
+    dialogs::CNewFieldSheet wizard(Context(), parent ? parent : &m_frame, dataId, groupId, kindPreset);
     if (wizard.Run() == QDialog::Rejected)
         return 0;
     return wizard.GetCreatedFieldID();
 }
 
-void FieldCommands::ModifyField(long fieldId, long dataId, long groupId, int pageCode)
+void FieldCommands::ModifyField(long fieldId, long dataId, long groupId, int pageCode, QWidget* parent)
 {
     if (fieldId <= 0)
         return;
-    dialogs::CEditFieldSheet sheet(Context(), &m_frame, fieldId, dataId, groupId, pageCode);
+    dialogs::CEditFieldSheet sheet(Context(), parent ? parent : &m_frame, fieldId, dataId, groupId, pageCode);
     sheet.Run();
+}
+
+void FieldCommands::ModifyFields(const std::vector<long>& fieldIds, QWidget* parent)
+{
+    CIDList ids;
+    for (long id : fieldIds)
+        if (id > 0)
+            ids.push_back(id);
+    if (ids.empty())
+        return;
+    dialogs::CMultiFieldDialog dialog(ids, Context(), parent ? parent : &m_frame);
+    dialog.DoModal();
 }
 
 std::string FieldCommands::GetSetting(const std::string& key, const std::string& defaultValue)

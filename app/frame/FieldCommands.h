@@ -5,6 +5,9 @@
 
 #include <map>
 #include <memory>
+#include <vector>
+
+class QWidget;
 
 namespace dialogs {
 class DialogServices;
@@ -27,10 +30,13 @@ public:
     FieldCommands& operator=(const FieldCommands&) = delete;
 
     dialogs::FieldContext Context();
-    // The new-field wizard on the series or group; the created field's id, 0 when none.
-    long AddField(long dataId, long groupId, int kindPreset);
+    // The new-field wizard on the series (its field belongs to the series alone) or group; the
+    // created field's id, 0 when none. Without a parent the dialogs sit on the frame.
+    long AddField(long dataId, long groupId, int kindPreset, QWidget* parent = nullptr);
     // The modify-field sheet on a field, opened on the page of the code.
-    void ModifyField(long fieldId, long dataId, long groupId, int pageCode);
+    void ModifyField(long fieldId, long dataId, long groupId, int pageCode, QWidget* parent = nullptr);
+    // "Modify Multiple Fields" on the fields.
+    void ModifyFields(const std::vector<long>& fieldIds, QWidget* parent = nullptr);
 
     std::string GetSetting(const std::string& key, const std::string& defaultValue) override;
     void SetSetting(const std::string& key, const std::string& value) override;

@@ -221,9 +221,9 @@ void PortfolioPaneServices::AdjustForSplit(QWidget* parent, long dataId)
     sheet.exec();
 }
 
-void PortfolioPaneServices::OpenSeriesProperties(QWidget* parent, long dataId, long groupId)
+void PortfolioPaneServices::OpenSeriesProperties(QWidget* parent, long dataId, long groupId, int startPage)
 {
-    m_app.DataDialogs().RunSeriesDialog(parent, dataId, groupId, 0);
+    m_app.DataDialogs().RunSeriesDialog(parent, dataId, groupId, startPage);
 }
 
 void PortfolioPaneServices::OpenGroupProperties(QWidget* parent, long groupId, int startPage)
@@ -233,8 +233,7 @@ void PortfolioPaneServices::OpenGroupProperties(QWidget* parent, long groupId, i
 
 long PortfolioPaneServices::AddField(QWidget*, long dataId, long groupId, int kindPreset)
 {
-    // A series' field belongs to the series alone.
-    return m_frame.Fields().AddField(dataId, dataId != 0 ? 0 : groupId, kindPreset);
+    return m_frame.Fields().AddField(dataId, groupId, kindPreset);
 }
 
 void PortfolioPaneServices::ModifyField(QWidget*, long fieldId, long dataId, long groupId, int pageCode)

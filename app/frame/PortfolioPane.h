@@ -53,7 +53,7 @@ public:
     bool CanAdjustForSplit() const override { return true; }
     void AdjustForSplit(QWidget* parent, long dataId) override;
     bool CanOpenProperties() const override { return true; }
-    void OpenSeriesProperties(QWidget* parent, long dataId, long groupId) override;
+    void OpenSeriesProperties(QWidget* parent, long dataId, long groupId, int startPage) override;
     void OpenGroupProperties(QWidget* parent, long groupId, int startPage) override;
     bool CanEditFields() const override { return true; }
     long AddField(QWidget* parent, long dataId, long groupId, int kindPreset) override;

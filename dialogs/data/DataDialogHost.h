@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 class CTDBDatabase;
 class CTimeZonePtrList;
@@ -72,13 +73,41 @@ public:
     }
     // Shows the import wizard for the group; false when it cannot run.
     virtual bool RunImportWizard(long groupId) { return (void)groupId, false; }
-    // Displays a saved view of a series; false when views cannot be shown.
-    virtual bool OpenView(long dataId, long viewId) { return (void)dataId, (void)viewId, false; }
+    // Displays a saved chart or spreadsheet view of a series; false when it did not open.
+    virtual bool OpenView(long dataId, long viewId, bool chart)
+    {
+        return (void)dataId, (void)viewId, (void)chart, false;
+    }
     // Opens the series in a new chart (or spreadsheet); false when it did not open.
     virtual bool CanOpenSeriesViews() const { return false; }
     virtual bool OpenSeriesView(long dataId, long groupId, bool chart)
     {
         return (void)dataId, (void)groupId, (void)chart, false;
+    }
+    // ---- the field dialogs, when the program offers them ----
+    virtual bool CanOpenFieldSheets() const { return false; }
+    // The new-field wizard (kind preset: -1 any, -2 signal fields, 5 predictions); the created
+    // field's id, 0 for none.
+    virtual long RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset)
+    {
+        return (void)parent, (void)dataId, (void)groupId, (void)kindPreset, 0;
+    }
+    // The field's sheet, opened on the page of the code (0 first, 4 prediction analysis, 5 signal
+    // analysis).
+    virtual void RunEditFieldSheet(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode)
+    {
+        (void)parent, (void)fieldId, (void)dataId, (void)groupId, (void)pageCode;
+    }
+    // "Modify Multiple Fields" on the fields.
+    virtual void RunMultiFieldDialog(QWidget* parent, const std::vector<long>& fieldIds)
+    {
+        (void)parent, (void)fieldIds;
+    }
+    // The signal-analysis options of a series; true when they changed.
+    virtual bool CanChangeSignalOptions() const { return false; }
+    virtual bool RunSignalOptions(QWidget* parent, long dataId, long groupId)
+    {
+        return (void)parent, (void)dataId, (void)groupId, false;
     }
     // Updates a group kept by the solution service.
     virtual void UpdateSolutionService() {}

@@ -6,6 +6,8 @@
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/data/DataDialogHost.h"
+#include "dialogs/data/DataGroupDialog.h"
+#include "dialogs/data/DataGroupSheet.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -41,6 +43,12 @@ void CDataGroupPage::Attach(CDataGroupSheet* sheet, long dataId, long groupId)
     m_owner = sheet;
     m_dataId = dataId;
     m_groupId = groupId;
+}
+
+void CDataGroupPage::EndIfCloseRequested()
+{
+    if (m_owner && m_owner->OwningDialog() && m_owner->OwningDialog()->IsCloseRequested())
+        m_owner->OwningDialog()->EndWithCancel();
 }
 
 bool CDataGroupPage::ConfirmPendingChanges(bool allowCancel)

@@ -43,6 +43,9 @@ public:
     // The exchanges by name ("<Multiple Exchanges>" on a group page) and "<none or not listed>".
     void FillExchangeList(QComboBox* list, long selectedId, CUDBDatabase* database);
 
+    // After a field sheet opened from the page: ends the dialog when the sheet asked for it.
+    void EndIfCloseRequested();
+
     long DataId() const { return m_dataId; }
     long GroupId() const { return m_groupId; }
     CDataGroupSheet* OwningSheet() const { return m_owner; }

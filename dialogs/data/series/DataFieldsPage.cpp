@@ -65,6 +65,21 @@ CDataFieldsPage::CDataFieldsPage(DataDialogHost& host) : CDataGroupPage(host, "D
         if (m_opener && m_tree->GetSelectedFieldId() != 0)
             OnModifyField();
     });
+    if (m_host.CanOpenFieldSheets())
+        SetFieldSheetOpener([this](QWidget* parent, long dataId, long groupId, long fieldId) -> long {
+            if (fieldId < 0)
+                return m_host.RunNewFieldSheet(parent, dataId, groupId, -1);
+            if (fieldId == 0) {
+                // Several fields selected: one set of settings for all of them.
+                std::vector<long> ids = m_tree->CollectSelection();
+                std::erase(ids, 0L);
+                if (!ids.empty())
+                    m_host.RunMultiFieldDialog(parent, ids);
+                return 0;
+            }
+            m_host.RunEditFieldSheet(parent, fieldId, dataId, groupId, 0);
+            return fieldId;
+        });
 }
 
 CDataFieldsPage::~CDataFieldsPage() = default;
@@ -141,8 +156,7 @@ void CDataFieldsPage::OnNewField()
     if (created != 0)
         m_tree->SetSelectedFieldId(created);
     Refresh();
-    if (m_owner && m_owner->OwningDialog() && m_owner->OwningDialog()->IsCloseRequested())
-        m_owner->OwningDialog()->EndWithCancel();
+    EndIfCloseRequested();
 }
 
 void CDataFieldsPage::OnModifyField()
@@ -154,8 +168,7 @@ void CDataFieldsPage::OnModifyField()
     if (field != 0)
         m_tree->SetSelectedFieldId(field);
     Refresh();
-    if (m_owner && m_owner->OwningDialog() && m_owner->OwningDialog()->IsCloseRequested())
-        m_owner->OwningDialog()->EndWithCancel();
+    EndIfCloseRequested();
 }
 
 void CDataFieldsPage::OnCopyFields()

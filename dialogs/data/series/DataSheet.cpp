@@ -3,6 +3,8 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataNamePage.h"
+#include "dialogs/data/series/DataSignalsGrid.h"
+#include "dialogs/data/series/DataSignalsPage.h"
 #include "foundation/Guarded.h"
 
 #include <QApplication>
@@ -15,8 +17,13 @@ CDataSheet::CDataSheet(DataDialogHost& host, QWidget* parent, long dataId, long 
 {
     m_namePage = std::make_unique<CDataNamePage>(host);
     m_fieldsPage = std::make_unique<CDataFieldsPage>(host);
-    for (CDataGroupPage* page : std::initializer_list<CDataGroupPage*>{m_namePage.get(), m_fieldsPage.get()})
-        page->Attach(this, dataId, groupId);
+    m_signalsPage = std::make_unique<CDataSignalsPage>(host);
+    m_pages[kPropertiesPage] = m_namePage.get();
+    m_pages[kFieldsPage] = m_fieldsPage.get();
+    m_pages[kSignalsPage] = m_signalsPage.get();
+    for (CDataGroupPage* page : m_pages)
+        if (page)
+            page->Attach(this, dataId, groupId);
     SetApplyButtonShown(false);
     SetStartPage(startPage);
     m_host.AddChangeListener(this);
@@ -31,14 +38,25 @@ void CDataSheet::SetStartPage(int index)
 {
     // Pages join the sheet when it first shows one of them, so a sheet opened on one page does not
     // load the others.
-    if (PageCount() == 0) {
-        AddPage(m_namePage.get());
-        AddPage(m_fieldsPage.get());
-    }
-    CDataGroupSheet::SetStartPage(index == kFieldsPage ? 1 : 0);
+    if (PageCount() == 0)
+        for (CDataGroupPage* page : m_pages)
+            if (page)
+                AddPage(page);
+    CDataGroupPage* page = PageAt(index);
+    CDataGroupSheet::SetStartPage(CDataGroupSheet::PageIndex(page ? page : m_namePage.get()));
 }
 
-void CDataSheet::OnSeriesChanged(long, long, unsigned) {}
+CDataGroupPage* CDataSheet::PageAt(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_pages.size()) ? m_pages[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void CDataSheet::OnSeriesChanged(long dataId, long, unsigned flags)
+{
+    // Streaming starts and stops come from the import manager's thread: only recorded here.
+    if (dataId == DataId())
+        m_seriesFlags.fetch_or(flags);
+}
 
 void CDataSheet::OnFieldChanged(long fieldId, unsigned flags)
 {
@@ -63,9 +81,15 @@ void CDataSheet::ApplyPendingUpdates()
                 foundation::GuardedAll([&] { database->GetFieldName(fieldId, &dataId, nullptr, false, true); });
                 if (dataId == DataId())
                     m_fieldsPage->OnFieldChanged(fieldId, flags);
+                // A deleted field's row may be gone already: the grid knows its own fields.
+                if (dataId == DataId() || m_signalsPage->Grid().IsCached(fieldId))
+                    m_signalsPage->OnFieldChanged(fieldId, flags);
             }
     }
+    if (const unsigned seriesFlags = m_seriesFlags.exchange(0))
+        m_signalsPage->OnSeriesChanged(DataId(), GroupId(), seriesFlags);
     m_fieldsPage->ApplyPendingUpdates();
+    m_signalsPage->ApplyPendingUpdates();
 }
 
 } // namespace dialogs

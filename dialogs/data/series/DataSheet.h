@@ -3,6 +3,8 @@
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/DataGroupSheet.h"
 
+#include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -11,7 +13,9 @@
 namespace dialogs {
 
 class CDataFieldsPage;
+class CDataGroupPage;
 class CDataNamePage;
+class CDataSignalsPage;
 
 // The sheet of "Modify Data Series". Start-page indices: 0 properties, 1 fields, 2 trading,
 // 3 predictions, 4 signals, 5 views (pages not offered yet fall back to the properties page).
@@ -41,13 +45,19 @@ public:
 
     CDataNamePage* NamePage() const { return m_namePage.get(); }
     CDataFieldsPage* FieldsPage() const { return m_fieldsPage.get(); }
+    CDataSignalsPage* SignalsPage() const { return m_signalsPage.get(); }
+    // The page of a start-page index; null for one not offered.
+    CDataGroupPage* PageAt(int index) const;
 
 private:
     DataDialogHost& m_host;
     std::unique_ptr<CDataNamePage> m_namePage;
     std::unique_ptr<CDataFieldsPage> m_fieldsPage;
+    std::unique_ptr<CDataSignalsPage> m_signalsPage;
+    std::array<CDataGroupPage*, kViewsPage + 1> m_pages{}; // by start-page index
     std::mutex m_noticeMutex;
     std::vector<std::pair<long, unsigned>> m_fieldNotices; // under m_noticeMutex
+    std::atomic<unsigned> m_seriesFlags{0};                // series notices not yet applied
 };
 
 } // namespace dialogs

@@ -96,9 +96,9 @@ public:
     {
         m_fieldCalls.push_back({"modify", fieldId, dataId, groupId, pageCode});
     }
-    void OpenSeriesProperties(QWidget*, long dataId, long groupId) override
+    void OpenSeriesProperties(QWidget*, long dataId, long groupId, int startPage) override
     {
-        m_fieldCalls.push_back({"series", 0, dataId, groupId, 0});
+        m_fieldCalls.push_back({"series", 0, dataId, groupId, startPage});
     }
     void OpenGroupProperties(QWidget*, long groupId, int startPage) override
     {
@@ -599,7 +599,7 @@ TEST_F(PortfolioTree, FieldCommandsReachTheHostWithTheSelectionsIds)
     EXPECT_TRUE(enabled(aaa, 3, "&Add New Field..."));
     EXPECT_TRUE(enabled(aaa, 3, "Modify &Fields..."));
 
-    // On the series' name: the wizard on the series, its fields through the series dialog.
+    // On the series' name: the wizard on the series, its fields page of the series dialog.
     Tree().RunCommand(W::kCmdAddNewField);
     Tree().RunCommand(W::kCmdApplyQuantiset);
     Tree().RunCommand(W::kCmdModifyFields);
@@ -612,7 +612,7 @@ TEST_F(PortfolioTree, FieldCommandsReachTheHostWithTheSelectionsIds)
     ASSERT_EQ(m_host->m_fieldCalls.size(), 6u);
     EXPECT_EQ(m_host->m_fieldCalls[0], (Call{"add", 0, m_aaa, m_tech, -1}));
     EXPECT_EQ(m_host->m_fieldCalls[1], (Call{"add", 0, m_aaa, m_tech, 7}));
-    EXPECT_EQ(m_host->m_fieldCalls[2], (Call{"series", 0, m_aaa, m_tech, 0}));
+    EXPECT_EQ(m_host->m_fieldCalls[2], (Call{"series", 0, m_aaa, m_tech, 1}));
     EXPECT_EQ(std::get<0>(m_host->m_fieldCalls[3]), "modify");
     EXPECT_GT(std::get<1>(m_host->m_fieldCalls[3]), 0) << "the series' own Close field";
     EXPECT_EQ(std::get<2>(m_host->m_fieldCalls[3]), m_aaa);

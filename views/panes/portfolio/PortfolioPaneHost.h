@@ -86,11 +86,12 @@ public:
     // The stock-split wizard of a series, when the program offers it.
     virtual bool CanAdjustForSplit() const { return false; }
     virtual void AdjustForSplit(QWidget* parent, long dataId) { (void)parent, (void)dataId; }
-    // "Modify Data Series" and "Modify Group" (start page: group 0 properties, 2 subgroups, 3 display).
+    // "Modify Data Series" (start page: 0 properties, 1 fields, 2 trading, 3 predictions, 4 signals,
+    // 5 views) and "Modify Group" (start page: 0 properties, 1 fields, 2 subgroups, 3 display).
     virtual bool CanOpenProperties() const { return false; }
-    virtual void OpenSeriesProperties(QWidget* parent, long dataId, long groupId)
+    virtual void OpenSeriesProperties(QWidget* parent, long dataId, long groupId, int startPage)
     {
-        (void)parent, (void)dataId, (void)groupId;
+        (void)parent, (void)dataId, (void)groupId, (void)startPage;
     }
     virtual void OpenGroupProperties(QWidget* parent, long groupId, int startPage)
     {

@@ -392,7 +392,7 @@ bool CPortfolioTreeWindow::RunCommand(int id)
         return true;
     case kCmdProperties:
         if (m_selectedSeries != 0)
-            m_host.OpenSeriesProperties(this, m_selectedSeries, m_selectedGroup);
+            m_host.OpenSeriesProperties(this, m_selectedSeries, m_selectedGroup, 0);
         else if (m_selectedGroup != 0)
             m_host.OpenGroupProperties(this, m_selectedGroup, 0);
         return true;
@@ -463,7 +463,7 @@ void CPortfolioTreeWindow::HandleModifyField()
     if (field > 0)
         m_host.ModifyField(this, field, m_selectedSeries, m_selectedGroup, 0);
     else if (m_selectedSeries != 0)
-        m_host.OpenSeriesProperties(this, m_selectedSeries, m_selectedGroup);
+        m_host.OpenSeriesProperties(this, m_selectedSeries, m_selectedGroup, 1);
     else
         m_host.OpenGroupProperties(this, m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId, 1);
 }

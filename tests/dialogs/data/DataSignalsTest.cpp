@@ -1,0 +1,205 @@
+// The signals page of the data-series sheet: rows by return with the buy-and-hold row, statuses,
+// the primary and secondary buttons, the figure cache and the notices that reload it.
+
+#include "DataDialogFixture.h"
+#include "dialogs/data/series/DataDialog.h"
+#include "dialogs/data/series/DataSheet.h"
+#include "dialogs/data/series/DataSignalsGrid.h"
+#include "dialogs/data/series/DataSignalsPage.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using dialogs::CDataDialog;
+using dialogs::CDataSheet;
+using dialogs::CDataSignalsModel;
+using foundation::DbValue;
+
+constexpr std::int32_t kDaily = 0x20001;
+constexpr std::int32_t kIntraday5 = 0x10005;
+constexpr short kSignalType = 40;
+
+class DataSignalsTest : public datatest::DataDialogFixture {
+protected:
+    void SetUp() override
+    {
+        DataDialogFixture::SetUp();
+        m_series = portfoliorows::AddSeries(m_db, "ABC", kDaily);
+        // The buy-and-hold row reads the "Date" field's stored analysis.
+        m_date =
+            portfoliorows::AddField(m_db, {.dataId = m_series, .name = "Date", .origin = kOriginRawData, .type = 10});
+        analysis(m_date, 0.05, 1, 1.0);
+    }
+    long signal(const std::string& name, short processing = 0, std::uint32_t origin = 0, long dataId = 0)
+    {
+        return portfoliorows::AddField(m_db, {.dataId = dataId ? dataId : m_series,
+                                              .name = name,
+                                              .origin = origin,
+                                              .type = kSignalType,
+                                              .processing = processing});
+    }
+    void analysis(long field, double annualGain, double annualTrades, double wins)
+    {
+        m_db.Execute("DELETE FROM [Field Signal Analysis] WHERE [Field ID] = ?", {DbValue(field)});
+        portfoliorows::Insert(m_db, "Field Signal Analysis",
+                              {{"Field ID", DbValue(field)},
+                               {"Annual Gain", DbValue(annualGain)},
+                               {"Percent Gain", DbValue(annualGain * 3)},
+                               {"Annual Trades", DbValue(annualTrades)},
+                               {"Number Of Trades", DbValue(static_cast<long>(annualTrades * 4))},
+                               {"Percent Wins", DbValue(wins)}});
+    }
+    // "name|return|trades|wins" per row, top to bottom.
+    static std::vector<std::string> shown(dialogs::CDataSignalsGrid& grid)
+    {
+        std::vector<std::string> out;
+        const CDataSignalsModel& model = grid.Model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            std::string line = model.CellText(row, CDataSignalsModel::kNameColumn).toStdString();
+            for (int column = CDataSignalsModel::kReturnColumn; column <= CDataSignalsModel::kWinsColumn; ++column)
+                line += "|" + model.CellText(row, column).toStdString();
+            out.push_back(line);
+        }
+        return out;
+    }
+    dialogs::CDataSignalsPage& open(CDataDialog& dialog)
+    {
+        EXPECT_TRUE(dialog.Sheet().SetActivePage(dialog.Sheet().SignalsPage()));
+        return *dialog.Sheet().SignalsPage();
+    }
+    int rowOf(dialogs::CDataSignalsGrid& grid, long field)
+    {
+        for (int row = 0; row < grid.Model().rowCount(); ++row)
+            if (grid.Model().Rows()[static_cast<std::size_t>(row)].fieldId == field)
+                return row;
+        return -1;
+    }
+
+    long m_series = 0;
+    long m_date = 0;
+};
+
+TEST_F(DataSignalsTest, RowsComeBestReturnFirstWithBuyHoldAndStatuses)
+{
+    const long slow = signal("Slow Cross");
+    const long fast = signal("Fast Cross");
+    signal("Fresh", 2);              // waiting for processing
+    signal("Broken", 2, 0x10000000); // processing failed
+    signal("Fixed Output", 0, 0x80); // never listed
+    signal("Elsewhere", 0, 0, portfoliorows::AddSeries(m_db, "XYZ", kDaily));
+    signal("Never Analysed");
+    analysis(slow, 0.12, 4, 0.5);
+    analysis(fast, -0.02, 10.26, 0.25);
+
+    CDataDialog dialog(m_host, m_series, 0, CDataSheet::kSignalsPage, nullptr);
+    dialogs::CDataSignalsPage& page = *dialog.Sheet().SignalsPage();
+    ASSERT_EQ(dialog.Sheet().ActivePage(), &page) << "opened on its start page";
+    EXPECT_EQ(shown(page.Grid()), (std::vector<std::string>{
+                                      "Slow Cross|12.0%|4.0|50.0%",
+                                      "Buy/Hold|5.0%|1.0|100.0%",
+                                      "* Broken <error>|<error>|<error>|<error>",
+                                      "* Fresh <pending>|<pending>|<pending>|<pending>",
+                                      "Never Analysed|<pending>|<pending>|<pending>",
+                                      "Fast Cross|-2.0%|10.3|25.0%",
+                                  }));
+    EXPECT_TRUE(page.Grid().Model().Rows()[1].bold);
+    EXPECT_TRUE(page.Overview()->text().startsWith("Analysis for ")) << page.Overview()->text().toStdString();
+    EXPECT_EQ(page.Grid().Model().headerData(CDataSignalsModel::kReturnColumn, Qt::Horizontal, Qt::DisplayRole),
+              "Annualized\nReturn");
+    // Nothing selected: nothing to open or set.
+    EXPECT_FALSE(page.PrimaryButton()->isEnabled());
+    EXPECT_FALSE(page.ModifyButton()->isEnabled());
+    EXPECT_TRUE(titles().empty());
+}
+
+TEST_F(DataSignalsTest, IntradaySeriesShowOverallFiguresAndSeriesWithoutSignalsBuyHoldOnly)
+{
+    const long intraday = portfoliorows::AddSeries(m_db, "MIN", kIntraday5);
+    const long date =
+        portfoliorows::AddField(m_db, {.dataId = intraday, .name = "Date", .origin = kOriginRawData, .type = 10});
+    analysis(date, 0.05, 1, 1.0);
+    CDataDialog dialog(m_host, intraday, 0, CDataSheet::kSignalsPage, nullptr);
+    dialogs::CDataSignalsGrid& grid = dialog.Sheet().SignalsPage()->Grid();
+    EXPECT_EQ(grid.Model().headerData(CDataSignalsModel::kReturnColumn, Qt::Horizontal, Qt::DisplayRole),
+              "Overall\nReturn");
+    EXPECT_EQ(grid.Model().headerData(CDataSignalsModel::kTradesColumn, Qt::Horizontal, Qt::DisplayRole),
+              "Overall\nTrades");
+    // Percent gain instead of the annual one; one trade.
+    EXPECT_EQ(shown(grid), (std::vector<std::string>{"Buy/Hold|15.0%|1.0|100.0%"}));
+}
+
+TEST_F(DataSignalsTest, PrimaryAndSecondaryAreSetAndClearedButNeverOnOptimalSignals)
+{
+    const long a = signal("A");
+    const long optimal = signal("Optimal", 0, 0x100);
+    analysis(a, 0.3, 1, 1);
+    analysis(optimal, 0.2, 1, 1);
+    CDataDialog dialog(m_host, m_series, 0, CDataSheet::kSignalsPage, nullptr);
+    dialogs::CDataSignalsPage& page = *dialog.Sheet().SignalsPage();
+    dialogs::CDataSignalsGrid& grid = page.Grid();
+    auto primaryOf = [&] {
+        return portfoliorows::ScalarLong(m_db, "SELECT [Signal Primary] FROM [Data]", "[Data ID] = ?",
+                                         {DbValue(m_series)});
+    };
+
+    grid.SelectRow(rowOf(grid, a));
+    EXPECT_TRUE(page.PrimaryButton()->isEnabled());
+    EXPECT_EQ(page.PrimaryButton()->text(), "Make Primary");
+    page.PrimaryButton()->click();
+    EXPECT_EQ(primaryOf(), a);
+    EXPECT_EQ(grid.Model().Rows()[static_cast<std::size_t>(rowOf(grid, a))].icon, CDataSignalsModel::kPrimaryIcon);
+    ASSERT_EQ(grid.CurrentRow(), rowOf(grid, a)) << "the refill keeps the row selected";
+    EXPECT_EQ(page.PrimaryButton()->text(), "Clear Primary");
+    page.PrimaryButton()->click();
+    EXPECT_EQ(primaryOf(), 0);
+
+    grid.SelectRow(rowOf(grid, optimal));
+    EXPECT_FALSE(page.PrimaryButton()->isEnabled());
+    EXPECT_FALSE(page.SecondaryButton()->isEnabled());
+    // Buy/Hold current with a secondary set: the button clears it.
+    grid.SelectRow(rowOf(grid, a));
+    page.SecondaryButton()->click();
+    grid.SelectRow(rowOf(grid, 0));
+    EXPECT_EQ(page.SecondaryButton()->text(), "Clear Secondary");
+    EXPECT_TRUE(page.SecondaryButton()->isEnabled());
+    page.SecondaryButton()->click();
+    EXPECT_EQ(
+        portfoliorows::ScalarLong(m_db, "SELECT [Signal Secondary] FROM [Data]", "[Data ID] = ?", {DbValue(m_series)}),
+        0);
+}
+
+TEST_F(DataSignalsTest, FiguresStayCachedUntilANoticeAndDeletedFieldsLeaveAtTheNextUpdate)
+{
+    const long a = signal("A");
+    const long b = signal("B");
+    analysis(a, 0.3, 1, 1);
+    analysis(b, 0.2, 1, 1);
+    const long other = signal("Other", 0, 0, portfoliorows::AddSeries(m_db, "XYZ", kDaily));
+    CDataDialog dialog(m_host, m_series, 0, CDataSheet::kSignalsPage, nullptr);
+    dialogs::CDataSheet& sheet = dialog.Sheet();
+    dialogs::CDataSignalsGrid& grid = sheet.SignalsPage()->Grid();
+    ASSERT_EQ(shown(grid)[0], "A|30.0%|1.0|100.0%");
+
+    // New figures are not read without a notice; 0x400 reads them again.
+    analysis(a, 0.01, 1, 1);
+    sheet.OnFieldChanged(other, 0x400);
+    sheet.ApplyPendingUpdates();
+    EXPECT_FALSE(grid.IsReloadPending());
+    grid.LoadSignals(0, false);
+    EXPECT_EQ(shown(grid)[0], "A|30.0%|1.0|100.0%");
+    sheet.OnFieldChanged(a, 0x400);
+    sheet.ApplyPendingUpdates();
+    EXPECT_EQ(shown(grid)[0], "B|20.0%|1.0|100.0%");
+
+    // A field deleted in the background: its row is gone after the update.
+    m_db.Execute("DELETE FROM [Fields] WHERE [Field ID] = ?", {DbValue(b)});
+    sheet.OnFieldChanged(b, 0x2);
+    EXPECT_EQ(rowOf(grid, b), 0) << "nothing reloads before the update";
+    sheet.ApplyPendingUpdates();
+    EXPECT_EQ(rowOf(grid, b), -1);
+    EXPECT_FALSE(grid.IsCached(b));
+}
+
+} // namespace
