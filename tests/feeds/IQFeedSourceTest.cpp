@@ -1,4 +1,5 @@
 #include "feeds/iqfeed/IQFeedSource.h"
+#include "FeedTestSource.h"
 #include "IQFeedPeer.h"
 
 #include <gtest/gtest.h>
@@ -124,18 +125,6 @@ bool Eventually(const std::function<bool()>& condition)
     return condition();
 }
 
-CExchangeWeek Week()
-{
-    CExchangeWeek week;
-    for (int i = 0; i < 7; ++i) {
-        week.opens[static_cast<size_t>(i)] = DateTime(9.5 / 24);
-        week.closes[static_cast<size_t>(i)] = DateTime(16.0 / 24);
-    }
-    week.weekdayMask = 0x3E;
-    week.zoneName = "Eastern";
-    return week;
-}
-
 // A level-1 update line of 49 fields.
 std::string QuoteLine(const std::string& symbol, const std::string& last, const std::string& size,
                       const std::string& time, const std::string& date = "03/04/2026", int fields = 49)
@@ -179,13 +168,7 @@ TEST(IQFeedSource, HistoryBarsSplitAtOddByteOffsetsAreReadWholeAndInOrder)
     ASSERT_EQ(source.Start(), kOk);
     EXPECT_EQ(peer.KeyEcho(), "S,KEY,1234\n");
 
-    CHistoryRequestArgs request;
-    request.ticker = "ACME";
-    request.dataId = 7;
-    request.start = DateTime(2026, 3, 2);
-    request.end = DateTime(2026, 3, 3);
-    request.exchange = Week();
-    ASSERT_EQ(source.RequestHistory(request), kOk);
+    ASSERT_EQ(source.RequestHistory(DailyRequest(7, DateTime(2026, 3, 2), DateTime(2026, 3, 3))), kOk);
     ASSERT_TRUE(Eventually([&] { return source.FindHistory(7) != nullptr; }));
     EXPECT_EQ(peer.Commands(), std::vector<std::string>{"HD,ACME,4;"});
     const CHistoryRequest& bars = *source.FindHistory(7);
@@ -230,7 +213,7 @@ TEST(IQFeedSource, HistoryCommandsCarryTheBarCountOrTheDaysAndMinutes)
         request.barSeconds = c.barSeconds;
         request.start = c.start;
         request.end = DateTime(2026, 3, 4);
-        request.exchange = Week();
+        request.exchange = StockWeek();
         ASSERT_EQ(source.RequestHistory(request), kOk) << c.command;
         ASSERT_TRUE(Eventually([&] { return source.Count(source.historyReady) == static_cast<size_t>(id); }));
         EXPECT_EQ(peer.Commands().back(), c.command);
@@ -241,12 +224,8 @@ TEST(IQFeedSource, HistoryCommandsCarryTheBarCountOrTheDaysAndMinutes)
     EXPECT_EQ(expected, 4 * (7 + 2)) << "a 6.5-hour session of hourly bars";
 
     // A symbol that would end the command and start another is refused.
-    CHistoryRequestArgs injected;
+    CHistoryRequestArgs injected = DailyRequest(9, DateTime(2026, 3, 2), DateTime(2026, 3, 3));
     injected.ticker = "ACME;HD,X,1";
-    injected.dataId = 9;
-    injected.start = DateTime(2026, 3, 2);
-    injected.end = DateTime(2026, 3, 3);
-    injected.exchange = Week();
     EXPECT_EQ(source.RequestHistory(injected), kErrEmptySymbol);
 }
 
@@ -281,7 +260,7 @@ TEST(IQFeedSource, TradesAtFakeClockTimesBecomeOneMinuteBarsAfterTheGapFill)
     stream.dataId = 4;
     stream.barSeconds = 60;
     stream.lastBar = DateTime(2026, 3, 3, 15, 57, 0);
-    stream.exchange = Week();
+    stream.exchange = StockWeek();
     ASSERT_EQ(source.AddStream(stream), kOk);
     EXPECT_TRUE(source.gapFillTimer);
     ASSERT_TRUE(Eventually([&] { return peer.Level1Received() == "wACME\n"; })) << peer.Level1Received();
@@ -349,19 +328,13 @@ TEST(IQFeedSource, AClosedSocketGivesItsErrorOnce)
     stream.symbol = "ACME";
     stream.dataId = 4;
     stream.lastBar = DateTime(2026, 3, 4, 9, 27, 0);
-    stream.exchange = Week();
+    stream.exchange = StockWeek();
     ASSERT_EQ(source.AddStream(stream), kOk);
     peer.CloseLevel1();
     ASSERT_TRUE(Eventually([&] { return source.CountNotes(kErrEmptyRead) == 1; }));
 
     // A history reply cut short still finishes its request with the bars received.
-    CHistoryRequestArgs request;
-    request.ticker = "ACME";
-    request.dataId = 7;
-    request.start = DateTime(2026, 3, 2);
-    request.end = DateTime(2026, 3, 3);
-    request.exchange = Week();
-    ASSERT_EQ(source.RequestHistory(request), kOk);
+    ASSERT_EQ(source.RequestHistory(DailyRequest(7, DateTime(2026, 3, 2), DateTime(2026, 3, 3))), kOk);
     ASSERT_TRUE(Eventually([&] { return source.FindHistory(7) != nullptr; }));
     EXPECT_EQ(source.FindHistory(7)->received, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -1,4 +1,5 @@
 #include "feeds/quotesplus/QuotesPlusSource.h"
+#include "FeedTestSource.h"
 
 #include <gtest/gtest.h>
 
@@ -139,28 +140,12 @@ private:
     }
 };
 
-CExchangeWeek Week()
-{
-    CExchangeWeek week;
-    for (int i = 0; i < 7; ++i) {
-        week.opens[static_cast<size_t>(i)] = DateTime(9.5 / 24);
-        week.closes[static_cast<size_t>(i)] = DateTime(16.0 / 24);
-    }
-    week.weekdayMask = 0x3E;
-    week.zoneName = "Exchange";
-    return week;
-}
-
 CHistoryRequestArgs Daily(const std::string& ticker, long id, short periodicity = 0)
 {
-    CHistoryRequestArgs r;
+    CHistoryRequestArgs r = DailyRequest(id, DateTime(2026, 3, 2), DateTime(2026, 3, 4));
     r.ticker = ticker;
-    r.dataId = id;
     r.periodicityKind = periodicity;
     r.barSeconds = periodicity == 3 ? 300 : 1;
-    r.start = DateTime(2026, 3, 2);
-    r.end = DateTime(2026, 3, 4);
-    r.exchange = Week();
     return r;
 }
 
@@ -219,10 +204,10 @@ TEST(QuotesPlusSource, AnUpdateIsDueAtTheCloseAfterTheLatestBarPlusTheDelay)
     installation->securities["ACME"] = {Record(2026, 2, 27, 10)}; // a Friday
     ASSERT_EQ(source.Start(), kOk);
     source.now = DateTime(2026, 3, 2, 16, 29, 59); // Monday
-    EXPECT_FALSE(source.IsUpdateDue("ACME", Week(), 30));
+    EXPECT_FALSE(source.IsUpdateDue("ACME", StockWeek(), 30));
     source.now = DateTime(2026, 3, 2, 16, 30, 0);
-    EXPECT_TRUE(source.IsUpdateDue("ACME", Week(), 30));
-    EXPECT_FALSE(source.IsUpdateDue("NONE", Week(), 30));
+    EXPECT_TRUE(source.IsUpdateDue("ACME", StockWeek(), 30));
+    EXPECT_FALSE(source.IsUpdateDue("NONE", StockWeek(), 30));
 
     EXPECT_EQ(source.RunDataUpdate(), kOk);
     EXPECT_EQ(calls.program, "C:\\\\QP\\\\qpdl.exe");
