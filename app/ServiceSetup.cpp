@@ -5,6 +5,7 @@
 #include "app/OrvantaApp.h"
 #include "app/Profile.h"
 #include "app/QtMainThreadDispatcher.h"
+#include "app/frame/MainFrame.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -110,8 +111,11 @@ public:
         return key.empty() ? SolutionService::kBuiltInPublisherKey : key;
     }
     bool IsMainThread() const override { return QtMainThreadDispatcher::IsMainThread(); }
-    void ShowError(const std::string& text) override
+    void ShowError(const std::string& text, bool overFrame) override
     {
+        const CMainFrame* frame = m_app.Frame();
+        if (overFrame && frame && frame->IsInterfaceReady() && !frame->IsHiddenInTray())
+            return;
         m_app.Dialogs().Tell(nullptr, "Solution Service Error", text, DialogServices::Icon::Error);
     }
     void ProcessEvents() override { QCoreApplication::processEvents(); }

@@ -259,6 +259,9 @@ public:
     }
     ReminderAnswer RunServiceReminder(const std::string& caption, const std::string& text) override
     {
+        // Scripted dialog services (tests) answer the question as a plain Yes/No box.
+        if (!dynamic_cast<QtDialogServices*>(&m_dialogs))
+            return {m_dialogs.AskYesNo(&m_frame, caption, text), false};
         dialogs::CServiceReminderDialog reminder(caption, text, &m_frame);
         const bool yes = reminder.exec() == QDialog::Accepted;
         return {yes, reminder.DoNotShowAgain()};

@@ -1,6 +1,7 @@
 // The second pass of an update: each planned item's downloads are applied to the portfolio.
 
 #include "database/functiondb/MDBDatabase.h"
+#include "database/functiondb/MDBTextLines.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBNotesTable.h"
@@ -44,15 +45,6 @@ public:
 private:
     const std::vector<std::string>& m_digests;
 };
-
-bool readLine(std::istream& in, std::string& line)
-{
-    if (!std::getline(in, line))
-        return false;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return true;
-}
 
 } // namespace
 
@@ -375,7 +367,7 @@ bool CServiceManager::ApplyNotes(CServiceItem& item, foundation::TaskHandle task
     bool inText = false;
     std::string text;
     std::string line;
-    while (ok && readLine(in, line)) {
+    while (ok && database::ReadTextLine(in, line)) {
         if (inText) {
             if (line == CUDBNotesSet::kTextEnd) {
                 inText = false;

@@ -44,8 +44,10 @@ public:
 
     // ---- user interface (called on the main thread only) ----
     virtual bool IsMainThread() const = 0;
-    // Shows a service error box (caption "Solution Service Error"); only when a user can see it.
-    virtual void ShowError(const std::string& text) = 0;
+    // Shows a service error box (caption "Solution Service Error"). overFrame: the box would belong
+    // to the main window, which shows it only while it is not yet started or is hidden in the
+    // tray (otherwise the message list carries the error).
+    virtual void ShowError(const std::string& text, bool overFrame) = 0;
     // Lets queued main-thread work run while the main thread waits for the worker.
     virtual void ProcessEvents() {}
     virtual void SelectServiceGroup(long groupId) { (void)groupId; }

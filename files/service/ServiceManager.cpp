@@ -1,6 +1,7 @@
 #include "files/service/ServiceManager.h"
 
 #include "database/functiondb/MDBDatabase.h"
+#include "database/functiondb/MDBTextLines.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "files/service/ServiceHost.h"
 #include "files/service/ServiceSignature.h"
@@ -35,15 +36,6 @@ const char* const kSchemaLines[] = {
     "Col2=\"Date\" datetime",     "Col3=\"Close\" double",     "Col4=\"High\" double", "Col5=\"Low\" double",
     "Col6=\"Open\" double",       "Col7=\"Volume\" double",
 };
-
-bool readLine(std::istream& in, std::string& line)
-{
-    if (!std::getline(in, line))
-        return false;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return true;
-}
 
 // Whether a path below the folder passes through a symbolic link (or is one).
 bool passesThroughLink(const fs::path& folder, const std::string& relative)
@@ -118,7 +110,7 @@ void CServiceManager::ReportMessage(const std::string& text, long seriesId, long
         foundation::App().AddMessage(groupId != 0 ? static_cast<int>(groupId) : kServiceSource, text, type,
                                      static_cast<int>(flags));
         if (isError)
-            ShowServiceError(text, code);
+            ShowServiceError(text, code, true);
     }
     m_messagePosted = true;
 }
@@ -132,7 +124,7 @@ bool CServiceManager::WriteSchemaSection()
         if (!in)
             return false;
         std::string line;
-        while (readLine(in, line)) {
+        while (database::ReadTextLine(in, line)) {
             if (line == kSchemaLines[0])
                 return true;
         }
@@ -167,7 +159,7 @@ std::string CServiceManager::DataFolderPath(const std::string& path) const
 bool CServiceManager::CopySignedLibrary(std::istream& in, std::ostream& out, const std::string& header)
 {
     std::string countLine;
-    if (!readLine(in, countLine))
+    if (!database::ReadTextLine(in, countLine))
         return false;
     long long count = 0;
     try {
@@ -186,9 +178,9 @@ bool CServiceManager::CopySignedLibrary(std::istream& in, std::ostream& out, con
         return false;
     // The bytes end without a line break of their own; the signature follows on the next line.
     std::string line;
-    if (!readLine(in, line))
+    if (!database::ReadTextLine(in, line))
         return false;
-    if (line.empty() && !readLine(in, line))
+    if (line.empty() && !database::ReadTextLine(in, line))
         return false;
     if (line.rfind(kLibrarySignature, 0) != 0)
         return false;
@@ -248,7 +240,7 @@ bool CServiceManager::DownloadServiceFile(const std::string& path)
         }
         bool tagFound = false;
         std::string line;
-        while (ok && readLine(in, line)) {
+        while (ok && database::ReadTextLine(in, line)) {
             if (line == m_versionTag) {
                 tagFound = true;
                 break;
@@ -260,7 +252,7 @@ bool CServiceManager::DownloadServiceFile(const std::string& path)
                     ok = false;
                     break;
                 }
-                if (!readLine(in, line) || line != kLibraryEnd) {
+                if (!database::ReadTextLine(in, line) || line != kLibraryEnd) {
                     error = "Internal Error. DLL processing failed.";
                     ok = false;
                     break;

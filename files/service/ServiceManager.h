@@ -98,7 +98,7 @@ public:
     static std::string FormatServiceError(int code, const std::string& message, int kind, bool& unregistered);
     // Shows the error; true when the server no longer knows this machine.
     bool ReportServiceError(int code, const std::string& message, int kind);
-    void ShowServiceError(const std::string& text, int code);
+    void ShowServiceError(const std::string& text, int code, bool overFrame = false);
 
     // ---- definition file and plan ----
     bool ReadDefinitionFile();

@@ -248,7 +248,7 @@ bool CServiceManager::ReportServiceError(int code, const std::string& message, i
     return unregistered;
 }
 
-void CServiceManager::ShowServiceError(const std::string& text, int code)
+void CServiceManager::ShowServiceError(const std::string& text, int code, bool overFrame)
 {
     if (!m_host.IsMainThread())
         return;
@@ -259,5 +259,5 @@ void CServiceManager::ShowServiceError(const std::string& text, int code)
                  "After confirming that your Internet connection is working, please try again.\n"
                  "If you continue to receive this error for over an hour, please contact\n"
                  "Brelwick technical support for assistance.";
-    m_host.ShowError(shown);
+    m_host.ShowError(shown, overFrame);
 }

@@ -156,10 +156,12 @@ TEST_F(FrameWiring, SplashEndingStartsWorkingThroughTheFrame)
     EXPECT_TRUE(Frame().isEnabled());
     EXPECT_FALSE(Frame().ArePanesPending());
     EXPECT_TRUE(Frame().IsPaneVisible(app::kPanePortfolio));
-    // The start-of-day chain ran: its messages reminder counted the waiting messages.
+    // The start-of-day chain ran: it reminded the unregistered user of the solution service (which
+    // takes the place of the messages reminder in that run) and stored the answer.
     CUDBDatabase* portfolio = m_program->App().Pool()->AcquirePortfolioDatabase("test", kAcquireNoMessageBox);
     ASSERT_NE(portfolio, nullptr);
-    EXPECT_EQ(portfolio->GetSetting("Messages Last Unchecked", "none"), "0");
+    EXPECT_EQ(m_program->m_dialogs->CountTitled("Register for the Solution Service Reminder"), 1);
+    EXPECT_EQ(portfolio->GetSetting("Remind Service Signup", "none"), "True");
     m_program->App().Pool()->ReleaseDatabase("test", portfolio);
     EXPECT_EQ(m_program->m_dialogs->CountTitled("Update System Functions?"), 0);
 }

@@ -139,6 +139,10 @@ TEST_F(ProgramManagers, StartOfDayRefreshesZonesAdvisesCompactingAndRemovesHandl
     ASSERT_TRUE(PumpUntil([&] { return window->Model().CountUnchecked() == 0; }));
     m_program->m_dialogs->Clear();
     m_program->m_dialogs->QueueAnswer(app::DialogServices::Answer::Yes);
+    // The user has declined the solution service's sign-up reminder for good.
+    portfolio = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
+    portfolio->SetSetting("Remind Service Signup", "False");
+    pool.ReleaseDatabase("TEST", portfolio);
 
     Frame().RunStartOfDayTasks(true);
     EXPECT_EQ(m_program->m_dialogs->CountTitled("Delete Handled Messages?"), 1);

@@ -60,7 +60,7 @@ public:
     std::string MachineValue(char which) override { return std::string("m") + which; }
     std::string PublisherKey() override { return {}; }
     bool IsMainThread() const override { return true; }
-    void ShowError(const std::string& text) override { errors.push_back(text); }
+    void ShowError(const std::string& text, bool) override { errors.push_back(text); }
 
     std::map<std::string, std::string> profile, settings;
     std::string secretUser, secret, baseUrl;

@@ -56,7 +56,7 @@ public:
     std::string MachineValue(char which) override { return std::string("m") + which; }
     std::string PublisherKey() override { return m_publisherKey; }
     bool IsMainThread() const override { return std::this_thread::get_id() == m_mainThread; }
-    void ShowError(const std::string& text) override { m_errorsShown.push_back(text); }
+    void ShowError(const std::string& text, bool) override { m_errorsShown.push_back(text); }
 
     CUDBDatabase* m_portfolio = nullptr;
     CMDBDatabase* m_functions = nullptr;
