@@ -79,6 +79,8 @@ private:
     DBusServer& m_server;
     QHash<int, QVector<Method>> m_methods; // by class id
     DBusHandleTable m_handles;
+    // Set when a call could not hand out an object because its client holds too many handles.
+    bool m_handsRefused = false;
 };
 
 } // namespace dbus
