@@ -73,7 +73,12 @@ QString DBusObjectTree::Hand(const Call& call, AutoObjectPtr object)
 {
     if (!object)
         return QStringLiteral("/");
-    return m_handles.Add(call.message.service(), std::move(object));
+    const QString path = m_handles.Add(call.message.service(), std::move(object));
+    if (!path.isEmpty())
+        return path;
+    // The client holds the most handles it may: the call answers that, not a path.
+    m_handsRefused = true;
+    return QStringLiteral("/");
 }
 
 HRESULT DBusObjectTree::ObjectFor(const QString& path, const QString& client, AutoObjectPtr& object) const
@@ -237,14 +242,10 @@ void DBusObjectTree::BuildFieldObjects()
     count("GetKind", &CAutoVQField::get_Kind);
     flag("GetSaveAsNew", &CAutoVQField::get_SaveAsNew);
     setFlag("SetSaveAsNew", &CAutoVQField::put_SaveAsNew);
-    field("GetUnderlyingFields", "", "ao", {"fields"}, [this](const Call& call, CAutoVQField& object) {
+    field("GetUnderlyingFields", "", "ao", {"fields"}, [HandList](const Call& call, CAutoVQField& object) {
         std::shared_ptr<CAutoVQFieldCollection> fields;
         const HRESULT result = object.get_UnderlyingFields(fields);
-        QList<QDBusObjectPath> paths;
-        if (fields)
-            for (const auto& item : fields->Items())
-                paths.append(QDBusObjectPath(Hand(call, item)));
-        return Outcome{result, {QVariant::fromValue(paths)}};
+        return Outcome{result, {HandList(call, fields)}};
     });
     action("Delete", &CAutoVQField::Delete);
     action("Save", &CAutoVQField::Save);
@@ -652,18 +653,11 @@ void DBusObjectTree::BuildFieldObjects()
         auto ids = [series](const Call& call) {
             return std::pair<long, long>(series ? call.id : 0, series ? 0 : call.id);
         };
-        auto handList = [this](const Call& call, const std::shared_ptr<CAutoVQFieldCollection>& fields) {
-            QList<QDBusObjectPath> paths;
-            if (fields)
-                for (const auto& item : fields->Items())
-                    paths.append(QDBusObjectPath(Hand(call, item)));
-            return QVariant::fromValue(paths);
-        };
-        Add(owner.classId, {"GetFields", "", "ao", {"fields"}, [&host, ids, handList](const Call& call) {
+        Add(owner.classId, {"GetFields", "", "ao", {"fields"}, [&host, ids, HandList](const Call& call) {
                                 std::shared_ptr<CAutoVQFieldCollection> fields;
                                 const auto [dataId, groupId] = ids(call);
                                 const HRESULT result = GetOwnerFields(host, dataId, groupId, false, fields);
-                                return Outcome{result, {handList(call, fields)}};
+                                return Outcome{result, {HandList(call, fields)}};
                             }});
         Add(owner.classId, {"GetFieldNames", "", "as", {"names"}, [&host, ids](const Call& call) {
                                 std::shared_ptr<CAutoVQFieldCollection> fields;
@@ -723,14 +717,10 @@ void DBusObjectTree::BuildFieldObjects()
                                 return Outcome{result, {Path(Hand(call, created))}};
                             }});
     }
-    Add(AutoClassId::kDataSeries, {"GetRawFields", "", "ao", {"fields"}, [this, &host](const Call& call) {
+    Add(AutoClassId::kDataSeries, {"GetRawFields", "", "ao", {"fields"}, [&host, HandList](const Call& call) {
                                        std::shared_ptr<CAutoVQFieldCollection> fields;
                                        const HRESULT result = GetOwnerFields(host, call.id, 0, true, fields);
-                                       QList<QDBusObjectPath> paths;
-                                       if (fields)
-                                           for (const auto& item : fields->Items())
-                                               paths.append(QDBusObjectPath(Hand(call, item)));
-                                       return Outcome{result, {QVariant::fromValue(paths)}};
+                                       return Outcome{result, {HandList(call, fields)}};
                                    }});
     const std::pair<const char*, long> signalSlots[] = {
         {"PrimarySignal", 10}, {"SecondarySignal", 11}, {"ServiceSignal", 12}};

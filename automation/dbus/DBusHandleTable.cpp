@@ -10,7 +10,7 @@ QString DBusHandleTable::Add(const QString& client, AutoObjectPtr object)
 {
     if (!object)
         return QStringLiteral("/");
-    if (m_perClient.value(client) >= kMaxHandlesPerClient)
+    if (m_perClient.value(client) >= m_maxPerClient)
         return {};
     const QString path = QString::fromLatin1(kObjectRoot) + "/" +
                          QString::fromLatin1(ClassEntry(object->ClassId()).pathSegment) + "/h" +

@@ -20,8 +20,10 @@ public:
     // without bound.
     static constexpr int kMaxHandlesPerClient = 20000;
 
+    explicit DBusHandleTable(int maxPerClient = kMaxHandlesPerClient) : m_maxPerClient(maxPerClient) {}
+
     // The path of a new handle on the object for the client; "/" for a null object. When the client
-    // holds the most handles already, the path is empty.
+    // holds the most handles already, the path is empty (the call then answers E_OUTOFMEMORY).
     QString Add(const QString& client, AutoObjectPtr object);
     // The object of a handle path: S_OK; E_HANDLE when the path names no handle of this client
     // (another client's handle answers exactly as one that does not exist).
@@ -43,6 +45,7 @@ private:
     QHash<QString, Entry> m_entries; // by path
     QHash<QString, int> m_perClient;
     std::uint64_t m_next = 1;
+    int m_maxPerClient;
 };
 
 } // namespace automation::dbus

@@ -680,7 +680,10 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
             m_server.Connect(message.service());
         AutoObjectPtr object;
         const HRESULT bound = ObjectFor(message.path(), message.service(), object);
-        const Outcome outcome = Failed(bound) ? Outcome{bound, {}} : found->run(Call{message, id, object});
+        m_handsRefused = false;
+        Outcome outcome = Failed(bound) ? Outcome{bound, {}} : found->run(Call{message, id, object});
+        if (m_handsRefused)
+            outcome = Outcome{E_OUTOFMEMORY, {}};
         if (Failed(outcome.result))
             reply = message.createErrorReply(ErrorName(outcome.result),
                                              QString::fromStdString(ResultCodeText(outcome.result)) + ": " +

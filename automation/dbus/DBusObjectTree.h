@@ -89,6 +89,8 @@ private:
     QHash<int, QVector<Method>> m_methods; // by class id
     DBusHandleTable m_handles;
     qint64 m_replyLimit = kDefaultReplyLimit;
+    // Set when a call could not hand out an object because its client holds too many handles.
+    bool m_handsRefused = false;
 };
 
 } // namespace dbus

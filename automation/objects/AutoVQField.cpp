@@ -726,9 +726,9 @@ HRESULT CAutoVQField::put_Name(const std::string& name)
     return S_OK;
 }
 
-HRESULT CAutoVQField::get_ParentDataSeries(std::shared_ptr<CAutoVQDataSeries>& series)
+template <typename Parent> HRESULT CAutoVQField::ParentObject(long CAutoVQField::*id, std::shared_ptr<Parent>& parent)
 {
-    series.reset();
+    parent.reset();
     if (m_host.IsExiting())
         return E_FAIL;
     const HRESULT result = EnsureFieldInfo();
@@ -736,32 +736,23 @@ HRESULT CAutoVQField::get_ParentDataSeries(std::shared_ptr<CAutoVQDataSeries>& s
         return result;
     if (m_typeInfo.originFlags & kOriginFixed)
         return E_NOTIMPL;
-    if (m_dataId == 0)
+    if (this->*id == 0)
         return S_OK;
-    auto object = std::make_shared<CAutoVQDataSeries>(m_host);
-    if (Failed(object->SetID(m_dataId)))
+    auto object = std::make_shared<Parent>(m_host);
+    if (Failed(object->SetID(this->*id)))
         return E_FAIL;
-    series = std::move(object);
+    parent = std::move(object);
     return S_OK;
+}
+
+HRESULT CAutoVQField::get_ParentDataSeries(std::shared_ptr<CAutoVQDataSeries>& series)
+{
+    return ParentObject(&CAutoVQField::m_dataId, series);
 }
 
 HRESULT CAutoVQField::get_ParentGroup(std::shared_ptr<CAutoVQGroup>& group)
 {
-    group.reset();
-    if (m_host.IsExiting())
-        return E_FAIL;
-    const HRESULT result = EnsureFieldInfo();
-    if (Failed(result))
-        return result;
-    if (m_typeInfo.originFlags & kOriginFixed)
-        return E_NOTIMPL;
-    if (m_groupId == 0)
-        return S_OK;
-    auto object = std::make_shared<CAutoVQGroup>(m_host);
-    if (Failed(object->SetID(m_groupId)))
-        return E_FAIL;
-    group = std::move(object);
-    return S_OK;
+    return ParentObject(&CAutoVQField::m_groupId, group);
 }
 
 HRESULT CAutoVQField::get_SignalAnalysis(std::shared_ptr<CAutoVQFieldAnalysis>& analysis)

@@ -146,6 +146,8 @@ private:
     enum class ValueRead { MostRecentValue, MostRecentDate, IsCurrent, SignalPosition, RequiresAction };
     HRESULT ReadSeriesValue(ValueRead what, const char* tag, double& result);
     HRESULT DeleteUnusedInputs();
+    // The series or group object of the field (id names the member that holds its id).
+    template <typename Parent> HRESULT ParentObject(long CAutoVQField::*id, std::shared_ptr<Parent>& parent);
     HRESULT SaveEdit();
     void PrepareSave();
 

@@ -15,10 +15,12 @@ namespace automation {
 
 namespace {
 
-std::string Lower(std::string text)
+// Names compare as the lookup of a field by name does: letter case does not count.
+bool SameName(const std::string& a, const std::string& b)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
 }
 
 } // namespace
@@ -31,7 +33,6 @@ HRESULT CAutoVQFieldCollection::FindByName(const std::string& name, ItemPtr& ite
     PortfolioLease db(m_host, "VQFC:F");
     if (!db)
         return E_HANDLE;
-    const std::string wanted = Lower(name);
     HRESULT result = E_SUBSCRIPT_OUT_OF_RANGE;
     const bool read = foundation::Guarded([&] {
         for (const ItemPtr& candidate : Items()) {
@@ -41,7 +42,7 @@ HRESULT CAutoVQFieldCollection::FindByName(const std::string& name, ItemPtr& ite
             }
             long id = 0;
             candidate->get_FieldID(id);
-            if (Lower(db->GetQualifiedFieldName(id, true, false)) == wanted) {
+            if (SameName(db->GetQualifiedFieldName(id, true, false), name)) {
                 item = candidate;
                 result = S_OK;
                 return;

@@ -2,7 +2,9 @@
 // the rules that keep one client's field handles away from another.
 #include "FieldFixture.h"
 
+#include "automation/dbus/DBusHandleTable.h"
 #include "automation/dbus/DBusServer.h"
+#include "automation/objects/AutoVQConstants.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/processing/FieldProcessing.h"
@@ -242,7 +244,6 @@ TEST_F(FieldBusTest, AClientCannotUseAnotherClientsHandles)
     // Released handles are gone; a client that leaves takes its handles with it.
     ASSERT_EQ(Call(inputs[0], "Release").type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(Error(Call(inputs[0], "GetName")), refused);
-    const QString otherName = m_other->baseService();
     EXPECT_GT(m_server->ClientCount(), 1);
     m_other.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("field-other"));
@@ -251,7 +252,6 @@ TEST_F(FieldBusTest, AClientCannotUseAnotherClientsHandles)
     EXPECT_EQ(Call(field, "GetName").arguments().value(0).toString(), "Mine");
     ASSERT_EQ(CallOn(*m_client, kRoot + "/Application", "Disconnect").type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(Error(Call(field, "GetName")), refused) << "disconnecting drops the client's handles";
-    (void)otherName;
 }
 
 TEST_F(FieldBusTest, InputViewsOfADroppedEditAnswerThatTheirObjectIsGone)
@@ -380,6 +380,28 @@ TEST_F(FieldBusTest, SignalAnalysisFieldTakesStatisticsByTheirCommonAnalyses)
               "com.brelwick.Orvanta.Error.InvalidArgument")
         << "the close is no signal";
     EXPECT_EQ(Error(CallOn(*m_other, output, "GetName")), "com.brelwick.Orvanta.Error.Handle");
+}
+
+TEST(FieldHandleTableTest, EachClientHoldsABoundedNumberOfHandlesOfItsOwn)
+{
+    automation::dbus::DBusHandleTable table(2);
+    auto object = [] { return std::make_shared<CAutoVQConstants>(); };
+    const QString first = table.Add(":1.5", object());
+    const QString second = table.Add(":1.5", object());
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(table.Add(":1.5", object()).isEmpty()) << "the third is refused";
+    EXPECT_FALSE(table.Add(":1.6", object()).isEmpty()) << "another client has room of its own";
+    AutoObjectPtr found;
+    EXPECT_EQ(table.Find(first, ":1.6", found), E_HANDLE);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(table.Release(first, ":1.6"), E_HANDLE);
+    EXPECT_EQ(table.Release(first, ":1.5"), S_OK);
+    EXPECT_EQ(table.Find(first, ":1.5", found), E_HANDLE) << "released";
+    EXPECT_FALSE(table.Add(":1.5", object()).isEmpty()) << "room again";
+    EXPECT_NE(table.Add(":1.6", nullptr), QString()) << "no object is the null path";
+    table.DropClient(":1.5");
+    EXPECT_EQ(table.Count(":1.5"), 0);
+    EXPECT_EQ(table.Find(second, ":1.5", found), E_HANDLE);
 }
 
 } // namespace
