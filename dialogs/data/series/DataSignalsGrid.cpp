@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QThread>
 
+#include <algorithm>
+
 namespace dialogs {
 
 namespace {
@@ -107,7 +109,8 @@ void CDataSignalsGrid::FitColumns()
     // Three figure columns of an eighth each; the name takes the rest, less the scroll bar once
     // the rows no longer fit.
     const int width = viewport()->width() + (verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0);
-    const int eighth = width / 8;
+    // An eighth of the width, but never narrower than the widest status text.
+    const int eighth = std::max(width / 8, fontMetrics().horizontalAdvance(QStringLiteral("<suspended>")) + 12);
     setColumnWidth(CDataSignalsModel::kNameColumn, width - 3 * eighth - 1);
     setColumnWidth(CDataSignalsModel::kReturnColumn, eighth);
     setColumnWidth(CDataSignalsModel::kTradesColumn, eighth);
