@@ -16,6 +16,7 @@ class CDataFieldsPage;
 class CDataGroupPage;
 class CDataNamePage;
 class CDataSignalsPage;
+class CDataTradingPage;
 class CDataViewsPage;
 
 // The sheet of "Modify Data Series". Start-page indices: 0 properties, 1 fields, 2 trading,
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<CDataFieldsPage> m_fieldsPage;
     std::unique_ptr<CDataSignalsPage> m_signalsPage;
     std::unique_ptr<CDataViewsPage> m_viewsPage;
+    std::unique_ptr<CDataTradingPage> m_tradingPage;
     std::array<CDataGroupPage*, kViewsPage + 1> m_pages{}; // by start-page index
     std::mutex m_noticeMutex;
     std::vector<std::pair<long, unsigned>> m_fieldNotices; // under m_noticeMutex

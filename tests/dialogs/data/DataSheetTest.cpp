@@ -199,7 +199,7 @@ TEST_F(DataSheetTest, SheetsDrawForALookByEye)
                           {{"Data ID", foundation::DbValue(id)},
                            {"Name", foundation::DbValue(std::string("Wide"))},
                            {"Source", foundation::DbValue(1)}});
-    for (int index : {CDataSheet::kSignalsPage, CDataSheet::kViewsPage}) {
+    for (int index : {CDataSheet::kTradingPage, CDataSheet::kSignalsPage, CDataSheet::kViewsPage}) {
         ASSERT_TRUE(series.Sheet().SetActivePage(series.Sheet().PageAt(index)));
         save(series, "series-sheet-" + std::to_string(index + 1));
     }
