@@ -10,6 +10,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "dialogs/common/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/DataSignalsPage.h"
 #include "engine/processing/FieldSignalAnalysis.h"
@@ -42,14 +43,6 @@ constexpr long kPrimarySignal = 10;
 constexpr long kSecondarySignal = 11;
 constexpr int kEditFirstPage = 0;
 constexpr int kEditSignalAnalysisPage = 5;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QString Text(const std::string& text)
 {
