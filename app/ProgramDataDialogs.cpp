@@ -16,6 +16,7 @@
 #include "dialogs/data/series/DataDialog.h"
 #include "foundation/AppServices.h"
 #include "import/manager/ImportManager.h"
+#include "views/viewdialogs/ViewSaveDialog.h"
 
 #include <QProcess>
 
@@ -160,6 +161,18 @@ bool ProgramDataDialogs::OpenView(long dataId, long viewId, bool chart)
     if (!frame)
         return false;
     return chart ? frame->OpenChartView(0, dataId, 0, viewId) : frame->OpenSpreadsheetView(0, dataId, 0, viewId);
+}
+
+bool ProgramDataDialogs::RunViewRename(QWidget* parent, long dataId, short source, const std::string& current,
+                                       std::string& entered)
+{
+    dialogs::HeldPortfolio held(*this, "DVP:VSD");
+    CViewSaveDialog dialog(held.get(), Dialogs(), dataId, source != 0 ? 1 : 0, true, parent);
+    dialog.SetViewName(current, current);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    entered = dialog.GetViewName();
+    return true;
 }
 
 bool ProgramDataDialogs::CanOpenFieldSheets() const

@@ -38,6 +38,8 @@ public:
     bool CanOpenSeriesViews() const override { return true; }
     bool OpenSeriesView(long dataId, long groupId, bool chart) override;
     bool OpenView(long dataId, long viewId, bool chart) override;
+    bool RunViewRename(QWidget* parent, long dataId, short source, const std::string& current,
+                       std::string& entered) override;
     bool CanOpenFieldSheets() const override;
     long RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset) override;
     void RunEditFieldSheet(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode) override;

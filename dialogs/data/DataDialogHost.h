@@ -84,6 +84,13 @@ public:
     {
         return (void)dataId, (void)groupId, (void)chart, false;
     }
+    // The view name dialog in its rename mode for a saved view of the series (source: not 0 a
+    // chart); true with the entered name after OK.
+    virtual bool RunViewRename(QWidget* parent, long dataId, short source, const std::string& current,
+                               std::string& entered)
+    {
+        return (void)parent, (void)dataId, (void)source, (void)current, (void)entered, false;
+    }
     // ---- the field dialogs, when the program offers them ----
     virtual bool CanOpenFieldSheets() const { return false; }
     // The new-field wizard (kind preset: -1 any, -2 signal fields, 5 predictions); the created

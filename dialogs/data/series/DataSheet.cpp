@@ -5,6 +5,8 @@
 #include "dialogs/data/series/DataNamePage.h"
 #include "dialogs/data/series/DataSignalsGrid.h"
 #include "dialogs/data/series/DataSignalsPage.h"
+#include "dialogs/data/series/DataTradingPage.h"
+#include "dialogs/data/series/DataViewsPage.h"
 #include "foundation/Guarded.h"
 
 #include <QApplication>
@@ -20,7 +22,11 @@ CDataSheet::CDataSheet(DataDialogHost& host, QWidget* parent, long dataId, long 
     m_signalsPage = std::make_unique<CDataSignalsPage>(host);
     m_pages[kPropertiesPage] = m_namePage.get();
     m_pages[kFieldsPage] = m_fieldsPage.get();
+    m_viewsPage = std::make_unique<CDataViewsPage>(host);
+    m_tradingPage = std::make_unique<CDataTradingPage>(host);
+    m_pages[kTradingPage] = m_tradingPage.get();
     m_pages[kSignalsPage] = m_signalsPage.get();
+    m_pages[kViewsPage] = m_viewsPage.get();
     for (CDataGroupPage* page : m_pages)
         if (page)
             page->Attach(this, dataId, groupId);

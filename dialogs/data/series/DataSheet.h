@@ -16,9 +16,11 @@ class CDataFieldsPage;
 class CDataGroupPage;
 class CDataNamePage;
 class CDataSignalsPage;
+class CDataTradingPage;
+class CDataViewsPage;
 
 // The sheet of "Modify Data Series". Start-page indices: 0 properties, 1 fields, 2 trading,
-// 3 predictions, 4 signals, 5 views (pages not offered yet fall back to the properties page).
+// 3 predictions, 4 signals, 5 views (a page not offered falls back to the properties page).
 // While it lives it listens to the program's change notices about its series.
 class CDataSheet : public CDataGroupSheet, public DataChangeListener {
     Q_OBJECT
@@ -54,6 +56,8 @@ private:
     std::unique_ptr<CDataNamePage> m_namePage;
     std::unique_ptr<CDataFieldsPage> m_fieldsPage;
     std::unique_ptr<CDataSignalsPage> m_signalsPage;
+    std::unique_ptr<CDataViewsPage> m_viewsPage;
+    std::unique_ptr<CDataTradingPage> m_tradingPage;
     std::array<CDataGroupPage*, kViewsPage + 1> m_pages{}; // by start-page index
     std::mutex m_noticeMutex;
     std::vector<std::pair<long, unsigned>> m_fieldNotices; // under m_noticeMutex

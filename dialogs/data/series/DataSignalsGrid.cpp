@@ -10,6 +10,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "dialogs/common/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/DataSignalsPage.h"
 #include "engine/processing/FieldSignalAnalysis.h"
@@ -22,6 +23,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QThread>
+
+#include <algorithm>
 
 namespace dialogs {
 
@@ -40,14 +43,6 @@ constexpr long kPrimarySignal = 10;
 constexpr long kSecondarySignal = 11;
 constexpr int kEditFirstPage = 0;
 constexpr int kEditSignalAnalysisPage = 5;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QString Text(const std::string& text)
 {
@@ -107,7 +102,8 @@ void CDataSignalsGrid::FitColumns()
     // Three figure columns of an eighth each; the name takes the rest, less the scroll bar once
     // the rows no longer fit.
     const int width = viewport()->width() + (verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0);
-    const int eighth = width / 8;
+    // An eighth of the width, but never narrower than the widest status text.
+    const int eighth = std::max(width / 8, fontMetrics().horizontalAdvance(QStringLiteral("<suspended>")) + 12);
     setColumnWidth(CDataSignalsModel::kNameColumn, width - 3 * eighth - 1);
     setColumnWidth(CDataSignalsModel::kReturnColumn, eighth);
     setColumnWidth(CDataSignalsModel::kTradesColumn, eighth);

@@ -124,11 +124,14 @@ void CDataSignalsPage::UpdateOverview()
     } else {
         const bool startSet = dated && !IsUnset(start);
         const bool endSet = dated && !IsUnset(end);
-        const foundation::DateTime shownStart = startSet ? start : first;
-        const foundation::DateTime shownEnd = endSet ? end : last;
-        text = "Analysis for " + foundation::App().FormatDate(shownStart, kOverviewDateFormat) + " through " +
-               foundation::App().FormatDate(shownEnd, kOverviewDateFormat);
-        if ((startSet && start.Value() > last.Value()) || (endSet && end.Value() < first.Value()))
+        // A series without bars has no dates to show in place of unset ones.
+        const bool empty = IsUnset(first) || IsUnset(last);
+        auto shown = [&](const foundation::DateTime& date, bool set, const char* open) {
+            return set || !empty ? foundation::App().FormatDate(date, kOverviewDateFormat) : std::string(open);
+        };
+        text = "Analysis for " + shown(startSet ? start : first, startSet, "First Date") + " through " +
+               shown(endSet ? end : last, endSet, "Last Date");
+        if (empty || (startSet && start.Value() > last.Value()) || (endSet && end.Value() < first.Value()))
             text += " (NO DATA)";
     }
     m_overview->setText(QString::fromStdString(text));

@@ -64,6 +64,19 @@ public:
         m_notices.push_back({dataId, groupId, flags});
     }
 
+    bool CanOpenSeriesViews() const override { return m_viewsOpen; }
+    bool OpenView(long dataId, long viewId, bool chart) override
+    {
+        m_openedViews.push_back({dataId, viewId, chart ? 1u : 0u});
+        return m_viewsOpen;
+    }
+    bool RunViewRename(QWidget*, long, short, const std::string& current, std::string& entered) override
+    {
+        m_renamed.push_back(current);
+        entered = m_renameTo;
+        return !m_renameTo.empty();
+    }
+
     struct Notice {
         long dataId;
         long groupId;
@@ -83,6 +96,10 @@ public:
     std::vector<Notice> m_notices;
     std::string m_workDirectory;
     bool m_diagnostic = false;
+    bool m_viewsOpen = false;
+    std::vector<Notice> m_openedViews; // series, view, chart
+    std::string m_renameTo;            // what the rename dialog answers; empty: cancelled
+    std::vector<std::string> m_renamed;
 };
 
 class DataDialogFixture : public importtest::PortfolioFixture {

@@ -19,6 +19,7 @@
 namespace {
 
 using dialogs::CDataDialog;
+using dialogs::CDataSheet;
 using Answer = dialogs::DialogServices::Answer;
 using Notice = datatest::RecordingHost::Notice;
 
@@ -193,6 +194,15 @@ TEST_F(DataSheetTest, SheetsDrawForALookByEye)
     save(series, "series-sheet-1");
     ASSERT_TRUE(series.Sheet().SetActivePage(1));
     save(series, "series-sheet-2");
+    portfoliorows::AddField(m_db, {.dataId = id, .name = "Crossing Signal", .type = 40});
+    portfoliorows::Insert(m_db, "Data Views",
+                          {{"Data ID", foundation::DbValue(id)},
+                           {"Name", foundation::DbValue(std::string("Wide"))},
+                           {"Source", foundation::DbValue(1)}});
+    for (int index : {CDataSheet::kTradingPage, CDataSheet::kSignalsPage, CDataSheet::kViewsPage}) {
+        ASSERT_TRUE(series.Sheet().SetActivePage(series.Sheet().PageAt(index)));
+        save(series, "series-sheet-" + std::to_string(index + 1));
+    }
     dialogs::CGroupDialog group(m_host, 1, 0, nullptr);
     for (int page = 0; page < group.Sheet().PageCount(); ++page) {
         ASSERT_TRUE(group.Sheet().SetActivePage(page));
