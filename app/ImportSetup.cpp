@@ -1,6 +1,8 @@
 #include "app/ImportSetup.h"
 
+#include "app/AppSettings.h"
 #include "app/OrvantaApp.h"
+#include "app/Profile.h"
 #include "app/ProgramDataDialogs.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/frame/MainFrame.h"
@@ -15,6 +17,7 @@
 #include "database/symboldb/TDBSymbolsSet.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/import/ImportSheet.h"
+#include "feeds/prophet/ProphetSource.h"
 #include "feeds/yahoo/YahooSource.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -179,20 +182,35 @@ private:
 };
 
 // The source objects of the vendors the program downloads from: the history server (type 7), at
-// the address of its setting. The other vendors' client software does not exist here.
+// the address of its setting, and Prophet (type 2), at the server addresses of its profile
+// section with the access token of the keyring. The other vendors' client software does not
+// exist here.
 class ProgramDataSources : public DataSourceFactory {
 public:
-    explicit ProgramDataSources(CDatabaseManager& pool) : m_pool(pool) {}
+    ProgramDataSources(COrvantaApp& app, CDatabaseManager& pool) : m_app(app), m_pool(pool) {}
 
     std::unique_ptr<CDataSource> Create(long type) override
     {
         if (type == kHistoryServerSource)
             return std::make_unique<CYahooSource>(UserSettingKeys::Get(m_pool, UserSettingKeys::kHistoryServer));
+        if (type == kProphetSource) {
+            const Profile& profile = m_app.GetProfile();
+            feeds::ProphetSettings settings;
+            settings.loginUrl = profile.GetString(kProphetSection, kProphetLoginServer);
+            settings.dataUrl = profile.GetString(kProphetSection, kProphetDataServer);
+            settings.streamingUrl = profile.GetString(kProphetSection, kProphetStreamingServer);
+            // Read when the source signs in, not whenever the program asks whether it is installed.
+            settings.accessToken = [&app = m_app] { return app.Settings().GetVendorToken(kProphetTokenName); };
+            settings.streaming.logPath = m_app.GetWorkDirectory() + "prophet.log";
+            return std::make_unique<CProphetSource>(std::move(settings));
+        }
         return nullptr;
     }
 
 private:
+    static constexpr long kProphetSource = 2;
     static constexpr long kHistoryServerSource = 7;
+    COrvantaApp& m_app;
     CDatabaseManager& m_pool;
 };
 
@@ -307,7 +325,7 @@ private:
 
 struct ImportSetup::Parts {
     Parts(COrvantaApp& app, CDatabaseManager& pool)
-        : lookup(pool), sources(pool), wizard(pool, sources), host(app, wizard)
+        : lookup(pool), sources(app, pool), wizard(pool, sources), host(app, wizard)
     {
         wizard.SetDataDialogs(&app.DataDialogs());
     }
