@@ -133,6 +133,17 @@ bool AppSettings::GetDataSourceAccount(int type, std::string& user, std::string&
     return !user.empty() && !password.empty();
 }
 
+std::string AppSettings::GetVendorToken(const std::string& name) const
+{
+    std::string token;
+    return m_secrets.Read(name, token) ? token : std::string();
+}
+
+bool AppSettings::SetVendorToken(const std::string& name, const std::string& token)
+{
+    return m_secrets.Write(name, token);
+}
+
 bool AppSettings::SetDataSourceAccount(int type, const std::string& user, const std::string& password)
 {
     if (type < kAccountServiceType || type > kAccountLastType)

@@ -61,6 +61,9 @@ public:
     // True when both user name and password are there. Passwords live in the keyring only.
     bool GetDataSourceAccount(int type, std::string& user, std::string& password) const;
     bool SetDataSourceAccount(int type, const std::string& user, const std::string& password);
+    // A vendor's access token by its keyring name (empty when there is none); keyring only.
+    std::string GetVendorToken(const std::string& name) const;
+    bool SetVendorToken(const std::string& name, const std::string& token);
 
     // ---- sounds ----
     static std::string EventName(int event);

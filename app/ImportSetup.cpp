@@ -1,5 +1,6 @@
 #include "app/ImportSetup.h"
 
+#include "app/AppSettings.h"
 #include "app/OrvantaApp.h"
 #include "app/Profile.h"
 #include "app/ProgramDataDialogs.h"
@@ -21,6 +22,7 @@
 #include "dialogs/import/ImportSheet.h"
 #include "feeds/iqfeed/IQFeedSource.h"
 #include "feeds/quotesplus/QuotesPlusSource.h"
+#include "feeds/prophet/ProphetSource.h"
 #include "feeds/yahoo/YahooSource.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -204,11 +206,12 @@ bool ReadPort(const Profile& profile, const char* name, std::uint16_t& port)
 
 // The source objects of the vendors the program downloads from: the history server (type 7), at
 // the address of its setting, the IQFeed client (type 4) at the sockets of its profile section,
-// and Quotes Plus (type 5), never installed here. The other vendors' client software does not
-// exist here.
+// Quotes Plus (type 5), never installed here, and Prophet (type 2), at the server addresses of
+// its profile section with the access token of the keyring. The other vendors' client software
+// does not exist here.
 class ProgramDataSources : public DataSourceFactory {
 public:
-    ProgramDataSources(CDatabaseManager& pool, Profile& profile) : m_pool(pool), m_profile(profile) {}
+    ProgramDataSources(COrvantaApp& app, CDatabaseManager& pool) : m_app(app), m_pool(pool) {}
 
     std::unique_ptr<CDataSource> Create(long type) override
     {
@@ -216,11 +219,11 @@ public:
             return std::make_unique<CYahooSource>(UserSettingKeys::Get(m_pool, UserSettingKeys::kHistoryServer));
         if (type == kIQFeedSource) {
             feeds::IQFeedSettings settings;
-            settings.level1Host = m_profile.GetString(kIQFeedSection, kIQFeedLevel1Host, settings.level1Host);
-            settings.historyHost = m_profile.GetString(kIQFeedSection, kIQFeedHistoryHost, settings.historyHost);
-            settings.registrationKey = m_profile.GetString(kIQFeedSection, kIQFeedRegistrationKey);
-            if (!ReadPort(m_profile, kIQFeedLevel1Port, settings.level1Port) ||
-                !ReadPort(m_profile, kIQFeedHistoryPort, settings.historyPort)) {
+            settings.level1Host = m_app.GetProfile().GetString(kIQFeedSection, kIQFeedLevel1Host, settings.level1Host);
+            settings.historyHost = m_app.GetProfile().GetString(kIQFeedSection, kIQFeedHistoryHost, settings.historyHost);
+            settings.registrationKey = m_app.GetProfile().GetString(kIQFeedSection, kIQFeedRegistrationKey);
+            if (!ReadPort(m_app.GetProfile(), kIQFeedLevel1Port, settings.level1Port) ||
+                !ReadPort(m_app.GetProfile(), kIQFeedHistoryPort, settings.historyPort)) {
                 foundation::App().AddMessage(kSourceImport, "The IQFeed port settings are not numbers from 1 to 65535.",
                                              foundation::kMessageError);
                 return nullptr;
@@ -230,15 +233,27 @@ public:
         // Its vendor's reading library exists only for Windows: the source says it is not installed.
         if (type == kQuotesPlusSource)
             return std::make_unique<CQuotesPlusSource>();
+        if (type == kProphetSource) {
+            const Profile& profile = m_app.GetProfile();
+            feeds::ProphetSettings settings;
+            settings.loginUrl = profile.GetString(kProphetSection, kProphetLoginServer);
+            settings.dataUrl = profile.GetString(kProphetSection, kProphetDataServer);
+            settings.streamingUrl = profile.GetString(kProphetSection, kProphetStreamingServer);
+            // Read when the source signs in, not whenever the program asks whether it is installed.
+            settings.accessToken = [&app = m_app] { return app.Settings().GetVendorToken(kProphetTokenName); };
+            settings.streaming.logPath = m_app.GetWorkDirectory() + "prophet.log";
+            return std::make_unique<CProphetSource>(std::move(settings));
+        }
         return nullptr;
     }
 
 private:
+    static constexpr long kProphetSource = 2;
     static constexpr long kIQFeedSource = 4;
     static constexpr long kQuotesPlusSource = 5;
     static constexpr long kHistoryServerSource = 7;
+    COrvantaApp& m_app;
     CDatabaseManager& m_pool;
-    Profile& m_profile;
 };
 
 // The wizard's settings are the program-wide user settings of the function database.
@@ -373,7 +388,7 @@ private:
 
 struct ImportSetup::Parts {
     Parts(COrvantaApp& app, CDatabaseManager& pool)
-        : lookup(pool), sources(pool, app.GetProfile()), wizard(pool, sources), host(app, wizard)
+        : lookup(pool), sources(app, pool), wizard(pool, sources), host(app, wizard)
     {
         wizard.SetDataDialogs(&app.DataDialogs());
     }

@@ -24,6 +24,14 @@ inline constexpr const char* kIQFeedHistoryHost = "History Host";
 inline constexpr const char* kIQFeedHistoryPort = "History Port";
 inline constexpr const char* kIQFeedRegistrationKey = "Registration Key";
 
+// Where the program finds the Prophet servers (profile section and value names, each an https
+// address) and the keyring name of the service's access token.
+inline constexpr const char* kProphetSection = "Prophet";
+inline constexpr const char* kProphetLoginServer = "Login Server";
+inline constexpr const char* kProphetDataServer = "Data Server";
+inline constexpr const char* kProphetStreamingServer = "Streaming Server";
+inline constexpr const char* kProphetTokenName = "Prophet Access Token";
+
 // Puts the import in place: the symbol database's names and trading settings for imported
 // symbols, the sink of the import's automation events, and the one import manager, made on first
 // use, whose host is the program (the main frame's import timer, the import wizard, the question

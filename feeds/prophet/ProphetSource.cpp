@@ -31,18 +31,6 @@ std::string upperTrimmed(const std::string& text)
     return out;
 }
 
-// Keeps a stream record alive while an event writes to it (removal waits for the count).
-class StreamUse {
-public:
-    explicit StreamUse(StreamRecord& stream) : m_stream(stream) { ++m_stream.useCount; }
-    ~StreamUse() { --m_stream.useCount; }
-    StreamUse(const StreamUse&) = delete;
-    StreamUse& operator=(const StreamUse&) = delete;
-
-private:
-    StreamRecord& m_stream;
-};
-
 } // namespace
 
 CProphetSource::CProphetSource(ProphetSettings settings) : m_settings(std::move(settings)) {}
@@ -432,6 +420,24 @@ void CProphetSource::StopAllStreams()
 
 // ---------------------------------------------------------------- streaming events
 
+void CProphetSource::ForEachStreamOf(const std::string& symbol, const std::function<void(StreamRecord&)>& update)
+{
+    std::lock_guard lock(m_streamsLock);
+    for (const auto& [id, streamSymbol] : m_streamSymbols) {
+        if (streamSymbol != symbol)
+            continue;
+        StreamRecord* stream = FindFeedStream(id);
+        if (!stream) {
+            Message(kErrUnknownStream, id, streamSymbol, kUnknownDataIdText);
+            continue;
+        }
+        StreamUseGuard use(*stream);
+        update(*stream);
+        if (m_callbacks.streamUpdate)
+            m_callbacks.streamUpdate(this, id);
+    }
+}
+
 void CProphetSource::OnStreamEvent(int code, int argument)
 {
     if (code == kStreamQuoteChanged) {
@@ -459,28 +465,15 @@ void CProphetSource::OnQuoteChanged(int index)
         if (const CQuoteItem* item = security->Quote())
             quote = item->Fields();
     }
-    std::lock_guard lock(m_streamsLock);
-    for (const auto& [id, streamSymbol] : m_streamSymbols) {
-        if (streamSymbol != symbol)
-            continue;
-        StreamRecord* stream = FindFeedStream(id);
-        if (!stream) {
-            Message(kErrUnknownStream, id, streamSymbol, kUnknownDataIdText);
-            continue;
-        }
-        StreamUse use(*stream);
-        {
-            std::lock_guard guard(stream->guard);
-            stream->bidAskTime = UtcToExchangeTime(quote.lastTradeTime, stream->zone);
-            stream->bid = quote.bid;
-            stream->ask = quote.ask;
-            stream->bidSize = quote.bidSize;
-            stream->askSize = quote.askSize;
-            stream->quoteUpdated = true;
-        }
-        if (m_callbacks.streamUpdate)
-            m_callbacks.streamUpdate(this, id);
-    }
+    ForEachStreamOf(symbol, [&](StreamRecord& stream) {
+        std::lock_guard guard(stream.guard);
+        stream.bidAskTime = UtcToExchangeTime(quote.lastTradeTime, stream.zone);
+        stream.bid = quote.bid;
+        stream.ask = quote.ask;
+        stream.bidSize = quote.bidSize;
+        stream.askSize = quote.askSize;
+        stream.quoteUpdated = true;
+    });
 }
 
 void CProphetSource::OnTicks(int index)
@@ -497,27 +490,15 @@ void CProphetSource::OnTicks(int index)
         while (security->PopTick(tick))
             ticks.push_back(tick);
     }
-    std::lock_guard lock(m_streamsLock);
-    for (const CTick& tick : ticks) {
-        for (const auto& [id, streamSymbol] : m_streamSymbols) {
-            if (streamSymbol != symbol)
-                continue;
-            StreamRecord* stream = FindFeedStream(id);
-            if (!stream) {
-                Message(kErrUnknownStream, id, streamSymbol, kUnknownDataIdText);
-                continue;
-            }
-            StreamUse use(*stream);
+    for (const CTick& tick : ticks)
+        ForEachStreamOf(symbol, [&](StreamRecord& stream) {
             {
-                std::lock_guard guard(stream->guard);
-                stream->tickTime = UtcToExchangeTime(tick.time, stream->zone);
-                stream->tickPrice = tick.price;
-                stream->tickVolume = tick.size;
-                stream->trade = true;
+                std::lock_guard guard(stream.guard);
+                stream.tickTime = UtcToExchangeTime(tick.time, stream.zone);
+                stream.tickPrice = tick.price;
+                stream.tickVolume = tick.size;
+                stream.trade = true;
             }
-            OnTick(*stream, true);
-            if (m_callbacks.streamUpdate)
-                m_callbacks.streamUpdate(this, id);
-        }
-    }
+            OnTick(stream, true);
+        });
 }

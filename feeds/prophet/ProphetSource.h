@@ -85,6 +85,9 @@ private:
     void OnStreamEvent(int code, int argument) override;
     void OnQuoteChanged(int index);
     void OnTicks(int index);
+    // Runs update on every stream of the symbol (under the streams lock, the record kept alive),
+    // then tells the import; a symbol whose stream has gone is reported.
+    void ForEachStreamOf(const std::string& symbol, const std::function<void(feeds::StreamRecord&)>& update);
     bool StartHistoryWorker();
     void StopHistoryWorker();
     void HistoryWorker();

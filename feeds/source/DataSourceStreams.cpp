@@ -42,18 +42,6 @@ int nextSlot(int index)
     return (index + 1) % CStreamRecord::kSlots;
 }
 
-// Keeps a stream alive while a thread works on it (removal waits for the count to drop).
-class UseGuard {
-public:
-    explicit UseGuard(StreamRecord& stream) : m_stream(stream) { ++m_stream.useCount; }
-    ~UseGuard() { --m_stream.useCount; }
-    UseGuard(const UseGuard&) = delete;
-    UseGuard& operator=(const UseGuard&) = delete;
-
-private:
-    StreamRecord& m_stream;
-};
-
 } // namespace
 
 bool CDataSourceBase::StartTimer(Timer timer)
@@ -194,7 +182,7 @@ short CDataSourceBase::StartGapFillTimer()
 
 void CDataSourceBase::OnTick(StreamRecord& stream, bool smooth)
 {
-    UseGuard use(stream);
+    StreamUseGuard use(stream);
     if (stream.firstBar) {
         const DateTime now = ExchangeNow(stream.zone);
         const int x = static_cast<int>((now.Value() - stream.tickTime.Value()) * kSecondsPerDay + 0.5 / kSecondsPerDay);
@@ -535,7 +523,7 @@ short CDataSourceBase::ProcessGapFillResult(long dataId)
     StreamRecord* stream = FindFeedStream(dataId);
     if (!stream)
         return kErrUnknownDataId;
-    UseGuard use(*stream);
+    StreamUseGuard use(*stream);
     short answer = kOk;
     if (kind == kGapFillRequest) {
         if (stream->state == kStreamFirstStage) {

@@ -91,4 +91,16 @@ struct StreamRecord : CStreamRecord {
     double lastCumulativeVolume = 0;
 };
 
+// Keeps a stream record alive while a thread works on it (removal waits for the count to drop).
+class StreamUseGuard {
+public:
+    explicit StreamUseGuard(StreamRecord& stream) : m_stream(stream) { ++m_stream.useCount; }
+    ~StreamUseGuard() { --m_stream.useCount; }
+    StreamUseGuard(const StreamUseGuard&) = delete;
+    StreamUseGuard& operator=(const StreamUseGuard&) = delete;
+
+private:
+    StreamRecord& m_stream;
+};
+
 } // namespace feeds

@@ -2,7 +2,9 @@
 // frame's "Import Data" command opens the import wizard on the target group.
 
 #include "AppTestFixture.h"
+#include "feeds/ProphetPeers.h"
 
+#include "app/AppSettings.h"
 #include "app/ImportSetup.h"
 #include "app/frame/FrameCommands.h"
 #include "database/common/UserSettingKeys.h"
@@ -78,6 +80,42 @@ TEST_F(ImportInTheProgram, TheHistoryServerSourceIsMadeFromItsSetting)
     ASSERT_NE(source, nullptr);
     EXPECT_FALSE(failed);
     EXPECT_EQ(manager->GetDataSource(7, false, nullptr, true), source);
+}
+
+// Prophet is made from its profile section and signs in with the keyring's account and token;
+// without its servers it is not installed, without its token it does not start.
+TEST_F(ImportInTheProgram, TheProphetSourceSignsInWithTheKeyringsAccount)
+{
+    constexpr long kProphet = 2;
+    HttpPeer login(
+        [](const SeenRequest& r) {
+            return HttpOk(r.Line().find("action=login") != std::string::npos
+                              ? "<status>0</status>\n<authkey>SESSION</authkey>\n"
+                              : "<status>0</status>\n");
+        },
+        2);
+    CImportManager* manager = m_program->App().Import()->Manager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FALSE(manager->IsDataSourceInstalled(kProphet)) << "no servers set";
+    for (const char* server : {app::kProphetLoginServer, app::kProphetDataServer, app::kProphetStreamingServer})
+        m_program->m_profile->SetString(app::kProphetSection, server, login.Url());
+    EXPECT_TRUE(manager->IsDataSourceInstalled(kProphet));
+
+    ASSERT_TRUE(m_program->App().Settings().SetDataSourceAccount(kProphet, "trader", "pa ss"));
+    bool failed = false;
+    EXPECT_EQ(manager->GetDataSource(kProphet, true, &failed, true), nullptr);
+    EXPECT_TRUE(failed) << "no access token in the keyring";
+    EXPECT_TRUE(login.Requests().empty());
+
+    ASSERT_TRUE(m_program->App().Settings().SetVendorToken(app::kProphetTokenName, "TOKEN42"));
+    failed = false;
+    ASSERT_NE(manager->GetDataSource(kProphet, true, &failed, true), nullptr);
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(manager->ReleaseDataSource(kProphet));
+    const std::vector<SeenRequest> seen = login.Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0].Line().find("&license=TOKEN42&username=trader&password=pa%20ss "), std::string::npos);
+    EXPECT_NE(seen[1].Line().find("action=logout&appId=19&authkey=SESSION "), std::string::npos);
 }
 
 TEST(ImportSetupServices, TheProgramPutsBackWhatWasInstalledBefore)
