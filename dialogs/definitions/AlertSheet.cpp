@@ -17,11 +17,7 @@ CAlertSheet::CAlertSheet(QWidget* parent, std::int32_t definitionId, std::int32_
     m_messagePage = new CFunctionDefMessagePage(context);
     m_inputPage = new CFunctionDefInputPage(context);
     m_textPage = new CFunctionDefTextPage(context);
-    for (CFunctionDefPropertyPage* page :
-         {static_cast<CFunctionDefPropertyPage*>(m_namePage), static_cast<CFunctionDefPropertyPage*>(m_rulesPage),
-          static_cast<CFunctionDefPropertyPage*>(m_messagePage), static_cast<CFunctionDefPropertyPage*>(m_inputPage),
-          static_cast<CFunctionDefPropertyPage*>(m_textPage)})
-        Prepare(page);
+    PreparePages(m_namePage, m_rulesPage, m_messagePage, m_inputPage, m_textPage);
     if (m_isNew)
         AddPages({m_rulesPage, m_messagePage, m_inputPage, m_textPage});
     else

@@ -36,6 +36,7 @@ protected:
                      const dialogs::DefinitionContext& context, QWidget* parent);
     // Gives a page the edit and the sheet, and its wizard title when creating.
     void Prepare(CFunctionDefPropertyPage* page);
+    template <class... Pages> void PreparePages(Pages*... pages) { (Prepare(pages), ...); }
     // Adds the pages: the new-name page first when creating, then the given ones.
     void AddPages(const std::vector<CFunctionDefPropertyPage*>& pages);
 

@@ -16,10 +16,7 @@ CEntryExitSystemSheet::CEntryExitSystemSheet(QWidget* parent, std::int32_t defin
     m_systemPage = new CFunctionDefSystemPage(context);
     m_inputPage = new CFunctionDefInputPage(context);
     m_textPage = new CFunctionDefTextPage(context);
-    for (CFunctionDefPropertyPage* page :
-         {static_cast<CFunctionDefPropertyPage*>(m_namePage), static_cast<CFunctionDefPropertyPage*>(m_systemPage),
-          static_cast<CFunctionDefPropertyPage*>(m_inputPage), static_cast<CFunctionDefPropertyPage*>(m_textPage)})
-        Prepare(page);
+    PreparePages(m_namePage, m_systemPage, m_inputPage, m_textPage);
     if (m_isNew)
         AddPages({m_systemPage, m_inputPage, m_textPage});
     else

@@ -19,11 +19,7 @@ CFunctionDefSheet::CFunctionDefSheet(QWidget* parent, std::int32_t definitionId,
     m_formulaPage = new CFunctionDefFormulaPage(context);
     m_inputPage = new CFunctionDefInputPage(context);
     m_dllPage = new CFunctionDefDLLPage(context);
-    for (CFunctionDefPropertyPage* page :
-         {static_cast<CFunctionDefPropertyPage*>(m_namePage), static_cast<CFunctionDefPropertyPage*>(m_textPage),
-          static_cast<CFunctionDefPropertyPage*>(m_formulaPage), static_cast<CFunctionDefPropertyPage*>(m_inputPage),
-          static_cast<CFunctionDefPropertyPage*>(m_dllPage)})
-        Prepare(page);
+    PreparePages(m_namePage, m_textPage, m_formulaPage, m_inputPage, m_dllPage);
     if (m_isNew)
         AddPages({m_formulaPage, m_inputPage, m_textPage});
     else if (m_edit->IsExternalDLL())

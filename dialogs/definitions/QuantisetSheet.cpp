@@ -15,10 +15,7 @@ CQuantisetSheet::CQuantisetSheet(QWidget* parent, std::int32_t definitionId, std
     m_solutionPage = new CFunctionDefSolutionPage(context);
     m_inputPage = new CFunctionDefInputPage(context);
     m_textPage = new CFunctionDefTextPage(context);
-    for (CFunctionDefPropertyPage* page :
-         {static_cast<CFunctionDefPropertyPage*>(m_namePage), static_cast<CFunctionDefPropertyPage*>(m_solutionPage),
-          static_cast<CFunctionDefPropertyPage*>(m_inputPage), static_cast<CFunctionDefPropertyPage*>(m_textPage)})
-        Prepare(page);
+    PreparePages(m_namePage, m_solutionPage, m_inputPage, m_textPage);
     if (m_isNew)
         AddPages({m_solutionPage, m_inputPage, m_textPage});
     else

@@ -281,134 +281,14 @@ bool CEditFieldSheet::ApplyChanges()
                                 "Do you want to overwrite the optimized values?"))
         return false;
     CFieldOutputEdit* output = edit->GetCurrentOutput();
-    if (output && output->HasInputs()) {
-        const bool functionDefined = (output->m_originFlags & kOriginFunction) != 0;
-        if (functionDefined && !output->m_definitionPresent) {
-            Dialogs().Warn(this, "Definition Not Valid",
-                           std::string("Please select a valid ") + DefinitionKindText(*output) + " for this field.");
-            return false;
-        }
-        if (functionDefined && !edit->AreInputsValid()) {
-            Dialogs().Warn(this, "Function Inputs Missing",
-                           "Please assign values or fields to the inputs for this calculation.");
-            return false;
-        }
-        if (output->IsPrediction()) {
-            if (edit->CountNetworkInputs(true) == 0) {
-                std::string text;
-                if (!edit->GetInputs().empty())
-                    text = std::string("You have removed all of the enabled inputs for this prediction.\n\n") +
-                           (edit->m_geneticTrainingOn
-                                ? "All of the remaining inputs are disabled and are marked not to be included\n"
-                                  "in optimization. Please add additional inputs or enable the existing ones."
-                                : "All of the remaining inputs are disabled or are optimizable functions.\n"
-                                  "To reoptimize this prediction, enable training optimization on the Training\n"
-                                  "Settings page. Otherwise, add additional inputs or enable the existing ones.\n");
-                else
-                    text =
-                        "You have removed all of the inputs for this prediction.\n\nPlease specify one or more inputs.";
-                Dialogs().Warn(this, "Prediction Inputs Missing", text);
-                return false;
-            }
-            const std::string dll = edit->GetPredictionDllName();
-            if (!dll.empty() && dll != CFieldEdit::kNoDll) {
-                if (edit->m_dllStatus < 4) {
-                    Dialogs().Warn(this, "Prediction DLL Invalid",
-                                   "The currently selected DLL is not valid.\n\nPlease select a valid Kelvatra DLL.");
-                    return false;
-                }
-                if (edit->m_dllStatus == 5) {
-                    if (static_cast<int>(edit->GetOutputs().size()) != edit->m_dllOutputCount) {
-                        Dialogs().Warn(this, "Prediction Outputs Incorrect",
-                                       "The current number of outputs is not correct\nfor the selected Kelvatra "
-                                       "DLL.\n\nPlease specify the correct number of outputs.");
-                        return false;
-                    }
-                    if (edit->CountNetworkInputs(false) != edit->m_dllInputCount) {
-                        Dialogs().Warn(this, "Prediction Inputs Incorrect",
-                                       "The current number of inputs is not correct\nfor the selected Kelvatra "
-                                       "DLL.\n\nPlease specify the correct number of inputs.");
-                        return false;
-                    }
-                }
-            }
-            if (!edit->AreComponentSettingsValid()) {
-                Dialogs().Warn(this, "Prediction Components Not Valid",
-                               "One or more of the prediction components have invalid values.\nPlease review the "
-                               "topology settings.");
-                return false;
-            }
-            if (edit->m_trainingSettingsChanged && !edit->NeedsTraining()) {
-                const auto answer = Dialogs().Ask(this, "Retrain this Prediction?",
-                                                  "The settings used for training this prediction have been "
-                                                  "changed.\n\nWould you like to retrain the prediction at this time?",
-                                                  DialogServices::Icon::Question, DialogServices::Buttons::YesNoCancel);
-                if (answer == DialogServices::Answer::Cancel)
-                    return false;
-                if (answer == DialogServices::Answer::Yes)
-                    edit->SetChangeLevel(kChangeRetrain);
-            }
-        }
-        if ((output->IsPrediction() || output->IsSignalAnalysis()) && edit->HasMixedPeriodicities() &&
-            !Dialogs().AskYesNo(this, "Group Contains Mixed Data",
-                                std::string("The group where this field is defined contains data with multiple "
-                                            "periodicities.") +
-                                    "\n\nThis will cause the selected date range to work with significantly varying "
-                                    "numbers of samples." +
-                                    "\n\nContinue saving this field?",
-                                DialogServices::Icon::Warning))
-            return false;
-        if (output->IsCommittee() && edit->GetInputs().empty()) {
-            Dialogs().Warn(this, "Committee Fields Missing",
-                           "You have removed all of the fields for this committee.\n\nPlease specify one or more "
-                           "fields.");
-            return false;
-        }
-        if (edit->m_definitionChanged) {
-            edit->m_definitionChanged = false;
-            if (!Dialogs().AskYesNo(this, "Inputs Not Changed",
-                                    std::string("You have selected a new ") + DefinitionKindText(*output) +
-                                        ".\n\nDo you want to continue without changing the inputs?")) {
-                if (CFieldPage* inputs = ExistingPage(FieldPageId::FunctionInputs); inputs && PageIndex(inputs) >= 0)
-                    SetActivePage(inputs);
-                return false;
-            }
-        }
-    }
+    if (output && output->HasInputs() && !CheckOutputBeforeApply(edit, output))
+        return false;
     CIDList unused;
     {
         processing::PortfolioHold db(Context().pool, Context().given, kTagApply);
         if (output && !output->IsFixed() && output->m_renameAllowed && !output->m_nameChanged && db &&
-            output->m_functionDefId != 0) {
-            const std::string fresh = edit->GetDefaultName(false, nullptr);
-            const long holder =
-                fresh.empty() ? 0 : db.get()->FindFieldId(fresh, edit->m_dataID, edit->m_dataID ? 0 : edit->m_groupID);
-            if (fresh != output->m_name && output->m_settingsChanged) {
-                if (fresh.empty() || (holder != 0 && holder != output->m_fieldId)) {
-                    if (!Dialogs().AskYesNo(this, "Calculation Changed",
-                                            "You have changed the calculation for this field.\nDo you want to continue "
-                                            "without changing the name?"))
-                        return false;
-                } else {
-                    std::string text = "You have changed the calculation for this field without changing the "
-                                       "name.\n\nWould you like the name to be updated to " +
-                                       foundation::QuoteText(fresh) + "?";
-                    if (output->m_usedInContainingGroup)
-                        text += "\n\nNote: The data from any group level calculations that use this field\nas an "
-                                "input will be lost for this data.";
-                    const auto answer = Dialogs().Ask(this, "Calculation Changed", text, DialogServices::Icon::Question,
-                                                      DialogServices::Buttons::YesNoCancel);
-                    if (answer == DialogServices::Answer::Cancel)
-                        return false;
-                    if (answer == DialogServices::Answer::Yes) {
-                        output->m_name = fresh;
-                        output->m_nameChanged = true;
-                        edit->SetChangeLevel(kChangeDisplay);
-                        edit->m_settingsChanged = true;
-                    }
-                }
-            }
-        }
+            output->m_functionDefId != 0 && !OfferDefaultNameBeforeApply(*db.get(), edit, output))
+            return false;
         if (output && (output->m_originFlags & kOriginRawData) && output->m_nameChanged &&
             !Dialogs().AskYesNo(this, "Data Name Changed",
                                 std::string("You have changed the name of this non-calculated field.\n") +
@@ -437,50 +317,197 @@ bool CEditFieldSheet::ApplyChanges()
                     edit->RemoveMarkedInputs();
             }
         }
-        if (db) {
-            edit->GetUnreferencedFormerInputs(*db.get(), unused);
-            if (!unused.empty()) {
-                const bool regenerated = output && output->IsPrediction() && edit->m_geneticTrainingOn &&
-                                         (output->m_originFlags & kOriginOwnInputs);
-                const std::string text =
-                    std::string("The following fields were removed as inputs to this field") +
-                    (regenerated ? " or\nwere previously generated based on optimizable functions\n"
-                                   "and are no longer referenced due to reoptimization:\n"
-                                 : ":\n") +
-                    db.get()->DescribeFieldList(unused, true, false) +
-                    "\n\nThese fields are not needed for any other calculations." +
-                    "\n\nWould you like to delete these fields?";
-                const auto answer = Dialogs().Ask(this, "Delete Unused Fields", text, DialogServices::Icon::Information,
-                                                  DialogServices::Buttons::YesNoCancel);
-                if (answer == DialogServices::Answer::Cancel)
-                    return false;
-                if (answer == DialogServices::Answer::No)
-                    unused.clear();
-            }
-        }
+        if (db && !AskToDeleteUnusedInputs(*db.get(), edit, output, unused))
+            return false;
     }
     edit->m_saveRequested = true;
     const bool saved = edit->Save(0, kSaveNoOwnTask | kSaveAnnounceNew, Context().given);
     // The former inputs go only once the field no longer names them: after a failed save the
     // field still does, and the sheet retries the save when it closes.
-    if (saved && !unused.empty()) {
-        processing::PortfolioHold db(Context().pool, Context().given, kTagApply);
-        if (db) {
-            auto& app = foundation::App();
-            app.SuspendTaskManager();
-            const foundation::TaskHandle task =
-                app.AddTask(0, kTaskDeleteFields, "Unused Inputs", static_cast<int>(unused.size()));
-            app.DisableTaskCancel(task);
-            for (long id : unused)
-                foundation::Guarded([&] { db.get()->DeleteField(id, false, task); });
-            app.CompleteTask(task, false);
-            app.ResumeTaskManager();
-        }
-    }
+    if (saved && !unused.empty())
+        DeleteUnusedInputs(unused);
     m_applied = true;
     if (auto* page = qobject_cast<CFieldPage*>(ActivePage()))
         page->OnSheetClose();
     return true;
+}
+
+bool CEditFieldSheet::CheckOutputBeforeApply(CFieldEdit* edit, CFieldOutputEdit* output)
+{
+    const bool functionDefined = (output->m_originFlags & kOriginFunction) != 0;
+    if (functionDefined && !output->m_definitionPresent) {
+        Dialogs().Warn(this, "Definition Not Valid",
+                       std::string("Please select a valid ") + DefinitionKindText(*output) + " for this field.");
+        return false;
+    }
+    if (functionDefined && !edit->AreInputsValid()) {
+        Dialogs().Warn(this, "Function Inputs Missing",
+                       "Please assign values or fields to the inputs for this calculation.");
+        return false;
+    }
+    if (output->IsPrediction() && !CheckPredictionBeforeApply(edit))
+        return false;
+    if ((output->IsPrediction() || output->IsSignalAnalysis()) && edit->HasMixedPeriodicities() &&
+        !Dialogs().AskYesNo(this, "Group Contains Mixed Data",
+                            std::string("The group where this field is defined contains data with multiple "
+                                        "periodicities.") +
+                                "\n\nThis will cause the selected date range to work with significantly varying "
+                                "numbers of samples." +
+                                "\n\nContinue saving this field?",
+                            DialogServices::Icon::Warning))
+        return false;
+    if (output->IsCommittee() && edit->GetInputs().empty()) {
+        Dialogs().Warn(this, "Committee Fields Missing",
+                       "You have removed all of the fields for this committee.\n\nPlease specify one or more "
+                       "fields.");
+        return false;
+    }
+    if (edit->m_definitionChanged) {
+        edit->m_definitionChanged = false;
+        if (!Dialogs().AskYesNo(this, "Inputs Not Changed",
+                                std::string("You have selected a new ") + DefinitionKindText(*output) +
+                                    ".\n\nDo you want to continue without changing the inputs?")) {
+            if (CFieldPage* inputs = ExistingPage(FieldPageId::FunctionInputs); inputs && PageIndex(inputs) >= 0)
+                SetActivePage(inputs);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CEditFieldSheet::CheckPredictionBeforeApply(CFieldEdit* edit)
+{
+    if (edit->CountNetworkInputs(true) == 0) {
+        std::string text;
+        if (!edit->GetInputs().empty())
+            text = std::string("You have removed all of the enabled inputs for this prediction.\n\n") +
+                   (edit->m_geneticTrainingOn
+                        ? "All of the remaining inputs are disabled and are marked not to be included\n"
+                          "in optimization. Please add additional inputs or enable the existing ones."
+                        : "All of the remaining inputs are disabled or are optimizable functions.\n"
+                          "To reoptimize this prediction, enable training optimization on the Training\n"
+                          "Settings page. Otherwise, add additional inputs or enable the existing ones.\n");
+        else
+            text = "You have removed all of the inputs for this prediction.\n\nPlease specify one or more inputs.";
+        Dialogs().Warn(this, "Prediction Inputs Missing", text);
+        return false;
+    }
+    const std::string dll = edit->GetPredictionDllName();
+    if (!dll.empty() && dll != CFieldEdit::kNoDll) {
+        if (edit->m_dllStatus < 4) {
+            Dialogs().Warn(this, "Prediction DLL Invalid",
+                           "The currently selected DLL is not valid.\n\nPlease select a valid Kelvatra DLL.");
+            return false;
+        }
+        if (edit->m_dllStatus == 5) {
+            if (static_cast<int>(edit->GetOutputs().size()) != edit->m_dllOutputCount) {
+                Dialogs().Warn(this, "Prediction Outputs Incorrect",
+                               "The current number of outputs is not correct\nfor the selected Kelvatra "
+                               "DLL.\n\nPlease specify the correct number of outputs.");
+                return false;
+            }
+            if (edit->CountNetworkInputs(false) != edit->m_dllInputCount) {
+                Dialogs().Warn(this, "Prediction Inputs Incorrect",
+                               "The current number of inputs is not correct\nfor the selected Kelvatra "
+                               "DLL.\n\nPlease specify the correct number of inputs.");
+                return false;
+            }
+        }
+    }
+    if (!edit->AreComponentSettingsValid()) {
+        Dialogs().Warn(this, "Prediction Components Not Valid",
+                       "One or more of the prediction components have invalid values.\nPlease review the "
+                       "topology settings.");
+        return false;
+    }
+    if (edit->m_trainingSettingsChanged && !edit->NeedsTraining()) {
+        const auto answer = Dialogs().Ask(this, "Retrain this Prediction?",
+                                          "The settings used for training this prediction have been "
+                                          "changed.\n\nWould you like to retrain the prediction at this time?",
+                                          DialogServices::Icon::Question, DialogServices::Buttons::YesNoCancel);
+        if (answer == DialogServices::Answer::Cancel)
+            return false;
+        if (answer == DialogServices::Answer::Yes)
+            edit->SetChangeLevel(kChangeRetrain);
+    }
+    return true;
+}
+
+// After a change of the calculation, offers the default name when the field kept its old one; false
+// when the user cancels.
+bool CEditFieldSheet::OfferDefaultNameBeforeApply(CUDBDatabase& database, CFieldEdit* edit, CFieldOutputEdit* output)
+{
+    const std::string fresh = edit->GetDefaultName(false, nullptr);
+    const long holder =
+        fresh.empty() ? 0 : database.FindFieldId(fresh, edit->m_dataID, edit->m_dataID ? 0 : edit->m_groupID);
+    if (fresh == output->m_name || !output->m_settingsChanged)
+        return true;
+    if (fresh.empty() || (holder != 0 && holder != output->m_fieldId)) {
+        if (!Dialogs().AskYesNo(this, "Calculation Changed",
+                                "You have changed the calculation for this field.\nDo you want to continue "
+                                "without changing the name?"))
+            return false;
+    } else {
+        std::string text = "You have changed the calculation for this field without changing the "
+                           "name.\n\nWould you like the name to be updated to " +
+                           foundation::QuoteText(fresh) + "?";
+        if (output->m_usedInContainingGroup)
+            text += "\n\nNote: The data from any group level calculations that use this field\nas an "
+                    "input will be lost for this data.";
+        const auto answer = Dialogs().Ask(this, "Calculation Changed", text, DialogServices::Icon::Question,
+                                          DialogServices::Buttons::YesNoCancel);
+        if (answer == DialogServices::Answer::Cancel)
+            return false;
+        if (answer == DialogServices::Answer::Yes) {
+            output->m_name = fresh;
+            output->m_nameChanged = true;
+            edit->SetChangeLevel(kChangeDisplay);
+            edit->m_settingsChanged = true;
+        }
+    }
+    return true;
+}
+
+// Collects into unused the former inputs that nothing references any more and asks whether they go;
+// unused is emptied when they stay. False when the user cancels.
+bool CEditFieldSheet::AskToDeleteUnusedInputs(CUDBDatabase& database, CFieldEdit* edit, const CFieldOutputEdit* output,
+                                              CIDList& unused)
+{
+    edit->GetUnreferencedFormerInputs(database, unused);
+    if (unused.empty())
+        return true;
+    const bool regenerated =
+        output && output->IsPrediction() && edit->m_geneticTrainingOn && (output->m_originFlags & kOriginOwnInputs);
+    const std::string text = std::string("The following fields were removed as inputs to this field") +
+                             (regenerated ? " or\nwere previously generated based on optimizable functions\n"
+                                            "and are no longer referenced due to reoptimization:\n"
+                                          : ":\n") +
+                             database.DescribeFieldList(unused, true, false) +
+                             "\n\nThese fields are not needed for any other calculations." +
+                             "\n\nWould you like to delete these fields?";
+    const auto answer = Dialogs().Ask(this, "Delete Unused Fields", text, DialogServices::Icon::Information,
+                                      DialogServices::Buttons::YesNoCancel);
+    if (answer == DialogServices::Answer::Cancel)
+        return false;
+    if (answer == DialogServices::Answer::No)
+        unused.clear();
+    return true;
+}
+
+void CEditFieldSheet::DeleteUnusedInputs(const CIDList& unused)
+{
+    processing::PortfolioHold db(Context().pool, Context().given, kTagApply);
+    if (!db)
+        return;
+    auto& app = foundation::App();
+    app.SuspendTaskManager();
+    const foundation::TaskHandle task =
+        app.AddTask(0, kTaskDeleteFields, "Unused Inputs", static_cast<int>(unused.size()));
+    app.DisableTaskCancel(task);
+    for (long id : unused)
+        foundation::Guarded([&] { db.get()->DeleteField(id, false, task); });
+    app.CompleteTask(task, false);
+    app.ResumeTaskManager();
 }
 
 void CEditFieldSheet::RefreshAnalysisPages()

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "database/common/IDList.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldSheet.h"
 
 #include <memory>
+
+class CFieldOutputEdit;
 
 namespace dialogs {
 
@@ -51,6 +54,13 @@ private:
     void AddEditPages(int pageCode);
     bool HasProgressRows(long fieldId);
     void AddAnalysisPage(PropertyPage& page);
+    // The steps of ApplyChanges; each check or question answers false when the apply stops.
+    bool CheckOutputBeforeApply(CFieldEdit* edit, CFieldOutputEdit* output);
+    bool CheckPredictionBeforeApply(CFieldEdit* edit);
+    bool OfferDefaultNameBeforeApply(CUDBDatabase& database, CFieldEdit* edit, CFieldOutputEdit* output);
+    bool AskToDeleteUnusedInputs(CUDBDatabase& database, CFieldEdit* edit, const CFieldOutputEdit* output,
+                                 CIDList& unused);
+    void DeleteUnusedInputs(const CIDList& unused);
 
     std::unique_ptr<CFieldPredictionAnalysisPage> m_trainingAnalysis;
     std::unique_ptr<CFieldSignalAnalysisPage> m_signalAnalysis;

@@ -8,24 +8,15 @@
 
 namespace dialogs {
 
-namespace {
-
-template <class Page> void Add(FieldPageRegistry& registry, FieldPageId id)
-{
-    registry.Register(id, [](const FieldContext& context) { return std::make_unique<Page>(context); });
-}
-
-} // namespace
-
 // The pages of calculations, alerts, entry/exit systems and manual fields, and the wizard's own.
 void RegisterCoreFieldPages(FieldPageRegistry& registry)
 {
-    Add<CNewFieldTypePage>(registry, FieldPageId::NewType);
-    Add<CFieldFunctionPage>(registry, FieldPageId::Function);
-    Add<CFieldFunctionInputsPage>(registry, FieldPageId::FunctionInputs);
-    Add<CNewFieldNamePage>(registry, FieldPageId::NewName);
-    Add<CNewFieldManualPage>(registry, FieldPageId::NewManual);
-    Add<CEditFieldNamePage>(registry, FieldPageId::EditName);
+    registry.Register<CNewFieldTypePage>(FieldPageId::NewType);
+    registry.Register<CFieldFunctionPage>(FieldPageId::Function);
+    registry.Register<CFieldFunctionInputsPage>(FieldPageId::FunctionInputs);
+    registry.Register<CNewFieldNamePage>(FieldPageId::NewName);
+    registry.Register<CNewFieldManualPage>(FieldPageId::NewManual);
+    registry.Register<CEditFieldNamePage>(FieldPageId::EditName);
 }
 
 } // namespace dialogs

@@ -46,6 +46,11 @@ public:
 
     // Replaces the creator of an id.
     void Register(FieldPageId id, Creator creator);
+    // Registers the page class Page, made from the context alone, for id.
+    template <class Page> void Register(FieldPageId id)
+    {
+        Register(id, [](const FieldContext& context) { return std::make_unique<Page>(context); });
+    }
     bool Has(FieldPageId id) const;
     // A new page, or null when no creator is registered.
     std::unique_ptr<CFieldPage> Create(FieldPageId id, const FieldContext& context) const;

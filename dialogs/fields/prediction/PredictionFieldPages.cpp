@@ -13,24 +13,15 @@
 
 namespace dialogs {
 
-namespace {
-
-template <typename Page> void Add(FieldPageRegistry& registry, FieldPageId id)
-{
-    registry.Register(id, [](const FieldContext& context) { return std::make_unique<Page>(context); });
-}
-
-} // namespace
-
 void RegisterPredictionFieldPages(FieldPageRegistry& registry)
 {
-    Add<CEditFieldPredictionOutputsPage>(registry, FieldPageId::EditPredictionOutputs);
-    Add<CNewFieldPredictionOutputsPage>(registry, FieldPageId::NewPredictionOutputs);
-    Add<CFieldPredictionInputsPage>(registry, FieldPageId::PredictionInputs);
-    Add<CFieldPredictionModelPage>(registry, FieldPageId::PredictionModel);
-    Add<CFieldPredictionTrainingPage>(registry, FieldPageId::PredictionTraining);
-    Add<CNewFieldPredictionTrainingPage>(registry, FieldPageId::NewPredictionOptions);
-    Add<CNewFieldPredictionEndPage>(registry, FieldPageId::NewPredictionEnd);
+    registry.Register<CEditFieldPredictionOutputsPage>(FieldPageId::EditPredictionOutputs);
+    registry.Register<CNewFieldPredictionOutputsPage>(FieldPageId::NewPredictionOutputs);
+    registry.Register<CFieldPredictionInputsPage>(FieldPageId::PredictionInputs);
+    registry.Register<CFieldPredictionModelPage>(FieldPageId::PredictionModel);
+    registry.Register<CFieldPredictionTrainingPage>(FieldPageId::PredictionTraining);
+    registry.Register<CNewFieldPredictionTrainingPage>(FieldPageId::NewPredictionOptions);
+    registry.Register<CNewFieldPredictionEndPage>(FieldPageId::NewPredictionEnd);
 }
 
 } // namespace dialogs

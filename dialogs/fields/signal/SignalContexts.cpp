@@ -15,20 +15,13 @@ namespace dialogs {
 
 void RegisterSignalFieldPages(FieldPageRegistry& registry)
 {
-    registry.Register(FieldPageId::SigAnalysisParms,
-                      [](const FieldContext& c) { return std::make_unique<CFieldSigAnalysisParmsPage>(c); });
-    registry.Register(FieldPageId::Committee,
-                      [](const FieldContext& c) { return std::make_unique<CFieldCommitteePage>(c); });
-    registry.Register(FieldPageId::Optimal,
-                      [](const FieldContext& c) { return std::make_unique<CFieldOptimalPage>(c); });
-    registry.Register(FieldPageId::Correlation,
-                      [](const FieldContext& c) { return std::make_unique<CFieldCorrelationAnalysisPage>(c); });
-    registry.Register(FieldPageId::NewSolutionData,
-                      [](const FieldContext& c) { return std::make_unique<CNewFieldSolutionDataPage>(c); });
-    registry.Register(FieldPageId::NewSolutionEnd,
-                      [](const FieldContext& c) { return std::make_unique<CNewFieldSolutionEndPage>(c); });
-    registry.Register(FieldPageId::TradingStyle,
-                      [](const FieldContext& c) { return std::make_unique<CFieldStylePage>(c); });
+    registry.Register<CFieldSigAnalysisParmsPage>(FieldPageId::SigAnalysisParms);
+    registry.Register<CFieldCommitteePage>(FieldPageId::Committee);
+    registry.Register<CFieldOptimalPage>(FieldPageId::Optimal);
+    registry.Register<CFieldCorrelationAnalysisPage>(FieldPageId::Correlation);
+    registry.Register<CNewFieldSolutionDataPage>(FieldPageId::NewSolutionData);
+    registry.Register<CNewFieldSolutionEndPage>(FieldPageId::NewSolutionEnd);
+    registry.Register<CFieldStylePage>(FieldPageId::TradingStyle);
 }
 
 } // namespace dialogs
