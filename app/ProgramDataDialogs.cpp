@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "app/ImportSetup.h"
 #include "app/OrvantaApp.h"
+#include "app/ProcessingControl.h"
 #include "app/frame/FieldCommands.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/StatusProgress.h"
@@ -25,6 +26,23 @@ namespace app {
 void ProgramDataDialogs::UpdateSolutionService()
 {
     m_app.Service().UpdateSolutionService(nullptr);
+}
+
+std::string ProgramDataDialogs::GetUserSetting(const std::string& key, const std::string& defaultValue)
+{
+    CDatabaseManager* pool = m_app.Pool();
+    return pool ? pool->GetSetting(key, defaultValue) : defaultValue;
+}
+
+void ProgramDataDialogs::SetUserSetting(const std::string& key, const std::string& value)
+{
+    if (CDatabaseManager* pool = m_app.Pool())
+        pool->SetSetting(key, value);
+}
+
+void ProgramDataDialogs::ShowTaskDetails()
+{
+    m_app.Processing().ShowTaskDetails();
 }
 
 // The frame's notices handed to an open data-series or group sheet.

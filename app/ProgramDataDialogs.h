@@ -25,6 +25,9 @@ public:
     void ShowHelp(const std::string& topic) override;
     bool OpenWebPage(const std::string& address) override;
     void UpdateSolutionService() override;
+    std::string GetUserSetting(const std::string& key, const std::string& defaultValue) override;
+    void SetUserSetting(const std::string& key, const std::string& value) override;
+    void ShowTaskDetails() override;
     bool StartProgram(const std::string& path, const std::string& workingFolder) override;
     std::string GetInstallDirectory() const override;
     std::string GetWorkDirectory() const override;

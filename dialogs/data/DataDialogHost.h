@@ -118,6 +118,14 @@ public:
     }
     // Updates a group kept by the solution service.
     virtual void UpdateSolutionService() {}
+    // The program-wide user settings (text values); without a program, defaults and nothing stored.
+    virtual std::string GetUserSetting(const std::string& key, const std::string& defaultValue)
+    {
+        return (void)key, defaultValue;
+    }
+    virtual void SetUserSetting(const std::string& key, const std::string& value) { (void)key, (void)value; }
+    // Lets the task windows follow newly marked work.
+    virtual void ShowTaskDetails() {}
     // Screenshot mode: true when a change of stored data may go ahead.
     virtual bool ConfirmScreenshotChange() { return true; }
     // Open sheets register for the program's change notices while they live.

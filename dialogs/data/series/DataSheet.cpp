@@ -3,6 +3,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataNamePage.h"
+#include "dialogs/data/series/DataPredictionsPage.h"
 #include "dialogs/data/series/DataSignalsGrid.h"
 #include "dialogs/data/series/DataSignalsPage.h"
 #include "dialogs/data/series/DataTradingPage.h"
@@ -25,6 +26,8 @@ CDataSheet::CDataSheet(DataDialogHost& host, QWidget* parent, long dataId, long 
     m_viewsPage = std::make_unique<CDataViewsPage>(host);
     m_tradingPage = std::make_unique<CDataTradingPage>(host);
     m_pages[kTradingPage] = m_tradingPage.get();
+    m_predictionsPage = std::make_unique<CDataPredictionsPage>(host);
+    m_pages[kPredictionsPage] = m_predictionsPage.get();
     m_pages[kSignalsPage] = m_signalsPage.get();
     m_pages[kViewsPage] = m_viewsPage.get();
     for (CDataGroupPage* page : m_pages)
@@ -85,8 +88,10 @@ void CDataSheet::ApplyPendingUpdates()
             for (const auto& [fieldId, flags] : notices) {
                 long dataId = 0;
                 foundation::GuardedAll([&] { database->GetFieldName(fieldId, &dataId, nullptr, false, true); });
-                if (dataId == DataId())
+                if (dataId == DataId()) {
                     m_fieldsPage->OnFieldChanged(fieldId, flags);
+                    m_predictionsPage->OnFieldChanged(fieldId, flags);
+                }
                 // A deleted field's row may be gone already: the grid knows its own fields.
                 if (dataId == DataId() || m_signalsPage->Grid().IsCached(fieldId))
                     m_signalsPage->OnFieldChanged(fieldId, flags);
@@ -96,6 +101,7 @@ void CDataSheet::ApplyPendingUpdates()
         m_signalsPage->OnSeriesChanged(DataId(), GroupId(), seriesFlags);
     m_fieldsPage->ApplyPendingUpdates();
     m_signalsPage->ApplyPendingUpdates();
+    m_predictionsPage->ApplyPendingUpdates();
 }
 
 } // namespace dialogs

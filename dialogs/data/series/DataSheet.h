@@ -15,12 +15,13 @@ namespace dialogs {
 class CDataFieldsPage;
 class CDataGroupPage;
 class CDataNamePage;
+class CDataPredictionsPage;
 class CDataSignalsPage;
 class CDataTradingPage;
 class CDataViewsPage;
 
 // The sheet of "Modify Data Series". Start-page indices: 0 properties, 1 fields, 2 trading,
-// 3 predictions, 4 signals, 5 views (a page not offered falls back to the properties page).
+// 3 predictions, 4 signals, 5 views.
 // While it lives it listens to the program's change notices about its series.
 class CDataSheet : public CDataGroupSheet, public DataChangeListener {
     Q_OBJECT
@@ -48,6 +49,7 @@ public:
     CDataNamePage* NamePage() const { return m_namePage.get(); }
     CDataFieldsPage* FieldsPage() const { return m_fieldsPage.get(); }
     CDataSignalsPage* SignalsPage() const { return m_signalsPage.get(); }
+    CDataPredictionsPage* PredictionsPage() const { return m_predictionsPage.get(); }
     // The page of a start-page index; null for one not offered.
     CDataGroupPage* PageAt(int index) const;
 
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<CDataSignalsPage> m_signalsPage;
     std::unique_ptr<CDataViewsPage> m_viewsPage;
     std::unique_ptr<CDataTradingPage> m_tradingPage;
+    std::unique_ptr<CDataPredictionsPage> m_predictionsPage;
     std::array<CDataGroupPage*, kViewsPage + 1> m_pages{}; // by start-page index
     std::mutex m_noticeMutex;
     std::vector<std::pair<long, unsigned>> m_fieldNotices; // under m_noticeMutex

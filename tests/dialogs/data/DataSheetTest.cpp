@@ -199,7 +199,22 @@ TEST_F(DataSheetTest, SheetsDrawForALookByEye)
                           {{"Data ID", foundation::DbValue(id)},
                            {"Name", foundation::DbValue(std::string("Wide"))},
                            {"Source", foundation::DbValue(1)}});
-    for (int index : {CDataSheet::kTradingPage, CDataSheet::kSignalsPage, CDataSheet::kViewsPage}) {
+    const long average = portfoliorows::ScalarLong(m_db, "SELECT [Field ID] FROM [Fields]", "[Name] = 'Average'", {});
+    for (const char* name : {"Next Close", "Next Close (fast)"}) {
+        const long predicted = portfoliorows::AddField(
+            m_db, {.dataId = id, .name = name, .origin = kOriginPrediction | kOriginHasInputs, .outputOrder = 1});
+        portfoliorows::AddInput(m_db, predicted, average, 0, -1);
+        portfoliorows::Insert(m_db, "Field Analysis",
+                              {{"Field ID", foundation::DbValue(predicted)},
+                               {"Subset", foundation::DbValue(2)},
+                               {"Samples:0", foundation::DbValue(250)},
+                               {"Error:0", foundation::DbValue(0.0123)},
+                               {"Correlation:0", foundation::DbValue(0.81)},
+                               {"Correct Direction:0", foundation::DbValue(0.634)}});
+    }
+    portfoliorows::AddField(m_db, {.dataId = id, .name = "Unfinished", .origin = kOriginPrediction, .processing = 2});
+    for (int index : {CDataSheet::kTradingPage, CDataSheet::kPredictionsPage, CDataSheet::kSignalsPage,
+                      CDataSheet::kViewsPage}) {
         ASSERT_TRUE(series.Sheet().SetActivePage(series.Sheet().PageAt(index)));
         save(series, "series-sheet-" + std::to_string(index + 1));
     }
