@@ -15,6 +15,8 @@
 #include "database/symboldb/TDBSymbolsSet.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/import/ImportSheet.h"
+#include "feeds/esignal/ESignalSource.h"
+#include "feeds/ib/InteractiveBrokersSource.h"
 #include "feeds/yahoo/YahooSource.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -22,6 +24,8 @@
 #include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace app {
@@ -178,8 +182,9 @@ private:
     CTDBDatabase* m_symbols;
 };
 
-// The source objects of the vendors the program downloads from: the history server (type 7), at
-// the address of its setting. The other vendors' client software does not exist here.
+// The source objects of the vendors the program downloads from: the history server (type 7) at
+// the address of its setting, Trader Workstation (type 9) where its settings say, and eSignal
+// (type 3), whose vendor library does not exist here. The other vendors have no source yet.
 class ProgramDataSources : public DataSourceFactory {
 public:
     explicit ProgramDataSources(CDatabaseManager& pool) : m_pool(pool) {}
@@ -188,11 +193,33 @@ public:
     {
         if (type == kHistoryServerSource)
             return std::make_unique<CYahooSource>(UserSettingKeys::Get(m_pool, UserSettingKeys::kHistoryServer));
+        if (type == kTraderWorkstationSource)
+            return std::make_unique<CInteractiveBrokersSource>(TwsSettings());
+        if (type == kESignalSource) // its vendor library exists only for Windows: not installed
+            return std::make_unique<CESignalSource>(nullptr, nullptr);
         return nullptr;
     }
 
 private:
+    static constexpr long kESignalSource = 3;
     static constexpr long kHistoryServerSource = 7;
+    static constexpr long kTraderWorkstationSource = 9;
+
+    feeds::IbSettings TwsSettings() const
+    {
+        feeds::IbSettings settings;
+        settings.host = UserSettingKeys::Get(m_pool, UserSettingKeys::kTwsHost);
+        const int port = UserSettingKeys::GetInt(m_pool, UserSettingKeys::kTwsPort);
+        if (port > 0 && port <= 65535)
+            settings.port = static_cast<unsigned short>(port);
+        settings.clientId = std::max(0, UserSettingKeys::GetInt(m_pool, UserSettingKeys::kTwsClientId));
+        settings.jtsPath = UserSettingKeys::Get(m_pool, UserSettingKeys::kTwsFolder);
+        if (settings.jtsPath.empty())
+            if (const char* home = std::getenv("HOME"))
+                settings.jtsPath = std::string(home) + "/Jts";
+        return settings;
+    }
+
     CDatabaseManager& m_pool;
 };
 
