@@ -620,6 +620,40 @@ TEST_F(PortfolioTree, FieldCommandsReachTheHostWithTheSelectionsIds)
     EXPECT_EQ(m_host->m_fieldCalls[5], (Call{"add", 0, 0, m_energy, -1}));
 }
 
+TEST_F(PortfolioTree, AnalyzeCommandsOpenTheFieldOnItsAnalysisPageOrTheSeriesOnItsPage)
+{
+    using W = CPortfolioTreeWindow;
+    using Call = std::tuple<std::string, long, long, long, int>;
+    const int aaa = RowOf(m_aaa, m_tech);
+    auto menu = Tree().BuildContextMenu(aaa, 4);
+    for (QAction* action : menu->actions())
+        if (action->text().startsWith("Analyze"))
+            EXPECT_FALSE(action->isEnabled()) << "without the field dialogs";
+    m_host->m_fieldDialogs = true;
+    menu = Tree().BuildContextMenu(aaa, 4);
+    for (QAction* action : menu->actions())
+        if (action->text() == "Analyze Correlations...")
+            EXPECT_TRUE(action->isEnabled());
+    // On the Close cell: the field's sheet, signal analysis on page 5, correlations on page 3.
+    Tree().RunCommand(W::kCmdAnalyzeSignals);
+    Tree().RunCommand(W::kCmdAnalyzeCorrelations);
+    Tree().RunCommand(W::kCmdAnalyzePredictions);
+    // On the series' name: the series dialog on its predictions (3) and signals (4) pages;
+    // correlations need a field.
+    Tree().BuildContextMenu(aaa, 3);
+    EXPECT_FALSE(Tree().RunCommand(W::kCmdAnalyzeCorrelations));
+    Tree().RunCommand(W::kCmdAnalyzePredictions);
+    Tree().RunCommand(W::kCmdAnalyzeSignals);
+    ASSERT_EQ(m_host->m_fieldCalls.size(), 5u);
+    const long close = std::get<1>(m_host->m_fieldCalls[0]);
+    EXPECT_GT(close, 0);
+    EXPECT_EQ(m_host->m_fieldCalls[0], (Call{"modify", close, m_aaa, m_tech, 5}));
+    EXPECT_EQ(m_host->m_fieldCalls[1], (Call{"modify", close, m_aaa, m_tech, 3}));
+    EXPECT_EQ(m_host->m_fieldCalls[2], (Call{"modify", close, m_aaa, m_tech, 0}));
+    EXPECT_EQ(m_host->m_fieldCalls[3], (Call{"series", 0, m_aaa, m_tech, 3}));
+    EXPECT_EQ(m_host->m_fieldCalls[4], (Call{"series", 0, m_aaa, m_tech, 4}));
+}
+
 TEST_F(PortfolioTree, ExportDataWritesTheChosenSeriesAndFieldsAndKeepsTheOldFileOnFailure)
 {
     Tree().setCurrentIndex(Tree().Model().index(RowOf(0, m_tech), 3));

@@ -189,9 +189,6 @@ bool IsNotBuilt(int id)
 {
     using W = CPortfolioTreeWindow;
     switch (id) {
-    case W::kCmdAnalyzePredictions:
-    case W::kCmdAnalyzeSignals:
-    case W::kCmdAnalyzeCorrelations:
     case W::kCmdProperties:
     case W::kCmdModifySubgroups:
     case W::kCmdModifyDisplayFields:
@@ -335,8 +332,10 @@ bool CPortfolioTreeWindow::IsCommandEnabled(int id) const
         return m_host.CanOpenProperties();
     if (id == kCmdAddNewField || id == kCmdApplyQuantiset)
         return m_host.CanEditFields();
-    if (id == kCmdModifyField || id == kCmdModifyFields)
+    if (id == kCmdModifyField || id == kCmdModifyFields || id == kCmdAnalyzePredictions || id == kCmdAnalyzeSignals)
         return m_host.CanEditFields() && m_host.CanOpenProperties();
+    if (id == kCmdAnalyzeCorrelations)
+        return m_host.CanEditFields() && FieldIdFromRowCol(m_currentRow, m_currentColumn, true) > 0;
     return !IsNotBuilt(id);
 }
 
@@ -411,7 +410,17 @@ bool CPortfolioTreeWindow::RunCommand(int id)
         return true;
     case kCmdModifyField:
     case kCmdModifyFields:
-        HandleModifyField();
+        HandleModifyField(0);
+        return true;
+    case kCmdAnalyzePredictions:
+        HandleModifyField(1);
+        return true;
+    case kCmdAnalyzeSignals:
+        HandleModifyField(2);
+        return true;
+    case kCmdAnalyzeCorrelations:
+        m_host.ModifyField(this, FieldIdFromRowCol(m_currentRow, m_currentColumn, true), m_selectedSeries,
+                           m_selectedGroup, 3);
         return true;
     case kCmdDisplayChart:
     case kCmdDisplayChartDialog:
@@ -464,16 +473,18 @@ bool CPortfolioTreeWindow::RunCommand(int id)
     return false;
 }
 
-void CPortfolioTreeWindow::HandleModifyField()
+// mode 0 modify, 1 predictions, 2 signals: a field opens on its first page, or on its signal analysis
+// for signals; without one, the series dialog opens on its fields, predictions or signals page.
+void CPortfolioTreeWindow::HandleModifyField(int mode)
 {
     // A cell showing a real field opens that field; otherwise the fields page of the series or group.
     long field = FieldIdFromRowCol(m_currentRow, m_currentColumn, true);
     if (field <= 0 && m_selectedSeries == 0)
         field = FieldIdFromRowCol(m_currentRow, m_currentColumn, false);
     if (field > 0)
-        m_host.ModifyField(this, field, m_selectedSeries, m_selectedGroup, 0);
+        m_host.ModifyField(this, field, m_selectedSeries, m_selectedGroup, mode == 2 ? 5 : 0);
     else if (m_selectedSeries != 0)
-        m_host.OpenSeriesProperties(this, m_selectedSeries, m_selectedGroup, 1);
+        m_host.OpenSeriesProperties(this, m_selectedSeries, m_selectedGroup, mode == 1 ? 3 : mode == 2 ? 4 : 1);
     else
         m_host.OpenGroupProperties(this, m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId, 1);
 }

@@ -177,7 +177,7 @@ public:
     void RemoveDisplayField();
     void OnAddNewSubgroup();
     void OnImportData();
-    void HandleModifyField();
+    void HandleModifyField(int mode);
     void ShowActiveSolutionsDropWarning();
     // Drag and drop: the press, moves and release over the tree column (as the mouse handlers
     // call it), and the drop menu's commands.

@@ -145,6 +145,69 @@ TEST_F(PredictionWizardPages, APredictionMadeThroughThePagesIsSavedWithItsTraini
         << "the new prediction waits for its training";
 }
 
+// The same prediction through the program's own wizard, started on the prediction kind.
+TEST_F(PredictionWizardPages, ThePredictionKindOfTheNewFieldWizardSavesAPredictionWithItsTrainingQueued)
+{
+    dialogs::RegisterCoreFieldPages(m_pages);
+    dialogs::CNewFieldSheet wizard(Context(), nullptr, m_series, 0, dialogs::kWizardPrediction);
+    long created = 0;
+    m_runModal = [&](QDialog& dialog) {
+        if (&dialog != &wizard)
+            return int(QDialog::Rejected);
+        // An introduction may come first.
+        for (int i = 0; i < 2 && !dynamic_cast<dialogs::CNewFieldPredictionOutputsPage*>(wizard.ActivePage()); ++i)
+            EXPECT_TRUE(wizard.PressNext());
+        auto* outputs = dynamic_cast<dialogs::CNewFieldPredictionOutputsPage*>(wizard.ActivePage());
+        EXPECT_NE(outputs, nullptr);
+        if (!outputs)
+            return int(QDialog::Rejected);
+        Choose(outputs->GetControls().values, "Close");
+        EXPECT_TRUE(wizard.PressNext());
+        auto* inputs = dynamic_cast<dialogs::CFieldPredictionInputsPage*>(wizard.ActivePage());
+        EXPECT_NE(inputs, nullptr);
+        if (!inputs)
+            return int(QDialog::Rejected);
+        QTreeWidgetItem* high = inputs->GetControls().tree->FindItem("High");
+        EXPECT_NE(high, nullptr);
+        if (!high)
+            return int(QDialog::Rejected);
+        inputs->GetControls().tree->clearSelection();
+        high->setSelected(true);
+        inputs->GetControls().add->click();
+        EXPECT_TRUE(wizard.PressNext());
+        auto* options = dynamic_cast<dialogs::CNewFieldPredictionTrainingPage*>(wizard.ActivePage());
+        EXPECT_NE(options, nullptr);
+        if (!options)
+            return int(QDialog::Rejected);
+        options->PageControls().viewModel->setChecked(false);
+        EXPECT_TRUE(wizard.PressNext());
+        auto* end = dynamic_cast<dialogs::CNewFieldPredictionEndPage*>(wizard.ActivePage());
+        EXPECT_NE(end, nullptr);
+        if (!end)
+            return int(QDialog::Rejected);
+        end->GetControls().names->setCurrentText("Close Forecast");
+        EXPECT_TRUE(wizard.PressFinish());
+        return wizard.result();
+    };
+    // The series has no trading settings: the wizard asks before starting.
+    m_boxes.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    ASSERT_EQ(wizard.Run(), QDialog::Accepted) << ::testing::PrintToString(m_boxes.Titles());
+    created = wizard.GetCreatedFieldID();
+    ASSERT_NE(created, 0);
+    EXPECT_EQ(m_db.FindFieldId("Close Forecast", m_series, 0), created);
+    CFieldEdit stored;
+    ASSERT_TRUE(stored.Load(&m_db, created, 0, 0, 0));
+    EXPECT_TRUE(stored.IsPrediction());
+    EXPECT_EQ(stored.GetCurrentOutput()->m_definitionFieldId, m_close);
+    ASSERT_EQ(stored.GetInputs().size(), 1u);
+    EXPECT_EQ(stored.GetInputs().front()->m_sourceText, "High");
+    EXPECT_TRUE(stored.m_geneticTrainingOn);
+    EXPECT_EQ(Count("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?",
+                    {DbValue(static_cast<std::int32_t>(created))}),
+              kProcessOptimize)
+        << "the brief training (the default) optimises the network: the new prediction waits for it";
+}
+
 TEST_F(PredictionWizardPages, OutputsMustPredictAFieldAndCarryNamesOfTheirOwn)
 {
     PredictionWizard wizard(Context(), m_series, 0);
