@@ -1,5 +1,7 @@
 #include "app/AutomationSetup.h"
 
+#include "app/ServiceSetup.h"
+
 #include "app/AppSettings.h"
 #include "app/ImportSetup.h"
 #include "app/OrvantaApp.h"
@@ -55,6 +57,7 @@ public:
     }
     bool CompactPortfolio() override { return m_app.CompactPortfolio(false, true, nullptr); }
     bool RepairPortfolio() override { return m_app.RepairPortfolio(true); }
+    bool UpdateSolutionService() override { return m_app.Service().UpdateQuietly(); }
     bool RestartProcessing() override { return SetProcessing(false); }
     bool StopProcessing() override { return SetProcessing(true); }
     void AddMessage(const std::string& text, int type) override

@@ -185,4 +185,13 @@ void SolutionService::UpdateSolutionService(QWidget* parent)
     engine.StartUpdate();
 }
 
+bool SolutionService::UpdateQuietly()
+{
+    CServiceManager& engine = Engine();
+    if (engine.IsUpdateRunning() || !engine.Account().registered)
+        return false;
+    engine.ClearItems();
+    return engine.StartUpdate();
+}
+
 } // namespace app

@@ -32,6 +32,9 @@ public:
     // The update command: refuses while an update runs; the sign-up wizard when not registered,
     // the introduction unless hidden, then the update.
     void UpdateSolutionService(QWidget* parent);
+    // The same for automation clients, without a window: false when an update already runs or
+    // the account is not set up (nobody is there to sign up), else the update is started.
+    bool UpdateQuietly();
     // Stops a running update; false when its worker did not end in time.
     bool Stop();
     bool IsRegistered();

@@ -105,6 +105,7 @@ DBusObjectTree::DBusObjectTree(CAutoVQApplication& application, DBusServer& serv
     BuildRowObjects();
     BuildFieldObjects();
     BuildSeriesValues();
+    BuildAnalysisObjects();
 }
 
 DBusObjectTree::~DBusObjectTree() = default;

@@ -83,6 +83,8 @@ private:
     HRESULT ObjectFor(const QString& path, const QString& client, AutoObjectPtr& object) const;
     // The bars and values of data series and groups (DBusSeriesValues.cpp).
     void BuildSeriesValues();
+    // The signal analysis with its bars and trades, and genetic settings (DBusAnalysisMethods.cpp).
+    void BuildAnalysisObjects();
 
     CAutoVQApplication& m_application;
     DBusServer& m_server;

@@ -126,8 +126,9 @@ CAutoVQField::CAutoVQField(AutomationHost& host, AutoClassId classId) : m_host(h
 
 CAutoVQField::~CAutoVQField()
 {
+    // Analyses handed out keep their field id: they read the stored field, which outlives this
+    // object (a field object made for one call on a stored field's path goes after the call).
     DropEdit();
-    TellAnalyses(0);
 }
 
 void CAutoVQField::DropEdit()

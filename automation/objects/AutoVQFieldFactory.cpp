@@ -5,6 +5,7 @@
 #include "automation/objects/AutoVQFieldCalculation.h"
 #include "automation/objects/AutoVQFieldSignalAnalysis.h"
 #include "automation/objects/AutoVQFieldSystems.h"
+#include "automation/objects/AutoVQSignalAnalysis.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
@@ -125,8 +126,7 @@ bool StoredFieldExists(AutomationHost& host, long fieldId)
 
 std::shared_ptr<CAutoVQFieldAnalysis> MakeSignalAnalysisObject(AutomationHost& host)
 {
-    (void)host;
-    return nullptr;
+    return std::make_shared<CAutoVQSignalAnalysis>(host);
 }
 
 } // namespace automation

@@ -2,6 +2,7 @@
 
 #include "automation/AutomationHost.h"
 #include "automation/DatabaseLease.h"
+#include "automation/objects/AutoVQGeneticSettings.h"
 #include "automation/objects/AutoVQTradingStyle.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -262,6 +263,24 @@ HRESULT CAutoVQOptimizableField::get_UseOriginalDataTradingSettings(bool& value)
 HRESULT CAutoVQOptimizableField::put_UseOriginalDataTradingSettings(bool value)
 {
     return PutFieldUseOriginalDataTrading(*this, value);
+}
+
+HRESULT CAutoVQOptimizableField::get_GeneticSettings(std::shared_ptr<CAutoVQGeneticSettings>& settings)
+{
+    settings.reset();
+    if (ClassId() == AutoClassId::kOptimizableField)
+        return E_NOTIMPL;
+    if (Host().IsExiting())
+        return E_FAIL;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    // The settings object shares the edit with this object and sees it go with Unload or Delete.
+    auto object = std::make_shared<CAutoVQGeneticSettings>();
+    if (Failed(object->Attach([share = EditShare()] { return share.Get(); }, GeneticSettingsSelector())))
+        return E_FAIL;
+    settings = std::move(object);
+    return S_OK;
 }
 
 HRESULT CAutoVQOptimizableField::get_GeneticOptimization(bool& value)

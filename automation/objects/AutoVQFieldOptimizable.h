@@ -8,6 +8,7 @@ class CFieldOutputEdit;
 
 namespace automation {
 
+class CAutoVQGeneticSettings;
 class CAutoVQTradingStyle;
 
 // The optimisation settings of a field trained or optimised over a date range (committee,
@@ -51,8 +52,13 @@ public:
     virtual HRESULT put_GeneticOptimization(bool value);
     // Switches optimisation on over the whole data and saves the field.
     virtual HRESULT Optimize();
+    // A settings object that reads and writes the edit in place (the current output's settings;
+    // a prediction's training settings); it answers E_FAIL once this object let go of the edit.
+    HRESULT get_GeneticSettings(std::shared_ptr<CAutoVQGeneticSettings>& settings);
 
 protected:
+    // Which settings get_GeneticSettings attaches (predictions: their training settings).
+    virtual short GeneticSettingsSelector() const { return 0; }
     // The checks of the guarded setters: the edit loaded, a current output with inputs.
     HRESULT Guard();
     // True for the classes whose optimisation flag is the edit's (committee, entry/exit system).

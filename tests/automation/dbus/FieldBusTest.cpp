@@ -6,8 +6,12 @@
 #include "automation/dbus/DBusServer.h"
 #include "automation/objects/AutoVQConstants.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/processing/FieldProcessing.h"
+#include "engine/processing/FieldSignalAnalysis.h"
+#include "engine/trading/TradeSimulator.h"
+#include "foundation/numeric/MissingValue.h"
 #include "processing/data/DataUpdateEntry.h"
 
 #include <QCoreApplication>
@@ -169,6 +173,53 @@ protected:
         return field;
     }
 
+    // The difference of close and open, then a system that goes long on a rise and short on a fall,
+    // built by the client, saved and computed; its id (0 after a failed step).
+    long BuildDayDirection()
+    {
+        long built = 0;
+        BuildDayDirectionInto(built);
+        return built;
+    }
+    void BuildDayDirectionInto(long& built)
+    {
+        const QString difference = PathOf(Call(SeriesPath(), "NewCalculationField"));
+        ASSERT_EQ(Call(difference, "SetFunction", {Object(kRoot + "/Function/" + QString::number(kSubtract))}).type(),
+                  QDBusMessage::ReplyMessage);
+        const QStringList operands = Paths(Call(difference, "GetInputs"));
+        ASSERT_EQ(operands.size(), 2);
+        ASSERT_EQ(
+            Call(operands[0], "SetField", {Object(PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Close")})))})
+                .type(),
+            QDBusMessage::ReplyMessage);
+        ASSERT_EQ(
+            Call(operands[1], "SetField", {Object(PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Open")})))})
+                .type(),
+            QDBusMessage::ReplyMessage);
+        Call(difference, "SetName", {QStringLiteral("Day Move")});
+        ASSERT_EQ(Call(difference, "Save").type(), QDBusMessage::ReplyMessage);
+        const long differenceId = Call(difference, "GetFieldID").arguments().value(0).toInt();
+        Compute(differenceId);
+
+        const QString system = PathOf(Call(SeriesPath(), "NewEntryExitSystemField"));
+        ASSERT_TRUE(system.startsWith(kRoot + "/EntryExitSystemField/h")) << system.toStdString();
+        ASSERT_EQ(Call(system, "SetFunction", {Object(kRoot + "/Function/" + QString::number(kSign))}).type(),
+                  QDBusMessage::ReplyMessage);
+        const QStringList inputs = Paths(Call(system, "GetInputs"));
+        ASSERT_EQ(inputs.size(), 1);
+        ASSERT_EQ(Call(inputs[0], "SetField", {Object(difference)}).type(), QDBusMessage::ReplyMessage);
+        ASSERT_EQ(Call(system, "SetTestingPercent", {QVariant::fromValue<qint16>(10)}).type(),
+                  QDBusMessage::ReplyMessage);
+        EXPECT_EQ(Call(system, "GetTestingPercent").arguments().value(0).toInt(), 10);
+        Call(system, "SetName", {QStringLiteral("Day Direction")});
+        const QDBusMessage saved = Call(system, "Save");
+        ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << Error(saved);
+        const long id = Call(system, "GetFieldID").arguments().value(0).toInt();
+        ASSERT_GT(id, 0);
+        Compute(id);
+        built = id;
+    }
+
     std::unique_ptr<ProgramServices> m_program;
     std::unique_ptr<dbus::DBusServer> m_server;
     std::unique_ptr<QDBusConnection> m_client;
@@ -276,39 +327,8 @@ TEST_F(FieldBusTest, InputViewsOfADroppedEditAnswerThatTheirObjectIsGone)
 
 TEST_F(FieldBusTest, ClientBuildsAnEntryExitSystemAndReadsItsSignal)
 {
-    // The difference of close and open, then a system that goes long on a rise and short on a fall.
-    const QString difference = PathOf(Call(SeriesPath(), "NewCalculationField"));
-    ASSERT_EQ(Call(difference, "SetFunction", {Object(kRoot + "/Function/" + QString::number(kSubtract))}).type(),
-              QDBusMessage::ReplyMessage);
-    const QStringList operands = Paths(Call(difference, "GetInputs"));
-    ASSERT_EQ(operands.size(), 2);
-    ASSERT_EQ(
-        Call(operands[0], "SetField", {Object(PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Close")})))})
-            .type(),
-        QDBusMessage::ReplyMessage);
-    ASSERT_EQ(Call(operands[1], "SetField", {Object(PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Open")})))})
-                  .type(),
-              QDBusMessage::ReplyMessage);
-    Call(difference, "SetName", {QStringLiteral("Day Move")});
-    ASSERT_EQ(Call(difference, "Save").type(), QDBusMessage::ReplyMessage);
-    const long differenceId = Call(difference, "GetFieldID").arguments().value(0).toInt();
-    Compute(differenceId);
-
-    const QString system = PathOf(Call(SeriesPath(), "NewEntryExitSystemField"));
-    ASSERT_TRUE(system.startsWith(kRoot + "/EntryExitSystemField/h")) << system.toStdString();
-    ASSERT_EQ(Call(system, "SetFunction", {Object(kRoot + "/Function/" + QString::number(kSign))}).type(),
-              QDBusMessage::ReplyMessage);
-    const QStringList inputs = Paths(Call(system, "GetInputs"));
-    ASSERT_EQ(inputs.size(), 1);
-    ASSERT_EQ(Call(inputs[0], "SetField", {Object(difference)}).type(), QDBusMessage::ReplyMessage);
-    ASSERT_EQ(Call(system, "SetTestingPercent", {QVariant::fromValue<qint16>(10)}).type(), QDBusMessage::ReplyMessage);
-    EXPECT_EQ(Call(system, "GetTestingPercent").arguments().value(0).toInt(), 10);
-    Call(system, "SetName", {QStringLiteral("Day Direction")});
-    const QDBusMessage saved = Call(system, "Save");
-    ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << Error(saved);
-    const long id = Call(system, "GetFieldID").arguments().value(0).toInt();
+    const long id = BuildDayDirection();
     ASSERT_GT(id, 0);
-    Compute(id);
 
     const QString stored = kRoot + "/EntryExitSystemField/" + QString::number(id);
     EXPECT_EQ(Call(stored, "GetKind").arguments().value(0).toInt(), CAutoVQField::kKindEntryExit);
@@ -402,6 +422,102 @@ TEST(FieldHandleTableTest, EachClientHoldsABoundedNumberOfHandlesOfItsOwn)
     table.DropClient(":1.5");
     EXPECT_EQ(table.Count(":1.5"), 0);
     EXPECT_EQ(table.Find(second, ":1.5", found), E_HANDLE);
+}
+
+TEST_F(FieldBusTest, ClientReadsTheTradeStatisticsTradesAndEquityCurveOfASystem)
+{
+    const long id = BuildDayDirection();
+    ASSERT_GT(id, 0);
+    const QString stored = kRoot + "/EntryExitSystemField/" + QString::number(id);
+    // The rest of the field's processing (its signal analysis row), as the task manager goes on.
+    for (int pass = 0; pass < 5 && m_db.IsFieldPendingProcessing(id, true, false); ++pass)
+        Compute(id);
+    ASSERT_FALSE(m_db.IsFieldPendingProcessing(id, true, false));
+    const QString analysis = PathOf(Call(stored, "GetSignalAnalysis"));
+    ASSERT_TRUE(analysis.startsWith(kRoot + "/SignalAnalysis/h")) << analysis.toStdString();
+
+    // The engine's own run of the field under the style it analyses with.
+    CUDBTradingStyleData style;
+    m_db.GetFieldTradingStyle(id, CUDBTradingUsageSet::kUsageAnalysis, style, 0, true);
+    CTradeSimulator simulator;
+    simulator.SetStyle(style);
+    simulator.SetRequiredStatistics(0xFFF);
+    simulator.ResetStatistics();
+    CEquityByBarDataPtrList bars;
+    CEquityByTradeDataPtrList trades;
+    ASSERT_EQ(engine::RunSignalAnalysis(m_db, id, simulator, &bars, &trades, 0, true), 0);
+    ASSERT_FALSE(bars.empty());
+    ASSERT_FALSE(trades.empty());
+
+    const QDBusMessage count = Call(analysis, "GetTradeCount", {0});
+    ASSERT_EQ(count.type(), QDBusMessage::ReplyMessage) << Error(count) << " " << count.errorMessage().toStdString();
+    EXPECT_EQ(count.arguments().value(0).toInt(), simulator.GetResults().groups[kGroupAll].m_tradeCount);
+    EXPECT_DOUBLE_EQ(Call(analysis, "GetTotalGain", {0, false}).arguments().value(0).toDouble(),
+                     simulator.GetTotalGain(kGroupAll, false));
+    EXPECT_DOUBLE_EQ(Call(analysis, "GetPercentBarsInMarket").arguments().value(0).toDouble(),
+                     simulator.GetPercentBarsInMarket());
+    EXPECT_EQ(Call(analysis, "GetBarCount").arguments().value(0).toInt(), static_cast<int>(bars.size()));
+    // A group outside the ten answers the empty value, not a read past the groups.
+    EXPECT_DOUBLE_EQ(Call(analysis, "GetLongestTrade", {10}).arguments().value(0).toDouble(),
+                     foundation::kMissingValue);
+
+    // The equity curve: one point per bar of the series, in its dates, ending on the engine's equity.
+    const QDBusMessage curve = Call(analysis, "GetEquityCurve");
+    ASSERT_EQ(curve.type(), QDBusMessage::ReplyMessage) << Error(curve);
+    const auto dates = qdbus_cast<QList<double>>(curve.arguments().value(0));
+    const auto equities = qdbus_cast<QList<double>>(curve.arguments().value(1));
+    ASSERT_EQ(dates.size(), static_cast<qsizetype>(bars.size()));
+    ASSERT_EQ(equities.size(), dates.size());
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        EXPECT_DOUBLE_EQ(dates[i], bars[static_cast<std::size_t>(i)].m_values.m_date.Value());
+        EXPECT_DOUBLE_EQ(equities[i], bars[static_cast<std::size_t>(i)].m_endEquity);
+    }
+    EXPECT_DOUBLE_EQ(dates.front(), Day(0).Value());
+
+    // Trades and bars as handles of this client, reading the engine's records.
+    const QStringList tradePaths = Paths(Call(analysis, "GetTrades"));
+    ASSERT_EQ(tradePaths.size(), static_cast<qsizetype>(trades.size()));
+    for (qsizetype i = 0; i < tradePaths.size(); ++i) {
+        const CEquityByTradeData& trade = trades[static_cast<std::size_t>(i)];
+        EXPECT_DOUBLE_EQ(Call(tradePaths[i], "GetStartDate").arguments().value(0).toDouble(),
+                         trade.m_entryDate.Value());
+        EXPECT_DOUBLE_EQ(Call(tradePaths[i], "GetEntryPrice").arguments().value(0).toDouble(), trade.m_entryPrice);
+        EXPECT_DOUBLE_EQ(Call(tradePaths[i], "GetProfit").arguments().value(0).toDouble(), trade.m_profit);
+    }
+    const QStringList barPaths = Paths(Call(analysis, "GetBars"));
+    ASSERT_EQ(barPaths.size(), static_cast<qsizetype>(bars.size()));
+    EXPECT_DOUBLE_EQ(Call(barPaths.back(), "GetEndEquity").arguments().value(0).toDouble(), bars.back().m_endEquity);
+
+    // A range after the field's last date: empty figures, and the bars handed out before still read.
+    ASSERT_EQ(Call(analysis, "SetStartDate", {Day(kBars + 30).Value()}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(analysis, "GetTradeCount", {0}).arguments().value(0).toInt(), 0);
+    EXPECT_DOUBLE_EQ(Call(analysis, "GetTotalGain", {0, false}).arguments().value(0).toDouble(),
+                     foundation::kMissingValue);
+    EXPECT_EQ(qdbus_cast<QList<double>>(Call(analysis, "GetEquityCurve").arguments().value(0)).size(), 0);
+    EXPECT_TRUE(Paths(Call(analysis, "GetBars")).isEmpty());
+    EXPECT_DOUBLE_EQ(Call(barPaths.back(), "GetEndEquity").arguments().value(0).toDouble(), bars.back().m_endEquity);
+
+    // Hostile: another client cannot read this client's analysis or trades, nor point it at a field
+    // that does not exist.
+    EXPECT_EQ(Error(CallOn(*m_other, analysis, "GetTradeCount", {0})), "com.brelwick.Orvanta.Error.Handle");
+    EXPECT_EQ(Error(CallOn(*m_other, tradePaths.front(), "GetProfit")), "com.brelwick.Orvanta.Error.Handle");
+    EXPECT_EQ(Error(Call(analysis, "SetFieldID", {987654})), "com.brelwick.Orvanta.Error.InvalidArgument");
+    EXPECT_EQ(Call(analysis, "Release").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(analysis, "GetTradeCount", {0})), "com.brelwick.Orvanta.Error.Handle");
+}
+
+TEST_F(FieldBusTest, ClientChangesTheGeneticSettingsOfASystemInItsEdit)
+{
+    const QString system = PathOf(Call(SeriesPath(), "NewEntryExitSystemField"));
+    const QString settings = PathOf(Call(system, "GetGeneticSettings"));
+    ASSERT_TRUE(settings.startsWith(kRoot + "/GeneticSettings/h")) << settings.toStdString();
+    const QDBusMessage set = Call(settings, "SetMaximumGenerations", {77});
+    ASSERT_EQ(set.type(), QDBusMessage::ReplyMessage) << Error(set);
+    EXPECT_EQ(Call(settings, "GetMaximumGenerations").arguments().value(0).toInt(), 77);
+    EXPECT_EQ(Error(CallOn(*m_other, settings, "GetMaximumGenerations")), "com.brelwick.Orvanta.Error.Handle");
+    // Once the field object lets go of its edit, the settings object answers instead of reading it.
+    ASSERT_EQ(Call(system, "Unload").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(settings, "GetMaximumGenerations")), "com.brelwick.Orvanta.Error.Fail");
 }
 
 } // namespace
