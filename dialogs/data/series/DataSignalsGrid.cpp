@@ -10,7 +10,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
-#include "dialogs/common/WaitCursor.h"
+#include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/DataSignalsPage.h"
 #include "engine/processing/FieldSignalAnalysis.h"

@@ -7,7 +7,7 @@
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
-#include "dialogs/common/WaitCursor.h"
+#include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
