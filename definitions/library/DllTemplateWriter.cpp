@@ -244,6 +244,8 @@ private:
                 Line("\tdouble\tconstant_" + x + ";");
             } else if (buffers) {
                 Line("\tdouble*\tbuffer_" + x + ";");
+                if (m_shift)
+                    Line("\tdouble*\tstorage_" + x + ";");
                 if (m_growing) {
                     Line("\tint\tbuffer_" + x + "_ArraySize;");
                     Line("\tint\tbuffer_" + x + "_Depth;");
@@ -252,6 +254,8 @@ private:
         }
         if (m_date && buffers) {
             Line("\tCOleDateTime*\tbuffer_Date;");
+            if (m_shift)
+                Line("\tCOleDateTime*\tstorage_Date;");
             if (m_growing) {
                 Line("\tint\tbuffer_Date_ArraySize;");
                 Line("\tint\tbuffer_Date_Depth;");
@@ -481,22 +485,36 @@ private:
         if (m_shift) {
             Line("");
             Group("Advance Memory Buffer");
+            Line("\t// buffer_X[lag] is the value of lag bars ago. The buffer is a window that moves one place");
+            Line("\t// down a longer storage each bar; at the storage's start its values are copied back to");
+            Line("\t// the end, so that a bar costs the same for any buffer size.");
             if (RunningSum())
                 Line("\tdouble leaving_" + S + " = pMemory->buffer_" + S + "[" + SizeText() + " - 1];");
-            Line("\tint lag;");
-            Line(m_fixed ? "\tfor (lag = BUFFER_SIZE-1; lag > 0; lag--)"
-                         : "\tfor (lag = pMemory->constant_" + B + " - 1; lag > 0; lag--)");
-            Line("\t{");
+            if (m_ex && m_sampleOn)
+                Line("\tint lag;");
+            const std::string size = SizeText();
+            std::vector<std::string> names;
             for (const auto* input : m_data)
-                Line("\t\tpMemory->buffer_" + input->identifier + "[lag] = pMemory->buffer_" + input->identifier +
-                     "[lag-1];");
+                names.push_back(input->identifier);
             if (m_date)
-                Line("\t\tpMemory->buffer_Date[lag] = pMemory->buffer_Date[lag-1];");
-            Line("\t}");
-            for (const auto* input : m_data)
-                Line("\tpMemory->buffer_" + input->identifier + "[0] = input_" + input->identifier + ";");
-            if (m_date)
-                Line("\tpMemory->buffer_Date[0] = input_Date;");
+                names.push_back("Date");
+            for (const auto& x : names) {
+                const std::string buffer = "pMemory->buffer_" + x;
+                const std::string storage = "pMemory->storage_" + x;
+                Line("\tif (" + buffer + " == " + storage + ")");
+                Line("\t{");
+                Line("\t\tfor (int back = " + size + " - 1; back > 0; back--)");
+                Line("\t\t{");
+                Line("\t\t\t" + storage + "[" + size + " + 256 + back] = " + buffer + "[back-1];");
+                Line("\t\t}");
+                Line("\t\t" + buffer + " = " + storage + " + " + size + " + 256;");
+                Line("\t}");
+                Line("\telse");
+                Line("\t{");
+                Line("\t\t" + buffer + "--;");
+                Line("\t}");
+                Line("\t" + buffer + "[0] = input_" + x + ";");
+            }
         }
         const std::string overText = m_fixed ? " over BUFFER_SIZE bars." : " over \"" + B + "\" bars.";
         const std::string sizeText = SizeText();
@@ -750,15 +768,17 @@ private:
         if (m_shift) {
             Line("");
             Group("Allocate buffers in memory structure.");
+            // Room for the buffer to move down its storage (see the advance in _Perform).
             const std::string size = m_fixed ? "BUFFER_SIZE" : "input_" + B;
-            for (const auto* input : m_data) {
-                Line("\tpMemory->buffer_" + input->identifier + " = new double[" + size + "];");
-                Line("\tif (!pMemory->buffer_" + input->identifier + ") return false;");
-            }
-            if (m_date) {
-                Line("\tpMemory->buffer_Date = new COleDateTime[" + size + "];");
-                Line("\tif (!pMemory->buffer_Date) return false;");
-            }
+            auto allocate = [&](const std::string& x, const std::string& type) {
+                Line("\tpMemory->storage_" + x + " = new " + type + "[2 * " + size + " + 256];");
+                Line("\tif (!pMemory->storage_" + x + ") return false;");
+                Line("\tpMemory->buffer_" + x + " = pMemory->storage_" + x + " + " + size + " + 256;");
+            };
+            for (const auto* input : m_data)
+                allocate(input->identifier, "double");
+            if (m_date)
+                allocate("Date", "COleDateTime");
         }
         if (m_shift || m_growing) {
             Line("");
@@ -787,10 +807,10 @@ private:
                 Line("\t" + P + "_ClearMemory(pMemory);");
             } else {
                 for (const auto* input : m_data)
-                    Line("\tif (pMemory->buffer_" + input->identifier + ")\tdelete [ ] pMemory->buffer_" +
+                    Line("\tif (pMemory->storage_" + input->identifier + ")\tdelete [ ] pMemory->storage_" +
                          input->identifier + ";");
                 if (m_date)
-                    Line("\tif (pMemory->buffer_Date)\tdelete [ ] pMemory->buffer_Date;");
+                    Line("\tif (pMemory->storage_Date)\tdelete [ ] pMemory->storage_Date;");
             }
         }
         Line("");

@@ -100,16 +100,16 @@ int Check(const Api& a)
     }
     {
         // The block export gives what bar-by-bar calls give; the average comes back after a
-        // missing value has left the buffer.
+        // missing value has left the buffer, also once the buffer has wrapped round its storage.
         double setup[4] = {0, 5, 1.5, 45000};
         void* one = nullptr;
         void* many = nullptr;
         a.create(setup, one);
         a.create(setup, many);
-        const int bars = 40;
+        const int bars = 600;
         std::vector<double> close(bars), dates(bars), out(bars, 0.0);
         for (int t = 0; t < bars; ++t) {
-            close[t] = t == 17 ? DBL_MIN : 50 + (t * 7) % 13;
+            close[t] = t == 17 || t == 400 ? DBL_MIN : 50 + (t * 7) % 13;
             dates[t] = 45000 + t;
         }
         const double* columns[4] = {close.data(), nullptr, nullptr, dates.data()};
@@ -120,7 +120,7 @@ int Check(const Api& a)
             if (a.average) {
                 double sum = 0;
                 for (int i = t - a.size + 1; i <= t; ++i) sum += i >= 0 ? close[i] : DBL_MIN;
-                const bool none = t + 1 < a.size || (t >= 17 && t < 17 + a.size);
+                const bool none = t + 1 < a.size || (t >= 17 && t < 17 + a.size) || (t >= 400 && t < 400 + a.size);
                 if (none ? out[t] != DBL_MIN : std::fabs(out[t] - sum / a.size) > 1e-9) Fail(k, "block average");
             }
         }
@@ -236,7 +236,7 @@ TEST_F(LibraryGeneratorTest, CodeTextFollowsTheOptions)
     options.bufferChoice = 10;
     std::string text = DllTemplateWriter::Write(options);
     EXPECT_NE(text.find("#define BUFFER_SIZE 10\n"), std::string::npos);
-    EXPECT_NE(text.find("\tpMemory->buffer_Close = new double[BUFFER_SIZE];\n"), std::string::npos);
+    EXPECT_NE(text.find("\tpMemory->storage_Close = new double[2 * BUFFER_SIZE + 256];\n"), std::string::npos);
     EXPECT_NE(text.find("\tfor (int lag = 0; lag < 10; lag++)\n"), std::string::npos);
     EXPECT_EQ(text.find("_AddToBuffer_"), std::string::npos);
     EXPECT_EQ(text.find("_Rule_"), std::string::npos);
@@ -247,7 +247,7 @@ TEST_F(LibraryGeneratorTest, CodeTextFollowsTheOptions)
     text = DllTemplateWriter::Write(options);
     EXPECT_EQ(text.find("BUFFER_SIZE"), std::string::npos);
     EXPECT_NE(text.find("\tif (pMemory->constant_Period < 1) return;\n"), std::string::npos);
-    EXPECT_NE(text.find("\tfor (lag = pMemory->constant_Period - 1; lag > 0; lag--)\n"), std::string::npos);
+    EXPECT_NE(text.find("\t\tfor (int back = pMemory->constant_Period - 1; back > 0; back--)\n"), std::string::npos);
     EXPECT_NE(text.find("COleDateTime input_Date = (COleDateTime)inputArray[3];"), std::string::npos);
     EXPECT_NE(text.find("\tCOleDateTime*\tbuffer_Date;\n"), std::string::npos);
 
