@@ -20,9 +20,11 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/import/ImportSheet.h"
+#include "feeds/esignal/ESignalSource.h"
+#include "feeds/ib/InteractiveBrokersSource.h"
 #include "feeds/iqfeed/IQFeedSource.h"
-#include "feeds/quotesplus/QuotesPlusSource.h"
 #include "feeds/prophet/ProphetSource.h"
+#include "feeds/quotesplus/QuotesPlusSource.h"
 #include "feeds/yahoo/YahooSource.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -30,7 +32,9 @@
 #include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <mutex>
 
 namespace app {
@@ -206,9 +210,9 @@ bool ReadPort(const Profile& profile, const char* name, std::uint16_t& port)
 
 // The source objects of the vendors the program downloads from: the history server (type 7), at
 // the address of its setting, the IQFeed client (type 4) at the sockets of its profile section,
-// Quotes Plus (type 5), never installed here, and Prophet (type 2), at the server addresses of
-// its profile section with the access token of the keyring. The other vendors' client software
-// does not exist here.
+// Quotes Plus (type 5) and eSignal (type 3), never installed here (their vendor libraries exist
+// only for Windows), Prophet (type 2), at the server addresses of its profile section with the
+// access token of the keyring, and Trader Workstation (type 9) where its settings say.
 class ProgramDataSources : public DataSourceFactory {
 public:
     ProgramDataSources(COrvantaApp& app, CDatabaseManager& pool) : m_app(app), m_pool(pool) {}
@@ -220,7 +224,8 @@ public:
         if (type == kIQFeedSource) {
             feeds::IQFeedSettings settings;
             settings.level1Host = m_app.GetProfile().GetString(kIQFeedSection, kIQFeedLevel1Host, settings.level1Host);
-            settings.historyHost = m_app.GetProfile().GetString(kIQFeedSection, kIQFeedHistoryHost, settings.historyHost);
+            settings.historyHost =
+                m_app.GetProfile().GetString(kIQFeedSection, kIQFeedHistoryHost, settings.historyHost);
             settings.registrationKey = m_app.GetProfile().GetString(kIQFeedSection, kIQFeedRegistrationKey);
             if (!ReadPort(m_app.GetProfile(), kIQFeedLevel1Port, settings.level1Port) ||
                 !ReadPort(m_app.GetProfile(), kIQFeedHistoryPort, settings.historyPort)) {
@@ -244,14 +249,36 @@ public:
             settings.streaming.logPath = m_app.GetWorkDirectory() + "prophet.log";
             return std::make_unique<CProphetSource>(std::move(settings));
         }
+        if (type == kTraderWorkstationSource)
+            return std::make_unique<CInteractiveBrokersSource>(TwsSettings());
+        if (type == kESignalSource) // its vendor library exists only for Windows: not installed
+            return std::make_unique<CESignalSource>(nullptr, nullptr);
         return nullptr;
     }
 
 private:
     static constexpr long kProphetSource = 2;
+    static constexpr long kESignalSource = 3;
     static constexpr long kIQFeedSource = 4;
     static constexpr long kQuotesPlusSource = 5;
     static constexpr long kHistoryServerSource = 7;
+    static constexpr long kTraderWorkstationSource = 9;
+
+    feeds::IbSettings TwsSettings() const
+    {
+        feeds::IbSettings settings;
+        settings.host = UserSettingKeys::Get(m_pool, UserSettingKeys::kTwsHost);
+        const int port = UserSettingKeys::GetInt(m_pool, UserSettingKeys::kTwsPort);
+        if (port > 0 && port <= 65535)
+            settings.port = static_cast<unsigned short>(port);
+        settings.clientId = std::max(0, UserSettingKeys::GetInt(m_pool, UserSettingKeys::kTwsClientId));
+        settings.jtsPath = UserSettingKeys::Get(m_pool, UserSettingKeys::kTwsFolder);
+        if (settings.jtsPath.empty())
+            if (const char* home = std::getenv("HOME"))
+                settings.jtsPath = std::string(home) + "/Jts";
+        return settings;
+    }
+
     COrvantaApp& m_app;
     CDatabaseManager& m_pool;
 };

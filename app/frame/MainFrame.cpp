@@ -1026,8 +1026,9 @@ bool CMainFrame::OpenSpreadsheetView(long fieldId, long dataId, long groupId, lo
 {
     if (!OnMainThread(this) || !m_app.IsWorkDirectoryOpen())
         return false;
-    return OpenSpreadsheetWindow(m_mdiArea, m_app.Pool(), m_dialogs,
-                                 {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator()}) != nullptr;
+    return OpenSpreadsheetWindow(
+               m_mdiArea, m_app.Pool(), m_dialogs, {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator()},
+               [this](long data, long group, long view) { OpenChartView(0, data, group, view); }) != nullptr;
 }
 
 std::function<long(long, long)> CMainFrame::FieldCreator()

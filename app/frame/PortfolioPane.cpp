@@ -241,6 +241,16 @@ void PortfolioPaneServices::ModifyField(QWidget*, long fieldId, long dataId, lon
     m_frame.Fields().ModifyField(fieldId, dataId, groupId, pageCode);
 }
 
+void PortfolioPaneServices::OpenChartView(long fieldId, long dataId, long groupId, long viewId)
+{
+    m_frame.OpenChartView(fieldId, dataId, groupId, viewId);
+}
+
+void PortfolioPaneServices::OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId)
+{
+    m_frame.OpenSpreadsheetView(fieldId, dataId, groupId, viewId);
+}
+
 // ---- the pane ----
 
 PortfolioPane::PortfolioPane(PortfolioPaneServices& services, QWidget* parent)

@@ -58,6 +58,9 @@ public:
     bool CanEditFields() const override { return true; }
     long AddField(QWidget* parent, long dataId, long groupId, int kindPreset) override;
     void ModifyField(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode) override;
+    bool CanOpenViews() const override { return true; }
+    void OpenChartView(long fieldId, long dataId, long groupId, long viewId) override;
+    void OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId) override;
 
 private:
     COrvantaApp& m_app;

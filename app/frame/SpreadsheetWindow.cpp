@@ -3,6 +3,8 @@
 #include "views/charts/WindowPlacement.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
+#include "views/viewdialogs/ViewFieldSheet.h"
+#include "views/viewdialogs/ViewSelectDialog.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -88,7 +90,8 @@ void SpreadsheetWindow::closeEvent(QCloseEvent* event)
 }
 
 QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::DialogServices& dialogs,
-                                     const ViewOpenRequest& request)
+                                     const ViewOpenRequest& request,
+                                     std::function<void(long dataId, long groupId, long viewId)> openChart)
 {
     if (!area || !pool || request.dataId == 0)
         return nullptr;
@@ -98,6 +101,20 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
         return nullptr;
     const ViewWindowPlacement placement = doc->GetWindowPlacement();
     auto* view = new CSeriesGridView(std::move(doc), dialogs);
+    // Later changes of fields go through the view select dialog, as in a chart.
+    view->Document().SetViewSelector(
+        [&dialogs, view, createField = request.createField](CViewFieldController& controller) {
+            CViewSelectDialog dialog(controller, dialogs, {.createField = createField}, view);
+            return dialog.Run() == QDialog::Accepted;
+        });
+    CSeriesGridView::Host host;
+    host.selectFields = [view] { return view->Document().SelectViewFields(); };
+    host.editProperties = [view](CViewField& field) {
+        CViewFieldSheet sheet(view, field, viewmodel::kKindSpreadsheet, view->Document().GetDatabase());
+        return sheet.exec() == QDialog::Accepted;
+    };
+    host.openChart = std::move(openChart);
+    view->SetHost(std::move(host));
     auto* window = new SpreadsheetWindow(view);
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);

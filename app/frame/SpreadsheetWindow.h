@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -56,8 +57,10 @@ private:
 
 // Opens a spreadsheet window: the view select dialog decides what it shows (it answers itself
 // for the default view and when the workspace reopens a saved one). Null when it was cancelled
-// or nothing could be shown.
+// or nothing could be shown. Its context menu changes fields through the same dialog, edits a
+// field's display properties and, with `openChart`, shows its fields in a chart.
 QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::DialogServices& dialogs,
-                                     const ViewOpenRequest& request);
+                                     const ViewOpenRequest& request,
+                                     std::function<void(long dataId, long groupId, long viewId)> openChart = nullptr);
 
 } // namespace app

@@ -63,17 +63,51 @@ public:
     // The history server that daily, weekly and monthly bars are downloaded from (https, ending
     // with "/"); none set, downloads from it answer that no connection is available.
     static constexpr UserSettingKey kHistoryServer{"History Server", ""};
+    // Where Trader Workstation listens for its API, the client id the program uses (0: a random
+    // one per connection) and its installation folder (empty: "Jts" in the home folder).
+    static constexpr UserSettingKey kTwsHost{"TWS Host", "127.0.0.1"};
+    static constexpr UserSettingKey kTwsPort{"TWS Port", "7496"};
+    static constexpr UserSettingKey kTwsClientId{"TWS Client Id", "0"};
+    static constexpr UserSettingKey kTwsFolder{"TWS Folder", ""};
 
-    static constexpr std::array<UserSettingKey, 33> kFixedKeys = {
-        kStartupOption,        kRestoreOption,         kPortfolioFormat,       kTimeDisplayOption,
-        kChartLineHorizontal,  kChartLineVertical,     kChartAxisRight,        kChartDefaultMain,
-        kChartDefaultVolume,   kChartDefaultSecondary, kKlvDllDirectory,       kDllFlags,
-        kFunctionDescriptions, kFunctionSeedFileDate,  kHideIntroCalculation,  kHideIntroCommittee,
-        kHideIntroOptimal,     kHideIntroPrediction,   kHideIntroService,      kHideIntroSignalAnalysis,
-        kHideIntroSolution,    kHideIntroSystem,       kServiceSourceOverride, kServiceSkipDuplicates,
-        kTaskManagerStarted,   kImportUpdateFlags,     kInternetOverwrite,     kSigAnalEquityLogScale,
-        kSigAnalLastDisplay,   kPredictionAnalysis,    kPredictionGroupBy,     kPredictionSortBy,
+    static constexpr std::array<UserSettingKey, 37> kFixedKeys = {
+        kStartupOption,
+        kRestoreOption,
+        kPortfolioFormat,
+        kTimeDisplayOption,
+        kChartLineHorizontal,
+        kChartLineVertical,
+        kChartAxisRight,
+        kChartDefaultMain,
+        kChartDefaultVolume,
+        kChartDefaultSecondary,
+        kKlvDllDirectory,
+        kDllFlags,
+        kFunctionDescriptions,
+        kFunctionSeedFileDate,
+        kHideIntroCalculation,
+        kHideIntroCommittee,
+        kHideIntroOptimal,
+        kHideIntroPrediction,
+        kHideIntroService,
+        kHideIntroSignalAnalysis,
+        kHideIntroSolution,
+        kHideIntroSystem,
+        kServiceSourceOverride,
+        kServiceSkipDuplicates,
+        kTaskManagerStarted,
+        kImportUpdateFlags,
+        kInternetOverwrite,
+        kSigAnalEquityLogScale,
+        kSigAnalLastDisplay,
+        kPredictionAnalysis,
+        kPredictionGroupBy,
+        kPredictionSortBy,
         kHistoryServer,
+        kTwsHost,
+        kTwsPort,
+        kTwsClientId,
+        kTwsFolder,
     };
     // The introductions of the new-field wizard and the solution service; the options sheet sets
     // all eight at once.

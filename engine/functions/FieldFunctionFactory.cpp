@@ -11,8 +11,8 @@
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/FunctionPtrList.h"
 #include "foundation/AppServices.h"
-#include "foundation/Guarded.h"
 #include "foundation/GlobalLocks.h"
+#include "foundation/Guarded.h"
 
 #include <array>
 #include <mutex>
@@ -242,10 +242,16 @@ void BindFunctionInputs(CUDBDatabase& database, const CUDBFieldsSet& row, CFunct
             else
                 inputs.AddHead(std::move(input));
         }
+        // A signal analysis keeps one row per output (negative orders: the analysed signal with the
+        // output's statistic code); it reads them as its own inputs, ahead of the style's prices.
+        if (function->IsSignalAnalysis())
+            for (auto& input : desired)
+                inputs.AddTail(std::move(input));
         for (auto& input : tradingInputs)
             inputs.AddTail(std::move(input));
         for (auto& input : desired)
-            inputs.AddTail(std::move(input));
+            if (input)
+                inputs.AddTail(std::move(input));
     });
 }
 

@@ -65,6 +65,14 @@ const std::string& field(const std::vector<std::string>& fields, std::size_t ind
     return index < fields.size() ? fields[index] : empty;
 }
 
+// The contract's fields: id, symbol, type, expiry, strike, right, multiplier, exchange, primary
+// exchange, currency, local symbol, trading class (only symbol, type and exchange are filled).
+void AppendContract(std::vector<std::string>& fields, const TwsContract& contract)
+{
+    fields.insert(fields.end(),
+                  {"0", contract.symbol, contract.securityType, "", "0", "", "", contract.exchange, "", "", "", ""});
+}
+
 } // namespace
 
 struct TwsSocketClient::Impl {
@@ -328,32 +336,13 @@ void TwsSocketClient::RequestHistoricalData(long id, const TwsContract& contract
                                             const std::string& duration, int barSize, const std::string& whatToShow,
                                             int regularHoursOnly, int dateFormat)
 {
-    // request id, contract (id, symbol, type, expiry, strike, right, multiplier, exchange, primary
-    // exchange, currency, local symbol, class, expired), end, bar size, duration, regular hours,
-    // what to show, date format, keep up to date, options
-    Send({std::to_string(kReqHistoricalData),
-          std::to_string(id),
-          "0",
-          contract.symbol,
-          contract.securityType,
-          "",
-          "0",
-          "",
-          "",
-          contract.exchange,
-          "",
-          "",
-          "",
-          "",
-          "0",
-          end,
-          BarSizeText(barSize),
-          duration,
-          std::to_string(regularHoursOnly),
-          whatToShow,
-          std::to_string(dateFormat),
-          "0",
-          ""});
+    // request id, contract, expired, end, bar size, duration, regular hours, what to show, date
+    // format, keep up to date, options
+    std::vector<std::string> fields = {std::to_string(kReqHistoricalData), std::to_string(id)};
+    AppendContract(fields, contract);
+    fields.insert(fields.end(), {"0", end, BarSizeText(barSize), duration, std::to_string(regularHoursOnly), whatToShow,
+                                 std::to_string(dateFormat), "0", ""});
+    Send(fields);
 }
 
 void TwsSocketClient::CancelHistoricalData(long id)
@@ -365,26 +354,10 @@ void TwsSocketClient::RequestMarketData(long id, const TwsContract& contract)
 {
     // version, request id, contract, delta-neutral flag, generic ticks, snapshot, regulatory
     // snapshot, options
-    Send({std::to_string(kReqMarketData),
-          "11",
-          std::to_string(id),
-          "0",
-          contract.symbol,
-          contract.securityType,
-          "",
-          "0",
-          "",
-          "",
-          contract.exchange,
-          "",
-          "",
-          "",
-          "",
-          "0",
-          "",
-          "0",
-          "0",
-          ""});
+    std::vector<std::string> fields = {std::to_string(kReqMarketData), "11", std::to_string(id)};
+    AppendContract(fields, contract);
+    fields.insert(fields.end(), {"0", "", "0", "0", ""});
+    Send(fields);
 }
 
 void TwsSocketClient::CancelMarketData(long id)

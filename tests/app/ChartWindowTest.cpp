@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace apptest {
 namespace {
 
@@ -114,6 +116,34 @@ TEST_F(ChartWindows, SpreadsheetsOpenThroughTheViewSelectionAndTheWorkspaceReope
     OnNextSelectDialog([](CViewSelectDialog& dialog) { dialog.reject(); });
     EXPECT_FALSE(Frame().OpenSpreadsheetView(0, m_series, 0, 0));
     EXPECT_EQ(Sheets().size(), 1u);
+
+    // The spreadsheet's context menu offers the view dialogs and the chart the frame installs.
+    {
+        CSeriesGridView& grid = Sheets()[0]->View();
+        std::vector<int> ids;
+        for (QAction* action : grid.BuildContextMenu(-1, 1)->actions())
+            ids.push_back(action->data().toInt());
+        for (int id : {CSeriesGridView::kCmdSelectFields, CSeriesGridView::kCmdDisplayProperties,
+                       CSeriesGridView::kCmdDisplayInChart})
+            EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+        std::vector<std::string> shown;
+        OnNextSelectDialog([&](CViewSelectDialog& dialog) {
+            for (const auto& f : dialog.SelectedFields())
+                shown.push_back(f->GetDisplayName());
+            dialog.reject();
+        });
+        grid.RunCommand(CSeriesGridView::kCmdSelectFields);
+        EXPECT_EQ(shown, (std::vector<std::string>{"Close"}));
+        EXPECT_EQ(doc.GetViewFields()[0]->GetDisplayName(), "Close");
+
+        OnNextSelectDialog([](CViewSelectDialog& dialog) { dialog.accept(); });
+        grid.RunCommand(CSeriesGridView::kCmdDisplayInChart);
+        ASSERT_EQ(Charts().size(), 1u);
+        EXPECT_EQ(Charts()[0]->View().GetDoc().GetViewFields()[0]->GetDisplayName(), "Close");
+        Charts()[0]->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(Charts().empty());
+    }
 
     // A chart shows its fields in a spreadsheet through its most recent view.
     ASSERT_TRUE(Frame().OpenChartView(0, m_series, 0, viewmodel::kDefaultViewId));

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <filesystem>
 #include <thread>
 
 namespace apptest {
@@ -68,9 +69,14 @@ TEST_F(ImportInTheProgram, TheHistoryServerSourceIsMadeFromItsSetting)
 {
     CImportManager* manager = m_program->App().Import()->Manager();
     ASSERT_NE(manager, nullptr);
+    UserSettingKeys::Set(*m_program->App().Pool(), UserSettingKeys::kTwsFolder, "/nonexistent/Jts");
     for (const auto& [type, installed] : std::vector<std::pair<long, bool>>{
-             {0, false}, {1, true}, {2, false}, {4, true}, {5, false}, {6, false}, {7, true}, {9, false}})
+             {0, false}, {1, true}, {2, false}, {3, false}, {4, true}, {5, false}, {6, false}, {7, true}, {9, false}})
         EXPECT_EQ(manager->IsDataSourceInstalled(type), installed) << type;
+    // Trader Workstation counts as installed where its folder (a setting) exists.
+    UserSettingKeys::Set(*m_program->App().Pool(), UserSettingKeys::kTwsFolder,
+                         std::filesystem::temp_directory_path().string());
+    EXPECT_TRUE(manager->IsDataSourceInstalled(9));
 
     bool failed = false;
     EXPECT_EQ(manager->GetDataSource(7, true, &failed, true), nullptr);

@@ -1,5 +1,6 @@
 #include "feeds/esignal/ESignalSource.h"
 #include "FeedTestSource.h"
+#include "FixedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -175,10 +176,10 @@ public:
     }
 };
 
-class TestESignalSource : public CESignalSource {
+class TestESignalSource : public FixedClock<CESignalSource> {
 public:
     TestESignalSource(std::shared_ptr<FakeLibrary> library, std::shared_ptr<FakeManager> manager)
-        : CESignalSource(library, manager, Settings())
+        : FixedClock(library, manager, Settings())
     {
     }
     ~TestESignalSource() override { Disconnect(); }
@@ -192,22 +193,6 @@ public:
     }
     short Start() { return Initialise("user", "secret", 3, 12, 18, 2026, recorder.Callbacks()); }
     FeedTestSource recorder;
-
-protected:
-    bool ResolveZone(const std::string& name, foundation::TimeZoneInformation& zone) override
-    {
-        zone = {};
-        return !name.empty();
-    }
-    DateTime LocalNow() override { return DateTime(2026, 3, 4, 12, 0, 0); }
-    bool LocalToExchangeTime(const DateTime& local, const foundation::TimeZoneInformation&, DateTime& exchange) override
-    {
-        exchange = local;
-        return true;
-    }
-    bool StartTimer(Timer) override { return true; }
-    void StopTimer(Timer) override {}
-    bool IsTimerRunning(Timer) const override { return false; }
 };
 
 struct Fixture {

@@ -1,5 +1,6 @@
 #include "FakePeer.h"
 #include "FeedTestSource.h"
+#include "FixedClock.h"
 #include "feeds/ib/InteractiveBrokersSource.h"
 #include "feeds/ib/TwsSocketClient.h"
 
@@ -132,9 +133,9 @@ private:
 
 // The source with the test clock of FeedTestSource (the exchange's zone is the machine's), a
 // settable pacing clock and recording callbacks.
-class TestIbSource : public CInteractiveBrokersSource {
+class TestIbSource : public FixedClock<CInteractiveBrokersSource> {
 public:
-    explicit TestIbSource(unsigned short port) : CInteractiveBrokersSource(Settings(port))
+    explicit TestIbSource(unsigned short port) : FixedClock(Settings(port))
     {
         SetClock([this] { return std::chrono::steady_clock::time_point(std::chrono::seconds(clock.load())); });
     }
@@ -149,22 +150,6 @@ public:
     short Start() { return Initialise("", "", 1, 1, 1, 2026, recorder.Callbacks()); }
     std::atomic<long long> clock{1000};
     FeedTestSource recorder; // only its callbacks and records are used
-
-protected:
-    bool ResolveZone(const std::string& name, foundation::TimeZoneInformation& zone) override
-    {
-        zone = {};
-        return !name.empty();
-    }
-    DateTime LocalNow() override { return DateTime(2026, 3, 4, 12, 0, 0); }
-    bool LocalToExchangeTime(const DateTime& local, const foundation::TimeZoneInformation&, DateTime& exchange) override
-    {
-        exchange = local;
-        return true;
-    }
-    bool StartTimer(Timer) override { return true; }
-    void StopTimer(Timer) override {}
-    bool IsTimerRunning(Timer) const override { return false; }
 };
 
 // What the history requests of the worker asked for, without a socket.

@@ -4,6 +4,7 @@
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/options/OptionsDataSourcesPage.h"
 #include "dialogs/common/options/OptionsPages.h"
 #include "dialogs/common/options/OptionsSignalPage.h"
 #include "dialogs/common/options/OptionsStylePage.h"
@@ -73,6 +74,8 @@ void COptionsSheet::AddPages(int pageSet)
         AddPage(m_chart.get());
         AddPage(m_sounds.get());
         AddPage(m_fields.get());
+        m_dataSources = std::make_unique<COptionsDataSourcesPage>(*this);
+        AddPage(m_dataSources.get());
     }
     m_signal = std::make_unique<COptionsSignalPage>(*this);
     AddPage(m_signal.get());

@@ -24,6 +24,7 @@ class COptionsGeneralPage;
 class COptionsChartPage;
 class COptionsFieldsPage;
 class COptionsSoundsPage;
+class COptionsDataSourcesPage;
 class COptionsSignalPage;
 class COptionsStylePage;
 
@@ -97,6 +98,7 @@ public:
     COptionsChartPage* ChartPage() const { return m_chart.get(); }
     COptionsFieldsPage* FieldsPage() const { return m_fields.get(); }
     COptionsSoundsPage* SoundsPage() const { return m_sounds.get(); }
+    COptionsDataSourcesPage* DataSourcesPage() const { return m_dataSources.get(); }
     COptionsSignalPage* SignalPage() const { return m_signal.get(); }
     COptionsStylePage* StylePage() const { return m_stylePage.get(); }
     // The callers of the analysis uses refresh when either is set after OK.
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<COptionsChartPage> m_chart;
     std::unique_ptr<COptionsFieldsPage> m_fields;
     std::unique_ptr<COptionsSoundsPage> m_sounds;
+    std::unique_ptr<COptionsDataSourcesPage> m_dataSources;
     std::unique_ptr<COptionsSignalPage> m_signal;
     std::unique_ptr<COptionsStylePage> m_stylePage;
 };

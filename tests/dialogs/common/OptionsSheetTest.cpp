@@ -5,6 +5,7 @@
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "dialogs/common/options/OptionsDataSourcesPage.h"
 #include "dialogs/common/options/OptionsPages.h"
 #include "dialogs/common/options/OptionsServices.h"
 #include "dialogs/common/options/OptionsSignalPage.h"
@@ -103,8 +104,8 @@ protected:
 TEST_F(OptionsSheet, TheThreeUsesGiveTheirPageSets)
 {
     COptionsSheet program(Context());
-    EXPECT_EQ(Titles(program),
-              (std::vector<std::string>{"General", "Charting", "Sounds", "Field Creation", "Analysis Range"}));
+    EXPECT_EQ(Titles(program), (std::vector<std::string>{"General", "Charting", "Sounds", "Field Creation",
+                                                         "Data Sources", "Analysis Range"}));
     EXPECT_EQ(program.windowTitle(), "Modify Options");
     EXPECT_TRUE(program.IsProgramDefault());
     EXPECT_FALSE(program.ApplyButton()->isVisible());
@@ -389,3 +390,46 @@ TEST_F(OptionsSheet, AStyleWhoseTradingFieldsAreMissingKeepsTheUserOnThePage)
 }
 
 } // namespace
+
+TEST_F(OptionsSheet, DataSourcesPageChecksAddressesAndStoresOnOk)
+{
+    m_options.settings = {{"TWS Port", "7497"}};
+    COptionsSheet sheet(Context());
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(sheet.DataSourcesPage()));
+    const auto& c = sheet.DataSourcesPage()->GetControls();
+    EXPECT_EQ(c.historyServer->text(), "");
+    EXPECT_EQ(c.twsHost->text(), "127.0.0.1");
+    EXPECT_EQ(c.twsPort->text(), "7497");
+
+    // Each bad value keeps the page open with a warning and stores nothing.
+    const std::vector<std::pair<QLineEdit*, QString>> bad = {{c.historyServer, "http://history.example/"},
+                                                             {c.historyServer, "http://127.0.0.1.example/"},
+                                                             {c.historyServer, "ftp://x/"},
+                                                             {c.twsPort, "70000"},
+                                                             {c.twsPort, "74a"},
+                                                             {c.twsClientId, "-1"},
+                                                             {c.twsHost, ""}};
+    for (const auto& [edit, text] : bad) {
+        const QString before = edit->text();
+        edit->setText(text);
+        const std::size_t boxes = m_boxes.Titles().size();
+        EXPECT_FALSE(sheet.PressOk()) << text.toStdString();
+        ASSERT_EQ(m_boxes.Titles().size(), boxes + 1) << text.toStdString();
+        EXPECT_EQ(m_boxes.Titles().back(), "Data Sources");
+        edit->setText(before);
+    }
+    EXPECT_TRUE(m_options.written.empty());
+
+    c.historyServer->setText(" https://history.example/csv ");
+    c.twsClientId->setText("12");
+    ASSERT_TRUE(sheet.PressOk());
+    EXPECT_EQ(m_options.settings["History Server"], "https://history.example/csv/");
+    EXPECT_EQ(m_options.settings["TWS Client Id"], "12");
+    EXPECT_EQ(std::count(m_options.written.begin(), m_options.written.end(), "TWS Host"), 0)
+        << "an unchanged value is not written";
+
+    std::string address;
+    EXPECT_TRUE(dialogs::COptionsDataSourcesPage::NormaliseServer("http://127.0.0.1:8080", address));
+    EXPECT_EQ(address, "http://127.0.0.1:8080/");
+}

@@ -109,6 +109,17 @@ public:
     {
         (void)parent, (void)fieldId, (void)dataId, (void)groupId, (void)pageCode;
     }
+    // The chart and spreadsheet windows, when the program offers them (view 0: the view select
+    // dialog decides what they show).
+    virtual bool CanOpenViews() const { return false; }
+    virtual void OpenChartView(long fieldId, long dataId, long groupId, long viewId)
+    {
+        (void)fieldId, (void)dataId, (void)groupId, (void)viewId;
+    }
+    virtual void OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId)
+    {
+        (void)fieldId, (void)dataId, (void)groupId, (void)viewId;
+    }
     virtual void UpdateSolutionService() {}
     virtual void ShowHelp(const std::string& context) { (void)context; }
 };

@@ -189,9 +189,6 @@ bool IsNotBuilt(int id)
 {
     using W = CPortfolioTreeWindow;
     switch (id) {
-    case W::kCmdDisplayChart:
-    case W::kCmdDisplayChartDialog:
-    case W::kCmdDisplaySpreadsheet:
     case W::kCmdAnalyzePredictions:
     case W::kCmdAnalyzeSignals:
     case W::kCmdAnalyzeCorrelations:
@@ -328,6 +325,10 @@ bool CPortfolioTreeWindow::IsCommandEnabled(int id) const
             return editor && editor->isUndoAvailable();
         }
     }
+    if (id == kCmdDisplayChart || id == kCmdDisplayChartDialog)
+        return m_host.CanOpenViews() && m_selectedSeries != 0;
+    if (id == kCmdDisplaySpreadsheet)
+        return m_host.CanOpenViews();
     if (id == kCmdSplitAdjust)
         return m_host.CanAdjustForSplit();
     if (id == kCmdProperties || id == kCmdModifySubgroups || id == kCmdModifyDisplayFields)
@@ -411,6 +412,15 @@ bool CPortfolioTreeWindow::RunCommand(int id)
     case kCmdModifyField:
     case kCmdModifyFields:
         HandleModifyField();
+        return true;
+    case kCmdDisplayChart:
+    case kCmdDisplayChartDialog:
+        m_host.OpenChartView(FieldIdFromRowCol(m_currentRow, m_currentColumn, false), m_selectedSeries, m_selectedGroup,
+                             0);
+        return true;
+    case kCmdDisplaySpreadsheet:
+        m_host.OpenSpreadsheetView(FieldIdFromRowCol(m_currentRow, m_currentColumn, false), m_selectedSeries,
+                                   m_selectedGroup, 0);
         return true;
     case kCmdExportData:
         OnExportData();

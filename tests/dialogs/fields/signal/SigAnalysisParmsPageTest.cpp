@@ -109,6 +109,18 @@ TEST_F(SigAnalysisParmsPage, AFieldMadeOnThePageAnalysesItsSignalThroughTheDrive
     std::int32_t wait = 0;
     ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(field), 7, wait), engine::kProcessDone);
     EXPECT_EQ(Value("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = " + std::to_string(field)), "0");
+    // The analysis fills its statistics: the alternating signal trades several times over the data.
+    const std::string table = kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0));
+    for (const auto& output : stored.GetOutputs()) {
+        const std::string column =
+            "[" + Value("SELECT [Name] FROM [Fields] WHERE [Field ID] = " + std::to_string(output->m_fieldId)) + "]";
+        EXPECT_GE(Count("SELECT COUNT(" + column + ") FROM " + table), kBars / 2) << column;
+    }
+    const std::string trades =
+        "[" +
+        Value("SELECT [Name] FROM [Fields] WHERE [Field ID] = " + std::to_string(stored.GetOutputs()[1]->m_fieldId)) +
+        "]";
+    EXPECT_GE(std::stod(Value("SELECT MAX(" + trades + ") FROM " + table)), 3.0);
 }
 
 TEST_F(SigAnalysisParmsPage, CustomCodesFollowTypeScopeAndValue)
